@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string_view>
+
+namespace vireolay::string_id {
+
+// The 381 built-in names, comma-separated, in the order of their ids.
+extern const std::string_view kBuiltinNameList;
+
+}  // namespace vireolay::string_id

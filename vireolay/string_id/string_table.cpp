@@ -1,0 +1,82 @@
+#include "vireolay/string_id/string_table.h"
+
+#include <limits>
+
+#include "vireolay/base/invariant.h"
+#include "vireolay/html/strings.h"
+#include "vireolay/string_id/builtin_names.h"
+
+namespace vireolay::string_id {
+namespace {
+
+thread_local ThreadGrowth t_growth;
+
+void add_checked(uint32_t& counter, uint64_t amount, std::string_view place) {
+  if (amount > std::numeric_limits<uint32_t>::max() - counter) invariant_failed(place);
+  counter += static_cast<uint32_t>(amount);
+}
+
+// "_background_color_" -> "background-color".
+std::string decode_builtin(std::string_view entry) {
+  std::string name = html::trim(entry, html::kWhitespace);
+  if (name.size() < 2 || name.front() != '_' || name.back() != '_') {
+    invariant_failed("string_id::new_table: malformed built-in entry");
+  }
+  name = name.substr(1, name.size() - 2);
+  for (char& c : name) {
+    if (c == '_') c = '-';
+  }
+  return name;
+}
+
+}  // namespace
+
+std::shared_ptr<StringTable> new_table() {
+  auto table = std::make_shared<StringTable>();
+  StringId expected = 0;
+  for (const std::string& entry : html::split_string(kBuiltinNameList, ",", "\"")) {
+    if (html::trim(entry, html::kWhitespace).empty()) continue;
+    if (intern(*table, decode_builtin(entry)) != expected) {
+      invariant_failed("string_id::new_table: built-in names are not distinct");
+    }
+    ++expected;
+  }
+  if (expected != names::kEmpty) invariant_failed("string_id::new_table: built-in name count");
+  if (intern(*table, "") != names::kEmpty || intern(*table, "*") != names::kUniversal) {
+    invariant_failed("string_id::new_table: fixed ids of \"\" and \"*\"");
+  }
+  return table;
+}
+
+StringId intern(StringTable& table, std::string_view name) {
+  std::lock_guard guard(table.lock_);
+  if (auto found = table.index_.find(name); found != table.index_.end()) return found->second;
+  if (table.entries_.size() >= std::numeric_limits<StringId>::max()) {
+    invariant_failed("string_id::intern: id space exhausted");
+  }
+  const auto id = static_cast<StringId>(table.entries_.size());
+  add_checked(table.total_bytes_, name.size(), "string_id::intern: total_bytes overflow");
+  // Check both thread counters before changing either.
+  ThreadGrowth next = t_growth;
+  add_checked(next.names_added, 1, "string_id::intern: names_added overflow");
+  add_checked(next.bytes_added, name.size(), "string_id::intern: bytes_added overflow");
+  table.entries_.push_back(std::make_shared<const std::string>(name));
+  table.index_.emplace(std::string(name), id);
+  t_growth = next;
+  return id;
+}
+
+SharedText resolve(const StringTable& table, StringId id) {
+  std::lock_guard guard(table.lock_);
+  if (id >= table.entries_.size()) return std::make_shared<const std::string>();
+  return table.entries_[id];
+}
+
+uint32_t size(const StringTable& table) {
+  std::lock_guard guard(table.lock_);
+  return static_cast<uint32_t>(table.entries_.size());
+}
+
+ThreadGrowth thread_growth() { return t_growth; }
+
+}  // namespace vireolay::string_id

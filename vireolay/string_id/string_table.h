@@ -1,0 +1,81 @@
+#pragma once
+
+// Interned names of the layout engine. Every distinct name (tag, attribute,
+// class, pseudo-class, property, CSS keyword) gets one StringId for the life
+// of the process; ids 0 to 382 are fixed by the built-in list.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vireolay {
+
+using StringId = uint32_t;
+using SharedText = std::shared_ptr<const std::string>;
+
+namespace names {
+// Fixed ids that the engine switches on directly.
+inline constexpr StringId kCaption = 20;     // "caption"
+inline constexpr StringId kTbody = 104;      // "tbody"
+inline constexpr StringId kTfoot = 108;      // "tfoot"
+inline constexpr StringId kThead = 110;      // "thead"
+inline constexpr StringId kTagBefore = 121;  // "-tag-before"
+inline constexpr StringId kTagAfter = 122;   // "-tag-after"
+inline constexpr StringId kRoot = 125;       // "root"
+inline constexpr StringId kWidth = 236;      // "width"
+inline constexpr StringId kEmpty = 381;      // the empty name
+inline constexpr StringId kUniversal = 382;  // "*"
+inline constexpr uint32_t kBuiltinCount = 383;
+}  // namespace names
+
+class StringTable;
+
+namespace string_id {
+
+// A new table, seeded with the built-in names, the empty name (381) and "*"
+// (382). Every creator of the process's table goes through this.
+std::shared_ptr<StringTable> new_table();
+
+// The id of `name` (exact bytes: no case folding), adding it when it is new.
+StringId intern(StringTable& table, std::string_view name);
+
+// The name of `id`; an id past the end gives a new empty text.
+SharedText resolve(const StringTable& table, StringId id);
+
+// The number of names in the table.
+uint32_t size(const StringTable& table);
+
+struct ThreadGrowth {
+  uint32_t names_added = 0;
+  uint32_t bytes_added = 0;
+};
+
+// How many names, and how many bytes of them, the calling thread has added.
+ThreadGrowth thread_growth();
+
+}  // namespace string_id
+
+// The process's table of interned names. Every operation takes the one
+// exclusive lock; resolved texts are immutable and outlive the lock.
+class StringTable {
+ public:
+  StringTable() = default;
+  StringTable(const StringTable&) = delete;
+  StringTable& operator=(const StringTable&) = delete;
+
+ private:
+  friend StringId string_id::intern(StringTable&, std::string_view);
+  friend SharedText string_id::resolve(const StringTable&, StringId);
+  friend uint32_t string_id::size(const StringTable&);
+
+  mutable std::mutex lock_;
+  std::vector<SharedText> entries_;
+  std::map<std::string, StringId, std::less<>> index_;
+  uint32_t total_bytes_ = 0;
+};
+
+}  // namespace vireolay
