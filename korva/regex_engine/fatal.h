@@ -1,0 +1,13 @@
+// Stops the process on a broken internal invariant of the engine.
+#pragma once
+
+namespace korva::regex_engine {
+
+[[noreturn]] void regex_fatal(const char* message);
+
+// Prefix of the messages of invariants that no pattern or subject reaches.
+inline constexpr const char* kUnreachable = "internal error: entered unreachable code: ";
+
+[[noreturn]] void regex_unreachable(const char* what);
+
+}  // namespace korva::regex_engine
