@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <set>
+
+#include "korva/korva_meter/meter.h"
+#include "platform/system/seams.h"
+#include "platform/system/thread.h"
+
+namespace {
+
+using korva_meter::MeteredAllocator;
+using korva_meter::MeterSlot;
+namespace detail = korva_meter::detail;
+
+uint32_t slot_word(const void* p) {
+    uint32_t slot;
+    std::memcpy(&slot, static_cast<const unsigned char*>(p) - 16, sizeof slot);
+    return slot;
+}
+
+// Makes `slot` current for the scope and restores the old one afterwards.
+class CurrentSlot {
+public:
+    explicit CurrentSlot(uint32_t slot) : old_(MeterSlot::current_cell()->value) {
+        MeterSlot::set_current(MeterSlot{slot});
+    }
+    ~CurrentSlot() { MeterSlot::set_current(MeterSlot{old_}); }
+
+private:
+    uint32_t old_;
+};
+
+TEST(MeteredAllocator, ChargesSizePlusHeaderAndAlignsThePointer) {
+    struct Case {
+        uint32_t size, align, charge, pointer_align;
+    };
+    const Case cases[] = {
+        {24, 4, 40, 16},     {100, 64, 164, 64},    {0, 1, 16, 16},
+        {1, 16, 17, 16},     {10, 128, 138, 128},   {5000, 4096, 9096, 4096},
+        {33, 32, 65, 32},    {7, 8, 23, 16},
+    };
+    CurrentSlot current(3);
+    for (const Case& c : cases) {
+        int32_t before = detail::counter_value(3);
+        void* p = MeteredAllocator::alloc(c.size, c.align);
+        ASSERT_NE(p, nullptr) << c.size << "@" << c.align;
+        std::memset(p, 0xAB, c.size);  // the whole block is usable
+        EXPECT_EQ(detail::counter_value(3) - before, static_cast<int32_t>(c.charge))
+            << c.size << "@" << c.align;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.pointer_align, 0u);
+        EXPECT_EQ(slot_word(p), 3u);
+        MeteredAllocator::dealloc(p, c.size, c.align);
+        EXPECT_EQ(detail::counter_value(3), before) << c.size << "@" << c.align;
+    }
+}
+
+TEST(MeteredAllocator, RejectsSizesPastTheLargestObjectWithoutCharging) {
+    struct Case {
+        uint32_t size, align;
+        bool served;
+    };
+    // 2^31 - header is the largest total; the heap refuses the big ones here
+    // so that the test stays cheap, which must charge nothing either.
+    const Case cases[] = {
+        {0x7FFF'FFE0u, 16, true},  {0x7FFF'FFE1u, 16, false}, {0x7FFF'FF80u, 64, true},
+        {0x7FFF'FF81u, 64, false}, {0xFFFF'FFF8u, 16, false}, {0xFFFF'FFFFu, 4096, false},
+    };
+    static std::atomic<size_t> g_seen{0};
+    platform::seams::set_heap_refusal([](size_t size) {
+        if (size < 0x1000'0000u) return false;
+        g_seen = size;
+        return true;
+    });
+    CurrentSlot current(4);
+    int32_t before = detail::counter_value(4);
+    for (const Case& c : cases) {
+        g_seen = 0;
+        EXPECT_EQ(MeteredAllocator::alloc(c.size, c.align), nullptr);
+        if (c.served)
+            EXPECT_EQ(g_seen.load(), size_t{c.size} + 2 * c.align) << c.size;
+        else
+            EXPECT_EQ(g_seen.load(), 0u) << c.size << " reached the heap";
+    }
+    g_seen = 0;
+    EXPECT_EQ(MeteredAllocator::alloc_zeroed(0x7FFF'FFE0u), nullptr);
+    EXPECT_EQ(g_seen.load(), 0x8000'0000u);
+    g_seen = 0;
+    EXPECT_EQ(MeteredAllocator::alloc_zeroed(0x7FFF'FFE1u), nullptr);
+    EXPECT_EQ(g_seen.load(), 0u);
+    platform::seams::set_heap_refusal(nullptr);
+    EXPECT_EQ(detail::counter_value(4), before);
+}
+
+TEST(MeteredAllocator, ZeroedBlocksAreZeroAndChargedLikeOthers) {
+    CurrentSlot current(6);
+    int32_t before = detail::counter_value(6);
+    auto* p = static_cast<unsigned char*>(MeteredAllocator::alloc_zeroed(300));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(p[i], 0) << i;
+    EXPECT_EQ(detail::counter_value(6) - before, 316);
+    EXPECT_EQ(slot_word(p), 6u);
+    MeteredAllocator::dealloc(p, 300, 16);
+    EXPECT_EQ(detail::counter_value(6), before);
+}
+
+TEST(MeteredAllocator, ResizeKeepsTheFirstSlotAndAdjustsItsCounter) {
+    void* p;
+    int32_t slot5_before = detail::counter_value(5);
+    {
+        CurrentSlot current(5);
+        p = MeteredAllocator::alloc(100, 8);
+    }
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 100; ++i) static_cast<unsigned char*>(p)[i] = static_cast<unsigned char>(i);
+    EXPECT_EQ(detail::counter_value(5) - slot5_before, 116);
+
+    CurrentSlot other(7);
+    int32_t slot7_before = detail::counter_value(7);
+    void* shrunk = MeteredAllocator::realloc(p, 100, 40);
+    ASSERT_NE(shrunk, nullptr);
+    EXPECT_EQ(detail::counter_value(5) - slot5_before, 56);  // 60 less
+    EXPECT_EQ(slot_word(shrunk), 5u);
+    EXPECT_EQ(MeteredAllocator::block_size(shrunk), 40u);
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(static_cast<unsigned char*>(shrunk)[i], i);
+
+    void* grown = MeteredAllocator::realloc(shrunk, 40, 1000);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(detail::counter_value(5) - slot5_before, 1016);
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(static_cast<unsigned char*>(grown)[i], i);
+    std::memset(static_cast<unsigned char*>(grown) + 40, 1, 960);
+    MeteredAllocator::dealloc(grown, 1000, 16);
+    EXPECT_EQ(detail::counter_value(5), slot5_before);
+    EXPECT_EQ(detail::counter_value(7), slot7_before);
+}
+
+TEST(MeteredAllocator, FailingHeapChargesNothingAndKeepsTheOldBlock) {
+    platform::seams::set_heap_refusal([](size_t size) { return size == 777 + 32; });
+    CurrentSlot current(8);
+    int32_t before = detail::counter_value(8);
+    EXPECT_EQ(MeteredAllocator::alloc(777, 16), nullptr);
+    EXPECT_EQ(MeteredAllocator::alloc_zeroed(777), nullptr);
+    void* p = MeteredAllocator::alloc(10, 16);
+    ASSERT_NE(p, nullptr);
+    std::memcpy(p, "0123456789", 10);
+    EXPECT_EQ(MeteredAllocator::realloc(p, 10, 777), nullptr);
+    EXPECT_EQ(detail::counter_value(8) - before, 26);
+    EXPECT_EQ(std::memcmp(p, "0123456789", 10), 0);
+    EXPECT_EQ(slot_word(p), 8u);
+    platform::seams::set_heap_refusal(nullptr);
+    MeteredAllocator::dealloc(p, 10, 16);
+    EXPECT_EQ(detail::counter_value(8), before);
+}
+
+struct CrossThreadFree {
+    void* block;
+    uint32_t size, align;
+    uint32_t slot_seen_on_thread;
+};
+
+void free_on_thread(void* arg) {
+    auto* job = static_cast<CrossThreadFree*>(arg);
+    job->slot_seen_on_thread = MeterSlot::current_cell()->value;
+    MeteredAllocator::dealloc(job->block, job->size, job->align);
+}
+
+TEST(MeteredAllocator, BlockFreedOnAnotherThreadCreditsItsOwnSlot) {
+    const uint32_t aligns[] = {8, 16, 64};
+    for (uint32_t align : aligns) {
+        CrossThreadFree job{nullptr, 200, align, 99};
+        int32_t before = detail::counter_value(5);
+        {
+            CurrentSlot current(5);
+            job.block = MeteredAllocator::alloc(job.size, align);
+        }
+        ASSERT_NE(job.block, nullptr);
+        ASSERT_GT(detail::counter_value(5), before);
+        int32_t slot0_before = detail::counter_value(0);
+        auto t = platform::start_thread("meter-free", 1 << 20, free_on_thread, &job);
+        ASSERT_TRUE(t.has_value());
+        ASSERT_EQ(platform::join_thread(*t), 0);
+        EXPECT_EQ(job.slot_seen_on_thread, 0u);  // a new thread starts on slot 0
+        EXPECT_EQ(detail::counter_value(5), before) << align;
+        // Nothing was credited to the freeing thread's slot. Other threads of
+        // this process allocate nothing meanwhile, and this one is on slot 0
+        // only for the measurement's frame.
+        EXPECT_EQ(detail::counter_value(0), slot0_before) << align;
+    }
+}
+
+TEST(MeteredAllocator, BlockWithAnOutOfRangeSlotWordIsCreditedToSlotZero) {
+    CurrentSlot current(9);
+    void* p = MeteredAllocator::alloc(50, 16);
+    ASSERT_NE(p, nullptr);
+    int32_t slot9 = detail::counter_value(9);
+    int32_t slot0 = detail::counter_value(0);
+    uint32_t bogus = 5000;
+    std::memcpy(static_cast<unsigned char*>(p) - 16, &bogus, sizeof bogus);
+    MeteredAllocator::dealloc(p, 50, 16);
+    EXPECT_EQ(detail::counter_value(0) - slot0, -66);
+    EXPECT_EQ(detail::counter_value(9), slot9);
+    detail::counter_add(0, 66);  // undo the deliberate misattribution
+}
+
+TEST(MeterCounters, SaturateAtTheirRangeInsteadOfWrapping) {
+    // Slot 1000 is used by no other test.
+    const uint32_t slot = 1000;
+    detail::counter_add(slot, -detail::counter_value(slot));
+    detail::counter_add(slot, 0x7FFF'FFF0);
+    detail::counter_add(slot, 0x7FFF'FFF0);  // would wrap to a negative value
+    EXPECT_EQ(detail::counter_value(slot), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(MeterSlot::usage(MeterSlot{slot}), 0x7FFF'FFFFu);
+    detail::counter_add(slot, 100);
+    EXPECT_EQ(detail::counter_value(slot), std::numeric_limits<int32_t>::max());
+
+    detail::counter_add(slot, -detail::counter_value(slot));
+    detail::counter_add(slot, -0x7FFF'FFF0);
+    detail::counter_add(slot, -0x7FFF'FFF0);
+    EXPECT_EQ(detail::counter_value(slot), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(MeterSlot::usage(MeterSlot{slot}), 0u);  // negative reads as 0
+    detail::counter_add(slot, -detail::counter_value(slot) - 1);
+    detail::counter_add(slot, 1);
+    EXPECT_EQ(detail::counter_value(slot), 0);
+}
+
+TEST(MeterCounters, UsageClampsNegativeBalancesToZero) {
+    const uint32_t slot = 1001;
+    int32_t before = detail::counter_value(slot);
+    detail::counter_add(slot, -before - 40);
+    EXPECT_EQ(MeterSlot::usage(MeterSlot{slot}), 0u);
+    detail::counter_add(slot, 140);
+    EXPECT_EQ(MeterSlot::usage(MeterSlot{slot}), 100u);
+}
+
+TEST(MeterSlotDeath, OutOfRangeSlotsStopTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(MeterSlot::usage(MeterSlot{1024}),
+                 "index out of bounds: the len is 1024 but the index is 1024");
+    EXPECT_DEATH(
+        {
+            MeterSlot::set_current(MeterSlot{2000});
+            (void)MeteredAllocator::alloc(8, 16);
+        },
+        "index out of bounds: the len is 1024 but the index is 2000");
+}
+
+TEST(MeterSlots, ClaimSkipsSlotZeroAndFallsBackToItWhenAllAreTaken) {
+    std::set<uint32_t> claimed;
+    for (;;) {
+        MeterSlot s = korva_meter::claim_slot();
+        if (s.value == 0) break;
+        ASSERT_LT(s.value, korva_meter::kMeterSlotCount);
+        ASSERT_TRUE(claimed.insert(s.value).second) << "slot " << s.value << " claimed twice";
+        ASSERT_LE(claimed.size(), 1023u);
+    }
+    EXPECT_EQ(claimed.size(), 1023u);
+    // A released slot is found again, wherever the cursor stands.
+    korva_meter::release_slot(MeterSlot{517});
+    EXPECT_EQ(korva_meter::claim_slot().value, 517u);
+    EXPECT_EQ(korva_meter::claim_slot().value, 0u);
+    for (uint32_t s : claimed) korva_meter::release_slot(MeterSlot{s});
+    EXPECT_NE(korva_meter::claim_slot().value, 0u);
+}
+
+TEST(MeterSlots, ReclaimedSlotStartsFromTheBalanceItsBlocksLeft) {
+    MeterSlot first = korva_meter::claim_slot();
+    ASSERT_NE(first.value, 0u);
+    int32_t base = detail::counter_value(first.value);
+    void* survivor;
+    {
+        CurrentSlot current(first.value);
+        survivor = MeteredAllocator::alloc(64, 16);
+    }
+    korva_meter::release_slot(first);
+    MeterSlot again{0};
+    while (again.value != first.value) {
+        again = korva_meter::claim_slot();
+        ASSERT_NE(again.value, 0u);
+        if (again.value != first.value) korva_meter::release_slot(again);
+    }
+    EXPECT_EQ(detail::counter_value(again.value) - base, 80);
+    MeteredAllocator::dealloc(survivor, 64, 16);
+    EXPECT_EQ(detail::counter_value(again.value), base);
+    korva_meter::release_slot(again);
+}
+
+void set_and_report(void* arg) {
+    auto* out = static_cast<uint32_t*>(arg);
+    MeterSlot::set_current(MeterSlot{12});
+    out[0] = MeterSlot::current_cell()->value;
+    void* p = MeteredAllocator::alloc(20, 16);
+    out[1] = slot_word(p);
+    MeteredAllocator::dealloc(p, 20, 16);
+}
+
+TEST(MeterSlot, CurrentSlotIsPerThread) {
+    CurrentSlot current(10);
+    uint32_t seen[2] = {0, 0};
+    auto t = platform::start_thread("meter-slot", 1 << 20, set_and_report, seen);
+    ASSERT_TRUE(t.has_value());
+    ASSERT_EQ(platform::join_thread(*t), 0);
+    EXPECT_EQ(seen[0], 12u);
+    EXPECT_EQ(seen[1], 12u);
+    EXPECT_EQ(MeterSlot::current_cell()->value, 10u);
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#include "platform/system/fatal.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace platform {
+
+void write_stderr(std::string_view text) {
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(2, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+void fatal_stop(std::string_view message) {
+    write_stderr(message);
+    write_stderr("\n");
+    std::abort();
+}
+
+void fatal_stop(std::string_view first, std::string_view second) {
+    write_stderr(first);
+    write_stderr(second);
+    write_stderr("\n");
+    std::abort();
+}
+
+void fast_fail(unsigned code) {
+    (void)code;
+    std::abort();
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#include "platform/system/heap.h"
+
+#include <atomic>
+#include <cstdlib>
+
+#include "platform/system/seams.h"
+
+namespace platform {
+namespace {
+std::atomic<seams::HeapRefusal> g_heap_refusal{nullptr};
+
+bool refused(size_t size) {
+    seams::HeapRefusal hook = g_heap_refusal.load(std::memory_order_acquire);
+    return hook != nullptr && hook(size);
+}
+}  // namespace
+
+void seams::set_heap_refusal(HeapRefusal hook) {
+    g_heap_refusal.store(hook, std::memory_order_release);
+}
+
+void* heap_alloc(size_t size) {
+    if (refused(size)) return nullptr;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+void* heap_alloc_zeroed(size_t size) {
+    if (refused(size)) return nullptr;
+    return std::calloc(size == 0 ? 1 : size, 1);
+}
+
+void* heap_realloc(void* block, size_t size) {
+    if (refused(size)) return nullptr;
+    return std::realloc(block, size == 0 ? 1 : size);
+}
+
+void heap_free(void* block) { std::free(block); }
+
+}  // namespace platform
