@@ -1,0 +1,106 @@
+// Throughput of the JSON parser and writer on a generated document shaped
+// like the helper's traffic: batches of document operations with ids,
+// attribute texts (some with escapes and non-ASCII), style numbers and
+// nested node lists.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "sandbox/json/json.h"
+
+namespace {
+
+std::string generated_document(size_t target_bytes) {
+    std::mt19937 rng(20261221);
+    const char* const kOps[] = {"create", "setAttr", "setText", "append", "remove", "setStyle"};
+    const char* const kTexts[] = {"Hello, world",
+                                  "Ol\xC3\xA1, mundo",
+                                  "line one\nline two",
+                                  "say \"cheese\"",
+                                  "\xF0\x9F\x8E\x89 party",
+                                  "path/to/icon.png",
+                                  "transform: translate(12px, 4px) rotate(3deg)"};
+    json::JsonValue::Array ops;
+    std::string op_text;
+    size_t total = 0;
+    uint32_t id = 1;
+    while (total < target_bytes) {
+        json::JsonValue op;
+        op.insert_str("op", kOps[rng() % 6]);
+        op.insert_int("id", static_cast<int32_t>(id++));
+        op.insert_int("parent", static_cast<int32_t>(rng() % id));
+        op.insert_str("tag", (rng() & 1) ? "div" : "span");
+        op.insert_str("text", kTexts[rng() % 7]);
+        json::JsonValue style;
+        style.insert_f64("opacity", static_cast<double>(rng() % 1000) / 1000.0);
+        style.insert_f64("width", static_cast<double>(rng() % 40000) / 100.0);
+        style.insert_f64("x", std::ldexp(static_cast<double>(rng()), -20));
+        style.insert_bool("visible", (rng() % 4) != 0);
+        op.insert("style", std::move(style));
+        json::JsonValue::Array children;
+        for (uint32_t c = rng() % 5; c > 0; --c) {
+            children.push_back(json::JsonValue::make_number(static_cast<double>(rng() % id)));
+        }
+        op.insert("children", json::JsonValue::make_array(std::move(children)));
+        op.insert("listener", json::JsonValue());
+        op_text.clear();
+        json::write(op, op_text);
+        total += op_text.size() + 1;
+        ops.push_back(std::move(op));
+    }
+    json::JsonValue batch;
+    batch.insert_str("type", "ops");
+    batch.insert_int("seq", 42);
+    batch.insert("ops", json::JsonValue::make_array(std::move(ops)));
+    // Pretty enough to exercise whitespace skipping: a line break per op.
+    std::string text = json::to_string(batch);
+    std::string spaced;
+    spaced.reserve(text.size() + text.size() / 64);
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        spaced.push_back(c);
+        if (c == '"' && (i == 0 || text[i - 1] != '\\')) in_string = !in_string;
+        if (!in_string && c == '}' && i + 1 < text.size() && text[i + 1] == ',') spaced += "\n ";
+    }
+    return spaced;
+}
+
+const std::string& document() {
+    static const std::string text = generated_document(1 << 20);
+    return text;
+}
+
+void BM_Parse(benchmark::State& state) {
+    const std::string& text = document();
+    for (auto _ : state) {
+        auto value = json::parse(text);
+        if (!value) {
+            state.SkipWithError("the generated document does not parse");
+            return;
+        }
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
+
+void BM_Write(benchmark::State& state) {
+    auto value = json::parse(document());
+    if (!value) {
+        state.SkipWithError("the generated document does not parse");
+        return;
+    }
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        json::write(*value, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+}
+BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,127 @@
+#pragma once
+// The helper's JSON document type and its text form.
+//
+// A JsonValue is null, a bool, a number (one double; integers are doubles
+// too), a byte string, an array, or an object held as an ordered list of
+// entries that is searched linearly. Entry order is kept exactly as the
+// entries were appended, duplicates included, and the writer emits them in
+// that order.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace json {
+
+enum class JsonKind : uint8_t { null, boolean, number, string, array, object };
+
+class JsonValue {
+  public:
+    struct Entry;
+    using Array = std::vector<JsonValue>;
+    using Object = std::vector<Entry>;
+
+    JsonValue() noexcept {}  // null
+    static JsonValue make_null() { return JsonValue(); }
+    static JsonValue make_bool(bool b);
+    static JsonValue make_number(double d);
+    static JsonValue make_string(std::string s);
+    static JsonValue make_array(Array elements = {});
+    static JsonValue make_object(Object entries = {});
+
+    // Values own their whole tree: moving hands it over, copying is only
+    // done on purpose through clone().
+    // A moved-from value is null.
+    JsonValue(JsonValue&& other) noexcept;
+    JsonValue& operator=(JsonValue&& other) noexcept;
+    JsonValue(const JsonValue&) = delete;
+    JsonValue& operator=(const JsonValue&) = delete;
+    // Destruction does not recurse, so a tree of any depth is safe to drop.
+    ~JsonValue();
+
+    JsonKind kind() const { return kind_; }
+    bool is_null() const { return kind() == JsonKind::null; }
+    bool is_bool() const { return kind() == JsonKind::boolean; }
+    bool is_number() const { return kind() == JsonKind::number; }
+    bool is_string() const { return kind() == JsonKind::string; }
+    bool is_array() const { return kind() == JsonKind::array; }
+    bool is_object() const { return kind() == JsonKind::object; }
+
+    // Payload access; the caller tests the kind first. Reading the payload
+    // of another kind stops the process.
+    bool as_bool() const;
+    double as_number() const;
+    const std::string& as_string() const;
+    std::string& as_string();
+    const Array& as_array() const;
+    Array& as_array();
+    const Object& as_object() const;
+    Object& as_object();
+
+    // The value of the first entry whose key has the same bytes, or null for
+    // no such entry and for every value that is not an object.
+    const JsonValue* get(std::string_view key) const;
+    JsonValue* get(std::string_view key);
+
+    // Makes this value an object (dropping what it held if it was not one)
+    // and sets the key: the first entry with that key gets the new value in
+    // place, otherwise a new entry is appended. Returns *this for chaining.
+    JsonValue& insert(std::string_view key, JsonValue value);
+    JsonValue& insert_str(std::string_view key, std::string_view text);
+    JsonValue& insert_owned_str(std::string_view key, std::string&& text);
+    JsonValue& insert_f64(std::string_view key, double number);
+    JsonValue& insert_int(std::string_view key, int32_t number);
+    JsonValue& insert_bool(std::string_view key, bool b);
+
+    // Deep copy, entries and elements in the same order.
+    JsonValue clone() const;
+
+  private:
+    void take_payload(JsonValue& other) noexcept;
+    void drop_payload() noexcept;
+    void release_deep_children() noexcept;
+
+    JsonKind kind_ = JsonKind::null;
+    union {
+        bool bool_;
+        double number_;
+        std::string string_;
+        Array array_;
+        Object object_;
+    };
+};
+
+struct JsonValue::Entry {
+    std::string key;
+    JsonValue value;
+};
+
+// The nesting limit that callers use unless they need a tighter one.
+inline constexpr int32_t kDefaultMaxDepth = 128;
+
+// Parses one JSON text strictly: exactly the JSON grammar, surrounded only by
+// tab, line feed, carriage return and space. The top-level value has depth
+// 0 and every element or member value one more than its container; a value
+// deeper than max_depth fails the parse. An escaped surrogate that is not
+// part of a pair becomes U+FFFD, or with keep_lone_surrogates its own
+// three-byte generalized UTF-8 form. Any failure gives no value.
+std::optional<JsonValue> parse(std::string_view text, int32_t max_depth = kDefaultMaxDepth,
+                               bool keep_lone_surrogates = false);
+
+// Appends the compact text of the value to out: no whitespace, entries in
+// stored order, numbers as write_number gives them.
+void write(const JsonValue& value, std::string& out);
+std::string to_string(const JsonValue& value);
+
+// The JSON text of a number: "null" for NaN and the infinities, integers
+// below 1e15 in full, otherwise the shorter of the positional and the
+// exponent form of the shortest digits that read back as the same double.
+std::string write_number(double x);
+
+// A finite number with 17 significant digits: positional for decimal
+// exponents from -4 to 16, otherwise d.dddddddddddddddde+XX. Trailing zeros
+// are kept. A non-finite argument stops the process.
+std::string write_exponent(double x);
+
+}  // namespace json

@@ -1,0 +1,347 @@
+// Strict JSON parser: one forward pass with one byte of look-ahead, a
+// nesting limit, and a choice of how unpaired surrogate escapes are kept.
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include "sandbox/json/json.h"
+
+namespace json {
+namespace {
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        // Also the generalized form of a lone surrogate (ED A0 80 .. ED BF BF).
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+class Parser {
+  public:
+    Parser(std::string_view text, int32_t max_depth, bool keep_lone_surrogates)
+        : text_(text), max_depth_(max_depth), keep_lone_surrogates_(keep_lone_surrogates) {}
+
+    std::optional<JsonValue> document() {
+        JsonValue v;
+        skip_space();
+        if (!value(0, v)) return std::nullopt;
+        skip_space();
+        if (pos_ != text_.size()) return std::nullopt;
+        return v;
+    }
+
+  private:
+    bool at_end() const { return pos_ >= text_.size(); }
+    char peek() const { return text_[pos_]; }
+
+    void skip_space() {
+        while (!at_end() && is_space(peek())) ++pos_;
+    }
+
+    bool literal(std::string_view word) {
+        if (text_.substr(pos_, word.size()) != word) return false;
+        pos_ += word.size();
+        return true;
+    }
+
+    bool value(int32_t depth, JsonValue& out) {
+        if (depth > max_depth_ || at_end()) return false;
+        switch (peek()) {
+            case '{':
+                return object(depth, out);
+            case '[':
+                return array(depth, out);
+            case '"': {
+                std::string s;
+                if (!string(s)) return false;
+                out = JsonValue::make_string(std::move(s));
+                return true;
+            }
+            case 't':
+                if (!literal("true")) return false;
+                out = JsonValue::make_bool(true);
+                return true;
+            case 'f':
+                if (!literal("false")) return false;
+                out = JsonValue::make_bool(false);
+                return true;
+            case 'n':
+                if (!literal("null")) return false;
+                out = JsonValue();
+                return true;
+            default:
+                return number(out);
+        }
+    }
+
+    bool array(int32_t depth, JsonValue& out) {
+        ++pos_;  // '['
+        JsonValue::Array elements;
+        skip_space();
+        if (!at_end() && peek() == ']') {
+            ++pos_;
+            out = JsonValue::make_array(std::move(elements));
+            return true;
+        }
+        for (;;) {
+            skip_space();
+            JsonValue element;
+            if (!value(depth + 1, element)) return false;
+            elements.push_back(std::move(element));
+            skip_space();
+            if (at_end()) return false;
+            char c = text_[pos_++];
+            if (c == ']') break;
+            if (c != ',') return false;
+        }
+        out = JsonValue::make_array(std::move(elements));
+        return true;
+    }
+
+    bool object(int32_t depth, JsonValue& out) {
+        ++pos_;  // '{'
+        JsonValue::Object entries;
+        skip_space();
+        if (!at_end() && peek() == '}') {
+            ++pos_;
+            out = JsonValue::make_object(std::move(entries));
+            return true;
+        }
+        for (;;) {
+            skip_space();
+            if (at_end() || peek() != '"') return false;
+            JsonValue::Entry entry;
+            if (!string(entry.key)) return false;
+            skip_space();
+            if (at_end() || peek() != ':') return false;
+            ++pos_;
+            skip_space();
+            if (!value(depth + 1, entry.value)) return false;
+            entries.push_back(std::move(entry));  // duplicates are kept in order
+            skip_space();
+            if (at_end()) return false;
+            char c = text_[pos_++];
+            if (c == '}') break;
+            if (c != ',') return false;
+        }
+        out = JsonValue::make_object(std::move(entries));
+        return true;
+    }
+
+    // Reads the four hexadecimal digits of a \u escape at the position.
+    bool hex4(uint32_t& unit) {
+        if (text_.size() - pos_ < 4) return false;
+        unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            int h = hex_value(text_[pos_ + i]);
+            if (h < 0) return false;
+            unit = unit * 16 + static_cast<uint32_t>(h);
+        }
+        pos_ += 4;
+        return true;
+    }
+
+    void lone_surrogate(std::string& out, uint32_t unit) {
+        append_utf8(out, keep_lone_surrogates_ ? unit : 0xFFFD);
+    }
+
+    // Called with the position just past "\u".
+    bool unicode_escape(std::string& out) {
+        uint32_t unit;
+        if (!hex4(unit)) return false;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (text_.size() - pos_ >= 2 && text_[pos_] == '\\' && text_[pos_ + 1] == 'u') {
+                size_t second = pos_;
+                pos_ += 2;
+                uint32_t low;
+                if (!hex4(low)) return false;
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                    return true;
+                }
+                pos_ = second;  // read the second escape again on its own
+            }
+            lone_surrogate(out, unit);
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            lone_surrogate(out, unit);
+        } else {
+            append_utf8(out, unit);
+        }
+        return true;
+    }
+
+    bool string(std::string& out) {
+        ++pos_;  // opening quotation mark
+        for (;;) {
+            size_t run = pos_;
+            while (run < text_.size()) {
+                unsigned char c = static_cast<unsigned char>(text_[run]);
+                if (c == '"' || c == '\\' || c < 0x20) break;
+                ++run;
+            }
+            out.append(text_.data() + pos_, run - pos_);
+            pos_ = run;
+            if (at_end()) return false;
+            char c = text_[pos_++];
+            if (c == '"') return true;
+            if (c != '\\') return false;  // a control byte
+            if (at_end()) return false;
+            switch (text_[pos_++]) {
+                case '"':
+                    out.push_back('"');
+                    break;
+                case '\\':
+                    out.push_back('\\');
+                    break;
+                case '/':
+                    out.push_back('/');
+                    break;
+                case 'b':
+                    out.push_back('\b');
+                    break;
+                case 'f':
+                    out.push_back('\f');
+                    break;
+                case 'n':
+                    out.push_back('\n');
+                    break;
+                case 'r':
+                    out.push_back('\r');
+                    break;
+                case 't':
+                    out.push_back('\t');
+                    break;
+                case 'u':
+                    if (!unicode_escape(out)) return false;
+                    break;
+                default:
+                    return false;
+            }
+        }
+    }
+
+    bool digits() {
+        size_t start = pos_;
+        while (!at_end() && is_digit(peek())) ++pos_;
+        return pos_ > start;
+    }
+
+    bool number(JsonValue& out) {
+        size_t start = pos_;
+        bool negative = false;
+        if (!at_end() && peek() == '-') {
+            negative = true;
+            ++pos_;
+        }
+        if (at_end() || !is_digit(peek())) return false;
+        if (peek() == '0') {
+            ++pos_;
+        } else {
+            digits();
+        }
+        if (!at_end() && peek() == '.') {
+            ++pos_;
+            if (!digits()) return false;
+        }
+        if (!at_end() && (peek() == 'e' || peek() == 'E')) {
+            ++pos_;
+            if (!at_end() && (peek() == '+' || peek() == '-')) ++pos_;
+            if (!digits()) return false;
+        }
+        std::string_view literal = text_.substr(start, pos_ - start);
+        double d = 0;
+        auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), d);
+        if (ec == std::errc::result_out_of_range) {
+            d = out_of_range_value(literal, negative);
+        } else if (ec != std::errc() || end != literal.data() + literal.size()) {
+            return false;
+        }
+        out = JsonValue::make_number(d);
+        return true;
+    }
+
+    // A literal that is valid but outside the double range: infinity when
+    // its magnitude is too large, zero when it is below the smallest
+    // subnormal. Tells the two apart by the decimal exponent of its first
+    // significant digit, which is far from zero in both cases.
+    static double out_of_range_value(std::string_view literal, bool negative) {
+        size_t i = negative ? 1 : 0;
+        int64_t lead = 0;  // decimal exponent of the first significant digit
+        bool found = false;
+        int64_t int_digits = 0;
+        while (i < literal.size() && is_digit(literal[i])) {
+            if (!found && literal[i] != '0') found = true;
+            if (found) ++int_digits;
+            ++i;
+        }
+        if (found) lead = int_digits - 1;
+        if (i < literal.size() && literal[i] == '.') {
+            ++i;
+            int64_t place = -1;
+            while (i < literal.size() && is_digit(literal[i])) {
+                if (!found && literal[i] != '0') {
+                    found = true;
+                    lead = place;
+                }
+                --place;
+                ++i;
+            }
+        }
+        int64_t exponent = 0;
+        if (i < literal.size() && (literal[i] == 'e' || literal[i] == 'E')) {
+            ++i;
+            bool exp_negative = false;
+            if (literal[i] == '+' || literal[i] == '-') exp_negative = literal[i++] == '-';
+            constexpr int64_t kCap = int64_t{1} << 40;  // far beyond any double
+            for (; i < literal.size(); ++i) {
+                exponent = exponent * 10 + (literal[i] - '0');
+                if (exponent > kCap) exponent = kCap;
+            }
+            if (exp_negative) exponent = -exponent;
+        }
+        double magnitude =
+            (found && lead + exponent >= 0) ? std::numeric_limits<double>::infinity() : 0.0;
+        return negative ? -magnitude : magnitude;
+    }
+
+    std::string_view text_;
+    size_t pos_ = 0;
+    int32_t max_depth_;
+    bool keep_lone_surrogates_;
+};
+
+}  // namespace
+
+std::optional<JsonValue> parse(std::string_view text, int32_t max_depth,
+                               bool keep_lone_surrogates) {
+    return Parser(text, max_depth, keep_lone_surrogates).document();
+}
+
+}  // namespace json

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "sandbox/json/json.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::nullopt_t kFails = std::nullopt;
+
+struct TextCase {
+    std::string_view text;
+    // What the writer gives for the parsed value, or none when the text
+    // must not parse.
+    std::optional<std::string_view> written;
+};
+
+// The text with bytes outside printable ASCII shown as \xNN.
+std::string shown(std::string_view text) {
+    std::string out;
+    for (unsigned char ch : text) {
+        if (ch < 0x20 || ch >= 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", ch);
+            out += buf;
+        } else {
+            out.push_back(static_cast<char>(ch));
+        }
+    }
+    return out;
+}
+
+void check_texts(std::initializer_list<TextCase> cases) {
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE("text `" + shown(c.text) + "`");
+        auto v = json::parse(c.text);
+        if (!c.written) {
+            EXPECT_FALSE(v.has_value()) << "parsed to " << json::to_string(*v);
+            continue;
+        }
+        ASSERT_TRUE(v.has_value());
+        EXPECT_EQ(json::to_string(*v), *c.written);
+    }
+}
+
+TEST(ParseGrammar, Whitespace) {
+    check_texts({TextCase{"", kFails}, TextCase{" \t\r\n", kFails}, TextCase{" 1 ", "1"},
+                 TextCase{"\t\r\n[ 1 ,\n2\t]\r\n", "[1,2]"}, TextCase{"1 2", kFails},
+                 TextCase{"\xEF\xBB\xBF"
+                          "1",
+                          kFails},  // byte-order mark
+                 TextCase{"\x0B"
+                          "1",
+                          kFails},  // vertical tab is not whitespace
+                 TextCase{"\xC2\xA0"
+                          "1",
+                          kFails},  // nor is a no-break space
+                 TextCase{"1\0"sv, kFails}});
+}
+
+TEST(ParseGrammar, Containers) {
+    check_texts({TextCase{"[]", "[]"},
+                 TextCase{"{}", "{}"},
+                 TextCase{"[ ]", "[]"},
+                 TextCase{"{ \n }", "{}"},
+                 TextCase{R"({ "a" : [ 1 , { } ] , "b" : null })", R"({"a":[1,{}],"b":null})"},
+                 TextCase{R"({"a":1,"a":2})", R"({"a":1,"a":2})"},
+                 TextCase{"[1,]", kFails},
+                 TextCase{"[,1]", kFails},
+                 TextCase{"[1,,2]", kFails},
+                 TextCase{"[1 2]", kFails},
+                 TextCase{R"({"a":1,})", kFails},
+                 TextCase{"{a:1}", kFails},
+                 TextCase{"{'a':1}", kFails},
+                 TextCase{R"({"a" 1})", kFails},
+                 TextCase{R"({"a":})", kFails},
+                 TextCase{R"({"a",1})", kFails},
+                 TextCase{R"({1:1})", kFails},
+                 TextCase{"[1", kFails},
+                 TextCase{"[", kFails},
+                 TextCase{R"({"a":1)", kFails},
+                 TextCase{R"({"a")", kFails},
+                 TextCase{"{", kFails},
+                 TextCase{"]", kFails},
+                 TextCase{"}", kFails},
+                 TextCase{"[1]]", kFails},
+                 TextCase{"[1}", kFails},
+                 TextCase{R"({"a":1])", kFails}});
+}
+
+TEST(ParseGrammar, Literals) {
+    check_texts({TextCase{"true", "true"}, TextCase{"false", "false"}, TextCase{"null", "null"},
+                 TextCase{"tru", kFails}, TextCase{"nul", kFails}, TextCase{"True", kFails},
+                 TextCase{"nulls", kFails}, TextCase{"truex", kFails}, TextCase{"[truex]", kFails},
+                 TextCase{"[true,false,null]", "[true,false,null]"}, TextCase{"NaN", kFails},
+                 TextCase{"Infinity", kFails}, TextCase{"undefined", kFails}});
+}
+
+TEST(ParseGrammar, Numbers) {
+    check_texts({TextCase{"0", "0"},        TextCase{"-0", "0"},
+                 TextCase{"01", kFails},    TextCase{"-01", kFails},
+                 TextCase{"00", kFails},    TextCase{"[01]", kFails},
+                 TextCase{"1.", kFails},    TextCase{"1.e5", kFails},
+                 TextCase{".5", kFails},    TextCase{"+1", kFails},
+                 TextCase{"-", kFails},     TextCase{"--1", kFails},
+                 TextCase{"- 1", kFails},   TextCase{"1e", kFails},
+                 TextCase{"1e+", kFails},   TextCase{"1e-", kFails},
+                 TextCase{"1E5", "100000"}, TextCase{"1e-5", "1e-05"},
+                 TextCase{"1E+2", "100"},   TextCase{"0.5", "0.5"},
+                 TextCase{"-0.0e0", "0"},   TextCase{"1e400", "null"},
+                 TextCase{"0x10", kFails},  TextCase{"1_000", kFails},
+                 TextCase{"[-]", kFails},   TextCase{"[1.5e3,-2]", "[1500,-2]"}});
+}
+
+TEST(ParseGrammar, Strings) {
+    check_texts({TextCase{R"("")", R"("")"}, TextCase{R"("abc")", R"("abc")"},
+                 TextCase{R"("\"\\\/\b\f\n\r\t")", R"("\"\\/\b\f\n\r\t")"},
+                 TextCase{R"("\u0041\u00e9\u00E9\u20ac")", "\"A\xC3\xA9\xC3\xA9\xE2\x82\xAC\""},
+                 TextCase{R"("\u0000")", R"("\u0000")"}, TextCase{R"("\u001F")", R"("\u001f")"},
+                 TextCase{R"("\x41")", kFails}, TextCase{R"("\a")", kFails},
+                 TextCase{R"("\U0041")", kFails}, TextCase{R"("\u004")", kFails},
+                 TextCase{R"("\u00g1")", kFails}, TextCase{R"("\u")", kFails},
+                 TextCase{"\"\\", kFails}, TextCase{"\"\t\"", kFails},  // raw control bytes
+                 TextCase{"\"\n\"", kFails}, TextCase{"\"\0\""sv, kFails},
+                 TextCase{"\"\x1F\"", kFails}, TextCase{"\"\x7F\"", "\"\x7F\""},
+                 TextCase{"\"abc", kFails}, TextCase{"\"", kFails}, TextCase{"'a'", kFails},
+                 // Bytes that are not UTF-8 pass through strings unchanged ...
+                 TextCase{"\"\xFF\xFE\x80\"", "\"\xFF\xFE\x80\""},
+                 TextCase{"\"\xC3\"", "\"\xC3\""},                  // truncated sequence
+                 TextCase{"\"\xC0\xAF\"", "\"\xC0\xAF\""},          // overlong slash
+                 TextCase{"\"\xED\xA0\x80\"", "\"\xED\xA0\x80\""},  // raw surrogate bytes
+                 // ... and fail everywhere else.
+                 TextCase{"\xFF", kFails}, TextCase{"[\xC3\xA9]", kFails},
+                 TextCase{"{\"a\":1\x80}", kFails}});
+}
+
+struct SurrogateCase {
+    std::string_view text;
+    std::optional<std::string_view> replaced;  // keep_lone_surrogates off
+    std::optional<std::string_view> kept;      // keep_lone_surrogates on
+};
+
+TEST(ParseSurrogates, PairsJoinAndLoneUnitsFollowTheOption) {
+    const SurrogateCase cases[] = {
+        SurrogateCase{R"("\ud83d\ude00")", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        SurrogateCase{R"("\uD800\uDC00")", "\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},
+        SurrogateCase{R"("\udbff\udfff")", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+        SurrogateCase{R"("\ud800")", "\xEF\xBF\xBD", "\xED\xA0\x80"},
+        SurrogateCase{R"("\udbff")", "\xEF\xBF\xBD", "\xED\xAF\xBF"},
+        SurrogateCase{R"("\udc00")", "\xEF\xBF\xBD", "\xED\xB0\x80"},
+        SurrogateCase{R"("\udfff")", "\xEF\xBF\xBD", "\xED\xBF\xBF"},
+        SurrogateCase{R"("\ud800\u0041")",
+                      "\xEF\xBF\xBD"
+                      "A",
+                      "\xED\xA0\x80"
+                      "A"},
+        SurrogateCase{R"("\ud800\ud800")", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xED\xA0\x80\xED\xA0\x80"},
+        // A high surrogate that is not paired gives back the escape after it,
+        // which may itself start a pair.
+        SurrogateCase{R"("\ud800\ud83d\ude00")", "\xEF\xBF\xBD\xF0\x9F\x98\x80",
+                      "\xED\xA0\x80\xF0\x9F\x98\x80"},
+        SurrogateCase{R"("\udc00\ud800")", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xED\xB0\x80\xED\xA0\x80"},
+        SurrogateCase{R"("\ude00\ud83d")", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xED\xB8\x80\xED\xA0\xBD"},
+        SurrogateCase{R"("\ud800\n")", "\xEF\xBF\xBD\n", "\xED\xA0\x80\n"},
+        SurrogateCase{R"("\ud800x")", "\xEF\xBF\xBDx", "\xED\xA0\x80x"},
+        SurrogateCase{R"("\ud800\u00zz")", kFails, kFails},
+        SurrogateCase{R"("\ud800\u")", kFails, kFails},
+        SurrogateCase{R"("\ud800\q")", kFails, kFails},
+        SurrogateCase{R"("\ud800)", kFails, kFails},
+    };
+    for (const SurrogateCase& c : cases) {
+        for (bool keep : {false, true}) {
+            SCOPED_TRACE(std::string(c.text) + (keep ? " kept" : " replaced"));
+            auto expected = keep ? c.kept : c.replaced;
+            auto v = json::parse(c.text, json::kDefaultMaxDepth, keep);
+            if (!expected) {
+                EXPECT_FALSE(v.has_value());
+                continue;
+            }
+            ASSERT_TRUE(v.has_value());
+            ASSERT_TRUE(v->is_string());
+            EXPECT_EQ(v->as_string(), *expected);
+        }
+    }
+}
+
+std::string nested(int levels, std::string_view inner) {
+    return std::string(static_cast<size_t>(levels), '[') + std::string(inner) +
+           std::string(static_cast<size_t>(levels), ']');
+}
+
+std::string nested_objects(int levels, std::string_view inner) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += R"({"k":)";
+    s += inner;
+    s += std::string(static_cast<size_t>(levels), '}');
+    return s;
+}
+
+TEST(ParseDepth, LimitCountsValueDepth) {
+    struct DepthCase {
+        std::string text;
+        int32_t max_depth;
+        bool parses;
+    };
+    const DepthCase cases[] = {
+        {nested(8, "1"), 8, true},
+        {nested(9, "1"), 8, false},
+        {nested(9, ""), 8, true},  // an empty container at the limit
+        {nested(10, ""), 8, false},
+        {nested_objects(8, "1"), 8, true},
+        {nested_objects(9, "1"), 8, false},
+        {nested_objects(8, "{}"), 8, true},
+        {nested_objects(8, R"({"x":1})"), 8, false},
+        {nested(4, R"({"a":[[{"b":1}]]})"), 8, true},
+        {nested(4, R"({"a":[[{"b":[1]}]]})"), 8, false},
+        {"1", 0, true},
+        {"[]", 0, true},
+        {"[1]", 0, false},
+        {"1", -1, false},
+        {nested(128, "1"), 128, true},
+        {nested(129, "1"), 128, false},
+        {nested(129, ""), 128, true},
+        {nested(130, ""), 128, false},
+        {nested(100000, ""), 128, false},  // hostile nesting stops at the limit
+    };
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40) + " at limit " + std::to_string(c.max_depth));
+        EXPECT_EQ(json::parse(c.text, c.max_depth, false).has_value(), c.parses);
+    }
+}
+
+TEST(ParseDepth, DefaultLimitIs128) {
+    EXPECT_TRUE(json::parse(nested(128, "1")).has_value());
+    EXPECT_FALSE(json::parse(nested(129, "1")).has_value());
+}
+
+uint64_t bits(double d) {
+    uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+}
+
+struct NumberCase {
+    std::string text;
+    double value;
+};
+
+TEST(ParseNumbers, CorrectlyRoundedWithInfinityAndZeroOutsideTheRange) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const NumberCase cases[] = {
+        {"-0", -0.0},
+        {"-0.0e+5", -0.0},
+        {"0e99999", 0.0},
+        {"123", 123.0},
+        {"-2.5", -2.5},
+        {"1e-5", 1e-5},
+        {"0.1", 0.1},
+        {"9007199254740993", 9007199254740992.0},  // tie goes to even
+        {"9007199254740995", 9007199254740996.0},
+        {"9007199254740993.000000000000001", 9007199254740994.0},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+        {"1.7976931348623158e308", 1.7976931348623157e308},
+        {"1.7976931348623159e308", kInf},
+        {"1e400", kInf},
+        {"-1e400", -kInf},
+        {"1e99999999999999999999999", kInf},
+        {"0.00001e99999999999999999999999", kInf},
+        {"1" + std::string(400, '0'), kInf},
+        {"-1" + std::string(400, '0') + ".5", -kInf},
+        {"2.2250738585072014e-308", 2.2250738585072014e-308},  // smallest normal
+        {"4.9406564584124654e-324", 5e-324},
+        {"2.4703282292062328e-324", 5e-324},  // just above half the smallest subnormal
+        {"2.4703282292062327e-324", 0.0},     // just below it
+        {"-2.4703282292062327e-324", -0.0},
+        {"1e-400", 0.0},
+        {"-1e-400", -0.0},
+        {"1e-99999999999999999999999", 0.0},
+        {"100000e-99999999999999999999999", 0.0},
+        {"0." + std::string(400, '0') + "1", 0.0},
+        {"0." + std::string(400, '0') + "1e+400", 0.1},
+        {"1" + std::string(400, '0') + "e-400", 1.0},
+        {"0.1" + std::string(1000, '0') + "1", 0.1},
+    };
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        auto v = json::parse(c.text);
+        ASSERT_TRUE(v.has_value());
+        ASSERT_TRUE(v->is_number());
+        EXPECT_EQ(bits(v->as_number()), bits(c.value))
+            << v->as_number() << " instead of " << c.value;
+    }
+}
+
+TEST(ParseStrings, EscapesThatMakeBytesCanIncludeNul) {
+    auto v = json::parse(R"({"k\u0000ey":"a\u0000b"})");
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(v->as_object().at(0).key, "k\0ey"sv);
+    EXPECT_EQ(v->get("k\0ey"sv)->as_string(), "a\0b"sv);
+}
+
+TEST(ParseStrings, LongStringWithoutEscapesIsCopiedWhole) {
+    std::string body;
+    for (int i = 0; i < 100000; ++i) body.push_back(static_cast<char>(0x20 + (i * 7) % 0x5F));
+    std::string plain;
+    for (char c : body) {
+        if (c != '"' && c != '\\') plain.push_back(c);
+    }
+    auto v = json::parse("\"" + plain + "\"");
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(v->as_string(), plain);
+}
+
+}  // namespace

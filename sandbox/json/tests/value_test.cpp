@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "sandbox/json/json.h"
+
+namespace {
+
+using json::JsonKind;
+using json::JsonValue;
+
+JsonValue parsed(std::string_view text) {
+    auto v = json::parse(text);
+    if (!v) ADD_FAILURE() << "does not parse: " << text;
+    return v ? std::move(*v) : JsonValue();
+}
+
+TEST(JsonValueGet, NonObjectsHaveNoMembers) {
+    for (const char* text : {"1", "\"a\"", "[{\"a\":1}]", "true", "null"}) {
+        SCOPED_TRACE(text);
+        JsonValue v = parsed(text);
+        EXPECT_EQ(v.get("a"), nullptr);
+        EXPECT_EQ(v.get(""), nullptr);
+    }
+}
+
+TEST(JsonValueGet, FirstOfDuplicateKeysWins) {
+    JsonValue v = parsed(R"({"a":1,"b":2,"a":3})");
+    ASSERT_NE(v.get("a"), nullptr);
+    EXPECT_EQ(v.get("a")->as_number(), 1);
+    EXPECT_EQ(v.get("c"), nullptr);
+}
+
+TEST(JsonValueGet, KeysAreComparedAsBytes) {
+    // Precomposed e-acute and e with a combining accent are different keys,
+    // as are keys that differ only in case or in an embedded NUL.
+    JsonValue v;
+    v.insert_int("\xC3\xA9", 1).insert_int("e\xCC\x81", 2).insert_int("Key", 3);
+    v.insert_int(std::string_view("k\0x", 3), 4);
+    EXPECT_EQ(v.as_object().size(), 4u);
+    EXPECT_EQ(v.get("\xC3\xA9")->as_number(), 1);
+    EXPECT_EQ(v.get("e\xCC\x81")->as_number(), 2);
+    EXPECT_EQ(v.get("key"), nullptr);
+    EXPECT_EQ(v.get("k"), nullptr);
+    EXPECT_EQ(v.get(std::string_view("k\0x", 3))->as_number(), 4);
+}
+
+TEST(JsonValueInsert, NonObjectTargetBecomesObjectWithOneEntry) {
+    for (const char* text : {"5", "\"text\"", "[1,2]", "false", "null"}) {
+        SCOPED_TRACE(text);
+        JsonValue v = parsed(text);
+        v.insert_bool("x", true);
+        ASSERT_TRUE(v.is_object());
+        EXPECT_EQ(json::to_string(v), R"({"x":true})");
+    }
+}
+
+TEST(JsonValueInsert, ExistingKeyIsReplacedInPlace) {
+    JsonValue v;
+    v.insert_int("a", 1).insert_int("b", 2).insert_int("c", 3);
+    v.insert_str("b", "two");
+    EXPECT_EQ(json::to_string(v), R"({"a":1,"b":"two","c":3})");
+}
+
+TEST(JsonValueInsert, OnlyFirstOfParsedDuplicatesIsReplaced) {
+    JsonValue v = parsed(R"({"a":1,"x":0,"a":2})");
+    v.insert_f64("a", 9.5);
+    EXPECT_EQ(json::to_string(v), R"({"a":9.5,"x":0,"a":2})");
+}
+
+TEST(JsonValueInsert, ConvenienceFormsStoreTheirKinds) {
+    JsonValue v;
+    std::string owned(100, 'z');  // long enough to live outside the string object
+    const char* buffer = owned.data();
+    v.insert_str("s", "borrowed")
+        .insert_owned_str("o", std::move(owned))
+        .insert_f64("f", -0.25)
+        .insert_int("i", -1)
+        .insert_int("min", INT32_MIN)
+        .insert_bool("b", false)
+        .insert("n", JsonValue());
+    EXPECT_EQ(v.get("s")->as_string(), "borrowed");
+    EXPECT_EQ(v.get("o")->as_string(), std::string(100, 'z'));
+    EXPECT_EQ(v.get("o")->as_string().data(), buffer) << "the owned buffer was copied";
+    EXPECT_EQ(v.get("f")->as_number(), -0.25);
+    EXPECT_EQ(v.get("i")->as_number(), -1.0);
+    EXPECT_EQ(v.get("min")->as_number(), -2147483648.0);
+    EXPECT_EQ(v.get("b")->kind(), JsonKind::boolean);
+    EXPECT_FALSE(v.get("b")->as_bool());
+    EXPECT_TRUE(v.get("n")->is_null());
+}
+
+TEST(JsonValueInsert, KeyFromTheTargetsOwnContentsSurvives) {
+    // The key points into the string that the insert replaces.
+    JsonValue v = JsonValue::make_string("a key long enough to be on the heap");
+    v.insert_int(v.as_string(), 7);
+    EXPECT_EQ(json::to_string(v), R"({"a key long enough to be on the heap":7})");
+}
+
+TEST(JsonValueMove, AssigningAChildToItsParent) {
+    JsonValue v = parsed(R"([{"a":[1,2]},3])");
+    v = std::move(v.as_array()[0]);
+    EXPECT_EQ(json::to_string(v), R"({"a":[1,2]})");
+    v = std::move(*v.get("a"));
+    EXPECT_EQ(json::to_string(v), "[1,2]");
+}
+
+TEST(JsonValueClone, DeepCopyKeepsDuplicatesAndOrder) {
+    JsonValue original = parsed(R"({"k":[1,{"k":2}],"z":"s","k":null})");
+    JsonValue copy = original.clone();
+    EXPECT_EQ(json::to_string(copy), R"({"k":[1,{"k":2}],"z":"s","k":null})");
+    copy.get("k")->as_array()[1].insert_int("k", 5);
+    copy.insert_str("z", "t");
+    EXPECT_EQ(json::to_string(original), R"({"k":[1,{"k":2}],"z":"s","k":null})");
+    EXPECT_EQ(json::to_string(copy), R"({"k":[1,{"k":5}],"z":"t","k":null})");
+}
+
+TEST(JsonValueDestroy, VeryDeepTreesAreDroppedWithoutRecursion) {
+    // Far deeper than the stack could take with one frame per level.
+    constexpr int kLevels = 300'000;
+    JsonValue arrays = JsonValue::make_number(1);
+    JsonValue objects = JsonValue::make_null();
+    for (int i = 0; i < kLevels; ++i) {
+        JsonValue::Array a;
+        a.push_back(std::move(arrays));
+        a.push_back(JsonValue::make_array());
+        arrays = JsonValue::make_array(std::move(a));
+        JsonValue o;
+        o.insert("next", std::move(objects));
+        objects = std::move(o);
+    }
+    arrays = JsonValue();
+    objects.insert_int("next", 0);  // replacing a deep member drops it too
+    EXPECT_EQ(json::to_string(objects), R"({"next":0})");
+}
+
+TEST(JsonValueAccess, ReadingAnotherKindsPayloadStops) {
+    JsonValue v = JsonValue::make_number(1);
+    EXPECT_DEATH((void)v.as_string(), "as_string");
+    EXPECT_DEATH((void)v.as_object(), "as_object");
+}
+
+}  // namespace

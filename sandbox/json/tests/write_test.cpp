@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "sandbox/json/json.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+using json::JsonValue;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct NumberText {
+    double value;
+    std::string_view text;
+};
+
+TEST(WriteNumber, ShorterOfPositionalAndExponentForm) {
+    const NumberText cases[] = {
+        {0.1, "0.1"},
+        {1e-7, "1e-07"},
+        {1e21, "1e+21"},
+        {1e15, "1e+15"},
+        {123456789012345, "123456789012345"},
+        {999999999999999, "999999999999999"},
+        {-999999999999999, "-999999999999999"},
+        {0.001, "0.001"},  // five bytes either way: positional wins the tie
+        {0.0001, "1e-04"},
+        {0.000123, "0.000123"},
+        {1.5, "1.5"},
+        {-2.5, "-2.5"},
+        {1000000000000000.5, "1000000000000000.5"},
+        {12345678901234568, "12345678901234568"},
+        {1152921504606846976.0, "1152921504606846976"},  // 2^60: the double's own digits
+        {1e23, "1e+23"},
+        {1.5e300, "1.5e+300"},
+        {2e15, "2e+15"},
+        {1234567e10, "1.234567e+16"},
+        {5e-324, "5e-324"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {-std::numeric_limits<double>::max(), "-1.7976931348623157e+308"},
+        {std::numeric_limits<double>::min(), "2.2250738585072014e-308"},
+        {0.30000000000000004, "0.30000000000000004"},
+        {123.456, "123.456"},
+        {-1e-7, "-1e-07"},
+        {1.25e-5, "1.25e-05"},
+        {0.0, "0"},
+        {-0.0, "0"},
+        {-1.0, "-1"},
+        {kNaN, "null"},
+        {kInf, "null"},
+        {-kInf, "null"},
+    };
+    for (const NumberText& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(json::write_number(c.value), c.text);
+    }
+}
+
+TEST(WriteExponent, SeventeenSignificantDigits) {
+    const NumberText cases[] = {
+        {1, "1.0000000000000000"},
+        {0.1, "0.10000000000000001"},
+        {1e-7, "9.9999999999999995e-08"},
+        {1e21, "1.0000000000000000e+21"},
+        {1e16, "10000000000000000"},
+        {1e17, "1.0000000000000000e+17"},
+        {-0.0, "-0.0000000000000000"},
+        {-1.5, "-1.5000000000000000"},
+        {1e-4, "0.00010000000000000000"},
+        {1e-5, "1.0000000000000001e-05"},
+        {123.456, "123.45600000000000"},
+        {99999999999999984.0, "99999999999999984"},
+        {5e-324, "4.9406564584124654e-324"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+    };
+    for (const NumberText& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(json::write_exponent(c.value), c.text);
+    }
+}
+
+TEST(WriteExponent, NonFiniteNumberStops) {
+    EXPECT_DEATH((void)json::write_exponent(kNaN), "write_exponent");
+    EXPECT_DEATH((void)json::write_exponent(-kInf), "write_exponent");
+}
+
+TEST(WriteString, EscapesQuotesBackslashesAndControlBytesOnly) {
+    struct Case {
+        std::string_view bytes;
+        std::string_view written;
+    };
+    const Case cases[] = {
+        {"\x01\x1F\x7F\xC3\xA9", R"("\u0001\u001f)"
+                                 "\x7F\xC3\xA9\""},
+        {"\"\\/", R"("\"\\/")"},
+        {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
+        {"\0\x0B\x10"sv, R"("\u0000\u000b\u0010")"},
+        {"\xED\xA0\x80\xFF", "\"\xED\xA0\x80\xFF\""},  // stored bytes go out raw
+        {"plain text", R"("plain text")"},
+        {"", R"("")"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(json::to_string(JsonValue::make_string(std::string(c.bytes))), c.written);
+    }
+}
+
+TEST(Write, ContainersAreCompactAndKeepEntryOrder) {
+    JsonValue v;
+    v.insert_int("b", 1).insert_int("a", 2);
+    EXPECT_EQ(json::to_string(v), R"({"b":1,"a":2})");
+
+    JsonValue::Array elements;
+    elements.push_back(JsonValue::make_array());
+    elements.push_back(JsonValue::make_object());
+    elements.push_back(JsonValue::make_number(-0.0));
+    elements.push_back(JsonValue::make_number(kInf));
+    elements.push_back(JsonValue::make_bool(false));
+    elements.push_back(JsonValue());
+    v.insert("list", JsonValue::make_array(std::move(elements)));
+    v.insert_str("k\"ey", "v");
+    EXPECT_EQ(json::to_string(v), R"({"b":1,"a":2,"list":[[],{},0,null,false,null],"k\"ey":"v"})");
+}
+
+TEST(Write, DuplicateKeysAreWrittenAsTheyStand) {
+    JsonValue::Object entries;
+    entries.push_back({"a", JsonValue::make_number(1)});
+    entries.push_back({"a", JsonValue::make_number(2)});
+    EXPECT_EQ(json::to_string(JsonValue::make_object(std::move(entries))), R"({"a":1,"a":2})");
+}
+
+TEST(Write, AppendsToTheBuffer) {
+    std::string out = "prefix:";
+    json::write(JsonValue::make_number(3), out);
+    json::write(JsonValue::make_string("x"), out);
+    EXPECT_EQ(out, R"(prefix:3"x")");
+}
+
+TEST(Write, ParsedTextComesBackCompact) {
+    const char* text = " { \"z\" : [ 1.50 , -0.0 , 1E2 , \"\\u00e9\\/\" ] , \"a\" : { } } ";
+    auto v = json::parse(text);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(json::to_string(*v), "{\"z\":[1.5,0,100,\"\xC3\xA9/\"],\"a\":{}}");
+}
+
+}  // namespace

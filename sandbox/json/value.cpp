@@ -1,0 +1,269 @@
+#include <new>
+#include <utility>
+
+#include "sandbox/json/invariant.h"
+#include "sandbox/json/json.h"
+
+namespace json {
+
+JsonValue JsonValue::make_bool(bool b) {
+    JsonValue v;
+    v.bool_ = b;
+    v.kind_ = JsonKind::boolean;
+    return v;
+}
+
+JsonValue JsonValue::make_number(double d) {
+    JsonValue v;
+    v.number_ = d;
+    v.kind_ = JsonKind::number;
+    return v;
+}
+
+JsonValue JsonValue::make_string(std::string s) {
+    JsonValue v;
+    new (&v.string_) std::string(std::move(s));
+    v.kind_ = JsonKind::string;
+    return v;
+}
+
+JsonValue JsonValue::make_array(Array elements) {
+    JsonValue v;
+    new (&v.array_) Array(std::move(elements));
+    v.kind_ = JsonKind::array;
+    return v;
+}
+
+JsonValue JsonValue::make_object(Object entries) {
+    JsonValue v;
+    new (&v.object_) Object(std::move(entries));
+    v.kind_ = JsonKind::object;
+    return v;
+}
+
+// Moves other's payload into this value, which holds none, and leaves
+// other null.
+void JsonValue::take_payload(JsonValue& other) noexcept {
+    switch (other.kind_) {
+        case JsonKind::null:
+            break;
+        case JsonKind::boolean:
+            bool_ = other.bool_;
+            break;
+        case JsonKind::number:
+            number_ = other.number_;
+            break;
+        case JsonKind::string:
+            new (&string_) std::string(std::move(other.string_));
+            break;
+        case JsonKind::array:
+            new (&array_) Array(std::move(other.array_));
+            break;
+        case JsonKind::object:
+            new (&object_) Object(std::move(other.object_));
+            break;
+    }
+    kind_ = other.kind_;
+    other.drop_payload();
+}
+
+// Destroys the payload member itself; deep trees are taken apart first by
+// release_deep_children.
+void JsonValue::drop_payload() noexcept {
+    switch (kind_) {
+        case JsonKind::string:
+            string_.~basic_string();
+            break;
+        case JsonKind::array:
+            array_.~Array();
+            break;
+        case JsonKind::object:
+            object_.~Object();
+            break;
+        default:
+            break;
+    }
+    kind_ = JsonKind::null;
+}
+
+JsonValue::JsonValue(JsonValue&& other) noexcept {
+    take_payload(other);
+}
+
+JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
+    if (this != &other) {
+        // Take the other payload out first: it may live inside the tree that
+        // the assignment is about to drop (v = std::move(v.as_array()[0])).
+        JsonValue taken(std::move(other));
+        release_deep_children();
+        drop_payload();
+        take_payload(taken);
+    }
+    return *this;
+}
+
+JsonValue::~JsonValue() {
+    release_deep_children();
+    drop_payload();
+}
+
+namespace {
+
+bool is_nonempty_container(const JsonValue& v) {
+    if (v.is_array()) return !v.as_array().empty();
+    if (v.is_object()) return !v.as_object().empty();
+    return false;
+}
+
+template <class Visit>
+void for_each_child(JsonValue& v, Visit&& visit) {
+    if (v.is_array()) {
+        for (JsonValue& e : v.as_array()) visit(e);
+    } else if (v.is_object()) {
+        for (JsonValue::Entry& e : v.as_object()) visit(e.value);
+    }
+}
+
+}  // namespace
+
+// Moves every non-empty container below this value onto a work list and
+// takes the list apart one value at a time, so that the members' own
+// destructors only ever see leaves and empty containers. The destruction
+// depth stays constant however deep the tree is.
+void JsonValue::release_deep_children() noexcept {
+    bool deep = false;
+    for_each_child(*this, [&](JsonValue& c) { deep = deep || is_nonempty_container(c); });
+    if (!deep) return;
+    Array pending;
+    auto take = [&](JsonValue& c) {
+        if (is_nonempty_container(c)) pending.push_back(std::move(c));
+    };
+    for_each_child(*this, take);
+    while (!pending.empty()) {
+        JsonValue v = std::move(pending.back());
+        pending.pop_back();
+        for_each_child(v, take);
+    }
+}
+
+bool JsonValue::as_bool() const {
+    if (kind_ != JsonKind::boolean) {
+        detail::invariant_failed("JsonValue::as_bool", "the value is not a bool");
+    }
+    return bool_;
+}
+
+double JsonValue::as_number() const {
+    if (kind_ != JsonKind::number) {
+        detail::invariant_failed("JsonValue::as_number", "the value is not a number");
+    }
+    return number_;
+}
+
+const std::string& JsonValue::as_string() const {
+    if (kind_ != JsonKind::string) {
+        detail::invariant_failed("JsonValue::as_string", "the value is not a string");
+    }
+    return string_;
+}
+
+std::string& JsonValue::as_string() {
+    return const_cast<std::string&>(std::as_const(*this).as_string());
+}
+
+const JsonValue::Array& JsonValue::as_array() const {
+    if (kind_ != JsonKind::array) {
+        detail::invariant_failed("JsonValue::as_array", "the value is not an array");
+    }
+    return array_;
+}
+
+JsonValue::Array& JsonValue::as_array() {
+    return const_cast<Array&>(std::as_const(*this).as_array());
+}
+
+const JsonValue::Object& JsonValue::as_object() const {
+    if (kind_ != JsonKind::object) {
+        detail::invariant_failed("JsonValue::as_object", "the value is not an object");
+    }
+    return object_;
+}
+
+JsonValue::Object& JsonValue::as_object() {
+    return const_cast<Object&>(std::as_const(*this).as_object());
+}
+
+const JsonValue* JsonValue::get(std::string_view key) const {
+    if (kind_ != JsonKind::object) return nullptr;
+    for (const Entry& e : object_) {
+        if (e.key == key) return &e.value;
+    }
+    return nullptr;
+}
+
+JsonValue* JsonValue::get(std::string_view key) {
+    return const_cast<JsonValue*>(std::as_const(*this).get(key));
+}
+
+JsonValue& JsonValue::insert(std::string_view key, JsonValue value) {
+    // The key is copied before anything is dropped: it may point into the
+    // contents that a non-object target is about to lose.
+    std::string owned_key(key);
+    if (kind_ != JsonKind::object) *this = make_object();
+    for (Entry& e : object_) {
+        if (e.key == owned_key) {
+            e.value = std::move(value);
+            return *this;
+        }
+    }
+    object_.push_back(Entry{std::move(owned_key), std::move(value)});
+    return *this;
+}
+
+JsonValue& JsonValue::insert_str(std::string_view key, std::string_view text) {
+    return insert(key, make_string(std::string(text)));
+}
+
+JsonValue& JsonValue::insert_owned_str(std::string_view key, std::string&& text) {
+    return insert(key, make_string(std::move(text)));
+}
+
+JsonValue& JsonValue::insert_f64(std::string_view key, double number) {
+    return insert(key, make_number(number));
+}
+
+JsonValue& JsonValue::insert_int(std::string_view key, int32_t number) {
+    return insert(key, make_number(static_cast<double>(number)));
+}
+
+JsonValue& JsonValue::insert_bool(std::string_view key, bool b) {
+    return insert(key, make_bool(b));
+}
+
+JsonValue JsonValue::clone() const {
+    switch (kind_) {
+        case JsonKind::null:
+            return JsonValue();
+        case JsonKind::boolean:
+            return make_bool(bool_);
+        case JsonKind::number:
+            return make_number(number_);
+        case JsonKind::string:
+            return make_string(string_);
+        case JsonKind::array: {
+            Array copy;
+            copy.reserve(array_.size());
+            for (const JsonValue& e : array_) copy.push_back(e.clone());
+            return make_array(std::move(copy));
+        }
+        case JsonKind::object: {
+            Object copy;
+            copy.reserve(object_.size());
+            for (const Entry& e : object_) copy.push_back(Entry{e.key, e.value.clone()});
+            return make_object(std::move(copy));
+        }
+    }
+    detail::invariant_failed("JsonValue::clone", "unknown kind");
+}
+
+}  // namespace json

@@ -1,0 +1,232 @@
+// Compact JSON writer and the two number formatters.
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "sandbox/json/invariant.h"
+#include "sandbox/json/json.h"
+
+namespace json {
+namespace {
+
+// Enough for every form below: 309 integer digits, or "0." with 323 zeros
+// and 17 digits, plus a sign.
+constexpr size_t kNumberBuffer = 400;
+
+void append_exponent_digits(std::string& out, int32_t e) {
+    out.push_back(e < 0 ? '-' : '+');
+    uint32_t magnitude = static_cast<uint32_t>(e < 0 ? -e : e);
+    if (magnitude < 10) out.push_back('0');
+    char buf[16];
+    auto r = std::to_chars(buf, buf + sizeof buf, magnitude);
+    out.append(buf, r.ptr);
+}
+
+// Splits scientific to_chars text ("-1.25e-07") into its sign, digits and
+// decimal exponent.
+struct Scientific {
+    bool negative = false;
+    char digits[24] = {};
+    size_t count = 0;
+    int32_t exponent = 0;
+};
+
+Scientific split_scientific(const char* begin, const char* end) {
+    Scientific s;
+    const char* p = begin;
+    if (p < end && *p == '-') {
+        s.negative = true;
+        ++p;
+    }
+    for (; p < end && *p != 'e'; ++p) {
+        if (*p == '.') continue;
+        if (s.count == sizeof s.digits)
+            detail::invariant_failed("split_scientific", "too many digits");
+        s.digits[s.count++] = *p;
+    }
+    if (p == end) detail::invariant_failed("split_scientific", "no exponent");
+    ++p;
+    auto r = std::from_chars(p + (*p == '+' ? 1 : 0), end, s.exponent);
+    if (r.ec != std::errc()) detail::invariant_failed("split_scientific", "bad exponent");
+    return s;
+}
+
+void append_number(std::string& out, double x) {
+    if (!std::isfinite(x)) {
+        out += "null";
+        return;
+    }
+    if (x == std::floor(x) && std::fabs(x) < 1e15) {
+        char buf[24];
+        int64_t i = static_cast<int64_t>(x);  // -0.0 becomes 0
+        auto r = std::to_chars(buf, buf + sizeof buf, i);
+        out.append(buf, r.ptr);
+        return;
+    }
+    // Shortest digits that read back as x, nearest to x among equally short
+    // ones; to_chars gives exactly that.
+    char sci[40];
+    auto r = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific);
+    Scientific s = split_scientific(sci, r.ptr);
+    const std::string_view digits(s.digits, s.count);
+    const int32_t e = s.exponent;
+    const int32_t k = static_cast<int32_t>(s.count);
+
+    std::string exponent_form;
+    if (s.negative) exponent_form.push_back('-');
+    exponent_form.push_back(digits[0]);
+    if (k > 1) {
+        exponent_form.push_back('.');
+        exponent_form.append(digits.substr(1));
+    }
+    exponent_form.push_back('e');
+    append_exponent_digits(exponent_form, e);
+
+    char pos[kNumberBuffer];
+    size_t n = 0;
+    if (e < 0 || k > e + 1) {
+        if (s.negative) pos[n++] = '-';
+        if (e < 0) {
+            pos[n++] = '0';
+            pos[n++] = '.';
+            for (int32_t z = 0; z < -e - 1; ++z) pos[n++] = '0';
+            for (char c : digits) pos[n++] = c;
+        } else {
+            for (int32_t i = 0; i < k; ++i) {
+                if (i == e + 1) pos[n++] = '.';
+                pos[n++] = digits[static_cast<size_t>(i)];
+            }
+        }
+    } else {
+        // An integer past the digits of the shortest form: written in full
+        // with the double's own digits (2^60 is 1152921504606846976).
+        auto f = std::to_chars(pos, pos + sizeof pos, x, std::chars_format::fixed, 0);
+        n = static_cast<size_t>(f.ptr - pos);
+    }
+    if (exponent_form.size() < n) {
+        out += exponent_form;
+    } else {
+        out.append(pos, n);
+    }
+}
+
+void append_escaped(std::string& out, std::string_view s) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    size_t run = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s.data() + run, i - run);
+        run = i + 1;
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += "\\u00";
+                out.push_back(kHex[c >> 4]);
+                out.push_back(kHex[c & 0xF]);
+        }
+    }
+    out.append(s.data() + run, s.size() - run);
+    out.push_back('"');
+}
+
+}  // namespace
+
+void write(const JsonValue& value, std::string& out) {
+    switch (value.kind()) {
+        case JsonKind::null:
+            out += "null";
+            return;
+        case JsonKind::boolean:
+            out += value.as_bool() ? "true" : "false";
+            return;
+        case JsonKind::number:
+            append_number(out, value.as_number());
+            return;
+        case JsonKind::string:
+            append_escaped(out, value.as_string());
+            return;
+        case JsonKind::array: {
+            out.push_back('[');
+            bool first = true;
+            for (const JsonValue& e : value.as_array()) {
+                if (!first) out.push_back(',');
+                first = false;
+                write(e, out);
+            }
+            out.push_back(']');
+            return;
+        }
+        case JsonKind::object: {
+            out.push_back('{');
+            bool first = true;
+            for (const JsonValue::Entry& e : value.as_object()) {
+                if (!first) out.push_back(',');
+                first = false;
+                append_escaped(out, e.key);
+                out.push_back(':');
+                write(e.value, out);
+            }
+            out.push_back('}');
+            return;
+        }
+    }
+    detail::invariant_failed("json::write", "unknown kind");
+}
+
+std::string to_string(const JsonValue& value) {
+    std::string out;
+    write(value, out);
+    return out;
+}
+
+std::string write_number(double x) {
+    std::string out;
+    append_number(out, x);
+    return out;
+}
+
+std::string write_exponent(double x) {
+    if (!std::isfinite(x)) {
+        detail::invariant_failed("json::write_exponent", "the number is not finite");
+    }
+    char sci[40];
+    auto r = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific, 16);
+    char* e_mark = sci;
+    while (e_mark < r.ptr && *e_mark != 'e') ++e_mark;
+    int32_t e = split_scientific(sci, r.ptr).exponent;
+    std::string out;
+    if (e < -4 || e > 16) {
+        out.assign(sci, static_cast<size_t>(e_mark - sci));
+        out.push_back('e');
+        append_exponent_digits(out, e);
+    } else {
+        char pos[64];
+        auto f = std::to_chars(pos, pos + sizeof pos, x, std::chars_format::fixed, 16 - e);
+        out.assign(pos, f.ptr);
+    }
+    return out;
+}
+
+}  // namespace json
