@@ -1,0 +1,118 @@
+// The backtracking matcher: runs a program against one subject at one start
+// position with an explicit backtrack stack under a step budget.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "korva/regex_engine/budget.h"
+#include "korva/regex_engine/program.h"
+#include "korva/regex_engine/subject.h"
+
+namespace korva::regex_engine {
+
+struct LoopData {
+  uint32_t iters = 0;  // iterations begun
+  uint32_t entry = 0;  // position at which the latest iteration began
+};
+
+inline constexpr uint32_t kUnsetPosition = 0xFFFFFFFFu;
+
+struct GroupData {
+  uint32_t start = kUnsetPosition;
+  uint32_t end = kUnsetPosition;
+  bool captured() const { return start != kUnsetPosition && end != kUnsetPosition; }
+};
+
+enum class BacktrackKind : uint8_t {
+  Exhausted,
+  Resume,
+  RestoreLoop,
+  RestoreGroup,
+  EnterNonGreedyLoop,
+  GreedyCharLoop,
+  NonGreedyCharLoop,
+};
+
+// One fixed-size entry; the fields mean, by kind:
+//   Resume: a = ip, b = pos
+//   RestoreLoop: a = iters, b = entry, id = loop id
+//   RestoreGroup: a = start, b = end, id = group index
+//   EnterNonGreedyLoop: a = iters, b = pos, c = ip of the EnterLoop, d = saved entry
+//   GreedyCharLoop, NonGreedyCharLoop: a = continuation ip, b = min position, c = max position
+struct BacktrackEntry {
+  BacktrackKind kind;
+  uint16_t id;
+  uint32_t a;
+  uint32_t b;
+  uint32_t c;
+  uint32_t d;
+};
+
+struct RegexCapture {
+  uint32_t present;  // 1 or 0
+  uint32_t start;
+  uint32_t end;
+  friend bool operator==(const RegexCapture&, const RegexCapture&) = default;
+};
+
+struct RegexMatch {
+  std::vector<RegexCapture> captures;  // one per group, in group order
+  std::vector<std::string> group_names;
+  uint32_t start = 0;
+  uint32_t end = 0;
+};
+
+struct RunResult {
+  bool matched;
+  uint32_t end;
+};
+
+class Backtracker {
+ public:
+  // Loops zeroed, groups unset, one Exhausted entry on the stack.
+  Backtracker(std::shared_ptr<const RegexProgram> program, StepBudget budget);
+
+  // One run from instruction ip at position pos. Without a match the budget's
+  // status tells a normal failure (still running) from a stop.
+  RunResult run_bytes(const ByteInput& in, uint32_t ip, uint32_t pos);
+  RunResult run_utf16(const Utf16Input& in, uint32_t ip, uint32_t pos);
+  RunResult run_ucs2(const Ucs2Input& in, uint32_t ip, uint32_t pos);
+
+  // The captures of the last successful run; clears the groups.
+  RegexMatch build_match(uint32_t start, uint32_t end);
+
+  StepBudget& budget() { return budget_; }
+  const RegexProgram& program() const { return *program_; }
+  size_t stack_size() const { return stack_.size(); }
+
+ private:
+  template <typename In, bool Backward>
+  RunResult run(const In& in, uint32_t ip, uint32_t pos);
+  template <typename In, bool Backward>
+  bool unwind(const In& in, uint32_t& ip, uint32_t& pos);
+  template <typename In>
+  bool run_lookaround_body(const In& in, bool backward, uint32_t body, uint32_t pos, uint16_t start_group,
+                           uint16_t end_group, bool negate);
+  bool run_loop(const LoopFields& fields, uint32_t pos, uint32_t enter_ip, uint32_t& next_ip);
+  template <typename In, bool Backward>
+  bool scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint32_t max, uint32_t loop_ip, uint32_t& min_pos,
+                      uint32_t& max_pos);
+  template <typename In, bool Backward>
+  bool back_reference(const In& in, const insn::BackRef& ref, uint32_t& pos);
+  bool charge(uint64_t n) { return charge_steps(budget_, n, static_cast<uint32_t>(stack_.size())); }
+  void push(const BacktrackEntry& e) { stack_.push_back(e); }
+
+  std::shared_ptr<const RegexProgram> program_;
+  std::vector<LoopData> loops_;
+  std::vector<GroupData> groups_;
+  StepBudget budget_;
+  std::vector<BacktrackEntry> stack_;
+  // Reused stacks of nested lookaround runs, one per nesting level.
+  std::vector<std::vector<BacktrackEntry>> nested_stacks_;
+  uint32_t lookaround_depth_ = 0;
+};
+
+}  // namespace korva::regex_engine

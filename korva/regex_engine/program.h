@@ -1,0 +1,172 @@
+// The compiled form of one regular expression: its instructions, the bracket
+// table and the counts the matcher sizes its records by. Immutable once the
+// emitter has built it; shared read-only by every match of the RegExp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "korva/regex_engine/code_point_set.h"
+#include "korva/regex_engine/ir.h"
+
+namespace korva::regex_engine {
+
+inline constexpr uint32_t kUnboundedIters = 0xFFFFFFFFu;
+
+struct BracketEntry {
+  CodePointSet ranges;
+  bool invert = false;
+};
+
+// 128 membership bits: code unit c < 128 is a member when bit c % 8 of byte
+// c / 8 is set.
+struct AsciiBitmap {
+  uint8_t bytes[16] = {};
+  bool contains(uint32_t c) const { return c < 128 && (bytes[c >> 3] >> (c & 7) & 1) != 0; }
+  void set(uint32_t c) { bytes[c >> 3] = static_cast<uint8_t>(bytes[c >> 3] | (1u << (c & 7))); }
+};
+
+struct LoopFields {
+  uint16_t loop_id = 0;
+  uint32_t min_iters = 0;
+  uint32_t max_iters = kUnboundedIters;
+  bool greedy = true;
+  uint32_t exit = 0;  // index after the loop's LoopAgain
+};
+
+namespace insn {
+struct Goal {};
+struct Char {
+  uint32_t code_point;
+};
+struct StartOfLine {
+  bool multiline;
+};
+struct EndOfLine {
+  bool multiline;
+};
+struct MatchAny {};
+struct MatchAnyExceptLineTerminator {};
+struct EnterLoop {
+  LoopFields fields;
+};
+struct LoopAgain {
+  uint32_t begin;  // index of the loop's EnterLoop
+};
+struct Loop1CharBody {
+  uint32_t min_iters;
+  uint32_t max_iters;
+  bool greedy;
+};
+struct Jump {
+  uint32_t target;
+};
+struct Alt {
+  uint32_t secondary;
+};
+struct BeginCaptureGroup {
+  uint16_t group;
+};
+struct EndCaptureGroup {
+  uint16_t group;
+};
+struct ResetCaptureGroup {
+  uint16_t group;
+};
+struct BackRef {
+  uint32_t group;  // 0-based group index
+  bool icase;
+};
+struct Bracket {
+  uint32_t index;  // into bracket_table
+};
+struct AsciiBracket {
+  AsciiBitmap bitmap;
+};
+struct Lookaround {
+  bool negate;
+  uint16_t start_group;
+  uint16_t end_group;
+  uint32_t continuation;  // index after the body's Goal
+};
+struct Lookahead : Lookaround {};
+struct Lookbehind : Lookaround {};
+struct WordBoundary {
+  bool invert;
+};
+struct WordBoundaryUnicodeICase {
+  bool invert;
+};
+struct CharSet {
+  uint32_t code_points[4];
+};
+struct JustFail {};
+}  // namespace insn
+
+enum class InsnKind : uint8_t {
+  Goal,
+  Char,
+  StartOfLine,
+  EndOfLine,
+  MatchAny,
+  MatchAnyExceptLineTerminator,
+  EnterLoop,
+  LoopAgain,
+  Loop1CharBody,
+  Jump,
+  Alt,
+  BeginCaptureGroup,
+  EndCaptureGroup,
+  ResetCaptureGroup,
+  BackRef,
+  Bracket,
+  AsciiBracket,
+  Lookahead,
+  Lookbehind,
+  WordBoundary,
+  WordBoundaryUnicodeICase,
+  CharSet,
+  JustFail,
+};
+
+// One instruction; the alternatives follow InsnKind's order.
+struct Insn {
+  using Data = std::variant<insn::Goal, insn::Char, insn::StartOfLine, insn::EndOfLine, insn::MatchAny,
+                            insn::MatchAnyExceptLineTerminator, insn::EnterLoop, insn::LoopAgain,
+                            insn::Loop1CharBody, insn::Jump, insn::Alt, insn::BeginCaptureGroup,
+                            insn::EndCaptureGroup, insn::ResetCaptureGroup, insn::BackRef, insn::Bracket,
+                            insn::AsciiBracket, insn::Lookahead, insn::Lookbehind, insn::WordBoundary,
+                            insn::WordBoundaryUnicodeICase, insn::CharSet, insn::JustFail>;
+  Data data;
+
+  template <typename T>
+    requires(!std::is_same_v<std::decay_t<T>, Insn>)
+  Insn(T&& value) : data(std::forward<T>(value)) {}  // NOLINT: implicit by design
+
+  InsnKind kind() const { return static_cast<InsnKind>(data.index()); }
+  template <typename T>
+  T& as() {
+    return std::get<T>(data);
+  }
+  template <typename T>
+  const T& as() const {
+    return std::get<T>(data);
+  }
+};
+
+// The kind name and fields of an instruction, for messages and tests.
+std::string describe_insn(const Insn& insn);
+
+struct RegexProgram {
+  std::vector<Insn> instructions;
+  std::vector<BracketEntry> bracket_table;
+  // Empty, or one entry per capture group (empty text for an unnamed one).
+  std::vector<std::string> group_names;
+  uint32_t loop_count = 0;
+  uint32_t group_count = 0;
+  RegexFlags flags;
+};
+
+}  // namespace korva::regex_engine

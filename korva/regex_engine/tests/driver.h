@@ -1,0 +1,91 @@
+// A small local driver standing in for the RegExp builtins: compiles a
+// hand-built tree and walks start positions over a subject the way the exec
+// driver does.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "korva/regex_engine/backtracker.h"
+#include "korva/regex_engine/emitter.h"
+#include "korva/regex_engine/tests/builders.h"
+
+namespace korva::regex_engine::test {
+
+inline std::shared_ptr<const RegexProgram> compile_tree(RegexNode pattern, RegexFlags flags = {}) {
+  RegexIr ir{seq_of(std::move(pattern), goal()), flags};
+  auto program = compile_regex_back_end(ir);
+  if (!program) {
+    std::fprintf(stderr, "compile_tree: %s\n", program.error().c_str());
+    std::abort();
+  }
+  return std::make_shared<const RegexProgram>(std::move(*program));
+}
+
+struct ExecResult {
+  BudgetStatus status = BudgetStatus::Running;
+  std::optional<RegexMatch> match;
+  uint64_t steps_used = 0;
+};
+
+inline uint64_t steps_left(const StepBudget& b) { return b.chunk + b.reserve; }
+
+inline ExecResult exec(const std::shared_ptr<const RegexProgram>& program, const std::u16string& subject,
+                       uint32_t start = 0, bool sticky = false, StepBudget budget = {}) {
+  ExecResult result;
+  const uint64_t initial = steps_left(budget);
+  const bool unicode = program->flags.unicode || program->flags.unicode_sets;
+  Backtracker bt(program, budget);
+  const uint32_t length = static_cast<uint32_t>(subject.size());
+  bool ascii = true;
+  for (char16_t u : subject) ascii = ascii && u < 128;
+  std::vector<uint8_t> bytes(subject.begin(), subject.end());
+
+  if (!ascii && unicode && start > 0 && start < length && is_trail_surrogate(subject[start]) &&
+      is_lead_surrogate(subject[start - 1])) {
+    --start;
+  }
+  if (start <= length) {
+    for (uint32_t pos = start;;) {
+      RunResult r{false, 0};
+      if (ascii) {
+        r = bt.run_bytes(ByteInput{bytes.data(), length, unicode}, 0, pos);
+      } else if (unicode) {
+        r = bt.run_utf16(Utf16Input{reinterpret_cast<const uint16_t*>(subject.data()), length, true}, 0, pos);
+      } else {
+        r = bt.run_ucs2(Ucs2Input{reinterpret_cast<const uint16_t*>(subject.data()), length, false}, 0, pos);
+      }
+      if (r.matched) {
+        result.match = bt.build_match(pos, r.end);
+        break;
+      }
+      if (sticky || bt.budget().status != BudgetStatus::Running || pos >= length) break;
+      const bool pair = !ascii && unicode && pos + 1 < length && is_lead_surrogate(subject[pos]) &&
+                        is_trail_surrogate(subject[pos + 1]);
+      pos += pair ? 2 : 1;
+    }
+  }
+  result.status = bt.budget().status;
+  result.steps_used = initial - steps_left(bt.budget());
+  return result;
+}
+
+// "[start,end) 1=[s,e) 2=unset", or "none", or the stop status.
+inline std::string render(const ExecResult& r) {
+  if (r.status != BudgetStatus::Running) return "stopped " + std::to_string(static_cast<int>(r.status));
+  if (!r.match) return "none";
+  std::string s = "[" + std::to_string(r.match->start) + "," + std::to_string(r.match->end) + ")";
+  for (size_t i = 0; i < r.match->captures.size(); ++i) {
+    const RegexCapture& c = r.match->captures[i];
+    s += " " + std::to_string(i + 1) + "=";
+    s += c.present ? "[" + std::to_string(c.start) + "," + std::to_string(c.end) + ")" : "unset";
+  }
+  return s;
+}
+
+inline std::u16string ascii16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+}  // namespace korva::regex_engine::test
