@@ -1,0 +1,113 @@
+#pragma once
+// The HTML parse tree: nodes in one vector, linked by index, the document
+// node at index 0. Every node and attribute keeps the span of source text it
+// came from, so that later stages can cut the source at node boundaries.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "vireolay/html_parser/utf8.h"
+
+namespace vireolay::html_parser {
+
+// An optional stretch of the source text.
+struct SourceSpan {
+  uint32_t present = 0;  // 1 = present
+  uint32_t offset = 0;
+  uint32_t length = 0;
+
+  static SourceSpan of(uint32_t offset, uint32_t length) { return SourceSpan{1, offset, length}; }
+  friend bool operator==(const SourceSpan&, const SourceSpan&) = default;
+};
+
+enum class NodeType : uint32_t {
+  Document = 0,
+  Element = 1,
+  Text = 2,
+  CData = 3,
+  Comment = 4,
+  Whitespace = 5,
+  Template = 6,
+};
+
+// Attribute namespaces (set by the foreign-attribute adjustment).
+inline constexpr uint32_t kAttributeNamespaceNone = 0;
+
+// Element namespaces.
+enum : uint32_t { kNamespaceHtml = 0, kNamespaceSvg = 1, kNamespaceMathMl = 2 };
+
+struct ParseAttribute {
+  SourceSpan name_span;
+  SourceSpan value_span;  // quotes included; equal to name_span while there is no value
+  std::string name;       // ASCII-lowercased, U+0000 replaced by U+FFFD
+  std::string value;      // character references decoded
+  uint32_t namespace_ = kAttributeNamespaceNone;
+  SourcePosition name_start;
+  SourcePosition name_end;
+  SourcePosition value_start;  // all zero while there is no value
+  SourcePosition value_end;
+};
+
+// Bits of ParseNode::parse_flags.
+enum : uint32_t {
+  kParseFlagCreatedByParser = 1,
+  kParseFlagEndTagImplied = 2,
+};
+
+struct DocumentData {
+  std::vector<uint32_t> children;
+  std::optional<std::string> doctype_name;
+  std::optional<std::string> public_identifier;
+  std::optional<std::string> system_identifier;
+  uint32_t quirks_mode = 0;  // 0 no-quirks, 1 quirks, 2 limited-quirks
+  uint8_t has_doctype = 0;
+};
+
+struct ElementData {
+  SourceSpan start_tag;  // "<" to ">" inclusive
+  SourceSpan end_tag;
+  std::vector<uint32_t> children;
+  std::vector<ParseAttribute> attributes;
+  uint32_t tag = 153;
+  uint32_t namespace_ = kNamespaceHtml;
+  SourcePosition start_position;
+  SourcePosition end_position;
+};
+
+struct TextData {
+  SourceSpan text_span;
+  std::string text;
+  SourcePosition start_position;
+};
+
+using NodeData = std::variant<DocumentData, ElementData, TextData>;
+
+inline constexpr uint32_t kNotInserted = 4294967295u;
+
+struct ParseNode {
+  std::optional<uint32_t> parent;
+  NodeData data;
+  NodeType node_type = NodeType::Document;
+  uint32_t index_in_parent = kNotInserted;
+  uint32_t parse_flags = 0;
+};
+
+// Accessors: they stop the process when the node is not of the variant asked
+// for, or when the index lies beyond the vector.
+const DocumentData& as_document(const std::vector<ParseNode>& nodes, uint32_t index);
+const ElementData& as_element(const std::vector<ParseNode>& nodes, uint32_t index);
+ElementData& as_element_mut(std::vector<ParseNode>& nodes, uint32_t index);
+const TextData& as_text(const std::vector<ParseNode>& nodes, uint32_t index);
+
+// The value of the node's data-vl-id attribute (name matched up to its first
+// NUL, ASCII case-insensitively), cut at its first NUL; empty for nodes that
+// are not elements and for elements without the attribute.
+std::string_view data_vl_id(const std::vector<ParseNode>& nodes, uint32_t index);
+
+// `text` up to its first NUL byte.
+std::string_view cut_at_nul(std::string_view text);
+
+}  // namespace vireolay::html_parser
