@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "vireolay/html_parser/invariant.h"
+#include "vireolay/base/invariant.h"
 
 namespace vireolay::html_parser {
 
@@ -10,14 +10,14 @@ namespace {
 
 const ParseNode& node_at(const std::vector<ParseNode>& nodes, uint32_t index) {
   if (index >= nodes.size()) {
-    stop_broken_invariant("parse node index " + std::to_string(index) + " out of bounds (" +
+    vireolay::invariant_failed("parse node index " + std::to_string(index) + " out of bounds (" +
                           std::to_string(nodes.size()) + " nodes)");
   }
   return nodes[index];
 }
 
 [[noreturn]] void wrong_type(const ParseNode& node, std::string_view ending) {
-  stop_broken_invariant("a node of type " + std::to_string(static_cast<uint32_t>(node.node_type)) +
+  vireolay::invariant_failed("a node of type " + std::to_string(static_cast<uint32_t>(node.node_type)) +
                         std::string(ending));
 }
 
@@ -53,7 +53,7 @@ ElementData& as_element_mut(std::vector<ParseNode>& nodes, uint32_t index) {
   node_at(nodes, index);
   ParseNode& node = nodes[index];
   auto* data = std::get_if<ElementData>(&node.data);
-  if (!is_element_type(node.node_type) || data == nullptr) stop_broken_invariant("a node read as an element");
+  if (!is_element_type(node.node_type) || data == nullptr) vireolay::invariant_failed("a node read as an element");
   return *data;
 }
 

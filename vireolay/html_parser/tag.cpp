@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "vireolay/html_parser/invariant.h"
+#include "vireolay/base/invariant.h"
 
 namespace vireolay::html_parser::tag {
 
@@ -60,7 +60,7 @@ bool is_name_delimiter(uint8_t b) {
 }  // namespace
 
 std::string_view name(uint32_t tag) {
-  if (tag > kLast) stop_broken_invariant("tag number " + std::to_string(tag) + " out of bounds");
+  if (tag > kLast) vireolay::invariant_failed("tag number " + std::to_string(tag) + " out of bounds");
   return tag < kUnknown ? kNames[tag] : std::string_view{};
 }
 
@@ -78,7 +78,7 @@ SourceSpan name_span_in_source(std::string_view source, SourceSpan span) {
   if (span.present != 1) return span;
   const uint32_t o = span.offset;
   const uint32_t n = span.length;
-  if (o == 0xFFFFFFFFu) stop_broken_invariant("tag::name_span_in_source: a span at offset 4294967295");
+  if (o == 0xFFFFFFFFu) vireolay::invariant_failed("tag::name_span_in_source: a span at offset 4294967295");
   uint32_t start = o + 1;
   uint32_t length = n >= 2 ? n - 2 : 0;
   if (start < source.size() && source[start] == '/') {

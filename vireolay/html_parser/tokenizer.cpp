@@ -3,7 +3,7 @@
 #include <string>
 
 #include "vireolay/html_parser/char_ref.h"
-#include "vireolay/html_parser/invariant.h"
+#include "vireolay/base/invariant.h"
 
 namespace vireolay::html_parser {
 
@@ -18,7 +18,7 @@ void append(std::string& out, int32_t c) { append_utf8(out, static_cast<uint32_t
 constexpr int32_t kReplacementCharacter = 0xFFFD;
 
 [[noreturn]] void wrong_token(const HtmlToken& token, std::string_view ending) {
-  stop_broken_invariant("a token of type " + std::to_string(static_cast<uint32_t>(token.kind)) +
+  vireolay::invariant_failed("a token of type " + std::to_string(static_cast<uint32_t>(token.kind)) +
                         std::string(ending));
 }
 
@@ -41,7 +41,7 @@ const StartTagData& as_start_tag(const HtmlToken& token) {
 
 StartTagData& take_start_tag(HtmlToken& token) {
   auto* data = std::get_if<StartTagData>(&token.payload);
-  if (data == nullptr) stop_broken_invariant("a token read as a start tag");
+  if (data == nullptr) vireolay::invariant_failed("a token read as a start tag");
   return *data;
 }
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "vireolay/html_parser/invariant.h"
+#include "vireolay/base/invariant.h"
 
 namespace vireolay::html_parser {
 
@@ -115,7 +115,7 @@ void ParseErrorList::push(ParseError error) {
 }
 
 InputCursor::InputCursor(std::string_view source, ParseErrorList& errors) : source_(source), errors_(&errors) {
-  if (source.size() >= 0xFFFFFFFFu) stop_broken_invariant("InputCursor: a source of 4 GiB or more");
+  if (source.size() >= 0xFFFFFFFFu) vireolay::invariant_failed("InputCursor: a source of 4 GiB or more");
   end_ = static_cast<uint32_t>(source.size());
   decode();
 }

@@ -8,166 +8,16 @@
 #include <iostream>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "sandbox/json/json.h"
 #include "vireolay/html_parser/tag.h"
 #include "vireolay/html_parser/tokenizer.h"
 
 namespace vireolay::html_parser {
 namespace {
-
-// ---- A small JSON reader, enough for the test files --------------------------
-
-struct Json {
-  enum class Type { Null, Bool, Number, String, Array, Object } type = Type::Null;
-  bool boolean = false;
-  std::string string;  // UTF-8; a lone surrogate escape is kept in its 3-byte form
-  std::vector<Json> array;
-  std::vector<std::pair<std::string, Json>> object;
-
-  const Json* get(std::string_view key) const {
-    for (const auto& [k, v] : object)
-      if (k == key) return &v;
-    return nullptr;
-  }
-};
-
-class JsonReader {
- public:
-  explicit JsonReader(std::string_view text) : text_(text) {}
-
-  bool read(Json& out) {
-    if (!value(out)) return false;
-    skip();
-    return pos_ == text_.size();
-  }
-
- private:
-  void skip() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r' || text_[pos_] == '\t'))
-      ++pos_;
-  }
-  bool literal(std::string_view word) {
-    if (text_.substr(pos_, word.size()) != word) return false;
-    pos_ += word.size();
-    return true;
-  }
-  bool hex4(uint32_t& out) {
-    if (pos_ + 4 > text_.size()) return false;
-    out = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char c = text_[pos_++];
-      out <<= 4;
-      if (c >= '0' && c <= '9') out |= static_cast<uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f') out |= static_cast<uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') out |= static_cast<uint32_t>(c - 'A' + 10);
-      else return false;
-    }
-    return true;
-  }
-  bool string(std::string& out) {
-    if (text_[pos_] != '"') return false;
-    ++pos_;
-    while (pos_ < text_.size() && text_[pos_] != '"') {
-      char c = text_[pos_++];
-      if (c != '\\') {
-        out.push_back(c);
-        continue;
-      }
-      if (pos_ >= text_.size()) return false;
-      c = text_[pos_++];
-      switch (c) {
-        case 'n': out.push_back('\n'); break;
-        case 't': out.push_back('\t'); break;
-        case 'r': out.push_back('\r'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'u': {
-          uint32_t cp;
-          if (!hex4(cp)) return false;
-          if (cp >= 0xD800 && cp <= 0xDBFF && text_.substr(pos_, 2) == "\\u") {
-            const size_t save = pos_;
-            pos_ += 2;
-            uint32_t low;
-            if (hex4(low) && low >= 0xDC00 && low <= 0xDFFF) {
-              cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-            } else {
-              pos_ = save;
-            }
-          }
-          append_utf8(out, cp);
-          break;
-        }
-        default: out.push_back(c);
-      }
-    }
-    if (pos_ >= text_.size()) return false;
-    ++pos_;
-    return true;
-  }
-  bool value(Json& out) {
-    skip();
-    if (pos_ >= text_.size()) return false;
-    const char c = text_[pos_];
-    if (c == '"') {
-      out.type = Json::Type::String;
-      return string(out.string);
-    }
-    if (c == '[') {
-      out.type = Json::Type::Array;
-      ++pos_;
-      skip();
-      if (pos_ < text_.size() && text_[pos_] == ']') return ++pos_, true;
-      for (;;) {
-        out.array.emplace_back();
-        if (!value(out.array.back())) return false;
-        skip();
-        if (pos_ >= text_.size()) return false;
-        if (text_[pos_] == ']') return ++pos_, true;
-        if (text_[pos_++] != ',') return false;
-      }
-    }
-    if (c == '{') {
-      out.type = Json::Type::Object;
-      ++pos_;
-      skip();
-      if (pos_ < text_.size() && text_[pos_] == '}') return ++pos_, true;
-      for (;;) {
-        skip();
-        std::string key;
-        if (pos_ >= text_.size() || !string(key)) return false;
-        skip();
-        if (pos_ >= text_.size() || text_[pos_++] != ':') return false;
-        out.object.emplace_back(std::move(key), Json{});
-        if (!value(out.object.back().second)) return false;
-        skip();
-        if (pos_ >= text_.size()) return false;
-        if (text_[pos_] == '}') return ++pos_, true;
-        if (text_[pos_++] != ',') return false;
-      }
-    }
-    if (literal("null")) return true;
-    if (literal("true")) {
-      out.type = Json::Type::Bool;
-      out.boolean = true;
-      return true;
-    }
-    if (literal("false")) {
-      out.type = Json::Type::Bool;
-      return true;
-    }
-    out.type = Json::Type::Number;
-    const size_t start = pos_;
-    while (pos_ < text_.size() && std::string_view("+-.0123456789eE").find(text_[pos_]) != std::string_view::npos) ++pos_;
-    return pos_ > start;
-  }
-
-  std::string_view text_;
-  size_t pos_ = 0;
-};
 
 // ---- Test semantics ----------------------------------------------------------
 
@@ -192,17 +42,35 @@ std::string encode(const std::vector<uint32_t>& points) {
   return out;
 }
 
-// The extra round of \uHHHH unescaping of "doubleEscaped" tests.
+// The extra round of \uHHHH unescaping of "doubleEscaped" tests; a lone
+// surrogate keeps its 3-byte form.
 std::string unescape(std::string_view s) {
-  std::string wrapped = "\"";
-  for (char c : s) {
-    if (c == '"') wrapped += "\\\"";
-    else wrapped.push_back(c);
+  auto hex4 = [&](size_t at, uint32_t& out) {
+    if (at + 6 > s.size() || s[at] != '\\' || s[at + 1] != 'u') return false;
+    out = 0;
+    for (size_t i = at + 2; i < at + 6; ++i) {
+      const char c = s[i];
+      const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (v < 0) return false;
+      out = (out << 4) | static_cast<uint32_t>(v);
+    }
+    return true;
+  };
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    uint32_t cp, low;
+    if (!hex4(i, cp)) {
+      out.push_back(s[i++]);
+      continue;
+    }
+    i += 6;
+    if (cp >= 0xD800 && cp <= 0xDBFF && hex4(i, low) && low >= 0xDC00 && low <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      i += 6;
+    }
+    append_utf8(out, cp);
   }
-  wrapped += "\"";
-  Json j;
-  JsonReader reader(wrapped);
-  return reader.read(j) ? j.string : std::string(s);
+  return out;
 }
 
 // Deliberate deviations applied to the expected text of every test. The
@@ -241,24 +109,27 @@ std::string apply_input_deviations(std::string_view expected, const InputDeviati
 
 std::string quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-std::string describe_expected(const Json& token, bool double_escaped, const InputDeviations& d) {
-  auto text = [&](const Json& j) {
-    if (j.type != Json::Type::String) return std::string("null");
-    return quote(apply_input_deviations(double_escaped ? unescape(j.string) : j.string, d));
+using json::JsonValue;
+
+std::string describe_expected(const JsonValue& token, bool double_escaped, const InputDeviations& d) {
+  auto text = [&](std::string_view raw) {
+    return quote(apply_input_deviations(double_escaped ? unescape(raw) : std::string(raw), d));
   };
-  const std::string& type = token.array[0].string;
-  if (type == "Character" || type == "Comment" || type == "EndTag") return type + " " + text(token.array[1]);
+  auto optional_text = [&](const JsonValue& j) { return j.is_string() ? text(j.as_string()) : std::string("null"); };
+  const JsonValue::Array& parts = token.as_array();
+  const std::string& type = parts[0].as_string();
+  if (type == "Character" || type == "Comment" || type == "EndTag") return type + " " + text(parts[1].as_string());
   if (type == "StartTag") {
     std::map<std::string, std::string> attributes;
-    for (const auto& [k, v] : token.array[2].object) attributes[text(Json{Json::Type::String, false, k, {}, {}})] = text(v);
-    std::string out = type + " " + text(token.array[1]);
+    for (const JsonValue::Entry& e : parts[2].as_object()) attributes[text(e.key)] = text(e.value.as_string());
+    std::string out = type + " " + text(parts[1].as_string());
     for (const auto& [k, v] : attributes) out += " " + k + "=" + v;
-    if (token.array.size() > 3 && token.array[3].boolean) out += " /";
+    if (parts.size() > 3 && parts[3].as_bool()) out += " /";
     return out;
   }
   if (type == "DOCTYPE") {
-    return type + " " + text(token.array[1]) + " " + text(token.array[2]) + " " + text(token.array[3]) +
-           (token.array[4].boolean ? " correct" : " quirks");
+    return type + " " + optional_text(parts[1]) + " " + optional_text(parts[2]) + " " + optional_text(parts[3]) +
+           (parts[4].as_bool() ? " correct" : " quirks");
   }
   return "unknown token " + type;
 }
@@ -333,12 +204,13 @@ std::vector<std::string> tokenize(std::string_view input, uint32_t state, uint32
   return out;
 }
 
-std::vector<std::string> expected_tokens(const Json& output, bool double_escaped, const InputDeviations& d) {
+std::vector<std::string> expected_tokens(const JsonValue& output, bool double_escaped, const InputDeviations& d) {
   std::vector<std::string> out;
   std::string text;
-  for (const Json& token : output.array) {
-    if (token.array[0].string == "Character") {
-      text += double_escaped ? unescape(token.array[1].string) : token.array[1].string;
+  for (const JsonValue& token : output.as_array()) {
+    const JsonValue::Array& parts = token.as_array();
+    if (parts[0].as_string() == "Character") {
+      text += double_escaped ? unescape(parts[1].as_string()) : parts[1].as_string();
       continue;
     }
     if (!text.empty()) out.push_back("Character " + quote(apply_input_deviations(text, d)));
@@ -382,24 +254,25 @@ TEST(Html5libTokenizer, AllCasesMatchApartFromDecoderReplacements) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream buffer;
     buffer << in.rdbuf();
-    Json root;
-    ASSERT_TRUE(JsonReader(buffer.str()).read(root)) << path;
-    const Json* tests = root.get("tests");
+    const std::optional<JsonValue> root = json::parse(buffer.str(), json::kDefaultMaxDepth, true);
+    ASSERT_TRUE(root) << path;
+    const JsonValue* tests = root->get("tests");
     if (tests == nullptr) continue;  // xmlViolation.test: for XML-coercing tokenizers only
     const std::string file = path.filename().string();
-    for (const Json& test : tests->array) {
-      const std::string& description = test.get("description")->string;
-      const Json* flag = test.get("doubleEscaped");
-      const bool double_escaped = flag != nullptr && flag->boolean;
-      const std::string input = double_escaped ? unescape(test.get("input")->string) : test.get("input")->string;
+    for (const JsonValue& test : tests->as_array()) {
+      const std::string& description = test.get("description")->as_string();
+      const JsonValue* flag = test.get("doubleEscaped");
+      const bool double_escaped = flag != nullptr && flag->as_bool();
+      const std::string& raw_input = test.get("input")->as_string();
+      const std::string input = double_escaped ? unescape(raw_input) : raw_input;
       const InputDeviations d = input_deviations(input);
       const std::vector<std::string> expected = expected_tokens(*test.get("output"), double_escaped, d);
       uint32_t last_start_tag = tag::kLast;
-      if (const Json* last = test.get("lastStartTag")) last_start_tag = tag::lookup(last->string);
+      if (const JsonValue* last = test.get("lastStartTag")) last_start_tag = tag::lookup(last->as_string());
       std::vector<std::string> states = {"Data state"};
-      if (const Json* initial = test.get("initialStates")) {
+      if (const JsonValue* initial = test.get("initialStates")) {
         states.clear();
-        for (const Json& s : initial->array) states.push_back(s.string);
+        for (const JsonValue& s : initial->as_array()) states.push_back(s.as_string());
       }
       if (expected != expected_tokens(*test.get("output"), double_escaped, InputDeviations{})) ++adjusted;
       for (const std::string& state_name : states) {
