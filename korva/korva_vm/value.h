@@ -1,0 +1,198 @@
+#pragma once
+// The engine's one representation of a JavaScript value: an 8-byte record,
+// copied freely. Byte 0 is the tag; small values live in bytes 1..7, heap
+// kinds carry a 1-based u32 index into their kind's heap vector in bytes 4..7.
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace korva {
+
+enum class Tag : uint8_t {
+    Empty = 0,  // never a value; marks a hole where an optional value is stored
+    Undefined = 1,
+    Null = 2,
+    Boolean = 3,
+    String = 4,
+    SmallString = 5,
+    Symbol = 6,
+    Number = 7,
+    Integer = 8,
+    SmallF64 = 9,
+    BigInt = 10,
+    SmallBigInt = 11,
+    Object = 12,
+    BoundFunction = 13,
+    BuiltinFunction = 14,
+    ECMAScriptFunction = 15,
+    BuiltinConstructorFunction = 16,
+    BuiltinPromiseResolvingFunction = 17,
+    BuiltinPromiseFinallyFunction = 18,
+    BuiltinProxyRevokerFunction = 19,
+    PrimitiveObject = 20,
+    Arguments = 21,
+    Array = 22,
+    Date = 23,
+    Error = 27,
+    FinalizationRegistry = 28,
+    Map = 29,
+    Promise = 30,
+    Proxy = 31,
+    RegExp = 32,
+    Set = 33,
+    WeakMap = 34,
+    WeakRef = 35,
+    WeakSet = 36,
+    ArrayBuffer = 37,
+    DataView = 39,
+    Int8Array = 41,
+    Uint8Array = 42,
+    Uint8ClampedArray = 43,
+    Int16Array = 44,
+    Uint16Array = 45,
+    Int32Array = 46,
+    Uint32Array = 47,
+    BigInt64Array = 48,
+    BigUint64Array = 49,
+    Float32Array = 51,
+    Float64Array = 52,
+    AsyncGenerator = 65,
+    ArrayIterator = 66,
+    SetIterator = 67,
+    MapIterator = 68,
+    StringIterator = 69,
+    RegExpStringIterator = 70,
+    Generator = 71,
+    Module = 72,
+    EmbedderObject = 127,
+};
+
+// The diagnostic name of a tag ("Integer", "SmallString", ...), or an empty
+// view for a tag that this engine does not assign.
+std::string_view tag_name(Tag tag);
+// True for the assigned tags 1..127.
+bool is_assigned_tag(uint8_t tag);
+// True for tags whose payload is a heap index.
+bool tag_has_heap_index(Tag tag);
+
+inline constexpr int64_t kMaxSafeInteger = 9007199254740991;  // 2^53 - 1
+inline constexpr int64_t kSmallBigIntMin = -(int64_t(1) << 55);
+inline constexpr int64_t kSmallBigIntMax = (int64_t(1) << 55) - 1;
+inline constexpr uint64_t kCanonicalNaNBits = 0x7FF8000000000000ull;
+inline constexpr uint32_t kSmallStringMax = 7;
+
+struct alignas(4) Value {
+    uint8_t bytes[8];
+
+    // --- construction -----------------------------------------------------
+    static constexpr Value unit(Tag tag) {
+        Value v{};
+        v.bytes[0] = uint8_t(tag);
+        return v;
+    }
+    static constexpr Value empty() { return Value{}; }
+    static constexpr Value undefined() { return unit(Tag::Undefined); }
+    static constexpr Value null() { return unit(Tag::Null); }
+    static constexpr Value boolean(bool b) {
+        Value v = unit(Tag::Boolean);
+        v.bytes[1] = b ? 1 : 0;
+        return v;
+    }
+    // A heap kind with its 1-based index.
+    static constexpr Value heap(Tag tag, uint32_t index) {
+        Value v = unit(tag);
+        v.bytes[4] = uint8_t(index);
+        v.bytes[5] = uint8_t(index >> 8);
+        v.bytes[6] = uint8_t(index >> 16);
+        v.bytes[7] = uint8_t(index >> 24);
+        return v;
+    }
+    // An inline kind with its 56-bit payload (the low 7 bytes of `payload`).
+    static constexpr Value inline_payload(Tag tag, uint64_t payload) {
+        Value v = unit(tag);
+        for (int i = 0; i < 7; ++i) v.bytes[1 + i] = uint8_t(payload >> (8 * i));
+        return v;
+    }
+    // An Integer; `i` must be a safe integer.
+    static constexpr Value integer(int64_t i) { return inline_payload(Tag::Integer, uint64_t(i)); }
+    // A SmallF64 from the bits of a double whose lowest 8 bits are zero.
+    static constexpr Value small_f64_bits(uint64_t bits) {
+        return inline_payload(Tag::SmallF64, bits >> 8);
+    }
+    // A SmallBigInt; `i` must lie in -2^55 .. 2^55 - 1.
+    static constexpr Value small_bigint(int64_t i) {
+        return inline_payload(Tag::SmallBigInt, uint64_t(i));
+    }
+    // A SmallString of 0..7 bytes of WTF-8 text, the rest filled with 0xFF.
+    static Value small_string(const uint8_t* text, uint32_t length);
+    static Value small_string(std::string_view text) {
+        return small_string(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
+    }
+    static constexpr Value empty_string() {
+        Value v = unit(Tag::SmallString);
+        for (int i = 1; i < 8; ++i) v.bytes[i] = 0xFF;
+        return v;
+    }
+
+    // --- reading ----------------------------------------------------------
+    constexpr Tag tag() const { return Tag(bytes[0]); }
+    constexpr uint32_t heap_index() const {
+        return uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8 | uint32_t(bytes[6]) << 16 |
+               uint32_t(bytes[7]) << 24;
+    }
+    // Bytes 1..7 as an unsigned 56-bit number.
+    constexpr uint64_t payload() const {
+        uint64_t p = 0;
+        for (int i = 0; i < 7; ++i) p |= uint64_t(bytes[1 + i]) << (8 * i);
+        return p;
+    }
+    // Bytes 1..7 sign-extended from bit 55 (Integer, SmallBigInt).
+    constexpr int64_t signed_payload() const {
+        return int64_t(payload() << 8) >> 8;
+    }
+    constexpr bool as_boolean() const { return bytes[1] != 0; }
+    constexpr uint64_t small_f64_bits() const { return payload() << 8; }
+    double small_f64() const {
+        uint64_t bits = small_f64_bits();
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return d;
+    }
+    // Text length of a SmallString: the position of the first 0xFF byte.
+    constexpr uint32_t small_string_length() const {
+        uint32_t n = 0;
+        while (n < 7 && bytes[1 + n] != 0xFF) ++n;
+        return n;
+    }
+    const uint8_t* small_string_text() const { return bytes + 1; }
+    std::string_view small_string_view() const {
+        return {reinterpret_cast<const char*>(bytes + 1), small_string_length()};
+    }
+
+    // --- classification (each a range or set test on byte 0) -------------
+    constexpr bool is_empty() const { return bytes[0] == 0; }
+    constexpr bool is_undefined() const { return tag() == Tag::Undefined; }
+    constexpr bool is_null() const { return tag() == Tag::Null; }
+    constexpr bool is_undefined_or_null() const { return bytes[0] == 1 || bytes[0] == 2; }
+    constexpr bool is_boolean() const { return tag() == Tag::Boolean; }
+    constexpr bool is_string() const { return bytes[0] == 4 || bytes[0] == 5; }
+    constexpr bool is_heap_string() const { return tag() == Tag::String; }
+    constexpr bool is_small_string() const { return tag() == Tag::SmallString; }
+    constexpr bool is_symbol() const { return tag() == Tag::Symbol; }
+    constexpr bool is_number() const { return bytes[0] >= 7 && bytes[0] <= 9; }
+    constexpr bool is_bigint() const { return bytes[0] == 10 || bytes[0] == 11; }
+    constexpr bool is_numeric() const { return bytes[0] >= 7 && bytes[0] <= 11; }
+    constexpr bool is_primitive() const { return bytes[0] >= 1 && bytes[0] <= 11; }
+    constexpr bool is_object() const { return bytes[0] >= 12; }
+    constexpr bool is_function() const { return bytes[0] >= 13 && bytes[0] <= 19; }
+    constexpr bool is_typed_array() const { return bytes[0] >= 41 && bytes[0] <= 52 && bytes[0] != 50; }
+
+    // Handle identity: same tag and, for heap kinds, the same index (bytes
+    // 1..3 ignored); inline kinds compare their payload; unit kinds the tag.
+    bool same_handle(const Value& other) const;
+    // Byte-exact equality of the 8 bytes.
+    bool bits_equal(const Value& other) const { return std::memcmp(bytes, other.bytes, 8) == 0; }
+};
+static_assert(sizeof(Value) == 8 && alignof(Value) == 4);
+
+}  // namespace korva
