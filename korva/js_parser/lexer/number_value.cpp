@@ -1,0 +1,202 @@
+#include "korva/js_parser/lexer/number_value.h"
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "korva/js_parser/lexer/escape.h"
+#include "korva/js_span/span.h"
+
+namespace korva::js_parser {
+namespace {
+
+std::string without_separators(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != '_') out.push_back(c);
+  return out;
+}
+
+uint32_t digit_value(char c) { return static_cast<uint32_t>(hex_value(static_cast<uint8_t>(c))); }
+
+// Digits of a power-of-two radix, accumulated exactly and rounded once: the
+// leading 64 significant bits are kept, every further bit only counts as
+// "something below" (sticky) and as a power of two.
+double round_power_of_two_digits(std::string_view digits, uint32_t bits_per_digit) {
+  uint64_t mantissa = 0;
+  int32_t dropped_bits = 0;
+  bool sticky = false;
+  for (char c : digits) {
+    if (c == '_') continue;
+    const uint32_t d = digit_value(c);
+    for (int32_t bit = static_cast<int32_t>(bits_per_digit) - 1; bit >= 0; --bit) {
+      const uint64_t b = (d >> bit) & 1;
+      if (mantissa < (uint64_t{1} << 63)) {
+        mantissa = mantissa << 1 | b;
+      } else {
+        ++dropped_bits;
+        sticky |= b != 0;
+      }
+    }
+  }
+  if (mantissa == 0) return 0.0;
+  const int32_t top = 63 - std::countl_zero(mantissa);
+  if (top <= 52 && dropped_bits == 0) return static_cast<double>(mantissa);
+  const int32_t shift = top - 52;
+  uint64_t kept = mantissa >> shift;
+  const uint64_t rest = mantissa & ((uint64_t{1} << shift) - 1);
+  const uint64_t half = uint64_t{1} << (shift - 1);
+  if (rest > half || (rest == half && (sticky || (kept & 1)))) ++kept;
+  return std::ldexp(static_cast<double>(kept), shift + dropped_bits);
+}
+
+// A short digit string accumulated exactly in 64 bits.
+uint64_t accumulate(std::string_view digits, uint32_t radix) {
+  uint64_t value = 0;
+  for (char c : digits)
+    if (c != '_') value = value * radix + digit_value(c);
+  return value;
+}
+
+// The minimal big unsigned integer needed to render non-decimal BigInt
+// literals in decimal: 32-bit limbs, least significant first.
+class BigUint {
+ public:
+  static BigUint from_str_radix(std::string_view digits, uint32_t radix) {
+    BigUint n;
+    for (char c : digits) n.mul_add(radix, digit_value(c));
+    return n;
+  }
+
+  // Decimal digit values, least significant first.
+  std::vector<uint8_t> to_radix_digits_10() const {
+    std::vector<uint8_t> out;
+    std::vector<uint32_t> limbs = limbs_;
+    while (!limbs.empty()) {
+      // Divide by 10^9 and emit nine digits of the remainder.
+      uint64_t rem = 0;
+      for (size_t i = limbs.size(); i-- > 0;) {
+        const uint64_t cur = (rem << 32) | limbs[i];
+        limbs[i] = static_cast<uint32_t>(cur / 1000000000u);
+        rem = cur % 1000000000u;
+      }
+      while (!limbs.empty() && limbs.back() == 0) limbs.pop_back();
+      for (int i = 0; i < 9 && (rem != 0 || !limbs.empty()); ++i) {
+        out.push_back(static_cast<uint8_t>(rem % 10));
+        rem /= 10;
+      }
+    }
+    if (out.empty()) out.push_back(0);
+    return out;
+  }
+
+ private:
+  void mul_add(uint32_t mul, uint32_t add) {
+    uint64_t carry = add;
+    for (uint32_t& limb : limbs_) {
+      const uint64_t cur = uint64_t{limb} * mul + carry;
+      limb = static_cast<uint32_t>(cur);
+      carry = cur >> 32;
+    }
+    if (carry) limbs_.push_back(static_cast<uint32_t>(carry));
+  }
+
+  std::vector<uint32_t> limbs_;
+};
+
+}  // namespace
+
+double parse_decimal_digits(std::string_view digits) {
+  const std::string text(digits);
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size())
+    internal_error("internal error: decimal literal rejected by the conversion");
+  return value;
+}
+
+double parse_binary_digits(std::string_view digits) { return round_power_of_two_digits(digits, 1); }
+double parse_binary_digits_with_separators(std::string_view digits) { return round_power_of_two_digits(digits, 1); }
+double parse_octal_digits(std::string_view digits) { return round_power_of_two_digits(digits, 3); }
+double parse_octal_digits_with_separators(std::string_view digits) { return round_power_of_two_digits(digits, 3); }
+double parse_hex_digits(std::string_view digits) { return round_power_of_two_digits(digits, 4); }
+double parse_hex_digits_with_separators(std::string_view digits) { return round_power_of_two_digits(digits, 4); }
+
+std::optional<NumberValue> parse_number_value(std::string_view text, Kind kind, bool has_numeric_separator) {
+  switch (kind) {
+    case Kind::Decimal:
+    case Kind::Binary:
+    case Kind::Octal:
+    case Kind::Hex: {
+      uint32_t radix = 10;
+      size_t prefix = 0;
+      uint32_t short_limit = 20;
+      NumberBase base = NumberBase::Decimal;
+      if (kind == Kind::Binary) {
+        radix = 2, prefix = 2, short_limit = 65, base = NumberBase::Binary;
+      } else if (kind == Kind::Octal) {
+        radix = 8, short_limit = 22, base = NumberBase::Octal;
+        prefix = text.size() > 1 && (text[1] == 'o' || text[1] == 'O') ? 2 : 1;
+      } else if (kind == Kind::Hex) {
+        radix = 16, prefix = 2, short_limit = 17, base = NumberBase::Hex;
+      }
+      const std::string_view digits = text.substr(prefix);
+      if (digits.size() < short_limit) return NumberValue{static_cast<double>(accumulate(digits, radix)), base};
+      double value;
+      if (kind == Kind::Decimal) {
+        value = parse_decimal_digits(has_numeric_separator ? without_separators(digits) : std::string(digits));
+      } else {
+        const uint32_t bits = radix == 2 ? 1 : radix == 8 ? 3 : 4;
+        value = round_power_of_two_digits(digits, bits);
+      }
+      return NumberValue{value, base};
+    }
+    case Kind::Float:
+    case Kind::PositiveExponential:
+    case Kind::NegativeExponential: {
+      const std::string clean = has_numeric_separator ? without_separators(text) : std::string(text);
+      char* end = nullptr;
+      const double value = clean.empty() ? 0 : std::strtod(clean.c_str(), &end);
+      // The lexer's texts never hold hex floats, infinities or NaN; a text the
+      // conversion does not take whole is one after a lexer error.
+      if (clean.empty() || end != clean.c_str() + clean.size() || clean.find_first_of("xXnN") != std::string::npos)
+        return std::nullopt;
+      NumberBase base = NumberBase::Float;
+      if (kind != Kind::Float && value - std::trunc(value) == 0) base = NumberBase::Decimal;
+      return NumberValue{value, base};
+    }
+    default:
+      internal_error("internal error: parse_number_value called for a non-numeric token");
+  }
+}
+
+Atom parse_bigint_value(std::string_view text, Kind kind, bool has_numeric_separator, Arena& arena) {
+  if (text.empty() || text.back() != 'n') internal_error("internal error: BigInt literal without `n`");
+  std::string_view digits = text.substr(0, text.size() - 1);
+  if (kind == Kind::DecimalBigInt) {
+    if (!has_numeric_separator) return Atom(digits);
+    ArenaString out(static_cast<uint32_t>(digits.size()), arena);
+    for (char c : digits)
+      if (c != '_') out.push_byte(c);
+    return std::move(out).into_atom();
+  }
+  const uint32_t radix = kind == Kind::BinaryBigInt ? 2 : kind == Kind::OctalBigInt ? 8 : 16;
+  if (kind != Kind::BinaryBigInt && kind != Kind::OctalBigInt && kind != Kind::HexBigInt)
+    internal_error("internal error: parse_bigint_value called for a non-BigInt token");
+  const std::string clean = without_separators(digits.substr(2));
+  const std::vector<uint8_t> decimal = BigUint::from_str_radix(clean, radix).to_radix_digits_10();
+  ArenaString out(static_cast<uint32_t>(decimal.size()), arena);
+  for (size_t i = decimal.size(); i-- > 0;) {
+    if (decimal[i] > 9) internal_error("radix digits are ASCII");
+    out.push_byte(static_cast<char>('0' + decimal[i]));
+  }
+  return std::move(out).into_atom();
+}
+
+}  // namespace korva::js_parser
