@@ -37,8 +37,9 @@ class Arena {
   Arena& operator=(const Arena&) = delete;
   ~Arena();
 
-  // Takes ownership of a string allocated with std::malloc (or realloc) and
-  // returns it as an Atom; the Arena frees it when dropped.
+  // Takes ownership of a string block of exactly `size` bytes from the
+  // metered allocator (alignment 1) and returns it as an Atom; the Arena
+  // frees it when dropped.
   Atom register_string(char* data, uint32_t size);
 
   uint32_t string_count() const { return string_count_; }

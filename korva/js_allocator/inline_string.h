@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "korva/js_span/span.h"
+#include "platform/system/fatal.h"
 
 namespace korva {
 
@@ -12,13 +13,13 @@ class InlineString {
   static constexpr uint32_t kCapacity = 8;
 
   void push(char byte) {
-    if (length_ >= kCapacity) internal_error("InlineString is full");
+    if (length_ >= kCapacity) platform::fatal_stop("InlineString is full");
     bytes_[length_++] = byte;
   }
   uint32_t size() const { return length_; }
   std::string_view view() const {
     for (uint32_t i = 0; i < length_; ++i)
-      if (static_cast<unsigned char>(bytes_[i]) >= 0x80) internal_error("InlineString holds a `&str` and ASCII bytes");
+      if (static_cast<unsigned char>(bytes_[i]) >= 0x80) platform::fatal_stop("InlineString holds a `&str` and ASCII bytes");
     return std::string_view(bytes_, length_);
   }
 

@@ -1,9 +1,10 @@
 #include "korva/js_diagnostics/diagnostic.h"
 
+#include "platform/system/fatal.h"
 namespace korva {
 
 LabeledSpan LabeledSpan::at(Span span) {
-  if (span.start > span.end) internal_error("internal error: label span with start after end");
+  if (span.start > span.end) platform::fatal_stop("internal error: label span with start after end");
   return LabeledSpan{std::nullopt, span.start, span.end - span.start, false};
 }
 
@@ -44,12 +45,12 @@ JsDiagnostic& JsDiagnostic::operator=(const JsDiagnostic& other) {
 }
 
 const JsDiagnostic::Record& JsDiagnostic::record() const {
-  if (!record_) internal_error("internal error: use of a moved-from JsDiagnostic");
+  if (!record_) platform::fatal_stop("internal error: use of a moved-from JsDiagnostic");
   return *record_;
 }
 
 JsDiagnostic::Record& JsDiagnostic::record() {
-  if (!record_) internal_error("internal error: use of a moved-from JsDiagnostic");
+  if (!record_) platform::fatal_stop("internal error: use of a moved-from JsDiagnostic");
   return *record_;
 }
 

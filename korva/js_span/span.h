@@ -12,7 +12,4 @@ struct Span {
   constexpr bool operator==(const Span&) const = default;
 };
 
-// Stops the process: a broken internal invariant, named by `what`.
-[[noreturn]] void internal_error(const char* what);
-
 }  // namespace korva

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "korva/js_allocator/inline_string.h"
+#include "korva/korva_meter/meter.h"
 
 namespace korva {
 namespace {
@@ -39,6 +40,22 @@ TEST(ArenaTest, EmptyTextUsesNoSlot) {
   EXPECT_TRUE(a.empty());
   EXPECT_EQ(arena.string_count(), 0u);
   EXPECT_EQ(arena.bucket_slots(0), 0u);
+}
+
+TEST(ArenaTest, StringsAndBucketsAreChargedAndReleasedThroughTheMeter) {
+  const korva_meter::MeterSlot slot = korva_meter::claim_slot();
+  ASSERT_NE(slot.value, 0u);
+  korva_meter::MeterSlot::set_current(slot);
+  {
+    Arena arena;
+    for (int i = 0; i < 100; ++i) make_atom(arena, std::string(40, 'x'));
+    ArenaString unfinished(0, arena);
+    unfinished.push_str("never registered");
+    EXPECT_GT(korva_meter::MeterSlot::usage(slot), 100u * 40u);
+  }
+  EXPECT_EQ(korva_meter::MeterSlot::usage(slot), 0u);
+  korva_meter::MeterSlot::set_current(korva_meter::MeterSlot{0});
+  korva_meter::release_slot(slot);
 }
 
 TEST(ArenaStringTest, EncodesCodePointsAndGrows) {

@@ -6,6 +6,7 @@
 
 #include "korva/js_diagnostics/diagnostics.h"
 #include "korva/js_parser/lexer/scan.h"
+#include "platform/system/fatal.h"
 
 namespace korva::js_parser {
 
@@ -45,7 +46,7 @@ bool is_valid_utf8(std::string_view text) {
 
 Lexer::Lexer(Arena& arena_, std::string_view text, SourceType type, std::optional<InterruptHook> hook)
     : source_type(type), arena(arena_), interrupt_hook(hook) {
-  if (text.size() > UINT32_MAX - 1) internal_error("source text of 4 GiB or more handed to the lexer");
+  if (text.size() > UINT32_MAX - 1) platform::fatal_stop("source text of 4 GiB or more handed to the lexer");
   source.text = text.data();
   source.length = static_cast<uint32_t>(text.size());
   token.on_new_line = true;
@@ -129,7 +130,7 @@ inline bool eat(Lexer& lx, char c) {
   return false;
 }
 
-Kind h_unreachable(Lexer&) { internal_error("internal error: entered unreachable code: byte cannot start a character"); }
+Kind h_unreachable(Lexer&) { platform::fatal_stop("internal error: entered unreachable code: byte cannot start a character"); }
 
 Kind h_invalid(Lexer& lx) {
   const char32_t c = static_cast<uint8_t>(lx.source.text[lx.source.offset++]);
@@ -559,7 +560,7 @@ LexerCheckpoint Lexer::checkpoint_saving_errors() const {
 void Lexer::rewind(LexerCheckpoint cp) {
   pure_comment_index = cp.pure_comment_index;
   token = cp.token;
-  if (cp.source.offset > source.length) internal_error("assertion failed: pos.offset <= self.text.len()");
+  if (cp.source.offset > source.length) platform::fatal_stop("assertion failed: pos.offset <= self.text.len()");
   source.move_to(cp.source.offset);
   no_side_effects_pending = cp.no_side_effects_pending;
   if (std::holds_alternative<std::monostate>(cp.errors)) {

@@ -10,6 +10,7 @@
 
 #include "korva/js_parser/lexer/escape.h"
 #include "korva/js_span/span.h"
+#include "platform/system/fatal.h"
 
 namespace korva::js_parser {
 namespace {
@@ -117,7 +118,7 @@ double parse_decimal_digits(std::string_view digits) {
   errno = 0;
   const double value = std::strtod(text.c_str(), &end);
   if (text.empty() || end != text.c_str() + text.size())
-    internal_error("internal error: decimal literal rejected by the conversion");
+    platform::fatal_stop("internal error: decimal literal rejected by the conversion");
   return value;
 }
 
@@ -172,12 +173,12 @@ std::optional<NumberValue> parse_number_value(std::string_view text, Kind kind, 
       return NumberValue{value, base};
     }
     default:
-      internal_error("internal error: parse_number_value called for a non-numeric token");
+      platform::fatal_stop("internal error: parse_number_value called for a non-numeric token");
   }
 }
 
 Atom parse_bigint_value(std::string_view text, Kind kind, bool has_numeric_separator, Arena& arena) {
-  if (text.empty() || text.back() != 'n') internal_error("internal error: BigInt literal without `n`");
+  if (text.empty() || text.back() != 'n') platform::fatal_stop("internal error: BigInt literal without `n`");
   std::string_view digits = text.substr(0, text.size() - 1);
   if (kind == Kind::DecimalBigInt) {
     if (!has_numeric_separator) return Atom(digits);
@@ -188,12 +189,12 @@ Atom parse_bigint_value(std::string_view text, Kind kind, bool has_numeric_separ
   }
   const uint32_t radix = kind == Kind::BinaryBigInt ? 2 : kind == Kind::OctalBigInt ? 8 : 16;
   if (kind != Kind::BinaryBigInt && kind != Kind::OctalBigInt && kind != Kind::HexBigInt)
-    internal_error("internal error: parse_bigint_value called for a non-BigInt token");
+    platform::fatal_stop("internal error: parse_bigint_value called for a non-BigInt token");
   const std::string clean = without_separators(digits.substr(2));
   const std::vector<uint8_t> decimal = BigUint::from_str_radix(clean, radix).to_radix_digits_10();
   ArenaString out(static_cast<uint32_t>(decimal.size()), arena);
   for (size_t i = decimal.size(); i-- > 0;) {
-    if (decimal[i] > 9) internal_error("radix digits are ASCII");
+    if (decimal[i] > 9) platform::fatal_stop("radix digits are ASCII");
     out.push_byte(static_cast<char>('0' + decimal[i]));
   }
   return std::move(out).into_atom();

@@ -5,6 +5,7 @@
 
 #include "korva/js_parser/lexer/unicode.h"
 #include "korva/js_span/span.h"
+#include "platform/system/fatal.h"
 
 namespace korva::js_parser {
 
@@ -30,7 +31,7 @@ struct Source {
     return pos >= length || (byte_at(pos) & 0xC0) != 0x80;
   }
   void assert_boundary(uint32_t pos) const {
-    if (pos > length || !is_char_boundary(pos)) internal_error("Offset is not on a UTF-8 character boundary");
+    if (pos > length || !is_char_boundary(pos)) platform::fatal_stop("Offset is not on a UTF-8 character boundary");
   }
   // Moves the cursor to an earlier (or the same) offset.
   void move_to(uint32_t pos) {
@@ -75,7 +76,7 @@ struct Source {
   }
   // The two bytes that follow the byte at the cursor, high byte first.
   uint16_t read2() const {
-    if (length - offset < 3 || offset >= length) internal_error("read2 past the end of source");
+    if (length - offset < 3 || offset >= length) platform::fatal_stop("read2 past the end of source");
     return static_cast<uint16_t>(byte_at(offset + 1) << 8 | byte_at(offset + 2));
   }
 };
