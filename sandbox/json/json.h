@@ -7,6 +7,7 @@
 // entries were appended, duplicates included, and the writer emits them in
 // that order.
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +28,10 @@ class JsonValue {
     static JsonValue make_bool(bool b);
     static JsonValue make_number(double d);
     static JsonValue make_string(std::string s);
-    static JsonValue make_array(Array elements = {});
-    static JsonValue make_object(Object entries = {});
+    static JsonValue make_array();  // empty
+    static JsonValue make_array(Array elements);
+    static JsonValue make_object();  // empty
+    static JsonValue make_object(Object entries);
 
     // Values own their whole tree: moving hands it over, copying is only
     // done on purpose through clone().
@@ -81,6 +84,7 @@ class JsonValue {
     void take_payload(JsonValue& other) noexcept;
     void drop_payload() noexcept;
     void release_deep_children() noexcept;
+    void destroy_container() noexcept;
 
     JsonKind kind_ = JsonKind::null;
     union {
@@ -96,6 +100,66 @@ struct JsonValue::Entry {
     std::string key;
     JsonValue value;
 };
+
+// Moves and destruction are inline: they run for every element that a
+// container's growth relocates.
+
+// Moves other's payload into this value, which holds none, and leaves
+// other null.
+inline void JsonValue::take_payload(JsonValue& other) noexcept {
+    switch (other.kind_) {
+        case JsonKind::null:
+            break;
+        case JsonKind::boolean:
+            bool_ = other.bool_;
+            break;
+        case JsonKind::number:
+            number_ = other.number_;
+            break;
+        case JsonKind::string:
+            new (&string_) std::string(std::move(other.string_));
+            break;
+        case JsonKind::array:
+            new (&array_) Array(std::move(other.array_));
+            break;
+        case JsonKind::object:
+            new (&object_) Object(std::move(other.object_));
+            break;
+    }
+    kind_ = other.kind_;
+    other.drop_payload();
+}
+
+// Destroys the payload member itself; deep trees are taken apart first by
+// release_deep_children.
+inline void JsonValue::drop_payload() noexcept {
+    switch (kind_) {
+        case JsonKind::string:
+            string_.~basic_string();
+            break;
+        case JsonKind::array:
+            array_.~Array();
+            break;
+        case JsonKind::object:
+            object_.~Object();
+            break;
+        default:
+            break;
+    }
+    kind_ = JsonKind::null;
+}
+
+inline JsonValue::JsonValue(JsonValue&& other) noexcept {
+    take_payload(other);
+}
+
+inline JsonValue::~JsonValue() {
+    if (kind_ == JsonKind::array || kind_ == JsonKind::object) {
+        destroy_container();
+    } else {
+        drop_payload();
+    }
+}
 
 // The nesting limit that callers use unless they need a tighter one.
 inline constexpr int32_t kDefaultMaxDepth = 128;

@@ -2,6 +2,7 @@
 // nesting limit, and a choice of how unpaired surrogate escapes are kept.
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -101,39 +102,45 @@ class Parser {
         }
     }
 
+    // Elements and members collect on stacks shared by every level of one
+    // parse and move into a container of exactly their number when it
+    // closes, so no container grows step by step.
     bool array(int32_t depth, JsonValue& out) {
         ++pos_;  // '['
-        JsonValue::Array elements;
         skip_space();
         if (!at_end() && peek() == ']') {
             ++pos_;
-            out = JsonValue::make_array(std::move(elements));
+            out = JsonValue::make_array();
             return true;
         }
+        const size_t base = elements_.size();
         for (;;) {
             skip_space();
             JsonValue element;
             if (!value(depth + 1, element)) return false;
-            elements.push_back(std::move(element));
+            elements_.push_back(std::move(element));
             skip_space();
             if (at_end()) return false;
             char c = text_[pos_++];
             if (c == ']') break;
             if (c != ',') return false;
         }
-        out = JsonValue::make_array(std::move(elements));
+        auto first = elements_.begin() + static_cast<std::ptrdiff_t>(base);
+        out = JsonValue::make_array(JsonValue::Array(std::make_move_iterator(first),
+                                                     std::make_move_iterator(elements_.end())));
+        elements_.erase(first, elements_.end());
         return true;
     }
 
     bool object(int32_t depth, JsonValue& out) {
         ++pos_;  // '{'
-        JsonValue::Object entries;
         skip_space();
         if (!at_end() && peek() == '}') {
             ++pos_;
-            out = JsonValue::make_object(std::move(entries));
+            out = JsonValue::make_object();
             return true;
         }
+        const size_t base = entries_.size();
         for (;;) {
             skip_space();
             if (at_end() || peek() != '"') return false;
@@ -144,14 +151,17 @@ class Parser {
             ++pos_;
             skip_space();
             if (!value(depth + 1, entry.value)) return false;
-            entries.push_back(std::move(entry));  // duplicates are kept in order
+            entries_.push_back(std::move(entry));  // duplicates are kept in order
             skip_space();
             if (at_end()) return false;
             char c = text_[pos_++];
             if (c == '}') break;
             if (c != ',') return false;
         }
-        out = JsonValue::make_object(std::move(entries));
+        auto first = entries_.begin() + static_cast<std::ptrdiff_t>(base);
+        out = JsonValue::make_object(JsonValue::Object(std::make_move_iterator(first),
+                                                       std::make_move_iterator(entries_.end())));
+        entries_.erase(first, entries_.end());
         return true;
     }
 
@@ -333,6 +343,8 @@ class Parser {
 
     std::string_view text_;
     size_t pos_ = 0;
+    JsonValue::Array elements_;
+    JsonValue::Object entries_;
     int32_t max_depth_;
     bool keep_lone_surrogates_;
 };

@@ -1,4 +1,3 @@
-#include <new>
 #include <utility>
 
 #include "sandbox/json/invariant.h"
@@ -27,11 +26,19 @@ JsonValue JsonValue::make_string(std::string s) {
     return v;
 }
 
+JsonValue JsonValue::make_array() {
+    return make_array(Array());
+}
+
 JsonValue JsonValue::make_array(Array elements) {
     JsonValue v;
     new (&v.array_) Array(std::move(elements));
     v.kind_ = JsonKind::array;
     return v;
+}
+
+JsonValue JsonValue::make_object() {
+    return make_object(Object());
 }
 
 JsonValue JsonValue::make_object(Object entries) {
@@ -41,70 +48,19 @@ JsonValue JsonValue::make_object(Object entries) {
     return v;
 }
 
-// Moves other's payload into this value, which holds none, and leaves
-// other null.
-void JsonValue::take_payload(JsonValue& other) noexcept {
-    switch (other.kind_) {
-        case JsonKind::null:
-            break;
-        case JsonKind::boolean:
-            bool_ = other.bool_;
-            break;
-        case JsonKind::number:
-            number_ = other.number_;
-            break;
-        case JsonKind::string:
-            new (&string_) std::string(std::move(other.string_));
-            break;
-        case JsonKind::array:
-            new (&array_) Array(std::move(other.array_));
-            break;
-        case JsonKind::object:
-            new (&object_) Object(std::move(other.object_));
-            break;
-    }
-    kind_ = other.kind_;
-    other.drop_payload();
-}
-
-// Destroys the payload member itself; deep trees are taken apart first by
-// release_deep_children.
-void JsonValue::drop_payload() noexcept {
-    switch (kind_) {
-        case JsonKind::string:
-            string_.~basic_string();
-            break;
-        case JsonKind::array:
-            array_.~Array();
-            break;
-        case JsonKind::object:
-            object_.~Object();
-            break;
-        default:
-            break;
-    }
-    kind_ = JsonKind::null;
-}
-
-JsonValue::JsonValue(JsonValue&& other) noexcept {
-    take_payload(other);
-}
-
 JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
     if (this != &other) {
         // Take the other payload out first: it may live inside the tree that
         // the assignment is about to drop (v = std::move(v.as_array()[0])).
         JsonValue taken(std::move(other));
-        release_deep_children();
-        drop_payload();
+        if (kind_ == JsonKind::array || kind_ == JsonKind::object) {
+            destroy_container();
+        } else {
+            drop_payload();
+        }
         take_payload(taken);
     }
     return *this;
-}
-
-JsonValue::~JsonValue() {
-    release_deep_children();
-    drop_payload();
 }
 
 namespace {
@@ -126,10 +82,25 @@ void for_each_child(JsonValue& v, Visit&& visit) {
 
 }  // namespace
 
+// Containers nested a few levels deep are destroyed the plain recursive way;
+// below that level each subtree is taken apart without recursion, so that a
+// tree of any depth costs at most kRecursiveLevels stack frames.
+void JsonValue::destroy_container() noexcept {
+    constexpr int32_t kRecursiveLevels = 48;
+    static thread_local int32_t nesting = 0;
+    if (nesting < kRecursiveLevels) {
+        ++nesting;
+        drop_payload();
+        --nesting;
+        return;
+    }
+    release_deep_children();
+    drop_payload();
+}
+
 // Moves every non-empty container below this value onto a work list and
 // takes the list apart one value at a time, so that the members' own
-// destructors only ever see leaves and empty containers. The destruction
-// depth stays constant however deep the tree is.
+// destructors only ever see leaves and empty containers.
 void JsonValue::release_deep_children() noexcept {
     bool deep = false;
     for_each_child(*this, [&](JsonValue& c) { deep = deep || is_nonempty_container(c); });
