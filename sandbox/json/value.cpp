@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "sandbox/json/invariant.h"
+#include "platform/system/fatal.h"
 #include "sandbox/json/json.h"
 
 namespace json {
@@ -119,21 +119,21 @@ void JsonValue::release_deep_children() noexcept {
 
 bool JsonValue::as_bool() const {
     if (kind_ != JsonKind::boolean) {
-        detail::invariant_failed("JsonValue::as_bool", "the value is not a bool");
+        platform::fatal_stop("json: JsonValue::as_bool: the value is not a bool");
     }
     return bool_;
 }
 
 double JsonValue::as_number() const {
     if (kind_ != JsonKind::number) {
-        detail::invariant_failed("JsonValue::as_number", "the value is not a number");
+        platform::fatal_stop("json: JsonValue::as_number: the value is not a number");
     }
     return number_;
 }
 
 const std::string& JsonValue::as_string() const {
     if (kind_ != JsonKind::string) {
-        detail::invariant_failed("JsonValue::as_string", "the value is not a string");
+        platform::fatal_stop("json: JsonValue::as_string: the value is not a string");
     }
     return string_;
 }
@@ -144,7 +144,7 @@ std::string& JsonValue::as_string() {
 
 const JsonValue::Array& JsonValue::as_array() const {
     if (kind_ != JsonKind::array) {
-        detail::invariant_failed("JsonValue::as_array", "the value is not an array");
+        platform::fatal_stop("json: JsonValue::as_array: the value is not an array");
     }
     return array_;
 }
@@ -155,7 +155,7 @@ JsonValue::Array& JsonValue::as_array() {
 
 const JsonValue::Object& JsonValue::as_object() const {
     if (kind_ != JsonKind::object) {
-        detail::invariant_failed("JsonValue::as_object", "the value is not an object");
+        platform::fatal_stop("json: JsonValue::as_object: the value is not an object");
     }
     return object_;
 }
@@ -234,7 +234,7 @@ JsonValue JsonValue::clone() const {
             return make_object(std::move(copy));
         }
     }
-    detail::invariant_failed("JsonValue::clone", "unknown kind");
+    platform::fatal_stop("json: JsonValue::clone: unknown kind");
 }
 
 }  // namespace json

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "sandbox/json/invariant.h"
+#include "platform/system/fatal.h"
 #include "sandbox/json/json.h"
 
 namespace json {
@@ -40,14 +40,13 @@ Scientific split_scientific(const char* begin, const char* end) {
     }
     for (; p < end && *p != 'e'; ++p) {
         if (*p == '.') continue;
-        if (s.count == sizeof s.digits)
-            detail::invariant_failed("split_scientific", "too many digits");
+        if (s.count == sizeof s.digits) platform::fatal_stop("json: split_scientific: too many digits");
         s.digits[s.count++] = *p;
     }
-    if (p == end) detail::invariant_failed("split_scientific", "no exponent");
+    if (p == end) platform::fatal_stop("json: split_scientific: no exponent");
     ++p;
     auto r = std::from_chars(p + (*p == '+' ? 1 : 0), end, s.exponent);
-    if (r.ec != std::errc()) detail::invariant_failed("split_scientific", "bad exponent");
+    if (r.ec != std::errc()) platform::fatal_stop("json: split_scientific: bad exponent");
     return s;
 }
 
@@ -192,7 +191,7 @@ void write(const JsonValue& value, std::string& out) {
             return;
         }
     }
-    detail::invariant_failed("json::write", "unknown kind");
+    platform::fatal_stop("json: json::write: unknown kind");
 }
 
 std::string to_string(const JsonValue& value) {
@@ -209,7 +208,7 @@ std::string write_number(double x) {
 
 std::string write_exponent(double x) {
     if (!std::isfinite(x)) {
-        detail::invariant_failed("json::write_exponent", "the number is not finite");
+        platform::fatal_stop("json: json::write_exponent: the number is not finite");
     }
     char sci[40];
     auto r = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific, 16);
