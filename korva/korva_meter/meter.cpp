@@ -39,11 +39,15 @@ const char* decimal(uint64_t value, char (&buffer)[24]) {
 
 // The per-thread cell lives in the process heap, never in the metered heap:
 // the allocator reads it on every allocation.
+// `t_cell` caches the cell for the fast path; the thread-local slot holds it
+// too, for its exit hook.
+thread_local MeterSlot* t_cell = nullptr;
 thread_local bool t_cell_gone = false;
 
 void destroy_cell(void* cell) {
     // Lookups from here on (the rest of this thread's exit) answer absent.
     t_cell_gone = true;
+    t_cell = nullptr;
     platform::heap_free(cell);
 }
 
@@ -123,13 +127,15 @@ int32_t counter_value(uint32_t slot) {
 }  // namespace detail
 
 MeterSlot* MeterSlot::current_cell() {
+    if (t_cell != nullptr) return t_cell;
     if (t_cell_gone) return nullptr;
     platform::TlsSlot& slot = cell_slot();
-    if (void* cell = slot.get()) return static_cast<MeterSlot*>(cell);
     void* fresh = platform::heap_alloc(sizeof(MeterSlot));
     if (fresh == nullptr) allocation_failed(sizeof(MeterSlot));
     auto* cell = new (fresh) MeterSlot{0};
+    if (void* installed = slot.get()) platform::heap_free(installed);
     slot.set(cell);
+    t_cell = cell;
     return cell;
 }
 
