@@ -82,8 +82,8 @@ std::vector<std::u16string> splitArguments(std::u16string_view parameters) {
     return out;
 }
 
-std::u16string quoteArgument(std::u16string_view argument) {
-    bool plain = !argument.empty();
+std::u16string quoteArgument(std::u16string_view argument, bool always) {
+    bool plain = !argument.empty() && !always;
     for (char16_t c : argument) {
         if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'"') plain = false;
     }

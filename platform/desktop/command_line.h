@@ -18,8 +18,9 @@ std::vector<std::u16string> splitCommandLine(std::u16string_view commandLine);
 // for themselves; a doubled quote inside a quoted part is one literal quote.
 std::vector<std::u16string> splitArguments(std::u16string_view parameters);
 
-// Quotes one argument so that `splitArguments` gives it back unchanged.
-std::u16string quoteArgument(std::u16string_view argument);
+// Quotes one argument so that `splitArguments` gives it back unchanged;
+// with `always`, it stands between double quotes even when it needs none.
+std::u16string quoteArgument(std::u16string_view argument, bool always = false);
 
 // Quotes a program name (which holds no double quote) when it has blanks.
 std::u16string quoteProgramName(std::u16string_view name);

@@ -72,6 +72,8 @@ TEST(CommandLine, QuotesOnlyWhatNeedsIt) {
     EXPECT_EQ(quoteArgument(u"abc"), u"abc");
     EXPECT_EQ(quoteArgument(u"a\\b"), u"a\\b");
     EXPECT_EQ(quoteArgument(u"a b\\"), u"\"a b\\\\\"");
+    EXPECT_EQ(quoteArgument(u"abc", true), u"\"abc\"");
+    EXPECT_EQ(quoteArgument(u"C:\\x\\", true), u"\"C:\\x\\\\\"");
     EXPECT_EQ(quoteProgramName(u"/opt/app/Updater.exe"), u"/opt/app/Updater.exe");
     EXPECT_EQ(quoteProgramName(u"/opt/my app/Updater.exe"), u"\"/opt/my app/Updater.exe\"");
 }
