@@ -1,15 +1,11 @@
 #include "vireolay/base/invariant.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "platform/system/fatal.h"
 
 namespace vireolay {
 
 void invariant_failed(std::string_view place) {
-  std::fprintf(stderr, "vireolay: broken invariant: %.*s\n", static_cast<int>(place.size()),
-               place.data());
-  std::fflush(stderr);
-  std::abort();
+  platform::fatal_stop("vireolay: broken invariant: ", place);
 }
 
 }  // namespace vireolay

@@ -1,0 +1,64 @@
+#pragma once
+
+// Preprocessing CSS text and grouping its tokens into component values:
+// functions and blocks with their contents, nested at most 128 levels.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vireolay/css_tokenizer/component_value.h"
+
+namespace vireolay::css_parser {
+
+// Blocks and functions opened at this depth or deeper lose their contents.
+inline constexpr int32_t kMaxNesting = 128;
+
+// CR LF, a lone CR and FF become LF; NUL becomes U+FFFD.
+std::string preprocess(std::string_view text);
+
+// The reading position over a list of tokens or of values already grouped.
+// Records are moved out as they are read.
+class ComponentValueStream {
+ public:
+  explicit ComponentValueStream(std::vector<ComponentValue> values)
+      : values_(std::move(values)) {}
+
+  // The next record, moved out; a record of kind -1 past the end.
+  ComponentValue next();
+  // The kind of the next record without reading it; -1 past the end.
+  int32_t peek_kind() const;
+  bool at_end() const { return position_ >= values_.size(); }
+
+  int32_t depth = 0;
+
+ private:
+  std::vector<ComponentValue> values_;
+  size_t position_ = 0;
+};
+
+// Groups a token list into component values; all tokens are kept.
+std::vector<ComponentValue> consume_component_values(std::vector<ComponentValue> tokens);
+
+// Reads one component value: "(", "[" and "{" open a block, a function
+// token a function; anything else is returned as it is.
+ComponentValue consume_component_value(ComponentValueStream& stream);
+
+// The block opened by `opening` (already read; its kind is "(", "[" or
+// "{"), up to its closing character or the end of the stream.
+ComponentValue consume_simple_block(ComponentValueStream& stream, int32_t opening);
+
+// The function value of `function_token` (already read), up to its ")".
+ComponentValue consume_function(ComponentValueStream& stream, const ComponentValue& function_token);
+
+// Options of parse_component_values.
+inline constexpr uint32_t kGroup = 1;            // group tokens into component values
+inline constexpr uint32_t kGroupAndStrip = 3;    // also remove whitespace tokens
+
+// Preprocesses and tokenizes `text`; with bit 0 of `options` groups the
+// tokens, and with `options` above 1 removes the whitespace tokens.
+std::vector<ComponentValue> parse_component_values(std::string_view text, uint32_t options);
+
+}  // namespace vireolay::css_parser

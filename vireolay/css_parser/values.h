@@ -1,0 +1,35 @@
+#pragma once
+
+// Helpers over lists of component values: identifiers as keywords,
+// whitespace removal, var() detection and writing values back as CSS text.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vireolay/css_tokenizer/component_value.h"
+
+namespace vireolay::css_parser {
+
+// An ident token's text in ASCII lower case ("--" names keep their case);
+// empty for every other kind.
+std::string ident_text(const ComponentValue& value);
+
+// Removes whitespace tokens from the list and from every nested function and
+// block. With `keep_comparison_spaces`, whitespace between a "<" or ">"
+// delim and a following "=" delim stays.
+void remove_whitespace(std::vector<ComponentValue>& values, bool keep_comparison_spaces);
+
+// True when a function named "var" (any ASCII case) occurs at any depth.
+bool contains_var(const std::vector<ComponentValue>& values);
+
+// The CSS text of the first `count` values (-1: all of them). With
+// `separate` the values are joined by single spaces.
+std::string serialize_component_values(const std::vector<ComponentValue>& values, int32_t count,
+                                       bool separate);
+
+// The CSS text of one value: a token as it was written, a function or block
+// from its parts.
+std::string serialize_component_value(const ComponentValue& value, bool separate);
+
+}  // namespace vireolay::css_parser

@@ -1,0 +1,391 @@
+#include "vireolay/css_tokenizer/tokenizer.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "vireolay/css_tokenizer/utf8.h"
+
+namespace vireolay::css_tokenizer {
+namespace {
+
+using utf8::Decoded;
+using utf8::decode_at;
+using utf8::kEof;
+using utf8::kReplacement;
+constexpr auto append_utf8 = utf8::append;
+
+bool is_digit(uint32_t c) { return c >= '0' && c <= '9'; }
+bool is_hex(uint32_t c) {
+  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+uint32_t hex_value(uint32_t c) {
+  if (is_digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+bool is_letter(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_name_start(uint32_t c) { return is_letter(c) || c == '_' || (c >= 0x80 && c != kEof); }
+bool is_name(uint32_t c) { return is_name_start(c) || is_digit(c) || c == '-'; }
+bool is_whitespace(uint32_t c) { return c == '\t' || c == '\n' || c == ' '; }
+bool is_non_printable(uint32_t c) {
+  return c <= 0x08 || c == 0x0B || (c >= 0x0E && c <= 0x1F) || c == 0x7F;
+}
+bool valid_escape(uint32_t first, uint32_t second) { return first == '\\' && second != '\n'; }
+bool starts_identifier(uint32_t a, uint32_t b, uint32_t c) {
+  if (a == '-') return is_name_start(b) || b == '-' || valid_escape(b, c);
+  if (is_name_start(a)) return true;
+  return a == '\\' && valid_escape(a, b);
+}
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (x != b[i]) return false;
+  }
+  return true;
+}
+
+// The value of a number from its parts, in double precision, then as f32.
+float number_value(bool negative, std::string_view integer, std::string_view fraction,
+                   bool exponent_negative, std::string_view exponent) {
+  // A longer exponent than this gives zero or infinity in any case.
+  int64_t exp = 0;
+  for (char d : exponent) {
+    exp = exp * 10 + (d - '0');
+    if (exp > 1000000) break;
+  }
+  if (exponent_negative) exp = -exp;
+  std::string text(integer.empty() ? "0" : integer);
+  if (!fraction.empty()) {
+    text.push_back('.');
+    text.append(fraction);
+  }
+  text.push_back('e');
+  text.append(std::to_string(exp));
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  (void)end;
+  if (ec == std::errc::result_out_of_range) {
+    // Overflow or underflow: tell them apart by the decimal magnitude.
+    const size_t int_zeros = integer.find_first_not_of('0');
+    int64_t magnitude = 0;
+    if (int_zeros != std::string_view::npos) {
+      magnitude = static_cast<int64_t>(integer.size() - int_zeros);
+    } else {
+      const size_t frac_zeros = fraction.find_first_not_of('0');
+      magnitude = -static_cast<int64_t>(frac_zeros == std::string_view::npos ? fraction.size()
+                                                                           : frac_zeros);
+    }
+    value = magnitude + exp > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  if (negative) value = -value;
+  if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+  if (value < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
+}
+
+}  // namespace
+
+uint32_t Tokenizer::peek(int ahead) const {
+  size_t p = pos_;
+  for (int i = 0;; ++i) {
+    const Decoded d = decode_at(text_, p);
+    if (i == ahead || d.length == 0) return d.cp;
+    p += d.length;
+  }
+}
+
+uint32_t Tokenizer::consume() {
+  const Decoded d = decode_at(text_, pos_);
+  pos_ += d.length;
+  return d.cp;
+}
+
+void Tokenizer::skip_comments() {
+  while (text_.substr(pos_, 2) == "/*") {
+    const size_t close = text_.find("*/", pos_ + 2);
+    pos_ = close == std::string_view::npos ? text_.size() : close + 2;
+  }
+}
+
+uint32_t Tokenizer::consume_escape() {
+  const uint32_t c = consume();
+  if (is_hex(c)) {
+    uint32_t value = hex_value(c);
+    for (int i = 0; i < 5 && is_hex(peek(0)); ++i) value = value * 16 + hex_value(consume());
+    if (is_whitespace(peek(0))) consume();
+    if (value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
+      return kReplacement;
+    }
+    return value;
+  }
+  if (c == kEof) return kReplacement;
+  return c;
+}
+
+void Tokenizer::consume_name(std::string& out) {
+  while (true) {
+    const uint32_t c = peek(0);
+    if (is_name(c)) {
+      const size_t from = pos_;
+      const Decoded d = decode_at(text_, pos_);
+      pos_ += d.length;
+      if (d.cp == kReplacement && d.length == 1) {
+        append_utf8(out, kReplacement);
+      } else {
+        out.append(text_.substr(from, d.length));
+      }
+    } else if (valid_escape(c, peek(1))) {
+      consume();
+      append_utf8(out, consume_escape());
+    } else {
+      return;
+    }
+  }
+}
+
+void Tokenizer::consume_numeric(ComponentValue& out) {
+  bool negative = false;
+  if (peek(0) == '+' || peek(0) == '-') negative = consume() == '-';
+  const size_t int_from = pos_;
+  while (is_digit(peek(0))) consume();
+  const std::string_view integer = text_.substr(int_from, pos_ - int_from);
+  std::string_view fraction;
+  std::string_view exponent;
+  bool exponent_negative = false;
+  uint8_t type = 0;
+  if (peek(0) == '.' && is_digit(peek(1))) {
+    consume();
+    const size_t from = pos_;
+    while (is_digit(peek(0))) consume();
+    fraction = text_.substr(from, pos_ - from);
+    type = 1;
+  }
+  const uint32_t e = peek(0);
+  const uint32_t e1 = peek(1);
+  if ((e == 'e' || e == 'E') &&
+      (is_digit(e1) || ((e1 == '+' || e1 == '-') && is_digit(peek(2))))) {
+    consume();
+    if (e1 == '+' || e1 == '-') exponent_negative = consume() == '-';
+    const size_t from = pos_;
+    while (is_digit(peek(0))) consume();
+    exponent = text_.substr(from, pos_ - from);
+    type = 1;
+  }
+  out.number = number_value(negative, integer, fraction, exponent_negative, exponent);
+  if (starts_identifier(peek(0), peek(1), peek(2))) {
+    out.kind = css_kind::kDimension;
+    out.number_type = type;
+    consume_name(out.text);
+  } else if (peek(0) == '%') {
+    consume();
+    out.kind = css_kind::kPercentage;
+  } else {
+    out.kind = css_kind::kNumber;
+    out.number_type = type;
+  }
+}
+
+void Tokenizer::consume_ident_like(ComponentValue& out) {
+  consume_name(out.text);
+  if (peek(0) != '(') {
+    out.kind = css_kind::kIdent;
+    return;
+  }
+  consume();
+  if (ascii_iequals(out.text, "url")) {
+    bool skipped = false;
+    while (is_whitespace(peek(0))) {
+      consume();
+      skipped = true;
+    }
+    if (peek(0) == '"' || peek(0) == '\'') {
+      // Leave one whitespace character for a token of its own.
+      if (skipped) --pos_;
+      out.kind = css_kind::kFunctionToken;
+      return;
+    }
+    out.text.clear();
+    consume_url(out);
+    return;
+  }
+  out.kind = css_kind::kFunctionToken;
+}
+
+void Tokenizer::consume_url(ComponentValue& out) {
+  out.kind = css_kind::kUrl;
+  while (true) {
+    const size_t from = pos_;
+    const uint32_t c = consume();
+    if (c == ')' || c == kEof) return;
+    if (is_whitespace(c)) {
+      while (is_whitespace(peek(0))) consume();
+      if (peek(0) == ')') {
+        consume();
+        return;
+      }
+      if (peek(0) == kEof) return;
+    } else if (c == '\\' && valid_escape(c, peek(0))) {
+      append_utf8(out.text, consume_escape());
+      continue;
+    } else if (c != '"' && c != '\'' && c != '(' && c != '\\' && !is_non_printable(c)) {
+      if (c == kReplacement && pos_ - from == 1) {
+        append_utf8(out.text, kReplacement);
+      } else {
+        out.text.append(text_.substr(from, pos_ - from));
+      }
+      continue;
+    }
+    consume_bad_url_remnants();
+    out.kind = css_kind::kBadUrl;
+    out.text.clear();
+    return;
+  }
+}
+
+void Tokenizer::consume_bad_url_remnants() {
+  while (true) {
+    const uint32_t c = consume();
+    if (c == ')' || c == kEof) return;
+    if (valid_escape(c, peek(0))) consume_escape();
+  }
+}
+
+void Tokenizer::consume_string(uint32_t ending, ComponentValue& out) {
+  out.kind = css_kind::kString;
+  while (true) {
+    const size_t from = pos_;
+    const uint32_t c = consume();
+    if (c == ending || c == kEof) return;
+    if (c == '\n') {
+      --pos_;  // the line feed starts the next token
+      out.kind = css_kind::kBadString;
+      out.text.clear();
+      return;
+    }
+    if (c == '\\') {
+      const uint32_t n = peek(0);
+      if (n == kEof) continue;
+      if (n == '\n') {
+        consume();
+        continue;
+      }
+      append_utf8(out.text, consume_escape());
+      continue;
+    }
+    if (c == kReplacement && pos_ - from == 1) {
+      append_utf8(out.text, kReplacement);
+    } else {
+      out.text.append(text_.substr(from, pos_ - from));
+    }
+  }
+}
+
+bool Tokenizer::next(ComponentValue& out) {
+  out = ComponentValue{};
+  skip_comments();
+  start_ = pos_;
+  const uint32_t c = consume();
+  switch (c) {
+    case kEof:
+      return false;
+    case '\t':
+    case '\n':
+    case ' ':
+      while (is_whitespace(peek(0))) consume();
+      out.kind = css_kind::kWhitespace;
+      break;
+    case '"':
+    case '\'':
+      consume_string(c, out);
+      break;
+    case '#':
+      if (is_name(peek(0)) || valid_escape(peek(0), peek(1))) {
+        out.kind = css_kind::kHash;
+        out.hash_is_id = starts_identifier(peek(0), peek(1), peek(2)) ? 1 : 0;
+        consume_name(out.text);
+      } else {
+        out.kind = '#';
+      }
+      break;
+    case '+':
+    case '.':
+      if (is_digit(peek(0)) || (c == '+' && peek(0) == '.' && is_digit(peek(1)))) {
+        pos_ = start_;
+        consume_numeric(out);
+      } else {
+        out.kind = static_cast<int32_t>(c);
+      }
+      break;
+    case '-':
+      if (is_digit(peek(0)) || (peek(0) == '.' && is_digit(peek(1)))) {
+        pos_ = start_;
+        consume_numeric(out);
+      } else if (peek(0) == '-' && peek(1) == '>') {
+        consume();
+        consume();
+        out.kind = css_kind::kCdc;
+      } else if (starts_identifier(c, peek(0), peek(1))) {
+        pos_ = start_;
+        consume_ident_like(out);
+      } else {
+        out.kind = '-';
+      }
+      break;
+    case '<':
+      if (peek(0) == '!' && peek(1) == '-' && peek(2) == '-') {
+        consume();
+        consume();
+        consume();
+        out.kind = css_kind::kCdo;
+      } else {
+        out.kind = '<';
+      }
+      break;
+    case '@':
+      if (starts_identifier(peek(0), peek(1), peek(2))) {
+        out.kind = css_kind::kAtKeyword;
+        consume_name(out.text);
+      } else {
+        out.kind = '@';
+      }
+      break;
+    case '\\':
+      if (peek(0) != '\n') {
+        pos_ = start_;
+        consume_ident_like(out);
+      } else {
+        out.kind = '\\';
+      }
+      break;
+    default:
+      if (is_digit(c)) {
+        pos_ = start_;
+        consume_numeric(out);
+      } else if (is_name_start(c)) {
+        pos_ = start_;
+        consume_ident_like(out);
+      } else {
+        out.kind = static_cast<int32_t>(c);
+      }
+      break;
+  }
+  out.repr.assign(text_.substr(start_, pos_ - start_));
+  return true;
+}
+
+std::vector<ComponentValue> tokenize(std::string_view text) {
+  std::vector<ComponentValue> tokens;
+  // Style text averages a few bytes per token; one estimate saves most of
+  // the regrowth.
+  tokens.reserve(text.size() / 4 + 1);
+  Tokenizer tokenizer(text);
+  ComponentValue token;
+  while (tokenizer.next(token)) tokens.push_back(std::move(token));
+  return tokens;
+}
+
+}  // namespace vireolay::css_tokenizer
