@@ -57,12 +57,14 @@ inline uint32_t saturating_add(uint32_t a, uint32_t b) {
 
 }  // namespace
 
+void EntryStack::grow() { buffer_.resize(std::max<size_t>(64, buffer_.size() * 2)); }
+
 Backtracker::Backtracker(std::shared_ptr<const RegexProgram> program, StepBudget budget)
     : program_(std::move(program)),
       loops_(program_->loop_count),
       groups_(program_->group_count),
       budget_(budget) {
-  stack_.push_back(kExhaustedEntry);
+  stack_.push(kExhaustedEntry);
 }
 
 RunResult Backtracker::run_bytes(const ByteInput& in, uint32_t ip, uint32_t pos) { return run<ByteInput, false>(in, ip, pos); }
@@ -232,7 +234,7 @@ bool Backtracker::run_lookaround_body(const In& in, bool backward, uint32_t body
   const uint32_t depth = lookaround_depth_;
   if (nested_stacks_.size() <= depth) nested_stacks_.emplace_back();
   nested_stacks_[depth].clear();
-  nested_stacks_[depth].push_back(kExhaustedEntry);
+  nested_stacks_[depth].push(kExhaustedEntry);
   std::swap(stack_, nested_stacks_[depth]);  // the outer stack waits in the pool
   const uint32_t outer_length = static_cast<uint32_t>(nested_stacks_[depth].size());
   budget_.outer_depth = saturating_add(budget_.outer_depth, outer_length);
@@ -340,7 +342,7 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
   const size_t size = code.size();
   for (;;) {
     if (!charge(1)) {
-      stack_.resize(1);
+      stack_.truncate(1);
       return {false, 0};
     }
     if (ip >= size) regex_fatal("matcher: instruction index past the end of the program");
@@ -349,7 +351,7 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
     uint32_t c = 0, width = 1;
     switch (insn.kind()) {
       case InsnKind::Goal:
-        stack_.resize(1);
+        stack_.truncate(1);
         return {true, pos};
       case InsnKind::Char:
         ok = next_char<In, Backward>(in, pos, c, width) && c == insn.as<insn::Char>().code_point;
@@ -479,7 +481,7 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
           scan_char_loop<In, Backward>(in, min_pos, 0, loop.max_iters - loop.min_iters, ip, ignored, max_pos);
         }
         if (!charge(Backward ? pos - max_pos : max_pos - pos)) {
-          stack_.resize(1);
+          stack_.truncate(1);
           return {false, 0};
         }
         const uint32_t continuation = ip + 2;

@@ -51,6 +51,26 @@ struct BacktrackEntry {
   uint32_t d;
 };
 
+// The backtrack stack: a growable array whose push stays inline.
+class EntryStack {
+ public:
+  void push(const BacktrackEntry& e) {
+    if (size_ == buffer_.size()) [[unlikely]] grow();
+    buffer_[size_++] = e;
+  }
+  BacktrackEntry& back() { return buffer_[size_ - 1]; }
+  void pop_back() { --size_; }
+  void truncate(size_t n) { size_ = n; }
+  void clear() { size_ = 0; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  void grow();
+  std::vector<BacktrackEntry> buffer_;
+  size_t size_ = 0;
+};
+
 struct RegexCapture {
   uint32_t present;  // 1 or 0
   uint32_t start;
@@ -103,15 +123,15 @@ class Backtracker {
   template <typename In, bool Backward>
   bool back_reference(const In& in, const insn::BackRef& ref, uint32_t& pos);
   bool charge(uint64_t n) { return charge_steps(budget_, n, static_cast<uint32_t>(stack_.size())); }
-  void push(const BacktrackEntry& e) { stack_.push_back(e); }
+  void push(const BacktrackEntry& e) { stack_.push(e); }
 
   std::shared_ptr<const RegexProgram> program_;
   std::vector<LoopData> loops_;
   std::vector<GroupData> groups_;
   StepBudget budget_;
-  std::vector<BacktrackEntry> stack_;
+  EntryStack stack_;
   // Reused stacks of nested lookaround runs, one per nesting level.
-  std::vector<std::vector<BacktrackEntry>> nested_stacks_;
+  std::vector<EntryStack> nested_stacks_;
   uint32_t lookaround_depth_ = 0;
 };
 
