@@ -13,7 +13,13 @@ bool is_whitespace(int32_t c) { return c == '\t' || c == '\n' || c == '\f' || c 
 bool is_letter(int32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 int32_t lowercase(int32_t c) { return (c >= 'A' && c <= 'Z') ? c + 0x20 : c; }
 
-void append(std::string& out, int32_t c) { append_utf8(out, static_cast<uint32_t>(c)); }
+void append(std::string& out, int32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else {
+    append_utf8(out, static_cast<uint32_t>(c));
+  }
+}
 
 constexpr int32_t kReplacementCharacter = 0xFFFD;
 

@@ -122,12 +122,13 @@ InputCursor::InputCursor(std::string_view source, ParseErrorList& errors) : sour
 
 void InputCursor::record(uint32_t kind, uint32_t length) {
   if (pos_ < reported_until_) return;
+  reported_until_ = pos_ + length;
   int64_t bytes = 0;
   for (uint32_t i = 0; i < length; ++i) bytes = (bytes << 8) | static_cast<uint8_t>(source_[pos_ + i]);
   errors_->push(ParseError{pos_, bytes, kind, position_});
 }
 
-void InputCursor::decode() {
+void InputCursor::decode_slow() {
   if (pos_ >= end_) {
     current_ = kEndOfInput;
     width_ = 0;
@@ -170,7 +171,6 @@ void InputCursor::decode() {
         break;
       }
     }
-    if (pos_ + width_ > reported_until_) reported_until_ = pos_ + width_;
     return;
   }
   if (current_ == '\r') {
@@ -183,23 +183,17 @@ void InputCursor::decode() {
     record(kErrorMalformedUtf8, 1);
     current_ = 0xFFFD;
   }
-  if (pos_ + width_ > reported_until_) reported_until_ = pos_ + width_;
 }
 
-void InputCursor::advance(uint32_t tab_stop) {
-  position_.offset += width_;
-  if (current_ != kEndOfInput) {
-    if (current_ == '\t') {
-      position_.column = tab_stop * (position_.column / tab_stop + 1);
-    } else if (current_ == '\n') {
-      ++position_.line;
-      position_.column = 1;
-    } else {
-      ++position_.column;
-    }
+void InputCursor::move_position(uint32_t tab_stop) {
+  if (current_ == '\t') {
+    position_.column = tab_stop * (position_.column / tab_stop + 1);
+  } else if (current_ == '\n') {
+    ++position_.line;
+    position_.column = 1;
+  } else if (current_ != kEndOfInput) {
+    ++position_.column;
   }
-  pos_ += width_;
-  decode();
 }
 
 void InputCursor::mark() {

@@ -3,6 +3,7 @@
 // code points one at a time (UTF-8, CR and CR LF folded into LF, malformed or
 // disallowed input replaced by U+FFFD), and the parse-error records that every
 // stage of the parser appends to.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -91,6 +92,14 @@ struct ParseErrorList {
 // The code point under the cursor at the end of the input.
 inline constexpr int32_t kEndOfInput = -1;
 
+// 1 for the ASCII bytes that decode to themselves without a check.
+inline constexpr std::array<uint8_t, 128> kPlainAscii = [] {
+  std::array<uint8_t, 128> t{};
+  for (uint32_t b = 0x20; b < 0x7F; ++b) t[b] = 1;
+  t['\t'] = t['\n'] = t['\f'] = 1;
+  return t;
+}();
+
 class InputCursor {
  public:
   // Starts at the first code point of `source`, decoding it at once (and
@@ -107,7 +116,16 @@ class InputCursor {
   std::string_view source() const { return source_; }
 
   // Moves past the current code point and decodes the next one.
-  void advance(uint32_t tab_stop);
+  void advance(uint32_t tab_stop) {
+    position_.offset += width_;
+    if (current_ >= 0x20 && current_ < 0x7F) {
+      ++position_.column;
+    } else {
+      move_position(tab_stop);
+    }
+    pos_ += width_;
+    decode();
+  }
   // Saves the current place; reset_to_mark goes back to it.
   void mark();
   void reset_to_mark();
@@ -121,7 +139,20 @@ class InputCursor {
   void advance_by(uint32_t count, uint32_t tab_stop);
 
  private:
-  void decode();
+  // Plain ASCII (printable, TAB, LF, FF) needs no check and no folding.
+  void decode() {
+    if (pos_ < end_) {
+      const auto b = static_cast<uint8_t>(source_[pos_]);
+      if (b < 0x80 && kPlainAscii[b]) {
+        current_ = b;
+        width_ = 1;
+        return;
+      }
+    }
+    decode_slow();
+  }
+  void decode_slow();
+  void move_position(uint32_t tab_stop);
   void record(uint32_t kind, uint32_t length);
 
   std::string_view source_;
@@ -133,8 +164,8 @@ class InputCursor {
   uint32_t width_ = 0;
   SourcePosition position_;
   SourcePosition mark_position_;
-  // Everything before this offset has been decoded (and its errors recorded)
-  // once already; going back to a mark must not report the same bytes again.
+  // The end of the furthest sequence reported so far: going back to a mark
+  // decodes the same sequences again, and they must not be reported twice.
   uint32_t reported_until_ = 0;
 };
 
