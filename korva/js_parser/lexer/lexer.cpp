@@ -58,6 +58,26 @@ std::optional<Atom> Lexer::escaped_string(uint32_t start) const {
   return it->second;
 }
 
+Atom Lexer::name_text(const Token& t) const {
+  if (t.has_escape) {
+    auto it = escaped_strings.find(t.start);
+    if (it == escaped_strings.end()) platform::fatal_stop("internal error: no entry found for key");
+    return it->second;
+  }
+  const uint32_t skip = t.kind == Kind::PrivateIdentifier ? 1 : 0;
+  return Atom(source.slice(t.start + skip, t.end));
+}
+
+Atom Lexer::string_value(const Token& t) const {
+  if (t.has_escape) {
+    auto it = escaped_strings.find(t.start);
+    if (it == escaped_strings.end()) platform::fatal_stop("internal error: no entry found for key");
+    return it->second;
+  }
+  if (t.end < t.start + 2) platform::fatal_stop("internal error: string token shorter than its quotes");
+  return Atom(source.slice(t.start + 1, t.end - 1));
+}
+
 const std::optional<Atom>* Lexer::escaped_template(uint32_t start) const {
   auto it = escaped_templates.find(start);
   return it == escaped_templates.end() ? nullptr : &it->second;

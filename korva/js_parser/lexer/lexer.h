@@ -65,6 +65,14 @@ class Lexer {
   // Moves the cursor to the end of the text, so that the next token is Eof.
   void jump_to_end() { source.offset = source.length; }
 
+  // The text of a name token (Ident, a keyword kind or PrivateIdentifier,
+  // the latter without its `#`): the decoded name when it had escapes,
+  // otherwise the source slice.
+  Atom name_text(const Token& token) const;
+  // The value of a Str token: the decoded text when it had escapes,
+  // otherwise the text between the quotes.
+  Atom string_value(const Token& token) const;
+
   // The decoded text of a name or string token that had escapes.
   std::optional<Atom> escaped_string(uint32_t start) const;
   // The cooked text of a template chunk that had escapes or a carriage

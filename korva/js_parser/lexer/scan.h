@@ -28,12 +28,18 @@ struct ByteSet {
 };
 
 // The offset of the first byte at or after `pos` in `stops`, or `len`.
+// Long runs are taken 32 bytes at a time, each block tested in four-byte
+// steps that stop at the first hit.
 inline uint32_t find(const ByteSet& stops, const char* text, uint32_t pos, uint32_t len) {
   const auto* p = reinterpret_cast<const uint8_t*>(text);
   while (len - pos >= 32) {
-    bool any = false;
-    for (uint32_t i = 0; i < 32; ++i) any |= stops[p[pos + i]];
-    if (any) break;
+    for (uint32_t i = 0; i < 32; i += 4) {
+      const uint32_t at = pos + i;
+      if (stops[p[at]]) return at;
+      if (stops[p[at + 1]]) return at + 1;
+      if (stops[p[at + 2]]) return at + 2;
+      if (stops[p[at + 3]]) return at + 3;
+    }
     pos += 32;
   }
   while (pos < len && !stops[p[pos]]) ++pos;

@@ -78,7 +78,7 @@ TEST(IdentifierTest, NamesWithEscapes) {
     EXPECT_EQ(t.kind, c.kind) << c.text;
     EXPECT_TRUE(t.has_escape) << c.text;
     ASSERT_TRUE(lx.lexer.escaped_string(t.start)) << c.text;
-    EXPECT_EQ(lx.lexer.escaped_string(t.start)->view(), c.decoded) << c.text;
+    EXPECT_EQ(lx.lexer.name_text(t).view(), c.decoded) << c.text;
     EXPECT_EQ(lx.messages(), c.errors) << c.text;
   }
 }
@@ -110,7 +110,9 @@ TEST(IdentifierTest, PrivateNames) {
   Lexed plain("#foo #\u00E9x #\\u0061b");
   EXPECT_EQ(plain.kinds(), (std::vector<Kind>{K::PrivateIdentifier, K::PrivateIdentifier, K::PrivateIdentifier, K::Eof}));
   EXPECT_EQ(plain.slice(plain.tokens[0]), "#foo");
-  EXPECT_EQ(plain.lexer.escaped_string(plain.tokens[2].start)->view(), "ab");
+  EXPECT_EQ(plain.lexer.name_text(plain.tokens[0]).view(), "foo");
+  EXPECT_EQ(plain.lexer.name_text(plain.tokens[1]).view(), "\u00E9x");
+  EXPECT_EQ(plain.lexer.name_text(plain.tokens[2]).view(), "ab");
 
   Lexed end("a #");
   EXPECT_EQ(end.kinds(), (std::vector<Kind>{K::Ident, K::Undetermined, K::Eof}));

@@ -10,11 +10,7 @@ namespace {
 using testing::Lexed;
 using K = Kind;
 
-// The value of a string token: its decoded text, or the text between the quotes.
-std::string string_value(const Lexed& lx, const Token& t) {
-  if (t.has_escape) return std::string(lx.lexer.escaped_string(t.start)->view());
-  return std::string(lx.slice(t).substr(1, t.end - t.start - 2));
-}
+std::string string_value(const Lexed& lx, const Token& t) { return std::string(lx.lexer.string_value(t).view()); }
 
 TEST(StringTest, Values) {
   struct Case {
