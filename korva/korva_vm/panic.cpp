@@ -1,15 +1,17 @@
 #include "korva/korva_vm/panic.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
+
+#include "platform/system/fatal.h"
 
 namespace korva {
 
 void panic(std::string_view message, std::source_location where) {
-    std::fprintf(stderr, "korva_vm: %.*s (at %s:%u in %s)\n", int(message.size()), message.data(),
-                 where.file_name(), unsigned(where.line()), where.function_name());
-    std::fflush(stderr);
-    std::abort();
+    std::string place = " (at ";
+    place += where.file_name();
+    place += ":" + std::to_string(where.line()) + " in " + where.function_name() + ")";
+    platform::write_stderr("korva_vm: ");
+    platform::fatal_stop(message, place);
 }
 
 }  // namespace korva

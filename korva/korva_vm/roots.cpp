@@ -3,18 +3,8 @@
 namespace korva {
 
 bool needs_rooting(Value v) {
-    switch (v.tag()) {
-        case Tag::Undefined:
-        case Tag::Null:
-        case Tag::Boolean:
-        case Tag::SmallString:
-        case Tag::Integer:
-        case Tag::SmallF64:
-        case Tag::SmallBigInt:
-        case Tag::BuiltinProxyRevokerFunction: return false;
-        case Tag::Symbol: return v.heap_index() == 0 || v.heap_index() > kWellKnownSymbolCount;
-        default: return true;
-    }
+    if (v.is_symbol()) return v.heap_index() == 0 || v.heap_index() > kWellKnownSymbolCount;
+    return tag_has_heap_index(v.tag());
 }
 
 namespace roots_detail {

@@ -26,7 +26,8 @@ ByteDeque::ByteDeque(ByteDeque&& other) noexcept
     : capacity_(std::exchange(other.capacity_, 0)),
       buffer_(std::exchange(other.buffer_, nullptr)),
       head_(std::exchange(other.head_, 0)),
-      length_(std::exchange(other.length_, 0)) {}
+      length_(std::exchange(other.length_, 0)),
+      front_grows_(std::exchange(other.front_grows_, false)) {}
 
 ByteDeque& ByteDeque::operator=(ByteDeque&& other) noexcept {
     if (this != &other) {
@@ -41,12 +42,14 @@ ByteDeque::~ByteDeque() {
 }
 
 void ByteDeque::push_back(const uint8_t* bytes, uint32_t length) {
+    if (length == 0) return;
     if (length > capacity_ - length_) panic("store deque overflow");
     uint32_t tail = uint32_t((uint64_t(head_) + length_) % capacity_);
     uint32_t first = std::min(length, capacity_ - tail);
     std::memcpy(buffer_ + tail, bytes, first);
     std::memcpy(buffer_, bytes + first, length - first);
     length_ += length;
+    front_grows_ = false;
 }
 
 void ByteDeque::push_front(const uint8_t* bytes, uint32_t length) {
@@ -56,29 +59,34 @@ void ByteDeque::push_front(const uint8_t* bytes, uint32_t length) {
         buffer_[head_] = bytes[i];
         ++length_;
     }
+    front_grows_ = true;
 }
 
 void ByteDeque::grow_to(uint32_t capacity) {
     if (capacity < length_) panic("store deque shrinks below its length");
     ByteDeque grown(capacity);
+    grown.front_grows_ = front_grows_;
+    grown.head_ = front_grows_ ? capacity - length_ : 0;
     if (length_) {
         make_contiguous();
-        std::memcpy(grown.buffer_, buffer_ + head_, length_);
+        std::memcpy(grown.buffer_ + grown.head_, buffer_ + head_, length_);
     }
     grown.length_ = length_;
     *this = std::move(grown);
 }
 
 const uint8_t* ByteDeque::make_contiguous() {
-    if (head_ != 0) {
-        if (uint64_t(head_) + length_ <= capacity_) {
-            std::memmove(buffer_, buffer_ + head_, length_);
-        } else {
-            std::rotate(buffer_, buffer_ + head_, buffer_ + capacity_);
-        }
+    if (uint64_t(head_) + length_ > capacity_) {
+        // Wrapped: the front part sits at the end of the buffer, the back
+        // part at its start.
+        std::rotate(buffer_, buffer_ + head_, buffer_ + capacity_);
         head_ = 0;
+        if (front_grows_ && length_ < capacity_) {
+            std::memmove(buffer_ + capacity_ - length_, buffer_, length_);
+            head_ = capacity_ - length_;
+        }
     }
-    return buffer_;
+    return buffer_ + head_;
 }
 
 // --- SharedTextStore ------------------------------------------------------
@@ -122,8 +130,7 @@ bool SharedSlice::equals_pair(Text left, Text right, const uint8_t* bytes, uint3
     uint32_t position = StringHeapData::slice_position(*this, count, base);
     if (uint64_t(len) != uint64_t(left.length) + right.length) return false;
     const uint8_t* p = bytes + position;
-    return std::memcmp(p, left.data, left.length) == 0 &&
-           std::memcmp(p + left.length, right.data, right.length) == 0;
+    return bytes_equal(p, left.data, left.length) && bytes_equal(p + left.length, right.data, right.length);
 }
 
 // --- StringHeapData -------------------------------------------------------

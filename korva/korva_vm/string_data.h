@@ -4,6 +4,7 @@
 // in the Heap's string vector. Long concatenation results keep their bytes in
 // a `SharedTextStore`, an append-only byte store that several slices share.
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,11 @@ struct Text {
     uint32_t length = 0;
     std::string_view view() const { return {reinterpret_cast<const char*>(data), length}; }
 };
+
+// memcmp that accepts null pointers for empty ranges.
+inline bool bytes_equal(const uint8_t* a, const uint8_t* b, uint32_t n) {
+    return n == 0 || std::memcmp(a, b, n) == 0;
+}
 
 inline constexpr uint64_t kHashNotComputed = ~uint64_t(0);
 // Bytes counted as the overhead of a store and of a new string in estimates.
@@ -58,8 +64,11 @@ public:
     void push_front(const uint8_t* bytes, uint32_t length);
     // Grows to exactly `capacity`, keeping the bytes in ring order.
     void grow_to(uint32_t capacity);
-    // Rearranges the bytes in place so that they are contiguous from the
-    // buffer start; answers them.
+    // Rearranges the bytes in place so that they are contiguous; answers
+    // them. A deque that was last extended at the front keeps its bytes at
+    // the end of the buffer, one extended at the back at the start, so that
+    // repeated prepends or appends between reads stay contiguous and cost
+    // only the added bytes.
     const uint8_t* make_contiguous();
     // Contiguous bytes; valid only after make_contiguous.
     const uint8_t* contiguous() const { return buffer_ + head_; }
@@ -69,6 +78,7 @@ private:
     uint8_t* buffer_ = nullptr;
     uint32_t head_ = 0;
     uint32_t length_ = 0;
+    bool front_grows_ = false;  // the last push was at the front
 };
 
 // Bytes of a store and the logical position of the first of them.

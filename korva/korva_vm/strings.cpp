@@ -44,8 +44,8 @@ bool record_equals_pair(StringHeapData& record, Text left, Text right) {
         });
     }
     return record.with_text([&](Text t) {
-        return std::memcmp(t.data, left.data, left.length) == 0 &&
-               std::memcmp(t.data + left.length, right.data, right.length) == 0;
+        return bytes_equal(t.data, left.data, left.length) &&
+               bytes_equal(t.data + left.length, right.data, right.length);
     });
 }
 
@@ -296,7 +296,7 @@ std::optional<int64_t> find_adjacent(const SharedSlice& slice, Text text, Concat
         if (__builtin_sub_overflow(candidate, base, &position)) return std::nullopt;
         if (position < 0 || position > int64_t(UINT32_MAX)) return std::nullopt;
         if (uint64_t(position) + text.length > count) return std::nullopt;
-        if (text.length && std::memcmp(bytes + position, text.data, text.length) != 0) return std::nullopt;
+        if (!bytes_equal(bytes + position, text.data, text.length)) return std::nullopt;
         return candidate;
     });
 }

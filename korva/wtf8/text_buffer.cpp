@@ -1,7 +1,7 @@
 #include "korva/wtf8/text_buffer.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "platform/system/fatal.h"
+
 #include <cstring>
 #include <new>
 #include <utility>
@@ -10,10 +10,7 @@ namespace korva::wtf8 {
 
 namespace {
 
-[[noreturn]] void stop(const char* message) {
-    std::fprintf(stderr, "korva::wtf8::TextBuffer: %s\n", message);
-    std::abort();
-}
+[[noreturn]] void stop(const char* message) { platform::fatal_stop("korva::wtf8::TextBuffer: ", message); }
 
 uint32_t decode_surrogate(const uint8_t* p) {
     return (uint32_t(p[0] & 0x0F) << 12) | (uint32_t(p[1] & 0x3F) << 6) | uint32_t(p[2] & 0x3F);

@@ -86,6 +86,23 @@ TEST(ByteDeque, FrontAndBackPushesKeepRingOrderThroughGrowth) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), d.size()), "_abcdefgh");
 }
 
+TEST(ByteDeque, RepeatedPrependsStayContiguousWithoutMovingTheText) {
+    ByteDeque d(64);
+    d.push_back(reinterpret_cast<const uint8_t*>("tail"), 4);
+    d.push_front(reinterpret_cast<const uint8_t*>("1"), 1);
+    const uint8_t* first = d.make_contiguous();  // the one rearrangement
+    d.push_front(reinterpret_cast<const uint8_t*>("2"), 1);
+    const uint8_t* second = d.make_contiguous();
+    EXPECT_EQ(second, first - 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(second), d.size()), "21tail");
+    d.grow_to(128);
+    d.push_front(reinterpret_cast<const uint8_t*>("3"), 1);
+    const uint8_t* third = d.make_contiguous();
+    d.push_front(reinterpret_cast<const uint8_t*>("4"), 1);
+    EXPECT_EQ(d.make_contiguous(), third - 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.contiguous()), d.size()), "4321tail");
+}
+
 TEST(SharedTextStore, FreezingMovesThePendingBytesOnce) {
     auto accounting = std::make_shared<StringStoreAccounting>();
     ByteDeque d(4);

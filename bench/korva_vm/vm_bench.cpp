@@ -1,0 +1,146 @@
+// Number encoding and string building costs. The counters report heap
+// allocations made by the measured code (through the global operator new,
+// counted here) per operation.
+// The replacement operators below pair malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "korva/korva_vm/number.h"
+#include "korva/korva_vm/strings.h"
+
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+std::atomic<uint64_t> g_allocated_bytes{0};
+}  // namespace
+
+void* operator new(size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    g_allocated_bytes.fetch_add(size, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(size_t size, std::align_val_t align) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    g_allocated_bytes.fetch_add(size, std::memory_order_relaxed);
+    size_t a = size_t(align);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace korva;
+
+struct AllocationWindow {
+    uint64_t calls = g_allocations.load();
+    uint64_t bytes = g_allocated_bytes.load();
+    void report(benchmark::State& state, double per) {
+        state.counters["allocs_per_op"] = double(g_allocations.load() - calls) / per;
+        state.counters["alloc_bytes_per_op"] = double(g_allocated_bytes.load() - bytes) / per;
+    }
+};
+
+void BM_FromF64Integer(benchmark::State& state) {
+    Agent agent;
+    AllocationWindow window;
+    double x = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Number::from_f64(agent, x));
+        x += 1;
+    }
+    window.report(state, double(state.iterations()));
+}
+BENCHMARK(BM_FromF64Integer);
+
+void BM_FromF64SmallFloat(benchmark::State& state) {
+    Agent agent;
+    AllocationWindow window;
+    double x = 0.5;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Number::from_f64(agent, x));
+        x += 1;
+    }
+    window.report(state, double(state.iterations()));
+}
+BENCHMARK(BM_FromF64SmallFloat);
+
+void BM_ReadInteger(benchmark::State& state) {
+    Agent agent;
+    Value v = Number::from_f64(agent, 123456789.0);
+    AllocationWindow window;
+    for (auto _ : state) benchmark::DoNotOptimize(Number::to_f64(agent, v));
+    window.report(state, double(state.iterations()));
+}
+BENCHMARK(BM_ReadInteger);
+
+// Heap numbers for contrast: one push each, amortised vector growth.
+void BM_FromF64HeapNumber(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Agent agent;
+        AllocationWindow window;
+        state.ResumeTiming();
+        double x = 0.1;
+        for (int64_t i = 0; i < state.range(0); ++i, x += 1) benchmark::DoNotOptimize(Number::from_f64(agent, x));
+        window.report(state, double(state.range(0)));
+    }
+}
+BENCHMARK(BM_FromF64HeapNumber)->Arg(1'000'000);
+
+// Interning n distinct 16-byte texts: bytes allocated per string stay
+// constant as n grows.
+void BM_InternStrings(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    std::string text = "interned-0000000";
+    for (auto _ : state) {
+        state.PauseTiming();
+        Agent agent;
+        AllocationWindow window;
+        state.ResumeTiming();
+        for (int64_t i = 0; i < n; ++i) {
+            for (int64_t k = i, pos = 15; pos >= 9; --pos, k /= 10) text[pos] = char('0' + k % 10);
+            benchmark::DoNotOptimize(String::from_str(agent, text));
+        }
+        window.report(state, double(n));
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_InternStrings)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Complexity(benchmark::oN);
+
+// s = s + piece (append) or s = piece + s (prepend), n times, from a long
+// start: the store takes only the added bytes, so the cost per step does not
+// grow with the string.
+void concat_loop(benchmark::State& state, bool prepend) {
+    const int64_t n = state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Agent agent;
+        Value s = String::concat(agent, String::from_str(agent, std::string(128, 'a')),
+                                 String::from_str(agent, std::string(128, 'b')));
+        Value piece = Value::small_string("0123456");
+        AllocationWindow window;
+        state.ResumeTiming();
+        for (int64_t i = 0; i < n; ++i) {
+            s = prepend ? String::concat(agent, piece, s) : String::concat(agent, s, piece);
+        }
+        window.report(state, double(n));
+        benchmark::DoNotOptimize(s);
+    }
+    state.SetComplexityN(n);
+}
+void BM_ConcatAppend(benchmark::State& state) { concat_loop(state, false); }
+void BM_ConcatPrepend(benchmark::State& state) { concat_loop(state, true); }
+BENCHMARK(BM_ConcatAppend)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Complexity(benchmark::oN);
+BENCHMARK(BM_ConcatPrepend)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Complexity(benchmark::oN);
+
+}  // namespace
