@@ -129,6 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"less_than_digit", "a<3", {"c:a", "c:<", "c:3", "EOF"}, {10}},
         TokenCase{"less_than_space", "< a>", {"c:<", "w: ", "c:a", "c:>", "EOF"}, {10}},
         TokenCase{"less_than_at_end", "<", {"c:<", "EOF"}, {10}},
+        // The replay reads the bad byte again; it is reported once.
+        TokenCase{"less_than_bad_byte", "<\xFF", {"c:<", "c:\uFFFD", "EOF"}, {0, 10}},
+        TokenCase{"reference_then_bad_byte", "&\xFF", {"c:&", "c:\uFFFD", "EOF"}, {0}},
         TokenCase{"reference", "x&amp;y", {"c:x", "c:&", "c:y", "EOF"}, {}},
         TokenCase{"reference_two_points", "&NotEqualTilde;", {"c:\u2242", "c:\u0338", "EOF"}, {}},
         TokenCase{"no_reference", "a & b", {"c:a", "w: ", "c:&", "w: ", "c:b", "EOF"}, {}},
