@@ -53,7 +53,9 @@ class Lexer {
   void rewind(LexerCheckpoint checkpoint);
 
   // Re-lexing entry points; each takes the parser's current token and
-  // returns it rewritten.
+  // returns it rewritten, finished like any token. The parser calls none of
+  // them once it holds a fatal error, and checks the expected kind before
+  // asking for JSX child text.
   Token re_lex_right_angle(const Token& current);
   bool re_lex_as_typescript_l_angle(Token& current);
   Token re_lex_as_typescript_r_angle(const Token& current);

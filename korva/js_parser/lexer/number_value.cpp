@@ -1,10 +1,10 @@
 #include "korva/js_parser/lexer/number_value.h"
 
 #include <bit>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,7 +30,7 @@ uint32_t digit_value(char c) { return static_cast<uint32_t>(hex_value(static_cas
 // "something below" (sticky) and as a power of two.
 double round_power_of_two_digits(std::string_view digits, uint32_t bits_per_digit) {
   uint64_t mantissa = 0;
-  int32_t dropped_bits = 0;
+  uint64_t dropped_bits = 0;
   bool sticky = false;
   for (char c : digits) {
     if (c == '_') continue;
@@ -53,7 +53,8 @@ double round_power_of_two_digits(std::string_view digits, uint32_t bits_per_digi
   const uint64_t rest = mantissa & ((uint64_t{1} << shift) - 1);
   const uint64_t half = uint64_t{1} << (shift - 1);
   if (rest > half || (rest == half && (sticky || (kept & 1)))) ++kept;
-  return std::ldexp(static_cast<double>(kept), shift + dropped_bits);
+  if (dropped_bits > 2048) return HUGE_VAL;  // far past the largest double
+  return std::ldexp(static_cast<double>(kept), shift + static_cast<int32_t>(dropped_bits));
 }
 
 // A short digit string accumulated exactly in 64 bits.
@@ -110,16 +111,42 @@ class BigUint {
   std::vector<uint32_t> limbs_;
 };
 
+// The correctly rounded double of a decimal text (digits, an optional point
+// and fraction, an optional exponent), independent of the locale. Nothing
+// when the text is not that whole.
+std::optional<double> decimal_to_double(std::string_view text) {
+  if (text.empty() || text.find_first_of("xXnNiI") != std::string_view::npos) return std::nullopt;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (end != text.data() + text.size()) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    // Past the double range on one side or the other: the decimal exponent
+    // of the leading digit decides.
+    const size_t e = text.find_first_of("eE");
+    const std::string_view mantissa = text.substr(0, e);
+    const size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) return 0.0;
+    int64_t magnitude = first < point ? static_cast<int64_t>(point - first) : -static_cast<int64_t>(first - point);
+    if (e != std::string_view::npos) {
+      const bool negative = e + 1 < text.size() && text[e + 1] == '-';
+      int64_t exp = 0;
+      for (size_t i = e + 1; i < text.size(); ++i)
+        if (text[i] >= '0' && text[i] <= '9') exp = std::min<int64_t>(exp * 10 + (text[i] - '0'), 1000000000);
+      magnitude += negative ? -exp : exp;
+    }
+    return magnitude > 0 ? HUGE_VAL : 0.0;
+  }
+  if (ec != std::errc()) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 double parse_decimal_digits(std::string_view digits) {
-  const std::string text(digits);
-  char* end = nullptr;
-  errno = 0;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size())
-    platform::fatal_stop("internal error: decimal literal rejected by the conversion");
-  return value;
+  const std::optional<double> value = decimal_to_double(digits);
+  if (!value) platform::fatal_stop("internal error: decimal literal rejected by the conversion");
+  return *value;
 }
 
 double parse_binary_digits(std::string_view digits) { return round_power_of_two_digits(digits, 1); }
@@ -162,12 +189,10 @@ std::optional<NumberValue> parse_number_value(std::string_view text, Kind kind, 
     case Kind::PositiveExponential:
     case Kind::NegativeExponential: {
       const std::string clean = has_numeric_separator ? without_separators(text) : std::string(text);
-      char* end = nullptr;
-      const double value = clean.empty() ? 0 : std::strtod(clean.c_str(), &end);
-      // The lexer's texts never hold hex floats, infinities or NaN; a text the
-      // conversion does not take whole is one after a lexer error.
-      if (clean.empty() || end != clean.c_str() + clean.size() || clean.find_first_of("xXnN") != std::string::npos)
-        return std::nullopt;
+      // A text the conversion does not take whole comes after a lexer error.
+      const std::optional<double> converted = decimal_to_double(clean);
+      if (!converted) return std::nullopt;
+      const double value = *converted;
       NumberBase base = NumberBase::Float;
       if (kind != Kind::Float && value - std::trunc(value) == 0) base = NumberBase::Decimal;
       return NumberValue{value, base};

@@ -39,6 +39,11 @@ TEST(NumericTest, KindsAndValues) {
       {"1e3", K::PositiveExponential, 1000, NumberBase::Decimal},
       {"1e-3", K::NegativeExponential, 0.001, NumberBase::Float},
       {"1e400", K::PositiveExponential, INFINITY, NumberBase::Float},
+      {"1e-400", K::NegativeExponential, 0, NumberBase::Decimal},
+      {"0.000001e-99999999999999999999", K::Float, 0, NumberBase::Float},
+      {"123456.7e99999999999999999999", K::Float, INFINITY, NumberBase::Float},
+      {"4.9406564584124654e-324", K::Float, 4.9406564584124654e-324, NumberBase::Float},
+      {"2.2250738585072011e-308", K::Float, 2.2250738585072011e-308, NumberBase::Float},
       {"1_0.2_5e1_0", K::Float, 10.25e10, NumberBase::Float},
       {"0b101", K::Binary, 5, NumberBase::Binary},
       {"0o777", K::Octal, 511, NumberBase::Octal},
@@ -152,6 +157,8 @@ TEST(NumericConversionTest, DigitStrings) {
   EXPECT_EQ(parse_hex_digits("20000000000001000"), 36893488147419103232.0);
   EXPECT_EQ(parse_hex_digits("20000000000001001"), 36893488147419111424.0);
   EXPECT_EQ(parse_hex_digits(std::string(300, 'f')), INFINITY);
+  EXPECT_EQ(parse_decimal_digits(std::string(400, '9')), INFINITY);
+  EXPECT_EQ(parse_decimal_digits("00000000000000000000000000000001"), 1);
 }
 
 }  // namespace
