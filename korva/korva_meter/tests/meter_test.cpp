@@ -9,6 +9,7 @@
 #include "korva/korva_meter/meter.h"
 #include "platform/system/seams.h"
 #include "platform/system/thread.h"
+#include "platform/system/tls.h"
 
 namespace {
 
@@ -306,6 +307,63 @@ TEST(MeterSlot, CurrentSlotIsPerThread) {
     EXPECT_EQ(seen[0], 12u);
     EXPECT_EQ(seen[1], 12u);
     EXPECT_EQ(MeterSlot::current_cell()->value, 10u);
+}
+
+}  // namespace
+
+namespace {
+
+// A thread-local slot created after the allocator's own: its exit hook runs
+// after the thread's meter cell is gone, which is the window in which other
+// thread-exit work may still allocate.
+struct LateExit {
+    bool cell_absent = false;
+    uint32_t slot_of_late_block = 99;
+    bool stop_on_set = false;
+};
+LateExit* g_late = nullptr;
+
+void late_exit_hook(void*) {
+    g_late->cell_absent = MeterSlot::current_cell() == nullptr;
+    void* p = MeteredAllocator::alloc(32, 16);
+    g_late->slot_of_late_block = slot_word(p);
+    MeteredAllocator::dealloc(p, 32, 16);
+    if (g_late->stop_on_set) MeterSlot::set_current(MeterSlot{3});
+}
+
+platform::TlsSlot* late_slot() {
+    (void)MeterSlot::current_cell();  // the allocator's slot exists first
+    static platform::TlsSlot slot(late_exit_hook);
+    return &slot;
+}
+
+void arm_late_hook(void*) {
+    MeterSlot::set_current(MeterSlot{14});
+    late_slot()->set(reinterpret_cast<void*>(1));
+}
+
+TEST(MeterSlot, AfterTheCellIsDestroyedItReadsAbsentAndAllocationsGoToSlotZero) {
+    LateExit late;
+    g_late = &late;
+    auto t = platform::start_thread("late-exit", 1 << 20, arm_late_hook, nullptr);
+    ASSERT_TRUE(t.has_value());
+    ASSERT_EQ(platform::join_thread(*t), 0);
+    EXPECT_TRUE(late.cell_absent);
+    EXPECT_EQ(late.slot_of_late_block, 0u);
+    g_late = nullptr;
+}
+
+TEST(MeterSlotDeath, SettingTheSlotAfterTheCellIsDestroyedStopsTheThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            static LateExit late;
+            late.stop_on_set = true;
+            g_late = &late;
+            auto t = platform::start_thread("late-exit", 1 << 20, arm_late_hook, nullptr);
+            if (t.has_value()) (void)platform::join_thread(*t);
+        },
+        "cannot access a Thread Local Storage value during or after destruction");
 }
 
 }  // namespace
