@@ -59,7 +59,7 @@ inline uint32_t saturating_add(uint32_t a, uint32_t b) {
 
 void EntryStack::grow() { buffer_.resize(std::max<size_t>(64, buffer_.size() * 2)); }
 
-Backtracker::Backtracker(std::shared_ptr<const RegexProgram> program, StepBudget budget)
+Backtracker::Backtracker(std::shared_ptr<const RegexProgram> program, StepBudget budget) noexcept
     : program_(std::move(program)),
       loops_(program_->loop_count),
       groups_(program_->group_count),
@@ -67,13 +67,13 @@ Backtracker::Backtracker(std::shared_ptr<const RegexProgram> program, StepBudget
   stack_.push(kExhaustedEntry);
 }
 
-RunResult Backtracker::run_bytes(const ByteInput& in, uint32_t ip, uint32_t pos) { return run<ByteInput, false>(in, ip, pos); }
-RunResult Backtracker::run_utf16(const Utf16Input& in, uint32_t ip, uint32_t pos) {
+RunResult Backtracker::run_bytes(const ByteInput& in, uint32_t ip, uint32_t pos) noexcept { return run<ByteInput, false>(in, ip, pos); }
+RunResult Backtracker::run_utf16(const Utf16Input& in, uint32_t ip, uint32_t pos) noexcept {
   return run<Utf16Input, false>(in, ip, pos);
 }
-RunResult Backtracker::run_ucs2(const Ucs2Input& in, uint32_t ip, uint32_t pos) { return run<Ucs2Input, false>(in, ip, pos); }
+RunResult Backtracker::run_ucs2(const Ucs2Input& in, uint32_t ip, uint32_t pos) noexcept { return run<Ucs2Input, false>(in, ip, pos); }
 
-RegexMatch Backtracker::build_match(uint32_t start, uint32_t end) {
+RegexMatch Backtracker::build_match(uint32_t start, uint32_t end) noexcept {
   RegexMatch m;
   m.captures.reserve(groups_.size());
   for (GroupData& g : groups_) {
@@ -227,7 +227,7 @@ bool Backtracker::back_reference(const In& in, const insn::BackRef& ref, uint32_
 }
 
 template <typename In>
-bool Backtracker::run_lookaround_body(const In& in, bool backward, uint32_t body, uint32_t pos, uint16_t start_group,
+bool Backtracker::run_nested(const In& in, bool backward, uint32_t body, uint32_t pos, uint16_t start_group,
                                       uint16_t end_group, bool negate) {
   if (start_group > end_group || end_group > groups_.size()) regex_fatal("matcher: lookaround groups out of range");
   std::vector<GroupData> saved(groups_.begin() + start_group, groups_.begin() + end_group);
@@ -495,13 +495,13 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
       }
       case InsnKind::Lookahead: {
         const auto& l = insn.as<insn::Lookahead>();
-        ok = run_lookaround_body(in, false, ip + 1, pos, l.start_group, l.end_group, l.negate);
+        ok = run_lookaround(in, ip + 1, pos, l.start_group, l.end_group, l.negate);
         if (ok) ip = l.continuation;
         break;
       }
       case InsnKind::Lookbehind: {
         const auto& l = insn.as<insn::Lookbehind>();
-        ok = run_lookaround_body(in, true, ip + 1, pos, l.start_group, l.end_group, l.negate);
+        ok = run_lookbehind(in, ip + 1, pos, l.start_group, l.end_group, l.negate);
         if (ok) ip = l.continuation;
         break;
       }

@@ -93,16 +93,16 @@ struct RunResult {
 class Backtracker {
  public:
   // Loops zeroed, groups unset, one Exhausted entry on the stack.
-  Backtracker(std::shared_ptr<const RegexProgram> program, StepBudget budget);
+  Backtracker(std::shared_ptr<const RegexProgram> program, StepBudget budget) noexcept;
 
   // One run from instruction ip at position pos. Without a match the budget's
   // status tells a normal failure (still running) from a stop.
-  RunResult run_bytes(const ByteInput& in, uint32_t ip, uint32_t pos);
-  RunResult run_utf16(const Utf16Input& in, uint32_t ip, uint32_t pos);
-  RunResult run_ucs2(const Ucs2Input& in, uint32_t ip, uint32_t pos);
+  RunResult run_bytes(const ByteInput& in, uint32_t ip, uint32_t pos) noexcept;
+  RunResult run_utf16(const Utf16Input& in, uint32_t ip, uint32_t pos) noexcept;
+  RunResult run_ucs2(const Ucs2Input& in, uint32_t ip, uint32_t pos) noexcept;
 
   // The captures of the last successful run; clears the groups.
-  RegexMatch build_match(uint32_t start, uint32_t end);
+  RegexMatch build_match(uint32_t start, uint32_t end) noexcept;
 
   StepBudget& budget() { return budget_; }
   const RegexProgram& program() const { return *program_; }
@@ -113,9 +113,21 @@ class Backtracker {
   RunResult run(const In& in, uint32_t ip, uint32_t pos);
   template <typename In, bool Backward>
   bool unwind(const In& in, uint32_t& ip, uint32_t& pos);
+  // Lookahead and lookbehind: the body runs as a nested match with a stack of
+  // its own and never backtracks into; answers whether the assertion holds.
   template <typename In>
-  bool run_lookaround_body(const In& in, bool backward, uint32_t body, uint32_t pos, uint16_t start_group,
-                           uint16_t end_group, bool negate);
+  bool run_lookaround(const In& in, uint32_t body, uint32_t pos, uint16_t start_group, uint16_t end_group,
+                      bool negate) {
+    return run_nested(in, false, body, pos, start_group, end_group, negate);
+  }
+  template <typename In>
+  bool run_lookbehind(const In& in, uint32_t body, uint32_t pos, uint16_t start_group, uint16_t end_group,
+                      bool negate) {
+    return run_nested(in, true, body, pos, start_group, end_group, negate);
+  }
+  template <typename In>
+  bool run_nested(const In& in, bool backward, uint32_t body, uint32_t pos, uint16_t start_group, uint16_t end_group,
+                  bool negate);
   bool run_loop(const LoopFields& fields, uint32_t pos, uint32_t enter_ip, uint32_t& next_ip);
   template <typename In, bool Backward>
   bool scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint32_t max, uint32_t loop_ip, uint32_t& min_pos,

@@ -7,7 +7,7 @@
 
 namespace korva::regex_engine {
 
-void CodePointSet::add_range(uint32_t first, uint32_t last) {
+void CodePointSet::add_range(uint32_t first, uint32_t last) noexcept {
   if (first > last || last > kMaxCodePoint) regex_fatal("CodePointSet::add_range: interval out of order or range");
   // First interval that ends late enough to touch [first, last].
   auto begin = std::partition_point(ranges_.begin(), ranges_.end(),
@@ -24,13 +24,13 @@ void CodePointSet::add_range(uint32_t first, uint32_t last) {
   ranges_.erase(begin + 1, end);
 }
 
-void CodePointSet::add_set(CodePointSet&& other) {
+void CodePointSet::add_set(CodePointSet&& other) noexcept {
   if (ranges_.size() < other.ranges_.size()) std::swap(ranges_, other.ranges_);
   for (const CodePointRange& r : other.ranges_) add_range(r.first, r.last);
   other.ranges_.clear();
 }
 
-CodePointSet CodePointSet::inverted() const {
+CodePointSet CodePointSet::inverted() const noexcept {
   std::vector<CodePointRange> out;
   out.reserve(ranges_.size() + 1);
   uint32_t cursor = 0;
@@ -42,7 +42,7 @@ CodePointSet CodePointSet::inverted() const {
   return CodePointSet(std::move(out));
 }
 
-void CodePointSet::intersect(const CodePointSet& other) {
+void CodePointSet::intersect(const CodePointSet& other) noexcept {
   std::vector<CodePointRange> out;
   for (const CodePointRange& o : other.ranges_) {
     for (const CodePointRange& r : ranges_) {
@@ -54,7 +54,7 @@ void CodePointSet::intersect(const CodePointSet& other) {
   ranges_ = std::move(out);
 }
 
-void CodePointSet::subtract(const CodePointSet& other) {
+void CodePointSet::subtract(const CodePointSet& other) noexcept {
   std::vector<CodePointRange> out;
   size_t j = 0;
   const auto& sub = other.ranges_;

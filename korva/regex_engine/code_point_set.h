@@ -20,13 +20,13 @@ class CodePointSet {
   explicit CodePointSet(std::vector<CodePointRange> normalised) : ranges_(std::move(normalised)) {}
 
   // Adds [first, last], merging every interval that overlaps or touches it.
-  void add_range(uint32_t first, uint32_t last);
+  void add_range(uint32_t first, uint32_t last) noexcept;
   // Union in place; the larger storage receives the smaller set.
-  void add_set(CodePointSet&& other);
+  void add_set(CodePointSet&& other) noexcept;
   // The complement within [0, U+10FFFF].
-  CodePointSet inverted() const;
-  void intersect(const CodePointSet& other);
-  void subtract(const CodePointSet& other);
+  CodePointSet inverted() const noexcept;
+  void intersect(const CodePointSet& other) noexcept;
+  void subtract(const CodePointSet& other) noexcept;
   bool contains(uint32_t c) const;
 
   const std::vector<CodePointRange>& ranges() const { return ranges_; }

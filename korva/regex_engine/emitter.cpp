@@ -229,7 +229,7 @@ void emit_node(EmitterState& s, const RegexNode& node, std::vector<WorkItem>& wo
 
 }  // namespace
 
-void regex_emit(EmitterState& s, const RegexNode& root) {
+void regex_emit(EmitterState& s, const RegexNode& root) noexcept {
   std::vector<WorkItem> work;
   work.push_back(EmitNode{&root});
   while (!work.empty()) {
@@ -271,7 +271,7 @@ void regex_emit(EmitterState& s, const RegexNode& root) {
   }
 }
 
-std::expected<RegexProgram, std::string> compile_regex_back_end(const RegexIr& ir) {
+std::expected<RegexProgram, std::string> compile_regex_back_end(const RegexIr& ir) noexcept {
   EmitterState s;
   s.program.flags = ir.flags;
   regex_emit(s, ir.root);

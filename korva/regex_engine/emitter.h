@@ -24,10 +24,10 @@ struct EmitterState {
 
 // Emits one node tree into the program under construction. Re-entrant: every
 // call has its own work stack and shares the rest of the state.
-void regex_emit(EmitterState& state, const RegexNode& node);
+void regex_emit(EmitterState& state, const RegexNode& node) noexcept;
 
 // Builds the program of an optimised intermediate form. Fails only when the
 // pattern needs more counted loops than the program can number.
-std::expected<RegexProgram, std::string> compile_regex_back_end(const RegexIr& ir);
+std::expected<RegexProgram, std::string> compile_regex_back_end(const RegexIr& ir) noexcept;
 
 }  // namespace korva::regex_engine

@@ -1,4 +1,9 @@
 // Stops the process on a broken internal invariant of the engine.
+//
+// The engine takes its memory from the standard allocator, which the helper
+// routes through its metered allocator. Its public operations are noexcept,
+// so an allocation that is refused stops the process instead of unwinding
+// into the caller.
 #pragma once
 
 namespace korva::regex_engine {

@@ -6,7 +6,7 @@
 
 namespace korva::regex_engine {
 
-RegexNode make_sequence(std::vector<RegexNode> items) {
+RegexNode make_sequence(std::vector<RegexNode> items) noexcept {
   if (items.empty()) return ir::Empty{};
   if (items.size() == 1) return std::move(items[0]);
   return ir::Sequence{std::move(items)};
@@ -32,11 +32,11 @@ std::optional<NodePtr> copy_child(const NodePtr& child, uint32_t depth) {
 
 }  // namespace
 
-RegexNode make_alternation(std::vector<RegexNode> alternatives) {
+RegexNode make_alternation(std::vector<RegexNode> alternatives) noexcept {
   return make_alternation_of(alternatives, 0, alternatives.size());
 }
 
-std::optional<RegexNode> copy_node(const RegexNode& node, uint32_t depth) {
+std::optional<RegexNode> copy_node(const RegexNode& node, uint32_t depth) noexcept {
   if (depth > 100) return std::nullopt;
   switch (node.kind()) {
     case RegexNodeKind::Empty:
@@ -106,7 +106,7 @@ std::optional<RegexNode> copy_node(const RegexNode& node, uint32_t depth) {
   regex_fatal("copy_node: unknown node kind");
 }
 
-bool group_name_paths_overlap(std::vector<std::vector<std::pair<uint32_t, uint32_t>>> paths) {
+bool group_name_paths_overlap(std::vector<std::vector<std::pair<uint32_t, uint32_t>>> paths) noexcept {
   if (paths.size() < 2) return false;
   std::sort(paths.begin(), paths.end());
   for (size_t i = 0; i + 1 < paths.size(); ++i) {

@@ -171,16 +171,16 @@ struct RegexIr {
 };
 
 // Empty for no items, the item itself for one, otherwise a Sequence.
-RegexNode make_sequence(std::vector<RegexNode> items);
+RegexNode make_sequence(std::vector<RegexNode> items) noexcept;
 // Empty for none, the node itself for one, otherwise a balanced tree of Alt
 // with the first floor(n/2) alternatives on the left.
-RegexNode make_alternation(std::vector<RegexNode> alternatives);
+RegexNode make_alternation(std::vector<RegexNode> alternatives) noexcept;
 // A deep copy, or nothing when the node cannot be copied (a StringSet, or
 // more than 100 levels). Callers pass depth 0.
-std::optional<RegexNode> copy_node(const RegexNode& node, uint32_t depth);
+std::optional<RegexNode> copy_node(const RegexNode& node, uint32_t depth) noexcept;
 // True when two of the paths (of capture groups sharing one name) lie on one
 // path through the pattern: one equals or is a prefix of another.
-bool group_name_paths_overlap(std::vector<std::vector<std::pair<uint32_t, uint32_t>>> paths);
+bool group_name_paths_overlap(std::vector<std::vector<std::pair<uint32_t, uint32_t>>> paths) noexcept;
 
 namespace detail {
 template <typename Visit>

@@ -6,7 +6,7 @@
 
 namespace korva::regex_engine {
 
-std::vector<uint32_t> unfold(uint32_t c, bool icase, bool unicode) {
+std::vector<uint32_t> unfold(uint32_t c, bool icase, bool unicode) noexcept {
   std::vector<uint32_t> out{c};
   if (!icase) return out;
   const uint32_t t = unicode ? fold_unicode(c) : fold_canonical(c);

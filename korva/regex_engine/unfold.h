@@ -10,6 +10,6 @@ namespace korva::regex_engine {
 // c and every code point that the pattern's fold function (simple case
 // folding with the Unicode flag, the canonical uppercase without it) maps to
 // the same value as c; sorted, without repeats. Without icase just c.
-std::vector<uint32_t> unfold(uint32_t c, bool icase, bool unicode);
+std::vector<uint32_t> unfold(uint32_t c, bool icase, bool unicode) noexcept;
 
 }  // namespace korva::regex_engine

@@ -89,7 +89,7 @@ uint32_t fold_canonical(uint32_t c) {
   return upper;
 }
 
-CodePointSet case_fold_closure(CodePointSet set) {
+CodePointSet case_fold_closure(CodePointSet set) noexcept {
   const std::span<const FoldRun> runs = case_fold_runs();
   CodePointSet working = set;
   // The folds of the members.

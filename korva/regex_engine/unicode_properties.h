@@ -35,7 +35,7 @@ std::optional<uint32_t> script_index(std::string_view name);
 
 // The set together with every code point that folds (simple case folding) to
 // the same value as one of its members.
-CodePointSet case_fold_closure(CodePointSet set);
+CodePointSet case_fold_closure(CodePointSet set) noexcept;
 
 // Simple case folding (the Unicode flag's comparison).
 uint32_t fold_unicode(uint32_t c);

@@ -109,6 +109,13 @@ TEST(Backtracker, CapturesAndBackReferences) {
        "none"},
       {"(\\u00E9)\\1/i", [] { return seq_of(group(0, ch(0xE9)), backref(1, true)); }, u"\u00E9\u00C9", "i",
        "[0,2) 1=[0,1)"},
+      // Without the Unicode flag U+1F80 keeps itself: its full uppercase is two characters.
+      {"\\u1F80/i", [] { return strings({{0x1F80}}, true); }, u"\u1F88", "i", "none"},
+      {"\\u1F88/i", [] { return strings({{0x1F88}}, true); }, u"\u1F80", "i", "none"},
+      {"\\u1F80/iu", [] { return strings({{0x1F80}}, true); }, u"\u1F88", "iu", "[0,1)"},
+      {"\\u00E9/i", [] { return strings({{0xE9}}, true); }, u"\u00C9", "i", "[0,1)"},
+      {"s/i", [] { return strings({{'s'}}, true); }, u"\u017F", "i", "none"},
+      {"s/iu", [] { return strings({{'s'}}, true); }, u"\u017F", "iu", "[0,1)"},
       // A failed attempt at one position leaves no group set for the next.
       {"(?:(a)x|)\\1b", [] { return seq_of(alt(seq_of(group(0, ch('a')), ch('x')), empty()), backref(1), ch('b')); },
        u"ab", "", "[1,2) 1=unset"},
