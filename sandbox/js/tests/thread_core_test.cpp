@@ -181,4 +181,17 @@ TEST(LoopDeath, AnEscapingExceptionEndsTheProcess) {
         "");
 }
 
+Instant far_clock() { return Instant{0x8000'0000'0000'0005u, 0}; }
+
+TEST(LoopDeath, ADeadlinePastTheClocksRangeStopsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            sandbox::js::set_clock_for_testing(far_clock);
+            auto shared = std::make_shared<Loop::Shared>();
+            Loop::schedule_timer(shared, 1e30, [](Tally&) {});
+        },
+        "overflow when adding duration to instant");
+}
+
 }  // namespace
