@@ -10,7 +10,7 @@
 // same Unicode version and are listed here.
 
 import { writeFileSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import path from 'node:path';
 
 const pkg = process.argv[2];
@@ -21,7 +21,7 @@ if (!pkg) {
 const here = path.dirname(fileURLToPath(import.meta.url));
 const outFile = path.join(here, '..', '..', 'korva', 'regex_engine', 'unicode_data.cpp');
 
-const load = async (rel) => (await import(path.join(pkg, rel))).default;
+const load = async (rel) => (await import(pathToFileURL(path.join(path.resolve(pkg), rel)).href)).default;
 const MAX = 0x10ffff;
 
 function fail(msg) {
@@ -249,6 +249,11 @@ const upperRuns = groupRuns(mappingPairs(upper, (c) => {
   const full = fullUpper.get(c);
   return !(Array.isArray(full) && full.length !== 1);
 }));
+// The grouping gives 208 runs of simple case folding and 202 of the plain
+// simple uppercase mapping; other counts mean the data or the grouping changed.
+if (foldRuns.length !== 208) fail('expected 208 case-fold runs, found ' + foldRuns.length);
+const plainUpperRuns = groupRuns(mappingPairs(upper)).length;
+if (plainUpperRuns !== 202) fail('expected 202 simple uppercase runs, found ' + plainUpperRuns);
 
 // ------------------------------------------------------------------ output
 const hex = (n) => '0x' + n.toString(16).toUpperCase();

@@ -53,6 +53,8 @@ TEST(Backtracker, LoopsAndAlternatives) {
       {"(?:ab)*?c", [] { return seq_of(loop(text("ab"), 0, star, false), ch('c')); }, u"xababc", "", "[1,6)"},
       {"(?:a|b)*c", [] { return seq_of(loop(alt(ch('a'), ch('b')), 0, star), ch('c')); }, u"abbac", "", "[0,5)"},
       {"(?:a{0})b", [] { return seq_of(loop(ch('a'), 0, 0), ch('b')); }, u"ab", "", "[1,2)"},
+      {"a{0}b", [] { return seq_of(loop1(ch('a'), 0, 0), ch('b')); }, u"ab", "", "[1,2)"},
+      {"a{0,2}?b", [] { return seq_of(loop1(ch('a'), 0, 2, false), ch('b')); }, u"aaab", "", "[1,4)"},
       // The empty iteration beyond the minimum fails instead of looping.
       {"(a*)*", [] { return loop(group(0, loop1(ch('a'), 0, star)), 0, star, true, {0, 1}); }, u"b", "",
        "[0,0) 1=unset"},
