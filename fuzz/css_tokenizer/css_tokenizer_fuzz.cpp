@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the CSS tokenizer, the component-value grouping,
-// the whitespace removal, serialisation and the rule-list reader, and checks
-// that every token's repr is the source text at its offset.
+// the whitespace removal, serialisation, lengths with calc() and the
+// rule-list reader, and checks that every token's repr is the source text
+// at its offset.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "vireolay/css_length/css_length.h"
 #include "vireolay/css_parser/component_values.h"
 #include "vireolay/css_parser/rules.h"
 #include "vireolay/css_parser/values.h"
@@ -46,6 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<ComponentValue> copy = values;
   css_parser::remove_whitespace(copy, (size & 1) != 0);
   (void)css_parser::serialize_component_values(copy, -1, true);
+
+  // Every value as a length or an expression, evaluated when it parses.
+  for (const ComponentValue& value : copy) {
+    CssLength length;
+    if (css_length::parse(length, value, css_length::kLength | css_length::kPercentage, {"auto"}) &&
+        length.calc) {
+      (void)css_length::evaluate(*length.calc, nullptr, 100);
+      (void)css_length::value_against(length, 100);
+    }
+  }
 
   css_parser::ComponentValueStream stream(css_tokenizer::tokenize(text));
   const auto rules = css_parser::consume_rule_list(stream, true);

@@ -1,0 +1,53 @@
+#pragma once
+
+// The container of a layout document: the operations through which the
+// engine asks its host to admit elements, split text, hear of limits and
+// give the media features, reached together with the container's own data.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vireolay/css_tokenizer/component_value.h"
+
+namespace vireolay {
+
+using AttributeMap = std::map<std::string, std::string>;
+
+struct MediaFeatures {
+  uint32_t media_type = 3;  // screen
+  float width = 0;
+  float height = 0;
+  float device_width = 0;
+  float device_height = 0;
+  uint32_t color = 8;
+  uint32_t color_index = 256;
+  uint32_t monochrome = 0;
+  float resolution = 96;
+};
+
+// Receives one piece of a split text; `is_space` marks white space.
+using TextPieceSink = void (*)(void* context, std::string_view piece, bool is_space);
+
+struct DocumentContainerOps {
+  // False refuses the element; the container may change the name and the
+  // attributes, and the element is created as it left them.
+  bool (*admit_element)(void* self, std::string& tag, bool is_svg, AttributeMap& attributes);
+  // "depth" or "elements" when a build cap is hit, "content" when a
+  // generated-content charge is refused.
+  void (*report_limit)(void* self, std::string_view what);
+  void (*split_text)(void* self, std::string_view text, void* sink_context, TextPieceSink sink);
+  MediaFeatures (*media_features)(const void* self);
+  // While set, the declaration filter accepts every declaration.
+  void (*set_trusted_styles)(void* self, bool trusted);
+  bool (*allow_declaration)(void* self, std::string_view name,
+                            const std::vector<ComponentValue>& value);
+};
+
+struct DocumentContainer {
+  void* self = nullptr;
+  const DocumentContainerOps* ops = nullptr;
+};
+
+}  // namespace vireolay

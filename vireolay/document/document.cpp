@@ -1,0 +1,183 @@
+#include "vireolay/document/document.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "vireolay/base/invariant.h"
+#include "vireolay/html/strings.h"
+
+namespace vireolay {
+namespace {
+
+std::string_view cut_at_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+void add_hold(Document& document, std::optional<ElementId> id) {
+  if (!id) return;
+  Element& element = document.at(*id);
+  if (!element.generated) return;
+  if (element.generated_holds == std::numeric_limits<uint32_t>::max()) {
+    invariant_failed("Document: generated_holds overflow");
+  }
+  ++element.generated_holds;
+}
+
+void move_slot(Document& document, std::optional<ElementId>& slot, std::optional<ElementId> id) {
+  add_hold(document, id);
+  const std::optional<ElementId> previous = slot;
+  slot = id;
+  if (previous) render_tree::reindex_after_edit(document, *previous);
+}
+
+}  // namespace
+
+void sort_rules(StyleRuleList& rules) {
+  std::stable_sort(rules.begin(), rules.end(),
+                   [](const std::shared_ptr<const StyleRule>& a,
+                      const std::shared_ptr<const StyleRule>& b) { return a->order_key < b->order_key; });
+}
+
+void advance_generation(Document& document) {
+  ++document.generation;
+  if (document.generation == 0) document.generation = 1;
+}
+
+Element& Document::at(ElementId id) {
+  if (id >= elements.size()) invariant_failed("Document: element id out of bounds");
+  return elements[id];
+}
+
+const Element& Document::at(ElementId id) const {
+  if (id >= elements.size()) invariant_failed("Document: element id out of bounds");
+  return elements[id];
+}
+
+void Document::set_hover_element(Document& document, std::optional<ElementId> id) {
+  move_slot(document, document.hover_element, id);
+}
+
+void Document::set_active_element(Document& document, std::optional<ElementId> id) {
+  move_slot(document, document.active_element, id);
+}
+
+std::optional<ElementId> Document::first_attached(const Document& document,
+                                                  const std::vector<ElementId>& ids) {
+  if (ids.empty()) return std::nullopt;
+  if (!document.root) {
+    document.at(ids.front());
+    return ids.front();
+  }
+  for (const ElementId id : ids) {
+    ElementId at = id;
+    // A parent chain longer than the element count is a cycle.
+    for (size_t steps = 0;; ++steps) {
+      if (steps > document.elements.size()) invariant_failed("Document: parent links form a cycle");
+      if (at == *document.root) return id;
+      const std::optional<ElementId> parent = document.at(at).parent;
+      if (!parent) break;
+      at = *parent;
+    }
+  }
+  return std::nullopt;
+}
+
+ElementId Document::create_element_of_kind(Document& document, ElementKind kind) {
+  if (document.elements.size() >= std::numeric_limits<ElementId>::max()) {
+    invariant_failed("Document: element ids exhausted");
+  }
+  const auto id = static_cast<ElementId>(document.elements.size());
+  Element& element = document.elements.emplace_back();
+  element.kind = kind;
+  if (kind == ElementKind::Svg) document.has_svg = 1;
+  if (kind == ElementKind::Before) element.tag = names::kTagBefore;
+  if (kind == ElementKind::After) element.tag = names::kTagAfter;
+  return id;
+}
+
+void Document::set_element_name(Document& document, StringTable& names, ElementId id,
+                                std::string_view name) {
+  Element& element = document.at(id);
+  if (!is_element_box(element.kind)) return;
+  element.tag = string_id::intern(names, lower_ascii(name));
+}
+
+void Document::set_attribute(Document& document, StringTable& names, ElementId id,
+                             std::string_view name, std::string_view value) {
+  Element& element = document.at(id);
+  if (!is_element_box(element.kind)) return;
+  const std::string key = lower_ascii(cut_at_nul(name));
+  if (key == "class") {
+    element.classes.clear();
+    for (const std::string& piece : html::split_string(value, html::kWhitespace, "")) {
+      element.classes.push_back(string_id::intern(names, piece));
+    }
+  }
+  element.attributes.insert_or_assign(key, std::string(value));
+}
+
+ElementId Document::create_text_element(Document& document, std::string_view text, bool space) {
+  const ElementId id =
+      create_element_of_kind(document, space ? ElementKind::Space : ElementKind::Text);
+  document.elements[id].text.assign(cut_at_nul(text));
+  return id;
+}
+
+void Document::append_child(Document& document, ElementId parent, ElementId child) {
+  Element& p = document.at(parent);
+  Element& c = document.at(child);
+  switch (p.kind) {
+    case ElementKind::Table:
+      // A table takes only its row groups and its caption.
+      if (is_element_box(c.kind) && (c.tag == names::kTbody || c.tag == names::kTfoot ||
+                                     c.tag == names::kThead || c.tag == names::kCaption)) {
+        break;
+      }
+      return;
+    case ElementKind::Script:
+      p.text.append(c.text);
+      return;
+    case ElementKind::Style:
+      if (c.kind == ElementKind::Text || c.kind == ElementKind::Space) p.style_texts.push_back(child);
+      return;
+    default:
+      if (!is_element_box(p.kind)) return;
+      break;
+  }
+  c.parent = parent;
+  p.children.push_back(child);
+}
+
+std::string Document::tag_name(const Document& document, const StringTable& names, ElementId id) {
+  const Element& element = document.at(id);
+  if (element.kind == ElementKind::Script) return "script";
+  if (element.kind == ElementKind::Style) return "style";
+  if (!is_element_box(element.kind)) return {};
+  return *string_id::resolve(names, element.tag);
+}
+
+namespace render_tree {
+
+void reindex_after_edit(Document& document, ElementId id) {
+  Element& element = document.at(id);
+  if (!element.generated || element.generated_holds == 0) return;
+  if (--element.generated_holds > 0) return;
+  element = Element{};
+  document.free_element_slots.push_back(id);
+  const auto under = document.generated_under.find(id);
+  if (under == document.generated_under.end()) return;
+  for (const ElementId other : under->second) {
+    Element& e = document.at(other);
+    if (e.generated && e.generated_holds > 0 && e.parent == id) e.parent.reset();
+  }
+  document.generated_under.erase(under);
+}
+
+}  // namespace render_tree
+}  // namespace vireolay

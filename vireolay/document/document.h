@@ -1,0 +1,225 @@
+#pragma once
+
+// The layout document: a flat vector of Element records linked by
+// ElementId, with the material it was built from and the state that the
+// style passes attach to it.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vireolay/css_length/css_length.h"
+#include "vireolay/document/container.h"
+#include "vireolay/string_id/string_table.h"
+
+namespace vireolay {
+
+using ElementId = uint32_t;
+
+enum class ElementKind : uint8_t {
+  Generic = 0,
+  Anchor = 1,
+  Base = 2,
+  Body = 3,
+  Break = 4,
+  Div = 5,
+  Font = 6,
+  Image = 7,
+  Link = 8,
+  Paragraph = 9,
+  Table = 10,
+  Cell = 11,
+  Title = 12,
+  Row = 13,
+  Svg = 14,
+  Input = 15,
+  Select = 16,
+  Button = 17,
+  TextArea = 18,
+  FieldSet = 19,
+  Meter = 20,
+  Before = 21,
+  After = 22,
+  Script = 23,
+  Style = 24,
+  Text = 25,
+  Space = 26,
+  Comment = 27,
+  CData = 28,
+};
+
+// Kinds up to After are element boxes: they carry a tag name, attributes
+// and a computed style.
+constexpr bool is_element_box(ElementKind kind) { return kind <= ElementKind::After; }
+
+struct Element {
+  std::optional<ElementId> parent;
+  ElementKind kind = ElementKind::Generic;
+  StringId tag = names::kEmpty;
+  AttributeMap attributes;
+  std::vector<StringId> classes;  // the class attribute, split and interned
+  std::vector<ElementId> children;
+  std::string text;                   // text-like kinds; a script's text
+  std::vector<ElementId> style_texts;  // a style element's text children
+  std::vector<StringId> states;        // pseudo-class names it carries
+  uint8_t generated = 0;               // made by the render-item builder
+  uint32_t generated_holds = 0;        // holds on a generated element
+};
+
+struct SheetSource {
+  std::string text;
+  std::string base_url;
+  std::string media;  // the element's media attribute; empty when it has none
+};
+
+// A rule of a style sheet, shared between the document's sheet lists and the
+// cascade. Sheets are applied in order of `order_key`: the selector's
+// specificity and the rule's position.
+struct StyleRule {
+  std::array<int32_t, 5> order_key{};
+};
+using StyleRuleList = std::vector<std::shared_ptr<const StyleRule>>;
+
+// Stable sort by order key, compared lexicographically.
+void sort_rules(StyleRuleList& rules);
+
+// A parsed media-query list, shared by the rules of a sheet.
+struct MediaQueryList;
+
+struct Document;
+
+// What the document operations are given by their callers.
+struct PatchOptions {
+  StringTable* names = nullptr;
+  DocumentContainer* container = nullptr;
+  const void* style_cache = nullptr;  // the shared cache of parsed style declarations
+  uint8_t refresh_boxes = 0;
+  uint8_t literal_updates = 0;
+  uint8_t structural_updates = 0;
+};
+
+// What creation needs of one parse of the HTML.
+struct HtmlParse {
+  std::shared_ptr<void> tree;  // the parse output, kept for updates
+  bool stopped = false;        // a parse cap stopped it before the end
+  uint32_t quirks_mode = 0;    // of the document node: 0, 1 quirks, 2 limited-quirks
+  bool has_root = false;       // the parse tree has a root element
+};
+
+enum class SheetOrigin : uint8_t { Master, Author };
+
+// The stages that document creation runs around its own steps: the HTML
+// parser and tree builder, and the style passes. Each is optional; a stage
+// that is not given is skipped.
+struct CreationStages {
+  const void* context = nullptr;
+  HtmlParse (*parse_html)(const void* context, std::string_view source) = nullptr;
+  // Builds the parse tree's root element with text splitting on and appends
+  // the ids built for it to `out`.
+  void (*build_root)(const void* context, Document& document, const PatchOptions& options,
+                     const HtmlParse& parse, std::vector<ElementId>& out) = nullptr;
+  void (*add_stylesheet)(const void* context, Document& document, const PatchOptions& options,
+                         SheetOrigin origin, std::string_view text, std::string_view base_url,
+                         std::shared_ptr<MediaQueryList> media) = nullptr;
+  std::shared_ptr<MediaQueryList> (*parse_media_list)(const void* context,
+                                                      const PatchOptions& options,
+                                                      std::vector<ComponentValue> tokens,
+                                                      const MediaFeatures& features,
+                                                      float root_font_size) = nullptr;
+  // The root element's declared font size, when it has one.
+  std::optional<CssLength> (*root_font_size)(const void* context, const Document& document,
+                                                    ElementId root) = nullptr;
+  void (*apply_stylesheet)(const void* context, Document& document, const PatchOptions& options,
+                           const StyleRuleList& rules) = nullptr;
+  void (*init_html_tag)(const void* context, Document& document, const PatchOptions& options,
+                        ElementId root) = nullptr;
+  void (*parse_style_attributes)(const void* context, Document& document,
+                                 const PatchOptions& options) = nullptr;
+  bool (*update_media_results)(const void* context, Document& document,
+                               const PatchOptions& options, const MediaFeatures& features) = nullptr;
+  void (*compute_styles)(const void* context, Document& document, const PatchOptions& options,
+                         ElementId id, bool include_descendants) = nullptr;
+  void (*build_table_items)(const void* context, Document& document,
+                            const PatchOptions& options) = nullptr;
+  void (*finish_build)(const void* context, Document& document,
+                       const PatchOptions& options) = nullptr;
+};
+
+struct Document {
+  std::vector<Element> elements;
+  std::string source;
+  std::shared_ptr<void> parse_tree;  // absent only while an update has it out
+  std::map<uint32_t, std::vector<ElementId>> node_elements;
+  std::vector<SheetSource> sheet_sources;
+  std::vector<std::string> literals;
+  StyleRuleList master_sheet;
+  StyleRuleList author_sheet;
+  StyleRuleList extra_sheet;
+  std::vector<std::shared_ptr<MediaQueryList>> media_lists;
+  std::string master_css_text;
+  MediaFeatures media;
+  // Slots of dropped generated elements, reused before new ones are appended.
+  std::vector<ElementId> free_element_slots;
+  // For an element, the generated elements that were created under it.
+  std::map<ElementId, std::vector<ElementId>> generated_under;
+  std::optional<ElementId> root;
+  std::optional<ElementId> hover_element;
+  std::optional<ElementId> active_element;
+  uint8_t mode = 0;  // 0 no-quirks, 1 quirks, 2 limited-quirks
+  uint8_t collecting = 0;
+  uint8_t limit_reached = 0;
+  uint8_t has_svg = 0;
+  uint8_t holes_usable = 0;
+  uint8_t styled = 0;
+  int32_t build_depth = 0;
+  int32_t elements_built = 0;
+  uint32_t duplicate_hole_starts = 0;
+  uint32_t generation = 1;
+
+  // Parses `html` and builds the whole document: elements, style sheets,
+  // styles, render items and holes. Never fails: a page cut short shows as
+  // `limit_reached` and as report_limit calls to the container.
+  static Document create_from_html(std::string_view html, std::string_view master_css,
+                                   const PatchOptions& options, const CreationStages& stages);
+
+  // The element under the pointer and the one being pressed. A generated
+  // element gains a hold while a slot names it and loses it when the slot
+  // moves on; its slot is recycled when the last hold goes.
+  static void set_hover_element(Document& document, std::optional<ElementId> id);
+  static void set_active_element(Document& document, std::optional<ElementId> id);
+
+  // The first of `ids` whose parent chain reaches the root (any first id
+  // when there is no root).
+  static std::optional<ElementId> first_attached(const Document& document,
+                                                 const std::vector<ElementId>& ids);
+
+  // Element set-up used by the tree builder.
+  static ElementId create_element_of_kind(Document& document, ElementKind kind);
+  static void set_element_name(Document& document, StringTable& names, ElementId id,
+                               std::string_view name);
+  static void set_attribute(Document& document, StringTable& names, ElementId id,
+                            std::string_view name, std::string_view value);
+  static ElementId create_text_element(Document& document, std::string_view text, bool space);
+  static void append_child(Document& document, ElementId parent, ElementId child);
+  static std::string tag_name(const Document& document, const StringTable& names, ElementId id);
+
+  // The element, stopping the process for an id past the end.
+  Element& at(ElementId id);
+  const Element& at(ElementId id) const;
+};
+
+// Advances a document's generation by one, skipping 0.
+void advance_generation(Document& document);
+
+namespace render_tree {
+// Drops one hold on a generated element; the last one replaces its record
+// by an empty element and puts its slot on the free list.
+void reindex_after_edit(Document& document, ElementId id);
+}  // namespace render_tree
+
+}  // namespace vireolay
