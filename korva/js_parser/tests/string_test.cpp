@@ -124,6 +124,25 @@ TEST(TemplateTest, ChunksAndSubstitutions) {
   EXPECT_TRUE(lexer.errors.empty());
 }
 
+TEST(TemplateTest, ContinuationChunksAreCookedUnderTheBracePosition) {
+  Arena arena;
+  const std::string text = "`a${x}\\t\uFFFD\\uDFFF${y}\\q`";
+  Lexer lexer(arena, text, {}, std::nullopt);
+  const std::vector<Token> tokens = lex_template(lexer);
+  ASSERT_EQ(tokens.size(), 5u);
+  const Token middle = tokens[2];
+  EXPECT_EQ(middle.kind, K::TemplateMiddle);
+  EXPECT_EQ(text[middle.start], '}');
+  EXPECT_TRUE(middle.has_lone_surrogate);
+  const std::optional<Atom>* cooked = lexer.escaped_template(middle.start);
+  ASSERT_TRUE(cooked && cooked->has_value());
+  EXPECT_EQ((*cooked)->view(), "\t\uFFFD" "fffd\uFFFD" "dfff");
+  const Token tail = tokens[4];
+  EXPECT_EQ(tail.kind, K::TemplateTail);
+  EXPECT_FALSE(tail.has_lone_surrogate);
+  EXPECT_EQ((*lexer.escaped_template(tail.start))->view(), "q");
+}
+
 TEST(TemplateTest, CookedValues) {
   struct Case {
     const char* text;
