@@ -90,6 +90,10 @@ float number_value(bool negative, std::string_view integer, std::string_view fra
 }  // namespace
 
 uint32_t Tokenizer::peek(int ahead) const {
+  // Most style text is ASCII: read it directly.
+  if (ahead == 0 && pos_ < text_.size() && static_cast<uint8_t>(text_[pos_]) < 0x80) {
+    return static_cast<uint8_t>(text_[pos_]);
+  }
   size_t p = pos_;
   for (int i = 0;; ++i) {
     const Decoded d = decode_at(text_, p);
@@ -99,6 +103,9 @@ uint32_t Tokenizer::peek(int ahead) const {
 }
 
 uint32_t Tokenizer::consume() {
+  if (pos_ < text_.size() && static_cast<uint8_t>(text_[pos_]) < 0x80) {
+    return static_cast<uint8_t>(text_[pos_++]);
+  }
   const Decoded d = decode_at(text_, pos_);
   pos_ += d.length;
   return d.cp;
@@ -129,7 +136,10 @@ uint32_t Tokenizer::consume_escape() {
 void Tokenizer::consume_name(std::string& out) {
   while (true) {
     const uint32_t c = peek(0);
-    if (is_name(c)) {
+    if (c < 0x80 && is_name(c)) {
+      out.push_back(static_cast<char>(c));
+      ++pos_;
+    } else if (is_name(c)) {
       const size_t from = pos_;
       const Decoded d = decode_at(text_, pos_);
       pos_ += d.length;
