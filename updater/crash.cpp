@@ -33,7 +33,15 @@ bool usable(Handle h) { return h != kNullHandle && h != kInvalidHandle; }
 
 void installCrashFilter(Context& ctx) {
     gCrashContext = &ctx;
-    ctx.previousFilter = ctx.os.setUnhandledExceptionFilter(crashFilter);
+    ExceptionFilter previous = ctx.os.setUnhandledExceptionFilter(crashFilter);
+    // Chaining to itself would call the filter without end.
+    ctx.previousFilter = previous == crashFilter ? nullptr : previous;
+}
+
+void removeCrashFilter(Context& ctx) {
+    if (gCrashContext != &ctx) return;
+    ctx.os.setUnhandledExceptionFilter(ctx.previousFilter);
+    gCrashContext = nullptr;
 }
 
 int32_t crashFilter(ExceptionPointers* pointers) {

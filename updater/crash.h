@@ -9,6 +9,8 @@ namespace updater {
 
 // Installs `crashFilter` for the process, remembering the filter it replaces.
 void installCrashFilter(Context& ctx);
+// Puts the replaced filter back, when the run ends before its process.
+void removeCrashFilter(Context& ctx);
 
 int32_t crashFilter(desktop::ExceptionPointers* pointers);
 void writeCrashDump(Context& ctx, desktop::ExceptionPointers* pointers);

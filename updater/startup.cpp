@@ -248,6 +248,7 @@ int32_t run(Context& ctx) {
     restartClient(ctx, f, relaunchArgs);
     writeLog(ctx, u"Closing log and quitting..");
     closeDebugLog(ctx);
+    removeCrashFilter(ctx);
     return f.needUpdate && !f.updateSucceeded ? 1 : 0;
 }
 

@@ -1069,7 +1069,6 @@ void LinuxDesktop::sysFreeString(Bstr text) {
 
 namespace {
 ExceptionFilter gFilter = nullptr;
-bool gHandlersInstalled = false;
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 void onCrashSignal(int sig, siginfo_t* info, void* context) {
@@ -1081,20 +1080,20 @@ void onCrashSignal(int sig, siginfo_t* info, void* context) {
     ExceptionFilter filter = gFilter;
     int32_t result = filter ? filter(&pointers) : kExceptionContinueSearch;
     if (result == -1) return;  // EXCEPTION_CONTINUE_EXECUTION
-    // The default handling of the signal ends the process.
-    signal(sig, SIG_DFL);
+    // The default handling of the signal ends the process: the handler was
+    // reset on entry, and the signal raised again is delivered on return.
     raise(sig);
 }
 }  // namespace
 
 ExceptionFilter LinuxDesktop::setUnhandledExceptionFilter(ExceptionFilter filter) {
-    if (!gHandlersInstalled) {
+    if (filter != nullptr) {
         struct sigaction action {};
         action.sa_sigaction = onCrashSignal;
-        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        // Reset on entry, so that a fault inside the filter ends the process.
+        action.sa_flags = SA_SIGINFO | SA_RESETHAND;
         sigemptyset(&action.sa_mask);
         for (int sig : kCrashSignals) sigaction(sig, &action, nullptr);
-        gHandlersInstalled = true;
     }
     ExceptionFilter previous = gFilter;
     gFilter = filter;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/command_line.h"
 #include "platform/desktop/linux_desktop.h"
 #include "platform/desktop/testing.h"
 #include "platform/desktop/text.h"
@@ -201,8 +202,12 @@ protected:
 
     // The lines of the single debug log, decoded from UTF-16LE.
     std::vector<std::string> logLines() const { return logLinesIn(install.path()); }
+
+public:
     static std::vector<std::string> logLinesIn(const std::string& folder);
     static std::string logBytes(const std::string& folder);
+
+protected:
 
     std::vector<d::MessageBoxRecord> boxes() const { return state.messageBoxes(); }
 
