@@ -241,3 +241,28 @@ TEST(LexerInterruptTest, HookAnsweringTrueEndsTheTokenStream) {
 
 }  // namespace
 }  // namespace korva::js_parser
+
+namespace korva::js_parser {
+namespace {
+
+TEST(SourceTest, Utf8Validation) {
+  struct Case {
+    std::string_view bytes;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain ascii", true},
+      {"caf\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80", true},
+      {"\xC0\x80", false},          // overlong NUL
+      {"\xE0\x80\xAF", false},      // overlong
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"\xE2\x80", false},          // truncated at the end
+      {"\x80", false},              // stray continuation byte
+      {"\xF5\x80\x80\x80", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << ::testing::PrintToString(std::string(c.bytes));
+}
+
+}  // namespace
+}  // namespace korva::js_parser
