@@ -175,6 +175,18 @@ TEST_F(Strings, AfterAReadTheNextAppendReusesAdjacentBytesOrMakesANewStore) {
     EXPECT_EQ(text_of(fresh), std::string(128, 'a') + std::string(128, 'b') + "XQ");
 }
 
+TEST_F(Strings, RepeatingAnAppendInAnOpenStoreFindsTheFirstResult) {
+    Value s = String::concat(agent, str(std::string(128, 'a')), str(std::string(128, 'b')));
+    Value t = String::concat(agent, s, str("ab"));
+    Value x = String::concat(agent, t, str("cd"));  // in place: the store holds ...abcd
+    ASSERT_FALSE(slice(x).store->is_frozen());
+    // t is no longer the latest result; "cd" already follows it in the same
+    // open store, and the built slice equals x.
+    Value y = String::concat(agent, t, str("cd"));
+    EXPECT_TRUE(y.same_handle(x));
+    EXPECT_FALSE(slice(x).store->is_frozen());
+}
+
 TEST_F(Strings, TrailSurrogateOntoAnExtendableStringTakesTheCopyingPath) {
     Value s = String::concat(agent, str(std::string(300, 'a')), str(kLead));
     ASSERT_TRUE(record(s).is_extendable());
@@ -225,6 +237,65 @@ TEST_F(Strings, EstimateIsZeroForAnInPlaceAppendThatFits) {
     EXPECT_EQ(String::concatenation_bytes_estimate(agent, ui, small, ConcatSide::Append), 0u);
     StringIndex ti{t.heap_index()};  // no longer the latest result: not adjacent to "xyz"
     EXPECT_EQ(String::concatenation_bytes_estimate(agent, ti, small, ConcatSide::Append), 6001u + 3u + 80u);
+}
+
+}  // namespace
+
+namespace {
+
+// Reference model of a concatenation: the bytes joined, with a lead
+// surrogate at the end of the left text merged with a trail surrogate at the
+// start of the right one.
+std::string joined(const std::string& left, const std::string& right) {
+    wtf8::TextBuffer b;
+    b.push_text(left);
+    b.push_text(right);
+    return std::string(b.view());
+}
+
+// Random sequences of appends, prepends, pairings and reads of existing
+// strings, checked against the model: the text, its hash, its UTF-16 length
+// and interning (equal texts have one handle).
+TEST_F(Strings, RandomConcatenationsAgreeWithTheModel) {
+    const std::string pieces[] = {"a", "bc", "defg", "0123456789", kLead, kTrail, kLead + "x", "y" + kTrail,
+                                  "\xC3\xA9", "\xF0\x9F\x98\x80", std::string(300, 'L'), std::string(40, 'm')};
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&](uint32_t n) {
+        seed = splitmix64_finish(seed + 0x9E3779B97F4A7C15ull);
+        return uint32_t(seed % n);
+    };
+    std::vector<std::pair<Value, std::string>> values;
+    for (const auto& p : pieces) values.emplace_back(str(p), p);
+    for (int step = 0; step < 3000; ++step) {
+        auto [a, at] = values[next(uint32_t(values.size()))];
+        auto [b, bt] = values[next(uint32_t(values.size()))];
+        uint32_t op = next(10);
+        if (op == 0) {
+            EXPECT_EQ(text_of(a), at);  // a read that freezes a store
+            continue;
+        }
+        if (op <= 3) b = str(bt = pieces[next(12)]);  // a fresh short piece
+        Value r;
+        std::string rt;
+        if (op % 2) {
+            r = String::concat(agent, a, b);
+            rt = joined(at, bt);
+        } else {
+            r = String::concat(agent, b, a);
+            rt = joined(bt, at);
+        }
+        ASSERT_EQ(String::len(agent, r), rt.size()) << step;
+        ASSERT_EQ(r.is_heap_string() ? peek(r) : std::string(r.small_string_view()), rt) << step;
+        ASSERT_EQ(string_content_hash(agent, r),
+                  agent.heap.string_hasher.hash(0, reinterpret_cast<const uint8_t*>(rt.data()), rt.size()))
+            << step;
+        if (r.is_heap_string()) {
+            ASSERT_EQ(record(r).utf16_len(), wtf8::utf16_length(reinterpret_cast<const uint8_t*>(rt.data()),
+                                                                 uint32_t(rt.size())));
+        }
+        if (rt.size() < 20000) values.emplace_back(r, rt);
+    }
+    for (const auto& [v, t] : values) ASSERT_TRUE(str(t).same_handle(v)) << t.size();
 }
 
 }  // namespace
