@@ -1,0 +1,265 @@
+// Compares the compiled matcher with a second, independent matcher: a direct
+// continuation-passing interpretation of the tree, written the way the
+// language defines pattern semantics, over random trees and subjects.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "korva/regex_engine/tests/driver.h"
+#include "korva/regex_engine/tests/random_tree.h"
+#include "korva/regex_engine/unicode_properties.h"
+#include "korva/regex_engine/unfold.h"
+
+namespace korva::regex_engine {
+namespace {
+
+using namespace test;
+
+constexpr int kUnset = -1;
+
+struct State {
+  int pos;
+  std::vector<std::pair<int, int>> caps;
+};
+using Result = std::optional<State>;
+using Cont = std::function<Result(const State&)>;
+
+struct TooLong {};
+
+// Subjects hold no surrogates, so every unit is one character.
+class Reference {
+ public:
+  Reference(const std::u16string& s, RegexFlags flags, uint32_t groups) : s_(s), flags_(flags), groups_(groups) {}
+
+  std::optional<State> exec() {
+    for (int start = 0; start <= static_cast<int>(s_.size()); ++start) {
+      State x{start, std::vector<std::pair<int, int>>(groups_, {kUnset, kUnset})};
+      Result r = match(*root_, x, false, [](const State& y) -> Result { return y; });
+      if (r) {
+        r->caps.insert(r->caps.begin(), {start, r->pos});
+        return r;
+      }
+    }
+    return std::nullopt;
+  }
+  void set_root(const RegexNode* root) { root_ = root; }
+
+ private:
+  int n() const { return static_cast<int>(s_.size()); }
+  uint32_t canon(uint32_t c) const { return flags_.unicode ? fold_unicode(c) : fold_canonical(c); }
+  bool same(uint32_t a, uint32_t b, bool icase) const { return a == b || (icase && canon(a) == canon(b)); }
+  static bool line_terminator(uint32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
+  static bool word(uint32_t c, bool wide) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           (wide && (c == 0x17F || c == 0x212A));
+  }
+
+  // One character in the run's direction, tested by a predicate.
+  Result one(const State& x, bool back, const std::function<bool(uint32_t)>& test, const Cont& c) {
+    const int at = back ? x.pos - 1 : x.pos;
+    if (at < 0 || at >= n() || !test(s_[at])) return std::nullopt;
+    State y = x;
+    y.pos = back ? x.pos - 1 : x.pos + 1;
+    return c(y);
+  }
+
+  Result repeat(const RegexNode& body, uint32_t min, std::optional<uint32_t> max, bool greedy, GroupRange groups,
+                const State& x, bool back, const Cont& c) {
+    if (++steps_ > 200000) throw TooLong{};
+    if (max && *max == 0) return c(x);
+    Cont d = [&, min, max, greedy, groups, x_pos = x.pos](const State& y) -> Result {
+      if (min == 0 && y.pos == x_pos) return std::nullopt;
+      const uint32_t new_min = min == 0 ? 0 : min - 1;
+      const std::optional<uint32_t> new_max = max ? std::optional<uint32_t>(*max - 1) : std::nullopt;
+      return repeat(body, new_min, new_max, greedy, groups, y, back, c);
+    };
+    State xr = x;
+    for (uint32_t g = groups.start; g < groups.end; ++g) xr.caps[g] = {kUnset, kUnset};
+    if (min != 0) return match(body, xr, back, d);
+    if (!greedy) {
+      if (Result z = c(x)) return z;
+      return match(body, xr, back, d);
+    }
+    if (Result z = match(body, xr, back, d)) return z;
+    return c(x);
+  }
+
+  Result sequence(const std::vector<RegexNode>& items, size_t i, const State& x, bool back, const Cont& c) {
+    if (i == items.size()) return c(x);
+    return match(items[i], x, back, [&, i, back](const State& y) { return sequence(items, i + 1, y, back, c); });
+  }
+
+  Result string(const std::vector<uint32_t>& str, bool icase, const State& x, bool back, const Cont& c) {
+    State y = x;
+    for (size_t k = 0; k < str.size(); ++k) {
+      const uint32_t want = back ? str[str.size() - 1 - k] : str[k];
+      const int at = back ? y.pos - 1 : y.pos;
+      if (at < 0 || at >= n()) return std::nullopt;
+      const std::vector<uint32_t> variants = unfold(want, icase, flags_.unicode);
+      if (std::find(variants.begin(), variants.end(), s_[at]) == variants.end()) return std::nullopt;
+      y.pos = back ? y.pos - 1 : y.pos + 1;
+    }
+    return c(y);
+  }
+
+  Result match(const RegexNode& node, const State& x, bool back, const Cont& c) {
+    if (++steps_ > 200000) throw TooLong{};
+    switch (node.kind()) {
+      case RegexNodeKind::Empty:
+        return c(x);
+      case RegexNodeKind::Goal:
+        return c(x);
+      case RegexNodeKind::Char: {
+        const uint32_t want = node.as<ir::Char>().code_point;
+        return one(x, back, [want](uint32_t ch) { return ch == want; }, c);
+      }
+      case RegexNodeKind::CharSet: {
+        const auto& cps = node.as<ir::CharSet>().code_points;
+        return one(x, back, [&](uint32_t ch) { return std::find(cps.begin(), cps.end(), ch) != cps.end(); }, c);
+      }
+      case RegexNodeKind::Bracket: {
+        const auto& b = node.as<ir::Bracket>();
+        return one(x, back, [&](uint32_t ch) { return b.ranges.contains(ch) != b.invert; }, c);
+      }
+      case RegexNodeKind::MatchAny:
+        return one(x, back, [](uint32_t) { return true; }, c);
+      case RegexNodeKind::MatchAnyExceptLineTerminator:
+        return one(x, back, [](uint32_t ch) { return !line_terminator(ch); }, c);
+      case RegexNodeKind::Sequence:
+        return sequence(node.as<ir::Sequence>().items, 0, x, back, c);
+      case RegexNodeKind::Alt: {
+        if (Result r = match(*node.as<ir::Alt>().left, x, back, c)) return r;
+        return match(*node.as<ir::Alt>().right, x, back, c);
+      }
+      case RegexNodeKind::Anchor: {
+        const auto& a = node.as<ir::Anchor>();
+        bool ok;
+        if (a.anchor_kind == 0) {
+          ok = x.pos == 0 || (a.multiline && line_terminator(s_[x.pos - 1]));
+        } else {
+          ok = x.pos == n() || (a.multiline && line_terminator(s_[x.pos]));
+        }
+        return ok ? c(x) : std::nullopt;
+      }
+      case RegexNodeKind::WordBoundary: {
+        const auto& w = node.as<ir::WordBoundary>();
+        const bool a = x.pos > 0 && word(s_[x.pos - 1], w.unicode_icase);
+        const bool b = x.pos < n() && word(s_[x.pos], w.unicode_icase);
+        return ((a != b) != w.invert) ? c(x) : std::nullopt;
+      }
+      case RegexNodeKind::CaptureGroup: {
+        const auto& g = node.as<ir::CaptureGroup>();
+        const uint16_t index = g.group_index;
+        const int from = x.pos;
+        return match(*g.contents, x, back, [&, index, from, back](const State& y) {
+          State z = y;
+          z.caps[index] = back ? std::pair{y.pos, from} : std::pair{from, y.pos};
+          return c(z);
+        });
+      }
+      case RegexNodeKind::BackRef: {
+        const auto& ref = node.as<ir::BackRef>();
+        const auto cap = x.caps[ref.group_number - 1];
+        if (cap.first == kUnset || cap.second == kUnset) return c(x);
+        const int len = cap.second - cap.first;
+        const int from = back ? x.pos - len : x.pos;
+        if (from < 0 || from + len > n()) return std::nullopt;
+        for (int i = 0; i < len; ++i) {
+          if (!same(s_[cap.first + i], s_[from + i], ref.icase)) return std::nullopt;
+        }
+        State y = x;
+        y.pos = back ? from : x.pos + len;
+        return c(y);
+      }
+      case RegexNodeKind::StringSet: {
+        const auto& set = node.as<ir::StringSet>();
+        for (const auto& str : set.strings) {
+          if (Result r = string(str, set.icase, x, back, c)) return r;
+        }
+        return std::nullopt;
+      }
+      case RegexNodeKind::Lookaround: {
+        const auto& l = node.as<ir::Lookaround>();
+        Result r = match(*l.contents, x, l.backwards, [](const State& y) -> Result { return y; });
+        if (l.negate) return r ? std::nullopt : c(x);
+        if (!r) return std::nullopt;
+        State z{x.pos, r->caps};
+        return c(z);
+      }
+      case RegexNodeKind::Loop: {
+        const auto& l = node.as<ir::Loop>();
+        return repeat(*l.body, l.quantifier.min_iters, l.quantifier.max_iters, l.quantifier.greedy, l.enclosed_groups,
+                      x, back, c);
+      }
+      case RegexNodeKind::Loop1CharBody: {
+        const auto& l = node.as<ir::Loop1CharBody>();
+        return repeat(*l.body, l.quantifier.min_iters, l.quantifier.max_iters, l.quantifier.greedy, {}, x, back, c);
+      }
+    }
+    return std::nullopt;
+  }
+
+  const std::u16string& s_;
+  RegexFlags flags_;
+  uint32_t groups_;
+  const RegexNode* root_ = nullptr;
+  long steps_ = 0;
+};
+
+std::string render_reference(const std::optional<State>& r) {
+  if (!r) return "none";
+  std::string s = "[" + std::to_string(r->caps[0].first) + "," + std::to_string(r->caps[0].second) + ")";
+  for (size_t i = 1; i < r->caps.size(); ++i) {
+    s += " " + std::to_string(i) + "=";
+    const auto& c = r->caps[i];
+    s += c.first == kUnset || c.second == kUnset ? "unset"
+                                                 : "[" + std::to_string(c.first) + "," + std::to_string(c.second) + ")";
+  }
+  return s;
+}
+
+TEST(Differential, CompiledMatcherAgreesWithTheReference) {
+  std::mt19937 rng(20261221);
+  int compared = 0;
+  for (int round = 0; round < 8000; ++round) {
+    TreeGen gen;
+    gen.next_byte = [&] { return static_cast<uint8_t>(rng()); };
+    gen.alphabet_size = kBmpAlphabetSize;
+    gen.max_depth = 4;
+    gen.max_nodes = 32;
+    RegexNode tree = gen.node(0);
+    gen.finish(tree);
+    const uint32_t flag_bits = rng();
+    RegexFlags flags;
+    flags.icase = flag_bits & 1;
+    flags.unicode = flag_bits & 2;
+    std::u16string subject;
+    const int length = static_cast<int>(rng() % 7);
+    const uint32_t subject_alphabet = (flag_bits & 4) ? 9 : kBmpAlphabetSize;  // often all ASCII
+    for (int i = 0; i < length; ++i) subject.push_back(static_cast<char16_t>(kTreeAlphabet[rng() % subject_alphabet]));
+
+    const std::string shape = describe(tree);
+    Reference ref(subject, flags, gen.groups);
+    ref.set_root(&tree);
+    std::optional<State> expected;
+    try {
+      expected = ref.exec();
+    } catch (TooLong) {
+      continue;  // exponential for the reference; the budgets are tested elsewhere
+    }
+    compared++;
+    auto program = compile_tree(std::move(tree), flags);
+    StepBudget budget;
+    budget.reserve = 2'000'000;
+    ExecResult got = exec(program, subject, 0, false, budget);
+    if (got.status != BudgetStatus::Running) continue;
+    ASSERT_EQ(render(got), render_reference(expected))
+        << "tree " << shape << " icase " << flags.icase << " unicode " << flags.unicode << " subject length "
+        << subject.size();
+  }
+  EXPECT_GT(compared, 7000);
+}
+
+}  // namespace
+}  // namespace korva::regex_engine
