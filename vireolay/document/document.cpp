@@ -39,9 +39,15 @@ void move_slot(Document& document, std::optional<ElementId>& slot, std::optional
 }  // namespace
 
 void sort_rules(StyleRuleList& rules) {
-  std::stable_sort(rules.begin(), rules.end(),
-                   [](const std::shared_ptr<const StyleRule>& a,
-                      const std::shared_ptr<const StyleRule>& b) { return a->order_key < b->order_key; });
+  // Stable: equal keys keep their positions as the tie-breaker.
+  std::vector<std::pair<size_t, std::shared_ptr<const StyleRule>>> keyed;
+  keyed.reserve(rules.size());
+  for (size_t i = 0; i < rules.size(); ++i) keyed.emplace_back(i, std::move(rules[i]));
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (a.second->order_key != b.second->order_key) return a.second->order_key < b.second->order_key;
+    return a.first < b.first;
+  });
+  for (size_t i = 0; i < keyed.size(); ++i) rules[i] = std::move(keyed[i].second);
 }
 
 void advance_generation(Document& document) {
