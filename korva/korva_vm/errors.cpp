@@ -138,6 +138,24 @@ JsResult<> charge_poll(Agent& agent, uint32_t units) {
     return {};
 }
 
+std::string text_for_message(Agent& agent, Value string) {
+    StringText text(agent, string);
+    std::string out;
+    out.reserve(text.text().length);
+    const uint8_t* p = text.text().data;
+    for (uint32_t i = 0, n = text.text().length; i < n;) {
+        // In WTF-8 every three-byte surrogate sequence is unpaired: a pair
+        // is always written as one four-byte character.
+        if (i + 3 <= n && p[i] == 0xED && p[i + 1] >= 0xA0) {
+            out += "\xEF\xBF\xBD";
+            i += 3;
+        } else {
+            out += char(p[i++]);
+        }
+    }
+    return out;
+}
+
 std::string error_message(Agent& agent, Value error) {
     const ErrorHeapData& record = agent.heap.errors[ErrorIndex{error.heap_index()}];
     if (record.message.is_empty()) return {};

@@ -4,6 +4,7 @@
 // throw.
 #include <cstdint>
 #include <expected>
+#include <string>
 #include <string_view>
 
 #include "korva/korva_vm/agent.h"
@@ -32,6 +33,10 @@ Value create_exception_with_static_message(Agent& agent, ExceptionType type, std
 JsError throw_exception_with_static_message(Agent& agent, ExceptionType type, std::string_view static_text);
 // The same for a composed message, which is copied.
 JsError throw_exception_with_message(Agent& agent, ExceptionType type, std::string_view text);
+
+// The text of a string value for insertion into a message: unpaired
+// surrogates are replaced by U+FFFD.
+std::string text_for_message(Agent& agent, Value string);
 
 // The out-of-memory throw of string concatenation: terminates in
 // termination mode with a heap limit, else a RangeError with `static_text`.

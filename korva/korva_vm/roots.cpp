@@ -31,14 +31,32 @@ Value rooted_handle(uint32_t position) {
     return h;
 }
 
-Value scoped_push(Agent& agent, Value v) {
-    Value handle;
-    if (inline_handle(v, handle)) return handle;
+Value scoped_push_entry(Agent& agent, RootEntry entry) {
     auto roots = agent.scoped_roots.borrow_mut();
     if (roots->size() >= UINT32_MAX) panic("scoped roots overflow");
     uint32_t position = uint32_t(roots->size());
-    roots.push(RootEntry::of(v));
+    roots.push(entry);
     return rooted_handle(position);
+}
+
+Value scoped_push(Agent& agent, Value v) {
+    Value handle;
+    if (inline_handle(v, handle)) return handle;
+    return scoped_push_entry(agent, RootEntry::of(v));
+}
+
+RootEntry scoped_entry(const Agent& agent, Value handle, bool (*allows)(uint8_t)) {
+    if (handle.bytes[0] != kRootedHandleTag) {
+        Value v = inline_value(handle);
+        if (!allows(uint8_t(v.tag()))) panic("Attempted to convert mismatched Scoped");
+        return RootEntry::of(v);
+    }
+    auto roots = agent.scoped_roots.borrow();
+    uint32_t position = handle.heap_index();
+    if (position >= roots->size()) panic("Attempted to access dropped Scoped");
+    RootEntry e = (*roots)[position];
+    if (!allows(e.kind)) panic("Attempted to convert mismatched Scoped");
+    return e;
 }
 
 Value scoped_get(const Agent& agent, Value handle, bool (*allows)(uint8_t)) {
@@ -47,12 +65,7 @@ Value scoped_get(const Agent& agent, Value handle, bool (*allows)(uint8_t)) {
         if (!allows(uint8_t(v.tag()))) panic("Attempted to convert mismatched Scoped");
         return v;
     }
-    auto roots = agent.scoped_roots.borrow();
-    uint32_t position = handle.heap_index();
-    if (position >= roots->size()) panic("Attempted to access dropped Scoped");
-    RootEntry e = (*roots)[position];
-    if (!allows(e.kind)) panic("Attempted to convert mismatched Scoped");
-    return e.value();
+    return scoped_entry(agent, handle, allows).value();
 }
 
 Value scoped_take(Agent& agent, Value handle, bool (*allows)(uint8_t)) {

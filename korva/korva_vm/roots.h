@@ -26,6 +26,14 @@ struct ObjectKinds {
 struct PrimitiveKinds {
     static bool allows(uint8_t kind) { return kind >= 1 && kind <= 11; }
 };
+struct FunctionKinds {
+    static bool allows(uint8_t kind) { return kind >= 13 && kind <= 19; }
+};
+// Exactly one kind: a Value tag (Promise 30) or a record kind of 128 and up.
+template <uint8_t Kind>
+struct OneKind {
+    static bool allows(uint8_t kind) { return kind == Kind; }
+};
 
 inline constexpr uint8_t kRootedHandleTag = 128;
 
@@ -39,6 +47,8 @@ Value rooted_handle(uint32_t position);
 Value scoped_get(const Agent& agent, Value handle, bool (*allows)(uint8_t));
 Value scoped_take(Agent& agent, Value handle, bool (*allows)(uint8_t));
 Value scoped_push(Agent& agent, Value v);
+Value scoped_push_entry(Agent& agent, RootEntry entry);
+RootEntry scoped_entry(const Agent& agent, Value handle, bool (*allows)(uint8_t));
 void scoped_replace(Agent& agent, Value& handle, Value v);
 uint32_t global_store(Agent& agent, RootEntry entry);
 RootEntry global_read(const Agent& agent, uint32_t slot, bool take, Agent* mutable_agent);
@@ -55,7 +65,16 @@ public:
         if (!Kinds::allows(uint8_t(v.tag()))) panic("Attempted to convert mismatched Scoped");
         return Scoped(roots_detail::scoped_push(agent, v));
     }
+    // Roots a heap record that is not a value (kinds of 128 and up).
+    static Scoped scope_record(Agent& agent, uint8_t kind, uint32_t index) {
+        if (!Kinds::allows(kind)) panic("Attempted to convert mismatched Scoped");
+        return Scoped(roots_detail::scoped_push_entry(agent, RootEntry{kind, {0, 0, 0}, index}));
+    }
     Value get(const Agent& agent) const { return roots_detail::scoped_get(agent, handle_, &Kinds::allows); }
+    // The heap index of a rooted record or value.
+    uint32_t get_index(const Agent& agent) const {
+        return roots_detail::scoped_entry(agent, handle_, &Kinds::allows).index;
+    }
     Value take(Agent& agent) const { return roots_detail::scoped_take(agent, handle_, &Kinds::allows); }
     void replace(Agent& agent, Value v) {
         if (!Kinds::allows(uint8_t(v.tag()))) panic("Attempted to convert mismatched Scoped");
@@ -72,6 +91,8 @@ private:
 using ScopedValue = Scoped<AnyValueKinds>;
 using ScopedString = Scoped<StringKinds>;
 using ScopedObject = Scoped<ObjectKinds>;
+using ScopedFunction = Scoped<FunctionKinds>;
+using ScopedPromise = Scoped<OneKind<uint8_t(Tag::Promise)>>;
 
 // Records the length of `scoped_roots` and cuts it back when it ends:
 // handles made inside are dropped.

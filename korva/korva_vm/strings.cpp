@@ -131,6 +131,11 @@ StringText::StringText(Agent& agent, Value string) {
     text_ = record_of(agent, string).as_text();
 }
 
+void push_string(Agent& agent, wtf8::TextBuffer& buffer, Value string) {
+    StringText text(agent, string);
+    buffer.push_text(text.text().data, text.text().length);
+}
+
 uint32_t String::len(const Agent& agent, Value string) {
     if (string.is_small_string()) return string.small_string_length();
     if (!string.is_heap_string()) panic("length of a value that is not a string");

@@ -58,6 +58,10 @@ struct String {
     static uint32_t concatenation_bytes_estimate(Agent& agent, StringIndex record, Text other, ConcatSide side);
 };
 
+// Appends a string value's text to `buffer`, joining a surrogate pair
+// split across the seam.
+void push_string(Agent& agent, wtf8::TextBuffer& buffer, Value string);
+
 // The content hash of a string value: a SmallString's bytes hashed from 0, a
 // heap string's cached hash (computed and cached when missing).
 uint64_t string_content_hash(Agent& agent, Value string);

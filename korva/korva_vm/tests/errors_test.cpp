@@ -211,6 +211,21 @@ TEST(ErrorCreation, ComposedMessagesAreCopied) {
     EXPECT_EQ(error_kind(agent, e.value), ExceptionType::SyntaxError);
 }
 
+TEST(ErrorCreation, NamesInMessagesHaveUnpairedSurrogatesReplaced) {
+    Agent agent;
+    struct Case {
+        std::string text, expected;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"a\xED\xA0\xBD" "b", "a\xEF\xBF\xBD" "b"},                  // lone lead
+        {"long name \xED\xB8\x80", "long name \xEF\xBF\xBD"},          // lone trail
+        {"pair \xF0\x9F\x98\x80 kept", "pair \xF0\x9F\x98\x80 kept"},  // a real pair
+        {"\xE2\x82\xAC\xED\x9F\xBF", "\xE2\x82\xAC\xED\x9F\xBF"},    // U+D7FF is no surrogate
+    };
+    for (const auto& c : cases) EXPECT_EQ(text_for_message(agent, String::from_str(agent, c.text)), c.expected);
+}
+
 TEST(PollDeathTest, ChargingAnExhaustedCountdownStops) {
     Agent agent;
     agent.poll_countdown = 0;

@@ -85,6 +85,19 @@ TEST(ScopedRoots, StackGrowsByDoublingFromFour) {
     EXPECT_EQ(agent.scoped_roots.borrow()->capacity(), 8u);
 }
 
+TEST(ScopedRoots, RecordsAndSingleKindHandlesCheckTheirKind) {
+    Agent agent;
+    using ScopedRealm = Scoped<OneKind<kRootRealm>>;
+    ScopedRealm realm = ScopedRealm::scope_record(agent, kRootRealm, 3);
+    EXPECT_TRUE(realm.is_rooted());
+    EXPECT_EQ(realm.get_index(agent), 3u);
+    ScopedPromise promise = ScopedPromise::scope(agent, Value::heap(Tag::Promise, 8));
+    EXPECT_EQ(promise.get_index(agent), 8u);
+    EXPECT_DEATH(ScopedPromise::scope(agent, Value::heap(Tag::Object, 8)), "Attempted to convert mismatched Scoped");
+    EXPECT_DEATH(ScopedFunction::scope(agent, Value::heap(Tag::Array, 1)), "Attempted to convert mismatched Scoped");
+    EXPECT_TRUE(ScopedFunction::scope(agent, Value::unit(Tag::BuiltinProxyRevokerFunction)).get(agent).is_function());
+}
+
 TEST(GlobalRoots, ReleasedSlotsAreReusedLastReleasedFirst) {
     Agent agent;
     GlobalValue first = GlobalValue::make(agent, Value::heap(Tag::Object, 1));

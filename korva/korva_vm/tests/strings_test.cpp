@@ -80,6 +80,13 @@ TEST_F(Strings, SurrogateHalvesJoinAtTheSeam) {
     EXPECT_EQ(text_of(long_joined), "abcdefgh\xF0\x9F\x98\x80z");
 }
 
+TEST_F(Strings, PushStringJoinsAPairSplitAcrossTheSeam) {
+    wtf8::TextBuffer buffer;
+    push_string(agent, buffer, str("abcdefgh" + kLead));
+    push_string(agent, buffer, str(kTrail));
+    EXPECT_EQ(buffer.view(), "abcdefgh\xF0\x9F\x98\x80");
+}
+
 TEST_F(Strings, HashFirstConcatenationFindsTheExistingResult) {
     Value a = String::concat(agent, str("abcd"), str("efgh"));
     ASSERT_EQ(a.tag(), Tag::String);
