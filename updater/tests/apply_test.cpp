@@ -244,6 +244,18 @@ TEST_F(HeldTarget, RetryStartsANewSeriesForTheSameFile) {
               2);
 }
 
+TEST_F(Apply, AFileWhereTheUpdateHasAFolderFailsTheCopiesBelowIt) {
+    write("mupdates/ready/lib/a.dll", "new");
+    write("app/lib", "a file, not a folder");
+    EXPECT_FALSE(applyUpdate(ctx));
+    EXPECT_EQ(os.sleeps.size(), 100u);
+    std::vector<d::MessageBoxRecord> shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find(u"\nError code: 3\n"), std::u16string::npos);
+    EXPECT_EQ(target("lib"), "a file, not a folder");
+    EXPECT_TRUE(contains(lines(), "Already exists!"));
+}
+
 TEST_F(Apply, ListingAndFolderErrorsEndTheUpdate) {
     struct Case {
         const char* name;
