@@ -17,12 +17,6 @@ constexpr char16_t kProgramBaseName[] = u"Updater";
 constexpr char16_t kUpdaterVersion[] = u"0.1.0";
 constexpr char16_t kProductFolder[] = u"Marvolen Desktop";
 
-std::u16string digits(uint32_t value, size_t width) {
-    std::u16string text = decimalU64(value);
-    while (text.size() < width) text.insert(text.begin(), u'0');
-    return text;
-}
-
 bool makeFolder(Desktop& os, const std::u16string& path) {
     return os.createDirectory(path) || os.getLastError() == kErrorAlreadyExists;
 }
@@ -61,8 +55,8 @@ Handle openDumpFile(Context& ctx, std::u16string_view base) {
     uint32_t thread = os.getCurrentThreadId();
     uint32_t process = os.getCurrentProcessId();
     std::u16string name = folder + u"dumps\\" + kProgramBaseName + u"-" + kUpdaterVersion + u"-" +
-                          digits(t.year, 4) + digits(t.month, 2) + digits(t.day, 2) + u"-" +
-                          digits(t.hour, 2) + digits(t.minute, 2) + digits(t.second, 2) + u"-" +
+                          decimalPadded(t.year, 4) + decimalPadded(t.month, 2) + decimalPadded(t.day, 2) + u"-" +
+                          decimalPadded(t.hour, 2) + decimalPadded(t.minute, 2) + decimalPadded(t.second, 2) + u"-" +
                           decimalU64(process) + u"-" + decimalU64(thread) + u".dmp";
     return os.createFile(name, kGenericRead | kGenericWrite, kFileShareRead | kFileShareWrite,
                          kCreateAlways, 0);
@@ -75,10 +69,11 @@ void writeCrashDump(Context& ctx, ExceptionPointers* pointers) {
     if (dbghelp == 0 || !os.hasProcedure(dbghelp, "MiniDumpWriteDump")) return;
     std::u16string path;
     uint32_t n = os.getModuleFileName(kPathChars, path);
-    if (n == 0 || n >= kPathChars) return;
+    if (n == 0) return;
 
+    // A path that does not fit the buffer is no base for the dump.
     Handle file = kNullHandle;
-    if (endsWithIgnoreAsciiCase(path, kUpdaterFileName)) {
+    if (n < kPathChars && endsWithIgnoreAsciiCase(path, kUpdaterFileName)) {
         path.resize(path.size() - std::char_traits<char16_t>::length(kUpdaterFileName));
         file = openDumpFile(ctx, path);
     }

@@ -9,16 +9,6 @@ namespace updater {
 
 using namespace desktop;
 
-namespace {
-std::u16string twoDigits(uint32_t n) {
-    return std::u16string{static_cast<char16_t>(u'0' + n / 10 % 10),
-                          static_cast<char16_t>(u'0' + n % 10)};
-}
-std::u16string fourDigits(uint32_t n) {
-    return twoDigits(n / 100) + twoDigits(n % 100);
-}
-}  // namespace
-
 std::u16string decimalText(uint32_t n) { return decimalU64(n); }
 
 void openDebugLog(Context& ctx) {
@@ -31,9 +21,9 @@ void openDebugLog(Context& ctx) {
         }
     }
     SystemTime t = ctx.os.getLocalTime();
-    std::u16string name = u"DebugLogs\\" + fourDigits(t.year) + twoDigits(t.month) +
-                          twoDigits(t.day) + u"_" + twoDigits(t.hour) + twoDigits(t.minute) +
-                          twoDigits(t.second) + u"_upd.txt";
+    std::u16string name = u"DebugLogs\\" + decimalPadded(t.year, 4) + decimalPadded(t.month, 2) +
+                          decimalPadded(t.day, 2) + u"_" + decimalPadded(t.hour, 2) +
+                          decimalPadded(t.minute, 2) + decimalPadded(t.second, 2) + u"_upd.txt";
     Handle file = ctx.os.createFile(name, kGenericWrite,
                                     kFileShareRead | kFileShareWrite | kFileShareDelete,
                                     kCreateAlways, kFileAttributeNormal);

@@ -40,11 +40,6 @@ std::u16string withoutTrailingSeparators(std::u16string path) {
     return path;
 }
 
-std::u16string twoDigits(uint32_t n) {
-    return std::u16string{static_cast<char16_t>(u'0' + n / 10 % 10),
-                          static_cast<char16_t>(u'0' + n % 10)};
-}
-
 struct Key {
     Desktop& os;
     Handle handle;
@@ -112,8 +107,8 @@ void updateUninstallEntry(Context& ctx) {
     }
 
     SystemTime now = os.getLocalTime();
-    std::u16string date = decimalU64(now.year / 1000 % 10) + decimalU64(now.year / 100 % 10) +
-                          twoDigits(now.year % 100) + twoDigits(now.month) + twoDigits(now.day);
+    std::u16string date =
+        decimalPadded(now.year, 4) + decimalPadded(now.month, 2) + decimalPadded(now.day, 2);
 
     std::vector<uint8_t> display(record.displayVersion, record.displayVersion + length + 2);
     struct Value {

@@ -110,4 +110,10 @@ std::u16string decimalU64(uint64_t value) {
     return out;
 }
 
+std::u16string decimalPadded(uint64_t value, size_t width) {
+    std::u16string text = decimalU64(value);
+    if (text.size() < width) text.insert(0, width - text.size(), u'0');
+    return text;
+}
+
 }  // namespace platform::desktop

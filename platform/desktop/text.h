@@ -18,5 +18,7 @@ bool equalsIgnoreAsciiCase(std::u16string_view a, std::u16string_view b);
 bool endsWithIgnoreAsciiCase(std::u16string_view text, std::u16string_view suffix);
 
 std::u16string decimalU64(uint64_t value);
+// At least `width` digits, with leading zeros.
+std::u16string decimalPadded(uint64_t value, size_t width);
 
 }  // namespace platform::desktop

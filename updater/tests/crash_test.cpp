@@ -46,6 +46,8 @@ TEST_F(Crash, TheApplicationDataFolderIsTheFallback) {
         std::function<void()> arrange;
     } cases[] = {
         {"renamed updater", [this] { os.moduleFileName = folder() + u"Renamed.exe"; }},
+        {"a path too long for the buffer",
+         [this] { os.moduleFileName = folder() + std::u16string(3000, u'x') + u"/Updater.exe"; }},
         {"a file named dumps", [this] { write("dumps", "not a folder"); }},
         {"an updater folder that cannot be written",
          [this] { os.createDirectoryErrors[d::fromUtf8(install.path()) + u"/mdata\\"] = 5; }},
