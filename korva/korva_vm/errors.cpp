@@ -139,7 +139,8 @@ JsResult<> charge_poll(Agent& agent, uint32_t units) {
 }
 
 std::string text_for_message(Agent& agent, Value string) {
-    StringText text(agent, string);
+    NoGc scope(agent);
+    StringText text(scope, string);
     std::string out;
     out.reserve(text.text().length);
     const uint8_t* p = text.text().data;
@@ -160,7 +161,8 @@ std::string error_message(Agent& agent, Value error) {
     const ErrorHeapData& record = agent.heap.errors[ErrorIndex{error.heap_index()}];
     if (record.message.is_empty()) return {};
     Value message = record.message;
-    StringText text(agent, message);
+    NoGc scope(agent);
+    StringText text(scope, message);
     return std::string(text.view());
 }
 

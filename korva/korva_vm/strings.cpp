@@ -121,7 +121,8 @@ uint32_t join_into(uint8_t* out, Text left, Text right) {
 
 // --- text access ------------------------------------------------------------
 
-StringText::StringText(Agent& agent, Value string) {
+StringText::StringText(const NoGc& scope, Value string) {
+    Agent& agent = scope.agent();
     if (string.is_small_string()) {
         std::memcpy(small_, string.bytes + 1, 7);
         text_ = Text{small_, string.small_string_length()};
@@ -132,7 +133,8 @@ StringText::StringText(Agent& agent, Value string) {
 }
 
 void push_string(Agent& agent, wtf8::TextBuffer& buffer, Value string) {
-    StringText text(agent, string);
+    NoGc scope(agent);
+    StringText text(scope, string);
     buffer.push_text(text.text().data, text.text().length);
 }
 
@@ -233,7 +235,8 @@ JsResult<> String::allocate_concatenation(Agent& agent, Value left, Value right)
         if (value_begins_with_trail(agent, right)) {
             estimate = saturating_add(total, kStoreOverhead);
         } else {
-            StringText right_text(agent, right);
+            NoGc scope(agent);
+            StringText right_text(scope, right);
             estimate = concatenation_bytes_estimate(agent, StringIndex{left.heap_index()}, right_text.text(),
                                                     ConcatSide::Append);
         }
@@ -241,7 +244,8 @@ JsResult<> String::allocate_concatenation(Agent& agent, Value left, Value right)
         if (value_ends_with_lead(agent, left)) {
             estimate = saturating_add(total, kStoreOverhead);
         } else {
-            StringText left_text(agent, left);
+            NoGc scope(agent);
+            StringText left_text(scope, left);
             estimate = concatenation_bytes_estimate(agent, StringIndex{right.heap_index()}, left_text.text(),
                                                     ConcatSide::Prepend);
         }
@@ -277,14 +281,16 @@ Value String::concat(Agent& agent, Value left, Value right) {
     if (total > kSmallStringMax && !joins) return concat_interned(agent, left, right);
 
     if (total <= kSmallStringMax) {
-        StringText l(agent, left), r(agent, right);
+        NoGc scope(agent);
+        StringText l(scope, left), r(scope, right);
         uint8_t out[8];
         uint32_t n = join_into(out, l.text(), r.text());
         return Value::small_string(out, n);
     }
     wtf8::TextBuffer buffer = wtf8::TextBuffer::with_capacity(total);
     {
-        StringText l(agent, left), r(agent, right);
+        NoGc scope(agent);
+        StringText l(scope, left), r(scope, right);
         buffer.push_text(l.text().data, l.text().length);
         buffer.push_text(r.text().data, r.text().length);
     }
@@ -300,7 +306,8 @@ Value String::concat(Agent& agent, Value left, Value right) {
 Value concat_interned(Agent& agent, Value left, Value right) {
     const StringHasher& hasher = agent.heap.string_hasher;
     uint64_t h = string_content_hash(agent, left);
-    StringText l(agent, left), r(agent, right);
+    NoGc scope(agent);
+    StringText l(scope, left), r(scope, right);
     h = hasher.hash(h, r.text().data, r.text().length);
     if (auto found = probe(agent, h, l.text(), r.text())) return Value::heap(Tag::String, found->one_based);
     uint32_t total = l.text().length + r.text().length;
@@ -423,7 +430,8 @@ StringHeapData build_concatenation(Agent& agent, StringHeapData& record, Text ot
 
 Value concat_interned_small(Agent& agent, StringIndex left, Value right) {
     const StringHasher& hasher = agent.heap.string_hasher;
-    StringText r(agent, right);
+    NoGc scope(agent);
+    StringText r(scope, right);
     StringHeapData& record = agent.heap.strings[left];
     uint64_t hash = hasher.hash(record_hash(hasher, record), r.text().data, r.text().length);
     uint64_t power = 0;
@@ -436,7 +444,8 @@ Value concat_interned_small(Agent& agent, StringIndex left, Value right) {
 Value concat_interned_pair(Agent& agent, Value left, StringIndex right) {
     const StringHasher& hasher = agent.heap.string_hasher;
     uint64_t hl = string_content_hash(agent, left);
-    StringText l(agent, left);
+    NoGc scope(agent);
+    StringText l(scope, left);
     StringHeapData& record = agent.heap.strings[right];
     uint64_t hr = record_hash(hasher, record);
     uint64_t kr = record.storage() == StringStorage::Shared && record.slice()->power != 0

@@ -13,10 +13,12 @@
 namespace korva {
 
 // The text of a string value, with a SmallString's bytes copied into the
-// view itself. Valid while the string is alive and no collection runs.
+// view itself. Made inside a no-collection scope and valid while that scope
+// is open (a collection may free or move the text) and no record is added
+// to the string vector.
 class StringText {
 public:
-    StringText(Agent& agent, Value string);
+    StringText(const NoGc& scope, Value string);
     StringText(const StringText&) = delete;
     StringText& operator=(const StringText&) = delete;
     Text text() const { return text_; }

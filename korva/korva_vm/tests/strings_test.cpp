@@ -11,7 +11,10 @@ using namespace korva;
 class Strings : public testing::Test {
 protected:
     Value str(std::string_view text) { return String::from_str(agent, text); }
-    std::string text_of(Value v) { return std::string(StringText(agent, v).view()); }
+    std::string text_of(Value v) {
+        NoGc scope(agent);
+        return std::string(StringText(scope, v).view());
+    }
     StringHeapData& record(Value v) { return agent.heap.strings[StringIndex{v.heap_index()}]; }
     StringStorage storage(Value v) { return record(v).storage(); }
     const SharedSlice& slice(Value v) { return *record(v).slice(); }
@@ -58,7 +61,8 @@ TEST_F(Strings, StaticStringRefersToItsTextAndReusesAnEqualString) {
     static const char kText[] = "a fixed message text";
     Value s = static_string(agent, kText);
     EXPECT_EQ(storage(s), StringStorage::Static);
-    EXPECT_EQ(StringText(agent, s).text().data, reinterpret_cast<const uint8_t*>(kText));
+    NoGc scope(agent);
+    EXPECT_EQ(StringText(scope, s).text().data, reinterpret_cast<const uint8_t*>(kText));
     Value owned = str("an owned text first");
     EXPECT_TRUE(static_string(agent, "an owned text first").same_handle(owned));
 }
