@@ -1,5 +1,7 @@
 #include "korva/korva_vm/value_hash.h"
 
+#include <cstring>
+
 namespace korva {
 
 namespace {
@@ -39,8 +41,12 @@ void hash_value(Agent& agent, Value v, SipHasher13& hasher) {
             hasher.write_u32(v.heap_index() - 1);
             return;
         case Tag::Number: {
+            // A heap number keeps a NaN's payload bits; every NaN hashes as
+            // the canonical NaN, so that two NaNs used as keys meet.
             double d = agent.heap.numbers[NumberIndex{v.heap_index()}];
-            hasher.write(&d, 8);
+            uint64_t bits;
+            std::memcpy(&bits, &d, 8);
+            hasher.write_u64(d != d ? kCanonicalNaNBits : bits);
             return;
         }
         case Tag::Integer:

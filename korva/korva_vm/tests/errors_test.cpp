@@ -171,6 +171,16 @@ TEST_F(Guards, MeasuredHeapReplacesTheEstimate) {
     ASSERT_FALSE(r.has_value());
 }
 
+TEST_F(Guards, CreationOverTheLimitLetsTheChecksCountACollectionAsUseful) {
+    host.measured = kLimit + 10;
+    make(kLimit);
+    EXPECT_TRUE(agent->collection_may_free);
+    EXPECT_EQ(agent->heap_size_at_collection, kLimit + 10);
+    host.measured.reset();
+    make(kLimit);
+    EXPECT_FALSE(agent->collection_may_free);
+}
+
 TEST_F(Guards, EstimateSumsTheCountersAndTheRootStacks) {
     make(kLimit);
     agent->heap_size_at_collection = 1000;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "korva/korva_vm/hashing.h"
+#include "korva/korva_vm/number.h"
 #include "korva/korva_vm/strings.h"
 #include "korva/korva_vm/value_hash.h"
 
@@ -91,6 +93,25 @@ TEST(ValueHash, ByteStreamsOfEachKind) {
         EXPECT_EQ(fed_hash([&](SipHasher13& h) { hash_value(agent, c.value, h); }), stream_hash(c.stream))
             << c.name;
     }
+}
+
+TEST(ValueHash, EveryNaNHashesAsTheCanonicalNaN) {
+    Agent agent;
+    double payload_nan;
+    uint64_t bits = 0x7FF8000000000001ull;  // low byte set: kept on the heap
+    std::memcpy(&payload_nan, &bits, 8);
+    Value heap_nan = Number::from_f64(agent, payload_nan);
+    ASSERT_EQ(heap_nan.tag(), Tag::Number);
+    Value canonical = Value::small_f64_bits(kCanonicalNaNBits);
+    auto hash = [&](Value v) { return fed_hash([&](SipHasher13& h) { hash_value(agent, v, h); }); };
+    EXPECT_EQ(hash(heap_nan), hash(canonical));
+    Value heap_number = Number::from_f64(agent, 0.1);
+    double point_one = 0.1;
+    uint64_t point_one_bits;
+    std::memcpy(&point_one_bits, &point_one, 8);
+    std::vector<uint8_t> stream(8);
+    for (int i = 0; i < 8; ++i) stream[i] = uint8_t(point_one_bits >> (8 * i));
+    EXPECT_EQ(hash(heap_number), stream_hash(stream));
 }
 
 TEST(ValueHash, PropertyKeyStreams) {
