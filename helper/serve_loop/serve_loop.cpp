@@ -1,0 +1,211 @@
+#include "helper/serve_loop/serve_loop.h"
+
+#include <mutex>
+
+namespace helper {
+
+namespace {
+
+using stream::FieldValue;
+using stream::StreamFrame;
+using Reaper = sandbox::js::JSThread<sandbox::js::NoContext>;
+
+std::string quoted_cut(std::string_view text) {
+    std::string out = "\"";
+    if (text.size() > 64) {
+        out += text.substr(0, 64);
+        out += "...";
+    } else {
+        out += text;
+    }
+    return out + "\"";
+}
+
+std::string on_runtime(const StreamFrame& f) {
+    return "kind " + std::to_string(f.kind) + " on runtime " + std::to_string(f.runtime_id);
+}
+
+std::string check_stamp(std::string_view name, std::string_view stamp) {
+    if (stamp.size() > kStampBound)
+        return "a " + std::string(name) + " stamp of " + std::to_string(stamp.size()) +
+               " bytes, past the bound of " + std::to_string(kStampBound);
+    if (stamp.find('\n') != std::string_view::npos)
+        return "a " + std::string(name) + " stamp of more than one line";
+    return std::string();
+}
+
+// The hello's checks: empty when it is accepted.
+std::string check_hello(ServeState& state, const StreamFrame& hello) {
+    if (hello.kind != 1 && hello.kind != 32)
+        return "kind " + std::to_string(hello.kind) + " first, not the opening";
+    if (hello.kind == 32) return "kind 32 first, a hosting stream, which this helper does not serve";
+    if (hello.integer != kStreamVersion)
+        return "stream version " + std::to_string(hello.integer) + ", this end's is " +
+               std::to_string(kStreamVersion);
+    if (hello.texts[0] != state.version)
+        return "build " + quoted_cut(hello.texts[0]) + ", this end's is " +
+               quoted_cut(state.version);
+    if (std::string e = check_stamp("validator", hello.texts[2]); !e.empty()) return e;
+    if (std::string e = check_stamp("renderer", hello.texts[3]); !e.empty()) return e;
+    return std::string();
+}
+
+void refuse(ServeState& state, const std::string& text) {
+    state.writer->write(0, 65, {FieldValue::text(text)});
+}
+
+// Answers the text that ends the loop, or the empty text at the stream's end.
+std::string serve_frames(ServeState& state, stream::FrameReader& reader) {
+    for (;;) {
+        auto read = StreamFrame::read(reader, stream::kFrameBound);
+        if (!read) return read.error();
+        if (!*read) return std::string();
+        const StreamFrame& frame = **read;
+        if (frame.kind == 1 || frame.kind == 32)
+            return "kind " + std::to_string(frame.kind) + " after the opening";
+        if (frame.kind >= 33 && frame.kind <= 37)
+            return on_runtime(frame) + ", which only a hosting stream takes";
+        uint32_t id = frame.runtime_id;
+        if (frame.kind == 2) {
+            if (id <= state.last_opened)
+                return "kind 2 on runtime " + std::to_string(id) +
+                       ", not above the last opened runtime " + std::to_string(state.last_opened);
+            state.last_opened = id;
+            auto runtime = std::make_shared<RuntimeHandle>();
+            runtime->link = std::make_shared<RuntimeLink>(id, state.writer);
+            runtime->engine_link = make_engine_link(runtime->link, state.stamps, state.platform,
+                                                    state.engine_factory);
+            state.runtimes[id] = std::move(runtime);
+            continue;
+        }
+        auto found = state.runtimes.find(id);
+        if (found == state.runtimes.end()) {
+            if (id <= state.last_opened) continue;  // a closed runtime
+            return on_runtime(frame) + ", which was never opened";
+        }
+        std::shared_ptr<RuntimeHandle> runtime = found->second;
+        switch (frame.kind) {
+            case 18:
+                probe_query(runtime, frame.integer, frame.texts[0]);
+                break;
+            case 20:
+                answer_request(runtime->link->slot1(), RequestMarker::kind70,
+                               QueryResult{0, std::string(frame.texts[0]), std::nullopt});
+                break;
+            case 21: {
+                Runtime::stop(*runtime);
+                if (!state.reaper) {
+                    auto started = Reaper::spawn("widget.reaper", [](platform::ThreadId) {
+                        return sandbox::js::NoContext{};
+                    });
+                    if (!started)
+                        return "the engine process could not start the thread that destroys "
+                               "closed runtimes: " +
+                               started.error();
+                    state.reaper.emplace(std::move(*started));
+                }
+                Reaper::post(state.reaper->shared(),
+                             [runtime](sandbox::js::NoContext&) mutable {
+                                 Runtime::release(*runtime);
+                                 runtime.reset();
+                             });
+                state.runtimes.erase(found);
+                break;
+            }
+            default:
+                if (std::string e = handle_runtime_frame(*runtime, frame); !e.empty()) return e;
+                break;
+        }
+    }
+}
+
+void end_connection(ServeState& state) {
+    state.writer->set_broken();
+    state.stream->shutdown();
+    for (auto& [id, runtime] : state.runtimes) Runtime::stop(*runtime);
+    if (state.reaper) {
+        Reaper reaper = std::move(*state.reaper);
+        state.reaper.reset();
+        Reaper::release(std::move(reaper));
+    }
+    for (auto& [id, runtime] : state.runtimes) Runtime::release(*runtime);
+    state.runtimes.clear();
+}
+
+std::mutex& factory_lock() {
+    static std::mutex lock;
+    return lock;
+}
+EngineFactory& factory_cell() {
+    static EngineFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+namespace ServeLoop {
+
+std::string run(ServeState& state) {
+    stream::FrameReader reader(state.stream, stream::Direction::to_helper);
+    std::string text;
+    auto hello = StreamFrame::read(reader, stream::kFirstFrameBound);
+    if (!hello) {
+        text = hello.error();
+        if (!text.empty()) refuse(state, text);
+    } else if (*hello) {
+        text = check_hello(state, **hello);
+        if (text.empty()) {
+            const StreamFrame& h = **hello;
+            state.hosting = h.kind == 32;
+            state.stamps = std::make_shared<const BundleStamps>(BundleStamps{
+                std::string(h.texts[1]), std::string(h.texts[2]), std::string(h.texts[3])});
+            if (state.lockdown) text = (*state.lockdown)();
+        }
+        if (!text.empty()) {
+            refuse(state, text);
+        } else {
+            state.writer->write(0, 64, {FieldValue::of_integer(1)});
+            text = serve_frames(state, reader);
+        }
+    }
+    end_connection(state);
+    return text;
+}
+
+}  // namespace ServeLoop
+
+namespace wire {
+
+void set_engine_factory(EngineFactory factory) {
+    std::lock_guard<std::mutex> guard(factory_lock());
+    factory_cell() = std::move(factory);
+}
+
+EngineFactory engine_factory() {
+    std::lock_guard<std::mutex> guard(factory_lock());
+    return factory_cell();
+}
+
+std::string serve(std::shared_ptr<helper_ffi::HostStream> stream, std::string version,
+                  std::optional<helper_ffi::LockdownClosure> lockdown,
+                  std::shared_ptr<helper_ffi::HostPlatform> platform,
+                  std::optional<helper_ffi::MicrosClock> micros) {
+    (void)micros;  // the renderer end's clock; only a hosting stream's renderer uses it
+    std::string text;
+    {
+        ServeState state;
+        state.renderer_names = vireolay::string_id::new_table();
+        state.stream = stream;
+        state.version = std::move(version);
+        state.platform = std::move(platform);
+        state.lockdown = std::move(lockdown);
+        state.engine_factory = engine_factory();
+        state.writer = std::make_shared<stream::FrameWriter>(std::move(stream));
+        state.stamps = std::make_shared<const BundleStamps>();
+        text = ServeLoop::run(state);
+    }
+    return text;
+}
+
+}  // namespace wire
+}  // namespace helper

@@ -1,0 +1,62 @@
+#pragma once
+// The serve entry and the serve loop: the only reader of the client's
+// stream. It checks the hello, lets the lock-down run, answers, then
+// dispatches every frame by kind and runtime id until the stream ends or a
+// protocol error ends the connection.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "helper/engine_host/widget_engine.h"
+#include "helper/runtime/runtime.h"
+#include "helper_ffi/host_callbacks/host_callbacks.h"
+#include "sandbox/js/js_thread.h"
+#include "stream/frames/frames.h"
+#include "vireolay/string_id/string_table.h"
+
+namespace helper {
+
+// This end's stream version.
+inline constexpr int64_t kStreamVersion = 1;
+inline constexpr size_t kStampBound = 4096;
+
+struct ServeState {
+    std::shared_ptr<helper_ffi::HostStream> stream;
+    std::string version;
+    std::shared_ptr<helper_ffi::HostPlatform> platform;
+    std::optional<helper_ffi::LockdownClosure> lockdown;
+    EngineFactory engine_factory;
+    // The layout engine's name table of the renderer side.
+    std::shared_ptr<vireolay::StringTable> renderer_names;
+    std::optional<sandbox::js::JSThread<sandbox::js::NoContext>> reaper;
+    std::shared_ptr<stream::FrameWriter> writer;
+    std::shared_ptr<const BundleStamps> stamps;
+    std::map<uint32_t, std::shared_ptr<RuntimeHandle>> runtimes;
+    uint32_t last_opened = 0;
+    bool hosting = false;
+};
+
+namespace ServeLoop {
+// Empty for a normal end, else the reason.
+std::string run(ServeState& state);
+}  // namespace ServeLoop
+
+namespace wire {
+
+// The widget engine that runtimes start; set once by the program that
+// links an engine (and by tests). Without one, every open answers that the
+// engine could not start.
+void set_engine_factory(EngineFactory factory);
+EngineFactory engine_factory();
+
+// Prepares the renderer side's state, builds the ServeState and runs the
+// loop on the calling thread; answers the loop's text.
+std::string serve(std::shared_ptr<helper_ffi::HostStream> stream, std::string version,
+                  std::optional<helper_ffi::LockdownClosure> lockdown,
+                  std::shared_ptr<helper_ffi::HostPlatform> platform,
+                  std::optional<helper_ffi::MicrosClock> micros);
+
+}  // namespace wire
+}  // namespace helper

@@ -1,0 +1,1 @@
+#include "sandbox/spawn/sandbox_spawn.h"
