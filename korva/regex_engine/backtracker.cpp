@@ -438,6 +438,10 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
       case InsnKind::EndCaptureGroup: {
         const uint16_t g = insn.as<insn::EndCaptureGroup>().group;
         if (g >= groups_.size()) regex_fatal("matcher: group index past the group records");
+        // Undone on backtracking: an alternative inside the group tried after
+        // this close must not see the capture (a back-reference there matches
+        // the empty text).
+        push({BacktrackKind::RestoreGroup, g, groups_[g].start, groups_[g].end, 0, 0});
         (Backward ? groups_[g].start : groups_[g].end) = pos;
         ++ip;
         break;
@@ -457,7 +461,12 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
       case InsnKind::EnterLoop: {
         const LoopFields& fields = insn.as<insn::EnterLoop>().fields;
         if (fields.loop_id >= loops_.size()) regex_fatal("matcher: loop id past the loop records");
-        loops_[fields.loop_id].iters = 0;
+        // A loop entered again (inside an enclosing loop) still holds the count
+        // of its previous instance, which backtracking into that instance
+        // needs back: save it before the count starts over.
+        LoopData& record = loops_[fields.loop_id];
+        if (record.iters != 0) push({BacktrackKind::RestoreLoop, fields.loop_id, record.iters, record.entry, 0, 0});
+        record.iters = 0;
         ok = run_loop(fields, pos, ip, ip);
         break;
       }

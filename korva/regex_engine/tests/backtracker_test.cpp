@@ -61,6 +61,13 @@ TEST(Backtracker, LoopsAndAlternatives) {
       {"(a*)+", [] { return loop(group(0, loop1(ch('a'), 0, star)), 1, star, true, {0, 1}); }, u"b", "",
        "[0,0) 1=[0,0)"},
       {"(?:a|)*?b", [] { return seq_of(loop(alt(ch('a'), empty()), 0, star, false), ch('b')); }, u"aab", "", "[0,3)"},
+      // Backtracking into an earlier instance of an inner loop finds its count
+      // as it was, although a later instance started counting again.
+      {"(?:(?:.+){1,2}){3,5}", [] { return loop(loop(loop1(any(), 1, star), 1, 2), 3, 5); }, u"abcd", "", "[0,4)"},
+      {"(?:(?:.+){1,2}){3,5}?", [] { return loop(loop(loop1(any(), 1, star), 1, 2), 3, 5, false); }, u"abcd", "",
+       "[0,4)"},
+      {"(?:(?:a|b)+){2}c", [] { return seq_of(loop(loop(alt(ch('a'), ch('b')), 1, star), 2, 2), ch('c')); }, u"abc", "",
+       "[0,3)"},
       // Groups inside a loop are reset at every iteration.
       {"(?:(a)|b)+", [] { return loop(alt(group(0, ch('a')), ch('b')), 1, star, true, {0, 1}); }, u"ab", "",
        "[0,2) 1=unset"},
@@ -118,6 +125,13 @@ TEST(Backtracker, CapturesAndBackReferences) {
       {"\\u00E9/i", [] { return strings({{0xE9}}, true); }, u"\u00C9", "i", "[0,1)"},
       {"s/i", [] { return strings({{'s'}}, true); }, u"\u017F", "i", "none"},
       {"s/iu", [] { return strings({{'s'}}, true); }, u"\u017F", "iu", "[0,1)"},
+      // Inside its own group a back-reference sees no capture, also after an
+      // earlier alternative closed the group and failed further on.
+      {"(a|\\1b)c", [] { return seq_of(group(0, alt(ch('a'), seq_of(backref(1), ch('b')))), ch('c')); }, u"abc", "",
+       "[1,3) 1=[1,2)"},
+      {"(?<=(a|\\1b)c)d/backwards",
+       [] { return seq_of(look(seq_of(ch('c'), group(0, alt(ch('a'), seq_of(ch('b'), backref(1))))), true, false, 0, 1), ch('d')); },
+       u"abcd", "", "[3,4) 1=[1,2)"},
       // A failed attempt at one position leaves no group set for the next.
       {"(?:(a)x|)\\1b", [] { return seq_of(alt(seq_of(group(0, ch('a')), ch('x')), empty()), backref(1), ch('b')); },
        u"ab", "", "[1,2) 1=unset"},

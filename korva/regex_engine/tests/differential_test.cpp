@@ -27,19 +27,24 @@ using Cont = std::function<Result(const State&)>;
 
 struct TooLong {};
 
-// Subjects hold no surrogates, so every unit is one character.
+// Positions are 16-bit unit indexes; with the Unicode flag a surrogate pair is
+// read as one character.
 class Reference {
  public:
   Reference(const std::u16string& s, RegexFlags flags, uint32_t groups) : s_(s), flags_(flags), groups_(groups) {}
 
   std::optional<State> exec() {
-    for (int start = 0; start <= static_cast<int>(s_.size()); ++start) {
+    for (int start = 0; start <= n();) {
       State x{start, std::vector<std::pair<int, int>>(groups_, {kUnset, kUnset})};
       Result r = match(*root_, x, false, [](const State& y) -> Result { return y; });
       if (r) {
         r->caps.insert(r->caps.begin(), {start, r->pos});
         return r;
       }
+      uint32_t c;
+      int width = 1;
+      if (start < n()) read(start, false, c, width);
+      start += width;
     }
     return std::nullopt;
   }
@@ -55,12 +60,42 @@ class Reference {
            (wide && (c == 0x17F || c == 0x212A));
   }
 
+  static bool lead(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+  static bool trail(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+  // The character after pos (or before it, backwards) and its width in units.
+  bool read(int pos, bool back, uint32_t& c, int& width) const {
+    if (back) {
+      if (pos <= 0) return false;
+      const uint32_t u = s_[pos - 1];
+      if (flags_.unicode && trail(u) && pos >= 2 && lead(s_[pos - 2])) {
+        c = 0x10000 + ((s_[pos - 2] - 0xD800u) << 10) + (u - 0xDC00);
+        width = 2;
+      } else {
+        c = u;
+        width = 1;
+      }
+      return true;
+    }
+    if (pos >= n()) return false;
+    const uint32_t u = s_[pos];
+    if (flags_.unicode && lead(u) && pos + 1 < n() && trail(s_[pos + 1])) {
+      c = 0x10000 + ((u - 0xD800) << 10) + (s_[pos + 1] - 0xDC00u);
+      width = 2;
+    } else {
+      c = u;
+      width = 1;
+    }
+    return true;
+  }
+
   // One character in the run's direction, tested by a predicate.
   Result one(const State& x, bool back, const std::function<bool(uint32_t)>& test, const Cont& c) {
-    const int at = back ? x.pos - 1 : x.pos;
-    if (at < 0 || at >= n() || !test(s_[at])) return std::nullopt;
+    uint32_t ch;
+    int width;
+    if (!read(x.pos, back, ch, width) || !test(ch)) return std::nullopt;
     State y = x;
-    y.pos = back ? x.pos - 1 : x.pos + 1;
+    y.pos = back ? x.pos - width : x.pos + width;
     return c(y);
   }
 
@@ -94,11 +129,12 @@ class Reference {
     State y = x;
     for (size_t k = 0; k < str.size(); ++k) {
       const uint32_t want = back ? str[str.size() - 1 - k] : str[k];
-      const int at = back ? y.pos - 1 : y.pos;
-      if (at < 0 || at >= n()) return std::nullopt;
+      uint32_t ch;
+      int width;
+      if (!read(y.pos, back, ch, width)) return std::nullopt;
       const std::vector<uint32_t> variants = unfold(want, icase, flags_.unicode);
-      if (std::find(variants.begin(), variants.end(), s_[at]) == variants.end()) return std::nullopt;
-      y.pos = back ? y.pos - 1 : y.pos + 1;
+      if (std::find(variants.begin(), variants.end(), ch) == variants.end()) return std::nullopt;
+      y.pos = back ? y.pos - width : y.pos + width;
     }
     return c(y);
   }
@@ -162,14 +198,29 @@ class Reference {
         const auto& ref = node.as<ir::BackRef>();
         const auto cap = x.caps[ref.group_number - 1];
         if (cap.first == kUnset || cap.second == kUnset) return c(x);
-        const int len = cap.second - cap.first;
-        const int from = back ? x.pos - len : x.pos;
-        if (from < 0 || from + len > n()) return std::nullopt;
-        for (int i = 0; i < len; ++i) {
-          if (!same(s_[cap.first + i], s_[from + i], ref.icase)) return std::nullopt;
+        // The captured characters, compared one by one with as many
+        // characters that start at (or, backwards, end at) the position.
+        std::vector<uint32_t> captured;
+        uint32_t ch;
+        int width;
+        for (int p = cap.first; p < cap.second; p += width) {
+          read(p, false, ch, width);
+          captured.push_back(ch);
+        }
+        int from = x.pos;
+        if (back) {
+          for (size_t k = 0; k < captured.size(); ++k) {
+            if (!read(from, true, ch, width)) return std::nullopt;
+            from -= width;
+          }
+        }
+        int p = from;
+        for (uint32_t want : captured) {
+          if (!read(p, false, ch, width) || !same(want, ch, ref.icase)) return std::nullopt;
+          p += width;
         }
         State y = x;
-        y.pos = back ? from : x.pos + len;
+        y.pos = back ? from : p;
         return c(y);
       }
       case RegexNodeKind::StringSet: {
@@ -225,7 +276,7 @@ TEST(Differential, CompiledMatcherAgreesWithTheReference) {
   for (int round = 0; round < 8000; ++round) {
     TreeGen gen;
     gen.next_byte = [&] { return static_cast<uint8_t>(rng()); };
-    gen.alphabet_size = kBmpAlphabetSize;
+    gen.alphabet_size = kFullAlphabetSize;
     gen.max_depth = 4;
     gen.max_nodes = 32;
     RegexNode tree = gen.node(0);
@@ -236,8 +287,17 @@ TEST(Differential, CompiledMatcherAgreesWithTheReference) {
     flags.unicode = flag_bits & 2;
     std::u16string subject;
     const int length = static_cast<int>(rng() % 7);
-    const uint32_t subject_alphabet = (flag_bits & 4) ? 9 : kBmpAlphabetSize;  // often all ASCII
-    for (int i = 0; i < length; ++i) subject.push_back(static_cast<char16_t>(kTreeAlphabet[rng() % subject_alphabet]));
+    // Often all ASCII (the byte reading), else with lone and paired surrogates.
+    const uint32_t subject_alphabet = (flag_bits & 4) ? 9 : kFullAlphabetSize;
+    for (int i = 0; i < length; ++i) {
+      const uint32_t c = kTreeAlphabet[rng() % subject_alphabet];
+      if (c > 0xFFFF) {
+        subject.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+        subject.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+      } else {
+        subject.push_back(static_cast<char16_t>(c));
+      }
+    }
 
     const std::string shape = describe(tree);
     Reference ref(subject, flags, gen.groups);
