@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "korva/korva_vm/panic.h"
@@ -160,6 +161,29 @@ StringHeapData StringHeapData::shared(std::unique_ptr<SharedSlice> slice, uint64
     return d;
 }
 
+// Two slices of one store are compared under its one lock; a shared
+// record's text is copied out before another store is locked.
+bool StringHeapData::eq(const StringHeapData& a, const StringHeapData& b) {
+    if (a.len() != b.len()) return false;
+    const bool a_shared = a.storage() == StringStorage::Shared, b_shared = b.storage() == StringStorage::Shared;
+    if (a_shared && b_shared && a.slice()->store == b.slice()->store) {
+        return a.slice()->store->with_bytes([&](const uint8_t* bytes, uint32_t count, int64_t base) {
+            uint32_t pa = slice_position(*a.slice(), count, base);
+            uint32_t pb = slice_position(*b.slice(), count, base);
+            return bytes_equal(bytes + pa, bytes + pb, a.len());
+        });
+    }
+    if (a_shared && b_shared) {
+        std::string copy = a.with_text([](Text t) { return std::string(t.view()); });
+        return b.with_text([&](Text t) { return bytes_equal(t.data, reinterpret_cast<const uint8_t*>(copy.data()), t.length); });
+    }
+    const StringHeapData& locked = a_shared ? a : b;
+    const StringHeapData& direct = a_shared ? b : a;
+    return direct.with_text([&](Text d) {
+        return locked.with_text([&](Text l) { return bytes_equal(d.data, l.data, d.length); });
+    });
+}
+
 uint32_t StringHeapData::len() const {
     switch (storage_) {
         case StringStorage::Owned:
@@ -177,9 +201,13 @@ Text StringHeapData::direct_text() const {
 
 Text StringHeapData::as_text() {
     if (storage_ != StringStorage::Shared) return direct_text();
-    const StoreBytes& frozen = slice_->store->freeze();
-    uint32_t position = slice_position(*slice_, frozen.deque.size(), frozen.base);
-    return {frozen.deque.contiguous() + position, slice_->len};
+    return load_shared_text(*slice_);
+}
+
+Text StringHeapData::load_shared_text(const SharedSlice& slice) {
+    const StoreBytes& frozen = slice.store->freeze();
+    uint32_t position = slice_position(slice, frozen.deque.size(), frozen.base);
+    return {frozen.deque.contiguous() + position, slice.len};
 }
 
 void StringHeapData::build_utf16_index() {

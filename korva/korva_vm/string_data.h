@@ -168,6 +168,11 @@ public:
 
     // The text; reading a shared slice freezes its store.
     Text as_text();
+    // The text of a slice; freezes its store (once).
+    static Text load_shared_text(const SharedSlice& slice);
+    // Whether two records hold the same text. Takes at most one store lock
+    // at a time and freezes nothing.
+    static bool eq(const StringHeapData& a, const StringHeapData& b);
     // Calls f(Text) with the text without freezing a store.
     template <class F>
     auto with_text(F&& f) const {

@@ -61,30 +61,6 @@ std::optional<StringIndex> probe(Agent& agent, uint64_t hash, Text left, Text ri
     return StringIndex{*slot};
 }
 
-// Whether two records hold the same text. Takes at most one store lock at a
-// time: two slices of one store are compared under its one lock; a shared
-// record's text is copied out before another store is locked.
-bool records_equal(const StringHeapData& a, const StringHeapData& b) {
-    if (a.len() != b.len()) return false;
-    const bool a_shared = a.storage() == StringStorage::Shared, b_shared = b.storage() == StringStorage::Shared;
-    if (a_shared && b_shared && a.slice()->store == b.slice()->store) {
-        return a.slice()->store->with_bytes([&](const uint8_t* bytes, uint32_t count, int64_t base) {
-            uint32_t pa = StringHeapData::slice_position(*a.slice(), count, base);
-            uint32_t pb = StringHeapData::slice_position(*b.slice(), count, base);
-            return bytes_equal(bytes + pa, bytes + pb, a.len());
-        });
-    }
-    if (a_shared && b_shared) {
-        std::string copy = a.with_text([](Text t) { return std::string(t.view()); });
-        return b.with_text([&](Text t) { return bytes_equal(t.data, reinterpret_cast<const uint8_t*>(copy.data()), t.length); });
-    }
-    const StringHeapData& locked = a_shared ? a : b;
-    const StringHeapData& direct = a_shared ? b : a;
-    return direct.with_text([&](Text d) {
-        return locked.with_text([&](Text l) { return bytes_equal(d.data, l.data, d.length); });
-    });
-}
-
 uint64_t record_hash(const StringHasher& hasher, StringHeapData& record) {
     if (record.hash() == kHashNotComputed)
         record.set_hash(record.with_text([&](Text t) { return hasher.hash(0, t.data, t.length); }));
@@ -210,7 +186,7 @@ Value intern_string_data(Agent& agent, StringHeapData record) {
     uint64_t hash = record_hash(agent.heap.string_hasher, record);
     uint32_t* slot = agent.heap.string_table.find(string_table_hash(agent.heap, hash), [&](uint32_t index) {
         const StringHeapData& candidate = agent.heap.strings[StringIndex{index}];
-        return candidate.hash() == hash && records_equal(record, candidate);
+        return candidate.hash() == hash && StringHeapData::eq(record, candidate);
     });
     if (slot) return Value::heap(Tag::String, *slot);
     return String::from_string(agent, std::move(record));

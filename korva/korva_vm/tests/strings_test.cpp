@@ -198,6 +198,30 @@ TEST_F(Strings, RepeatingAnAppendInAnOpenStoreFindsTheFirstResult) {
     EXPECT_FALSE(slice(x).store->is_frozen());
 }
 
+TEST_F(Strings, RecordEqualityAcrossStorageVariantsAndStores) {
+    Value s = String::concat(agent, str(std::string(128, 'a')), str(std::string(128, 'b')));
+    Value t = String::concat(agent, s, str("ab"));  // store 1
+    Value x = String::concat(agent, t, str("cd"));  // store 1, in place
+    const std::string t_text = std::string(128, 'a') + std::string(128, 'b') + "ab";
+    auto text = [](std::string_view v) { return Text{reinterpret_cast<const uint8_t*>(v.data()), uint32_t(v.size())}; };
+
+    wtf8::TextBuffer buffer;
+    buffer.push_text(t_text);
+    StringHeapData owned = StringHeapData::owned(std::move(buffer), StringStorage::Owned, kHashNotComputed);
+    EXPECT_TRUE(StringHeapData::eq(owned, record(t)));
+    EXPECT_FALSE(StringHeapData::eq(owned, record(x)));
+
+    // The same text in a second store, and a second slice of store 1.
+    StringHeapData other_store = build_concatenation(agent, record(s), text("ab"), ConcatSide::Append, 0, 0);
+    EXPECT_FALSE(other_store.slice()->store == slice(t).store);
+    EXPECT_TRUE(StringHeapData::eq(other_store, record(t)));
+    StringHeapData same_store = build_concatenation(agent, record(t), text("cd"), ConcatSide::Append, 0, 0);
+    EXPECT_TRUE(same_store.slice()->store == slice(x).store);
+    EXPECT_TRUE(StringHeapData::eq(same_store, record(x)));
+    EXPECT_FALSE(StringHeapData::eq(same_store, record(t)));
+    EXPECT_FALSE(slice(x).store->is_frozen());  // comparing froze nothing
+}
+
 TEST_F(Strings, TrailSurrogateOntoAnExtendableStringTakesTheCopyingPath) {
     Value s = String::concat(agent, str(std::string(300, 'a')), str(kLead));
     ASSERT_TRUE(record(s).is_extendable());
