@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+
+#include "korva/regex_engine/unfold.h"
 
 namespace korva::regex_engine {
 namespace {
@@ -167,6 +171,57 @@ TEST(CaseFolding, ClosureAddsEveryEquivalentCharacter) {
   CodePointSet closed = case_fold_closure(az);
   EXPECT_TRUE(closed.contains('A') && closed.contains('Z') && closed.contains(0x17F) && closed.contains(0x212A));
   EXPECT_FALSE(closed.contains('@'));
+}
+
+// The equivalence classes of a fold function, found by folding every code point.
+std::map<uint32_t, std::vector<uint32_t>> fold_classes(uint32_t (*fold)(uint32_t)) {
+  std::map<uint32_t, std::vector<uint32_t>> classes;
+  for (uint32_t c = 0; c <= kMaxCodePoint; ++c) {
+    const uint32_t f = fold(c);
+    if (f != c) {
+      auto& members = classes[f];
+      if (members.empty() && fold(f) == f) members.push_back(f);
+      members.push_back(c);
+    }
+  }
+  for (auto& [f, members] : classes) std::sort(members.begin(), members.end());
+  return classes;
+}
+
+TEST(CaseFolding, VariantsAreTheFoldClasses) {
+  for (bool unicode : {true, false}) {
+    const auto classes = fold_classes(unicode ? fold_unicode : fold_canonical);
+    for (const auto& [f, members] : classes) {
+      for (uint32_t c : members) ASSERT_EQ(unfold(c, true, unicode), members) << std::hex << c << " unicode " << unicode;
+    }
+  }
+}
+
+TEST(CaseFolding, ClosureIsTheUnionOfFoldClasses) {
+  const auto classes = fold_classes(fold_unicode);
+  std::map<uint32_t, const std::vector<uint32_t>*> class_of;
+  for (const auto& [f, members] : classes) {
+    for (uint32_t c : members) class_of[c] = &members;
+  }
+  const std::vector<std::vector<CodePointRange>> inputs = {
+      {{'A', 'Z'}}, {{0x1C4, 0x1C4}}, {{0x3C2, 0x3C2}}, {{0x1E9E, 0x1E9E}}, {{0x100, 0x17F}},
+      {{0x10400, 0x10410}, {0x1E900, 0x1E903}}, {{0x0, 0x40}}, {{0x390, 0x3FF}, {0x1F00, 0x1FFF}},
+  };
+  for (const auto& ranges : inputs) {
+    CodePointSet input, expected;
+    for (const CodePointRange& r : ranges) {
+      input.add_range(r.first, r.last);
+      for (uint32_t c = r.first; c <= r.last; ++c) {
+        auto it = class_of.find(c);
+        if (it == class_of.end()) {
+          expected.add_range(c, c);
+        } else {
+          for (uint32_t m : *it->second) expected.add_range(m, m);
+        }
+      }
+    }
+    EXPECT_EQ(case_fold_closure(input), expected) << std::hex << ranges[0].first;
+  }
 }
 
 }  // namespace
