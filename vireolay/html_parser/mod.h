@@ -2,6 +2,7 @@
 // The HTML parse tree: nodes in one vector, linked by index, the document
 // node at index 0. Every node and attribute keeps the span of source text it
 // came from, so that later stages can cut the source at node boundaries.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ enum class NodeType : uint32_t {
 
 // Attribute namespaces (set by the foreign-attribute adjustment).
 inline constexpr uint32_t kAttributeNamespaceNone = 0;
+inline constexpr uint32_t kAttributeNamespaceXlink = 1;
+inline constexpr uint32_t kAttributeNamespaceXml = 2;
+inline constexpr uint32_t kAttributeNamespaceXmlns = 3;
 
 // Element namespaces.
 enum : uint32_t { kNamespaceHtml = 0, kNamespaceSvg = 1, kNamespaceMathMl = 2 };
@@ -53,8 +57,14 @@ struct ParseAttribute {
 
 // Bits of ParseNode::parse_flags.
 enum : uint32_t {
-  kParseFlagCreatedByParser = 1,
-  kParseFlagEndTagImplied = 2,
+  kParseFlagCreatedByParser = 1,   // the document node, clones and implied elements
+  kParseFlagEndTagImplied = 2,     // closed without an end tag of its own
+  kParseFlagImplied = 8,           // inserted without a token
+  kParseFlagStrayEndTag = 16,      // a p or br made for an end tag without a start
+  kParseFlagFromImage = 64,        // an img made from an image start tag
+  kParseFlagReconstructed = 128,   // a clone made when reopening formatting elements
+  kParseFlagAdoptionClone = 256,   // a clone made by the adoption agency
+  kParseFlagAdoptionMoved = 512,   // moved by the adoption agency
 };
 
 struct DocumentData {
@@ -109,5 +119,27 @@ std::string_view data_vl_id(const std::vector<ParseNode>& nodes, uint32_t index)
 
 // `text` up to its first NUL byte.
 std::string_view cut_at_nul(std::string_view text);
+
+inline constexpr uint32_t kStatisticsCount = 284;
+// Where the foreign-content rules count their tokens in the statistics.
+inline constexpr uint32_t kForeignStatisticsBase = 207;
+
+struct ParseOutput {
+  std::optional<uint32_t> root;  // the html element, once one was inserted
+  std::vector<ParseNode> nodes;  // index 0 is the document node
+  ParseErrorList errors;
+  uint32_t document = 0;
+  // insertion mode * 9 + token kind; 207 + token kind for the foreign-content
+  // rules; 216 + tokenizer state for the tokenizer's state visits. Saturating.
+  std::array<uint32_t, kStatisticsCount> statistics{};
+  uint8_t stopped = 0;  // a cap ended the parse before the input did
+};
+
+// Parses a whole HTML document. Never fails: any byte string gives a tree,
+// with the problems met recorded in `errors`. Parsing stops early, setting
+// `stopped`, when more than 400 elements are open or when cloning has cost
+// more than the source length plus 1 MiB. The spans of the output index
+// `source`, which the caller keeps.
+ParseOutput parse(std::string_view source);
 
 }  // namespace vireolay::html_parser
