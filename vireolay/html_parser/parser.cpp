@@ -381,8 +381,10 @@ bool check_doctype(const DoctypeData& doctype) {
   if (!doctype.name || *doctype.name != "html") return false;
   const bool has_public = doctype.has_public_identifier != 0;
   const bool has_system = doctype.has_system_identifier != 0;
-  const std::string_view public_id = doctype.public_identifier ? *doctype.public_identifier : "";
-  const std::string_view system_id = doctype.system_identifier ? *doctype.system_identifier : "";
+  const std::string_view public_id =
+      doctype.public_identifier ? std::string_view(*doctype.public_identifier) : std::string_view{};
+  const std::string_view system_id =
+      doctype.system_identifier ? std::string_view(*doctype.system_identifier) : std::string_view{};
   if (!has_public) return !has_system || system_id == "about:legacy-compat";
   struct Legacy {
     std::string_view public_id;
@@ -2672,7 +2674,8 @@ ParseOutput Parser::run() {
       if (is_end(T::Html)) html_end_tag_seen_ = 1;
     }
     handle_token();
-    if (self_closing_acknowledged_ == 0) {
+    // A self-closing flag is judged once the rules are done with the token.
+    if (reprocess_ == 0 && self_closing_acknowledged_ == 0) {
       if (add_tree_error()) out_.errors.errors.back().kind = kErrorSelfClosingNotAcknowledged;
       self_closing_acknowledged_ = 1;
     }
