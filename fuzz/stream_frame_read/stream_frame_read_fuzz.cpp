@@ -22,7 +22,7 @@ uint32_t feed_read(void* c, uint8_t* buf, uint32_t len) {
     size_t n = f->size - f->pos;
     if (n > len) n = len;
     if (n > f->chunk) n = f->chunk;
-    std::memcpy(buf, f->data + f->pos, n);
+    if (n != 0) std::memcpy(buf, f->data + f->pos, n);
     f->pos += n;
     return static_cast<uint32_t>(n);
 }

@@ -115,6 +115,10 @@ std::string FrameBytes::bytes() const {
     return out + body_;
 }
 
+HostStreamOps socket_stream_ops(int fd) {
+    return HostStreamOps{reinterpret_cast<void*>(intptr_t(fd)), fd_read, fd_write, fd_shutdown};
+}
+
 HostPlatformOps test_platform_ops() {
     return HostPlatformOps{
         nullptr,
@@ -137,8 +141,7 @@ TestClient::TestClient(Options options) : options_(std::move(options)) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) std::abort();
     helper_fd_ = fds[0];
     client_fd_ = fds[1];
-    stream_ops_ = HostStreamOps{reinterpret_cast<void*>(intptr_t(helper_fd_)), fd_read, fd_write,
-                                fd_shutdown};
+    stream_ops_ = socket_stream_ops(helper_fd_);
     platform_ops_ = test_platform_ops();
     lockdown_ = LockdownHook{this, [](void* c, int32_t* len) -> const uint8_t* {
                                  auto* self = static_cast<TestClient*>(c);

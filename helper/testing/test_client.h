@@ -124,4 +124,8 @@ private:
 // The test platform table: real clocks and random bytes.
 HostPlatformOps test_platform_ops();
 
+// A stream table over a connected socket: blocking reads, whole writes,
+// shutdown of both directions.
+HostStreamOps socket_stream_ops(int fd);
+
 }  // namespace helper::testing

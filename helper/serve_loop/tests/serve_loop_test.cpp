@@ -108,8 +108,11 @@ TEST_F(ServeLoopTest, HelloAtTheBoundsIsAccepted) {
     EXPECT_EQ(ok->kind, 64);
     EXPECT_EQ(client.lockdown_calls(), 1);
     ASSERT_TRUE(client.start_widget(1));
-    ASSERT_EQ(engines.starts_seen.size(), 1u);
-    EXPECT_EQ(engines.starts_seen[0].stamps->sandbox_bundle, bundle);
+    {
+        std::lock_guard<std::mutex> g(engines.lock);
+        ASSERT_EQ(engines.starts_seen.size(), 1u);
+        EXPECT_EQ(engines.starts_seen[0].stamps->sandbox_bundle, bundle);
+    }
     client.finish_sending();
     EXPECT_EQ(ending(client), "");
 }
@@ -260,6 +263,7 @@ TEST_F(ServeLoopTest, SecondOpenChangesNothing) {
     client.create(2);  // a frame after it, to be sure the open was handled
     client.finish_sending();
     EXPECT_EQ(ending(client), "");
+    std::lock_guard<std::mutex> g(engines.lock);
     EXPECT_EQ(engines.starts_seen.size(), 1u);
     EXPECT_EQ(client.queued(), 0u);
 }
@@ -285,6 +289,7 @@ TEST_F(ServeLoopTest, EngineThatCannotStartAnswersKind86AndQueriesGetNoRuntime) 
     EXPECT_EQ(answer->texts.at(0), "ERROR no runtime");
     client.finish_sending();
     EXPECT_EQ(ending(client), "");
+    std::lock_guard<std::mutex> g(engines.lock);
     EXPECT_TRUE(engines.starts_seen.empty());
 }
 

@@ -40,7 +40,7 @@ struct Fixture {
                 MemoryStream* m = ms(c);
                 m->read_asks.push_back(len);
                 size_t n = std::min<size_t>({len, m->chunk, m->input.size() - m->read_pos});
-                std::memcpy(buf, m->input.data() + m->read_pos, n);
+                if (n != 0) std::memcpy(buf, m->input.data() + m->read_pos, n);
                 m->read_pos += n;
                 return static_cast<uint32_t>(n);
             },
