@@ -182,32 +182,32 @@ bool Backtracker::scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint3
 }
 
 template <typename In, bool Backward>
-bool Backtracker::back_reference(const In& in, const insn::BackRef& ref, uint32_t& pos) {
+Backtracker::Step Backtracker::back_reference(const In& in, const insn::BackRef& ref, uint32_t& pos) {
   if (ref.group >= groups_.size()) regex_fatal("matcher: back-reference to a group past the group records");
   const GroupData g = groups_[ref.group];
-  if (!g.captured()) return true;  // an unset group matches the empty text
-  if (g.start > g.end) return false;
+  if (!g.captured()) return Step::Advance;  // an unset group matches the empty text
+  if (g.start > g.end) return Step::Fail;
   const uint32_t n = g.end - g.start;
-  if (!charge(n)) return false;
+  if (!charge(n)) return Step::Stop;
   if (!ref.icase) {
     if constexpr (Backward) {
-      if (pos < n) return false;
-      if (!std::equal(in.data + g.start, in.data + g.end, in.data + (pos - n))) return false;
+      if (pos < n) return Step::Fail;
+      if (!std::equal(in.data + g.start, in.data + g.end, in.data + (pos - n))) return Step::Fail;
       pos -= n;
     } else {
-      if (in.length - pos < n) return false;
-      if (!std::equal(in.data + g.start, in.data + g.end, in.data + pos)) return false;
+      if (in.length - pos < n) return Step::Fail;
+      if (!std::equal(in.data + g.start, in.data + g.end, in.data + pos)) return Step::Fail;
       pos += n;
     }
-    return true;
+    return Step::Advance;
   }
   uint32_t c1 = 0, w1 = 1, c2 = 0, w2 = 1;
   if constexpr (Backward) {
     uint32_t p1 = g.end, p2 = pos;
     while (p1 > g.start) {
       read_backward(in, p1, c1, w1);
-      if (!read_backward(in, p2, c2, w2)) return false;
-      if (c1 != c2 && backref_fold(in, c1) != backref_fold(in, c2)) return false;
+      if (!read_backward(in, p2, c2, w2)) return Step::Fail;
+      if (c1 != c2 && backref_fold(in, c1) != backref_fold(in, c2)) return Step::Fail;
       p1 -= std::min(w1, p1 - g.start);
       p2 -= w2;
     }
@@ -216,14 +216,14 @@ bool Backtracker::back_reference(const In& in, const insn::BackRef& ref, uint32_
     uint32_t p1 = g.start, p2 = pos;
     while (p1 < g.end) {
       read_forward(in, p1, c1, w1);
-      if (!read_forward(in, p2, c2, w2)) return false;
-      if (c1 != c2 && backref_fold(in, c1) != backref_fold(in, c2)) return false;
+      if (!read_forward(in, p2, c2, w2)) return Step::Fail;
+      if (c1 != c2 && backref_fold(in, c1) != backref_fold(in, c2)) return Step::Fail;
       p1 += std::min(w1, g.end - p1);
       p2 += w2;
     }
     pos = p2;
   }
-  return true;
+  return Step::Advance;
 }
 
 template <typename In>
@@ -454,10 +454,16 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
         ++ip;
         break;
       }
-      case InsnKind::BackRef:
-        ok = back_reference<In, Backward>(in, insn.as<insn::BackRef>(), pos);
+      case InsnKind::BackRef: {
+        const Step outcome = back_reference<In, Backward>(in, insn.as<insn::BackRef>(), pos);
+        if (outcome == Step::Stop) {
+          stack_.truncate(1);
+          return {false, 0};
+        }
+        ok = outcome == Step::Advance;
         if (ok) ++ip;
         break;
+      }
       case InsnKind::EnterLoop: {
         const LoopFields& fields = insn.as<insn::EnterLoop>().fields;
         if (fields.loop_id >= loops_.size()) regex_fatal("matcher: loop id past the loop records");

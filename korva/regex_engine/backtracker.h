@@ -132,8 +132,9 @@ class Backtracker {
   template <typename In, bool Backward>
   bool scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint32_t max, uint32_t loop_ip, uint32_t& min_pos,
                       uint32_t& max_pos);
+  enum class Step : uint8_t { Fail, Advance, Stop };
   template <typename In, bool Backward>
-  bool back_reference(const In& in, const insn::BackRef& ref, uint32_t& pos);
+  Step back_reference(const In& in, const insn::BackRef& ref, uint32_t& pos);
   bool charge(uint64_t n) { return charge_steps(budget_, n, static_cast<uint32_t>(stack_.size())); }
   void push(const BacktrackEntry& e) { stack_.push(e); }
 

@@ -123,6 +123,15 @@ TEST(MatchBudget, FailedAttemptsSpendTheSharedBudget) {
   EXPECT_EQ(c.steps_used, 6u + 2u + 3u + 1u);  // 6 instructions, the back-reference, the loop, Goal
 }
 
+TEST(MatchBudget, BackReferenceLengthCanExhaustTheSteps) {
+  auto program = compile_tree(seq_of(group(0, text("aaaa")), backref(1)));
+  const std::u16string subject(8, u'a');
+  // Of ten steps, seven instructions leave three: fewer than the back-reference's four.
+  EXPECT_EQ(exec(program, subject, 0, true, small_budget(4, 6)).status, BudgetStatus::StepsExhausted);
+  ExecResult enough = exec(program, subject, 0, true, small_budget(4, 10));
+  EXPECT_EQ(render(enough), "[0,8) 1=[0,4)");
+}
+
 RegexNode catastrophic() {  // (a+)+b
   return seq_of(loop(group(0, loop1(ch('a'), 1, std::nullopt)), 1, std::nullopt, true, {0, 1}), ch('b'));
 }
