@@ -127,3 +127,19 @@ std::string serialize_component_value(const ComponentValue& value, bool separate
 }
 
 }  // namespace vireolay::css_parser
+
+namespace vireolay::css_parser {
+
+std::vector<std::vector<ComponentValue>> split_commas(const std::vector<ComponentValue>& values) {
+  std::vector<std::vector<ComponentValue>> groups(1);
+  for (const ComponentValue& value : values) {
+    if (value.kind == css_kind::kComma) {
+      groups.emplace_back();
+    } else {
+      groups.back().push_back(value);
+    }
+  }
+  return groups;
+}
+
+}  // namespace vireolay::css_parser

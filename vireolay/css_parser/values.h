@@ -32,4 +32,8 @@ std::string serialize_component_values(const std::vector<ComponentValue>& values
 // from its parts.
 std::string serialize_component_value(const ComponentValue& value, bool separate);
 
+// Splits a list at its top-level comma tokens into copies of the groups; n
+// commas give n + 1 groups, some possibly empty.
+std::vector<std::vector<ComponentValue>> split_commas(const std::vector<ComponentValue>& values);
+
 }  // namespace vireolay::css_parser
