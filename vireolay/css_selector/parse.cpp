@@ -1,0 +1,454 @@
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string_view>
+
+#include "vireolay/css_parser/component_values.h"
+#include "vireolay/css_parser/values.h"
+#include "vireolay/css_selector/selector.h"
+
+namespace vireolay::css_selector {
+namespace {
+
+const ComponentValue& at(std::span<const ComponentValue> values, size_t i) {
+  static const ComponentValue empty;
+  return i < values.size() ? values[i] : empty;
+}
+
+bool is_delim(const ComponentValue& v, char c) { return v.kind == static_cast<unsigned char>(c); }
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+void skip_whitespace(std::span<const ComponentValue> values, size_t& p) {
+  while (p < values.size() && values[p].kind == css_kind::kWhitespace) ++p;
+}
+
+constexpr std::array<std::string_view, 24> kPlainPseudoClasses = {
+    "link",         "visited",     "any-link",      "local-link",    "target",
+    "target-within", "scope",      "host",          "root",          "empty",
+    "first-child",  "last-child",  "only-child",    "first-of-type", "last-of-type",
+    "only-of-type", "hover",       "active",        "focus",         "focus-visible",
+    "focus-within", "checked",     "enabled",       "disabled"};
+
+constexpr std::array<std::string_view, 4> kLegacyPseudoElements = {"before", "after", "first-line",
+                                                                   "first-letter"};
+constexpr std::array<std::string_view, 11> kPseudoElements = {
+    "before",       "after",       "marker",      "backdrop",
+    "selection",    "first-line",  "first-letter", "placeholder",
+    "-webkit-slider-thumb", "-webkit-slider-runnable-track", "file-selector-button"};
+
+template <size_t N>
+bool contains(const std::array<std::string_view, N>& list, std::string_view word) {
+  return std::find(list.begin(), list.end(), word) != list.end();
+}
+
+std::string fold_case(std::string_view text, uint8_t case_mode) {
+  return case_mode == 1 ? lower(text) : std::string(text);
+}
+
+// The trimmed text, as the An+B reader trims.
+std::string_view trim(std::string_view t) {
+  const std::string_view ws = " \n\r\t\f";
+  const size_t b = t.find_first_not_of(ws);
+  if (b == std::string_view::npos) return {};
+  const size_t e = t.find_last_not_of(ws);
+  return t.substr(b, e - b + 1);
+}
+
+// A decimal integer that uses up the whole text, read like strtoll (leading
+// white space and one sign), keeping the low 32 bits.
+bool whole_integer(std::string_view text, int32_t& out) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  const size_t digits_start = i;
+  int64_t value = 0;
+  constexpr int64_t kLimit = int64_t{1} << 40;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    if (value < kLimit) value = value * 10 + (text[i] - '0');
+    ++i;
+  }
+  if (i == digits_start || i != text.size()) return false;
+  if (negative) value = -value;
+  value = std::clamp<int64_t>(value, INT32_MIN, INT32_MAX);
+  out = static_cast<int32_t>(value);
+  return true;
+}
+
+struct InnerBox {
+  std::string_view pseudo;
+  std::string_view tag;
+  Combinator combinator;
+};
+constexpr std::array<InnerBox, 3> kInnerBoxes = {{
+    {"-webkit-slider-runnable-track", "vl-range-track", Combinator::Child},
+    {"-webkit-slider-thumb", "vl-range-thumb", Combinator::Descendant},
+    {"placeholder", "vl-placeholder", Combinator::Child},
+}};
+
+SharedSelector rewrite_inner_box(StringTable& names, SharedSelector selector) {
+  auto& simple = selector->simple_selectors;
+  size_t index = 0;
+  while (index < simple.size() && simple[index].kind != SimpleSelectorKind::PseudoElement) ++index;
+  if (index == simple.size()) return selector;
+  const std::string name = lower(*string_id::resolve(names, simple[index].name));
+  for (const InnerBox& box : kInnerBoxes) {
+    if (box.pseudo != name) continue;
+    auto inner = std::make_shared<Selector>();
+    inner->tag = string_id::intern(names, box.tag);
+    inner->simple_selectors =
+        copy_simple_selectors(std::span<const SimpleSelector>(simple).subspan(index + 1));
+    truncate_simple_selectors(*selector, index);
+    if (selector->tag == names::kEmpty) selector->tag = names::kUniversal;
+    inner->left = std::move(selector);
+    inner->combinator = box.combinator;
+    return inner;
+  }
+  return selector;
+}
+
+// Reads an attribute selector from the contents of a "[" block.
+bool parse_attribute(StringTable& names, std::span<const ComponentValue> values,
+                     SimpleSelector& out) {
+  size_t p = 0;
+  skip_whitespace(values, p);
+  const size_t before_prefix = p;
+  bool has_prefix = false;
+  std::string ns = parse_namespace_prefix(values, p, has_prefix);
+  std::string name;
+  if (at(values, p).kind == css_kind::kIdent) {
+    name = at(values, p).text;
+    ++p;
+  } else if (has_prefix && at(values, before_prefix).kind == css_kind::kIdent) {
+    name = at(values, before_prefix).text;
+    ns.clear();
+    p = before_prefix + 1;
+  } else {
+    return false;
+  }
+  out = SimpleSelector();
+  out.kind = SimpleSelectorKind::Attribute;
+  out.namespace_ = string_id::intern(names, lower(ns));
+  out.name = string_id::intern(names, lower(name));
+  skip_whitespace(values, p);
+  if (p >= values.size()) {
+    out.op = AttributeOperator::Exists;
+    return true;
+  }
+  const ComponentValue& first = values[p];
+  if (is_delim(first, '=')) {
+    out.op = AttributeOperator::Equals;
+    ++p;
+  } else if (is_delim(at(values, p + 1), '=')) {
+    if (is_delim(first, '~')) {
+      out.op = AttributeOperator::Includes;
+    } else if (is_delim(first, '|')) {
+      out.op = AttributeOperator::DashMatch;
+    } else if (is_delim(first, '^')) {
+      out.op = AttributeOperator::Prefix;
+    } else if (is_delim(first, '$')) {
+      out.op = AttributeOperator::Suffix;
+    } else if (is_delim(first, '*')) {
+      out.op = AttributeOperator::Contains;
+    } else {
+      return false;
+    }
+    p += 2;
+  } else {
+    return false;
+  }
+  skip_whitespace(values, p);
+  const ComponentValue& v = at(values, p);
+  if (v.kind != css_kind::kIdent && v.kind != css_kind::kString) return false;
+  out.value = v.text;
+  ++p;
+  skip_whitespace(values, p);
+  if (at(values, p).kind == css_kind::kIdent && at(values, p).text.size() == 1) {
+    const char flag = at(values, p).text[0];
+    if (flag == 'i' || flag == 'I') {
+      out.case_insensitive = 1;
+      out.value = lower(out.value);
+    } else if (flag != 's' && flag != 'S') {
+      return false;
+    }
+    ++p;
+  }
+  skip_whitespace(values, p);
+  return p == values.size();
+}
+
+// A pseudo-element at `p` (a ":"), consuming two or three values.
+bool parse_pseudo_element(StringTable& names, std::span<const ComponentValue> values, size_t& p,
+                          SimpleSelector& out) {
+  if (!is_delim(at(values, p), ':')) return false;
+  bool ok = false;
+  size_t consumed = 0;
+  std::string name;
+  if (at(values, p + 1).kind == css_kind::kIdent) {
+    name = lower(at(values, p + 1).text);
+    ok = contains(kLegacyPseudoElements, name);
+    consumed = 2;
+  } else if (is_delim(at(values, p + 1), ':') && at(values, p + 2).kind == css_kind::kIdent) {
+    name = lower(at(values, p + 2).text);
+    ok = contains(kPseudoElements, name);
+    consumed = 3;
+  }
+  if (!ok) return false;
+  out = SimpleSelector();
+  out.kind = SimpleSelectorKind::PseudoElement;
+  out.name = string_id::intern(names, name);
+  p += consumed;
+  return true;
+}
+
+}  // namespace
+
+std::string parse_namespace_prefix(std::span<const ComponentValue> values, size_t& position,
+                                   bool& found) {
+  found = false;
+  const ComponentValue& v = at(values, position);
+  if (v.kind == css_kind::kIdent && is_delim(at(values, position + 1), '|')) {
+    found = true;
+    position += 2;
+    return v.text;
+  }
+  if (is_delim(v, '*') && is_delim(at(values, position + 1), '|')) {
+    found = true;
+    position += 2;
+    return "*";
+  }
+  if (is_delim(v, '|')) {
+    found = true;
+    position += 1;
+    return {};
+  }
+  return {};
+}
+
+SimpleSelector parse_nth(StringTable& names, const ComponentValue& function, bool allow_of,
+                         uint8_t case_mode, Counters& counters) {
+  const std::vector<ComponentValue>& args = function.children;
+  size_t formula_end = args.size();
+  SimpleSelector record = SimpleSelector::pseudo_class(string_id::intern(names, lower(function.text)));
+  if (allow_of) {
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (args[i].kind == css_kind::kIdent && lower(args[i].text) == "of") {
+        formula_end = i;
+        std::vector<ComponentValue> rest(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+        record.arguments = std::make_shared<const SelectorList>(
+            parse_selector_list(names, rest, kForgiving | kNoPseudoElements, case_mode, counters));
+        break;
+      }
+    }
+  }
+  std::vector<ComponentValue> formula(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(formula_end));
+  const std::string text = lower(trim(css_parser::serialize_component_values(formula, -1, false)));
+  if (text == "even") {
+    record.a = 2;
+    record.b = 0;
+    return record;
+  }
+  if (text == "odd") {
+    record.a = 2;
+    record.b = 1;
+    return record;
+  }
+  const size_t n = text.find('n');
+  if (n == std::string::npos) {
+    if (!whole_integer(text, record.b)) return SimpleSelector::nothing();
+    record.a = 0;
+    return record;
+  }
+  const std::string_view before = trim(std::string_view(text).substr(0, n));
+  std::string after(trim(std::string_view(text).substr(n + 1)));
+  if (before.empty() || before == "+") {
+    record.a = 1;
+  } else if (before == "-") {
+    record.a = -1;
+  } else if (!whole_integer(before, record.a)) {
+    return SimpleSelector::nothing();
+  }
+  if (after.empty()) {
+    record.b = 0;
+    return record;
+  }
+  if ((after[0] == '+' || after[0] == '-') && after.size() > 1) {
+    const std::string_view rest = trim(std::string_view(after).substr(1));
+    after = std::string(1, after[0]) + std::string(rest);
+  }
+  // The sign must be followed by a digit: "+ -3" is no integer here.
+  if (after.size() > 1 && (after[0] == '+' || after[0] == '-') && !(after[1] >= '0' && after[1] <= '9')) {
+    return SimpleSelector::nothing();
+  }
+  if (!whole_integer(after, record.b)) return SimpleSelector::nothing();
+  return record;
+}
+
+SimpleSelector parse_pseudo_class(StringTable& names, std::span<const ComponentValue> values,
+                                  size_t& position, uint8_t case_mode, Counters& counters) {
+  if (!is_delim(at(values, position), ':')) return SimpleSelector::nothing();
+  const ComponentValue& next = at(values, position + 1);
+  if (next.kind == css_kind::kIdent) {
+    const std::string name = lower(next.text);
+    if (!contains(kPlainPseudoClasses, name)) return SimpleSelector::nothing();
+    position += 2;
+    return SimpleSelector::pseudo_class(string_id::intern(names, name));
+  }
+  if (next.kind != css_kind::kFunction) return SimpleSelector::nothing();
+  const std::string name = lower(next.text);
+  SimpleSelector record;
+  if (name == "is" || name == "where" || name == "not") {
+    const uint32_t flags = name == "not" ? kNoPseudoElements : (kForgiving | kNoPseudoElements);
+    SelectorList list = parse_selector_list(names, next.children, flags, case_mode, counters);
+    if (name == "not" && list.empty()) return SimpleSelector::nothing();
+    record = SimpleSelector::pseudo_class(string_id::intern(names, name));
+    record.arguments = std::make_shared<const SelectorList>(std::move(list));
+  } else if (name == "lang") {
+    record = SimpleSelector::pseudo_class(string_id::intern(names, name));
+    record.value = css_parser::serialize_component_values(next.children, -1, false);
+  } else if (name == "nth-child" || name == "nth-last-child" || name == "nth-of-type" ||
+             name == "nth-last-of-type") {
+    const bool allow_of = name == "nth-child" || name == "nth-last-child";
+    record = parse_nth(names, next, allow_of, case_mode, counters);
+    if (!record.recognised()) return record;
+  } else {
+    return SimpleSelector::nothing();
+  }
+  position += 2;
+  return record;
+}
+
+SharedSelector parse_compound(StringTable& names, std::span<const ComponentValue> values,
+                              size_t& position, uint8_t case_mode, Counters& counters) {
+  size_t p = position;
+  bool has_prefix = false;
+  const std::string ns = parse_namespace_prefix(values, p, has_prefix);
+  auto compound = std::make_shared<Selector>();
+  compound->namespace_ = string_id::intern(names, lower(ns));
+  compound->tag = names::kEmpty;
+  const ComponentValue& type = at(values, p);
+  if (is_delim(type, '*')) {
+    compound->tag = names::kUniversal;
+    ++p;
+  } else if (type.kind == css_kind::kIdent) {
+    compound->tag = string_id::intern(names, lower(type.text));
+    ++p;
+  }
+  for (;;) {
+    const ComponentValue& v = at(values, p);
+    if (v.kind == css_kind::kBracketBlock) {
+      SimpleSelector attribute;
+      if (!parse_attribute(names, v.children, attribute)) return nullptr;
+      compound->simple_selectors.push_back(std::move(attribute));
+      ++p;
+    } else if (v.kind == css_kind::kHash && v.hash_is_id != 0) {
+      SimpleSelector id;
+      id.kind = SimpleSelectorKind::Id;
+      id.name = string_id::intern(names, fold_case(v.text, case_mode));
+      compound->simple_selectors.push_back(std::move(id));
+      ++p;
+    } else if (is_delim(v, '.') && at(values, p + 1).kind == css_kind::kIdent) {
+      SimpleSelector cls;
+      cls.kind = SimpleSelectorKind::Class;
+      cls.name = string_id::intern(names, fold_case(at(values, p + 1).text, case_mode));
+      compound->simple_selectors.push_back(std::move(cls));
+      p += 2;
+    } else if (is_delim(v, ':')) {
+      SimpleSelector pseudo = parse_pseudo_class(names, values, p, case_mode, counters);
+      if (pseudo.recognised()) {
+        compound->simple_selectors.push_back(std::move(pseudo));
+      } else if (parse_pseudo_element(names, values, p, pseudo)) {
+        compound->simple_selectors.push_back(std::move(pseudo));
+      } else {
+        break;
+      }
+    } else {
+      break;
+    }
+  }
+  if (compound->tag == names::kEmpty) {
+    if (compound->simple_selectors.empty()) return nullptr;
+    compound->tag = names::kUniversal;
+  }
+  position = p;
+  return compound;
+}
+
+SharedSelector parse_complex(StringTable& names, std::span<const ComponentValue> values,
+                             uint8_t case_mode, Counters& counters) {
+  size_t p = 0;
+  skip_whitespace(values, p);
+  SharedSelector current = parse_compound(names, values, p, case_mode, counters);
+  if (!current) return nullptr;
+  if (++counters.running > kMaxCompounds) return nullptr;
+  for (;;) {
+    const size_t before = p;
+    skip_whitespace(values, p);
+    const bool had_whitespace = p != before;
+    Combinator combinator = Combinator::Descendant;
+    const ComponentValue& v = at(values, p);
+    if (is_delim(v, '>') || is_delim(v, '+') || is_delim(v, '~')) {
+      combinator = is_delim(v, '>')   ? Combinator::Child
+                   : is_delim(v, '+') ? Combinator::NextSibling
+                                      : Combinator::SubsequentSibling;
+      ++p;
+      skip_whitespace(values, p);
+      if (p >= values.size()) return nullptr;
+    } else if (p >= values.size()) {
+      break;
+    } else if (!had_whitespace) {
+      return nullptr;
+    }
+    if (current->has_pseudo_element()) return nullptr;
+    SharedSelector next = parse_compound(names, values, p, case_mode, counters);
+    if (!next) return nullptr;
+    if (++counters.running > kMaxCompounds) return nullptr;
+    next->left = std::move(current);
+    next->combinator = combinator;
+    current = std::move(next);
+  }
+  return rewrite_inner_box(names, std::move(current));
+}
+
+SelectorList parse_selector_list(StringTable& names, const std::vector<ComponentValue>& values,
+                                 uint32_t flags, uint8_t case_mode, Counters& counters) {
+  SelectorList out;
+  for (const std::vector<ComponentValue>& part : css_parser::split_commas(values)) {
+    if (counters.depth == 0) counters.running = 0;
+    ++counters.depth;
+    SharedSelector selector = parse_complex(names, part, case_mode, counters);
+    --counters.depth;
+    if (selector && (flags & kNoPseudoElements) != 0) {
+      for (const Selector* s = selector.get(); s != nullptr; s = s->left.get()) {
+        if (s->has_pseudo_element()) {
+          selector = nullptr;
+          break;
+        }
+      }
+    }
+    if (!selector) {
+      if ((flags & kForgiving) != 0) continue;
+      return {};
+    }
+    out.push_back(std::move(selector));
+  }
+  return out;
+}
+
+SelectorList parse(StringTable& names, std::string_view text, uint8_t case_mode) {
+  Counters counters;
+  return parse_selector_list(names, css_parser::parse_component_values(text, css_parser::kGroup), 0,
+                             case_mode, counters);
+}
+
+}  // namespace vireolay::css_selector

@@ -1,0 +1,68 @@
+#include "vireolay/css_selector/selector.h"
+
+namespace vireolay {
+namespace {
+const std::shared_ptr<const SelectorList>& empty_arguments() {
+  static const std::shared_ptr<const SelectorList> empty = std::make_shared<const SelectorList>();
+  return empty;
+}
+}  // namespace
+
+SimpleSelector::SimpleSelector() : arguments(empty_arguments()) {}
+
+SimpleSelector SimpleSelector::pseudo_class(StringId name) {
+  SimpleSelector s;
+  s.kind = SimpleSelectorKind::PseudoClass;
+  s.name = name;
+  return s;
+}
+
+SimpleSelector SimpleSelector::nothing() { return SimpleSelector(); }
+
+bool Selector::has_pseudo_element() const {
+  for (const SimpleSelector& s : simple_selectors) {
+    if (s.kind == SimpleSelectorKind::PseudoElement) return true;
+  }
+  return false;
+}
+
+namespace css_selector {
+
+std::vector<SimpleSelector> copy_simple_selectors(std::span<const SimpleSelector> run) {
+  return std::vector<SimpleSelector>(run.begin(), run.end());
+}
+
+void truncate_simple_selectors(Selector& compound, size_t index) {
+  if (index < compound.simple_selectors.size()) {
+    compound.simple_selectors.erase(compound.simple_selectors.begin() +
+                                        static_cast<std::ptrdiff_t>(index),
+                                    compound.simple_selectors.end());
+  }
+}
+
+void compute_specificity(Selector& selector) {
+  Specificity s;
+  if (selector.tag != names::kUniversal) s.types = 1;
+  for (const SimpleSelector& simple : selector.simple_selectors) {
+    if (simple.kind == SimpleSelectorKind::Id) {
+      ++s.ids;
+    } else if (simple.kind == SimpleSelectorKind::PseudoClass && simple.name == names::kWhere) {
+      // :where() adds nothing.
+    } else {
+      ++s.others;
+    }
+  }
+  if (selector.left) {
+    if (selector.left.use_count() > 1) selector.left = std::make_shared<Selector>(*selector.left);
+    compute_specificity(*selector.left);
+    const Specificity& l = selector.left->specificity;
+    s.a += l.a;
+    s.ids += l.ids;
+    s.others += l.others;
+    s.types += l.types;
+  }
+  selector.specificity = s;
+}
+
+}  // namespace css_selector
+}  // namespace vireolay

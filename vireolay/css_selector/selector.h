@@ -1,0 +1,140 @@
+#pragma once
+
+// Parsed complex selectors: the rightmost compound, the combinator that
+// joins it to the rest and the selector on its left. The same record is one
+// rule of a sheet once the sheet parser has filled its rule fields.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "vireolay/css_tokenizer/component_value.h"
+#include "vireolay/string_id/string_table.h"
+
+namespace vireolay {
+
+struct RuleMedia;
+namespace stylesheet {
+struct StyleRule;
+}
+
+namespace names {
+inline constexpr StringId kPseudoBefore = 123;
+inline constexpr StringId kPseudoAfter = 124;
+inline constexpr StringId kWhere = 138;
+inline constexpr StringId kNot = 139;
+inline constexpr StringId kHover = 145;
+}  // namespace names
+
+enum class Combinator : uint8_t { Descendant = 0, Child = 1, NextSibling = 2, SubsequentSibling = 3 };
+
+enum class SimpleSelectorKind : uint8_t { Class = 0, Id = 1, Attribute = 2, PseudoClass = 3, PseudoElement = 4 };
+
+enum class AttributeOperator : uint8_t {
+  Exists = 0,
+  Equals = 1,
+  Contains = 2,
+  Includes = 3,
+  Prefix = 4,
+  DashMatch = 5,
+  Suffix = 6,
+};
+
+struct Specificity {
+  int32_t a = 0;
+  int32_t ids = 0;
+  int32_t others = 0;
+  int32_t types = 0;
+  friend bool operator==(const Specificity&, const Specificity&) = default;
+};
+
+struct Selector;
+using SharedSelector = std::shared_ptr<Selector>;
+using SelectorList = std::vector<SharedSelector>;
+
+struct SimpleSelector {
+  std::string value;  // attribute value (lower case with `i`), the :lang() text
+  std::shared_ptr<const SelectorList> arguments;  // never null
+  StringId namespace_ = names::kEmpty;
+  StringId name = names::kEmpty;
+  int32_t a = 0;
+  int32_t b = 0;
+  uint8_t case_insensitive = 0;
+  SimpleSelectorKind kind = SimpleSelectorKind::Class;
+  AttributeOperator op = AttributeOperator::Exists;
+
+  SimpleSelector();
+  // A pseudo-class record of `name`.
+  static SimpleSelector pseudo_class(StringId name);
+  // The record that says nothing was recognised.
+  static SimpleSelector nothing();
+  bool recognised() const { return name != names::kEmpty; }
+};
+
+struct Selector {
+  std::vector<SimpleSelector> simple_selectors;  // type selector excluded
+  StringId namespace_ = names::kEmpty;
+  StringId tag = names::kUniversal;
+  Specificity specificity;
+  uint32_t order = 0;
+  SharedSelector left;
+  std::shared_ptr<RuleMedia> media;
+  std::shared_ptr<stylesheet::StyleRule> style;
+  uint32_t origin = 0;
+  uint8_t layered = 0;
+  Combinator combinator = Combinator::Descendant;
+
+  bool has_pseudo_element() const;
+};
+
+namespace css_selector {
+
+// Copies of a run of simple selectors: texts copied, argument lists shared.
+std::vector<SimpleSelector> copy_simple_selectors(std::span<const SimpleSelector> run);
+
+// Drops the simple selectors from `index` on.
+void truncate_simple_selectors(Selector& compound, size_t index);
+
+// Nesting counters shared by every nested call of one top-level selector.
+struct Counters {
+  int32_t depth = 0;
+  int32_t running = 0;
+};
+
+// More compounds than this in one top-level selector make it invalid.
+inline constexpr int32_t kMaxCompounds = 128;
+
+// Selector-list flags.
+inline constexpr uint32_t kForgiving = 1;
+inline constexpr uint32_t kNoPseudoElements = 2;
+
+// Case mode: the document mode; 1 (quirks) lower-cases ids and classes.
+SelectorList parse_selector_list(StringTable& names, const std::vector<ComponentValue>& values,
+                                 uint32_t flags, uint8_t case_mode, Counters& counters);
+
+SharedSelector parse_complex(StringTable& names, std::span<const ComponentValue> values,
+                             uint8_t case_mode, Counters& counters);
+
+SharedSelector parse_compound(StringTable& names, std::span<const ComponentValue> values,
+                              size_t& position, uint8_t case_mode, Counters& counters);
+
+std::string parse_namespace_prefix(std::span<const ComponentValue> values, size_t& position,
+                                   bool& found);
+
+SimpleSelector parse_pseudo_class(StringTable& names, std::span<const ComponentValue> values,
+                                  size_t& position, uint8_t case_mode, Counters& counters);
+
+SimpleSelector parse_nth(StringTable& names, const ComponentValue& function, bool allow_of,
+                         uint8_t case_mode, Counters& counters);
+
+// Writes every compound's counters; the rightmost holds the selector's
+// specificity. Left compounds shared with another holder are copied first.
+void compute_specificity(Selector& selector);
+
+// A selector list parsed from text, for the script's selector queries.
+SelectorList parse(StringTable& names, std::string_view text, uint8_t case_mode);
+
+}  // namespace css_selector
+}  // namespace vireolay
