@@ -140,6 +140,10 @@ EngineFactory& factory_cell() {
     static EngineFactory factory;
     return factory;
 }
+wire::CanvasWarmUp& warm_up_cell() {
+    static wire::CanvasWarmUp warm_up;
+    return warm_up;
+}
 
 }  // namespace
 
@@ -186,11 +190,28 @@ EngineFactory engine_factory() {
     return factory_cell();
 }
 
+void set_canvas_warm_up(CanvasWarmUp warm_up) {
+    std::lock_guard<std::mutex> guard(factory_lock());
+    warm_up_cell() = std::move(warm_up);
+}
+
 std::string serve(std::shared_ptr<helper_ffi::HostStream> stream, std::string version,
                   std::optional<helper_ffi::LockdownClosure> lockdown,
                   std::shared_ptr<helper_ffi::HostPlatform> platform,
                   std::optional<helper_ffi::MicrosClock> micros) {
     (void)micros;  // the renderer end's clock; only a hosting stream's renderer uses it
+    CanvasWarmUp warm_up;
+    {
+        std::lock_guard<std::mutex> guard(factory_lock());
+        warm_up = warm_up_cell();
+    }
+    if (warm_up) {
+        json::JsonValue arguments = json::JsonValue::make_array();
+        json::JsonValue entry = json::JsonValue::make_object();
+        entry.insert_str("b64", "AAAA");
+        arguments.as_array().push_back(std::move(entry));
+        warm_up(arguments);
+    }
     std::string text;
     {
         ServeState state;

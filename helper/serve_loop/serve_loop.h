@@ -4,6 +4,7 @@
 // dispatches every frame by kind and runtime id until the stream ends or a
 // protocol error ends the connection.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,6 +51,15 @@ namespace wire {
 // engine could not start.
 void set_engine_factory(EngineFactory factory);
 EngineFactory engine_factory();
+
+// The canvas's first use, which the serve entry makes before the hello so
+// that the process's random hash keys are taken while the system's random
+// source is still reachable (before the lock-down): it creates a scratch
+// canvas of 0 x 0 pixels, runs the query "getTransform" with `arguments`
+// and drops the answer and the canvas. Set once by the program that links
+// the canvas (and by tests).
+using CanvasWarmUp = std::function<void(const json::JsonValue& arguments)>;
+void set_canvas_warm_up(CanvasWarmUp warm_up);
 
 // Prepares the renderer side's state, builds the ServeState and runs the
 // loop on the calling thread; answers the loop's text.

@@ -456,5 +456,59 @@ TEST_F(ServeLoopTest, CleanCloseStopsEveryRuntime) {
     EXPECT_TRUE(log(1)->wait_line("json-answer:"));
 }
 
+TEST_F(ServeLoopTest, ProbeThatCannotStartAnswersNoRuntimeAndTellsTheWidget) {
+    TestClient client;
+    accept(client);
+    ASSERT_TRUE(client.start_widget(1));
+    platform::seams::set_thread_start_refusal(
+        [](const char* name) { return std::string_view(name) == "widget.probe" ? 11 : 0; });
+    client.send(FrameBytes(1, 18).integer(5).text("q"));
+    auto answer = client.next_of(87);
+    platform::seams::set_thread_start_refusal(nullptr);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->integer, 5);
+    EXPECT_EQ(answer->texts.at(0), "ERROR no runtime");
+    std::string message = "message:the engine process could not start the widget's probe thread: "
+                          "JSThread widget.probe: " + platform::error_text(11);
+    EXPECT_TRUE(log(0)->wait_line(message));
+    // The next query starts the probe after all.
+    client.send(FrameBytes(1, 18).integer(6).text("q2"));
+    auto later = client.next_of(87);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->texts.at(0), "answer:q2");
+    client.finish_sending();
+    EXPECT_EQ(ending(client), "");
+}
+
+TEST_F(ServeLoopTest, ReaperThatCannotStartEndsTheConnection) {
+    TestClient client;
+    accept(client);
+    ASSERT_TRUE(client.start_widget(1));
+    platform::seams::set_thread_start_refusal(
+        [](const char* name) { return std::string_view(name) == "widget.reaper" ? 11 : 0; });
+    client.close(1);
+    auto text = client.result();
+    platform::seams::set_thread_start_refusal(nullptr);
+    EXPECT_EQ(text, "the engine process could not start the thread that destroys closed runtimes: "
+                    "JSThread widget.reaper: " + platform::error_text(11));
+    EXPECT_TRUE(log(0)->wait_line("terminate"));
+}
+
+TEST_F(ServeLoopTest, CanvasIsWarmedUpOnceBeforeTheHello) {
+    static std::atomic<int> calls{0};
+    static std::string arguments;
+    calls = 0;
+    wire::set_canvas_warm_up([](const json::JsonValue& args) {
+        calls++;
+        arguments = json::to_string(args);
+    });
+    TestClient client;
+    client.finish_sending();  // an empty pipe: nothing of the session runs
+    EXPECT_EQ(ending(client), "");
+    wire::set_canvas_warm_up(nullptr);
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(arguments, R"([{"b64":"AAAA"}])");
+}
+
 }  // namespace
 }  // namespace helper
