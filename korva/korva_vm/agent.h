@@ -7,8 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "korva/korva_vm/elements.h"
 #include "korva/korva_vm/handles.h"
 #include "korva/korva_vm/hashing.h"
+#include "korva/korva_vm/properties.h"
 #include "korva/korva_vm/root_stacks.h"
 #include "korva/korva_vm/string_data.h"
 #include "korva/korva_vm/table.h"
@@ -95,6 +97,22 @@ struct Heap {
     // The seeded multiply-fold hash of the shape transition tables.
     uint64_t fold_seed = 0;
     uint64_t fold_multiplier = 0;
+
+    // --- element storage, shapes and ordinary objects ---------------------
+    ElementArrays elements;
+    ShapeTable shapes;
+    HeapVector<OrdinaryObjectKind, OrdinaryObject> objects;
+    PrototypeRoots prototype_roots;
+    TransitionCache transition_cache;
+    LookupCaches lookup_caches;
+    GlobalBindingStamp global_binding_stamp;
+    // Raised when an existing property changes in place (its attributes, or
+    // its removal).
+    uint64_t property_write_epoch = 0;
+    // Raised whenever lookup caches are rewritten.
+    uint64_t cache_generation_counter = 0;
+    // Set when an integer key is appended to a unique shape.
+    bool prototype_integer_key = false;
 };
 
 struct Agent {
