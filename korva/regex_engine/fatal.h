@@ -1,9 +1,9 @@
 // Stops the process on a broken internal invariant of the engine.
 //
-// The engine takes its memory from the standard allocator, which the helper
-// routes through its metered allocator. Its public operations are noexcept,
-// so an allocation that is refused stops the process instead of unwinding
-// into the caller.
+// The engine takes its memory from the standard allocator, which the programs
+// route through the metered allocator (korva_meter's global operator new, which
+// stops the process when the heap refuses). The engine's public operations are
+// noexcept as well, so a refused allocation never unwinds into a caller.
 #pragma once
 
 namespace korva::regex_engine {
