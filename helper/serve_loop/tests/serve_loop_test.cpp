@@ -510,5 +510,26 @@ TEST_F(ServeLoopTest, CanvasIsWarmedUpOnceBeforeTheHello) {
     EXPECT_EQ(arguments, R"([{"b64":"AAAA"}])");
 }
 
+TEST_F(ServeLoopTest, QueriesOfDifferentRuntimesDoNotWaitForEachOther) {
+    TestClient client;
+    accept(client);
+    ASSERT_TRUE(client.start_widget(1));
+    ASSERT_TRUE(client.start_widget(2));
+    client.message(1, "busy:300");
+    ASSERT_TRUE(log(0)->wait_line("message:busy:300"));
+    client.send(FrameBytes(1, 18).integer(1).text("slow"));
+    client.send(FrameBytes(2, 18).integer(2).text("quick"));
+    auto first = client.next_of(87);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->runtime, 2u);
+    EXPECT_EQ(first->texts.at(0), "answer:quick");
+    auto second = client.next_of(87);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->runtime, 1u);
+    EXPECT_EQ(second->texts.at(0), "answer:slow");
+    client.finish_sending();
+    EXPECT_EQ(ending(client), "");
+}
+
 }  // namespace
 }  // namespace helper
