@@ -1,0 +1,291 @@
+#include "korva/big_integer/big_integer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace {
+
+using namespace big_integer;
+
+BigInteger parse(std::string_view text, uint32_t radix = 16) {
+    bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
+    auto m = from_str_radix(text, radix);
+    EXPECT_TRUE(m.has_value()) << text;
+    BigInteger v(Sign::Positive, m ? *m : BigUint());
+    return negative ? neg(v) : v;
+}
+
+BigInteger I(int64_t v) { return BigInteger::from_i64(v); }
+
+// Multiplication by the plain quadratic method, for comparing the faster paths.
+BigUint naive_mul(const BigUint& a, const BigUint& b) {
+    std::vector<uint64_t> acc(a.len() + b.len() + 1, 0);
+    BigUint r;
+    r.digits.assign(a.len() + b.len() + 1, 0);
+    for (size_t i = 0; i < a.len(); ++i) {
+        uint64_t carry = 0;
+        for (size_t j = 0; j < b.len(); ++j) {
+            uint64_t t = uint64_t(r.digits[i + j]) + uint64_t(a.digits[i]) * b.digits[j] + carry;
+            r.digits[i + j] = uint32_t(t);
+            carry = t >> 32;
+        }
+        for (size_t k = i + b.len(); carry; ++k) {
+            uint64_t t = uint64_t(r.digits[k]) + carry;
+            r.digits[k] = uint32_t(t);
+            carry = t >> 32;
+        }
+    }
+    r.normalize();
+    return r;
+}
+
+BigUint random_magnitude(std::mt19937_64& rng, size_t digits) {
+    BigUint r;
+    for (size_t i = 0; i < digits; ++i) r.digits.push_back(uint32_t(rng()));
+    r.digits.back() |= 1;
+    return r;
+}
+
+TEST(BigIntegerReference, AgreesWithExactArithmetic) {
+    std::ifstream in(MW_SOURCE_DIR "/korva/big_integer/tests/reference.txt");
+    ASSERT_TRUE(in) << "reference table missing";
+    std::string line;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> f;
+        for (std::string w; fields >> w;) f.push_back(w);
+        ASSERT_EQ(f.size(), 14u) << line.substr(0, 40);
+        BigInteger a = parse(f[0]), b = parse(f[1]);
+        uint64_t k = std::stoull(f[2], nullptr, 16);
+        SCOPED_TRACE("row " + std::to_string(rows) + " bits " + std::to_string(a.magnitude.bit_length()) + "/" +
+                     std::to_string(b.magnitude.bit_length()));
+        EXPECT_EQ(add(a, b), parse(f[3]));
+        EXPECT_EQ(sub(a, b), parse(f[4]));
+        EXPECT_EQ(mul(a, b), parse(f[5]));
+        EXPECT_EQ(div(a, b), parse(f[6]));
+        EXPECT_EQ(rem(a, b), parse(f[7]));
+        EXPECT_EQ(bitand_(a, b), parse(f[8]));
+        EXPECT_EQ(bitor_(a, b), parse(f[9]));
+        EXPECT_EQ(bitxor_(a, b), parse(f[10]));
+        EXPECT_EQ(shl(a, k), parse(f[11]));
+        EXPECT_EQ(shr(a, k), parse(f[12]));
+        EXPECT_EQ(a.to_string(), f[13]);
+        EXPECT_EQ(parse(f[13], 10), a);
+        EXPECT_EQ(a.to_string(16), f[0]);
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
+}
+
+TEST(BigUintMul, FastPathsMatchTheQuadraticProduct) {
+    std::mt19937_64 rng(7);
+    // schoolbook, unbalanced split, Karatsuba, large balanced operands
+    const std::pair<size_t, size_t> shapes[] = {{32, 1000}, {40, 100}, {33, 40}, {257, 300}, {600, 610}};
+    for (auto [la, lb] : shapes) {
+        BigUint a = random_magnitude(rng, la), b = random_magnitude(rng, lb);
+        EXPECT_EQ(mul(a, b), naive_mul(a, b)) << la << "x" << lb;
+    }
+    // Equal halves make the Karatsuba middle term vanish.
+    BigUint half = random_magnitude(rng, 20);
+    BigUint twin;
+    twin.digits = half.digits;
+    twin.digits.insert(twin.digits.end(), half.digits.begin(), half.digits.end());
+    twin.digits.resize(40);
+    twin.normalize();
+    BigUint other = random_magnitude(rng, 40);
+    EXPECT_EQ(mul(twin, other), naive_mul(twin, other));
+}
+
+TEST(BigUintMul, SmallCases) {
+    BigUint x(0x123456789ABCDEFull);
+    EXPECT_TRUE(mul(BigUint(), x).is_zero());
+    EXPECT_EQ(mul(x, BigUint(1)), x);
+    EXPECT_EQ(mul(x, BigUint(1u << 7)), shl(x, 7));
+    BigUint all_ones = BigUint::from_slice(std::vector<Digit>{0xFFFFFFFF});
+    EXPECT_EQ(add(all_ones, BigUint(1)).digits, (std::vector<Digit>{0, 1}));
+    BigUint two_ones = BigUint::from_slice(std::vector<Digit>{0xFFFFFFFF, 0xFFFFFFFF});
+    increment(two_ones);
+    EXPECT_EQ(two_ones.digits, (std::vector<Digit>{0, 0, 1}));
+}
+
+TEST(BigIntegerPow, Signs) {
+    EXPECT_EQ(pow(I(0), 0), I(1));
+    EXPECT_EQ(pow(I(7), 0), I(1));
+    EXPECT_EQ(pow(I(0), 5), I(0));
+    EXPECT_EQ(pow(I(0), 5).sign, Sign::Zero);
+    EXPECT_EQ(pow(I(-2), 3), I(-8));
+    EXPECT_EQ(pow(I(-2), 2), I(4));
+    EXPECT_EQ(pow(I(3), 1), I(3));
+    EXPECT_EQ(pow(I(3), 40).to_string(), "12157665459056928801");
+}
+
+TEST(BigUintDivRem, EdgeCases) {
+    auto dr = div_rem(BigUint(7), BigUint(7));
+    EXPECT_EQ(dr.quotient, BigUint(1));
+    EXPECT_TRUE(dr.remainder.is_zero());
+    dr = div_rem(BigUint(6), BigUint(7));
+    EXPECT_TRUE(dr.quotient.is_zero());
+    EXPECT_EQ(dr.remainder, BigUint(6));
+    dr = div_rem(BigUint(), BigUint(5));
+    EXPECT_TRUE(dr.quotient.is_zero() && dr.remainder.is_zero());
+}
+
+TEST(BigUintDivRem, DigitPathsAgreeWithLongDivision) {
+    std::mt19937_64 rng(11);
+    BigUint u = random_magnitude(rng, 3);
+    for (Digit d : {0xFFFFu, 0x10000u, 3u, 0xFFFFFFFFu}) {
+        BigUint q = u;
+        Digit r = div_rem_by_digit(q, d);
+        EXPECT_EQ(add(mul(q, BigUint(d)), BigUint(r)), u) << d;
+        EXPECT_LT(r, d);
+    }
+}
+
+TEST(BigUintDivRem, RandomDividendsReassemble) {
+    std::mt19937_64 rng(5);
+    const std::pair<size_t, size_t> shapes[] = {{3, 2}, {10, 9}, {129, 65}, {128, 65}, {300, 200}, {200, 70}};
+    for (auto [lu, ld] : shapes) {
+        BigUint u = random_magnitude(rng, lu), d = random_magnitude(rng, ld);
+        // A top digit of 1 needs the largest normalisation shift.
+        BigUint d1 = d;
+        d1.digits.back() = 1;
+        for (const BigUint& div : {d, d1}) {
+            DivRem qr = div_rem(u, div);
+            EXPECT_TRUE(cmp(qr.remainder, div) < 0);
+            EXPECT_EQ(add(mul(qr.quotient, div), qr.remainder), u) << lu << "/" << ld;
+        }
+    }
+    // Knuth's estimate with equal top digits starts from the largest digit.
+    BigUint u = BigUint::from_slice(std::vector<Digit>{5, 0x80000000, 0x80000000});
+    BigUint d = BigUint::from_slice(std::vector<Digit>{7, 0x80000000});
+    DivRem qr = div_rem(u, d);
+    EXPECT_EQ(add(mul(qr.quotient, d), qr.remainder), u);
+}
+
+TEST(BigUintShift, DigitAndBitCounts) {
+    EXPECT_EQ(shl(BigUint(1), 31).digits, (std::vector<Digit>{0x80000000u}));
+    EXPECT_EQ(shl(BigUint(1), 33).digits, (std::vector<Digit>{0, 2}));
+    BigUint two32 = BigUint::from_slice(std::vector<Digit>{0, 1});
+    EXPECT_EQ(shr(two32, 1).digits, (std::vector<Digit>{0x80000000u}));
+    EXPECT_TRUE(shr(two32, 64).is_zero());
+}
+
+TEST(BigIntegerShift, RightShiftRoundsTowardMinusInfinity) {
+    struct Case {
+        int64_t x;
+        uint64_t n;
+        int64_t want;
+    } cases[] = {{-3, 1, -2}, {-4, 1, -2}, {3, 1, 1}, {-1, 1, -1}, {-5, 1, -3}, {-1, 200, -1}, {-(int64_t(1) << 40), 40, -1},
+                 {-(int64_t(1) << 40) - 1, 40, -2}, {5, 100, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(shr(I(c.x), c.n), I(c.want)) << c.x << ">>" << c.n;
+    }
+    EXPECT_EQ(shr1(I(-3)), I(-2));
+}
+
+TEST(BigIntegerBits, TwosComplementResults) {
+    struct Case {
+        int64_t x, y, a, o, e;
+    } cases[] = {{12, -5, 8, -1, -9}, {-12, 5, 4, -11, -15}, {-12, -5, -16, -1, 15}, {0, -5, 0, -5, -5},
+                 {-1, 0x7FFFFFFFFFFF, 0x7FFFFFFFFFFF, -1, -0x800000000000}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(bitand_(I(c.x), I(c.y)), I(c.a)) << c.x << "&" << c.y;
+        EXPECT_EQ(bitor_(I(c.x), I(c.y)), I(c.o)) << c.x << "|" << c.y;
+        EXPECT_EQ(bitxor_(I(c.x), I(c.y)), I(c.e)) << c.x << "^" << c.y;
+    }
+}
+
+TEST(BigUintRadix, DigitsAndText) {
+    EXPECT_EQ(to_radix_digits(BigUint(), 10), "0");
+    EXPECT_EQ(to_radix_digits(BigUint(), 36), "0");
+    EXPECT_EQ(to_radix_digits(BigUint(255), 16), "ff");
+    EXPECT_EQ(to_str_radix(BigUint(uint64_t(1) << 32), 2), "1" + std::string(32, '0'));
+    EXPECT_EQ(to_str_radix(BigUint(uint64_t(1) << 32), 8), "40000000000");
+    EXPECT_EQ(to_str_radix(BigUint(35), 36), "z");
+    EXPECT_EQ(I(-42).to_string(), "-42");
+    EXPECT_EQ(I(0).to_string(), "0");
+}
+
+TEST(BigUintRadix, LongDecimalKeepsInnerZeros) {
+    BigUint big = pow(BigUint(10), 300);
+    increment(big);
+    std::string text = to_str_radix(big);
+    EXPECT_EQ(text, "1" + std::string(299, '0') + "1");
+    // A 40-digit magnitude goes through the split conversion; compare with
+    // text built by repeated division.
+    std::mt19937_64 rng(3);
+    BigUint n = random_magnitude(rng, 40);
+    std::string slow;
+    BigUint m = n;
+    while (!m.is_zero()) slow.push_back(char('0' + div_rem_by_digit(m, 10)));
+    std::reverse(slow.begin(), slow.end());
+    EXPECT_EQ(to_str_radix(n), slow);
+    EXPECT_EQ(from_str_radix(slow, 10).value(), n);
+}
+
+TEST(BigUintRadix, ParsesAndRejects) {
+    struct Case {
+        const char* text;
+        uint32_t radix;
+        std::optional<uint64_t> value;  // none: error
+        ParseBigIntError error;
+    } cases[] = {
+        {"", 10, {}, ParseBigIntError::Empty},
+        {"+", 10, {}, ParseBigIntError::Empty},
+        {"+5", 10, 5, {}},
+        {"++5", 10, {}, ParseBigIntError::InvalidDigit},
+        {"+_5", 10, {}, ParseBigIntError::InvalidDigit},
+        {"_5", 10, {}, ParseBigIntError::InvalidDigit},
+        {"5x", 10, {}, ParseBigIntError::InvalidDigit},
+        {"1_000", 10, 1000, {}},
+        {"8", 8, {}, ParseBigIntError::InvalidDigit},
+        {"777", 8, 511, {}},
+        {"FF", 16, 255, {}},
+        {"ff", 16, 255, {}},
+        {"1234567890", 10, 1234567890, {}},
+        {"zz", 36, 35 * 36 + 35, {}},
+        {"000", 10, 0, {}},
+    };
+    for (const Case& c : cases) {
+        auto r = from_str_radix(c.text, c.radix);
+        if (c.value) {
+            ASSERT_TRUE(r.has_value()) << c.text;
+            EXPECT_EQ(r->to_u64(), c.value) << c.text;
+        } else {
+            ASSERT_FALSE(r.has_value()) << c.text;
+            EXPECT_EQ(r.error(), c.error) << c.text;
+        }
+    }
+}
+
+TEST(BigInteger, ConversionsAndOrder) {
+    EXPECT_EQ(BigInteger::from_f64(-3.9)->to_i64(), -3);
+    EXPECT_EQ(BigInteger::from_f64(0.5)->sign, Sign::Zero);
+    EXPECT_FALSE(BigInteger::from_f64(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_FALSE(BigInteger::from_f64(-std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(BigInteger::from_f64(0x1p70)->to_string(16), "400000000000000000");
+    EXPECT_EQ(I(INT64_MIN).to_i64(), INT64_MIN);
+    EXPECT_FALSE(add(I(INT64_MAX), I(1)).to_i64());
+    EXPECT_EQ(BigInteger::from_i128(-(__int128(1) << 100)).to_string(16), "-1" + std::string(25, '0'));
+    EXPECT_TRUE(cmp(I(-5), I(3)) < 0);
+    EXPECT_TRUE(cmp(I(-5), I(-6)) > 0);
+    EXPECT_EQ(sub(I(-5), I(-5)).sign, Sign::Zero);
+    EXPECT_EQ(add(I(-5), I(3)), I(-2));
+    EXPECT_EQ(add(I(3), I(-5)), I(-2));
+    EXPECT_EQ(sub(I(0), I(7)), I(-7));
+    EXPECT_EQ(rem(I(-7), I(2)), I(-1));
+    EXPECT_EQ(rem(I(7), I(-2)), I(1));
+    EXPECT_EQ(rem_of_i64(-7, I(3)), I(-1));
+}
+
+TEST(BigUintDeath, BrokenInvariantsStop) {
+    EXPECT_DEATH(sub(BigUint(1), BigUint(2)), "Cannot subtract b from a because b is larger than a.");
+    EXPECT_DEATH(div_rem(BigUint(1), BigUint()), "attempt to divide by zero");
+}
+
+}  // namespace
