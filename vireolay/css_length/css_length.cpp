@@ -329,3 +329,126 @@ float fixed_value(const CssLength& length) {
 
 }  // namespace css_length
 }  // namespace vireolay
+
+namespace vireolay::css_length {
+namespace {
+
+float points_to_px(const PxContext& c, float points) {
+  if (c.pt_to_px != nullptr) return c.pt_to_px(c.host, points);
+  return points * 96.0f / 72.0f;
+}
+
+float unit_to_px(const PxContext& c, int32_t unit, float v) {
+  switch (unit) {
+    case css_unit::kIn: return points_to_px(c, v * 72.0f);
+    case css_unit::kCm: return points_to_px(c, v * 72.0f / 2.54f);
+    case css_unit::kMm: return points_to_px(c, v * 72.0f / 25.4f);
+    case css_unit::kPt: return points_to_px(c, v);
+    case css_unit::kPc: return points_to_px(c, v * 12.0f);
+    case css_unit::kEm: return v * c.font_size;
+    case css_unit::kEx: return v * c.ex_size;
+    case css_unit::kCh: return v * c.ch_size;
+    case css_unit::kVw: return v / 100.0f * c.viewport_width;
+    case css_unit::kVh: return v / 100.0f * c.viewport_height;
+    case css_unit::kVmin: return v / 100.0f * std::fmin(c.viewport_width, c.viewport_height);
+    case css_unit::kVmax: return v / 100.0f * std::fmax(c.viewport_width, c.viewport_height);
+    case css_unit::kRem: return v * c.root_font_size;
+    default: return v;
+  }
+}
+
+float convert_leaf(const void* context, int32_t unit, float value) {
+  return unit_to_px(*static_cast<const PxContext*>(context), unit, value);
+}
+
+bool leaf_resolved(int32_t unit) {
+  return unit == css_unit::kNone || unit == css_unit::kPercent || unit == css_unit::kPx;
+}
+
+bool resolved(const CalcNode& node) {
+  if (node.op == CalcNode::kLeaf) return leaf_resolved(node.unit);
+  for (const CalcNode& child : node.children) {
+    if (!resolved(child)) return false;
+  }
+  return true;
+}
+
+bool has_percent(const CalcNode& node) {
+  if (node.op == CalcNode::kLeaf) return node.unit == css_unit::kPercent;
+  for (const CalcNode& child : node.children) {
+    if (has_percent(child)) return true;
+  }
+  return false;
+}
+
+void leaves_to_px(const PxContext& c, CalcNode& node) {
+  if (node.op == CalcNode::kLeaf) {
+    if (!leaf_resolved(node.unit)) {
+      CssLength leaf;
+      leaf.unit = node.unit;
+      leaf.value = node.value;
+      node.value = to_px(c, leaf, 0);
+      node.unit = css_unit::kPx;
+    }
+    return;
+  }
+  for (CalcNode& child : node.children) leaves_to_px(c, child);
+}
+
+}  // namespace
+
+float to_px(const PxContext& context, const CssLength& length, float base) {
+  if (length.is_predefined) return 0;
+  float v = 0;
+  if (length.unit == css_unit::kPercent) {
+    v = length.value * base / 100.0f;
+  } else if (length.unit == css_unit::kCalc) {
+    if (length.calc) {
+      const UnitConverter converter{&context, convert_leaf};
+      v = evaluate(*length.calc, &converter, base);
+      if (!std::isfinite(v)) v = 0;
+    }
+  } else {
+    v = unit_to_px(context, length.unit, length.value);
+  }
+  if (std::isnan(v)) return 0;
+  return clamp_bound(v);
+}
+
+std::shared_ptr<const CalcNode> fold_calc(const std::shared_ptr<const CalcNode>& tree,
+                                          const PxContext& context, float& out) {
+  out = 0;
+  if (!tree) return nullptr;
+  std::shared_ptr<const CalcNode> t = tree;
+  if (!resolved(*t)) {
+    auto copy = std::make_shared<CalcNode>(*t);
+    leaves_to_px(context, *copy);
+    t = std::move(copy);
+  }
+  if (has_percent(*t)) return t;
+  const float v = evaluate(*t, nullptr, 0);
+  out = std::isfinite(v) ? v : 0.0f;
+  return nullptr;
+}
+
+void resolve_to_px(const PxContext& context, CssLength& length) {
+  if (length.is_predefined || length.unit == css_unit::kPercent) return;
+  if (length.unit == css_unit::kCalc) {
+    float folded = 0;
+    std::shared_ptr<const CalcNode> tree = fold_calc(length.calc, context, folded);
+    if (tree) {
+      length.value = 0;
+      length.calc = std::move(tree);
+      return;
+    }
+    length.unit = css_unit::kPx;
+    length.value = std::isnan(folded) ? 0.0f : clamp_bound(folded);
+    length.calc.reset();
+    return;
+  }
+  length.value = to_px(context, length, 0);
+  length.unit = css_unit::kPx;
+  length.calc.reset();
+}
+
+}  // namespace vireolay::css_length

@@ -92,5 +92,34 @@ float value_against(const CssLength& length, float base);
 // The value that needs no base and no conversion.
 float fixed_value(const CssLength& length);
 
+// What converting a length to pixels needs: the viewport, the root font
+// size, the element's font (size for em, the sizes behind ex and ch) and
+// the host's points-to-pixels conversion (96 / 72 when none is given).
+struct PxContext {
+  float viewport_width = 0;
+  float viewport_height = 0;
+  float root_font_size = 0;
+  float font_size = 0;
+  float ex_size = 0;
+  float ch_size = 0;
+  const void* host = nullptr;
+  float (*pt_to_px)(const void* host, float points) = nullptr;
+};
+
+// The length in px; percentages are taken of `base`. Clamped to +-2^25,
+// NaN gives 0; a keyword length gives 0.
+float to_px(const PxContext& context, const CssLength& length, float base);
+
+// Converts the length to px in place as far as no containing size is
+// needed: keywords and percentages stay, calc() trees that keep a
+// percentage are folded around it.
+void resolve_to_px(const PxContext& context, CssLength& length);
+
+// Folds a tree: a tree that still holds a percentage comes back (with its
+// other leaves in px) and `out` is 0; otherwise no tree and `out` is the
+// value in px.
+std::shared_ptr<const CalcNode> fold_calc(const std::shared_ptr<const CalcNode>& tree,
+                                          const PxContext& context, float& out);
+
 }  // namespace css_length
 }  // namespace vireolay

@@ -20,14 +20,6 @@ namespace stylesheet {
 struct StyleRule;
 }
 
-namespace names {
-inline constexpr StringId kPseudoBefore = 123;
-inline constexpr StringId kPseudoAfter = 124;
-inline constexpr StringId kWhere = 138;
-inline constexpr StringId kNot = 139;
-inline constexpr StringId kHover = 145;
-}  // namespace names
-
 enum class Combinator : uint8_t { Descendant = 0, Child = 1, NextSibling = 2, SubsequentSibling = 3 };
 
 enum class SimpleSelectorKind : uint8_t { Class = 0, Id = 1, Attribute = 2, PseudoClass = 3, PseudoElement = 4 };

@@ -290,15 +290,14 @@ std::optional<float> parse_angle(StringTable& names, const ComponentValue& value
   }
   if (value.kind != css_kind::kDimension) return std::nullopt;
   const StringId unit = string_id::intern(names, lower(value.text));
-  constexpr StringId kDeg = 343, kGrad = 344, kRad = 345, kTurn = 346;
   switch (unit) {
-    case kDeg:
+    case names::kDeg:
       return value.number;
-    case kGrad:
+    case names::kGrad:
       return value.number / 400.0f * 360.0f;
-    case kRad:
+    case names::kRad:
       return value.number / 6.2831855f * 360.0f;
-    case kTurn:
+    case names::kTurn:
       return value.number * 360.0f;
     default:
       return std::nullopt;
