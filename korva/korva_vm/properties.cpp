@@ -175,6 +175,10 @@ bool OrdinaryObject::try_copy_properties_from(Agent& agent, uint32_t target, uin
     if (target_shape != 1) {
         if (target_shape & kNonExtensibleBit) return false;
         if (heap.shapes[target_shape].key_count != 0) return false;
+        // A target with a shape of its own may be a prototype: lookup caches
+        // of the objects that inherit from it can hold answers that its new
+        // keys change, and only the general path keeps them right.
+        if (ObjectShape::is_unique(heap, target_shape)) return false;
     }
     if (!same_prototype(s.prototype, heap.shapes[target_shape].prototype)) return false;
     if (s.keys_class != ElementArrayKey::Empty && heap.shapes.links_of(source_shape).parent == 0) return false;

@@ -411,6 +411,19 @@ TEST_F(ObjectFixture, CopyPropertiesTakesTheSourceShape) {
     EXPECT_EQ(shape_of(t2), before);
 }
 
+TEST_F(ObjectFixture, CopyIntoAPrototypeLeavesItsInheritorsCachesToTheGeneralPath) {
+    uint32_t target = create_empty_object(agent, proto_value());
+    uint32_t heir = create_empty_object(agent, OrdinaryObject::value_of(target));
+    uint32_t source = make({"k"});
+    // A read of heir.k that found nothing along the chain.
+    auto [r, w] = agent.heap.lookup_caches.add_way(agent.heap, key("k"), shape_of(heir), kWayAbsent, kNoObject);
+    EXPECT_FALSE(OrdinaryObject::try_copy_properties_from(agent, target, source));
+    // The general path defines the property and redirects the cached miss.
+    put(target, "k", num(0));
+    EXPECT_EQ(agent.heap.lookup_caches.records[r - 1].way[w], kWayOnHolder);
+    EXPECT_TRUE(agent.heap.lookup_caches.holders[r - 1][w].same_handle(OrdinaryObject::value_of(target)));
+}
+
 TEST_F(ObjectFixture, CopyPropertiesRefusesWhatTheShortcutCannotCopy) {
     auto plain = [&] { return make({"a", "b"}); };
     auto fresh = [&] { return create_empty_object(agent, proto_value()); };
@@ -446,6 +459,11 @@ TEST_F(ObjectFixture, CopyPropertiesRefusesWhatTheShortcutCannotCopy) {
              uint32_t s = plain();
              EXPECT_TRUE(OrdinaryObject::make_shape_unique(agent, s));
              return std::pair{fresh(), s};
+         }},
+        {"target with its own shape (a prototype)", [&] {
+             uint32_t t = fresh();
+             create_empty_object(agent, OrdinaryObject::value_of(t));
+             return std::pair{t, plain()};
          }},
         {"onto itself", [&] {
              uint32_t s = plain();
