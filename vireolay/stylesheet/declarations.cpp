@@ -1,0 +1,162 @@
+#include "vireolay/stylesheet/declarations.h"
+
+#include "vireolay/css_parser/values.h"
+
+namespace vireolay {
+namespace {
+
+struct ParsedDeclaration {
+  std::string name;
+  std::vector<ComponentValue> value;
+  bool important = false;
+};
+
+bool is_ws(const ComponentValue& v) { return v.kind == css_kind::kWhitespace; }
+
+void trim_back(std::vector<ComponentValue>& v) {
+  while (!v.empty() && is_ws(v.back())) v.pop_back();
+}
+
+bool lower_equals(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+bool raw_inner_valid(const std::vector<ComponentValue>& values, bool top) {
+  for (const ComponentValue& v : values) {
+    switch (v.kind) {
+      case css_kind::kRightParen:
+      case css_kind::kRightBracket:
+      case css_kind::kRightBrace:
+      case css_kind::kBadString:
+      case css_kind::kBadUrl:
+        return false;
+      case '!':
+      case css_kind::kSemicolon:
+        if (top) return false;
+        break;
+      default:
+        break;
+    }
+    if (!css_kind::is_token(v.kind)) {
+      if (v.children.empty()) return false;
+      if (!raw_inner_valid(v.children, false)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace style {
+
+void store_declaration(DeclarationStore& store, StringId property, DeclaredValue value) {
+  auto it = store.declared.find(property);
+  if (it != store.declared.end() && it->second.important != 0 && value.important == 0) return;
+  value.order = ++store.order_counter;
+  store.declared[property] = std::move(value);
+}
+
+bool is_valid_raw_value(const std::vector<ComponentValue>& values) {
+  return raw_inner_valid(values, true);
+}
+
+void store_raw_value(const void*, DeclarationStore& store, StringTable&, StringId property,
+                     std::vector<ComponentValue> value, std::string_view, bool important,
+                     const StyleHost*) {
+  if (value.empty() || !is_valid_raw_value(value)) return;
+  DeclaredValue declared;
+  declared.has_var = css_parser::contains_var(value) ? 1 : 0;
+  declared.values = std::move(value);
+  declared.important = important ? 1 : 0;
+  store_declaration(store, property, std::move(declared));
+}
+
+}  // namespace style
+
+namespace css_parser {
+
+void parse_declarations(DeclarationStore& store, const ParseEnvironment& environment,
+                        const std::vector<ComponentValue>& values, std::string_view base_url) {
+  std::vector<ParsedDeclaration> found;
+  const size_t n = values.size();
+  size_t p = 0;
+  auto skip_past_semicolon = [&] {
+    while (p < n && values[p].kind != css_kind::kSemicolon) ++p;
+    if (p < n) ++p;
+  };
+  while (p < n) {
+    const ComponentValue& v = values[p];
+    if (is_ws(v) || v.kind == css_kind::kSemicolon) {
+      ++p;
+    } else if (v.kind == css_kind::kEnd) {
+      break;
+    } else if (v.kind == css_kind::kAtKeyword) {
+      // An at-rule: up to a ";" or through its "{" block. It has no effect here.
+      ++p;
+      while (p < n && values[p].kind != css_kind::kSemicolon &&
+             values[p].kind != css_kind::kBraceBlock) {
+        ++p;
+      }
+      if (p < n) ++p;
+    } else if (v.kind == '&') {
+      // A nested style rule: through its "{" block. It has no effect here.
+      ++p;
+      while (p < n && values[p].kind != css_kind::kBraceBlock) ++p;
+      if (p < n) ++p;
+    } else if (v.kind == css_kind::kIdent) {
+      ParsedDeclaration d;
+      d.name = v.text;
+      ++p;
+      while (p < n && is_ws(values[p])) ++p;
+      if (p >= n || values[p].kind != css_kind::kColon) {
+        skip_past_semicolon();
+        continue;
+      }
+      ++p;
+      while (p < n && is_ws(values[p])) ++p;
+      while (p < n && values[p].kind != css_kind::kSemicolon) d.value.push_back(values[p++]);
+      trim_back(d.value);
+      const size_t m = d.value.size();
+      if (m >= 2 && d.value[m - 1].kind == css_kind::kIdent &&
+          lower_equals(d.value[m - 1].text, "important") && d.value[m - 2].kind == '!') {
+        d.value.resize(m - 2);
+        d.important = true;
+        trim_back(d.value);
+      }
+      found.push_back(std::move(d));
+    } else {
+      skip_past_semicolon();
+    }
+  }
+
+  const uint8_t saved_overlay = store.animation_overlay;
+  for (ParsedDeclaration& d : found) {
+    if (d.name == "-vl-anim") store.animation_overlay = 1;
+    remove_whitespace(d.value, false);
+    if (!d.name.starts_with("--")) {
+      for (char& c : d.name) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+    }
+    if (!style_host::accept_declaration(environment.host, d.name, d.value)) continue;
+    const StringId property = string_id::intern(*environment.names, d.name);
+    if (environment.properties.parse != nullptr) {
+      environment.properties.parse(environment.properties.context, store, *environment.names,
+                                   property, std::move(d.value), base_url, d.important,
+                                   environment.host);
+    } else {
+      style::store_raw_value(nullptr, store, *environment.names, property, std::move(d.value),
+                             base_url, d.important, environment.host);
+    }
+  }
+  store.animation_overlay = saved_overlay;
+}
+
+}  // namespace css_parser
+}  // namespace vireolay

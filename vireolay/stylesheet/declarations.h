@@ -1,0 +1,79 @@
+#pragma once
+
+// Declaration blocks: reading name, colon, value and "!important" from
+// component values, the host's veto, and handing each declaration to the
+// property value parser, which stores it in a DeclarationStore.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vireolay/css_tokenizer/component_value.h"
+#include "vireolay/string_id/string_table.h"
+#include "vireolay/style_host/style_host.h"
+
+namespace vireolay {
+
+// One declared value as the store keeps it. The property value parser
+// decides the form; until it gives another, values are kept as the
+// component values of the declaration, without whitespace.
+struct DeclaredValue {
+  std::vector<ComponentValue> values;
+  uint32_t order = 0;
+  uint8_t important = 0;
+  uint8_t has_var = 0;
+};
+
+struct DeclarationStore {
+  std::map<StringId, DeclaredValue> declared;
+  uint32_t order_counter = 0;
+  uint8_t animation_overlay = 0;
+};
+
+// Parses one declaration's value and stores what the property accepts.
+struct PropertyParser {
+  const void* context = nullptr;
+  void (*parse)(const void* context, DeclarationStore& store, StringTable& names, StringId property,
+                std::vector<ComponentValue> value, std::string_view base_url, bool important,
+                const StyleHost* host) = nullptr;
+};
+
+// What every parse of CSS text is given: the name table, the host (may be
+// null: nothing is filtered, resolved or asked) and the property parser.
+struct ParseEnvironment {
+  StringTable* names = nullptr;
+  const StyleHost* host = nullptr;
+  PropertyParser properties;
+};
+
+namespace style {
+
+// Stores a declaration: a later one replaces an earlier one of the same
+// property unless the earlier one is important and the later one is not.
+void store_declaration(DeclarationStore& store, StringId property, DeclaredValue value);
+
+// The parser used when the environment names none: a non-empty value that
+// is a valid raw value is stored as it is.
+void store_raw_value(const void* context, DeclarationStore& store, StringTable& names,
+                     StringId property, std::vector<ComponentValue> value, std::string_view base_url,
+                     bool important, const StyleHost* host);
+
+// True unless the list holds at its top level "!", ")", ";", "]", "}", a
+// bad string or a bad url, or inside a function or block ")", "]", "}", a
+// bad string or a bad url, or an empty function or block.
+bool is_valid_raw_value(const std::vector<ComponentValue>& values);
+
+}  // namespace style
+
+namespace css_parser {
+
+// Reads the block's grouped component values (whitespace still present)
+// as declarations and stores each through the environment's property
+// parser.
+void parse_declarations(DeclarationStore& store, const ParseEnvironment& environment,
+                        const std::vector<ComponentValue>& values, std::string_view base_url);
+
+}  // namespace css_parser
+}  // namespace vireolay

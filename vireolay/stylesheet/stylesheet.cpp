@@ -1,0 +1,178 @@
+#include "vireolay/stylesheet/stylesheet.h"
+
+#include "vireolay/css_parser/component_values.h"
+#include "vireolay/css_parser/rules.h"
+#include "vireolay/css_parser/values.h"
+#include "vireolay/css_tokenizer/tokenizer.h"
+#include "vireolay/stylesheet/encodings.h"
+
+namespace vireolay::stylesheet {
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string_view trim_url(std::string_view t) {
+  const std::string_view ws = " \n\r\t\f";
+  const size_t b = t.find_first_not_of(ws);
+  if (b == std::string_view::npos) return {};
+  return t.substr(b, t.find_last_not_of(ws) - b + 1);
+}
+
+// The URL of an @import: a url token, url() or src() with one string, or
+// a string.
+bool import_url(const ComponentValue& v, std::string& out) {
+  if (v.kind == css_kind::kUrl) {
+    out = std::string(trim_url(v.text));
+    return true;
+  }
+  if (v.kind == css_kind::kFunction) {
+    const std::string name = lower(v.text);
+    if (name != "url" && name != "src") return false;
+    const ComponentValue* only = nullptr;
+    for (const ComponentValue& c : v.children) {
+      if (c.kind == css_kind::kWhitespace) continue;
+      if (only != nullptr) return false;
+      only = &c;
+    }
+    if (only == nullptr || only->kind != css_kind::kString) return false;
+    out = std::string(trim_url(only->text));
+    return true;
+  }
+  if (v.kind == css_kind::kString) {
+    out = v.text;
+    return true;
+  }
+  return false;
+}
+
+MediaParseContext media_context(const SheetParseContext& context) {
+  MediaParseContext m;
+  m.names = context.environment.names;
+  m.host = context.environment.host;
+  m.features = context.features;
+  m.root_font_size = context.root_font_size;
+  return m;
+}
+
+// The media of a nested group: the current media's lists followed by the
+// new list; or the current media when the list has no queries.
+std::shared_ptr<RuleMedia> extend_media(const std::shared_ptr<RuleMedia>& current,
+                                        MediaQueryList list) {
+  if (list.queries.empty()) return current;
+  auto media = std::make_shared<RuleMedia>();
+  if (current) {
+    media->lists = current->lists;
+    media->matches = current->matches;
+  }
+  media->lists.push_back(std::move(list));
+  return media;
+}
+
+void add_style_rule(Stylesheet& sheet, css_parser::CssRule& rule, std::string_view base_url,
+                    SheetParseContext& context, const std::shared_ptr<RuleMedia>& media,
+                    bool& may_import) {
+  css_selector::Counters counters;
+  SelectorList selectors = css_selector::parse_selector_list(
+      *context.environment.names, rule.prelude, 0, context.document_mode, counters);
+  if (selectors.empty()) return;
+  auto style = std::make_shared<StyleRule>();
+  css_parser::parse_declarations(style->store, context.environment, rule.block.children, base_url);
+  style->base_url = std::string(base_url);
+  for (SharedSelector& selector : selectors) {
+    if (selector.use_count() > 1) selector = std::make_shared<Selector>(*selector);
+    selector->style = style;
+    selector->media = media;
+    css_selector::compute_specificity(*selector);
+    selector->order = static_cast<uint32_t>(sheet.entries.size());
+    selector->origin = sheet.origin;
+    selector->layered = sheet.layer_depth > 0 ? 1 : 0;
+    sheet.entries.push_back(std::move(selector));
+  }
+  may_import = false;
+}
+
+void parse_block(Stylesheet& sheet, const ComponentValue& block, std::string_view base_url,
+                 SheetParseContext& context, const std::shared_ptr<RuleMedia>& media) {
+  Stylesheet::parse(sheet, block.children, base_url, context, media, false);
+}
+
+void add_at_rule(Stylesheet& sheet, css_parser::CssRule& rule, std::string_view base_url,
+                 SheetParseContext& context, const std::shared_ptr<RuleMedia>& media,
+                 bool& may_import) {
+  const std::string name = lower(rule.name);
+  if (!style_host::accept_at_rule(context.environment.host, name)) return;
+  const StringId id = string_id::intern(*context.environment.names, name);
+  const bool has_block = rule.block.kind == css_kind::kBraceBlock;
+  if (id == names::kLayer) {
+    if (!has_block) return;
+    ++sheet.layer_depth;
+    parse_block(sheet, rule.block, base_url, context, media);
+    --sheet.layer_depth;
+    may_import = false;
+  } else if (id == names::kSupports) {
+    if (!has_block) return;
+    std::vector<ComponentValue> prelude = css_parser::consume_component_values(rule.prelude);
+    size_t cursor = 0;
+    bool result = false;
+    if (eval_supports(prelude, cursor, result, context)) {
+      while (cursor < prelude.size() && prelude[cursor].kind == css_kind::kWhitespace) ++cursor;
+      if (cursor == prelude.size() && result) parse_block(sheet, rule.block, base_url, context, media);
+    }
+    may_import = false;
+  } else if (id == names::kImport) {
+    if (!may_import || context.imports >= kMaxImports) return;
+    const std::vector<ComponentValue>& prelude = rule.prelude;
+    size_t p = 0;
+    while (p < prelude.size() && prelude[p].kind == css_kind::kWhitespace) ++p;
+    std::string url;
+    if (p >= prelude.size() || !import_url(prelude[p], url)) return;
+    std::string import_base(base_url);
+    const std::string text = style_host::import_css(context.environment.host, url, import_base);
+    std::vector<ComponentValue> rest(prelude.begin() + static_cast<std::ptrdiff_t>(p) + 1, prelude.end());
+    std::shared_ptr<RuleMedia> imported_media =
+        extend_media(media, media_query::parse_media_query_list(std::move(rest), media_context(context)));
+    ++context.imports;
+    if (text.empty()) return;
+    Stylesheet::parse(sheet, std::string_view(text), import_base, context, imported_media, true);
+  } else if (id == names::kMedia) {
+    if (!has_block) return;
+    MediaQueryList list = media_query::parse_media_query_list(rule.prelude, media_context(context));
+    parse_block(sheet, rule.block, base_url, context, extend_media(media, std::move(list)));
+    may_import = false;
+  }
+}
+
+}  // namespace
+
+void Stylesheet::parse(Stylesheet& sheet, SheetSource source, std::string_view base_url,
+                       SheetParseContext& context, std::shared_ptr<RuleMedia> media,
+                       bool top_level) {
+  if (context.nesting >= kMaxNesting) return;
+  ++context.nesting;
+  if (media) context.media_records.push_back(media);
+  std::vector<ComponentValue> values;
+  if (auto* bytes = std::get_if<std::string_view>(&source)) {
+    values = css_tokenizer::tokenize(css_parser::preprocess(encodings::decode_sheet(*bytes)));
+  } else {
+    values = std::move(std::get<std::vector<ComponentValue>>(source));
+  }
+  css_parser::ComponentValueStream stream(std::move(values));
+  std::vector<css_parser::CssRule> rules = css_parser::consume_rule_list(stream, top_level);
+  bool may_import = top_level;
+  for (css_parser::CssRule& rule : rules) {
+    if (rule.is_at_rule) {
+      add_at_rule(sheet, rule, base_url, context, media, may_import);
+    } else {
+      add_style_rule(sheet, rule, base_url, context, media, may_import);
+    }
+  }
+  --context.nesting;
+}
+
+}  // namespace vireolay::stylesheet

@@ -1,0 +1,70 @@
+#pragma once
+
+// Style sheets: the text of a sheet, or the contents of a block inside
+// one, read into shared selector entries that carry their rule's
+// declarations, media, specificity and source order. @media, @supports,
+// @layer and @import are interpreted; every other at-rule is skipped.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "vireolay/css_selector/selector.h"
+#include "vireolay/media_query/media_query.h"
+#include "vireolay/stylesheet/declarations.h"
+
+namespace vireolay::stylesheet {
+
+// The declarations of one rule, shared by the entries of its selectors.
+struct StyleRule {
+  DeclarationStore store;
+  std::string base_url;
+};
+
+// Bytes whose encoding is still to be detected, or the component values of
+// a block already read.
+using SheetSource = std::variant<std::string_view, std::vector<ComponentValue>>;
+
+// One per sheet text parsed for a document.
+struct SheetParseContext {
+  ParseEnvironment environment;
+  uint8_t document_mode = 0;  // 0 no-quirks, 1 quirks, 2 limited quirks
+  MediaFeatures features;
+  float root_font_size = 0;  // px; 0 when the document has no root or it is unknown
+  // Every media record a parse call was given, in call order.
+  std::vector<std::shared_ptr<RuleMedia>> media_records;
+  // Nested blocks and imports being read at this moment, and the imports
+  // read so far.
+  int32_t nesting = 0;
+  int32_t imports = 0;
+};
+
+// Blocks and imports nested deeper than this are skipped, so that a deep
+// sheet or an import cycle cannot exhaust the stack.
+inline constexpr int32_t kMaxNesting = 32;
+// More @import rules than this in one context are skipped: an import cycle
+// that fans out must not multiply the work.
+inline constexpr int32_t kMaxImports = 64;
+
+struct Stylesheet {
+  std::vector<SharedSelector> entries;
+  int32_t layer_depth = 0;
+  uint32_t origin = 0;
+
+  // Appends the rules of `source` to `sheet`.
+  static void parse(Stylesheet& sheet, SheetSource source, std::string_view base_url,
+                    SheetParseContext& context, std::shared_ptr<RuleMedia> media, bool top_level);
+};
+
+// Evaluates an @supports prelude from `cursor`; false when it does not
+// follow the grammar.
+bool eval_supports(const std::vector<ComponentValue>& values, size_t& cursor, bool& result,
+                   SheetParseContext& context);
+bool eval_supports_in_parens(const ComponentValue& value, bool& result, SheetParseContext& context);
+// The lower-cased identifier after any whitespace at `cursor` (left on it).
+std::string next_word(const std::vector<ComponentValue>& values, size_t& cursor);
+
+}  // namespace vireolay::stylesheet

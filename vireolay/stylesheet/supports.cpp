@@ -1,0 +1,90 @@
+#include "vireolay/css_parser/values.h"
+#include "vireolay/stylesheet/stylesheet.h"
+
+namespace vireolay::stylesheet {
+namespace {
+
+const ComponentValue& at(const std::vector<ComponentValue>& values, size_t i) {
+  static const ComponentValue empty;
+  return i < values.size() ? values[i] : empty;
+}
+
+void skip_whitespace(const std::vector<ComponentValue>& values, size_t& p) {
+  while (p < values.size() && values[p].kind == css_kind::kWhitespace) ++p;
+}
+
+}  // namespace
+
+std::string next_word(const std::vector<ComponentValue>& values, size_t& cursor) {
+  skip_whitespace(values, cursor);
+  const ComponentValue& v = at(values, cursor);
+  if (v.kind != css_kind::kIdent) return {};
+  std::string word = v.text;
+  for (char& c : word) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return word;
+}
+
+bool eval_supports(const std::vector<ComponentValue>& values, size_t& cursor, bool& result,
+                   SheetParseContext& context) {
+  if (next_word(values, cursor) == "not") {
+    ++cursor;
+    skip_whitespace(values, cursor);
+    bool operand = false;
+    if (!eval_supports_in_parens(at(values, cursor), operand, context)) return false;
+    ++cursor;
+    result = !operand;
+    return true;
+  }
+  skip_whitespace(values, cursor);
+  if (!eval_supports_in_parens(at(values, cursor), result, context)) return false;
+  ++cursor;
+  size_t look = cursor;
+  const std::string keyword = next_word(values, look);
+  if (keyword != "and" && keyword != "or") return true;
+  for (;;) {
+    look = cursor;
+    if (next_word(values, look) != keyword) return true;
+    cursor = look + 1;
+    skip_whitespace(values, cursor);
+    bool operand = false;
+    if (!eval_supports_in_parens(at(values, cursor), operand, context)) return false;
+    ++cursor;
+    result = keyword == "and" ? (result && operand) : (result || operand);
+  }
+}
+
+bool eval_supports_in_parens(const ComponentValue& value, bool& result, SheetParseContext& context) {
+  if (value.kind == css_kind::kParenBlock) {
+    const std::vector<ComponentValue>& inner = value.children;
+    {
+      size_t cursor = 0;
+      bool nested = false;
+      if (eval_supports(inner, cursor, nested, context)) {
+        skip_whitespace(inner, cursor);
+        if (cursor >= inner.size()) {
+          result = nested;
+          return true;
+        }
+      }
+    }
+    for (const ComponentValue& v : inner) {
+      if (v.kind == css_kind::kSemicolon) {
+        result = false;
+        return true;
+      }
+    }
+    DeclarationStore store;
+    css_parser::parse_declarations(store, context.environment, inner, "");
+    result = !store.declared.empty();
+    return true;
+  }
+  if (value.kind == css_kind::kFunction) {
+    result = false;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace vireolay::stylesheet

@@ -1,0 +1,152 @@
+#include "vireolay/stylesheet/declarations.h"
+
+#include <gtest/gtest.h>
+
+#include "vireolay/css_parser/component_values.h"
+#include "vireolay/css_parser/values.h"
+
+namespace vireolay {
+namespace {
+
+struct Seen {
+  std::string name;
+  std::string value;
+  bool important;
+  uint8_t overlay;
+};
+
+class DeclarationsTest : public ::testing::Test {
+ protected:
+  DeclarationsTest() {
+    environment.names = names.get();
+    environment.properties = {this, record};
+  }
+  static void record(const void* self, DeclarationStore& store, StringTable& table, StringId property,
+                     std::vector<ComponentValue> value, std::string_view base_url, bool important,
+                     const StyleHost* host) {
+    auto* t = const_cast<DeclarationsTest*>(static_cast<const DeclarationsTest*>(self));
+    t->seen.push_back({*string_id::resolve(table, property),
+                       css_parser::serialize_component_values(value, -1, true), important,
+                       store.animation_overlay});
+    style::store_raw_value(nullptr, store, table, property, std::move(value), base_url, important, host);
+  }
+  void parse(std::string_view text) {
+    css_parser::parse_declarations(store, environment,
+                                   css_parser::parse_component_values(text, css_parser::kGroup), "");
+  }
+  std::string names_seen() {
+    std::string out;
+    for (const Seen& s : seen) out += (out.empty() ? "" : ",") + s.name;
+    return out;
+  }
+
+  std::shared_ptr<StringTable> names = string_id::new_table();
+  ParseEnvironment environment;
+  DeclarationStore store;
+  std::vector<Seen> seen;
+};
+
+TEST_F(DeclarationsTest, WhichDeclarationsReachTheParser) {
+  struct {
+    const char* block;
+    const char* names;
+  } cases[] = {
+      {"color:red;;;background:blue", "color,background"},
+      {"color red; width: 1px", "width"},
+      {"COLOR: red", "color"},
+      {"--Main-Color: x", "--Main-Color"},
+      {"@media x { a: b } color: red; @foo; width: 1px", "color,width"},
+      {"& .x { color: blue } width: 1px", "width"},
+      {".x { color: blue } width: 1px", ""},
+      {".x { color: blue }; width: 1px", "width"},
+      {"   \n ", ""},
+      {"color:", "color"},
+      {"} width: 1px; height: 2px", "height"},
+      {"12px; width: 1px", "width"},
+  };
+  for (const auto& c : cases) {
+    seen.clear();
+    parse(c.block);
+    EXPECT_EQ(names_seen(), c.names) << c.block;
+  }
+}
+
+TEST_F(DeclarationsTest, ImportanceNeedsAdjacentMarker) {
+  parse("width:1px!IMPORTANT; height: 1px ! important; top: 1px !important  ; left: !important");
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_TRUE(seen[0].important);
+  EXPECT_EQ(seen[0].value, "1px");
+  EXPECT_FALSE(seen[1].important);
+  EXPECT_EQ(seen[1].value, "1px ! important");
+  EXPECT_TRUE(seen[2].important);
+  EXPECT_EQ(seen[2].value, "1px");
+  EXPECT_TRUE(seen[3].important);
+  EXPECT_EQ(seen[3].value, "");
+}
+
+TEST_F(DeclarationsTest, AnimationOverlayFlagHoldsForTheRestOfTheBlockOnly) {
+  parse("width: 1px; -vl-anim: 1; opacity: 0");
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].overlay, 0);
+  EXPECT_EQ(seen[1].overlay, 1);
+  EXPECT_EQ(seen[2].overlay, 1);
+  EXPECT_EQ(store.animation_overlay, 0);
+  seen.clear();
+  parse("-VL-ANIM: 1; opacity: 0");
+  EXPECT_EQ(seen[1].overlay, 0);  // the marker is compared before case folding
+  store.animation_overlay = 1;
+  parse("opacity: 1");
+  EXPECT_EQ(store.animation_overlay, 1);
+}
+
+TEST_F(DeclarationsTest, StoreKeepsImportantAgainstLaterNormal) {
+  environment.properties = {};
+  parse("color: red !important; color: blue; width: 1px; width: 2px");
+  const StringId color = string_id::intern(*names, "color");
+  const StringId width = string_id::intern(*names, "width");
+  ASSERT_EQ(store.declared.count(color), 1u);
+  EXPECT_EQ(store.declared[color].values.at(0).text, "red");
+  EXPECT_EQ(store.declared[width].values.at(0).number, 2);
+  EXPECT_EQ(store.declared[width].order, 3u);
+  EXPECT_EQ(store.order_counter, 3u);
+}
+
+TEST_F(DeclarationsTest, NulAndLineEndingsReadAsTheirReplacements) {
+  environment.properties = {};
+  parse(std::string_view("--a: x\0y", 8));
+  const StringId a = string_id::intern(*names, "--a");
+  ASSERT_EQ(store.declared.count(a), 1u);
+  EXPECT_EQ(store.declared[a].values.at(0).text, "x\xEF\xBF\xBDy");
+}
+
+bool refuse_sticky(void*, std::string_view name, const std::vector<ComponentValue>& value) {
+  return !(name == "position" && value.size() == 1 && value[0].text == "sticky");
+}
+
+TEST_F(DeclarationsTest, HostVetoDropsOnlyThatDeclaration) {
+  DocumentContainerOps ops{};
+  ops.allow_declaration = refuse_sticky;
+  StyleHost host;
+  host.container = {nullptr, &ops};
+  environment.host = &host;
+  parse("position: sticky !important; top: 0; position: relative");
+  EXPECT_EQ(names_seen(), "top,position");
+}
+
+TEST(RawValues, Validity) {
+  struct {
+    const char* text;
+    bool valid;
+  } cases[] = {
+      {"a b", true},       {"a ; b", false},   {"a ! b", false}, {"f(!)", true},
+      {"f(;)", true},      {"foo()", false},   {"()", false},    {"f(a])", false},
+      {"[a]", true},       {"{}", false},      {"'a\n", false},  {"url(a b)", false},
+  };
+  for (const auto& c : cases) {
+    auto values = css_parser::parse_component_values(c.text, css_parser::kGroupAndStrip);
+    EXPECT_EQ(style::is_valid_raw_value(values), c.valid) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace vireolay
