@@ -614,4 +614,40 @@ AllocResult<uint32_t> ElementArrays::move_values_without(ElementArrayKey src, ui
     return *fresh;
 }
 
+// --- key search ----------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kScannedKeyLists = 32;
+
+// The identity of a key in 64 bits: the tag with the inline payload or the
+// heap index, so that equal identities are equal keys.
+uint64_t key_identity(const PropertyKey& k) {
+    uint64_t low = (k.tag() == Tag::SmallString || k.tag() == Tag::Integer) ? k.value.payload() : k.value.heap_index();
+    return uint64_t(uint8_t(k.tag())) << 56 | low;
+}
+
+uint64_t list_identity(ElementArrayKey cls, uint32_t index) { return uint64_t(uint8_t(cls)) << 32 | index; }
+
+}  // namespace
+
+std::optional<uint32_t> ElementArrays::find_key(ElementArrayKey cls, uint32_t index, std::span<const PropertyKey> keys,
+                                                PropertyKey key) {
+    if (keys.size() < kScannedKeyLists) {
+        for (uint32_t i = 0; i < keys.size(); ++i)
+            if (keys[i] == key) return i;
+        return std::nullopt;
+    }
+    KeyPositions& index_of = key_indexes_[list_identity(cls, index)];
+    // Slots below a shape's key count never change while the index lives
+    // (in-place removal forgets it), so indexing only grows.
+    for (; index_of.covered < keys.size(); ++index_of.covered)
+        index_of.positions.try_emplace(key_identity(keys[index_of.covered]), index_of.covered);
+    auto it = index_of.positions.find(key_identity(key));
+    if (it == index_of.positions.end() || it->second >= keys.size()) return std::nullopt;
+    return it->second;
+}
+
+void ElementArrays::forget_key_index(ElementArrayKey cls, uint32_t index) { key_indexes_.erase(list_identity(cls, index)); }
+
 }  // namespace korva

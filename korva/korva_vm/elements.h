@@ -303,7 +303,23 @@ public:
     AllocResult<uint32_t> move_values_without(ElementArrayKey src, uint32_t index, ElementArrayKey target,
                                               uint32_t len, uint32_t r);
 
+    // --- key search -----------------------------------------------------
+    // The position of `key` among `keys`, the first keys of list (cls,
+    // index). Lists of 32 keys or more are searched through a position index
+    // kept per list and built as far as it is needed.
+    std::optional<uint32_t> find_key(ElementArrayKey cls, uint32_t index, std::span<const PropertyKey> keys,
+                                     PropertyKey key);
+    // Drops the position index of a list whose keys moved in place.
+    void forget_key_index(ElementArrayKey cls, uint32_t index);
+    // Drops every position index (the collector renumbers key lists).
+    void forget_key_indexes() { key_indexes_.clear(); }
+
 private:
+    struct KeyPositions {
+        std::unordered_map<uint64_t, uint32_t> positions;
+        uint32_t covered = 0;  // slots 0 .. covered-1 are indexed
+    };
+    std::unordered_map<uint64_t, KeyPositions> key_indexes_;
     ElementArray values_[kStoredClassCount];
     PropertyKeyArray keys_[kStoredClassCount];
 };

@@ -86,9 +86,7 @@ std::optional<uint32_t> OrdinaryObject::find_property(Agent& agent, uint32_t obj
     const OrdinaryObject& o = record(agent, object);
     const ObjectShapeRecord& s = agent.heap.shapes[o.shape];
     std::span<const PropertyKey> keys = agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count);
-    for (uint32_t i = 0; i < keys.size(); ++i)
-        if (keys[i] == key) return i;
-    return std::nullopt;
+    return agent.heap.elements.find_key(s.keys_class, s.keys, keys, key);
 }
 
 std::optional<StoredProperty> OrdinaryObject::get_own_property(Agent& agent, uint32_t object, PropertyKey key) {
@@ -317,6 +315,7 @@ bool ordinary_delete(Agent& agent, Value owner, uint32_t object, PropertyKey key
     if (s.keys_class != ElementArrayKey::Empty && heap.shapes.links_of(w).parent == 0) {
         // The object's own shape: remove the key in place.
         heap.global_binding_stamp.storage_class = kNoElementClass;
+        heap.elements.forget_key_index(s.keys_class, s.keys);
         std::span<PropertyKey> keys = heap.elements.key_slots(s.keys_class, s.keys);
         std::copy(keys.begin() + r + 1, keys.begin() + n, keys.begin() + r);
         keys[n - 1] = vacant_key();

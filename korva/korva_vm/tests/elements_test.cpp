@@ -475,3 +475,26 @@ TEST(ElementArrays, CloneItemCopiesTheWholeItem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyLists, LongListsAreSearchedThroughAPositionIndex) {
+    ElementArrays a;
+    std::vector<PropertyKey> keys = named_keys(40);
+    auto list = a.push_keys(K::E6, keys);
+    std::span<const PropertyKey> all = a.get_keys(K::E6, *list, 40);
+    EXPECT_EQ(a.find_key(K::E6, *list, all, keys[37]), 37u);
+    // A shorter shape on the same list does not see the later keys.
+    EXPECT_EQ(a.find_key(K::E6, *list, all.first(35), keys[37]), std::nullopt);
+    EXPECT_EQ(a.find_key(K::E6, *list, all.first(35), keys[34]), 34u);
+    EXPECT_EQ(a.find_key(K::E6, *list, all, PropertyKey{Value::integer(99)}), std::nullopt);
+    // Keys moved in place are found again once the index is forgotten.
+    std::span<PropertyKey> slots = a.key_slots(K::E6, *list);
+    std::swap(slots[0], slots[39]);
+    a.forget_key_index(K::E6, *list);
+    EXPECT_EQ(a.find_key(K::E6, *list, all, keys[39]), 0u);
+    // Short lists are scanned.
+    EXPECT_EQ(a.find_key(K::E6, *list, all.first(3), keys[1]), 1u);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // each checked against a plain model of its properties after every step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,8 +34,8 @@ struct ModelObject {
 
 class RandomObjects {
 public:
-    explicit RandomObjects(uint32_t seed) : rng_(seed) {
-        for (int i = 0; i < 22; ++i) keys_.push_back(PropertyKey{Value::small_string("p" + std::to_string(i))});
+    RandomObjects(uint32_t seed, int named_keys) : rng_(seed) {
+        for (int i = 0; i < named_keys; ++i) keys_.push_back(PropertyKey{Value::small_string("p" + std::to_string(i))});
         keys_.push_back(PropertyKey{Value::integer(0)});
         keys_.push_back(PropertyKey{Value::integer(7)});
         keys_.push_back(PropertyKey{Value::heap(Tag::Symbol, 3)});
@@ -55,6 +56,12 @@ public:
         else if (op < 985) make_prototype(o);
         else if (op < 995) ASSERT_TRUE(OrdinaryObject::make_shape_unique(agent_, o.index));
         else lock(o);
+    }
+
+    size_t largest() const {
+        size_t n = 0;
+        for (const ModelObject& o : objects_) n = std::max(n, o.properties.size());
+        return n;
     }
 
     void check_all() {
@@ -174,19 +181,34 @@ private:
     std::vector<ModelObject> objects_;
 };
 
-TEST(RandomObjectModel, EveryObjectMatchesItsModelAfterEveryStep) {
+void run_model(int named_keys, int steps, size_t* largest) {
     for (uint32_t seed : {1u, 2u, 3u, 20261221u}) {
-        RandomObjects run(seed);
-        for (int step = 0; step < 3000; ++step) {
+        RandomObjects run(seed, named_keys);
+        for (int step = 0; step < steps; ++step) {
             run.step();
-            if (HasFatalFailure()) return;
+            if (::testing::Test::HasFatalFailure()) return;
             run.check_all();
-            if (HasFailure()) {
+            if (::testing::Test::HasFailure()) {
                 ADD_FAILURE() << "seed " << seed << " step " << step;
                 return;
             }
         }
+        *largest = std::max(*largest, run.largest());
     }
+}
+
+// Objects of up to about 25 keys: classes E1 to E6 and back.
+TEST(RandomObjectModel, EveryObjectMatchesItsModelAfterEveryStep) {
+    size_t largest = 0;
+    run_model(22, 3000, &largest);
+    EXPECT_GE(largest, 17u);  // the run crossed into E6
+}
+
+// Larger objects, whose keys are found through the position index.
+TEST(RandomObjectModel, LargeObjectsMatchTheirModel) {
+    size_t largest = 0;
+    run_model(90, 3000, &largest);
+    EXPECT_GE(largest, 40u);
 }
 
 }  // namespace
