@@ -1,0 +1,68 @@
+#include <array>
+#include <mutex>
+
+#include "vireolay/base/invariant.h"
+#include "vireolay/style/value_items.h"
+
+namespace vireolay::style {
+namespace {
+
+struct Shorthand {
+  StringId id;
+  std::vector<std::string_view> longhands;
+};
+
+const std::vector<Shorthand>& table() {
+  static const std::vector<Shorthand> rows = {
+      {146, {"background-color", "background-position-x", "background-position-y", "background-repeat",
+             "background-attachment", "background-image", "background-image-baseurl", "background-size",
+             "background-origin", "background-clip"}},
+      {159, {"border-top-width", "border-right-width", "border-bottom-width", "border-left-width",
+             "border-top-style", "border-right-style", "border-bottom-style", "border-left-style",
+             "border-top-color", "border-right-color", "border-bottom-color", "border-left-color"}},
+      {160, {"border-top-width", "border-right-width", "border-bottom-width", "border-left-width"}},
+      {161, {"border-top-style", "border-right-style", "border-bottom-style", "border-left-style"}},
+      {162, {"border-top-color", "border-right-color", "border-bottom-color", "border-left-color"}},
+      {166, {"border-top-width", "border-top-style", "border-top-color"}},
+      {167, {"border-right-width", "border-right-style", "border-right-color"}},
+      {168, {"border-bottom-width", "border-bottom-style", "border-bottom-color"}},
+      {169, {"border-left-width", "border-left-style", "border-left-color"}},
+      {197, {"list-style-image", "list-style-image-baseurl", "list-style-position", "list-style-type"}},
+      {202, {"margin-top", "margin-right", "margin-bottom", "margin-left"}},
+      {207, {"padding-top", "padding-right", "padding-bottom", "padding-left"}},
+      {212, {"font-style", "font-variant", "font-variant-numeric", "font-weight", "font-size", "line-height",
+             "font-family"}},
+      {219, {"text-decoration-color", "text-decoration-line", "text-decoration-style",
+             "text-decoration-thickness"}},
+      {224, {"text-emphasis-style", "text-emphasis-color"}},
+      {265, {"flex-grow", "flex-shrink", "flex-basis"}},
+      {266, {"flex-direction", "flex-wrap"}},
+  };
+  return rows;
+}
+
+}  // namespace
+
+std::span<const StringId> shorthand_longhands(StringId property) {
+  // Every longhand is a built-in name, so its id is the same in every table.
+  static std::once_flag once;
+  static std::vector<std::pair<StringId, std::vector<StringId>>> ids;
+  std::call_once(once, [] {
+    const std::shared_ptr<StringTable> names = string_id::new_table();
+    for (const Shorthand& row : table()) {
+      std::vector<StringId> longhands;
+      for (std::string_view name : row.longhands) {
+        const StringId id = string_id::intern(*names, name);
+        if (id >= names::kBuiltinCount) invariant_failed("style::shorthand_longhands: a built-in longhand");
+        longhands.push_back(id);
+      }
+      ids.emplace_back(row.id, std::move(longhands));
+    }
+  });
+  for (const auto& [id, longhands] : ids) {
+    if (id == property) return longhands;
+  }
+  return {};
+}
+
+}  // namespace vireolay::style
