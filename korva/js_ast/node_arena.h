@@ -1,0 +1,73 @@
+#pragma once
+// Storage of one syntax tree: nodes and node lists are carved from blocks of
+// the metered allocator and released all at once with the tree. Nodes are
+// plain records (trivially destructible), so freeing the blocks frees the
+// whole tree without a walk, however deep it is.
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+namespace korva::js_ast {
+
+// An owned list of the tree: items held in place in the tree's storage.
+template <class T>
+struct List {
+  T* data = nullptr;
+  uint32_t count = 0;
+
+  uint32_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  T* begin() const { return data; }
+  T* end() const { return data + count; }
+  T& operator[](uint32_t i) const { return data[i]; }
+};
+
+class NodeArena {
+ public:
+  NodeArena() = default;
+  NodeArena(const NodeArena&) = delete;
+  NodeArena& operator=(const NodeArena&) = delete;
+  ~NodeArena();
+
+  void* allocate(uint32_t size, uint32_t align);
+
+  template <class T, class... Args>
+  T* make(Args&&... args) {
+    static_assert(std::is_trivially_destructible_v<T>, "tree nodes are freed without destructors");
+    void* p = allocate(static_cast<uint32_t>(sizeof(T)), static_cast<uint32_t>(alignof(T)));
+    return new (p) T{static_cast<Args&&>(args)...};
+  }
+
+  template <class T>
+  List<T> list(const std::vector<T>& items) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    List<T> out;
+    if (items.empty()) return out;
+    void* p = allocate(static_cast<uint32_t>(sizeof(T) * items.size()), static_cast<uint32_t>(alignof(T)));
+    std::memcpy(p, items.data(), sizeof(T) * items.size());
+    out.data = static_cast<T*>(p);
+    out.count = static_cast<uint32_t>(items.size());
+    return out;
+  }
+
+  // Bytes taken from the metered allocator, block headers excluded.
+  uint64_t reserved_bytes() const { return reserved_; }
+
+ private:
+  struct Block {
+    Block* next;
+    uint32_t size;
+  };
+  static constexpr uint32_t kFirstBlock = 4096;
+  static constexpr uint32_t kMaxBlock = 1u << 20;
+
+  Block* head_ = nullptr;
+  char* cursor_ = nullptr;
+  char* limit_ = nullptr;
+  uint32_t next_block_ = kFirstBlock;
+  uint64_t reserved_ = 0;
+};
+
+}  // namespace korva::js_ast

@@ -1,0 +1,372 @@
+// Functions, arrow functions, parameters and object-literal properties.
+#include "korva/js_parser/js/kinds.h"
+#include "korva/js_parser/parser.h"
+#include "korva/js_parser/parser_diagnostics.h"
+
+namespace korva::js_parser {
+
+using namespace js_ast;
+
+namespace {
+
+
+FunctionType function_type(FunctionSyntaxKind kind, bool has_body) {
+  switch (kind) {
+    case FunctionSyntaxKind::Declaration:
+    case FunctionSyntaxKind::ExportDeclaration:
+      return has_body ? FunctionType::FunctionDeclaration : FunctionType::TSDeclareFunction;
+    case FunctionSyntaxKind::DeclareDeclaration:
+      return FunctionType::TSDeclareFunction;
+    default:
+      return has_body ? FunctionType::FunctionExpression : FunctionType::TSEmptyBodyFunctionExpression;
+  }
+}
+
+}  // namespace
+
+Statement Parser::parse_function_declaration(uint32_t start, bool is_async, bool single_statement) {
+  expect(Kind::Function);  // `async` was consumed by the caller
+  const bool generator = eat(Kind::Star);
+  auto id = parse_function_id(FunctionSyntaxKind::Declaration, is_async, generator);
+  Function* f = parse_function_rest(start, id, is_async, generator, FunctionSyntaxKind::Declaration,
+                                    FormalParameterKind::FormalParameter);
+  if (single_statement) {
+    const Span label{start, f->params->span.end};
+    if (is_async) error(diagnostics::async_function_declaration_position(label));
+    else if (generator) error(diagnostics::generator_declaration_position(label));
+  }
+  return {StatementTag::FunctionDeclaration, f};
+}
+
+std::optional<BindingIdentifier> Parser::parse_function_id(FunctionSyntaxKind kind, bool is_async, bool is_generator) {
+  const Kind k = cur_kind();
+  if (k == Kind::Ident || k == Kind::Await || k == Kind::Yield || is_contextual(k)) {
+    uint8_t flags = ctx_;
+    if (kind == FunctionSyntaxKind::Expression) {
+      flags = static_cast<uint8_t>(flags & ~(ctx::Await | ctx::Yield));
+      if (is_async) flags |= ctx::Await;
+      if (is_generator) flags |= ctx::Yield;
+    }
+    check_identifier(k, flags, cur_span());
+    BindingIdentifier id;
+    id.span = cur_span();
+    id.name = lexer_.name_text(token_);
+    bump();
+    return id;
+  }
+  if (kind == FunctionSyntaxKind::Declaration) {
+    if (is_reserved_word(k)) expect_fail(Kind::Ident);
+    else if (k == Kind::LParen) error(diagnostics::expected_function_name(cur_span()));
+  }
+  return std::nullopt;
+}
+
+Function* Parser::parse_function_rest(uint32_t start, std::optional<BindingIdentifier> id, bool is_async,
+                                      bool is_generator, FunctionSyntaxKind kind, FormalParameterKind pkind) {
+  const uint8_t saved = ctx_;
+  ctx_ = static_cast<uint8_t>((ctx_ & ~(ctx::Yield | ctx::Await)) | ctx::In);
+  if (is_generator) ctx_ |= ctx::Yield;
+  if (is_async) ctx_ |= ctx::Await;
+  Function* f = make<Function>();
+  if (id) {
+    f->id = *id;
+    f->has_id = true;
+  }
+  f->params = parse_formal_parameters(kind, pkind);
+  if (at(Kind::LCurly) || kind == FunctionSyntaxKind::Expression) {
+    f->body = parse_function_body();
+  } else if (!has_fatal()) {
+    set_fatal_error(diagnostics::expected_function_body({start, prev_end_}));
+  }
+  ctx_ = static_cast<uint8_t>((ctx_ & ~(ctx::In | ctx::Yield | ctx::Await)) |
+                              (saved & (ctx::In | ctx::Yield | ctx::Await)));
+  f->span = {start, prev_end_};
+  f->type = function_type(kind, f->body != nullptr);
+  f->generator = is_generator;
+  f->async = is_async;
+  return f;
+}
+
+FormalParameters* Parser::parse_formal_parameters(FunctionSyntaxKind kind, FormalParameterKind pkind) {
+  (void)kind;
+  const uint32_t start = token_.start;
+  const Span open = cur_span();
+  expect(Kind::LParen);
+  std::vector<FormalParameter> items;
+  FormalParameterRest* rest = nullptr;
+  bool first = true;
+  while (!at(Kind::RParen) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
+    if (!first) {
+      if (!at(Kind::Comma)) {
+        set_fatal_error(diagnostics::expected_one_of_two(",", ")", to_str(cur_kind()), cur_span(), open));
+        break;
+      }
+      const Span comma = cur_span();
+      bump();
+      if (at(Kind::RParen)) {
+        if (rest && !(ctx_ & ctx::Ambient))
+          error(diagnostics::trailing_comma_not_allowed("A rest parameter or binding pattern", comma));
+        break;
+      }
+    }
+    first = false;
+    if (rest) {
+      set_fatal_error(diagnostics::rest_parameter_not_last(rest->span));
+      break;
+    }
+    const uint32_t pstart = token_.start;
+    if (at(Kind::At)) {
+      set_fatal_error(diagnostics::not_supported_yet("Decorators are", cur_span()));
+      break;
+    }
+    if (at(Kind::Dot3)) {
+      rest = make<FormalParameterRest>();
+      bump();
+      const uint32_t tstart = token_.start;
+      BindingPattern target = parse_binding_target();
+      const uint8_t saved = ctx_;
+      ctx_ |= ctx::In;
+      BindingPattern pattern = parse_binding_default(tstart, target);
+      ctx_ = saved;
+      if (pattern.tag == BindingTag::Assignment)
+        error(diagnostics::rest_element_with_initializer(pattern.as<AssignmentPattern>()->span));
+      rest->rest.span = {pstart, prev_end_};
+      rest->rest.argument = pattern;
+      rest->span = {pstart, prev_end_};
+      continue;
+    }
+    FormalParameter p;
+    BindingPattern target = parse_binding_target();
+    const uint8_t saved = ctx_;
+    ctx_ |= ctx::In;
+    if (eat(Kind::Eq)) {
+      Expression* init = make<Expression>();
+      *init = parse_assignment_expression(true);
+      p.initializer = init;
+    }
+    ctx_ = saved;
+    p.pattern = target;
+    p.span = {pstart, prev_end_};
+    items.push_back(p);
+  }
+  expect(Kind::RParen);
+  FormalParameters* params = make<FormalParameters>();
+  params->span = {start, prev_end_};
+  params->kind = pkind;
+  params->items = list(items);
+  params->rest = rest;
+  return params;
+}
+
+FunctionBody* Parser::parse_function_body() {
+  const uint32_t start = token_.start;
+  expect(Kind::LCurly);
+  const uint8_t saved = ctx_;
+  ctx_ = static_cast<uint8_t>((ctx_ | ctx::Return) & ~ctx::TopLevel);
+  std::vector<Directive> directives;
+  std::vector<Statement> statements;
+  parse_statement_list(directives, statements);
+  ctx_ = saved;
+  if (!at(Kind::RCurly)) expect_fail(Kind::RCurly);
+  bump();
+  FunctionBody* body = make<FunctionBody>();
+  body->span = {start, prev_end_};
+  body->directives = list(directives);
+  body->statements = list(statements);
+  return body;
+}
+
+Parser::ArrowHead Parser::parse_arrow_head() {
+  ArrowHead head{token_.start, false, nullptr};
+  const uint8_t saved = ctx_;
+  if (at(Kind::Async)) {
+    bump();
+    head.is_async = true;
+    ctx_ |= ctx::Await;
+  }
+  head.params = parse_formal_parameters(FunctionSyntaxKind::Expression, FormalParameterKind::ArrowFormalParameters);
+  ctx_ = static_cast<uint8_t>((ctx_ & ~ctx::Await) | (saved & ctx::Await));
+  if (token_.on_new_line) error(diagnostics::line_terminator_before_arrow(cur_span()));
+  expect(Kind::Arrow);
+  return head;
+}
+
+Expression Parser::parse_simple_arrow(uint32_t start, IdentifierReference* ident, bool is_async, bool allow_return_type) {
+  FormalParameter p;
+  BindingIdentifier* b = make<BindingIdentifier>();
+  b->span = ident->span;
+  b->name = ident->name;
+  p.span = ident->span;
+  p.pattern = {BindingTag::Identifier, b};
+  FormalParameters* params = make<FormalParameters>();
+  params->span = ident->span;
+  params->kind = FormalParameterKind::ArrowFormalParameters;
+  params->items = list(std::vector<FormalParameter>{p});
+  if (token_.on_new_line) error(diagnostics::line_terminator_before_arrow(cur_span()));
+  expect(Kind::Arrow);
+  return parse_arrow_body({start, is_async, params}, allow_return_type);
+}
+
+Expression Parser::parse_arrow_body(ArrowHead head, bool allow_return_type) {
+  const uint8_t saved = ctx_;
+  ctx_ = static_cast<uint8_t>(ctx_ & ~(ctx::Yield | ctx::Await));
+  if (head.is_async) ctx_ |= ctx::Await;
+  ArrowFunctionExpression* a = make<ArrowFunctionExpression>();
+  a->params = head.params;
+  a->async = head.is_async;
+  if (at(Kind::LCurly)) {
+    a->body = parse_function_body();
+  } else {
+    ctx_ &= static_cast<uint8_t>(~ctx::TopLevel);
+    Expression e = parse_assignment_expression(allow_return_type);
+    const Span es = *static_cast<const Span*>(e.node);
+    ExpressionStatement* s = make<ExpressionStatement>();
+    s->span = es;
+    s->expression = e;
+    FunctionBody* body = make<FunctionBody>();
+    body->span = es;
+    body->statements = list(std::vector<Statement>{{StatementTag::ExpressionStatement, s}});
+    a->body = body;
+    a->expression = true;
+  }
+  ctx_ = saved;
+  a->span = {head.start, prev_end_};
+  return {ExpressionTag::ArrowFunctionExpression, a};
+}
+
+ObjectPropertyKind Parser::parse_object_property() {
+  const uint32_t start = token_.start;
+  if (at(Kind::Dot3)) {
+    bump();
+    SpreadElement* s = make<SpreadElement>();
+    s->argument = parse_assignment_expression(true);
+    s->span = {start, prev_end_};
+    return {ObjectPropertyTag::Spread, s};
+  }
+  PropertyModifiers modifiers;
+  parse_property_modifiers(modifiers);
+  bool is_async = false;
+  auto check_modifiers = [&](bool async_allowed) {
+    for (uint8_t i = 0; i < modifiers.count; ++i) {
+      if (async_allowed && modifiers.kinds[i] == Kind::Async) {
+        is_async = true;
+        continue;
+      }
+      error(diagnostics::modifier_not_allowed(to_str(modifiers.kinds[i]), modifiers.spans[i], async_allowed));
+    }
+  };
+  if ((at(Kind::Get) || at(Kind::Set)) && modifiers.count == 0 && at_accessor_key()) {
+    const PropertyKind pk = at(Kind::Get) ? PropertyKind::Get : PropertyKind::Set;
+    bump();
+    return parse_object_accessor(start, pk);
+  }
+  const bool generator = eat(Kind::Star);
+  const Kind key_kind = cur_kind();
+  const bool may_be_reference = key_kind == Kind::Ident || is_contextual(key_kind) ||
+                                (key_kind == Kind::Yield && !(ctx_ & ctx::Yield)) ||
+                                (key_kind == Kind::Await && !(ctx_ & ctx::Await));
+  const Token key_token = token_;
+  bool computed = false;
+  PropertyName key = parse_property_name(&computed);
+  ObjectProperty* p = make<ObjectProperty>();
+  p->key = key;
+  p->computed = computed;
+  if (generator || at(Kind::LParen) || at(Kind::LAngle)) {
+    check_modifiers(true);
+    if (at(Kind::LAngle)) {
+      set_fatal_error(diagnostics::not_supported_yet("TypeScript type syntax is", cur_span()));
+      return {ObjectPropertyTag::Property, p};
+    }
+    Function* f = parse_function_rest(token_.start, std::nullopt, is_async, generator, FunctionSyntaxKind::ObjectMethod,
+                                      FormalParameterKind::UniqueFormalParameters);
+    p->method = true;
+    p->value = {ExpressionTag::FunctionExpression, f};
+    p->span = {start, prev_end_};
+    return {ObjectPropertyTag::Property, p};
+  }
+  check_modifiers(false);
+  if (may_be_reference && !computed && !at(Kind::Colon)) {
+    if (key.tag != static_cast<uint8_t>(PropertyNameTag::StaticIdentifier)) {
+      unexpected();
+      return {ObjectPropertyTag::Property, p};
+    }
+    IdentifierName* name = key.as<IdentifierName>();
+    check_identifier(key_kind, ctx_, name->span);
+    if (key_kind == Kind::Await && !(ctx_ & ctx::Await)) await_as_identifier_ = true;
+    (void)key_token;
+    IdentifierReference* ref = make<IdentifierReference>();
+    ref->span = name->span;
+    ref->name = name->name;
+    if (at(Kind::Eq)) {
+      bump();
+      AssignmentTargetWithDefault* cover = make<AssignmentTargetWithDefault>();
+      cover->binding = {TargetTag::Identifier, ref};
+      cover->init = parse_assignment_expression(true);
+      cover->span = {start, prev_end_};
+      shorthand_initializers_[start] = cover;
+    }
+    p->shorthand = true;
+    p->value = {ExpressionTag::IdentifierReference, ref};
+    p->span = {start, prev_end_};
+    return {ObjectPropertyTag::Property, p};
+  }
+  expect(Kind::Colon);
+  p->value = parse_assignment_expression(true);
+  p->span = {start, prev_end_};
+  return {ObjectPropertyTag::Property, p};
+}
+
+// Modifier words in front of an object-literal key: a word followed, on the
+// same line, by something that can begin a key (or `*`).
+[[gnu::noinline]] void Parser::parse_property_modifiers(PropertyModifiers& out) {
+  for (;;) {
+    const Kind k = cur_kind();
+    if (k != Kind::Async && k != Kind::Static && k != Kind::Public && k != Kind::Private && k != Kind::Protected &&
+        k != Kind::Readonly && k != Kind::Declare && k != Kind::Abstract && k != Kind::Override &&
+        k != Kind::Accessor && k != Kind::Export && k != Kind::Default && k != Kind::In && k != Kind::Out &&
+        k != Kind::Const)
+      return;
+    const Token next = peek_token();
+    const bool key_follows = !next.on_new_line &&
+                             (next.kind == Kind::Ident || is_keyword_kind(next.kind) || is_numeric_kind(next.kind) ||
+                              next.kind == Kind::Str || next.kind == Kind::LBrack || next.kind == Kind::Star ||
+                              next.kind == Kind::PrivateIdentifier);
+    if (!key_follows) return;
+    if (out.count < 4) {
+      out.kinds[out.count] = k;
+      out.spans[out.count] = cur_span();
+      ++out.count;
+    }
+    bump();
+  }
+}
+
+// After `get` or `set`: whether the next token begins a property name.
+[[gnu::noinline]] bool Parser::at_accessor_key() {
+  const Kind k = peek_token().kind;
+  return k == Kind::Ident || is_keyword_kind(k) || is_numeric_kind(k) || k == Kind::Str || k == Kind::LBrack ||
+         k == Kind::PrivateIdentifier;
+}
+
+ObjectPropertyKind Parser::parse_object_accessor(uint32_t start, PropertyKind kind) {
+  bool computed = false;
+  ObjectProperty* p = make<ObjectProperty>();
+  p->key = parse_property_name(&computed);
+  p->computed = computed;
+  Function* f = parse_function_rest(token_.start, std::nullopt, false, false, FunctionSyntaxKind::ObjectMethod,
+                                    FormalParameterKind::UniqueFormalParameters);
+  const FormalParameters* params = f->params;
+  if (kind == PropertyKind::Get) {
+    if (!params->items.empty() || params->rest) error(diagnostics::getter_with_parameters(params->span));
+  } else if (params->rest) {
+    error(diagnostics::setter_rest_parameter(params->rest->span));
+  } else if (params->items.size() != 1) {
+    error(diagnostics::setter_parameter_count(params->span, params->items.size() > 1));
+  }
+  p->kind = kind;
+  p->value = {ExpressionTag::FunctionExpression, f};
+  p->span = {start, prev_end_};
+  return {ObjectPropertyTag::Property, p};
+}
+
+}  // namespace korva::js_parser

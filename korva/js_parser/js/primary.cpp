@@ -1,0 +1,775 @@
+// Primary, member, call and `new` expressions, literals and templates.
+#include "korva/js_parser/lexer/number_value.h"
+#include "korva/js_parser/js/kinds.h"
+#include "korva/js_parser/parser.h"
+#include "korva/js_parser/parser_diagnostics.h"
+#include "platform/system/fatal.h"
+
+namespace korva::js_parser {
+
+using namespace js_ast;
+
+namespace {
+
+Span span_of(Expression e) { return *static_cast<const Span*>(e.node); }
+
+}  // namespace
+
+bool Parser::at_function_start() {
+  if (at(Kind::Function)) return true;
+  if (!at(Kind::Async)) return false;
+  const Token next = peek_token();
+  return next.kind == Kind::Function && !next.on_new_line;
+}
+
+Expression Parser::parse_lhs_expression() {
+  const uint32_t start = token_.start;
+  bool in_optional_chain = false;
+  Expression lhs = parse_primary_expression();
+  lhs = parse_member_expression_rest(start, lhs, in_optional_chain, true);
+  while (!has_fatal()) {
+    lhs = parse_member_expression_rest(start, lhs, in_optional_chain, true);
+    bool optional = false;
+    if (at(Kind::QuestionDot)) {
+      const Span q = cur_span();
+      bump();
+      in_optional_chain = true;
+      if (at(Kind::NoSubstitutionTemplate) || at(Kind::TemplateHead)) {
+        lhs = parse_tagged_template(start, lhs, true);
+        continue;
+      }
+      if (!at(Kind::LParen)) {
+        set_fatal_error(diagnostics::identifier_expected_after_optional_chain(q));
+        lhs = placeholder_expression();
+        break;
+      }
+      optional = true;
+    } else if (!at(Kind::LParen)) {
+      break;
+    }
+    const Span open = cur_span();
+    expect(Kind::LParen);
+    const uint8_t saved = ctx_;
+    ctx_ = static_cast<uint8_t>((ctx_ | ctx::In) & ~ctx::Decorator);
+    List<Argument> args = parse_call_arguments(open, nullptr);
+    ctx_ = saved;
+    expect(Kind::RParen);
+    CallExpression* c = make<CallExpression>();
+    c->optional = optional;
+    c->callee = lhs;
+    c->arguments = args;
+    c->span = {start, prev_end_};
+    lhs = {ExpressionTag::CallExpression, c};
+  }
+  if (in_optional_chain) {
+    if (ctx_ & ctx::Decorator) error(JsDiagnostic::error("Expression must be enclosed in parentheses to be used as a decorator.")
+                                         .with_label(span_of(lhs)));
+    lhs = map_to_chain_expression({start, prev_end_}, lhs);
+  }
+  return lhs;
+}
+
+Expression Parser::map_to_chain_expression(Span span, Expression e) {
+  ChainElement el;
+  switch (e.tag) {
+    case ExpressionTag::CallExpression: el = {ChainElementTag::CallExpression, e.node}; break;
+    case ExpressionTag::TSNonNullExpression: el = {ChainElementTag::TSNonNullExpression, e.node}; break;
+    case ExpressionTag::ComputedMemberExpression: el = {ChainElementTag::ComputedMemberExpression, e.node}; break;
+    case ExpressionTag::StaticMemberExpression: el = {ChainElementTag::StaticMemberExpression, e.node}; break;
+    case ExpressionTag::PrivateFieldExpression: el = {ChainElementTag::PrivateFieldExpression, e.node}; break;
+    default: return e;
+  }
+  ChainExpression* c = make<ChainExpression>();
+  c->span = span;
+  c->expression = el;
+  return {ExpressionTag::ChainExpression, c};
+}
+
+Expression Parser::parse_member_expression_rest(uint32_t start, Expression object, bool& in_optional_chain,
+                                                bool allow_optional) {
+  while (!has_fatal()) {
+    bool optional = false;
+    if (at(Kind::QuestionDot) && allow_optional) {
+      const Token next = peek_token();
+      const Kind k = next.kind;
+      const bool continues = k == Kind::LBrack || k == Kind::NoSubstitutionTemplate || k == Kind::TemplateHead ||
+                             k == Kind::PrivateIdentifier || is_word(k) || (k >= Kind::Decimal && k <= Kind::Str);
+      if (!continues) return object;
+      bump();
+      in_optional_chain = true;
+      optional = true;
+    } else if (at(Kind::Dot)) {
+      bump();
+    } else if (at(Kind::LBrack) && !(ctx_ & ctx::Decorator)) {
+      // computed step below
+    } else if (at(Kind::NoSubstitutionTemplate) || at(Kind::TemplateHead)) {
+      object = parse_tagged_template(start, object, in_optional_chain);
+      continue;
+    } else {
+      return object;
+    }
+    if (at(Kind::LBrack)) {
+      bump();
+      const uint8_t saved = ctx_;
+      ctx_ |= ctx::In;
+      Expression property = parse_expression();
+      ctx_ = saved;
+      expect(Kind::RBrack);
+      ComputedMemberExpression* m = make<ComputedMemberExpression>();
+      m->optional = optional;
+      m->object = object;
+      m->expression = property;
+      m->span = {start, prev_end_};
+      object = {ExpressionTag::ComputedMemberExpression, m};
+      continue;
+    }
+    if (optional && (at(Kind::NoSubstitutionTemplate) || at(Kind::TemplateHead))) {
+      object = parse_tagged_template(start, object, true);
+      continue;
+    }
+    if (at(Kind::PrivateIdentifier)) {
+      PrivateFieldExpression* m = make<PrivateFieldExpression>();
+      m->optional = optional;
+      m->object = object;
+      m->field.span = cur_span();
+      m->field.name = lexer_.name_text(token_);
+      bump();
+      m->span = {start, prev_end_};
+      object = {ExpressionTag::PrivateFieldExpression, m};
+      continue;
+    }
+    StaticMemberExpression* m = make<StaticMemberExpression>();
+    m->optional = optional;
+    m->object = object;
+    if (is_word(cur_kind())) {
+      m->property.span = cur_span();
+      m->property.name = lexer_.name_text(token_);
+      prev_end_ = token_.end;  // a keyword is a plain name here: no escape check
+      token_ = lexer_.next_token();
+    } else {
+      unexpected();
+      m->property.span = {0, 0};
+    }
+    m->span = {start, prev_end_};
+    object = {ExpressionTag::StaticMemberExpression, m};
+  }
+  return object;
+}
+
+List<Argument> Parser::parse_call_arguments(Span open, std::optional<uint32_t>* trailing_comma) {
+  std::vector<Argument> args;
+  if (at(Kind::RParen) || at(Kind::Eof) || at(Kind::Undetermined) || has_fatal()) return list(args);
+  for (;;) {
+    if (at(Kind::Dot3)) {
+      const uint32_t s = token_.start;
+      bump();
+      SpreadElement* sp = make<SpreadElement>();
+      sp->argument = parse_assignment_expression(true);
+      sp->span = {s, prev_end_};
+      args.push_back({static_cast<uint8_t>(ArgumentTag::Spread), sp});
+    } else {
+      Expression e = parse_assignment_expression(true);
+      args.push_back({e.raw(), e.node});
+    }
+    if (at(Kind::RParen) || at(Kind::Eof) || at(Kind::Undetermined) || has_fatal()) break;
+    if (!at(Kind::Comma)) {
+      set_fatal_error(diagnostics::expected_one_of_two(",", ")", to_str(cur_kind()), cur_span(), open));
+      break;
+    }
+    const uint32_t comma = token_.start;
+    bump();
+    if (at(Kind::RParen)) {
+      if (trailing_comma) *trailing_comma = comma;
+      break;
+    }
+  }
+  return list(args);
+}
+
+Expression Parser::parse_tagged_template(uint32_t start, Expression tag, bool in_optional_chain) {
+  TaggedTemplateExpression* t = make<TaggedTemplateExpression>();
+  t->tag = tag;
+  t->quasi = parse_template_literal(true);
+  if (in_optional_chain) error(diagnostics::tagged_template_in_optional_chain(t->quasi.span));
+  t->span = {start, prev_end_};
+  return {ExpressionTag::TaggedTemplateExpression, t};
+}
+
+TemplateLiteral Parser::parse_template_literal(bool tagged) {
+  TemplateLiteral t;
+  const uint32_t start = token_.start;
+  std::vector<TemplateElement> quasis;
+  std::vector<Expression> expressions;
+  if (at(Kind::NoSubstitutionTemplate)) {
+    quasis.push_back(parse_template_element(tagged));
+  } else if (at(Kind::TemplateHead)) {
+    quasis.push_back(parse_template_element(tagged));
+    for (;;) {
+      const uint8_t saved = ctx_;
+      ctx_ |= ctx::In;
+      expressions.push_back(parse_expression());
+      ctx_ = saved;
+      if (has_fatal()) break;
+      token_ = lexer_.next_template_substitution_tail(token_);
+      if (at(Kind::TemplateMiddle)) {
+        quasis.push_back(parse_template_element(tagged));
+        continue;
+      }
+      if (at(Kind::TemplateTail)) {
+        quasis.push_back(parse_template_element(tagged));
+        break;
+      }
+      expect_fail(Kind::TemplateTail);
+      bump();
+      break;
+    }
+  } else {
+    platform::fatal_stop("internal error: entered unreachable code: parse_template_literal");
+  }
+  // A template cut short by a fatal error still has one more quasi than
+  // expressions, so that every reader of the tree can rely on it.
+  while (quasis.size() < expressions.size() + 1) {
+    TemplateElement empty;
+    empty.span = {0, 0};
+    empty.tail = true;
+    empty.has_cooked = true;
+    quasis.push_back(empty);
+  }
+  t.span = {start, prev_end_};
+  t.quasis = list(quasis);
+  t.expressions = list(expressions);
+  return t;
+}
+
+TemplateElement Parser::parse_template_element(bool tagged) {
+  TemplateElement e;
+  const Kind k = cur_kind();
+  const uint32_t closing = (k == Kind::TemplateHead || k == Kind::TemplateMiddle) ? 2 : 1;
+  uint32_t raw_start = token_.start + 1;
+  uint32_t raw_end = token_.end >= token_.start + 1 + closing ? token_.end - closing : raw_start;
+  // An unterminated template has no closing character.
+  if (raw_end < raw_start) raw_end = raw_start;
+  if (k == Kind::NoSubstitutionTemplate || k == Kind::TemplateTail) {
+    if (token_.end == lexer_.source.length && (token_.end == raw_start || source_[token_.end - 1] != '`'))
+      raw_end = token_.end;
+  }
+  e.span = {raw_start, raw_end};
+  Atom raw(source_.substr(raw_start, raw_end - raw_start));
+  bool invalid = false;
+  Atom cooked = raw;
+  if (token_.has_escape) {
+    const std::optional<Atom>* entry = lexer_.escaped_template(token_.start);
+    if (!entry) platform::fatal_stop("internal error: no entry found for key");
+    if (*entry) cooked = **entry;
+    else invalid = true;
+    if (raw.view().find('\r') != std::string_view::npos) {
+      ArenaString normalized(raw.size(), arena_);
+      const std::string_view r = raw.view();
+      for (size_t i = 0; i < r.size(); ++i) {
+        if (r[i] == '\r') {
+          normalized.push_byte('\n');
+          if (i + 1 < r.size() && r[i + 1] == '\n') ++i;
+        } else {
+          normalized.push_byte(r[i]);
+        }
+      }
+      raw = std::move(normalized).into_atom();
+    }
+  }
+  e.tail = k == Kind::NoSubstitutionTemplate || k == Kind::TemplateTail;
+  e.lone_surrogates = token_.has_lone_surrogate;
+  bump();
+  if (!tagged && invalid) error(diagnostics::bad_escape_in_untagged_template(e.span));
+  e.raw = raw;
+  e.cooked = invalid ? Atom() : cooked;
+  e.has_cooked = !invalid;
+  return e;
+}
+
+Expression Parser::parse_primary_expression() {
+  if (!enter_nesting()) return placeholder_expression();
+  if (at_function_start()) return parse_function_expression();
+  const uint32_t start = token_.start;
+  switch (cur_kind()) {
+    case Kind::True: case Kind::False: case Kind::Null: case Kind::Decimal: case Kind::Float: case Kind::Binary:
+    case Kind::Octal: case Kind::Hex: case Kind::PositiveExponential: case Kind::NegativeExponential:
+    case Kind::DecimalBigInt: case Kind::BinaryBigInt: case Kind::OctalBigInt: case Kind::HexBigInt: case Kind::Str:
+      return parse_literal();
+    case Kind::NoSubstitutionTemplate: case Kind::TemplateHead: {
+      TemplateLiteral* t = make<TemplateLiteral>();
+      *t = parse_template_literal(false);
+      return {ExpressionTag::TemplateLiteral, t};
+    }
+    case Kind::Slash: case Kind::SlashEq:
+      return parse_regexp_literal();
+    case Kind::Percent:
+      if (options_.native_intrinsics) return parse_native_intrinsic();
+      break;
+    case Kind::LCurly: return parse_object_literal();
+    case Kind::LBrack: return parse_array_literal();
+    case Kind::LParen: return parse_parenthesized_expression();
+    case Kind::This: {
+      bump();
+      ThisExpression* t = make<ThisExpression>();
+      t->span = {start, prev_end_};
+      return {ExpressionTag::ThisExpression, t};
+    }
+    case Kind::Super: return parse_super();
+    case Kind::New: return parse_new_expression();
+    case Kind::Import: return parse_import_meta_or_call();
+    case Kind::Class:
+      set_fatal_error(diagnostics::not_supported_yet("Classes are", cur_span()));
+      return placeholder_expression();
+    case Kind::At:
+      set_fatal_error(diagnostics::not_supported_yet("Decorators are", cur_span()));
+      return placeholder_expression();
+    default: break;
+  }
+  return {ExpressionTag::IdentifierReference, parse_identifier_reference()};
+}
+
+Expression Parser::parse_function_expression() {
+  const uint32_t start = token_.start;
+  bool is_async = false;
+  if (at(Kind::Async)) {
+    bump();
+    is_async = true;
+    if (!at(Kind::Function)) expect_fail(Kind::Function);
+  }
+  advance(Kind::Function);
+  const bool generator = eat(Kind::Star);
+  auto id = parse_function_id(FunctionSyntaxKind::Expression, is_async, generator);
+  Function* f = parse_function_rest(start, id, is_async, generator, FunctionSyntaxKind::Expression,
+                                    FormalParameterKind::FormalParameter);
+  return {ExpressionTag::FunctionExpression, f};
+}
+
+Expression Parser::parse_literal() {
+  const Span span = cur_span();
+  const Kind k = cur_kind();
+  switch (k) {
+    case Kind::True: case Kind::False: {
+      bump();
+      BooleanLiteral* b = make<BooleanLiteral>();
+      b->span = span;
+      b->value = k == Kind::True;
+      return {ExpressionTag::BooleanLiteral, b};
+    }
+    case Kind::Null: {
+      bump();
+      NullLiteral* n = make<NullLiteral>();
+      n->span = span;
+      return {ExpressionTag::NullLiteral, n};
+    }
+    case Kind::Str: {
+      StringLiteral* s = make<StringLiteral>();
+      *s = parse_string_literal();
+      return {ExpressionTag::StringLiteral, s};
+    }
+    case Kind::DecimalBigInt: case Kind::BinaryBigInt: case Kind::OctalBigInt: case Kind::HexBigInt: {
+      const std::string_view text = source_.substr(span.start, span.size());
+      BigIntLiteral* b = make<BigIntLiteral>();
+      b->span = span;
+      b->raw = Atom(text);
+      b->base = static_cast<BigintBase>(static_cast<uint8_t>(k) - static_cast<uint8_t>(Kind::DecimalBigInt));
+      b->value = parse_bigint_value(text, k, token_.has_numeric_separator, arena_);
+      bump();
+      return {ExpressionTag::BigIntLiteral, b};
+    }
+    default: break;
+  }
+  if (is_numeric_kind(k)) {
+    const std::string_view text = source_.substr(span.start, span.size());
+    NumericLiteral* n = make<NumericLiteral>();
+    n->span = span;
+    n->raw = Atom(text);
+    auto value = parse_number_value(text, k, token_.has_numeric_separator);
+    if (value) {
+      n->value = value->value;
+      n->base = static_cast<js_ast::NumberBase>(value->base);
+    } else {
+      n->value = 0;
+      n->base = js_ast::NumberBase::Float;
+      set_fatal_error(diagnostics::invalid_number("invalid float", span));
+    }
+    bump();
+    return {ExpressionTag::NumericLiteral, n};
+  }
+  unexpected();
+  return placeholder_expression();
+}
+
+StringLiteral Parser::parse_string_literal() {
+  StringLiteral s;
+  if (!at(Kind::Str)) {
+    unexpected();
+    s.span = {0, 0};
+    return s;
+  }
+  s.span = cur_span();
+  s.lone_surrogates = token_.has_lone_surrogate;
+  s.value = lexer_.string_value(token_);
+  s.raw = token_text(token_);
+  s.has_raw = true;
+  bump();
+  return s;
+}
+
+Expression Parser::parse_array_literal() {
+  const Span open = cur_span();
+  bump();
+  const uint8_t saved = ctx_;
+  ctx_ |= ctx::In;
+  std::vector<ArrayExpressionElement> elements;
+  if (!at(Kind::RBrack) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
+    for (;;) {
+      if (at(Kind::Comma)) {
+        elements.push_back({static_cast<uint8_t>(ArrayElementTag::Elision), nullptr, cur_span()});
+      } else if (at(Kind::Dot3)) {
+        const uint32_t s = token_.start;
+        bump();
+        SpreadElement* sp = make<SpreadElement>();
+        sp->argument = parse_assignment_expression(true);
+        sp->span = {s, prev_end_};
+        elements.push_back({static_cast<uint8_t>(ArrayElementTag::Spread), sp, {}});
+      } else {
+        Expression e = parse_assignment_expression(true);
+        elements.push_back({e.raw(), e.node, {}});
+      }
+      if (at(Kind::RBrack) || at(Kind::Eof) || at(Kind::Undetermined) || has_fatal()) break;
+      if (!at(Kind::Comma)) {
+        set_fatal_error(diagnostics::expected_one_of_two(",", "]", to_str(cur_kind()), cur_span(), open));
+        break;
+      }
+      const Span comma = cur_span();
+      bump();
+      if (at(Kind::RBrack)) {
+        trailing_commas_[open.start] = comma;
+        break;
+      }
+    }
+  }
+  ctx_ = saved;
+  expect(Kind::RBrack);
+  ArrayExpression* a = make<ArrayExpression>();
+  a->span = {open.start, prev_end_};
+  a->elements = list(elements);
+  return {ExpressionTag::ArrayExpression, a};
+}
+
+Expression Parser::parse_object_literal() {
+  const Span open = cur_span();
+  bump();
+  const uint8_t saved = ctx_;
+  ctx_ |= ctx::In;
+  std::vector<ObjectPropertyKind> properties;
+  if (!at(Kind::RCurly) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
+    for (;;) {
+      properties.push_back(parse_object_property());
+      if (at(Kind::RCurly) || at(Kind::Eof) || at(Kind::Undetermined) || has_fatal()) break;
+      if (!at(Kind::Comma)) {
+        set_fatal_error(diagnostics::expected_one_of_two(",", "}", to_str(cur_kind()), cur_span(), open));
+        break;
+      }
+      const Span comma = cur_span();
+      bump();
+      if (at(Kind::RCurly)) {
+        trailing_commas_[open.start] = comma;
+        break;
+      }
+    }
+  }
+  ctx_ = saved;
+  expect(Kind::RCurly);
+  ObjectExpression* o = make<ObjectExpression>();
+  o->span = {open.start, prev_end_};
+  o->properties = list(properties);
+  return {ExpressionTag::ObjectExpression, o};
+}
+
+Expression Parser::parse_parenthesized_expression() {
+  const Span open = cur_span();
+  const bool no_side_effects = lexer_.no_side_effects_pending;
+  bump();
+  const uint8_t saved = ctx_;
+  ctx_ = static_cast<uint8_t>((ctx_ | ctx::In) & ~ctx::Decorator);
+  std::vector<Expression> items;
+  uint32_t items_start = token_.start;
+  if (!at(Kind::RParen) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
+    for (;;) {
+      items.push_back(parse_assignment_expression(true));
+      if (at(Kind::RParen) || at(Kind::Eof) || at(Kind::Undetermined) || has_fatal()) break;
+      if (!at(Kind::Comma)) {
+        set_fatal_error(diagnostics::expected_one_of_two(",", ")", to_str(cur_kind()), cur_span(), open));
+        break;
+      }
+      const Span comma = cur_span();
+      bump();
+      if (at(Kind::RParen)) {
+        set_fatal_error(diagnostics::trailing_comma_not_allowed("Parenthesized expressions", comma));
+        ctx_ = saved;
+        return placeholder_expression();
+      }
+    }
+  }
+  ctx_ = saved;
+  const uint32_t items_end = prev_end_;
+  if (items.empty()) {
+    expect(Kind::RParen);
+    set_fatal_error(diagnostics::empty_parenthesized_expression({open.start, prev_end_}));
+    return placeholder_expression();
+  }
+  expect(Kind::RParen);
+  Expression inner;
+  if (items.size() == 1) {
+    inner = items[0];
+    if (inner.tag == ExpressionTag::FunctionExpression) {
+      inner.as<Function>()->pife = true;
+      if (no_side_effects) inner.as<Function>()->pure = true;
+    } else if (inner.tag == ExpressionTag::ArrowFunctionExpression) {
+      inner.as<ArrowFunctionExpression>()->pife = true;
+      if (no_side_effects) inner.as<ArrowFunctionExpression>()->pure = true;
+    }
+  } else {
+    SequenceExpression* s = make<SequenceExpression>();
+    s->span = {items_start, items_end};
+    s->expressions = list(items);
+    inner = {ExpressionTag::SequenceExpression, s};
+  }
+  if (!options_.keep_parentheses) return inner;
+  ParenthesizedExpression* p = make<ParenthesizedExpression>();
+  p->span = {open.start, prev_end_};
+  p->expression = inner;
+  return {ExpressionTag::ParenthesizedExpression, p};
+}
+
+Expression Parser::parse_super() {
+  const Span span = cur_span();
+  bump();
+  if (!at(Kind::LParen) && !at(Kind::Dot) && !at(Kind::LBrack)) error(diagnostics::invalid_super_use(span));
+  Super* s = make<Super>();
+  s->span = span;
+  return {ExpressionTag::Super, s};
+}
+
+Expression Parser::parse_new_expression() {
+  const Span new_span = cur_span();
+  const Atom meta = token_text(token_);
+  bump();
+  if (at(Kind::Dot)) {
+    bump();
+    if (at(Kind::Target)) {
+      MetaProperty* m = make<MetaProperty>();
+      m->meta.span = new_span;
+      m->meta.name = meta;
+      m->property.span = cur_span();
+      m->property.name = token_text(token_);
+      bump();
+      m->span = {new_span.start, prev_end_};
+      return {ExpressionTag::MetaProperty, m};
+    }
+    bump();
+    set_fatal_error(diagnostics::new_meta_property({new_span.start, prev_end_}));
+    return placeholder_expression();
+  }
+  const Kind callee_kind = cur_kind();
+  const uint32_t callee_start = token_.start;
+  bool chain = false;
+  Expression callee = parse_primary_expression();
+  callee = parse_member_expression_rest(callee_start, callee, chain, false);
+  if (at(Kind::QuestionDot)) {
+    set_fatal_error(diagnostics::optional_chain_from_new(cur_span()));
+    return placeholder_expression();
+  }
+  List<Argument> args;
+  if (at(Kind::LParen)) {
+    const Span open = cur_span();
+    bump();
+    const uint8_t saved = ctx_;
+    ctx_ |= ctx::In;
+    args = parse_call_arguments(open, nullptr);
+    ctx_ = saved;
+    expect(Kind::RParen);
+  }
+  if (callee_kind == Kind::Import && callee.tag == ExpressionTag::ImportExpression)
+    error(diagnostics::new_with_dynamic_import({callee_start, prev_end_}));
+  else if (callee.tag == ExpressionTag::Super)
+    error(diagnostics::new_super({callee_start, prev_end_}));
+  NewExpression* n = make<NewExpression>();
+  n->callee = callee;
+  n->arguments = args;
+  n->span = {new_span.start, prev_end_};
+  return {ExpressionTag::NewExpression, n};
+}
+
+Expression Parser::parse_import_meta_or_call() {
+  const Span import_span = cur_span();
+  const Atom meta = token_text(token_);
+  bump();
+  if (at(Kind::Dot)) {
+    bump();
+    if (at(Kind::Meta)) {
+      MetaProperty* m = make<MetaProperty>();
+      m->meta.span = import_span;
+      m->meta.name = meta;
+      m->property.span = cur_span();
+      m->property.name = token_text(token_);
+      bump();
+      m->span = {import_span.start, prev_end_};
+      module_record_.import_metas.push_back(m->span);
+      return {ExpressionTag::MetaProperty, m};
+    }
+    if (at(Kind::Source) || at(Kind::Defer)) {
+      const ImportPhase phase = at(Kind::Source) ? ImportPhase::Source : ImportPhase::Defer;
+      bump();
+      return parse_import_expression(import_span.start, phase);
+    }
+    bump();
+    set_fatal_error(diagnostics::import_meta_property({import_span.start, prev_end_}));
+    return placeholder_expression();
+  }
+  if (at(Kind::LParen)) return parse_import_expression(import_span.start, ImportPhase::Absent);
+  unexpected();
+  return placeholder_expression();
+}
+
+// `import(source [, options])`; the module parser owns the rest of the
+// module syntax.
+Expression Parser::parse_import_expression(uint32_t start, ImportPhase phase) {
+  const Span open = cur_span();
+  expect(Kind::LParen);
+  if (at(Kind::RParen)) {
+    bump();
+    set_fatal_error(diagnostics::import_requires_specifier({start, prev_end_}));
+    return placeholder_expression();
+  }
+  const uint8_t saved = ctx_;
+  ctx_ |= ctx::In;
+  std::optional<uint32_t> trailing;
+  List<Argument> args = parse_call_arguments(open, &trailing);
+  ctx_ = saved;
+  expect(Kind::RParen);
+  bool bad = args.size() > 2 || args.empty();
+  for (const Argument& a : args)
+    if (a.tag == static_cast<uint8_t>(ArgumentTag::Spread)) bad = true;
+  if (bad) {
+    set_fatal_error(diagnostics::dynamic_import_arguments({start, prev_end_}));
+    return placeholder_expression();
+  }
+  ImportExpression* i = make<ImportExpression>();
+  i->phase = phase;
+  i->source = {static_cast<ExpressionTag>(args[0].tag), args[0].node};
+  i->options = args.size() > 1 ? Expression{static_cast<ExpressionTag>(args[1].tag), args[1].node} : kNoExpression;
+  i->span = {start, prev_end_};
+  return {ExpressionTag::ImportExpression, i};
+}
+
+Expression Parser::parse_regexp_literal() {
+  if (has_fatal()) return placeholder_expression();
+  RegExpToken rt = lexer_.next_regex(token_);
+  token_ = rt.token;
+  if (!lexer_.errors.empty()) {
+    unexpected();
+    RegExpLiteral* r = make<RegExpLiteral>();
+    r->span = {0, 0};
+    return {ExpressionTag::RegExpLiteral, r};
+  }
+  RegExpLiteral* r = make<RegExpLiteral>();
+  r->span = cur_span();
+  r->pattern = Atom(source_.substr(token_.start + 1, rt.pattern_end - token_.start - 1));
+  r->flags = rt.flags;
+  r->raw = token_text(token_);
+  r->has_raw = true;
+  bump();
+  if ((r->flags.bits & RegExpFlags::U) && (r->flags.bits & RegExpFlags::V))
+    error(diagnostics::regexp_flags_u_and_v(r->span));
+  return {ExpressionTag::RegExpLiteral, r};
+}
+
+Expression Parser::parse_native_intrinsic() {
+  const uint32_t start = token_.start;
+  bump();
+  V8IntrinsicExpression* v = make<V8IntrinsicExpression>();
+  if (!is_word(cur_kind())) {
+    unexpected();
+    return placeholder_expression();
+  }
+  v->name.span = cur_span();
+  v->name.name = lexer_.name_text(token_);
+  prev_end_ = token_.end;
+  token_ = lexer_.next_token();
+  const Span open = cur_span();
+  expect(Kind::LParen);
+  const uint8_t saved = ctx_;
+  ctx_ = static_cast<uint8_t>((ctx_ | ctx::In) & ~ctx::Decorator);
+  std::vector<Argument> args;
+  if (!at(Kind::RParen) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
+    for (;;) {
+      if (at(Kind::Dot3)) {
+        const Span dots = cur_span();
+        error(diagnostics::v8_runtime_call_spread(dots));
+        bump();
+        SpreadElement* sp = make<SpreadElement>();
+        sp->argument = parse_assignment_expression(true);
+        sp->span = {dots.start, prev_end_};
+        args.push_back({static_cast<uint8_t>(ArgumentTag::Spread), sp});
+      } else {
+        Expression e = parse_assignment_expression(true);
+        args.push_back({e.raw(), e.node});
+      }
+      if (at(Kind::RParen) || at(Kind::Eof) || at(Kind::Undetermined) || has_fatal()) break;
+      if (!at(Kind::Comma)) {
+        set_fatal_error(diagnostics::expected_one_of_two(",", ")", to_str(cur_kind()), cur_span(), open));
+        break;
+      }
+      bump();
+      if (at(Kind::RParen)) break;
+    }
+  }
+  ctx_ = saved;
+  expect(Kind::RParen);
+  v->arguments = list(args);
+  v->span = {start, prev_end_};
+  return {ExpressionTag::V8IntrinsicExpression, v};
+}
+
+PropertyName Parser::parse_property_name(bool* computed) {
+  *computed = false;
+  const Kind k = cur_kind();
+  if (is_word(k)) {
+    IdentifierName* n = make<IdentifierName>();
+    n->span = cur_span();
+    n->name = lexer_.name_text(token_);
+    prev_end_ = token_.end;
+    token_ = lexer_.next_token();
+    return {static_cast<uint8_t>(PropertyNameTag::StaticIdentifier), n};
+  }
+  if (k == Kind::LBrack) {
+    bump();
+    *computed = true;
+    const uint8_t saved = ctx_;
+    ctx_ |= ctx::In;
+    Expression e = parse_assignment_expression(true);
+    ctx_ = saved;
+    expect(Kind::RBrack);
+    return {e.raw(), e.node};
+  }
+  if (is_numeric_kind(k) || k == Kind::Str) {
+    Expression e = parse_literal();
+    return {e.raw(), e.node};
+  }
+  if (k == Kind::PrivateIdentifier) {
+    PrivateIdentifier* p = make<PrivateIdentifier>();
+    p->span = cur_span();
+    p->name = lexer_.name_text(token_);
+    error(diagnostics::private_identifier_property_name(p->name.view(), p->span));
+    bump();
+    return {static_cast<uint8_t>(PropertyNameTag::PrivateIdentifier), p};
+  }
+  unexpected();
+  IdentifierName* n = make<IdentifierName>();
+  n->span = {0, 0};
+  return {static_cast<uint8_t>(PropertyNameTag::StaticIdentifier), n};
+}
+
+}  // namespace korva::js_parser

@@ -1,0 +1,284 @@
+#pragma once
+// The JavaScript parser: one call turns a UTF-8 source text into a syntax
+// tree, the comments, the module record and the syntax errors.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "korva/js_allocator/arena.h"
+#include "korva/js_ast/ast.h"
+#include "korva/js_diagnostics/diagnostic.h"
+#include "korva/js_parser/lexer/lexer.h"
+
+namespace korva::js_parser {
+
+struct ParseOptions {
+  bool validate_regexp = false;
+  bool top_level_return = false;
+  bool keep_parentheses = true;
+  bool native_intrinsics = false;
+};
+
+// What the parse saw of module syntax. Imports and exports are collected by
+// the module parser; this record carries what the expression grammar fills.
+struct ModuleRecord {
+  bool has_module_syntax = false;
+  std::vector<Span> import_metas;
+};
+
+struct ParseRequest {
+  ParseOptions options;
+  SourceType source_type;
+  Arena& arena;
+  std::string_view text;
+  std::optional<InterruptHook> interrupt;
+};
+
+struct ParseResult {
+  ModuleRecord module_record;
+  std::vector<JsDiagnostic> errors;
+  js_ast::Program program;
+  std::vector<Span> irregular_whitespace;
+  bool aborted = false;
+  bool interrupted = false;
+  bool flow_detected = false;
+};
+
+// Grammar parameters of the part being parsed.
+namespace ctx {
+inline constexpr uint8_t In = 0x01, Yield = 0x02, Await = 0x04, Return = 0x08, Decorator = 0x10,
+                         NoConditionalType = 0x20, Ambient = 0x40, TopLevel = 0x80;
+}
+
+enum class StatementContext : uint8_t { StatementList, If, Label, Do, While, With, For };
+
+enum class FunctionSyntaxKind : uint8_t {
+  ClassConstructor, ClassMethod, ObjectMethod, Declaration, Expression, ExportDeclaration, DeclareDeclaration
+};
+
+enum class Tristate : uint8_t { True, False, Undecided };
+
+class Parser {
+ public:
+  static ParseResult parse(const ParseRequest& request);
+
+  // The stack the parser may use below its entry frame before it stops a
+  // too deeply nested text with an error (script threads have 8 MiB).
+  static constexpr uintptr_t kStackBudget = 6u << 20;
+
+ private:
+  using Expression = js_ast::Expression;
+  using Statement = js_ast::Statement;
+  using BindingPattern = js_ast::BindingPattern;
+  using AssignmentTarget = js_ast::AssignmentTarget;
+
+  struct Checkpoint {
+    LexerCheckpoint lexer;
+    Token token;
+    uint32_t prev_end;
+    uint32_t errors_len;
+    std::optional<JsDiagnostic> fatal;
+    uint32_t errors_at_fatal;
+  };
+
+  struct ArrowHead {
+    uint32_t start;
+    bool is_async;
+    js_ast::FormalParameters* params;
+  };
+
+  Parser(const ParseRequest& request, std::string_view lexer_text);
+
+  ParseResult run();
+  ParseResult interrupted_result();
+
+  // --- cursor ---
+  Kind cur_kind() const { return token_.kind; }
+  const Token& cur_token() const { return token_; }
+  bool at(Kind k) const { return token_.kind == k; }
+  Span cur_span() const { return {token_.start, token_.end}; }
+  void advance(Kind kind);
+  void bump() { advance(token_.kind); }
+  bool eat(Kind kind);
+  void expect(Kind kind);
+  // The closing token of a construct opened at `open`.
+  void expect_closing(Kind kind, Span open);
+  Token peek_token();
+  void asi();
+  bool can_insert_semicolon() const;
+  Checkpoint checkpoint();
+  Checkpoint checkpoint_copying_errors();
+  void rewind(Checkpoint cp);
+  bool has_fatal() const { return fatal_.has_value(); }
+  void error(JsDiagnostic d) { errors_.push_back(std::move(d)); }
+  void script_only_error(JsDiagnostic d);
+  void set_fatal_error(JsDiagnostic d);
+  void expect_fail(Kind kind);
+  void unexpected();
+  std::optional<JsDiagnostic> diff_marker();
+  bool starts_marker(const Token& t) const;
+  // A too deep nesting stops the parse with an error instead of the stack.
+  bool enter_nesting();
+  Atom token_text(const Token& t) const { return Atom(source_.substr(t.start, t.end - t.start)); }
+
+  template <class T>
+  T* make() { return nodes_->make<T>(); }
+  template <class T>
+  js_ast::List<T> list(const std::vector<T>& v) { return nodes_->list(v); }
+
+  Expression placeholder_expression();
+  Statement dummy_statement();
+  bool is_ts() const { return ts_; }
+
+  // --- statements ---
+  void parse_statement_list(std::vector<js_ast::Directive>& directives, std::vector<Statement>& statements);
+  Statement parse_statement_list_item(StatementContext sc);
+  Statement parse_block_statement();
+  js_ast::BlockStatement* parse_block();
+  Expression parse_parenthesized_condition();
+  Statement parse_expression_or_labeled_statement();
+  Statement finish_expression_statement(uint32_t start, Expression e);
+  js_ast::LabelIdentifier parse_label_identifier();
+  Statement parse_let_statement(StatementContext sc);
+  Statement parse_lexical_declaration_statement(uint32_t start, js_ast::VariableDeclarationKind kind, StatementContext sc);
+  Statement parse_if_statement();
+  Statement parse_while_statement();
+  Statement parse_do_while_statement();
+  Statement parse_with_statement();
+  Statement parse_switch_statement();
+  Statement parse_try_statement();
+  Statement parse_break_or_continue(bool is_break);
+  Statement parse_return_statement();
+  Statement parse_throw_statement();
+  Statement parse_for_statement();
+  Statement parse_for_with_declaration(uint32_t start, Span paren, js_ast::VariableDeclarationKind kind, bool for_await);
+  Statement parse_for_loop_rest(uint32_t start, Span paren, js_ast::ForStatementInit init, bool for_await);
+  Statement parse_for_in_rest(uint32_t start, Span paren, bool for_await, js_ast::ForStatementLeft left);
+  Statement parse_for_of_rest(uint32_t start, Span paren, bool for_await, js_ast::ForStatementLeft left);
+  Statement parse_for_using(uint32_t start, Span paren, bool for_await);
+  bool is_using_declaration();
+  bool is_await_using_declaration();
+  bool is_for_using_declaration();
+  bool is_for_await_using_declaration();
+  Statement not_supported(std::string_view what);
+
+  // --- declarations ---
+  js_ast::VariableDeclaration* parse_variable_declaration(uint32_t start, js_ast::VariableDeclarationKind kind,
+                                                          bool statement_form, bool declare);
+  js_ast::VariableDeclarator parse_variable_declarator(bool statement_form, js_ast::VariableDeclarationKind kind);
+  js_ast::VariableDeclaration* parse_using_declaration(uint32_t start, StatementContext sc);
+  Statement parse_using_statement(uint32_t start, StatementContext sc);
+
+  // --- expressions ---
+  Expression parse_expression();
+  Expression parse_assignment_expression(bool allow_return_type);
+  Expression parse_assignment_expression_inner(bool allow_return_type);
+  Expression parse_yield_expression();
+  Tristate classify_arrow();
+  Tristate classify_arrow_here();
+  Expression reject_jsx();
+  Statement parse_async_statement(StatementContext sc);
+  void parse_tracked_item(std::vector<Statement>& statements);
+  struct PropertyModifiers {
+    uint8_t count = 0;
+    Kind kinds[4];
+    Span spans[4];
+    bool overflow = false;
+  };
+  void parse_property_modifiers(PropertyModifiers& out);
+  bool at_accessor_key();
+  std::optional<Expression> try_parse_parenthesized_arrow(bool allow_return_type);
+  std::optional<Expression> try_async_simple_arrow(bool allow_return_type);
+  Expression parse_conditional(uint32_t start, Expression test);
+  Expression parse_binary_expression(uint8_t min_level);
+  Expression parse_operand();
+  Expression parse_unary_expression(uint32_t start);
+  Expression parse_update_expression(uint32_t start);
+  Expression parse_private_in(uint32_t start, uint8_t min_level);
+  bool mark_pure_call(Expression e);
+  Expression parse_lhs_expression();
+  Expression parse_primary_expression();
+  Expression parse_member_expression_rest(uint32_t start, Expression object, bool& in_optional_chain, bool allow_optional);
+  js_ast::List<js_ast::Argument> parse_call_arguments(Span open, std::optional<uint32_t>* trailing_comma);
+  Expression parse_tagged_template(uint32_t start, Expression tag, bool in_optional_chain);
+  Expression map_to_chain_expression(Span span, Expression e);
+  js_ast::TemplateLiteral parse_template_literal(bool tagged);
+  js_ast::TemplateElement parse_template_element(bool tagged);
+  Expression parse_array_literal();
+  Expression parse_object_literal();
+  Expression parse_parenthesized_expression();
+  Expression parse_super();
+  Expression parse_new_expression();
+  Expression parse_import_meta_or_call();
+  Expression parse_import_expression(uint32_t start, js_ast::ImportPhase phase);
+  Expression parse_regexp_literal();
+  Expression parse_native_intrinsic();
+  Expression parse_literal();
+  js_ast::StringLiteral parse_string_literal();
+  js_ast::PropertyName parse_property_name(bool* computed);
+  Expression parse_function_expression();
+
+  // --- functions ---
+  Statement parse_function_declaration(uint32_t start, bool is_async, bool single_statement);
+  std::optional<js_ast::BindingIdentifier> parse_function_id(FunctionSyntaxKind kind, bool is_async, bool is_generator);
+  js_ast::Function* parse_function_rest(uint32_t start, std::optional<js_ast::BindingIdentifier> id, bool is_async,
+                                        bool is_generator, FunctionSyntaxKind kind, js_ast::FormalParameterKind pkind);
+  js_ast::FormalParameters* parse_formal_parameters(FunctionSyntaxKind kind, js_ast::FormalParameterKind pkind);
+  js_ast::FunctionBody* parse_function_body();
+  ArrowHead parse_arrow_head();
+  Expression parse_simple_arrow(uint32_t start, js_ast::IdentifierReference* ident, bool is_async, bool allow_return_type);
+  Expression parse_arrow_body(ArrowHead head, bool allow_return_type);
+  js_ast::ObjectPropertyKind parse_object_property();
+  js_ast::ObjectPropertyKind parse_object_accessor(uint32_t start, js_ast::PropertyKind kind);
+  bool at_function_start();
+
+  // --- patterns ---
+  void check_identifier(Kind kind, uint8_t flags, Span span);
+  js_ast::IdentifierReference* parse_identifier_reference();
+  js_ast::BindingIdentifier parse_binding_identifier();
+  BindingPattern parse_binding_pattern();
+  BindingPattern parse_binding_target();
+  BindingPattern parse_array_pattern();
+  BindingPattern parse_object_pattern();
+  BindingPattern parse_binding_default(uint32_t start, BindingPattern pattern);
+  js_ast::BindingRestElement* parse_binding_rest();
+  AssignmentTarget to_assignment_target(Expression e);
+  AssignmentTarget to_simple_assignment_target(Expression e);
+  AssignmentTarget to_assignment_target_maybe_default(Expression e);
+  AssignmentTarget placeholder_target();
+  BindingPattern placeholder_binding();
+
+  // --- state ---
+  Lexer lexer_;
+  std::vector<JsDiagnostic> errors_;
+  std::vector<JsDiagnostic> script_only_errors_;
+  struct ReparsePoint {
+    uint32_t index;
+    Checkpoint cp;
+  };
+  std::vector<ReparsePoint> reparse_points_;
+  std::unordered_set<uint32_t> rejected_arrows_;
+  std::map<uint32_t, js_ast::AssignmentTargetWithDefault*> shorthand_initializers_;
+  std::unordered_map<uint32_t, Span> trailing_commas_;
+  bool await_as_identifier_ = false;
+  ModuleRecord module_record_;
+  ParseOptions options_;
+  SourceType source_type_;
+  Token token_;
+  std::string_view source_;
+  Arena& arena_;
+  std::optional<JsDiagnostic> fatal_;
+  uint32_t errors_at_fatal_ = 0;
+  uint32_t prev_end_ = 0;
+  bool ts_ = false;
+  uint8_t ctx_ = 0;
+  std::unique_ptr<js_ast::NodeArena> nodes_;
+  uintptr_t stack_base_ = 0;
+  uint32_t decl_start_ = 0;  // keyword start of a declaration in a `for` head
+};
+
+}  // namespace korva::js_parser

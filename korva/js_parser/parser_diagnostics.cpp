@@ -1,0 +1,286 @@
+// Constructors of the parser's diagnostics. They sit on the cold path: the
+// grammar only carries the call.
+#include "korva/js_parser/parser_diagnostics.h"
+
+#include <string>
+
+namespace korva::diagnostics {
+
+#define KORVA_COLD [[gnu::cold, gnu::noinline]]
+
+namespace {
+
+JsDiagnostic mark(std::string_view message, Span span) { return JsDiagnostic::error(message).with_label(span); }
+JsDiagnostic mark_help(std::string_view message, std::string_view help, Span span) {
+  return JsDiagnostic::error(message).with_help(help).with_label(span);
+}
+std::string text(std::string_view pattern, std::initializer_list<std::string_view> args) {
+  return fill_template(pattern, args);
+}
+
+}  // namespace
+
+KORVA_COLD JsDiagnostic expected_token(std::string_view expected, std::string_view found, Span span) {
+  return JsDiagnostic::error(text("Expected `{}` but found `{}`", {expected, found}))
+      .with_labeled_span(LabeledSpan::with_text(span, text("`{}` expected", {expected})));
+}
+KORVA_COLD JsDiagnostic expected_but_found(std::string_view expected, std::string_view found, Span span, Span opening) {
+  return JsDiagnostic::error(text("Expected `{}` but found `{}`", {expected, found}))
+      .with_labels(LabeledSpan::with_text(span, text("`{}` expected", {expected}), true),
+                   LabeledSpan::with_text(opening, "Opened here"));
+}
+KORVA_COLD JsDiagnostic expected_one_of_two(std::string_view first, std::string_view second, std::string_view found,
+                                            Span span, Span opening) {
+  return JsDiagnostic::error(text("Expected `{}` or `{}` but found `{}`", {first, second, found}))
+      .with_labels(LabeledSpan::with_text(span, text("`{}` or `{}` expected", {first, second}), true),
+                   LabeledSpan::with_text(opening, "Opened here"));
+}
+KORVA_COLD JsDiagnostic expected_conditional_colon(std::string_view found, Span span, Span conditional) {
+  return JsDiagnostic::error(text("Expected `:` but found `{}`", {found}))
+      .with_labels(LabeledSpan::with_text(span, "`:` expected", true),
+                   LabeledSpan::with_text(conditional, "Conditional starts here"));
+}
+KORVA_COLD JsDiagnostic unexpected_token(Span span) { return mark("Unexpected token", span); }
+KORVA_COLD JsDiagnostic reserved_word_as_identifier(std::string_view word, Span span) {
+  return JsDiagnostic::error(text("Identifier expected. '{}' is a reserved word that cannot be used here.", {word}))
+      .with_label(span);
+}
+KORVA_COLD JsDiagnostic missing_semicolon(Span span) {
+  return mark_help("Expected a semicolon or an implicit semicolon after a statement, but found none",
+                   "Try inserting a semicolon here", span);
+}
+KORVA_COLD JsDiagnostic escaped_keyword(Span span) { return mark("Keywords cannot contain escape characters", span); }
+KORVA_COLD JsDiagnostic invalid_number(std::string_view reason, Span span) {
+  return JsDiagnostic::error(text("Invalid Number {}", {reason})).with_label(span);
+}
+KORVA_COLD JsDiagnostic bad_escape_in_untagged_template(Span span) {
+  return mark("Bad escape sequence in untagged template literal", span);
+}
+KORVA_COLD JsDiagnostic regexp_flags_u_and_v(Span span) {
+  return mark_help("The 'u' and 'v' regular expression flags cannot be enabled at the same time",
+                   "v flag enables additional syntax over u flag", span)
+      .with_error_code("TS", "1502");
+}
+KORVA_COLD JsDiagnostic newline_after_throw(Span keyword, Span next) {
+  return JsDiagnostic::error(text("Illegal newline after {}", {"throw"}))
+      .with_labels(LabeledSpan::with_text(keyword, text("{} starts here", {"throw"})),
+                   LabeledSpan::with_text(next, "A newline is not expected here"));
+}
+KORVA_COLD JsDiagnostic line_terminator_before_arrow(Span span) {
+  return mark_help("Line terminator not permitted before arrow", "Remove the line break before here", span);
+}
+KORVA_COLD JsDiagnostic source_length_exceeds_limit() { return JsDiagnostic::error("Source length exceeds 4 GiB limit"); }
+KORVA_COLD JsDiagnostic parsing_interrupted() { return JsDiagnostic::error("Parsing interrupted"); }
+KORVA_COLD JsDiagnostic diff_marker(Span opening, std::optional<Span> separator, std::optional<Span> closing) {
+  JsDiagnostic d = JsDiagnostic::error("Encountered diff marker")
+                       .and_label(LabeledSpan::with_text(
+                           opening, "between this marker and `=======` is the code that we're merging into", true));
+  if (separator) {
+    d = std::move(d)
+            .with_help(
+                "Conflict markers indicate that a merge was started but could not be completed due to merge "
+                "conflicts.\nTo resolve a conflict, keep only the code you want and then delete the lines containing "
+                "conflict markers.\nIf you're having merge conflicts after pulling new code, the top section is the "
+                "code you already had and the bottom section is the remote code.\nIf you're in the middle of a "
+                "rebase, the top section is the code being rebased onto and the bottom section is the code coming "
+                "from the current commit being rebased.\nIf you have nested conflicts, resolve the outermost "
+                "conflict first.")
+            .and_label(LabeledSpan::with_text(*separator, "between this marker and `>>>>>>>` is the incoming code"));
+  } else {
+    d = std::move(d).with_help(
+        "This conflict marker appears to be incomplete (missing `=======` or `>>>>>>>`).\nCheck if the conflict "
+        "markers were accidentally modified or partially deleted.");
+  }
+  if (closing) d = std::move(d).and_label(LabeledSpan::with_text(*closing, "this marker concludes the conflict region"));
+  return d;
+}
+KORVA_COLD JsDiagnostic flow_not_supported(Span span) { return mark("Flow is not supported", span); }
+KORVA_COLD JsDiagnostic v8_runtime_call_spread(Span span) {
+  return mark("V8 runtime calls cannot have spread elements as arguments", span);
+}
+KORVA_COLD JsDiagnostic jsx_disabled(Span span) {
+  return mark_help("Unexpected JSX expression", "JSX syntax is disabled and should be enabled via the parser options",
+                   span);
+}
+KORVA_COLD JsDiagnostic invalid_utf8(Span span) { return mark("Source text is not valid UTF-8", span); }
+KORVA_COLD JsDiagnostic nesting_too_deep(Span span) {
+  return mark_help("Nesting is too deep", "Split deeply nested expressions or statements into smaller parts", span);
+}
+KORVA_COLD JsDiagnostic not_supported_yet(std::string_view what, Span span) {
+  return JsDiagnostic::error(text("{} not supported yet", {what})).with_label(span);
+}
+
+KORVA_COLD JsDiagnostic class_declaration_position(Span span) {
+  return mark_help("Invalid class declaration", "Classes can only be declared at top level or inside a block", span);
+}
+KORVA_COLD JsDiagnostic async_function_declaration_position(Span span) {
+  return mark("Async functions can only be declared at the top level or inside a block", span);
+}
+KORVA_COLD JsDiagnostic generator_declaration_position(Span span) {
+  return mark("Generators can only be declared at the top level or inside a block", span);
+}
+KORVA_COLD JsDiagnostic lexical_declaration_single_statement(Span span) {
+  return mark_help("Lexical declaration cannot appear in a single-statement context",
+                   "Wrap this declaration in a block statement", span);
+}
+KORVA_COLD JsDiagnostic expected_function_body(Span span) {
+  return mark_help("Expected function body", "Add a function body (`{}`).", span);
+}
+KORVA_COLD JsDiagnostic expected_function_name(Span span) {
+  return mark_help("Expected function name", "Function name is required in function declaration or named export", span);
+}
+KORVA_COLD JsDiagnostic try_without_catch_or_finally(Span span) {
+  return mark_help("Missing catch or finally clause", "Either unwrap this try block or add catch / finally clause", span);
+}
+KORVA_COLD JsDiagnostic expected_switch_clause(Span span) {
+  return JsDiagnostic::error("Expected switch clause")
+      .with_help("If this is intended to be the condition for the switch statement, add `case` before it.")
+      .with_labeled_span(LabeledSpan::with_text(span, "`case` or `default` clause expected here"));
+}
+KORVA_COLD JsDiagnostic return_outside_function(Span span) {
+  return mark("A 'return' statement can only be used within a function body.", span).with_error_code("TS", "1108");
+}
+KORVA_COLD JsDiagnostic for_of_async_left_side(Span span) {
+  return mark_help("The left-hand side of a `for...of` statement may not be `async`",
+                   "Did you mean to use a for await...of statement?", span);
+}
+KORVA_COLD JsDiagnostic for_of_let_left_side(Span span) {
+  return mark("The left-hand side of a `for...of` statement may not start with `let`", span);
+}
+KORVA_COLD JsDiagnostic for_await_without_of(Span span) {
+  return mark_help("await can only be used in conjunction with `for...of` statements",
+                   "Did you mean to use a for...of statement?", span);
+}
+KORVA_COLD JsDiagnostic for_in_using_declaration(Span span) {
+  return mark_help("The left-hand side of a for...in statement cannot be an using declaration.",
+                   "Did you mean to use a for...of statement?", span);
+}
+KORVA_COLD JsDiagnostic for_in_await_using_declaration(Span span) {
+  return mark_help("The left-hand side of a for...in statement cannot be an await using declaration.",
+                   "Did you mean to use a for...of statement?", span);
+}
+KORVA_COLD JsDiagnostic const_without_initializer(Span span) {
+  return mark_help("Missing initializer in const declaration", "Add an initializer (e.g. ` = undefined`) here", span);
+}
+KORVA_COLD JsDiagnostic destructuring_without_initializer(Span span) {
+  return mark_help("Missing initializer in destructuring declaration", "Add an initializer (e.g. ` = undefined`) here",
+                   span);
+}
+KORVA_COLD JsDiagnostic using_without_initializer(Span span) {
+  return mark_help("Using declarations must have an initializer.", "Add an initializer (e.g. ` = undefined`) here", span);
+}
+KORVA_COLD JsDiagnostic using_with_binding_pattern(Span span) {
+  return mark("Using declarations may not have binding patterns.", span);
+}
+KORVA_COLD JsDiagnostic using_in_bare_case(Span span) {
+  return mark_help("Using declaration cannot appear in the bare case statement.",
+                   "Wrap this declaration in a block statement", span);
+}
+KORVA_COLD JsDiagnostic rest_parameter_not_last(Span span) { return mark("A rest parameter must be last in a parameter list", span); }
+KORVA_COLD JsDiagnostic rest_element_not_last(Span span) {
+  return mark("A rest element must be last in a destructuring pattern", span);
+}
+KORVA_COLD JsDiagnostic spread_not_last(Span span) { return mark("Spread must be last element", span); }
+KORVA_COLD JsDiagnostic invalid_rest_element(Span span) {
+  return mark_help("Invalid rest element", "Expected identifier in rest element", span);
+}
+KORVA_COLD JsDiagnostic invalid_rest_argument(Span span) { return mark("Invalid rest operator's argument.", span); }
+KORVA_COLD JsDiagnostic rest_element_with_initializer(Span span) { return mark("A rest element cannot have an initializer.", span); }
+KORVA_COLD JsDiagnostic invalid_default_value_operator(Span span) {
+  return mark_help("Only '=' operator can be used for specifying default value.", "Replace this operator with `=`.", span);
+}
+KORVA_COLD JsDiagnostic cover_initialized_name(Span span) {
+  return mark_help("Invalid assignment in object literal",
+                   "Did you mean to use a ':'? An '=' can only follow a property name when the containing object "
+                   "literal is part of a destructuring pattern.",
+                   span);
+}
+KORVA_COLD JsDiagnostic invalid_assignment_target(Span span) {
+  return mark("The left-hand side of an assignment expression must be a variable or a property access.", span);
+}
+KORVA_COLD JsDiagnostic cannot_assign_to_expression(Span span) { return mark("Cannot assign to this expression", span); }
+KORVA_COLD JsDiagnostic await_outside_async(Span span) {
+  return mark_help("`await` is only allowed within async functions and at the top levels of modules",
+                   "Either remove this `await` or add the `async` keyword to the enclosing function", span);
+}
+KORVA_COLD JsDiagnostic await_as_identifier_in_async(Span span) {
+  return JsDiagnostic::error(text("Cannot use `{}` as an identifier in an async context", {"await"})).with_label(span);
+}
+KORVA_COLD JsDiagnostic yield_outside_generator(Span span) {
+  return mark_help("A 'yield' expression is only allowed in a generator body.",
+                   "Either remove this `yield` or change the enclosing function to a generator function (`function*`)",
+                   span);
+}
+KORVA_COLD JsDiagnostic yield_as_identifier_in_generator(Span span, bool with_help) {
+  JsDiagnostic d = JsDiagnostic::error(text("Cannot use `{}` as an identifier in a generator context", {"yield"}));
+  if (with_help)
+    d = std::move(d).with_help(text("Wrap this in parentheses if you want to use a `{}` expression here", {"yield"}));
+  return std::move(d).with_label(span);
+}
+KORVA_COLD JsDiagnostic trailing_comma_not_allowed(std::string_view construct, Span span) {
+  return JsDiagnostic::error(text("{} may not have a trailing comma.", {construct}))
+      .with_help("Remove the trailing comma here")
+      .with_label(span);
+}
+
+KORVA_COLD JsDiagnostic new_meta_property(Span span) { return mark("The only valid meta property for new is new.target", span); }
+KORVA_COLD JsDiagnostic import_meta_property(Span span) {
+  return mark("The only valid meta property for import is import.meta", span);
+}
+KORVA_COLD JsDiagnostic mixed_logical_and_coalesce(Span span) {
+  return mark_help("Logical expressions and coalesce expressions cannot be mixed", "Wrap either expression by parentheses",
+                   span);
+}
+KORVA_COLD JsDiagnostic unparenthesized_exponentiation(std::string_view operand, Span span) {
+  return JsDiagnostic::error("Unexpected exponentiation expression")
+      .with_help(text("Wrap {} expression in parentheses to enforce operator precedence", {operand}))
+      .with_label(span);
+}
+KORVA_COLD JsDiagnostic empty_parenthesized_expression(Span span) { return mark("Empty parenthesized expression", span); }
+KORVA_COLD JsDiagnostic invalid_super_use(Span span) {
+  return mark_help("'super' can only be used with function calls or in property accesses",
+                   "Replace with `super()` or `super.prop` or `super[prop]`", span);
+}
+KORVA_COLD JsDiagnostic new_super(Span span) { return mark("'new super()' is not allowed", span); }
+KORVA_COLD JsDiagnostic new_with_dynamic_import(Span span) {
+  return mark_help("Cannot use new with dynamic import", "Wrap this with parenthesis", span);
+}
+KORVA_COLD JsDiagnostic optional_chain_from_new(Span span) { return mark("Invalid optional chain from new expression.", span); }
+KORVA_COLD JsDiagnostic tagged_template_in_optional_chain(Span span) {
+  return mark("Tagged template expressions are not permitted in an optional chain", span);
+}
+KORVA_COLD JsDiagnostic identifier_expected_after_optional_chain(Span span) {
+  return mark_help("Identifier expected after '?.'", "Add an identifier after '?.'", span);
+}
+KORVA_COLD JsDiagnostic private_in_right_side(Span span) {
+  return mark("Unexpected right-hand side of private-in expression", span);
+}
+KORVA_COLD JsDiagnostic unexpected_private_identifier(Span span) { return mark("Unexpected private identifier", span); }
+KORVA_COLD JsDiagnostic private_identifier_property_name(std::string_view name, Span span) {
+  return JsDiagnostic::error(text("Private identifier '#{}' is not allowed in property names", {name})).with_label(span);
+}
+KORVA_COLD JsDiagnostic getter_with_parameters(Span span) {
+  return mark_help("A 'get' accessor must not have any formal parameters.", "Remove these parameters here", span);
+}
+KORVA_COLD JsDiagnostic setter_parameter_count(Span span, bool too_many) {
+  return mark_help("A 'set' accessor must have exactly one parameter.",
+                   too_many ? "Remove parameters except the first one here" : "Add a parameter here", span)
+      .with_error_code("TS", "1049");
+}
+KORVA_COLD JsDiagnostic setter_rest_parameter(Span span) { return mark("A 'set' accessor cannot have rest parameter.", span); }
+KORVA_COLD JsDiagnostic modifier_not_allowed(std::string_view modifier, Span span, bool async_allowed) {
+  return JsDiagnostic::error(text("'{}' modifier cannot be used here.", {modifier}))
+      .with_help(async_allowed ? "Only 'async' modifier is allowed here." : "No modifiers are allowed here.")
+      .with_label(span);
+}
+KORVA_COLD JsDiagnostic ts_only_expression(bool satisfies, Span span) {
+  if (satisfies)
+    return mark("Type satisfaction expressions can only be used in TypeScript files.", span).with_error_code("TS", "8037");
+  return mark("Type assertion expressions can only be used in TypeScript files.", span).with_error_code("TS", "8016");
+}
+KORVA_COLD JsDiagnostic import_requires_specifier(Span span) { return mark("import() requires a specifier.", span); }
+KORVA_COLD JsDiagnostic dynamic_import_arguments(Span span) {
+  return mark("Dynamic imports can only accept a module specifier and an optional set of attributes as arguments", span);
+}
+
+}  // namespace korva::diagnostics

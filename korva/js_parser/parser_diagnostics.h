@@ -1,0 +1,93 @@
+#pragma once
+// Constructors of the parser's diagnostics, one per message.
+#include <string_view>
+
+#include "korva/js_diagnostics/diagnostic.h"
+
+namespace korva::diagnostics {
+
+// Tokens, literals and the whole source.
+JsDiagnostic expected_token(std::string_view expected, std::string_view found, Span span);
+JsDiagnostic expected_but_found(std::string_view expected, std::string_view found, Span span, Span opening);
+JsDiagnostic expected_one_of_two(std::string_view first, std::string_view second, std::string_view found, Span span,
+                                 Span opening);
+JsDiagnostic expected_conditional_colon(std::string_view found, Span span, Span conditional);
+JsDiagnostic unexpected_token(Span span);
+JsDiagnostic reserved_word_as_identifier(std::string_view word, Span span);
+JsDiagnostic missing_semicolon(Span span);
+JsDiagnostic escaped_keyword(Span span);
+JsDiagnostic invalid_number(std::string_view reason, Span span);
+JsDiagnostic bad_escape_in_untagged_template(Span span);
+JsDiagnostic regexp_flags_u_and_v(Span span);
+JsDiagnostic newline_after_throw(Span keyword, Span next);
+JsDiagnostic line_terminator_before_arrow(Span span);
+JsDiagnostic source_length_exceeds_limit();
+JsDiagnostic parsing_interrupted();
+JsDiagnostic diff_marker(Span opening, std::optional<Span> separator, std::optional<Span> closing);
+JsDiagnostic flow_not_supported(Span span);
+JsDiagnostic v8_runtime_call_spread(Span span);
+JsDiagnostic jsx_disabled(Span span);
+JsDiagnostic invalid_utf8(Span span);
+JsDiagnostic nesting_too_deep(Span span);
+JsDiagnostic not_supported_yet(std::string_view what, Span span);
+
+// Statements, declarations and bindings.
+JsDiagnostic class_declaration_position(Span span);
+JsDiagnostic async_function_declaration_position(Span span);
+JsDiagnostic generator_declaration_position(Span span);
+JsDiagnostic lexical_declaration_single_statement(Span span);
+JsDiagnostic expected_function_body(Span span);
+JsDiagnostic expected_function_name(Span span);
+JsDiagnostic try_without_catch_or_finally(Span span);
+JsDiagnostic expected_switch_clause(Span span);
+JsDiagnostic return_outside_function(Span span);
+JsDiagnostic for_of_async_left_side(Span span);
+JsDiagnostic for_of_let_left_side(Span span);
+JsDiagnostic for_await_without_of(Span span);
+JsDiagnostic for_in_using_declaration(Span span);
+JsDiagnostic for_in_await_using_declaration(Span span);
+JsDiagnostic const_without_initializer(Span span);
+JsDiagnostic destructuring_without_initializer(Span span);
+JsDiagnostic using_without_initializer(Span span);
+JsDiagnostic using_with_binding_pattern(Span span);
+JsDiagnostic using_in_bare_case(Span span);
+JsDiagnostic rest_parameter_not_last(Span span);
+JsDiagnostic rest_element_not_last(Span span);
+JsDiagnostic spread_not_last(Span span);
+JsDiagnostic invalid_rest_element(Span span);
+JsDiagnostic invalid_rest_argument(Span span);
+JsDiagnostic rest_element_with_initializer(Span span);
+JsDiagnostic invalid_default_value_operator(Span span);
+JsDiagnostic cover_initialized_name(Span span);
+JsDiagnostic invalid_assignment_target(Span span);
+JsDiagnostic cannot_assign_to_expression(Span span);
+JsDiagnostic await_outside_async(Span span);
+JsDiagnostic await_as_identifier_in_async(Span span);
+JsDiagnostic yield_outside_generator(Span span);
+JsDiagnostic yield_as_identifier_in_generator(Span span, bool with_help);
+JsDiagnostic trailing_comma_not_allowed(std::string_view construct, Span span);
+
+// Expressions.
+JsDiagnostic new_meta_property(Span span);
+JsDiagnostic import_meta_property(Span span);
+JsDiagnostic mixed_logical_and_coalesce(Span span);
+JsDiagnostic unparenthesized_exponentiation(std::string_view operand, Span span);
+JsDiagnostic empty_parenthesized_expression(Span span);
+JsDiagnostic invalid_super_use(Span span);
+JsDiagnostic new_super(Span span);
+JsDiagnostic new_with_dynamic_import(Span span);
+JsDiagnostic optional_chain_from_new(Span span);
+JsDiagnostic tagged_template_in_optional_chain(Span span);
+JsDiagnostic identifier_expected_after_optional_chain(Span span);
+JsDiagnostic private_in_right_side(Span span);
+JsDiagnostic unexpected_private_identifier(Span span);
+JsDiagnostic private_identifier_property_name(std::string_view name, Span span);
+JsDiagnostic getter_with_parameters(Span span);
+JsDiagnostic setter_parameter_count(Span span, bool too_many);
+JsDiagnostic setter_rest_parameter(Span span);
+JsDiagnostic modifier_not_allowed(std::string_view modifier, Span span, bool async_allowed);
+JsDiagnostic ts_only_expression(bool satisfies, Span span);
+JsDiagnostic import_requires_specifier(Span span);
+JsDiagnostic dynamic_import_arguments(Span span);
+
+}  // namespace korva::diagnostics

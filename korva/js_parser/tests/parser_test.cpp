@@ -1,0 +1,596 @@
+// Parser entry, statements, expressions, functions and patterns.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "korva/js_parser/tests/parse_fixture.h"
+
+namespace korva::js_parser {
+namespace {
+
+using testing::module_source;
+using testing::Parsed;
+using namespace js_ast;
+
+// --- entry and result ----------------------------------------------------------
+
+TEST(ParseEntry, EmptyTextGivesEmptyProgram) {
+  Parsed p("");
+  EXPECT_TRUE(p.clean());
+  EXPECT_EQ(p.result.program.span, (Span{0, 0}));
+  EXPECT_EQ(p.result.program.body.size(), 0u);
+}
+
+TEST(ParseEntry, HashbangValueAndSpan) {
+  Parsed only("#!/usr/bin/env node");
+  ASSERT_TRUE(only.result.program.has_hashbang);
+  EXPECT_EQ(only.result.program.hashbang.value.view(), "/usr/bin/env node");
+  EXPECT_EQ(only.result.program.hashbang.span, (Span{0, 19}));
+  EXPECT_EQ(only.result.program.body.size(), 0u);
+
+  Parsed crlf("#!x\r\nfoo");
+  ASSERT_TRUE(crlf.result.program.has_hashbang);
+  EXPECT_EQ(crlf.result.program.hashbang.value.view(), "x");
+  EXPECT_EQ(crlf.tree(), "(Program (Expr (Id foo)))");
+
+  Parsed indented(" #!x");
+  EXPECT_FALSE(indented.result.program.has_hashbang);
+}
+
+TEST(ParseEntry, DirectivesKeepTheirTextAsWritten) {
+  Parsed two("\"use strict\"; \"a\";");
+  ASSERT_EQ(two.result.program.directives.size(), 2u);
+  EXPECT_TRUE(has_use_strict_in_directives(two.result.program.directives));
+  EXPECT_EQ(two.result.program.body.size(), 0u);
+
+  Parsed escaped("'use\\x20strict'");
+  ASSERT_EQ(escaped.result.program.directives.size(), 1u);
+  EXPECT_EQ(escaped.result.program.directives[0].directive.view(), "use\\x20strict");
+  EXPECT_FALSE(has_use_strict_in_directives(escaped.result.program.directives));
+
+  EXPECT_EQ(Parsed("(\"use strict\");").tree(), "(Program (Expr (Paren (String \"use strict\"))))");
+  EXPECT_EQ(Parsed("\"a\"; x; \"b\";").tree(), "(Program (Directive a) (Expr (Id x)) (Expr (String \"b\")))");
+}
+
+TEST(ParseEntry, FatalErrorEmptiesTheProgram) {
+  Parsed p("a; b c");
+  EXPECT_TRUE(p.result.aborted);
+  EXPECT_EQ(p.messages(), std::vector<std::string>{"Expected a semicolon or an implicit semicolon after a statement, but found none"});
+  EXPECT_EQ(p.result.program.body.size(), 0u);
+  EXPECT_EQ(p.result.program.span, (Span{0, 0}));
+  ASSERT_TRUE(p.result.errors[0].labels());
+  EXPECT_EQ((*p.result.errors[0].labels())[0].offset, 4u);
+}
+
+TEST(ParseEntry, LexerErrorAtTheEndIsReportedAlone) {
+  Parsed p("x = 'abc");
+  EXPECT_TRUE(p.result.aborted);
+  EXPECT_EQ(p.messages(), std::vector<std::string>{"Unterminated string"});
+}
+
+TEST(ParseEntry, SourceLongerThanTheLimitGivesOnlyTheLengthError) {
+  static const char bytes[16] = "var x = 1;";
+  // The text is never read: a text this long is replaced for the lexer.
+  const std::string_view huge(bytes, size_t{1} << 31);
+  Arena arena;
+  ParseResult r = Parser::parse(ParseRequest{{}, {}, arena, huge, std::nullopt});
+  EXPECT_TRUE(r.aborted);
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_EQ(r.errors[0].message(), "Source length exceeds 4 GiB limit");
+  EXPECT_FALSE(r.errors[0].labels());
+}
+
+struct InterruptCounter {
+  uint32_t polls = 0;
+  static bool stop(void* data) {
+    ++static_cast<InterruptCounter*>(data)->polls;
+    return true;
+  }
+};
+const InterruptOps kStopOps{&InterruptCounter::stop};
+
+TEST(ParseEntry, InterruptAtTheFirstPoll) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "x = y;\n";
+  InterruptCounter counter;
+  Parsed p(text, {}, {}, InterruptHook{&counter, &kStopOps});
+  EXPECT_EQ(counter.polls, 1u);
+  EXPECT_TRUE(p.result.aborted);
+  EXPECT_TRUE(p.result.interrupted);
+  EXPECT_EQ(p.messages(), std::vector<std::string>{"Parsing interrupted"});
+  EXPECT_EQ(p.result.program.body.size(), 0u);
+}
+
+TEST(ParseEntry, InvalidUtf8IsAnErrorNotARead) {
+  // A truncated sequence at the very end, and a stray continuation byte.
+  for (std::string text : {std::string("x = 1; \xE2\x82"), std::string("a\x80"), std::string("\"\xF0\x9F\x98")}) {
+    Parsed p(text);
+    EXPECT_TRUE(p.result.aborted) << text;
+    EXPECT_EQ(p.first_message(), "Source text is not valid UTF-8");
+  }
+}
+
+TEST(ParseEntry, FlowCommentReplacesTheErrors) {
+  Parsed flow("// @flow\nlet x: number = 1;");
+  EXPECT_TRUE(flow.result.flow_detected);
+  EXPECT_EQ(flow.messages(), std::vector<std::string>{"Flow is not supported"});
+  EXPECT_FALSE(Parsed("// @flo\nlet x: number = 1;").result.flow_detected);
+  Parsed clean("// @flow\nlet x = 1;");
+  EXPECT_TRUE(clean.clean());
+  EXPECT_FALSE(clean.result.flow_detected);
+}
+
+TEST(ParseEntry, ModuleSourcesReadTopLevelAwait) {
+  Parsed module("await x;", module_source());
+  EXPECT_TRUE(module.clean());
+  EXPECT_EQ(module.tree(), "(Program (Expr (Await (Id x))))");
+  Parsed script("await(x);");
+  EXPECT_EQ(script.tree(), "(Program (Expr (Call (Id await) (Id x))))");
+}
+
+TEST(ParseEntry, UnsupportedSourcesFailClearly) {
+  SourceType ts;
+  ts.language = Language::TypeScript;
+  EXPECT_EQ(Parsed("let x: number;", ts).first_message(), "TypeScript sources are not supported yet");
+  SourceType jsx;
+  jsx.jsx = 1;
+  EXPECT_EQ(Parsed("<a/>", jsx).first_message(), "JSX sources are not supported yet");
+}
+
+// --- valid programs ---------------------------------------------------------------
+
+struct ValidCase {
+  const char* source;
+  const char* tree;  // null: only check that it parses cleanly
+};
+
+class ValidProgram : public ::testing::TestWithParam<ValidCase> {};
+
+TEST_P(ValidProgram, ParsesCleanly) {
+  Parsed p(GetParam().source);
+  EXPECT_TRUE(p.clean()) << GetParam().source << ": " << p.first_message();
+  if (GetParam().tree) {
+    EXPECT_EQ(p.tree(), GetParam().tree) << GetParam().source;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, ValidProgram, ::testing::Values(
+    ValidCase{"{ a; { b } }", "(Program (Block (Expr (Id a)) (Block (Expr (Id b)))))"},
+    ValidCase{";", "(Program (Empty))"},
+    ValidCase{"if (a) b; else c;", "(Program (If (Id a) (Expr (Id b)) (Expr (Id c))))"},
+    ValidCase{"if (a) var b = 1;", nullptr},
+    ValidCase{"if (a) let = 1;", "(Program (If (Id a) (Expr (Assign = (Target let) (Number 1)))))"},
+    ValidCase{"if (x) function f() {}", nullptr},
+    ValidCase{"while (a) b();", "(Program (While (Id a) (Expr (Call (Id b)))))"},
+    ValidCase{"do x(); while (y) z();", "(Program (DoWhile (Expr (Call (Id x))) (Id y)) (Expr (Call (Id z))))"},
+    ValidCase{"for (;;) {}", "(Program (For _ _ _ (Block)))"},
+    ValidCase{"for (var i = 0, j; i < n; ++i) ;", nullptr},
+    ValidCase{"for (x in o) ;", "(Program (ForIn (Target x) (Id o) (Empty)))"},
+    ValidCase{"for (let in obj);", "(Program (ForIn (Target let) (Id obj) (Empty)))"},
+    ValidCase{"for (const x of xs);", "(Program (ForOf (const (Declarator (Binding x))) (Id xs) (Empty)))"},
+    ValidCase{"for (let [a] in o);", nullptr},
+    ValidCase{"for ([a, b] of c);", "(Program (ForOf (ArrayTarget (Target a) (Target b)) (Id c) (Empty)))"},
+    ValidCase{"for (var a = b in c in d);", nullptr},
+    ValidCase{"async function f() { for await (x of xs); }", nullptr},
+    ValidCase{"for (using of x);", "(Program (ForOf (Target using) (Id x) (Empty)))"},
+    ValidCase{"{ using x = y; }", "(Program (Block (using (Declarator (Binding x) (Id y)))))"},
+    ValidCase{"async function f() { await using x = y; }", nullptr},
+    ValidCase{"switch (x) { case 1: case 2: a; break; default: b }", nullptr},
+    ValidCase{"try { a } catch (e) { b } finally { c }",
+              "(Program (Try (Block (Expr (Id a))) (Catch (Binding e) (Block (Expr (Id b)))) (Finally (Expr (Id c)))))"},
+    ValidCase{"try {} catch { }", "(Program (Try (Block) (Catch (Block))))"},
+    ValidCase{"try {} catch ({a, b}) {}", nullptr},
+    ValidCase{"a: b: c;", "(Program (Labeled a (Labeled b (Expr (Id c)))))"},
+    ValidCase{"x: while (1) { continue x; }", nullptr},
+    ValidCase{"function f() { return; }", nullptr},
+    ValidCase{"function f() { return\nx }", "(Program (FunctionDeclaration f (Params) (Body (Return _) (Expr (Id x)))))"},
+    ValidCase{"throw e;", "(Program (Throw (Id e)))"},
+    ValidCase{"debugger;", "(Program (Debugger))"},
+    ValidCase{"with (o) x;", "(Program (With (Id o) (Expr (Id x))))"},
+    ValidCase{"let;", "(Program (Expr (Id let)))"},
+    ValidCase{"let\nx = 1", "(Program (let (Declarator (Binding x) (Number 1))))"},
+    ValidCase{"let a = 1\nlet b = 2", nullptr},
+    ValidCase{"a \n b", "(Program (Expr (Id a)) (Expr (Id b)))"},
+    ValidCase{"async\nfunction f() {}", "(Program (Expr (Id async)) (FunctionDeclaration f (Params) (Body)))"},
+    ValidCase{"import.meta; import(\"x\");", nullptr},
+    ValidCase{"var yield, async, of, let, get, set, static;", nullptr}));
+
+INSTANTIATE_TEST_SUITE_P(Expressions, ValidProgram, ::testing::Values(
+    ValidCase{"a ** b ** c", "(Program (Expr (Binary ** (Id a) (Binary ** (Id b) (Id c)))))"},
+    ValidCase{"a * b ** c", "(Program (Expr (Binary * (Id a) (Binary ** (Id b) (Id c)))))"},
+    ValidCase{"a ** b * c", "(Program (Expr (Binary * (Binary ** (Id a) (Id b)) (Id c))))"},
+    ValidCase{"(-a) ** b", nullptr},
+    ValidCase{"a - b - c", "(Program (Expr (Binary - (Binary - (Id a) (Id b)) (Id c))))"},
+    ValidCase{"a >> b >>> c >= d", "(Program (Expr (Binary >= (Binary >>> (Binary >> (Id a) (Id b)) (Id c)) (Id d))))"},
+    ValidCase{"a >>= b; a >>>= c", nullptr},
+    ValidCase{"a ?? (b || c); (a || b) ?? c; a ?? b ?? c", nullptr},
+    ValidCase{"a || b && c | d ^ e & f == g < h << i + j * k",
+              "(Program (Expr (Logical || (Id a) (Logical && (Id b) (Binary | (Id c) (Binary ^ (Id d) (Binary & (Id e) "
+              "(Binary == (Id f) (Binary < (Id g) (Binary << (Id h) (Binary + (Id i) (Binary * (Id j) (Id k)))))))))))))"},
+    ValidCase{"a = b += c", "(Program (Expr (Assign = (Target a) (Assign += (Target b) (Id c)))))"},
+    ValidCase{"a.b = c[d] = e", nullptr},
+    ValidCase{"a ||= b; a &&= c; a ?\?= d; a **= 2", nullptr},
+    ValidCase{"a ? b : c ? d : e", "(Program (Expr (Conditional (Id a) (Id b) (Conditional (Id c) (Id d) (Id e)))))"},
+    ValidCase{"typeof a; void 0; delete a.b; !a; ~a; +a; -a", nullptr},
+    ValidCase{"++a; a--; --a.b", "(Program (Expr (Prefix ++ (Target a))) (Expr (Postfix -- (Target a))) (Expr (Prefix -- (Member (Id a) b))))"},
+    ValidCase{"a\n++b", "(Program (Expr (Id a)) (Expr (Prefix ++ (Target b))))"},
+    ValidCase{"a, b, c", "(Program (Expr (Sequence (Id a) (Id b) (Id c))))"},
+    ValidCase{"x = a?.b.c()", "(Program (Expr (Assign = (Target x) (Chain (Call (Member (OptionalMember (Id a) b) c))))))"},
+    ValidCase{"a?.(x); a?.[0]; (a?.b).c", "(Program (Expr (Chain (OptionalCall (Id a) (Id x)))) (Expr (Chain (OptionalIndex (Id a) (Number 0)))) "
+                                          "(Expr (Member (Paren (Chain (OptionalMember (Id a) b))) c)))"},
+    ValidCase{"a?.5:1", "(Program (Expr (Conditional (Id a) (Number 0.5) (Number 1))))"},
+    ValidCase{"new a.b.c(1)", "(Program (Expr (New (Member (Member (Id a) b) c) (Number 1))))"},
+    ValidCase{"new a()()", "(Program (Expr (Call (New (Id a)))))"},
+    ValidCase{"new new A()()", "(Program (Expr (New (New (Id A)))))"},
+    ValidCase{"new a", "(Program (Expr (New (Id a))))"},
+    ValidCase{"function f() { new.target }", nullptr},
+    ValidCase{"a.if.class.new", "(Program (Expr (Member (Member (Member (Id a) if) class) new)))"},
+    ValidCase{"f(a, ...b, c,)", "(Program (Expr (Call (Id f) (Id a) (Spread (Id b)) (Id c))))"},
+    ValidCase{"[, a, , ...b]", "(Program (Expr (Array _ (Id a) _ (Spread (Id b)))))"},
+    ValidCase{"({a, b: 1, [c]: 2, 'd': 3, 4: 5, get: 6, set() {}, get x() {}, set x(v) {}, async, await: 7})", nullptr},
+    ValidCase{"({get})", "(Program (Expr (Paren (Object (Shorthand (Key get))))))"},
+    ValidCase{"({async *g() {}, async m() {}, *h() {}})", nullptr},
+    ValidCase{"`a${b}c${d}e`", "(Program (Expr (Template (Quasi \"a\") (Id b) (Quasi \"c\") (Id d) (Quasi \"e\"))))"},
+    ValidCase{"tag`\\unicode`", "(Program (Expr (Tagged (Id tag) (Template (Quasi \"\\unicode\" invalid)))))"},
+    ValidCase{"a.b`c`", nullptr},
+    ValidCase{"x = /[/]/g; y = /a\\/b/; z = /=/", nullptr},
+    ValidCase{"x = 1 / 2 / 3", "(Program (Expr (Assign = (Target x) (Binary / (Binary / (Number 1) (Number 2)) (Number 3)))))"},
+    ValidCase{"0x10 + 1e3 + .5 + 1_000 + 10n + 0b11n", nullptr},
+    ValidCase{"'a\\nb' + \"c\"", nullptr},
+    ValidCase{"this.x; null; true; false", nullptr},
+    ValidCase{"yield(x)", "(Program (Expr (Call (Id yield) (Id x))))"},
+    ValidCase{"await + 1", "(Program (Expr (Binary + (Id await) (Number 1))))"},
+    ValidCase{"(a, b)", "(Program (Expr (Paren (Sequence (Id a) (Id b)))))"},
+    ValidCase{"(x) + 1", "(Program (Expr (Binary + (Paren (Id x)) (Number 1))))"},
+    ValidCase{"({a = 1} = x)", "(Program (Expr (Paren (Assign = (ObjectTarget (Shorthand a (Number 1))) (Id x)))))"},
+    ValidCase{"[a, [b], {c}, d = 1, ...e] = x", "(Program (Expr (Assign = (ArrayTarget (Target a) (ArrayTarget (Target b)) "
+                                               "(ObjectTarget (Shorthand c)) (WithDefault (Target d) (Number 1)) (Rest (Target e))) (Id x))))"},
+    ValidCase{"[...[x, y]] = z; [...(a)] = z; ({a: b.c, ...d} = e)", nullptr},
+    ValidCase{"(a) = 1; (a.b) = 2", nullptr},
+    ValidCase{"a = b => c => d", "(Program (Expr (Assign = (Target a) (Arrow (Params (Binding b)) (Arrow (Params (Binding c)) (Id d))))))"},
+    ValidCase{"x = class\u00e9", nullptr}));
+
+INSTANTIATE_TEST_SUITE_P(Functions, ValidProgram, ::testing::Values(
+    ValidCase{"function f(a, [b], {c}, d = 1, ...e) {}",
+              "(Program (FunctionDeclaration f (Params (Binding a) (ArrayPattern (Binding b)) (ObjectPattern (Shorthand (Binding c))) "
+              "(Default (Binding d) (Number 1)) (Rest (Binding e))) (Body)))"},
+    ValidCase{"async function* g() { yield* x; yield; await y; }",
+              "(Program (FunctionDeclaration async * g (Params) (Body (Expr (YieldStar (Id x))) (Expr (Yield)) (Expr (Await (Id y))))))"},
+    ValidCase{"() => 1", "(Program (Expr (Arrow (Params) (Number 1))))"},
+    ValidCase{"(a, b,) => a", nullptr},
+    ValidCase{"({a, b}, [c]) => { return a }", nullptr},
+    ValidCase{"(...a) => a", "(Program (Expr (Arrow (Params (Rest (Binding a))) (Id a))))"},
+    ValidCase{"async x => await x", "(Program (Expr (Arrow async (Params (Binding x)) (Await (Id x)))))"},
+    ValidCase{"async (x, y) => x", "(Program (Expr (Arrow async (Params (Binding x) (Binding y)) (Id x))))"},
+    ValidCase{"async(x, y)", "(Program (Expr (Call (Id async) (Id x) (Id y))))"},
+    ValidCase{"(function(){})", nullptr},
+    ValidCase{"function* g() { x => yield }", nullptr},
+    ValidCase{"(function yield() {})", nullptr},
+    ValidCase{"x = function f() { 'use strict'; return this }", nullptr},
+    ValidCase{"(a = 1, {b} = {}) => a", nullptr}));
+
+// --- invalid programs ---------------------------------------------------------------
+
+struct InvalidCase {
+  const char* source;
+  const char* message;  // the first reported error
+  bool fatal;
+};
+
+class InvalidProgram : public ::testing::TestWithParam<InvalidCase> {};
+
+TEST_P(InvalidProgram, ReportsItsMessage) {
+  Parsed p(GetParam().source);
+  EXPECT_EQ(p.first_message(), GetParam().message) << GetParam().source;
+  EXPECT_EQ(p.result.aborted, GetParam().fatal) << GetParam().source;
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, InvalidProgram, ::testing::Values(
+    InvalidCase{"a b", "Expected a semicolon or an implicit semicolon after a statement, but found none", true},
+    InvalidCase{"if (a) const b = 1;", "Lexical declaration cannot appear in a single-statement context", false},
+    InvalidCase{"if (a) let [b] = c;", "Lexical declaration cannot appear in a single-statement context", false},
+    InvalidCase{"while (x) class A {}", "Classes are not supported yet", true},
+    InvalidCase{"try {}", "Missing catch or finally clause", false},
+    InvalidCase{"return 1;", "A 'return' statement can only be used within a function body.", false},
+    InvalidCase{"throw\ne;", "Illegal newline after throw", false},
+    InvalidCase{"switch (x) { foo: ; }", "Expected switch clause", true},
+    InvalidCase{"switch (x) { case 1: using y = z; }", "Using declaration cannot appear in the bare case statement.", false},
+    InvalidCase{"for (async of xs);", "The left-hand side of a `for...of` statement may not be `async`", false},
+    InvalidCase{"for (let of xs);", "Expected `;` but found `Identifier`", true},
+    InvalidCase{"for (const x; ;);", "Missing initializer in const declaration", false},
+    InvalidCase{"async function f() { for await (;;); }", "await can only be used in conjunction with `for...of` statements", false},
+    InvalidCase{"async function f() { for await (x in o); }", "await can only be used in conjunction with `for...of` statements", false},
+    InvalidCase{"for await (x of xs);", "`await` is only allowed within async functions and at the top levels of modules", false},
+    InvalidCase{"(a): b;", "Expected a semicolon or an implicit semicolon after a statement, but found none", true},
+    InvalidCase{"const a;", "Missing initializer in const declaration", false},
+    InvalidCase{"let [a];", "Missing initializer in destructuring declaration", false},
+    InvalidCase{"var {a};", "Missing initializer in destructuring declaration", false},
+    InvalidCase{"{ using x; }", "Using declarations must have an initializer.", false},
+    InvalidCase{"{ using {a} = b; }", "Using declarations may not have binding patterns.", false},
+    InvalidCase{"for (;;) using x;", "Lexical declaration cannot appear in a single-statement context", false},
+    InvalidCase{"for (using x in o);", "The left-hand side of a for...in statement cannot be an using declaration.", false},
+    InvalidCase{"let a = 1 let b = 2", "Expected a semicolon or an implicit semicolon after a statement, but found none", true},
+    InvalidCase{"x }", "Unexpected token", true},
+    InvalidCase{"{ a", "Expected `}` but found `EOF`", true},
+    InvalidCase{"if (a b", "Expected `)` but found `Identifier`", true},
+    InvalidCase{"if (x) async function f() {}", "Async functions can only be declared at the top level or inside a block", false},
+    InvalidCase{"if (x) function* g() {}", "Generators can only be declared at the top level or inside a block", false},
+    InvalidCase{"function () {}", "Expected function name", false},
+    InvalidCase{"function if() {}", "Expected `Identifier` but found `if`", true},
+    InvalidCase{"\\u0069f (x) {}", "Keywords cannot contain escape characters", false},
+    InvalidCase{"import x from 'y';", "Import declarations are not supported yet", true},
+    InvalidCase{"export default 1;", "Export declarations are not supported yet", true},
+    InvalidCase{"@dec class A {}", "Decorators are not supported yet", true},
+    InvalidCase{"<<<<<<< HEAD\na\n=======\nb\n>>>>>>> branch", "Encountered diff marker", true}));
+
+INSTANTIATE_TEST_SUITE_P(Expressions, InvalidProgram, ::testing::Values(
+    InvalidCase{"-a ** b", "Unexpected exponentiation expression", false},
+    InvalidCase{"async function f() { await a ** b }", "Unexpected exponentiation expression", false},
+    InvalidCase{"a ?? b || c", "Logical expressions and coalesce expressions cannot be mixed", false},
+    InvalidCase{"a || b ?? c", "Logical expressions and coalesce expressions cannot be mixed", false},
+    InvalidCase{"x\n=> x", "Line terminator not permitted before arrow", false},
+    InvalidCase{"({a = 1})", "Invalid assignment in object literal", false},
+    InvalidCase{"[...a, b] = x", "Spread must be last element", true},
+    InvalidCase{"new a?.b", "Invalid optional chain from new expression.", true},
+    InvalidCase{"/x/gg", "Flag g is mentioned twice in regular expression literal", true},
+    InvalidCase{"/x/gq", "Unexpected flag q in regular expression literal", true},
+    InvalidCase{"/a\nb/", "Unterminated regular expression", true},
+    InvalidCase{"/x/uv", "The 'u' and 'v' regular expression flags cannot be enabled at the same time", false},
+    InvalidCase{"`\\unicode`", "Bad escape sequence in untagged template literal", false},
+    InvalidCase{"a ? b", "Expected `:` but found `EOF`", true},
+    InvalidCase{"yield x", "A 'yield' expression is only allowed in a generator body.", false},
+    InvalidCase{"function* g() { var yield; }", "Cannot use `yield` as an identifier in a generator context", false},
+    InvalidCase{"async function f() { var await; }", "Cannot use `await` as an identifier in an async context", false},
+    InvalidCase{"function f() { await x }", "`await` is only allowed within async functions and at the top levels of modules", false},
+    InvalidCase{"async await => 1", "Cannot use `await` as an identifier in an async context", false},
+    InvalidCase{"1 = 2", "Cannot assign to this expression", true},
+    InvalidCase{"a + b = c", "Cannot assign to this expression", true},
+    InvalidCase{"++f()", "Cannot assign to this expression", true},
+    InvalidCase{"([a]) = 1", "Cannot assign to this expression", true},
+    InvalidCase{"[a += 1] = x", "Only '=' operator can be used for specifying default value.", false},
+    InvalidCase{"[a, ...b,] = x", "A rest parameter or binding pattern may not have a trailing comma.", false},
+    InvalidCase{"({...{a}} = x)", "Invalid rest operator's argument.", false},
+    InvalidCase{"({...f()} = x)", "Invalid rest operator's argument.", true},
+    InvalidCase{"a?.;", "Identifier expected after '?.'", true},
+    InvalidCase{"a?. 5", "Unexpected token", true},
+    InvalidCase{"a?.b`c`", "Tagged template expressions are not permitted in an optional chain", false},
+    InvalidCase{"new.foo", "The only valid meta property for new is new.target", true},
+    InvalidCase{"import.foo", "The only valid meta property for import is import.meta", true},
+    InvalidCase{"new import('x')", "Cannot use new with dynamic import", false},
+    InvalidCase{"function f() { new super() }", "'new super()' is not allowed", false},
+    InvalidCase{"super", "'super' can only be used with function calls or in property accesses", false},
+    InvalidCase{"()", "Empty parenthesized expression", true},
+    InvalidCase{"(a, )", "Parenthesized expressions may not have a trailing comma.", true},
+    InvalidCase{"[a b]", "Expected `,` or `]` but found `Identifier`", true},
+    InvalidCase{"({a b})", "Expected `,` or `}` but found `Identifier`", true},
+    InvalidCase{"f(a b)", "Expected `,` or `)` but found `Identifier`", true},
+    InvalidCase{"({#a: 1})", "Private identifier '#a' is not allowed in property names", false},
+    InvalidCase{"#x in #y in z", "Unexpected private identifier", true},
+    InvalidCase{"#x", "Expected `in` but found `EOF`", true},
+    InvalidCase{"x as T", "Type assertion expressions can only be used in TypeScript files.", true},
+    InvalidCase{"a = <div/>", "Unexpected JSX expression", true},
+    InvalidCase{"import()", "import() requires a specifier.", true},
+    InvalidCase{"import(a, b, c)", "Dynamic imports can only accept a module specifier and an optional set of attributes as arguments", true},
+    InvalidCase{"({async a: 1})", "'async' modifier cannot be used here.", false},
+    InvalidCase{"({static m() {}})", "'static' modifier cannot be used here.", false},
+    InvalidCase{"1e", "Unexpected end of file", true}));
+
+INSTANTIATE_TEST_SUITE_P(Functions, InvalidProgram, ::testing::Values(
+    InvalidCase{"(a, ...b,) => a", "A rest parameter or binding pattern may not have a trailing comma.", false},
+    InvalidCase{"(...a, b) => a", "A rest parameter must be last in a parameter list", true},
+    InvalidCase{"(...a = []) => a", "A rest element cannot have an initializer.", false},
+    InvalidCase{"function f(a b) {}", "Expected `,` or `)` but found `Identifier`", true},
+    InvalidCase{"function* g() { (function* yield() {}) }", "Cannot use `yield` as an identifier in a generator context", false},
+    InvalidCase{"({get x(...a) {}})", "A 'get' accessor must not have any formal parameters.", false},
+    InvalidCase{"({set x(...a) {}})", "A 'set' accessor cannot have rest parameter.", false},
+    InvalidCase{"({set x() {}})", "A 'set' accessor must have exactly one parameter.", false},
+    InvalidCase{"async function f() { ({await}) }", "Expected `:` but found `}`", true},
+    InvalidCase{"let [...a, b] = x", "A rest element must be last in a destructuring pattern", true},
+    InvalidCase{"let [a, ...b,] = x", "A rest parameter or binding pattern may not have a trailing comma.", false},
+    InvalidCase{"let {...{a}} = x", "Invalid rest element", true},
+    InvalidCase{"let {if} = x", "Expected `:` but found `}`", true},
+    InvalidCase{"let true = 1", "Identifier expected. 'true' is a reserved word that cannot be used here.", true},
+    InvalidCase{"var 1", "Unexpected token", true}));
+
+// --- details the tables do not show ----------------------------------------------------------
+
+TEST(ParseDetails, LabelsOfTheExpectedErrors) {
+  Parsed p("{ a");
+  const auto& labels = *p.result.errors[0].labels();
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(labels[0].label, "`}` expected");
+  EXPECT_TRUE(labels[0].primary);
+  EXPECT_EQ(labels[1].label, "Opened here");
+  EXPECT_EQ(labels[1].offset, 0u);
+}
+
+TEST(ParseDetails, DiffMarkerLabels) {
+  Parsed full("<<<<<<< HEAD\na\n=======\nb\n>>>>>>> branch");
+  ASSERT_EQ(full.result.errors.size(), 1u);
+  EXPECT_EQ(full.result.errors[0].labels()->size(), 3u);
+  Parsed open_only("<<<<<<< HEAD\na");
+  ASSERT_EQ(open_only.result.errors.size(), 1u);
+  EXPECT_EQ(open_only.result.errors[0].labels()->size(), 1u);
+  EXPECT_NE(open_only.result.errors[0].help()->find("incomplete"), std::string_view::npos);
+}
+
+TEST(ParseDetails, EscapedKeywordInLookAheadLeavesNoError) {
+  // `l\u0065t` is an identifier here, read once by the let look-ahead.
+  Parsed p("\\u0061sync function f() {}");
+  EXPECT_EQ(p.messages(), std::vector<std::string>{"Keywords cannot contain escape characters"});
+  Parsed plain("var \\u0061sync = 1;");
+  EXPECT_TRUE(plain.clean());
+}
+
+TEST(ParseDetails, TrialParseIsRememberedAndUndone) {
+  Parsed p("(a, b); (a, b) => a;");
+  EXPECT_TRUE(p.clean()) << p.first_message();
+  EXPECT_EQ(p.tree(), "(Program (Expr (Paren (Sequence (Id a) (Id b)))) (Expr (Arrow (Params (Binding a) (Binding b)) (Id a))))");
+}
+
+TEST(ParseDetails, SpansOfNodes) {
+  Parsed p("  foo(1) ;");
+  ASSERT_EQ(p.result.program.body.size(), 1u);
+  auto* s = p.result.program.body[0].as<ExpressionStatement>();
+  EXPECT_EQ(s->span, (Span{2, 10}));
+  EXPECT_EQ(s->expression.as<CallExpression>()->span, (Span{2, 8}));
+  EXPECT_EQ(p.result.program.span, (Span{0, 10}));
+}
+
+TEST(ParseDetails, WithoutKeptParentheses) {
+  ParseOptions options;
+  options.keep_parentheses = false;
+  Parsed p("(a); (a, b)", {}, options);
+  EXPECT_EQ(p.tree(), "(Program (Expr (Id a)) (Expr (Sequence (Id a) (Id b))))");
+  auto* seq = p.result.program.body[1].as<ExpressionStatement>()->expression.as<SequenceExpression>();
+  EXPECT_EQ(seq->span, (Span{6, 10}));
+  EXPECT_EQ(Parsed("({a}) = 1", {}, options).first_message(), "Cannot assign to this expression");
+}
+
+TEST(ParseDetails, TopLevelReturnAllowedByOption) {
+  ParseOptions options;
+  options.top_level_return = true;
+  EXPECT_TRUE(Parsed("return 1;", {}, options).clean());
+  SourceType commonjs;
+  commonjs.module_kind = ModuleKind::CommonJs;
+  EXPECT_TRUE(Parsed("return 1;", commonjs).clean());
+}
+
+TEST(ParseDetails, AutoSourcesHoldScriptOnlyErrors) {
+  SourceType automatic;
+  automatic.module_kind = ModuleKind::Auto;
+  Parsed p("for await (x of xs);", automatic);
+  EXPECT_EQ(p.messages(), std::vector<std::string>{"`await` is only allowed within async functions and at the top levels of modules"});
+  EXPECT_EQ(p.result.program.source_type.module_kind, ModuleKind::Script);
+}
+
+TEST(ParseDetails, TemplateRawTextTurnsCarriageReturnsIntoLineFeeds) {
+  Parsed p("x = `a\r\nb\rc`");
+  auto* assign = p.result.program.body[0].as<ExpressionStatement>()->expression.as<AssignmentExpression>();
+  auto* t = assign->right.as<TemplateLiteral>();
+  EXPECT_EQ(t->quasis[0].raw.view(), "a\nb\nc");
+  EXPECT_EQ(t->quasis[0].cooked.view(), "a\nb\nc");
+}
+
+TEST(ParseDetails, PureAnnotations) {
+  Parsed call("/*#__PURE__*/ f() + b");
+  auto* binary = call.result.program.body[0].as<ExpressionStatement>()->expression.as<BinaryExpression>();
+  EXPECT_TRUE(binary->left.as<CallExpression>()->pure);
+  Parsed no_call("/*#__PURE__*/ a + b");
+  ASSERT_EQ(no_call.result.program.comments.size(), 1u);
+  EXPECT_EQ(no_call.result.program.comments[0].annotation, CommentAnnotation::PureUnused);
+  Parsed arrow("x = /*#__NO_SIDE_EFFECTS__*/ () => {}");
+  auto* assign = arrow.result.program.body[0].as<ExpressionStatement>()->expression.as<AssignmentExpression>();
+  EXPECT_TRUE(assign->right.as<ArrowFunctionExpression>()->pure);
+}
+
+TEST(ParseDetails, StaticNamesOfKeys) {
+  Parsed p("({ a: 1, \"b\": 2, 1.0: 3, 0x10: 4, 1e21: 5, [a]: 6, __proto__: 7, \"__proto__\": 8 })");
+  auto* paren = p.result.program.body[0].as<ExpressionStatement>()->expression.as<ParenthesizedExpression>();
+  auto* o = paren->expression.as<ObjectExpression>();
+  std::vector<std::string> names;
+  for (const ObjectPropertyKind& k : o->properties) names.push_back(static_name(k.as<ObjectProperty>()->key).value_or("-"));
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "1", "16", "1000000000000000000000", "-", "__proto__", "__proto__"}));
+  EXPECT_TRUE(is_proto_key(o->properties[7].as<ObjectProperty>()->key));
+}
+
+TEST(ParseDetails, RecoverableErrorsKeepTheTree) {
+  Parsed p("if (a) const b = 1; c;");
+  EXPECT_FALSE(p.result.aborted);
+  EXPECT_EQ(p.result.program.body.size(), 2u);
+}
+
+// --- nesting -------------------------------------------------------------------------
+
+struct NestedParse {
+  std::string text;
+  std::string first_message;
+  bool aborted = false;
+};
+
+void* parse_on_thread(void* arg) {
+  auto* job = static_cast<NestedParse*>(arg);
+  Parsed p(job->text);
+  job->first_message = p.first_message();
+  job->aborted = p.result.aborted;
+  return nullptr;
+}
+
+// Parses on a thread with the script threads' 8 MiB stack.
+NestedParse parse_with_script_stack(std::string text) {
+  NestedParse job{std::move(text), {}, false};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 8u << 20);
+  pthread_t thread;
+  EXPECT_EQ(pthread_create(&thread, &attr, &parse_on_thread, &job), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  return job;
+}
+
+std::string nest(std::string_view open, std::string_view middle, std::string_view close, int depth) {
+  std::string out;
+  for (int i = 0; i < depth; ++i) out += open;
+  out += middle;
+  for (int i = 0; i < depth; ++i) out += close;
+  return out;
+}
+
+struct NestingShape {
+  const char* open;
+  const char* middle;
+  const char* close;
+};
+
+class Nesting : public ::testing::TestWithParam<NestingShape> {};
+
+TEST_P(Nesting, ThreeThousandLevelsParse) {
+  const NestingShape& s = GetParam();
+  NestedParse job = parse_with_script_stack(nest(s.open, s.middle, s.close, 3000));
+  EXPECT_FALSE(job.aborted) << s.open << ": " << job.first_message;
+}
+
+TEST_P(Nesting, DeeperTextFailsWithAnError) {
+  const NestingShape& s = GetParam();
+  NestedParse job = parse_with_script_stack(nest(s.open, s.middle, s.close, 200000));
+  EXPECT_TRUE(job.aborted);
+  EXPECT_EQ(job.first_message, "Nesting is too deep");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Nesting, ::testing::Values(
+    NestingShape{"(", "x", ")"}, NestingShape{"[", "", "]"}, NestingShape{"{", "", "}"},
+    NestingShape{"x=", "1", ""}, NestingShape{"!", "x", ""}, NestingShape{"a?b:", "c", ""},
+    NestingShape{"if(a)", ";", ""}, NestingShape{"function f(){", "", "}"}, NestingShape{"f(", "", ")"},
+    NestingShape{"x=>", "1", ""}, NestingShape{"({a:", "1", "})"}, NestingShape{"new ", "a", ""},
+    NestingShape{"`${", "x", "}`"}, NestingShape{"a**", "b", ""}));
+
+TEST(Nesting, DeepBindingPatterns) {
+  NestedParse ok = parse_with_script_stack("let " + nest("[", "a", "]", 3000) + " = x;");
+  EXPECT_FALSE(ok.aborted) << ok.first_message;
+  NestedParse deep = parse_with_script_stack("let " + nest("[", "a", "]", 200000) + " = x;");
+  EXPECT_EQ(deep.first_message, "Nesting is too deep");
+}
+
+// --- corpus ------------------------------------------------------------------------------
+
+TEST(Corpus, RealWorldScriptsParse) {
+  const std::filesystem::path dir = std::filesystem::path(MW_SOURCE_DIR) / "korva/js_parser/tests/corpus";
+  uint32_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".js") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    Parsed p(buffer.str());
+    EXPECT_TRUE(p.clean()) << entry.path().filename() << ": " << p.first_message();
+    ++files;
+  }
+  EXPECT_GT(files, 0u);
+}
+
+}  // namespace
+}  // namespace korva::js_parser
