@@ -1,0 +1,64 @@
+#pragma once
+
+// Values worked out before layout: a constant folder for sums, products,
+// parentheses, calc(), min(), max() and clamp() over numbers with units,
+// its result as a token, viewport-relative units, and color-mix().
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "vireolay/css_tokenizer/component_value.h"
+#include "vireolay/string_id/string_table.h"
+#include "vireolay/web_color/web_color.h"
+
+namespace vireolay {
+
+// A folded value: the unit is empty for a number, "%" for a percentage and
+// the lower-cased unit of a dimension otherwise.
+struct Dimension {
+  double value = 0;
+  std::string unit;
+};
+
+// The weights of one mix: the resulting alpha, each colour's alpha and
+// weight (alphas as fractions of 1).
+struct MixWeights {
+  float alpha = 0;
+  float alpha1 = 0;
+  float weight1 = 0;
+  float alpha2 = 0;
+  float weight2 = 0;
+};
+
+namespace css_effects {
+
+// Terms nested deeper than this fail.
+inline constexpr int32_t kMaxDepth = 16;
+inline constexpr size_t kMaxArguments = 32;
+
+// Each skips whitespace itself and moves the cursor past what it read.
+bool fold_term(std::span<const ComponentValue> values, size_t& cursor, Dimension& out, int32_t depth);
+bool fold_product(std::span<const ComponentValue> values, size_t& cursor, Dimension& out, int32_t depth);
+bool fold_sum(std::span<const ComponentValue> values, size_t& cursor, Dimension& out, int32_t depth);
+
+ComponentValue dimension_to_value(const Dimension& dimension);
+
+// 0 none, 1 width-based, 2 height-based, 3 minimum, 4 maximum.
+uint32_t viewport_unit_kind(const ComponentValue& value);
+
+// One comma group of color-mix(): a colour and an optional percentage, in
+// either order. `percentage` is -1 when none is given.
+bool parse_mix_item(StringTable& names, std::span<const ComponentValue> values, WebColor& color,
+                    float& percentage, const ColorResolver* resolver);
+
+float mix_channel(const MixWeights& weights, float first, float second);
+
+// color-mix(in srgb, A [p], B [q]) as a hash token of eight upper-case
+// hexadecimal digits; none when the function does not mix.
+std::optional<ComponentValue> resolve_color_mix(StringTable& names, const ComponentValue& function,
+                                                const ColorResolver* resolver);
+
+}  // namespace css_effects
+}  // namespace vireolay
