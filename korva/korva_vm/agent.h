@@ -9,6 +9,7 @@
 
 #include "korva/korva_vm/elements.h"
 #include "korva/korva_vm/handles.h"
+#include "korva/korva_vm/map_set.h"
 #include "korva/korva_vm/hashing.h"
 #include "korva/korva_vm/properties.h"
 #include "korva/korva_vm/root_stacks.h"
@@ -113,6 +114,10 @@ struct Heap {
     uint64_t cache_generation_counter = 0;
     // Set when an integer key is appended to a unique shape.
     bool prototype_integer_key = false;
+
+    // --- Map and Set data -------------------------------------------------
+    HeapVector<MapKind, MapHeapData> maps;
+    HeapVector<SetKind, SetHeapData> sets;
 };
 
 struct Agent {
