@@ -30,8 +30,9 @@ AllocError overflow_error() { return AllocError{0, 0, true}; }
 
 // Makes room for `needed` elements in total, reserving `preferred` when it
 // is larger (and representable). Errors leave the vector as it was.
-template <class T>
-AllocResult<> reserve_total(std::vector<T>& v, uint64_t needed, uint64_t preferred) {
+template <class V>
+AllocResult<> reserve_total(V& v, uint64_t needed, uint64_t preferred) {
+    using T = typename V::value_type;
     if (v.capacity() >= needed) return {};
     uint64_t limit = std::min<uint64_t>(v.max_size(), uint64_t(PTRDIFF_MAX) / sizeof(T));
     if (needed > limit) return std::unexpected(overflow_error());
@@ -47,8 +48,8 @@ AllocResult<> reserve_total(std::vector<T>& v, uint64_t needed, uint64_t preferr
 }
 
 // Room for one more entry of an outer vector: max(4, 2 x capacity).
-template <class T>
-AllocResult<> reserve_one_more(std::vector<T>& v) {
+template <class V>
+AllocResult<> reserve_one_more(V& v) {
     if (v.size() < v.capacity()) return {};
     return reserve_total(v, uint64_t(v.size()) + 1, std::max<uint64_t>(4, uint64_t(v.capacity()) * 2));
 }
@@ -56,8 +57,8 @@ AllocResult<> reserve_one_more(std::vector<T>& v) {
 // A vector holding copies of `source`: no memory for none, else room for 4
 // doubled as needed.
 template <class T>
-AllocResult<std::vector<T>> boxed_copy(std::span<const T> source, uint64_t extra_fill, const T& fill) {
-    std::vector<T> out;
+AllocResult<SlotVector<T>> boxed_copy(std::span<const T> source, uint64_t extra_fill, const T& fill) {
+    SlotVector<T> out;
     uint64_t total = source.size() + extra_fill;
     if (total == 0) return out;
     uint64_t room = 4;
@@ -85,7 +86,7 @@ AllocResult<uint32_t> inline_append(SlotStore<T>& s, std::span<const T> source, 
 }
 
 template <class T>
-AllocResult<uint32_t> boxed_append(SlotStore<T>& s, std::vector<T> item) {
+AllocResult<uint32_t> boxed_append(SlotStore<T>& s, SlotVector<T> item) {
     if (auto r = reserve_one_more(s.boxes); !r) return std::unexpected(r.error());
     s.boxes.push_back(std::move(item));
     uint32_t index = uint32_t(s.boxes.size());
@@ -99,7 +100,7 @@ template <class T>
 AllocResult<uint32_t> append_two_runs(SlotStore<T>& s, std::span<const T> a, std::span<const T> b,
                                       const T& fill) {
     if (s.boxed()) {
-        std::vector<T> item;
+        SlotVector<T> item;
         uint64_t total = a.size() + b.size();
         if (total) {
             if (auto r = reserve_total(item, total, total); !r) return std::unexpected(r.error());
@@ -415,11 +416,12 @@ AllocResult<> ElementArrays::grow(ElementsVector& v, uint32_t new_len) {
     if (new_len > capacity(v.cls)) {
         ElementArrayKey target = smallest_class(new_len);
         if (target == v.cls) panic("assertion failed: the new class differs from the old one");
-        std::vector<Value> copy;
+        // The old storage lies in another class's store, which the push
+        // does not touch: its slots are read in place.
+        std::span<const Value> copy;
         std::optional<ElementDescriptors> descriptors;
         if (!is_empty_class(v.cls)) {
-            std::span<Value> old = get(v);
-            copy.assign(old.begin(), old.end());
+            copy = get(v);
             ElementArray& a = values(v.cls);
             if (a.has_descriptors_bit(v.index))
                 if (const ElementDescriptors* d = a.find_descriptors(v.index)) descriptors = *d;
@@ -437,7 +439,7 @@ AllocResult<> ElementArrays::reserve_item_length(ElementArrayKey cls, uint32_t i
     SlotStore<Value>& s = values(cls).slots;
     if (!s.boxed()) return {};
     if (index == 0 || index > s.boxes.size()) panic("Invalid storage index");
-    std::vector<Value>& item = s.boxes[index - 1];
+    SlotVector<Value>& item = s.boxes[index - 1];
     uint64_t target = std::min<uint64_t>(new_len, s.n);
     if (target <= item.size()) return {};
     if (auto r = reserve_total(item, target, std::max<uint64_t>(target, uint64_t(item.capacity()) * 2)); !r)
@@ -453,9 +455,16 @@ ValuesReference ElementArrays::clone_item(const ValuesReference& source) {
     Value* base;
     uint64_t room;
     if (!s.locate(source.index, base, room)) panic("Invalid storage index");
-    std::vector<Value> copy(base, base + room);
-    AllocResult<uint32_t> index = s.boxed() ? boxed_append(s, std::move(copy))
-                                            : inline_append<Value>(s, copy, Value::empty());
+    std::span<const Value> source_slots(base, size_t(room));
+    AllocResult<uint32_t> index;
+    if (s.boxed()) {
+        auto copy = boxed_copy<Value>(source_slots, 0, Value::empty());
+        if (!copy) panic("Should perform GC here");
+        index = boxed_append(s, std::move(*copy));
+    } else {
+        std::vector<Value> copy(source_slots.begin(), source_slots.end());
+        index = inline_append<Value>(s, copy, Value::empty());
+    }
     if (!index) panic("Should perform GC here");
     out.index = *index;
     return out;
@@ -483,7 +492,7 @@ AllocResult<uint32_t> ElementArrays::copy_key_prefix(ElementArrayKey cls, uint32
     if (len > s.n) panic("assertion failed: len <= N");
     if (s.boxed()) {
         if (p >= s.boxes.size()) panic("Invalid storage index");
-        const std::vector<PropertyKey>& src = s.boxes[p];
+        const SlotVector<PropertyKey>& src = s.boxes[p];
         uint64_t f = src.size();
         uint64_t copied = std::min<uint64_t>(f, len);
         std::span<const PropertyKey> prefix(src.data(), size_t(copied));
@@ -510,7 +519,7 @@ AllocResult<> ElementArrays::ensure_key_storage(ElementArrayKey cls, uint32_t po
     SlotStore<PropertyKey>& s = keys(cls).slots;
     if (!s.boxed()) return {};
     if (position >= s.boxes.size()) panic("Invalid storage index");
-    std::vector<PropertyKey>& list = s.boxes[position];
+    SlotVector<PropertyKey>& list = s.boxes[position];
     uint64_t target = std::min<uint64_t>(len, s.n);
     if (target <= list.size()) return {};
     if (auto r = reserve_total(list, target, std::max<uint64_t>(target, uint64_t(list.capacity()) * 2)); !r)
@@ -533,9 +542,8 @@ AllocResult<KeyList> ElementArrays::allocate_keys_with_capacity(uint32_t new_len
         if (!r) return std::unexpected(r.error());
         index = *r;
     } else {
-        std::span<const PropertyKey> src = get_keys(src_cls, src_index, count);
-        std::vector<PropertyKey> buffer(src.begin(), src.end());
-        auto r = push_keys(target, buffer);
+        // A smaller class: another store, so the source is read in place.
+        auto r = push_keys(target, get_keys(src_cls, src_index, count));
         if (!r) return std::unexpected(r.error());
         index = *r;
     }
@@ -547,14 +555,11 @@ AllocResult<KeyList> ElementArrays::allocate_keys_with_capacity(uint32_t new_len
 AllocResult<uint32_t> ElementArrays::copy_keys_into_class(ElementArrayKey target, ElementArrayKey src_cls,
                                                           uint32_t src_index, uint32_t count) {
     if (is_empty_class(target) || uint8_t(target) <= uint8_t(src_cls)) panic(kUnreachable);
-    std::vector<PropertyKey> buffer;
     if (is_empty_class(src_cls)) {
-        buffer.assign(count, vacant_key());
-    } else {
-        std::span<const PropertyKey> src = get_keys(src_cls, src_index, count);
-        buffer.assign(src.begin(), src.end());
+        std::vector<PropertyKey> vacant(count, vacant_key());
+        return push_keys(target, vacant);
     }
-    return push_keys(target, buffer);
+    return push_keys(target, get_keys(src_cls, src_index, count));  // another store: read in place
 }
 
 // --- removal of one entry ----------------------------------------------------
@@ -576,11 +581,9 @@ AllocResult<KeyList> ElementArrays::copy_keys_without(ElementArrayKey src, uint3
     std::span<const PropertyKey> keys_in = get_keys(src, index, len);
     if (r >= len) panic("assertion failed: removal_index < source_length");
     if (len - 1 > slots_per_storage(target)) panic("assertion failed: target_length <= N");
-    // Copy out first: the source and the target may share nothing, but a copy
-    // keeps the spans valid whatever the target store does.
-    std::vector<PropertyKey> before(keys_in.begin(), keys_in.begin() + r);
-    std::vector<PropertyKey> after(keys_in.begin() + r + 1, keys_in.end());
-    auto fresh = append_two_runs<PropertyKey>(keys(target).slots, before, after, vacant_key());
+    // The target class is smaller, another store: the source is read in place.
+    auto fresh = append_two_runs<PropertyKey>(keys(target).slots, keys_in.first(r), keys_in.subspan(r + 1),
+                                              vacant_key());
     if (!fresh) return std::unexpected(fresh.error());
     return KeyList{target, *fresh};
 }
@@ -599,9 +602,8 @@ AllocResult<uint32_t> ElementArrays::move_values_without(ElementArrayKey src, ui
     if (len == 0) panic("attempt to subtract with overflow");
     if (r >= len) panic("assertion failed: removal_index < source_length");
     if (len - 1 > slots_per_storage(target)) panic("assertion failed: target_length <= N");
-    std::vector<Value> before(values_in.begin(), values_in.begin() + r);
-    std::vector<Value> after(values_in.begin() + r + 1, values_in.end());
-    auto fresh = append_two_runs<Value>(values(target).slots, before, after, Value::empty());
+    std::span<const Value> source(values_in);
+    auto fresh = append_two_runs<Value>(values(target).slots, source.first(r), source.subspan(r + 1), Value::empty());
     if (!fresh) return std::unexpected(fresh.error());
     if (old_map) {
         ElementDescriptors renumbered;

@@ -7,6 +7,7 @@
 // stores carry none. Nothing here runs script or collects garbage.
 #include <cstdint>
 #include <expected>
+#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -127,6 +128,27 @@ private:
 
 // --- stores ----------------------------------------------------------------
 
+// The allocator of slot vectors: it asks for memory without the stop of a
+// failed plain allocation, so that running out of memory reaches the
+// storage operations, which answer it as an AllocError.
+template <class T>
+struct SlotAllocator {
+    using value_type = T;
+    SlotAllocator() = default;
+    template <class U>
+    SlotAllocator(const SlotAllocator<U>&) {}
+    T* allocate(size_t n) {
+        void* p = ::operator new(n * sizeof(T), std::align_val_t(alignof(T)), std::nothrow);
+        if (p == nullptr) throw std::bad_alloc();  // caught inside this module's growth routines
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(alignof(T))); }
+    template <class U>
+    friend bool operator==(const SlotAllocator&, const SlotAllocator<U>&) { return true; }
+};
+template <class T>
+using SlotVector = std::vector<T, SlotAllocator<T>>;
+
 // The slots of one class: inline (one column; storage i owns slots
 // (i-1)*N .. i*N-1) or boxed (one vector per storage, as long as it was
 // made). `layout` 0 is inline, anything else boxed.
@@ -134,8 +156,8 @@ template <class Slot>
 struct SlotStore {
     uint64_t n = 0;
     uint8_t layout = 0;
-    std::vector<Slot> column;
-    std::vector<std::vector<Slot>> boxes;
+    SlotVector<Slot> column;
+    SlotVector<SlotVector<Slot>> boxes;
 
     bool boxed() const { return layout != 0; }
     uint32_t count() const { return boxed() ? uint32_t(boxes.size()) : uint32_t(column.size() / n); }
