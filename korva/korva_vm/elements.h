@@ -5,6 +5,7 @@
 // named by (class, 1-based index); its length is kept by its owner. Value
 // stores carry per-slot attributes (element descriptors) in side tables; key
 // stores carry none. Nothing here runs script or collects garbage.
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <new>
@@ -137,12 +138,14 @@ struct SlotAllocator {
     SlotAllocator() = default;
     template <class U>
     SlotAllocator(const SlotAllocator<U>&) {}
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
     T* allocate(size_t n) {
-        void* p = ::operator new(n * sizeof(T), std::align_val_t(alignof(T)), std::nothrow);
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        void* p = ::operator new(n * sizeof(T), std::nothrow);
         if (p == nullptr) throw std::bad_alloc();  // caught inside this module's growth routines
         return static_cast<T*>(p);
     }
-    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(alignof(T))); }
+    void deallocate(T* p, size_t) { ::operator delete(p); }
     template <class U>
     friend bool operator==(const SlotAllocator&, const SlotAllocator<U>&) { return true; }
 };
