@@ -269,6 +269,11 @@ Parsed<Term> parse_term_unicode(PatternParserState& s) {
     atom = Term{Dot{s.span(start, r.offset())}};
   } else if (r.eat('\\')) {
     KORVA_RX_TRY(escape, parse_atom_escape(s, start));
+    // An escape that is none leaves its backslash consumed, so that the
+    // pattern is not consumed whole; a backslash that ends the pattern must
+    // not slip through that way.
+    if (!*escape && r.at_end())
+      return std::unexpected(regexp_diag::pattern_not_consumed(s.span(r.offset(), r.offset())));
     atom = std::move(*escape);
   } else {
     KORVA_RX_TRY(bracketed, parse_bracketed_atom(s));

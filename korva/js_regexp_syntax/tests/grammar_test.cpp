@@ -180,6 +180,15 @@ TEST(RegExpEscapes, BackslashCWithoutALetter) {
   });
 }
 
+TEST(RegExpEscapes, TrailingBackslashIsRejectedInEveryMode) {
+  testing::expect_errors({
+      err("\\", "u", "Could not parse the entire pattern", 1, 1),
+      err("a\\", "v", "Could not parse the entire pattern", 2, 2),
+      err("(a\\", "u", "Could not parse the entire pattern", 3, 3),
+      err("a\\", "", "Invalid extended atom escape", 1, 2),
+  });
+}
+
 TEST(RegExpEscapes, UnicodeEscapes) {
   testing::expect_errors({
       err("\\u{110000}", "u", "Invalid unicode escape sequence", 1, 2),
