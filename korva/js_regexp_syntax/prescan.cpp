@@ -168,6 +168,7 @@ std::expected<void, JsDiagnostic> scan_capturing_groups(PatternParserState& stat
     occurrences.push_back(name_span);
     if (root == roots.end()) {
       root = roots.emplace(decoded, trie.new_root()).first;
+      state.group_index.emplace(decoded, static_cast<uint32_t>(state.group_names.size()));
       state.group_names.push_back({written, std::move(decoded)});
     }
     trie.record(root->second, path, occurrence);

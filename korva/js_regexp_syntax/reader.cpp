@@ -106,9 +106,9 @@ Span PatternParserState::span(uint32_t start, uint32_t end) const {
 }
 
 std::optional<size_t> PatternParserState::find_group(std::string_view decoded) const {
-  for (size_t i = 0; i < group_names.size(); ++i)
-    if (group_names[i].decoded == decoded) return i;
-  return std::nullopt;
+  auto it = group_index.find(std::string(decoded));
+  if (it == group_index.end()) return std::nullopt;
+  return it->second;
 }
 
 std::string decode_group_name(std::string_view s) {

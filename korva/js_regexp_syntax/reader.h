@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "korva/js_span/span.h"
@@ -84,8 +85,10 @@ struct PatternParserState {
   PatternReader reader;
   Arena* arena = nullptr;
   uint32_t span_offset = 0;
-  // Distinct names in the order of their first appearance.
+  // Distinct names in the order of their first appearance, and the index of
+  // each decoded name in that list.
   std::vector<GroupName> group_names;
+  std::unordered_map<std::string, uint32_t> group_index;
   uint32_t capture_count = 0;
   bool unicode_mode = false;
   bool unicode_sets_mode = false;
