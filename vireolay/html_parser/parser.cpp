@@ -2553,10 +2553,18 @@ void Parser::adjust_mathml_attributes() {
 }
 
 void Parser::adjust_svg_attributes() {
+  // A start tag has at most one attribute of each name, so looking each
+  // attribute up in the table changes the same attributes as looking each
+  // table entry up among the attributes.
   StartTagData& start = take_start_tag(token_);
-  for (std::string_view name : kSvgAttributeNames) {
-    if (const std::optional<uint32_t> at = find_attribute(start.attributes, name))
-      start.attributes[*at].name = std::string(name);
+  for (ParseAttribute& a : start.attributes) {
+    const std::string_view name = cut_at_nul(a.name);
+    for (std::string_view entry : kSvgAttributeNames) {
+      if (entry.size() == name.size() && equals_ignoring_case(entry, name)) {
+        a.name = std::string(entry);
+        break;
+      }
+    }
   }
 }
 
