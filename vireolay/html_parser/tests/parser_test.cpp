@@ -230,6 +230,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "| <html>\n|   <head>\n|   <body>\n|     <select>\n|       <hr>\n|       <option>\n|         \"a\"\n"},
         ShapeCase{"<template><td>x</template>",
                   "| <html>\n|   <head>\n|     <template>\n|       content\n|         <td>\n|           \"x\"\n|   <body>\n"},
+        // A select in a cell or a caption is in select in table: a table tag
+        // closes it.
+        ShapeCase{"<table><tr><td><select><td>x",
+                  "| <html>\n|   <head>\n|   <body>\n|     <table>\n|       <tbody>\n|         <tr>\n|           "
+                  "<td>\n|             <select>\n|           <td>\n|             \"x\"\n"},
+        ShapeCase{"<table><caption><select><tr>",
+                  "| <html>\n|   <head>\n|   <body>\n|     <table>\n|       <caption>\n|         <select>\n|       "
+                  "<tbody>\n|         <tr>\n"},
+        // The br made for </br> ends the chance of a frameset.
+        ShapeCase{"</br><frameset>", "| <html>\n|   <head>\n|   <body>\n|     <br>\n"},
+        ShapeCase{"<frameset><frame></frameset>",
+                  "| <html>\n|   <head>\n|   <frameset>\n|     <frame>\n"},
         // Foreign content.
         ShapeCase{"<svg><g></g></svg><svg><p>",
                   "| <html>\n|   <head>\n|   <body>\n|     <svg svg>\n|       <svg g>\n|     <svg svg>\n|     <p>\n"},
