@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "korva/korva_vm/conversions.h"
 #include "korva/korva_vm/panic.h"
 #include "korva/korva_vm/strings.h"
 
@@ -33,52 +34,6 @@ std::string string_text(Agent& agent, Value s) {
     NoGc scope(agent);
     StringText t(scope, s);
     return std::string(t.view());
-}
-
-// Decodes one code point of WTF-8 at `i`, advancing `i`.
-uint32_t decode(std::string_view s, size_t& i) {
-    uint8_t b = uint8_t(s[i]);
-    uint32_t cp;
-    size_t n;
-    if (b < 0x80) {
-        cp = b;
-        n = 1;
-    } else if (b < 0xE0) {
-        cp = b & 0x1F;
-        n = 2;
-    } else if (b < 0xF0) {
-        cp = b & 0x0F;
-        n = 3;
-    } else {
-        cp = b & 0x07;
-        n = 4;
-    }
-    for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (i + k < s.size() ? uint8_t(s[i + k]) & 0x3F : 0);
-    i += n;
-    return cp;
-}
-
-bool is_bigint_white_space(uint32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
-}
-
-std::string_view trim_white_space(std::string_view s) {
-    size_t start = 0;
-    while (start < s.size()) {
-        size_t i = start;
-        if (!is_bigint_white_space(decode(s, i))) break;
-        start = i;
-    }
-    size_t end = s.size();
-    while (end > start) {
-        size_t back = end - 1;
-        while (back > start && (uint8_t(s[back]) & 0xC0) == 0x80) --back;
-        size_t i = back;
-        if (!is_bigint_white_space(decode(s, i))) break;
-        end = back;
-    }
-    return s.substr(start, end - start);
 }
 
 }  // namespace
@@ -196,7 +151,7 @@ std::optional<std::partial_ordering> bigint_compare_f64(const BigInteger& b, dou
 
 JsResult<Value> string_to_big_int(Agent& agent, Value string) {
     std::string input = string_text(agent, string);
-    std::string_view text = trim_white_space(input);
+    std::string_view text = trim_js_white_space(input);
     if (text.empty()) return Value::small_bigint(0);
     uint32_t radix = 10;
     bool negative = false;

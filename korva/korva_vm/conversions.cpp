@@ -9,6 +9,7 @@
 #include "korva/korva_vm/number_text.h"
 #include "korva/korva_vm/panic.h"
 #include "korva/korva_vm/roots.h"
+#include "korva/korva_vm/small_string.h"
 #include "korva/korva_vm/strings.h"
 
 namespace korva {
@@ -16,24 +17,9 @@ namespace korva {
 namespace {
 
 uint32_t decode_at(std::string_view s, size_t& i) {
-    uint8_t b = uint8_t(s[i]);
-    uint32_t cp;
-    size_t n;
-    if (b < 0x80) {
-        cp = b;
-        n = 1;
-    } else if (b < 0xE0) {
-        cp = b & 0x1F;
-        n = 2;
-    } else if (b < 0xF0) {
-        cp = b & 0x0F;
-        n = 3;
-    } else {
-        cp = b & 0x07;
-        n = 4;
-    }
-    for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (i + k < s.size() ? uint8_t(s[i + k]) & 0x3F : 0);
-    i += n;
+    uint32_t at = uint32_t(i);
+    uint32_t cp = decode_wtf8(s, at);
+    i = at;
     return cp > 0x10FFFF ? 0x10FFFF : cp;
 }
 
@@ -42,7 +28,9 @@ bool is_white_space(uint32_t c) {
            c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
-std::string_view trim(std::string_view s) {
+}  // namespace
+
+std::string_view trim_js_white_space(std::string_view s) {
     size_t start = 0;
     while (start < s.size()) {
         size_t i = start;
@@ -59,6 +47,8 @@ std::string_view trim(std::string_view s) {
     }
     return s.substr(start, end - start);
 }
+
+namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -127,7 +117,7 @@ LessThan numeric_less(Agent& agent, Value x, Value y) {
 }  // namespace
 
 double string_text_to_number(std::string_view text) {
-    std::string_view s = trim(text);
+    std::string_view s = trim_js_white_space(text);
     if (s.empty()) return 0;
     if (s.size() > 2 && s[0] == '0') {
         int radix = (s[1] == 'x' || s[1] == 'X') ? 16 : (s[1] == 'o' || s[1] == 'O') ? 8 : (s[1] == 'b' || s[1] == 'B') ? 2 : 0;

@@ -10,6 +10,10 @@
 
 namespace korva {
 
+// The text without the white space and line terminators of ECMAScript at
+// either end.
+std::string_view trim_js_white_space(std::string_view text);
+
 // StringToNumber of WTF-8 text: white space trimmed, the empty text is 0,
 // decimal literals with an optional sign, "Infinity", 0x/0o/0b integers;
 // anything else is NaN.

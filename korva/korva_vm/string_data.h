@@ -188,6 +188,11 @@ public:
     std::optional<uint32_t> utf8_index(uint32_t utf16_index);
     // Byte offset of a code point start -> UTF-16 index.
     uint32_t utf16_index_of_utf8(uint32_t byte_offset);
+    // The UTF-16 code unit and the code point (codePointAt: the whole
+    // character at its first unit, the trail surrogate at its second) at
+    // UTF-16 index i < utf16_len().
+    uint16_t code_unit_at(uint32_t utf16_index);
+    uint32_t code_point_at(uint32_t utf16_index);
     // Fills the UTF-16 index cell once; all-ASCII text gets no table.
     void build_utf16_index();
     bool utf16_index_computed() const { return utf16_computed_; }
