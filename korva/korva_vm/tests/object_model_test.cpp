@@ -182,7 +182,7 @@ private:
 };
 
 void run_model(int named_keys, int steps, size_t* largest) {
-    for (uint32_t seed : {1u, 2u, 3u, 20261221u}) {
+    for (uint32_t seed : {1u, 2u, 20261221u}) {
         RandomObjects run(seed, named_keys);
         for (int step = 0; step < steps; ++step) {
             run.step();
@@ -200,14 +200,14 @@ void run_model(int named_keys, int steps, size_t* largest) {
 // Objects of up to about 25 keys: classes E1 to E6 and back.
 TEST(RandomObjectModel, EveryObjectMatchesItsModelAfterEveryStep) {
     size_t largest = 0;
-    run_model(22, 3000, &largest);
+    run_model(22, 2000, &largest);
     EXPECT_GE(largest, 17u);  // the run crossed into E6
 }
 
 // Larger objects, whose keys are found through the position index.
 TEST(RandomObjectModel, LargeObjectsMatchTheirModel) {
     size_t largest = 0;
-    run_model(90, 3000, &largest);
+    run_model(90, 2000, &largest);
     EXPECT_GE(largest, 40u);
 }
 

@@ -481,3 +481,45 @@ TEST_F(ObjectFixture, CopyPropertiesRefusesWhatTheShortcutCannotCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// An object with its own shape grown past 65,536 keys: its keys and values
+// move into the boxed E24 class and are removed there in place.
+TEST(LargeObjects, UniqueShapesCrossIntoTheBoxedClass) {
+    Agent agent;
+    uint32_t o = *PropertyStorage::fill_from_entries(agent, kNoObject, nullptr, 0);
+    Value ov = OrdinaryObject::value_of(o);
+    const uint32_t n = 65537;
+    for (uint32_t i = 0; i < n; ++i)
+        ASSERT_TRUE(PropertyStorage::push(agent, o, ov, PropertyKey{Value::integer(i)}, Value::integer(i), {}));
+    uint32_t s = OrdinaryObject::record(agent, o).shape;
+    const ObjectShapeRecord& shape = agent.heap.shapes[s];
+    EXPECT_EQ(shape.keys_class, ElementArrayKey::E24);
+    EXPECT_EQ(shape.values_class, ElementArrayKey::E24);
+    EXPECT_EQ(agent.heap.elements.key_slots(ElementArrayKey::E24, shape.keys).size(), n);
+    auto value_at = [&](int64_t k) {
+        auto p = OrdinaryObject::get_own_property(agent, o, PropertyKey{Value::integer(k)});
+        return p ? p->value.signed_payload() : -1;
+    };
+    EXPECT_EQ(value_at(65536), 65536);
+    EXPECT_EQ(value_at(70000), -1);
+
+    // Removing one key leaves 65,536, which fit E16:
+    // the values move down a class while the key list stays where it is.
+    EXPECT_TRUE(ordinary_delete(agent, ov, o, PropertyKey{Value::integer(10)}));
+    EXPECT_EQ(OrdinaryObject::record(agent, o).shape, s);
+    EXPECT_EQ(agent.heap.shapes[s].values_class, ElementArrayKey::E16);
+    EXPECT_EQ(agent.heap.shapes[s].keys_class, ElementArrayKey::E24);
+    EXPECT_EQ(value_at(10), -1);
+    EXPECT_EQ(value_at(11), 11);
+    EXPECT_EQ(value_at(65536), 65536);
+    EXPECT_EQ(OrdinaryObject::find_property(agent, o, PropertyKey{Value::integer(65536)}), 65535u);
+    // Growing again appends into the same boxed key list.
+    ASSERT_TRUE(PropertyStorage::push(agent, o, ov, PropertyKey{Value::integer(-5)}, Value::integer(5), {}));
+    EXPECT_EQ(agent.heap.shapes[s].values_class, ElementArrayKey::E24);
+    EXPECT_EQ(value_at(-5), 5);
+    EXPECT_EQ(value_at(65536), 65536);
+}
+
+}  // namespace
