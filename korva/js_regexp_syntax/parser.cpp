@@ -3,7 +3,7 @@
 // character escapes and group names.
 #include "korva/js_regexp_syntax/parser.h"
 
-#include "korva/js_parser/lexer/unicode.h"
+#include "korva/js_regexp_syntax/identifier.h"
 #include "korva/js_regexp_syntax/regexp_diagnostics.h"
 #include "korva/js_span/utf8.h"
 
@@ -544,7 +544,7 @@ Parsed<ParsedGroupName> parse_group_name(PatternParserState& s) {
   bool first = true;
   for (;;) {
     auto allowed = [&](uint32_t cp) {
-      return first ? js_parser::is_identifier_start(cp) : (js_parser::is_identifier_part(cp) || cp == '$');
+      return first ? is_group_name_start(cp) : is_group_name_part(cp);
     };
     const uint32_t c = r.peek();
     const uint32_t char_start = r.next_start();
