@@ -500,7 +500,14 @@ class Parser {
     return nodes()[i];
   }
   std::vector<ParseNode>& nodes() { return out_.nodes; }
-  ElementData& el(uint32_t i) { return as_element_mut(out_.nodes, i); }
+  // Scope walks read the element of every open entry; the checked accessor
+  // is taken only when the fast test fails, for its message.
+  ElementData& el(uint32_t i) {
+    if (i < out_.nodes.size()) {
+      if (auto* e = std::get_if<ElementData>(&out_.nodes[i].data)) return *e;
+    }
+    return as_element_mut(out_.nodes, i);
+  }
   uint32_t tag_of(uint32_t i) { return el(i).tag; }
   uint32_t ns_of(uint32_t i) { return el(i).namespace_; }
   bool is_html(uint32_t i, uint32_t t) {

@@ -53,8 +53,8 @@ const DocumentContainerOps kOps = {
 
 class BuildTest : public testing::Test {
  protected:
-  Document create(std::string_view html) {
-    container_ = DocumentContainer{&recorder_, &kOps};
+  Document create(std::string_view html, const DocumentContainerOps* ops = &kOps) {
+    container_ = DocumentContainer{&recorder_, ops};
     PatchOptions options;
     options.names = names_.get();
     options.container = &container_;
@@ -113,13 +113,7 @@ TEST_F(BuildTest, BuildsTheRootAndItsSubtree) {
 TEST_F(BuildTest, WithoutASplitterTextIsCutIntoRuns) {
   DocumentContainerOps ops = kOps;
   ops.split_text = nullptr;
-  container_ = DocumentContainer{&recorder_, &ops};
-  PatchOptions options;
-  options.names = names_.get();
-  options.container = &container_;
-  CreationStages stages;
-  use_html_parser(stages);
-  Document d = Document::create_from_html("<p>ab \t cd</p>", "", options, stages);
+  const Document d = create("<p>ab \t cd</p>", &ops);
   EXPECT_EQ(children(d, with_tag(d, "p").at(0)), (Pieces{"Text:ab", "Space: \t ", "Text:cd"}));
 }
 
