@@ -41,7 +41,9 @@ void build_root_stage(const void* context, Document& document, const PatchOption
 // Sets the two stages above in `stages`.
 void use_html_parser(CreationStages& stages);
 
-// The parse output that a document keeps, when it holds one.
+// The parse output that a document keeps, when it holds one. Only for
+// documents created with the stages of use_html_parser: the tree is kept
+// untyped, and another parse stage may keep something else there.
 const html_parser::ParseOutput* parse_output(const Document& document);
 
 }  // namespace vireolay
