@@ -90,6 +90,8 @@ void sort_rules(StyleRuleList& rules);
 
 // A parsed media-query list, shared by the rules of a sheet.
 struct MediaQueryList;
+// The media of a group of rules with its last result, shared by the rules.
+struct RuleMedia;
 
 struct Document;
 
@@ -161,6 +163,8 @@ struct Document {
   StyleRuleList author_sheet;
   StyleRuleList extra_sheet;
   std::vector<std::shared_ptr<MediaQueryList>> media_lists;
+  // Every media record of the document's sheets, each once, in the order added.
+  std::vector<std::shared_ptr<RuleMedia>> rule_media;
   std::string master_css_text;
   MediaFeatures media;
   // Slots of dropped generated elements, reused before new ones are appended.

@@ -148,3 +148,27 @@ bool reevaluate(const std::vector<std::shared_ptr<RuleMedia>>& records, StringTa
 }
 
 }  // namespace vireolay::media_query
+
+#include <algorithm>
+
+#include "vireolay/document/document.h"
+
+namespace vireolay::media_query {
+
+void add_records(Document& document, const std::vector<std::shared_ptr<RuleMedia>>& records) {
+  for (const std::shared_ptr<RuleMedia>& record : records) {
+    if (!record) continue;
+    if (std::find(document.rule_media.begin(), document.rule_media.end(), record) ==
+        document.rule_media.end()) {
+      document.rule_media.push_back(record);
+    }
+  }
+}
+
+bool reevaluate_media(Document& document, StringTable& names, const MediaFeatures& features) {
+  advance_generation(document);
+  document.media = features;
+  return reevaluate(document.rule_media, names, features);
+}
+
+}  // namespace vireolay::media_query

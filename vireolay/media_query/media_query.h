@@ -107,4 +107,18 @@ bool reevaluate(const std::vector<std::shared_ptr<RuleMedia>>& records, StringTa
                 const MediaFeatures& features);
 
 }  // namespace media_query
+
+struct Document;
+namespace media_query {
+
+// Adds each record that the document does not hold yet (the same record),
+// in order.
+void add_records(Document& document, const std::vector<std::shared_ptr<RuleMedia>>& records);
+
+// Advances the document's generation (on every call, never to 0), keeps a
+// copy of the features, evaluates every record of the document again and
+// tells whether any result changed.
+bool reevaluate_media(Document& document, StringTable& names, const MediaFeatures& features);
+
+}  // namespace media_query
 }  // namespace vireolay

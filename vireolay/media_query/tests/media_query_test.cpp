@@ -214,3 +214,39 @@ TEST_F(MediaQueryTest, ReevaluationReportsChangedRecords) {
 
 }  // namespace
 }  // namespace vireolay
+
+#include "vireolay/document/document.h"
+
+namespace vireolay {
+namespace {
+
+TEST(DocumentMedia, RecordsOnceAndGenerationAlwaysAdvances) {
+  auto names = string_id::new_table();
+  Document document;
+  MediaParseContext context;
+  context.names = names.get();
+  auto narrow = std::make_shared<RuleMedia>();
+  narrow->lists.push_back(media_query::parse_media_text("(max-width: 500px)", context));
+  media_query::add_records(document, {narrow, narrow, nullptr});
+  media_query::add_records(document, {narrow});
+  ASSERT_EQ(document.rule_media.size(), 1u);
+
+  MediaFeatures features;
+  features.width = 400;
+  const uint32_t before = document.generation;
+  EXPECT_TRUE(media_query::reevaluate_media(document, *names, features));
+  EXPECT_EQ(document.generation, before + 1);
+  EXPECT_EQ(document.media.width, 400);
+  EXPECT_FALSE(media_query::reevaluate_media(document, *names, features));
+  EXPECT_EQ(document.generation, before + 2);
+
+  Document empty;
+  empty.generation = 4294967295u;
+  EXPECT_FALSE(media_query::reevaluate_media(empty, *names, features));
+  EXPECT_EQ(empty.generation, 1u);
+  EXPECT_FALSE(media_query::reevaluate_media(empty, *names, features));
+  EXPECT_EQ(empty.generation, 2u);
+}
+
+}  // namespace
+}  // namespace vireolay
