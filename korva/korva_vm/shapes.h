@@ -22,7 +22,6 @@ struct Heap;
 
 // An object slot that holds none (a null prototype, a way without holder).
 inline constexpr Value kNoObject = Value::unit(Tag(11));
-inline bool is_object_value(const Value& v) { return v.is_object(); }
 
 // A shape value: bits 0..30 the 1-based index, bit 31 the owner's
 // non-extensible flag.
