@@ -32,6 +32,7 @@ struct WebColor {
   bool is_current() const { return kind == 1; }
   friend bool operator==(const WebColor&, const WebColor&) = default;
 };
+static_assert(sizeof(WebColor) == 5, "one five-byte colour layout for the whole layout engine");
 
 // The host's answer for a colour name that the table lacks; an empty text
 // when it knows none.
