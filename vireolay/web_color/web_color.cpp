@@ -278,6 +278,12 @@ std::optional<WebColor> parse_any(StringTable& names, const ComponentValue& valu
 
 namespace style {
 
+std::optional<WebColor> parse_color(StringTable& names, const std::vector<ComponentValue>& values,
+                                    const ColorResolver* resolver) {
+  if (values.size() != 1) return std::nullopt;
+  return web_color::parse_any(names, values.front(), resolver);
+}
+
 std::optional<float> parse_angle(StringTable& names, const ComponentValue& value,
                                  bool percent_allowed) {
   if (value.kind == css_kind::kNumber) {

@@ -82,6 +82,11 @@ const std::vector<NamedColor>& named_colors();
 }  // namespace web_color
 
 namespace style {
+// The colour that a whitespace-free value list denotes: exactly one value,
+// tried as the four forms in their fixed order.
+std::optional<WebColor> parse_color(StringTable& names, const std::vector<ComponentValue>& values,
+                                    const ColorResolver* resolver);
+
 // An angle in degrees: deg, grad, rad, turn, a zero number, and with
 // `percent_allowed` a percentage of a full turn.
 std::optional<float> parse_angle(StringTable& names, const ComponentValue& value,

@@ -105,6 +105,14 @@ TEST_F(ColorTest, ResolverAnswersForUnknownNamesAndCyclesStop) {
   EXPECT_EQ(color("brand"), std::nullopt);
 }
 
+TEST_F(ColorTest, ValueListsDenoteAColourOnlyAsOneValue) {
+  auto one = css_parser::parse_component_values("#fff", css_parser::kGroupAndStrip);
+  EXPECT_EQ(style::parse_color(*names, one, nullptr), WebColor::rgba(255, 255, 255));
+  auto two = css_parser::parse_component_values("red blue", css_parser::kGroupAndStrip);
+  EXPECT_EQ(style::parse_color(*names, two, nullptr), std::nullopt);
+  EXPECT_EQ(style::parse_color(*names, {}, nullptr), std::nullopt);
+}
+
 TEST_F(ColorTest, Angles) {
   struct {
     const char* text;
