@@ -629,20 +629,19 @@ BigInteger BigInteger::from_i64(int64_t v) {
     return BigInteger(v < 0 ? Sign::Negative : Sign::Positive, BigUint(m));
 }
 
-BigInteger BigInteger::from_u128(unsigned __int128 v) {
+BigInteger BigInteger::from_u128(uint64_t high, uint64_t low) {
     BigUint m;
-    while (v != 0) {
-        m.digits.push_back(Digit(v));
-        v >>= 32;
-    }
+    m.digits = {Digit(low), Digit(low >> 32), Digit(high), Digit(high >> 32)};
     return BigInteger(Sign::Positive, std::move(m));
 }
 
-BigInteger BigInteger::from_i128(__int128 v) {
-    if (v == std::numeric_limits<__int128>::min())
-        platform::fatal_stop("attempt to negate with overflow");
-    if (v < 0) return neg(from_u128((unsigned __int128)(-v)));
-    return from_u128((unsigned __int128)v);
+BigInteger BigInteger::from_i128(int64_t high, uint64_t low) {
+    if (high >= 0) return from_u128(uint64_t(high), low);
+    if (high == INT64_MIN && low == 0) platform::fatal_stop("attempt to negate with overflow");
+    // Two's-complement negation of the 128-bit pattern.
+    uint64_t nlo = ~low + 1;
+    uint64_t nhi = ~uint64_t(high) + (nlo == 0 ? 1 : 0);
+    return neg(from_u128(nhi, nlo));
 }
 
 std::optional<BigInteger> BigInteger::from_f64(double d) {

@@ -86,8 +86,9 @@ struct BigInteger {
     BigInteger(Sign s, BigUint m);
     static BigInteger from_i64(int64_t v);
     static BigInteger from_u64(uint64_t v);
-    static BigInteger from_i128(__int128 v);
-    static BigInteger from_u128(unsigned __int128 v);
+    // 128-bit integers given as their high and low 64-bit halves.
+    static BigInteger from_i128(int64_t high, uint64_t low);
+    static BigInteger from_u128(uint64_t high, uint64_t low);
     // Truncates toward zero; NaN and the infinities give none.
     static std::optional<BigInteger> from_f64(double d);
 

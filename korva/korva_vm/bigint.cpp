@@ -184,6 +184,10 @@ JsResult<Value> string_to_big_int(Agent& agent, Value string) {
     if (m * (d - 1) >= kMaxBigIntBits)
         return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, kBigIntTooLarge));
     if (auto charged = charge_bigint_work(agent, (m + 1) * d); !charged) return fail(charged.error());
+    // A decimal text whose smallest value, 10^(d - 1), already has more than
+    // 2^20 bits is refused without parsing it: the result is the same.
+    if (radix == 10 && double(d - 1) * 3.321928094887362 > double(kMaxBigIntBits) + 1)
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, kBigIntTooLarge));
     auto magnitude = big_integer::from_str_radix(text, radix);
     if (!magnitude) panic("validated BigInt digits did not parse");
     BigInteger v(negative ? Sign::Negative : Sign::Positive, std::move(*magnitude));

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "korva/korva_vm/bigint.h"
@@ -116,6 +117,26 @@ LessThan numeric_less(Agent& agent, Value x, Value y) {
 
 }  // namespace
 
+double parse_decimal_double(std::string_view literal) {
+    std::string copy(literal);
+    if (!copy.empty() && copy[0] == '.') copy.insert(copy.begin(), '0');
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+    // The library's from_chars rounds twice through the x87 registers on
+    // this target; strtod is exact (the engine never changes the C locale).
+    return std::strtod(copy.c_str(), nullptr);
+#else
+    double v = 0;
+    auto r = std::from_chars(copy.data(), copy.data() + copy.size(), v);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Overflow gives infinity, underflow zero.
+        size_t e = copy.find_first_of("eE");
+        bool tiny = e != std::string::npos && copy.find('-', e) != std::string::npos;
+        v = tiny ? 0.0 : INFINITY;
+    }
+    return v;
+#endif
+}
+
 double string_text_to_number(std::string_view text) {
     std::string_view s = trim_js_white_space(text);
     if (s.empty()) return 0;
@@ -139,16 +160,7 @@ double string_text_to_number(std::string_view text) {
     }
     if (body == "Infinity") return negative ? -INFINITY : INFINITY;
     if (!is_unsigned_decimal(body)) return NAN;
-    std::string copy(body);
-    if (copy[0] == '.') copy.insert(copy.begin(), '0');
-    double v = 0;
-    auto r = std::from_chars(copy.data(), copy.data() + copy.size(), v);
-    if (r.ec == std::errc::result_out_of_range) {
-        // Overflow gives infinity, underflow zero.
-        size_t e = copy.find_first_of("eE");
-        bool tiny = e != std::string::npos && copy.find('-', e) != std::string::npos;
-        v = tiny ? 0.0 : INFINITY;
-    }
+    double v = parse_decimal_double(body);
     return negative ? -v : v;
 }
 

@@ -14,6 +14,11 @@ namespace korva {
 // either end.
 std::string_view trim_js_white_space(std::string_view text);
 
+// The nearest double to a decimal literal (digits, optional point and
+// exponent; no sign, no white space). Out-of-range values give infinity or
+// zero.
+double parse_decimal_double(std::string_view literal);
+
 // StringToNumber of WTF-8 text: white space trimmed, the empty text is 0,
 // decimal literals with an optional sign, "Infinity", 0x/0o/0b integers;
 // anything else is NaN.

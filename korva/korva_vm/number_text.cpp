@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "korva/korva_vm/conversions.h"
 #include "korva/korva_vm/number.h"
 #include "korva/korva_vm/panic.h"
 #include "korva/korva_vm/strings.h"
@@ -52,7 +53,53 @@ bool NumberTextBuffer::write_char(uint32_t cp) {
 
 namespace {
 
-using u128 = unsigned __int128;
+// A 128-bit unsigned integer from two 64-bit halves (no compiler 128-bit
+// type on 32-bit targets); only what the exact digit work below needs.
+struct U128 {
+    uint64_t hi = 0;
+    uint64_t lo = 0;
+};
+
+U128 mul_small(U128 a, uint32_t m) {
+    uint64_t p0 = (a.lo & 0xFFFFFFFFull) * m;
+    uint64_t p1 = (a.lo >> 32) * m;
+    uint64_t lo = p0 + (p1 << 32);
+    uint64_t carry = (lo < p0 ? 1 : 0) + (p1 >> 32);
+    return {a.hi * m + carry, lo};
+}
+
+U128 shl(U128 a, int n) {
+    if (n == 0) return a;
+    if (n >= 64) return {a.lo << (n - 64), 0};
+    return {(a.hi << n) | (a.lo >> (64 - n)), a.lo << n};
+}
+
+U128 shr(U128 a, int n) {
+    if (n == 0) return a;
+    if (n >= 64) return {0, a.hi >> (n - 64)};
+    return {a.hi >> n, (a.lo >> n) | (a.hi << (64 - n))};
+}
+
+U128 add_small(U128 a, uint64_t b) {
+    uint64_t lo = a.lo + b;
+    return {a.hi + (lo < a.lo ? 1 : 0), lo};
+}
+
+bool is_zero(U128 a) { return a.hi == 0 && a.lo == 0; }
+
+// a /= 10 in place; answers the remainder.
+uint32_t divmod10(U128& a) {
+    uint32_t limbs[4] = {uint32_t(a.hi >> 32), uint32_t(a.hi), uint32_t(a.lo >> 32), uint32_t(a.lo)};
+    uint64_t r = 0;
+    for (uint32_t& limb : limbs) {
+        uint64_t cur = (r << 32) | limb;
+        limb = uint32_t(cur / 10);
+        r = cur % 10;
+    }
+    a.hi = uint64_t(limbs[0]) << 32 | limbs[1];
+    a.lo = uint64_t(limbs[2]) << 32 | limbs[3];
+    return uint32_t(r);
+}
 
 uint64_t bits_of(double x) {
     uint64_t b;
@@ -60,21 +107,14 @@ uint64_t bits_of(double x) {
     return b;
 }
 
-std::string u128_decimal(u128 v) {
-    if (v == 0) return "0";
+std::string u128_decimal(U128 v) {
+    if (is_zero(v)) return "0";
     std::string s;
-    while (v != 0) {
-        s.push_back(char('0' + int(v % 10)));
-        v /= 10;
-    }
+    while (!is_zero(v)) s.push_back(char('0' + int(divmod10(v))));
     return std::string(s.rbegin(), s.rend());
 }
 
-bool parses_back_to(const std::string& text, double want) {
-    double got = 0;
-    auto r = std::from_chars(text.data(), text.data() + text.size(), got);
-    return r.ec == std::errc() && got == want;
-}
+bool parses_back_to(const std::string& text, double want) { return parse_decimal_double(text) == want; }
 
 // When |x| lies exactly halfway between two k-digit candidates, the shortest
 // generator may pick either; the even last digit is the one kept.
@@ -95,24 +135,25 @@ void apply_even_tie(double ax, std::string& s, int n) {
     uint64_t m1 = m >> t;
     int q1 = q + t;
     if (q1 < -26 || q1 > 22) return;
-    u128 exact = m1;
+    U128 exact{0, m1};
     if (q1 >= 0) {
-        exact <<= q1;
+        exact = shl(exact, q1);
     } else {
-        for (int i = 0; i < -q1; ++i) exact *= 5;
+        for (int i = 0; i < -q1; ++i) exact = mul_small(exact, 5);
     }
     std::string d = u128_decimal(exact);
     while (d.size() > 1 && d.back() == '0') d.pop_back();
     size_t k = s.size();
     if (d.size() != k + 1 || d.back() != '5') return;
-    u128 lo = 0, sv = 0;
-    for (size_t i = 0; i < k; ++i) lo = lo * 10 + u128(d[i] - '0');
-    for (char c : s) sv = sv * 10 + u128(c - '0');
-    u128 cand;
+    // k <= 17 digits: both fit 64 bits.
+    uint64_t lo = 0, sv = 0;
+    for (size_t i = 0; i < k; ++i) lo = lo * 10 + uint64_t(d[i] - '0');
+    for (char c : s) sv = sv * 10 + uint64_t(c - '0');
+    uint64_t cand;
     if (sv == lo + 1) cand = lo;
     else if (sv == lo) cand = lo + 1;
     else return;
-    std::string cs = u128_decimal(cand);
+    std::string cs = std::to_string(cand);
     if (cs.size() != k) return;
     std::string check = cs + "e" + std::to_string(n - int(k));
     if (!parses_back_to(check, ax)) return;
@@ -205,15 +246,15 @@ Value number_to_fixed_text(Agent& agent, Value number, uint32_t f) {
     if (biased != 0) m |= uint64_t(1) << 52;
     std::string digits;  // the decimal digits of n, |x| * 10^f rounded
     if (f <= 20 && biased < 1076) {
-        u128 n = 0;
+        U128 n;
         if (biased >= 948) {
-            u128 p = m;
-            for (uint32_t i = 0; i < f; ++i) p *= 10;
+            U128 p{0, m};
+            for (uint32_t i = 0; i < f; ++i) p = mul_small(p, 10);
             int shift = 1075 - biased;
             if (shift == 0) {
                 n = p;
             } else {
-                n = (p >> shift) + ((p >> (shift - 1)) & 1);
+                n = add_small(shr(p, shift), shr(p, shift - 1).lo & 1);
             }
         }
         digits = u128_decimal(n);

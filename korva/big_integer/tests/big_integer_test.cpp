@@ -271,7 +271,11 @@ TEST(BigInteger, ConversionsAndOrder) {
     EXPECT_EQ(BigInteger::from_f64(0x1p70)->to_string(16), "400000000000000000");
     EXPECT_EQ(I(INT64_MIN).to_i64(), INT64_MIN);
     EXPECT_FALSE(add(I(INT64_MAX), I(1)).to_i64());
-    EXPECT_EQ(BigInteger::from_i128(-(__int128(1) << 100)).to_string(16), "-1" + std::string(25, '0'));
+    EXPECT_EQ(BigInteger::from_i128(-(int64_t(1) << 36), 0).to_string(16), "-1" + std::string(25, '0'));
+    EXPECT_EQ(BigInteger::from_i128(-1, ~uint64_t(0)).to_string(), "-1");
+    EXPECT_EQ(BigInteger::from_i128(-1, 0).to_string(16), "-10000000000000000");
+    EXPECT_EQ(BigInteger::from_u128(~uint64_t(0), ~uint64_t(0)).to_string(16), std::string(32, 'f'));
+    EXPECT_EQ(BigInteger::from_u128(0, 0).sign, Sign::Zero);
     EXPECT_TRUE(cmp(I(-5), I(3)) < 0);
     EXPECT_TRUE(cmp(I(-5), I(-6)) > 0);
     EXPECT_EQ(sub(I(-5), I(-5)).sign, Sign::Zero);

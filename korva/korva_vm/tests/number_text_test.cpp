@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "korva/korva_vm/conversions.h"
 #include "korva/korva_vm/number.h"
 #include "korva/korva_vm/number_text.h"
 #include "korva/korva_vm/strings.h"
@@ -91,8 +92,8 @@ TEST_F(NumberText, AgreesWithTheShortestRoundTripOfTheLibrary) {
         std::memcpy(&x, &bits, 8);
         if (!std::isfinite(x)) continue;
         NumberTextBuffer mine = number_to_js_string(x);
-        double back;
-        std::from_chars(mine.view().data(), mine.view().data() + mine.length, back);
+        double back = parse_decimal_double(mine.view().substr(mine.view()[0] == '-' ? 1 : 0));
+        if (mine.view()[0] == '-') back = -back;
         ASSERT_EQ(back, x) << mine.view();
         char ref[40];
         auto r = std::to_chars(ref, ref + sizeof ref, x, std::chars_format::scientific);
