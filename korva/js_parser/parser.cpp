@@ -32,9 +32,9 @@ uint32_t first_invalid_utf8(std::string_view text) {
   return n;
 }
 
-uintptr_t stack_address() {
-  volatile char marker = 0;
-  return reinterpret_cast<uintptr_t>(&marker);
+// The caller's frame: the stack grows down from the parse entry.
+[[gnu::always_inline]] inline uintptr_t stack_address() {
+  return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
 }
 
 }  // namespace
@@ -123,6 +123,12 @@ ParseResult Parser::run() {
 
   if (lexer_.interrupted) return interrupted_result();
 
+  // Cover initializers never turned into patterns; their spans outlive the
+  // nodes, which an aborted parse frees.
+  std::vector<Span> covers;
+  for (auto& [start, entry] : shorthand_initializers_) covers.push_back(entry->span);
+  shorthand_initializers_.clear();
+
   if (fatal_) {
     result.aborted = true;
     if (errors_.size() > errors_at_fatal_) errors_.erase(errors_.begin() + errors_at_fatal_, errors_.end());
@@ -132,7 +138,7 @@ ParseResult Parser::run() {
     nodes_ = std::make_unique<NodeArena>();
     program.span = {0, 0};
   }
-  for (auto& [start, entry] : shorthand_initializers_) errors_.push_back(diagnostics::cover_initialized_name(entry->span));
+  for (const Span& span : covers) errors_.push_back(diagnostics::cover_initialized_name(span));
 
   if (too_long) {
     result.aborted = true;

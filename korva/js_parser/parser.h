@@ -68,7 +68,7 @@ class Parser {
 
   // The stack the parser may use below its entry frame before it stops a
   // too deeply nested text with an error (script threads have 8 MiB).
-  static constexpr uintptr_t kStackBudget = 6u << 20;
+  static constexpr uintptr_t kStackBudget = 7u << 20;
 
  private:
   using Expression = js_ast::Expression;
@@ -101,6 +101,9 @@ class Parser {
   const Token& cur_token() const { return token_; }
   bool at(Kind k) const { return token_.kind == k; }
   Span cur_span() const { return {token_.start, token_.end}; }
+  // From `start` to the end of the last consumed token; never inverted, also
+  // when a fatal error left nothing consumed after `start`.
+  Span span_from(uint32_t start) const { return {start, prev_end_ > start ? prev_end_ : start}; }
   void advance(Kind kind);
   void bump() { advance(token_.kind); }
   bool eat(Kind kind);

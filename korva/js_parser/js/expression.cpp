@@ -124,7 +124,7 @@ Expression Parser::parse_expression() {
     std::vector<Expression> items{first};
     while (!has_fatal() && eat(Kind::Comma)) items.push_back(parse_assignment_expression(true));
     SequenceExpression* s = make<SequenceExpression>();
-    s->span = {start, prev_end_};
+    s->span = span_from(start);
     s->expressions = list(items);
     first = {ExpressionTag::SequenceExpression, s};
   }
@@ -177,14 +177,14 @@ Expression Parser::parse_assignment_expression_inner(bool allow_return_type) {
   if (auto op = assignment_operator(cur_kind())) {
     if (starts_with_paren && !options_.keep_parentheses &&
         (left.tag == ExpressionTag::ArrayExpression || left.tag == ExpressionTag::ObjectExpression))
-      error(diagnostics::cannot_assign_to_expression({start, prev_end_}));
+      error(diagnostics::cannot_assign_to_expression(span_from(start)));
     AssignmentTarget target = to_assignment_target(left);
     bump();
     AssignmentExpression* a = make<AssignmentExpression>();
     a->op = *op;
     a->left = target;
     a->right = parse_assignment_expression(allow_return_type);
-    a->span = {start, prev_end_};
+    a->span = span_from(start);
     return {ExpressionTag::AssignmentExpression, a};
   }
   if (at(Kind::Question)) return parse_conditional(start, left);
@@ -208,7 +208,7 @@ Expression Parser::parse_yield_expression() {
       ctx_ = saved;
     }
   }
-  y->span = {start, prev_end_};
+  y->span = span_from(start);
   return {ExpressionTag::YieldExpression, y};
 }
 
@@ -329,7 +329,7 @@ Expression Parser::parse_conditional(uint32_t start, Expression test) {
   if (!at(Kind::Colon)) set_fatal_error(diagnostics::expected_conditional_colon(to_str(cur_kind()), cur_span(), question));
   bump();
   c->alternate = parse_assignment_expression(true);
-  c->span = {start, prev_end_};
+  c->span = span_from(start);
   return {ExpressionTag::ConditionalExpression, c};
 }
 
@@ -372,7 +372,7 @@ Expression Parser::parse_binary_expression(uint8_t min_level) {
     if (k == Kind::In && !(ctx_ & ctx::In)) break;
     bump();
     Expression right = parse_binary_expression(level);
-    const Span whole{start, prev_end_};
+    const Span whole = span_from(start);
     if (k == Kind::Star2 && first_kind != Kind::LParen &&
         (left.tag == ExpressionTag::AwaitExpression || left.tag == ExpressionTag::UnaryExpression))
       error(diagnostics::unparenthesized_exponentiation(left.tag == ExpressionTag::AwaitExpression ? "await" : "unary",
@@ -426,7 +426,7 @@ Expression Parser::parse_private_in(uint32_t start, uint8_t min_level) {
   PrivateInExpression* p = make<PrivateInExpression>();
   p->left = name;
   p->right = right;
-  p->span = {start, prev_end_};
+  p->span = span_from(start);
   return {ExpressionTag::PrivateInExpression, p};
 }
 
@@ -445,7 +445,7 @@ Expression Parser::parse_unary_expression(uint32_t start) {
       UnaryExpression* u = make<UnaryExpression>();
       u->op = unary_operator(k);
       u->argument = arg;
-      u->span = {start, prev_end_};
+      u->span = span_from(start);
       return {ExpressionTag::UnaryExpression, u};
     }
     case Kind::Await: {
@@ -464,7 +464,7 @@ Expression Parser::parse_unary_expression(uint32_t start) {
       ctx_ = saved;
       AwaitExpression* a = make<AwaitExpression>();
       a->argument = arg;
-      a->span = {start, prev_end_};
+      a->span = span_from(start);
       return {ExpressionTag::AwaitExpression, a};
     }
     case Kind::LAngle:
@@ -495,7 +495,7 @@ Expression Parser::parse_update_expression(uint32_t start) {
     u->op = op;
     u->prefix = true;
     u->argument = target;
-    u->span = {start, prev_end_};
+    u->span = span_from(start);
     return {ExpressionTag::UpdateExpression, u};
   }
   Expression lhs = parse_lhs_expression();
@@ -507,7 +507,7 @@ Expression Parser::parse_update_expression(uint32_t start) {
     u->op = op;
     u->prefix = false;
     u->argument = target;
-    u->span = {start, prev_end_};
+    u->span = span_from(start);
     return {ExpressionTag::UpdateExpression, u};
   }
   return lhs;

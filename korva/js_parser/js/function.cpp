@@ -31,7 +31,7 @@ Statement Parser::parse_function_declaration(uint32_t start, bool is_async, bool
   Function* f = parse_function_rest(start, id, is_async, generator, FunctionSyntaxKind::Declaration,
                                     FormalParameterKind::FormalParameter);
   if (single_statement) {
-    const Span label{start, f->params->span.end};
+    const Span label{start, f->params->span.end > start ? f->params->span.end : start};
     if (is_async) error(diagnostics::async_function_declaration_position(label));
     else if (generator) error(diagnostics::generator_declaration_position(label));
   }
@@ -76,11 +76,11 @@ Function* Parser::parse_function_rest(uint32_t start, std::optional<BindingIdent
   if (at(Kind::LCurly) || kind == FunctionSyntaxKind::Expression) {
     f->body = parse_function_body();
   } else if (!has_fatal()) {
-    set_fatal_error(diagnostics::expected_function_body({start, prev_end_}));
+    set_fatal_error(diagnostics::expected_function_body(span_from(start)));
   }
   ctx_ = static_cast<uint8_t>((ctx_ & ~(ctx::In | ctx::Yield | ctx::Await)) |
                               (saved & (ctx::In | ctx::Yield | ctx::Await)));
-  f->span = {start, prev_end_};
+  f->span = span_from(start);
   f->type = function_type(kind, f->body != nullptr);
   f->generator = is_generator;
   f->async = is_async;
@@ -130,9 +130,9 @@ FormalParameters* Parser::parse_formal_parameters(FunctionSyntaxKind kind, Forma
       ctx_ = saved;
       if (pattern.tag == BindingTag::Assignment)
         error(diagnostics::rest_element_with_initializer(pattern.as<AssignmentPattern>()->span));
-      rest->rest.span = {pstart, prev_end_};
+      rest->rest.span = span_from(pstart);
       rest->rest.argument = pattern;
-      rest->span = {pstart, prev_end_};
+      rest->span = span_from(pstart);
       continue;
     }
     FormalParameter p;
@@ -146,12 +146,12 @@ FormalParameters* Parser::parse_formal_parameters(FunctionSyntaxKind kind, Forma
     }
     ctx_ = saved;
     p.pattern = target;
-    p.span = {pstart, prev_end_};
+    p.span = span_from(pstart);
     items.push_back(p);
   }
   expect(Kind::RParen);
   FormalParameters* params = make<FormalParameters>();
-  params->span = {start, prev_end_};
+  params->span = span_from(start);
   params->kind = pkind;
   params->items = list(items);
   params->rest = rest;
@@ -170,7 +170,7 @@ FunctionBody* Parser::parse_function_body() {
   if (!at(Kind::RCurly)) expect_fail(Kind::RCurly);
   bump();
   FunctionBody* body = make<FunctionBody>();
-  body->span = {start, prev_end_};
+  body->span = span_from(start);
   body->directives = list(directives);
   body->statements = list(statements);
   return body;
@@ -230,7 +230,7 @@ Expression Parser::parse_arrow_body(ArrowHead head, bool allow_return_type) {
     a->expression = true;
   }
   ctx_ = saved;
-  a->span = {head.start, prev_end_};
+  a->span = span_from(head.start);
   return {ExpressionTag::ArrowFunctionExpression, a};
 }
 
@@ -240,7 +240,7 @@ ObjectPropertyKind Parser::parse_object_property() {
     bump();
     SpreadElement* s = make<SpreadElement>();
     s->argument = parse_assignment_expression(true);
-    s->span = {start, prev_end_};
+    s->span = span_from(start);
     return {ObjectPropertyTag::Spread, s};
   }
   PropertyModifiers modifiers;
@@ -281,7 +281,7 @@ ObjectPropertyKind Parser::parse_object_property() {
                                       FormalParameterKind::UniqueFormalParameters);
     p->method = true;
     p->value = {ExpressionTag::FunctionExpression, f};
-    p->span = {start, prev_end_};
+    p->span = span_from(start);
     return {ObjectPropertyTag::Property, p};
   }
   check_modifiers(false);
@@ -302,17 +302,17 @@ ObjectPropertyKind Parser::parse_object_property() {
       AssignmentTargetWithDefault* cover = make<AssignmentTargetWithDefault>();
       cover->binding = {TargetTag::Identifier, ref};
       cover->init = parse_assignment_expression(true);
-      cover->span = {start, prev_end_};
+      cover->span = span_from(start);
       shorthand_initializers_[start] = cover;
     }
     p->shorthand = true;
     p->value = {ExpressionTag::IdentifierReference, ref};
-    p->span = {start, prev_end_};
+    p->span = span_from(start);
     return {ObjectPropertyTag::Property, p};
   }
   expect(Kind::Colon);
   p->value = parse_assignment_expression(true);
-  p->span = {start, prev_end_};
+  p->span = span_from(start);
   return {ObjectPropertyTag::Property, p};
 }
 
@@ -365,7 +365,7 @@ ObjectPropertyKind Parser::parse_object_accessor(uint32_t start, PropertyKind ki
   }
   p->kind = kind;
   p->value = {ExpressionTag::FunctionExpression, f};
-  p->span = {start, prev_end_};
+  p->span = span_from(start);
   return {ObjectPropertyTag::Property, p};
 }
 

@@ -80,7 +80,7 @@ BindingPattern Parser::parse_binding_default(uint32_t start, BindingPattern patt
   AssignmentPattern* a = make<AssignmentPattern>();
   a->left = pattern;
   a->right = parse_assignment_expression(true);
-  a->span = {start, prev_end_};
+  a->span = span_from(start);
   return {BindingTag::Assignment, a};
 }
 
@@ -97,7 +97,7 @@ BindingRestElement* Parser::parse_binding_rest() {
     error(diagnostics::rest_element_with_initializer(pattern.as<AssignmentPattern>()->span));
   BindingRestElement* r = make<BindingRestElement>();
   r->argument = pattern;
-  r->span = {start, prev_end_};
+  r->span = span_from(start);
   return r;
 }
 
@@ -143,7 +143,7 @@ BindingPattern Parser::parse_array_pattern() {
   }
   expect(Kind::RBrack);
   ArrayPattern* a = make<ArrayPattern>();
-  a->span = {open.start, prev_end_};
+  a->span = span_from(open.start);
   a->elements = list(elements);
   a->rest = rest;
   return {BindingTag::Array, a};
@@ -203,7 +203,7 @@ BindingPattern Parser::parse_object_pattern() {
       p.value = parse_binding_default(vstart, target);
     }
     ctx_ = saved;
-    p.span = {start, prev_end_};
+    p.span = span_from(start);
     properties.push_back(p);
   }
   if (rest && rest->argument.tag != BindingTag::Identifier && !has_fatal()) {
@@ -212,7 +212,7 @@ BindingPattern Parser::parse_object_pattern() {
   }
   expect(Kind::RCurly);
   ObjectPattern* o = make<ObjectPattern>();
-  o->span = {open.start, prev_end_};
+  o->span = span_from(open.start);
   o->properties = list(properties);
   o->rest = rest;
   return {BindingTag::Object, o};

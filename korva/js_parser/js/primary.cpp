@@ -58,13 +58,13 @@ Expression Parser::parse_lhs_expression() {
     c->optional = optional;
     c->callee = lhs;
     c->arguments = args;
-    c->span = {start, prev_end_};
+    c->span = span_from(start);
     lhs = {ExpressionTag::CallExpression, c};
   }
   if (in_optional_chain) {
     if (ctx_ & ctx::Decorator) error(JsDiagnostic::error("Expression must be enclosed in parentheses to be used as a decorator.")
                                          .with_label(span_of(lhs)));
-    lhs = map_to_chain_expression({start, prev_end_}, lhs);
+    lhs = map_to_chain_expression(span_from(start), lhs);
   }
   return lhs;
 }
@@ -119,7 +119,7 @@ Expression Parser::parse_member_expression_rest(uint32_t start, Expression objec
       m->optional = optional;
       m->object = object;
       m->expression = property;
-      m->span = {start, prev_end_};
+      m->span = span_from(start);
       object = {ExpressionTag::ComputedMemberExpression, m};
       continue;
     }
@@ -134,7 +134,7 @@ Expression Parser::parse_member_expression_rest(uint32_t start, Expression objec
       m->field.span = cur_span();
       m->field.name = lexer_.name_text(token_);
       bump();
-      m->span = {start, prev_end_};
+      m->span = span_from(start);
       object = {ExpressionTag::PrivateFieldExpression, m};
       continue;
     }
@@ -150,7 +150,7 @@ Expression Parser::parse_member_expression_rest(uint32_t start, Expression objec
       unexpected();
       m->property.span = {0, 0};
     }
-    m->span = {start, prev_end_};
+    m->span = span_from(start);
     object = {ExpressionTag::StaticMemberExpression, m};
   }
   return object;
@@ -165,7 +165,7 @@ List<Argument> Parser::parse_call_arguments(Span open, std::optional<uint32_t>* 
       bump();
       SpreadElement* sp = make<SpreadElement>();
       sp->argument = parse_assignment_expression(true);
-      sp->span = {s, prev_end_};
+      sp->span = span_from(s);
       args.push_back({static_cast<uint8_t>(ArgumentTag::Spread), sp});
     } else {
       Expression e = parse_assignment_expression(true);
@@ -191,7 +191,7 @@ Expression Parser::parse_tagged_template(uint32_t start, Expression tag, bool in
   t->tag = tag;
   t->quasi = parse_template_literal(true);
   if (in_optional_chain) error(diagnostics::tagged_template_in_optional_chain(t->quasi.span));
-  t->span = {start, prev_end_};
+  t->span = span_from(start);
   return {ExpressionTag::TaggedTemplateExpression, t};
 }
 
@@ -235,7 +235,7 @@ TemplateLiteral Parser::parse_template_literal(bool tagged) {
     empty.has_cooked = true;
     quasis.push_back(empty);
   }
-  t.span = {start, prev_end_};
+  t.span = span_from(start);
   t.quasis = list(quasis);
   t.expressions = list(expressions);
   return t;
@@ -311,7 +311,7 @@ Expression Parser::parse_primary_expression() {
     case Kind::This: {
       bump();
       ThisExpression* t = make<ThisExpression>();
-      t->span = {start, prev_end_};
+      t->span = span_from(start);
       return {ExpressionTag::ThisExpression, t};
     }
     case Kind::Super: return parse_super();
@@ -430,7 +430,7 @@ Expression Parser::parse_array_literal() {
         bump();
         SpreadElement* sp = make<SpreadElement>();
         sp->argument = parse_assignment_expression(true);
-        sp->span = {s, prev_end_};
+        sp->span = span_from(s);
         elements.push_back({static_cast<uint8_t>(ArrayElementTag::Spread), sp, {}});
       } else {
         Expression e = parse_assignment_expression(true);
@@ -452,7 +452,7 @@ Expression Parser::parse_array_literal() {
   ctx_ = saved;
   expect(Kind::RBrack);
   ArrayExpression* a = make<ArrayExpression>();
-  a->span = {open.start, prev_end_};
+  a->span = span_from(open.start);
   a->elements = list(elements);
   return {ExpressionTag::ArrayExpression, a};
 }
@@ -482,7 +482,7 @@ Expression Parser::parse_object_literal() {
   ctx_ = saved;
   expect(Kind::RCurly);
   ObjectExpression* o = make<ObjectExpression>();
-  o->span = {open.start, prev_end_};
+  o->span = span_from(open.start);
   o->properties = list(properties);
   return {ExpressionTag::ObjectExpression, o};
 }
@@ -516,7 +516,7 @@ Expression Parser::parse_parenthesized_expression() {
   const uint32_t items_end = prev_end_;
   if (items.empty()) {
     expect(Kind::RParen);
-    set_fatal_error(diagnostics::empty_parenthesized_expression({open.start, prev_end_}));
+    set_fatal_error(diagnostics::empty_parenthesized_expression(span_from(open.start)));
     return placeholder_expression();
   }
   expect(Kind::RParen);
@@ -538,7 +538,7 @@ Expression Parser::parse_parenthesized_expression() {
   }
   if (!options_.keep_parentheses) return inner;
   ParenthesizedExpression* p = make<ParenthesizedExpression>();
-  p->span = {open.start, prev_end_};
+  p->span = span_from(open.start);
   p->expression = inner;
   return {ExpressionTag::ParenthesizedExpression, p};
 }
@@ -565,11 +565,11 @@ Expression Parser::parse_new_expression() {
       m->property.span = cur_span();
       m->property.name = token_text(token_);
       bump();
-      m->span = {new_span.start, prev_end_};
+      m->span = span_from(new_span.start);
       return {ExpressionTag::MetaProperty, m};
     }
     bump();
-    set_fatal_error(diagnostics::new_meta_property({new_span.start, prev_end_}));
+    set_fatal_error(diagnostics::new_meta_property(span_from(new_span.start)));
     return placeholder_expression();
   }
   const Kind callee_kind = cur_kind();
@@ -592,13 +592,13 @@ Expression Parser::parse_new_expression() {
     expect(Kind::RParen);
   }
   if (callee_kind == Kind::Import && callee.tag == ExpressionTag::ImportExpression)
-    error(diagnostics::new_with_dynamic_import({callee_start, prev_end_}));
+    error(diagnostics::new_with_dynamic_import(span_from(callee_start)));
   else if (callee.tag == ExpressionTag::Super)
-    error(diagnostics::new_super({callee_start, prev_end_}));
+    error(diagnostics::new_super(span_from(callee_start)));
   NewExpression* n = make<NewExpression>();
   n->callee = callee;
   n->arguments = args;
-  n->span = {new_span.start, prev_end_};
+  n->span = span_from(new_span.start);
   return {ExpressionTag::NewExpression, n};
 }
 
@@ -615,7 +615,7 @@ Expression Parser::parse_import_meta_or_call() {
       m->property.span = cur_span();
       m->property.name = token_text(token_);
       bump();
-      m->span = {import_span.start, prev_end_};
+      m->span = span_from(import_span.start);
       module_record_.import_metas.push_back(m->span);
       return {ExpressionTag::MetaProperty, m};
     }
@@ -625,7 +625,7 @@ Expression Parser::parse_import_meta_or_call() {
       return parse_import_expression(import_span.start, phase);
     }
     bump();
-    set_fatal_error(diagnostics::import_meta_property({import_span.start, prev_end_}));
+    set_fatal_error(diagnostics::import_meta_property(span_from(import_span.start)));
     return placeholder_expression();
   }
   if (at(Kind::LParen)) return parse_import_expression(import_span.start, ImportPhase::Absent);
@@ -640,7 +640,7 @@ Expression Parser::parse_import_expression(uint32_t start, ImportPhase phase) {
   expect(Kind::LParen);
   if (at(Kind::RParen)) {
     bump();
-    set_fatal_error(diagnostics::import_requires_specifier({start, prev_end_}));
+    set_fatal_error(diagnostics::import_requires_specifier(span_from(start)));
     return placeholder_expression();
   }
   const uint8_t saved = ctx_;
@@ -653,14 +653,14 @@ Expression Parser::parse_import_expression(uint32_t start, ImportPhase phase) {
   for (const Argument& a : args)
     if (a.tag == static_cast<uint8_t>(ArgumentTag::Spread)) bad = true;
   if (bad) {
-    set_fatal_error(diagnostics::dynamic_import_arguments({start, prev_end_}));
+    set_fatal_error(diagnostics::dynamic_import_arguments(span_from(start)));
     return placeholder_expression();
   }
   ImportExpression* i = make<ImportExpression>();
   i->phase = phase;
   i->source = {static_cast<ExpressionTag>(args[0].tag), args[0].node};
   i->options = args.size() > 1 ? Expression{static_cast<ExpressionTag>(args[1].tag), args[1].node} : kNoExpression;
-  i->span = {start, prev_end_};
+  i->span = span_from(start);
   return {ExpressionTag::ImportExpression, i};
 }
 
@@ -711,7 +711,7 @@ Expression Parser::parse_native_intrinsic() {
         bump();
         SpreadElement* sp = make<SpreadElement>();
         sp->argument = parse_assignment_expression(true);
-        sp->span = {dots.start, prev_end_};
+        sp->span = span_from(dots.start);
         args.push_back({static_cast<uint8_t>(ArgumentTag::Spread), sp});
       } else {
         Expression e = parse_assignment_expression(true);
@@ -729,7 +729,7 @@ Expression Parser::parse_native_intrinsic() {
   ctx_ = saved;
   expect(Kind::RParen);
   v->arguments = list(args);
-  v->span = {start, prev_end_};
+  v->span = span_from(start);
   return {ExpressionTag::V8IntrinsicExpression, v};
 }
 

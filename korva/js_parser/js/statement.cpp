@@ -80,7 +80,7 @@ Statement Parser::parse_statement_list_item(StatementContext sc) {
     case Kind::Semicolon: {
       bump();
       EmptyStatement* e = make<EmptyStatement>();
-      e->span = {start, prev_end_};
+      e->span = span_from(start);
       s = {StatementTag::EmptyStatement, e};
       break;
     }
@@ -133,7 +133,7 @@ Statement Parser::parse_statement_list_item(StatementContext sc) {
       bump();
       asi();
       DebuggerStatement* d = make<DebuggerStatement>();
-      d->span = {start, prev_end_};
+      d->span = span_from(start);
       s = {StatementTag::DebuggerStatement, d};
       break;
     }
@@ -184,7 +184,7 @@ BlockStatement* Parser::parse_block() {
   ctx_ = saved;
   expect_closing(Kind::RCurly, open);
   BlockStatement* b = make<BlockStatement>();
-  b->span = {start, prev_end_};
+  b->span = span_from(start);
   b->body = list(body);
   return b;
 }
@@ -202,7 +202,7 @@ Expression Parser::parse_parenthesized_condition() {
 Statement Parser::finish_expression_statement(uint32_t start, Expression e) {
   asi();
   ExpressionStatement* s = make<ExpressionStatement>();
-  s->span = {start, prev_end_};
+  s->span = span_from(start);
   s->expression = e;
   return {StatementTag::ExpressionStatement, s};
 }
@@ -218,7 +218,7 @@ Statement Parser::parse_expression_or_labeled_statement() {
     l->label.span = id->span;
     l->label.name = id->name;
     l->body = parse_statement_list_item(StatementContext::Label);
-    l->span = {start, prev_end_};
+    l->span = span_from(start);
     return {StatementTag::LabeledStatement, l};
   }
   return finish_expression_statement(start, e);
@@ -290,7 +290,7 @@ Statement Parser::parse_if_statement() {
   s->consequent = parse_statement_list_item(StatementContext::If);
   s->alternate = kNoStatement;
   if (eat(Kind::Else)) s->alternate = parse_statement_list_item(StatementContext::If);
-  s->span = {start, prev_end_};
+  s->span = span_from(start);
   return {StatementTag::IfStatement, s};
 }
 
@@ -300,7 +300,7 @@ Statement Parser::parse_while_statement() {
   WhileStatement* s = make<WhileStatement>();
   s->test = parse_parenthesized_condition();
   s->body = parse_statement_list_item(StatementContext::While);
-  s->span = {start, prev_end_};
+  s->span = span_from(start);
   return {StatementTag::WhileStatement, s};
 }
 
@@ -312,7 +312,7 @@ Statement Parser::parse_do_while_statement() {
   expect(Kind::While);
   s->test = parse_parenthesized_condition();
   eat(Kind::Semicolon);
-  s->span = {start, prev_end_};
+  s->span = span_from(start);
   return {StatementTag::DoWhileStatement, s};
 }
 
@@ -322,7 +322,7 @@ Statement Parser::parse_with_statement() {
   WithStatement* s = make<WithStatement>();
   s->object = parse_parenthesized_condition();
   s->body = parse_statement_list_item(StatementContext::With);
-  s->span = {start, prev_end_};
+  s->span = span_from(start);
   return {StatementTag::WithStatement, s};
 }
 
@@ -365,13 +365,13 @@ Statement Parser::parse_switch_statement() {
       body.push_back(item);
     }
     c.consequent = list(body);
-    c.span = {case_start, prev_end_};
+    c.span = span_from(case_start);
     cases.push_back(c);
   }
   ctx_ = saved;
   expect_closing(Kind::RCurly, open);
   s->cases = list(cases);
-  s->span = {start, prev_end_};
+  s->span = span_from(start);
   return {StatementTag::SwitchStatement, s};
 }
 
@@ -392,16 +392,16 @@ Statement Parser::parse_try_statement() {
       c->param.pattern = parse_binding_pattern();
       // A type annotation on the parameter belongs to TypeScript sources,
       // which have their own parser; here `:` is an error like any other.
-      c->param.span = {pstart, prev_end_};
+      c->param.span = span_from(pstart);
       expect(Kind::RParen);
     }
     c->body = parse_block();
-    c->span = {catch_start, prev_end_};
+    c->span = span_from(catch_start);
     s->handler = c;
   }
   if (eat(Kind::Finally)) s->finalizer = parse_block();
   if (!s->handler && !s->finalizer) error(diagnostics::try_without_catch_or_finally({block_end, block_end}));
-  s->span = {start, prev_end_};
+  s->span = span_from(start);
   return {StatementTag::TryStatement, s};
 }
 
@@ -417,13 +417,13 @@ Statement Parser::parse_break_or_continue(bool is_break) {
   asi();
   if (is_break) {
     BreakStatement* s = make<BreakStatement>();
-    s->span = {start, prev_end_};
+    s->span = span_from(start);
     s->label = label;
     s->has_label = has_label;
     return {StatementTag::BreakStatement, s};
   }
   ContinueStatement* s = make<ContinueStatement>();
-  s->span = {start, prev_end_};
+  s->span = span_from(start);
   s->label = label;
   s->has_label = has_label;
   return {StatementTag::ContinueStatement, s};
@@ -442,7 +442,7 @@ Statement Parser::parse_return_statement() {
     asi();
   }
   if (!(ctx_ & ctx::Return)) error(diagnostics::return_outside_function(keyword));
-  s->span = {start, prev_end_};
+  s->span = span_from(start);
   return {StatementTag::ReturnStatement, s};
 }
 
@@ -454,7 +454,7 @@ Statement Parser::parse_throw_statement() {
   ThrowStatement* s = make<ThrowStatement>();
   s->argument = parse_expression();
   asi();
-  s->span = {start, prev_end_};
+  s->span = span_from(start);
   return {StatementTag::ThrowStatement, s};
 }
 
@@ -507,9 +507,9 @@ Statement Parser::parse_for_statement() {
       if (init.tag == ExpressionTag::IdentifierReference && plain_async &&
           init.as<IdentifierReference>()->span.start == init_start &&
           init.as<IdentifierReference>()->span.end == prev_end_)
-        error(diagnostics::for_of_async_left_side({init_start, prev_end_}));
+        error(diagnostics::for_of_async_left_side(span_from(init_start)));
       else if (starts_with_let)
-        error(diagnostics::for_of_let_left_side({init_start, prev_end_}));
+        error(diagnostics::for_of_let_left_side(span_from(init_start)));
     }
     AssignmentTarget t = to_assignment_target(init);
     return parse_for_of_rest(start, paren, for_await, {t.raw(), t.node});
@@ -553,9 +553,9 @@ Statement Parser::parse_for_loop_rest(uint32_t start, Span paren, ForStatementIn
   if (!at(Kind::RParen)) s->update = parse_expression();
   ctx_ = saved;
   expect_closing(Kind::RParen, paren);
-  if (for_await) error(diagnostics::for_await_without_of({start, prev_end_}));
+  if (for_await) error(diagnostics::for_await_without_of(span_from(start)));
   s->body = parse_statement_list_item(StatementContext::For);
-  s->span = {start, prev_end_};
+  s->span = span_from(start);
   return {StatementTag::ForStatement, s};
 }
 
@@ -568,9 +568,9 @@ Statement Parser::parse_for_in_rest(uint32_t start, Span paren, bool for_await, 
   s->right = parse_expression();
   ctx_ = saved;
   expect_closing(Kind::RParen, paren);
-  if (for_await) error(diagnostics::for_await_without_of({start, prev_end_}));
+  if (for_await) error(diagnostics::for_await_without_of(span_from(start)));
   s->body = parse_statement_list_item(StatementContext::For);
-  s->span = {start, prev_end_};
+  s->span = span_from(start);
   return {StatementTag::ForInStatement, s};
 }
 
@@ -585,7 +585,7 @@ Statement Parser::parse_for_of_rest(uint32_t start, Span paren, bool for_await, 
   ctx_ = saved;
   expect_closing(Kind::RParen, paren);
   s->body = parse_statement_list_item(StatementContext::For);
-  s->span = {start, prev_end_};
+  s->span = span_from(start);
   return {StatementTag::ForOfStatement, s};
 }
 
@@ -655,7 +655,7 @@ VariableDeclaration* Parser::parse_variable_declaration(uint32_t start, Variable
   while (eat(Kind::Comma) && !has_fatal()) decls.push_back(parse_variable_declarator(statement_form, kind));
   if (statement_form) asi();
   VariableDeclaration* d = make<VariableDeclaration>();
-  d->span = {start, prev_end_};
+  d->span = span_from(start);
   d->kind = kind;
   d->declare = declare;
   d->declarations = list(decls);
@@ -673,7 +673,7 @@ VariableDeclarator Parser::parse_variable_declarator(bool statement_form, Variab
   v.init = kNoExpression;
   if (eat(Kind::Eq)) v.init = parse_assignment_expression(true);
   if (statement_form && v.init.tag == ExpressionTag::Absent && !(ctx_ & ctx::Ambient)) {
-    const Span at_binding = {start, prev_end_};
+    const Span at_binding = span_from(start);
     if (v.id.tag == BindingTag::Object || v.id.tag == BindingTag::Array)
       error(diagnostics::destructuring_without_initializer(at_binding));
     else if (kind == VariableDeclarationKind::Using || kind == VariableDeclarationKind::AwaitUsing)
@@ -681,7 +681,7 @@ VariableDeclarator Parser::parse_variable_declarator(bool statement_form, Variab
     else if (kind == VariableDeclarationKind::Const)
       error(diagnostics::const_without_initializer(at_binding));
   }
-  v.span = {start, prev_end_};
+  v.span = span_from(start);
   return v;
 }
 
@@ -703,7 +703,7 @@ VariableDeclaration* Parser::parse_using_declaration(uint32_t start, StatementCo
     if (has_fatal() || !eat(Kind::Comma)) break;
   }
   VariableDeclaration* d = make<VariableDeclaration>();
-  d->span = {start, prev_end_};
+  d->span = span_from(start);
   d->kind = kind;
   d->declarations = list(decls);
   return d;
@@ -712,7 +712,7 @@ VariableDeclaration* Parser::parse_using_declaration(uint32_t start, StatementCo
 Statement Parser::parse_using_statement(uint32_t start, StatementContext sc) {
   VariableDeclaration* d = parse_using_declaration(start, sc);
   asi();
-  d->span = {start, prev_end_};
+  d->span = span_from(start);
   if (is_single_statement(sc) && !has_fatal()) error(diagnostics::lexical_declaration_single_statement(d->span));
   return {StatementTag::VariableDeclaration, d};
 }

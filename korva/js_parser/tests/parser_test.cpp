@@ -497,6 +497,26 @@ TEST(ParseDetails, StaticNamesOfKeys) {
   EXPECT_TRUE(is_proto_key(o->properties[7].as<ObjectProperty>()->key));
 }
 
+TEST(ParseDetails, CoverInitializerReportedAfterAFatalError) {
+  // The tree is freed on a fatal error; the cover entry is still reported.
+  Parsed p("({a = 1}); a b");
+  EXPECT_EQ(p.messages(), (std::vector<std::string>{
+                              "Expected a semicolon or an implicit semicolon after a statement, but found none",
+                              "Invalid assignment in object literal"}));
+}
+
+TEST(ParseDetails, ErrorsAfterAFailedBindingKeepOrderedSpans) {
+  // The binding fails before any token is consumed for the declarator.
+  for (const char* text : {"const (", "let [", "var {a:", "for (const ; ;);"}) {
+    Parsed p(text);
+    EXPECT_TRUE(p.result.aborted) << text;
+    for (const JsDiagnostic& d : p.result.errors) {
+      if (!d.labels()) continue;
+      for (const LabeledSpan& l : *d.labels()) EXPECT_LE(l.offset + l.length, p.text.size()) << text;
+    }
+  }
+}
+
 TEST(ParseDetails, RecoverableErrorsKeepTheTree) {
   Parsed p("if (a) const b = 1; c;");
   EXPECT_FALSE(p.result.aborted);
@@ -548,7 +568,22 @@ struct NestingShape {
 
 class Nesting : public ::testing::TestWithParam<NestingShape> {};
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedFrames = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizedFrames = true;
+#else
+constexpr bool kSanitizedFrames = false;
+#endif
+#else
+constexpr bool kSanitizedFrames = false;
+#endif
+
 TEST_P(Nesting, ThreeThousandLevelsParse) {
+  // AddressSanitizer's redzones make every frame several times larger, so
+  // the same stack holds fewer levels there; it still ends with the error.
+  if (kSanitizedFrames) GTEST_SKIP() << "frame sizes of the sanitizer build";
   const NestingShape& s = GetParam();
   NestedParse job = parse_with_script_stack(nest(s.open, s.middle, s.close, 3000));
   EXPECT_FALSE(job.aborted) << s.open << ": " << job.first_message;
@@ -569,8 +604,10 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Nesting, ::testing::Values(
     NestingShape{"`${", "x", "}`"}, NestingShape{"a**", "b", ""}));
 
 TEST(Nesting, DeepBindingPatterns) {
-  NestedParse ok = parse_with_script_stack("let " + nest("[", "a", "]", 3000) + " = x;");
-  EXPECT_FALSE(ok.aborted) << ok.first_message;
+  if (!kSanitizedFrames) {
+    NestedParse ok = parse_with_script_stack("let " + nest("[", "a", "]", 3000) + " = x;");
+    EXPECT_FALSE(ok.aborted) << ok.first_message;
+  }
   NestedParse deep = parse_with_script_stack("let " + nest("[", "a", "]", 200000) + " = x;");
   EXPECT_EQ(deep.first_message, "Nesting is too deep");
 }

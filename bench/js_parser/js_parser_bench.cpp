@@ -1,0 +1,67 @@
+// Parse throughput and memory: the parser's real-world test scripts joined
+// into one text of about 2 MB, parsed as a script. Reports MB/s and the
+// metered bytes held by the result per source byte (every allocation of the
+// program goes through the metered allocator here).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "korva/js_parser/parser.h"
+#include "korva/korva_meter/meter.h"
+
+namespace {
+
+using namespace korva;
+using namespace korva::js_parser;
+
+std::string load_corpus() {
+  std::string pieces;
+  const std::filesystem::path dir = std::filesystem::path(MW_SOURCE_DIR) / "korva/js_parser/tests/corpus";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (entry.path().extension() != ".js") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    pieces += "{\n" + ss.str() + "\n}\n";
+  }
+  if (pieces.empty()) return {};
+  std::string text;
+  while (text.size() < 2'000'000) text += pieces;
+  return text;
+}
+
+void BM_ParseScripts(benchmark::State& state) {
+  const std::string text = load_corpus();
+  if (text.empty()) {
+    state.SkipWithError("korva/js_parser/tests/corpus is missing");
+    return;
+  }
+  const korva_meter::MeterSlot slot = korva_meter::claim_slot();
+  korva_meter::MeterSlot::set_current(slot);
+  double held = 0;
+  for (auto _ : state) {
+    const uint32_t before = korva_meter::MeterSlot::usage(slot);
+    Arena arena;
+    ParseResult result = Parser::parse(ParseRequest{{}, {}, arena, text, std::nullopt});
+    if (result.aborted || !result.errors.empty()) {
+      state.SkipWithError("the corpus failed to parse");
+      break;
+    }
+    held = static_cast<double>(korva_meter::MeterSlot::usage(slot) - before);
+    benchmark::DoNotOptimize(result.program.body.data);
+  }
+  korva_meter::MeterSlot::set_current({0});
+  korva_meter::release_slot(slot);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.counters["MB"] = benchmark::Counter(static_cast<double>(text.size()) / 1e6 * static_cast<double>(state.iterations()),
+                                            benchmark::Counter::kIsRate);
+  state.counters["metered_bytes_per_source_byte"] = held / static_cast<double>(text.size());
+}
+BENCHMARK(BM_ParseScripts)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+

@@ -1,0 +1,1 @@
+label: for (;;) { `t${a}` ; /re/g.test(s) ? a?.b : new C(...d); }
