@@ -2,6 +2,7 @@
 // pattern parser.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,12 @@ inline RegexNode loop1(RegexNode body, uint32_t min, std::optional<uint32_t> max
   return ir::Loop1CharBody{box(std::move(body)), Quantifier{min, max, greedy}};
 }
 
+// "{min,max}" with "inf" for no maximum and a trailing "?" when lazy.
+inline std::string describe(const Quantifier& q) {
+  return "{" + std::to_string(q.min_iters) + "," + (q.max_iters ? std::to_string(*q.max_iters) : "inf") + "}" +
+         (q.greedy ? "" : "?");
+}
+
 // A compact rendering of a tree for shape assertions.
 inline std::string describe(const RegexNode& n) {
   switch (n.kind()) {
@@ -92,13 +99,25 @@ inline std::string describe(const RegexNode& n) {
       return "Group" + std::to_string(n.as<ir::CaptureGroup>().group_index) + "(" +
              describe(*n.as<ir::CaptureGroup>().contents) + ")";
     case RegexNodeKind::BackRef: return "\\" + std::to_string(n.as<ir::BackRef>().group_number);
-    case RegexNodeKind::Bracket: return n.as<ir::Bracket>().invert ? "[^...]" : "[...]";
+    case RegexNodeKind::Bracket: {
+      const auto& b = n.as<ir::Bracket>();
+      std::string s = b.invert ? "[^" : "[";
+      char buf[32];
+      for (const CodePointRange& r : b.ranges.ranges()) {
+        std::snprintf(buf, sizeof buf, r.first == r.last ? " %x" : " %x-%x", r.first, r.last);
+        s += buf;
+      }
+      return s + "]";
+    }
     case RegexNodeKind::StringSet: return "StringSet";
     case RegexNodeKind::Lookaround:
       return std::string(n.as<ir::Lookaround>().backwards ? "Behind(" : "Ahead(") +
              describe(*n.as<ir::Lookaround>().contents) + ")";
-    case RegexNodeKind::Loop: return "Loop(" + describe(*n.as<ir::Loop>().body) + ")";
-    case RegexNodeKind::Loop1CharBody: return "Loop1(" + describe(*n.as<ir::Loop1CharBody>().body) + ")";
+    case RegexNodeKind::Loop:
+      return "Loop" + describe(n.as<ir::Loop>().quantifier) + "(" + describe(*n.as<ir::Loop>().body) + ")";
+    case RegexNodeKind::Loop1CharBody:
+      return "Loop1" + describe(n.as<ir::Loop1CharBody>().quantifier) + "(" +
+             describe(*n.as<ir::Loop1CharBody>().body) + ")";
   }
   return "?";
 }

@@ -11,6 +11,7 @@
 
 #include "korva/regex_engine/backtracker.h"
 #include "korva/regex_engine/emitter.h"
+#include "korva/regex_engine/parser.h"
 #include "korva/regex_engine/tests/builders.h"
 
 namespace korva::regex_engine::test {
@@ -21,6 +22,18 @@ inline std::shared_ptr<const RegexProgram> compile_tree(RegexNode pattern, Regex
   if (!program) {
     std::fprintf(stderr, "compile_tree: %s\n", program.error().c_str());
     std::abort();
+  }
+  return std::make_shared<const RegexProgram>(std::move(*program));
+}
+
+// Compiles pattern text through the compile entry; nothing on an error, whose
+// text goes to `error` when given.
+inline std::shared_ptr<const RegexProgram> compile_pattern(std::string_view pattern, uint8_t flag_byte,
+                                                           std::string* error = nullptr) {
+  auto program = regex_parse_pattern(pattern, flag_byte);
+  if (!program) {
+    if (error) *error = program.error();
+    return nullptr;
   }
   return std::make_shared<const RegexProgram>(std::move(*program));
 }

@@ -1,0 +1,61 @@
+// Class escapes, the accumulation of class atoms, and the class-set values of
+// the v flag (code points plus strings) with their set operations.
+#pragma once
+
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+#include "korva/regex_engine/code_point_set.h"
+#include "korva/regex_engine/ir.h"
+
+namespace korva::regex_engine {
+
+enum class ClassEscapeKind : uint8_t { Digit = 0, Space = 1, Word = 2 };
+
+// A single code point, a class escape, or a ready-made set with a negation
+// flag (a property escape).
+struct ClassEscapeAtom {
+  ClassEscapeKind kind;
+  bool positive;
+};
+struct NegatableSet {
+  CodePointSet set;
+  bool negated;
+};
+using ClassAtom = std::variant<uint32_t, ClassEscapeAtom, NegatableSet>;
+
+using ClassStrings = std::vector<CodePointString>;
+struct ClassSetOperand;
+
+// Code points and strings; the strings keep insertion order and may repeat.
+struct ClassSet {
+  CodePointSet code_points;
+  ClassStrings strings;
+
+  // Each operation consumes its operand.
+  void union_with(ClassSetOperand&& operand);
+  void subtract(ClassSetOperand&& operand);
+  void intersect(ClassSetOperand&& operand);
+};
+
+// The right-hand side of a class-set operation: a single code point, a set of
+// code points, a whole class set, or strings only.
+struct ClassSetOperand {
+  std::variant<uint32_t, CodePointSet, ClassSet, ClassStrings> value;
+};
+
+CodePointSet class_escape_set(ClassEscapeKind kind, bool unicode_icase);
+CodePointSet class_escape_set_signed(ClassEscapeKind kind, bool positive, bool unicode_icase);
+RegexNode class_escape_node(ClassEscapeKind kind, bool positive, bool unicode_icase);
+void add_class_atom(ClassAtom atom, CodePointSet& class_set, bool unicode_icase);
+// One node for a finished class: a Bracket, a StringSet, or an Alt trying the
+// strings (longest first) before the single characters. With icase the code
+// points are closed under simple case folding.
+RegexNode class_set_to_node(ClassSet class_set, bool icase, bool invert);
+
+// The set with every code point that the non-Unicode canonicalisation maps to
+// the same value as one of its members.
+CodePointSet canonical_closure(CodePointSet set);
+
+}  // namespace korva::regex_engine
