@@ -77,6 +77,7 @@ SignedDiff signed_difference(std::span<const Digit> a, std::span<const Digit> b)
 }
 
 void mul_accumulate(std::span<Digit> acc, std::span<const Digit> b, std::span<const Digit> c);
+void toom3(std::span<Digit> acc, std::span<const Digit> x, std::span<const Digit> y);
 
 void schoolbook(std::span<Digit> acc, std::span<const Digit> x, std::span<const Digit> y) {
     for (size_t i = 0; i < x.size(); ++i) {
@@ -126,6 +127,10 @@ void mul_accumulate(std::span<Digit> acc, std::span<const Digit> b, std::span<co
         mul_accumulate(acc.subspan(m), x, y.subspan(m));
         return;
     }
+    if (x.size() > 256) {
+        toom3(acc, x, y);
+        return;
+    }
     // Karatsuba.
     size_t h = x.size() / 2;
     auto x0 = x.first(h), x1 = x.subspan(h);
@@ -151,6 +156,48 @@ void mul_accumulate(std::span<Digit> acc, std::span<const Digit> b, std::span<co
         sub_from(acc.subspan(h), std::span<const Digit>(p.data(), pl));
     } else {
         mul_accumulate(acc.subspan(h), d0.value.digits, d1.value.digits);
+    }
+}
+
+// Toom-3 over the evaluation points 0, 1, -1, -2 and infinity; x is the
+// shorter operand (more than 256 digits), y the longer.
+void toom3(std::span<Digit> acc, std::span<const Digit> x, std::span<const Digit> y) {
+    size_t i = y.size() / 3 + 1;
+    auto piece = [](std::span<const Digit> s, size_t offset, size_t count) {
+        if (offset >= s.size()) return BigInteger{};
+        count = std::min(count, s.size() - offset);
+        return BigInteger(Sign::Positive, BigUint::from_slice(s.subspan(offset, count)));
+    };
+    size_t lx0 = std::min(x.size(), i);
+    size_t lx1 = std::min(x.size() - lx0, i);
+    BigInteger x0 = piece(x, 0, lx0), x1 = piece(x, lx0, lx1), x2 = piece(x, lx0 + lx1, x.size());
+    size_t ly1 = std::min(y.size() - i, i);
+    BigInteger y0 = piece(y, 0, i), y1 = piece(y, i, ly1), y2 = piece(y, i + ly1, y.size());
+    auto twice = [](BigInteger v) {
+        mul_by_digit(v.magnitude, 2);
+        return v;
+    };
+    BigInteger p = add(x0, x2), q = add(y0, y2);
+    BigInteger p2 = sub(p, x1), q2 = sub(q, y1);
+    BigInteger r0 = mul(x0, y0);
+    BigInteger r4 = mul(x2, y2);
+    BigInteger r1 = mul(add(p, x1), add(q, y1));
+    BigInteger r2 = mul(p2, q2);
+    BigInteger r3 = mul(sub(twice(add(p2, x2)), x0), sub(twice(add(q2, y2)), y0));
+    BigInteger comp3 = div(sub(r3, r1), BigInteger::from_u64(3));
+    BigInteger comp1 = shr(sub(r1, r2), 1);
+    BigInteger comp2 = sub(r2, r0);
+    comp3 = add(shr(sub(comp2, comp3), 1), shl(r4, 1));
+    comp2 = add(comp2, sub(comp1, r4));
+    comp1 = sub(comp1, comp3);
+    const BigInteger* parts[5] = {&r0, &comp1, &comp2, &comp3, &r4};
+    for (size_t j = 5; j-- > 0;) {
+        const BigInteger& v = *parts[j];
+        if (v.is_zero()) continue;
+        size_t offset = i * j;
+        if (offset / i != j || offset > acc.size()) platform::fatal_stop("attempt to multiply with overflow");
+        if (v.sign == Sign::Positive) add_into(acc.subspan(offset), v.magnitude.digits);
+        else sub_from(acc.subspan(offset), v.magnitude.digits);
     }
 }
 

@@ -85,10 +85,19 @@ TEST(BigIntegerReference, AgreesWithExactArithmetic) {
 TEST(BigUintMul, FastPathsMatchTheQuadraticProduct) {
     std::mt19937_64 rng(7);
     // schoolbook, unbalanced split, Karatsuba, large balanced operands
-    const std::pair<size_t, size_t> shapes[] = {{32, 1000}, {40, 100}, {33, 40}, {257, 300}, {600, 610}};
+    const std::pair<size_t, size_t> shapes[] = {{32, 1000}, {40, 100}, {33, 40}, {257, 300}, {600, 610}, {300, 550}, {1100, 1200}};
     for (auto [la, lb] : shapes) {
         BigUint a = random_magnitude(rng, la), b = random_magnitude(rng, lb);
         EXPECT_EQ(mul(a, b), naive_mul(a, b)) << la << "x" << lb;
+    }
+    // All-ones digits carry through every partial sum; zero pieces make
+    // evaluation points vanish.
+    for (auto [la, lb] : {std::pair<size_t, size_t>{300, 300}, {700, 1000}, {40, 70}}) {
+        BigUint a = BigUint::from_slice(std::vector<Digit>(la, 0xFFFFFFFFu));
+        BigUint b = BigUint::from_slice(std::vector<Digit>(lb, 0xFFFFFFFFu));
+        EXPECT_EQ(mul(a, b), naive_mul(a, b)) << "ones " << la << "x" << lb;
+        BigUint sparse = shl(BigUint(1), 32 * (la - 1));  // x0 and x1 are zero
+        EXPECT_EQ(mul(sparse, b), naive_mul(sparse, b)) << "sparse " << la << "x" << lb;
     }
     // Equal halves make the Karatsuba middle term vanish.
     BigUint half = random_magnitude(rng, 20);
