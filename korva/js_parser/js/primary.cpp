@@ -1,5 +1,6 @@
 // Primary, member, call and `new` expressions, literals and templates.
 #include "korva/js_parser/lexer/number_value.h"
+#include "korva/js_regexp_syntax/pattern.h"
 #include "korva/js_parser/js/kinds.h"
 #include "korva/js_parser/parser.h"
 #include "korva/js_parser/parser_diagnostics.h"
@@ -681,6 +682,18 @@ Expression Parser::parse_regexp_literal() {
   r->raw = token_text(token_);
   r->has_raw = true;
   bump();
+  if (options_.validate_regexp && !rt.flag_error) {
+    // The checked pattern is not kept: the tree's storage holds plain
+    // records only, and the engine parses the pattern again for itself.
+    js_regexp_syntax::PatternInput input;
+    input.arena = &arena_;
+    input.pattern = r->pattern.view();
+    input.flags = source_.substr(rt.pattern_end + 1, r->span.end - rt.pattern_end - 1);
+    input.pattern_span_offset = r->span.start + 1;
+    input.flags_span_offset = rt.pattern_end + 1;
+    auto checked = js_regexp_syntax::parse_pattern(input);
+    if (!checked) error(std::move(checked.error()));
+  }
   if ((r->flags.bits & RegExpFlags::U) && (r->flags.bits & RegExpFlags::V))
     error(diagnostics::regexp_flags_u_and_v(r->span));
   return {ExpressionTag::RegExpLiteral, r};

@@ -517,6 +517,17 @@ TEST(ParseDetails, ErrorsAfterAFailedBindingKeepOrderedSpans) {
   }
 }
 
+TEST(ParseDetails, RegExpPatternsCheckedOnRequest) {
+  ParseOptions options;
+  options.validate_regexp = true;
+  Parsed bad("x = /(/;", {}, options);
+  ASSERT_EQ(bad.result.errors.size(), 1u);
+  EXPECT_FALSE(bad.result.aborted);
+  EXPECT_NE(bad.first_message().find("Invalid regular expression"), std::string::npos) << bad.first_message();
+  EXPECT_TRUE(Parsed("x = /(a)\\1[b-c]+/gu;", {}, options).clean());
+  EXPECT_TRUE(Parsed("x = /(/;").clean());
+}
+
 TEST(ParseDetails, RecoverableErrorsKeepTheTree) {
   Parsed p("if (a) const b = 1; c;");
   EXPECT_FALSE(p.result.aborted);
