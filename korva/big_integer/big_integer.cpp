@@ -487,6 +487,18 @@ BigBase big_base(uint32_t radix) {
     return {Digit(base), power};
 }
 
+// For output: the largest power below 2^16, so that every division step
+// takes the half-digit path and needs no 64-bit division.
+BigBase small_big_base(uint32_t radix) {
+    uint32_t base = radix;
+    uint32_t power = 1;
+    while (base * radix < 0x10000u) {
+        base *= radix;
+        ++power;
+    }
+    return {base, power};
+}
+
 constexpr char kDigitChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 // Writes exactly `count` characters of n (least significant first) when
@@ -531,7 +543,7 @@ std::string to_radix_digits(const BigUint& n, uint32_t radix) {
         }
         return out;
     }
-    BigBase bb = big_base(radix);
+    BigBase bb = small_big_base(radix);
     out.reserve(size_t(double(n.bit_length()) / std::log2(double(radix))) + 1);
     if (n.len() < 32) {
         write_radix(n, radix, bb, out, 0, false);
