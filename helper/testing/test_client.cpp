@@ -151,7 +151,13 @@ TestClient::TestClient(Options options) : options_(std::move(options)) {
                                      self->options_.lockdown_text.data());
                              }};
     reader_ = std::thread([this] { reader_main(); });
-    server_ = std::thread([this] { serve_main(); });
+    if (options_.serve_in_process) server_ = std::thread([this] { serve_main(); });
+}
+
+int TestClient::take_helper_end() {
+    int fd = helper_fd_;
+    helper_fd_ = -1;
+    return fd;
 }
 
 TestClient::~TestClient() {
@@ -159,7 +165,7 @@ TestClient::~TestClient() {
     if (server_.joinable()) server_.join();
     if (reader_.joinable()) reader_.join();
     ::close(client_fd_);
-    ::close(helper_fd_);
+    if (helper_fd_ >= 0) ::close(helper_fd_);
 }
 
 void TestClient::serve_main() {

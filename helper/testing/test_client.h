@@ -56,6 +56,9 @@ public:
         std::string lockdown_text;
         bool with_lockdown = true;
         std::string version = kBuild;
+        // False: nothing serves the helper's end here; a test hands it to
+        // a helper of its own (take_helper_end).
+        bool serve_in_process = true;
     };
     TestClient() : TestClient(Options{}) {}
     explicit TestClient(Options options);
@@ -96,6 +99,9 @@ public:
     void finish_sending();
     // Waits for mw_helper_serve to return; none after the time-out.
     std::optional<std::string> result(std::chrono::milliseconds timeout = kWait);
+    // The helper's end of the socketpair, for a helper that is not served
+    // in-process; the caller owns it from then on.
+    int take_helper_end();
     bool returned_null() const { return returned_null_; }
     int lockdown_calls() const { return lockdown_calls_.load(); }
 

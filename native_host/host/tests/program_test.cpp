@@ -1,0 +1,218 @@
+// The built helper program, started as the desktop client starts it: one end
+// of a socketpair as its one argument, the reference client on the other.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "helper/testing/test_client.h"
+
+namespace {
+
+helper::testing::TestClient::Options external() {
+    helper::testing::TestClient::Options o;
+    o.serve_in_process = false;
+    return o;
+}
+
+using helper::testing::ClientFrame;
+using helper::testing::FrameBytes;
+using helper::testing::TestClient;
+
+struct Exit {
+    int code = -1;
+    std::string error_output;
+};
+
+// A started helper whose standard error is collected.
+class HelperProcess {
+public:
+    // `keep_fd` stays open in the child; `close_fd` is closed there.
+    HelperProcess(std::vector<std::string> arguments, int keep_fd = -1, int close_fd = -1) {
+        int err[2];
+        if (::pipe2(err, O_CLOEXEC) != 0) std::abort();
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(MW_HELPER_PROGRAM));
+        for (auto& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // The confinement a launching client gives on Linux: no new
+            // privileges, and death with the launcher.
+            ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+            if (close_fd >= 0) ::close(close_fd);
+            if (keep_fd >= 0) ::fcntl(keep_fd, F_SETFD, 0);
+            ::dup2(err[1], 2);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(err[1]);
+        err_ = err[0];
+    }
+    ~HelperProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (err_ >= 0) ::close(err_);
+    }
+
+    // Waits for the exit, reading standard error to its end.
+    std::optional<Exit> wait(std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+        Exit out;
+        auto until = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            pollfd p{err_, POLLIN, 0};
+            if (::poll(&p, 1, int(left.count())) <= 0) return std::nullopt;
+            char buf[4096];
+            ssize_t got = ::read(err_, buf, sizeof buf);
+            if (got <= 0) break;
+            out.error_output.append(buf, size_t(got));
+        }
+        int status = 0;
+        if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
+        pid_ = -1;
+        out.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return out;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int err_ = -1;
+};
+
+std::string show(const ClientFrame& f) {
+    std::string s = "kind " + std::to_string(f.kind) + " runtime " + std::to_string(f.runtime);
+    for (const auto& t : f.texts) s += " \"" + t.substr(0, 120) + "\"";
+    if (f.kind == 64 || f.kind == 79 || f.kind == 80 || f.kind == 87 || f.kind == 101)
+        s += " " + std::to_string(f.integer);
+    return s;
+}
+
+// A client with the helper program on the other end.
+struct Session {
+    TestClient client{external()};
+    int helper_end = client.take_helper_end();
+    HelperProcess helper{{std::to_string(helper_end)}, helper_end};
+    Session() { ::close(helper_end); }
+
+    void say(const std::string& what) { std::printf("client -> helper: %s\n", what.c_str()); }
+    std::optional<ClientFrame> expect(uint8_t kind) {
+        for (;;) {
+            auto f = client.next();
+            if (!f) return std::nullopt;
+            std::printf("helper -> client: %s\n", show(*f).c_str());
+            if (f->kind == kind) return f;
+        }
+    }
+};
+
+TEST(HelperProgram, ServesTheReferenceClientAndExitsCleanly) {
+    Session s;
+    s.say("hello (stream version 1, build 7005003, sandbox bundle, validator stamp)");
+    s.client.hello();
+    auto answer = s.expect(64);
+    ASSERT_TRUE(answer) << "no answer to the hello";
+
+    s.say("create runtime 1");
+    s.client.create(1);
+    s.say("open runtime 1 with its session configuration");
+    s.client.open(1);
+    auto failed = s.expect(86);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->runtime, 1u);
+    ASSERT_EQ(failed->texts.size(), 1u);
+    EXPECT_EQ(failed->texts[0], "the widget engine could not start: no widget engine is built into this helper");
+
+    for (int i = 0; i < 3; ++i) {
+        s.say("message to runtime 1: ping " + std::to_string(i));
+        s.client.message(1, "ping " + std::to_string(i));
+    }
+    s.say("close runtime 1");
+    s.client.close(1);
+    s.say("end of stream");
+    s.client.finish_sending();
+
+    ASSERT_TRUE(s.client.ended()) << "the helper did not close its end";
+    while (auto f = s.client.next(std::chrono::milliseconds(0))) std::printf("helper -> client: %s\n", show(*f).c_str());
+    auto exit = s.helper.wait();
+    ASSERT_TRUE(exit) << "the helper did not exit";
+    std::printf("helper exited with %d, standard error: \"%s\"\n", exit->code, exit->error_output.c_str());
+    EXPECT_EQ(exit->code, 0);
+    EXPECT_EQ(exit->error_output, "");
+}
+
+TEST(HelperProgram, ClientClosingBetweenFramesEndsQuietly) {
+    Session s;
+    s.client.hello();
+    ASSERT_TRUE(s.client.next_of(64));
+    s.client.create(1);
+    s.client.finish_sending();
+    auto exit = s.helper.wait();
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->code, 0);
+    EXPECT_EQ(exit->error_output, "");
+}
+
+TEST(HelperProgram, RefusedHelloIsPrintedAndExitsWithOne) {
+    Session s;
+    s.client.hello(1, "7005004");
+    auto exit = s.helper.wait();
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->code, 1);
+    EXPECT_TRUE(exit->error_output.starts_with("Widget helper: ")) << exit->error_output;
+    EXPECT_NE(exit->error_output.find("7005004"), std::string::npos) << exit->error_output;
+    EXPECT_TRUE(exit->error_output.ends_with("\n"));
+}
+
+TEST(HelperProgram, WrongArgumentsAreRefused) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{}, "Widget helper: unexpected arguments\n"},
+        {{"5", "6"}, "Widget helper: unexpected arguments\n"},
+        {{"0"}, "Widget helper: the channel could not be adopted\n"},
+        {{"01"}, "Widget helper: the channel could not be adopted\n"},
+        {{"12a"}, "Widget helper: the channel could not be adopted\n"},
+        {{"-5"}, "Widget helper: the channel could not be adopted\n"},
+        {{"4294967296"}, "Widget helper: the channel could not be adopted\n"},
+        {{""}, "Widget helper: the channel could not be adopted\n"},
+    };
+    for (const Case& c : cases) {
+        std::string shown = c.arguments.empty() ? "(none)" : c.arguments[0];
+        HelperProcess helper(c.arguments);
+        auto exit = helper.wait();
+        ASSERT_TRUE(exit) << shown;
+        EXPECT_EQ(exit->code, 1) << shown;
+        EXPECT_EQ(exit->error_output, c.error) << shown;
+    }
+}
+
+TEST(HelperProgram, DescriptorThatIsNotAStreamSocketIsRefused) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    HelperProcess helper({std::to_string(fds[0])}, fds[0]);
+    ::close(fds[0]);
+    auto exit = helper.wait();
+    ::close(fds[1]);
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->code, 1);
+    EXPECT_EQ(exit->error_output, "Widget helper: the channel could not be adopted\n");
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "platform/helper_host/security.h"
+
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <cstring>
+#include <mutex>
+
+namespace platform::helper_host {
+
+bool no_new_privileges() { return ::prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1; }
+
+bool dies_with_launcher() {
+    int sig = 0;
+    return ::prctl(PR_GET_PDEATHSIG, &sig, 0, 0, 0) == 0 && sig == SIGKILL;
+}
+
+SecurityState& process_security_state() {
+    static SecurityState* state = [] {
+        auto* s = new SecurityState();
+        if (no_new_privileges()) s->policies[13] |= 0x1;
+        if (dies_with_launcher()) s->job_limit_flags |= 0x2000;
+        return s;
+    }();
+    return *state;
+}
+
+namespace {
+
+void put(std::vector<uint8_t>& block, size_t at, const void* value, size_t size) {
+    std::memcpy(block.data() + at, value, size);
+}
+size_t align_up(size_t v, size_t a) { return (v + a - 1) / a * a; }
+
+}  // namespace
+
+std::vector<uint8_t> security_attributes_block(const SecurityState& state) {
+    // Layout with natural alignment: header {u16 version, u16 reserved, u32
+    // count, pointer records}; record {u16 length, u16 maximum, pointer name,
+    // u16 type, u16 reserved, u32 flags, u32 count, pointer values}.
+    constexpr size_t P = sizeof(void*);
+    const size_t header = align_up(8 + P, P);
+    const size_t name_field = align_up(4, P) + P;
+    const size_t values_at = align_up(name_field + 12, P);
+    const size_t record = align_up(values_at + P, P);
+    size_t size = header + record * state.attributes.size();
+    std::vector<size_t> name_at, value_at;
+    for (const auto& a : state.attributes) {
+        name_at.push_back(size);
+        size = align_up(size + a.name.size() * 2, 8);
+        value_at.push_back(size);
+        size += a.values.size() * 8;
+    }
+    std::vector<uint8_t> block(size, 0);
+    uintptr_t base = reinterpret_cast<uintptr_t>(block.data());
+    uint16_t version = state.attributes_version;
+    uint32_t count = uint32_t(state.attributes.size());
+    uintptr_t records = count == 0 ? 0 : base + header;
+    put(block, 0, &version, 2);
+    put(block, 4, &count, 4);
+    put(block, 8, &records, P);
+    for (size_t i = 0; i < state.attributes.size(); ++i) {
+        const auto& a = state.attributes[i];
+        size_t r = header + i * record;
+        uint16_t len = uint16_t(a.name.size() * 2);
+        uintptr_t name = base + name_at[i];
+        uintptr_t values = base + value_at[i];
+        uint32_t nvalues = uint32_t(a.values.size());
+        put(block, r, &len, 2);
+        put(block, r + 2, &len, 2);
+        put(block, r + align_up(4, P), &name, P);
+        put(block, r + name_field, &a.value_type, 2);
+        put(block, r + name_field + 4, &a.flags, 4);
+        put(block, r + name_field + 8, &nvalues, 4);
+        put(block, r + values_at, &values, P);
+        if (!a.name.empty()) std::memcpy(block.data() + name_at[i], a.name.data(), a.name.size() * 2);
+        if (!a.values.empty()) std::memcpy(block.data() + value_at[i], a.values.data(), a.values.size() * 8);
+    }
+    return block;
+}
+
+}  // namespace platform::helper_host
