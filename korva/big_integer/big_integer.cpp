@@ -406,6 +406,96 @@ DivRem div_rem_knuth(BigUint a, const BigUint& b) {
     return {std::move(q), std::move(a)};
 }
 
+struct Split {
+    BigUint hi;
+    BigUint lo;
+};
+
+// (x without its lowest n digits, x's lowest n digits).
+Split split_digits(const BigUint& x, size_t n) {
+    if (x.len() <= n) return {{}, x};
+    Split r;
+    r.lo = BigUint::from_slice(std::span(x.digits).first(n));
+    r.hi = BigUint::from_slice(std::span(x.digits).subspan(n));
+    return r;
+}
+
+// lo + hi * B^n; lo has at most n digits.
+BigUint join_digits(const BigUint& hi, const BigUint& lo, size_t n) {
+    if (lo.len() > n) platform::fatal_stop("join_digits: the low part is longer than its block");
+    if (hi.is_zero()) return lo;
+    BigUint r;
+    r.digits.reserve(n + hi.len());
+    r.digits = lo.digits;
+    r.digits.resize(n, 0);
+    r.digits.insert(r.digits.end(), hi.digits.begin(), hi.digits.end());
+    return r;
+}
+
+DivRem div_2n_by_n(const BigUint& hi, const BigUint& lo, const BigUint& b, size_t n);
+
+// A1*B^(2n) + A2*B^n + A3 divided by B1*B^n + B2.
+DivRem div_3h_by_2h(const BigUint& a1, const BigUint& a2, const BigUint& a3, const BigUint& b1, const BigUint& b2,
+                    size_t n) {
+    BigUint q, r1, d;
+    if (cmp(a1, b1) < 0) {
+        DivRem qr = div_2n_by_n(a1, a2, b1, n);
+        q = std::move(qr.quotient);
+        r1 = std::move(qr.remainder);
+        d = mul(q, b2);
+    } else {
+        if (uint64_t(n) * 32 > 0xFFFFFFFFull) platform::fatal_stop("attempt to multiply with overflow");
+        q.digits.assign(n, 0xFFFFFFFFu);
+        r1 = add(join_digits(sub(a1, b1), a2, n), b1);
+        d = b2.is_zero() ? BigUint() : sub(shl(b2, 32 * uint64_t(n)), b2);
+    }
+    BigUint r = join_digits(r1, a3, n);
+    BigUint b = join_digits(b1, b2, n);
+    for (int k = 0; k < 2 && cmp(r, d) < 0; ++k) {
+        sub_in_place(q, BigUint(1));
+        add_in_place(r, b);
+    }
+    sub_in_place(r, d);
+    return {std::move(q), std::move(r)};
+}
+
+// hi*B^n + lo by b, where b has exactly 32n bits.
+DivRem div_2n_by_n_core(const BigUint& hi, const BigUint& lo, const BigUint& b, size_t n) {
+    size_t h = n / 2;
+    Split a12 = split_digits(hi, h), a34 = split_digits(lo, h), b12 = split_digits(b, h);
+    DivRem first = div_3h_by_2h(a12.hi, a12.lo, a34.hi, b12.hi, b12.lo, h);
+    Split r = split_digits(first.remainder, h);
+    DivRem second = div_3h_by_2h(r.hi, r.lo, a34.lo, b12.hi, b12.lo, h);
+    return {join_digits(first.quotient, second.quotient, h), std::move(second.remainder)};
+}
+
+// hi*B^n + lo by b, with hi < b < B^n.
+DivRem div_2n_by_n(const BigUint& hi, const BigUint& lo, const BigUint& b, size_t n) {
+    if (n <= 64) return div_rem(join_digits(hi, lo, n), b);
+    int64_t t = int64_t(32 * uint64_t(n)) - int64_t(b.bit_length());
+    if (t < 0) platform::fatal_stop("div_2n_by_n: the divisor is wider than its block");
+    if (t == 0) return div_2n_by_n_core(hi, lo, b, n);
+    BigUint bs = shl(b, uint64_t(t));
+    Split u = split_digits(shl(join_digits(hi, lo, n), uint64_t(t)), n);
+    DivRem qr = div_2n_by_n_core(u.hi, u.lo, bs, n);
+    qr.remainder = shr(qr.remainder, uint64_t(t));
+    return qr;
+}
+
+// Recursive block division for large operands.
+DivRem div_rem_recursive(const BigUint& a, const BigUint& b) {
+    size_t n = std::bit_floor(a.len());
+    if (n < b.len()) n *= 2;
+    Split s = split_digits(a, n);
+    if (cmp(s.hi, b) < 0) return div_2n_by_n(s.hi, s.lo, b, n);
+    return div_2n_by_n(BigUint(), a, b, 2 * n);
+}
+
+DivRem div_rem_normalized(const BigUint& a, const BigUint& b) {
+    if (a.len() > 128 && b.len() > 64) return div_rem_recursive(a, b);
+    return div_rem_knuth(a, b);
+}
+
 }  // namespace
 
 DivRem div_rem(const BigUint& u, const BigUint& d) {
@@ -421,8 +511,8 @@ DivRem div_rem(const BigUint& u, const BigUint& d) {
     if (c < 0) return {{}, u};
     if (c == 0) return {BigUint(1), {}};
     int s = std::countl_zero(d.digits.back());
-    if (s == 0) return div_rem_knuth(u, d);
-    DivRem r = div_rem_knuth(shl(u, uint64_t(s)), shl(d, uint64_t(s)));
+    if (s == 0) return div_rem_normalized(u, d);
+    DivRem r = div_rem_normalized(shl(u, uint64_t(s)), shl(d, uint64_t(s)));
     r.remainder = shr(r.remainder, uint64_t(s));
     return r;
 }

@@ -157,7 +157,7 @@ TEST(BigUintDivRem, DigitPathsAgreeWithLongDivision) {
 
 TEST(BigUintDivRem, RandomDividendsReassemble) {
     std::mt19937_64 rng(5);
-    const std::pair<size_t, size_t> shapes[] = {{3, 2}, {10, 9}, {129, 65}, {128, 65}, {300, 200}, {200, 70}};
+    const std::pair<size_t, size_t> shapes[] = {{3, 2}, {10, 9}, {129, 65}, {128, 65}, {300, 200}, {200, 70}, {1000, 400}, {2048, 1024}, {600, 65}, {513, 257}};
     for (auto [lu, ld] : shapes) {
         BigUint u = random_magnitude(rng, lu), d = random_magnitude(rng, ld);
         // A top digit of 1 needs the largest normalisation shift.
