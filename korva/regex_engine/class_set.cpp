@@ -147,11 +147,22 @@ void add_class_atom(ClassAtom atom, CodePointSet& class_set, bool unicode_icase)
   }
 }
 
+void order_longest_first(ClassStrings& strings) {
+  std::vector<size_t> order(strings.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return strings[a].size() != strings[b].size() ? strings[a].size() > strings[b].size() : a < b;
+  });
+  ClassStrings sorted;
+  sorted.reserve(strings.size());
+  for (size_t k : order) sorted.push_back(std::move(strings[k]));
+  strings = std::move(sorted);
+}
+
 RegexNode class_set_to_node(ClassSet class_set, bool icase, bool invert) {
   CodePointSet code_points = icase ? case_fold_closure(std::move(class_set.code_points)) : std::move(class_set.code_points);
   if (class_set.strings.empty()) return ir::Bracket{std::move(code_points), invert};
-  std::stable_sort(class_set.strings.begin(), class_set.strings.end(),
-                   [](const CodePointString& a, const CodePointString& b) { return a.size() > b.size(); });
+  order_longest_first(class_set.strings);
   RegexNode strings = ir::StringSet{std::move(class_set.strings), icase};
   if (code_points.empty()) return strings;
   std::vector<RegexNode> alternatives;

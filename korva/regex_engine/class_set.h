@@ -49,6 +49,8 @@ CodePointSet class_escape_set(ClassEscapeKind kind, bool unicode_icase);
 CodePointSet class_escape_set_signed(ClassEscapeKind kind, bool positive, bool unicode_icase);
 RegexNode class_escape_node(ClassEscapeKind kind, bool positive, bool unicode_icase);
 void add_class_atom(ClassAtom atom, CodePointSet& class_set, bool unicode_icase);
+// Orders strings longest first; strings of one length keep their order.
+void order_longest_first(ClassStrings& strings);
 // One node for a finished class: a Bracket, a StringSet, or an Alt trying the
 // strings (longest first) before the single characters. With icase the code
 // points are closed under simple case folding.

@@ -717,8 +717,7 @@ class Parser {
     if (r.form == PropertyLookupResult::Form::Strings) {
       if (negated) fail("Invalid character escape");
       ClassStrings strings = strings_of(r);
-      std::stable_sort(strings.begin(), strings.end(),
-                       [](const CodePointString& a, const CodePointString& b) { return a.size() > b.size(); });
+      order_longest_first(strings);
       return ir::StringSet{std::move(strings), flags_.icase};
     }
     CodePointSet set = ranges_of(r);
