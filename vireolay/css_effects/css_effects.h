@@ -10,6 +10,7 @@
 #include <string>
 
 #include "vireolay/css_tokenizer/component_value.h"
+#include "vireolay/document/container.h"
 #include "vireolay/string_id/string_table.h"
 #include "vireolay/web_color/web_color.h"
 
@@ -59,6 +60,17 @@ float mix_channel(const MixWeights& weights, float first, float second);
 // hexadecimal digits; none when the function does not mix.
 std::optional<ComponentValue> resolve_color_mix(StringTable& names, const ComponentValue& function,
                                                 const ColorResolver* resolver);
+
+// Whether the list holds, at any depth, a dynamic viewport unit or an env(),
+// min(), max(), calc(), clamp() or color-mix() function.
+bool needs_substitution(const std::vector<ComponentValue>& values);
+
+// Rewrites, in place, dynamic viewport units (against the container's
+// viewport; they stay without one), env() references, constant math and
+// color-mix() into plain tokens. True when anything was replaced. Lists
+// nested deeper than kMaxDepth are left alone.
+bool substitute_values(StringTable& names, std::vector<ComponentValue>& values,
+                       const DocumentContainer* container, const ColorResolver* resolver, int32_t depth);
 
 }  // namespace css_effects
 }  // namespace vireolay

@@ -55,13 +55,6 @@ bool raw_inner_valid(const std::vector<ComponentValue>& values, bool top) {
 
 namespace style {
 
-void store_declaration(DeclarationStore& store, StringId property, DeclaredValue value) {
-  auto it = store.declared.find(property);
-  if (it != store.declared.end() && it->second.important != 0 && value.important == 0) return;
-  value.order = ++store.order_counter;
-  store.declared[property] = std::move(value);
-}
-
 bool is_valid_raw_value(const std::vector<ComponentValue>& values) {
   return raw_inner_valid(values, true);
 }
@@ -70,10 +63,10 @@ void store_raw_value(const void*, DeclarationStore& store, StringTable&, StringI
                      std::vector<ComponentValue> value, std::string_view, bool important,
                      const StyleHost*) {
   if (value.empty() || !is_valid_raw_value(value)) return;
-  DeclaredValue declared;
-  declared.has_var = css_parser::contains_var(value) ? 1 : 0;
-  declared.values = std::move(value);
-  declared.important = important ? 1 : 0;
+  Declaration declared;
+  declared.has_var = css_parser::contains_var(value);
+  declared.value = CssValue::raw(std::move(value));
+  declared.important = important;
   store_declaration(store, property, std::move(declared));
 }
 
@@ -135,9 +128,9 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
     }
   }
 
-  const uint8_t saved_overlay = store.animation_overlay;
+  const bool saved_suppress = store.suppress_raw_copies;
   for (ParsedDeclaration& d : found) {
-    if (d.name == "-vl-anim") store.animation_overlay = 1;
+    if (d.name == "-vl-anim") store.suppress_raw_copies = true;
     remove_whitespace(d.value, false);
     if (!d.name.starts_with("--")) {
       for (char& c : d.name) {
@@ -155,7 +148,7 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
                              base_url, d.important, environment.host);
     }
   }
-  store.animation_overlay = saved_overlay;
+  store.suppress_raw_copies = saved_suppress;
 }
 
 }  // namespace css_parser

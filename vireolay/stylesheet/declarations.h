@@ -11,26 +11,11 @@
 #include <vector>
 
 #include "vireolay/css_tokenizer/component_value.h"
+#include "vireolay/declarations/declarations.h"
 #include "vireolay/string_id/string_table.h"
 #include "vireolay/style_host/style_host.h"
 
 namespace vireolay {
-
-// One declared value as the store keeps it. The property value parser
-// decides the form; until it gives another, values are kept as the
-// component values of the declaration, without whitespace.
-struct DeclaredValue {
-  std::vector<ComponentValue> values;
-  uint32_t order = 0;
-  uint8_t important = 0;
-  uint8_t has_var = 0;
-};
-
-struct DeclarationStore {
-  std::map<StringId, DeclaredValue> declared;
-  uint32_t order_counter = 0;
-  uint8_t animation_overlay = 0;
-};
 
 // Parses one declaration's value and stores what the property accepts.
 struct PropertyParser {
@@ -49,10 +34,6 @@ struct ParseEnvironment {
 };
 
 namespace style {
-
-// Stores a declaration: a later one replaces an earlier one of the same
-// property unless the earlier one is important and the later one is not.
-void store_declaration(DeclarationStore& store, StringId property, DeclaredValue value);
 
 // The parser used when the environment names none: a non-empty value that
 // is a valid raw value is stored as it is.

@@ -77,7 +77,7 @@ bool eval_supports_in_parens(const ComponentValue& value, bool& result, SheetPar
     }
     DeclarationStore store;
     css_parser::parse_declarations(store, context.environment, inner, "");
-    result = !store.declared.empty();
+    result = !store.declarations.empty();
     return true;
   }
   if (value.kind == css_kind::kFunction) {

@@ -12,7 +12,7 @@ struct Seen {
   std::string name;
   std::string value;
   bool important;
-  uint8_t overlay;
+  bool overlay;
 };
 
 class DeclarationsTest : public ::testing::Test {
@@ -27,7 +27,7 @@ class DeclarationsTest : public ::testing::Test {
     auto* t = const_cast<DeclarationsTest*>(static_cast<const DeclarationsTest*>(self));
     t->seen.push_back({*string_id::resolve(table, property),
                        css_parser::serialize_component_values(value, -1, true), important,
-                       store.animation_overlay});
+                       store.suppress_raw_copies});
     style::store_raw_value(nullptr, store, table, property, std::move(value), base_url, important, host);
   }
   void parse(std::string_view text) {
@@ -87,16 +87,16 @@ TEST_F(DeclarationsTest, ImportanceNeedsAdjacentMarker) {
 TEST_F(DeclarationsTest, AnimationOverlayFlagHoldsForTheRestOfTheBlockOnly) {
   parse("width: 1px; -vl-anim: 1; opacity: 0");
   ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[0].overlay, 0);
-  EXPECT_EQ(seen[1].overlay, 1);
-  EXPECT_EQ(seen[2].overlay, 1);
-  EXPECT_EQ(store.animation_overlay, 0);
+  EXPECT_FALSE(seen[0].overlay);
+  EXPECT_TRUE(seen[1].overlay);
+  EXPECT_TRUE(seen[2].overlay);
+  EXPECT_FALSE(store.suppress_raw_copies);
   seen.clear();
   parse("-VL-ANIM: 1; opacity: 0");
-  EXPECT_EQ(seen[1].overlay, 0);  // the marker is compared before case folding
-  store.animation_overlay = 1;
+  EXPECT_FALSE(seen[1].overlay);  // the marker is compared before case folding
+  store.suppress_raw_copies = true;
   parse("opacity: 1");
-  EXPECT_EQ(store.animation_overlay, 1);
+  EXPECT_TRUE(store.suppress_raw_copies);
 }
 
 TEST_F(DeclarationsTest, StoreKeepsImportantAgainstLaterNormal) {
@@ -104,19 +104,19 @@ TEST_F(DeclarationsTest, StoreKeepsImportantAgainstLaterNormal) {
   parse("color: red !important; color: blue; width: 1px; width: 2px");
   const StringId color = string_id::intern(*names, "color");
   const StringId width = string_id::intern(*names, "width");
-  ASSERT_EQ(store.declared.count(color), 1u);
-  EXPECT_EQ(store.declared[color].values.at(0).text, "red");
-  EXPECT_EQ(store.declared[width].values.at(0).number, 2);
-  EXPECT_EQ(store.declared[width].order, 3u);
-  EXPECT_EQ(store.order_counter, 3u);
+  ASSERT_EQ(store.declarations.count(color), 1u);
+  EXPECT_EQ(store.declarations[color].value.as_raw().at(0).text, "red");
+  EXPECT_EQ(store.declarations[width].value.as_raw().at(0).number, 2);
+  EXPECT_EQ(store.declarations[width].order, 3u);
+  EXPECT_EQ(store.next_order, 3);
 }
 
 TEST_F(DeclarationsTest, NulAndLineEndingsReadAsTheirReplacements) {
   environment.properties = {};
   parse(std::string_view("--a: x\0y", 8));
   const StringId a = string_id::intern(*names, "--a");
-  ASSERT_EQ(store.declared.count(a), 1u);
-  EXPECT_EQ(store.declared[a].values.at(0).text, "x\xEF\xBF\xBDy");
+  ASSERT_EQ(store.declarations.count(a), 1u);
+  EXPECT_EQ(store.declarations[a].value.as_raw().at(0).text, "x\xEF\xBF\xBDy");
 }
 
 bool refuse_sticky(void*, std::string_view name, const std::vector<ComponentValue>& value) {

@@ -140,7 +140,7 @@ TEST_F(SheetTest, EntriesShareTheirRuleAndCarryOrderAndSpecificity) {
   EXPECT_EQ(sheet.entries[1]->specificity, (Specificity{0, 1, 0, 1}));
   EXPECT_EQ(sheet.entries[2]->origin, 7u);
   EXPECT_EQ(sheet.entries[0]->style->base_url, "base/");
-  EXPECT_EQ(sheet.entries[0]->style->store.declared.size(), 1u);
+  EXPECT_EQ(sheet.entries[0]->style->store.declarations.size(), 1u);
 }
 
 TEST_F(SheetTest, LayeredEntries) {
@@ -223,11 +223,11 @@ TEST_F(SheetTest, RefusedAtRuleIsSkipped) {
 
 TEST_F(SheetTest, HostFilterAppliesToRulesUnlessSwitchedOff) {
   parse("p { position: sticky; color: red }");
-  EXPECT_EQ(sheet.entries[0]->style->store.declared.size(), 1u);
+  EXPECT_EQ(sheet.entries[0]->style->store.declarations.size(), 1u);
   host.filter = false;
   sheet = Stylesheet();
   parse("p { position: sticky; color: red }");
-  EXPECT_EQ(sheet.entries[0]->style->store.declared.size(), 2u);
+  EXPECT_EQ(sheet.entries[0]->style->store.declarations.size(), 2u);
 }
 
 TEST_F(SheetTest, Utf16SheetReadsLikeUtf8) {

@@ -1,0 +1,136 @@
+#pragma once
+
+// Declared values: the parsed value of one longhand property, the
+// declaration that carries it with its order and flags, and the store that
+// maps each property of an element or rule to its winning declaration.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "vireolay/css_length/css_length.h"
+#include "vireolay/css_tokenizer/component_value.h"
+#include "vireolay/gradient/gradient.h"
+#include "vireolay/string_id/string_table.h"
+#include "vireolay/web_color/web_color.h"
+
+namespace vireolay {
+
+// One background layer's image: a gradient (empty when the layer has none)
+// or an address as written; both empty for "none".
+struct BackgroundImage {
+  Gradient gradient;
+  std::string url;
+};
+
+// Tags of CssValue. A length uses its own unit (0 to 16) as the tag.
+namespace css_value {
+inline constexpr uint32_t kLengthLast = 16;
+inline constexpr uint32_t kNone = 17;
+inline constexpr uint32_t kInherit = 18;
+inline constexpr uint32_t kCssWide = 19;
+inline constexpr uint32_t kInteger = 20;
+inline constexpr uint32_t kIntegerList = 21;
+inline constexpr uint32_t kLengthList = 23;
+inline constexpr uint32_t kNumber = 24;
+inline constexpr uint32_t kColor = 25;
+inline constexpr uint32_t kBackgroundImages = 26;
+inline constexpr uint32_t kText = 27;
+inline constexpr uint32_t kTextList = 28;
+inline constexpr uint32_t kSizeList = 29;
+inline constexpr uint32_t kRaw = 30;
+// CssWide payloads.
+inline constexpr uint8_t kInitial = 0;
+inline constexpr uint8_t kUnset = 1;
+inline constexpr uint8_t kRevert = 2;
+}  // namespace css_value
+
+using LengthPair = std::pair<CssLength, CssLength>;
+
+// The parsed value of one longhand. Copies are deep, except that a length's
+// calc tree is shared.
+class CssValue {
+ public:
+  CssValue() = default;
+
+  static CssValue none() { return CssValue(); }
+  static CssValue inherit();
+  static CssValue css_wide(uint8_t which);
+  static CssValue length(CssLength value);
+  static CssValue integer(int32_t value);
+  static CssValue integer_list(std::vector<uint32_t> values);
+  static CssValue length_list(std::vector<CssLength> values);
+  static CssValue number(float value);
+  static CssValue color(WebColor value);
+  static CssValue background_images(std::vector<BackgroundImage> images);
+  static CssValue text(std::string value);
+  static CssValue text_list(std::vector<std::string> values);
+  static CssValue size_list(std::vector<LengthPair> values);
+  static CssValue raw(std::vector<ComponentValue> values);
+
+  uint32_t tag() const { return tag_; }
+  bool is_length() const { return tag_ <= css_value::kLengthLast; }
+
+  // Each accessor stops the process when the tag does not match.
+  const CssLength& as_length() const;
+  uint8_t as_css_wide() const;
+  int32_t as_integer() const;
+  const std::vector<uint32_t>& as_integer_list() const;
+  const std::vector<CssLength>& as_length_list() const;
+  float as_number() const;
+  WebColor as_color() const;
+  const std::vector<BackgroundImage>& as_background_images() const;
+  const std::string& as_text() const;
+  const std::vector<std::string>& as_text_list() const;
+  const std::vector<LengthPair>& as_size_list() const;
+  const std::vector<ComponentValue>& as_raw() const;
+
+ private:
+  using Payload = std::variant<std::monostate, CssLength, uint8_t, int32_t, std::vector<uint32_t>,
+                               std::vector<CssLength>, float, WebColor, std::vector<BackgroundImage>,
+                               std::string, std::vector<std::string>, std::vector<LengthPair>,
+                               std::vector<ComponentValue>>;
+  CssValue(uint32_t tag, Payload payload) : tag_(tag), payload_(std::move(payload)) {}
+
+  uint32_t tag_ = css_value::kNone;
+  Payload payload_;
+};
+
+struct Declaration {
+  CssValue value;
+  uint32_t order = 0;  // given by the store
+  bool important = false;
+  bool has_var = false;  // a raw value that holds var()
+};
+
+struct LoggedDeclaration {
+  StringId property = 0;
+  Declaration declaration;
+};
+
+struct DeclarationStore {
+  // Every store call as it was made, when the owner asked for a log.
+  std::optional<std::vector<LoggedDeclaration>> log;
+  std::map<StringId, Declaration> declarations;
+  int32_t next_order = 0;  // the last order given out
+  // Set while an animation's internal declaration is parsed: no raw copies.
+  bool suppress_raw_copies = false;
+};
+
+namespace style {
+
+// A later declaration replaces an earlier one of the same property unless
+// the earlier one is important and the later one is not; every stored
+// declaration gets the next order.
+void store_declaration(DeclarationStore& store, StringId property, Declaration declaration);
+
+// Stores a copy under every longhand of a shorthand, or the declaration
+// itself under a property without longhands.
+void apply_to_longhands(DeclarationStore& store, StringId property, Declaration declaration);
+
+}  // namespace style
+}  // namespace vireolay
