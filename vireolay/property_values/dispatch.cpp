@@ -164,7 +164,8 @@ void parse_property_value(DeclarationStore& store, StringTable& names, StringId 
   const PropertyCall call{store, names, property, name, value, single, keyword,
                           base_url, important, host, resolver_ptr};
   if (parse_simple_value(call)) return;
-  (void)parse_box_value(call);
+  if (parse_box_value(call)) return;
+  (void)parse_background_value(call);
 }
 
 }  // namespace vireolay::style

@@ -30,5 +30,6 @@ struct PropertyCall {
 // Each returns false when the property is not theirs.
 bool parse_simple_value(const PropertyCall& call);
 bool parse_box_value(const PropertyCall& call);
+bool parse_background_value(const PropertyCall& call);
 
 }  // namespace vireolay::style
