@@ -54,7 +54,9 @@ std::string thread_and_registry(Facts& f) {
     for (int32_t result : f.registry_close_results) {
         if (result != 0 && result != int32_t(hh::kErrorInvalidHandle)) return failed("RegCloseKey", uint32_t(result));
     }
-    if (f.impersonating) return "the thread still has a token";
+    // Opening the thread's token succeeds only while it still has one; the
+    // handle is closed at once.
+    if (f.impersonating || f.thread_keeps_token) return "the thread still has a token";
     if (f.thread_token_error != hh::kErrorNoToken) return failed("OpenThreadToken", f.thread_token_error);
     return {};
 }

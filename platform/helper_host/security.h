@@ -66,6 +66,7 @@ struct SecurityState {
 
     // Impersonation and the registry.
     bool impersonating = false;
+    bool thread_keeps_token = false;  // a thread token that reverting does not remove
     Win32Error revert_error = 0;
     Win32Error thread_token_error = kErrorNoToken;  // when not impersonating
     int32_t registry_cache_result = 0;
