@@ -38,7 +38,12 @@ struct Exit {
 class HelperProcess {
 public:
     // `keep_fd` stays open in the child; `close_fd` is closed there.
-    HelperProcess(std::vector<std::string> arguments, int keep_fd = -1, int close_fd = -1) {
+    struct Confinement {
+        bool no_new_privileges = true;
+        bool dies_with_launcher = true;
+    };
+    HelperProcess(std::vector<std::string> arguments, int keep_fd = -1, int close_fd = -1,
+                  Confinement confinement = {true, true}) {
         int err[2];
         if (::pipe2(err, O_CLOEXEC) != 0) std::abort();
         std::vector<char*> argv;
@@ -49,8 +54,8 @@ public:
         if (pid_ == 0) {
             // The confinement a launching client gives on Linux: no new
             // privileges, and death with the launcher.
-            ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+            if (confinement.no_new_privileges) ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+            if (confinement.dies_with_launcher) ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
             if (close_fd >= 0) ::close(close_fd);
             if (keep_fd >= 0) ::fcntl(keep_fd, F_SETFD, 0);
             ::dup2(err[1], 2);
@@ -106,8 +111,11 @@ std::string show(const ClientFrame& f) {
 struct Session {
     TestClient client{external()};
     int helper_end = client.take_helper_end();
-    HelperProcess helper{{std::to_string(helper_end)}, helper_end};
-    Session() { ::close(helper_end); }
+    HelperProcess helper;
+    explicit Session(HelperProcess::Confinement confinement = {true, true})
+        : helper({std::to_string(helper_end)}, helper_end, -1, confinement) {
+        ::close(helper_end);
+    }
 
     void say(const std::string& what) { std::printf("client -> helper: %s\n", what.c_str()); }
     std::optional<ClientFrame> expect(uint8_t kind) {
@@ -176,6 +184,25 @@ TEST(HelperProgram, RefusedHelloIsPrintedAndExitsWithOne) {
     EXPECT_TRUE(exit->error_output.starts_with("Widget helper: ")) << exit->error_output;
     EXPECT_NE(exit->error_output.find("7005004"), std::string::npos) << exit->error_output;
     EXPECT_TRUE(exit->error_output.ends_with("\n"));
+}
+
+TEST(HelperProgram, UnconfinedProcessRefusesTheSession) {
+    struct Case {
+        HelperProcess::Confinement confinement;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{true, false}, "the job's limits are 0x408 for 1 processes"},
+        {{false, true}, "the mitigation policy 13 reads 0x0"},
+    };
+    for (const Case& c : cases) {
+        Session s(c.confinement);
+        s.client.hello();
+        auto exit = s.helper.wait();
+        ASSERT_TRUE(exit) << c.error;
+        EXPECT_EQ(exit->code, 1);
+        EXPECT_EQ(exit->error_output, "Widget helper: the widget helper is not sandboxed: " + c.error + "\n");
+    }
 }
 
 TEST(HelperProgram, WrongArgumentsAreRefused) {
