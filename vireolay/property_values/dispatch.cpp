@@ -165,7 +165,9 @@ void parse_property_value(DeclarationStore& store, StringTable& names, StringId 
                           base_url, important, host, resolver_ptr};
   if (parse_simple_value(call)) return;
   if (parse_box_value(call)) return;
-  (void)parse_background_value(call);
+  if (parse_background_value(call)) return;
+  if (parse_font_value(call)) return;
+  (void)parse_flex_value(call);
 }
 
 }  // namespace vireolay::style

@@ -31,5 +31,7 @@ struct PropertyCall {
 bool parse_simple_value(const PropertyCall& call);
 bool parse_box_value(const PropertyCall& call);
 bool parse_background_value(const PropertyCall& call);
+bool parse_font_value(const PropertyCall& call);
+bool parse_flex_value(const PropertyCall& call);
 
 }  // namespace vireolay::style

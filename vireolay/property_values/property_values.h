@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,5 +56,11 @@ std::vector<CssLength> parse_length_list(std::span<const ComponentValue> values,
 // Stores one to four values onto the four longhands that start at `first`.
 void expand_box_lengths(DeclarationStore& store, StringId first, const std::vector<CssLength>& values,
                         bool important);
+
+// Families joined by "," (a string's text, or idents joined by spaces);
+// none for a family of anything else or a CSS-wide word.
+std::optional<std::string> parse_font_family(std::span<const ComponentValue> values);
+// A weight keyword (predefined 0 to 3) or a number from 1 to 1000.
+std::optional<CssLength> parse_font_weight(const ComponentValue& value);
 
 }  // namespace vireolay::style
