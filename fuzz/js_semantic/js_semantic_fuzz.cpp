@@ -1,0 +1,61 @@
+// Parses mutated programs and runs the semantic pass over every one that
+// parses cleanly. The first byte picks script or module. Checks: the walk
+// adds exactly the nodes, scopes and references the counting pass counted
+// and no fewer symbols than it declares; every reference is resolved to one
+// symbol or listed once as a global; every diagnostic lies in the text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "korva/js_parser/parser.h"
+#include "korva/js_semantic/semantic.h"
+
+using namespace korva;
+using namespace korva::js_parser;
+using namespace korva::js_semantic;
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "semantic fuzz check failed: %s\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  SourceType type;
+  type.module_kind = (data[0] & 1) ? ModuleKind::Module : ModuleKind::Script;
+
+  Arena arena;
+  ParseResult parsed = Parser::parse(ParseRequest{{}, type, arena, text, std::nullopt});
+  if (parsed.aborted || !parsed.errors.empty()) return 0;
+
+  Stats counted = count_program(parsed.program);
+  SemanticResult result = SemanticBuilder::build(SemanticBuilder{}, parsed.program);
+  if (result.interrupted) fail("interrupted without a callback");
+  const Scoping& s = result.scoping;
+  if (result.nodes.size() != counted.nodes) fail("node count differs from the counting pass");
+  if (s.scope_count() != counted.scopes) fail("scope count differs from the counting pass");
+  if (s.reference_count() != counted.references) fail("reference count differs from the counting pass");
+  if (s.symbol_count() > counted.symbols) fail("more symbols than counted");
+  for (NodeId id = 1; id < result.nodes.size(); ++id)
+    if (result.nodes.parents[id] >= id) fail("parent after child");
+
+  uint64_t listed = 0;
+  for (SymbolId id = 0; id < s.symbol_count(); ++id) listed += s.symbol_resolved_references(id).size();
+  for (const auto& [name, refs] : s.root_unresolved_references()) listed += refs.size();
+  if (listed != s.reference_count()) fail("a reference is neither resolved nor global");
+
+  for (const JsDiagnostic& d : result.errors) {
+    if (d.message().empty()) fail("diagnostic without a message");
+    if (const auto& labels = d.labels())
+      for (const LabeledSpan& l : *labels)
+        if (static_cast<uint64_t>(l.offset) + l.length > text.size()) fail("label outside the text");
+  }
+  return 0;
+}

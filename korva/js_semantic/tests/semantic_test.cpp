@@ -1,0 +1,338 @@
+#include "korva/js_semantic/semantic.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "korva/js_parser/parser.h"
+
+namespace korva::js_semantic {
+namespace {
+
+using js_parser::ModuleKind;
+using js_parser::SourceType;
+
+SourceType module_type() {
+  SourceType t;
+  t.module_kind = ModuleKind::Module;
+  return t;
+}
+
+struct Analysed {
+  Arena arena;
+  std::string text;
+  js_parser::ParseResult parsed;
+  SemanticResult result;
+
+  explicit Analysed(std::string_view source, SourceType type = {}, SemanticBuilder builder = {})
+      : text(source),
+        parsed(js_parser::Parser::parse(js_parser::ParseRequest{{}, type, arena, text, std::nullopt})),
+        result(SemanticBuilder::build(builder, parsed.program)) {}
+
+  std::vector<std::string> messages() const {
+    std::vector<std::string> out;
+    for (const JsDiagnostic& d : result.errors) out.emplace_back(d.message());
+    return out;
+  }
+  std::string label_text(uint32_t diag, uint32_t label) const {
+    const auto& labels = result.errors.at(diag).labels();
+    if (!labels || labels->size() <= label) return "<none>";
+    const LabeledSpan& l = (*labels)[label];
+    return text.substr(l.offset, l.length) + "|" + l.label.value_or("");
+  }
+  std::optional<SymbolId> root_symbol(std::string_view name) const { return result.scoping.lookup_in_scope(0, name); }
+};
+
+TEST(SemanticCounts, WorkedExamplesMatchTheWalk) {
+  struct Case {
+    const char* source;
+    Stats want;
+  } cases[] = {
+      {"", {1, 1, 0, 0}},
+      {"let x = y;", {5, 1, 1, 1}},
+      {"function f(a) {}", {7, 2, 2, 0}},
+      {"try {} catch (e) {}", {7, 4, 1, 0}},
+      {"try {} catch {}", {5, 4, 0, 0}},
+      {"a.b;", {5, 1, 0, 1}},
+      {"for (let i of a) {}", {7, 3, 1, 1}},
+      {"'use strict'; x;", {5, 1, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    Analysed a(c.source);
+    ASSERT_TRUE(a.parsed.errors.empty()) << c.source;
+    Stats s = count_program(a.parsed.program);
+    EXPECT_EQ(s.nodes, c.want.nodes) << c.source;
+    EXPECT_EQ(s.scopes, c.want.scopes) << c.source;
+    EXPECT_EQ(s.symbols, c.want.symbols) << c.source;
+    EXPECT_EQ(s.references, c.want.references) << c.source;
+    // The walk creates exactly what was counted for these programs.
+    EXPECT_EQ(a.result.nodes.size(), c.want.nodes) << c.source;
+    EXPECT_EQ(a.result.scoping.scope_count(), c.want.scopes) << c.source;
+    EXPECT_EQ(a.result.scoping.symbol_count(), c.want.symbols) << c.source;
+    EXPECT_EQ(a.result.scoping.reference_count(), c.want.references) << c.source;
+  }
+}
+
+TEST(SemanticRoot, StrictnessOfTheRootScope) {
+  struct Case {
+    const char* source;
+    bool module;
+    uint16_t flags;
+  } cases[] = {
+      {"", false, scope_flags::Top},
+      {"'use strict';", false, scope_flags::Top | scope_flags::StrictMode},
+      {"'use\\x20strict';", false, scope_flags::Top},
+      {"'use  strict';", false, scope_flags::Top},
+      {"", true, scope_flags::Top | scope_flags::StrictMode},
+  };
+  for (const Case& c : cases) {
+    Analysed a(c.source, c.module ? module_type() : SourceType{});
+    EXPECT_EQ(a.result.scoping.scope_flags(0), c.flags) << c.source;
+    EXPECT_FALSE(a.result.scoping.scope_parent(0).has_value());
+  }
+}
+
+TEST(SemanticBinding, RedeclarationsAcrossDeclarationKinds) {
+  struct Case {
+    const char* source;
+    bool module;
+    bool error;
+  } cases[] = {
+      {"var a; var a;", false, false},
+      {"function f() {} var f;", false, false},
+      {"function f() {} var f;", true, true},
+      {"let a; var a;", false, true},
+      {"var a; let a;", false, true},
+      {"{ var x; let x; }", false, true},
+      {"{ { var x; } let x; }", false, true},
+      {"let x; { var x; }", false, true},
+      {"const a = 1; let a;", false, true},
+      {"{ function f() {} function f() {} }", false, false},
+      {"'use strict'; { function f() {} function f() {} }", false, true},
+      {"{ function f() {} function f() {} }", true, true},
+      {"function g() { function f() {} function f() {} }", true, false},
+      {"{ async function f() {} function f() {} }", false, true},
+      {"{ function f() {} var f; }", false, true},
+      {"{ var f; function f() {} }", false, true},
+      {"(function g() { let g; })", false, false},
+      {"function f(a, a) {}", false, false},
+      {"'use strict'; function f(a, a) {}", false, true},
+      {"(a, a) => 1", false, true},
+      {"function f(a, a = 1) {}", false, true},
+      {"function f(a) { var a; }", false, false},
+      {"try {} catch (e) { let e; }", false, true},
+      {"try {} catch (e) { var e; }", false, false},
+      {"try {} catch ({ e }) { var e; }", false, true},
+      {"try {} catch ([e, e]) {}", false, true},
+      {"if (x) function f() {} var f;", false, false},
+  };
+  for (const Case& c : cases) {
+    Analysed a(c.source, c.module ? module_type() : SourceType{});
+    ASSERT_TRUE(a.parsed.errors.empty()) << c.source << ": " << a.parsed.errors[0].message();
+    EXPECT_EQ(!a.result.errors.empty(), c.error) << c.source;
+  }
+}
+
+TEST(SemanticBinding, RedeclarationLabelsBothDeclarations) {
+  Analysed a("let a; var a;");
+  ASSERT_EQ(a.messages(), std::vector<std::string>{"Identifier `a` has already been declared"});
+  EXPECT_EQ(a.label_text(0, 0), "a|`a` has already been declared here");
+  EXPECT_EQ(a.label_text(0, 1), "a|It can not be redeclared here");
+  EXPECT_EQ((*a.result.errors[0].labels())[0].offset, 4u);
+  EXPECT_EQ((*a.result.errors[0].labels())[1].offset, 11u);
+}
+
+TEST(SemanticBinding, RedeclarationListKeepsEveryDeclarationInOrder) {
+  Analysed a("var a; var a; var a;");
+  SymbolId s = *a.root_symbol("a");
+  const auto& list = a.result.scoping.symbol_redeclarations(s);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].span.start, 4u);
+  EXPECT_EQ(list[1].span.start, 11u);
+  EXPECT_EQ(list[2].span.start, 18u);
+}
+
+TEST(SemanticBinding, BlockFunctionsHoistOnlyInSloppyCode) {
+  {
+    Analysed a("{ function f() {} } f();");
+    ASSERT_TRUE(a.root_symbol("f").has_value());
+    EXPECT_TRUE(a.result.scoping.root_unresolved_references().empty());
+  }
+  {
+    Analysed a("'use strict'; { function f() {} } f();");
+    EXPECT_FALSE(a.root_symbol("f").has_value());
+    EXPECT_EQ(a.result.scoping.root_unresolved_references().count("f"), 1u);
+  }
+}
+
+TEST(SemanticBinding, CatchVarMovesOutToTheFunctionScope) {
+  Analysed a("try {} catch (e) { var e; } e;");
+  EXPECT_TRUE(a.result.errors.empty());
+  EXPECT_TRUE(a.root_symbol("e").has_value());
+  EXPECT_TRUE(a.result.scoping.root_unresolved_references().empty());
+}
+
+TEST(SemanticReferences, ResolveInnermostAndCollectGlobals) {
+  Analysed a("let x; function f(x) { return x + y; } y; x;");
+  const Scoping& s = a.result.scoping;
+  SymbolId outer = *a.root_symbol("x");
+  ASSERT_EQ(s.symbol_resolved_references(outer).size(), 1u);
+  const auto& unresolved = s.root_unresolved_references();
+  ASSERT_EQ(unresolved.count("y"), 1u);
+  const auto& ys = unresolved.at("y");
+  ASSERT_EQ(ys.size(), 2u);
+  EXPECT_LT(ys[0], ys[1]);
+  // Every reference is either resolved to one symbol or listed once as a global.
+  uint32_t total = 0;
+  for (SymbolId id = 0; id < s.symbol_count(); ++id) total += s.symbol_resolved_references(id).size();
+  for (const auto& [name, refs] : unresolved) total += refs.size();
+  EXPECT_EQ(total, s.reference_count());
+}
+
+TEST(SemanticReferences, WriteAndReadWriteFlags) {
+  Analysed a("let a; a = 1; a += 1; a++; a;");
+  const Scoping& s = a.result.scoping;
+  SymbolId sym = *a.root_symbol("a");
+  const auto& refs = s.symbol_resolved_references(sym);
+  ASSERT_EQ(refs.size(), 4u);
+  EXPECT_EQ(s.reference(refs[0]).flags, reference_flags::Write);
+  EXPECT_EQ(s.reference(refs[1]).flags, reference_flags::Read | reference_flags::Write);
+  EXPECT_EQ(s.reference(refs[2]).flags, reference_flags::Read | reference_flags::Write);
+  EXPECT_EQ(s.reference(refs[3]).flags, reference_flags::Read);
+}
+
+TEST(SemanticScopes, DirectEvalMarksEveryEnclosingScope) {
+  {
+    Analysed a("function f() { { () => eval(x); } } { }");
+    const Scoping& s = a.result.scoping;
+    uint32_t marked = 0;
+    for (ScopeId id = 0; id < s.scope_count(); ++id)
+      if (s.scope_flags(id) & scope_flags::DirectEval) ++marked;
+    // Root, function, block and arrow; not the sibling block.
+    EXPECT_EQ(marked, 4u);
+    EXPECT_FALSE(s.scope_flags(s.scope_count() - 1) & scope_flags::DirectEval);
+  }
+  for (const char* indirect : {"() => (0, eval)(x);", "() => o.eval(x);", "() => eval?.(x);"}) {
+    Analysed a(indirect);
+    for (ScopeId id = 0; id < a.result.scoping.scope_count(); ++id)
+      EXPECT_FALSE(a.result.scoping.scope_flags(id) & scope_flags::DirectEval) << indirect;
+  }
+}
+
+TEST(SemanticScopes, StrictnessIsInherited) {
+  Analysed a("function f() { 'use strict'; { () => 1; } } function g() {}");
+  const Scoping& s = a.result.scoping;
+  for (ScopeId id = 1; id < s.scope_count() - 1; ++id) EXPECT_TRUE(s.scope_flags(id) & scope_flags::StrictMode) << id;
+  EXPECT_FALSE(s.scope_flags(s.scope_count() - 1) & scope_flags::StrictMode);
+}
+
+TEST(SemanticJumps, BreakContinueAndLabels) {
+  struct Case {
+    const char* source;
+    const char* message;  // empty: no error
+  } cases[] = {
+      {"while (x) { break; }", ""},
+      {"switch (x) { case 1: break; }", ""},
+      {"a: { break a; }", ""},
+      {"a: while (x) { continue a; }", ""},
+      {"a: b: while (x) { continue a; }", ""},
+      {"break;", "Illegal break statement"},
+      {"while (x) { () => { break; }; }", "Illegal break statement"},
+      {"switch (x) { case 1: continue; }", "Illegal continue statement: no surrounding iteration statement"},
+      {"a: while (x) { (function () { break a; }); }", "Jump target cannot cross function boundary."},
+      {"while (x) { break b; }", "Use of undefined label"},
+      {"a: { continue a; }",
+       "A `continue` statement can only jump to a label of an enclosing `for`, `while` or `do while` statement."},
+      {"a: { a: ; }", "Label `a` has already been declared"},
+      {"a: { function f() { a: ; } }", ""},
+  };
+  for (const Case& c : cases) {
+    Analysed a(c.source);
+    ASSERT_TRUE(a.parsed.errors.empty()) << c.source << ": " << a.parsed.errors[0].message();
+    if (*c.message == 0) {
+      EXPECT_TRUE(a.result.errors.empty()) << c.source << ": " << a.messages()[0];
+    } else {
+      ASSERT_EQ(a.result.errors.size(), 1u) << c.source;
+      EXPECT_EQ(a.messages()[0], c.message) << c.source;
+    }
+  }
+}
+
+TEST(SemanticJumps, UndefinedLabelSuggestsTheClosestOpenLabel) {
+  Analysed a("outer: while (x) { break outr; }");
+  ASSERT_EQ(a.result.errors.size(), 1u);
+  EXPECT_EQ(a.result.errors[0].help().value_or(""), "Did you mean 'outer'?");
+  Analysed far("outer: while (x) { break zzz; }");
+  ASSERT_EQ(far.result.errors.size(), 1u);
+  EXPECT_FALSE(far.result.errors[0].help().has_value());
+}
+
+TEST(SemanticJumps, UnusedLabelsAreListed) {
+  Analysed a("a: while (x) { break a; } b: ;");
+  ASSERT_EQ(a.result.unused_labels.size(), 1u);
+  const NodeRecord& r = a.result.nodes.records[a.result.unused_labels[0]];
+  EXPECT_EQ(static_cast<const js_ast::LabeledStatement*>(r.node)->label.name.view(), "b");
+}
+
+TEST(SemanticTree, NodeCellsAndParentsAgree) {
+  Analysed a("function f(a) { return a; }");
+  const AstNodes& n = a.result.nodes;
+  EXPECT_EQ(a.parsed.program.node_id, 0u);
+  EXPECT_EQ(n.records[0].kind, NodeKind::Program);
+  for (NodeId id = 1; id < n.size(); ++id) EXPECT_LT(n.parents[id], id);
+  auto* f = a.parsed.program.body[0].as<js_ast::Function>();
+  EXPECT_EQ(n.records[f->node_id].node, f);
+  EXPECT_EQ(a.result.scoping.scope_node(f->scope_id), f->node_id);
+  EXPECT_EQ(a.result.scoping.symbol_name(f->id.symbol_id), "f");
+}
+
+TEST(SemanticInterrupt, LongProgramStopsWhenTheHostSaysSo) {
+  std::string big;
+  for (int i = 0; i < 1200; ++i) big += "x = 1;\n";  // four nodes each
+  big += "break;";
+  struct Counter {
+    int calls = 0;
+  } counter;
+  js_parser::InterruptOps ops{[](void* d) {
+    ++static_cast<Counter*>(d)->calls;
+    return true;
+  }};
+  SemanticBuilder b;
+  b.interrupt = js_parser::InterruptHook{&counter, &ops};
+  Analysed a(big, {}, b);
+  EXPECT_TRUE(a.result.interrupted);
+  EXPECT_EQ(counter.calls, 1);
+  EXPECT_TRUE(a.result.errors.empty());  // the stray break at the end is never reached
+  EXPECT_LT(a.result.nodes.size(), 4200u);
+
+  Counter quiet;
+  js_parser::InterruptOps no{[](void* d) {
+    ++static_cast<Counter*>(d)->calls;
+    return false;
+  }};
+  SemanticBuilder small;
+  small.interrupt = js_parser::InterruptHook{&quiet, &no};
+  Analysed s("x = 1; y = 2;", {}, small);
+  EXPECT_FALSE(s.result.interrupted);
+  EXPECT_EQ(quiet.calls, 0);
+}
+
+TEST(SemanticBuilderOptions, NoChecksReportNothing) {
+  SemanticBuilder b;
+  b.check_syntax_error = false;
+  Analysed a("break; a: { a: ; }", {}, b);
+  EXPECT_TRUE(a.result.errors.empty());
+}
+
+TEST(SemanticEditDistance, Table) {
+  struct Case {
+    const char* a;
+    const char* b;
+    uint32_t d;
+  } cases[] = {{"", "", 0}, {"y", "y1", 1}, {"kitten", "sitting", 3}, {"abc", "", 3}, {"ab", "ba", 2}};
+  for (const Case& c : cases) EXPECT_EQ(edit_distance(c.a, c.b), c.d) << c.a << "/" << c.b;
+}
+
+}  // namespace
+}  // namespace korva::js_semantic
