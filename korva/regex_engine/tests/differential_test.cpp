@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <array>
 #include <random>
 
+#include "korva/regex_engine/class_set.h"
 #include "korva/regex_engine/tests/driver.h"
 #include "korva/regex_engine/tests/random_tree.h"
 #include "korva/regex_engine/unicode_properties.h"
@@ -319,6 +321,254 @@ TEST(Differential, CompiledMatcherAgreesWithTheReference) {
         << subject.size();
   }
   EXPECT_GT(compared, 7000);
+}
+
+// Writes random pattern text together with the tree that the language's
+// grammar gives for it, so that the compile entry (parser, optimiser and back
+// end) can be checked against the reference on the same subjects.
+struct PatternGen {
+  std::mt19937& rng;
+  bool unicode;
+  bool icase;
+  uint16_t groups = 0;
+  int nodes = 0;
+
+  uint32_t pick(uint32_t n) { return rng() % n; }
+
+  static std::string hex(uint32_t c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04X", c);
+    return buf;
+  }
+  // One character as an escape that reads the same in both modes; in code-
+  // unit reading a supplementary character is its two surrogates.
+  std::string escaped(uint32_t c) {
+    if (unicode) return "\\u{" + hex(c) + "}";
+    if (c > 0xFFFF) {
+      return "\\u" + hex(0xD800 + ((c - 0x10000) >> 10)) + "\\u" + hex(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+    return "\\u" + hex(c);
+  }
+  RegexNode char_tree(uint32_t c) {
+    if (!unicode && c > 0xFFFF) {
+      return seq_of(one_char(0xD800 + ((c - 0x10000) >> 10)), one_char(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    }
+    return one_char(c);
+  }
+
+  // Under icase the tree spells out, over every character a subject can
+  // hold, the ones that the language's comparison (canonicalise both sides)
+  // lets a literal or a class admit.
+  uint32_t canon(uint32_t c) const { return unicode ? fold_unicode(c) : fold_canonical(c); }
+  static constexpr uint32_t kCanonCacheSize = 0x3000;
+  struct CanonTables {
+    std::vector<uint32_t> image;
+    std::vector<std::vector<uint32_t>> preimages;  // by image, for images below the bound
+  };
+  const CanonTables& tables() const {
+    static const auto built = [] {
+      std::array<CanonTables, 2> t;
+      for (int mode = 0; mode < 2; ++mode) {
+        t[mode].preimages.resize(kCanonCacheSize);
+        for (uint32_t c = 0; c < kCanonCacheSize; ++c) {
+          const uint32_t image = mode ? fold_unicode(c) : fold_canonical(c);
+          t[mode].image.push_back(image);
+          if (image < kCanonCacheSize) t[mode].preimages[image].push_back(c);
+        }
+      }
+      return t;
+    }();
+    return built[unicode];
+  }
+  uint32_t cached_canon(uint32_t c) const { return c < kCanonCacheSize ? tables().image[c] : canon(c); }
+  const std::vector<uint32_t>& preimages(uint32_t image) const { return tables().preimages[image]; }
+  std::vector<uint32_t> universe() const {
+    std::vector<uint32_t> out;
+    for (uint32_t c : kTreeAlphabet) {
+      if (c > 0xFFFF && !unicode) {
+        out.push_back(0xD800 + ((c - 0x10000) >> 10));
+        out.push_back(0xDC00 + ((c - 0x10000) & 0x3FF));
+      } else {
+        out.push_back(c);
+      }
+    }
+    return out;
+  }
+  RegexNode admitted(const CodePointSet& set, bool invert) const {
+    const std::vector<uint32_t> all = universe();
+    std::vector<bool> hit(all.size(), false);
+    for (size_t k = 0; k < all.size(); ++k) {
+      const uint32_t target = cached_canon(all[k]);
+      // Members below the cache bound through the inverse table, the few
+      // above it one by one.
+      if (target < kCanonCacheSize) {
+        for (uint32_t a : preimages(target)) hit[k] = hit[k] || set.contains(a);
+      }
+      for (const CodePointRange& r : set.ranges()) {
+        for (uint32_t a = std::max(r.first, kCanonCacheSize); a <= r.last && !hit[k]; ++a) hit[k] = canon(a) == target;
+      }
+    }
+    std::vector<uint32_t> out;
+    for (size_t k = 0; k < all.size(); ++k) {
+      if (hit[k] != invert && std::find(out.begin(), out.end(), all[k]) == out.end()) out.push_back(all[k]);
+    }
+    return charset(std::move(out));
+  }
+  RegexNode one_char(uint32_t c) const {
+    if (!icase) return ch(c);
+    CodePointSet set;
+    set.add_range(c, c);
+    return admitted(set, false);
+  }
+
+  // An atom that one quantifier may follow.
+  std::pair<std::string, RegexNode> atom(int depth) {
+    ++nodes;
+    const uint32_t kind = depth > 3 || nodes > 12 ? pick(4) : pick(9);
+    switch (kind) {
+      case 0: {
+        const uint32_t c = kTreeAlphabet[pick(kFullAlphabetSize)];
+        if (c == 'a' || c == 'b' || c == 'k' || c == 'K' || c == '_') {
+          return {std::string(1, static_cast<char>(c)), one_char(c)};
+        }
+        // A supplementary character in code-unit reading is two atoms.
+        return {escaped(c), char_tree(c)};
+      }
+      case 1: {
+        uint32_t a = kTreeAlphabet[pick(kBmpAlphabetSize)], b = kTreeAlphabet[pick(kBmpAlphabetSize)];
+        if (a > b) std::swap(a, b);
+        const bool invert = pick(3) == 0;
+        CodePointSet set;
+        set.add_range(a, b);
+        RegexNode tree = icase ? admitted(set, invert) : RegexNode(ir::Bracket{set, invert});
+        return {std::string(invert ? "[^" : "[") + escaped(a) + "-" + escaped(b) + "]", std::move(tree)};
+      }
+      case 2:
+        return {".", dot()};
+      case 3: {
+        if (groups == 0 || pick(2)) {
+          const CodePointSet w = class_escape_set(ClassEscapeKind::Word, icase && unicode);
+          return {"\\w", icase ? admitted(w, false) : RegexNode(ir::Bracket{w, false})};
+        }
+        const uint32_t g = 1 + pick(groups);
+        return {"\\" + std::to_string(g), backref(g, icase)};
+      }
+      case 4: {
+        const uint16_t index = groups++;
+        auto [text, tree] = disjunction(depth + 1);
+        return {"(" + text + ")", group(index, std::move(tree))};
+      }
+      case 5: {
+        auto [text, tree] = disjunction(depth + 1);
+        return {"(?:" + text + ")", std::move(tree)};
+      }
+      case 6: {
+        const uint16_t start = groups;
+        const bool negate = pick(2);
+        auto [text, tree] = disjunction(depth + 1);
+        return {std::string(negate ? "(?!" : "(?=") + text + ")", look(std::move(tree), false, negate, start, groups)};
+      }
+      default: {
+        auto [text, tree] = alternative(depth + 1);
+        return {"(?:" + text + ")", std::move(tree)};
+      }
+    }
+  }
+
+  std::pair<std::string, RegexNode> term(int depth) {
+    const uint16_t before = groups;
+    auto [text, tree] = atom(depth);
+    const bool lookaround = tree.kind() == RegexNodeKind::Lookaround;
+    if ((lookaround && unicode) || pick(3) != 0) return {text, std::move(tree)};
+    // A quantifier repeats the last atom only: the trail surrogate of a pair.
+    if (auto* pair = tree.get_if<ir::Sequence>(); pair && text.find("\\uD") == 0 && !unicode) {
+      (void)pair;
+      return {text, std::move(tree)};
+    }
+    uint32_t min = pick(3);
+    std::optional<uint32_t> max;
+    std::string q;
+    switch (pick(4)) {
+      case 0: q = "*"; min = 0; break;
+      case 1: q = "+"; min = 1; break;
+      case 2: q = "?"; min = 0; max = 1; break;
+      default:
+        max = min + pick(3);
+        q = "{" + std::to_string(min) + "," + std::to_string(*max) + "}";
+        break;
+    }
+    const bool lazy = pick(3) == 0;
+    if (lazy) q += "?";
+    return {text + q, ir::Loop{box(std::move(tree)), Quantifier{min, max, !lazy}, GroupRange{before, groups}}};
+  }
+
+  std::pair<std::string, RegexNode> alternative(int depth) {
+    std::string text;
+    std::vector<RegexNode> items;
+    const uint32_t n = pick(4);
+    for (uint32_t k = 0; k < n; ++k) {
+      auto [t, tree] = term(depth);
+      text += t;
+      items.push_back(std::move(tree));
+    }
+    return {text, make_sequence(std::move(items))};
+  }
+
+  std::pair<std::string, RegexNode> disjunction(int depth) {
+    std::string text;
+    std::vector<RegexNode> alternatives;
+    const uint32_t n = 1 + (pick(3) == 0 ? pick(3) : 0);
+    for (uint32_t k = 0; k < n; ++k) {
+      auto [t, tree] = alternative(depth);
+      text += (k ? "|" : "") + t;
+      alternatives.push_back(std::move(tree));
+    }
+    return {text, make_alternation(std::move(alternatives))};
+  }
+};
+
+TEST(Differential, CompiledPatternTextAgreesWithTheReference) {
+  std::mt19937 rng(20261222);
+  int compared = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const uint32_t flag_bits = rng();
+    PatternGen gen{rng, (flag_bits & 1) != 0, (flag_bits & 2) != 0};
+    auto [text, tree] = gen.disjunction(0);
+    const uint8_t flag_byte = (gen.unicode ? kFlagUnicode : 0) | (gen.icase ? kFlagIgnoreCase : 0);
+    RegexFlags flags;
+    flags.unicode = gen.unicode;
+    flags.icase = gen.icase;
+    std::string error;
+    auto program = compile_pattern(text, flag_byte, &error);
+    ASSERT_TRUE(program) << text << ": " << error;
+    std::u16string subject;
+    const int length = static_cast<int>(rng() % 7);
+    for (int i = 0; i < length; ++i) {
+      const uint32_t c = kTreeAlphabet[rng() % kFullAlphabetSize];
+      if (c > 0xFFFF) {
+        subject.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+        subject.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+      } else {
+        subject.push_back(static_cast<char16_t>(c));
+      }
+    }
+    RegexNode root = seq_of(std::move(tree), goal());
+    Reference ref(subject, flags, gen.groups);
+    ref.set_root(&root);
+    std::optional<State> expected;
+    try {
+      expected = ref.exec();
+    } catch (TooLong) {
+      continue;
+    }
+    StepBudget budget;
+    budget.reserve = 2'000'000;
+    ExecResult got = exec(program, subject, 0, false, budget);
+    if (got.status != BudgetStatus::Running) continue;
+    compared++;
+    ASSERT_EQ(render(got), render_reference(expected)) << "/" << text << "/" << (gen.icase ? "i" : "") << (gen.unicode ? "u" : "") << " subject " << ::testing::PrintToString(std::vector<uint32_t>(subject.begin(), subject.end())) << " tree " << describe(root);
+  }
+  EXPECT_GT(compared, 2500);
 }
 
 }  // namespace
