@@ -23,25 +23,6 @@ CssLength auto_size() {
   return l;
 }
 
-std::string trimmed(std::string_view text) {
-  const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
-
-// A url token, or url() or src() with one string argument.
-std::optional<std::string> url_value(const ComponentValue& value) {
-  if (value.kind == css_kind::kUrl) return trimmed(value.text);
-  if (value.kind != css_kind::kFunction) return std::nullopt;
-  const std::string name = css_parser::ident_text(css_tokenizer::make_token(css_kind::kIdent, value.text));
-  if (name != "url" && name != "src") return std::nullopt;
-  std::vector<ComponentValue> args = value.children;
-  css_parser::remove_whitespace(args, false);
-  if (args.size() != 1 || args[0].kind != css_kind::kString) return std::nullopt;
-  return trimmed(args[0].text);
-}
-
 // "none", a url or a gradient.
 std::optional<BackgroundImage> parse_image(const PropertyCall& call, const ComponentValue& value) {
   BackgroundImage image;
@@ -172,6 +153,25 @@ void parse_background(const PropertyCall& call) {
 }
 
 }  // namespace
+
+std::string trim_space(std::string_view text) {
+  const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+// A url token, or url() or src() with one string argument.
+std::optional<std::string> url_value(const ComponentValue& value) {
+  if (value.kind == css_kind::kUrl) return trim_space(value.text);
+  if (value.kind != css_kind::kFunction) return std::nullopt;
+  const std::string name = css_parser::ident_text(css_tokenizer::make_token(css_kind::kIdent, value.text));
+  if (name != "url" && name != "src") return std::nullopt;
+  std::vector<ComponentValue> args = value.children;
+  css_parser::remove_whitespace(args, false);
+  if (args.size() != 1 || args[0].kind != css_kind::kString) return std::nullopt;
+  return trim_space(args[0].text);
+}
 
 bool parse_background_value(const PropertyCall& call) {
   const std::string_view name = call.name;

@@ -167,7 +167,8 @@ void parse_property_value(DeclarationStore& store, StringTable& names, StringId 
   if (parse_box_value(call)) return;
   if (parse_background_value(call)) return;
   if (parse_font_value(call)) return;
-  (void)parse_flex_value(call);
+  if (parse_flex_value(call)) return;
+  (void)parse_decoration_value(call);
 }
 
 }  // namespace vireolay::style

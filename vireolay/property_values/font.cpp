@@ -10,14 +10,6 @@ namespace {
 const std::vector<std::string_view> kFontSizeKeywords = {"xx-small", "x-small", "small",   "medium", "large",
                                                          "x-large",  "xx-large", "smaller", "larger"};
 
-std::string trim_spaces(std::string text) {
-  const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
-  size_t begin = 0, end = text.size();
-  while (begin < end && is_space(text[begin])) ++begin;
-  while (end > begin && is_space(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
 void store_feature_text(const PropertyCall& call, std::optional<std::string> text) {
   if (text) call.store_value(call.property, CssValue::text(std::move(*text)));
 }
@@ -147,7 +139,7 @@ std::optional<std::string> parse_font_family(std::span<const ComponentValue> val
         if (!text.empty()) text += " ";
         text += v.text;
       }
-      text = trim_spaces(std::move(text));
+      text = trim_space(text);
     }
     if (f != 0) out += ",";
     out += text;

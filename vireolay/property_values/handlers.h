@@ -2,6 +2,7 @@
 
 // What the dispatcher hands each property parser.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,11 +28,17 @@ struct PropertyCall {
   void store_value(std::string_view longhand, CssValue stored) const;
 };
 
+// The text without leading and trailing space, TAB, LF, CR and FF.
+std::string trim_space(std::string_view text);
+// A url token, or url() or src() with one string argument, trimmed.
+std::optional<std::string> url_value(const ComponentValue& value);
+
 // Each returns false when the property is not theirs.
 bool parse_simple_value(const PropertyCall& call);
 bool parse_box_value(const PropertyCall& call);
 bool parse_background_value(const PropertyCall& call);
 bool parse_font_value(const PropertyCall& call);
 bool parse_flex_value(const PropertyCall& call);
+bool parse_decoration_value(const PropertyCall& call);
 
 }  // namespace vireolay::style
