@@ -61,6 +61,39 @@ JsDiagnostic continue_non_iteration_label(Span statement, Span label) {
                    LabeledSpan::with_text(label, "for this label"));
 }
 
+JsDiagnostic with_statement(Span span) {
+  return JsDiagnostic::error("'with' statements are not allowed").with_label(span);
+}
+
+JsDiagnostic duplicate_default_clause(Span first, Span second) {
+  return JsDiagnostic::error("A 'default' clause cannot appear more than once in a 'switch' statement.")
+      .with_error_code("TS", "1113")
+      .with_labels(LabeledSpan::with_text(first, "First 'default' clause is here."),
+                   LabeledSpan::with_text(second, "Another 'default' clause cannot appear here."));
+}
+
+JsDiagnostic delete_of_unqualified(Span span) {
+  return JsDiagnostic::error("Delete of an unqualified identifier in strict mode.").with_label(span);
+}
+
+JsDiagnostic unexpected_identifier_assign(std::string_view name, Span span) {
+  return JsDiagnostic::error(fill_template("Cannot assign to '{}' in strict mode", {name})).with_label(span);
+}
+
+JsDiagnostic invalid_function_declaration(Span span) {
+  return JsDiagnostic::error("Invalid function declaration")
+      .with_help("In strict mode code, functions can only be declared at top level or inside a block")
+      .with_label(span);
+}
+
+JsDiagnostic invalid_function_declaration_sloppy(Span span) {
+  return JsDiagnostic::error("Invalid function declaration")
+      .with_help(
+          "In non-strict mode code, functions can only be declared at top level, inside a block, or as the body "
+          "of an if statement")
+      .with_label(span);
+}
+
 }  // namespace diagnostics
 
 uint32_t edit_distance(std::string_view a, std::string_view b) {
@@ -357,7 +390,15 @@ class Walker {
       target(AssignmentTarget{static_cast<TargetTag>(left.tag), left.node}, reference_flags::Write);
   }
 
-  void loop_body(Statement body) { statement(body); }
+  // A function declaration as the body of a loop or `with` is never allowed.
+  void loop_body(Statement body) {
+    if (!counting_ && check_ && body.tag == StatementTag::FunctionDeclaration) {
+      Span span = body.as<Function>()->span;
+      errors.push_back(strict() ? diagnostics::invalid_function_declaration(span)
+                                : diagnostics::invalid_function_declaration_sloppy(span));
+    }
+    statement(body);
+  }
 
   template <class Loop>
   void for_each(NodeKind kind, Loop* f) {
@@ -485,6 +526,18 @@ class Walker {
           leave();
         }
         leave_scope();
+        if (!counting_ && check_) {
+          const SwitchCase* first_default = nullptr;
+          for (const SwitchCase& c : sw->cases) {
+            if (c.test.node != nullptr) continue;
+            if (!first_default) {
+              first_default = &c;
+              continue;
+            }
+            errors.push_back(diagnostics::duplicate_default_clause(first_default->span, c.span));
+            break;
+          }
+        }
         leave();
         break;
       }
@@ -499,9 +552,11 @@ class Walker {
       case StatementTag::WithStatement: {
         auto* w = s.as<WithStatement>();
         enter(NodeKind::WithStatement, w, &w->node_id);
+        if (!counting_ && check_ && (strict() || source_type.language != js_parser::Language::JavaScript))
+          errors.push_back(diagnostics::with_statement({w->span.start, w->span.start + 4}));
         expression(w->object);
         enter_scope(scope_flags::With, &w->scope_id);
-        statement(w->body);
+        loop_body(w->body);
         leave_scope();
         leave();
         break;
@@ -513,8 +568,11 @@ class Walker {
   }
 
   void if_branch(Statement s) {
-    if (s.tag == StatementTag::FunctionDeclaration)
+    if (s.tag == StatementTag::FunctionDeclaration) {
+      if (!counting_ && check_ && strict())
+        errors.push_back(diagnostics::invalid_function_declaration(s.as<Function>()->span));
       function(s.as<Function>(), true);
+    }
     else
       statement(s);
   }
@@ -641,6 +699,7 @@ class Walker {
     std::string_view name = f->id.name.view();
     SymbolId s = declare_in_scope(f->id.span, name, current_scope_, symbol_flags::Function, excludes);
     f->id.symbol_id = s;
+    check_binding_name(&f->id);
     if (js && !f->async && !f->generator && !(scoping.scope_flags(current_scope_) & 0x0037)) {
       ScopeId v = current_scope_;
       while (!(scoping.scope_flags(v) & scope_flags::VarScope)) v = *scoping.scope_parent(v);
@@ -701,6 +760,7 @@ class Walker {
         auto* id = p.as<BindingIdentifier>();
         leaf(NodeKind::BindingIdentifier, id, &id->node_id);
         if (counting_) ++stats.symbols;
+        check_binding_name(id);
         break;
       }
       case BindingTag::Object: {
@@ -744,10 +804,26 @@ class Walker {
     }
   }
 
+  void check_binding_name(const BindingIdentifier* id) {
+    if (counting_ || !check_ || !strict()) return;
+    std::string_view name = id->name.view();
+    if (name == "eval" || name == "arguments") errors.push_back(diagnostics::unexpected_identifier_assign(name, id->span));
+  }
+
+  // `eval = 1`, `arguments++` and the like in strict code.
+  void check_assigned_name(const IdentifierReference* r) {
+    if (counting_ || !check_ || !strict()) return;
+    std::string_view name = r->name.view();
+    if (name == "eval" || name == "arguments") errors.push_back(diagnostics::unexpected_identifier_assign(name, r->span));
+  }
+
   void target(AssignmentTarget t, uint8_t flags) {
     if (interrupted_) return;
     switch (t.tag) {
-      case TargetTag::Identifier: reference(t.as<IdentifierReference>(), flags); break;
+      case TargetTag::Identifier:
+        reference(t.as<IdentifierReference>(), flags);
+        check_assigned_name(t.as<IdentifierReference>());
+        break;
       case TargetTag::ComputedMemberExpression:
       case TargetTag::StaticMemberExpression:
       case TargetTag::PrivateFieldExpression:
@@ -774,6 +850,7 @@ class Walker {
             auto* pi = p.as<AssignmentTargetPropertyIdentifier>();
             enter(NodeKind::AssignmentTarget, pi, &pi->node_id);
             reference(&pi->binding, reference_flags::Write);
+            check_assigned_name(&pi->binding);
             expression(pi->init);
             leave();
           } else {
@@ -1019,6 +1096,13 @@ class Walker {
         auto* u = e.as<UnaryExpression>();
         enter(NodeKind::Expression, u, &u->node_id);
         expression(u->argument);
+        if (!counting_ && check_ && u->op == UnaryOperator::Delete && strict()) {
+          Expression operand = u->argument;
+          while (operand.tag == ExpressionTag::ParenthesizedExpression)
+            operand = operand.as<ParenthesizedExpression>()->expression;
+          if (operand.tag == ExpressionTag::IdentifierReference)
+            errors.push_back(diagnostics::delete_of_unqualified(operand.as<IdentifierReference>()->span));
+        }
         leave();
         break;
       }

@@ -77,6 +77,12 @@ JsDiagnostic jump_across_function_boundary(Span span);
 JsDiagnostic undefined_label(std::optional<std::string_view> suggestion, Span span);
 JsDiagnostic duplicate_label(std::string_view name, Span first, Span second);
 JsDiagnostic continue_non_iteration_label(Span statement, Span label);
+JsDiagnostic with_statement(Span span);
+JsDiagnostic duplicate_default_clause(Span first, Span second);
+JsDiagnostic delete_of_unqualified(Span span);
+JsDiagnostic unexpected_identifier_assign(std::string_view name, Span span);
+JsDiagnostic invalid_function_declaration(Span span);
+JsDiagnostic invalid_function_declaration_sloppy(Span span);
 }  // namespace diagnostics
 
 }  // namespace korva::js_semantic

@@ -259,6 +259,55 @@ TEST(SemanticJumps, BreakContinueAndLabels) {
   }
 }
 
+TEST(SemanticEarlyErrors, AcceptExactlyTheValidPrograms) {
+  struct Case {
+    const char* source;
+    bool module;
+    const char* message;  // empty: the program is valid
+  } cases[] = {
+      {"with (o) { x; }", false, ""},
+      {"'use strict'; with (o) {}", false, "'with' statements are not allowed"},
+      {"with (o) {}", true, "'with' statements are not allowed"},
+      {"switch (x) { default: case 1: }", false, ""},
+      {"switch (x) { default: case 1: default: }", false,
+       "A 'default' clause cannot appear more than once in a 'switch' statement."},
+      {"delete x;", false, ""},
+      {"'use strict'; delete x.y;", false, ""},
+      {"'use strict'; delete ((x));", false, "Delete of an unqualified identifier in strict mode."},
+      {"delete x;", true, "Delete of an unqualified identifier in strict mode."},
+      {"var eval; arguments = 1;", false, ""},
+      {"'use strict'; var eval;", false, "Cannot assign to 'eval' in strict mode"},
+      {"'use strict'; arguments++;", false, "Cannot assign to 'arguments' in strict mode"},
+      {"'use strict'; ({ eval } = o);", false, "Cannot assign to 'eval' in strict mode"},
+      {"'use strict'; eval.x = 1; f(arguments);", false, ""},
+      {"function f(eval) { 'use strict'; }", false, "Cannot assign to 'eval' in strict mode"},
+      {"if (x) function f() {}", false, ""},
+      {"'use strict'; if (x) function f() {}", false, "Invalid function declaration"},
+      {"let x = 1; { let x = 2; } function g() { var x; }", true, ""},
+  };
+  for (const Case& c : cases) {
+    Analysed a(c.source, c.module ? module_type() : SourceType{});
+    if (!a.parsed.errors.empty()) {
+      ADD_FAILURE() << c.source << " does not parse: " << a.parsed.errors[0].message();
+      continue;
+    }
+    if (*c.message == 0) {
+      EXPECT_TRUE(a.result.errors.empty()) << c.source << ": " << a.messages()[0];
+    } else {
+      ASSERT_EQ(a.result.errors.size(), 1u) << c.source;
+      EXPECT_EQ(a.messages()[0], c.message) << c.source;
+    }
+  }
+}
+
+TEST(SemanticEarlyErrors, DuplicateDefaultLabelsBothClauses) {
+  Analysed a("switch (x) { default: break; case 1: default: }");
+  ASSERT_EQ(a.result.errors.size(), 1u);
+  EXPECT_EQ(a.label_text(0, 0), "default: break;|First 'default' clause is here.");
+  EXPECT_EQ(a.label_text(0, 1), "default:|Another 'default' clause cannot appear here.");
+  EXPECT_EQ(a.result.errors[0].code_number().value_or(""), "1113");
+}
+
 TEST(SemanticJumps, UndefinedLabelSuggestsTheClosestOpenLabel) {
   Analysed a("outer: while (x) { break outr; }");
   ASSERT_EQ(a.result.errors.size(), 1u);
