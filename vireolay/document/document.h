@@ -67,6 +67,7 @@ struct Element {
   std::string text;                   // text-like kinds; a script's text
   std::vector<ElementId> style_texts;  // a style element's text children
   std::vector<StringId> states;        // pseudo-class names it carries
+  std::map<StringId, int32_t> counters;  // counters it holds, set by counter-reset and -increment
   uint8_t generated = 0;               // made by the render-item builder
   uint32_t generated_holds = 0;        // holds on a generated element
 };

@@ -2,6 +2,7 @@
 
 #include "vireolay/css_parser/values.h"
 #include "vireolay/gradient/gradient.h"
+#include "vireolay/html/strings.h"
 #include "vireolay/property_values/handlers.h"
 #include "vireolay/style/value_items.h"
 
@@ -154,23 +155,17 @@ void parse_background(const PropertyCall& call) {
 
 }  // namespace
 
-std::string trim_space(std::string_view text) {
-  const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
 
 // A url token, or url() or src() with one string argument.
 std::optional<std::string> url_value(const ComponentValue& value) {
-  if (value.kind == css_kind::kUrl) return trim_space(value.text);
+  if (value.kind == css_kind::kUrl) return html::trim(value.text, html::kWhitespace);
   if (value.kind != css_kind::kFunction) return std::nullopt;
   const std::string name = css_parser::ident_text(css_tokenizer::make_token(css_kind::kIdent, value.text));
   if (name != "url" && name != "src") return std::nullopt;
   std::vector<ComponentValue> args = value.children;
   css_parser::remove_whitespace(args, false);
   if (args.size() != 1 || args[0].kind != css_kind::kString) return std::nullopt;
-  return trim_space(args[0].text);
+  return html::trim(args[0].text, html::kWhitespace);
 }
 
 bool parse_background_value(const PropertyCall& call) {

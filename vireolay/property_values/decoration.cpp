@@ -1,4 +1,5 @@
 #include "vireolay/css_parser/values.h"
+#include "vireolay/html/strings.h"
 #include "vireolay/property_values/handlers.h"
 
 namespace vireolay::style {
@@ -64,7 +65,7 @@ void parse_text_emphasis(const PropertyCall& call) {
     if (!style.empty()) style += " ";
     style += t;
   }
-  style = trim_space(style);
+  style = html::trim(style, html::kWhitespace);
   if (!style.empty()) call.store_value("text-emphasis-style", CssValue::text(std::move(style)));
 }
 

@@ -1,6 +1,7 @@
 #include <map>
 
 #include "vireolay/css_parser/values.h"
+#include "vireolay/html/strings.h"
 #include "vireolay/property_values/handlers.h"
 #include "vireolay/style/value_items.h"
 
@@ -139,7 +140,7 @@ std::optional<std::string> parse_font_family(std::span<const ComponentValue> val
         if (!text.empty()) text += " ";
         text += v.text;
       }
-      text = trim_space(text);
+      text = html::trim(text, html::kWhitespace);
     }
     if (f != 0) out += ",";
     out += text;

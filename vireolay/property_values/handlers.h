@@ -28,8 +28,6 @@ struct PropertyCall {
   void store_value(std::string_view longhand, CssValue stored) const;
 };
 
-// The text without leading and trailing space, TAB, LF, CR and FF.
-std::string trim_space(std::string_view text);
 // A url token, or url() or src() with one string argument, trimmed.
 std::optional<std::string> url_value(const ComponentValue& value);
 
