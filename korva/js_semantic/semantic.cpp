@@ -122,7 +122,7 @@ namespace {
 // Declaration kinds' includes and excludes.
 namespace masks {
 inline constexpr uint32_t VarExcludes = 0x9C0A, LetExcludes = 0x9C2B, ParamUniqueExcludes = 0x9C0B,
-                          ParamExcludes = 0x9C0A, FunctionExcludes = 0x1C02, ClassExcludes = 0x3D0B;
+                          ParamExcludes = 0x9C0A, FunctionExcludes = 0x1C02;
 }
 
 bool uses_strict(const List<Directive>& directives) {
