@@ -137,21 +137,68 @@ double parse_decimal_double(std::string_view literal) {
 #endif
 }
 
-double string_text_to_number(std::string_view text) {
-    std::string_view s = trim_js_white_space(text);
-    if (s.empty()) return 0;
-    if (s.size() > 2 && s[0] == '0') {
-        int radix = (s[1] == 'x' || s[1] == 'X') ? 16 : (s[1] == 'o' || s[1] == 'O') ? 8 : (s[1] == 'b' || s[1] == 'B') ? 2 : 0;
-        if (radix != 0) {
-            double v = 0;
-            for (char c : s.substr(2)) {
-                int d = is_digit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : 99;
-                if (d >= radix) return NAN;
-                v = v * radix + d;
+namespace {
+
+// The value of one digit in radix 2, 8 or 16, or -1.
+int radix_digit(char c, int radix) {
+    int d = is_digit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : 99;
+    return d < radix ? d : -1;
+}
+
+// The nearest double (ties to even) to the integer that `digits` spell in
+// radix 2, 8 or 16, or NaN when a character is no digit of the radix or
+// there is none. The digits are read bit by bit: the first 64 significant
+// bits are kept, the rest only decide whether anything below them is set.
+double radix_integer_to_double(std::string_view digits, int radix) {
+    if (digits.empty()) return NAN;
+    const uint32_t digit_bits = radix == 16 ? 4 : radix == 8 ? 3 : 1;
+    uint64_t top = 0;        // the leading significant bits
+    uint32_t top_bits = 0;   // how many of them (at most 64)
+    uint64_t total_bits = 0; // significant bits of the whole value
+    bool sticky = false;     // a set bit below the kept ones
+    for (char c : digits) {
+        int d = radix_digit(c, radix);
+        if (d < 0) return NAN;
+        for (uint32_t b = digit_bits; b-- > 0;) {
+            uint64_t bit = uint64_t(d >> b) & 1;
+            if (total_bits == 0 && bit == 0) continue;  // leading zeros
+            ++total_bits;
+            if (top_bits < 64) {
+                top = top << 1 | bit;
+                ++top_bits;
+            } else {
+                sticky |= bit != 0;
             }
-            return v;
         }
     }
+    if (total_bits <= 53) return double(top);
+    // Keep 53 bits and round the rest to nearest, ties to even.
+    uint32_t shift = top_bits - 53;
+    uint64_t mantissa = top >> shift;
+    uint64_t rest = top & ((uint64_t(1) << shift) - 1);
+    uint64_t half = uint64_t(1) << (shift - 1);
+    if (rest > half || (rest == half && (sticky || (mantissa & 1)))) ++mantissa;
+    uint64_t exponent = total_bits - 53;
+    if (exponent > 1100) return INFINITY;
+    return std::ldexp(double(mantissa), int(exponent));
+}
+
+}  // namespace
+
+double string_text_to_number(std::string_view text) {
+    std::string_view s = trim_js_white_space(text);
+    // The common exact texts, answered without parsing.
+    if (s.empty() || s == "0" || s == "+0" || s == "0.0" || s == "+0.0") return 0;
+    if (s == "-0" || s == "-0.0") return -0.0;
+    if (s == "Infinity" || s == "+Infinity") return INFINITY;
+    if (s == "-Infinity") return -INFINITY;
+    // 0b, 0o and 0x integers: no sign, at least one digit of the radix.
+    if (s.size() >= 2 && s[0] == '0') {
+        char p = s[1];
+        int radix = (p == 'x' || p == 'X') ? 16 : (p == 'o' || p == 'O') ? 8 : (p == 'b' || p == 'B') ? 2 : 0;
+        if (radix != 0) return radix_integer_to_double(s.substr(2), radix);
+    }
+    if (s[0] == 'I' || s[0] == 'i') return NAN;
     bool negative = false;
     std::string_view body = s;
     if (body[0] == '+' || body[0] == '-') {
@@ -165,7 +212,12 @@ double string_text_to_number(std::string_view text) {
 }
 
 Value string_to_number(Agent& agent, Value string) {
-    return Number::from_f64(agent, string_text_to_number(text_of(agent, string)));
+    double d;
+    {
+        NoGc scope(agent);
+        d = string_text_to_number(StringText(scope, string).view());
+    }
+    return Number::from_f64(agent, d);
 }
 
 std::strong_ordering wtf8_cmp_utf16(std::string_view a, std::string_view b) {

@@ -19,9 +19,10 @@ std::string_view trim_js_white_space(std::string_view text);
 // zero.
 double parse_decimal_double(std::string_view literal);
 
-// StringToNumber of WTF-8 text: white space trimmed, the empty text is 0,
-// decimal literals with an optional sign, "Infinity", 0x/0o/0b integers;
-// anything else is NaN.
+// StringToNumber of WTF-8 text: white space and line terminators trimmed,
+// the empty text is 0, decimal literals with an optional sign, "Infinity"
+// with an optional sign, 0x/0o/0b integers of any length (no sign; rounded
+// once to the nearest double, ties to even); anything else is NaN.
 double string_text_to_number(std::string_view text);
 Value string_to_number(Agent& agent, Value string);
 

@@ -158,6 +158,131 @@ TEST_F(Numeric, PrimitiveToNumber) {
     EXPECT_EQ(message(e.error()), "cannot convert bigint to number");
 }
 
+// The whole string-numeric grammar: white space and line terminators at
+// either end, signs only on decimal literals, Infinity, 0b/0o/0x integers of
+// any length rounded to nearest (ties to even), everything else NaN.
+TEST(StringToNumber, Grammar) {
+    const double two53 = 9007199254740992.0;
+    const std::string zeros242(242, '0');
+    struct Case {
+        std::string text;
+        double want;
+    } cases[] = {
+        // White space and line terminators.
+        {"  42  ", 42},
+        {"\xC2\xA0" "42" "\xEF\xBB\xBF", 42},                      // U+00A0, U+FEFF
+        {"\t\v\f\r\n 1 \xE2\x80\xA8\xE2\x80\xA9", 1},              // ..., U+2028, U+2029
+        {"\xE1\x9A\x80\xE2\x80\x80\xE2\x80\x8A\xE2\x80\xAF\xE2\x81\x9F\xE3\x80\x80" "3", 3},  // Zs
+        {"\xC2\x85" "42", NAN},                                    // U+0085 is no white space
+        {"\xE2\x80\x8B" "1", NAN},                                 // U+200B either
+        {"\xE1\xA0\x8E" "1", NAN},                                 // nor U+180E
+        {"4 2", NAN},
+        {"\xED\xA0\x80" "1", NAN},                                 // a lone surrogate
+        // Empty and blank texts are +0; the signed zeros.
+        {"", 0},
+        {" \n\t\xE3\x80\x80", 0},
+        {"-0", -0.0},
+        {"-0.0", -0.0},
+        {"+0.0", 0},
+        {"-.0e5", -0.0},
+        {"-1e-400", -0.0},
+        // Infinity, exactly as written.
+        {"Infinity", INFINITY},
+        {"+Infinity", INFINITY},
+        {" -Infinity ", -INFINITY},
+        {"infinity", NAN},
+        {"INFINITY", NAN},
+        {"inf", NAN},
+        {"NaN", NAN},
+        {"Infinity1", NAN},
+        {"+-1", NAN},
+        {"--1", NAN},
+        // Decimal literals.
+        {"1.", 1},
+        {".5", 0.5},
+        {"+.5", 0.5},
+        {"5e-1", 0.5},
+        {"-.5E1", -5},
+        {"1.e2", 100},
+        {"0123", 123},
+        {"1e+3", 1000},
+        {"1e", NAN},
+        {"1e+", NAN},
+        {".", NAN},
+        {".e5", NAN},
+        {"e5", NAN},
+        {"+", NAN},
+        {"-", NAN},
+        {"1_000", NAN},
+        {"12abc", NAN},
+        {"1n", NAN},
+        {"1e1000", INFINITY},
+        {"-1e1000", -INFINITY},
+        {"1e99999999999999999999", INFINITY},
+        {"0e99999999999999999999", 0},
+        {"1e-99999999999999999999", 0},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+        {"1.7976931348623159e308", INFINITY},
+        {"4.9406564584124654e-324", 4.9406564584124654e-324},
+        {"9007199254740993", two53},                                // a tie goes to even
+        {"9007199254740993.0000000000000000001", two53 + 2},        // above the tie: rounded exactly
+        // Radix integers.
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"0x1e", 30},
+        {" 0x10 ", 16},
+        {"0o17", 15},
+        {"0O17", 15},
+        {"0b101", 5},
+        {"0B101", 5},
+        {"0x100000000", 4294967296.0},
+        {"0x", NAN},
+        {"0X", NAN},
+        {"0b", NAN},
+        {"0x+1", NAN},
+        {"0b-1", NAN},
+        {"0b102", NAN},
+        {"0o8", NAN},
+        {"0xg", NAN},
+        {"0x1.5", NAN},
+        {"0x1 0", NAN},
+        {"00x1", NAN},
+        {"+0x10", NAN},
+        {"-0x10", NAN},
+        {"0x" + std::string(30, '0') + "1", 1},
+        {"0b" + std::string(100, '0') + "1", 1},
+        // Above 2^53 the value is rounded once, to nearest, ties to even.
+        {"0x20000000000001", two53},                                // tie: down to even
+        {"0x20000000000003", two53 + 4},                            // tie: up to even
+        {"0x200000000000011", std::ldexp(two53 + 2, 4)},            // 2^57 + 17
+        {"0b1" + std::string(52, '0') + "11", std::ldexp(two53 + 2, 1)},  // 2^54 + 3
+        {"0x20000000000001" + std::string(16, '0'), std::ldexp(two53, 64)},  // tie
+        {"0x20000000000001" + std::string(15, '0') + "1", std::ldexp(two53 + 2, 64)},  // sticky bit
+        {"0o" + std::string(22, '7'), 73786976294838206464.0},      // 2^66 - 1
+        {"0b" + std::string(64, '1'), 18446744073709551616.0},      // 2^64 - 1
+        {"0xFFFFFFFFFFFFF8" + zeros242, 1.7976931348623157e308},    // the largest double
+        {"0xFFFFFFFFFFFFFC" + zeros242, INFINITY},                  // halfway to 2^1024
+        {"0x1" + std::string(256, '0'), INFINITY},
+    };
+    for (const Case& c : cases) {
+        double got = string_text_to_number(c.text);
+        EXPECT_TRUE(same_double(got, c.want)) << '"' << c.text << "\" gave " << got;
+    }
+}
+
+TEST_F(Numeric, StringToNumberForms) {
+    EXPECT_EQ(string_to_number(agent, str("")).tag(), Tag::Integer);
+    EXPECT_EQ(string_to_number(agent, str(" 0x100000000 ")).signed_payload(), 4294967296);
+    Value minus_zero = string_to_number(agent, str("-0"));
+    EXPECT_EQ(minus_zero.tag(), Tag::SmallF64);
+    EXPECT_TRUE(std::signbit(f(minus_zero)));
+    // A heap string's text is read in place.
+    Value long_text = str("   0.000123e2   ");
+    ASSERT_EQ(long_text.tag(), Tag::String);
+    EXPECT_EQ(f(string_to_number(agent, long_text)), 0.0123);
+    EXPECT_TRUE(std::isnan(f(string_to_number(agent, str("0x10 and more")))));
+}
+
 TEST_F(Numeric, PrimitiveToString) {
     EXPECT_EQ(text_of(primitive_to_string(agent, Value::null()).value()), "null");
     EXPECT_EQ(text_of(primitive_to_string(agent, Value::boolean(false)).value()), "false");
