@@ -30,6 +30,17 @@ std::string_view to_str(VariableDeclarationKind kind) {
   return kText[static_cast<uint8_t>(kind)];
 }
 
+std::string_view to_str(AstKind kind) {
+  switch (kind) {
+    case AstKind::Program: return "Program";
+#define KORVA_NODE(name, kind) \
+  case AstKind::name:          \
+    return #name;
+#include "korva/js_ast/nodes.def"
+  }
+  return "?";
+}
+
 bool has_use_strict_in_directives(const List<Directive>& directives) {
   for (const Directive& d : directives)
     if (d.directive.view() == "use strict") return true;

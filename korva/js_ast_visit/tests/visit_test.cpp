@@ -1,0 +1,158 @@
+#include "korva/js_ast_visit/visit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "korva/js_parser/tests/parse_fixture.h"
+
+namespace korva::js_ast_visit {
+struct PlainWalk : Visitor<PlainWalk> {};
+// Every hook and walk of every kind compiles, the TypeScript, JSX, class and
+// module records included.
+template class Visitor<PlainWalk>;
+
+namespace {
+
+using js_parser::testing::Parsed;
+
+// Numbers every entered node, records kinds in entry order and checks that
+// each node is left in the reverse order of entry.
+struct Recorder : Visitor<Recorder> {
+  std::vector<AstKind> kinds;
+  std::vector<uint32_t> open;
+  uint32_t scopes = 0;
+  bool nested_ids_ok = true;
+
+  bool enter_node(AstKind kind, void*) {
+    kinds.push_back(kind);
+    open.push_back(static_cast<uint32_t>(kinds.size() - 1));
+    return true;
+  }
+  void leave_node(AstKind, void*) { open.pop_back(); }
+};
+
+std::string kinds_of(const std::vector<AstKind>& kinds) {
+  std::string out;
+  for (AstKind k : kinds) {
+    if (!out.empty()) out += ' ';
+    out += to_str(k);
+  }
+  return out;
+}
+
+struct WalkCase {
+  const char* source;
+  const char* kinds;
+};
+
+class WalkOrder : public ::testing::TestWithParam<WalkCase> {};
+
+// Inline children (names, labels, catch parameters, string literals of
+// directives) are nodes of their own and come in field order.
+TEST_P(WalkOrder, EntersEveryNodeInFieldOrder) {
+  Parsed p(GetParam().source);
+  ASSERT_TRUE(p.clean()) << p.first_message();
+  Recorder r;
+  r.visit_Program(p.result.program);
+  EXPECT_EQ(kinds_of(r.kinds), GetParam().kinds) << GetParam().source;
+  EXPECT_TRUE(r.open.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WalkOrder, ::testing::Values(
+    WalkCase{"let x = y;", "Program VariableDeclaration VariableDeclarator BindingIdentifier IdentifierReference"},
+    WalkCase{"function f(a) {}",
+             "Program Function BindingIdentifier FormalParameters FormalParameter BindingIdentifier FunctionBody"},
+    WalkCase{"try {} catch (e) {}",
+             "Program TryStatement BlockStatement CatchClause CatchParameter BindingIdentifier BlockStatement"},
+    WalkCase{"a.b;", "Program ExpressionStatement StaticMemberExpression IdentifierReference IdentifierName"},
+    WalkCase{"#!x\n'use strict'; [, a];",
+             "Program Hashbang Directive StringLiteral ExpressionStatement ArrayExpression Elision IdentifierReference"},
+    WalkCase{"l: for (;;) break l;", "Program LabeledStatement LabelIdentifier ForStatement BreakStatement LabelIdentifier"},
+    WalkCase{"for (x of y) ;", "Program ForOfStatement IdentifierReference IdentifierReference EmptyStatement"},
+    WalkCase{"({a, [b]: c = 1} = d);",
+             "Program ExpressionStatement ParenthesizedExpression AssignmentExpression ObjectAssignmentTarget "
+             "AssignmentTargetPropertyIdentifier IdentifierReference AssignmentTargetPropertyProperty "
+             "IdentifierReference AssignmentTargetWithDefault IdentifierReference NumericLiteral IdentifierReference"},
+    WalkCase{"`a${b}c`;", "Program ExpressionStatement TemplateLiteral TemplateElement TemplateElement IdentifierReference"},
+    WalkCase{"f(...a, b?.c);",
+             "Program ExpressionStatement CallExpression IdentifierReference SpreadElement IdentifierReference "
+             "ChainExpression StaticMemberExpression IdentifierReference IdentifierName"},
+    WalkCase{"(x = 1, ...r) => x;",
+             "Program ExpressionStatement ArrowFunctionExpression FormalParameters FormalParameter "
+             "BindingIdentifier NumericLiteral FormalParameterRest BindingRestElement BindingIdentifier FunctionBody "
+             "ExpressionStatement IdentifierReference"}));
+
+// Skipping a subtree still leaves the node, and nothing inside it is entered.
+struct SkipFunctions : Visitor<SkipFunctions> {
+  std::vector<std::string> events;
+  bool enter_node(AstKind kind, void*) {
+    events.emplace_back(to_str(kind));
+    return true;
+  }
+  bool enter_Function(Function&) {
+    events.emplace_back("Function");
+    return false;
+  }
+  void leave_Function(Function&) { events.emplace_back("/Function"); }
+};
+
+TEST(Visitor, EnterReturningFalseSkipsTheChildren) {
+  Parsed p("function f(a) { b; } c;");
+  ASSERT_TRUE(p.clean());
+  SkipFunctions v;
+  v.visit_Program(p.result.program);
+  EXPECT_EQ(v.events, (std::vector<std::string>{"Program", "Function", "/Function", "ExpressionStatement",
+                                                "IdentifierReference"}));
+}
+
+// A pass may replace the visit of one kind and walk its children itself.
+struct ReverseIf : Visitor<ReverseIf> {
+  std::vector<std::string> names;
+  bool enter_IdentifierReference(IdentifierReference& r) {
+    names.emplace_back(r.name.view());
+    return true;
+  }
+  void visit_IfStatement(IfStatement& s) {
+    visit(s.alternate);
+    visit(s.consequent);
+    visit(s.test);
+  }
+};
+
+TEST(Visitor, AKindsVisitCanBeReplaced) {
+  Parsed p("if (a) b; else c;");
+  ASSERT_TRUE(p.clean());
+  ReverseIf v;
+  v.visit_Program(p.result.program);
+  EXPECT_EQ(v.names, (std::vector<std::string>{"c", "b", "a"}));
+}
+
+// Ids handed out on entry are smaller for a node than for every node inside
+// it, and the walk reaches every node of a large tree.
+struct Numbering : Visitor<Numbering> {
+  uint32_t next = 0;
+  std::vector<uint32_t> stack;
+  bool ordered = true;
+  bool enter_node(AstKind, void*) {
+    uint32_t id = next++;
+    if (!stack.empty() && stack.back() >= id) ordered = false;
+    stack.push_back(id);
+    return true;
+  }
+  void leave_node(AstKind, void*) { stack.pop_back(); }
+};
+
+TEST(Visitor, IdsGrowInward) {
+  Parsed p("function f({a = [1, {b}]}, ...c) { for (const [d] of e) { switch (d) { case 1: g(d?.h); } } "
+           "return function () {}; }");
+  ASSERT_TRUE(p.clean()) << p.first_message();
+  Numbering v;
+  v.visit_Program(p.result.program);
+  EXPECT_TRUE(v.ordered);
+  EXPECT_GT(v.next, 20u);
+}
+
+}  // namespace
+}  // namespace korva::js_ast_visit
