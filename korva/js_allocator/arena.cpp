@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstring>
 
-#include "korva/js_span/utf8.h"
 #include "korva/korva_meter/meter.h"
+#include "platform/utf8/utf8.h"
 #include "platform/system/fatal.h"
 
 namespace korva {
@@ -96,7 +96,7 @@ void ArenaString::reserve_more(uint32_t extra) {
 
 void ArenaString::push_char(char32_t cp) {
   char buf[4];
-  const uint32_t n = encode_utf8(cp, buf);
+  const uint32_t n = platform::utf8::encode(cp, buf);
   reserve_more(n);
   std::memcpy(data_ + size_, buf, n);
   size_ += n;

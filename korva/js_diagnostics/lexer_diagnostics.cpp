@@ -3,14 +3,14 @@
 #include <string>
 
 #include "korva/js_diagnostics/diagnostics.h"
-#include "korva/js_span/utf8.h"
+#include "platform/utf8/utf8.h"
 
 namespace korva::diagnostics {
 namespace {
 
 std::string char_text(char32_t c) {
   char buf[4];
-  return std::string(buf, encode_utf8(c, buf));
+  return std::string(buf, platform::utf8::encode(c, buf));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "korva/js_regexp_syntax/identifier.h"
 #include "korva/js_regexp_syntax/regexp_diagnostics.h"
-#include "korva/js_span/utf8.h"
+#include "platform/utf8/utf8.h"
 
 namespace korva::js_regexp_syntax {
 namespace {
@@ -540,7 +540,6 @@ Parsed<ParsedGroupName> parse_group_name(PatternParserState& s) {
   r.advance();
   const uint32_t name_start = r.offset();
   std::string decoded;
-  char buf[4];
   bool first = true;
   for (;;) {
     auto allowed = [&](uint32_t cp) {
@@ -554,16 +553,16 @@ Parsed<ParsedGroupName> parse_group_name(PatternParserState& s) {
       const uint32_t from = first ? name_start : char_start;
       if (!escape || !*escape || !allowed(**escape))
         return std::unexpected(regexp_diag::unicode_escape_invalid(s.span(from, r.offset())));
-      decoded.append(buf, encode_utf8(**escape, buf));
+      platform::utf8::append(decoded, **escape);
     } else if (!s.unicode_mode && is_lead(c) && is_trail(r.peek(1))) {
       const uint32_t cp = ((c - 0xD800) << 10) + (r.peek(1) - 0xDC00) + 0x10000;
       r.advance();
       r.advance();
       if (!allowed(cp)) return std::unexpected(regexp_diag::surrogate_pair_invalid(s.span(char_start, r.offset())));
-      decoded.append(buf, encode_utf8(cp, buf));
+      platform::utf8::append(decoded, cp);
     } else if (!r.at_end() && allowed(c)) {
       r.advance();
-      decoded.append(buf, encode_utf8(c, buf));
+      platform::utf8::append(decoded, c);
     } else {
       break;
     }

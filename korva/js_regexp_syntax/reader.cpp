@@ -1,37 +1,10 @@
 #include "korva/js_regexp_syntax/reader.h"
 
-#include "korva/js_span/utf8.h"
+#include "platform/utf8/utf8.h"
 #include "platform/system/fatal.h"
 
 namespace korva::js_regexp_syntax {
 namespace {
-
-// Decodes one well-formed UTF-8 sequence at `i`; returns its length, or 0.
-uint32_t decode_one(std::string_view text, size_t i, uint32_t& cp) {
-  auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
-  const uint8_t b0 = byte(i);
-  const size_t left = text.size() - i;
-  auto cont = [&](size_t k) { return (byte(k) & 0xC0) == 0x80; };
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  }
-  if (b0 >= 0xC2 && b0 <= 0xDF && left >= 2 && cont(i + 1)) {
-    cp = ((b0 & 0x1Fu) << 6) | (byte(i + 1) & 0x3Fu);
-    return 2;
-  }
-  if (b0 >= 0xE0 && b0 <= 0xEF && left >= 3 && cont(i + 1) && cont(i + 2)) {
-    cp = ((b0 & 0x0Fu) << 12) | ((byte(i + 1) & 0x3Fu) << 6) | (byte(i + 2) & 0x3Fu);
-    if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return 3;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4 && left >= 4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-    cp = ((b0 & 0x07u) << 18) | ((byte(i + 1) & 0x3Fu) << 12) | ((byte(i + 2) & 0x3Fu) << 6) | (byte(i + 3) & 0x3Fu);
-    if (cp < 0x10000 || cp > 0x10FFFF) return 0;
-    return 4;
-  }
-  return 0;
-}
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -65,12 +38,10 @@ PatternReader::PatternReader(std::string_view text, bool unicode_mode) : text_(t
   units_.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
-    uint32_t cp = 0;
-    uint32_t len = decode_one(text, i, cp);
-    if (len == 0) {
-      cp = 0xFFFD;
-      len = 1;
-    }
+    // A byte that does not start a well-formed sequence is one U+FFFD.
+    const platform::utf8::Decoded d = platform::utf8::decode(text, i);
+    const uint32_t cp = d.code_point;
+    const uint32_t len = d.status == platform::utf8::DecodeStatus::kOk ? d.length : 1;
     const uint32_t start = static_cast<uint32_t>(i);
     const uint32_t end = static_cast<uint32_t>(i + len);
     if (!unicode_mode && cp > 0xFFFF) {
@@ -115,7 +86,6 @@ std::string decode_group_name(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   size_t i = 0;
-  char buf[4];
   while (i < s.size()) {
     if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'u') {
       int64_t lead = four_hex_escape(s, i);
@@ -129,7 +99,7 @@ std::string decode_group_name(std::string_view s) {
             used = 12;
           }
         }
-        out.append(buf, encode_utf8(cp, buf));
+        platform::utf8::append(out, cp);
         i += used;
         continue;
       }
@@ -143,7 +113,7 @@ std::string decode_group_name(std::string_view s) {
           ++k;
         }
         if (ok && k < s.size() && s[k] == '}') {
-          out.append(buf, encode_utf8(v, buf));
+          platform::utf8::append(out, v);
           i = k + 1;
           continue;
         }

@@ -13,6 +13,7 @@
 #include "korva/regex_engine/unfold.h"
 #include "korva/regex_engine/unicode_properties.h"
 #include "korva/wtf8/text_buffer.h"
+#include "platform/utf8/utf8.h"
 
 namespace korva::regex_engine {
 
@@ -74,12 +75,6 @@ std::vector<uint32_t> decode_elements(std::string_view text, bool code_units) {
     }
   }
   return out;
-}
-
-void append_utf8(std::string& out, uint32_t c) {
-  uint8_t bytes[4];
-  const uint32_t n = wtf8::encode_code_point(c, bytes);
-  out.append(reinterpret_cast<const char*>(bytes), n);
 }
 
 // The pattern's elements with a position; copying the position saves and
@@ -184,7 +179,7 @@ std::optional<std::string> parse_group_name(Cursor& cur) {
       c = *v;
     }
     if (!(first ? name_start(c) : name_part(c))) return std::nullopt;
-    append_utf8(name, c);
+    platform::utf8::append(name, c);
   }
 }
 

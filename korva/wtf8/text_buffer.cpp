@@ -1,6 +1,7 @@
 #include "korva/wtf8/text_buffer.h"
 
 #include "platform/system/fatal.h"
+#include "platform/utf8/utf8.h"
 
 #include <cstring>
 #include <new>
@@ -19,26 +20,7 @@ uint32_t decode_surrogate(const uint8_t* p) {
 }  // namespace
 
 uint32_t encode_code_point(uint32_t cp, uint8_t out[4]) {
-    if (cp < 0x80) {
-        out[0] = uint8_t(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = uint8_t(0xC0 | (cp >> 6));
-        out[1] = uint8_t(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        out[0] = uint8_t(0xE0 | (cp >> 12));
-        out[1] = uint8_t(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = uint8_t(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = uint8_t(0xF0 | (cp >> 18));
-    out[1] = uint8_t(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = uint8_t(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = uint8_t(0x80 | (cp & 0x3F));
-    return 4;
+    return platform::utf8::encode(cp, reinterpret_cast<char*>(out));
 }
 
 uint32_t utf16_length(const uint8_t* text, uint32_t length) {

@@ -23,7 +23,7 @@ inline bool begins_with_trail_surrogate(const uint8_t* text, uint32_t length) {
 }
 
 // Writes the 1 to 4 byte form of `code_point` (surrogates allowed) to `out`
-// and answers the byte count.
+// and answers the byte count; a value past U+10FFFF writes nothing.
 uint32_t encode_code_point(uint32_t code_point, uint8_t out[4]);
 
 // The UTF-16 length of WTF-8 text: every byte that is not a continuation byte

@@ -1,48 +1,16 @@
 #include "platform/desktop/text.h"
 
+#include "platform/utf8/utf8.h"
+
 namespace platform::desktop {
 
 std::u16string fromUtf8(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        uint8_t b = static_cast<uint8_t>(text[i]);
-        uint32_t cp = 0xFFFD;
-        size_t need = 0;
-        if (b < 0x80) {
-            cp = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1F;
-            need = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0F;
-            need = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            cp = b & 0x07;
-            need = 3;
-        }
-        ++i;
-        if (need > 0) {
-            if (i + need > text.size()) {
-                cp = 0xFFFD;
-                i = text.size();
-            } else {
-                for (size_t k = 0; k < need; ++k) {
-                    uint8_t c = static_cast<uint8_t>(text[i + k]);
-                    if ((c & 0xC0) != 0x80) {
-                        cp = 0xFFFD;
-                        need = k;
-                        break;
-                    }
-                    cp = (cp << 6) | (c & 0x3F);
-                }
-                i += need;
-            }
-        } else if (b >= 0x80) {
-            cp = 0xFFFD;
-        }
-        if (cp > 0x10FFFF) cp = 0xFFFD;
+    for (size_t i = 0; i < text.size();) {
+        const utf8::Decoded d = utf8::decode(text, i);
+        i += d.length;
+        uint32_t cp = d.code_point;
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -64,23 +32,9 @@ std::string toUtf8(std::u16string_view text) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
+            cp = utf8::kReplacement;
         }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
+        utf8::append(out, cp);
     }
     return out;
 }

@@ -7,6 +7,8 @@
 
 namespace platform::desktop {
 
+// Malformed UTF-8 becomes U+FFFD, one for each longest start of a sequence
+// (overlong forms and encoded surrogates are malformed).
 std::u16string fromUtf8(std::string_view text);
 // Unpaired surrogates become U+FFFD.
 std::string toUtf8(std::u16string_view text);

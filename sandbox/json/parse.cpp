@@ -6,10 +6,13 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/utf8/utf8.h"
 #include "sandbox/json/json.h"
 
 namespace json {
 namespace {
+
+namespace utf8 = platform::utf8;
 
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -23,25 +26,6 @@ int hex_value(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        // Also the generalized form of a lone surrogate (ED A0 80 .. ED BF BF).
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 class Parser {
@@ -179,7 +163,7 @@ class Parser {
     }
 
     void lone_surrogate(std::string& out, uint32_t unit) {
-        append_utf8(out, keep_lone_surrogates_ ? unit : 0xFFFD);
+        utf8::append(out, keep_lone_surrogates_ ? unit : 0xFFFD);
     }
 
     // Called with the position just past "\u".
@@ -193,7 +177,7 @@ class Parser {
                 uint32_t low;
                 if (!hex4(low)) return false;
                 if (low >= 0xDC00 && low <= 0xDFFF) {
-                    append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                    utf8::append(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                     return true;
                 }
                 pos_ = second;  // read the second escape again on its own
@@ -202,7 +186,7 @@ class Parser {
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
             lone_surrogate(out, unit);
         } else {
-            append_utf8(out, unit);
+            utf8::append(out, unit);
         }
         return true;
     }

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "platform/utf8/utf8.h"
 #include "vireolay/base/invariant.h"
 #include "vireolay/html_parser/mod.h"
 #include "vireolay/html_parser/parser.h"
@@ -807,7 +808,7 @@ void Parser::insert_character(int32_t cp, Kind k) {
     pending_text_start_ = token_.source_span.present != 0 ? token_.source_span.offset : 0;
     pending_text_position_ = token_.position;
   }
-  append_utf8(pending_text_, static_cast<uint32_t>(cp));
+  platform::utf8::append(pending_text_, static_cast<uint32_t>(cp));
   if (k == Kind::Character) pending_text_type_ = NodeType::Text;
   if (k == Kind::Cdata) pending_text_type_ = NodeType::CData;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/utf8/utf8.h"
 #include "vireolay/html_parser/char_ref.h"
 #include "vireolay/base/invariant.h"
 
@@ -17,7 +18,7 @@ void append(std::string& out, int32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
   } else {
-    append_utf8(out, static_cast<uint32_t>(c));
+    platform::utf8::append(out, static_cast<uint32_t>(c));
   }
 }
 

@@ -174,8 +174,4 @@ class InputCursor {
 // DEL, and the noncharacters.
 bool is_disallowed_code_point(uint32_t cp);
 
-// Appends `cp` to `out` in UTF-8 (no check: callers pass valid scalar values
-// or the lone surrogates of a numeric reference already replaced).
-void append_utf8(std::string& out, uint32_t cp);
-
 }  // namespace vireolay::html_parser

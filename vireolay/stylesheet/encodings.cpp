@@ -2,66 +2,26 @@
 
 #include <cstdint>
 
-#include "vireolay/css_tokenizer/utf8.h"
+#include "platform/utf8/utf8.h"
 
 namespace vireolay::encodings {
 namespace {
 
-constexpr auto append = css_tokenizer::utf8::append;
-constexpr uint32_t kReplacement = 0xFFFD;
+using platform::utf8::append;
+using platform::utf8::kReplacement;
 
 }  // namespace
 
 std::string decode_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  uint32_t cp = 0;
-  uint32_t needed = 0;
-  uint32_t seen = 0;
-  uint8_t lower = 0x80, upper = 0xBF;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const auto b = static_cast<uint8_t>(bytes[i]);
-    if (needed == 0) {
-      ++i;
-      if (b < 0x80) {
-        out.push_back(static_cast<char>(b));
-      } else if (b >= 0xC2 && b <= 0xDF) {
-        needed = 1;
-        cp = b & 0x1Fu;
-      } else if (b >= 0xE0 && b <= 0xEF) {
-        if (b == 0xE0) lower = 0xA0;
-        if (b == 0xED) upper = 0x9F;
-        needed = 2;
-        cp = b & 0x0Fu;
-      } else if (b >= 0xF0 && b <= 0xF4) {
-        if (b == 0xF0) lower = 0x90;
-        if (b == 0xF4) upper = 0x8F;
-        needed = 3;
-        cp = b & 0x07u;
-      } else {
-        append(out, kReplacement);
-      }
-      continue;
-    }
-    if (b < lower || b > upper) {
-      // The byte is read again as the start of the next sequence.
-      cp = needed = seen = 0;
-      lower = 0x80;
-      upper = 0xBF;
-      append(out, kReplacement);
-      continue;
-    }
-    lower = 0x80;
-    upper = 0xBF;
-    cp = (cp << 6) | (b & 0x3Fu);
-    ++i;
-    if (++seen == needed) {
-      append(out, cp);
-      cp = needed = seen = 0;
-    }
+  // Each malformed stretch becomes one U+FFFD; the byte that ends it is read
+  // again as the start of the next sequence.
+  for (size_t i = 0; i < bytes.size();) {
+    const platform::utf8::Decoded d = platform::utf8::decode(bytes, i);
+    append(out, d.code_point);
+    i += d.length;
   }
-  if (needed != 0) append(out, kReplacement);
   return out;
 }
 

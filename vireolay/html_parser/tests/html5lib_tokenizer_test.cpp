@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8/utf8.h"
 #include "sandbox/json/json.h"
 #include "vireolay/html_parser/tag.h"
 #include "vireolay/html_parser/tokenizer.h"
@@ -38,7 +39,7 @@ std::vector<uint32_t> code_points(std::string_view s) {
 
 std::string encode(const std::vector<uint32_t>& points) {
   std::string out;
-  for (uint32_t cp : points) append_utf8(out, cp);
+  for (uint32_t cp : points) platform::utf8::append(out, cp);
   return out;
 }
 
@@ -68,7 +69,7 @@ std::string unescape(std::string_view s) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
       i += 6;
     }
-    append_utf8(out, cp);
+    platform::utf8::append(out, cp);
   }
   return out;
 }
@@ -146,7 +147,7 @@ std::string tag_name(std::string_view source, const HtmlToken& token, uint32_t n
     int32_t c = cursor.current();
     if (c == 0) c = 0xFFFD;
     if (c >= 'A' && c <= 'Z') c += 0x20;
-    append_utf8(name, static_cast<uint32_t>(c));
+    platform::utf8::append(name, static_cast<uint32_t>(c));
   }
   return name;
 }
@@ -171,7 +172,7 @@ std::vector<std::string> tokenize(std::string_view input, uint32_t state, uint32
       case HtmlTokenKind::Character:
       case HtmlTokenKind::Cdata:
       case HtmlTokenKind::Null:
-        append_utf8(text, static_cast<uint32_t>(std::get<CharacterData>(token.payload).code_point));
+        platform::utf8::append(text, static_cast<uint32_t>(std::get<CharacterData>(token.payload).code_point));
         continue;
       case HtmlTokenKind::Eof:
         flush();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8/utf8.h"
+
 namespace vireolay::html_parser {
 namespace {
 
@@ -32,7 +34,7 @@ uint32_t text_state_after(uint32_t tag) {
 
 std::string utf8(int32_t cp) {
   std::string s;
-  if (cp >= 0) append_utf8(s, static_cast<uint32_t>(cp));
+  if (cp >= 0) platform::utf8::append(s, static_cast<uint32_t>(cp));
   return s;
 }
 
