@@ -38,16 +38,15 @@ void move_slot(Document& document, std::optional<ElementId>& slot, std::optional
 
 }  // namespace
 
+std::array<int32_t, 5> order_key(const Selector& rule) {
+  const Specificity& s = rule.specificity;
+  return {s.a, s.ids, s.others, s.types, static_cast<int32_t>(rule.order)};
+}
+
 void sort_rules(StyleRuleList& rules) {
-  // Stable: equal keys keep their positions as the tie-breaker.
-  std::vector<std::pair<size_t, std::shared_ptr<const StyleRule>>> keyed;
-  keyed.reserve(rules.size());
-  for (size_t i = 0; i < rules.size(); ++i) keyed.emplace_back(i, std::move(rules[i]));
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-    if (a.second->order_key != b.second->order_key) return a.second->order_key < b.second->order_key;
-    return a.first < b.first;
+  std::stable_sort(rules.begin(), rules.end(), [](const SharedSelector& a, const SharedSelector& b) {
+    return order_key(*a) < order_key(*b);
   });
-  for (size_t i = 0; i < keyed.size(); ++i) rules[i] = std::move(keyed[i].second);
 }
 
 void advance_generation(Document& document) {
@@ -102,6 +101,8 @@ ElementId Document::create_element_of_kind(Document& document, ElementKind kind)
   Element& element = document.elements.emplace_back();
   element.kind = kind;
   if (kind == ElementKind::Svg) document.has_svg = 1;
+  if (kind == ElementKind::Image || kind == ElementKind::Svg) element.display = display::kInlineBlock;
+  if (kind == ElementKind::Text || kind == ElementKind::Space) element.display = display::kInlineText;
   if (kind == ElementKind::Before) element.tag = names::kTagBefore;
   if (kind == ElementKind::After) element.tag = names::kTagAfter;
   return id;
@@ -119,13 +120,17 @@ void Document::set_attribute(Document& document, StringTable& names, ElementId i
   Element& element = document.at(id);
   if (!is_element_box(element.kind)) return;
   const std::string key = lower_ascii(cut_at_nul(name));
+  const std::string_view text = cut_at_nul(value);
+  // Quirks mode compares ids and classes without letter case.
+  const std::string folded = document.mode == 1 ? lower_ascii(text) : std::string(text);
+  if (key == "id") element.id = string_id::intern(names, folded);
   if (key == "class") {
     element.classes.clear();
-    for (const std::string& piece : html::split_string(value, html::kWhitespace, "")) {
+    for (const std::string& piece : html::split_string(folded, html::kWhitespace, "")) {
       element.classes.push_back(string_id::intern(names, piece));
     }
   }
-  element.attributes.insert_or_assign(key, std::string(value));
+  element.attributes.insert_or_assign(key, std::string(text));
 }
 
 ElementId Document::create_text_element(Document& document, std::string_view text, bool space) {

@@ -11,9 +11,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "vireolay/css_length/css_length.h"
+#include "vireolay/css_selector/selector.h"
+#include "vireolay/declarations/declarations.h"
 #include "vireolay/document/container.h"
 #include "vireolay/string_id/string_table.h"
 
@@ -57,10 +60,44 @@ enum class ElementKind : uint8_t {
 // and a computed style.
 constexpr bool is_element_box(ElementKind kind) { return kind <= ElementKind::After; }
 
+// A declaration that element set-up made from a presentational attribute,
+// waiting for the inline-style pass to parse it into the element's
+// declared values.
+struct PendingDeclaration {
+  // CSS text, or component values already tokenized.
+  std::variant<std::string, std::vector<ComponentValue>> value;
+  std::string base_url;  // what url() values resolve against; empty for none
+  StringId property = names::kEmpty;
+  bool important = false;
+  bool uses_container = false;  // the value parser is given the container
+};
+
+// A rule whose selector matched the element when it was applied, and
+// whether its declarations went into the element (or its generated box).
+struct MatchedRule {
+  SharedSelector rule;
+  uint8_t applied = 0;
+};
+
+// Display keyword indexes that the cascade and the tree builder read.
+namespace display {
+inline constexpr uint32_t kInline = 2;
+inline constexpr uint32_t kInlineBlock = 3;
+inline constexpr uint32_t kInlineText = 15;  // the internal display of text runs
+}  // namespace display
+
+// What a generated ::before or ::after box has produced from `content`.
+struct GeneratedContent {
+  int32_t generation = 0;  // rules with a usable content applied since the box had no declarations
+  int32_t nodes = 0;       // text and image nodes adopted under the box
+  uint32_t bytes = 0;      // their bytes (an image counts its URL)
+};
+
 struct Element {
   std::optional<ElementId> parent;
   ElementKind kind = ElementKind::Generic;
   StringId tag = names::kEmpty;
+  StringId id = names::kEmpty;  // the id attribute, interned
   AttributeMap attributes;
   std::vector<StringId> classes;  // the class attribute, split and interned
   std::vector<ElementId> children;
@@ -70,7 +107,27 @@ struct Element {
   std::map<StringId, int32_t> counters;  // counters it holds, set by counter-reset and -increment
   uint8_t generated = 0;               // made by the render-item builder
   uint32_t generated_holds = 0;        // holds on a generated element
+
+  // The computed display keyword; preset by kind until styles are computed.
+  uint32_t display = display::kInline;
+  // Declared values: what matched rules, presentational attributes and the
+  // style attribute wrote, and a copy from before the style attribute.
+  DeclarationStore declared;
+  DeclarationStore base_declared;
+  uint8_t base_saved = 0;
+  // Presentational declarations; the first `pending_processed` were parsed.
+  std::vector<PendingDeclaration> pending_declarations;
+  uint32_t pending_processed = 0;
+  uint8_t created_late = 0;          // an inner box made after the sheets were matched
+  uint8_t master_rules_applied = 0;  // a late box got the master sheet's rules
+  // At most kMaxMatchedRules entries, in application order.
+  std::vector<MatchedRule> matched_rules;
+  int32_t increment_count = 0;  // how often counter-increment was applied
+  GeneratedContent content;     // kinds Before and After
 };
+
+// An element records and applies at most this many matched rules.
+inline constexpr size_t kMaxMatchedRules = 256;
 
 struct SheetSource {
   std::string text;
@@ -78,21 +135,19 @@ struct SheetSource {
   std::string media;  // the element's media attribute; empty when it has none
 };
 
-// A rule of a style sheet, shared between the document's sheet lists and the
-// cascade. Sheets are applied in order of `order_key`: the selector's
-// specificity and the rule's position.
-struct StyleRule {
-  std::array<int32_t, 5> order_key{};
-};
-using StyleRuleList = std::vector<std::shared_ptr<const StyleRule>>;
+// The rules of a sheet: one shared selector entry per selector of a style
+// rule, carrying the rule's declarations (Selector::style), shared between
+// the document's sheet lists and the elements' matched rules.
+using StyleRuleList = std::vector<SharedSelector>;
+
+// A rule's order key: the selector's specificity, then its position.
+std::array<int32_t, 5> order_key(const Selector& rule);
 
 // Stable sort by order key, compared lexicographically.
 void sort_rules(StyleRuleList& rules);
 
 // A parsed media-query list, shared by the rules of a sheet.
 struct MediaQueryList;
-// The media of a group of rules with its last result, shared by the rules.
-struct RuleMedia;
 
 struct Document;
 
@@ -104,6 +159,11 @@ struct PatchOptions {
   uint8_t refresh_boxes = 0;
   uint8_t literal_updates = 0;
   uint8_t structural_updates = 0;
+  // Selector matcher switches: stop ancestor and sibling searches early
+  // where no further candidate can match; do not charge next-sibling scans
+  // under parents with more than 16 children during a cascade.
+  uint8_t prune_ancestors = 1;
+  uint8_t free_wide_sibling_scan = 0;
 };
 
 // What creation needs of one parse of the HTML.
@@ -185,6 +245,19 @@ struct Document {
   int32_t elements_built = 0;
   uint32_t duplicate_hole_starts = 0;
   uint32_t generation = 1;
+
+  // Selector matching: the step counter of the outermost running pass and
+  // the depths of the passes (style application; restyles and updates).
+  // Whoever starts a pass while both depths are 0 resets the counter.
+  uint64_t selector_steps = 0;
+  int32_t rule_application_depth = 0;
+  int32_t restyle_depth = 0;
+  // Generated content charged to the document.
+  int32_t generated_nodes = 0;
+  uint32_t generated_bytes = 0;
+  // The container's language and culture, for :lang().
+  std::string language = "en";
+  std::string culture;
 
   // Parses `html` and builds the whole document: elements, style sheets,
   // styles, render items and holes. Never fails: a page cut short shows as

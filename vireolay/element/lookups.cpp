@@ -23,24 +23,30 @@ std::optional<std::string> attribute(const std::vector<Element>& elements, Eleme
   return it->second;
 }
 
-std::string counter_text(const Document& document, StringTable& names, ElementId id, std::string_view name) {
-  const StringId counter = string_id::intern(names, name);
+std::optional<ElementId> find_counter_scope(const Document& document, ElementId id, StringId counter) {
   const std::vector<Element>& elements = document.elements;
   std::optional<ElementId> current = id;
   while (current) {
-    const Element& e = at(elements, *current, "element::counter_text: a valid element id");
-    if (const auto it = e.counters.find(counter); it != e.counters.end()) return std::to_string(it->second);
+    const Element& e = at(elements, *current, "element::find_counter_scope: a valid element id");
+    if (e.counters.contains(counter)) return current;
     if (!e.parent) break;
-    const Element& parent = at(elements, *e.parent, "element::counter_text: a valid parent id");
+    const Element& parent = at(elements, *e.parent, "element::find_counter_scope: a valid parent id");
     const auto self = std::find(parent.children.begin(), parent.children.end(), *current);
     for (auto sibling = self; sibling != parent.children.begin();) {
       --sibling;
-      const Element& s = at(elements, *sibling, "element::counter_text: a valid sibling id");
-      if (const auto it = s.counters.find(counter); it != s.counters.end()) return std::to_string(it->second);
+      const Element& s = at(elements, *sibling, "element::find_counter_scope: a valid sibling id");
+      if (s.counters.contains(counter)) return *sibling;
     }
     current = e.parent;
   }
-  return "0";
+  return std::nullopt;
+}
+
+std::string counter_text(const Document& document, StringTable& names, ElementId id, std::string_view name) {
+  const StringId counter = string_id::intern(names, name);
+  const std::optional<ElementId> scope = find_counter_scope(document, id, counter);
+  if (!scope) return "0";
+  return std::to_string(document.elements[*scope].counters.at(counter));
 }
 
 std::string counters_text(std::vector<Element>& elements, StringTable& names, ElementId id,

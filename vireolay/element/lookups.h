@@ -16,6 +16,11 @@ namespace vireolay::element {
 // is no element box or lacks the attribute.
 std::optional<std::string> attribute(const std::vector<Element>& elements, ElementId id, std::string_view name);
 
+// The element that holds the counter in scope at `id`: the element itself,
+// its earlier siblings nearest first, then the same from its parent up;
+// none when no element holds it.
+std::optional<ElementId> find_counter_scope(const Document& document, ElementId id, StringId counter);
+
 // The counter's value in scope at the element (the element itself, its
 // earlier siblings nearest first, then the same from its parent up), in
 // decimal; "0" when no element holds it.

@@ -32,7 +32,7 @@ struct Recorder {
   bool trusted = false;
   int parses = 0;
   std::vector<uint32_t> generations;  // at compute_styles and finish_build
-  std::vector<const StyleRule*> created;  // rules added by the sheet stage, in order
+  std::vector<const Selector*> created;  // rules added by the sheet stage, in order
 
   static const Recorder& of(const void* context) { return *static_cast<const Recorder*>(context); }
   static Recorder& mut(const void* context) {
@@ -93,8 +93,9 @@ CreationStages stages_for(Recorder& r) {
                        (r.trusted ? "|trusted" : ""));
     StyleRuleList& list = master ? d.master_sheet : d.author_sheet;
     for (const auto& key : r.master_keys) {
-      auto rule = std::make_shared<StyleRule>();
-      rule->order_key = key;
+      auto rule = std::make_shared<Selector>();
+      rule->specificity = {key[0], key[1], key[2], key[3]};
+      rule->order = static_cast<uint32_t>(key[4]);
       r.created.push_back(rule.get());
       list.push_back(rule);
     }

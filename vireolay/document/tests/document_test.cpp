@@ -181,9 +181,11 @@ TEST_F(DocumentTest, ElementKindsSetTheirFixedState) {
 
 TEST(SortRules, OrdersByKeyAndKeepsEqualKeysInPlace) {
   auto rule = [](std::array<int32_t, 5> key) {
-    auto r = std::make_shared<StyleRule>();
-    r->order_key = key;
-    return std::shared_ptr<const StyleRule>(r);
+    auto r = std::make_shared<Selector>();
+    r->specificity = {key[0], key[1], key[2], key[3]};
+    r->order = static_cast<uint32_t>(key[4]);
+    EXPECT_EQ(order_key(*r), key);
+    return r;
   };
   const auto a = rule({0, 1, 0, 0, 5});
   const auto b = rule({0, 0, 9, 0, 6});

@@ -1,0 +1,86 @@
+#pragma once
+
+// The cascade's rule application: sheets offered to an element and its
+// descendants, each matched rule's declarations merged into the element's
+// declared values (or into its generated ::before and ::after boxes), CSS
+// counters, the replay of recorded rules, and the inline-style pass that
+// parses the declarations element set-up queued. Rules are applied in
+// list order: the master sheet, then the document's own sheets, each
+// sorted by specificity and position; an important declaration survives a
+// later normal one (style::store_declaration).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vireolay/cascade/match.h"
+#include "vireolay/declarations/declarations.h"
+#include "vireolay/document/document.h"
+#include "vireolay/string_id/string_table.h"
+
+namespace vireolay::cascade {
+
+// Parses every element's queued declarations that were not parsed yet
+// into its declared values, and gives elements created late the master
+// sheet's rules once.
+void parse_style_attributes(Document& document, const PatchOptions& options);
+
+// Offers every rule of `rules` to the element and its descendants (text
+// runs excluded). Anchors with an href gain the "link" state.
+void apply_stylesheet(Document& document, const PatchOptions& options, ElementId element,
+                      const StyleRuleList& rules);
+
+// Matches the rule against the element and, on a match, records it and
+// applies its declarations (through the ::before or ::after box for a
+// pseudo-element rule). At most kMaxMatchedRules rules are recorded.
+void apply_matched_rule(const PatchOptions& options, Document& document, ElementId element,
+                        const SharedSelector& rule);
+
+// A rule that matched through ::before or ::after (`result` says which):
+// feeds, creates or removes the host's generated box. Answers whether the
+// rule counts as applied.
+bool apply_pseudo_element_rule(Document& document, const PatchOptions& options, ElementId host,
+                               const Selector& rule, MatchFlags result);
+
+// Unlinks `child` from `parent`; nothing when `parent` is no element box
+// or not the child's parent.
+void detach_child(Document& document, ElementId parent, ElementId child);
+
+// Merges a rule's declarations into the element's declared values, then
+// applies its counter-reset or counter-increment.
+void apply_declarations(Document& document, StringTable& names, ElementId element,
+                        const DeclarationStore& declarations);
+
+// A rule applied to a generated ::before or ::after box: its declarations,
+// and the nodes its content generates.
+void create_pseudo_elements(Document& document, const PatchOptions& options, ElementId pseudo,
+                            const DeclarationStore& declarations);
+
+// Replays the recorded rules of the element's subtree (children first)
+// without matching the sheets again, after a state or media change.
+void reapply_rules(Document& document, const PatchOptions& options, ElementId element);
+void reapply_matched_rules(Document& document, const PatchOptions& options, ElementId element);
+
+struct CounterEntry {
+  StringId name = names::kEmpty;
+  int32_t value = 0;
+};
+// The words of counter-reset or counter-increment as at most 16 entries; a
+// name followed by a word of ASCII digits takes that number (clamped to
+// 32 bits), any other name takes `default_value`.
+std::vector<CounterEntry> parse_counter_list(StringTable& names, const std::vector<std::string>& items,
+                                             int32_t default_value);
+
+// Parses a sheet text and appends its rules to the master or the author
+// sheet; a media list given applies to all of them.
+void add_stylesheet(Document& document, const PatchOptions& options, SheetOrigin origin,
+                    std::string_view text, std::string_view base_url,
+                    std::shared_ptr<MediaQueryList> media);
+
+// Installs the cascade's stages (sheets, media lists, rule application and
+// the inline-style pass) into document creation.
+void use_cascade(CreationStages& stages);
+
+}  // namespace vireolay::cascade
