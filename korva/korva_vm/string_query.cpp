@@ -15,12 +15,6 @@ namespace {
 
 constexpr const char* kTrailFollowsLead = "a trail surrogate follows its lead";
 
-std::string text_copy(Agent& agent, Value s) {
-    NoGc scope(agent);
-    StringText t(scope, s);
-    return std::string(t.view());
-}
-
 StringHeapData& heap_record(Agent& agent, Value s) { return agent.heap.strings[StringIndex{s.heap_index()}]; }
 
 bool is_continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
@@ -33,10 +27,23 @@ std::string unit_text(uint16_t unit) {
     return std::string(reinterpret_cast<const char*>(bytes), n);
 }
 
-bool needs_utf16_search(std::string_view needle) {
-    auto* p = reinterpret_cast<const uint8_t*>(needle.data());
-    uint32_t n = uint32_t(needle.size());
-    return n >= 3 && (wtf8::begins_with_trail_surrogate(p, n) || wtf8::ends_with_lead_surrogate(p, n));
+// A needle that begins with a trail surrogate or ends with a lead surrogate
+// can match half of a supplementary character, which a byte search over
+// WTF-8 cannot see.
+bool needs_utf16_search(Text needle) {
+    return needle.length >= 3 && (wtf8::begins_with_trail_surrogate(needle.data, needle.length) ||
+                                  wtf8::ends_with_lead_surrogate(needle.data, needle.length));
+}
+
+std::span<const uint8_t> bytes_of(Text t) { return {t.data, t.length}; }
+
+// The first byte at which a match can begin for a search from UTF-16 index
+// `from`: a match never begins on the trail half of a pair.
+uint32_t search_start_byte(Agent& agent, Value haystack, uint32_t from) {
+    if (auto b = string_utf8_index(agent, haystack, from)) return *b;
+    auto lead = from > 0 ? string_utf8_index(agent, haystack, from - 1) : std::nullopt;
+    if (!lead) panic(kTrailFollowsLead);
+    return *lead + 4;
 }
 
 template <class Unit>
@@ -117,14 +124,8 @@ Value substring(Agent& agent, Value s, int64_t start, std::optional<int64_t> end
 Utf16ByteRange utf16_range_to_utf8(Agent& agent, Value s, uint32_t from, uint32_t to) {
     Utf16ByteRange r;
     uint32_t len16 = string_utf16_len(agent, s);
-    if (auto b = string_utf8_index(agent, s, from)) {
-        r.start_byte = *b;
-    } else {
-        auto lead = from > 0 ? string_utf8_index(agent, s, from - 1) : std::nullopt;
-        if (!lead) panic(kTrailFollowsLead);
-        r.start_byte = *lead + 4;
-        r.lone_before = string_code_unit_at(agent, s, from);
-    }
+    r.start_byte = search_start_byte(agent, s, from);
+    if (!string_utf8_index(agent, s, from)) r.lone_before = string_code_unit_at(agent, s, from);
     if (to == len16) {
         r.end_byte = String::len(agent, s);
     } else if (auto e = string_utf8_index(agent, s, to)) {
@@ -139,12 +140,16 @@ Utf16ByteRange utf16_range_to_utf8(Agent& agent, Value s, uint32_t from, uint32_
 }
 
 Value substring_interned(Agent& agent, Value heap_string, uint32_t start, uint32_t end) {
-    std::string text = text_copy(agent, heap_string);
-    if (start > end || end > text.size()) panic("substring bytes past the string");
-    auto boundary = [&](uint32_t at) { return at == text.size() || !is_continuation(uint8_t(text[at])); };
+    NoGc scope(agent);
+    StringText source(scope, heap_string);
+    const Text text = source.text();
+    if (start > end || end > text.length) panic("substring bytes past the string");
+    auto boundary = [&](uint32_t at) { return at == text.length || !is_continuation(text.data[at]); };
     if (!boundary(start) || !boundary(end)) panic("byte index is not a char boundary");
-    std::string_view slice = std::string_view(text).substr(start, end - start);
-    return String::from_str(agent, slice);
+    // Found: the existing string; absent: a copy of exactly the slice (made
+    // before the new record is added, so the source text is still in place).
+    if (end - start <= kSmallStringMax) return Value::small_string(text.data + start, end - start);
+    return alloc_string_from_buffer(agent, text.data + start, end - start);
 }
 
 Value substring_utf16(Agent& agent, Value s, uint32_t from, uint32_t to) {
@@ -156,15 +161,19 @@ Value substring_utf16(Agent& agent, Value s, uint32_t from, uint32_t to) {
     uint32_t bytes = r.end_byte > r.start_byte ? r.end_byte - r.start_byte : 0;
     if (!r.lone_before && !r.lone_after) {
         if (bytes < 8) {
-            std::string text = text_copy(agent, s);
-            return Value::small_string(std::string_view(text).substr(r.start_byte, bytes));
+            NoGc scope(agent);
+            StringText text(scope, s);
+            return Value::small_string(text.text().data + r.start_byte, bytes);
         }
         return substring_interned(agent, s, r.start_byte, r.end_byte);
     }
-    std::string text = text_copy(agent, s);
     wtf8::TextBuffer buffer = wtf8::TextBuffer::with_capacity(bytes + 6);
     if (r.lone_before) buffer.push_code_point(*r.lone_before);
-    buffer.push_text(std::string_view(text).substr(r.start_byte, bytes));
+    {
+        NoGc scope(agent);
+        StringText text(scope, s);
+        buffer.push_text(text.text().data + r.start_byte, bytes);
+    }
     if (r.lone_after) buffer.push_code_point(*r.lone_after);
     return String::from_buffer(agent, std::move(buffer));
 }
@@ -258,8 +267,12 @@ std::optional<uint32_t> index_of(Agent& agent, Value haystack, Value needle, uin
     uint32_t h16 = string_utf16_len(agent, haystack);
     if (n16 == 0) return from <= h16 ? std::optional<uint32_t>(from) : std::nullopt;
     if (from >= h16 || h16 - from < n16) return std::nullopt;
-    std::string nt = text_copy(agent, needle);
-    if (needs_utf16_search(nt)) {
+    bool utf16_search;
+    {
+        NoGc scope(agent);
+        utf16_search = needs_utf16_search(StringText(scope, needle).text());
+    }
+    if (utf16_search) {
         std::vector<uint16_t> hu = to_utf16_units(agent, haystack);
         std::vector<uint16_t> nu = to_utf16_units(agent, needle);
         TwoWaySearcher<uint16_t> searcher{std::span<const uint16_t>(nu)};
@@ -267,19 +280,16 @@ std::optional<uint32_t> index_of(Agent& agent, Value haystack, Value needle, uin
         if (!k) return std::nullopt;
         return from + uint32_t(*k);
     }
-    uint32_t s;
-    if (auto b = string_utf8_index(agent, haystack, from)) {
-        s = *b;
-    } else {
-        auto lead = string_utf8_index(agent, haystack, from - 1);
-        if (!lead) panic(kTrailFollowsLead);
-        s = *lead + 4;
+    // Both texts are searched where they are stored.
+    uint32_t s = search_start_byte(agent, haystack, from);
+    std::optional<size_t> k;
+    {
+        NoGc scope(agent);
+        StringText nt(scope, needle);
+        StringText ht(scope, haystack);
+        TwoWaySearcher<uint8_t> searcher{bytes_of(nt.text())};
+        k = searcher.next(bytes_of(ht.text()).subspan(s), 0);
     }
-    std::string ht = text_copy(agent, haystack);
-    auto nb = std::span(reinterpret_cast<const uint8_t*>(nt.data()), nt.size());
-    auto hb = std::span(reinterpret_cast<const uint8_t*>(ht.data()), ht.size());
-    TwoWaySearcher<uint8_t> searcher{nb};
-    auto k = searcher.next(hb.subspan(s), 0);
     if (!k) return std::nullopt;
     return string_utf16_index(agent, haystack, s + uint32_t(*k));
 }
@@ -289,19 +299,38 @@ bool matches_at(Agent& agent, Value haystack, Value needle, uint32_t position) {
     uint32_t h16 = string_utf16_len(agent, haystack);
     if (n16 == 0) return position <= h16;
     if (position >= h16 || h16 - position < n16) return false;
-    std::string nt = text_copy(agent, needle);
-    if (needs_utf16_search(nt)) {
-        std::vector<uint16_t> nu;
-        push_utf16_units(nu, nt);
-        for (uint32_t k = 0; k < n16; ++k) {
-            if (string_code_unit_at(agent, haystack, position + k) != nu[k]) return false;
+    bool utf16_compare;
+    {
+        NoGc scope(agent);
+        utf16_compare = needs_utf16_search(StringText(scope, needle).text());
+    }
+    if (utf16_compare) {
+        // The needle's units decoded one by one against the haystack's.
+        NoGc scope(agent);
+        StringText needle_text(scope, needle);
+        const Text nt = needle_text.text();
+        uint32_t k = 0;
+        for (uint32_t i = 0; k < n16 && i < nt.length;) {
+            uint32_t cp = std::min<uint32_t>(decode_wtf8(nt.data, nt.length, i), 0x10FFFF);
+            uint16_t units[2] = {uint16_t(cp), 0};
+            uint32_t count = 1;
+            if (cp >= 0x10000) {
+                units[0] = lead_surrogate_of(cp);
+                units[1] = trail_surrogate_of(cp);
+                count = 2;
+            }
+            for (uint32_t u = 0; u < count && k < n16; ++u, ++k)
+                if (string_code_unit_at(agent, haystack, position + k) != units[u]) return false;
         }
         return true;
     }
     auto b = string_utf8_index(agent, haystack, position);
     if (!b) return false;
-    std::string ht = text_copy(agent, haystack);
-    return ht.size() - *b >= nt.size() && std::memcmp(ht.data() + *b, nt.data(), nt.size()) == 0;
+    NoGc scope(agent);
+    StringText needle_text(scope, needle);
+    StringText haystack_text(scope, haystack);
+    const Text nt = needle_text.text(), ht = haystack_text.text();
+    return ht.length - *b >= nt.length && bytes_equal(ht.data + *b, nt.data, nt.length);
 }
 
 bool string_ends_with(Agent& agent, Value s, Value t, uint32_t end) {
@@ -323,32 +352,39 @@ JsResult<Value> string_pad(Agent& agent, Value s, uint64_t max_length, Value fil
     if (auto r = reserve_heap_bytes(agent, uint32_t(max_length)); !r) return fail(r.error());
     uint32_t units = uint32_t(max_length) - len;
     uint32_t q = units / f, r = units % f;
-    std::string fill_text = text_copy(agent, fill);
-    std::string text = text_copy(agent, s);
     uint64_t partial = 0;
     if (auto b = string_utf8_index(agent, fill, r)) partial = *b;
     else partial = 3 * uint64_t(r);
-    uint64_t bytes = uint64_t(q) * fill_text.size() + text.size() + partial;
+    uint64_t bytes = uint64_t(q) * String::len(agent, fill) + String::len(agent, s) + partial;
     uint32_t capacity = uint32_t(std::min<uint64_t>(bytes, UINT32_MAX));
     if (auto res = reserve_heap_bytes(agent, capacity); !res) return fail(res.error());
     wtf8::TextBuffer buffer = wtf8::TextBuffer::with_capacity(capacity);
-    if (placement == PadPlacement::End) buffer.push_text(text);
-    for (uint32_t k = 0; k < q; ++k) buffer.push_text(fill_text);
-    // The first r units of the fill; a character that would pass r gives its
-    // lead surrogate alone.
-    uint32_t u = 0;
-    for (uint32_t i = 0; u < r;) {
-        uint32_t start = i;
-        uint32_t cp = decode_wtf8(fill_text, i);
-        if (cp >= 0x10000 && u + 2 > r) {
-            buffer.push_code_point(lead_surrogate_of(cp));
-            u += 1;
-            break;
+    {
+        // Both texts are read where they are stored; nothing below adds a
+        // string record until the buffer is complete.
+        NoGc scope(agent);
+        StringText text(scope, s);
+        StringText fill_text(scope, fill);
+        const Text ft = fill_text.text();
+        if (placement == PadPlacement::End) buffer.push_text(text.text().data, text.text().length);
+        // push_text joins a lead surrogate that ends one copy with a trail
+        // surrogate that begins the next.
+        for (uint32_t k = 0; k < q; ++k) buffer.push_text(ft.data, ft.length);
+        // The first r units of the fill; a character that would pass r gives
+        // its lead surrogate alone.
+        uint32_t u = 0;
+        for (uint32_t i = 0; u < r;) {
+            uint32_t start = i;
+            uint32_t cp = decode_wtf8(ft.data, ft.length, i);
+            if (cp >= 0x10000 && u + 2 > r) {
+                buffer.push_code_point(lead_surrogate_of(cp));
+                break;
+            }
+            buffer.push_text(ft.data + start, i - start);
+            u += utf16_units_of(cp);
         }
-        buffer.push_text(std::string_view(fill_text).substr(start, i - start));
-        u += utf16_units_of(cp);
+        if (placement == PadPlacement::Start) buffer.push_text(text.text().data, text.text().length);
     }
-    if (placement == PadPlacement::Start) buffer.push_text(text);
     return String::from_buffer(agent, std::move(buffer));
 }
 
@@ -369,8 +405,8 @@ void push_utf16_units(std::vector<uint16_t>& out, std::string_view text) {
 
 std::vector<uint16_t> to_utf16_units(Agent& agent, Value s) {
     std::vector<uint16_t> out;
-    if (String::len(agent, s) == 0) return out;
-    push_utf16_units(out, text_copy(agent, s));
+    NoGc scope(agent);
+    push_utf16_units(out, StringText(scope, s).view());
     return out;
 }
 

@@ -221,6 +221,31 @@ TEST_F(StringQuery, Padding) {
     EXPECT_EQ(error_kind(agent, e.error().value), ExceptionType::RangeError);
 }
 
+// Text held in a shared store (repeated concatenation) is searched, cut and
+// copied where it lies; substrings of it are copies, never slices.
+TEST_F(StringQuery, QueriesOverStoreBackedText) {
+    Value s = String::concat(agent, str(std::string(128, 'a')), str(std::string(128, 'b')));
+    s = String::concat(agent, s, str(kGrin + "xyz"));
+    s = String::concat(agent, s, str("tail end"));
+    ASSERT_EQ(agent.heap.strings[StringIndex{s.heap_index()}].storage(), StringStorage::Shared);
+    const uint32_t grin = 256;  // UTF-16 index of U+1F600
+    EXPECT_EQ(index_of(agent, s, str("bbx"), 0), std::nullopt);
+    EXPECT_EQ(index_of(agent, s, str("b" + kGrin + "x"), 0), grin - 1);
+    EXPECT_EQ(index_of(agent, s, str(kTrail + "xyz"), 0), grin + 1);
+    EXPECT_EQ(index_of(agent, s, str("tail end"), grin + 1), grin + 5);
+    EXPECT_TRUE(matches_at(agent, s, str("xyztail"), grin + 2));
+    EXPECT_TRUE(matches_at(agent, s, str(kTrail + "x"), grin + 1));
+    EXPECT_FALSE(matches_at(agent, s, str("xyztail"), grin + 1));
+    Value cut = substring(agent, s, grin - 10, grin + 2);
+    EXPECT_EQ(text_of(cut), std::string(10, 'b') + kGrin);
+    EXPECT_EQ(agent.heap.strings[StringIndex{cut.heap_index()}].storage(), StringStorage::Owned);
+    EXPECT_EQ(text_of(substring(agent, s, grin + 1, grin + 4)), kTrail + "xy");
+    EXPECT_EQ(text_of(substring(agent, s, grin + 5, std::nullopt)), "tail end");
+    auto padded = string_pad(agent, str("!"), 2 * string_utf16_len(agent, s) + 1, s, PadPlacement::End);
+    ASSERT_TRUE(padded);
+    EXPECT_EQ(text_of(*padded), "!" + text_of(s) + text_of(s));
+}
+
 TEST_F(StringQuery, Utf16Units) {
     EXPECT_EQ(to_utf16_units(agent, str("a" + kGrin)), (std::vector<uint16_t>{0x61, 0xD83D, 0xDE00}));
     EXPECT_TRUE(to_utf16_units(agent, Value::empty_string()).empty());
