@@ -116,8 +116,8 @@ struct Heap {
     bool prototype_integer_key = false;
 
     // --- Map and Set data -------------------------------------------------
-    HeapVector<MapKind, MapHeapData> maps;
-    HeapVector<SetKind, SetHeapData> sets;
+    MapColumns maps;
+    SetColumns sets;
 };
 
 struct Agent {

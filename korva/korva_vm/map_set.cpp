@@ -1,5 +1,6 @@
 #include "korva/korva_vm/map_set.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -48,9 +49,10 @@ bool strings_equal(Agent& agent, Value a, Value b) {
 
 // Rebuilds `index` from `keys`: clears the table (keeping its group count)
 // and inserts every present key at its position.
+void empty_index(Table<PositionEntry>& table);
+
 void rebuild(Agent& agent, Table<PositionEntry>& table, const std::vector<Value>& keys) {
-    uint32_t full = table.group_count() * 7;
-    if (table.item_count() > 0 || table.growth_left() != full) table.with_capacity(table.group_count());
+    empty_index(table);
     auto hash_at = [&](const PositionEntry& e) { return sip_hash_value(agent, keys[e.position]); };
     for (uint32_t i = 0; i < keys.size(); ++i) {
         if (keys[i].is_empty()) continue;
@@ -69,8 +71,14 @@ PositionEntry* find(Agent& agent, Table<PositionEntry>& table, const std::vector
     });
 }
 
-MapHeapData& map_record(Agent& agent, MapIndex map) {
-    MapHeapData& m = agent.heap.maps[map];
+// Clears an index in place: every slot empty, the group count kept.
+void empty_index(Table<PositionEntry>& table) {
+    uint32_t full = table.group_count() * 7;
+    if (table.item_count() > 0 || table.growth_left() != full) table.with_capacity(table.group_count());
+}
+
+MapRecord map_record(Agent& agent, MapIndex map) {
+    MapRecord m = agent.heap.maps[map];
     if (m.needs_rehash) {
         ExclusiveBorrow guard(m.index);
         rebuild(agent, m.index.table, m.keys);
@@ -79,8 +87,8 @@ MapHeapData& map_record(Agent& agent, MapIndex map) {
     return m;
 }
 
-SetHeapData& set_record(Agent& agent, SetIndex set) {
-    SetHeapData& s = agent.heap.sets[set];
+SetRecord set_record(Agent& agent, SetIndex set) {
+    SetRecord s = agent.heap.sets[set];
     if (s.needs_rehash) {
         ExclusiveBorrow guard(s.index);
         rebuild(agent, s.index.table, s.values);
@@ -89,11 +97,37 @@ SetHeapData& set_record(Agent& agent, SetIndex set) {
     return s;
 }
 
+std::optional<uint32_t> next_present(const std::vector<Value>& vector, uint32_t position) {
+    for (uint32_t p = position; p < vector.size(); ++p)
+        if (!vector[p].is_empty()) return p;
+    return std::nullopt;
+}
+
+// Removes a present key: frees its index slot and makes its position a
+// hole in `keys`. Answers the position, or none when the key is absent.
+std::optional<uint32_t> remove_entry(Agent& agent, GuardedPositionTable& index, std::vector<Value>& keys,
+                                     Value key) {
+    key = normalize_map_key(agent, key);
+    ExclusiveBorrow guard(index);
+    PositionEntry* e = find(agent, index.table, keys, key, sip_hash_value(agent, key));
+    if (!e) return std::nullopt;
+    uint32_t position = e->position;
+    index.table.erase(e);
+    keys[position] = Value::empty();
+    return position;
+}
+
+uint32_t size_of(const GuardedPositionTable& index) {
+    if (index.borrow < 0) panic("already mutably borrowed");
+    return index.table.item_count();
+}
+
 }  // namespace
 
 Value normalize_map_key(const Agent& agent, Value key) {
     if (key.tag() == Tag::SmallF64) {
         if ((key.small_f64_bits() & ~(uint64_t(1) << 63)) == 0) return Value::integer(0);
+        if (std::isnan(key.small_f64())) return Value::small_f64_bits(kCanonicalNaNBits);
         return key;
     }
     // A heap number keeps a NaN's payload bits; as a key every NaN is one.
@@ -116,26 +150,26 @@ bool map_keys_equal(Agent& agent, Value a, Value b) {
 }
 
 MapIndex map_create(Agent& agent) {
-    MapIndex index = agent.heap.maps.push(MapHeapData{});
+    MapIndex index = agent.heap.maps.push_empty();
     agent.add_allocated(kMapSetRecordBytes);
     return index;
 }
 
 SetIndex set_create(Agent& agent) {
-    SetIndex index = agent.heap.sets.push(SetHeapData{});
+    SetIndex index = agent.heap.sets.push_empty();
     agent.add_allocated(kMapSetRecordBytes);
     return index;
 }
 
 bool map_has(Agent& agent, MapIndex map, Value key) {
-    MapHeapData& m = map_record(agent, map);
+    MapRecord m = map_record(agent, map);
     key = normalize_map_key(agent, key);
     SharedBorrow guard(m.index);
     return find(agent, m.index.table, m.keys, key, sip_hash_value(agent, key)) != nullptr;
 }
 
 Value map_get(Agent& agent, MapIndex map, Value key) {
-    MapHeapData& m = map_record(agent, map);
+    MapRecord m = map_record(agent, map);
     key = normalize_map_key(agent, key);
     SharedBorrow guard(m.index);
     PositionEntry* e = find(agent, m.index.table, m.keys, key, sip_hash_value(agent, key));
@@ -146,7 +180,7 @@ Value map_get(Agent& agent, MapIndex map, Value key) {
 }
 
 void map_set_entry(Agent& agent, MapIndex map, Value key, Value value) {
-    MapHeapData& m = map_record(agent, map);
+    MapRecord m = map_record(agent, map);
     key = normalize_map_key(agent, key);
     ExclusiveBorrow guard(m.index);
     uint64_t hash = sip_hash_value(agent, key);
@@ -164,14 +198,14 @@ void map_set_entry(Agent& agent, MapIndex map, Value key, Value value) {
 }
 
 bool set_has(Agent& agent, SetIndex set, Value value) {
-    SetHeapData& s = set_record(agent, set);
+    SetRecord s = set_record(agent, set);
     value = normalize_map_key(agent, value);
     SharedBorrow guard(s.index);
     return find(agent, s.index.table, s.values, value, sip_hash_value(agent, value)) != nullptr;
 }
 
 void set_add(Agent& agent, SetIndex set, Value value) {
-    SetHeapData& s = set_record(agent, set);
+    SetRecord s = set_record(agent, set);
     value = normalize_map_key(agent, value);
     ExclusiveBorrow guard(s.index);
     uint64_t hash = sip_hash_value(agent, value);
@@ -183,15 +217,54 @@ void set_add(Agent& agent, SetIndex set, Value value) {
     agent.add_payload(kSetValuePayloadBytes);
 }
 
+bool map_delete(Agent& agent, MapIndex map, Value key) {
+    MapRecord m = map_record(agent, map);
+    auto position = remove_entry(agent, m.index, m.keys, key);
+    if (position) m.values[*position] = Value::empty();
+    return position.has_value();
+}
+
+void map_clear(Agent& agent, MapIndex map) {
+    MapRecord m = agent.heap.maps[map];
+    ExclusiveBorrow guard(m.index);
+    empty_index(m.index.table);
+    std::fill(m.keys.begin(), m.keys.end(), Value::empty());
+    std::fill(m.values.begin(), m.values.end(), Value::empty());
+}
+
+uint32_t map_size(Agent& agent, MapIndex map) { return size_of(agent.heap.maps[map].index); }
+
+bool set_delete(Agent& agent, SetIndex set, Value value) {
+    SetRecord s = set_record(agent, set);
+    return remove_entry(agent, s.index, s.values, value).has_value();
+}
+
+void set_clear(Agent& agent, SetIndex set) {
+    SetRecord s = agent.heap.sets[set];
+    ExclusiveBorrow guard(s.index);
+    empty_index(s.index.table);
+    std::fill(s.values.begin(), s.values.end(), Value::empty());
+}
+
+uint32_t set_size(Agent& agent, SetIndex set) { return size_of(agent.heap.sets[set].index); }
+
+std::optional<uint32_t> map_next_position(Agent& agent, MapIndex map, uint32_t position) {
+    return next_present(agent.heap.maps[map].keys, position);
+}
+
+std::optional<uint32_t> set_next_position(Agent& agent, SetIndex set, uint32_t position) {
+    return next_present(agent.heap.sets[set].values, position);
+}
+
 void map_rebuild_index(Agent& agent, MapIndex map) {
-    MapHeapData& m = agent.heap.maps[map];
+    MapRecord m = agent.heap.maps[map];
     ExclusiveBorrow guard(m.index);
     rebuild(agent, m.index.table, m.keys);
     m.needs_rehash = 0;
 }
 
 void set_rebuild_index(Agent& agent, SetIndex set) {
-    SetHeapData& s = agent.heap.sets[set];
+    SetRecord s = agent.heap.sets[set];
     ExclusiveBorrow guard(s.index);
     rebuild(agent, s.index.table, s.values);
     s.needs_rehash = 0;

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "korva/korva_vm/agent.h"
 #include "korva/korva_vm/bigint.h"
@@ -28,7 +30,7 @@ protected:
         std::memcpy(&d, &bits, 8);
         return Number::from_f64(agent, d);
     }
-    MapHeapData& record() { return agent.heap.maps[map]; }
+    MapRecord record() { return agent.heap.maps[map]; }
 };
 
 TEST_F(MapSetData, NegativeZeroIsStoredAsIntegerZero) {
@@ -49,6 +51,8 @@ TEST_F(MapSetData, EveryNaNIsOneKey) {
     map_set_entry(agent, map, quiet, Value::integer(1));
     EXPECT_EQ(map_get(agent, map, quiet).signed_payload(), 1);
     EXPECT_EQ(map_get(agent, map, payload_a).signed_payload(), 1);
+    // An inline double NaN with other payload bits is the same key.
+    EXPECT_EQ(map_get(agent, map, Value::small_f64_bits(0xFFF4000000000000ull)).signed_payload(), 1);
     map_set_entry(agent, map, payload_b, Value::integer(2));
     EXPECT_EQ(record().keys.size(), 1u);
     EXPECT_EQ(map_get(agent, map, quiet).signed_payload(), 2);
@@ -139,6 +143,146 @@ TEST_F(MapSetData, RenumberedObjectKeyIsFoundAfterTheRebuild) {
     agent.heap.sets[set].needs_rehash = 1;
     EXPECT_TRUE(set_has(agent, set, Value::heap(Tag::Object, 7)));
     EXPECT_FALSE(set_has(agent, set, Value::heap(Tag::Object, 40)));
+}
+
+// The keys a walk from position 0 visits, in order.
+std::vector<int64_t> walk_keys(Agent& agent, MapIndex map) {
+    std::vector<int64_t> seen;
+    for (auto p = map_next_position(agent, map, 0); p; p = map_next_position(agent, map, *p + 1))
+        seen.push_back(agent.heap.maps[map].keys[*p].signed_payload());
+    return seen;
+}
+
+TEST_F(MapSetData, DeleteLeavesHolesAndKeepsPositions) {
+    for (int i = 0; i < 4; ++i) map_set_entry(agent, map, Value::integer(i), Value::integer(10 * i));
+    EXPECT_TRUE(map_delete(agent, map, num(1.0)));
+    EXPECT_FALSE(map_delete(agent, map, Value::integer(1)));
+    EXPECT_FALSE(map_delete(agent, map, Value::integer(9)));
+    EXPECT_EQ(map_size(agent, map), 3u);
+    ASSERT_EQ(record().keys.size(), 4u);
+    EXPECT_TRUE(record().keys[1].is_empty());
+    EXPECT_TRUE(record().values[1].is_empty());
+    EXPECT_FALSE(map_has(agent, map, Value::integer(1)));
+    EXPECT_EQ(map_get(agent, map, Value::integer(3)).signed_payload(), 30);
+    // Adding the key again appends it at a new position.
+    map_set_entry(agent, map, Value::integer(1), Value::integer(11));
+    EXPECT_EQ(walk_keys(agent, map), (std::vector<int64_t>{0, 2, 3, 1}));
+    EXPECT_EQ(record().keys.size(), 5u);
+}
+
+TEST_F(MapSetData, WalkSeesMutationsMadeDuringIt) {
+    for (int i = 0; i < 4; ++i) map_set_entry(agent, map, Value::integer(i), Value::integer(i));
+    std::vector<int64_t> seen;
+    for (auto p = map_next_position(agent, map, 0); p; p = map_next_position(agent, map, *p + 1)) {
+        int64_t key = record().keys[*p].signed_payload();
+        seen.push_back(key);
+        if (key == 0) {
+            map_delete(agent, map, Value::integer(2));           // not yet visited: skipped
+            map_delete(agent, map, Value::integer(3));           // deleted and added again:
+            map_set_entry(agent, map, Value::integer(3), Value::integer(33));  // visited at the end
+            map_set_entry(agent, map, Value::integer(1), Value::integer(-1));  // replaced in place
+        }
+        if (key == 1) {
+            EXPECT_EQ(record().values[*p].signed_payload(), -1);
+        }
+        if (key == 3) map_set_entry(agent, map, Value::integer(4), Value::integer(4));  // appended: visited
+    }
+    EXPECT_EQ(seen, (std::vector<int64_t>{0, 1, 3, 4}));
+}
+
+TEST_F(MapSetData, ClearEndsAWalkAndKeepsTheVectors) {
+    for (int i = 0; i < 20; ++i) map_set_entry(agent, map, Value::integer(i), Value::integer(i));
+    uint32_t groups = record().index.table.group_count();
+    std::vector<int64_t> seen;
+    for (auto p = map_next_position(agent, map, 0); p; p = map_next_position(agent, map, *p + 1)) {
+        seen.push_back(record().keys[*p].signed_payload());
+        if (seen.size() == 2) map_clear(agent, map);
+    }
+    EXPECT_EQ(seen, (std::vector<int64_t>{0, 1}));
+    EXPECT_EQ(map_size(agent, map), 0u);
+    EXPECT_EQ(record().keys.size(), 20u);
+    EXPECT_EQ(record().index.table.group_count(), groups);
+    EXPECT_EQ(record().index.table.growth_left(), groups * 7);
+    EXPECT_FALSE(map_has(agent, map, Value::integer(5)));
+    map_set_entry(agent, map, Value::integer(5), Value::integer(50));
+    EXPECT_EQ(walk_keys(agent, map), (std::vector<int64_t>{5}));
+    EXPECT_EQ(record().keys.size(), 21u);
+}
+
+TEST_F(MapSetData, AlternatingSetAndDeleteOnlyAddsHoles) {
+    for (int i = 0; i < 1000; ++i) {
+        map_set_entry(agent, map, str("one key, many times"), Value::integer(i));
+        ASSERT_TRUE(map_delete(agent, map, str("one key, many times")));
+    }
+    EXPECT_EQ(map_size(agent, map), 0u);
+    EXPECT_EQ(record().keys.size(), 1000u);
+    EXPECT_EQ(map_next_position(agent, map, 0), std::nullopt);
+    // Freed slots are reclaimed by rebuilding at the same size.
+    EXPECT_EQ(record().index.table.group_count(), 1u);
+}
+
+TEST_F(MapSetData, SetDeleteClearAndWalk) {
+    for (int i = 0; i < 5; ++i) set_add(agent, set, Value::integer(i));
+    EXPECT_TRUE(set_delete(agent, set, Value::integer(0)));
+    EXPECT_FALSE(set_delete(agent, set, num(-0.0)));  // -0 is the deleted 0
+    EXPECT_TRUE(set_delete(agent, set, Value::integer(3)));
+    EXPECT_EQ(set_size(agent, set), 3u);
+    std::vector<int64_t> seen;
+    for (auto p = set_next_position(agent, set, 0); p; p = set_next_position(agent, set, *p + 1))
+        seen.push_back(agent.heap.sets[set].values[*p].signed_payload());
+    EXPECT_EQ(seen, (std::vector<int64_t>{1, 2, 4}));
+    set_clear(agent, set);
+    EXPECT_EQ(set_size(agent, set), 0u);
+    EXPECT_EQ(set_next_position(agent, set, 0), std::nullopt);
+    EXPECT_EQ(agent.heap.sets[set].values.size(), 5u);
+    set_add(agent, set, num(-0.0));
+    EXPECT_TRUE(set_has(agent, set, Value::integer(0)));
+    EXPECT_EQ(agent.heap.sets[set].values[5].tag(), Tag::Integer);
+}
+
+TEST_F(MapSetData, RebuildAfterDeletesAndAFlaggedCollection) {
+    for (int i = 0; i < 30; ++i) set_add(agent, set, Value::heap(Tag::Object, uint32_t(100 + i)));
+    for (int i = 0; i < 30; i += 2) set_delete(agent, set, Value::heap(Tag::Object, uint32_t(100 + i)));
+    // A collection renumbers every object to (old - 90) and flags the Set.
+    for (Value& v : agent.heap.sets[set].values)
+        if (!v.is_empty()) v = Value::heap(Tag::Object, v.heap_index() - 90);
+    agent.heap.sets[set].needs_rehash = 1;
+    EXPECT_EQ(set_size(agent, set), 15u);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(set_has(agent, set, Value::heap(Tag::Object, uint32_t(10 + i))), i % 2 == 1) << i;
+    EXPECT_EQ(agent.heap.sets[set].needs_rehash, 0);
+    EXPECT_EQ(agent.heap.sets[set].index.table.item_count(), 15u);
+}
+
+// Compaction of the columns: the surviving records keep their order and
+// every field of a record moves with it.
+TEST(MapColumnStore, RetainMovesWholeRows) {
+    Agent agent;
+    MapIndex maps[4];
+    for (int i = 0; i < 4; ++i) {
+        maps[i] = map_create(agent);
+        map_set_entry(agent, maps[i], Value::integer(i), Value::integer(100 + i));
+        agent.heap.maps[maps[i]].backing_object = uint32_t(7 + i);
+    }
+    agent.heap.maps[maps[3]].needs_rehash = 1;
+    agent.heap.maps.retain([](uint32_t row) { return row == 1 || row == 3; });
+    ASSERT_EQ(agent.heap.maps.size(), 2u);
+    struct Want {
+        int64_t key;
+        uint32_t backing;
+        uint8_t rehash;
+    } want[] = {{1, 8, 0}, {3, 10, 1}};
+    for (uint32_t k = 0; k < 2; ++k) {
+        MapIndex m{k + 1};
+        EXPECT_EQ(agent.heap.maps[m].backing_object, want[k].backing);
+        EXPECT_EQ(agent.heap.maps[m].needs_rehash, want[k].rehash);
+        EXPECT_EQ(map_get(agent, m, Value::integer(want[k].key)).signed_payload(), 100 + want[k].key);
+        EXPECT_EQ(map_size(agent, m), 1u);
+    }
+    EXPECT_DEATH(agent.heap.maps[MapIndex{3}], "Map\\(3\\)");
+    // A column that lost a row is a broken invariant.
+    agent.heap.maps.column<MapColumns::kNeedsRehash>().pop_back();
+    EXPECT_DEATH(agent.heap.maps[MapIndex{1}], "SoAVec column too short");
 }
 
 TEST_F(MapSetData, IndexEntryAtADeletedKeyStops) {
