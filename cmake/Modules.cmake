@@ -3,7 +3,7 @@
 #   mw_library(NAME <target> SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
 #   mw_tests(NAME <target> SOURCES ... [DEPS ...] [LABELS ...])
 #   mw_benchmark(NAME <target> SOURCES ... [DEPS ...])
-#   mw_fuzz(NAME <target> SOURCES ... [DEPS ...])
+#   mw_fuzz(NAME <target> SOURCES ... [DEPS ...] [SEEDS <folder> ...])
 #   mw_program(NAME <target> SOURCES ... [DEPS ...])
 #
 # Include paths are rooted at the repository: #include "korva/js_parser/lexer.h".
@@ -89,8 +89,13 @@ function(mw_benchmark)
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
+# A fuzz target's seeds are the folder seeds/ beside the CMakeLists.txt that
+# declares it, when there is one, and the folders that SEEDS names (rooted at
+# the repository), so that test data can seed a target without a copy. The
+# folders are listed one a line in <build>/fuzz_seeds/<target>.txt for the
+# fuzz runs of .ci/run.
 function(mw_fuzz)
-  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS;SEEDS" ${ARGN})
   if(NOT MW_FUZZ)
     return()
   endif()
@@ -99,6 +104,18 @@ function(mw_fuzz)
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
   target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+  set(seed_dirs "")
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/seeds)
+    list(APPEND seed_dirs ${CMAKE_CURRENT_SOURCE_DIR}/seeds)
+  endif()
+  foreach(dir ${A_SEEDS})
+    if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${dir})
+      message(FATAL_ERROR "mw_fuzz(${A_NAME}): the seed folder ${dir} does not exist")
+    endif()
+    list(APPEND seed_dirs ${CMAKE_SOURCE_DIR}/${dir})
+  endforeach()
+  list(JOIN seed_dirs "\n" seed_lines)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz_seeds/${A_NAME}.txt "${seed_lines}\n")
 endfunction()
 
 function(mw_program)

@@ -12,6 +12,7 @@
 
 #include "korva/js_parser/lexer/lexer.h"
 #include "korva/js_parser/lexer/number_value.h"
+#include "platform/utf8/utf8.h"
 
 using namespace korva;
 using namespace korva::js_parser;
@@ -24,20 +25,16 @@ namespace {
 }
 
 std::string to_valid_utf8(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::string out;
   out.reserve(size);
-  size_t i = 0;
-  while (i < size) {
-    size_t len = 1;
-    while (len <= 4 && i + len <= size) {
-      if (is_valid_utf8(std::string_view(reinterpret_cast<const char*>(data + i), len))) break;
-      ++len;
-    }
-    if (len <= 4 && i + len <= size) {
-      out.append(reinterpret_cast<const char*>(data + i), len);
-      i += len;
+  for (size_t i = 0; i < size;) {
+    const platform::utf8::Decoded d = platform::utf8::decode(bytes, i);
+    if (d.status == platform::utf8::DecodeStatus::kOk) {
+      out.append(bytes.substr(i, d.length));
+      i += d.length;
     } else {
-      out.append("\xEF\xBF\xBD");
+      platform::utf8::append(out, platform::utf8::kReplacement);
       ++i;
     }
   }
