@@ -1,8 +1,11 @@
 // Parses mutated programs and runs the semantic pass over every one that
-// parses cleanly. The first byte picks script or module. Checks: the walk
-// adds exactly the nodes, scopes and references the counting pass counted
-// and no fewer symbols than it declares; every reference is resolved to one
-// symbol or listed once as a global; every diagnostic lies in the text.
+// parses cleanly. The first byte picks script or module (bit 0), a pass
+// without checks (bit 1) and a host that stops the pass at its first poll
+// (bit 2). Checks: the walk adds exactly the nodes, scopes and references the
+// counting pass counted and no fewer symbols than it declares; every
+// reference is resolved to one symbol or listed once as a global; every
+// diagnostic lies in the text, also after the eval filter; an interrupted
+// pass still gives a well-formed node table and resolves what it made.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -36,13 +39,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (parsed.aborted || !parsed.errors.empty()) return 0;
 
   Stats counted = count_program(parsed.program);
-  SemanticResult result = SemanticBuilder::build(SemanticBuilder{}, parsed.program);
-  if (result.interrupted) fail("interrupted without a callback");
+  SemanticBuilder builder;
+  builder.check_syntax_error = !(data[0] & 2);
+  bool stop = data[0] & 4;
+  InterruptOps ops{[](void*) { return true; }};
+  if (stop) builder.interrupt = InterruptHook{&stop, &ops};
+  SemanticResult result = SemanticBuilder::build(builder, parsed.program);
   const Scoping& s = result.scoping;
-  if (result.nodes.size() != counted.nodes) fail("node count differs from the counting pass");
-  if (s.scope_count() != counted.scopes) fail("scope count differs from the counting pass");
-  if (s.reference_count() != counted.references) fail("reference count differs from the counting pass");
-  if (s.symbol_count() > counted.symbols) fail("more symbols than counted");
+  if (result.interrupted && !stop) fail("interrupted without a callback");
+  if (!builder.check_syntax_error && !result.errors.empty()) fail("errors with the checks switched off");
+  if (result.interrupted) {
+    if (counted.nodes <= 4096) fail("interrupted before the first poll");
+  } else {
+    if (result.nodes.size() != counted.nodes) fail("node count differs from the counting pass");
+    if (s.scope_count() != counted.scopes) fail("scope count differs from the counting pass");
+    if (s.reference_count() != counted.references) fail("reference count differs from the counting pass");
+    if (s.symbol_count() > counted.symbols) fail("more symbols than counted");
+  }
   for (NodeId id = 1; id < result.nodes.size(); ++id)
     if (result.nodes.parents[id] >= id) fail("parent after child");
 
@@ -51,11 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& [name, refs] : s.root_unresolved_references()) listed += refs.size();
   if (listed != s.reference_count()) fail("a reference is neither resolved nor global");
 
-  for (const JsDiagnostic& d : result.errors) {
-    if (d.message().empty()) fail("diagnostic without a message");
-    if (const auto& labels = d.labels())
-      for (const LabeledSpan& l : *labels)
-        if (static_cast<uint64_t>(l.offset) + l.length > text.size()) fail("label outside the text");
+  size_t before = result.errors.size();
+  for (int round = 0; round < 2; ++round) {
+    for (const JsDiagnostic& d : result.errors) {
+      if (d.message().empty()) fail("diagnostic without a message");
+      if (const auto& labels = d.labels())
+        for (const LabeledSpan& l : *labels)
+          if (static_cast<uint64_t>(l.offset) + l.length > text.size()) fail("label outside the text");
+    }
+    filter_eval_errors(result);
   }
+  if (result.errors.size() > before) fail("the eval filter added errors");
   return 0;
 }

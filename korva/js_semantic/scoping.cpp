@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "korva/korva_vm/hashing.h"
+
 namespace korva::js_semantic {
 
 namespace {
@@ -12,6 +14,13 @@ namespace {
 }
 const std::vector<Redeclaration> kNoRedeclarations;
 }  // namespace
+
+size_t NameHash::operator()(std::string_view name) const {
+  SipHasher13 hasher = SipHasher13::with_process_keys();
+  hasher.write(name.data(), name.size());
+  hasher.write_u8(0xFF);
+  return static_cast<size_t>(hasher.finish());
+}
 
 uint32_t Scoping::check_scope(ScopeId id) const {
   if (id >= scope_parents_.size()) internal_error("index out of bounds");
@@ -72,12 +81,17 @@ void Scoping::record_redeclaration(SymbolId symbol, uint32_t flags, NodeId decla
 }
 
 void Scoping::bind_name(ScopeId scope, std::string_view name, SymbolId symbol) {
-  bindings_.at(check_scope(scope)).insert_or_assign(std::string(name), symbol);
+  auto& map = bindings_.at(check_scope(scope));
+  auto it = map.find(name);
+  if (it != map.end())
+    it->second = symbol;
+  else
+    map.emplace(std::string(name), symbol);
 }
 
 std::optional<SymbolId> Scoping::unbind_name(ScopeId scope, std::string_view name) {
   auto& map = bindings_.at(check_scope(scope));
-  auto it = map.find(std::string(name));
+  auto it = map.find(name);
   if (it == map.end()) return std::nullopt;
   SymbolId s = it->second;
   map.erase(it);
@@ -93,14 +107,17 @@ ReferenceId Scoping::push_reference(NodeId node, ScopeId scope, uint8_t flags) {
   return static_cast<ReferenceId>(references_.size() - 1);
 }
 
-void Scoping::bind_reference(ReferenceId reference, SymbolId symbol) {
+void Scoping::bind_reference(ReferenceId reference, SymbolId symbol, uint8_t flags) {
   if (reference >= references_.size()) internal_error("index out of bounds");
   references_[reference].symbol = symbol;
+  references_[reference].flags = flags;
   resolved_.at(check_symbol(symbol)).push_back(reference);
 }
 
 void Scoping::add_root_unresolved(std::string_view name, ReferenceId reference) {
-  root_unresolved_[std::string(name)].push_back(reference);
+  auto it = root_unresolved_.find(name);
+  if (it == root_unresolved_.end()) it = root_unresolved_.emplace(std::string(name), std::vector<ReferenceId>{}).first;
+  it->second.push_back(reference);
 }
 
 std::optional<ScopeId> Scoping::scope_parent(ScopeId scope) const {
@@ -112,7 +129,7 @@ std::optional<ScopeId> Scoping::scope_parent(ScopeId scope) const {
 std::optional<SymbolId> Scoping::lookup_in_scope(ScopeId scope, std::string_view name) const {
   const auto& map = bindings_.at(check_scope(scope));
   if (map.empty()) return std::nullopt;
-  auto it = map.find(std::string(name));
+  auto it = map.find(name);
   if (it == map.end()) return std::nullopt;
   return it->second;
 }

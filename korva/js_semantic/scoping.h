@@ -31,13 +31,37 @@ inline constexpr uint16_t VarScope = 0x0036;
 namespace symbol_flags {
 inline constexpr uint32_t FunctionScopedVariable = 0x1, BlockScopedVariable = 0x2, ConstVariable = 0x4,
                           Class = 0x8, CatchVariable = 0x10, Function = 0x20, Import = 0x40, TypeImport = 0x80,
-                          Ambient = 0x10000;
-inline constexpr uint32_t Value = 0x9C6B;
+                          TypeAlias = 0x100, Interface = 0x200, RegularEnum = 0x400, ConstEnum = 0x800,
+                          EnumMember = 0x1000, TypeParameter = 0x2000, NamespaceModule = 0x4000,
+                          ValueModule = 0x8000, Ambient = 0x10000;
+inline constexpr uint32_t Value = 0x9C6B, Type = 0xFFC8, NamespaceLike = 0xCCC0, ValueOrTypeImport = 0x9CEB;
 }  // namespace symbol_flags
 
 namespace reference_flags {
-inline constexpr uint8_t Read = 0x01, Write = 0x02;
+inline constexpr uint8_t Read = 0x01, Write = 0x02, Type = 0x04, ValueAsType = 0x08, Namespace = 0x10;
 }
+
+// Name-keyed maps hash the name's bytes and one 0xFF byte with SipHash-1-3
+// under the process keys, so crafted identifier names cannot collide at will.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const;
+};
+struct NameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+};
+// Id-keyed maps: the id word times 0x93D765DD, rotated left by 15 bits.
+struct IdHash {
+  size_t operator()(uint32_t id) const {
+    uint32_t x = id * 0x93D765DDu;
+    return (x << 15) | (x >> 17);
+  }
+};
+template <class V>
+using NameMap = std::unordered_map<std::string, V, NameHash, NameEqual>;
+template <class V>
+using IdMap = std::unordered_map<uint32_t, V, IdHash>;
 
 struct ReferenceRecord {
   NodeId node;
@@ -66,7 +90,7 @@ class Scoping {
   void add_symbol_flags(SymbolId symbol, uint32_t flags) { symbol_flags_.at(check_symbol(symbol)) |= flags; }
   void add_scope_flags(ScopeId scope, uint16_t flags) { scope_flags_.at(check_scope(scope)) |= flags; }
   ReferenceId push_reference(NodeId node, ScopeId scope, uint8_t flags);
-  void bind_reference(ReferenceId reference, SymbolId symbol);
+  void bind_reference(ReferenceId reference, SymbolId symbol, uint8_t flags);
   void add_root_unresolved(std::string_view name, ReferenceId reference);
 
   std::optional<ScopeId> scope_parent(ScopeId scope) const;
@@ -75,7 +99,7 @@ class Scoping {
   uint32_t scope_count() const { return static_cast<uint32_t>(scope_parents_.size()); }
   bool scope_binds(ScopeId scope, std::string_view name) const { return lookup_in_scope(scope, name).has_value(); }
   std::optional<SymbolId> lookup_in_scope(ScopeId scope, std::string_view name) const;
-  const std::unordered_map<std::string, SymbolId>& bindings(ScopeId scope) const { return bindings_.at(check_scope(scope)); }
+  const NameMap<SymbolId>& bindings(ScopeId scope) const { return bindings_.at(check_scope(scope)); }
 
   Span symbol_span(SymbolId s) const { return symbol_spans_.at(check_symbol(s)); }
   uint32_t symbol_flags(SymbolId s) const { return symbol_flags_.at(check_symbol(s)); }
@@ -88,7 +112,7 @@ class Scoping {
 
   const ReferenceRecord& reference(ReferenceId id) const;
   uint32_t reference_count() const { return static_cast<uint32_t>(references_.size()); }
-  const std::unordered_map<std::string, std::vector<ReferenceId>>& root_unresolved_references() const { return root_unresolved_; }
+  const NameMap<std::vector<ReferenceId>>& root_unresolved_references() const { return root_unresolved_; }
 
  private:
   uint32_t check_scope(ScopeId id) const;
@@ -104,9 +128,9 @@ class Scoping {
   std::vector<uint16_t> scope_flags_;
   std::vector<std::string> symbol_names_;
   std::vector<std::vector<ReferenceId>> resolved_;
-  std::vector<std::unordered_map<std::string, SymbolId>> bindings_;
-  std::unordered_map<SymbolId, std::vector<Redeclaration>> redeclarations_;
-  std::unordered_map<std::string, std::vector<ReferenceId>> root_unresolved_;
+  std::vector<NameMap<SymbolId>> bindings_;
+  IdMap<std::vector<Redeclaration>> redeclarations_;
+  NameMap<std::vector<ReferenceId>> root_unresolved_;
 };
 
 }  // namespace korva::js_semantic

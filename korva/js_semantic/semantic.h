@@ -3,27 +3,61 @@
 // symbols and references, and the early errors that need scopes to find.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "korva/js_ast/ast.h"
 #include "korva/js_diagnostics/diagnostic.h"
+#include "korva/js_semantic/diagnostics.h"
 #include "korva/js_semantic/scoping.h"
 
 namespace korva::js_semantic {
 
-enum class NodeKind : uint8_t {
-  Program, Hashbang, Directive, StringLiteral, Statement, VariableDeclaration, VariableDeclarator,
-  BindingIdentifier, IdentifierReference, IdentifierName, LabelIdentifier, PrivateIdentifier, BlockStatement,
-  BreakStatement, ContinueStatement, DoWhileStatement, WhileStatement, ForStatement, ForInStatement,
-  ForOfStatement, SwitchStatement, SwitchCase, LabeledStatement, TryStatement, CatchClause, CatchParameter,
-  WithStatement, Function, FormalParameters, FormalParameter, FunctionBody, ArrowFunctionExpression,
-  CallExpression, NewExpression, MetaProperty, Super, StaticMemberExpression, PrivateFieldExpression,
-  TemplateLiteral, TemplateElement, Expression, Pattern, AssignmentTarget, Property, Elision
+// One value per node kind that gets an entry in the node table.
+enum class AstKind : uint8_t {
+  Program, IdentifierName, IdentifierReference, BindingIdentifier, LabelIdentifier, ThisExpression,
+  ArrayExpression, Elision, ObjectExpression, ObjectProperty, TemplateLiteral, TaggedTemplateExpression,
+  TemplateElement, ComputedMemberExpression, StaticMemberExpression, PrivateFieldExpression, CallExpression,
+  NewExpression, MetaProperty, SpreadElement, UpdateExpression, UnaryExpression, BinaryExpression,
+  PrivateInExpression, LogicalExpression, ConditionalExpression, AssignmentExpression, ArrayAssignmentTarget,
+  ObjectAssignmentTarget, AssignmentTargetRest, AssignmentTargetWithDefault, AssignmentTargetPropertyIdentifier,
+  AssignmentTargetPropertyProperty, SequenceExpression, Super, AwaitExpression, ChainExpression,
+  ParenthesizedExpression, Directive, Hashbang, BlockStatement, VariableDeclaration, VariableDeclarator,
+  EmptyStatement, ExpressionStatement, IfStatement, DoWhileStatement, WhileStatement, ForStatement, ForInStatement,
+  ForOfStatement, ContinueStatement, BreakStatement, ReturnStatement, WithStatement, SwitchStatement, SwitchCase,
+  LabeledStatement, ThrowStatement, TryStatement, CatchClause, CatchParameter, DebuggerStatement,
+  AssignmentPattern, ObjectPattern, BindingProperty, ArrayPattern, BindingRestElement, Function, FormalParameters,
+  FormalParameter, FormalParameterRest, FunctionBody, ArrowFunctionExpression, YieldExpression, Class, ClassBody,
+  MethodDefinition, PropertyDefinition, PrivateIdentifier, StaticBlock, AccessorProperty, ImportExpression,
+  ImportDeclaration, ImportSpecifier, ImportDefaultSpecifier, ImportNamespaceSpecifier, WithClause,
+  ImportAttribute, ExportNamedDeclaration, ExportDefaultDeclaration, ExportAllDeclaration, ExportSpecifier,
+  V8IntrinsicExpression, BooleanLiteral, NullLiteral, NumericLiteral, StringLiteral, BigIntLiteral, RegExpLiteral,
+  JSXElement, JSXOpeningElement, JSXClosingElement, JSXFragment, JSXOpeningFragment, JSXClosingFragment,
+  JSXNamespacedName, JSXMemberExpression, JSXExpressionContainer, JSXEmptyExpression, JSXAttribute,
+  JSXSpreadAttribute, JSXIdentifier, JSXSpreadChild, JSXText, TSThisParameter, TSEnumDeclaration, TSEnumBody,
+  TSEnumMember, TSTypeAnnotation, TSLiteralType, TSConditionalType, TSUnionType, TSIntersectionType,
+  TSParenthesizedType, TSTypeOperator, TSArrayType, TSIndexedAccessType, TSTupleType, TSNamedTupleMember,
+  TSOptionalType, TSRestType, TSAnyKeyword, TSStringKeyword, TSBooleanKeyword, TSNumberKeyword, TSNeverKeyword,
+  TSIntrinsicKeyword, TSUnknownKeyword, TSNullKeyword, TSUndefinedKeyword, TSVoidKeyword, TSSymbolKeyword,
+  TSThisType, TSObjectKeyword, TSBigIntKeyword, TSTypeReference, TSQualifiedName, TSTypeParameterInstantiation,
+  TSTypeParameter, TSTypeParameterDeclaration, TSTypeAliasDeclaration, TSClassImplements, TSInterfaceDeclaration,
+  TSInterfaceBody, TSPropertySignature, TSIndexSignature, TSCallSignatureDeclaration, TSMethodSignature,
+  TSConstructSignatureDeclaration, TSIndexSignatureName, TSInterfaceHeritage, TSTypePredicate, TSModuleDeclaration,
+  TSGlobalDeclaration, TSModuleBlock, TSTypeLiteral, TSInferType, TSTypeQuery, TSImportType,
+  TSImportTypeQualifiedName, TSFunctionType, TSConstructorType, TSMappedType, TSTemplateLiteralType,
+  TSAsExpression, TSSatisfiesExpression, TSTypeAssertion, TSImportEqualsDeclaration, TSExternalModuleReference,
+  TSNonNullExpression, Decorator, TSExportAssignment, TSNamespaceExportDeclaration, TSInstantiationExpression,
+  JSDocNullableType, JSDocNonNullableType, JSDocUnknownType
+
 };
 
+namespace node_flags {
+inline constexpr uint8_t Class = 0x02, HasYield = 0x04, ExportSpecifier = 0x08;
+}
+
 struct NodeRecord {
-  NodeKind kind;
+  AstKind kind;
   const void* node;
   ScopeId scope;
 };
@@ -34,6 +68,46 @@ struct AstNodes {
   std::vector<NodeId> parents;
   std::vector<uint8_t> flags;
   uint32_t size() const { return static_cast<uint32_t>(records.size()); }
+  // Every syntax node starts with its span.
+  Span span(NodeId id) const { return *static_cast<const Span*>(records[id].node); }
+};
+
+using ClassId = uint32_t;
+
+namespace element_kind {
+inline constexpr uint8_t Property = 0x01, Method = 0x02, Accessor = 0x04, Setter = 0x08, Getter = 0x10;
+}
+
+struct ClassElement {
+  std::string name;  // private names without the `#`
+  Span span;         // of the key
+  bool is_private = false;
+  bool is_static = false;
+  uint8_t kind = 0;
+};
+
+struct PrivateReference {
+  std::vector<uint32_t> elements;  // what the name meant where it was used
+  NodeId node;
+  std::string name;
+  Span span;
+};
+
+// Per class: its Class node, its enclosing class, its named elements and
+// the private names used in its body.
+struct ClassTable {
+  std::optional<ClassId> current;
+  std::vector<NodeId> declarations;
+  IdMap<ClassId> parents;
+  std::vector<std::vector<ClassElement>> elements;
+  std::vector<NameMap<std::vector<uint32_t>>> private_names;
+  std::vector<std::vector<PrivateReference>> references;
+  uint32_t size() const { return static_cast<uint32_t>(declarations.size()); }
+  std::optional<ClassId> parent(ClassId id) const {
+    auto it = parents.find(id);
+    if (it == parents.end()) return std::nullopt;
+    return it->second;
+  }
 };
 
 struct Stats {
@@ -46,6 +120,7 @@ struct Stats {
 struct SemanticResult {
   AstNodes nodes;
   Scoping scoping;
+  ClassTable classes;
   std::vector<NodeId> unused_labels;
   js_ast::SourceType source_type;
   std::string_view source_text;
@@ -65,24 +140,29 @@ struct SemanticBuilder {
   static SemanticResult build(SemanticBuilder builder, js_ast::Program& program);
 };
 
-// Levenshtein distance over bytes.
+// Levenshtein distance over Unicode scalar values of two UTF-8 texts.
 uint32_t edit_distance(std::string_view a, std::string_view b);
 
-namespace diagnostics {
-JsDiagnostic redeclaration(std::string_view name, Span first, Span second);
-JsDiagnostic export_not_defined(std::string_view name, std::optional<std::string_view> suggestion, Span span);
-JsDiagnostic invalid_break(Span span);
-JsDiagnostic invalid_continue(Span span);
-JsDiagnostic jump_across_function_boundary(Span span);
-JsDiagnostic undefined_label(std::optional<std::string_view> suggestion, Span span);
-JsDiagnostic duplicate_label(std::string_view name, Span first, Span second);
-JsDiagnostic continue_non_iteration_label(Span statement, Span label);
-JsDiagnostic with_statement(Span span);
-JsDiagnostic duplicate_default_clause(Span first, Span second);
-JsDiagnostic delete_of_unqualified(Span span);
-JsDiagnostic unexpected_identifier_assign(std::string_view name, Span span);
-JsDiagnostic invalid_function_declaration(Span span);
-JsDiagnostic invalid_function_declaration_sloppy(Span span);
-}  // namespace diagnostics
+// The candidate to suggest for a misspelt `name`: within 2 bytes of its
+// length and an edit distance of at most 2, the closest and on ties the
+// first; none when a candidate equals the name.
+class SuggestionSearch {
+ public:
+  explicit SuggestionSearch(std::string_view name) : name_(name) {}
+  // False once the search is over (the name itself was offered).
+  bool offer(std::string_view candidate);
+  std::optional<std::string_view> result() const { return found_ ? best_ : std::nullopt; }
+
+ private:
+  std::string_view name_;
+  std::optional<std::string_view> best_;
+  uint32_t best_distance_ = 3;
+  bool found_ = true;
+};
+
+// Code that eval runs gets new.target and super from its caller: for eval
+// code, drops those errors of the pass that are not inside a function or a
+// static block of the eval text itself.
+void filter_eval_errors(SemanticResult& result);
 
 }  // namespace korva::js_semantic

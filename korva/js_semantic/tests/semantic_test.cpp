@@ -44,6 +44,23 @@ struct Analysed {
   std::optional<SymbolId> root_symbol(std::string_view name) const { return result.scoping.lookup_in_scope(0, name); }
 };
 
+// Runs parse plus semantic pass: a program with an empty `message` must pass
+// both, any other must parse and give that message first and alone.
+void expect_outcome(const char* source, bool module, const char* message) {
+  Analysed a(source, module ? module_type() : SourceType{});
+  if (!a.parsed.errors.empty()) {
+    ADD_FAILURE() << source << " does not parse: " << a.parsed.errors[0].message();
+    return;
+  }
+  if (*message == 0) {
+    EXPECT_TRUE(a.result.errors.empty()) << source << ": " << a.messages()[0];
+    return;
+  }
+  ASSERT_FALSE(a.result.errors.empty()) << source;
+  EXPECT_EQ(a.messages()[0], message) << source;
+  EXPECT_EQ(a.result.errors.size(), 1u) << source;
+}
+
 TEST(SemanticCounts, WorkedExamplesMatchTheWalk) {
   struct Case {
     const char* source;
@@ -247,16 +264,7 @@ TEST(SemanticJumps, BreakContinueAndLabels) {
       {"a: { a: ; }", "Label `a` has already been declared"},
       {"a: { function f() { a: ; } }", ""},
   };
-  for (const Case& c : cases) {
-    Analysed a(c.source);
-    ASSERT_TRUE(a.parsed.errors.empty()) << c.source << ": " << a.parsed.errors[0].message();
-    if (*c.message == 0) {
-      EXPECT_TRUE(a.result.errors.empty()) << c.source << ": " << a.messages()[0];
-    } else {
-      ASSERT_EQ(a.result.errors.size(), 1u) << c.source;
-      EXPECT_EQ(a.messages()[0], c.message) << c.source;
-    }
-  }
+  for (const Case& c : cases) expect_outcome(c.source, false, c.message);
 }
 
 TEST(SemanticEarlyErrors, AcceptExactlyTheValidPrograms) {
@@ -285,19 +293,7 @@ TEST(SemanticEarlyErrors, AcceptExactlyTheValidPrograms) {
       {"'use strict'; if (x) function f() {}", false, "Invalid function declaration"},
       {"let x = 1; { let x = 2; } function g() { var x; }", true, ""},
   };
-  for (const Case& c : cases) {
-    Analysed a(c.source, c.module ? module_type() : SourceType{});
-    if (!a.parsed.errors.empty()) {
-      ADD_FAILURE() << c.source << " does not parse: " << a.parsed.errors[0].message();
-      continue;
-    }
-    if (*c.message == 0) {
-      EXPECT_TRUE(a.result.errors.empty()) << c.source << ": " << a.messages()[0];
-    } else {
-      ASSERT_EQ(a.result.errors.size(), 1u) << c.source;
-      EXPECT_EQ(a.messages()[0], c.message) << c.source;
-    }
-  }
+  for (const Case& c : cases) expect_outcome(c.source, c.module, c.message);
 }
 
 TEST(SemanticEarlyErrors, DuplicateDefaultLabelsBothClauses) {
@@ -328,7 +324,7 @@ TEST(SemanticTree, NodeCellsAndParentsAgree) {
   Analysed a("function f(a) { return a; }");
   const AstNodes& n = a.result.nodes;
   EXPECT_EQ(a.parsed.program.node_id, 0u);
-  EXPECT_EQ(n.records[0].kind, NodeKind::Program);
+  EXPECT_EQ(n.records[0].kind, AstKind::Program);
   for (NodeId id = 1; id < n.size(); ++id) EXPECT_LT(n.parents[id], id);
   auto* f = a.parsed.program.body[0].as<js_ast::Function>();
   EXPECT_EQ(n.records[f->node_id].node, f);
@@ -370,8 +366,182 @@ TEST(SemanticInterrupt, LongProgramStopsWhenTheHostSaysSo) {
 TEST(SemanticBuilderOptions, NoChecksReportNothing) {
   SemanticBuilder b;
   b.check_syntax_error = false;
-  Analysed a("break; a: { a: ; }", {}, b);
+  Analysed a("break; a: { a: ; } let x; let x; 'use strict'; x = 08;", {}, b);
   EXPECT_TRUE(a.result.errors.empty());
+}
+
+// Parse plus semantic pass over valid programs and programs with one early
+// error: exactly the valid ones pass, the others give their own message.
+TEST(SemanticEarlyErrors, StrictModeLiteralsIdentifiersAndContexts) {
+  struct Case {
+    const char* source;
+    bool module;
+    const char* message;  // empty: the program is valid
+  } cases[] = {
+      // Legacy octal escapes and numbers.
+      {"'\\08';", false, ""},
+      {"'use strict'; '\\08';", false, "'0'-prefixed octal literals and octal escape sequences are deprecated"},
+      {"'use strict'; '\\0'; '\\\\8'; 'a\\n';", false, ""},
+      {"'use strict'; '\\8';", false, "Invalid escape sequence"},
+      {"function f() { 'use strict'; return '\\7'; }", false,
+       "'0'-prefixed octal literals and octal escape sequences are deprecated"},
+      {"'\\01'; 'use strict';", false, "'0'-prefixed octal literals and octal escape sequences are deprecated"},
+      {"x = 08 + 017 + 08.5;", false, ""},
+      {"'use strict'; x = 08;", false, "Decimals with leading zeros are not allowed in strict mode"},
+      {"'use strict'; x = 08.5;", false, "Decimals with leading zeros are not allowed in strict mode"},
+      {"'use strict'; x = 017;", false, "'0'-prefixed octal literals and octal escape sequences are deprecated"},
+      {"x = 0.5 + 0o17 + 0x1F + 0;", true, ""},
+      {"x = ({ '\\1': 1 });", true, "'0'-prefixed octal literals and octal escape sequences are deprecated"},
+      // 'use strict' in a function with non-simple parameters.
+      {"function f(a) { 'use strict'; }", false, ""},
+      {"function f(a = 1) { 'use strict'; }", false,
+       "Illegal 'use strict' directive in function with non-simple parameter list"},
+      {"function f({ a }) { 'use strict'; }", false,
+       "Illegal 'use strict' directive in function with non-simple parameter list"},
+      {"(...a) => { 'use strict'; };", false,
+       "Illegal 'use strict' directive in function with non-simple parameter list"},
+      // Reserved words.
+      {"var let, yield, static, implements; interface: ;", false, ""},
+      {"'use strict'; var let;", false, "The keyword 'let' is reserved"},
+      {"function f() { 'use strict'; var yield; }", false, "The keyword 'yield' is reserved"},
+      {"'use strict'; x = implements;", false, "The keyword 'implements' is reserved"},
+      {"'use strict'; package: ;", false, "The keyword 'package' is reserved"},
+      {"x = protected;", true, "The keyword 'protected' is reserved"},
+      {"var await;", false, ""},
+      {"function yield() { 'use strict'; }", false, "The keyword 'yield' is reserved"},
+      {"function eval() { 'use strict'; }", false, "Cannot assign to 'eval' in strict mode"},
+      {"function f(a, a) { 'use strict'; }", false, "Identifier `a` has already been declared"},
+      // `let` as a name inside lexical declarations.
+      {"var [let] = x;", false, ""},
+      {"for (var let in x) ;", false, ""},
+      // Loops.
+      {"for (var x = 1 in o) ;", false, ""},
+      {"for (var [x] = 1 in o) ;", false, "for-in loop variable declaration may not have an initializer"},
+      {"'use strict'; for (var x = 1 in o) ;", false, "for-in loop variable declaration may not have an initializer"},
+      {"for (var a, b of o) ;", false, "Only a single declaration is allowed in a `for...of` statement"},
+      {"for (let a, b in o) ;", false, "Only a single declaration is allowed in a `for...in` statement"},
+      // Labelled function declarations.
+      {"a: function f() {}", false, ""},
+      {"a: b: function f() {}", false, ""},
+      {"if (x) a: function f() {}", false, "Invalid function declaration"},
+      {"while (x) a: b: function f() {}", false, "Invalid function declaration"},
+      {"'use strict'; a: function f() {}", false, "Invalid function declaration"},
+      // Jumps across static blocks and arrows.
+      {"lbl: while (x) { () => { continue lbl; }; }", false, "Jump target cannot cross function boundary."},
+      {"lbl: while (x) { () => { a: { break lbl; } }; }", false, "Jump target cannot cross function boundary."},
+      // Compound assignment to a pattern.
+      {"a += 1; a.b **= 2;", false, ""},
+      // new.target and import.meta.
+      {"function f() { new.target; () => new.target; }", false, ""},
+      {"new.target;", false, "Unexpected new.target expression"},
+      {"() => new.target;", false, "Unexpected new.target expression"},
+      {"x = { m() { return new.target; } };", false, ""},
+      {"import.meta;", true, ""},
+      // super outside methods.
+      {"x = { m() { return super.x; }, get g() { return super.y; } };", false, ""},
+      {"x = { m() { return () => super.x; } };", false, ""},
+      {"function f() { return super.x; }", false,
+       "'super' can only be referenced in members of derived classes or object literal expressions."},
+      {"x = { f: function () { return super.x; } };", false,
+       "'super' can only be referenced in members of derived classes or object literal expressions."},
+      {"x = { m() { function g() { super.x; } } };", false,
+       "'super' can only be referenced in members of derived classes or object literal expressions."},
+      // __proto__ in object literals.
+      {"x = { __proto__: 1, ['__proto__']: 2, __proto__() {} };", false, ""},
+      {"x = { __proto__, __proto__: 1 };", false, ""},
+      {"x = { __proto__: 1, \"__proto__\": 2 };", false, "Identifier `__proto__` has already been declared"},
+      // Strict-mode targets: the name itself must be the target.
+      {"'use strict'; [x = eval] = y; ({ a: b = arguments } = c); f(eval);", false, ""},
+      {"'use strict'; [eval] = y;", false, "Cannot assign to 'eval' in strict mode"},
+      {"'use strict'; for (arguments of y) ;", false, "Cannot assign to 'arguments' in strict mode"},
+  };
+  for (const Case& c : cases) expect_outcome(c.source, c.module, c.message);
+}
+
+TEST(SemanticEarlyErrors, LabelsAndHelpTexts) {
+  {
+    Analysed a("'use strict'; '\\8';");
+    ASSERT_EQ(a.result.errors.size(), 1u);
+    EXPECT_EQ(a.result.errors[0].help().value_or(""), "\\8 and \\9 are not allowed in strict mode");
+    EXPECT_EQ(a.label_text(0, 0), "'\\8'|");
+  }
+  {
+    Analysed a("function f(a = 1) { 'use strict'; }");
+    ASSERT_EQ(a.result.errors.size(), 1u);
+    EXPECT_EQ(a.label_text(0, 0), "'use strict';|");
+  }
+  {
+    Analysed a("x = { a: 1, __proto__: 1, b: 2, '__proto__': 2 };");
+    ASSERT_EQ(a.result.errors.size(), 1u);
+    EXPECT_EQ(a.label_text(0, 0), "__proto__|`__proto__` has already been declared here");
+    EXPECT_EQ(a.label_text(0, 1), "'__proto__'|It can not be redeclared here");
+  }
+  {
+    // The undefined label's suggestion is the innermost of two equally close labels.
+    Analysed a("bar: baz: while (x) { break bax; }");
+    ASSERT_EQ(a.result.errors.size(), 1u);
+    EXPECT_EQ(a.result.errors[0].help().value_or(""), "Did you mean 'baz'?");
+  }
+}
+
+TEST(SemanticReferences, ParameterDefaultsResolveBeforeTheBody) {
+  {
+    // The default sees the outer `let`, not the body's `var` of the same name.
+    Analysed a("let b; function f(a = b) { var b; }");
+    SymbolId outer = *a.root_symbol("b");
+    EXPECT_EQ(a.result.scoping.symbol_resolved_references(outer).size(), 1u);
+  }
+  {
+    // With no outer binding the final resolution finds the body's `var`.
+    Analysed a("function f(a = b) { var b; }");
+    EXPECT_TRUE(a.result.scoping.root_unresolved_references().empty());
+  }
+  {
+    Analysed a("let e = 1; try {} catch ({ x = e }) { let e; }");
+    SymbolId outer = *a.root_symbol("e");
+    EXPECT_EQ(a.result.scoping.symbol_resolved_references(outer).size(), 1u);
+  }
+}
+
+TEST(SemanticTree, YieldMarksTheEnclosingFunctionOnly) {
+  Analysed a("function* g() { () => {}; yield 1; } function h() {}");
+  const AstNodes& n = a.result.nodes;
+  auto* g = a.parsed.program.body[0].as<js_ast::Function>();
+  auto* h = a.parsed.program.body[1].as<js_ast::Function>();
+  EXPECT_TRUE(n.flags[g->node_id] & node_flags::HasYield);
+  EXPECT_FALSE(n.flags[h->node_id] & node_flags::HasYield);
+}
+
+TEST(SemanticTree, NodeKindsFollowTheTree) {
+  Analysed a("x = [, ...y];");
+  std::vector<AstKind> kinds;
+  for (const NodeRecord& r : a.result.nodes.records) kinds.push_back(r.kind);
+  EXPECT_EQ(kinds, (std::vector<AstKind>{AstKind::Program, AstKind::ExpressionStatement, AstKind::AssignmentExpression,
+                                         AstKind::IdentifierReference, AstKind::ArrayExpression, AstKind::Elision,
+                                         AstKind::SpreadElement, AstKind::IdentifierReference}));
+}
+
+TEST(SemanticEval, ErrorsThatTheCallerOfEvalAnswersAreDropped) {
+  struct Case {
+    const char* source;
+    bool kept;
+  } cases[] = {
+      {"new.target;", false},
+      {"() => new.target;", false},
+      {"() => super.x;", false},
+      {"super.x;", false},
+      {"function f() { super.x; }", true},
+      {"function f() { () => super.x; }", true},
+  };
+  for (const Case& c : cases) {
+    Analysed a(c.source);
+    ASSERT_EQ(a.result.errors.size(), 1u) << c.source;
+    filter_eval_errors(a.result);
+    EXPECT_EQ(a.result.errors.size(), c.kept ? 1u : 0u) << c.source;
+  }
+  Analysed other("break;");
+  filter_eval_errors(other.result);
+  EXPECT_EQ(other.result.errors.size(), 1u);
 }
 
 TEST(SemanticEditDistance, Table) {
@@ -379,8 +549,25 @@ TEST(SemanticEditDistance, Table) {
     const char* a;
     const char* b;
     uint32_t d;
-  } cases[] = {{"", "", 0}, {"y", "y1", 1}, {"kitten", "sitting", 3}, {"abc", "", 3}, {"ab", "ba", 2}};
-  for (const Case& c : cases) EXPECT_EQ(edit_distance(c.a, c.b), c.d) << c.a << "/" << c.b;
+  } cases[] = {{"", "", 0},   {"y", "y1", 1},   {"kitten", "sitting", 3}, {"abc", "", 3},
+                   {"ab", "ba", 2}, {"abc", "abd", 1}, {"\xC3\xA9", "e", 1},     {"\xE2\x82\xAC", "", 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(edit_distance(c.a, c.b), c.d) << c.a << "/" << c.b;
+    EXPECT_EQ(edit_distance(c.b, c.a), c.d) << c.b << "/" << c.a;
+  }
+}
+
+TEST(SemanticEditDistance, SuggestionPicksTheClosestFirstCandidate) {
+  auto pick = [](std::string_view name, std::vector<std::string_view> candidates) {
+    SuggestionSearch s(name);
+    for (std::string_view c : candidates)
+      if (!s.offer(c)) break;
+    return std::string(s.result().value_or("<none>"));
+  };
+  EXPECT_EQ(pick("y", {"y1", "y2"}), "y1");
+  EXPECT_EQ(pick("abcd", {"abxy", "abcx"}), "abcx");
+  EXPECT_EQ(pick("ab", {"ac", "ab"}), "<none>");
+  EXPECT_EQ(pick("a", {"abcd", "zzz"}), "<none>");
 }
 
 }  // namespace

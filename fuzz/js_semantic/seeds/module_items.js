@@ -1,0 +1,1 @@
+let a = 1; const b = () => new.target === undefined ? import.meta : a; function* g() { yield a; } export { a, g };
