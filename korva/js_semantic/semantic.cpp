@@ -6,6 +6,7 @@
 #include <string>
 
 #include "korva/js_semantic/walker.h"
+#include "platform/utf8/utf8.h"
 
 namespace korva::js_semantic {
 
@@ -13,20 +14,14 @@ using namespace js_ast;
 
 namespace {
 
-// Decodes one scalar value of well-formed UTF-8 at `i` and moves past it.
-char32_t next_scalar(std::string_view s, size_t& i) {
-  auto b = static_cast<unsigned char>(s[i++]);
-  if (b < 0x80) return b;
-  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-  char32_t c = b & (0x3F >> extra);
-  for (int k = 0; k < extra && i < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-  return c;
-}
-
 std::vector<char32_t> scalars(std::string_view s) {
   std::vector<char32_t> out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) out.push_back(next_scalar(s, i));
+  for (size_t i = 0; i < s.size();) {
+    platform::utf8::Decoded d = platform::utf8::decode(s, i);
+    out.push_back(d.code_point);
+    i += d.length;
+  }
   return out;
 }
 
@@ -51,7 +46,9 @@ uint32_t edit_distance(std::string_view a, std::string_view b) {
   for (uint32_t j = 0; j < row.size(); ++j) row[j] = j;
   uint32_t i = 0;
   for (size_t pos = 0; pos < a.size();) {
-    char32_t c = next_scalar(a, pos);
+    platform::utf8::Decoded d = platform::utf8::decode(a, pos);
+    pos += d.length;
+    char32_t c = d.code_point;
     uint32_t diag = row[0];
     row[0] = ++i;
     for (size_t j = 1; j < row.size(); ++j) {
