@@ -4,14 +4,185 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "korva/korva_meter/meter.h"
 #include "platform/system/fatal.h"
 
 namespace big_integer {
 
+// --- digit storage -----------------------------------------------------
+
+namespace {
+
+// The largest block whose byte size, with the allocator's header, fits the
+// allocator's 32-bit sizes.
+constexpr size_t kMaxBlockDigits = (UINT32_MAX - 64) / sizeof(Digit);
+
+uint32_t block_bytes(size_t digits) {
+    if (digits > kMaxBlockDigits) korva_meter::allocation_failed(digits * sizeof(Digit));
+    return uint32_t(digits * sizeof(Digit));
+}
+
+Digit* allocate_digits(size_t digits) {
+    uint32_t bytes = block_bytes(digits);
+    void* p = korva_meter::MeteredAllocator::alloc(bytes, alignof(Digit));
+    if (p == nullptr) korva_meter::allocation_failed(bytes);
+    return static_cast<Digit*>(p);
+}
+
+}  // namespace
+
+DigitVector::DigitVector(const DigitVector& other) : DigitVector() { append(other.span()); }
+
+DigitVector::DigitVector(DigitVector&& other) noexcept : cap_(other.cap_) {
+    if (other.is_inline()) inl_ = other.inl_;
+    else heap_ = other.heap_;
+    other.inline_reset();
+}
+
+DigitVector& DigitVector::operator=(const DigitVector& other) {
+    if (this != &other) {
+        DigitVector copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+DigitVector& DigitVector::operator=(DigitVector&& other) noexcept {
+    if (this != &other) {
+        release_block();
+        cap_ = other.cap_;
+        if (other.is_inline()) inl_ = other.inl_;
+        else heap_ = other.heap_;
+        other.inline_reset();
+    }
+    return *this;
+}
+
+void DigitVector::release_block() {
+    if (!is_inline()) korva_meter::MeteredAllocator::dealloc(heap_.ptr, uint32_t(cap_ * sizeof(Digit)), alignof(Digit));
+}
+
+void DigitVector::release() {
+    release_block();
+    inline_reset();
+}
+
+void DigitVector::set_len(size_t n) {
+    if (is_inline()) inl_.len = uint32_t(n);
+    else heap_.len = uint32_t(n);
+}
+
+void DigitVector::set_capacity(size_t capacity) {
+    size_t len = size();
+    if (capacity < len) platform::fatal_stop("DigitVector: capacity below the length");
+    if (is_inline()) {
+        Digit* block = allocate_digits(capacity);
+        if (len == 1) block[0] = inl_.digit;
+        heap_ = {block, uint32_t(len)};
+        cap_ = uint32_t(capacity);
+        return;
+    }
+    uint32_t bytes = block_bytes(capacity);
+    void* p = korva_meter::MeteredAllocator::realloc(heap_.ptr, uint32_t(cap_ * sizeof(Digit)), bytes);
+    if (p == nullptr) korva_meter::allocation_failed(bytes);
+    heap_.ptr = static_cast<Digit*>(p);
+    cap_ = uint32_t(capacity);
+}
+
+void DigitVector::push_back(Digit d) {
+    if (is_inline()) {
+        if (inl_.len == 0) {
+            inl_ = {1, d};
+            return;
+        }
+        set_capacity(2);
+    } else if (heap_.len == cap_) {
+        set_capacity(std::max<size_t>(2 * size_t(cap_), 4));
+    }
+    heap_.ptr[heap_.len++] = d;
+}
+
+void DigitVector::reserve_more(size_t n) {
+    size_t len = size();
+    if (n > kMaxBlockDigits - len) korva_meter::allocation_failed((len + n) * sizeof(Digit));
+    if (len + n <= capacity()) return;
+    set_capacity(std::max({2 * capacity(), len + n, size_t(4)}));
+}
+
+void DigitVector::append(std::span<const Digit> s) {
+    size_t n = s.size();
+    if (n == 0) return;
+    size_t len = size();
+    if (is_inline()) {
+        if (len == 0 && n == 1) {
+            inl_ = {1, s[0]};
+            return;
+        }
+        set_capacity(len + n);
+    } else if (len + n > cap_) {
+        reserve_more(n);
+    }
+    std::memcpy(heap_.ptr + len, s.data(), n * sizeof(Digit));
+    heap_.len = uint32_t(len + n);
+}
+
+void DigitVector::resize(size_t n) {
+    size_t len = size();
+    if (n <= len) {
+        set_len(n);
+        return;
+    }
+    if (is_inline()) {
+        if (n == 1) {
+            inl_ = {1, 0};
+            return;
+        }
+        set_capacity(n);
+    } else if (n > cap_) {
+        reserve_more(n - len);
+    }
+    std::memset(heap_.ptr + len, 0, (n - len) * sizeof(Digit));
+    heap_.len = uint32_t(n);
+}
+
+void DigitVector::assign(size_t n, Digit v) {
+    clear();
+    resize(n);
+    std::fill(begin(), end(), v);
+}
+
+void DigitVector::erase_front(size_t n) {
+    size_t len = size();
+    if (n > len) platform::fatal_stop("DigitVector: erasing past the end");
+    if (n == 0) return;
+    std::memmove(data(), data() + n, (len - n) * sizeof(Digit));
+    set_len(len - n);
+}
+
+void DigitVector::shrink() {
+    if (is_inline()) return;
+    size_t len = heap_.len;
+    if (len >= cap_ / 2) return;
+    if (len <= 1) {
+        Digit d = len == 1 ? heap_.ptr[0] : 0;
+        release_block();
+        inl_ = {uint32_t(len), d};
+        cap_ = kInlineMark;
+        return;
+    }
+    set_capacity(len + 1);
+}
+
+bool operator==(const DigitVector& a, const DigitVector& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
 namespace {
 
 constexpr const char* kSubtractTooLarge = "Cannot subtract b from a because b is larger than a.";
+constexpr const char* kCarryOverflow = "carry overflow during multiplication!";
 
 size_t trimmed_len(std::span<const Digit> d) {
     size_t n = d.size();
@@ -26,7 +197,7 @@ void add_into(std::span<Digit> acc, std::span<const Digit> b) {
     size_t i = 0;
     for (; i < b.size(); ++i) {
         if (i >= acc.size()) {
-            if (b[i] != 0 || carry != 0) platform::fatal_stop("carry overflow during multiplication!");
+            if (b[i] != 0 || carry != 0) platform::fatal_stop(kCarryOverflow);
             continue;
         }
         DoubleDigit s = DoubleDigit(acc[i]) + b[i] + carry;
@@ -34,14 +205,15 @@ void add_into(std::span<Digit> acc, std::span<const Digit> b) {
         carry = s >> 32;
     }
     for (; carry != 0; ++i) {
-        if (i >= acc.size()) platform::fatal_stop("carry overflow during multiplication!");
+        if (i >= acc.size()) platform::fatal_stop(kCarryOverflow);
         DoubleDigit s = DoubleDigit(acc[i]) + carry;
         acc[i] = Digit(s);
         carry = s >> 32;
     }
 }
 
-// acc[0..] -= b; a borrow off the end is a broken invariant.
+// acc[0..] -= b; a borrow off the end, or a non-zero digit of b beyond acc,
+// is a broken invariant.
 void sub_from(std::span<Digit> acc, std::span<const Digit> b) {
     uint64_t borrow = 0;
     size_t i = 0;
@@ -86,7 +258,7 @@ void schoolbook(std::span<Digit> acc, std::span<const Digit> x, std::span<const 
         DoubleDigit carry = 0;
         for (size_t j = 0; j < y.size(); ++j) {
             if (i + j >= acc.size()) {
-                if (y[j] != 0 || carry != 0) platform::fatal_stop("carry overflow during multiplication!");
+                if (y[j] != 0 || carry != 0) platform::fatal_stop(kCarryOverflow);
                 continue;
             }
             DoubleDigit t = DoubleDigit(acc[i + j]) + DoubleDigit(y[j]) * xi + carry;
@@ -94,7 +266,7 @@ void schoolbook(std::span<Digit> acc, std::span<const Digit> x, std::span<const 
             carry = t >> 32;
         }
         if (carry != 0) {
-            if (i + y.size() >= acc.size()) platform::fatal_stop("carry overflow during multiplication!");
+            if (i + y.size() >= acc.size()) platform::fatal_stop(kCarryOverflow);
             Digit c1 = Digit(carry);
             add_into(acc.subspan(i + y.size()), std::span<const Digit>(&c1, 1));
         }
@@ -131,65 +303,70 @@ void mul_accumulate(std::span<Digit> acc, std::span<const Digit> b, std::span<co
         toom3(acc, x, y);
         return;
     }
-    // Karatsuba.
+    // Karatsuba, with one scratch magnitude for the three partial products.
     size_t h = x.size() / 2;
     auto x0 = x.first(h), x1 = x.subspan(h);
     auto y0 = y.first(h), y1 = y.subspan(h);
-    std::vector<Digit> p(x1.size() + y1.size() + 1, 0);
-    mul_accumulate(p, x1, y1);
-    size_t pl = trimmed_len(p);
-    add_into(acc.subspan(h), std::span<const Digit>(p.data(), pl));
-    add_into(acc.subspan(2 * h), std::span<const Digit>(p.data(), pl));
-    std::fill(p.begin(), p.end(), 0);
-    mul_accumulate(p, x0, y0);
-    pl = trimmed_len(p);
-    add_into(acc, std::span<const Digit>(p.data(), pl));
-    add_into(acc.subspan(h), std::span<const Digit>(p.data(), pl));
+    size_t plen = x1.size() + y1.size() + 1;
+    BigUint p;
+    p.digits.resize(plen);
+    mul_accumulate(p.digits.span(), x1, y1);
+    p.normalize();
+    add_into(acc.subspan(h), p.digits);
+    add_into(acc.subspan(2 * h), p.digits);
+    p.digits.clear();
+    p.digits.resize(plen);
+    mul_accumulate(p.digits.span(), x0, y0);
+    p.normalize();
+    add_into(acc, p.digits);
+    add_into(acc.subspan(h), p.digits);
     SignedDiff d0 = signed_difference(x1, x0);
     SignedDiff d1 = signed_difference(y1, y0);
     if (d0.sign == Sign::Zero || d1.sign == Sign::Zero) return;
     if (d0.sign == d1.sign) {
-        std::fill(p.begin(), p.end(), 0);
-        p.resize(std::max(p.size(), d0.value.len() + d1.value.len() + 1), 0);
-        mul_accumulate(p, d0.value.digits, d1.value.digits);
-        pl = trimmed_len(p);
-        sub_from(acc.subspan(h), std::span<const Digit>(p.data(), pl));
+        p.digits.clear();
+        p.digits.resize(plen);
+        mul_accumulate(p.digits.span(), d0.value.digits, d1.value.digits);
+        p.normalize();
+        sub_from(acc.subspan(h), p.digits);
     } else {
         mul_accumulate(acc.subspan(h), d0.value.digits, d1.value.digits);
     }
+}
+
+BigInteger piece_of(std::span<const Digit> s, size_t offset, size_t count) {
+    if (offset >= s.size()) return BigInteger{};
+    count = std::min(count, s.size() - offset);
+    return BigInteger(Sign::Positive, BigUint::from_slice(s.subspan(offset, count)));
+}
+
+BigInteger twice(BigInteger v) {
+    mul_by_digit(v.magnitude, 2);
+    return v;
 }
 
 // Toom-3 over the evaluation points 0, 1, -1, -2 and infinity; x is the
 // shorter operand (more than 256 digits), y the longer.
 void toom3(std::span<Digit> acc, std::span<const Digit> x, std::span<const Digit> y) {
     size_t i = y.size() / 3 + 1;
-    auto piece = [](std::span<const Digit> s, size_t offset, size_t count) {
-        if (offset >= s.size()) return BigInteger{};
-        count = std::min(count, s.size() - offset);
-        return BigInteger(Sign::Positive, BigUint::from_slice(s.subspan(offset, count)));
-    };
     size_t lx0 = std::min(x.size(), i);
     size_t lx1 = std::min(x.size() - lx0, i);
-    BigInteger x0 = piece(x, 0, lx0), x1 = piece(x, lx0, lx1), x2 = piece(x, lx0 + lx1, x.size());
+    BigInteger x0 = piece_of(x, 0, lx0), x1 = piece_of(x, lx0, lx1), x2 = piece_of(x, lx0 + lx1, x.size());
     size_t ly1 = std::min(y.size() - i, i);
-    BigInteger y0 = piece(y, 0, i), y1 = piece(y, i, ly1), y2 = piece(y, i + ly1, y.size());
-    auto twice = [](BigInteger v) {
-        mul_by_digit(v.magnitude, 2);
-        return v;
-    };
+    BigInteger y0 = piece_of(y, 0, i), y1 = piece_of(y, i, ly1), y2 = piece_of(y, i + ly1, y.size());
     BigInteger p = add(x0, x2), q = add(y0, y2);
     BigInteger p2 = sub(p, x1), q2 = sub(q, y1);
     BigInteger r0 = mul(x0, y0);
     BigInteger r4 = mul(x2, y2);
-    BigInteger r1 = mul(add(p, x1), add(q, y1));
+    BigInteger r1 = mul(add(std::move(p), x1), add(std::move(q), y1));
     BigInteger r2 = mul(p2, q2);
-    BigInteger r3 = mul(sub(twice(add(p2, x2)), x0), sub(twice(add(q2, y2)), y0));
-    BigInteger comp3 = div(sub(r3, r1), BigInteger::from_u64(3));
-    BigInteger comp1 = shr(sub(r1, r2), 1);
-    BigInteger comp2 = sub(r2, r0);
-    comp3 = add(shr(sub(comp2, comp3), 1), shl(r4, 1));
-    comp2 = add(comp2, sub(comp1, r4));
-    comp1 = sub(comp1, comp3);
+    BigInteger r3 = mul(sub(twice(add(std::move(p2), x2)), x0), sub(twice(add(std::move(q2), y2)), y0));
+    BigInteger comp3 = div_by_digit(sub(std::move(r3), r1), 3);
+    BigInteger comp1 = shr1(sub(std::move(r1), r2));
+    BigInteger comp2 = sub(std::move(r2), r0);
+    comp3 = add(shr1(sub(comp2, std::move(comp3))), shl(r4, 1));
+    comp2 = add(std::move(comp2), sub(comp1, r4));
+    comp1 = sub(std::move(comp1), comp3);
     const BigInteger* parts[5] = {&r0, &comp1, &comp2, &comp3, &r4};
     for (size_t j = 5; j-- > 0;) {
         const BigInteger& v = *parts[j];
@@ -206,19 +383,23 @@ void toom3(std::span<Digit> acc, std::span<const Digit> x, std::span<const Digit
 // --- BigUint basics ----------------------------------------------------
 
 BigUint::BigUint(uint64_t v) {
-    if (v != 0) digits.push_back(Digit(v));
-    if (v >> 32) digits.push_back(Digit(v >> 32));
+    if (v >> 32) {
+        Digit two[2] = {Digit(v), Digit(v >> 32)};
+        digits.append(two);
+    } else if (v != 0) {
+        digits.push_back(Digit(v));
+    }
 }
 
 BigUint BigUint::from_slice(std::span<const Digit> d) {
     BigUint r;
-    r.digits.assign(d.begin(), d.begin() + trimmed_len(d));
+    r.digits.append(d.first(trimmed_len(d)));
     return r;
 }
 
 void BigUint::normalize() {
     while (!digits.empty() && digits.back() == 0) digits.pop_back();
-    if (digits.size() < digits.capacity() / 2) digits.shrink_to_fit();
+    digits.shrink();
 }
 
 uint64_t BigUint::bit_length() const {
@@ -243,25 +424,54 @@ std::strong_ordering cmp(std::span<const Digit> a, std::span<const Digit> b) {
     return std::strong_ordering::equal;
 }
 
-std::strong_ordering cmp(const BigUint& a, const BigUint& b) { return cmp(std::span(a.digits), std::span(b.digits)); }
+std::strong_ordering cmp(const BigUint& a, const BigUint& b) { return cmp(a.digits.span(), b.digits.span()); }
 
 void add_in_place(BigUint& a, const BigUint& b) {
-    if (b.len() > a.len()) a.digits.resize(b.len(), 0);
-    a.digits.push_back(0);
-    add_into(a.digits, b.digits);
-    a.normalize();
+    size_t la = a.len();
+    if (b.len() > la) a.digits.append(b.digits.span().subspan(la));
+    DoubleDigit carry = 0;
+    size_t n = std::min(la, b.len());
+    Digit* d = a.digits.data();
+    for (size_t i = 0; i < n; ++i) {
+        DoubleDigit s = DoubleDigit(d[i]) + b.digits[i] + carry;
+        d[i] = Digit(s);
+        carry = s >> 32;
+    }
+    for (size_t i = n; carry != 0 && i < a.len(); ++i) {
+        DoubleDigit s = DoubleDigit(d[i]) + carry;
+        d[i] = Digit(s);
+        carry = s >> 32;
+    }
+    if (carry != 0) a.digits.push_back(1);
 }
 
 BigUint add(const BigUint& a, const BigUint& b) {
-    BigUint r = a.len() >= b.len() ? a : b;
-    add_in_place(r, a.len() >= b.len() ? b : a);
+    const BigUint& longer = a.len() >= b.len() ? a : b;
+    const BigUint& shorter = a.len() >= b.len() ? b : a;
+    BigUint r = longer;
+    add_in_place(r, shorter);
     return r;
 }
 
-void increment(BigUint& a) { add_in_place(a, BigUint(1)); }
+BigUint add(BigUint&& a, BigUint&& b) {
+    if (b.digits.capacity() > a.digits.capacity()) {
+        add_in_place(b, a);
+        return std::move(b);
+    }
+    add_in_place(a, b);
+    return std::move(a);
+}
+
+void increment(BigUint& a) {
+    Digit* d = a.digits.data();
+    for (size_t i = 0; i < a.len(); ++i) {
+        if (++d[i] != 0) return;
+    }
+    a.digits.push_back(1);
+}
 
 void sub_in_place(BigUint& a, const BigUint& b) {
-    sub_from(a.digits, b.digits);
+    sub_from(a.digits.span(), b.digits);
     a.normalize();
 }
 
@@ -271,12 +481,49 @@ BigUint sub(const BigUint& a, const BigUint& b) {
     return r;
 }
 
+BigUint sub(BigUint&& a, const BigUint& b) {
+    sub_in_place(a, b);
+    return std::move(a);
+}
+
+void sub_reversed(const BigUint& a, BigUint& b) {
+    size_t la = a.len(), lb = b.len();
+    size_t n = std::min(la, lb);
+    Digit* d = b.digits.data();
+    uint64_t borrow = 0;
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t t = uint64_t(a.digits[i]) - d[i] - borrow;
+        d[i] = Digit(t);
+        borrow = (t >> 32) & 1;
+    }
+    if (la <= lb) {
+        if (borrow != 0) platform::fatal_stop(kSubtractTooLarge);
+        for (size_t i = la; i < lb; ++i) {
+            if (d[i] != 0) platform::fatal_stop(kSubtractTooLarge);
+        }
+    } else {
+        b.digits.append(a.digits.span().subspan(lb));
+        d = b.digits.data();
+        for (size_t i = lb; borrow != 0 && i < la; ++i) {
+            uint64_t t = uint64_t(d[i]) - borrow;
+            d[i] = Digit(t);
+            borrow = (t >> 32) & 1;
+        }
+        if (borrow != 0) platform::fatal_stop(kSubtractTooLarge);
+    }
+    b.normalize();
+}
+
 void mul_by_digit(BigUint& x, Digit d) {
     if (d == 0) {
         x.digits.clear();
         return;
     }
     if (d == 1 || x.is_zero()) return;
+    if (std::has_single_bit(d)) {
+        x = shl(std::move(x), uint64_t(std::countr_zero(d)));
+        return;
+    }
     DoubleDigit carry = 0;
     for (Digit& digit : x.digits) {
         DoubleDigit t = DoubleDigit(digit) * d + carry;
@@ -284,6 +531,14 @@ void mul_by_digit(BigUint& x, Digit d) {
         carry = t >> 32;
     }
     if (carry) x.digits.push_back(Digit(carry));
+}
+
+BigUint mul_slices(std::span<const Digit> a, std::span<const Digit> b) {
+    BigUint r;
+    r.digits.resize(a.size() + b.size() + 1);
+    mul_accumulate(r.digits.span(), a, b);
+    r.normalize();
+    return r;
 }
 
 BigUint mul(const BigUint& a, const BigUint& b) {
@@ -298,11 +553,20 @@ BigUint mul(const BigUint& a, const BigUint& b) {
         mul_by_digit(r, b.digits[0]);
         return r;
     }
-    BigUint r;
-    r.digits.assign(a.len() + b.len() + 1, 0);
-    mul_accumulate(r.digits, a.digits, b.digits);
-    r.normalize();
-    return r;
+    return mul_slices(a.digits, b.digits);
+}
+
+BigUint mul(BigUint&& a, BigUint&& b) {
+    if (a.is_zero() || b.is_zero()) return {};
+    if (a.len() == 1) {
+        mul_by_digit(b, a.digits[0]);
+        return std::move(b);
+    }
+    if (b.len() == 1) {
+        mul_by_digit(a, b.digits[0]);
+        return std::move(a);
+    }
+    return mul_slices(a.digits, b.digits);
 }
 
 BigUint pow(BigUint x, uint32_t e) {
@@ -326,21 +590,22 @@ BigUint pow(BigUint x, uint32_t e) {
 Digit div_rem_by_digit(BigUint& u, Digit b) {
     if (b == 0) platform::fatal_stop("attempt to divide by zero");
     uint32_t r = 0;
+    Digit* d = u.digits.data();
     if (b < 0x10000) {
         for (size_t i = u.len(); i-- > 0;) {
-            uint32_t d = u.digits[i];
-            uint32_t hi = (r << 16) | (d >> 16);
+            uint32_t x = d[i];
+            uint32_t hi = (r << 16) | (x >> 16);
             uint32_t qh = hi / b;
             r = hi % b;
-            uint32_t lo = (r << 16) | (d & 0xFFFF);
+            uint32_t lo = (r << 16) | (x & 0xFFFF);
             uint32_t ql = lo / b;
             r = lo % b;
-            u.digits[i] = (qh << 16) | ql;
+            d[i] = (qh << 16) | ql;
         }
     } else {
         for (size_t i = u.len(); i-- > 0;) {
-            DoubleDigit t = (DoubleDigit(r) << 32) | u.digits[i];
-            u.digits[i] = Digit(t / b);
+            DoubleDigit t = (DoubleDigit(r) << 32) | d[i];
+            d[i] = Digit(t / b);
             r = Digit(t % b);
         }
     }
@@ -350,19 +615,22 @@ Digit div_rem_by_digit(BigUint& u, Digit b) {
 
 namespace {
 
-// Knuth's algorithm D; b has its top bit set and at least two digits.
-DivRem div_rem_knuth(BigUint a, const BigUint& b) {
+// Knuth's algorithm D; a is the working remainder, b has its top bit set and
+// at least two digits, len(a) >= len(b).
+DivRem div_rem_knuth(BigUint&& a, const BigUint& b) {
     size_t n = b.len();
     size_t m = a.len() - n;
     BigUint q;
-    q.digits.assign(m + 1, 0);
+    q.digits.resize(m + 1);
     const Digit b0 = b.digits[n - 1];
     const Digit b1 = b.digits[n - 2];
     a.digits.push_back(0);  // a0, the digit above the current top
+    Digit* ad = a.digits.data();
+    const Digit* bd = b.digits.data();
     for (size_t j = m + 1; j-- > 0;) {
-        DoubleDigit a0 = a.digits[j + n];
-        DoubleDigit a1 = a.digits[j + n - 1];
-        DoubleDigit a2 = a.digits[j + n - 2];
+        DoubleDigit a0 = ad[j + n];
+        DoubleDigit a1 = ad[j + n - 1];
+        DoubleDigit a2 = ad[j + n - 2];
         DoubleDigit qhat, rhat;
         if (a0 < b0) {
             DoubleDigit top = (a0 << 32) | a1;
@@ -380,24 +648,24 @@ DivRem div_rem_knuth(BigUint a, const BigUint& b) {
         uint64_t borrow = 0;
         DoubleDigit carry = 0;
         for (size_t i = 0; i < n; ++i) {
-            DoubleDigit p = qhat * b.digits[i] + carry;
+            DoubleDigit p = qhat * bd[i] + carry;
             carry = p >> 32;
-            uint64_t d = uint64_t(a.digits[j + i]) - Digit(p) - borrow;
-            a.digits[j + i] = Digit(d);
+            uint64_t d = uint64_t(ad[j + i]) - Digit(p) - borrow;
+            ad[j + i] = Digit(d);
             borrow = (d >> 32) & 1;
         }
-        uint64_t d = uint64_t(a.digits[j + n]) - carry - borrow;
-        a.digits[j + n] = Digit(d);
+        uint64_t d = uint64_t(ad[j + n]) - carry - borrow;
+        ad[j + n] = Digit(d);
         if ((d >> 32) & 1) {
             // Overshot by one: add b back.
             --qhat;
             DoubleDigit c = 0;
             for (size_t i = 0; i < n; ++i) {
-                DoubleDigit s = DoubleDigit(a.digits[j + i]) + b.digits[i] + c;
-                a.digits[j + i] = Digit(s);
+                DoubleDigit s = DoubleDigit(ad[j + i]) + bd[i] + c;
+                ad[j + i] = Digit(s);
                 c = s >> 32;
             }
-            a.digits[j + n] = Digit(a.digits[j + n] + c);
+            ad[j + n] = Digit(ad[j + n] + c);
         }
         q.digits[j] = Digit(qhat);
     }
@@ -415,21 +683,19 @@ struct Split {
 Split split_digits(const BigUint& x, size_t n) {
     if (x.len() <= n) return {{}, x};
     Split r;
-    r.lo = BigUint::from_slice(std::span(x.digits).first(n));
-    r.hi = BigUint::from_slice(std::span(x.digits).subspan(n));
+    r.lo = BigUint::from_slice(x.digits.span().first(n));
+    r.hi = BigUint::from_slice(x.digits.span().subspan(n));
     return r;
 }
 
 // lo + hi * B^n; lo has at most n digits.
-BigUint join_digits(const BigUint& hi, const BigUint& lo, size_t n) {
+BigUint join_digits(const BigUint& hi, BigUint lo, size_t n) {
     if (lo.len() > n) platform::fatal_stop("join_digits: the low part is longer than its block");
     if (hi.is_zero()) return lo;
-    BigUint r;
-    r.digits.reserve(n + hi.len());
-    r.digits = lo.digits;
-    r.digits.resize(n, 0);
-    r.digits.insert(r.digits.end(), hi.digits.begin(), hi.digits.end());
-    return r;
+    lo.digits.reserve_more(n - lo.len() + hi.len());
+    lo.digits.resize(n);
+    lo.digits.append(hi.digits);
+    return lo;
 }
 
 DivRem div_2n_by_n(const BigUint& hi, const BigUint& lo, const BigUint& b, size_t n);
@@ -446,7 +712,8 @@ DivRem div_3h_by_2h(const BigUint& a1, const BigUint& a2, const BigUint& a3, con
     } else {
         if (uint64_t(n) * 32 > 0xFFFFFFFFull) platform::fatal_stop("attempt to multiply with overflow");
         q.digits.assign(n, 0xFFFFFFFFu);
-        r1 = add(join_digits(sub(a1, b1), a2, n), b1);
+        r1 = join_digits(sub(a1, b1), a2, n);
+        add_in_place(r1, b1);
         d = b2.is_zero() ? BigUint() : sub(shl(b2, 32 * uint64_t(n)), b2);
     }
     BigUint r = join_digits(r1, a3, n);
@@ -466,7 +733,7 @@ DivRem div_2n_by_n_core(const BigUint& hi, const BigUint& lo, const BigUint& b, 
     DivRem first = div_3h_by_2h(a12.hi, a12.lo, a34.hi, b12.hi, b12.lo, h);
     Split r = split_digits(first.remainder, h);
     DivRem second = div_3h_by_2h(r.hi, r.lo, a34.lo, b12.hi, b12.lo, h);
-    return {join_digits(first.quotient, second.quotient, h), std::move(second.remainder)};
+    return {join_digits(first.quotient, std::move(second.quotient), h), std::move(second.remainder)};
 }
 
 // hi*B^n + lo by b, with hi < b < B^n.
@@ -478,7 +745,7 @@ DivRem div_2n_by_n(const BigUint& hi, const BigUint& lo, const BigUint& b, size_
     BigUint bs = shl(b, uint64_t(t));
     Split u = split_digits(shl(join_digits(hi, lo, n), uint64_t(t)), n);
     DivRem qr = div_2n_by_n_core(u.hi, u.lo, bs, n);
-    qr.remainder = shr(qr.remainder, uint64_t(t));
+    qr.remainder = shr(std::move(qr.remainder), uint64_t(t));
     return qr;
 }
 
@@ -491,70 +758,123 @@ DivRem div_rem_recursive(const BigUint& a, const BigUint& b) {
     return div_2n_by_n(BigUint(), a, b, 2 * n);
 }
 
-DivRem div_rem_normalized(const BigUint& a, const BigUint& b) {
-    if (a.len() > 128 && b.len() > 64) return div_rem_recursive(a, b);
-    return div_rem_knuth(a, b);
+DivRem div_rem_normalized(BigUint&& a, const BigUint& b) {
+    if (!a.digits.is_inline() && !b.digits.is_inline() && a.len() > 128 && b.len() > 64) return div_rem_recursive(a, b);
+    return div_rem_knuth(std::move(a), b);
 }
 
 }  // namespace
 
-DivRem div_rem(const BigUint& u, const BigUint& d) {
+DivRem div_rem(BigUint&& u, const BigUint& d) {
     if (d.is_zero()) platform::fatal_stop("attempt to divide by zero");
     if (u.is_zero()) return {};
     if (d.len() == 1) {
-        if (d.digits[0] == 1) return {u, {}};
-        BigUint q = u;
-        Digit r = div_rem_by_digit(q, d.digits[0]);
-        return {std::move(q), BigUint(r)};
+        if (d.digits[0] == 1) return {std::move(u), {}};
+        Digit r = div_rem_by_digit(u, d.digits[0]);
+        return {std::move(u), BigUint(r)};
     }
     auto c = cmp(u, d);
-    if (c < 0) return {{}, u};
+    if (c < 0) return {{}, std::move(u)};
     if (c == 0) return {BigUint(1), {}};
     int s = std::countl_zero(d.digits.back());
-    if (s == 0) return div_rem_normalized(u, d);
-    DivRem r = div_rem_normalized(shl(u, uint64_t(s)), shl(d, uint64_t(s)));
-    r.remainder = shr(r.remainder, uint64_t(s));
+    if (s == 0) return div_rem_normalized(std::move(u), d);
+    DivRem r = div_rem_normalized(shl(std::move(u), uint64_t(s)), shl(d, uint64_t(s)));
+    r.remainder = shr(std::move(r.remainder), uint64_t(s));
     return r;
 }
 
+DivRem div_rem(const BigUint& u, const BigUint& d) { return div_rem(BigUint(u), d); }
+
 // --- shifts --------------------------------------------------------------
+
+namespace {
+
+// r <<= s for the digits from `from` upward; a carry out of the top is
+// pushed as a new digit.
+void shift_bits_left(BigUint& r, size_t from, unsigned s) {
+    if (s >= 32) platform::fatal_stop("shl: bit count of 32 or more");
+    if (s == 0) return;
+    Digit carry = 0;
+    Digit* p = r.digits.data();
+    for (size_t i = from; i < r.len(); ++i) {
+        Digit x = p[i];
+        p[i] = (x << s) | carry;
+        carry = x >> (32 - s);
+    }
+    if (carry) r.digits.push_back(carry);
+}
+
+// d zero digits followed by n's digits, in a block of exactly len(n) + d + 1
+// digits (room for the carry of the bit shift).
+BigUint digits_shifted(std::span<const Digit> n, size_t d) {
+    BigUint r;
+    r.digits.reserve_more(n.size() + d + 1);
+    r.digits.resize(d);
+    r.digits.append(n);
+    return r;
+}
+
+// n / 2^(32*d + s) rounded down, s < 32; n's storage is reused.
+BigUint shr_digits(BigUint&& n, size_t d, unsigned s) {
+    if (s >= 32) platform::fatal_stop("shr: bit count of 32 or more");
+    if (d >= n.len()) {
+        n.digits.clear();
+        return std::move(n);
+    }
+    if (d > 0) {
+        n.digits.erase_front(d);
+        n.digits.shrink();
+    }
+    if (s > 0) {
+        Digit carry = 0;
+        Digit* p = n.digits.data();
+        for (size_t i = n.len(); i-- > 0;) {
+            Digit x = p[i];
+            p[i] = (x >> s) | carry;
+            carry = x << (32 - s);
+        }
+        if (n.digits.back() == 0) n.digits.pop_back();
+    }
+    return std::move(n);
+}
+
+}  // namespace
+
+BigUint shl(BigUint&& n, uint64_t bits) {
+    if (n.is_zero()) return std::move(n);
+    size_t d = size_t(bits / 32);
+    if (d > 0) {
+        BigUint r = digits_shifted(n.digits, d);
+        n.digits.release();
+        n = std::move(r);
+    }
+    shift_bits_left(n, d, unsigned(bits % 32));
+    return std::move(n);
+}
 
 BigUint shl(const BigUint& n, uint64_t bits) {
     if (n.is_zero()) return {};
     size_t d = size_t(bits / 32);
-    unsigned s = unsigned(bits % 32);
-    BigUint r;
-    r.digits.reserve(n.len() + d + 1);
-    r.digits.assign(d, 0);
-    if (s == 0) {
-        r.digits.insert(r.digits.end(), n.digits.begin(), n.digits.end());
-    } else {
-        Digit carry = 0;
-        for (Digit x : n.digits) {
-            r.digits.push_back((x << s) | carry);
-            carry = x >> (32 - s);
-        }
-        if (carry) r.digits.push_back(carry);
-    }
+    BigUint r = d > 0 ? digits_shifted(n.digits, d) : n;
+    shift_bits_left(r, d, unsigned(bits % 32));
     return r;
+}
+
+BigUint shr(BigUint&& n, uint64_t bits) {
+    uint64_t d = bits / 32;
+    if (d >= n.len()) {
+        n.digits.clear();
+        return std::move(n);
+    }
+    return shr_digits(std::move(n), size_t(d), unsigned(bits % 32));
 }
 
 BigUint shr(const BigUint& n, uint64_t bits) {
     uint64_t d = bits / 32;
-    unsigned s = unsigned(bits % 32);
     if (d >= n.len()) return {};
-    BigUint r;
-    r.digits.assign(n.digits.begin() + ptrdiff_t(d), n.digits.end());
-    if (s > 0) {
-        Digit carry = 0;
-        for (size_t i = r.len(); i-- > 0;) {
-            Digit x = r.digits[i];
-            r.digits[i] = (x >> s) | carry;
-            carry = x << (32 - s);
-        }
-    }
-    r.normalize();
-    return r;
+    // A borrowed operand is copied from digit d on.
+    BigUint r = BigUint::from_slice(n.digits.span().subspan(size_t(d)));
+    return shr_digits(std::move(r), 0, unsigned(bits % 32));
 }
 
 // --- radix text ----------------------------------------------------------
@@ -639,8 +959,12 @@ std::string to_radix_digits(const BigUint& n, uint32_t radix) {
         write_radix(n, radix, bb, out, 0, false);
         return out;
     }
-    std::vector<BigUint> powers{BigUint(bb.base)};
-    std::vector<size_t> counts{bb.power};
+    std::vector<BigUint> powers;
+    std::vector<size_t> counts;
+    powers.reserve(32);
+    counts.reserve(32);
+    powers.emplace_back(bb.base);
+    counts.push_back(bb.power);
     while (powers.back().len() <= n.len() / 2 + 1) {
         powers.push_back(mul(powers.back(), powers.back()));
         counts.push_back(counts.back() * 2);
@@ -654,23 +978,23 @@ std::string to_radix_digits(const BigUint& n, uint32_t radix) {
         std::string& out;
         // Writes exactly c[i] characters of n < p[i] (i >= 1), or all when
         // `exact` is false.
-        void run(const BigUint& n, size_t i, bool exact) {
+        void run(BigUint&& n, size_t i, bool exact) {
             if (i == 0 || n.len() < 8) {
-                write_radix(n, radix, bb, out, exact ? c[i] : 0, exact);
+                write_radix(std::move(n), radix, bb, out, exact ? c[i] : 0, exact);
                 return;
             }
-            DivRem d = div_rem(n, p[i - 1]);
+            DivRem d = div_rem(std::move(n), p[i - 1]);
             if (cmp(d.quotient, p[i - 1]) >= 0) platform::fatal_stop("assertion failed: &digit_1 < big_base");
-            run(d.remainder, i - 1, true);
-            run(d.quotient, i - 1, exact);
+            run(std::move(d.remainder), i - 1, true);
+            run(std::move(d.quotient), i - 1, exact);
         }
     } conv{powers, counts, radix, bb, out};
     // The last entry squared exceeds n, so one split by it leaves two halves
     // below it.
     size_t k = powers.size() - 1;
     DivRem top = div_rem(n, powers[k]);
-    conv.run(top.remainder, k, true);
-    conv.run(top.quotient, k, false);
+    conv.run(std::move(top.remainder), k, true);
+    conv.run(std::move(top.quotient), k, false);
     while (out.size() > 1 && out.back() == '0') out.pop_back();
     return out;
 }
@@ -779,9 +1103,8 @@ BigInteger BigInteger::from_i64(int64_t v) {
 }
 
 BigInteger BigInteger::from_u128(uint64_t high, uint64_t low) {
-    BigUint m;
-    m.digits = {Digit(low), Digit(low >> 32), Digit(high), Digit(high >> 32)};
-    return BigInteger(Sign::Positive, std::move(m));
+    Digit d[4] = {Digit(low), Digit(low >> 32), Digit(high), Digit(high >> 32)};
+    return BigInteger(Sign::Positive, BigUint::from_slice(d));
 }
 
 BigInteger BigInteger::from_i128(int64_t high, uint64_t low) {
@@ -840,40 +1163,114 @@ BigInteger neg(BigInteger x) {
     return x;
 }
 
-BigInteger add(const BigInteger& a, const BigInteger& b) {
-    if (b.is_zero()) return a;
-    if (a.is_zero()) return b;
-    if (a.sign == b.sign) return BigInteger(a.sign, add(a.magnitude, b.magnitude));
-    auto c = cmp(a.magnitude, b.magnitude);
+namespace {
+
+// x + y when y's sign is taken as `ys` (the negated sign for subtraction).
+// Owned operands (null pointers for borrowed ones) give their storage.
+BigInteger add_signed(const BigInteger& x, BigInteger* xo, const BigInteger& y, Sign ys, BigInteger* yo) {
+    if (y.is_zero()) return xo ? std::move(*xo) : x;
+    if (x.is_zero()) {
+        BigInteger r = yo ? std::move(*yo) : y;
+        r.sign = ys;
+        return r;
+    }
+    if (x.sign == ys) {
+        if (xo && yo) return BigInteger(ys, add(std::move(xo->magnitude), std::move(yo->magnitude)));
+        if (xo) {
+            add_in_place(xo->magnitude, y.magnitude);
+            return std::move(*xo);
+        }
+        if (yo) {
+            add_in_place(yo->magnitude, x.magnitude);
+            yo->sign = ys;
+            return std::move(*yo);
+        }
+        return BigInteger(ys, add(x.magnitude, y.magnitude));
+    }
+    auto c = cmp(x.magnitude, y.magnitude);
     if (c == 0) return {};
-    if (c > 0) return BigInteger(a.sign, sub(a.magnitude, b.magnitude));
-    return BigInteger(b.sign, sub(b.magnitude, a.magnitude));
+    if (c > 0) {
+        // |x| - |y| with x's sign.
+        if (xo) {
+            sub_in_place(xo->magnitude, y.magnitude);
+            return std::move(*xo);
+        }
+        if (yo) {
+            sub_reversed(x.magnitude, yo->magnitude);
+            yo->sign = x.sign;
+            return std::move(*yo);
+        }
+        return BigInteger(x.sign, sub(x.magnitude, y.magnitude));
+    }
+    // |y| - |x| with y's (effective) sign.
+    if (yo) {
+        sub_in_place(yo->magnitude, x.magnitude);
+        yo->sign = ys;
+        return std::move(*yo);
+    }
+    if (xo) {
+        sub_reversed(y.magnitude, xo->magnitude);
+        xo->sign = ys;
+        return std::move(*xo);
+    }
+    return BigInteger(ys, sub(y.magnitude, x.magnitude));
 }
 
-BigInteger sub(const BigInteger& a, const BigInteger& b) { return add(a, neg(b)); }
+}  // namespace
+
+BigInteger add(const BigInteger& a, const BigInteger& b) { return add_signed(a, nullptr, b, b.sign, nullptr); }
+BigInteger add(BigInteger&& a, const BigInteger& b) { return add_signed(a, &a, b, b.sign, nullptr); }
+BigInteger add(const BigInteger& a, BigInteger&& b) { return add_signed(a, nullptr, b, b.sign, &b); }
+BigInteger add(BigInteger&& a, BigInteger&& b) { return add_signed(a, &a, b, b.sign, &b); }
+BigInteger sub(const BigInteger& a, const BigInteger& b) { return add_signed(a, nullptr, b, negate(b.sign), nullptr); }
+BigInteger sub(BigInteger&& a, const BigInteger& b) { return add_signed(a, &a, b, negate(b.sign), nullptr); }
+BigInteger sub(const BigInteger& a, BigInteger&& b) { return add_signed(a, nullptr, b, negate(b.sign), &b); }
+BigInteger sub(BigInteger&& a, BigInteger&& b) { return add_signed(a, &a, b, negate(b.sign), &b); }
 
 BigInteger mul(const BigInteger& a, const BigInteger& b) {
     if (a.is_zero() || b.is_zero()) return {};
     return BigInteger(a.sign == b.sign ? Sign::Positive : Sign::Negative, mul(a.magnitude, b.magnitude));
 }
 
-BigInteger div(const BigInteger& a, const BigInteger& b) {
-    DivRem qr = div_rem(a.magnitude, b.magnitude);
-    return BigInteger(a.sign == b.sign ? Sign::Positive : Sign::Negative, std::move(qr.quotient));
+BigInteger mul(BigInteger&& a, BigInteger&& b) {
+    if (a.is_zero() || b.is_zero()) return {};
+    Sign s = a.sign == b.sign ? Sign::Positive : Sign::Negative;
+    return BigInteger(s, mul(std::move(a.magnitude), std::move(b.magnitude)));
+}
+
+BigInteger div(BigInteger&& a, const BigInteger& b) {
+    Sign s = a.sign == b.sign ? Sign::Positive : Sign::Negative;
+    DivRem qr = div_rem(std::move(a.magnitude), b.magnitude);
+    return BigInteger(s, std::move(qr.quotient));
+}
+
+BigInteger div(const BigInteger& a, const BigInteger& b) { return div(BigInteger(a), b); }
+
+BigInteger rem(BigInteger&& a, const BigInteger& b) {
+    if (b.is_zero()) platform::fatal_stop("attempt to divide by zero");
+    if (a.is_zero()) return {};
+    Sign s = a.sign;
+    if (b.magnitude.len() == 1) {
+        Digit r = div_rem_by_digit(a.magnitude, b.magnitude.digits[0]);
+        return BigInteger(s, BigUint(r));
+    }
+    return BigInteger(s, div_rem(std::move(a.magnitude), b.magnitude).remainder);
 }
 
 BigInteger rem(const BigInteger& a, const BigInteger& b) {
-    if (b.is_zero()) platform::fatal_stop("attempt to divide by zero");
-    if (a.is_zero()) return {};
-    if (b.magnitude.len() == 1) {
-        BigUint q = a.magnitude;
-        Digit r = div_rem_by_digit(q, b.magnitude.digits[0]);
-        return BigInteger(a.sign, BigUint(r));
+    if (a.is_zero()) {
+        if (b.is_zero()) platform::fatal_stop("attempt to divide by zero");
+        return {};
     }
-    return BigInteger(a.sign, div_rem(a.magnitude, b.magnitude).remainder);
+    return rem(BigInteger(a), b);
 }
 
 BigInteger rem_of_i64(int64_t a, const BigInteger& b) { return rem(BigInteger::from_i64(a), b); }
+
+BigInteger div_by_digit(BigInteger&& x, Digit d) {
+    div_rem_by_digit(x.magnitude, d);
+    return BigInteger(x.sign, std::move(x.magnitude));
+}
 
 BigInteger pow(const BigInteger& base, uint32_t e) {
     if (e == 0) return BigInteger(Sign::Positive, BigUint(1));
@@ -882,78 +1279,133 @@ BigInteger pow(const BigInteger& base, uint32_t e) {
     return BigInteger(s, pow(base.magnitude, e));
 }
 
-BigInteger shr1(const BigInteger& x) { return shr(x, 1); }
+namespace {
+
+// Whether any of the lowest n bits of a non-zero magnitude is set.
+bool low_bits_set(const BigUint& m, uint64_t n) {
+    uint64_t whole = n / 32;
+    for (size_t i = 0; i < m.len() && i < whole; ++i) {
+        if (m.digits[i] != 0) return true;
+    }
+    if (whole >= m.len()) return true;  // every bit of a non-zero value goes
+    return n % 32 != 0 && (m.digits[size_t(whole)] & ((Digit(1) << (n % 32)) - 1)) != 0;
+}
+
+}  // namespace
+
+BigInteger shr1(const BigInteger& x) {
+    BigInteger r(x.sign, shr(x.magnitude, 1));
+    if (x.is_negative()) {
+        // The lowest non-zero digit decides whether a bit is shifted out.
+        const Digit* d = x.magnitude.digits.begin();
+        const Digit* end = x.magnitude.digits.end();
+        while (d != end && *d == 0) ++d;
+        if (d == end) platform::fatal_stop("negative values are non-zero");
+        if (d == x.magnitude.digits.begin() && (*d & 1) != 0) {
+            increment(r.magnitude);
+            r.sign = Sign::Negative;
+        }
+    }
+    return r;
+}
+
+BigInteger shl(BigInteger&& x, uint64_t n) {
+    x.magnitude = shl(std::move(x.magnitude), n);
+    return std::move(x);
+}
 
 BigInteger shl(const BigInteger& x, uint64_t n) { return BigInteger(x.sign, shl(x.magnitude, n)); }
 
+BigInteger shr(BigInteger&& x, uint64_t n) {
+    if (x.is_zero()) return std::move(x);
+    // Round toward minus infinity: any 1-bit shifted out of a negative value
+    // adds one to the magnitude.
+    bool round_up = x.is_negative() && low_bits_set(x.magnitude, n);
+    Sign s = x.sign;
+    BigUint m = shr(std::move(x.magnitude), n);
+    if (round_up) increment(m);
+    return BigInteger(s, std::move(m));
+}
+
 BigInteger shr(const BigInteger& x, uint64_t n) {
+    if (x.is_zero()) return {};
+    bool round_up = x.is_negative() && low_bits_set(x.magnitude, n);
     BigUint m = shr(x.magnitude, n);
-    if (x.sign == Sign::Negative) {
-        // Round toward minus infinity: any 1-bit shifted out adds one.
-        uint64_t whole = n / 32;
-        bool lost = false;
-        for (size_t i = 0; i < x.magnitude.len() && i < whole && !lost; ++i) lost = x.magnitude.digits[i] != 0;
-        if (!lost && whole < x.magnitude.len() && n % 32 != 0)
-            lost = (x.magnitude.digits[size_t(whole)] & ((Digit(1) << (n % 32)) - 1)) != 0;
-        if (!lost && whole >= x.magnitude.len()) lost = true;  // all bits shifted out of a non-zero value
-        if (lost) increment(m);
-    }
+    if (round_up) increment(m);
     return BigInteger(x.sign, std::move(m));
 }
 
 namespace {
 
-// The two's-complement digits of x over `len` digits (len > magnitude).
-std::vector<Digit> twos(const BigInteger& x, size_t len) {
-    std::vector<Digit> d(len, 0);
-    std::copy(x.magnitude.digits.begin(), x.magnitude.digits.end(), d.begin());
-    if (x.is_negative()) {
-        DoubleDigit carry = 1;
-        for (Digit& v : d) {
-            DoubleDigit t = DoubleDigit(Digit(~v)) + carry;
-            v = Digit(t);
-            carry = t >> 32;
-        }
-    }
-    return d;
+enum class BitOp : uint8_t { And, Or, Xor };
+
+// One digit of the two's-complement negation: ~v + carry, the carry running
+// on to the next digit.
+inline Digit negated_digit(Digit v, Digit& carry) {
+    DoubleDigit t = DoubleDigit(Digit(~v)) + carry;
+    carry = Digit(t >> 32);
+    return Digit(t);
 }
 
-BigInteger from_twos(std::vector<Digit> d) {
-    bool negative = !d.empty() && (d.back() >> 31);
-    if (negative) {
-        DoubleDigit carry = 1;
-        for (Digit& v : d) {
-            DoubleDigit t = DoubleDigit(Digit(~v)) + carry;
-            v = Digit(t);
-            carry = t >> 32;
-        }
+// x = x op y on the two's-complement patterns of unbounded width, in x's
+// storage. A negative operand's pattern digit is its inverted magnitude digit
+// plus a running carry (beyond its length: all ones); a negative result's
+// magnitude is read back from the combined pattern through a third carry.
+void bitop_assign(BigInteger& x, const BigInteger& y, BitOp op) {
+    if (y.is_zero()) {
+        if (op == BitOp::And) x = BigInteger{};
+        return;
     }
-    BigUint m;
-    m.digits = std::move(d);
-    m.normalize();
-    return BigInteger(negative ? Sign::Negative : Sign::Positive, std::move(m));
-}
-
-template <class Op>
-BigInteger bitop(const BigInteger& x, const BigInteger& y, Op op) {
-    size_t len = std::max(x.magnitude.len(), y.magnitude.len()) + 1;
-    std::vector<Digit> a = twos(x, len), b = twos(y, len);
-    for (size_t i = 0; i < len; ++i) a[i] = op(a[i], b[i]);
-    return from_twos(std::move(a));
+    if (x.is_zero()) {
+        if (op != BitOp::And) x = y;
+        return;
+    }
+    const bool nx = x.is_negative(), ny = y.is_negative();
+    const bool nr = op == BitOp::And ? (nx && ny) : op == BitOp::Or ? (nx || ny) : (nx != ny);
+    const size_t lx = x.magnitude.len(), ly = y.magnitude.len();
+    // A non-negative AND ends with its shorter non-negative operand, whose
+    // pattern continues with zero bits.
+    size_t n = std::max(lx, ly);
+    if (op == BitOp::And && !nr) n = !nx && !ny ? std::min(lx, ly) : !nx ? lx : ly;
+    DigitVector& d = x.magnitude.digits;
+    d.resize(n);
+    Digit cx = 1, cy = 1, cr = 1;
+    for (size_t i = 0; i < n; ++i) {
+        Digit px = d[i];
+        if (nx) px = negated_digit(px, cx);
+        Digit py = i < ly ? y.magnitude.digits[i] : 0;
+        if (ny) py = negated_digit(py, cy);
+        Digit r = op == BitOp::And ? (px & py) : op == BitOp::Or ? (px | py) : (px ^ py);
+        d[i] = nr ? negated_digit(r, cr) : r;
+    }
+    // All n pattern digits zero with ones above: the magnitude is 2^(32n).
+    if (nr && cr != 0) d.push_back(1);
+    x.magnitude.normalize();
+    x.sign = x.magnitude.is_zero() ? Sign::Zero : nr ? Sign::Negative : Sign::Positive;
 }
 
 }  // namespace
 
-BigInteger bitand_(const BigInteger& x, const BigInteger& y) {
-    return bitop(x, y, [](Digit a, Digit b) { return a & b; });
+void bitand_assign(BigInteger& x, const BigInteger& y) { bitop_assign(x, y, BitOp::And); }
+void bitor_assign(BigInteger& x, const BigInteger& y) { bitop_assign(x, y, BitOp::Or); }
+void bitxor_assign(BigInteger& x, const BigInteger& y) { bitop_assign(x, y, BitOp::Xor); }
+
+BigInteger bitand_(BigInteger x, const BigInteger& y) {
+    bitand_assign(x, y);
+    return x;
 }
-BigInteger bitor_(const BigInteger& x, const BigInteger& y) {
-    return bitop(x, y, [](Digit a, Digit b) { return a | b; });
+BigInteger bitor_(BigInteger x, const BigInteger& y) {
+    bitor_assign(x, y);
+    return x;
 }
-BigInteger bitxor_(const BigInteger& x, const BigInteger& y) {
-    return bitop(x, y, [](Digit a, Digit b) { return a ^ b; });
+BigInteger bitxor_(BigInteger x, const BigInteger& y) {
+    bitxor_assign(x, y);
+    return x;
 }
 
-int64_t pow2_i64(uint32_t n) { return int64_t(uint64_t(1) << n); }
+int64_t pow2_i64(uint32_t n) {
+    if (n >= 63) platform::fatal_stop("attempt to multiply with overflow");
+    return int64_t(1) << n;
+}
 
 }  // namespace big_integer

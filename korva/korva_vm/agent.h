@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "korva/big_integer/big_integer.h"
 #include "korva/korva_vm/elements.h"
 #include "korva/korva_vm/handles.h"
 #include "korva/korva_vm/map_set.h"
@@ -53,12 +54,10 @@ struct SymbolHeapData {
 };
 inline constexpr uint32_t kWellKnownSymbolCount = 13;
 
-// Heap BigInt: sign (0 minus, 1 zero, 2 plus) and 32-bit digits, least
-// significant first.
-struct HeapBigInt {
-    uint8_t sign = 1;
-    std::vector<uint32_t> digits;
-};
+// Heap BigInt: the big integer itself, sign and magnitude (32-bit digits,
+// least significant first, in the digit vector's own storage). Values are
+// canonical: a heap BigInt is never zero and never in the SmallBigInt range.
+using HeapBigInt = big_integer::BigInteger;
 
 // The host's operations, installed by the embedding. `data` is handed back
 // to every call. The interrupt check must answer without calling back into

@@ -12,22 +12,48 @@
 namespace korva {
 
 using big_integer::BigInteger;
-using big_integer::BigUint;
 using big_integer::Sign;
 
 namespace {
 
 bool fits_inline(int64_t v) { return v >= kSmallBigIntMin && v <= kSmallBigIntMax; }
 
-Value push_heap(Agent& agent, const BigInteger& v) {
-    HeapBigInt record;
-    record.sign = uint8_t(v.sign);
-    record.digits = v.magnitude.digits;
-    BigIntIndex index = agent.heap.bigints.push(std::move(record));
+// Moves a value outside the inline range into a new heap record; its digit
+// storage goes with it.
+Value push_heap(Agent& agent, BigInteger&& v) {
+    uint32_t payload = uint32_t(std::min<size_t>(v.magnitude.len() * 4, UINT32_MAX / 2));
+    BigIntIndex index = agent.heap.bigints.push(std::move(v));
     agent.add_allocated(kHeapBigIntBytes);
-    agent.add_payload(uint32_t(std::min<size_t>(v.magnitude.len() * 4, UINT32_MAX / 2)));
+    agent.add_payload(payload);
     return Value::heap(Tag::BigInt, index.one_based);
 }
+
+const HeapBigInt& heap_record(const Agent& agent, Value v) {
+    if (v.tag() != Tag::BigInt) panic("BigInt read of a value that is not a BigInt");
+    return agent.heap.bigints[BigIntIndex{v.heap_index()}];
+}
+
+// The big integer of a BigInt value: borrowed from its heap record, or built
+// for an inline value. A borrowed record stays valid until the next heap
+// BigInt is pushed, so results are computed before they are stored.
+class Operand {
+public:
+    Operand(const Agent& agent, Value v) {
+        if (v.tag() == Tag::SmallBigInt) {
+            local_ = BigInteger::from_i64(v.signed_payload());
+            ptr_ = &local_;
+        } else {
+            ptr_ = &heap_record(agent, v);
+        }
+    }
+    Operand(const Operand&) = delete;
+    Operand& operator=(const Operand&) = delete;
+    const BigInteger& get() const { return *ptr_; }
+
+private:
+    BigInteger local_;
+    const BigInteger* ptr_;
+};
 
 // The text of a string value, copied out.
 std::string string_text(Agent& agent, Value s) {
@@ -43,19 +69,12 @@ Value BigInt::from_i64(Agent& agent, int64_t v) {
     return push_heap(agent, BigInteger::from_i64(v));
 }
 
-Value BigInt::from_bigint(Agent& agent, const BigInteger& v) {
+Value BigInt::from_bigint(Agent& agent, BigInteger v) {
     if (auto small = v.to_i64(); small && fits_inline(*small)) return Value::small_bigint(*small);
-    return push_heap(agent, v);
+    return push_heap(agent, std::move(v));
 }
 
-BigInteger BigInt::to_bigint(const Agent& agent, Value v) {
-    if (v.tag() == Tag::SmallBigInt) return BigInteger::from_i64(v.signed_payload());
-    if (v.tag() != Tag::BigInt) panic("BigInt read of a value that is not a BigInt");
-    const HeapBigInt& h = agent.heap.bigints[BigIntIndex{v.heap_index()}];
-    BigUint m;
-    m.digits = h.digits;
-    return BigInteger(Sign(h.sign), std::move(m));
-}
+BigInteger BigInt::to_bigint(const Agent& agent, Value v) { return Operand(agent, v).get(); }
 
 uint64_t bigint_bit_length(const Agent& agent, Value v) {
     if (v.tag() == Tag::SmallBigInt) {
@@ -63,9 +82,7 @@ uint64_t bigint_bit_length(const Agent& agent, Value v) {
         uint64_t a = i < 0 ? uint64_t(0) - uint64_t(i) : uint64_t(i);
         return 64 - uint64_t(std::countl_zero(a));
     }
-    const HeapBigInt& h = agent.heap.bigints[BigIntIndex{v.heap_index()}];
-    if (h.digits.empty()) return 0;
-    return 32 * uint64_t(h.digits.size()) - uint64_t(std::countl_zero(h.digits.back()));
+    return heap_record(agent, v).magnitude.bit_length();
 }
 
 JsResult<> charge_bigint_work(Agent& agent, uint64_t size_bits) {
@@ -82,7 +99,7 @@ JsResult<> charge_bigint_work(Agent& agent, uint64_t size_bits) {
 JsResult<Value> BigInt::to_string_radix_10(Agent& agent, Value v) {
     if (auto charged = charge_bigint_work(agent, bigint_bit_length(agent, v)); !charged) return fail(charged.error());
     if (v.tag() == Tag::SmallBigInt) return String::from_str(agent, std::to_string(v.signed_payload()));
-    std::string text = to_bigint(agent, v).to_string(10);
+    std::string text = heap_record(agent, v).to_string(10);
     return String::from_str(agent, text);
 }
 
@@ -105,13 +122,13 @@ JsResult<> BigInt::check_shift_size(Agent& agent, Value x, int64_t count, bool r
 Value BigInt::add(Agent& agent, Value x, Value y) {
     if (x.tag() == Tag::SmallBigInt && y.tag() == Tag::SmallBigInt)
         return from_i64(agent, x.signed_payload() + y.signed_payload());
-    return from_bigint(agent, big_integer::add(to_bigint(agent, x), to_bigint(agent, y)));
+    return from_bigint(agent, big_integer::add(Operand(agent, x).get(), Operand(agent, y).get()));
 }
 
 Value BigInt::subtract(Agent& agent, Value x, Value y) {
     if (x.tag() == Tag::SmallBigInt && y.tag() == Tag::SmallBigInt)
         return from_i64(agent, x.signed_payload() - y.signed_payload());
-    return from_bigint(agent, big_integer::sub(to_bigint(agent, x), to_bigint(agent, y)));
+    return from_bigint(agent, big_integer::sub(Operand(agent, x).get(), Operand(agent, y).get()));
 }
 
 Value BigInt::shift_left_small(Agent& agent, int64_t x, uint64_t n) {
@@ -129,15 +146,13 @@ Value BigInt::shift_right_small(Agent& agent, int64_t x, uint64_t n) {
 
 std::strong_ordering BigInt::compare(const Agent& agent, Value x, Value y) {
     if (x.tag() == Tag::SmallBigInt && y.tag() == Tag::SmallBigInt) return x.signed_payload() <=> y.signed_payload();
-    return big_integer::cmp(to_bigint(agent, x), to_bigint(agent, y));
+    return big_integer::cmp(Operand(agent, x).get(), Operand(agent, y).get());
 }
 
 bool BigInt::equals(const Agent& agent, Value x, Value y) {
     if (x.tag() != y.tag()) return false;
     if (x.tag() == Tag::SmallBigInt) return x.signed_payload() == y.signed_payload();
-    const HeapBigInt& a = agent.heap.bigints[BigIntIndex{x.heap_index()}];
-    const HeapBigInt& b = agent.heap.bigints[BigIntIndex{y.heap_index()}];
-    return a.sign == b.sign && a.digits == b.digits;
+    return heap_record(agent, x) == heap_record(agent, y);
 }
 
 std::optional<std::partial_ordering> bigint_compare_f64(const BigInteger& b, double d) {
@@ -193,7 +208,7 @@ JsResult<Value> string_to_big_int(Agent& agent, Value string) {
     BigInteger v(negative ? Sign::Negative : Sign::Positive, std::move(*magnitude));
     if (v.magnitude.bit_length() > kMaxBigIntBits)
         return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, kBigIntTooLarge));
-    return BigInt::from_bigint(agent, v);
+    return BigInt::from_bigint(agent, std::move(v));
 }
 
 }  // namespace korva

@@ -21,9 +21,10 @@ inline constexpr uint32_t kHeapBigIntBytes = 16;
 struct BigInt {
     // Inline when the value fits 56 bits, else a new heap BigInt.
     static Value from_i64(Agent& agent, int64_t v);
-    // Inline when the value fits, else a new heap BigInt.
-    static Value from_bigint(Agent& agent, const big_integer::BigInteger& v);
-    // The value of a BigInt Value (tags 10, 11) as a big integer.
+    // Inline when the value fits, else a new heap BigInt that takes over v's
+    // digit storage.
+    static Value from_bigint(Agent& agent, big_integer::BigInteger v);
+    // A copy of the value of a BigInt Value (tags 10, 11) as a big integer.
     static big_integer::BigInteger to_bigint(const Agent& agent, Value v);
 
     static JsResult<Value> to_string_radix_10(Agent& agent, Value v);

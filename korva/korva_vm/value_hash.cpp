@@ -54,10 +54,10 @@ void hash_value(Agent& agent, Value v, SipHasher13& hasher) {
         case Tag::SmallF64: hasher.write_u64(v.small_f64_bits()); return;
         case Tag::BigInt: {
             const HeapBigInt& b = agent.heap.bigints[BigIntIndex{v.heap_index()}];
-            hasher.write_u32(b.sign);
-            if (b.sign != 1) {
-                hasher.write_u32(uint32_t(b.digits.size()));
-                for (uint32_t d : b.digits) hasher.write_u32(d);
+            hasher.write_u32(uint32_t(b.sign));
+            if (!b.is_zero()) {
+                hasher.write_u32(uint32_t(b.magnitude.len()));
+                for (uint32_t d : b.magnitude.digits) hasher.write_u32(d);
             }
             return;
         }

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "korva/korva_meter/meter.h"
+
 #include <fstream>
 #include <random>
 #include <sstream>
+
+namespace big_integer {
+// Failure messages show values as signed hexadecimal.
+void PrintTo(const BigInteger& v, std::ostream* os) { *os << v.to_string(16); }
+void PrintTo(const BigUint& v, std::ostream* os) { *os << to_str_radix(v, 16); }
+}  // namespace big_integer
 
 namespace {
 
@@ -20,6 +28,8 @@ BigInteger parse(std::string_view text, uint32_t radix = 16) {
 }
 
 BigInteger I(int64_t v) { return BigInteger::from_i64(v); }
+
+std::vector<Digit> D(const BigUint& x) { return {x.digits.begin(), x.digits.end()}; }
 
 // Multiplication by the plain quadratic method, for comparing the faster paths.
 BigUint naive_mul(const BigUint& a, const BigUint& b) {
@@ -64,11 +74,24 @@ TEST(BigIntegerReference, AgreesWithExactArithmetic) {
         uint64_t k = std::stoull(f[2], nullptr, 16);
         SCOPED_TRACE("row " + std::to_string(rows) + " bits " + std::to_string(a.magnitude.bit_length()) + "/" +
                      std::to_string(b.magnitude.bit_length()));
-        EXPECT_EQ(add(a, b), parse(f[3]));
-        EXPECT_EQ(sub(a, b), parse(f[4]));
+        const BigInteger sum = parse(f[3]), difference = parse(f[4]);
+        EXPECT_EQ(add(a, b), sum);
+        EXPECT_EQ(sub(a, b), difference);
+        // Owned operands give their storage to the result: every owned and
+        // borrowed combination must agree.
+        EXPECT_EQ(add(BigInteger(a), b), sum);
+        EXPECT_EQ(add(a, BigInteger(b)), sum);
+        EXPECT_EQ(add(BigInteger(a), BigInteger(b)), sum);
+        EXPECT_EQ(sub(BigInteger(a), b), difference);
+        EXPECT_EQ(sub(a, BigInteger(b)), difference);
+        EXPECT_EQ(sub(BigInteger(a), BigInteger(b)), difference);
         EXPECT_EQ(mul(a, b), parse(f[5]));
+        EXPECT_EQ(mul(BigInteger(a), BigInteger(b)), parse(f[5]));
         EXPECT_EQ(div(a, b), parse(f[6]));
         EXPECT_EQ(rem(a, b), parse(f[7]));
+        EXPECT_EQ(rem(BigInteger(a), b), parse(f[7]));
+        EXPECT_EQ(shl(BigInteger(a), k), parse(f[11]));
+        EXPECT_EQ(shr(BigInteger(a), k), parse(f[12]));
         EXPECT_EQ(bitand_(a, b), parse(f[8]));
         EXPECT_EQ(bitor_(a, b), parse(f[9]));
         EXPECT_EQ(bitxor_(a, b), parse(f[10]));
@@ -103,7 +126,7 @@ TEST(BigUintMul, FastPathsMatchTheQuadraticProduct) {
     BigUint half = random_magnitude(rng, 20);
     BigUint twin;
     twin.digits = half.digits;
-    twin.digits.insert(twin.digits.end(), half.digits.begin(), half.digits.end());
+    twin.digits.append(half.digits);
     twin.digits.resize(40);
     twin.normalize();
     BigUint other = random_magnitude(rng, 40);
@@ -116,10 +139,10 @@ TEST(BigUintMul, SmallCases) {
     EXPECT_EQ(mul(x, BigUint(1)), x);
     EXPECT_EQ(mul(x, BigUint(1u << 7)), shl(x, 7));
     BigUint all_ones = BigUint::from_slice(std::vector<Digit>{0xFFFFFFFF});
-    EXPECT_EQ(add(all_ones, BigUint(1)).digits, (std::vector<Digit>{0, 1}));
+    EXPECT_EQ(D(add(all_ones, BigUint(1))), (std::vector<Digit>{0, 1}));
     BigUint two_ones = BigUint::from_slice(std::vector<Digit>{0xFFFFFFFF, 0xFFFFFFFF});
     increment(two_ones);
-    EXPECT_EQ(two_ones.digits, (std::vector<Digit>{0, 0, 1}));
+    EXPECT_EQ(D(two_ones), (std::vector<Digit>{0, 0, 1}));
 }
 
 TEST(BigIntegerPow, Signs) {
@@ -177,10 +200,10 @@ TEST(BigUintDivRem, RandomDividendsReassemble) {
 }
 
 TEST(BigUintShift, DigitAndBitCounts) {
-    EXPECT_EQ(shl(BigUint(1), 31).digits, (std::vector<Digit>{0x80000000u}));
-    EXPECT_EQ(shl(BigUint(1), 33).digits, (std::vector<Digit>{0, 2}));
+    EXPECT_EQ(D(shl(BigUint(1), 31)), (std::vector<Digit>{0x80000000u}));
+    EXPECT_EQ(D(shl(BigUint(1), 33)), (std::vector<Digit>{0, 2}));
     BigUint two32 = BigUint::from_slice(std::vector<Digit>{0, 1});
-    EXPECT_EQ(shr(two32, 1).digits, (std::vector<Digit>{0x80000000u}));
+    EXPECT_EQ(D(shr(two32, 1)), (std::vector<Digit>{0x80000000u}));
     EXPECT_TRUE(shr(two32, 64).is_zero());
 }
 
@@ -207,6 +230,201 @@ TEST(BigIntegerBits, TwosComplementResults) {
         EXPECT_EQ(bitor_(I(c.x), I(c.y)), I(c.o)) << c.x << "|" << c.y;
         EXPECT_EQ(bitxor_(I(c.x), I(c.y)), I(c.e)) << c.x << "^" << c.y;
     }
+}
+
+TEST(BigIntegerBits, MultiDigitCarryChains) {
+    // Operands of different lengths, negative operands shorter than the
+    // other, negations whose carry runs through zero digits, and results
+    // whose magnitude needs a digit more than either operand.
+    struct Case {
+        const char* x;
+        const char* y;
+        const char* a;  // x & y
+        const char* o;  // x | y
+        const char* e;  // x ^ y
+    } cases[] = {
+        {"-1", "ffffffff", "ffffffff", "-1", "-100000000"},
+        {"-10000000000000000", "10000000000000005", "10000000000000000", "-fffffffffffffffb", "-1fffffffffffffffb"},
+        {"-10000000000000000", "-1", "-10000000000000000", "-1", "ffffffffffffffff"},
+        {"-5", "1000000010000000000000007", "1000000010000000000000003", "-1", "-1000000010000000000000004"},
+        {"-1000000000000000000000001", "100000000", "100000000", "-1000000000000000000000001",
+         "-1000000000000000100000001"},
+        {"-10000000000000001", "-3", "-10000000000000003", "-1", "10000000000000002"},
+        {"10000000000000000", "100000000", "0", "10000000100000000", "10000000100000000"},
+        {"-10000000000000000", "ffffffffffffffff", "0", "-1", "-1"},
+        {"ffffffffffffffffffffffff", "-100000000", "ffffffffffffffff00000000", "-1", "-ffffffffffffffff00000001"},
+    };
+    for (const Case& c : cases) {
+        BigInteger x = parse(c.x), y = parse(c.y);
+        SCOPED_TRACE(std::string(c.x) + " op " + c.y);
+        EXPECT_EQ(bitand_(x, y), parse(c.a));
+        EXPECT_EQ(bitor_(x, y), parse(c.o));
+        EXPECT_EQ(bitxor_(x, y), parse(c.e));
+        // The operations commute; the other operand's storage is then the
+        // one updated.
+        EXPECT_EQ(bitand_(y, x), parse(c.a));
+        EXPECT_EQ(bitor_(y, x), parse(c.o));
+        EXPECT_EQ(bitxor_(y, x), parse(c.e));
+    }
+    BigInteger zero = bitand_(parse("10000000000000000"), parse("100000000"));
+    EXPECT_EQ(zero.sign, Sign::Zero);
+    EXPECT_TRUE(zero.magnitude.digits.is_inline());
+    // An operand combined with itself.
+    BigInteger v = parse("-123456789abcdef0123");
+    bitxor_assign(v, v);
+    EXPECT_EQ(v, I(0));
+    v = parse("-123456789abcdef0123");
+    bitand_assign(v, v);
+    EXPECT_EQ(v, parse("-123456789abcdef0123"));
+}
+
+// Storage shapes: values of at most one digit stay inline; heap blocks grow
+// and shrink by fixed rules.
+TEST(DigitStorage, InlineAndHeapForms) {
+    EXPECT_TRUE(BigUint().digits.is_inline());
+    EXPECT_TRUE(BigUint(0xFFFFFFFFu).digits.is_inline());
+    BigUint two(uint64_t(1) << 32);
+    EXPECT_FALSE(two.digits.is_inline());
+    EXPECT_EQ(two.digits.capacity(), 2u);
+
+    // A carry out of an inline digit moves to a block of exactly two.
+    BigUint sum = add(BigUint(0xFFFFFFFFu), BigUint(1));
+    EXPECT_EQ(D(sum), (std::vector<Digit>{0, 1}));
+    EXPECT_EQ(sum.digits.capacity(), 2u);
+
+    // Pushes: 1 inline, 2 in a block of 2, then 4, then 8.
+    DigitVector v;
+    const size_t want_capacity[] = {1, 2, 4, 4, 8, 8, 8, 8, 16};
+    for (size_t i = 0; i < std::size(want_capacity); ++i) {
+        v.push_back(Digit(i + 1));
+        EXPECT_EQ(v.capacity(), want_capacity[i]) << "after " << i + 1 << " pushes";
+        EXPECT_EQ(v.size(), i + 1);
+    }
+    for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i], Digit(i + 1));
+
+    // Appends to inline values allocate exactly what they need.
+    struct AppendCase {
+        size_t start;  // digits already held (0 or 1)
+        size_t added;
+        size_t capacity;
+        bool is_inline;
+    } appends[] = {{0, 1, 1, true}, {0, 3, 3, false}, {1, 1, 2, false}, {1, 4, 5, false}, {0, 0, 1, true}};
+    for (const AppendCase& c : appends) {
+        DigitVector a;
+        if (c.start) a.push_back(9);
+        std::vector<Digit> more(c.added, 7);
+        a.append(more);
+        EXPECT_EQ(a.capacity(), c.capacity) << c.start << "+" << c.added;
+        EXPECT_EQ(a.is_inline(), c.is_inline) << c.start << "+" << c.added;
+        EXPECT_EQ(a.size(), c.start + c.added);
+    }
+
+    // Resizing an inline value allocates exactly n digits unless n is 1.
+    DigitVector r;
+    r.resize(1);
+    EXPECT_TRUE(r.is_inline());
+    r.resize(6);
+    EXPECT_EQ(r.capacity(), 6u);
+    EXPECT_EQ(std::count(r.begin(), r.end(), 0u), 6);
+    // Reserving grows to the larger of twice the capacity and length + n.
+    r.reserve_more(1);
+    EXPECT_EQ(r.capacity(), 12u);
+    r.reserve_more(20);
+    EXPECT_EQ(r.capacity(), 26u);
+
+    // A copy holds exactly the length; a copy of one digit is inline.
+    BigUint wide = BigUint::from_slice(std::vector<Digit>{1, 2, 3});
+    wide.digits.reserve_more(10);
+    BigUint copy = wide;
+    EXPECT_EQ(copy.digits.capacity(), 3u);
+    EXPECT_EQ(copy, wide);
+    EXPECT_TRUE(BigUint::from_slice(std::vector<Digit>{5, 0, 0}).digits.is_inline());
+}
+
+TEST(DigitStorage, NormalisationShrinksUnderHalfUse) {
+    struct Case {
+        size_t length;  // digits left out of a block of 8
+        size_t capacity;
+        bool is_inline;
+    } cases[] = {{3, 4, false}, {1, 1, true}, {0, 1, true}, {4, 8, false}, {2, 3, false}};
+    for (const Case& c : cases) {
+        BigUint x;
+        for (Digit i = 1; i <= 8; ++i) x.digits.push_back(i);
+        ASSERT_EQ(x.digits.capacity(), 8u);
+        for (size_t i = c.length; i < 8; ++i) x.digits[i] = 0;
+        x.normalize();
+        EXPECT_EQ(x.len(), c.length);
+        EXPECT_EQ(x.digits.capacity(), c.capacity) << c.length;
+        EXPECT_EQ(x.digits.is_inline(), c.is_inline) << c.length;
+        for (size_t i = 0; i < c.length; ++i) EXPECT_EQ(x.digits[i], Digit(i + 1));
+    }
+    // x - x is zero: no digits, back to inline.
+    BigUint big = BigUint::from_slice(std::vector<Digit>{1, 2, 3, 4});
+    sub_in_place(big, BigUint(big));
+    EXPECT_TRUE(big.is_zero());
+    EXPECT_TRUE(big.digits.is_inline());
+}
+
+TEST(DigitStorage, OwnedOperandsKeepTheirStorage) {
+    // The sum lives in the operand with the larger capacity.
+    BigUint small(5);
+    BigUint big = BigUint::from_slice(std::vector<Digit>{1, 2, 3, 4, 5});
+    const Digit* block = big.digits.data();
+    BigUint sum = add(std::move(small), std::move(big));
+    EXPECT_EQ(sum.digits.data(), block);
+    EXPECT_EQ(D(sum), (std::vector<Digit>{6, 2, 3, 4, 5}));
+
+    // An owned right shift by whole digits moves the rest down and shrinks:
+    // one digit left becomes inline.
+    BigUint four = BigUint::from_slice(std::vector<Digit>{1, 2, 3, 4});
+    BigUint top = shr(std::move(four), 96);
+    EXPECT_EQ(D(top), (std::vector<Digit>{4}));
+    EXPECT_TRUE(top.digits.is_inline());
+    // An owned left shift within a digit stays in place when the carry fits.
+    BigUint in_place = BigUint::from_slice(std::vector<Digit>{1, 2, 3});
+    in_place.digits.reserve_more(1);
+    block = in_place.digits.data();
+    BigUint shifted = shl(std::move(in_place), 31);
+    EXPECT_EQ(shifted.digits.data(), block);
+    EXPECT_EQ(D(shifted), (std::vector<Digit>{0x80000000u, 0, 0x80000001u, 1}));
+    // A whole-digit left shift allocates exactly len + d + 1 digits.
+    BigUint moved = shl(BigUint::from_slice(std::vector<Digit>{1, 2}), 64 + 1);
+    EXPECT_EQ(D(moved), (std::vector<Digit>{0, 0, 2, 4}));
+    EXPECT_EQ(moved.digits.capacity(), 5u);
+
+    // b = a - b in b's storage, for both length orders.
+    BigUint a = BigUint::from_slice(std::vector<Digit>{0, 0, 1});
+    BigUint b = BigUint::from_slice(std::vector<Digit>{1, 0, 0, 0});
+    b.digits.resize(4);  // a digit of b beyond a's length, zero
+    sub_reversed(a, b);
+    EXPECT_EQ(D(b), (std::vector<Digit>{0xFFFFFFFFu, 0xFFFFFFFFu}));
+    BigUint c(1);
+    sub_reversed(a, c);
+    EXPECT_EQ(D(c), (std::vector<Digit>{0xFFFFFFFFu, 0xFFFFFFFFu}));
+
+    // Multiplying by a power-of-two digit shifts.
+    BigUint m = BigUint::from_slice(std::vector<Digit>{0x80000001u, 1});
+    mul_by_digit(m, 4);
+    EXPECT_EQ(D(m), (std::vector<Digit>{4, 6}));
+}
+
+TEST(DigitStorage, HeapBlocksAreMetered) {
+    using korva_meter::MeterSlot;
+    MeterSlot slot = korva_meter::claim_slot();
+    ASSERT_NE(slot.value, 0u);
+    MeterSlot::set_current(slot);
+    uint32_t before = MeterSlot::usage(slot);
+    {
+        BigUint one(7);
+        EXPECT_EQ(MeterSlot::usage(slot), before);  // inline: no block
+        BigUint big = shl(BigUint(1), 32 * 999);
+        EXPECT_GE(MeterSlot::usage(slot), before + 1000 * 4);
+        BigUint shrunk = shr(std::move(big), 32 * 998);
+        EXPECT_LT(MeterSlot::usage(slot), before + 64);
+    }
+    EXPECT_EQ(MeterSlot::usage(slot), before);
+    MeterSlot::set_current(MeterSlot{0});
+    korva_meter::release_slot(slot);
 }
 
 TEST(BigUintRadix, DigitsAndText) {
