@@ -1,6 +1,13 @@
 #pragma once
-// A compact text form of a syntax tree, for tests and debugging: one
-// parenthesised group per node, children in the tree's field order.
+// A text form of a syntax tree for tests and debugging, generated from the
+// node table: one parenthesised group per node, `(Kind values... children...)`,
+// with the kinds' own names and the children in walk order.
+//
+// Values: names and texts as written (quoted when empty or when they hold
+// spaces, brackets or quotes), operators by their symbol, flags by their field
+// name when set, other small kinds as `field=value` when not the default.
+// An absent enumeration value prints `_`; absent boxed and optional inline
+// children print nothing.
 #include <string>
 
 #include "korva/js_ast/ast.h"

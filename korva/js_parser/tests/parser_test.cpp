@@ -34,7 +34,7 @@ TEST(ParseEntry, HashbangValueAndSpan) {
   Parsed crlf("#!x\r\nfoo");
   ASSERT_TRUE(crlf.result.program.has_hashbang);
   EXPECT_EQ(crlf.result.program.hashbang.value.view(), "x");
-  EXPECT_EQ(crlf.tree(), "(Program (Expr (Id foo)))");
+  EXPECT_EQ(crlf.tree(), "(Program (Hashbang x) (ExpressionStatement (IdentifierReference foo)))");
 
   Parsed indented(" #!x");
   EXPECT_FALSE(indented.result.program.has_hashbang);
@@ -51,8 +51,9 @@ TEST(ParseEntry, DirectivesKeepTheirTextAsWritten) {
   EXPECT_EQ(escaped.result.program.directives[0].directive.view(), "use\\x20strict");
   EXPECT_FALSE(has_use_strict_in_directives(escaped.result.program.directives));
 
-  EXPECT_EQ(Parsed("(\"use strict\");").tree(), "(Program (Expr (Paren (String \"use strict\"))))");
-  EXPECT_EQ(Parsed("\"a\"; x; \"b\";").tree(), "(Program (Directive a) (Expr (Id x)) (Expr (String \"b\")))");
+  EXPECT_EQ(Parsed("(\"use strict\");").tree(), "(Program (ExpressionStatement (ParenthesizedExpression (StringLiteral \"use strict\"))))");
+  EXPECT_EQ(Parsed("\"a\"; x; \"b\";").tree(), "(Program (Directive a (StringLiteral \"a\")) (ExpressionStatement (IdentifierReference x)) "
+                                               "(ExpressionStatement (StringLiteral \"b\")))");
 }
 
 TEST(ParseEntry, FatalErrorEmptiesTheProgram) {
@@ -126,9 +127,9 @@ TEST(ParseEntry, FlowCommentReplacesTheErrors) {
 TEST(ParseEntry, ModuleSourcesReadTopLevelAwait) {
   Parsed module("await x;", module_source());
   EXPECT_TRUE(module.clean());
-  EXPECT_EQ(module.tree(), "(Program (Expr (Await (Id x))))");
+  EXPECT_EQ(module.tree(), "(Program (ExpressionStatement (AwaitExpression (IdentifierReference x))))");
   Parsed script("await(x);");
-  EXPECT_EQ(script.tree(), "(Program (Expr (Call (Id await) (Id x))))");
+  EXPECT_EQ(script.tree(), "(Program (ExpressionStatement (CallExpression (IdentifierReference await) (IdentifierReference x))))");
 }
 
 TEST(ParseEntry, UnsupportedSourcesFailClearly) {
@@ -158,114 +159,184 @@ TEST_P(ValidProgram, ParsesCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, ValidProgram, ::testing::Values(
-    ValidCase{"{ a; { b } }", "(Program (Block (Expr (Id a)) (Block (Expr (Id b)))))"},
-    ValidCase{";", "(Program (Empty))"},
-    ValidCase{"if (a) b; else c;", "(Program (If (Id a) (Expr (Id b)) (Expr (Id c))))"},
+    ValidCase{"{ a; { b } }", "(Program (BlockStatement (ExpressionStatement (IdentifierReference a)) (BlockStatement "
+                              "(ExpressionStatement (IdentifierReference b)))))"},
+    ValidCase{";", "(Program (EmptyStatement))"},
+    ValidCase{"if (a) b; else c;", "(Program (IfStatement (IdentifierReference a) (ExpressionStatement (IdentifierReference b)) "
+                                   "(ExpressionStatement (IdentifierReference c))))"},
     ValidCase{"if (a) var b = 1;", nullptr},
-    ValidCase{"if (a) let = 1;", "(Program (If (Id a) (Expr (Assign = (Target let) (Number 1)))))"},
+    ValidCase{"if (a) let = 1;", "(Program (IfStatement (IdentifierReference a) (ExpressionStatement (AssignmentExpression = "
+                                 "(IdentifierReference let) (NumericLiteral 1))) _))"},
     ValidCase{"if (x) function f() {}", nullptr},
-    ValidCase{"while (a) b();", "(Program (While (Id a) (Expr (Call (Id b)))))"},
-    ValidCase{"do x(); while (y) z();", "(Program (DoWhile (Expr (Call (Id x))) (Id y)) (Expr (Call (Id z))))"},
-    ValidCase{"for (;;) {}", "(Program (For _ _ _ (Block)))"},
+    ValidCase{"while (a) b();", "(Program (WhileStatement (IdentifierReference a) (ExpressionStatement (CallExpression "
+                                "(IdentifierReference b)))))"},
+    ValidCase{"do x(); while (y) z();", "(Program (DoWhileStatement (ExpressionStatement (CallExpression (IdentifierReference x))) "
+                                        "(IdentifierReference y)) (ExpressionStatement (CallExpression (IdentifierReference z))))"},
+    ValidCase{"for (;;) {}", "(Program (ForStatement _ _ _ (BlockStatement)))"},
     ValidCase{"for (var i = 0, j; i < n; ++i) ;", nullptr},
-    ValidCase{"for (x in o) ;", "(Program (ForIn (Target x) (Id o) (Empty)))"},
-    ValidCase{"for (let in obj);", "(Program (ForIn (Target let) (Id obj) (Empty)))"},
-    ValidCase{"for (const x of xs);", "(Program (ForOf (const (Declarator (Binding x))) (Id xs) (Empty)))"},
+    ValidCase{"for (x in o) ;", "(Program (ForInStatement (IdentifierReference x) (IdentifierReference o) (EmptyStatement)))"},
+    ValidCase{"for (let in obj);", "(Program (ForInStatement (IdentifierReference let) (IdentifierReference obj) (EmptyStatement)))"},
+    ValidCase{"for (const x of xs);", "(Program (ForOfStatement (VariableDeclaration kind=const (VariableDeclarator kind=const "
+                                      "(BindingIdentifier x) _)) (IdentifierReference xs) (EmptyStatement)))"},
     ValidCase{"for (let [a] in o);", nullptr},
-    ValidCase{"for ([a, b] of c);", "(Program (ForOf (ArrayTarget (Target a) (Target b)) (Id c) (Empty)))"},
+    ValidCase{"for ([a, b] of c);", "(Program (ForOfStatement (ArrayAssignmentTarget (IdentifierReference a) (IdentifierReference b)) "
+                                    "(IdentifierReference c) (EmptyStatement)))"},
     ValidCase{"for (var a = b in c in d);", nullptr},
     ValidCase{"async function f() { for await (x of xs); }", nullptr},
-    ValidCase{"for (using of x);", "(Program (ForOf (Target using) (Id x) (Empty)))"},
-    ValidCase{"{ using x = y; }", "(Program (Block (using (Declarator (Binding x) (Id y)))))"},
+    ValidCase{"for (using of x);", "(Program (ForOfStatement (IdentifierReference using) (IdentifierReference x) (EmptyStatement)))"},
+    ValidCase{"{ using x = y; }", "(Program (BlockStatement (VariableDeclaration kind=using (VariableDeclarator kind=using "
+                                  "(BindingIdentifier x) (IdentifierReference y)))))"},
     ValidCase{"async function f() { await using x = y; }", nullptr},
     ValidCase{"switch (x) { case 1: case 2: a; break; default: b }", nullptr},
     ValidCase{"try { a } catch (e) { b } finally { c }",
-              "(Program (Try (Block (Expr (Id a))) (Catch (Binding e) (Block (Expr (Id b)))) (Finally (Expr (Id c)))))"},
-    ValidCase{"try {} catch { }", "(Program (Try (Block) (Catch (Block))))"},
+              "(Program (TryStatement (BlockStatement (ExpressionStatement (IdentifierReference a))) (CatchClause "
+              "(CatchParameter (BindingIdentifier e)) (BlockStatement (ExpressionStatement (IdentifierReference "
+              "b)))) (BlockStatement (ExpressionStatement (IdentifierReference c)))))"},
+    ValidCase{"try {} catch { }", "(Program (TryStatement (BlockStatement) (CatchClause (BlockStatement))))"},
     ValidCase{"try {} catch ({a, b}) {}", nullptr},
-    ValidCase{"a: b: c;", "(Program (Labeled a (Labeled b (Expr (Id c)))))"},
+    ValidCase{"a: b: c;", "(Program (LabeledStatement (LabelIdentifier a) (LabeledStatement (LabelIdentifier b) "
+                          "(ExpressionStatement (IdentifierReference c)))))"},
     ValidCase{"x: while (1) { continue x; }", nullptr},
     ValidCase{"function f() { return; }", nullptr},
-    ValidCase{"function f() { return\nx }", "(Program (FunctionDeclaration f (Params) (Body (Return _) (Expr (Id x)))))"},
-    ValidCase{"throw e;", "(Program (Throw (Id e)))"},
-    ValidCase{"debugger;", "(Program (Debugger))"},
-    ValidCase{"with (o) x;", "(Program (With (Id o) (Expr (Id x))))"},
-    ValidCase{"let;", "(Program (Expr (Id let)))"},
-    ValidCase{"let\nx = 1", "(Program (let (Declarator (Binding x) (Number 1))))"},
+    ValidCase{"function f() { return\nx }", "(Program (Function (BindingIdentifier f) (FormalParameters) (FunctionBody (ReturnStatement _) "
+                                            "(ExpressionStatement (IdentifierReference x)))))"},
+    ValidCase{"throw e;", "(Program (ThrowStatement (IdentifierReference e)))"},
+    ValidCase{"debugger;", "(Program (DebuggerStatement))"},
+    ValidCase{"with (o) x;", "(Program (WithStatement (IdentifierReference o) (ExpressionStatement (IdentifierReference x))))"},
+    ValidCase{"let;", "(Program (ExpressionStatement (IdentifierReference let)))"},
+    ValidCase{"let\nx = 1", "(Program (VariableDeclaration kind=let (VariableDeclarator kind=let (BindingIdentifier x) "
+                            "(NumericLiteral 1))))"},
     ValidCase{"let a = 1\nlet b = 2", nullptr},
-    ValidCase{"a \n b", "(Program (Expr (Id a)) (Expr (Id b)))"},
-    ValidCase{"async\nfunction f() {}", "(Program (Expr (Id async)) (FunctionDeclaration f (Params) (Body)))"},
+    ValidCase{"a \n b", "(Program (ExpressionStatement (IdentifierReference a)) (ExpressionStatement (IdentifierReference "
+                        "b)))"},
+    ValidCase{"async\nfunction f() {}", "(Program (ExpressionStatement (IdentifierReference async)) (Function (BindingIdentifier f) "
+                                        "(FormalParameters) (FunctionBody)))"},
     ValidCase{"import.meta; import(\"x\");", nullptr},
     ValidCase{"var yield, async, of, let, get, set, static;", nullptr}));
 
 INSTANTIATE_TEST_SUITE_P(Expressions, ValidProgram, ::testing::Values(
-    ValidCase{"a ** b ** c", "(Program (Expr (Binary ** (Id a) (Binary ** (Id b) (Id c)))))"},
-    ValidCase{"a * b ** c", "(Program (Expr (Binary * (Id a) (Binary ** (Id b) (Id c)))))"},
-    ValidCase{"a ** b * c", "(Program (Expr (Binary * (Binary ** (Id a) (Id b)) (Id c))))"},
+    ValidCase{"a ** b ** c", "(Program (ExpressionStatement (BinaryExpression ** (IdentifierReference a) (BinaryExpression ** "
+                             "(IdentifierReference b) (IdentifierReference c)))))"},
+    ValidCase{"a * b ** c", "(Program (ExpressionStatement (BinaryExpression * (IdentifierReference a) (BinaryExpression ** "
+                            "(IdentifierReference b) (IdentifierReference c)))))"},
+    ValidCase{"a ** b * c", "(Program (ExpressionStatement (BinaryExpression * (BinaryExpression ** (IdentifierReference a) "
+                            "(IdentifierReference b)) (IdentifierReference c))))"},
     ValidCase{"(-a) ** b", nullptr},
-    ValidCase{"a - b - c", "(Program (Expr (Binary - (Binary - (Id a) (Id b)) (Id c))))"},
-    ValidCase{"a >> b >>> c >= d", "(Program (Expr (Binary >= (Binary >>> (Binary >> (Id a) (Id b)) (Id c)) (Id d))))"},
+    ValidCase{"a - b - c", "(Program (ExpressionStatement (BinaryExpression - (BinaryExpression - (IdentifierReference a) "
+                           "(IdentifierReference b)) (IdentifierReference c))))"},
+    ValidCase{"a >> b >>> c >= d", "(Program (ExpressionStatement (BinaryExpression >= (BinaryExpression >>> (BinaryExpression >> "
+                                   "(IdentifierReference a) (IdentifierReference b)) (IdentifierReference c)) (IdentifierReference d))))"},
     ValidCase{"a >>= b; a >>>= c", nullptr},
     ValidCase{"a ?? (b || c); (a || b) ?? c; a ?? b ?? c", nullptr},
     ValidCase{"a || b && c | d ^ e & f == g < h << i + j * k",
-              "(Program (Expr (Logical || (Id a) (Logical && (Id b) (Binary | (Id c) (Binary ^ (Id d) (Binary & (Id e) "
-              "(Binary == (Id f) (Binary < (Id g) (Binary << (Id h) (Binary + (Id i) (Binary * (Id j) (Id k)))))))))))))"},
-    ValidCase{"a = b += c", "(Program (Expr (Assign = (Target a) (Assign += (Target b) (Id c)))))"},
+              "(Program (ExpressionStatement (LogicalExpression || (IdentifierReference a) (LogicalExpression && "
+              "(IdentifierReference b) (BinaryExpression | (IdentifierReference c) (BinaryExpression ^ "
+              "(IdentifierReference d) (BinaryExpression & (IdentifierReference e) (BinaryExpression == "
+              "(IdentifierReference f) (BinaryExpression < (IdentifierReference g) (BinaryExpression << "
+              "(IdentifierReference h) (BinaryExpression + (IdentifierReference i) (BinaryExpression * "
+              "(IdentifierReference j) (IdentifierReference k)))))))))))))"},
+    ValidCase{"a = b += c", "(Program (ExpressionStatement (AssignmentExpression = (IdentifierReference a) (AssignmentExpression "
+                            "+= (IdentifierReference b) (IdentifierReference c)))))"},
     ValidCase{"a.b = c[d] = e", nullptr},
     ValidCase{"a ||= b; a &&= c; a ?\?= d; a **= 2", nullptr},
-    ValidCase{"a ? b : c ? d : e", "(Program (Expr (Conditional (Id a) (Id b) (Conditional (Id c) (Id d) (Id e)))))"},
+    ValidCase{"a ? b : c ? d : e", "(Program (ExpressionStatement (ConditionalExpression (IdentifierReference a) (IdentifierReference "
+                                   "b) (ConditionalExpression (IdentifierReference c) (IdentifierReference d) (IdentifierReference "
+                                   "e)))))"},
     ValidCase{"typeof a; void 0; delete a.b; !a; ~a; +a; -a", nullptr},
-    ValidCase{"++a; a--; --a.b", "(Program (Expr (Prefix ++ (Target a))) (Expr (Postfix -- (Target a))) (Expr (Prefix -- (Member (Id a) b))))"},
-    ValidCase{"a\n++b", "(Program (Expr (Id a)) (Expr (Prefix ++ (Target b))))"},
-    ValidCase{"a, b, c", "(Program (Expr (Sequence (Id a) (Id b) (Id c))))"},
-    ValidCase{"x = a?.b.c()", "(Program (Expr (Assign = (Target x) (Chain (Call (Member (OptionalMember (Id a) b) c))))))"},
-    ValidCase{"a?.(x); a?.[0]; (a?.b).c", "(Program (Expr (Chain (OptionalCall (Id a) (Id x)))) (Expr (Chain (OptionalIndex (Id a) (Number 0)))) "
-                                          "(Expr (Member (Paren (Chain (OptionalMember (Id a) b))) c)))"},
-    ValidCase{"a?.5:1", "(Program (Expr (Conditional (Id a) (Number 0.5) (Number 1))))"},
-    ValidCase{"new a.b.c(1)", "(Program (Expr (New (Member (Member (Id a) b) c) (Number 1))))"},
-    ValidCase{"new a()()", "(Program (Expr (Call (New (Id a)))))"},
-    ValidCase{"new new A()()", "(Program (Expr (New (New (Id A)))))"},
-    ValidCase{"new a", "(Program (Expr (New (Id a))))"},
+    ValidCase{"++a; a--; --a.b", "(Program (ExpressionStatement (UpdateExpression ++ prefix (IdentifierReference a))) "
+                                 "(ExpressionStatement (UpdateExpression -- (IdentifierReference a))) (ExpressionStatement "
+                                 "(UpdateExpression -- prefix (StaticMemberExpression (IdentifierReference a) (IdentifierName b)))))"},
+    ValidCase{"a\n++b", "(Program (ExpressionStatement (IdentifierReference a)) (ExpressionStatement (UpdateExpression ++ "
+                        "prefix (IdentifierReference b))))"},
+    ValidCase{"a, b, c", "(Program (ExpressionStatement (SequenceExpression (IdentifierReference a) (IdentifierReference b) "
+                         "(IdentifierReference c))))"},
+    ValidCase{"x = a?.b.c()", "(Program (ExpressionStatement (AssignmentExpression = (IdentifierReference x) (ChainExpression "
+                              "(CallExpression (StaticMemberExpression (StaticMemberExpression optional (IdentifierReference a) "
+                              "(IdentifierName b)) (IdentifierName c)))))))"},
+    ValidCase{"a?.(x); a?.[0]; (a?.b).c", "(Program (ExpressionStatement (ChainExpression (CallExpression optional (IdentifierReference a) "
+                                          "(IdentifierReference x)))) (ExpressionStatement (ChainExpression (ComputedMemberExpression optional "
+                                          "(IdentifierReference a) (NumericLiteral 0)))) (ExpressionStatement (StaticMemberExpression "
+                                          "(ParenthesizedExpression (ChainExpression (StaticMemberExpression optional (IdentifierReference a) "
+                                          "(IdentifierName b)))) (IdentifierName c))))"},
+    ValidCase{"a?.5:1", "(Program (ExpressionStatement (ConditionalExpression (IdentifierReference a) (NumericLiteral 0.5) "
+                        "(NumericLiteral 1))))"},
+    ValidCase{"new a.b.c(1)", "(Program (ExpressionStatement (NewExpression (StaticMemberExpression (StaticMemberExpression "
+                              "(IdentifierReference a) (IdentifierName b)) (IdentifierName c)) (NumericLiteral 1))))"},
+    ValidCase{"new a()()", "(Program (ExpressionStatement (CallExpression (NewExpression (IdentifierReference a)))))"},
+    ValidCase{"new new A()()", "(Program (ExpressionStatement (NewExpression (NewExpression (IdentifierReference A)))))"},
+    ValidCase{"new a", "(Program (ExpressionStatement (NewExpression (IdentifierReference a))))"},
     ValidCase{"function f() { new.target }", nullptr},
-    ValidCase{"a.if.class.new", "(Program (Expr (Member (Member (Member (Id a) if) class) new)))"},
-    ValidCase{"f(a, ...b, c,)", "(Program (Expr (Call (Id f) (Id a) (Spread (Id b)) (Id c))))"},
-    ValidCase{"[, a, , ...b]", "(Program (Expr (Array _ (Id a) _ (Spread (Id b)))))"},
+    ValidCase{"a.if.class.new", "(Program (ExpressionStatement (StaticMemberExpression (StaticMemberExpression "
+                                "(StaticMemberExpression (IdentifierReference a) (IdentifierName if)) (IdentifierName class)) "
+                                "(IdentifierName new))))"},
+    ValidCase{"f(a, ...b, c,)", "(Program (ExpressionStatement (CallExpression (IdentifierReference f) (IdentifierReference a) "
+                                "(SpreadElement (IdentifierReference b)) (IdentifierReference c))))"},
+    ValidCase{"[, a, , ...b]", "(Program (ExpressionStatement (ArrayExpression (Elision) (IdentifierReference a) (Elision) "
+                               "(SpreadElement (IdentifierReference b)))))"},
     ValidCase{"({a, b: 1, [c]: 2, 'd': 3, 4: 5, get: 6, set() {}, get x() {}, set x(v) {}, async, await: 7})", nullptr},
-    ValidCase{"({get})", "(Program (Expr (Paren (Object (Shorthand (Key get))))))"},
+    ValidCase{"({get})", "(Program (ExpressionStatement (ParenthesizedExpression (ObjectExpression (ObjectProperty shorthand "
+                         "(IdentifierName get) (IdentifierReference get))))))"},
     ValidCase{"({async *g() {}, async m() {}, *h() {}})", nullptr},
-    ValidCase{"`a${b}c${d}e`", "(Program (Expr (Template (Quasi \"a\") (Id b) (Quasi \"c\") (Id d) (Quasi \"e\"))))"},
-    ValidCase{"tag`\\unicode`", "(Program (Expr (Tagged (Id tag) (Template (Quasi \"\\unicode\" invalid)))))"},
+    ValidCase{"`a${b}c${d}e`", "(Program (ExpressionStatement (TemplateLiteral (TemplateElement \"a\") (TemplateElement \"c\") "
+                               "(TemplateElement \"e\" tail) (IdentifierReference b) (IdentifierReference d))))"},
+    ValidCase{"tag`\\unicode`", "(Program (ExpressionStatement (TaggedTemplateExpression (IdentifierReference tag) (TemplateLiteral "
+                                "(TemplateElement \"\\unicode\" invalid tail)))))"},
     ValidCase{"a.b`c`", nullptr},
     ValidCase{"x = /[/]/g; y = /a\\/b/; z = /=/", nullptr},
-    ValidCase{"x = 1 / 2 / 3", "(Program (Expr (Assign = (Target x) (Binary / (Binary / (Number 1) (Number 2)) (Number 3)))))"},
+    ValidCase{"x = 1 / 2 / 3", "(Program (ExpressionStatement (AssignmentExpression = (IdentifierReference x) (BinaryExpression / "
+                               "(BinaryExpression / (NumericLiteral 1) (NumericLiteral 2)) (NumericLiteral 3)))))"},
     ValidCase{"0x10 + 1e3 + .5 + 1_000 + 10n + 0b11n", nullptr},
     ValidCase{"'a\\nb' + \"c\"", nullptr},
     ValidCase{"this.x; null; true; false", nullptr},
-    ValidCase{"yield(x)", "(Program (Expr (Call (Id yield) (Id x))))"},
-    ValidCase{"await + 1", "(Program (Expr (Binary + (Id await) (Number 1))))"},
-    ValidCase{"(a, b)", "(Program (Expr (Paren (Sequence (Id a) (Id b)))))"},
-    ValidCase{"(x) + 1", "(Program (Expr (Binary + (Paren (Id x)) (Number 1))))"},
-    ValidCase{"({a = 1} = x)", "(Program (Expr (Paren (Assign = (ObjectTarget (Shorthand a (Number 1))) (Id x)))))"},
-    ValidCase{"[a, [b], {c}, d = 1, ...e] = x", "(Program (Expr (Assign = (ArrayTarget (Target a) (ArrayTarget (Target b)) "
-                                               "(ObjectTarget (Shorthand c)) (WithDefault (Target d) (Number 1)) (Rest (Target e))) (Id x))))"},
+    ValidCase{"yield(x)", "(Program (ExpressionStatement (CallExpression (IdentifierReference yield) (IdentifierReference x))))"},
+    ValidCase{"await + 1", "(Program (ExpressionStatement (BinaryExpression + (IdentifierReference await) (NumericLiteral 1))))"},
+    ValidCase{"(a, b)", "(Program (ExpressionStatement (ParenthesizedExpression (SequenceExpression (IdentifierReference a) "
+                        "(IdentifierReference b)))))"},
+    ValidCase{"(x) + 1", "(Program (ExpressionStatement (BinaryExpression + (ParenthesizedExpression (IdentifierReference x)) "
+                         "(NumericLiteral 1))))"},
+    ValidCase{"({a = 1} = x)", "(Program (ExpressionStatement (ParenthesizedExpression (AssignmentExpression = "
+                               "(ObjectAssignmentTarget (AssignmentTargetPropertyIdentifier (IdentifierReference a) (NumericLiteral "
+                               "1))) (IdentifierReference x)))))"},
+    ValidCase{"[a, [b], {c}, d = 1, ...e] = x", "(Program (ExpressionStatement (AssignmentExpression = (ArrayAssignmentTarget (IdentifierReference "
+                                                "a) (ArrayAssignmentTarget (IdentifierReference b)) (ObjectAssignmentTarget "
+                                                "(AssignmentTargetPropertyIdentifier (IdentifierReference c) _)) (AssignmentTargetWithDefault "
+                                                "(IdentifierReference d) (NumericLiteral 1)) (AssignmentTargetRest (IdentifierReference e))) "
+                                                "(IdentifierReference x))))"},
     ValidCase{"[...[x, y]] = z; [...(a)] = z; ({a: b.c, ...d} = e)", nullptr},
     ValidCase{"(a) = 1; (a.b) = 2", nullptr},
-    ValidCase{"a = b => c => d", "(Program (Expr (Assign = (Target a) (Arrow (Params (Binding b)) (Arrow (Params (Binding c)) (Id d))))))"},
+    ValidCase{"a = b => c => d", "(Program (ExpressionStatement (AssignmentExpression = (IdentifierReference a) "
+                                 "(ArrowFunctionExpression expression (FormalParameters kind=arrow (FormalParameter "
+                                 "(BindingIdentifier b))) (FunctionBody (ExpressionStatement (ArrowFunctionExpression expression "
+                                 "(FormalParameters kind=arrow (FormalParameter (BindingIdentifier c))) (FunctionBody "
+                                 "(ExpressionStatement (IdentifierReference d))))))))))"},
     ValidCase{"x = class\u00e9", nullptr}));
 
 INSTANTIATE_TEST_SUITE_P(Functions, ValidProgram, ::testing::Values(
     ValidCase{"function f(a, [b], {c}, d = 1, ...e) {}",
-              "(Program (FunctionDeclaration f (Params (Binding a) (ArrayPattern (Binding b)) (ObjectPattern (Shorthand (Binding c))) "
-              "(Default (Binding d) (Number 1)) (Rest (Binding e))) (Body)))"},
+              "(Program (Function (BindingIdentifier f) (FormalParameters (FormalParameter (BindingIdentifier a)) "
+              "(FormalParameter (ArrayPattern (BindingIdentifier b))) (FormalParameter (ObjectPattern "
+              "(BindingProperty shorthand (IdentifierName c) (BindingIdentifier c)))) (FormalParameter "
+              "(BindingIdentifier d) (NumericLiteral 1)) (FormalParameterRest (BindingRestElement "
+              "(BindingIdentifier e)))) (FunctionBody)))"},
     ValidCase{"async function* g() { yield* x; yield; await y; }",
-              "(Program (FunctionDeclaration async * g (Params) (Body (Expr (YieldStar (Id x))) (Expr (Yield)) (Expr (Await (Id y))))))"},
-    ValidCase{"() => 1", "(Program (Expr (Arrow (Params) (Number 1))))"},
+              "(Program (Function generator async (BindingIdentifier g) (FormalParameters) (FunctionBody "
+              "(ExpressionStatement (YieldExpression delegate (IdentifierReference x))) (ExpressionStatement "
+              "(YieldExpression _)) (ExpressionStatement (AwaitExpression (IdentifierReference y))))))"},
+    ValidCase{"() => 1", "(Program (ExpressionStatement (ArrowFunctionExpression expression (FormalParameters kind=arrow) "
+                         "(FunctionBody (ExpressionStatement (NumericLiteral 1))))))"},
     ValidCase{"(a, b,) => a", nullptr},
     ValidCase{"({a, b}, [c]) => { return a }", nullptr},
-    ValidCase{"(...a) => a", "(Program (Expr (Arrow (Params (Rest (Binding a))) (Id a))))"},
-    ValidCase{"async x => await x", "(Program (Expr (Arrow async (Params (Binding x)) (Await (Id x)))))"},
-    ValidCase{"async (x, y) => x", "(Program (Expr (Arrow async (Params (Binding x) (Binding y)) (Id x))))"},
-    ValidCase{"async(x, y)", "(Program (Expr (Call (Id async) (Id x) (Id y))))"},
+    ValidCase{"(...a) => a", "(Program (ExpressionStatement (ArrowFunctionExpression expression (FormalParameters kind=arrow "
+                             "(FormalParameterRest (BindingRestElement (BindingIdentifier a)))) (FunctionBody "
+                             "(ExpressionStatement (IdentifierReference a))))))"},
+    ValidCase{"async x => await x", "(Program (ExpressionStatement (ArrowFunctionExpression expression async (FormalParameters "
+                                    "kind=arrow (FormalParameter (BindingIdentifier x))) (FunctionBody (ExpressionStatement "
+                                    "(AwaitExpression (IdentifierReference x)))))))"},
+    ValidCase{"async (x, y) => x", "(Program (ExpressionStatement (ArrowFunctionExpression expression async (FormalParameters "
+                                   "kind=arrow (FormalParameter (BindingIdentifier x)) (FormalParameter (BindingIdentifier y))) "
+                                   "(FunctionBody (ExpressionStatement (IdentifierReference x))))))"},
+    ValidCase{"async(x, y)", "(Program (ExpressionStatement (CallExpression (IdentifierReference async) (IdentifierReference x) "
+                             "(IdentifierReference y))))"},
     ValidCase{"(function(){})", nullptr},
     ValidCase{"function* g() { x => yield }", nullptr},
     ValidCase{"(function yield() {})", nullptr},
@@ -428,7 +499,10 @@ TEST(ParseDetails, EscapedKeywordInLookAheadLeavesNoError) {
 TEST(ParseDetails, TrialParseIsRememberedAndUndone) {
   Parsed p("(a, b); (a, b) => a;");
   EXPECT_TRUE(p.clean()) << p.first_message();
-  EXPECT_EQ(p.tree(), "(Program (Expr (Paren (Sequence (Id a) (Id b)))) (Expr (Arrow (Params (Binding a) (Binding b)) (Id a))))");
+  EXPECT_EQ(p.tree(), "(Program (ExpressionStatement (ParenthesizedExpression (SequenceExpression (IdentifierReference a) "
+                      "(IdentifierReference b)))) (ExpressionStatement (ArrowFunctionExpression expression "
+                      "(FormalParameters kind=arrow (FormalParameter (BindingIdentifier a)) (FormalParameter "
+                      "(BindingIdentifier b))) (FunctionBody (ExpressionStatement (IdentifierReference a))))))");
 }
 
 TEST(ParseDetails, SpansOfNodes) {
@@ -444,7 +518,8 @@ TEST(ParseDetails, WithoutKeptParentheses) {
   ParseOptions options;
   options.keep_parentheses = false;
   Parsed p("(a); (a, b)", {}, options);
-  EXPECT_EQ(p.tree(), "(Program (Expr (Id a)) (Expr (Sequence (Id a) (Id b))))");
+  EXPECT_EQ(p.tree(), "(Program (ExpressionStatement (IdentifierReference a)) (ExpressionStatement (SequenceExpression "
+                      "(IdentifierReference a) (IdentifierReference b))))");
   auto* seq = p.result.program.body[1].as<ExpressionStatement>()->expression.as<SequenceExpression>();
   EXPECT_EQ(seq->span, (Span{6, 10}));
   EXPECT_EQ(Parsed("({a}) = 1", {}, options).first_message(), "Cannot assign to this expression");
