@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <initializer_list>
+#include <string_view>
 
 #include "helper/testing/test_client.h"
 #include "helper/testing/test_engine.h"
@@ -17,18 +20,39 @@ using testing::ClientFrame;
 using testing::FrameBytes;
 using testing::TestClient;
 
+std::atomic<const char*> refused_thread{nullptr};
+
+// Runs `step` while the thread of the given name cannot start (its creation
+// fails with error 11) and answers what `step` answers.
+template <class Step>
+auto with_thread_refused(const char* name, Step step) {
+    refused_thread.store(name);
+    platform::seams::set_thread_start_refusal([](const char* n) {
+        const char* refused = refused_thread.load();
+        return refused != nullptr && std::string_view(n) == refused ? 11 : 0;
+    });
+    auto result = step();
+    platform::seams::set_thread_start_refusal(nullptr);
+    return result;
+}
+
 class ServeLoopTest : public ::testing::Test {
 protected:
     void SetUp() override { wire::set_engine_factory(engines.factory()); }
     void TearDown() override { wire::set_engine_factory(nullptr); }
 
-    // Hello and its answer.
-    void accept(TestClient& client) {
+    // Hello and its answer, then a started widget on each of `runtimes`.
+    ::testing::AssertionResult serving(TestClient& client, std::initializer_list<uint32_t> runtimes = {}) {
         client.hello();
         auto ok = client.next();
-        ASSERT_TRUE(ok);
-        ASSERT_EQ(ok->kind, 64);
-        ASSERT_EQ(ok->integer, 1);
+        if (!ok) return ::testing::AssertionFailure() << "no answer to the hello";
+        if (ok->kind != 64 || ok->integer != 1)
+            return ::testing::AssertionFailure() << "the hello answered by kind " << int(ok->kind);
+        for (uint32_t runtime : runtimes) {
+            if (!client.start_widget(runtime))
+                return ::testing::AssertionFailure() << "the widget of runtime " << runtime << " did not start";
+        }
+        return ::testing::AssertionSuccess();
     }
 
     // The connection's end: the text mw_helper_serve returned.
@@ -36,6 +60,12 @@ protected:
         auto r = client.result();
         EXPECT_TRUE(r) << "mw_helper_serve did not return";
         return r.value_or("<no result>");
+    }
+
+    // The client stops sending and the connection ends without an error.
+    void finish(TestClient& client) {
+        client.finish_sending();
+        EXPECT_EQ(ending(client), "");
     }
 
     std::shared_ptr<testing::EngineLog> log(size_t i) {
@@ -49,8 +79,7 @@ protected:
 
 TEST_F(ServeLoopTest, EmptyPipeEndsWithSuccessAndSendsNothing) {
     TestClient client;
-    client.finish_sending();
-    EXPECT_EQ(ending(client), "");
+    finish(client);
     EXPECT_TRUE(client.returned_null());
     EXPECT_TRUE(client.ended());
     EXPECT_EQ(client.lockdown_calls(), 0);
@@ -113,8 +142,7 @@ TEST_F(ServeLoopTest, HelloAtTheBoundsIsAccepted) {
         ASSERT_EQ(engines.starts_seen.size(), 1u);
         EXPECT_EQ(engines.starts_seen[0].stamps->sandbox_bundle, bundle);
     }
-    client.finish_sending();
-    EXPECT_EQ(ending(client), "");
+    finish(client);
 }
 
 TEST_F(ServeLoopTest, RefusedLockdownEndsTheConnection) {
@@ -136,9 +164,8 @@ TEST_F(ServeLoopTest, ServesWithoutALockdownHook) {
     TestClient::Options o;
     o.with_lockdown = false;
     TestClient client(o);
-    accept(client);
-    client.finish_sending();
-    EXPECT_EQ(ending(client), "");
+    ASSERT_TRUE(serving(client));
+    finish(client);
 }
 
 TEST_F(ServeLoopTest, ErrorsAfterTheHelloEndTheConnectionWithoutKind65) {
@@ -178,7 +205,7 @@ TEST_F(ServeLoopTest, ErrorsAfterTheHelloEndTheConnectionWithoutKind65) {
     };
     for (const Case& c : cases) {
         TestClient client;
-        accept(client);
+        ASSERT_TRUE(serving(client)) << c.name;
         for (const std::string& f : c.frames) client.send_bytes(f);
         EXPECT_EQ(ending(client), c.text) << c.name;
         EXPECT_TRUE(client.ended()) << c.name;
@@ -188,14 +215,12 @@ TEST_F(ServeLoopTest, ErrorsAfterTheHelloEndTheConnectionWithoutKind65) {
 
 TEST_F(ServeLoopTest, FramesForAClosedRuntimeAreDropped) {
     TestClient client;
-    accept(client);
-    ASSERT_TRUE(client.start_widget(1));
+    ASSERT_TRUE(serving(client, {1}));
     client.close(1);
     client.send(FrameBytes(1, 4).text("late"));
     client.send(FrameBytes(1, 18).integer(1).text("late query"));
     ASSERT_TRUE(client.start_widget(2));  // still serving
-    client.finish_sending();
-    EXPECT_EQ(ending(client), "");
+    finish(client);
     EXPECT_FALSE(client.next_of(87, std::chrono::milliseconds(50)));
     auto l = log(0);
     EXPECT_TRUE(l->wait_line("terminate"));
@@ -204,7 +229,7 @@ TEST_F(ServeLoopTest, FramesForAClosedRuntimeAreDropped) {
 
 TEST_F(ServeLoopTest, FramesBeforeTheOpenReachTheEngineInOrderBeforeBoot) {
     TestClient client;
-    accept(client);
+    ASSERT_TRUE(serving(client));
     client.create(1);
     client.send(FrameBytes(1, 4).text("a"));
     client.send(FrameBytes(1, 6).number(1.5));
@@ -232,13 +257,12 @@ TEST_F(ServeLoopTest, FramesBeforeTheOpenReachTheEngineInOrderBeforeBoot) {
         "gesture:tap:-7", "viewport:360,640,2.5", "resize:[1]", "theme:dark:a=1:b=2",
         "content-safe-area:1,0,0,0,0,6", "data:c|<none>", "safe-area:0,0,0,4", "message:last"};
     EXPECT_EQ(l->lines(), expected);
-    client.finish_sending();
-    EXPECT_EQ(ending(client), "");
+    finish(client);
 }
 
 TEST_F(ServeLoopTest, TimeMarksReadTheClockWhenTheyReachTheEngine) {
     TestClient client;
-    accept(client);
+    ASSERT_TRUE(serving(client));
     client.create(1);
     client.send(FrameBytes(1, 13));
     client.send(FrameBytes(1, 14));
@@ -251,18 +275,15 @@ TEST_F(ServeLoopTest, TimeMarksReadTheClockWhenTheyReachTheEngine) {
     EXPECT_EQ(lines[1].rfind("time-resume:", 0), 0u);
     double mark = std::stod(lines[0].substr(10));
     EXPECT_GT(mark, 0);
-    client.finish_sending();
-    EXPECT_EQ(ending(client), "");
+    finish(client);
 }
 
 TEST_F(ServeLoopTest, SecondOpenChangesNothing) {
     TestClient client;
-    accept(client);
-    ASSERT_TRUE(client.start_widget(1));
+    ASSERT_TRUE(serving(client, {1}));
     client.open(1, TestClient::default_config(), "again");
     client.create(2);  // a frame after it, to be sure the open was handled
-    client.finish_sending();
-    EXPECT_EQ(ending(client), "");
+    finish(client);
     std::lock_guard<std::mutex> g(engines.lock);
     EXPECT_EQ(engines.starts_seen.size(), 1u);
     EXPECT_EQ(client.queued(), 0u);
@@ -270,13 +291,12 @@ TEST_F(ServeLoopTest, SecondOpenChangesNothing) {
 
 TEST_F(ServeLoopTest, EngineThatCannotStartAnswersKind86AndQueriesGetNoRuntime) {
     TestClient client;
-    accept(client);
+    ASSERT_TRUE(serving(client));
     client.create(1);
-    platform::seams::set_thread_start_refusal(
-        [](const char* name) { return std::string_view(name) == "widget.sandbox" ? 11 : 0; });
-    client.open(1);
-    auto ended = client.next_of(86);
-    platform::seams::set_thread_start_refusal(nullptr);
+    auto ended = with_thread_refused("widget.sandbox", [&] {
+        client.open(1);
+        return client.next_of(86);
+    });
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->texts.at(0), "the widget engine could not start: JSThread widget.sandbox: " +
                                       platform::error_text(11));
@@ -287,16 +307,14 @@ TEST_F(ServeLoopTest, EngineThatCannotStartAnswersKind86AndQueriesGetNoRuntime) 
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->integer, 3);
     EXPECT_EQ(answer->texts.at(0), "ERROR no runtime");
-    client.finish_sending();
-    EXPECT_EQ(ending(client), "");
+    finish(client);
     std::lock_guard<std::mutex> g(engines.lock);
     EXPECT_TRUE(engines.starts_seen.empty());
 }
 
 TEST_F(ServeLoopTest, BlockingKind69Request) {
     TestClient client;
-    accept(client);
-    ASSERT_TRUE(client.start_widget(1));
+    ASSERT_TRUE(serving(client, {1}));
     client.message(1, "query:size?");
     auto request = client.next_of(69);
     ASSERT_TRUE(request);
@@ -311,27 +329,23 @@ TEST_F(ServeLoopTest, BlockingKind69Request) {
     client.send(FrameBytes(1, 19).text("plain").flag(0).text(""));
     ASSERT_TRUE(l->wait_line("query-answer:plain|no bytes"));
     for (const std::string& line : l->lines()) EXPECT_EQ(line.find("second"), std::string::npos);
-    client.finish_sending();
-    EXPECT_EQ(ending(client), "");
+    finish(client);
 }
 
 TEST_F(ServeLoopTest, Kind69WhoseRuntimeClosesAnswersDead) {
     TestClient client;
-    accept(client);
-    ASSERT_TRUE(client.start_widget(1));
+    ASSERT_TRUE(serving(client, {1}));
     client.message(1, "query:never answered");
     ASSERT_TRUE(client.next_of(69));
     client.close(1);
     auto l = log(0);
     EXPECT_TRUE(l->wait_line(R"(query-answer:{"error":"dead"}|no bytes)"));
-    client.finish_sending();
-    EXPECT_EQ(ending(client), "");
+    finish(client);
 }
 
 TEST_F(ServeLoopTest, JsonRequestOfKind70) {
     TestClient client;
-    accept(client);
-    ASSERT_TRUE(client.start_widget(1));
+    ASSERT_TRUE(serving(client, {1}));
     client.message(1, "json:fonts");
     auto request = client.next_of(70);
     ASSERT_TRUE(request);
@@ -339,14 +353,12 @@ TEST_F(ServeLoopTest, JsonRequestOfKind70) {
     client.send(FrameBytes(1, 20).text("[\"serif\"]"));
     auto l = log(0);
     EXPECT_TRUE(l->wait_line("json-answer:[\"serif\"]"));
-    client.finish_sending();
-    EXPECT_EQ(ending(client), "");
+    finish(client);
 }
 
 TEST_F(ServeLoopTest, AsynchronousRequestsAreNumberedAndEachCompletesOnce) {
     TestClient client;
-    accept(client);
-    ASSERT_TRUE(client.start_widget(1));
+    ASSERT_TRUE(serving(client, {1}));
     client.message(1, "request:pay");
     auto first = client.next_of(79);
     ASSERT_TRUE(first);
@@ -365,8 +377,7 @@ TEST_F(ServeLoopTest, AsynchronousRequestsAreNumberedAndEachCompletesOnce) {
     ASSERT_TRUE(l->wait_line("done:pay:failure 1"));
     client.close(1);
     ASSERT_TRUE(l->wait_line("done:balance:closed"));
-    client.finish_sending();
-    EXPECT_EQ(ending(client), "");
+    finish(client);
     int done = 0;
     for (const std::string& line : l->lines()) done += line.rfind("done:", 0) == 0;
     EXPECT_EQ(done, 2);
@@ -374,8 +385,7 @@ TEST_F(ServeLoopTest, AsynchronousRequestsAreNumberedAndEachCompletesOnce) {
 
 TEST_F(ServeLoopTest, OutgoingFramesCutTheirTexts) {
     TestClient client;
-    accept(client);
-    ASSERT_TRUE(client.start_widget(1));
+    ASSERT_TRUE(serving(client, {1}));
     std::string big(2'000'000, 'q');
     client.message(1, "listen:" + big);
     auto listen = client.next_of(71);
@@ -393,15 +403,12 @@ TEST_F(ServeLoopTest, OutgoingFramesCutTheirTexts) {
     auto storage = client.next_of(81);
     ASSERT_TRUE(storage);
     EXPECT_EQ(storage->texts.at(0), R"({"local":{"a":"1","b":"2"}})");
-    client.finish_sending();
-    EXPECT_EQ(ending(client), "");
+    finish(client);
 }
 
 TEST_F(ServeLoopTest, QueriesOfOneRuntimeAreAnsweredInOrderByTheProbe) {
     TestClient client;
-    accept(client);
-    ASSERT_TRUE(client.start_widget(1));
-    ASSERT_TRUE(client.start_widget(2));
+    ASSERT_TRUE(serving(client, {1, 2}));
     for (int64_t seq = 1; seq <= 4; ++seq)
         client.send(FrameBytes(1, 18).integer(seq).text("q" + std::to_string(seq)));
     client.send(FrameBytes(2, 18).integer(7).text("other"));
@@ -422,14 +429,12 @@ TEST_F(ServeLoopTest, QueriesOfOneRuntimeAreAnsweredInOrderByTheProbe) {
     auto cut = client.next_of(87);
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->texts.at(0), ("answer:" + big).substr(0, 1'048'577));
-    client.finish_sending();
-    EXPECT_EQ(ending(client), "");
+    finish(client);
 }
 
 TEST_F(ServeLoopTest, ClosingABusyRuntimeDoesNotHoldTheServeLoop) {
     TestClient client;
-    accept(client);
-    ASSERT_TRUE(client.start_widget(1));
+    ASSERT_TRUE(serving(client, {1}));
     client.message(1, "busy:300");
     auto l = log(0);
     ASSERT_TRUE(l->wait_line("message:busy:300"));
@@ -437,20 +442,16 @@ TEST_F(ServeLoopTest, ClosingABusyRuntimeDoesNotHoldTheServeLoop) {
     ASSERT_TRUE(client.start_widget(2));
     auto lines = l->lines();
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "busy-done"), lines.end());
-    client.finish_sending();
-    EXPECT_EQ(ending(client), "");
+    finish(client);
     EXPECT_TRUE(l->wait_line("busy-done"));
 }
 
 TEST_F(ServeLoopTest, CleanCloseStopsEveryRuntime) {
     TestClient client;
-    accept(client);
-    ASSERT_TRUE(client.start_widget(1));
-    ASSERT_TRUE(client.start_widget(3));
+    ASSERT_TRUE(serving(client, {1, 3}));
     client.message(3, "json:pending");  // blocked in a request when the client leaves
     ASSERT_TRUE(client.next_of(70));
-    client.finish_sending();
-    EXPECT_EQ(ending(client), "");
+    finish(client);
     EXPECT_TRUE(client.returned_null());
     EXPECT_TRUE(log(0)->wait_line("terminate"));
     EXPECT_TRUE(log(1)->wait_line("json-answer:"));
@@ -458,13 +459,11 @@ TEST_F(ServeLoopTest, CleanCloseStopsEveryRuntime) {
 
 TEST_F(ServeLoopTest, ProbeThatCannotStartAnswersNoRuntimeAndTellsTheWidget) {
     TestClient client;
-    accept(client);
-    ASSERT_TRUE(client.start_widget(1));
-    platform::seams::set_thread_start_refusal(
-        [](const char* name) { return std::string_view(name) == "widget.probe" ? 11 : 0; });
-    client.send(FrameBytes(1, 18).integer(5).text("q"));
-    auto answer = client.next_of(87);
-    platform::seams::set_thread_start_refusal(nullptr);
+    ASSERT_TRUE(serving(client, {1}));
+    auto answer = with_thread_refused("widget.probe", [&] {
+        client.send(FrameBytes(1, 18).integer(5).text("q"));
+        return client.next_of(87);
+    });
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->integer, 5);
     EXPECT_EQ(answer->texts.at(0), "ERROR no runtime");
@@ -476,19 +475,16 @@ TEST_F(ServeLoopTest, ProbeThatCannotStartAnswersNoRuntimeAndTellsTheWidget) {
     auto later = client.next_of(87);
     ASSERT_TRUE(later);
     EXPECT_EQ(later->texts.at(0), "answer:q2");
-    client.finish_sending();
-    EXPECT_EQ(ending(client), "");
+    finish(client);
 }
 
 TEST_F(ServeLoopTest, ReaperThatCannotStartEndsTheConnection) {
     TestClient client;
-    accept(client);
-    ASSERT_TRUE(client.start_widget(1));
-    platform::seams::set_thread_start_refusal(
-        [](const char* name) { return std::string_view(name) == "widget.reaper" ? 11 : 0; });
-    client.close(1);
-    auto text = client.result();
-    platform::seams::set_thread_start_refusal(nullptr);
+    ASSERT_TRUE(serving(client, {1}));
+    auto text = with_thread_refused("widget.reaper", [&] {
+        client.close(1);
+        return client.result();
+    });
     EXPECT_EQ(text, "the engine process could not start the thread that destroys closed runtimes: "
                     "JSThread widget.reaper: " + platform::error_text(11));
     EXPECT_TRUE(log(0)->wait_line("terminate"));
@@ -512,9 +508,7 @@ TEST_F(ServeLoopTest, CanvasIsWarmedUpOnceBeforeTheHello) {
 
 TEST_F(ServeLoopTest, QueriesOfDifferentRuntimesDoNotWaitForEachOther) {
     TestClient client;
-    accept(client);
-    ASSERT_TRUE(client.start_widget(1));
-    ASSERT_TRUE(client.start_widget(2));
+    ASSERT_TRUE(serving(client, {1, 2}));
     client.message(1, "busy:300");
     ASSERT_TRUE(log(0)->wait_line("message:busy:300"));
     client.send(FrameBytes(1, 18).integer(1).text("slow"));
@@ -527,8 +521,7 @@ TEST_F(ServeLoopTest, QueriesOfDifferentRuntimesDoNotWaitForEachOther) {
     ASSERT_TRUE(second);
     EXPECT_EQ(second->runtime, 1u);
     EXPECT_EQ(second->texts.at(0), "answer:slow");
-    client.finish_sending();
-    EXPECT_EQ(ending(client), "");
+    finish(client);
 }
 
 }  // namespace
