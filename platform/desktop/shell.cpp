@@ -13,8 +13,20 @@
 
 namespace platform::desktop {
 
-
 namespace {
+
+// Gives a new `Object` for an out-parameter, unless the settings break the
+// step; the object is handed out as a `Via` (the interface the caller asked
+// for, or ComUnknown for IDispatch).
+template <class Object, class Via = Object, class Out>
+HResult makeObject(LinuxDesktop::Shell& shell, std::string_view stepName, Out** out) {
+    *out = nullptr;
+    HResult hr = shell.step(stepName);
+    if (hr == 1) return kSOk;
+    if (hr != kSOk) return hr;
+    *out = static_cast<Via*>(new Object(shell));
+    return kSOk;
+}
 
 template <class Interface>
 class SimObject : public Interface {
@@ -57,17 +69,6 @@ protected:
         return kSOk;
     }
 
-    // Gives a new object for an out-parameter, unless the step is broken.
-    template <class Object>
-    HResult make(std::string_view stepName, Object** out) {
-        *out = nullptr;
-        HResult hr = shell_.step(stepName);
-        if (hr == 1) return kSOk;
-        if (hr != kSOk) return hr;
-        *out = new Object(shell_);
-        return kSOk;
-    }
-
     LinuxDesktop::Shell& shell_;
 
 private:
@@ -104,14 +105,11 @@ class BackgroundObject : public SimObject<ShellFolderViewDual> {
 public:
     using SimObject::SimObject;
     HResult QueryInterface(const Guid& iid, void** out) override {
-        if (iid == kIidShellFolderViewDual) return answer(iid, out, {iid}, "folder-view");
-        return answer(iid, out, {kIidDispatch});
+        return answer(iid, out, {kIidDispatch, kIidShellFolderViewDual},
+                      iid == kIidShellFolderViewDual ? "folder-view" : "");
     }
     HResult get_Application(ComUnknown** application) override {
-        Application* app = nullptr;
-        HResult hr = make("application", &app);
-        *application = app;
-        return hr;
+        return makeObject<Application>(shell_, "application", application);
     }
 };
 
@@ -122,10 +120,7 @@ public:
     HResult GetItemObject(uint32_t item, const Guid& iid, void** out) override {
         *out = nullptr;
         if (item != kSvgioBackground || !(iid == kIidDispatch)) return kENoInterface;
-        BackgroundObject* background = nullptr;
-        HResult hr = make("item-object", &background);
-        *out = static_cast<ComUnknown*>(static_cast<ShellFolderViewDual*>(background));
-        return hr;
+        return makeObject<BackgroundObject, ComUnknown>(shell_, "item-object", out);
     }
 };
 
@@ -136,10 +131,7 @@ public:
         return answer(iid, out, {kIidShellBrowser});
     }
     HResult QueryActiveShellView(ShellView** view) override {
-        View* v = nullptr;
-        HResult hr = make("active-view", &v);
-        *view = v;
-        return hr;
+        return makeObject<View>(shell_, "active-view", view);
     }
 };
 
@@ -147,18 +139,15 @@ class DesktopWindow : public SimObject<ServiceProvider> {
 public:
     using SimObject::SimObject;
     HResult QueryInterface(const Guid& iid, void** out) override {
-        if (iid == kIidServiceProvider) return answer(iid, out, {iid}, "service-provider");
-        return answer(iid, out, {kIidDispatch});
+        return answer(iid, out, {kIidDispatch, kIidServiceProvider},
+                      iid == kIidServiceProvider ? "service-provider" : "");
     }
     HResult QueryService(const Guid& service, const Guid& iid, void** out) override {
         *out = nullptr;
         if (!(service == kSidTopLevelBrowser) || !(iid == kIidShellBrowser)) {
             return kENoInterface;
         }
-        Browser* b = nullptr;
-        HResult hr = make("query-service", &b);
-        *out = static_cast<ShellBrowser*>(b);
-        return hr;
+        return makeObject<Browser, ShellBrowser>(shell_, "query-service", out);
     }
 };
 
@@ -178,10 +167,7 @@ public:
         }
         if (window) *window = 0x10010;
         if (!(options & kSwfoNeedDispatch)) return kSOk;
-        DesktopWindow* w = nullptr;
-        HResult hr = make("find-window", &w);
-        *dispatch = static_cast<ServiceProvider*>(w);
-        return hr;
+        return makeObject<DesktopWindow, ServiceProvider>(shell_, "find-window", dispatch);
     }
 };
 
@@ -213,11 +199,7 @@ HResult LinuxDesktop::coCreateInstance(const Guid& clsid, uint32_t context, cons
         shell_ = std::make_unique<Shell>();
         shell_->state = &state_;
     }
-    HResult hr = shell_->step("create");
-    if (hr == 1) return kSOk;
-    if (hr != kSOk) return hr;
-    *out = static_cast<ShellWindows*>(new WindowList(*shell_));
-    return kSOk;
+    return makeObject<WindowList, ShellWindows>(*shell_, "create", out);
 }
 
 }  // namespace platform::desktop
