@@ -158,9 +158,11 @@ ParseResult Parser::run() {
       flow_only = true;
     }
   }
+  std::vector<JsDiagnostic> module_errors = module_record_.finish(source_type_.language == Language::JavaScript);
   if (!flow_only) {
     for (JsDiagnostic& d : lexer_.errors) result.errors.push_back(std::move(d));
     for (JsDiagnostic& d : errors_) result.errors.push_back(std::move(d));
+    for (JsDiagnostic& d : module_errors) result.errors.push_back(std::move(d));
   }
   result.irregular_whitespace = std::move(lexer_.irregular_whitespace);
   result.irregular_whitespace.shrink_to_fit();

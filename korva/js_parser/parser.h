@@ -13,6 +13,8 @@
 #include "korva/js_ast/ast.h"
 #include "korva/js_diagnostics/diagnostic.h"
 #include "korva/js_parser/lexer/lexer.h"
+#include "korva/js_parser/modifiers.h"
+#include "korva/js_parser/module_record.h"
 
 namespace korva::js_parser {
 
@@ -21,13 +23,6 @@ struct ParseOptions {
   bool top_level_return = false;
   bool keep_parentheses = true;
   bool native_intrinsics = false;
-};
-
-// What the parse saw of module syntax. Imports and exports are collected by
-// the module parser; this record carries what the expression grammar fills.
-struct ModuleRecord {
-  bool has_module_syntax = false;
-  std::vector<Span> import_metas;
 };
 
 struct ParseRequest {
@@ -167,7 +162,6 @@ class Parser {
   bool is_await_using_declaration();
   bool is_for_using_declaration();
   bool is_for_await_using_declaration();
-  Statement not_supported(std::string_view what);
 
   // --- declarations ---
   js_ast::VariableDeclaration* parse_variable_declaration(uint32_t start, js_ast::VariableDeclarationKind kind,
@@ -224,6 +218,55 @@ class Parser {
   js_ast::StringLiteral parse_string_literal();
   js_ast::PropertyName parse_property_name(bool* computed);
   Expression parse_function_expression();
+  Expression parse_decorated_class_expression();
+
+  // --- decorators, modifiers and classes ---
+  std::vector<js_ast::Decorator> parse_decorators();
+  Modifiers parse_modifiers(bool permit_const, bool stop_on_static_block);
+  Modifiers parse_declaration_modifiers();
+  bool try_modifier(Modifiers& modifiers, bool any_line);
+  void add_modifier(Modifiers& modifiers, Modifier modifier);
+  void check_modifiers(const Modifiers& modifiers, ModifierMask allowed, bool with_help);
+  Statement parse_decorated_statement(StatementContext sc);
+  Statement parse_class_statement(uint32_t start, std::vector<js_ast::Decorator> decorators, Modifiers modifiers,
+                                  StatementContext sc);
+  js_ast::Class* parse_class(uint32_t start, std::vector<js_ast::Decorator> decorators, Modifiers modifiers,
+                             bool is_declaration);
+  void parse_heritage_clauses(js_ast::Class* c);
+  js_ast::ClassElement parse_class_element();
+  js_ast::ClassElement parse_static_block(uint32_t start, const std::vector<js_ast::Decorator>& decorators,
+                                          const Modifiers& modifiers);
+  js_ast::ClassElement parse_constructor(uint32_t start, std::vector<js_ast::Decorator> decorators,
+                                         const Modifiers& modifiers);
+  js_ast::PropertyName parse_class_element_name(const Modifiers& modifiers, bool* computed);
+  js_ast::ClassElement parse_property_or_method(uint32_t start, bool ambient, const Modifiers& modifiers,
+                                                std::vector<js_ast::Decorator> decorators);
+  js_ast::ClassElement parse_class_accessor_method(uint32_t start, js_ast::MethodDefinitionKind kind,
+                                                   const Modifiers& modifiers, std::vector<js_ast::Decorator> decorators);
+  void check_method_definition(const js_ast::MethodDefinition& method);
+  js_ast::MethodDefinition* make_method(const Modifiers& modifiers, js_ast::MethodDefinitionKind kind);
+  void check_accessor_parameters(const js_ast::FormalParameters& params, bool is_getter);
+  bool end_class_member(bool fatal_as_semicolon);
+  js_ast::ClassElement empty_class_element();
+  std::string key_text(js_ast::PropertyName key, bool computed);
+
+  // --- modules ---
+  Statement parse_import_declaration(uint32_t start);
+  Statement parse_export_statement(uint32_t start, std::vector<js_ast::Decorator> decorators);
+  Statement parse_export_default(uint32_t start, std::vector<js_ast::Decorator> decorators, Span default_span);
+  Statement parse_export_named_specifiers(uint32_t start);
+  Statement parse_export_all(uint32_t start);
+  Statement parse_export_declaration(uint32_t start, std::vector<js_ast::Decorator> decorators);
+  Statement parse_import_equals(uint32_t start, js_ast::BindingIdentifier id);
+  js_ast::ModuleExportName parse_module_export_name();
+  js_ast::StringLiteral parse_module_source();
+  js_ast::WithClause* parse_with_clause();
+  void parse_import_named_specifiers(std::vector<js_ast::ImportDeclarationSpecifier>& out);
+  js_ast::ImportDeclarationSpecifier parse_import_namespace_specifier();
+  void end_module_statement();
+  bool next_specifier(Span open);
+  void visit_export_named_declaration(const js_ast::ExportNamedDeclaration& decl);
+  void record_import_declaration(const js_ast::ImportDeclaration& decl);
 
   // --- functions ---
   Statement parse_function_declaration(uint32_t start, bool is_async, bool single_statement);

@@ -283,4 +283,225 @@ KORVA_COLD JsDiagnostic dynamic_import_arguments(Span span) {
   return mark("Dynamic imports can only accept a module specifier and an optional set of attributes as arguments", span);
 }
 
+// --- classes, accessors and decorators ---------------------------------------------
+
+KORVA_COLD JsDiagnostic static_prototype_property(Span span) {
+  return mark("Classes may not have a static property named 'prototype'", span);
+}
+KORVA_COLD JsDiagnostic class_field_named_constructor(Span span) {
+  return mark("Classes can't have a field named 'constructor'", span);
+}
+KORVA_COLD JsDiagnostic field_named_constructor(Span span) {
+  return mark("Classes may not have a field named 'constructor'", span);
+}
+KORVA_COLD JsDiagnostic private_constructor_name(Span span) {
+  return mark("Classes can't have an element named '#constructor'", span);
+}
+KORVA_COLD JsDiagnostic async_constructor(Span span) { return mark("Constructor can't be an async method", span); }
+KORVA_COLD JsDiagnostic generator_constructor(Span span) { return mark("Constructor can't be a generator", span); }
+KORVA_COLD JsDiagnostic accessor_constructor(Span span) { return mark("Constructor can't have get/set modifier", span); }
+KORVA_COLD JsDiagnostic setter_parameter_initializer(Span span) {
+  return mark("A 'set' accessor cannot have an initializer.", span);
+}
+KORVA_COLD JsDiagnostic const_class_member(Span span) {
+  return mark_help("A class member cannot have the 'const' keyword.", "Did you mean `readonly`?", span)
+      .with_error_code("TS", "1248");
+}
+KORVA_COLD JsDiagnostic decorator_needs_parentheses(Span span) {
+  return mark("Expression must be enclosed in parentheses to be used as a decorator.", span);
+}
+KORVA_COLD JsDiagnostic decorators_not_valid_here(Span span) { return mark("Decorators are not valid here.", span); }
+KORVA_COLD JsDiagnostic decorators_before_and_after_export(Span span) {
+  return mark("Decorators may not appear after 'export' or 'export default' if they also appear before 'export'.",
+              span);
+}
+KORVA_COLD JsDiagnostic decorator_on_overload(Span span) {
+  return mark_help("A decorator can only decorate a method implementation, not an overload.",
+                   "Move this after all the overloads", span)
+      .with_error_code("TS", "1249");
+}
+
+// --- modifiers ----------------------------------------------------------------------
+
+namespace {
+
+using js_parser::Modifier;
+using js_parser::ModifierKind;
+using js_parser::ModifierMask;
+
+// The help that names the modifiers a place accepts.
+JsDiagnostic with_allowed_help(JsDiagnostic d, bool with_help, ModifierMask allowed) {
+  if (!with_help) return d;
+  if (allowed == 0) return std::move(d).with_help("No modifiers are allowed here.");
+  if ((allowed & (allowed - 1)) == 0)
+    return std::move(d).with_help(text("Only '{}' modifier is allowed here.", {js_parser::modifier_list(allowed)}));
+  return std::move(d).with_help(text("Allowed modifiers are: {}", {js_parser::modifier_list(allowed)}));
+}
+JsDiagnostic on_modifier(std::string_view pattern, Modifier m, std::string_view code) {
+  JsDiagnostic d = JsDiagnostic::error(text(pattern, {js_parser::modifier_keyword(m.kind)})).with_label(m.span());
+  if (!code.empty()) d = std::move(d).with_error_code("TS", code);
+  return d;
+}
+
+}  // namespace
+
+KORVA_COLD JsDiagnostic duplicate_modifier(Modifier modifier) {
+  return on_modifier("'{}' modifier already seen.", modifier, "1030").with_help("Remove the duplicate modifier.");
+}
+KORVA_COLD JsDiagnostic duplicate_accessibility_modifier(Modifier modifier) {
+  return mark_help("Accessibility modifier already seen.", "Remove the duplicate modifier.", modifier.span())
+      .with_error_code("TS", "1028");
+}
+KORVA_COLD JsDiagnostic modifier_order(Modifier modifier, ModifierKind must_precede) {
+  return JsDiagnostic::error(text("'{}' modifier must precede '{}' modifier.",
+                                  {js_parser::modifier_keyword(modifier.kind), js_parser::modifier_keyword(must_precede)}))
+      .with_label(modifier.span())
+      .with_error_code("TS", "1029");
+}
+KORVA_COLD JsDiagnostic modifier_not_allowed_here(Modifier modifier, bool with_help, ModifierMask allowed) {
+  return with_allowed_help(on_modifier("'{}' modifier cannot be used here.", modifier, ""), with_help, allowed);
+}
+KORVA_COLD JsDiagnostic modifier_only_on_property(Modifier modifier, bool with_help, ModifierMask allowed) {
+  return with_allowed_help(
+      on_modifier("'{}' modifier can only appear on a property declaration or index signature.", modifier, "1024"),
+      with_help, allowed);
+}
+KORVA_COLD JsDiagnostic modifier_on_class_element_kind(Modifier modifier, bool with_help, ModifierMask allowed) {
+  return with_allowed_help(
+      on_modifier("'{}' modifier cannot appear on class elements of this kind.", modifier, "1031"), with_help,
+      allowed);
+}
+KORVA_COLD JsDiagnostic accessor_modifier_combination(Modifier modifier) {
+  return on_modifier("'accessor' modifier cannot be used with '{}' modifier.", modifier, "1243")
+      .with_help("Allowed modifiers are: private, protected, public, static, abstract, override");
+}
+KORVA_COLD JsDiagnostic modifiers_not_allowed(Modifier modifier) {
+  return mark("Modifiers cannot appear here.", modifier.span()).with_error_code("TS", "1184");
+}
+KORVA_COLD JsDiagnostic parameter_modifier_outside_typescript(Modifier modifier) {
+  return mark_help("Parameter modifiers can only be used in TypeScript files.", "No modifiers are allowed here.",
+                   modifier.span())
+      .with_error_code("TS", "8012");
+}
+KORVA_COLD JsDiagnostic modifier_only_on_class_type_parameter(ModifierKind kind, Span span) {
+  return JsDiagnostic::error(text("'{}' modifier can only appear on a type parameter of a class, interface or type alias.",
+                                  {js_parser::modifier_keyword(kind)}))
+      .with_label(span)
+      .with_error_code("TS", "1274");
+}
+KORVA_COLD JsDiagnostic declare_on_constructor(Span span) {
+  return mark("'declare' modifier cannot appear on a constructor declaration.", span).with_error_code("TS", "1031");
+}
+KORVA_COLD JsDiagnostic optional_accessor_property(Span span) {
+  return mark_help("An 'accessor' property cannot be declared optional.", "Remove this `?`", span)
+      .with_error_code("TS", "1276");
+}
+KORVA_COLD JsDiagnostic optional_and_definite_property(Span span) {
+  return mark_help("A property cannot be both optional and definite.", "Remove either the `?` or the `!`", span);
+}
+KORVA_COLD JsDiagnostic abstract_property_initializer(std::string_view name, Span span) {
+  return JsDiagnostic::error(text("Property '{}' cannot have an initializer because it is marked abstract.", {name}))
+      .with_label(span)
+      .with_error_code("TS", "1267");
+}
+KORVA_COLD JsDiagnostic abstract_method_implementation(std::string_view name, Span span) {
+  return JsDiagnostic::error(text("Method '{}' cannot have an implementation because it is marked abstract.", {name}))
+      .with_label(span)
+      .with_error_code("TS", "1245");
+}
+KORVA_COLD JsDiagnostic abstract_accessor_implementation(std::string_view name, Span span) {
+  return JsDiagnostic::error(text("Accessor '{}' cannot have an implementation because it is marked abstract.", {name}))
+      .with_label(span)
+      .with_error_code("TS", "1318");
+}
+KORVA_COLD JsDiagnostic duplicate_extends_clause(Span span) {
+  return mark("'extends' clause already seen", span).with_error_code("TS", "1172");
+}
+KORVA_COLD JsDiagnostic duplicate_implements_clause(Span repeated, Span earlier) {
+  return JsDiagnostic::error("'implements' clause already seen")
+      .with_help("Merge the two 'implements' clauses into one by a ','")
+      .with_labels(LabeledSpan::at(earlier), LabeledSpan::at(repeated))
+      .with_error_code("TS", "1175");
+}
+KORVA_COLD JsDiagnostic extends_after_implements(Span extends_clause, Span implements_clause) {
+  return JsDiagnostic::error("'extends' clause must precede 'implements' clause")
+      .with_help("Move the 'extends' clause before the 'implements' clause")
+      .with_labels(LabeledSpan::with_text(implements_clause, "'implements' clause found here"),
+                   LabeledSpan::with_text(extends_clause, "'extends' clause found here", true))
+      .with_error_code("TS", "1173");
+}
+KORVA_COLD JsDiagnostic multiple_extends(Span span) {
+  return mark_help("Classes can only extend a single class.",
+                   "Remove the extra base class or use interfaces for multiple inheritance", span)
+      .with_error_code("TS", "1174");
+}
+KORVA_COLD JsDiagnostic implements_outside_typescript(Span span) {
+  return mark("'implements' clauses can only be used in TypeScript files.", span).with_error_code("TS", "8005");
+}
+KORVA_COLD JsDiagnostic implementation_in_ambient_context(Span span) {
+  return mark("An implementation cannot be declared in ambient contexts.", span).with_error_code("TS", "1183");
+}
+KORVA_COLD JsDiagnostic initializer_in_ambient_context(Span span) {
+  return mark("Initializers are not allowed in ambient contexts.", span).with_error_code("TS", "1039");
+}
+
+// --- modules ------------------------------------------------------------------------
+
+KORVA_COLD JsDiagnostic duplicated_export(std::string_view name, Span earlier, Span repeated) {
+  return JsDiagnostic::error(text("Duplicated export '{}'", {name}))
+      .with_labels(LabeledSpan::with_text(earlier, "Export has already been declared here"),
+                   LabeledSpan::with_text(repeated, "It cannot be redeclared here"));
+}
+KORVA_COLD JsDiagnostic multiple_default_exports(std::vector<Span> defaults) {
+  JsDiagnostic d = JsDiagnostic::error("A module cannot have multiple default exports.").with_error_code("TS", "2528");
+  if (defaults.empty()) return d;
+  d = std::move(d).with_label(defaults[0]);
+  for (size_t i = 1; i < defaults.size(); ++i) d = std::move(d).and_label(LabeledSpan::at(defaults[i]));
+  return d;
+}
+KORVA_COLD JsDiagnostic unexpected_export(Span span) { return mark("Unexpected export.", span); }
+KORVA_COLD JsDiagnostic string_literal_export_without_from(std::string_view local, std::string_view exported, Span span) {
+  return JsDiagnostic::error("A string literal cannot be used as an exported binding without `from`")
+      .with_help(text("Did you mean `export { {} as {} } from 'some-module'`?", {local, exported}))
+      .with_label(span);
+}
+KORVA_COLD JsDiagnostic reserved_word_export_without_from(std::string_view local, std::string_view exported, Span span) {
+  return JsDiagnostic::error("A reserved word cannot be used as an exported binding without `from`")
+      .with_help(text("Did you mean `export { {} as {} } from 'some-module'`?", {local, exported}))
+      .with_label(span);
+}
+KORVA_COLD JsDiagnostic export_name_lone_surrogate(Span span) {
+  return mark("An export name cannot include a unicode lone surrogate", span);
+}
+KORVA_COLD JsDiagnostic import_attribute_value(Span span) {
+  return mark_help("Only string literals are allowed as module attribute values.", "Wrap this with quotes", span);
+}
+KORVA_COLD JsDiagnostic deferred_import_named_bindings(Span span) {
+  return mark("Named imports are not allowed in a deferred import.", span).with_error_code("TS", "18059");
+}
+KORVA_COLD JsDiagnostic deferred_import_default_binding(Span span) {
+  return mark("Default imports are not allowed in a deferred import.", span).with_error_code("TS", "18058");
+}
+KORVA_COLD JsDiagnostic source_phase_import_bindings(Span span) {
+  return mark("Only a single default import is allowed in a source phase import.", span);
+}
+KORVA_COLD JsDiagnostic exported_using_declaration(std::string_view name, Span span) {
+  return JsDiagnostic::error("Using declarations cannot be exported directly.")
+      .with_help(text("Remove the `export` here and add `export { {} }` as a separate statement to export the "
+                      "declaration",
+                      {name}))
+      .with_label(span);
+}
+KORVA_COLD JsDiagnostic import_equals_outside_typescript(Span span) {
+  return mark_help("'import ... =' can only be used in TypeScript files.",
+                   "TypeScript transforms 'import ... =' to 'const ... ='", span)
+      .with_error_code("TS", "8002");
+}
+KORVA_COLD JsDiagnostic identifier_expected(Span span) { return mark("Identifier expected.", span); }
+KORVA_COLD JsDiagnostic redeclaration(std::string_view name, Span first, Span second) {
+  return JsDiagnostic::error(text("Identifier `{}` has already been declared", {name}))
+      .with_labels(LabeledSpan::with_text(first, text("`{}` has already been declared here", {name})),
+                   LabeledSpan::with_text(second, "It can not be redeclared here"));
+}
+
 }  // namespace korva::diagnostics

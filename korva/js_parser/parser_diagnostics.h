@@ -1,8 +1,10 @@
 #pragma once
 // Constructors of the parser's diagnostics, one per message.
 #include <string_view>
+#include <vector>
 
 #include "korva/js_diagnostics/diagnostic.h"
+#include "korva/js_parser/modifiers.h"
 
 namespace korva::diagnostics {
 
@@ -89,5 +91,62 @@ JsDiagnostic modifier_not_allowed(std::string_view modifier, Span span, bool asy
 JsDiagnostic ts_only_expression(bool satisfies, Span span);
 JsDiagnostic import_requires_specifier(Span span);
 JsDiagnostic dynamic_import_arguments(Span span);
+
+// Classes, accessors and decorators.
+JsDiagnostic static_prototype_property(Span span);
+JsDiagnostic class_field_named_constructor(Span span);
+JsDiagnostic field_named_constructor(Span span);
+JsDiagnostic private_constructor_name(Span span);
+JsDiagnostic async_constructor(Span span);
+JsDiagnostic generator_constructor(Span span);
+JsDiagnostic accessor_constructor(Span span);
+JsDiagnostic setter_parameter_initializer(Span span);
+JsDiagnostic const_class_member(Span span);
+JsDiagnostic decorator_needs_parentheses(Span span);
+JsDiagnostic decorators_not_valid_here(Span span);
+JsDiagnostic decorators_before_and_after_export(Span span);
+JsDiagnostic decorator_on_overload(Span span);
+
+// Modifiers and the TypeScript forms of class syntax.
+JsDiagnostic duplicate_modifier(js_parser::Modifier modifier);
+JsDiagnostic duplicate_accessibility_modifier(js_parser::Modifier modifier);
+JsDiagnostic modifier_order(js_parser::Modifier modifier, js_parser::ModifierKind must_precede);
+JsDiagnostic modifier_not_allowed_here(js_parser::Modifier modifier, bool with_help, js_parser::ModifierMask allowed);
+JsDiagnostic modifier_only_on_property(js_parser::Modifier modifier, bool with_help, js_parser::ModifierMask allowed);
+JsDiagnostic modifier_on_class_element_kind(js_parser::Modifier modifier, bool with_help,
+                                            js_parser::ModifierMask allowed);
+JsDiagnostic accessor_modifier_combination(js_parser::Modifier modifier);
+JsDiagnostic modifiers_not_allowed(js_parser::Modifier modifier);
+JsDiagnostic parameter_modifier_outside_typescript(js_parser::Modifier modifier);
+JsDiagnostic modifier_only_on_class_type_parameter(js_parser::ModifierKind kind, Span span);
+JsDiagnostic declare_on_constructor(Span span);
+JsDiagnostic optional_accessor_property(Span span);
+JsDiagnostic optional_and_definite_property(Span span);
+JsDiagnostic abstract_property_initializer(std::string_view name, Span span);
+JsDiagnostic abstract_method_implementation(std::string_view name, Span span);
+JsDiagnostic abstract_accessor_implementation(std::string_view name, Span span);
+JsDiagnostic duplicate_extends_clause(Span span);
+JsDiagnostic duplicate_implements_clause(Span repeated, Span earlier);
+JsDiagnostic extends_after_implements(Span extends_clause, Span implements_clause);
+JsDiagnostic multiple_extends(Span span);
+JsDiagnostic implements_outside_typescript(Span span);
+JsDiagnostic implementation_in_ambient_context(Span span);
+JsDiagnostic initializer_in_ambient_context(Span span);
+
+// Modules, imports and exports.
+JsDiagnostic duplicated_export(std::string_view name, Span earlier, Span repeated);
+JsDiagnostic multiple_default_exports(std::vector<Span> defaults);
+JsDiagnostic unexpected_export(Span span);
+JsDiagnostic string_literal_export_without_from(std::string_view local, std::string_view exported, Span span);
+JsDiagnostic reserved_word_export_without_from(std::string_view local, std::string_view exported, Span span);
+JsDiagnostic export_name_lone_surrogate(Span span);
+JsDiagnostic import_attribute_value(Span span);
+JsDiagnostic deferred_import_named_bindings(Span span);
+JsDiagnostic deferred_import_default_binding(Span span);
+JsDiagnostic source_phase_import_bindings(Span span);
+JsDiagnostic exported_using_declaration(std::string_view name, Span span);
+JsDiagnostic import_equals_outside_typescript(Span span);
+JsDiagnostic identifier_expected(Span span);
+JsDiagnostic redeclaration(std::string_view name, Span first, Span second);
 
 }  // namespace korva::diagnostics

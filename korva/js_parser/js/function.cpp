@@ -115,12 +115,13 @@ FormalParameters* Parser::parse_formal_parameters(FunctionSyntaxKind kind, Forma
       break;
     }
     const uint32_t pstart = token_.start;
-    if (at(Kind::At)) {
-      set_fatal_error(diagnostics::not_supported_yet("Decorators are", cur_span()));
-      break;
-    }
+    // Parameter decorators and modifiers belong to TypeScript sources.
+    std::vector<Decorator> decorators = parse_decorators();
+    for (const Decorator& d : decorators) error(diagnostics::decorators_not_valid_here(d.span));
     if (at(Kind::Dot3)) {
       rest = make<FormalParameterRest>();
+      rest->decorators = list(decorators);
+      const uint32_t dots = token_.start;
       bump();
       const uint32_t tstart = token_.start;
       BindingPattern target = parse_binding_target();
@@ -130,12 +131,19 @@ FormalParameters* Parser::parse_formal_parameters(FunctionSyntaxKind kind, Forma
       ctx_ = saved;
       if (pattern.tag == BindingTag::Assignment)
         error(diagnostics::rest_element_with_initializer(pattern.as<AssignmentPattern>()->span));
-      rest->rest.span = span_from(pstart);
+      rest->rest.span = span_from(dots);
       rest->rest.argument = pattern;
       rest->span = span_from(pstart);
       continue;
     }
     FormalParameter p;
+    const Modifiers modifiers = parse_modifiers(false, false);
+    for (const Modifier& m : modifiers.in_source_order(kAllModifiers))
+      error(diagnostics::parameter_modifier_outside_typescript(m));
+    p.accessibility = modifiers.accessibility();
+    p.readonly = modifiers.has(ModifierKind::Readonly);
+    p.override_ = modifiers.has(ModifierKind::Override);
+    p.decorators = list(decorators);
     BindingPattern target = parse_binding_target();
     const uint8_t saved = ctx_;
     ctx_ |= ctx::In;
@@ -355,14 +363,7 @@ ObjectPropertyKind Parser::parse_object_accessor(uint32_t start, PropertyKind ki
   p->computed = computed;
   Function* f = parse_function_rest(token_.start, std::nullopt, false, false, FunctionSyntaxKind::ObjectMethod,
                                     FormalParameterKind::UniqueFormalParameters);
-  const FormalParameters* params = f->params;
-  if (kind == PropertyKind::Get) {
-    if (!params->items.empty() || params->rest) error(diagnostics::getter_with_parameters(params->span));
-  } else if (params->rest) {
-    error(diagnostics::setter_rest_parameter(params->rest->span));
-  } else if (params->items.size() != 1) {
-    error(diagnostics::setter_parameter_count(params->span, params->items.size() > 1));
-  }
+  check_accessor_parameters(*f->params, kind == PropertyKind::Get);
   p->kind = kind;
   p->value = {ExpressionTag::FunctionExpression, f};
   p->span = span_from(start);

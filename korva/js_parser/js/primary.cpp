@@ -63,8 +63,7 @@ Expression Parser::parse_lhs_expression() {
     lhs = {ExpressionTag::CallExpression, c};
   }
   if (in_optional_chain) {
-    if (ctx_ & ctx::Decorator) error(JsDiagnostic::error("Expression must be enclosed in parentheses to be used as a decorator.")
-                                         .with_label(span_of(lhs)));
+    if (ctx_ & ctx::Decorator) error(diagnostics::decorator_needs_parentheses(span_of(lhs)));
     lhs = map_to_chain_expression(span_from(start), lhs);
   }
   return lhs;
@@ -318,12 +317,8 @@ Expression Parser::parse_primary_expression() {
     case Kind::Super: return parse_super();
     case Kind::New: return parse_new_expression();
     case Kind::Import: return parse_import_meta_or_call();
-    case Kind::Class:
-      set_fatal_error(diagnostics::not_supported_yet("Classes are", cur_span()));
-      return placeholder_expression();
-    case Kind::At:
-      set_fatal_error(diagnostics::not_supported_yet("Decorators are", cur_span()));
-      return placeholder_expression();
+    case Kind::Class: return {ExpressionTag::ClassExpression, parse_class(start, {}, {}, false)};
+    case Kind::At: return parse_decorated_class_expression();
     default: break;
   }
   return {ExpressionTag::IdentifierReference, parse_identifier_reference()};
@@ -662,6 +657,7 @@ Expression Parser::parse_import_expression(uint32_t start, ImportPhase phase) {
   i->source = {static_cast<ExpressionTag>(args[0].tag), args[0].node};
   i->options = args.size() > 1 ? Expression{static_cast<ExpressionTag>(args[1].tag), args[1].node} : kNoExpression;
   i->span = span_from(start);
+  module_record_.dynamic_imports.push_back({i->span, span_of(i->source)});
   return {ExpressionTag::ImportExpression, i};
 }
 

@@ -109,15 +109,15 @@ Statement Parser::parse_statement_list_item(StatementContext sc) {
       s = parse_function_declaration(start, false, is_single_statement(sc));
       break;
     case Kind::Async: s = parse_async_statement(sc); break;
-    case Kind::Class: s = not_supported("Classes are"); break;
-    case Kind::At: s = not_supported("Decorators are"); break;
+    case Kind::Class: s = parse_class_statement(start, {}, {}, sc); break;
+    case Kind::At: s = parse_decorated_statement(sc); break;
     case Kind::Import: {
       Token next = peek_token();
       if (next.kind == Kind::LParen || next.kind == Kind::Dot) s = parse_expression_or_labeled_statement();
-      else s = not_supported("Import declarations are");
+      else s = parse_import_declaration(start);
       break;
     }
-    case Kind::Export: s = not_supported("Export declarations are"); break;
+    case Kind::Export: s = parse_export_statement(start, {}); break;
     case Kind::If: s = parse_if_statement(); break;
     case Kind::While: s = parse_while_statement(); break;
     case Kind::Do: s = parse_do_while_statement(); break;
@@ -165,11 +165,6 @@ Statement Parser::parse_statement_list_item(StatementContext sc) {
     return parse_function_declaration(start, true, is_single_statement(sc));
   }
   return parse_expression_or_labeled_statement();
-}
-
-Statement Parser::not_supported(std::string_view what) {
-  set_fatal_error(diagnostics::not_supported_yet(what, cur_span()));
-  return dummy_statement();
 }
 
 BlockStatement* Parser::parse_block() {

@@ -363,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(Statements, InvalidProgram, ::testing::Values(
     InvalidCase{"a b", "Expected a semicolon or an implicit semicolon after a statement, but found none", true},
     InvalidCase{"if (a) const b = 1;", "Lexical declaration cannot appear in a single-statement context", false},
     InvalidCase{"if (a) let [b] = c;", "Lexical declaration cannot appear in a single-statement context", false},
-    InvalidCase{"while (x) class A {}", "Classes are not supported yet", true},
+    InvalidCase{"while (x) class A {}", "Invalid class declaration", false},
     InvalidCase{"try {}", "Missing catch or finally clause", false},
     InvalidCase{"return 1;", "A 'return' statement can only be used within a function body.", false},
     InvalidCase{"throw\ne;", "Illegal newline after throw", false},
@@ -392,9 +392,6 @@ INSTANTIATE_TEST_SUITE_P(Statements, InvalidProgram, ::testing::Values(
     InvalidCase{"function () {}", "Expected function name", false},
     InvalidCase{"function if() {}", "Expected `Identifier` but found `if`", true},
     InvalidCase{"\\u0069f (x) {}", "Keywords cannot contain escape characters", false},
-    InvalidCase{"import x from 'y';", "Import declarations are not supported yet", true},
-    InvalidCase{"export default 1;", "Export declarations are not supported yet", true},
-    InvalidCase{"@dec class A {}", "Decorators are not supported yet", true},
     InvalidCase{"<<<<<<< HEAD\na\n=======\nb\n>>>>>>> branch", "Encountered diff marker", true}));
 
 INSTANTIATE_TEST_SUITE_P(Expressions, InvalidProgram, ::testing::Values(

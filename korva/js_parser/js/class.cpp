@@ -1,0 +1,536 @@
+// Decorators, modifier lists, class declarations and expressions, and the
+// elements of class bodies.
+#include "korva/js_parser/js/kinds.h"
+#include "korva/js_parser/parser.h"
+#include "korva/js_parser/parser_diagnostics.h"
+
+namespace korva::js_parser {
+
+using namespace js_ast;
+using MK = ModifierKind;
+
+namespace {
+
+// Tokens that may follow a modifier keyword for it to count as one.
+constexpr bool can_follow_modifier(Kind k) {
+  return k == Kind::Ident || k == Kind::Dot3 || k == Kind::LBrack || k == Kind::LCurly || k == Kind::Star ||
+         k == Kind::PrivateIdentifier || is_keyword_kind(k) || is_numeric_kind(k) || k == Kind::Str;
+}
+
+// Tokens that begin a class element name.
+constexpr bool begins_element_name(Kind k) {
+  return k == Kind::Ident || is_keyword_kind(k) || k == Kind::LBrack || k == Kind::Star || is_numeric_kind(k) ||
+         k == Kind::Str || k == Kind::PrivateIdentifier;
+}
+
+constexpr ModifierMask kMethodAllowed = modifier_mask(MK::Private, MK::Protected, MK::Public, MK::Static, MK::Abstract,
+                                                      MK::Override, MK::Async);
+constexpr ModifierMask kAccessorConflicts = modifier_mask(MK::Declare, MK::Readonly, MK::Async, MK::Const, MK::In,
+                                                          MK::Out, MK::Default, MK::Export);
+
+Span span_of(const void* node) { return *static_cast<const Span*>(node); }
+
+// The name a non-computed identifier or string key stands for.
+std::optional<std::string_view> plain_key_name(PropertyName key, bool computed) {
+  if (computed) return std::nullopt;
+  if (key.tag == static_cast<uint8_t>(PropertyNameTag::StaticIdentifier)) return key.as<IdentifierName>()->name.view();
+  if (key.tag == static_cast<uint8_t>(ExpressionTag::StringLiteral)) return key.as<StringLiteral>()->value.view();
+  return std::nullopt;
+}
+
+}  // namespace
+
+// --- decorators ----------------------------------------------------------------------
+
+std::vector<Decorator> Parser::parse_decorators() {
+  std::vector<Decorator> out;
+  while (at(Kind::At) && !has_fatal()) {
+    const uint32_t start = token_.start;
+    bump();
+    const uint8_t saved = ctx_;
+    ctx_ |= ctx::Decorator;
+    Decorator d;
+    d.expression = parse_lhs_expression();
+    ctx_ = saved;
+    d.span = span_from(start);
+    out.push_back(d);
+  }
+  return out;
+}
+
+// --- modifiers -----------------------------------------------------------------------
+
+void Parser::add_modifier(Modifiers& modifiers, Modifier modifier) {
+  const ModifierMask clash = modifiers.kinds & modifiers_forbidden_before(modifier.kind);
+  if (clash) {
+    constexpr ModifierMask accessibility = modifier_mask(MK::Private, MK::Protected, MK::Public);
+    if ((modifier_bit(modifier.kind) & accessibility) && (modifiers.kinds & accessibility)) {
+      error(diagnostics::duplicate_accessibility_modifier(modifier));
+    } else if (modifiers.has(modifier.kind)) {
+      error(diagnostics::duplicate_modifier(modifier));
+    } else {
+      const auto lowest = static_cast<MK>(__builtin_ctz(clash));
+      error(diagnostics::modifier_order(modifier, lowest));
+    }
+  }
+  modifiers.add(modifier);
+}
+
+// Steps over the current modifier keyword when the token after it can follow
+// a modifier (on the same line unless `any_line`); otherwise leaves it.
+bool Parser::try_modifier(Modifiers& modifiers, bool any_line) {
+  const Modifier m{token_.start, modifier_kind(cur_kind())};
+  Checkpoint cp = checkpoint();
+  const Kind kind = cur_kind();
+  bump();  // an escaped keyword is reported here and still counts
+  if ((any_line || !token_.on_new_line) && can_follow_modifier(cur_kind())) {
+    fatal_ = std::move(cp.fatal);
+    errors_at_fatal_ = cp.errors_at_fatal;
+    add_modifier(modifiers, m);
+    return true;
+  }
+  (void)kind;
+  rewind(std::move(cp));
+  return false;
+}
+
+Modifiers Parser::parse_modifiers(bool permit_const, bool stop_on_static_block) {
+  Modifiers modifiers;
+  while (!has_fatal()) {
+    const MK kind = modifier_kind(cur_kind());
+    if (kind == MK::None) break;
+    if (kind == MK::Const && !permit_const) break;
+    if (kind == MK::Static) {
+      if (stop_on_static_block && peek_token().kind == Kind::LCurly) break;
+      if (modifiers.has(MK::Static)) break;
+    }
+    if (!try_modifier(modifiers, kind == MK::Static)) break;
+  }
+  return modifiers;
+}
+
+Modifiers Parser::parse_declaration_modifiers() {
+  Modifiers modifiers;
+  while (!has_fatal()) {
+    const MK kind = modifier_kind(cur_kind());
+    if (kind == MK::None) break;
+    if (kind == MK::Const) {
+      const Token next = peek_token();
+      if (next.kind != Kind::Enum) break;
+    }
+    if (!try_modifier(modifiers, kind == MK::Static || kind == MK::Accessor)) break;
+  }
+  return modifiers;
+}
+
+void Parser::check_modifiers(const Modifiers& modifiers, ModifierMask allowed, bool with_help) {
+  for (const Modifier& m : modifiers.in_source_order(static_cast<ModifierMask>(kAllModifiers & ~allowed)))
+    error(diagnostics::modifier_not_allowed_here(m, with_help, allowed));
+}
+
+// --- classes -------------------------------------------------------------------------
+
+// `@` at the start of a statement: decorators for a class or an export.
+Statement Parser::parse_decorated_statement(StatementContext sc) {
+  const uint32_t start = token_.start;
+  std::vector<Decorator> decorators = parse_decorators();
+  if (at(Kind::Export)) return parse_export_statement(start, std::move(decorators));
+  Modifiers modifiers = parse_declaration_modifiers();
+  if (!at(Kind::Class)) {
+    unexpected();
+    return dummy_statement();
+  }
+  return parse_class_statement(start, std::move(decorators), modifiers, sc);
+}
+
+Statement Parser::parse_class_statement(uint32_t start, std::vector<Decorator> decorators, Modifiers modifiers,
+                                        StatementContext sc) {
+  Class* c = parse_class(start, std::move(decorators), modifiers, true);
+  if (sc != StatementContext::StatementList)
+    error(diagnostics::class_declaration_position({c->span.start, c->body->span.start}));
+  return {StatementTag::ClassDeclaration, c};
+}
+
+// `@` in expression position: a decorated class expression.
+Expression Parser::parse_decorated_class_expression() {
+  const uint32_t start = token_.start;
+  std::vector<Decorator> decorators = parse_decorators();
+  Modifiers modifiers = parse_declaration_modifiers();
+  if (!at(Kind::Class)) {
+    unexpected();
+    return placeholder_expression();
+  }
+  return {ExpressionTag::ClassExpression, parse_class(start, std::move(decorators), modifiers, false)};
+}
+
+Class* Parser::parse_class(uint32_t start, std::vector<Decorator> decorators, Modifiers modifiers,
+                           bool is_declaration) {
+  Class* c = make<Class>();
+  c->type = is_declaration ? ClassType::ClassDeclaration : ClassType::ClassExpression;
+  const uint32_t class_start = decorators.empty() ? token_.start : start;
+  advance(Kind::Class);
+  const Kind k = cur_kind();
+  if ((k == Kind::Ident || k == Kind::Await || k == Kind::Yield || (k >= Kind::Async && k <= Kind::Yield)) &&
+      k != Kind::Implements) {
+    c->id = parse_binding_identifier();
+    c->has_id = true;
+  }
+  c->super_class = kNoExpression;
+  parse_heritage_clauses(c);
+
+  const Span open = cur_span();
+  expect(Kind::LCurly);
+  const uint8_t saved = ctx_;
+  ctx_ &= static_cast<uint8_t>(~ctx::TopLevel);
+  std::vector<ClassElement> elements;
+  const uint32_t body_start = open.start;
+  while (!at(Kind::RCurly) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
+    if (eat(Kind::Semicolon)) continue;
+    elements.push_back(parse_class_element());
+  }
+  ctx_ = saved;
+  expect_closing(Kind::RCurly, open);
+  ClassBody* body = make<ClassBody>();
+  body->span = span_from(body_start);
+  body->body = list(elements);
+  c->body = body;
+
+  if (modifiers.any(static_cast<ModifierMask>(kAllModifiers & ~modifier_mask(MK::Declare, MK::Abstract))))
+    check_modifiers(modifiers, modifier_mask(MK::Declare, MK::Abstract), true);
+  c->abstract_ = modifiers.has(MK::Abstract);
+  c->declare = modifiers.has(MK::Declare);
+  c->decorators = list(decorators);
+  c->span = span_from(class_start);
+  return c;
+}
+
+void Parser::parse_heritage_clauses(Class* c) {
+  std::optional<Span> extends_clause, implements_clause;
+  std::vector<Expression> extends_items;
+  while ((at(Kind::Extends) || at(Kind::Implements)) && !has_fatal()) {
+    const Span keyword = cur_span();
+    if (at(Kind::Extends)) {
+      if (extends_clause) error(diagnostics::duplicate_extends_clause(keyword));
+      else if (implements_clause) error(diagnostics::extends_after_implements(keyword, *implements_clause));
+      bump();
+      extends_items.clear();
+      for (;;) {
+        extends_items.push_back(parse_lhs_expression());
+        if (has_fatal() || !eat(Kind::Comma)) break;
+      }
+      extends_clause = span_from(keyword.start);
+      continue;
+    }
+    if (implements_clause) error(diagnostics::duplicate_implements_clause(keyword, *implements_clause));
+    if (!is_ts()) error(diagnostics::implements_outside_typescript(keyword));
+    bump();
+    // Type names with type arguments belong to TypeScript sources; here the
+    // names are read to find the class body.
+    for (;;) {
+      if (!is_word(cur_kind())) {
+        unexpected();
+        break;
+      }
+      bump();
+      while (eat(Kind::Dot)) {
+        if (!is_word(cur_kind())) {
+          unexpected();
+          break;
+        }
+        bump();
+      }
+      if (has_fatal() || !eat(Kind::Comma)) break;
+    }
+    implements_clause = span_from(keyword.start);
+  }
+  if (extends_items.empty()) return;
+  c->super_class = extends_items[0];
+  for (size_t i = 1; i < extends_items.size(); ++i) error(diagnostics::multiple_extends(span_of(extends_items[i].node)));
+}
+
+ClassElement Parser::empty_class_element() {
+  StaticBlock* b = make<StaticBlock>();
+  b->span = {0, 0};
+  return {ClassElementTag::StaticBlock, b};
+}
+
+ClassElement Parser::parse_class_element() {
+  if (!enter_nesting()) return empty_class_element();
+  const uint32_t start = token_.start;
+  std::vector<Decorator> decorators = parse_decorators();
+  const Modifiers modifiers = parse_modifiers(true, true);
+
+  if (at(Kind::Static) && peek_token().kind == Kind::LCurly) return parse_static_block(start, decorators, modifiers);
+
+  if (modifiers.has(MK::Export))
+    error(diagnostics::modifier_on_class_element_kind(modifiers.get(MK::Export), false, 0));
+
+  if ((at(Kind::Get) || at(Kind::Set)) && at_accessor_key()) {
+    const MethodDefinitionKind kind = at(Kind::Get) ? MethodDefinitionKind::Get : MethodDefinitionKind::Set;
+    bump();
+    return parse_class_accessor_method(start, kind, modifiers, std::move(decorators));
+  }
+
+  // `static constructor` and `accessor constructor` are elements named "constructor".
+  if (!modifiers.any(modifier_mask(MK::Static, MK::Accessor))) {
+    bool is_constructor = at(Kind::Constructor);
+    if (!is_constructor && at(Kind::Str) && lexer_.string_value(token_).view() == "constructor")
+      is_constructor = peek_token().kind == Kind::LParen;
+    if (is_constructor) return parse_constructor(start, std::move(decorators), modifiers);
+  }
+
+  if (begins_element_name(cur_kind())) {
+    const uint8_t saved = ctx_;
+    const bool ambient = modifiers.has(MK::Declare) || (ctx_ & ctx::Ambient);
+    if (modifiers.has(MK::Declare)) ctx_ |= ctx::Ambient;
+    ClassElement e = parse_property_or_method(start, ambient, modifiers, std::move(decorators));
+    ctx_ = saved;
+    return e;
+  }
+  unexpected();
+  return empty_class_element();
+}
+
+ClassElement Parser::parse_static_block(uint32_t start, const std::vector<Decorator>& decorators,
+                                        const Modifiers& modifiers) {
+  for (const Decorator& d : decorators) error(diagnostics::decorators_not_valid_here(d.span));
+  for (const Modifier& m : modifiers.in_source_order(kAllModifiers)) error(diagnostics::modifiers_not_allowed(m));
+  const uint32_t block_start = token_.start;
+  bump();  // `static`
+  const Span open = cur_span();
+  expect(Kind::LCurly);
+  const uint8_t saved = ctx_;
+  ctx_ = static_cast<uint8_t>((ctx_ | ctx::Await) & ~(ctx::Yield | ctx::Return | ctx::TopLevel));
+  std::vector<Statement> body;
+  while (!at(Kind::RCurly) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal())
+    body.push_back(parse_statement_list_item(StatementContext::StatementList));
+  ctx_ = saved;
+  expect_closing(Kind::RCurly, open);
+  StaticBlock* b = make<StaticBlock>();
+  b->span = span_from(decorators.empty() && modifiers.empty() ? block_start : start);
+  b->body = list(body);
+  return {ClassElementTag::StaticBlock, b};
+}
+
+ClassElement Parser::parse_constructor(uint32_t start, std::vector<Decorator> decorators, const Modifiers& modifiers) {
+  if (modifiers.has(MK::Declare)) error(diagnostics::declare_on_constructor(modifiers.get(MK::Declare).span()));
+  MethodDefinition* m = make_method(modifiers, MethodDefinitionKind::Constructor);
+  if (at(Kind::Str)) {
+    Expression key = parse_literal();
+    m->key = {key.raw(), key.node};
+  } else {
+    IdentifierName* name = make<IdentifierName>();
+    name->span = cur_span();
+    name->name = lexer_.name_text(token_);
+    prev_end_ = token_.end;  // a name here, also when written with escapes
+    token_ = lexer_.next_token();
+    m->key = {static_cast<uint8_t>(PropertyNameTag::StaticIdentifier), name};
+  }
+  m->value = parse_function_rest(token_.start, std::nullopt, modifiers.has(MK::Async), false,
+                                 FunctionSyntaxKind::ClassConstructor, FormalParameterKind::UniqueFormalParameters);
+  m->span = span_from(start);
+  check_method_definition(*m);
+  if (!m->value->body)
+    for (const Decorator& d : decorators) error(diagnostics::decorator_on_overload(d.span));
+  m->decorators = list(decorators);
+  return {ClassElementTag::MethodDefinition, m};
+}
+
+PropertyName Parser::parse_class_element_name(const Modifiers& modifiers, bool* computed) {
+  if (modifiers.has(MK::Const)) error(diagnostics::const_class_member(modifiers.get(MK::Const).span()));
+  for (const Modifier& m : modifiers.in_source_order(modifier_mask(MK::In, MK::Out)))
+    error(diagnostics::modifier_only_on_class_type_parameter(m.kind, m.span()));
+  if (at(Kind::PrivateIdentifier)) {
+    *computed = false;
+    PrivateIdentifier* p = make<PrivateIdentifier>();
+    p->span = cur_span();
+    p->name = lexer_.name_text(token_);
+    bump();
+    if (p->name.view() == "constructor") error(diagnostics::private_constructor_name(p->span));
+    return {static_cast<uint8_t>(PropertyNameTag::PrivateIdentifier), p};
+  }
+  return parse_property_name(computed);
+}
+
+// The end of a field: `;`, `}`, the end of the text or a line break.
+bool Parser::end_class_member(bool fatal_as_semicolon) {
+  if (eat(Kind::Semicolon)) return true;
+  if (at(Kind::RCurly) || at(Kind::Eof) || token_.on_new_line) return true;
+  if (fatal_as_semicolon) set_fatal_error(diagnostics::expected_token(";", to_str(cur_kind()), cur_span()));
+  else set_fatal_error(diagnostics::missing_semicolon({prev_end_, prev_end_}));
+  return false;
+}
+
+std::string Parser::key_text(PropertyName key, bool computed) {
+  if (auto name = plain_key_name(key, computed)) return std::string(*name);
+  const Span s = span_of(key.node);
+  return std::string(source_.substr(s.start, s.size()));
+}
+
+ClassElement Parser::parse_property_or_method(uint32_t start, bool ambient, const Modifiers& modifiers,
+                                              std::vector<Decorator> decorators) {
+  const bool generator = eat(Kind::Star);
+  bool computed = false;
+  const PropertyName key = parse_class_element_name(modifiers, &computed);
+  const Span key_span = span_of(key.node);
+  bool optional = false;
+  Span question{};
+  if (at(Kind::Question)) {
+    question = cur_span();
+    optional = true;
+    bump();
+  }
+
+  if (generator || at(Kind::LParen) || at(Kind::LAngle)) {
+    for (const Modifier& m : modifiers.in_source_order(modifier_mask(MK::Declare, MK::Readonly))) {
+      if (m.kind == MK::Declare) error(diagnostics::modifier_on_class_element_kind(m, true, kMethodAllowed));
+      else error(diagnostics::modifier_only_on_property(m, true, kMethodAllowed));
+    }
+    MethodDefinition* m = make_method(modifiers, MethodDefinitionKind::Method);
+    m->key = key;
+    m->computed = computed;
+    m->value = parse_function_rest(token_.start, std::nullopt, modifiers.has(MK::Async), generator,
+                                   FunctionSyntaxKind::ClassMethod, FormalParameterKind::UniqueFormalParameters);
+    m->optional = optional;
+    m->span = span_from(start);
+    check_method_definition(*m);
+    if (modifiers.has(MK::Abstract) && m->value->body)
+      error(diagnostics::abstract_method_implementation(key_text(key, computed), key_span));
+    if (!m->value->body)
+      for (const Decorator& d : decorators) error(diagnostics::decorator_on_overload(d.span));
+    m->decorators = list(decorators);
+    return {ClassElementTag::MethodDefinition, m};
+  }
+
+  bool definite = false;
+  if (at(Kind::Bang) && !token_.on_new_line) {
+    if (optional) error(diagnostics::optional_and_definite_property(cur_span()));
+    definite = true;
+    bump();
+  }
+
+  // Field initializers see neither `yield` nor `await` of the code around.
+  auto parse_initializer = [&]() -> Expression {
+    if (!eat(Kind::Eq)) return kNoExpression;
+    const uint8_t saved = ctx_;
+    ctx_ = static_cast<uint8_t>((ctx_ | ctx::In) & ~(ctx::Yield | ctx::Await));
+    Expression value = parse_assignment_expression(true);
+    ctx_ = saved;
+    return value;
+  };
+
+  if (modifiers.has(MK::Accessor)) {
+    if (optional) error(diagnostics::optional_accessor_property(question));
+    if (auto name = plain_key_name(key, computed); name && *name == "constructor" &&
+        key.tag == static_cast<uint8_t>(ExpressionTag::StringLiteral))
+      error(diagnostics::field_named_constructor(key_span));
+    AccessorProperty* a = make<AccessorProperty>();
+    a->key = key;
+    a->computed = computed;
+    a->value = parse_initializer();
+    end_class_member(false);
+    for (const Modifier& m : modifiers.in_source_order(kAccessorConflicts))
+      error(diagnostics::accessor_modifier_combination(m));
+    a->static_ = modifiers.has(MK::Static);
+    a->override_ = modifiers.has(MK::Override);
+    a->definite = definite;
+    a->accessibility = modifiers.accessibility();
+    a->type = modifiers.has(MK::Abstract) ? AccessorPropertyType::TSAbstractAccessorProperty
+                                          : AccessorPropertyType::AccessorProperty;
+    a->decorators = list(decorators);
+    a->span = span_from(start);
+    return {ClassElementTag::AccessorProperty, a};
+  }
+
+  PropertyDefinition* p = make<PropertyDefinition>();
+  p->key = key;
+  p->computed = computed;
+  p->value = parse_initializer();
+  if (!end_class_member(true)) return empty_class_element();
+  p->static_ = modifiers.has(MK::Static);
+  p->declare = modifiers.has(MK::Declare);
+  p->override_ = modifiers.has(MK::Override);
+  p->optional = optional;
+  p->definite = definite;
+  p->readonly = modifiers.has(MK::Readonly);
+  p->accessibility = modifiers.accessibility();
+  p->type = modifiers.has(MK::Abstract) ? PropertyDefinitionType::TSAbstractPropertyDefinition
+                                        : PropertyDefinitionType::PropertyDefinition;
+  if (auto name = plain_key_name(key, computed)) {
+    if (*name == "constructor") error(diagnostics::class_field_named_constructor(key_span));
+    else if (p->static_ && *name == "prototype" && !ambient) error(diagnostics::static_prototype_property(key_span));
+  }
+  if (modifiers.has(MK::Abstract) && p->value.tag != ExpressionTag::Absent)
+    error(diagnostics::abstract_property_initializer(key_text(key, computed), key_span));
+  if (ambient && p->value.tag != ExpressionTag::Absent && (p->type_annotation || !p->readonly))
+    error(diagnostics::initializer_in_ambient_context(span_of(p->value.node)));
+  p->decorators = list(decorators);
+  p->span = span_from(start);
+  return {ClassElementTag::PropertyDefinition, p};
+}
+
+ClassElement Parser::parse_class_accessor_method(uint32_t start, MethodDefinitionKind kind, const Modifiers& modifiers,
+                                                 std::vector<Decorator> decorators) {
+  bool computed = false;
+  MethodDefinition* m = make_method(modifiers, kind);
+  m->key = parse_class_element_name(modifiers, &computed);
+  m->computed = computed;
+  m->value = parse_function_rest(token_.start, std::nullopt, modifiers.has(MK::Async), false,
+                                 FunctionSyntaxKind::ClassMethod, FormalParameterKind::UniqueFormalParameters);
+  m->span = span_from(start);
+  check_method_definition(*m);
+  check_accessor_parameters(*m->value->params, kind == MethodDefinitionKind::Get);
+  if (modifiers.has(MK::Abstract) && m->value->body)
+    error(diagnostics::abstract_accessor_implementation(key_text(m->key, computed), span_of(m->key.node)));
+  if (modifiers.any(modifier_mask(MK::Declare, MK::Async)))
+    check_modifiers(modifiers, static_cast<ModifierMask>(kAllModifiers & ~modifier_mask(MK::Declare, MK::Async)),
+                    false);
+  if (!m->value->body)
+    for (const Decorator& d : decorators) error(diagnostics::decorator_on_overload(d.span));
+  m->decorators = list(decorators);
+  return {ClassElementTag::MethodDefinition, m};
+}
+
+// A method with the flags its modifiers give.
+MethodDefinition* Parser::make_method(const Modifiers& modifiers, MethodDefinitionKind kind) {
+  MethodDefinition* m = make<MethodDefinition>();
+  m->kind = kind;
+  m->static_ = modifiers.has(MK::Static);
+  m->override_ = modifiers.has(MK::Override);
+  m->accessibility = modifiers.accessibility();
+  m->type = modifiers.has(MK::Abstract) ? MethodDefinitionType::TSAbstractMethodDefinition
+                                        : MethodDefinitionType::MethodDefinition;
+  return m;
+}
+
+void Parser::check_method_definition(const MethodDefinition& method) {
+  if (auto name = plain_key_name(method.key, method.computed)) {
+    const Span key_span = span_of(method.key.node);
+    if (method.static_ && *name == "prototype" && !(ctx_ & ctx::Ambient))
+      error(diagnostics::static_prototype_property(key_span));
+    if (!method.static_ && *name == "constructor") {
+      if (method.kind == MethodDefinitionKind::Get || method.kind == MethodDefinitionKind::Set)
+        error(diagnostics::accessor_constructor(key_span));
+      if (method.value->async) error(diagnostics::async_constructor(key_span));
+      if (method.value->generator) error(diagnostics::generator_constructor(key_span));
+    }
+  }
+  if ((ctx_ & ctx::Ambient) && method.value->body) {
+    const uint32_t at_body = method.value->body->span.start;
+    error(diagnostics::implementation_in_ambient_context({at_body, at_body}));
+  }
+}
+
+void Parser::check_accessor_parameters(const FormalParameters& params, bool is_getter) {
+  if (is_getter) {
+    if (!params.items.empty() || params.rest) error(diagnostics::getter_with_parameters(params.span));
+  } else if (params.rest) {
+    error(diagnostics::setter_rest_parameter(params.rest->span));
+  } else if (params.items.size() != 1) {
+    error(diagnostics::setter_parameter_count(params.span, params.items.size() > 1));
+  } else if (is_ts() && params.items[0].initializer) {
+    error(diagnostics::setter_parameter_initializer(params.span));
+  }
+}
+
+}  // namespace korva::js_parser
