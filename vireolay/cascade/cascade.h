@@ -58,6 +58,34 @@ void apply_declarations(Document& document, StringTable& names, ElementId elemen
 void create_pseudo_elements(Document& document, const PatchOptions& options, ElementId pseudo,
                             const DeclarationStore& declarations);
 
+// Generated content budget of a document: nodes, bytes of one node, bytes
+// of all nodes. The first refusal sets the document's limit flag, stops
+// every later adoption and reports "content" to the container.
+inline constexpr int32_t kMaxGeneratedNodes = 20000;
+inline constexpr uint32_t kMaxGeneratedNodeBytes = 32768;
+inline constexpr uint32_t kMaxGeneratedBytes = 1048576;
+
+// Links `node` under the generated box when the budget admits
+// `byte_length` more bytes.
+bool adopt_generated(Document& document, const PatchOptions& options, ElementId pseudo, ElementId node,
+                     uint32_t byte_length);
+// Adds a text as word and white-space nodes, decoding "\" escapes of up to
+// four letters and digits when asked; false once an adoption was refused.
+bool add_generated_text(Document& document, const PatchOptions& options, ElementId pseudo, std::string_view text,
+                        bool decode_escapes);
+// Adds the opening or closing quotation mark for the nesting depth of q
+// elements around the originating element.
+bool add_quote(Document& document, const PatchOptions& options, ElementId pseudo, bool open);
+
+// The UTF-8 text of a hexadecimal code point ("201C", "0x41"); empty for 0,
+// surrogates and values past U+10FFFF.
+std::string css_escape_code_point_text(std::string_view text);
+
+// The author's declared value of a property that keeps a raw copy, as CSS
+// text; empty for other properties, for nodes that are no element box and
+// when nothing is declared.
+std::string property_text(const Document& document, StringTable& names, ElementId element, std::string_view name);
+
 // Replays the recorded rules of the element's subtree (children first)
 // without matching the sheets again, after a state or media change.
 void reapply_rules(Document& document, const PatchOptions& options, ElementId element);

@@ -166,6 +166,37 @@ TEST_F(DocumentTest, ElementSetUpStoresNamesAttributesAndClasses) {
   EXPECT_EQ(Document::tag_name(doc, *names, Document::create_text_element(doc, "t", false)), "");
 }
 
+TEST_F(DocumentTest, IdsAndClassesAreInternedAndFoldedInQuirksMode) {
+  for (const uint8_t mode : {0, 1, 2}) {
+    Document d;
+    d.mode = mode;
+    const ElementId e = Document::create_element_of_kind(d, ElementKind::Div);
+    Document::set_attribute(d, *names, e, "ID", "Top");
+    Document::set_attribute(d, *names, e, "id", std::string_view("Main\0x", 6));
+    Document::set_attribute(d, *names, e, "class", "A b");
+    const bool folded = mode == 1;
+    EXPECT_EQ(d.elements[e].attributes.at("id"), "Main");  // the value is cut at NUL, its case kept
+    EXPECT_EQ(d.elements[e].attributes.at("class"), "A b");
+    EXPECT_EQ(d.elements[e].id, string_id::intern(*names, folded ? "main" : "Main")) << int{mode};
+    EXPECT_EQ(d.elements[e].classes, (std::vector<StringId>{string_id::intern(*names, folded ? "a" : "A"),
+                                                            string_id::intern(*names, "b")}))
+        << int{mode};
+  }
+}
+
+TEST_F(DocumentTest, ElementKindsPresetTheirDisplay) {
+  const std::pair<ElementKind, uint32_t> cases[] = {
+      {ElementKind::Div, display::kInline},           {ElementKind::Image, display::kInlineBlock},
+      {ElementKind::Svg, display::kInlineBlock},      {ElementKind::Text, display::kInlineText},
+      {ElementKind::Space, display::kInlineText},     {ElementKind::Before, display::kInline},
+  };
+  for (const auto& [kind, expected] : cases) {
+    EXPECT_EQ(doc.elements[Document::create_element_of_kind(doc, kind)].display, expected)
+        << static_cast<int>(kind);
+  }
+  EXPECT_EQ(doc.elements[Document::create_text_element(doc, "x", false)].display, display::kInlineText);
+}
+
 TEST_F(DocumentTest, ElementKindsSetTheirFixedState) {
   EXPECT_EQ(doc.has_svg, 0);
   Document::create_element_of_kind(doc, ElementKind::Svg);
