@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "korva/korva_vm/bigint.h"
@@ -267,6 +269,36 @@ TEST(StringToNumber, Grammar) {
     for (const Case& c : cases) {
         double got = string_text_to_number(c.text);
         EXPECT_TRUE(same_double(got, c.want)) << '"' << c.text << "\" gave " << got;
+    }
+}
+
+// Random 0b/0o/0x texts of up to 300 digits against the C library's reading
+// of the same integer written in hexadecimal (which is rounded once, to
+// nearest).
+TEST(StringToNumber, RadixTextsAgreeWithTheLibrary) {
+    std::mt19937_64 rng(20261226);
+    const char* const digits = "0123456789abcdef";
+    struct Radix {
+        uint32_t radix;
+        const char* prefix;
+    } radixes[] = {{2, "0b"}, {8, "0o"}, {16, "0x"}};
+    for (int n = 0; n < 3000; ++n) {
+        const Radix& r = radixes[n % 3];
+        size_t length = 1 + rng() % (n % 10 == 0 ? 300 : 40);
+        std::string text;
+        // Long runs of one digit make the ties and near-ties that rounding
+        // gets wrong.
+        char run = digits[rng() % r.radix];
+        for (size_t i = 0; i < length; ++i) {
+            if (rng() % 4 == 0) run = digits[rng() % r.radix];
+            text += run;
+        }
+        auto magnitude = big_integer::from_str_radix(text, r.radix);
+        ASSERT_TRUE(magnitude.has_value()) << text;
+        std::string hex = "0x" + big_integer::to_str_radix(*magnitude, 16);
+        double want = std::strtod(hex.c_str(), nullptr);
+        double got = string_text_to_number(r.prefix + text);
+        ASSERT_EQ(got, want) << r.prefix << text;
     }
 }
 
