@@ -83,12 +83,6 @@ uint32_t units_of(uint32_t cp, uint16_t out[2]) {
     return 2;
 }
 
-std::string text_of(Agent& agent, Value s) {
-    NoGc scope(agent);
-    StringText t(scope, s);
-    return std::string(t.view());
-}
-
 LessThan from_bool(bool b) { return b ? LessThan::True : LessThan::False; }
 
 // x < y for two numeric primitives (numbers or BigInts).
@@ -294,8 +288,10 @@ JsResult<Value> primitive_to_string(Agent& agent, Value v) {
 
 JsResult<LessThan> is_less_than_primitive(Agent& agent, Value x, Value y) {
     if (x.is_string() && y.is_string()) {
-        std::string a = text_of(agent, x), b = text_of(agent, y);
-        return from_bool(wtf8_cmp_utf16(a, b) < 0);
+        // Both texts are compared where they are stored.
+        NoGc scope(agent);
+        StringText a(scope, x), b(scope, y);
+        return from_bool(wtf8_cmp_utf16(a.view(), b.view()) < 0);
     }
     if (x.is_bigint() && y.is_string()) {
         auto ny = string_to_big_int(agent, y);

@@ -337,6 +337,10 @@ TEST_F(Numeric, RelationalComparison) {
     EXPECT_EQ(less(str("\xF0\x9F\x98\x80"), str("\xEF\xBD\xA1")), LessThan::True);
     // A lone lead surrogate is less than the pair that begins with it.
     EXPECT_EQ(less(str("\xED\xA0\xBD"), str("\xF0\x9F\x98\x80")), LessThan::True);
+    // Heap strings, compared where they are stored.
+    EXPECT_EQ(less(str("a long shared prefix \xF0\x9F\x98\x80"), str("a long shared prefix \xEF\xBD\xA1")),
+              LessThan::True);
+    EXPECT_EQ(less(str("a long shared prefix z"), str("a long shared prefix")), LessThan::False);
     EXPECT_EQ(less(Value::small_bigint(1), str("2")), LessThan::True);
     EXPECT_EQ(less(Value::small_bigint(1), str("x")), LessThan::Undefined);
     EXPECT_EQ(less(str("x"), Value::small_bigint(1)), LessThan::Undefined);
