@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,69 @@ TEST_F(MapSetData, RebuildAfterDeletesAndAFlaggedCollection) {
         EXPECT_EQ(set_has(agent, set, Value::heap(Tag::Object, uint32_t(10 + i))), i % 2 == 1) << i;
     EXPECT_EQ(agent.heap.sets[set].needs_rehash, 0);
     EXPECT_EQ(agent.heap.sets[set].index.table.item_count(), 15u);
+}
+
+// Random sets, deletes, lookups, clears and simulated collections against a
+// model: a list of (key, value) entries in insertion order. Keys are drawn
+// from a small pool in which some ids name the same key in another form
+// (-0 for 0, NaNs with other payloads), so SameValueZero is exercised too.
+TEST_F(MapSetData, RandomOperationsAgreeWithAModel) {
+    std::mt19937 rng(7);
+    uint32_t object_base = 100;
+    // Ids 0..9 integers, 10..19 heap strings, 20..29 objects, 30 NaN, 31 -0
+    // (the key 0), 32 a NaN with payload bits (the key 30).
+    auto canonical = [](int id) { return id == 31 ? 0 : id == 32 ? 30 : id; };
+    auto key_of = [&](int id) -> Value {
+        if (id < 10) return Value::integer(id);
+        if (id < 20) return str("a heap string key " + std::to_string(id));
+        if (id < 30) return Value::heap(Tag::Object, object_base + uint32_t(id));
+        if (id == 30) return num(NAN);
+        if (id == 31) return num(-0.0);
+        return nan_with_payload(0x0000000000077ull);
+    };
+    std::vector<std::pair<int, int64_t>> model;  // canonical id, value
+    auto model_find = [&](int id) {
+        return std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == canonical(id); });
+    };
+    for (int step = 0; step < 20000; ++step) {
+        int id = int(rng() % 33);
+        uint32_t op = rng() % 100;
+        if (op < 45) {
+            int64_t value = step;
+            map_set_entry(agent, map, key_of(id), Value::integer(value));
+            auto it = model_find(id);
+            if (it != model.end()) it->second = value;
+            else model.emplace_back(canonical(id), value);
+        } else if (op < 80) {
+            auto it = model_find(id);
+            ASSERT_EQ(map_delete(agent, map, key_of(id)), it != model.end()) << step;
+            if (it != model.end()) model.erase(it);
+        } else if (op < 97) {
+            auto it = model_find(id);
+            Value got = map_get(agent, map, key_of(id));
+            if (it == model.end()) {
+                ASSERT_TRUE(got.is_undefined()) << step;
+            } else {
+                ASSERT_EQ(got.signed_payload(), it->second) << step;
+            }
+        } else if (op < 98) {
+            map_clear(agent, map);
+            model.clear();
+        } else {
+            // A collection renumbers every object and flags the record.
+            for (Value& k : record().keys)
+                if (k.is_object()) k = Value::heap(Tag::Object, k.heap_index() + 1000);
+            object_base += 1000;
+            record().needs_rehash = 1;
+        }
+        ASSERT_EQ(map_size(agent, map), model.size()) << step;
+    }
+    // The walk gives the model's entries in its order.
+    std::vector<int64_t> walked, expected;
+    for (auto p = map_next_position(agent, map, 0); p; p = map_next_position(agent, map, *p + 1))
+        walked.push_back(record().values[*p].signed_payload());
+    for (const auto& e : model) expected.push_back(e.second);
+    EXPECT_EQ(walked, expected);
 }
 
 // Compaction of the columns: the surviving records keep their order and
