@@ -1,5 +1,6 @@
 // Costs of number text, the numeric operators, big-integer kernels at
-// growing sizes, substring search and Map inserts and lookups.
+// growing sizes, StringToNumber, substring search and Map inserts and
+// lookups.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -8,6 +9,7 @@
 
 #include "korva/big_integer/big_integer.h"
 #include "korva/korva_vm/bigint.h"
+#include "korva/korva_vm/conversions.h"
 #include "korva/korva_vm/map_set.h"
 #include "korva/korva_vm/number.h"
 #include "korva/korva_vm/number_text.h"
@@ -102,6 +104,16 @@ void BM_IndexOf(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_IndexOf)->Arg(1 << 10)->Arg(1 << 16);
+
+// StringToNumber of a short integer, a decimal with white space and a
+// 64-digit hexadecimal text (rounded bit by bit).
+void BM_StringToNumber(benchmark::State& state) {
+    static const std::string texts[] = {"42", "  3.14159e-2  ", "0x" + std::string(64, 'f')};
+    const std::string& text = texts[state.range(0)];
+    for (auto _ : state) benchmark::DoNotOptimize(string_text_to_number(text));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_StringToNumber)->DenseRange(0, 2);
 
 void BM_MapSetThenGet(benchmark::State& state) {
     for (auto _ : state) {
