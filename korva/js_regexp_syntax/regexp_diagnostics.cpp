@@ -28,8 +28,13 @@ std::string join(const std::vector<std::string_view>& items) {
   return out;
 }
 
-JsDiagnostic simple(std::string_view sentence, Span span, std::string_view help) {
-  return JsDiagnostic::error(message(sentence)).with_label(span).with_help(help);
+// A message with one label over `span` and a help text.
+JsDiagnostic labelled(std::string text, Span span, DiagText help) {
+  return JsDiagnostic::error(std::move(text)).with_label(span).with_help(std::move(help));
+}
+
+JsDiagnostic simple(std::string_view sentence, Span span, DiagText help) {
+  return labelled(message(sentence), span, std::move(help));
 }
 
 }  // namespace
@@ -61,9 +66,7 @@ KORVA_COLD JsDiagnostic escape_not_extended_atom(Span span) {
 }
 
 KORVA_COLD JsDiagnostic quantifier_without_atom(Span span, std::string_view kind) {
-  return JsDiagnostic::error(message("Lone quantifier found, expected with `{}`", kind))
-      .with_label(span)
-      .with_help(kQuantifierHelp);
+  return labelled(message("Lone quantifier found, expected with `{}`", kind), span, kQuantifierHelp);
 }
 
 KORVA_COLD JsDiagnostic quantifier_bound_too_large(Span span) {
@@ -76,10 +79,9 @@ KORVA_COLD JsDiagnostic quantifier_bounds_reversed(Span span) {
 }
 
 KORVA_COLD JsDiagnostic digits_overflow(Span span, std::string_view kind) {
-  return JsDiagnostic::error(message("Number is too large in {} digits", kind))
-      .with_label(span)
-      .with_help(kind == "hex" ? "Use a valid code point value (0x0 to 0x10FFFF)"
-                               : "The number exceeds the maximum allowed value");
+  return labelled(message("Number is too large in {} digits", kind), span,
+                  kind == "hex" ? "Use a valid code point value (0x0 to 0x10FFFF)"
+                                : "The number exceeds the maximum allowed value");
 }
 
 KORVA_COLD JsDiagnostic modifiers_empty(Span span) {
@@ -95,15 +97,11 @@ KORVA_COLD JsDiagnostic modifier_repeated(Span span) {
 }
 
 KORVA_COLD JsDiagnostic modifiers_unknown(Span span) {
-  return JsDiagnostic::error(message("Unknown modifiers"))
-      .with_label(span)
-      .with_help(fill_template("Valid modifiers are: {}", {"i, m, s"}));
+  return simple("Unknown modifiers", span, fill_template("Valid modifiers are: {}", {"i, m, s"}));
 }
 
 KORVA_COLD JsDiagnostic construct_unterminated(Span span, std::string_view construct) {
-  return JsDiagnostic::error(message("Unterminated {}", construct))
-      .with_label(span)
-      .with_help("Add the missing closing delimiter");
+  return labelled(message("Unterminated {}", construct), span, "Add the missing closing delimiter");
 }
 
 KORVA_COLD JsDiagnostic surrogate_pair_invalid(Span span) {
@@ -134,21 +132,18 @@ KORVA_COLD JsDiagnostic group_specifier_missing(Span span) {
 }
 
 KORVA_COLD JsDiagnostic property_unknown(Span span, std::string_view what) {
-  return JsDiagnostic::error(message("Invalid unicode property {}", what))
-      .with_label(span)
-      .with_help("Check the property name spelling or use a valid Unicode property");
+  return labelled(message("Invalid unicode property {}", what), span,
+                  "Check the property name spelling or use a valid Unicode property");
 }
 
 KORVA_COLD JsDiagnostic property_of_strings_needs_v(Span span, std::string_view word) {
-  return JsDiagnostic::error(message("Invalid unicode property `{}`", word))
-      .with_label(span)
-      .with_help("Enable `UnicodeSetsMode` to use this property");
+  return labelled(message("Invalid unicode property `{}`", word), span,
+                  "Enable `UnicodeSetsMode` to use this property");
 }
 
 KORVA_COLD JsDiagnostic property_of_strings_negated(Span span, std::string_view name) {
-  return JsDiagnostic::error(message("Property name `{}` is not allowed here", name))
-      .with_label(span)
-      .with_help("Negated character classes cannot contain properties that match string related unicode properties");
+  return labelled(message("Property name `{}` is not allowed here", name), span,
+                  "Negated character classes cannot contain properties that match string related unicode properties");
 }
 
 KORVA_COLD JsDiagnostic negated_class_with_strings(Span span) {
@@ -162,9 +157,8 @@ KORVA_COLD JsDiagnostic class_range_reversed_dash(Span span) {
 }
 
 KORVA_COLD JsDiagnostic class_range_reversed(Span span, std::string_view what) {
-  return JsDiagnostic::error(message("Character {} range out of order", what))
-      .with_label(span)
-      .with_help("In a character range `[a-z]`, the first character must have a smaller code point than the second");
+  return labelled(message("Character {} range out of order", what), span,
+                  "In a character range `[a-z]`, the first character must have a smaller code point than the second");
 }
 
 KORVA_COLD JsDiagnostic class_range_endpoint_invalid(Span span) {
@@ -179,9 +173,8 @@ KORVA_COLD JsDiagnostic class_set_empty(Span span) {
 }
 
 KORVA_COLD JsDiagnostic class_set_operator_expected(Span span, std::string_view where) {
-  return JsDiagnostic::error(message("Unexpected character inside of {}", where))
-      .with_label(span)
-      .with_help("Escape this character with `\\` or remove it");
+  return labelled(message("Unexpected character inside of {}", where), span,
+                  "Escape this character with `\\` or remove it");
 }
 
 KORVA_COLD JsDiagnostic class_set_third_ampersand(Span span) {
@@ -204,22 +197,18 @@ KORVA_COLD JsDiagnostic flags_u_and_v(Span span) {
 }
 
 KORVA_COLD JsDiagnostic flag_unknown(Span span, std::string_view flag) {
-  return JsDiagnostic::error(message("Unknown flag: `{}` found", flag))
-      .with_label(span)
-      .with_help(fill_template("Valid flags are: {}", {"d, g, i, m, s, u, v, y"}));
+  return labelled(message("Unknown flag: `{}` found", flag), span,
+                  fill_template("Valid flags are: {}", {"d, g, i, m, s, u, v, y"}));
 }
 
 KORVA_COLD JsDiagnostic flag_repeated(Span span, std::string_view flag) {
-  return JsDiagnostic::error(message("Duplicated flag: `{}` found", flag))
-      .with_label(span)
-      .with_help("Remove the duplicate flag");
+  return labelled(message("Duplicated flag: `{}` found", flag), span, "Remove the duplicate flag");
 }
 
 KORVA_COLD JsDiagnostic nesting_too_deep(Span span) {
-  return JsDiagnostic::error(message("Groups and classes are nested too deeply"))
-      .with_label(span)
-      .with_help(fill_template("Nest groups, lookarounds and classes at most {} deep",
-                               {std::to_string(js_regexp_syntax::kMaxNesting)}));
+  return simple("Groups and classes are nested too deeply", span,
+                fill_template("Nest groups, lookarounds and classes at most {} deep",
+                              {std::to_string(js_regexp_syntax::kMaxNesting)}));
 }
 
 }  // namespace korva::regexp_diag
