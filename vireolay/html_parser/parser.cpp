@@ -607,6 +607,10 @@ class Parser {
   }
 
   // ---- Dispatch ----
+  // The first rules of several insertion modes: white space and comments are
+  // inserted, a DOCTYPE is a parse error and ignored. True when the token was
+  // one of these.
+  bool took_space_comment_or_doctype();
   void handle_token();
   bool use_insertion_mode_rules();
   void process(uint32_t mode);
@@ -1141,6 +1145,15 @@ bool Parser::use_insertion_mode_rules() {
   return false;
 }
 
+bool Parser::took_space_comment_or_doctype() {
+  switch (kind()) {
+    case Kind::Whitespace: insert_character(code_point(), kind()); return true;
+    case Kind::Comment: insert_comment(current()); return true;
+    case Kind::Doctype: add_tree_error(); return true;
+    default: return false;
+  }
+}
+
 void Parser::handle_token() {
   if (use_insertion_mode_rules()) {
     process(mode_);
@@ -1255,12 +1268,7 @@ void Parser::handle_before_head() {
 }
 
 void Parser::handle_in_head() {
-  switch (kind()) {
-    case Kind::Whitespace: return insert_character(code_point(), kind());
-    case Kind::Comment: return insert_comment(current());
-    case Kind::Doctype: add_tree_error(); return;
-    default: break;
-  }
+  if (took_space_comment_or_doctype()) return;
   if (kind() == Kind::StartTag) {
     switch (token_tag()) {
       case T::Html: return process(kInBody);
@@ -1347,12 +1355,7 @@ void Parser::handle_in_head_noscript() {
 }
 
 void Parser::handle_after_head() {
-  switch (kind()) {
-    case Kind::Whitespace: return insert_character(code_point(), kind());
-    case Kind::Comment: return insert_comment(current());
-    case Kind::Doctype: add_tree_error(); return;
-    default: break;
-  }
+  if (took_space_comment_or_doctype()) return;
   if (kind() == Kind::StartTag) {
     switch (token_tag()) {
       case T::Html: return process(kInBody);
@@ -2115,13 +2118,8 @@ void Parser::handle_in_caption() {
 }
 
 void Parser::handle_in_column_group() {
-  switch (kind()) {
-    case Kind::Whitespace: return insert_character(code_point(), kind());
-    case Kind::Comment: return insert_comment(current());
-    case Kind::Doctype: add_tree_error(); return;
-    case Kind::Eof: return process(kInBody);
-    default: break;
-  }
+  if (took_space_comment_or_doctype()) return;
+  if (kind() == Kind::Eof) return process(kInBody);
   if (is_start(T::Html)) return process(kInBody);
   if (is_start(T::Col)) {
     insert_html_element();
@@ -2209,40 +2207,24 @@ void Parser::handle_in_row() {
     active_formatting_.push_back(kMarker);
     return;
   }
-  if (is_end(T::Tr)) {
-    if (!in_scope(T::Tr, kTableScope)) {
-      add_tree_error();
-      return;
-    }
-    clear_stack_back_to(kTableRowContext);
-    pop_current();
-    mode_ = kInTableBody;
-    return;
-  }
+  // An end tr closes the row. The table-level tags close it too and are then
+  // processed again in the table body; a section's end tag only when that
+  // section is in table scope.
+  const bool row_end = is_end(T::Tr);
+  const bool section_end = is_end_in(kTableSections);
   const bool leaves = (kind() == Kind::StartTag && (t == T::Caption || t == T::Col || t == T::Colgroup ||
                                                     t == T::Tbody || t == T::Tfoot || t == T::Thead ||
                                                     t == T::Tr)) ||
-                      is_end(T::Table);
-  if (leaves) {
-    if (!in_scope(T::Tr, kTableScope)) {
+                      is_end(T::Table) || section_end;
+  if (row_end || leaves) {
+    if ((section_end && !in_scope(t, kTableScope)) || !in_scope(T::Tr, kTableScope)) {
       add_tree_error();
       return;
     }
     clear_stack_back_to(kTableRowContext);
     pop_current();
     mode_ = kInTableBody;
-    reprocess_ = 1;
-    return;
-  }
-  if (is_end_in(kTableSections)) {
-    if (!in_scope(t, kTableScope) || !in_scope(T::Tr, kTableScope)) {
-      add_tree_error();
-      return;
-    }
-    clear_stack_back_to(kTableRowContext);
-    pop_current();
-    mode_ = kInTableBody;
-    reprocess_ = 1;
+    if (!row_end) reprocess_ = 1;
     return;
   }
   if (kind() == Kind::EndTag && (t == T::Body || t == T::Caption || t == T::Col || t == T::Colgroup ||
@@ -2474,14 +2456,10 @@ void Parser::handle_after_body() {
 }
 
 void Parser::handle_in_frameset() {
-  switch (kind()) {
-    case Kind::Whitespace: return insert_character(code_point(), kind());
-    case Kind::Comment: return insert_comment(current());
-    case Kind::Doctype: add_tree_error(); return;
-    case Kind::Eof:
-      if (!open_.empty() && !is_html(current(), T::Html)) add_tree_error();
-      return;
-    default: break;
+  if (took_space_comment_or_doctype()) return;
+  if (kind() == Kind::Eof) {
+    if (!open_.empty() && !is_html(current(), T::Html)) add_tree_error();
+    return;
   }
   if (is_start(T::Html)) return process(kInBody);
   if (is_start(T::Frameset)) {
@@ -2508,13 +2486,7 @@ void Parser::handle_in_frameset() {
 }
 
 void Parser::handle_after_frameset() {
-  switch (kind()) {
-    case Kind::Whitespace: return insert_character(code_point(), kind());
-    case Kind::Comment: return insert_comment(current());
-    case Kind::Doctype: add_tree_error(); return;
-    case Kind::Eof: return;
-    default: break;
-  }
+  if (took_space_comment_or_doctype() || kind() == Kind::Eof) return;
   if (is_start(T::Html)) return process(kInBody);
   if (is_end(T::Html)) {
     if (document_element_) record_end_tag(*document_element_);

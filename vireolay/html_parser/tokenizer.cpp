@@ -338,6 +338,33 @@ Tokenizer::Step Tokenizer::char_ref_in_text(uint32_t text_state) {
   return emit_char('&');
 }
 
+std::optional<Tokenizer::Step> Tokenizer::end_name(int32_t c, bool attribute) {
+  if (!is_whitespace(c) && c != '/' && c != '>' && !(attribute && c == '=')) return std::nullopt;
+  if (attribute) {
+    finish_attribute_name();
+  } else {
+    finish_tag_name();
+  }
+  if (c == '>') {
+    state_ = kStateData;
+    return emit_current_tag();
+  }
+  if (c == '/') {
+    state_ = kStateSelfClosingStartTag;
+  } else if (c == '=') {
+    state_ = kStateBeforeAttributeValue;
+  } else {
+    state_ = attribute ? kStateAfterAttributeName : kStateBeforeAttributeName;
+  }
+  return Step::Continue;
+}
+
+void Tokenizer::end_of_input_in_tag(uint32_t error_kind) {
+  add_error(error_kind);
+  drop_tag();
+  state_ = kStateData;
+}
+
 Tokenizer::Step Tokenizer::state_end_tag_open(uint32_t name_state, uint32_t text_state) {
   const int32_t c = cursor_.current();
   if (is_letter(c)) {
@@ -358,21 +385,7 @@ Tokenizer::Step Tokenizer::state_end_tag_name(uint32_t text_state) {
     return Step::Continue;
   }
   if (last_start_tag_ != tag::kLast && tag::lookup(tag_buffer_) == last_start_tag_) {
-    if (is_whitespace(c)) {
-      finish_tag_name();
-      state_ = kStateBeforeAttributeName;
-      return Step::Continue;
-    }
-    if (c == '/') {
-      finish_tag_name();
-      state_ = kStateSelfClosingStartTag;
-      return Step::Continue;
-    }
-    if (c == '>') {
-      finish_tag_name();
-      state_ = kStateData;
-      return emit_current_tag();
-    }
+    if (const std::optional<Step> step = end_name(c, false)) return *step;
   }
   state_ = text_state;
   drop_tag();
@@ -393,31 +406,24 @@ Tokenizer::Step Tokenizer::state_double_escape(uint32_t match_state, uint32_t ot
   return Step::Reconsume;
 }
 
+Tokenizer::Step Tokenizer::bogus_doctype(uint32_t error_kind, bool force_quirks) {
+  add_error(error_kind);
+  if (force_quirks) doctype_.force_quirks = 1;
+  state_ = kStateBogusDoctype;
+  return Step::Continue;
+}
+
+// As before the identifier, but white space is still to come: a quote without
+// it is an error, and '>' straight after PUBLIC has an error kind of its own.
 Tokenizer::Step Tokenizer::state_after_doctype_keyword(bool is_public) {
   const int32_t c = cursor_.current();
-  const uint32_t before = is_public ? kStateBeforeDoctypePublicIdentifier : kStateBeforeDoctypeSystemIdentifier;
-  const uint32_t double_quoted =
-      is_public ? kStateDoctypePublicIdentifierDoubleQuoted : kStateDoctypeSystemIdentifierDoubleQuoted;
-  const uint32_t single_quoted =
-      is_public ? kStateDoctypePublicIdentifierSingleQuoted : kStateDoctypeSystemIdentifierSingleQuoted;
   if (is_whitespace(c)) {
-    state_ = before;
-  } else if (c == '"') {
-    add_error(kErrorUnexpectedCharacterInDoctype);
-    state_ = double_quoted;
-  } else if (c == '\'') {
-    add_error(kErrorUnexpectedCharacterInDoctype);
-    state_ = single_quoted;
-  } else if (c == '>') {
-    return emit_quirks_doctype(is_public ? kErrorMissingDoctypeName : kErrorMissingDoctypeIdentifier);
-  } else if (c == kEndOfInput) {
-    return emit_quirks_doctype(kErrorEofInDoctype);
-  } else {
-    add_error(kErrorUnexpectedCharacterInDoctype);
-    doctype_.force_quirks = 1;
-    state_ = kStateBogusDoctype;
+    state_ = is_public ? kStateBeforeDoctypePublicIdentifier : kStateBeforeDoctypeSystemIdentifier;
+    return Step::Continue;
   }
-  return Step::Continue;
+  if (c == '"' || c == '\'') add_error(kErrorUnexpectedCharacterInDoctype);
+  if (c == '>' && is_public) return emit_quirks_doctype(kErrorMissingDoctypeName);
+  return state_before_doctype_identifier(is_public);
 }
 
 Tokenizer::Step Tokenizer::state_before_doctype_identifier(bool is_public) {
@@ -432,9 +438,7 @@ Tokenizer::Step Tokenizer::state_before_doctype_identifier(bool is_public) {
   } else if (c == kEndOfInput) {
     return emit_quirks_doctype(kErrorEofInDoctype);
   } else {
-    add_error(kErrorUnexpectedCharacterInDoctype);
-    doctype_.force_quirks = 1;
-    state_ = kStateBogusDoctype;
+    return bogus_doctype(kErrorUnexpectedCharacterInDoctype);
   }
   return Step::Continue;
 }
@@ -571,34 +575,22 @@ Tokenizer::Step Tokenizer::run_state() {
       return Step::Continue;
 
     case kStateTagName:
-      if (is_whitespace(c)) {
-        finish_tag_name();
-        state_ = kStateBeforeAttributeName;
-        return Step::Continue;
-      }
-      if (c == '/') {
-        finish_tag_name();
-        state_ = kStateSelfClosingStartTag;
-        return Step::Continue;
-      }
-      if (c == '>') {
-        finish_tag_name();
-        state_ = kStateData;
-        return emit_current_tag();
-      }
+    case kStateAttributeName: {
+      const bool attribute = state_ == kStateAttributeName;
+      if (const std::optional<Step> step = end_name(c, attribute)) return *step;
       if (c == 0) {
         add_error(kErrorNullCharacter);
         append_to_tag_buffer(kReplacementCharacter);
         return Step::Continue;
       }
       if (c == kEndOfInput) {
-        add_error(kErrorEofInTagName);
-        drop_tag();
-        state_ = kStateData;
+        end_of_input_in_tag(attribute ? kErrorEofInAttributeName : kErrorEofInTagName);
         return Step::Continue;
       }
+      if (attribute && (c == '"' || c == '\'' || c == '<')) add_error(kErrorBadCharacterInAttributeName);
       append_to_tag_buffer(lowercase(c));
       return Step::Continue;
+    }
 
     case kStateRcdataLessThan:
     case kStateRawtextLessThan: {
@@ -764,9 +756,7 @@ Tokenizer::Step Tokenizer::run_state() {
         return emit_current_tag();
       }
       if (c == kEndOfInput) {
-        add_error(kErrorEofInAttributeName);
-        drop_tag();
-        state_ = kStateData;
+        end_of_input_in_tag(kErrorEofInAttributeName);
         return Step::Continue;
       }
       if (c == 0) {
@@ -780,42 +770,6 @@ Tokenizer::Step Tokenizer::run_state() {
       state_ = kStateAttributeName;
       return Step::Continue;
     }
-
-    case kStateAttributeName:
-      if (is_whitespace(c)) {
-        finish_attribute_name();
-        state_ = kStateAfterAttributeName;
-        return Step::Continue;
-      }
-      if (c == '/') {
-        finish_attribute_name();
-        state_ = kStateSelfClosingStartTag;
-        return Step::Continue;
-      }
-      if (c == '=') {
-        finish_attribute_name();
-        state_ = kStateBeforeAttributeValue;
-        return Step::Continue;
-      }
-      if (c == '>') {
-        finish_attribute_name();
-        state_ = kStateData;
-        return emit_current_tag();
-      }
-      if (c == 0) {
-        add_error(kErrorNullCharacter);
-        append_to_tag_buffer(kReplacementCharacter);
-        return Step::Continue;
-      }
-      if (c == kEndOfInput) {
-        add_error(kErrorEofInAttributeName);
-        drop_tag();
-        state_ = kStateData;
-        return Step::Continue;
-      }
-      if (c == '"' || c == '\'' || c == '<') add_error(kErrorBadCharacterInAttributeName);
-      append_to_tag_buffer(lowercase(c));
-      return Step::Continue;
 
     case kStateBeforeAttributeValue:
       if (is_whitespace(c)) return Step::Continue;
@@ -840,9 +794,7 @@ Tokenizer::Step Tokenizer::run_state() {
         return emit_current_tag();
       }
       if (c == kEndOfInput) {
-        add_error(kErrorEofInUnquotedValue);
-        drop_tag();
-        state_ = kStateData;
+        end_of_input_in_tag(kErrorEofInUnquotedValue);
         return Step::Reconsume;
       }
       if (c == '<' || c == '=' || c == '`') add_error(kErrorBadCharacterInUnquotedValue);
@@ -868,9 +820,7 @@ Tokenizer::Step Tokenizer::run_state() {
         return Step::Continue;
       }
       if (c == kEndOfInput) {
-        add_error(double_quoted ? kErrorEofInDoubleQuotedValue : kErrorEofInSingleQuotedValue);
-        drop_tag();
-        state_ = kStateData;
+        end_of_input_in_tag(double_quoted ? kErrorEofInDoubleQuotedValue : kErrorEofInSingleQuotedValue);
         return Step::Reconsume;
       }
       append(tag_buffer_, c);
@@ -899,9 +849,7 @@ Tokenizer::Step Tokenizer::run_state() {
         return Step::Continue;
       }
       if (c == kEndOfInput) {
-        add_error(kErrorEofInUnquotedValue);
-        drop_tag();
-        state_ = kStateData;
+        end_of_input_in_tag(kErrorEofInUnquotedValue);
         return Step::Reconsume;
       }
       if (c == '"' || c == '\'' || c == '<' || c == '=' || c == '`') add_error(kErrorBadCharacterInUnquotedValue);
@@ -940,9 +888,7 @@ Tokenizer::Step Tokenizer::run_state() {
         return emit_current_tag();
       }
       if (c == kEndOfInput) {
-        add_error(kErrorEofAfterQuotedValue);
-        drop_tag();
-        state_ = kStateData;
+        end_of_input_in_tag(kErrorEofAfterQuotedValue);
         return Step::Reconsume;
       }
       add_error(kErrorMissingSpaceAfterQuotedValue);
@@ -956,9 +902,7 @@ Tokenizer::Step Tokenizer::run_state() {
         return emit_current_tag();
       }
       if (c == kEndOfInput) {
-        add_error(kErrorEofAfterSolidus);
-        drop_tag();
-        state_ = kStateData;
+        end_of_input_in_tag(kErrorEofAfterSolidus);
         return Step::Continue;
       }
       add_error(kErrorUnexpectedSolidus);
@@ -1171,10 +1115,7 @@ Tokenizer::Step Tokenizer::run_state() {
         state_ = kStateAfterDoctypeSystemKeyword;
         return Step::Reconsume;
       }
-      add_error(kErrorMissingPublicOrSystemKeyword);
-      doctype_.force_quirks = 1;
-      state_ = kStateBogusDoctype;
-      return Step::Continue;
+      return bogus_doctype(kErrorMissingPublicOrSystemKeyword);
 
     case kStateAfterDoctypePublicKeyword:
       return state_after_doctype_keyword(true);
@@ -1212,10 +1153,7 @@ Tokenizer::Step Tokenizer::run_state() {
       if (c == kEndOfInput) {
         return emit_quirks_doctype(kErrorEofInDoctype);
       }
-      add_error(kErrorUnexpectedCharacterInDoctype);
-      doctype_.force_quirks = 1;
-      state_ = kStateBogusDoctype;
-      return Step::Continue;
+      return bogus_doctype(kErrorUnexpectedCharacterInDoctype);
     }
 
     case kStateAfterDoctypeSystemIdentifier:
@@ -1227,9 +1165,8 @@ Tokenizer::Step Tokenizer::run_state() {
       if (c == kEndOfInput) {
         return emit_quirks_doctype(kErrorEofInDoctype);
       }
-      add_error(kErrorUnexpectedCharacterInDoctype);
-      state_ = kStateBogusDoctype;
-      return Step::Continue;
+      // Unlike the other DOCTYPE errors, this one leaves the quirks flag as it is.
+      return bogus_doctype(kErrorUnexpectedCharacterInDoctype, false);
 
     case kStateBogusDoctype:
       if (c == '>' || c == kEndOfInput) {

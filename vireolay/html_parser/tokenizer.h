@@ -259,9 +259,19 @@ class Tokenizer {
   void finish_doctype_identifier(bool is_public);
   Step char_ref_in_text(uint32_t text_state);
 
+  // White space, '/' and '>' (and '=' after an attribute name) end a tag or
+  // attribute name: finishes the name and answers the step; nothing for any
+  // other character.
+  std::optional<Step> end_name(int32_t c, bool attribute);
+  // The input ends inside a tag: reports `error_kind`, drops the tag and
+  // goes back to the data state.
+  void end_of_input_in_tag(uint32_t error_kind);
   Step state_end_tag_name(uint32_t text_state);
   Step state_end_tag_open(uint32_t name_state, uint32_t text_state);
   Step state_double_escape(uint32_t match_state, uint32_t other_state);
+  // Reports `error_kind` and reads the rest of the DOCTYPE as bogus, setting
+  // force-quirks unless told not to.
+  Step bogus_doctype(uint32_t error_kind, bool force_quirks = true);
   Step state_after_doctype_keyword(bool is_public);
   Step state_before_doctype_identifier(bool is_public);
   Step state_doctype_identifier(int32_t quote, bool is_public);
