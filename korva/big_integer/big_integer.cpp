@@ -336,8 +336,7 @@ void mul_accumulate(std::span<Digit> acc, std::span<const Digit> b, std::span<co
 
 BigInteger piece_of(std::span<const Digit> s, size_t offset, size_t count) {
     if (offset >= s.size()) return BigInteger{};
-    count = std::min(count, s.size() - offset);
-    return BigInteger(Sign::Positive, BigUint::from_slice(s.subspan(offset, count)));
+    return BigInteger::from_slice(s.subspan(offset, std::min(count, s.size() - offset)));
 }
 
 BigInteger twice(BigInteger v) {
@@ -587,12 +586,18 @@ BigUint pow(BigUint x, uint32_t e) {
 
 // --- division ------------------------------------------------------------
 
-Digit div_rem_by_digit(BigUint& u, Digit b) {
+namespace {
+
+// Divides the digits d[0..n) by b from the most significant down, with a
+// running remainder; the quotient digits are written back when `kStore`.
+// Divisors below 2^16 divide each digit as two 16-bit halves in 32-bit
+// arithmetic; larger ones use the 64-by-32-bit division.
+template <bool kStore, class DigitPtr>
+Digit divide_by_digit(DigitPtr d, size_t n, Digit b) {
     if (b == 0) platform::fatal_stop("attempt to divide by zero");
     uint32_t r = 0;
-    Digit* d = u.digits.data();
     if (b < 0x10000) {
-        for (size_t i = u.len(); i-- > 0;) {
+        for (size_t i = n; i-- > 0;) {
             uint32_t x = d[i];
             uint32_t hi = (r << 16) | (x >> 16);
             uint32_t qh = hi / b;
@@ -600,18 +605,27 @@ Digit div_rem_by_digit(BigUint& u, Digit b) {
             uint32_t lo = (r << 16) | (x & 0xFFFF);
             uint32_t ql = lo / b;
             r = lo % b;
-            d[i] = (qh << 16) | ql;
+            if constexpr (kStore) d[i] = (qh << 16) | ql;
         }
     } else {
-        for (size_t i = u.len(); i-- > 0;) {
+        for (size_t i = n; i-- > 0;) {
             DoubleDigit t = (DoubleDigit(r) << 32) | d[i];
-            d[i] = Digit(t / b);
+            if constexpr (kStore) d[i] = Digit(t / b);
             r = Digit(t % b);
         }
     }
+    return r;
+}
+
+}  // namespace
+
+Digit div_rem_by_digit(BigUint& u, Digit b) {
+    Digit r = divide_by_digit<true>(u.digits.data(), u.len(), b);
     u.normalize();
     return r;
 }
+
+Digit rem_by_digit(const BigUint& u, Digit b) { return divide_by_digit<false>(u.digits.data(), u.len(), b); }
 
 namespace {
 
@@ -877,6 +891,15 @@ BigUint shr(const BigUint& n, uint64_t bits) {
     return shr_digits(std::move(r), 0, unsigned(bits % 32));
 }
 
+// --- bitwise -------------------------------------------------------------
+
+void bitor_in_place(BigUint& a, const BigUint& b) {
+    size_t la = a.len();
+    if (b.len() > la) a.digits.append(b.digits.span().subspan(la));
+    Digit* d = a.digits.data();
+    for (size_t i = 0, n = std::min(la, b.len()); i < n; ++i) d[i] |= b.digits[i];
+}
+
 // --- radix text ----------------------------------------------------------
 
 namespace {
@@ -1029,6 +1052,7 @@ BigUint from_values(std::span<const uint8_t> v, uint32_t radix, BigBase bb) {
         return r;
     }
     BigUint r;
+    r.digits.reserve_more(size_t(std::ceil(double(v.size()) * std::log2(double(radix)) / 32)));
     size_t first = v.size() % bb.power;
     if (first == 0) first = std::min<size_t>(bb.power, v.size());
     size_t i = 0;
@@ -1094,6 +1118,8 @@ BigInteger::BigInteger(Sign s, BigUint m) : magnitude(std::move(m)), sign(s) {
     if (magnitude.is_zero()) sign = Sign::Zero;
     else if (sign == Sign::Zero) sign = Sign::Positive;
 }
+
+BigInteger BigInteger::from_slice(std::span<const Digit> d) { return BigInteger(Sign::Positive, BigUint::from_slice(d)); }
 
 BigInteger BigInteger::from_u64(uint64_t v) { return BigInteger(Sign::Positive, BigUint(v)); }
 
@@ -1258,14 +1284,22 @@ BigInteger rem(BigInteger&& a, const BigInteger& b) {
 }
 
 BigInteger rem(const BigInteger& a, const BigInteger& b) {
-    if (a.is_zero()) {
-        if (b.is_zero()) platform::fatal_stop("attempt to divide by zero");
-        return {};
-    }
+    if (b.is_zero()) platform::fatal_stop("attempt to divide by zero");
+    if (a.is_zero()) return {};
+    // A one-digit divisor needs only the running remainder: no copy.
+    if (b.magnitude.len() == 1) return BigInteger(a.sign, BigUint(rem_by_digit(a.magnitude, b.magnitude.digits[0])));
+    if (cmp(a.magnitude, b.magnitude) < 0) return a;
     return rem(BigInteger(a), b);
 }
 
-BigInteger rem_of_i64(int64_t a, const BigInteger& b) { return rem(BigInteger::from_i64(a), b); }
+BigInteger rem_of_i64(int64_t a, const BigInteger& b) {
+    if (b.is_zero()) platform::fatal_stop("attempt to divide by zero");
+    uint64_t m = a < 0 ? uint64_t(0) - uint64_t(a) : uint64_t(a);
+    // A divisor of more than two digits exceeds every 64-bit magnitude.
+    std::optional<uint64_t> d = b.magnitude.to_u64();
+    uint64_t r = d ? m % *d : m;
+    return BigInteger(a < 0 ? Sign::Negative : Sign::Positive, BigUint(r));
+}
 
 BigInteger div_by_digit(BigInteger&& x, Digit d) {
     div_rem_by_digit(x.magnitude, d);

@@ -177,6 +177,8 @@ DivRem div_rem(const BigUint& u, const BigUint& d);
 DivRem div_rem(BigUint&& u, const BigUint& d);
 // u /= b in place; answers the remainder.
 Digit div_rem_by_digit(BigUint& u, Digit b);
+// u mod b, u unchanged.
+Digit rem_by_digit(const BigUint& u, Digit b);
 
 // n * 2^bits and floor(n / 2^bits); an owned operand is shifted in place
 // when the shift moves no whole digits.
@@ -184,6 +186,9 @@ BigUint shl(const BigUint& n, uint64_t bits);
 BigUint shl(BigUint&& n, uint64_t bits);
 BigUint shr(const BigUint& n, uint64_t bits);
 BigUint shr(BigUint&& n, uint64_t bits);
+
+// a |= b digit by digit; a longer b gives a its higher digits.
+void bitor_in_place(BigUint& a, const BigUint& b);
 
 // Digit characters of n in `radix` (2..36), least significant first; zero
 // gives "0".
@@ -202,6 +207,8 @@ struct BigInteger {
     // Normalises the magnitude; a zero magnitude gets Sign::Zero and a
     // non-zero one given Sign::Zero becomes positive.
     BigInteger(Sign s, BigUint m);
+    // Positive with a normalised copy of the digits, or zero.
+    static BigInteger from_slice(std::span<const Digit> d);
     static BigInteger from_i64(int64_t v);
     static BigInteger from_u64(uint64_t v);
     // 128-bit integers given as their high and low 64-bit halves.

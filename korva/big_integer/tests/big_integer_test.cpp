@@ -514,6 +514,41 @@ TEST(BigInteger, ConversionsAndOrder) {
     EXPECT_EQ(rem_of_i64(-7, I(3)), I(-1));
 }
 
+TEST(BigInteger, RemaindersBySmallAndLargeDivisors) {
+    const BigInteger two64_plus7 = add(shl(I(1), 64), I(7));
+    struct Case {
+        BigInteger a, b, want;
+    } cases[] = {
+        {two64_plus7, I(0xFFFF), I(8)},         // half-digit divisor: 2^16 = 1 (mod 65535)
+        {neg(two64_plus7), I(0x10000), I(-7)},  // full-digit divisor, sign of the dividend
+        {I(5), shl(I(1), 40), I(5)},            // a smaller dividend is the remainder
+        {I(-6), I(3), I(0)},
+        {add(shl(I(3), 100), I(5)), neg(shl(I(1), 100)), I(5)},  // long division
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rem(c.a, c.b), c.want) << c.a.to_string() << " rem " << c.b.to_string();
+        EXPECT_EQ(rem(BigInteger(c.a), c.b), c.want) << c.a.to_string() << " rem " << c.b.to_string();
+    }
+    EXPECT_EQ(rem(I(-6), I(3)).sign, Sign::Zero);
+    // A 64-bit dividend: divisors of one or two digits use the 64-bit
+    // remainder; longer ones leave the dividend.
+    EXPECT_EQ(rem_of_i64(INT64_MIN, I(3)), I(-2));
+    EXPECT_EQ(rem_of_i64((int64_t(1) << 62) + 5, shl(I(1), 32)), I(5));
+    EXPECT_EQ(rem_of_i64(-7, shl(I(1), 40)), I(-7));
+    EXPECT_EQ(rem_of_i64(-100, shl(I(1), 70)), I(-100));
+    EXPECT_EQ(rem_of_i64(0, I(5)).sign, Sign::Zero);
+    EXPECT_EQ(rem_of_i64(INT64_MIN, neg(shl(I(1), 63))), I(0));
+}
+
+TEST(BigUintBits, OrInPlaceTakesTheLongerOperandsDigits) {
+    BigUint a = BigUint::from_slice(std::vector<Digit>{1, 2});
+    bitor_in_place(a, BigUint::from_slice(std::vector<Digit>{4, 0, 8}));
+    EXPECT_EQ(D(a), (std::vector<Digit>{5, 2, 8}));
+    BigUint b = BigUint::from_slice(std::vector<Digit>{7, 7, 7});
+    bitor_in_place(b, BigUint(8));
+    EXPECT_EQ(D(b), (std::vector<Digit>{15, 7, 7}));
+}
+
 TEST(BigUintDeath, BrokenInvariantsStop) {
     EXPECT_DEATH(sub(BigUint(1), BigUint(2)), "Cannot subtract b from a because b is larger than a.");
     EXPECT_DEATH(div_rem(BigUint(1), BigUint()), "attempt to divide by zero");
