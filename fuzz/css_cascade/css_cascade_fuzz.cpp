@@ -3,7 +3,9 @@
 // recorded rules, and checks what every cascade pass must leave behind: no
 // pass still open, at most 256 recorded rules an element, parent and child
 // links that agree, and a generated-content charge that equals what the
-// generated boxes hold and stays within its budget.
+// generated boxes hold and stays within its budget. The same bytes as a
+// style attribute go through the shared cache of declaration texts twice
+// (a miss, then hits) and must give the same declarations both times.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <string_view>
 
 #include "vireolay/cascade/cascade.h"
+#include "vireolay/cascade/inline_style.h"
 #include "vireolay/document/build.h"
 
 namespace {
@@ -81,6 +84,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(d);
     cascade::parse_style_attributes(d, options);
     check(d);
+  }
+
+  static cascade::StyleTextCache cache;
+  DeclarationStore first;
+  DeclarationStore second;
+  cascade::set_style_text(first, *names, cache, sheet, &container);
+  cascade::set_style_text(second, *names, cache, sheet, &container);
+  if (first.declarations.size() != second.declarations.size() || first.next_order != second.next_order) std::abort();
+  for (const auto& [property, declaration] : first.declarations) {
+    const auto other = second.declarations.find(property);
+    if (other == second.declarations.end() || other->second.order != declaration.order ||
+        other->second.important != declaration.important || other->second.value.tag() != declaration.value.tag()) {
+      std::abort();
+    }
+    if (declaration.order < 1 || declaration.order > static_cast<uint32_t>(first.next_order)) std::abort();
   }
   return 0;
 }
