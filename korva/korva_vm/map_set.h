@@ -106,7 +106,10 @@ struct MapRecord {
     std::vector<Value>& values;  // Empty = deleted entry
     std::vector<Value>& keys;    // parallel to values; Empty = deleted
     uint32_t& backing_object;    // ordinary-object index, 0 = none
-    uint8_t& needs_rehash;       // 1: rebuild the index before its next use
+    // 1: rebuild the index before its next use. The collector sets it when
+    // a key whose hash comes from its handle (an object or a symbol) got a
+    // new index; the next lookup rebuilds and clears it.
+    uint8_t& needs_rehash;
 };
 
 struct SetRecord {
