@@ -58,9 +58,11 @@ void charge(const MatchContext& context, uint64_t amount) {
 const Element& at(const MatchContext& context, ElementId id) { return context.document->at(id); }
 
 // The children that sibling combinators and structural pseudo-classes count:
-// text runs and generated ::before/::after boxes are skipped.
+// text runs, comments and CDATA sections, and generated ::before/::after
+// boxes are skipped. Script and style elements count.
 bool counts_as_sibling(const Element& e) {
   if (e.display == display::kInlineText) return false;
+  if (e.kind == ElementKind::Comment || e.kind == ElementKind::CData) return false;
   return !(is_element_box(e.kind) && (e.tag == names::kTagBefore || e.tag == names::kTagAfter));
 }
 

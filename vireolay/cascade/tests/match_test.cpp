@@ -92,6 +92,12 @@ TEST_F(MatchTest, SelectorsAgainstElements) {
       {"<ul><li id=t></li></ul>", ":first-child", "t", kMatched | kNeedsState, kMatched},
       {"<ul> text <li id=t></li><li></li></ul>", "li:first-child", "t", kMatched | kNeedsState, kMatched},
       {"<ul><li></li><li id=t></li></ul>", "li:first-child", "t", kMatched | kNeedsState, 0},
+      // Comments are no siblings; script elements are, and never match.
+      {"<ul><!-- c --><li id=t></li><!-- d --></ul>", "li:only-child", "t", kMatched | kNeedsState, kMatched},
+      {"<h1></h1><!-- c --><p id=t></p>", "h1 + p", "t", kMatched, kMatched},
+      {"<div><script></script><p id=t></p></div>", "p:first-child", "t", kMatched | kNeedsState, 0},
+      {"<div><script></script><p id=t></p></div>", "script + p", "t", 0, 0},
+      {"<div><script></script><p id=t></p></div>", "p:nth-of-type(1)", "t", kMatched | kNeedsState, kMatched},
       {"<ul><li></li><li id=t></li></ul>", "li:last-child", "t", kMatched | kNeedsState, kMatched},
       {"<ul><li id=t></li></ul>", "li:only-child", "t", kMatched | kNeedsState, kMatched},
       {"<ul><li id=t></li><b></b></ul>", "li:only-child", "t", kMatched | kNeedsState, 0},
