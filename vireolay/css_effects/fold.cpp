@@ -2,17 +2,10 @@
 #include <cmath>
 
 #include "vireolay/css_effects/css_effects.h"
+#include "vireolay/html/strings.h"
 
 namespace vireolay::css_effects {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 void skip_whitespace(std::span<const ComponentValue> values, size_t& p) {
   while (p < values.size() && values[p].kind == css_kind::kWhitespace) ++p;
@@ -82,13 +75,13 @@ bool fold_term(std::span<const ComponentValue> values, size_t& cursor, Dimension
       break;
     case css_kind::kDimension:
       d.value = v.number;
-      d.unit = lower(v.text);
+      d.unit = html::ascii_lower(v.text);
       break;
     case css_kind::kParenBlock:
       if (!fold_whole(v.children, d, depth + 1)) return false;
       break;
     case css_kind::kFunction: {
-      const std::string name = lower(v.text);
+      const std::string name = html::ascii_lower(v.text);
       if (name == "calc") {
         if (!fold_whole(v.children, d, depth + 1)) return false;
       } else if (name == "min" || name == "max" || name == "clamp") {
@@ -171,7 +164,7 @@ ComponentValue dimension_to_value(const Dimension& d) {
 
 uint32_t viewport_unit_kind(const ComponentValue& value) {
   if (value.kind != css_kind::kDimension) return 0;
-  std::string unit = lower(value.text);
+  std::string unit = html::ascii_lower(value.text);
   if (unit.size() > 2 && (unit[0] == 'd' || unit[0] == 'l' || unit[0] == 's')) {
     const std::string rest = unit.substr(1);
     if (rest == "vw" || rest == "vh" || rest == "vmin" || rest == "vmax") unit = rest;

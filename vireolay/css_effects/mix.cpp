@@ -3,6 +3,7 @@
 
 #include "vireolay/css_effects/css_effects.h"
 #include "vireolay/css_parser/values.h"
+#include "vireolay/html/strings.h"
 
 namespace vireolay::css_effects {
 
@@ -37,11 +38,7 @@ float mix_channel(const MixWeights& w, float first, float second) {
 std::optional<ComponentValue> resolve_color_mix(StringTable& names, const ComponentValue& function,
                                                 const ColorResolver* resolver) {
   if (function.kind != css_kind::kFunction) return std::nullopt;
-  std::string name = function.text;
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (name != "color-mix") return std::nullopt;
+  if (!html::equals_ignoring_ascii_case(function.text, "color-mix")) return std::nullopt;
   std::vector<ComponentValue> args = function.children;
   css_parser::remove_whitespace(args, false);
   const auto groups = css_parser::split_commas(args);

@@ -2,17 +2,10 @@
 
 #include "vireolay/css_effects/css_effects.h"
 #include "vireolay/css_parser/values.h"
+#include "vireolay/html/strings.h"
 
 namespace vireolay::css_effects {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // Plain "vw" and "vh" are read by the length parser itself.
 uint32_t dynamic_viewport_kind(const ComponentValue& value) {
@@ -42,7 +35,7 @@ std::optional<ComponentValue> resolve_env(const ComponentValue& function) {
   css_parser::remove_whitespace(compact, false);
   if (compact.empty() || compact[0].kind != css_kind::kIdent) return std::nullopt;
   if (compact.size() == 1) {
-    if (is_environment_name(lower(compact[0].text))) return px_token(0, 0);
+    if (is_environment_name(html::ascii_lower(compact[0].text))) return px_token(0, 0);
     return std::nullopt;
   }
   // A fallback of exactly one value replaces the function, whatever the name.
@@ -57,7 +50,7 @@ std::optional<ComponentValue> resolve_env(const ComponentValue& function) {
 bool needs_substitution(const std::vector<ComponentValue>& values) {
   for (const ComponentValue& value : values) {
     if (dynamic_viewport_kind(value) != 0) return true;
-    if (value.kind == css_kind::kFunction && is_substituted_function(lower(value.text))) return true;
+    if (value.kind == css_kind::kFunction && is_substituted_function(html::ascii_lower(value.text))) return true;
     if (!css_kind::is_token(value.kind) && needs_substitution(value.children)) return true;
   }
   return false;
@@ -81,7 +74,7 @@ bool substitute_values(StringTable& names, std::vector<ComponentValue>& values,
       continue;
     }
     if (css_kind::is_token(value.kind)) continue;
-    const std::string name = value.kind == css_kind::kFunction ? lower(value.text) : std::string();
+    const std::string name = value.kind == css_kind::kFunction ? html::ascii_lower(value.text) : std::string();
     if (name == "env") {
       if (std::optional<ComponentValue> replacement = resolve_env(value)) {
         value = std::move(*replacement);
@@ -91,7 +84,7 @@ bool substitute_values(StringTable& names, std::vector<ComponentValue>& values,
     }
     if (substitute_values(names, value.children, container, resolver, depth + 1)) changed = true;
     if (value.kind != css_kind::kFunction) continue;
-    const std::string function = lower(value.text);
+    const std::string function = html::ascii_lower(value.text);
     if (function == "calc" || function == "min" || function == "max" || function == "clamp") {
       const ComponentValue single[] = {value};
       size_t cursor = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vireolay/base/invariant.h"
+#include "vireolay/html/strings.h"
 
 namespace vireolay {
 
@@ -26,17 +27,9 @@ constexpr std::string_view kUnitNames[] = {"none", "%",  "in", "cm",   "mm",   "
                                            "ex",   "pt", "pc", "px",   "vw",   "vh",
                                            "vmin", "vmax", "rem", "ch", "-vl-calc"};
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // The unit number of a dimension's unit, or -1 when it is not a length unit.
 int32_t length_unit(std::string_view unit) {
-  const std::string lower = lower_ascii(unit);
+  const std::string lower = html::ascii_lower(unit);
   for (int32_t i = css_unit::kIn; i <= css_unit::kCh; ++i) {
     if (kUnitNames[i] == lower) return i;
   }
@@ -86,7 +79,7 @@ class ExpressionParser {
       case css_kind::kParenBlock:
         return whole_sum(value.children, level + 1);
       case css_kind::kFunction: {
-        const std::string name = lower_ascii(value.text);
+        const std::string name = html::ascii_lower(value.text);
         if (name == "calc") return whole_sum(value.children, level + 1);
         if (name == "min") return arguments(value.children, level + 1, CalcNode::kMin);
         if (name == "max") return arguments(value.children, level + 1, CalcNode::kMax);
@@ -209,7 +202,7 @@ bool parse(CssLength& out, const ComponentValue& value, uint32_t allowed,
   CssLength result;
   switch (value.kind) {
     case css_kind::kIdent: {
-      const std::string text = lower_ascii(value.text);
+      const std::string text = html::ascii_lower(value.text);
       for (size_t i = 0; i < keywords.size(); ++i) {
         if (keywords[i] == text) {
           result.set_keyword(static_cast<uint32_t>(i));
@@ -243,7 +236,7 @@ bool parse(CssLength& out, const ComponentValue& value, uint32_t allowed,
     }
     case css_kind::kFunction: {
       if ((allowed & kLength) == 0 || (allowed & kPercentage) == 0) return false;
-      const std::string name = lower_ascii(value.text);
+      const std::string name = html::ascii_lower(value.text);
       if (name != "calc" && name != "min" && name != "max" && name != "clamp") return false;
       std::optional<CalcNode> tree = ExpressionParser().item(value, 0);
       if (!tree || is_plain_number(*tree) || count_nodes(*tree) > kMaxNodes) return false;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "vireolay/base/invariant.h"
+#include "vireolay/html/strings.h"
 
 namespace vireolay::css_parser {
 namespace {
@@ -52,12 +53,8 @@ void append_value(std::string& out, const ComponentValue& value, bool separate) 
 
 std::string ident_text(const ComponentValue& value) {
   if (value.kind != css_kind::kIdent) return {};
-  std::string text = value.text;
-  if (text.starts_with("--")) return text;
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
+  if (value.text.starts_with("--")) return value.text;
+  return html::ascii_lower(value.text);
 }
 
 void remove_whitespace(std::vector<ComponentValue>& values, bool keep_comparison_spaces) {
@@ -94,13 +91,7 @@ void remove_whitespace(std::vector<ComponentValue>& values, bool keep_comparison
 bool contains_var(const std::vector<ComponentValue>& values) {
   for (const ComponentValue& value : values) {
     if (css_kind::is_token(value.kind)) continue;
-    if (value.kind == css_kind::kFunction && value.text.size() == 3) {
-      std::string name = value.text;
-      for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
-      if (name == "var") return true;
-    }
+    if (value.kind == css_kind::kFunction && html::equals_ignoring_ascii_case(value.text, "var")) return true;
     if (contains_var(value.children)) return true;
   }
   return false;

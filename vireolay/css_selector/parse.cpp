@@ -6,6 +6,7 @@
 #include "vireolay/css_parser/component_values.h"
 #include "vireolay/css_parser/values.h"
 #include "vireolay/css_selector/selector.h"
+#include "vireolay/html/strings.h"
 
 namespace vireolay::css_selector {
 namespace {
@@ -16,14 +17,6 @@ const ComponentValue& at(std::span<const ComponentValue> values, size_t i) {
 }
 
 bool is_delim(const ComponentValue& v, char c) { return v.kind == static_cast<unsigned char>(c); }
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 void skip_whitespace(std::span<const ComponentValue> values, size_t& p) {
   while (p < values.size() && values[p].kind == css_kind::kWhitespace) ++p;
@@ -49,7 +42,7 @@ bool contains(const std::array<std::string_view, N>& list, std::string_view word
 }
 
 std::string fold_case(std::string_view text, uint8_t case_mode) {
-  return case_mode == 1 ? lower(text) : std::string(text);
+  return case_mode == 1 ? html::ascii_lower(text) : std::string(text);
 }
 
 // The trimmed text, as the An+B reader trims.
@@ -101,7 +94,7 @@ SharedSelector rewrite_inner_box(StringTable& names, SharedSelector selector) {
   size_t index = 0;
   while (index < simple.size() && simple[index].kind != SimpleSelectorKind::PseudoElement) ++index;
   if (index == simple.size()) return selector;
-  const std::string name = lower(*string_id::resolve(names, simple[index].name));
+  const std::string name = html::ascii_lower(*string_id::resolve(names, simple[index].name));
   for (const InnerBox& box : kInnerBoxes) {
     if (box.pseudo != name) continue;
     auto inner = std::make_shared<Selector>();
@@ -138,8 +131,8 @@ bool parse_attribute(StringTable& names, std::span<const ComponentValue> values,
   }
   out = SimpleSelector();
   out.kind = SimpleSelectorKind::Attribute;
-  out.namespace_ = string_id::intern(names, lower(ns));
-  out.name = string_id::intern(names, lower(name));
+  out.namespace_ = string_id::intern(names, html::ascii_lower(ns));
+  out.name = string_id::intern(names, html::ascii_lower(name));
   skip_whitespace(values, p);
   if (p >= values.size()) {
     out.op = AttributeOperator::Exists;
@@ -177,7 +170,7 @@ bool parse_attribute(StringTable& names, std::span<const ComponentValue> values,
     const char flag = at(values, p).text[0];
     if (flag == 'i' || flag == 'I') {
       out.case_insensitive = 1;
-      out.value = lower(out.value);
+      out.value = html::ascii_lower(out.value);
     } else if (flag != 's' && flag != 'S') {
       return false;
     }
@@ -195,11 +188,11 @@ bool parse_pseudo_element(StringTable& names, std::span<const ComponentValue> va
   size_t consumed = 0;
   std::string name;
   if (at(values, p + 1).kind == css_kind::kIdent) {
-    name = lower(at(values, p + 1).text);
+    name = html::ascii_lower(at(values, p + 1).text);
     ok = contains(kLegacyPseudoElements, name);
     consumed = 2;
   } else if (is_delim(at(values, p + 1), ':') && at(values, p + 2).kind == css_kind::kIdent) {
-    name = lower(at(values, p + 2).text);
+    name = html::ascii_lower(at(values, p + 2).text);
     ok = contains(kPseudoElements, name);
     consumed = 3;
   }
@@ -239,10 +232,10 @@ SimpleSelector parse_nth(StringTable& names, const ComponentValue& function, boo
                          uint8_t case_mode, Counters& counters) {
   const std::vector<ComponentValue>& args = function.children;
   size_t formula_end = args.size();
-  SimpleSelector record = SimpleSelector::pseudo_class(string_id::intern(names, lower(function.text)));
+  SimpleSelector record = SimpleSelector::pseudo_class(string_id::intern(names, html::ascii_lower(function.text)));
   if (allow_of) {
     for (size_t i = 0; i < args.size(); ++i) {
-      if (args[i].kind == css_kind::kIdent && lower(args[i].text) == "of") {
+      if (args[i].kind == css_kind::kIdent && html::ascii_lower(args[i].text) == "of") {
         formula_end = i;
         std::vector<ComponentValue> rest(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
         record.arguments = std::make_shared<const SelectorList>(
@@ -252,7 +245,7 @@ SimpleSelector parse_nth(StringTable& names, const ComponentValue& function, boo
     }
   }
   std::vector<ComponentValue> formula(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(formula_end));
-  const std::string text = lower(trim(css_parser::serialize_component_values(formula, -1, false)));
+  const std::string text = html::ascii_lower(trim(css_parser::serialize_component_values(formula, -1, false)));
   if (text == "even") {
     record.a = 2;
     record.b = 0;
@@ -299,13 +292,13 @@ SimpleSelector parse_pseudo_class(StringTable& names, std::span<const ComponentV
   if (!is_delim(at(values, position), ':')) return SimpleSelector::nothing();
   const ComponentValue& next = at(values, position + 1);
   if (next.kind == css_kind::kIdent) {
-    const std::string name = lower(next.text);
+    const std::string name = html::ascii_lower(next.text);
     if (!contains(kPlainPseudoClasses, name)) return SimpleSelector::nothing();
     position += 2;
     return SimpleSelector::pseudo_class(string_id::intern(names, name));
   }
   if (next.kind != css_kind::kFunction) return SimpleSelector::nothing();
-  const std::string name = lower(next.text);
+  const std::string name = html::ascii_lower(next.text);
   SimpleSelector record;
   if (name == "is" || name == "where" || name == "not") {
     const uint32_t flags = name == "not" ? kNoPseudoElements : (kForgiving | kNoPseudoElements);
@@ -334,14 +327,14 @@ SharedSelector parse_compound(StringTable& names, std::span<const ComponentValue
   bool has_prefix = false;
   const std::string ns = parse_namespace_prefix(values, p, has_prefix);
   auto compound = std::make_shared<Selector>();
-  compound->namespace_ = string_id::intern(names, lower(ns));
+  compound->namespace_ = string_id::intern(names, html::ascii_lower(ns));
   compound->tag = names::kEmpty;
   const ComponentValue& type = at(values, p);
   if (is_delim(type, '*')) {
     compound->tag = names::kUniversal;
     ++p;
   } else if (type.kind == css_kind::kIdent) {
-    compound->tag = string_id::intern(names, lower(type.text));
+    compound->tag = string_id::intern(names, html::ascii_lower(type.text));
     ++p;
   }
   for (;;) {

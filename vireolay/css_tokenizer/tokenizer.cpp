@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vireolay/css_tokenizer/utf8.h"
+#include "vireolay/html/strings.h"
 
 namespace vireolay::css_tokenizer {
 namespace {
@@ -37,15 +38,6 @@ bool starts_identifier(uint32_t a, uint32_t b, uint32_t c) {
   if (a == '-') return is_name_start(b) || b == '-' || valid_escape(b, c);
   if (is_name_start(a)) return true;
   return a == '\\' && valid_escape(a, b);
-}
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (x != b[i]) return false;
-  }
-  return true;
 }
 
 // The value of a number from its parts, in double precision, then as f32.
@@ -206,7 +198,7 @@ void Tokenizer::consume_ident_like(ComponentValue& out) {
     return;
   }
   consume();
-  if (ascii_iequals(out.text, "url")) {
+  if (html::equals_ignoring_ascii_case(out.text, "url")) {
     bool skipped = false;
     while (is_whitespace(peek(0))) {
       consume();

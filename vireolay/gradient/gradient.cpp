@@ -3,6 +3,7 @@
 #include <array>
 
 #include "vireolay/css_parser/values.h"
+#include "vireolay/html/strings.h"
 #include "vireolay/style/value_items.h"
 
 namespace vireolay {
@@ -186,11 +187,7 @@ bool parse_conic_stop(StringTable& names, std::span<const ComponentValue> group,
 std::optional<Gradient> parse(StringTable& names, const ComponentValue& value,
                               const ColorResolver* resolver) {
   if (value.kind != css_kind::kFunction) return std::nullopt;
-  std::string name = value.text;
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  const StringId function = string_id::intern(names, name);
+  const StringId function = string_id::intern(names, html::ascii_lower(value.text));
   if (function < names::kLinearGradient || function > names::kRepeatingConicGradient) return std::nullopt;
   const bool linear = function <= names::kLinearGradient + 1;
   const bool radial = function == names::kLinearGradient + 2 || function == names::kLinearGradient + 3;

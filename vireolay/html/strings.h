@@ -1,7 +1,7 @@
 #pragma once
 
-// Byte-string helpers of the layout engine: trimming and splitting with
-// quoted or bracketed sections kept whole.
+// Byte-string helpers of the layout engine: ASCII case folding, trimming and
+// splitting with quoted or bracketed sections kept whole.
 
 #include <string>
 #include <string_view>
@@ -11,6 +11,13 @@ namespace vireolay::html {
 
 // The layout engine's whitespace set: space, LF, CR, TAB and FF.
 inline constexpr std::string_view kWhitespace{" \n\r\t\f", 5};
+
+// `text` with the ASCII capitals A to Z in lower case; every other byte as it
+// is.
+std::string ascii_lower(std::string_view text);
+
+// Whether `a` and `b` are equal once their ASCII capitals are in lower case.
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
 // `text` without the leading and trailing bytes that belong to `set`.
 std::string trim(std::string_view text, std::string_view set);

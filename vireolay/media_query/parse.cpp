@@ -4,6 +4,7 @@
 #include "vireolay/css_length/css_length.h"
 #include "vireolay/css_parser/component_values.h"
 #include "vireolay/css_parser/values.h"
+#include "vireolay/html/strings.h"
 #include "vireolay/media_query/media_query.h"
 
 namespace vireolay::media_query {
@@ -17,14 +18,6 @@ const ComponentValue& at(const Values& values, size_t i) {
 }
 
 bool is_delim(const ComponentValue& v, char c) { return v.kind == static_cast<unsigned char>(c); }
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // True when no ")", "]" or "}" and no bad string or bad url occurs at any
 // depth: the tokens of a ( ) group are balanced.
@@ -125,12 +118,12 @@ bool convert_feature_value(const MediaFeatureDescriptor& d, const RawValue& raw,
     }
     case names::kResolution: {
       if (raw.second) return false;
-      if (v.kind == css_kind::kIdent && lower(v.text) == "infinite") {
+      if (v.kind == css_kind::kIdent && html::ascii_lower(v.text) == "infinite") {
         out = std::numeric_limits<float>::infinity();
         return true;
       }
       if (v.kind != css_kind::kDimension || v.number < 0) return false;
-      const std::string unit = lower(v.text);
+      const std::string unit = html::ascii_lower(v.text);
       if (unit == "dpi") {
         out = v.number;
       } else if (unit == "dpcm") {
@@ -153,7 +146,7 @@ bool convert_feature_value(const MediaFeatureDescriptor& d, const RawValue& raw,
       return true;
     case names::kKeyword: {
       if (raw.second || v.kind != css_kind::kIdent) return false;
-      const StringId id = string_id::intern(*c.names, lower(v.text));
+      const StringId id = string_id::intern(*c.names, html::ascii_lower(v.text));
       for (StringId k : d.keywords) {
         if (k == id) {
           out = static_cast<float>(id);
@@ -209,7 +202,7 @@ bool parse_condition(const Values& values, size_t& p, bool allow_or, MediaCondit
 // a descriptor of kind range.
 std::optional<MediaFeatureDescriptor> range_name(const ComponentValue& v, std::string& name) {
   if (v.kind != css_kind::kIdent) return std::nullopt;
-  name = lower(v.text);
+  name = html::ascii_lower(v.text);
   if (name == "infinite") return std::nullopt;
   auto d = feature_descriptor(name);
   if (!d || d->kind != names::kRange) return std::nullopt;
@@ -219,7 +212,7 @@ std::optional<MediaFeatureDescriptor> range_name(const ComponentValue& v, std::s
 bool parse_feature_test(const Values& l, const MediaParseContext& c, MediaFeatureTest& test) {
   if (l.size() == 1) {
     if (l[0].kind != css_kind::kIdent) return false;
-    const std::string name = lower(l[0].text);
+    const std::string name = html::ascii_lower(l[0].text);
     if (!feature_descriptor(name)) return false;
     test.name = name;
     test.value1 = name == "orientation" ? static_cast<float>(names::kNone) : 0.0f;
@@ -230,7 +223,7 @@ bool parse_feature_test(const Values& l, const MediaParseContext& c, MediaFeatur
     size_t p = 2;
     RawValue raw;
     if (!parse_feature_value(l, p, raw) || p != l.size()) return false;
-    std::string name = lower(l[0].text);
+    std::string name = html::ascii_lower(l[0].text);
     if (name.size() > 4 && (name.starts_with("min-") || name.starts_with("max-"))) {
       const bool is_min = name.starts_with("min-");
       name = name.substr(4);

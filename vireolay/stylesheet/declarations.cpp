@@ -1,6 +1,7 @@
 #include "vireolay/stylesheet/declarations.h"
 
 #include "vireolay/css_parser/values.h"
+#include "vireolay/html/strings.h"
 
 namespace vireolay {
 namespace {
@@ -15,16 +16,6 @@ bool is_ws(const ComponentValue& v) { return v.kind == css_kind::kWhitespace; }
 
 void trim_back(std::vector<ComponentValue>& v) {
   while (!v.empty() && is_ws(v.back())) v.pop_back();
-}
-
-bool lower_equals(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != word[i]) return false;
-  }
-  return true;
 }
 
 bool raw_inner_valid(const std::vector<ComponentValue>& values, bool top) {
@@ -117,7 +108,7 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
       trim_back(d.value);
       const size_t m = d.value.size();
       if (m >= 2 && d.value[m - 1].kind == css_kind::kIdent &&
-          lower_equals(d.value[m - 1].text, "important") && d.value[m - 2].kind == '!') {
+          html::equals_ignoring_ascii_case(d.value[m - 1].text, "important") && d.value[m - 2].kind == '!') {
         d.value.resize(m - 2);
         d.important = true;
         trim_back(d.value);
@@ -132,11 +123,7 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
   for (ParsedDeclaration& d : found) {
     if (d.name == "-vl-anim") store.suppress_raw_copies = true;
     remove_whitespace(d.value, false);
-    if (!d.name.starts_with("--")) {
-      for (char& c : d.name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
-    }
+    if (!d.name.starts_with("--")) d.name = html::ascii_lower(d.name);
     if (!style_host::accept_declaration(environment.host, d.name, d.value)) continue;
     const StringId property = string_id::intern(*environment.names, d.name);
     if (environment.properties.parse != nullptr) {

@@ -4,18 +4,11 @@
 #include "vireolay/css_parser/rules.h"
 #include "vireolay/css_parser/values.h"
 #include "vireolay/css_tokenizer/tokenizer.h"
+#include "vireolay/html/strings.h"
 #include "vireolay/stylesheet/encodings.h"
 
 namespace vireolay::stylesheet {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string_view trim_url(std::string_view t) {
   const std::string_view ws = " \n\r\t\f";
@@ -32,7 +25,7 @@ bool import_url(const ComponentValue& v, std::string& out) {
     return true;
   }
   if (v.kind == css_kind::kFunction) {
-    const std::string name = lower(v.text);
+    const std::string name = html::ascii_lower(v.text);
     if (name != "url" && name != "src") return false;
     const ComponentValue* only = nullptr;
     for (const ComponentValue& c : v.children) {
@@ -105,7 +98,7 @@ void parse_block(Stylesheet& sheet, const ComponentValue& block, std::string_vie
 void add_at_rule(Stylesheet& sheet, css_parser::CssRule& rule, std::string_view base_url,
                  SheetParseContext& context, const std::shared_ptr<RuleMedia>& media,
                  bool& may_import) {
-  const std::string name = lower(rule.name);
+  const std::string name = html::ascii_lower(rule.name);
   if (!style_host::accept_at_rule(context.environment.host, name)) return;
   const StringId id = string_id::intern(*context.environment.names, name);
   const bool has_block = rule.block.kind == css_kind::kBraceBlock;

@@ -1,4 +1,5 @@
 #include "vireolay/css_parser/values.h"
+#include "vireolay/html/strings.h"
 #include "vireolay/stylesheet/stylesheet.h"
 
 namespace vireolay::stylesheet {
@@ -19,11 +20,7 @@ std::string next_word(const std::vector<ComponentValue>& values, size_t& cursor)
   skip_whitespace(values, cursor);
   const ComponentValue& v = at(values, cursor);
   if (v.kind != css_kind::kIdent) return {};
-  std::string word = v.text;
-  for (char& c : word) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return word;
+  return html::ascii_lower(v.text);
 }
 
 bool eval_supports(const std::vector<ComponentValue>& values, size_t& cursor, bool& result,

@@ -5,6 +5,7 @@
 
 #include "vireolay/css_parser/component_values.h"
 #include "vireolay/css_parser/values.h"
+#include "vireolay/html/strings.h"
 
 namespace vireolay {
 namespace {
@@ -12,25 +13,6 @@ namespace {
 // A resolver may answer with another name; a chain longer than this is
 // treated as no colour so that a cycle cannot recurse without end.
 constexpr int32_t kMaxNameChain = 8;
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 int32_t hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -45,7 +27,7 @@ uint8_t round_byte(float v) {
 }
 
 bool is_ident(const ComponentValue& value, std::string_view word) {
-  return value.kind == css_kind::kIdent && equals_ignoring_case(value.text, word);
+  return value.kind == css_kind::kIdent && html::equals_ignoring_ascii_case(value.text, word);
 }
 
 // A number, a percentage or "none" (the number 0).
@@ -64,7 +46,7 @@ std::optional<WebColor> parse_chain(StringTable& names, const ComponentValue& va
 std::optional<WebColor> parse_name(StringTable& names, const ComponentValue& value,
                                    const ColorResolver* resolver, int32_t depth) {
   if (value.kind != css_kind::kIdent) return std::nullopt;
-  if (equals_ignoring_case(value.text, "currentcolor")) return WebColor::current();
+  if (html::equals_ignoring_ascii_case(value.text, "currentcolor")) return WebColor::current();
   if (depth >= kMaxNameChain) return std::nullopt;
   const std::string replacement = web_color::lookup_named(value.text, resolver);
   if (replacement.empty()) return std::nullopt;
@@ -153,7 +135,7 @@ bool parse_modern_channels(StringTable& names, const std::vector<ComponentValue>
 
 std::optional<WebColor> parse_rgb_function(StringTable& names, const ComponentValue& value) {
   if (value.kind != css_kind::kFunction) return std::nullopt;
-  const std::string name = lower(value.text);
+  const std::string name = html::ascii_lower(value.text);
   if (name != "rgb" && name != "rgba") return std::nullopt;
   const auto groups = css_parser::split_commas(value.children);
   CssLength channels[4];
@@ -209,7 +191,7 @@ Rgb hsl_to_rgb(float hue, float saturation, float lightness) {
 
 std::optional<WebColor> parse_hsl_function(StringTable& names, const ComponentValue& value) {
   if (value.kind != css_kind::kFunction) return std::nullopt;
-  const std::string name = lower(value.text);
+  const std::string name = html::ascii_lower(value.text);
   if (name != "hsl" && name != "hsla") return std::nullopt;
   const auto groups = css_parser::split_commas(value.children);
   CssLength channels[4];
@@ -256,7 +238,7 @@ std::optional<WebColor> parse_hsl_function(StringTable& names, const ComponentVa
 
 std::string lookup_named(std::string_view name, const ColorResolver* resolver) {
   for (const NamedColor& entry : named_colors()) {
-    if (equals_ignoring_case(entry.name, name)) return std::string(entry.replacement);
+    if (html::equals_ignoring_ascii_case(entry.name, name)) return std::string(entry.replacement);
   }
   if (resolver != nullptr && resolver->resolve_color != nullptr) {
     return resolver->resolve_color(resolver->self, name);
@@ -295,7 +277,7 @@ std::optional<float> parse_angle(StringTable& names, const ComponentValue& value
     return value.number * 360.0f / 100.0f;
   }
   if (value.kind != css_kind::kDimension) return std::nullopt;
-  const StringId unit = string_id::intern(names, lower(value.text));
+  const StringId unit = string_id::intern(names, html::ascii_lower(value.text));
   switch (unit) {
     case names::kDeg:
       return value.number;
