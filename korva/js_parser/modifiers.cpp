@@ -1,6 +1,6 @@
 #include "korva/js_parser/modifiers.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace korva::js_parser {
 
@@ -55,7 +55,9 @@ std::vector<Modifier> Modifiers::in_source_order(ModifierMask mask) const {
   std::vector<Modifier> out;
   for (uint8_t i = 0; i < kModifierKindCount; ++i)
     if ((kinds & mask) & (1u << i)) out.push_back({starts[i], static_cast<ModifierKind>(i)});
-  std::stable_sort(out.begin(), out.end(), [](const Modifier& a, const Modifier& b) { return a.start < b.start; });
+  // At most one modifier per kind: an insertion sort keeps equal starts in order.
+  for (size_t i = 1; i < out.size(); ++i)
+    for (size_t j = i; j > 0 && out[j].start < out[j - 1].start; --j) std::swap(out[j], out[j - 1]);
   return out;
 }
 

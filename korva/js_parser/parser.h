@@ -179,14 +179,8 @@ class Parser {
   Tristate classify_arrow_here();
   Expression reject_jsx();
   Statement parse_async_statement(StatementContext sc);
+  void mark_side_effect_free(Statement s);
   void parse_tracked_item(std::vector<Statement>& statements);
-  struct PropertyModifiers {
-    uint8_t count = 0;
-    Kind kinds[4];
-    Span spans[4];
-    bool overflow = false;
-  };
-  void parse_property_modifiers(PropertyModifiers& out);
   bool at_accessor_key();
   std::optional<Expression> try_parse_parenthesized_arrow(bool allow_return_type);
   std::optional<Expression> try_async_simple_arrow(bool allow_return_type);

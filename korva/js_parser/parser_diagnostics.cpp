@@ -268,11 +268,6 @@ KORVA_COLD JsDiagnostic setter_parameter_count(Span span, bool too_many) {
       .with_error_code("TS", "1049");
 }
 KORVA_COLD JsDiagnostic setter_rest_parameter(Span span) { return mark("A 'set' accessor cannot have rest parameter.", span); }
-KORVA_COLD JsDiagnostic modifier_not_allowed(std::string_view modifier, Span span, bool async_allowed) {
-  return JsDiagnostic::error(text("'{}' modifier cannot be used here.", {modifier}))
-      .with_help(async_allowed ? "Only 'async' modifier is allowed here." : "No modifiers are allowed here.")
-      .with_label(span);
-}
 KORVA_COLD JsDiagnostic ts_only_expression(bool satisfies, Span span) {
   if (satisfies)
     return mark("Type satisfaction expressions can only be used in TypeScript files.", span).with_error_code("TS", "8037");

@@ -87,7 +87,6 @@ JsDiagnostic private_identifier_property_name(std::string_view name, Span span);
 JsDiagnostic getter_with_parameters(Span span);
 JsDiagnostic setter_parameter_count(Span span, bool too_many);
 JsDiagnostic setter_rest_parameter(Span span);
-JsDiagnostic modifier_not_allowed(std::string_view modifier, Span span, bool async_allowed);
 JsDiagnostic ts_only_expression(bool satisfies, Span span);
 JsDiagnostic import_requires_specifier(Span span);
 JsDiagnostic dynamic_import_arguments(Span span);

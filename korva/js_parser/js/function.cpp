@@ -251,22 +251,13 @@ ObjectPropertyKind Parser::parse_object_property() {
     s->span = span_from(start);
     return {ObjectPropertyTag::Spread, s};
   }
-  PropertyModifiers modifiers;
-  parse_property_modifiers(modifiers);
-  bool is_async = false;
-  auto check_modifiers = [&](bool async_allowed) {
-    for (uint8_t i = 0; i < modifiers.count; ++i) {
-      if (async_allowed && modifiers.kinds[i] == Kind::Async) {
-        is_async = true;
-        continue;
-      }
-      error(diagnostics::modifier_not_allowed(to_str(modifiers.kinds[i]), modifiers.spans[i], async_allowed));
-    }
-  };
-  if ((at(Kind::Get) || at(Kind::Set)) && modifiers.count == 0 && at_accessor_key()) {
+  const Modifiers modifiers = parse_modifiers(false, false);
+  if ((at(Kind::Get) || at(Kind::Set)) && at_accessor_key()) {
     const PropertyKind pk = at(Kind::Get) ? PropertyKind::Get : PropertyKind::Set;
     bump();
-    return parse_object_accessor(start, pk);
+    ObjectPropertyKind accessor = parse_object_accessor(start, pk);
+    check_modifiers(modifiers, 0, true);
+    return accessor;
   }
   const bool generator = eat(Kind::Star);
   const Kind key_kind = cur_kind();
@@ -280,7 +271,8 @@ ObjectPropertyKind Parser::parse_object_property() {
   p->key = key;
   p->computed = computed;
   if (generator || at(Kind::LParen) || at(Kind::LAngle)) {
-    check_modifiers(true);
+    const bool is_async = modifiers.has(ModifierKind::Async);
+    check_modifiers(modifiers, modifier_bit(ModifierKind::Async), true);
     if (at(Kind::LAngle)) {
       set_fatal_error(diagnostics::not_supported_yet("TypeScript type syntax is", cur_span()));
       return {ObjectPropertyTag::Property, p};
@@ -292,7 +284,7 @@ ObjectPropertyKind Parser::parse_object_property() {
     p->span = span_from(start);
     return {ObjectPropertyTag::Property, p};
   }
-  check_modifiers(false);
+  check_modifiers(modifiers, 0, true);
   if (may_be_reference && !computed && !at(Kind::Colon)) {
     if (key.tag != static_cast<uint8_t>(PropertyNameTag::StaticIdentifier)) {
       unexpected();
@@ -322,31 +314,6 @@ ObjectPropertyKind Parser::parse_object_property() {
   p->value = parse_assignment_expression(true);
   p->span = span_from(start);
   return {ObjectPropertyTag::Property, p};
-}
-
-// Modifier words in front of an object-literal key: a word followed, on the
-// same line, by something that can begin a key (or `*`).
-[[gnu::noinline]] void Parser::parse_property_modifiers(PropertyModifiers& out) {
-  for (;;) {
-    const Kind k = cur_kind();
-    if (k != Kind::Async && k != Kind::Static && k != Kind::Public && k != Kind::Private && k != Kind::Protected &&
-        k != Kind::Readonly && k != Kind::Declare && k != Kind::Abstract && k != Kind::Override &&
-        k != Kind::Accessor && k != Kind::Export && k != Kind::Default && k != Kind::In && k != Kind::Out &&
-        k != Kind::Const)
-      return;
-    const Token next = peek_token();
-    const bool key_follows = !next.on_new_line &&
-                             (next.kind == Kind::Ident || is_keyword_kind(next.kind) || is_numeric_kind(next.kind) ||
-                              next.kind == Kind::Str || next.kind == Kind::LBrack || next.kind == Kind::Star ||
-                              next.kind == Kind::PrivateIdentifier);
-    if (!key_follows) return;
-    if (out.count < 4) {
-      out.kinds[out.count] = k;
-      out.spans[out.count] = cur_span();
-      ++out.count;
-    }
-    bump();
-  }
 }
 
 // After `get` or `set`: whether the next token begins a property name.

@@ -142,19 +142,36 @@ Statement Parser::parse_statement_list_item(StatementContext sc) {
   if (pure_index && s.tag != StatementTag::ExpressionStatement && *pure_index < lexer_.comments.size() &&
       lexer_.comments[*pure_index].annotation == CommentAnnotation::Pure)
     lexer_.comments[*pure_index].annotation = CommentAnnotation::PureUnused;
-  if (no_side_effects) {
-    if (s.tag == StatementTag::FunctionDeclaration) {
-      s.as<Function>()->pure = true;
-    } else if (s.tag == StatementTag::VariableDeclaration) {
-      VariableDeclaration* v = s.as<VariableDeclaration>();
-      if (v->kind == VariableDeclarationKind::Const && !v->declarations.empty()) {
-        Expression init = v->declarations[0].init;
-        if (init.tag == ExpressionTag::FunctionExpression) init.as<Function>()->pure = true;
-        else if (init.tag == ExpressionTag::ArrowFunctionExpression) init.as<ArrowFunctionExpression>()->pure = true;
-      }
-    }
-  }
+  if (no_side_effects) mark_side_effect_free(s);
   return s;
+}
+
+// The function a statement declares, under a no-side-effects annotation.
+void Parser::mark_side_effect_free(Statement s) {
+  // `tag` is an Expression tag or the export-default function tag.
+  auto mark = [](uint8_t tag, void* node) {
+    if (tag == static_cast<uint8_t>(ExpressionTag::FunctionExpression) ||
+        tag == static_cast<uint8_t>(ExportDefaultKindTag::FunctionDeclaration))
+      static_cast<Function*>(node)->pure = true;
+    else if (tag == static_cast<uint8_t>(ExpressionTag::ArrowFunctionExpression))
+      static_cast<ArrowFunctionExpression*>(node)->pure = true;
+  };
+  if (s.tag == StatementTag::ExportNamedDeclaration) {
+    const Declaration d = s.as<ExportNamedDeclaration>()->declaration;
+    if (d.tag == DeclarationTag::Absent) return;
+    s = {static_cast<StatementTag>(d.raw()), d.node};
+  } else if (s.tag == StatementTag::ExportDefaultDeclaration) {
+    const ExportDefaultDeclarationKind d = s.as<ExportDefaultDeclaration>()->declaration;
+    if (d.tag != ExportDefaultKindTag::ClassDeclaration) mark(d.raw(), d.node);
+    return;
+  }
+  if (s.tag == StatementTag::FunctionDeclaration) {
+    s.as<Function>()->pure = true;
+  } else if (s.tag == StatementTag::VariableDeclaration) {
+    VariableDeclaration* v = s.as<VariableDeclaration>();
+    if (v->kind == VariableDeclarationKind::Const && !v->declarations.empty())
+      mark(v->declarations[0].init.raw(), v->declarations[0].init.node);
+  }
 }
 
 [[gnu::noinline]] Statement Parser::parse_async_statement(StatementContext sc) {

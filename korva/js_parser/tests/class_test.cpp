@@ -331,6 +331,35 @@ TEST(ClassTree, HelpsOfModifierAndConstReports) {
   EXPECT_EQ(params.result.errors[0].code_number(), "8012");
 }
 
+// Object literals read their modifiers with the same reader and checks.
+TEST(ClassTree, ObjectLiteralModifiers) {
+  struct Case {
+    const char* source;
+    std::vector<std::string> messages;
+    const char* help;
+  };
+  for (const Case& c : {
+           Case{"({async a: 1})", {"'async' modifier cannot be used here."}, "No modifiers are allowed here."},
+           Case{"({static m() {}})", {"'static' modifier cannot be used here."}, "Only 'async' modifier is allowed here."},
+           Case{"({async get x() {}})", {"'async' modifier cannot be used here."}, "No modifiers are allowed here."},
+           Case{"({async async m() {}})", {"'async' modifier already seen."}, "Remove the duplicate modifier."},
+           Case{"({public static m() {}})",
+                {"'public' modifier cannot be used here.", "'static' modifier cannot be used here."},
+                "Only 'async' modifier is allowed here."}}) {
+    Parsed p(c.source);
+    EXPECT_EQ(p.messages(), c.messages) << c.source;
+    if (!p.result.errors.empty()) {
+      EXPECT_EQ(p.result.errors[0].help(), c.help) << c.source;
+    }
+  }
+  Parsed accessor("({async get x() {}})");
+  const auto* object = accessor.result.program.body[0].as<ExpressionStatement>()->expression.as<ParenthesizedExpression>();
+  const auto* property = object->expression.as<ObjectExpression>()->properties[0].as<ObjectProperty>();
+  EXPECT_EQ(property->kind, PropertyKind::Get);
+  Parsed async_method("({async *m() {}})");
+  ASSERT_TRUE(async_method.clean());
+}
+
 TEST(ClassTree, HeritageErrorsKeepTheFirstBase) {
   Parsed two("class A extends B, C {}");
   ASSERT_EQ(two.messages(), std::vector<std::string>{"Classes can only extend a single class."});

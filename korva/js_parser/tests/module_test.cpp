@@ -300,6 +300,21 @@ TEST(ModuleTree, ExportDeclarationHoldsTheDeclaration) {
   EXPECT_EQ(star.result.program.body[0].as<ExportAllDeclaration>()->exported.tag, ModuleExportNameTag::Absent);
 }
 
+TEST(ModuleTree, NoSideEffectsAnnotationReachesExportedFunctions) {
+  const char* marked[] = {"/*#__NO_SIDE_EFFECTS__*/ export function f() {}",
+                          "/*#__NO_SIDE_EFFECTS__*/ export const f = () => {};",
+                          "/*#__NO_SIDE_EFFECTS__*/ export const f = function () {};",
+                          "/*#__NO_SIDE_EFFECTS__*/ export default function () {}",
+                          "/*#__NO_SIDE_EFFECTS__*/ export default () => {};"};
+  for (const char* text : marked) {
+    Parsed p(text, module_source());
+    ASSERT_TRUE(p.clean()) << text << ": " << p.first_message();
+    EXPECT_NE(p.tree().find("pure"), std::string::npos) << text << "\n" << p.tree();
+  }
+  Parsed unmarked("export function f() {}", module_source());
+  EXPECT_EQ(unmarked.tree().find("pure"), std::string::npos) << unmarked.tree();
+}
+
 // --- the module record ---------------------------------------------------------------------
 
 TEST(ModuleRecord, ImportEntries) {

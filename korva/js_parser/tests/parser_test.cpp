@@ -701,11 +701,12 @@ TEST(Corpus, RealWorldScriptsParse) {
   const std::filesystem::path dir = std::filesystem::path(MW_SOURCE_DIR) / "korva/js_parser/tests/corpus";
   uint32_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() != ".js") continue;
+    const bool is_module = entry.path().extension() == ".mjs";
+    if (entry.path().extension() != ".js" && !is_module) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::stringstream buffer;
     buffer << in.rdbuf();
-    Parsed p(buffer.str());
+    Parsed p(buffer.str(), is_module ? module_source() : SourceType{});
     EXPECT_TRUE(p.clean()) << entry.path().filename() << ": " << p.first_message();
     ++files;
   }
