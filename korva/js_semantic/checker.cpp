@@ -1,6 +1,8 @@
 // The early errors that the grammar alone does not catch. Each check reads
 // the node, the node table's kinds and parents and the scope tree, and only
 // appends diagnostics.
+#include <algorithm>
+
 #include "korva/js_semantic/walker.h"
 
 namespace korva::js_semantic {
@@ -110,26 +112,28 @@ void Walker::check_binding_identifier(const BindingIdentifier* id) {
   }
 }
 
-void Walker::check_identifier_reference(const IdentifierReference* r) {
+void Walker::check_identifier_reference(const IdentifierReference* r, uint8_t flags) {
   check_reserved(r->name.view(), r->span, std::nullopt);
-  if (source_type.language == js_parser::Language::TypeScriptDeclarations || r->name.view() != "arguments") return;
-  for (NodeId n = nodes.parents[current_node_];; n = nodes.parents[n]) {
+  if (source_type.language == js_parser::Language::TypeScriptDeclarations) return;
+  std::string_view name = r->name.view();
+  // `eval = 1`, `arguments++`, `[eval] = x` in strict code: the name itself
+  // is the target (`eval.x = 1` or `[x = eval] = y` assign something else).
+  if (strict() && (flags & reference_flags::Write) && (name == "eval" || name == "arguments"))
+    error(diagnostics::strict_assignment_to_restricted_name(name, r->span));
+  if (name != "arguments") return;
+  NodeId child = current_node_;
+  for (NodeId n = nodes.parents[current_node_];; child = n, n = nodes.parents[n]) {
     const NodeRecord& rec = nodes.records[n];
     if (rec.kind == AstKind::Function || n == 0) return;
     if (rec.kind == AstKind::StaticBlock) {
       error(diagnostics::arguments_not_allowed("static initialization block", r->span));
       return;
     }
+    if (rec.kind == AstKind::PropertyDefinition && property_value_is(n, child)) {
+      error(diagnostics::arguments_not_allowed("class field initializer", r->span));
+      return;
+    }
   }
-}
-
-// `eval = 1`, `arguments++`, `[eval] = x` and the like in strict code: the
-// name itself is the target (`eval.x = 1` or `[x = eval] = y` assign to
-// something else).
-void Walker::check_assigned_name(const IdentifierReference* r) {
-  if (!strict() || source_type.language == js_parser::Language::TypeScriptDeclarations) return;
-  std::string_view name = r->name.view();
-  if (name == "eval" || name == "arguments") error(diagnostics::strict_assignment_to_restricted_name(name, r->span));
 }
 
 // ---- jumps and labels ----
@@ -210,6 +214,13 @@ void Walker::check_labeled_function(const LabeledStatement* l) {
   AstKind k = nodes.records[n].kind;
   if (n != 0 && (k == AstKind::IfStatement || is_iteration(k) || k == AstKind::WithStatement))
     error(diagnostics::invalid_function_declaration_sloppy(span));
+}
+
+// A function declaration as the body of a loop or `with` is never allowed.
+void Walker::check_statement_body(const Statement& body) {
+  if (body.tag != StatementTag::FunctionDeclaration) return;
+  Span span = body.as<Function>()->span;
+  error(strict() ? diagnostics::invalid_function_declaration(span) : diagnostics::invalid_function_declaration_sloppy(span));
 }
 
 // ---- declarations and loops ----
@@ -316,8 +327,25 @@ void Walker::check_super(const Super* s) {
   AstKind pk = nodes.records[parent].kind;
   bool is_call = pk == AstKind::CallExpression || pk == AstKind::NewExpression;
   Span span = is_call ? nodes.span(parent) : s->span;
-  for (std::optional<ScopeId> sc = current_scope_; sc; sc = scoping.scope_parent(*sc)) {
+  std::optional<ClassId> cls = classes.current;
+  std::optional<ScopeId> left;
+  for (std::optional<ScopeId> sc = current_scope_; sc; left = sc, sc = scoping.scope_parent(*sc)) {
     uint16_t flags = scoping.scope_flags(*sc);
+    if (cls && *sc == class_scopes_[*cls]) {
+      // Directly in a class: a field initialiser allows `super.x`.
+      NodeId child = left ? scoping.scope_node(*left) : current_node_;
+      for (NodeId n = nodes.parents[child]; n != 0; child = n, n = nodes.parents[n]) {
+        AstKind k = nodes.records[n].kind;
+        if (k == AstKind::MethodDefinition) break;
+        if (k == AstKind::PropertyDefinition || k == AstKind::AccessorProperty) {
+          if (!property_value_is(n, child)) break;
+          if (is_call) error(diagnostics::super_call_outside_constructor(span));
+          return;
+        }
+      }
+      cls = classes.parent(*cls);
+      continue;
+    }
     if (flags & scope_flags::ClassStaticBlock) {
       if (is_call) error(diagnostics::super_call_outside_constructor(span));
       return;
@@ -330,10 +358,30 @@ void Walker::check_super(const Super* s) {
       auto* p = static_cast<const ObjectProperty*>(c.node);
       if ((p->method || p->kind != PropertyKind::Init) && p->value.node == nodes.records[function].node && !is_call)
         return;
+    } else if (c.kind == AstKind::MethodDefinition && method_super(container, function, is_call, span, s->span)) {
+      return;
     }
     break;
   }
   error(is_call ? diagnostics::super_call_outside_constructor(span) : diagnostics::super_outside_members(span));
+}
+
+// `super` in a class method: a property anywhere, a call only in the
+// constructor of a class with `extends`. False when the function is not the
+// method's own.
+bool Walker::method_super(NodeId method, NodeId function, bool is_call, Span span, Span super_span) {
+  auto* m = static_cast<const MethodDefinition*>(nodes.records[method].node);
+  if (m->value != nodes.records[function].node) return false;
+  if (!is_call) return true;
+  if (m->kind != MethodDefinitionKind::Constructor) {
+    error(diagnostics::super_call_outside_constructor(span));
+    return true;
+  }
+  NodeId class_node = nodes.parents[nodes.parents[method]];
+  if (nodes.records[class_node].kind != AstKind::Class) return true;
+  auto* cls = static_cast<const Class*>(nodes.records[class_node].node);
+  if (cls->super_class.node == nullptr) error(diagnostics::super_in_base_class(super_span, cls->span));
+  return true;
 }
 
 void Walker::check_object_expression(const ObjectExpression* o) {
@@ -362,6 +410,60 @@ void Walker::check_parameters(const FormalParameters* p) {
       continue;
     }
     if (optional_seen && !f.initializer) error(diagnostics::required_after_optional_parameter(f.span));
+  }
+}
+
+// ---- modules ----
+
+void Walker::check_module_item(Span span, bool is_import) {
+  if (!javascript()) return;
+  std::string_view word = is_import ? "import statement" : "export statement";
+  Span keyword = first_chars(span, 6);
+  switch (source_type.module_kind) {
+    case js_parser::ModuleKind::Script:
+    case js_parser::ModuleKind::CommonJs: error(diagnostics::module_syntax_in_script(word, keyword)); break;
+    case js_parser::ModuleKind::Module:
+      if (nodes.parents[current_node_] != 0) error(diagnostics::module_declaration_not_top_level(word, keyword));
+      break;
+    case js_parser::ModuleKind::Auto: break;
+  }
+}
+
+// `export { y }` must name something the module declares.
+void Walker::check_exports(Program& program) {
+  std::optional<std::vector<std::string_view>> candidates;
+  for (const Statement& s : program.body) {
+    if (s.tag != StatementTag::ExportNamedDeclaration) continue;
+    for (const ExportSpecifier& spec : s.as<ExportNamedDeclaration>()->specifiers) {
+      if (spec.local.tag != ModuleExportNameTag::IdentifierReference) continue;
+      const IdentifierReference& local = spec.local.identifier_reference;
+      if (local.reference_id == kUnsetId || scoping.reference(local.reference_id).symbol != kNoId) continue;
+      if (!candidates) {
+        std::vector<std::pair<SymbolId, std::string_view>> bound;
+        for (const auto& [name, symbol] : scoping.bindings(0)) bound.emplace_back(symbol, name);
+        std::sort(bound.begin(), bound.end());
+        candidates.emplace();
+        for (const auto& [symbol, name] : bound) candidates->push_back(name);
+      }
+      if (charge(static_cast<uint32_t>(candidates->size()))) return;
+      SuggestionSearch search(local.name.view());
+      for (std::string_view candidate : *candidates)
+        if (!search.offer(candidate)) break;
+      error(diagnostics::undefined_export(local.name.view(), search.result(), local.span));
+    }
+  }
+}
+
+// An import that a `var`, `let`, class or function of the module redeclares.
+void Walker::check_imports_redeclared() {
+  std::vector<SymbolId> bound;
+  for (const auto& [name, symbol] : scoping.bindings(0)) bound.push_back(symbol);
+  std::sort(bound.begin(), bound.end());
+  for (SymbolId s : bound) {
+    uint32_t flags = scoping.symbol_flags(s);
+    if (!(flags & symbol_flags::Import) || !(flags & 0x2B)) continue;
+    const auto& list = scoping.symbol_redeclarations(s);
+    if (list.size() >= 2) error(diagnostics::redeclaration(scoping.symbol_name(s), list.front().span, list.back().span));
   }
 }
 

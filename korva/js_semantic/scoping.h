@@ -92,6 +92,8 @@ class Scoping {
   ReferenceId push_reference(NodeId node, ScopeId scope, uint8_t flags);
   void bind_reference(ReferenceId reference, SymbolId symbol, uint8_t flags);
   void add_root_unresolved(std::string_view name, ReferenceId reference);
+  void mark_no_side_effects(SymbolId symbol) { no_side_effects_.insert(check_symbol(symbol)); }
+  bool is_no_side_effects(SymbolId symbol) const { return no_side_effects_.count(symbol) != 0; }
 
   std::optional<ScopeId> scope_parent(ScopeId scope) const;
   NodeId scope_node(ScopeId scope) const { return scope_nodes_.at(check_scope(scope)); }
@@ -131,6 +133,7 @@ class Scoping {
   std::vector<NameMap<SymbolId>> bindings_;
   IdMap<std::vector<Redeclaration>> redeclarations_;
   NameMap<std::vector<ReferenceId>> root_unresolved_;
+  std::unordered_set<SymbolId, IdHash> no_side_effects_;
 };
 
 }  // namespace korva::js_semantic

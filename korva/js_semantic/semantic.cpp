@@ -154,20 +154,20 @@ SemanticResult SemanticBuilder::build(SemanticBuilder builder, Program& program)
   program.scope_id = w.scoping.push_scope(std::nullopt, 0, root_flags);
   w.current_scope_ = program.scope_id;
 
-  if (program.has_hashbang) w.leaf(AstKind::Hashbang, &program.hashbang, nullptr);
-  w.directives(program.directives, nullptr);
-  for (const Statement& s : program.body) {
+  if (program.has_hashbang) w.visit(program.hashbang);
+  w.directives(program.directives);
+  for (Statement& s : program.body) {
     if (w.interrupted_) break;
-    w.statement(s);
+    w.visit(s);
   }
   w.resolve_all();
   if (w.check_) w.final_checks(program);
+  w.classes.current.reset();
 
   SemanticResult result;
   result.nodes = std::move(w.nodes);
   result.scoping = std::move(w.scoping);
   result.classes = std::move(w.classes);
-  result.classes.current.reset();
   result.unused_labels = std::move(w.unused_labels);
   result.source_type = program.source_type;
   result.source_text = program.source_text;

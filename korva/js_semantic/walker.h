@@ -1,13 +1,19 @@
 #pragma once
-// The walk of the semantic pass (private to the module). One walk serves
-// both the counting pre-pass (`counting_`: only the four counters move,
-// nothing in the tree or the tables is written) and the pass proper, so the
-// two visit the same children in the same order.
+// The walk of the semantic pass (private to the module), on the tree's
+// generated visitor. One walker serves both the counting pre-pass
+// (`counting_`: only the four counters move, nothing in the tree or the
+// tables is written) and the pass proper, so the two visit the same children
+// in the same order.
+//
+// Every node kind is entered and left by the generated hooks below, which
+// make its node-table entry; the kinds that open scopes, declare names,
+// make references or run checks override their visit.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "korva/js_ast_visit/visit.h"
 #include "korva/js_semantic/semantic.h"
 
 namespace korva::js_semantic {
@@ -20,8 +26,26 @@ inline constexpr uint32_t VarExcludes = 0x9C0A, LetExcludes = 0x9C2B, ParamUniqu
                           ImportExcludes = 0xC0;
 }
 
-class Walker {
+bool simple_parameters(const js_ast::FormalParameters* p);
+
+// Enters and leaves every node kind with its node-table entry; the walker
+// overrides what more a kind needs.
+template <class Derived>
+class NodeTableHooks : public js_ast_visit::Visitor<Derived> {
  public:
+#define KORVA_NODE(name, kind)                                                                    \
+  bool enter_##name(js_ast::name& n) {                                                           \
+    return this->derived().enter_any(static_cast<AstKind>(kind), &n, &n.node_id);                \
+  }                                                                                               \
+  void leave_##name(js_ast::name&) { this->derived().leave(); }
+#include "korva/js_ast/nodes.def"
+};
+
+class Walker : public NodeTableHooks<Walker> {
+ public:
+  using Base = js_ast_visit::Visitor<Walker>;
+  using Base::visit;
+
   Walker(bool counting, std::string_view source) : counting_(counting), source_(source) {}
 
   Stats stats;
@@ -40,6 +64,12 @@ class Walker {
   ScopeId current_scope_ = 0;
   NodeId function_node_ = 0;
   uint8_t node_flags_ = 0;
+  uint8_t reference_flags_ = 0;
+  // Scope flags the container of the next Function adds (method kinds,
+  // object-literal accessors).
+  uint16_t next_function_flags_ = 0;
+  // The parameters of the function whose body directives are walked.
+  const js_ast::FormalParameters* body_params_ = nullptr;
 
   struct Pending {
     std::string_view name;
@@ -60,18 +90,86 @@ class Walker {
   // The scope of each class of the class table.
   std::vector<ScopeId> class_scopes_;
 
-  // ---- walk (walker.cpp) ----
-  void statements(const js_ast::List<js_ast::Statement>& list);
-  void statement(js_ast::Statement s);
-  void directives(js_ast::List<js_ast::Directive>& list, const js_ast::FormalParameters* params);
-  void expression(js_ast::Expression e);
-  void leaf(AstKind kind, const void* node, uint32_t* cell) {
-    enter(kind, node, cell);
-    leave();
-  }
+  // ---- entry points (walker.cpp) ----
+  void statements(js_ast::List<js_ast::Statement>& list) { visit(list); }
+  void directives(js_ast::List<js_ast::Directive>& list) { visit(list); }
   void resolve_all();
   void final_checks(js_ast::Program& program);
 
+  // The entry of one node; its children are skipped once interrupted.
+  bool enter_any(AstKind kind, void* node, uint32_t* cell) {
+    enter(kind, node, cell);
+    return !interrupted_;
+  }
+
+  // ---- overridden kinds (walker.cpp) ----
+  void visit_Hashbang(js_ast::Hashbang& n);
+  void visit_Directive(js_ast::Directive& n);
+  void visit_StringLiteral(js_ast::StringLiteral& n);
+  void visit_NumericLiteral(js_ast::NumericLiteral& n);
+  void visit_IdentifierReference(js_ast::IdentifierReference& n);
+  void visit_BindingIdentifier(js_ast::BindingIdentifier& n);
+  void visit_LabelIdentifier(js_ast::LabelIdentifier& n);
+  void visit_PrivateIdentifier(js_ast::PrivateIdentifier& n);
+
+  void visit_BlockStatement(js_ast::BlockStatement& n);
+  void visit_BreakStatement(js_ast::BreakStatement& n);
+  void visit_ContinueStatement(js_ast::ContinueStatement& n);
+  void leave_DoWhileStatement(js_ast::DoWhileStatement& n);
+  void leave_WhileStatement(js_ast::WhileStatement& n);
+  void visit_ForStatement(js_ast::ForStatement& n);
+  void visit_ForInStatement(js_ast::ForInStatement& n);
+  void visit_ForOfStatement(js_ast::ForOfStatement& n);
+  void leave_IfStatement(js_ast::IfStatement& n);
+  void visit_LabeledStatement(js_ast::LabeledStatement& n);
+  void visit_SwitchStatement(js_ast::SwitchStatement& n);
+  void visit_CatchClause(js_ast::CatchClause& n);
+  void visit_WithStatement(js_ast::WithStatement& n);
+  void visit_VariableDeclarator(js_ast::VariableDeclarator& n);
+  void leave_VariableDeclaration(js_ast::VariableDeclaration& n);
+
+  void visit_Function(js_ast::Function& n);
+  void visit_ArrowFunctionExpression(js_ast::ArrowFunctionExpression& n);
+  void visit_FunctionBody(js_ast::FunctionBody& n);
+  void visit_FormalParameters(js_ast::FormalParameters& n);
+  void visit_FormalParameter(js_ast::FormalParameter& n);
+  void visit_FormalParameterRest(js_ast::FormalParameterRest& n);
+  void visit_Class(js_ast::Class& n);
+  void visit_ClassBody(js_ast::ClassBody& n);
+  void visit_MethodDefinition(js_ast::MethodDefinition& n);
+  void visit_StaticBlock(js_ast::StaticBlock& n);
+  void visit_ObjectProperty(js_ast::ObjectProperty& n);
+
+  void visit_CallExpression(js_ast::CallExpression& n);
+  void visit_AssignmentExpression(js_ast::AssignmentExpression& n);
+  void visit_UpdateExpression(js_ast::UpdateExpression& n);
+  void visit_ArrayAssignmentTarget(js_ast::ArrayAssignmentTarget& n);
+  void visit_AssignmentTargetRest(js_ast::AssignmentTargetRest& n);
+  void visit_AssignmentTargetWithDefault(js_ast::AssignmentTargetWithDefault& n);
+  void visit_AssignmentTargetPropertyIdentifier(js_ast::AssignmentTargetPropertyIdentifier& n);
+  void visit_AssignmentTargetPropertyProperty(js_ast::AssignmentTargetPropertyProperty& n);
+  bool enter_ComputedMemberExpression(js_ast::ComputedMemberExpression& n);
+  bool enter_StaticMemberExpression(js_ast::StaticMemberExpression& n);
+  bool enter_PrivateFieldExpression(js_ast::PrivateFieldExpression& n);
+  void leave_PrivateFieldExpression(js_ast::PrivateFieldExpression& n);
+  void leave_UnaryExpression(js_ast::UnaryExpression& n);
+  void leave_AwaitExpression(js_ast::AwaitExpression& n);
+  bool enter_YieldExpression(js_ast::YieldExpression& n);
+  void leave_YieldExpression(js_ast::YieldExpression& n);
+  void leave_MetaProperty(js_ast::MetaProperty& n);
+  void visit_Super(js_ast::Super& n);
+  void leave_ObjectExpression(js_ast::ObjectExpression& n);
+
+  void visit_ImportDeclaration(js_ast::ImportDeclaration& n);
+  void visit_ImportSpecifier(js_ast::ImportSpecifier& n);
+  void visit_ImportDefaultSpecifier(js_ast::ImportDefaultSpecifier& n);
+  void visit_ImportNamespaceSpecifier(js_ast::ImportNamespaceSpecifier& n);
+  void visit_ExportNamedDeclaration(js_ast::ExportNamedDeclaration& n);
+  void visit_ExportSpecifier(js_ast::ExportSpecifier& n);
+  void visit_ExportDefaultDeclaration(js_ast::ExportDefaultDeclaration& n);
+  void leave_ExportAllDeclaration(js_ast::ExportAllDeclaration& n);
+
+  // ---- state ----
   bool poll_interrupt();
   bool charge(uint32_t units);
   bool checking() const { return !counting_ && check_; }
@@ -86,6 +184,8 @@ class Walker {
   }
   void enter_scope(uint16_t flags, uint32_t* cell);
   void leave_scope();
+  // Gives the next IdentifierReference `Write` when `t` is a simple target.
+  void mark_simple_target(const js_ast::AssignmentTarget& t);
 
   // Binding.
   std::optional<SymbolId> find_conflicting_symbol(ScopeId scope, Span span, std::string_view name, uint32_t excludes);
@@ -93,51 +193,22 @@ class Walker {
   static void pattern_names(js_ast::BindingPattern p, std::vector<js_ast::BindingIdentifier*>& out);
   void declare_names(js_ast::BindingPattern p, uint32_t includes, uint32_t excludes);
   void declare_var(js_ast::BindingPattern p, uint32_t includes);
+  void declare_import(js_ast::BindingIdentifier& local, bool type_only);
+  void bind_function_name(js_ast::Function& f, uint32_t excludes);
+  void check_function_redeclaration(js_ast::Function& f);
 
   // References.
-  void reference(js_ast::IdentifierReference* r, uint8_t flags);
   bool try_bind_reference(ReferenceId reference, SymbolId symbol);
   bool resolve_one(const Pending& p);
   void resolve_parameter_references();
 
-  // Statements.
-  void block(js_ast::BlockStatement* b);
-  void variable_declaration(js_ast::VariableDeclaration* v);
-  void for_left(js_ast::ForStatementLeft left);
-  void loop_body(js_ast::Statement body);
-  template <class Loop>
-  void for_each(AstKind kind, Loop* f);
-  void if_branch(js_ast::Statement s);
-  void labeled(js_ast::LabeledStatement* l);
-  void jump(AstKind kind, const void* node, uint32_t* cell, Span span, js_ast::LabelIdentifier* label, bool has_label);
-  void switch_statement(js_ast::SwitchStatement* sw);
-  void try_statement(js_ast::TryStatement* t);
-  void label_identifier(js_ast::LabelIdentifier* l);
-
-  // Functions.
-  void params(js_ast::FormalParameters* p);
-  void body(js_ast::FunctionBody* b, const js_ast::FormalParameters* params);
-  void function(js_ast::Function* f, bool if_child, uint16_t extra_flags = 0);
-  void bind_function_name(js_ast::Function* f, uint32_t excludes);
-  void check_function_redeclaration(js_ast::Function* f);
-  void arrow(js_ast::ArrowFunctionExpression* a);
-
-  // Patterns, targets, expressions.
-  void binding_identifier(js_ast::BindingIdentifier* id);
-  void property_key(js_ast::PropertyName key);
-  void pattern(js_ast::BindingPattern p);
-  void target(js_ast::AssignmentTarget t, uint8_t flags);
-  void arguments(const js_ast::List<js_ast::Argument>& args);
-  void spread(js_ast::SpreadElement* sp);
-  void template_literal(js_ast::TemplateLiteral* t);
-  void chain_element(js_ast::ChainElement el);
-  void object_expression(js_ast::ObjectExpression* o);
-  void call(js_ast::CallExpression* c);
-  template <class T>
-  void simple(AstKind kind, js_ast::Expression e) {
-    auto* n = e.as<T>();
-    leaf(kind, n, &n->node_id);
-  }
+  // Class table (classes.cpp).
+  void register_class(js_ast::ClassBody& body);
+  void record_private_use(js_ast::PrivateIdentifier& id);
+  void leave_class();
+  void check_class_elements();
+  void check_class(js_ast::Class& c);
+  bool property_value_is(NodeId definition, NodeId child) const;
 
   // Early errors (checker.cpp); each runs only while checking.
   void check_string_literal(const js_ast::StringLiteral* s);
@@ -145,12 +216,12 @@ class Walker {
   void check_directive(const js_ast::Directive& d, const js_ast::FormalParameters* params);
   void check_reserved(std::string_view name, Span span, std::optional<SymbolId> symbol);
   void check_binding_identifier(const js_ast::BindingIdentifier* id);
-  void check_identifier_reference(const js_ast::IdentifierReference* r);
-  void check_assigned_name(const js_ast::IdentifierReference* r);
+  void check_identifier_reference(const js_ast::IdentifierReference* r, uint8_t flags);
   void check_jump(Span span, const js_ast::LabelIdentifier* label, bool is_continue);
   void report_undefined_label(const js_ast::LabelIdentifier* label);
   void check_duplicate_label(const js_ast::LabeledStatement* l);
   void check_labeled_function(const js_ast::LabeledStatement* l);
+  void check_statement_body(const js_ast::Statement& body);
   void check_using(const js_ast::VariableDeclaration* v);
   void check_for_left(js_ast::ForStatementLeft left, bool is_of);
   void check_for_await(const js_ast::ForOfStatement* f);
@@ -159,14 +230,16 @@ class Walker {
   void check_await_or_yield(Span span, bool is_await);
   void check_meta_property(const js_ast::MetaProperty* m);
   void check_super(const js_ast::Super* s);
+  bool method_super(NodeId method, NodeId function, bool is_call, Span span, Span super_span);
   void check_object_expression(const js_ast::ObjectExpression* o);
   void check_parameters(const js_ast::FormalParameters* p);
+  void check_module_item(Span span, bool is_import);
+  void check_exports(js_ast::Program& program);
+  void check_imports_redeclared();
   std::optional<ScopeId> first_function_scope() const;
 
   bool counting_;
   std::string_view source_;
 };
-
-bool simple_parameters(const js_ast::FormalParameters* p);
 
 }  // namespace korva::js_semantic
