@@ -1,1 +1,1 @@
-let a = 1; const b = () => new.target === undefined ? import.meta : a; function* g() { yield a; } export { a, g };
+import a, { b as c } from 'm'; import * as ns from 'n'; let d = () => new.target === undefined ? import.meta : a; function* g() { yield c; } export { d, g, ns }; export default class {} export * from 'o';

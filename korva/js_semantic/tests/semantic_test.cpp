@@ -44,14 +44,7 @@ struct Analysed {
   std::optional<SymbolId> root_symbol(std::string_view name) const { return result.scoping.lookup_in_scope(0, name); }
 };
 
-// Runs parse plus semantic pass: a program with an empty `message` must pass
-// both, any other must parse and give that message first and alone.
-void expect_outcome(const char* source, bool module, const char* message) {
-  Analysed a(source, module ? module_type() : SourceType{});
-  if (!a.parsed.errors.empty()) {
-    ADD_FAILURE() << source << " does not parse: " << a.parsed.errors[0].message();
-    return;
-  }
+void check_semantic_outcome(const Analysed& a, const char* source, const char* message) {
   if (*message == 0) {
     EXPECT_TRUE(a.result.errors.empty()) << source << ": " << a.messages()[0];
     return;
@@ -61,22 +54,53 @@ void expect_outcome(const char* source, bool module, const char* message) {
   EXPECT_EQ(a.result.errors.size(), 1u) << source;
 }
 
+// Runs parse plus semantic pass: a program with an empty `message` must pass
+// both, any other must parse and give that message first and alone.
+void expect_outcome(const char* source, bool module, const char* message) {
+  Analysed a(source, module ? module_type() : SourceType{});
+  if (!a.parsed.errors.empty()) {
+    ADD_FAILURE() << source << " does not parse: " << a.parsed.errors[0].message();
+    return;
+  }
+  check_semantic_outcome(a, source, message);
+}
+
+// The same where the error may come from either pass (the first pass that
+// finds one stops the program).
+void expect_rejected_by_either_pass(const char* source, bool module, const char* message) {
+  Analysed a(source, module ? module_type() : SourceType{});
+  if (!a.parsed.errors.empty()) {
+    EXPECT_STREQ(message, std::string(a.parsed.errors[0].message()).c_str()) << source;
+    return;
+  }
+  check_semantic_outcome(a, source, message);
+}
+
 TEST(SemanticCounts, WorkedExamplesMatchTheWalk) {
   struct Case {
     const char* source;
+    bool module;
     Stats want;
   } cases[] = {
-      {"", {1, 1, 0, 0}},
-      {"let x = y;", {5, 1, 1, 1}},
-      {"function f(a) {}", {7, 2, 2, 0}},
-      {"try {} catch (e) {}", {7, 4, 1, 0}},
-      {"try {} catch {}", {5, 4, 0, 0}},
-      {"a.b;", {5, 1, 0, 1}},
-      {"for (let i of a) {}", {7, 3, 1, 1}},
-      {"'use strict'; x;", {5, 1, 0, 1}},
+      {"", false, {1, 1, 0, 0}},
+      {"let x = y;", false, {5, 1, 1, 1}},
+      {"function f(a) {}", false, {7, 2, 2, 0}},
+      {"try {} catch (e) {}", false, {7, 4, 1, 0}},
+      {"try {} catch {}", false, {5, 4, 0, 0}},
+      {"a.b;", false, {5, 1, 0, 1}},
+      {"for (let i of a) {}", false, {7, 3, 1, 1}},
+      {"'use strict'; x;", false, {5, 1, 0, 1}},
+      // Program, declaration, default specifier and its name, specifier, its
+      // imported name and local name, the source.
+      {"import x, { y as z } from 'm';", true, {8, 1, 2, 0}},
+      // Program, export, specifier, its two names; declaration, declarator, name.
+      {"export { a as b }; let a;", true, {8, 1, 1, 1}},
+      // Program, Class, name, body, PropertyDefinition and its key, the value.
+      {"class A { #x = 1; }", false, {7, 2, 1, 0}},
+      {"class A extends B { static { this; } m() { super.m(); } }", false, {18, 4, 1, 1}},
   };
   for (const Case& c : cases) {
-    Analysed a(c.source);
+    Analysed a(c.source, c.module ? module_type() : SourceType{});
     ASSERT_TRUE(a.parsed.errors.empty()) << c.source;
     Stats s = count_program(a.parsed.program);
     EXPECT_EQ(s.nodes, c.want.nodes) << c.source;
@@ -542,6 +566,182 @@ TEST(SemanticEval, ErrorsThatTheCallerOfEvalAnswersAreDropped) {
   Analysed other("break;");
   filter_eval_errors(other.result);
   EXPECT_EQ(other.result.errors.size(), 1u);
+}
+
+TEST(SemanticClasses, ClassesAndPrivateNames) {
+  struct Case {
+    const char* source;
+    const char* message;  // empty: the program is valid
+  } cases[] = {
+      {"class A { #x; m() { class B { n() { this.#x; } } } }", ""},
+      {"class A { #x; m(o) { return #x in o; } }", ""},
+      {"class A { m() { this.#y; } }", "Private field '#y' must be declared in an enclosing class"},
+      {"this.#x;", "Private identifier '#x' is not allowed outside class bodies"},
+      {"class A { get #a() {} set #a(v) {} static get #b() {} static set #b(v) {} }", ""},
+      {"class A { static get #a() {} set #a(v) {} }", "Identifier `#a` has already been declared"},
+      {"class A { #a; #a; }", "Identifier `#a` has already been declared"},
+      {"class A { get #a() {} set #a(v) {} get #a() {} }", "Identifier `#a` has already been declared"},
+      {"class A { #a; a; #b() {} b() {} }", ""},
+      {"class A { a; a() {} static a; }", ""},
+      {"class C {} class C {}", "Identifier `C` has already been declared"},
+      {"let C = class C {}; var D = class { static D = 1; };", ""},
+      {"function C() {} class C {}", "Identifier `C` has already been declared"},
+      {"class C {} function C() {}", "Identifier `C` has already been declared"},
+      {"class { }", "A class name is required."},
+      {"class A { constructor() {} constructor() {} }", "Multiple constructor implementations are not allowed."},
+      {"class A { constructor() {} ['constructor']() {} }", ""},
+      {"class A { m() { delete this.#x; } #x; }", "The operand of a 'delete' operator cannot be a private identifier."},
+      {"class A { m() { delete this?.#x; } #x; }", "The operand of a 'delete' operator cannot be a private identifier."},
+      {"class A extends B { #x; m() { super.#x; } }", "Private fields cannot be accessed on super"},
+      {"class A { x = arguments; }", "'arguments' is not allowed in class field initializer"},
+      {"class A { static { arguments; } }", "'arguments' is not allowed in static initialization block"},
+      {"class A { x = () => arguments; }", "'arguments' is not allowed in class field initializer"},
+      {"class A { x = function () { return arguments; }; m() { return arguments; } }", ""},
+      {"class A { static { for await (x of y); } }", "Cannot use 'for await' in class static initialization block"},
+      {"class A { static { break; } }", "Illegal break statement"},
+      {"a: while (x) { class A { static { continue a; } } }", "Jump target cannot cross function boundary."},
+      {"class eval {}", "Cannot assign to 'eval' in strict mode"},
+      {"class A { m(eval) {} }", "Cannot assign to 'eval' in strict mode"},
+      {"class A { m() { x = 08; } }", "Decimals with leading zeros are not allowed in strict mode"},
+  };
+  for (const Case& c : cases) expect_outcome(c.source, false, c.message);
+}
+
+TEST(SemanticClasses, SuperInMethodsFieldsAndObjects) {
+  struct Case {
+    const char* source;
+    const char* message;  // empty: the program is valid
+  } cases[] = {
+      {"class A extends B { constructor() { super(); () => super(); } m() { super.x; } }", ""},
+      {"class A extends B { x = super.x; y = () => super.y; static { super.z; } static m() { super.w; } }", ""},
+      {"class A { constructor() { super(); } }", "'super' can only be referenced in a derived class."},
+      {"class A extends B { m() { super(); } }",
+       "Super calls are not permitted outside constructors or in nested functions inside constructors."},
+      {"class A extends B { constructor() { function f() { super(); } } }",
+       "Super calls are not permitted outside constructors or in nested functions inside constructors."},
+      {"class A extends B { x = super(); }",
+       "Super calls are not permitted outside constructors or in nested functions inside constructors."},
+      {"class A extends B { static { super(); } }",
+       "Super calls are not permitted outside constructors or in nested functions inside constructors."},
+      {"x = { m() { super(); } };",
+       "Super calls are not permitted outside constructors or in nested functions inside constructors."},
+      {"x = class { [super.x]() {} };",
+       "'super' can only be referenced in members of derived classes or object literal expressions."},
+      {"class A extends B { m() { return { n() { return super.x; } }; } }", ""},
+  };
+  for (const Case& c : cases) expect_outcome(c.source, false, c.message);
+  Analysed a("class A { constructor() { super(); } }");
+  ASSERT_EQ(a.result.errors.size(), 1u);
+  EXPECT_EQ(a.label_text(0, 0), "super|");
+  EXPECT_EQ(a.label_text(0, 1), "class A { constructor() { super(); } }|class does not have `extends`");
+}
+
+TEST(SemanticClasses, UndeclaredPrivateNameSuggestsADeclaredOne) {
+  struct Case {
+    const char* source;
+    const char* help;  // empty: no help
+  } cases[] = {
+      {"class A { m() { this.#y; } }", ""},
+      {"class A { #x; m() { this.#y; } }", "Did you mean '#x'?"},
+      {"class A { #yy; m() { this.#y; } }", "Did you mean '#yy'?"},
+      {"class A { #abcd; m() { this.#y; } }", ""},
+      {"class A { #y1; m() { class B { #y2; n() { this.#y; } } } }", "Did you mean '#y2'?"},
+  };
+  for (const Case& c : cases) {
+    Analysed a(c.source);
+    ASSERT_EQ(a.result.errors.size(), 1u) << c.source;
+    EXPECT_EQ(a.result.errors[0].help().value_or(""), c.help) << c.source;
+    EXPECT_EQ(a.label_text(0, 0), "#y|") << c.source;
+  }
+}
+
+TEST(SemanticClasses, TableRecordsElementsAndUses) {
+  Analysed a("class A { #x; static get y() {} set y(v) {} [k] = 1; m() { this.#x; } }");
+  const ClassTable& t = a.result.classes;
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_EQ(a.result.nodes.records[t.declarations[0]].kind, AstKind::Class);
+  ASSERT_EQ(t.elements[0].size(), 4u);  // the computed key has no name
+  EXPECT_EQ(t.elements[0][0].name, "x");
+  EXPECT_TRUE(t.elements[0][0].is_private);
+  EXPECT_EQ(t.elements[0][1].kind, element_kind::Method | element_kind::Getter);
+  EXPECT_TRUE(t.elements[0][1].is_static);
+  EXPECT_EQ(t.elements[0][2].kind, element_kind::Method | element_kind::Setter);
+  ASSERT_EQ(t.references[0].size(), 1u);
+  EXPECT_EQ(t.references[0][0].elements, std::vector<uint32_t>{0});
+}
+
+TEST(SemanticModules, ImportsExportsAndPlacement) {
+  struct Case {
+    const char* source;
+    bool module;
+    const char* message;  // empty: the program is valid
+  } cases[] = {
+      {"import a, { b as c } from 'm'; import * as ns from 'n'; export { a, c, ns }; export default c;", true, ""},
+      {"export { a as b }; let a; export * from 'm'; export * as ns from 'm';", true, ""},
+      {"export default function () {} export { f }; function f() {}", true, ""},
+      {"export default class {}", true, ""},
+      {"import a from 'm';", false, "Cannot use import statement outside a module"},
+      {"export { x }; var x;", false, "Cannot use export statement outside a module"},
+      {"if (x) { import a from 'm'; }", true, "'import statement' declaration can only be used at the top level of a module"},
+      {"{ export { a }; } let a;", true, "'export statement' declaration can only be used at the top level of a module"},
+      {"export { x };", true, "Export 'x' is not defined"},
+      {"let y1; export { y };", true, "Export 'y' is not defined"},
+      {"import a from 'm'; var a;", true, "Identifier `a` has already been declared"},
+      {"import a from 'm'; import a from 'n';", true, "Identifier `a` has already been declared"},
+      {"import a from 'm'; function f() { var a; }", true, ""},
+      {"new.target;", true, "Unexpected new.target expression"},
+  };
+  for (const Case& c : cases) expect_outcome(c.source, c.module, c.message);
+}
+
+TEST(SemanticModules, UndefinedExportHelpAndCandidatesOrder) {
+  struct Case {
+    const char* source;
+    const char* help;  // empty: no help
+  } cases[] = {
+      {"let y1; export { y };", "Did you mean 'y1'?"},
+      {"let y2; let y1; export { y };", "Did you mean 'y2'?"},
+      {"let abc; export { x };", ""},
+      {"let yy; let y1x; export { y };", "Did you mean 'yy'?"},
+  };
+  for (const Case& c : cases) {
+    Analysed a(c.source, module_type());
+    ASSERT_EQ(a.result.errors.size(), 1u) << c.source;
+    EXPECT_EQ(a.result.errors[0].help().value_or(""), c.help) << c.source;
+  }
+  Analysed script("let y1; export { y };");
+  for (const JsDiagnostic& d : script.result.errors) EXPECT_NE(d.message(), "Export 'y' is not defined");
+  Analysed labels("import a from 'm'; var a;", module_type());
+  ASSERT_EQ(labels.result.errors.size(), 1u);
+  EXPECT_EQ((*labels.result.errors[0].labels())[0].offset, 7u);
+  EXPECT_EQ((*labels.result.errors[0].labels())[1].offset, 23u);
+}
+
+TEST(SemanticModules, ExportReferencesAreReadAndType) {
+  Analysed a("let x; export { x };", module_type());
+  SymbolId x = *a.root_symbol("x");
+  const auto& refs = a.result.scoping.symbol_resolved_references(x);
+  ASSERT_EQ(refs.size(), 1u);
+  EXPECT_EQ(a.result.scoping.reference(refs[0]).flags, reference_flags::Read);
+  NodeId node = a.result.scoping.reference(refs[0]).node;
+  EXPECT_TRUE(a.result.nodes.flags[node] & node_flags::ExportSpecifier);
+}
+
+// The messages each construct gives through parse plus semantic pass.
+TEST(SemanticEarlyErrors, MessagesOfClassAndModuleConstructs) {
+  struct Case {
+    const char* source;
+    bool module;
+    const char* message;
+  } cases[] = {
+      {"class A { static public x }", false, "'public' modifier must precede 'static' modifier."},
+      {"class A { x = 1 y = 2 }", false, "Expected `;` but found `Identifier`"},
+      {"export { x }; export { x };", true, "Duplicated export 'x'"},
+      {"while (x) { () => { break; }; }", false, "Illegal break statement"},
+      {"class A { m() { this.#y; } }", false, "Private field '#y' must be declared in an enclosing class"},
+      {"import a from 'm';", false, "Cannot use import statement outside a module"},
+  };
+  for (const Case& c : cases) expect_rejected_by_either_pass(c.source, c.module, c.message);
 }
 
 TEST(SemanticEditDistance, Table) {
