@@ -2,14 +2,13 @@
 #include <cmath>
 
 #include "vireolay/css_effects/css_effects.h"
+#include "vireolay/css_parser/values.h"
 #include "vireolay/html/strings.h"
 
 namespace vireolay::css_effects {
 namespace {
 
-void skip_whitespace(std::span<const ComponentValue> values, size_t& p) {
-  while (p < values.size() && values[p].kind == css_kind::kWhitespace) ++p;
-}
+using css_parser::skip_whitespace;
 
 // A whole nested list folded as one sum, with nothing left over.
 bool fold_whole(std::span<const ComponentValue> values, Dimension& out, int32_t depth) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vireolay/base/invariant.h"
+#include "vireolay/css_parser/values.h"
 #include "vireolay/html/strings.h"
 
 namespace vireolay {
@@ -36,7 +37,8 @@ int32_t length_unit(std::string_view unit) {
   return -1;
 }
 
-bool is_delim(const ComponentValue& value, char c) { return value.kind == c; }
+using css_parser::is_delim;
+using css_parser::skip_whitespace;
 
 bool is_plain_number(const CalcNode& node) {
   return node.op == CalcNode::kLeaf && node.unit == css_unit::kNone;
@@ -93,10 +95,6 @@ class ExpressionParser {
 
  private:
   using List = std::vector<ComponentValue>;
-
-  static void skip_whitespace(const List& list, size_t& pos) {
-    while (pos < list.size() && list[pos].kind == css_kind::kWhitespace) ++pos;
-  }
 
   std::optional<CalcNode> value(const List& list, size_t& pos, int32_t level) {
     skip_whitespace(list, pos);

@@ -51,6 +51,15 @@ void append_value(std::string& out, const ComponentValue& value, bool separate) 
 
 }  // namespace
 
+const ComponentValue& value_at(std::span<const ComponentValue> values, size_t i) {
+  static const ComponentValue empty;
+  return i < values.size() ? values[i] : empty;
+}
+
+void skip_whitespace(std::span<const ComponentValue> values, size_t& p) {
+  while (p < values.size() && values[p].kind == css_kind::kWhitespace) ++p;
+}
+
 std::string ident_text(const ComponentValue& value) {
   if (value.kind != css_kind::kIdent) return {};
   if (value.text.starts_with("--")) return value.text;

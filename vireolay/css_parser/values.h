@@ -3,7 +3,9 @@
 // Helpers over lists of component values: identifiers as keywords,
 // whitespace removal, var() detection and writing values back as CSS text.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,15 @@ namespace vireolay::css_parser {
 // An ident token's text in ASCII lower case ("--" names keep their case);
 // empty for every other kind.
 std::string ident_text(const ComponentValue& value);
+
+// The value at `i`, or an empty value (of kind 0) past the end.
+const ComponentValue& value_at(std::span<const ComponentValue> values, size_t i);
+
+// Moves `p` past the whitespace tokens at it.
+void skip_whitespace(std::span<const ComponentValue> values, size_t& p);
+
+// Whether `value` is the delim token of the ASCII character `c`.
+inline bool is_delim(const ComponentValue& value, char c) { return value.kind == static_cast<unsigned char>(c); }
 
 // Removes whitespace tokens from the list and from every nested function and
 // block. With `keep_comparison_spaces`, whitespace between a "<" or ">"

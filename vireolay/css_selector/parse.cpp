@@ -11,16 +11,9 @@
 namespace vireolay::css_selector {
 namespace {
 
-const ComponentValue& at(std::span<const ComponentValue> values, size_t i) {
-  static const ComponentValue empty;
-  return i < values.size() ? values[i] : empty;
-}
-
-bool is_delim(const ComponentValue& v, char c) { return v.kind == static_cast<unsigned char>(c); }
-
-void skip_whitespace(std::span<const ComponentValue> values, size_t& p) {
-  while (p < values.size() && values[p].kind == css_kind::kWhitespace) ++p;
-}
+using css_parser::is_delim;
+using css_parser::skip_whitespace;
+using css_parser::value_at;
 
 constexpr std::array<std::string_view, 24> kPlainPseudoClasses = {
     "link",         "visited",     "any-link",      "local-link",    "target",
@@ -119,11 +112,11 @@ bool parse_attribute(StringTable& names, std::span<const ComponentValue> values,
   bool has_prefix = false;
   std::string ns = parse_namespace_prefix(values, p, has_prefix);
   std::string name;
-  if (at(values, p).kind == css_kind::kIdent) {
-    name = at(values, p).text;
+  if (value_at(values, p).kind == css_kind::kIdent) {
+    name = value_at(values, p).text;
     ++p;
-  } else if (has_prefix && at(values, before_prefix).kind == css_kind::kIdent) {
-    name = at(values, before_prefix).text;
+  } else if (has_prefix && value_at(values, before_prefix).kind == css_kind::kIdent) {
+    name = value_at(values, before_prefix).text;
     ns.clear();
     p = before_prefix + 1;
   } else {
@@ -142,7 +135,7 @@ bool parse_attribute(StringTable& names, std::span<const ComponentValue> values,
   if (is_delim(first, '=')) {
     out.op = AttributeOperator::Equals;
     ++p;
-  } else if (is_delim(at(values, p + 1), '=')) {
+  } else if (is_delim(value_at(values, p + 1), '=')) {
     if (is_delim(first, '~')) {
       out.op = AttributeOperator::Includes;
     } else if (is_delim(first, '|')) {
@@ -161,13 +154,13 @@ bool parse_attribute(StringTable& names, std::span<const ComponentValue> values,
     return false;
   }
   skip_whitespace(values, p);
-  const ComponentValue& v = at(values, p);
+  const ComponentValue& v = value_at(values, p);
   if (v.kind != css_kind::kIdent && v.kind != css_kind::kString) return false;
   out.value = v.text;
   ++p;
   skip_whitespace(values, p);
-  if (at(values, p).kind == css_kind::kIdent && at(values, p).text.size() == 1) {
-    const char flag = at(values, p).text[0];
+  if (value_at(values, p).kind == css_kind::kIdent && value_at(values, p).text.size() == 1) {
+    const char flag = value_at(values, p).text[0];
     if (flag == 'i' || flag == 'I') {
       out.case_insensitive = 1;
       out.value = html::ascii_lower(out.value);
@@ -183,16 +176,16 @@ bool parse_attribute(StringTable& names, std::span<const ComponentValue> values,
 // A pseudo-element at `p` (a ":"), consuming two or three values.
 bool parse_pseudo_element(StringTable& names, std::span<const ComponentValue> values, size_t& p,
                           SimpleSelector& out) {
-  if (!is_delim(at(values, p), ':')) return false;
+  if (!is_delim(value_at(values, p), ':')) return false;
   bool ok = false;
   size_t consumed = 0;
   std::string name;
-  if (at(values, p + 1).kind == css_kind::kIdent) {
-    name = html::ascii_lower(at(values, p + 1).text);
+  if (value_at(values, p + 1).kind == css_kind::kIdent) {
+    name = html::ascii_lower(value_at(values, p + 1).text);
     ok = contains(kLegacyPseudoElements, name);
     consumed = 2;
-  } else if (is_delim(at(values, p + 1), ':') && at(values, p + 2).kind == css_kind::kIdent) {
-    name = html::ascii_lower(at(values, p + 2).text);
+  } else if (is_delim(value_at(values, p + 1), ':') && value_at(values, p + 2).kind == css_kind::kIdent) {
+    name = html::ascii_lower(value_at(values, p + 2).text);
     ok = contains(kPseudoElements, name);
     consumed = 3;
   }
@@ -209,13 +202,13 @@ bool parse_pseudo_element(StringTable& names, std::span<const ComponentValue> va
 std::string parse_namespace_prefix(std::span<const ComponentValue> values, size_t& position,
                                    bool& found) {
   found = false;
-  const ComponentValue& v = at(values, position);
-  if (v.kind == css_kind::kIdent && is_delim(at(values, position + 1), '|')) {
+  const ComponentValue& v = value_at(values, position);
+  if (v.kind == css_kind::kIdent && is_delim(value_at(values, position + 1), '|')) {
     found = true;
     position += 2;
     return v.text;
   }
-  if (is_delim(v, '*') && is_delim(at(values, position + 1), '|')) {
+  if (is_delim(v, '*') && is_delim(value_at(values, position + 1), '|')) {
     found = true;
     position += 2;
     return "*";
@@ -289,8 +282,8 @@ SimpleSelector parse_nth(StringTable& names, const ComponentValue& function, boo
 
 SimpleSelector parse_pseudo_class(StringTable& names, std::span<const ComponentValue> values,
                                   size_t& position, uint8_t case_mode, Counters& counters) {
-  if (!is_delim(at(values, position), ':')) return SimpleSelector::nothing();
-  const ComponentValue& next = at(values, position + 1);
+  if (!is_delim(value_at(values, position), ':')) return SimpleSelector::nothing();
+  const ComponentValue& next = value_at(values, position + 1);
   if (next.kind == css_kind::kIdent) {
     const std::string name = html::ascii_lower(next.text);
     if (!contains(kPlainPseudoClasses, name)) return SimpleSelector::nothing();
@@ -329,7 +322,7 @@ SharedSelector parse_compound(StringTable& names, std::span<const ComponentValue
   auto compound = std::make_shared<Selector>();
   compound->namespace_ = string_id::intern(names, html::ascii_lower(ns));
   compound->tag = names::kEmpty;
-  const ComponentValue& type = at(values, p);
+  const ComponentValue& type = value_at(values, p);
   if (is_delim(type, '*')) {
     compound->tag = names::kUniversal;
     ++p;
@@ -338,7 +331,7 @@ SharedSelector parse_compound(StringTable& names, std::span<const ComponentValue
     ++p;
   }
   for (;;) {
-    const ComponentValue& v = at(values, p);
+    const ComponentValue& v = value_at(values, p);
     if (v.kind == css_kind::kBracketBlock) {
       SimpleSelector attribute;
       if (!parse_attribute(names, v.children, attribute)) return nullptr;
@@ -350,10 +343,10 @@ SharedSelector parse_compound(StringTable& names, std::span<const ComponentValue
       id.name = string_id::intern(names, fold_case(v.text, case_mode));
       compound->simple_selectors.push_back(std::move(id));
       ++p;
-    } else if (is_delim(v, '.') && at(values, p + 1).kind == css_kind::kIdent) {
+    } else if (is_delim(v, '.') && value_at(values, p + 1).kind == css_kind::kIdent) {
       SimpleSelector cls;
       cls.kind = SimpleSelectorKind::Class;
-      cls.name = string_id::intern(names, fold_case(at(values, p + 1).text, case_mode));
+      cls.name = string_id::intern(names, fold_case(value_at(values, p + 1).text, case_mode));
       compound->simple_selectors.push_back(std::move(cls));
       p += 2;
     } else if (is_delim(v, ':')) {
@@ -389,7 +382,7 @@ SharedSelector parse_complex(StringTable& names, std::span<const ComponentValue>
     skip_whitespace(values, p);
     const bool had_whitespace = p != before;
     Combinator combinator = Combinator::Descendant;
-    const ComponentValue& v = at(values, p);
+    const ComponentValue& v = value_at(values, p);
     if (is_delim(v, '>') || is_delim(v, '+') || is_delim(v, '~')) {
       combinator = is_delim(v, '>')   ? Combinator::Child
                    : is_delim(v, '+') ? Combinator::NextSibling

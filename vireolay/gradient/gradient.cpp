@@ -9,10 +9,7 @@
 namespace vireolay {
 namespace {
 
-const ComponentValue& at(std::span<const ComponentValue> values, size_t i) {
-  static const ComponentValue empty;
-  return i < values.size() ? values[i] : empty;
-}
+using css_parser::value_at;
 
 constexpr std::array<std::string_view, 15> kSpaces = {
     "srgb", "srgb-linear", "display-p3", "a98-rgb", "prophoto-rgb", "rec2020", "lab", "oklab",
@@ -36,15 +33,15 @@ namespace gradient {
 
 bool parse_linear_direction(StringTable& names, std::span<const ComponentValue> values, size_t& p,
                             float& angle, uint32_t& sides) {
-  if (auto a = style::parse_angle(names, at(values, p), false)) {
+  if (auto a = style::parse_angle(names, value_at(values, p), false)) {
     angle = *a;
     p += 1;
     return true;
   }
-  if (css_parser::ident_text(at(values, p)) != "to") return false;
-  const auto first = style::match_keyword(at(values, p + 1), kSides);
+  if (css_parser::ident_text(value_at(values, p)) != "to") return false;
+  const auto first = style::match_keyword(value_at(values, p + 1), kSides);
   if (!first) return false;
-  const auto second = style::match_keyword(at(values, p + 2), kSides);
+  const auto second = style::match_keyword(value_at(values, p + 2), kSides);
   if (second) {
     const bool first_vertical = *first == 0 || *first == 2;
     const bool second_vertical = *second == 0 || *second == 2;
@@ -67,13 +64,13 @@ bool parse_linear_direction(StringTable& names, std::span<const ComponentValue> 
 
 bool parse_interpolation(std::span<const ComponentValue> values, size_t& p, uint32_t& color_space,
                          uint32_t& hue_method) {
-  if (css_parser::ident_text(at(values, p)) != "in") return false;
-  const auto space = style::match_keyword(at(values, p + 1), kSpaces, 1);
+  if (css_parser::ident_text(value_at(values, p)) != "in") return false;
+  const auto space = style::match_keyword(value_at(values, p + 1), kSpaces, 1);
   if (!space) return false;
   color_space = *space;
   p += 2;
-  if (*space >= 12 && css_parser::ident_text(at(values, p + 1)) == "hue") {
-    if (auto method = style::match_keyword(at(values, p), kHueMethods, 1)) {
+  if (*space >= 12 && css_parser::ident_text(value_at(values, p + 1)) == "hue") {
+    if (auto method = style::match_keyword(value_at(values, p), kHueMethods, 1)) {
       hue_method = *method;
       p += 2;
     }
@@ -84,14 +81,14 @@ bool parse_interpolation(std::span<const ComponentValue> values, size_t& p, uint
 bool parse_radial_size(Gradient& radial, std::span<const ComponentValue> values, size_t& p) {
   static constexpr std::string_view kSizes[] = {"closest-corner", "closest-side", "farthest-corner",
                                                 "farthest-side"};
-  if (auto size = style::match_keyword(at(values, p), kSizes, 1)) {
+  if (auto size = style::match_keyword(value_at(values, p), kSizes, 1)) {
     radial.size = *size;
     p += 1;
     return true;
   }
   CssLength a, b;
-  if (length_or_percent(at(values, p), a, css_length::kNonNegative) &&
-      length_or_percent(at(values, p + 1), b, css_length::kNonNegative)) {
+  if (length_or_percent(value_at(values, p), a, css_length::kNonNegative) &&
+      length_or_percent(value_at(values, p + 1), b, css_length::kNonNegative)) {
     radial.size = 0;
     radial.radius_x = std::move(a);
     radial.radius_y = std::move(b);
@@ -99,8 +96,8 @@ bool parse_radial_size(Gradient& radial, std::span<const ComponentValue> values,
     return true;
   }
   CssLength r;
-  if (at(values, p).kind != css_kind::kPercentage &&
-      css_length::parse(r, at(values, p), css_length::kLength | css_length::kNonNegative, {})) {
+  if (value_at(values, p).kind != css_kind::kPercentage &&
+      css_length::parse(r, value_at(values, p), css_length::kLength | css_length::kNonNegative, {})) {
     radial.size = 0;
     radial.radius_x = std::move(r);
     p += 1;
@@ -110,7 +107,7 @@ bool parse_radial_size(Gradient& radial, std::span<const ComponentValue> values,
 }
 
 bool parse_at_position(std::span<const ComponentValue> values, size_t& p, Gradient& out) {
-  if (css_parser::ident_text(at(values, p)) != "at") return false;
+  if (css_parser::ident_text(value_at(values, p)) != "at") return false;
   ++p;
   CssLength x, y;
   if (!style::parse_position(values, p, x, y, false)) return false;
@@ -218,7 +215,7 @@ std::optional<Gradient> parse(StringTable& names, const ComponentValue& value,
     const bool interpolation_first = parse_interpolation(pre, p, scratch.color_space, scratch.hue_method);
     uint32_t shape = 0;
     auto shape_at = [&](size_t i) -> uint32_t {
-      const std::string word = css_parser::ident_text(at(pre, i));
+      const std::string word = css_parser::ident_text(value_at(pre, i));
       return word == "circle" ? 1 : word == "ellipse" ? 2 : 0;
     };
     bool sized = false;
@@ -259,14 +256,14 @@ std::optional<Gradient> parse(StringTable& names, const ComponentValue& value,
     Gradient scratch = g;
     const bool interpolation_first = parse_interpolation(pre, p, scratch.color_space, scratch.hue_method);
     bool any = interpolation_first;
-    if (css_parser::ident_text(at(pre, p)) == "from") {
-      if (auto a = style::parse_angle(names, at(pre, p + 1), false)) {
+    if (css_parser::ident_text(value_at(pre, p)) == "from") {
+      if (auto a = style::parse_angle(names, value_at(pre, p + 1), false)) {
         scratch.from_angle = *a;
         p += 2;
         any = true;
       }
     }
-    if (css_parser::ident_text(at(pre, p)) == "at") {
+    if (css_parser::ident_text(value_at(pre, p)) == "at") {
       if (!parse_at_position(pre, p, scratch)) p = pre.size() + 1;
       any = true;
     }

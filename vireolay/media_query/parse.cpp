@@ -12,12 +12,8 @@ namespace {
 
 using Values = std::vector<ComponentValue>;
 
-const ComponentValue& at(const Values& values, size_t i) {
-  static const ComponentValue empty;
-  return i < values.size() ? values[i] : empty;
-}
-
-bool is_delim(const ComponentValue& v, char c) { return v.kind == static_cast<unsigned char>(c); }
+using css_parser::is_delim;
+using css_parser::value_at;
 
 // True when no ")", "]" or "}" and no bad string or bad url occurs at any
 // depth: the tokens of a ( ) group are balanced.
@@ -41,11 +37,11 @@ struct RawValue {
 // A ratio pair of non-negative numbers around "/", or one number,
 // dimension or identifier.
 bool parse_feature_value(const Values& values, size_t& p, RawValue& out) {
-  const ComponentValue& a = at(values, p);
-  if (a.kind == css_kind::kNumber && a.number >= 0 && is_delim(at(values, p + 1), '/') &&
-      at(values, p + 2).kind == css_kind::kNumber && at(values, p + 2).number >= 0) {
+  const ComponentValue& a = value_at(values, p);
+  if (a.kind == css_kind::kNumber && a.number >= 0 && is_delim(value_at(values, p + 1), '/') &&
+      value_at(values, p + 2).kind == css_kind::kNumber && value_at(values, p + 2).number >= 0) {
     out.first = a;
-    out.second = at(values, p + 2);
+    out.second = value_at(values, p + 2);
     p += 3;
     return true;
   }
@@ -59,14 +55,14 @@ bool parse_feature_value(const Values& values, size_t& p, RawValue& out) {
 }
 
 uint16_t parse_comparison(const Values& values, size_t& p) {
-  const ComponentValue& v = at(values, p);
+  const ComponentValue& v = value_at(values, p);
   if (is_delim(v, '=')) {
     p += 1;
     return comparison::kEqual;
   }
   if (is_delim(v, '<') || is_delim(v, '>')) {
     const bool less = is_delim(v, '<');
-    if (is_delim(at(values, p + 1), '=')) {
+    if (is_delim(value_at(values, p + 1), '=')) {
       p += 2;
       return less ? comparison::kLessOrEqual : comparison::kGreaterOrEqual;
     }
@@ -166,22 +162,22 @@ bool parse_in_parens(const ComponentValue& value, MediaConditionOperand& out,
 bool parse_condition(const Values& values, size_t& p, bool allow_or, MediaCondition& out,
                      const MediaParseContext& c) {
   out = MediaCondition{};
-  if (css_parser::ident_text(at(values, p)) == "not") {
+  if (css_parser::ident_text(value_at(values, p)) == "not") {
     MediaConditionOperand operand;
-    if (!parse_in_parens(at(values, p + 1), operand, c)) return false;
+    if (!parse_in_parens(value_at(values, p + 1), operand, c)) return false;
     out.op = names::kNot;
     out.operands.push_back(std::move(operand));
     p += 2;
     return true;
   }
   MediaConditionOperand first;
-  if (!parse_in_parens(at(values, p), first, c)) return false;
+  if (!parse_in_parens(value_at(values, p), first, c)) return false;
   out.op = names::kAnd;
   out.operands.push_back(std::move(first));
   ++p;
   bool seen_and = false, seen_or = false;
   for (;;) {
-    const std::string word = css_parser::ident_text(at(values, p));
+    const std::string word = css_parser::ident_text(value_at(values, p));
     if (word == "and" && !seen_or) {
       seen_and = true;
       out.op = names::kAnd;
@@ -192,7 +188,7 @@ bool parse_condition(const Values& values, size_t& p, bool allow_or, MediaCondit
       return true;
     }
     MediaConditionOperand next;
-    if (!parse_in_parens(at(values, p + 1), next, c)) return false;
+    if (!parse_in_parens(value_at(values, p + 1), next, c)) return false;
     out.operands.push_back(std::move(next));
     p += 2;
   }
@@ -262,7 +258,7 @@ bool parse_feature_test(const Values& l, const MediaParseContext& c, MediaFeatur
   const uint16_t op1 = parse_comparison(l, p);
   if (op1 == 0) return false;
   std::string name;
-  auto d = range_name(at(l, p), name);
+  auto d = range_name(value_at(l, p), name);
   if (!d) return false;
   ++p;
   if (p == l.size()) {
@@ -352,14 +348,14 @@ MediaQuery parse_query(const Values& part, const MediaParseContext& c) {
   MediaQuery q;
   q.negated = false;
   size_t p = 0;
-  const std::string first = css_parser::ident_text(at(part, 0));
+  const std::string first = css_parser::ident_text(value_at(part, 0));
   if (first == "only") {
     ++p;
   } else if (first == "not") {
     q.negated = true;
     ++p;
   }
-  const ComponentValue& type = at(part, p);
+  const ComponentValue& type = value_at(part, p);
   if (type.kind != css_kind::kIdent) return invalid;
   const std::string word = css_parser::ident_text(type);
   if (word == "only" || word == "not" || word == "and" || word == "or" || word == "layer") {
@@ -368,7 +364,7 @@ MediaQuery parse_query(const Values& part, const MediaParseContext& c) {
   q.media_type = media_type_of(word);
   ++p;
   if (p == part.size()) return q;
-  if (css_parser::ident_text(at(part, p)) != "and") return invalid;
+  if (css_parser::ident_text(value_at(part, p)) != "and") return invalid;
   ++p;
   MediaCondition condition;
   if (!parse_condition(part, p, false, condition, c) || p != part.size()) return invalid;

@@ -5,10 +5,7 @@
 namespace vireolay {
 namespace {
 
-const ComponentValue& at(std::span<const ComponentValue> values, size_t i) {
-  static const ComponentValue empty;
-  return i < values.size() ? values[i] : empty;
-}
+using css_parser::value_at;
 
 CssLength px(float v) {
   CssLength l;
@@ -61,10 +58,10 @@ std::optional<uint32_t> match_keyword(const ComponentValue& value, std::span<con
 bool parse_position(std::span<const ComponentValue> values, size_t& cursor, CssLength& x, CssLength& y,
                     bool convert_keywords) {
   CssLength a, b;
-  if (!position_value(at(values, cursor), a)) return false;
+  if (!position_value(value_at(values, cursor), a)) return false;
   CssLength h, v;
   size_t consumed = 1;
-  if (position_value(at(values, cursor + 1), b)) {
+  if (position_value(value_at(values, cursor + 1), b)) {
     // Two keywords may come in either order ("top left"); a length fixes
     // the order ("left 10px" but not "10px left").
     if (a.is_predefined && b.is_predefined &&
@@ -98,7 +95,7 @@ bool parse_background_size(std::span<const ComponentValue> values, size_t& curso
                            CssLength& height) {
   const uint32_t flags = css_length::kLength | css_length::kPercentage | css_length::kNonNegative;
   CssLength first;
-  if (!css_length::parse(first, at(values, cursor), flags, {"auto", "cover", "contain"})) return false;
+  if (!css_length::parse(first, value_at(values, cursor), flags, {"auto", "cover", "contain"})) return false;
   if (first.is_predefined && (first.keyword_index() == kCover || first.keyword_index() == kContain)) {
     width = first;
     height = first;
@@ -106,7 +103,7 @@ bool parse_background_size(std::span<const ComponentValue> values, size_t& curso
     return true;
   }
   CssLength second;
-  if (css_length::parse(second, at(values, cursor + 1), flags, {"auto"})) {
+  if (css_length::parse(second, value_at(values, cursor + 1), flags, {"auto"})) {
     width = std::move(first);
     height = std::move(second);
     cursor += 2;

@@ -114,7 +114,7 @@ void add_at_rule(Stylesheet& sheet, css_parser::CssRule& rule, std::string_view 
     size_t cursor = 0;
     bool result = false;
     if (eval_supports(prelude, cursor, result, context)) {
-      while (cursor < prelude.size() && prelude[cursor].kind == css_kind::kWhitespace) ++cursor;
+      css_parser::skip_whitespace(prelude, cursor);
       if (cursor == prelude.size() && result) parse_block(sheet, rule.block, base_url, context, media);
     }
     may_import = false;
@@ -122,7 +122,7 @@ void add_at_rule(Stylesheet& sheet, css_parser::CssRule& rule, std::string_view 
     if (!may_import || context.imports >= kMaxImports) return;
     const std::vector<ComponentValue>& prelude = rule.prelude;
     size_t p = 0;
-    while (p < prelude.size() && prelude[p].kind == css_kind::kWhitespace) ++p;
+    css_parser::skip_whitespace(prelude, p);
     std::string url;
     if (p >= prelude.size() || !import_url(prelude[p], url)) return;
     std::string import_base(base_url);

@@ -5,20 +5,14 @@
 namespace vireolay::stylesheet {
 namespace {
 
-const ComponentValue& at(const std::vector<ComponentValue>& values, size_t i) {
-  static const ComponentValue empty;
-  return i < values.size() ? values[i] : empty;
-}
-
-void skip_whitespace(const std::vector<ComponentValue>& values, size_t& p) {
-  while (p < values.size() && values[p].kind == css_kind::kWhitespace) ++p;
-}
+using css_parser::skip_whitespace;
+using css_parser::value_at;
 
 }  // namespace
 
 std::string next_word(const std::vector<ComponentValue>& values, size_t& cursor) {
   skip_whitespace(values, cursor);
-  const ComponentValue& v = at(values, cursor);
+  const ComponentValue& v = value_at(values, cursor);
   if (v.kind != css_kind::kIdent) return {};
   return html::ascii_lower(v.text);
 }
@@ -29,13 +23,13 @@ bool eval_supports(const std::vector<ComponentValue>& values, size_t& cursor, bo
     ++cursor;
     skip_whitespace(values, cursor);
     bool operand = false;
-    if (!eval_supports_in_parens(at(values, cursor), operand, context)) return false;
+    if (!eval_supports_in_parens(value_at(values, cursor), operand, context)) return false;
     ++cursor;
     result = !operand;
     return true;
   }
   skip_whitespace(values, cursor);
-  if (!eval_supports_in_parens(at(values, cursor), result, context)) return false;
+  if (!eval_supports_in_parens(value_at(values, cursor), result, context)) return false;
   ++cursor;
   size_t look = cursor;
   const std::string keyword = next_word(values, look);
@@ -46,7 +40,7 @@ bool eval_supports(const std::vector<ComponentValue>& values, size_t& cursor, bo
     cursor = look + 1;
     skip_whitespace(values, cursor);
     bool operand = false;
-    if (!eval_supports_in_parens(at(values, cursor), operand, context)) return false;
+    if (!eval_supports_in_parens(value_at(values, cursor), operand, context)) return false;
     ++cursor;
     result = keyword == "and" ? (result && operand) : (result || operand);
   }

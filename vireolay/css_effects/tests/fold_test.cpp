@@ -2,6 +2,7 @@
 
 #include "vireolay/css_effects/css_effects.h"
 #include "vireolay/css_parser/component_values.h"
+#include "vireolay/css_parser/values.h"
 
 namespace vireolay {
 namespace {
@@ -11,7 +12,7 @@ std::optional<Dimension> fold(std::string_view text) {
   size_t cursor = 0;
   Dimension out;
   if (!css_effects::fold_sum(values, cursor, out, 0)) return std::nullopt;
-  while (cursor < values.size() && values[cursor].kind == css_kind::kWhitespace) ++cursor;
+  css_parser::skip_whitespace(values, cursor);
   if (cursor != values.size()) return std::nullopt;
   return out;
 }
