@@ -130,54 +130,34 @@ bool parse_at_position(std::span<const ComponentValue> values, size_t& p, Gradie
   return true;
 }
 
-bool parse_stop(StringTable& names, std::span<const ComponentValue> group, std::vector<GradientStop>& stops,
-                const ColorResolver* resolver) {
+// A colour stop: a colour and up to two positions (lengths or percentages; in
+// a conic gradient, angles or percentages); a second position adds a second
+// stop of the same colour.
+bool parse_stop(StringTable& names, std::span<const ComponentValue> group, bool conic,
+                std::vector<GradientStop>& stops, const ColorResolver* resolver) {
   if (group.empty() || group.size() > 3) return false;
   const auto color = web_color::parse_any(names, group[0], resolver);
   if (!color) return false;
   GradientStop stop;
   stop.color = *color;
-  if (group.size() == 1) {
-    stops.push_back(std::move(stop));
+  GradientStop second = stop;
+  auto place = [&](const ComponentValue& value, GradientStop& at) {
+    if (conic) {
+      const auto angle = style::parse_angle(names, value, true);
+      if (!angle) return false;
+      at.has_angle = 1;
+      at.angle = *angle;
+      return true;
+    }
+    CssLength position;
+    if (!length_or_percent(value, position)) return false;
+    at.position = std::move(position);
     return true;
-  }
-  CssLength first, second;
-  if (!length_or_percent(group[1], first)) return false;
-  if (group.size() == 3 && !length_or_percent(group[2], second)) return false;
-  stop.position = std::move(first);
-  stops.push_back(stop);
-  if (group.size() == 3) {
-    stop.position = std::move(second);
-    stops.push_back(std::move(stop));
-  }
-  return true;
-}
-
-bool parse_conic_stop(StringTable& names, std::span<const ComponentValue> group,
-                      std::vector<GradientStop>& stops, const ColorResolver* resolver) {
-  if (group.empty() || group.size() > 3) return false;
-  const auto color = web_color::parse_any(names, group[0], resolver);
-  if (!color) return false;
-  GradientStop stop;
-  stop.color = *color;
-  if (group.size() == 1) {
-    stops.push_back(std::move(stop));
-    return true;
-  }
-  const auto first = style::parse_angle(names, group[1], true);
-  if (!first) return false;
-  std::optional<float> second;
-  if (group.size() == 3) {
-    second = style::parse_angle(names, group[2], true);
-    if (!second) return false;
-  }
-  stop.has_angle = 1;
-  stop.angle = *first;
-  stops.push_back(stop);
-  if (second) {
-    stop.angle = *second;
-    stops.push_back(stop);
-  }
+  };
+  if (group.size() >= 2 && !place(group[1], stop)) return false;
+  if (group.size() == 3 && !place(group[2], second)) return false;
+  stops.push_back(std::move(stop));
+  if (group.size() == 3) stops.push_back(std::move(second));
   return true;
 }
 
@@ -301,9 +281,7 @@ std::optional<Gradient> parse(StringTable& names, const ComponentValue& value,
         continue;
       }
     }
-    const bool ok = (linear || radial) ? parse_stop(names, group, g.stops, resolver)
-                                       : parse_conic_stop(names, group, g.stops, resolver);
-    if (!ok) return std::nullopt;
+    if (!parse_stop(names, group, !linear && !radial, g.stops, resolver)) return std::nullopt;
   }
   return g;
 }

@@ -122,6 +122,15 @@ TEST_F(GradientTest, Conic) {
   EXPECT_FLOAT_EQ(stops->stops[0].angle, 90);
   EXPECT_FLOAT_EQ(stops->stops[1].angle, 180);
   EXPECT_FALSE(stops->stops[0].position);
+  // Two angles make two stops of one colour.
+  auto doubled = parse("conic-gradient(red 0deg 90deg, blue)");
+  ASSERT_TRUE(doubled);
+  ASSERT_EQ(doubled->stops.size(), 3u);
+  EXPECT_EQ(doubled->stops[1].has_angle, 1u);
+  EXPECT_FLOAT_EQ(doubled->stops[0].angle, 0);
+  EXPECT_FLOAT_EQ(doubled->stops[1].angle, 90);
+  EXPECT_TRUE(doubled->stops[1].color == doubled->stops[0].color);
+  EXPECT_FALSE(doubled->stops[2].color == doubled->stops[0].color);
   auto plain = parse("repeating-conic-gradient(red, blue)");
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->flags, 48u);
