@@ -106,6 +106,9 @@ ParseResult Parser::run() {
   // Top-level `await` in a text that turned out to be a module.
   if (source_type_.module_kind == ModuleKind::Auto && module_record_.has_module_syntax) {
     auto points = std::move(reparse_points_);
+    // The first parse of these statements has filled the module record;
+    // parsing them again must not enter their imports and exports twice.
+    ModuleRecord recorded = module_record_;
     for (ReparsePoint& point : points) {
       rewind(std::move(point.cp));
       const uint8_t saved = ctx_;
@@ -114,6 +117,7 @@ ParseResult Parser::run() {
       ctx_ = saved;
       if (point.index < statements.size()) statements[point.index] = s;
     }
+    module_record_ = std::move(recorded);
   }
 
   program.span = {0, too_long ? static_cast<uint32_t>(kMaxSourceLength) : length};

@@ -411,6 +411,18 @@ TEST(ModuleRecord, AutoSourcesBecomeModulesByTheirSyntax) {
   EXPECT_EQ(dynamic.result.program.source_type.module_kind, ModuleKind::Script);
 }
 
+TEST(ModuleRecord, AutoReparseEntersEachDeclarationOnce) {
+  // These statements read `await` as a name first and are parsed again once
+  // the source turns out to be a module.
+  Parsed exported("export const a = await (x); export default await (y);", auto_source());
+  EXPECT_TRUE(exported.clean()) << exported.first_message();
+  EXPECT_EQ(exported.result.module_record.local_export_entries.size(), 2u);
+  Parsed dynamic("await (import('m'), import.meta); export {};", auto_source());
+  EXPECT_TRUE(dynamic.clean()) << dynamic.first_message();
+  EXPECT_EQ(dynamic.result.module_record.dynamic_imports.size(), 1u);
+  EXPECT_EQ(dynamic.result.module_record.import_metas.size(), 1u);
+}
+
 TEST(ModuleRecord, FatalErrorKeepsWhatCameBefore) {
   Parsed p("export { a }; export { a }; import x from", module_source());
   EXPECT_TRUE(p.result.aborted);
