@@ -822,9 +822,9 @@ void shift_bits_left(BigUint& r, size_t from, unsigned s) {
 // digits (room for the carry of the bit shift).
 BigUint digits_shifted(std::span<const Digit> n, size_t d) {
     BigUint r;
-    r.digits.reserve_more(n.size() + d + 1);
-    r.digits.resize(d);
-    r.digits.append(n);
+    r.digits.resize(n.size() + d + 1);  // from inline: a block of exactly this size
+    std::copy(n.begin(), n.end(), r.digits.begin() + d);
+    r.digits.pop_back();
     return r;
 }
 

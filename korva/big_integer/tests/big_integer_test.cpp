@@ -391,6 +391,9 @@ TEST(DigitStorage, OwnedOperandsKeepTheirStorage) {
     BigUint moved = shl(BigUint::from_slice(std::vector<Digit>{1, 2}), 64 + 1);
     EXPECT_EQ(D(moved), (std::vector<Digit>{0, 0, 2, 4}));
     EXPECT_EQ(moved.digits.capacity(), 5u);
+    BigUint one_digit = shl(BigUint(3), 32);
+    EXPECT_EQ(D(one_digit), (std::vector<Digit>{0, 3}));
+    EXPECT_EQ(one_digit.digits.capacity(), 3u);
 
     // b = a - b in b's storage, for both length orders.
     BigUint a = BigUint::from_slice(std::vector<Digit>{0, 0, 1});
