@@ -243,6 +243,42 @@ TEST(SemanticReferences, WriteAndReadWriteFlags) {
   EXPECT_EQ(s.reference(refs[3]).flags, reference_flags::Read);
 }
 
+// The flags of the first reference to `a` in each program.
+TEST(SemanticReferences, FlagsFollowTheTargetPosition) {
+  using namespace reference_flags;
+  struct Case {
+    const char* source;
+    uint8_t flags;
+  } cases[] = {
+      {"a = 1;", Write},
+      {"a += 1;", Read | Write},
+      {"a ?" "?= 1;", Read | Write},
+      {"--a;", Read | Write},
+      {"a.b = 1;", Read},
+      {"a[0] += 1;", Read},
+      {"[a] = b;", Write},
+      {"[...a] = b;", Write},
+      {"[a = 1] = b;", Write},
+      {"({ a } = b);", Write},
+      {"({ x: a } = b);", Write},
+      {"({ ...a } = b);", Write},
+      {"[a.b] = c;", Read},
+      {"for (a in b) ;", Write},
+      {"for (a of b) ;", Write},
+      {"x = a;", Read},
+      {"[x = a] = y;", Read},
+      {"a.b++;", Read},
+  };
+  for (const Case& c : cases) {
+    Analysed a(c.source);
+    ASSERT_TRUE(a.parsed.errors.empty()) << c.source;
+    const auto& unresolved = a.result.scoping.root_unresolved_references();
+    auto it = unresolved.find(std::string_view("a"));
+    ASSERT_NE(it, unresolved.end()) << c.source;
+    EXPECT_EQ(a.result.scoping.reference(it->second.front()).flags, c.flags) << c.source;
+  }
+}
+
 TEST(SemanticScopes, DirectEvalMarksEveryEnclosingScope) {
   {
     Analysed a("function f() { { () => eval(x); } } { }");

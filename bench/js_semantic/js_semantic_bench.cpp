@@ -1,0 +1,73 @@
+// Semantic pass throughput and memory: the parser's real-world test scripts
+// joined into one text of about 2 MB, parsed once as a script; each
+// iteration runs the whole pass over the tree. Reports source MB/s, nodes/s
+// and the metered bytes the result holds per node (every allocation of the
+// program goes through the metered allocator here).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "korva/js_parser/parser.h"
+#include "korva/js_semantic/semantic.h"
+#include "korva/korva_meter/meter.h"
+
+namespace {
+
+using namespace korva;
+using namespace korva::js_parser;
+using namespace korva::js_semantic;
+
+std::string load_corpus() {
+  std::string pieces;
+  const std::filesystem::path dir = std::filesystem::path(MW_SOURCE_DIR) / "korva/js_parser/tests/corpus";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (entry.path().extension() != ".js") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    // Each script in a function of its own, so that their names stay apart.
+    pieces += "(function () {\n" + ss.str() + "\n});\n";
+  }
+  if (pieces.empty()) return {};
+  std::string text;
+  while (text.size() < 2'000'000) text += pieces;
+  return text;
+}
+
+void BM_SemanticPass(benchmark::State& state) {
+  const std::string text = load_corpus();
+  if (text.empty()) {
+    state.SkipWithError("korva/js_parser/tests/corpus is missing");
+    return;
+  }
+  Arena arena;
+  ParseResult parsed = Parser::parse(ParseRequest{{}, {}, arena, text, std::nullopt});
+  if (parsed.aborted || !parsed.errors.empty()) {
+    state.SkipWithError("the corpus failed to parse");
+    return;
+  }
+  const korva_meter::MeterSlot slot = korva_meter::claim_slot();
+  korva_meter::MeterSlot::set_current(slot);
+  double held = 0;
+  uint32_t nodes = 0;
+  for (auto _ : state) {
+    const uint32_t before = korva_meter::MeterSlot::usage(slot);
+    SemanticResult result = SemanticBuilder::build(SemanticBuilder{}, parsed.program);
+    held = static_cast<double>(korva_meter::MeterSlot::usage(slot) - before);
+    nodes = result.nodes.size();
+    benchmark::DoNotOptimize(result.scoping.symbol_count());
+  }
+  korva_meter::MeterSlot::set_current({0});
+  korva_meter::release_slot(slot);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.counters["nodes"] = benchmark::Counter(static_cast<double>(nodes) * static_cast<double>(state.iterations()),
+                                               benchmark::Counter::kIsRate);
+  state.counters["metered_bytes_per_node"] = nodes ? held / nodes : 0;
+}
+BENCHMARK(BM_SemanticPass)->Unit(benchmark::kMillisecond);
+
+}  // namespace
