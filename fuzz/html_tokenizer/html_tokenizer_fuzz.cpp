@@ -9,32 +9,11 @@
 #include <string_view>
 
 #include "vireolay/html_parser/tokenizer.h"
+#include "vireolay/html_parser/tests/text_states.h"
 
 using namespace vireolay::html_parser;
 
-namespace {
-
-uint32_t text_state_after(uint32_t t) {
-  switch (t) {
-    case tag::kTitle:
-    case tag::kTextarea:
-      return kStateRcdata;
-    case tag::kStyle:
-    case tag::kXmp:
-    case tag::kIframe:
-    case tag::kNoembed:
-    case tag::kNoframes:
-      return kStateRawtext;
-    case tag::kScript:
-      return kStateScriptData;
-    case tag::kPlaintext:
-      return kStatePlaintext;
-    default:
-      return kStateData;
-  }
-}
-
-}  // namespace
+using testing_support::text_state_after;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view source(reinterpret_cast<const char*>(data), size);

@@ -6,31 +6,12 @@
 #include <vector>
 
 #include "platform/utf8/utf8.h"
+#include "vireolay/html_parser/tests/text_states.h"
 
 namespace vireolay::html_parser {
 namespace {
 
-// Stands in for tree construction: switches the tokenizer into the text
-// state that the start tag of these elements asks for.
-uint32_t text_state_after(uint32_t tag) {
-  switch (tag) {
-    case tag::kTitle:
-    case tag::kTextarea:
-      return kStateRcdata;
-    case tag::kStyle:
-    case tag::kXmp:
-    case tag::kIframe:
-    case tag::kNoembed:
-    case tag::kNoframes:
-      return kStateRawtext;
-    case tag::kScript:
-      return kStateScriptData;
-    case tag::kPlaintext:
-      return kStatePlaintext;
-    default:
-      return kStateData;
-  }
-}
+using testing_support::text_state_after;
 
 std::string utf8(int32_t cp) {
   std::string s;
