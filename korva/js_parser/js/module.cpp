@@ -405,8 +405,11 @@ Statement Parser::parse_import_equals(uint32_t start, BindingIdentifier id) {
 // --- exports --------------------------------------------------------------------------
 
 Statement Parser::parse_export_statement(uint32_t start, std::vector<Decorator> decorators) {
-  const uint32_t export_start = token_.start;
   advance(Kind::Export);
+  // Only a class takes the decorators written before `export`; the forms
+  // that hold no declaration would otherwise drop them unseen.
+  if (at(Kind::LCurly) || at(Kind::Star) || at(Kind::Import))
+    for (const Decorator& d : decorators) error(diagnostics::decorators_not_valid_here(d.span));
   switch (cur_kind()) {
     case Kind::Default: {
       const Span default_span = cur_span();
@@ -444,7 +447,6 @@ Statement Parser::parse_export_statement(uint32_t start, std::vector<Decorator> 
       return parse_export_declaration(start, std::move(decorators));
     default: break;
   }
-  (void)export_start;
   return parse_export_declaration(start, std::move(decorators));
 }
 
