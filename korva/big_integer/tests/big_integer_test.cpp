@@ -555,6 +555,9 @@ TEST(BigUintBits, OrInPlaceTakesTheLongerOperandsDigits) {
 TEST(BigUintDeath, BrokenInvariantsStop) {
     EXPECT_DEATH(sub(BigUint(1), BigUint(2)), "Cannot subtract b from a because b is larger than a.");
     EXPECT_DEATH(div_rem(BigUint(1), BigUint()), "attempt to divide by zero");
+    EXPECT_EQ(pow2_i64(62), int64_t(1) << 62);
+    EXPECT_DEATH(pow2_i64(63), "attempt to multiply with overflow");
+    EXPECT_DEATH(pow2_i64(64), "attempt to multiply with overflow");
 }
 
 }  // namespace
