@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 
 #include "korva/js_semantic/walker.h"
 #include "platform/utf8/utf8.h"
@@ -76,34 +77,59 @@ bool SuggestionSearch::offer(std::string_view candidate) {
   return true;
 }
 
+namespace {
+
+enum class EvalFiltered : uint8_t { No, NewTarget, SuperCall, SuperReference };
+
+EvalFiltered eval_filtered(std::string_view m) {
+  if (m == "Unexpected new.target expression") return EvalFiltered::NewTarget;
+  if (m == "Super calls are not permitted outside constructors or in nested functions inside constructors.")
+    return EvalFiltered::SuperCall;
+  if (m == "'super' can only be referenced in members of derived classes or object literal expressions.")
+    return EvalFiltered::SuperReference;
+  return EvalFiltered::No;
+}
+
+EvalFiltered filtered_kind(AstKind k) {
+  switch (k) {
+    case AstKind::MetaProperty: return EvalFiltered::NewTarget;
+    case AstKind::CallExpression:
+    case AstKind::NewExpression: return EvalFiltered::SuperCall;
+    case AstKind::Super: return EvalFiltered::SuperReference;
+    default: return EvalFiltered::No;
+  }
+}
+
+}  // namespace
+
 void filter_eval_errors(SemanticResult& result) {
   const AstNodes& nodes = result.nodes;
+  bool any = false;
+  for (const JsDiagnostic& d : result.errors) any = any || eval_filtered(d.message()) != EvalFiltered::No;
+  if (!any) return;
+  // One pass over the table (parents come before their children): whether
+  // each node lies in a function or static block of the eval text, and the
+  // first node of each filtered kind at each start offset.
+  std::vector<uint8_t> inside(nodes.size(), 0);
+  std::unordered_map<uint64_t, NodeId> first;
+  for (NodeId id = 1; id < nodes.size(); ++id) {
+    NodeId parent = nodes.parents[id];
+    AstKind pk = nodes.records[parent].kind;
+    inside[id] = inside[parent] || (parent != 0 && (pk == AstKind::Function || pk == AstKind::StaticBlock));
+    EvalFiltered f = filtered_kind(nodes.records[id].kind);
+    if (f != EvalFiltered::No) first.try_emplace((uint64_t{nodes.span(id).start} << 8) | static_cast<uint8_t>(f), id);
+  }
   std::vector<JsDiagnostic> kept;
   kept.reserve(result.errors.size());
   for (JsDiagnostic& d : result.errors) {
-    std::string_view m = d.message();
-    bool new_target = m == "Unexpected new.target expression";
-    bool super_call = m == "Super calls are not permitted outside constructors or in nested functions inside constructors.";
-    bool super_ref = m == "'super' can only be referenced in members of derived classes or object literal expressions.";
+    EvalFiltered f = eval_filtered(d.message());
     const auto& labels = d.labels();
-    if (!(new_target || super_call || super_ref) || !labels || labels->empty()) {
-      kept.push_back(std::move(d));
-      continue;
-    }
-    uint32_t start = (*labels)[0].offset;
-    std::optional<NodeId> found;
-    for (NodeId id = 0; id < nodes.size() && !found; ++id) {
-      AstKind k = nodes.records[id].kind;
-      bool kind_matches = new_target   ? k == AstKind::MetaProperty
-                          : super_call ? (k == AstKind::CallExpression || k == AstKind::NewExpression)
-                                       : k == AstKind::Super;
-      if (kind_matches && id != 0 && nodes.span(id).start == start) found = id;
-    }
-    bool keep = !found;
-    for (NodeId n = found.value_or(0); !keep && n != 0;) {
-      n = nodes.parents[n];
-      AstKind k = nodes.records[n].kind;
-      if (n != 0 && (k == AstKind::Function || k == AstKind::StaticBlock)) keep = true;
+    bool keep = true;
+    if (f != EvalFiltered::No && labels && !labels->empty()) {
+      auto it = first.find((uint64_t{(*labels)[0].offset} << 8) | static_cast<uint8_t>(f));
+      // The caller of eval supplies new.target and super to code outside
+      // the eval text's own functions.
+      if (it != first.end()) keep = inside[it->second];
     }
     if (keep) kept.push_back(std::move(d));
   }
