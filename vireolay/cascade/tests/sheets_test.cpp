@@ -1,4 +1,5 @@
 #include "vireolay/cascade/cascade.h"
+#include "vireolay/cascade/inline_style.h"
 #include "vireolay/cascade/tests/fixture.h"
 #include "vireolay/css_parser/component_values.h"
 
@@ -62,6 +63,25 @@ TEST_F(SheetsTest, MatchedDeclarationsComeOutInCascadeOrder) {
     const Document d = create(c.html, c.master);
     EXPECT_EQ(show(d, by_id(d, "t"), c.property), c.expected) << c.master << " | " << c.html;
     EXPECT_EQ(d.rule_application_depth, 0);
+  }
+}
+
+TEST_F(SheetsTest, TheStyleAttributeComesAfterTheMatchedRules) {
+  const CascadeCase cases[] = {
+      {"", "<style>#t.x { color: blue }</style><p id=t class=x style='color: red'>", "color", "#ff0000ff"},
+      {"", "<style>p { color: blue !important }</style><p id=t style='color: red'>", "color", "#0000ffff!"},
+      {"p { color: blue !important }", "<p id=t style='color: red !important'>", "color", "#ff0000ff!"},
+      {"", "<style>p { color: blue }</style><p id=t style='color: inherit'>", "color", "inherit"},
+      {"", "<style>p { color: blue }</style><p id=t style='color: nonsense; width: 2px'>", "color", "#0000ffff"},
+      {"", "<style>p { width: 1px }</style><p id=t style='margin: 0; width: 2px'>", "width", "2/9"},
+  };
+  cascade::StyleTextCache cache;
+  for (const CascadeCase& c : cases) {
+    Document d = create(c.html, c.master);
+    const ElementId t = by_id(d, "t");
+    // As the style computation does it, on top of the sheets' values.
+    cascade::set_style_text(d.at(t).declared, *names, cache, d.at(t).attributes.at("style"), &container);
+    EXPECT_EQ(show(d, t, c.property), c.expected) << c.master << " | " << c.html;
   }
 }
 
