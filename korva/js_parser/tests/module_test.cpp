@@ -337,6 +337,16 @@ TEST(ModuleRecord, ImportEntries) {
   ASSERT_EQ(r.requested_modules.size(), 3u);
   EXPECT_EQ(r.requested_modules.at("c").size(), 1u);
   EXPECT_TRUE(r.requested_modules.at("c")[0].is_import);
+
+  // Requests of one specifier keep source order, imports and exports alike.
+  Parsed twice("export * from 'm'; import a from 'm'; export { b } from 'm';", module_source());
+  const std::vector<RequestedModule>& m = twice.result.module_record.requested_modules.at("m");
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_FALSE(m[0].is_import);
+  EXPECT_TRUE(m[1].is_import);
+  EXPECT_EQ(m[1].statement_span, (Span{19, 37}));
+  EXPECT_EQ(m[1].specifier_span, (Span{33, 36}));
+  EXPECT_FALSE(m[2].is_import);
 }
 
 TEST(ModuleRecord, ExportEntriesAreSorted) {

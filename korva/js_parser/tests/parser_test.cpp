@@ -684,7 +684,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Nesting, ::testing::Values(
     NestingShape{"x=", "1", ""}, NestingShape{"!", "x", ""}, NestingShape{"a?b:", "c", ""},
     NestingShape{"if(a)", ";", ""}, NestingShape{"function f(){", "", "}"}, NestingShape{"f(", "", ")"},
     NestingShape{"x=>", "1", ""}, NestingShape{"({a:", "1", "})"}, NestingShape{"new ", "a", ""},
-    NestingShape{"`${", "x", "}`"}, NestingShape{"a**", "b", ""}));
+    NestingShape{"`${", "x", "}`"}, NestingShape{"a**", "b", ""}, NestingShape{"(class extends ", "x", "{})"},
+    NestingShape{"class A{static{", "", "}}"}, NestingShape{"(class{[", "x", "](){}})"},
+    NestingShape{"@(", "x", ")class{}"}));
 
 TEST(Nesting, DeepBindingPatterns) {
   if (!kSanitizedFrames) {
