@@ -100,6 +100,18 @@ INSTANTIATE_TEST_SUITE_P(Exports, ValidModule, ::testing::Values(
 
 // Module syntax is accepted by the parser in every kind of source; the
 // semantic pass decides where it may stand.
+TEST(ValidModule, DynamicImportTakesOptionsAndOneTrailingComma) {
+  for (const char* text : {"import(a);", "import(a,);", "import(a, b);", "import(a, b,);", "import.source(a);",
+                           "import.defer(a, { with: {} });"}) {
+    Parsed p(text);
+    EXPECT_TRUE(p.clean()) << text << ": " << p.first_message();
+  }
+  Parsed phase("import.defer(a);");
+  const auto* i = phase.result.program.body[0].as<ExpressionStatement>()->expression.as<ImportExpression>();
+  EXPECT_EQ(i->phase, ImportPhase::Defer);
+  EXPECT_EQ(i->options.tag, ExpressionTag::Absent);
+}
+
 TEST(ValidModule, ScriptsParseModuleSyntaxToo) {
   Parsed p("import x from 'm'; export { x };");
   EXPECT_TRUE(p.clean()) << p.first_message();
