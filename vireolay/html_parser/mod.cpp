@@ -3,6 +3,7 @@
 #include <string>
 
 #include "vireolay/base/invariant.h"
+#include "vireolay/html/strings.h"
 
 namespace vireolay::html_parser {
 
@@ -69,15 +70,7 @@ std::string_view data_vl_id(const std::vector<ParseNode>& nodes, uint32_t index)
   if (!is_element_type(node.node_type)) return {};
   static constexpr std::string_view kName = "data-vl-id";
   for (const ParseAttribute& attribute : as_element(nodes, index).attributes) {
-    const std::string_view name = cut_at_nul(attribute.name);
-    if (name.size() != kName.size()) continue;
-    bool equal = true;
-    for (size_t i = 0; i < name.size() && equal; ++i) {
-      char c = name[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-      equal = c == kName[i];
-    }
-    if (equal) return cut_at_nul(attribute.value);
+    if (html::equals_ignoring_ascii_case(cut_at_nul(attribute.name), kName)) return cut_at_nul(attribute.value);
   }
   return {};
 }

@@ -8,6 +8,7 @@
 
 #include "platform/utf8/utf8.h"
 #include "vireolay/base/invariant.h"
+#include "vireolay/html/strings.h"
 #include "vireolay/html_parser/mod.h"
 #include "vireolay/html_parser/parser.h"
 #include "vireolay/html_parser/tag.h"
@@ -333,17 +334,10 @@ constexpr std::string_view kHtml401Prefixes[] = {"-//W3C//DTD HTML 4.01 Frameset
 constexpr std::string_view kXhtml10Prefixes[] = {"-//W3C//DTD XHTML 1.0 Frameset//",
                                                  "-//W3C//DTD XHTML 1.0 Transitional//"};
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
+using html::equals_ignoring_ascii_case;
 
 bool starts_with_ignoring_case(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && equals_ignoring_case(s.substr(0, prefix.size()), prefix);
+  return s.size() >= prefix.size() && equals_ignoring_ascii_case(s.substr(0, prefix.size()), prefix);
 }
 
 template <size_t N>
@@ -857,7 +851,7 @@ bool Parser::matches_end_tag(uint32_t i) {
   const uint32_t t = token_tag();
   if (tag_of(i) != t) return false;
   // Every name outside the table shares one number; compare the names.
-  return t != tag::kUnknown || equals_ignoring_case(element_name(i), token_tag_name());
+  return t != tag::kUnknown || equals_ignoring_ascii_case(element_name(i), token_tag_name());
 }
 
 std::optional<uint32_t> Parser::pop_current() {
@@ -1126,7 +1120,7 @@ bool Parser::is_html_integration_point(uint32_t n) {
   const std::optional<uint32_t> at = find_attribute(e.attributes, "encoding");
   if (!at) return false;
   const std::string_view v = cut_at_nul(e.attributes[*at].value);
-  return equals_ignoring_case(v, "text/html") || equals_ignoring_case(v, "application/xhtml+xml");
+  return equals_ignoring_ascii_case(v, "text/html") || equals_ignoring_ascii_case(v, "application/xhtml+xml");
 }
 
 bool Parser::use_insertion_mode_rules() {
@@ -1597,7 +1591,7 @@ void Parser::in_body_start_tag() {
     case T::Input: {
       const std::vector<ParseAttribute>& attributes = as_start_tag(token_).attributes;
       const std::optional<uint32_t> type = find_attribute(attributes, "type");
-      const bool hidden = type && equals_ignoring_case(cut_at_nul(attributes[*type].value), "hidden");
+      const bool hidden = type && equals_ignoring_ascii_case(cut_at_nul(attributes[*type].value), "hidden");
       reconstruct_active_formatting();
       insert_html_element();
       pop_current();
@@ -2007,7 +2001,7 @@ void Parser::handle_in_table() {
       case T::Input: {
         const std::vector<ParseAttribute>& attributes = as_start_tag(token_).attributes;
         const std::optional<uint32_t> type = find_attribute(attributes, "type");
-        if (!type || !equals_ignoring_case(cut_at_nul(attributes[*type].value), "hidden")) break;
+        if (!type || !equals_ignoring_ascii_case(cut_at_nul(attributes[*type].value), "hidden")) break;
         add_tree_error();
         insert_html_element();
         pop_current();
@@ -2540,7 +2534,7 @@ void Parser::adjust_svg_attributes() {
   for (ParseAttribute& a : start.attributes) {
     const std::string_view name = cut_at_nul(a.name);
     for (std::string_view entry : kSvgAttributeNames) {
-      if (entry.size() == name.size() && equals_ignoring_case(entry, name)) {
+      if (entry.size() == name.size() && equals_ignoring_ascii_case(entry, name)) {
         a.name = std::string(entry);
         break;
       }
@@ -2617,9 +2611,9 @@ void Parser::handle_foreign_content() {
   } else if (kind() == Kind::EndTag && !is_end(T::Br) && !is_end(T::P)) {
     const std::string_view name = token_tag_name();
     size_t i = open_.size() - 1;
-    if (!equals_ignoring_case(element_name(open_[i]), name)) add_tree_error();
+    if (!equals_ignoring_ascii_case(element_name(open_[i]), name)) add_tree_error();
     while (true) {
-      if (equals_ignoring_case(element_name(open_[i]), name)) {
+      if (equals_ignoring_ascii_case(element_name(open_[i]), name)) {
         pop_until_node(open_[i]);
         return;
       }

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "vireolay/html/strings.h"
 #include "vireolay/html_parser/tag.h"
 
 namespace vireolay::html_parser::testing_support {
@@ -15,13 +16,6 @@ void line(std::string& out, uint32_t depth, std::string_view text) {
   out.append(2 * depth, ' ');
   out += text;
   out += '\n';
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
 }
 
 void dump_node(std::string_view source, const ParseOutput& output, uint32_t index, uint32_t depth,
@@ -87,7 +81,7 @@ std::string element_name(std::string_view source, const ParseOutput& output, uin
   const std::string_view written = source.substr(std::min<size_t>(s.offset, source.size()), s.length);
   // The tokenizer folds HTML names to lower case; foreign names keep the case
   // as written.
-  return e.namespace_ == kNamespaceHtml ? lower(written) : std::string(written);
+  return e.namespace_ == kNamespaceHtml ? html::ascii_lower(written) : std::string(written);
 }
 
 std::string dump_tree(std::string_view source, const ParseOutput& output) {
