@@ -58,6 +58,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (NodeId id = 1; id < result.nodes.size(); ++id)
     if (result.nodes.parents[id] >= id) fail("parent after child");
+  for (ScopeId id = 1; id < s.scope_count(); ++id) {
+    ScopeId parent = *s.scope_parent(id);
+    if (parent >= id) fail("parent scope after child");
+    if (s.scope_node(id) >= result.nodes.size()) fail("scope owner outside the node table");
+    if ((s.scope_flags(parent) & scope_flags::StrictMode) && !(s.scope_flags(id) & scope_flags::StrictMode))
+      fail("a strict scope's child is sloppy");
+    if (!result.interrupted && (s.scope_flags(id) & scope_flags::DirectEval) &&
+        !(s.scope_flags(parent) & scope_flags::DirectEval))
+      fail("direct eval not carried to the parent scope");
+  }
+  for (ReferenceId id = 0; id < s.reference_count(); ++id) {
+    const ReferenceRecord& r = s.reference(id);
+    if (r.node >= result.nodes.size() || result.nodes.records[r.node].kind != AstKind::IdentifierReference)
+      fail("reference without its identifier");
+    if (static_cast<const js_ast::IdentifierReference*>(result.nodes.records[r.node].node)->reference_id != id)
+      fail("reference cell differs from the reference");
+  }
+  for (SymbolId id = 0; id < s.symbol_count(); ++id) {
+    if (s.symbol_declaration(id) >= result.nodes.size()) fail("symbol declared outside the node table");
+    if (s.symbol_scope(id) >= s.scope_count()) fail("symbol outside the scope tree");
+  }
 
   uint64_t listed = 0;
   for (SymbolId id = 0; id < s.symbol_count(); ++id) listed += s.symbol_resolved_references(id).size();
