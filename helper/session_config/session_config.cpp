@@ -106,25 +106,29 @@ std::optional<StringMap> read_string_map(const JsonValue* value) {
     return map;
 }
 
-ContentSafeArea read_content_safe_area(const JsonValue* value) {
-    ContentSafeArea a;
+namespace {
+
+// The four insets that both kinds of safe area have.
+template <class Area>
+Area read_sides(const JsonValue* value) {
+    Area a;
     take(a.top, member(value, "top"));
     take(a.right, member(value, "right"));
     take(a.bottom, member(value, "bottom"));
     take(a.left, member(value, "left"));
+    return a;
+}
+
+}  // namespace
+
+ContentSafeArea read_content_safe_area(const JsonValue* value) {
+    ContentSafeArea a = read_sides<ContentSafeArea>(value);
     take(a.corner_left, member(value, "cornerLeft"));
     take(a.corner_right, member(value, "cornerRight"));
     return a;
 }
 
-SafeArea read_safe_area(const JsonValue* value) {
-    SafeArea a;
-    take(a.top, member(value, "top"));
-    take(a.right, member(value, "right"));
-    take(a.bottom, member(value, "bottom"));
-    take(a.left, member(value, "left"));
-    return a;
-}
+SafeArea read_safe_area(const JsonValue* value) { return read_sides<SafeArea>(value); }
 
 DataTexts read_data_texts(const JsonValue* value) {
     return DataTexts{string_of(member(value, "chatData")), string_of(member(value, "publicData"))};
