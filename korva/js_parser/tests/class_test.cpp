@@ -284,6 +284,19 @@ TEST(ClassTree, ModifierWordsThatAreNames) {
   EXPECT_EQ(key_name(element(get, 1).as<PropertyDefinition>()->key), "set");
 }
 
+TEST(ClassTree, EscapedWords) {
+  // An escaped modifier is reported and still counts; an escaped name is a name.
+  Parsed modifier("class A { st\\u0061tic x }");
+  EXPECT_EQ(modifier.messages(), std::vector<std::string>{"Keywords cannot contain escape characters"});
+  EXPECT_TRUE(element(modifier, 0).as<PropertyDefinition>()->static_);
+  Parsed names("class A { \\u0061sync() {} \\u0063onstructor() {} }");
+  EXPECT_TRUE(names.clean()) << names.first_message();
+  EXPECT_EQ(element(names, 1).as<MethodDefinition>()->kind, MethodDefinitionKind::Constructor);
+  for (const char* text : {"export { x } fr\\u006fm 'm'", "import * \\u0061s x from 'm'"})
+    EXPECT_EQ(Parsed(text, module_source()).messages(), std::vector<std::string>{"Keywords cannot contain escape characters"})
+        << text;
+}
+
 TEST(ClassTree, RepeatedAccessibilityKeepsTheStrongest) {
   Parsed p("class A { public private x }");
   ASSERT_EQ(p.messages(), std::vector<std::string>{"Accessibility modifier already seen."});
