@@ -428,6 +428,8 @@ TEST(SemanticBuilderOptions, NoChecksReportNothing) {
   b.check_syntax_error = false;
   Analysed a("break; a: { a: ; } let x; let x; 'use strict'; x = 08;", {}, b);
   EXPECT_TRUE(a.result.errors.empty());
+  Analysed m("export { y }; import a from 'm'; var a; class A { m() { this.#z; } }", module_type(), b);
+  EXPECT_TRUE(m.result.errors.empty());
 }
 
 // Parse plus semantic pass over valid programs and programs with one early
@@ -704,6 +706,14 @@ TEST(SemanticClasses, TableRecordsElementsAndUses) {
   EXPECT_EQ(t.elements[0][2].kind, element_kind::Method | element_kind::Setter);
   ASSERT_EQ(t.references[0].size(), 1u);
   EXPECT_EQ(t.references[0][0].elements, std::vector<uint32_t>{0});
+  // Entries inside the class carry the class flag, the class itself and
+  // what follows it do not.
+  const AstNodes& n = a.result.nodes;
+  NodeId cls = t.declarations[0];
+  EXPECT_FALSE(n.flags[cls] & node_flags::Class);
+  EXPECT_TRUE(n.flags[cls + 1] & node_flags::Class);
+  Analysed after("class A {} x;");
+  EXPECT_FALSE(after.result.nodes.flags.back() & node_flags::Class);
 }
 
 TEST(SemanticModules, ImportsExportsAndPlacement) {
