@@ -177,6 +177,13 @@ void Tokenizer::reset_temporary_buffer() {
   script_buffer_.clear();
 }
 
+Tokenizer::Step Tokenizer::less_than_sign(uint32_t next_state) {
+  reset_temporary_buffer();
+  temporary_buffer_.push_back('<');
+  state_ = next_state;
+  return Step::Continue;
+}
+
 Tokenizer::Step Tokenizer::replay_temporary_buffer() {
   cursor_.reset_to_mark();
   replaying_ = true;
@@ -285,6 +292,12 @@ Tokenizer::Step Tokenizer::emit_comment() {
   reset_temporary_buffer();
   finish_token();
   return Step::Emit;
+}
+
+Tokenizer::Step Tokenizer::emit_comment_with_error(uint32_t error_kind) {
+  add_error(error_kind);
+  state_ = kStateData;
+  return emit_comment();
 }
 
 Tokenizer::Step Tokenizer::emit_doctype() {
@@ -472,10 +485,7 @@ Tokenizer::Step Tokenizer::run_state() {
         return Step::Reconsume;
       }
       if (c == '<') {
-        reset_temporary_buffer();
-        temporary_buffer_.push_back('<');
-        state_ = kStateTagOpen;
-        return Step::Continue;
+        return less_than_sign(kStateTagOpen);
       }
       if (c == 0) add_error(kErrorNullCharacter);
       return emit_char(c);
@@ -489,10 +499,7 @@ Tokenizer::Step Tokenizer::run_state() {
         return Step::Reconsume;
       }
       if (c == '<') {
-        reset_temporary_buffer();
-        temporary_buffer_.push_back('<');
-        state_ = kStateRcdataLessThan;
-        return Step::Continue;
+        return less_than_sign(kStateRcdataLessThan);
       }
       if (c == 0) {
         add_error(kErrorNullCharacter);
@@ -506,10 +513,7 @@ Tokenizer::Step Tokenizer::run_state() {
     case kStateRawtext:
     case kStateScriptData:
       if (c == '<') {
-        reset_temporary_buffer();
-        temporary_buffer_.push_back('<');
-        state_ = state_ == kStateRawtext ? kStateRawtextLessThan : kStateScriptLessThan;
-        return Step::Continue;
+        return less_than_sign(state_ == kStateRawtext ? kStateRawtextLessThan : kStateScriptLessThan);
       }
       if (c == 0) {
         add_error(kErrorNullCharacter);
@@ -647,26 +651,35 @@ Tokenizer::Step Tokenizer::run_state() {
 
     case kStateScriptEscaped:
     case kStateScriptEscapedDash:
-    case kStateScriptEscapedDashDash: {
+    case kStateScriptEscapedDashDash:
+    case kStateScriptDoubleEscaped:
+    case kStateScriptDoubleEscapedDash:
+    case kStateScriptDoubleEscapedDashDash: {
       const uint32_t here = state_;
+      const bool doubled = here == kStateScriptDoubleEscaped || here == kStateScriptDoubleEscapedDash ||
+                           here == kStateScriptDoubleEscapedDashDash;
+      const uint32_t plain = doubled ? kStateScriptDoubleEscaped : kStateScriptEscaped;
+      const uint32_t dash = doubled ? kStateScriptDoubleEscapedDash : kStateScriptEscapedDash;
+      const uint32_t dash_dash = doubled ? kStateScriptDoubleEscapedDashDash : kStateScriptEscapedDashDash;
       if (c == '-') {
-        if (here == kStateScriptEscaped) state_ = kStateScriptEscapedDash;
-        if (here == kStateScriptEscapedDash) state_ = kStateScriptEscapedDashDash;
+        if (here == plain) state_ = dash;
+        if (here == dash) state_ = dash_dash;
         return emit_char('-');
       }
-      if (c == '<') {
-        reset_temporary_buffer();
-        temporary_buffer_.push_back('<');
-        state_ = kStateScriptEscapedLessThan;
-        return Step::Continue;
+      if (c == '<' && doubled) {
+        state_ = kStateScriptDoubleEscapedLessThan;
+        return emit_char('<');
       }
-      if (c == '>' && here == kStateScriptEscapedDashDash) {
+      if (c == '<') {
+        return less_than_sign(kStateScriptEscapedLessThan);
+      }
+      if (c == '>' && here == dash_dash) {
         state_ = kStateScriptData;
         return emit_char('>');
       }
       if (c == 0) {
         add_error(kErrorNullCharacter);
-        state_ = kStateScriptEscaped;
+        state_ = plain;
         return emit_char(kReplacementCharacter);
       }
       if (c == kEndOfInput) {
@@ -675,7 +688,7 @@ Tokenizer::Step Tokenizer::run_state() {
         state_ = kStateData;
         return Step::Continue;
       }
-      state_ = kStateScriptEscaped;
+      state_ = plain;
       return emit_char(c);
     }
 
@@ -698,37 +711,6 @@ Tokenizer::Step Tokenizer::run_state() {
       return state_double_escape(kStateScriptDoubleEscaped, kStateScriptEscaped);
     case kStateScriptDoubleEscapeEnd:
       return state_double_escape(kStateScriptEscaped, kStateScriptDoubleEscaped);
-
-    case kStateScriptDoubleEscaped:
-    case kStateScriptDoubleEscapedDash:
-    case kStateScriptDoubleEscapedDashDash: {
-      const uint32_t here = state_;
-      if (c == '-') {
-        if (here == kStateScriptDoubleEscaped) state_ = kStateScriptDoubleEscapedDash;
-        if (here == kStateScriptDoubleEscapedDash) state_ = kStateScriptDoubleEscapedDashDash;
-        return emit_char('-');
-      }
-      if (c == '<') {
-        state_ = kStateScriptDoubleEscapedLessThan;
-        return emit_char('<');
-      }
-      if (c == '>' && here == kStateScriptDoubleEscapedDashDash) {
-        state_ = kStateScriptData;
-        return emit_char('>');
-      }
-      if (c == 0) {
-        add_error(kErrorNullCharacter);
-        state_ = kStateScriptDoubleEscaped;
-        return emit_char(kReplacementCharacter);
-      }
-      if (c == kEndOfInput) {
-        add_error(kErrorEofInEscapedScript);
-        state_ = kStateData;
-        return Step::Continue;
-      }
-      state_ = kStateScriptDoubleEscaped;
-      return emit_char(c);
-    }
 
     case kStateScriptDoubleEscapedLessThan:
       if (c == '/') {
@@ -950,11 +932,8 @@ Tokenizer::Step Tokenizer::run_state() {
         state_ = dash ? kStateCommentEnd : kStateCommentStartDash;
         return Step::Continue;
       }
-      if (c == '>' || c == kEndOfInput) {
-        add_error(c == '>' ? kErrorBadCommentEnd : kErrorEofInComment);
-        state_ = kStateData;
-        return emit_comment();
-      }
+      if (c == '>') return emit_comment_with_error(kErrorBadCommentEnd);
+      if (c == kEndOfInput) return emit_comment_with_error(kErrorEofInComment);
       if (dash) temporary_buffer_.push_back('-');
       append_comment_character(c);
       state_ = kStateComment;
@@ -962,32 +941,18 @@ Tokenizer::Step Tokenizer::run_state() {
     }
 
     case kStateComment:
+    case kStateCommentEndDash: {
+      const bool after_dash = state_ == kStateCommentEndDash;
       if (c == '-') {
-        state_ = kStateCommentEndDash;
+        state_ = after_dash ? kStateCommentEnd : kStateCommentEndDash;
         return Step::Continue;
       }
-      if (c == kEndOfInput) {
-        add_error(kErrorEofInComment);
-        state_ = kStateData;
-        return emit_comment();
-      }
-      append_comment_character(c);
-      return Step::Continue;
-
-    case kStateCommentEndDash:
-      if (c == '-') {
-        state_ = kStateCommentEnd;
-        return Step::Continue;
-      }
-      if (c == kEndOfInput) {
-        add_error(kErrorEofInComment);
-        state_ = kStateData;
-        return emit_comment();
-      }
-      temporary_buffer_.push_back('-');
+      if (c == kEndOfInput) return emit_comment_with_error(kErrorEofInComment);
+      if (after_dash) temporary_buffer_.push_back('-');
       append_comment_character(c);
       state_ = kStateComment;
       return Step::Continue;
+    }
 
     case kStateCommentEnd:
       if (c == '>') {
@@ -1004,11 +969,7 @@ Tokenizer::Step Tokenizer::run_state() {
         temporary_buffer_.push_back('-');
         return Step::Continue;
       }
-      if (c == kEndOfInput) {
-        add_error(kErrorEofInComment);
-        state_ = kStateData;
-        return emit_comment();
-      }
+      if (c == kEndOfInput) return emit_comment_with_error(kErrorEofInComment);
       if (c == 0) {
         add_error(kErrorNullCharacter);
         temporary_buffer_.append("--");
@@ -1031,11 +992,7 @@ Tokenizer::Step Tokenizer::run_state() {
         state_ = kStateData;
         return emit_comment();
       }
-      if (c == kEndOfInput) {
-        add_error(kErrorEofInCommentEndBang);
-        state_ = kStateData;
-        return emit_comment();
-      }
+      if (c == kEndOfInput) return emit_comment_with_error(kErrorEofInCommentEndBang);
       temporary_buffer_.append("--!");
       append_comment_character(c);
       state_ = kStateComment;

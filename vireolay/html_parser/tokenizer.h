@@ -241,6 +241,9 @@ class Tokenizer {
 
   void reset_temporary_buffer();
   Step replay_temporary_buffer();
+  // A '<' that may open a tag: keeps it in the temporary buffer (to be
+  // replayed as text if no tag follows) and moves to `next_state`.
+  Step less_than_sign(uint32_t next_state);
   void start_new_tag(bool is_start);
   void append_to_tag_buffer(int32_t c);
   void note_buffer_start();
@@ -250,6 +253,8 @@ class Tokenizer {
   void finish_attribute_value();
   void drop_tag();
   Step emit_comment();
+  // Records the error and emits the comment, back in the data state.
+  Step emit_comment_with_error(uint32_t error_kind);
   Step emit_doctype();
   // Records the error, sets force-quirks and emits the DOCTYPE.
   Step emit_quirks_doctype(uint32_t error_kind);
