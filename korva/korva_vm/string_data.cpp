@@ -210,6 +210,28 @@ Text StringHeapData::load_shared_text(const SharedSlice& slice) {
     return {frozen.deque.contiguous() + position, slice.len};
 }
 
+uint32_t checked_code_point_width(Text text, uint32_t offset, std::string_view place) {
+    auto stop = [&](std::string_view what) {
+        std::string message(place);
+        message += ": ";
+        message += what;
+        message += " at byte " + std::to_string(offset) + " of " + std::to_string(text.length);
+        panic(message);
+    };
+    if (offset >= text.length) stop("non-ASCII byte starts a code point past the end of the text");
+    uint8_t b = text.data[offset];
+    if (b >= 0x80 && b < 0xC0) stop("not a character boundary: continuation byte where a code point starts");
+    uint32_t width = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (width > text.length - offset) stop("code point cut short by the end of the text");
+    for (uint32_t k = 1; k < width; ++k)
+        if ((text.data[offset + k] & 0xC0) != 0x80) stop("code point lacks a continuation byte");
+    return width;
+}
+
+// The table is sized from the UTF-16 count of the text (one unit per lead
+// byte, two for a four-byte lead). That count matches the entries written
+// only while every code point is whole, so each one is checked before its
+// entries are written, and every write is bounded by the table's size.
 void StringHeapData::build_utf16_index() {
     if (utf16_computed_) panic("the UTF-16 index cell was initialised twice");
     Text text = as_text();
@@ -222,12 +244,14 @@ void StringHeapData::build_utf16_index() {
     uint32_t unit = 0;
     for (; unit < ascii; ++unit) table[unit] = unit;
     for (uint32_t offset = ascii; offset < text.length;) {
-        uint8_t b = text.data[offset];
-        uint32_t width = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        uint32_t width = checked_code_point_width(text, offset, "StringHeapData::build_utf16_index");
+        uint32_t units = width == 4 ? 2 : 1;
+        if (units > count - unit) panic("StringHeapData::build_utf16_index: table overflow");
         table[unit++] = offset;
-        if (width == 4) table[unit++] = 0;
+        if (units == 2) table[unit++] = 0;
         offset += width;
     }
+    if (unit != count) panic("StringHeapData::build_utf16_index: table not filled");
     utf16_table_ = std::move(table);
     utf16_count_ = count;
 }

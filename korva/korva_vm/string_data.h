@@ -216,6 +216,12 @@ private:
     uint32_t utf16_count_ = 0;
 };
 
+// The byte length (1 to 4) of the code point that starts at text[offset].
+// String text is well-formed WTF-8; a continuation byte where a code point
+// should start, or a sequence cut short or lacking a continuation byte,
+// breaks that invariant and stops the process with a message naming `place`.
+uint32_t checked_code_point_width(Text text, uint32_t offset, std::string_view place);
+
 // Inline-string queries.
 namespace small_string {
 uint32_t utf16_len(const uint8_t* text, uint32_t length);

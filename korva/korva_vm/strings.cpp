@@ -162,6 +162,13 @@ Value alloc_string_from_buffer(Agent& agent, const uint8_t* text, uint32_t lengt
 Value String::from_str(Agent& agent, std::string_view text) {
     auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     if (text.size() > kMaxStringLength) panic("string of more than 2^30 - 1 bytes");
+#ifndef NDEBUG
+    // Callers hand over well-formed WTF-8; debug builds stop a caller that
+    // does not at the place of its fault. Release builds meet broken text
+    // only in the checked walks over it (the UTF-16 index build).
+    Text whole{bytes, uint32_t(text.size())};
+    for (uint32_t at = 0; at < whole.length;) at += checked_code_point_width(whole, at, "String::from_str");
+#endif
     if (text.size() <= kSmallStringMax) return Value::small_string(bytes, uint32_t(text.size()));
     return alloc_string_from_buffer(agent, bytes, uint32_t(text.size()));
 }

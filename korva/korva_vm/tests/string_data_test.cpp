@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "korva/korva_vm/string_query.h"
 #include "korva/korva_vm/strings.h"
 
 namespace {
@@ -73,6 +74,80 @@ TEST(StringHeapDataDeathTest, OffsetInsideACodePointStops) {
     StringHeapData s = owned("abcdefg" + kGrin + "h");
     EXPECT_DEATH(s.utf16_index_of_utf8(9), "internal error: entered unreachable code");
     EXPECT_DEATH(s.utf16_index_of_utf8(13), "utf8_idx <= self.len");
+}
+
+// Text of every code point width, lone surrogates of both kinds and enough
+// bytes (over 65) that the UTF-16 length comes from the table. Each piece
+// starts a code point; the expected table is built piece by piece.
+TEST(StringHeapData, MultiByteAndAstralTextMapsEveryUnit) {
+    struct Piece {
+        std::string bytes;
+        uint32_t units;
+    };
+    const Piece pieces[] = {{"a", 1},          {"\xC3\xA9", 1},     {"\xE2\x82\xAC", 1}, {kGrin, 2},
+                            {"\xED\xB8\x80", 1} /* lone trail */,     {"\xED\xA0\xBD", 1} /* lone lead */,
+                            {"z", 1},          {"\xF4\x8F\xBF\xBF", 2} /* U+10FFFF */};
+    std::string text;
+    std::vector<uint32_t> table;
+    for (int round = 0; round < 5; ++round)
+        for (const Piece& p : pieces) {
+            table.push_back(uint32_t(text.size()));
+            if (p.units == 2) table.push_back(0);
+            text += p.bytes;
+        }
+    ASSERT_GE(text.size(), 65u);
+
+    Agent agent;
+    Value v = String::from_str(agent, text);
+    ASSERT_EQ(v.tag(), Tag::String);
+    ASSERT_EQ(string_utf16_len(agent, v), table.size());
+    const StringHeapData& record = agent.heap.strings[StringIndex{v.heap_index()}];
+    ASSERT_TRUE(record.has_utf16_table());
+    EXPECT_EQ(std::vector<uint32_t>(record.utf16_table(), record.utf16_table() + table.size()), table);
+    for (uint32_t unit = 0; unit < table.size(); ++unit) {
+        auto byte = string_utf8_index(agent, v, unit);
+        if (unit > 0 && table[unit] == 0) {
+            EXPECT_EQ(byte, std::nullopt) << unit;
+            continue;
+        }
+        ASSERT_EQ(byte, table[unit]) << unit;
+        EXPECT_EQ(string_utf16_index(agent, v, *byte), unit) << unit;
+    }
+    EXPECT_EQ(string_utf8_index(agent, v, uint32_t(table.size())), text.size());
+}
+
+// Broken text must stop the index build before a table entry is written:
+// the table is sized from the UTF-16 count, which only matches the entries
+// when every code point is whole.
+TEST(StringHeapDataDeathTest, BrokenTextStopsTheIndexBuild) {
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {std::string(8, '\x80') + "\xC3", "build_utf16_index: not a character boundary.* at byte 0 of 9"},
+        {"abcdefg\xC3\xA9\x80xyz", "build_utf16_index: not a character boundary.* at byte 9 "},
+        {"abcdefgh" + kGrin.substr(0, 3), "build_utf16_index: code point cut short"},
+        {"abcdefgh\xE2\x82xyz", "build_utf16_index: code point lacks a continuation byte"},
+        {"\xF0\x9F\x98\x80\xF0\x9F\x98" "abcd", "build_utf16_index: code point lacks a continuation byte"},
+    };
+    for (const Case& c : cases) {
+        StringHeapData s = owned(c.text);
+        EXPECT_DEATH(s.build_utf16_index(), c.message) << c.text.size();
+    }
+}
+
+// Text that is not WTF-8 handed to from_str stops at the latest when its
+// index is first needed (debug builds stop in from_str itself), never by
+// writing past the table.
+TEST(StringHeapDataDeathTest, BrokenTextFromStrStopsBeforeTheIndexIsUsed) {
+    EXPECT_DEATH(
+        {
+            Agent agent;
+            Value s = String::from_str(agent, std::string(8, '\x80') + "\xC3");
+            (void)string_utf8_index(agent, s, 1);
+        },
+        "not a character boundary: continuation byte where a code point starts");
 }
 
 TEST(ByteDeque, FrontAndBackPushesKeepRingOrderThroughGrowth) {
