@@ -1,6 +1,7 @@
 #include "korva/js_semantic/semantic.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 #include <vector>
@@ -421,6 +422,68 @@ TEST(SemanticInterrupt, LongProgramStopsWhenTheHostSaysSo) {
   Analysed s("x = 1; y = 2;", {}, small);
   EXPECT_FALSE(s.result.interrupted);
   EXPECT_EQ(quiet.calls, 0);
+}
+
+// The pass recurses once per nesting level, like the parser. On a script
+// thread's 8 MiB stack it must get through the deepest text the parser
+// accepts, for every kind of nesting.
+struct DeepJob {
+  std::string text;
+  bool semantic = false;  // also run the pass
+  bool parsed = false;
+  uint32_t nodes = 0;
+};
+
+void* deep_job(void* arg) {
+  auto* job = static_cast<DeepJob*>(arg);
+  Arena arena;
+  js_parser::ParseResult parsed = js_parser::Parser::parse(js_parser::ParseRequest{{}, {}, arena, job->text, std::nullopt});
+  job->parsed = parsed.errors.empty();
+  if (job->parsed && job->semantic) job->nodes = SemanticBuilder::build({}, parsed.program).nodes.size();
+  return nullptr;
+}
+
+DeepJob run_on_script_stack(std::string text, bool semantic) {
+  DeepJob job{std::move(text), semantic};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 8u << 20);
+  pthread_t thread;
+  EXPECT_EQ(pthread_create(&thread, &attr, &deep_job, &job), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  return job;
+}
+
+std::string nested(std::string_view open, std::string_view middle, std::string_view close, int depth) {
+  std::string out;
+  for (int i = 0; i < depth; ++i) out += open;
+  out += middle;
+  for (int i = 0; i < depth; ++i) out += close;
+  return out;
+}
+
+TEST(SemanticNesting, DeepestParsedTextsPass) {
+  struct Shape {
+    const char* open;
+    const char* middle;
+    const char* close;
+  } shapes[] = {{"(", "x", ")"},          {"[", "", "]"},      {"{", "", "}"},
+                {"function f(){", "", "}"}, {"({a:", "1", "})"}, {"class A{static{", "", "}}"},
+                {"x=>", "1", ""},           {"`${", "x", "}`"},  {"try{", "", "}catch(e){}"}};
+  for (const Shape& s : shapes) {
+    int lo = 1, hi = 1 << 17;  // the parser stops far below this
+    while (lo < hi) {
+      int mid = (lo + hi + 1) / 2;
+      if (run_on_script_stack(nested(s.open, s.middle, s.close, mid), false).parsed)
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    DeepJob job = run_on_script_stack(nested(s.open, s.middle, s.close, lo), true);
+    EXPECT_TRUE(job.parsed) << s.open;
+    EXPECT_GT(job.nodes, static_cast<uint32_t>(lo)) << s.open << " at depth " << lo;
+  }
 }
 
 TEST(SemanticBuilderOptions, NoChecksReportNothing) {
