@@ -306,9 +306,12 @@ void Walker::check_meta_property(const MetaProperty* m) {
     return;
   }
   if (source_type.module_kind == js_parser::ModuleKind::CommonJs) return;
-  for (NodeId n = nodes.parents[current_node_];; n = nodes.parents[n]) {
+  // A field initialiser has new.target; a computed key is evaluated outside
+  // the class and has only what encloses the class.
+  NodeId child = current_node_;
+  for (NodeId n = nodes.parents[current_node_];; child = n, n = nodes.parents[n]) {
     AstKind k = nodes.records[n].kind;
-    if (k == AstKind::PropertyDefinition || k == AstKind::AccessorProperty) return;
+    if ((k == AstKind::PropertyDefinition || k == AstKind::AccessorProperty) && property_value_is(n, child)) return;
     if (k == AstKind::Function || n == 0) break;
   }
   for (std::optional<ScopeId> s = current_scope_; s; s = scoping.scope_parent(*s)) {

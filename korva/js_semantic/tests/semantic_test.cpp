@@ -729,6 +729,9 @@ TEST(SemanticClasses, SuperInMethodsFieldsAndObjects) {
       {"x = class { [super.x]() {} };",
        "'super' can only be referenced in members of derived classes or object literal expressions."},
       {"class A extends B { m() { return { n() { return super.x; } }; } }", ""},
+      {"class A { x = new.target; static y = () => new.target; }", ""},
+      {"class A { [new.target] = 1; }", "Unexpected new.target expression"},
+      {"function f() { class A { [new.target] = 1; } }", ""},
   };
   for (const Case& c : cases) expect_outcome(c.source, false, c.message);
   Analysed a("class A { constructor() { super(); } }");
