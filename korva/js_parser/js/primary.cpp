@@ -629,10 +629,8 @@ Expression Parser::parse_import_meta_or_call() {
   return placeholder_expression();
 }
 
-// `import(source [, options])`; the module parser owns the rest of the
-// module syntax.
+// `import(source [, options] [,])`.
 Expression Parser::parse_import_expression(uint32_t start, ImportPhase phase) {
-  const Span open = cur_span();
   expect(Kind::LParen);
   if (at(Kind::RParen)) {
     bump();
@@ -641,21 +639,22 @@ Expression Parser::parse_import_expression(uint32_t start, ImportPhase phase) {
   }
   const uint8_t saved = ctx_;
   ctx_ |= ctx::In;
-  std::optional<uint32_t> trailing;
-  List<Argument> args = parse_call_arguments(open, &trailing);
+  const Expression source = parse_assignment_expression(true);
+  Expression options = kNoExpression;
+  if (eat(Kind::Comma) && !at(Kind::RParen)) {
+    options = parse_assignment_expression(true);
+    eat(Kind::Comma);
+  }
   ctx_ = saved;
-  expect(Kind::RParen);
-  bool bad = args.size() > 2 || args.empty();
-  for (const Argument& a : args)
-    if (a.tag == static_cast<uint8_t>(ArgumentTag::Spread)) bad = true;
-  if (bad) {
+  if (!at(Kind::RParen)) {
     set_fatal_error(diagnostics::dynamic_import_arguments(span_from(start)));
     return placeholder_expression();
   }
+  bump();
   ImportExpression* i = make<ImportExpression>();
   i->phase = phase;
-  i->source = {static_cast<ExpressionTag>(args[0].tag), args[0].node};
-  i->options = args.size() > 1 ? Expression{static_cast<ExpressionTag>(args[1].tag), args[1].node} : kNoExpression;
+  i->source = source;
+  i->options = options;
   i->span = span_from(start);
   module_record_.dynamic_imports.push_back({i->span, span_of(i->source)});
   return {ExpressionTag::ImportExpression, i};

@@ -186,6 +186,9 @@ INSTANTIATE_TEST_SUITE_P(Modules, InvalidModule, ::testing::Values(
     InvalidCase{"import x from 'm' y", "Expected a semicolon or an implicit semicolon after a statement, but found none", true},
     InvalidCase{"import();", "import() requires a specifier.", true},
     InvalidCase{"import(a, b, c);", "Dynamic imports can only accept a module specifier and an optional set of attributes as arguments", true},
+    InvalidCase{"import(a b);", "Dynamic imports can only accept a module specifier and an optional set of attributes as arguments", true},
+    InvalidCase{"import(a,,);", "Unexpected token", true},
+    InvalidCase{"import(...a);", "Unexpected token", true},
     InvalidCase{"import.foo;", "The only valid meta property for import is import.meta", true}));
 
 // --- diagnostics in detail --------------------------------------------------------------
