@@ -2252,9 +2252,16 @@ void Parser::handle_in_cell() {
     mode_ = kInRow;
     return;
   }
-  if (kind() == Kind::StartTag && (t == T::Caption || t == T::Col || t == T::Colgroup || t == T::Tbody ||
-                                   t == T::Td || t == T::Tfoot || t == T::Th || t == T::Thead || t == T::Tr)) {
-    if (!any_in_scope(kCells, kTableScope)) {
+  // Table-level start tags and end tags close the cell and are processed
+  // again: a start tag when a cell is in table scope, an end tag when its
+  // own element is.
+  const bool table_start = kind() == Kind::StartTag &&
+                           (t == T::Caption || t == T::Col || t == T::Colgroup || t == T::Tbody || t == T::Td ||
+                            t == T::Tfoot || t == T::Th || t == T::Thead || t == T::Tr);
+  const bool table_end =
+      kind() == Kind::EndTag && (t == T::Table || t == T::Tbody || t == T::Tfoot || t == T::Thead || t == T::Tr);
+  if (table_start || table_end) {
+    if (table_start ? !any_in_scope(kCells, kTableScope) : !in_scope(t, kTableScope)) {
       add_tree_error();
       return;
     }
@@ -2265,15 +2272,6 @@ void Parser::handle_in_cell() {
   if (kind() == Kind::EndTag && (t == T::Body || t == T::Caption || t == T::Col || t == T::Colgroup ||
                                  t == T::Html)) {
     add_tree_error();
-    return;
-  }
-  if (kind() == Kind::EndTag && (t == T::Table || t == T::Tbody || t == T::Tfoot || t == T::Thead || t == T::Tr)) {
-    if (!in_scope(t, kTableScope)) {
-      add_tree_error();
-      return;
-    }
-    close_cell();
-    reprocess_ = 1;
     return;
   }
   process(kInBody);
@@ -2367,16 +2365,11 @@ void Parser::handle_in_select_in_table() {
   const uint32_t t = token_tag();
   const bool table_tag = t == T::Caption || t == T::Table || t == T::Tbody || t == T::Tfoot || t == T::Thead ||
                          t == T::Tr || t == T::Td || t == T::Th;
-  if (kind() == Kind::StartTag && table_tag) {
+  // A table tag closes the select and is processed again; an end tag only
+  // when its element is in table scope.
+  if ((kind() == Kind::StartTag || kind() == Kind::EndTag) && table_tag) {
     add_tree_error();
-    pop_until(T::Select);
-    reset_insertion_mode();
-    reprocess_ = 1;
-    return;
-  }
-  if (kind() == Kind::EndTag && table_tag) {
-    add_tree_error();
-    if (!in_scope(t, kTableScope)) return;
+    if (kind() == Kind::EndTag && !in_scope(t, kTableScope)) return;
     pop_until(T::Select);
     reset_insertion_mode();
     reprocess_ = 1;
