@@ -197,6 +197,7 @@ SemanticResult SemanticBuilder::build(SemanticBuilder builder, Program& program)
   result.unused_labels = std::move(w.unused_labels);
   result.source_type = program.source_type;
   result.source_text = program.source_text;
+  result.comments = program.comments;
   result.errors = std::move(w.errors);
   result.interrupted = w.interrupted_;
   return result;

@@ -3,6 +3,7 @@
 // symbols and references, and the early errors that need scopes to find.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,7 @@ struct SemanticResult {
   std::vector<NodeId> unused_labels;
   js_ast::SourceType source_type;
   std::string_view source_text;
+  std::span<const js_ast::Comment> comments;  // the Program's
   std::vector<JsDiagnostic> errors;
   bool interrupted = false;
 };

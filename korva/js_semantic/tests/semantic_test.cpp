@@ -391,6 +391,11 @@ TEST(SemanticTree, NodeCellsAndParentsAgree) {
   EXPECT_EQ(n.records[f->node_id].node, f);
   EXPECT_EQ(a.result.scoping.scope_node(f->scope_id), f->node_id);
   EXPECT_EQ(a.result.scoping.symbol_name(f->id.symbol_id), "f");
+  // The result's views borrow the program's text and comments.
+  Analysed commented("// one\nx; /* two */");
+  EXPECT_EQ(commented.result.comments.size(), 2u);
+  EXPECT_EQ(commented.result.comments.data(), commented.parsed.program.comments.data());
+  EXPECT_EQ(commented.result.source_text.data(), commented.text.data());
 }
 
 TEST(SemanticInterrupt, LongProgramStopsWhenTheHostSaysSo) {
