@@ -9,6 +9,7 @@
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/cascade/passes.h"
 #include "vireolay/element/lookups.h"
+#include "vireolay/html/strings.h"
 #include "vireolay/stylesheet/stylesheet.h"
 
 namespace vireolay::cascade {
@@ -172,8 +173,9 @@ bool apply_pseudo_element_rule(Document& document, const PatchOptions& options, 
   const bool after = (result & kAfter) != 0;
   const DeclarationStore& declarations = style_of(rule);
   const Declaration* content = find_declaration(declarations, kContent);
-  const bool content_none =
-      content != nullptr && content->value.tag() == css_value::kText && content->value.as_text() == "none";
+  // Keywords are ASCII case-insensitive: NONE removes the box as none does.
+  const bool content_none = content != nullptr && content->value.tag() == css_value::kText &&
+                            html::equals_ignoring_ascii_case(content->value.as_text(), "none");
   const bool may_create = !content_none && !is_bare_pseudo_element(rule);
   const StringId box_tag = after ? names::kTagAfter : names::kTagBefore;
 

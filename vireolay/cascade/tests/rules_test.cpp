@@ -236,6 +236,37 @@ TEST_F(RulesTest, PseudoElementRulesMakeFeedAndRemoveGeneratedBoxes) {
   }
 }
 
+TEST_F(RulesTest, ContentNoneInAnyCaseKeepsOrRemovesNoBox) {
+  struct Case {
+    std::string_view content;
+    bool box;  // whether p ends with a generated ::after box
+  };
+  const Case cases[] = {
+      {"none", false}, {"NONE", false}, {"None", false}, {"nOnE", false}, {"normal", true}, {"'none'", true},
+  };
+  for (const Case& c : cases) {
+    const std::string rule = "p::after { content: " + std::string(c.content) + " }";
+    {
+      // A rule that would make the box.
+      Document d = create("<p id=t>x</p>");
+      const ElementId p = by_id(d, "t");
+      offer(d, p, rule);
+      EXPECT_EQ(d.at(d.at(p).children.back()).kind == ElementKind::After, c.box) << rule << " on a new box";
+    }
+    {
+      // A rule that meets a box made by an earlier one.
+      Document d = create("<p id=t>x</p>");
+      const ElementId p = by_id(d, "t");
+      offer(d, p, "p::after { color: red }");
+      const ElementId box = d.at(p).children.back();
+      ASSERT_EQ(d.at(box).kind, ElementKind::After);
+      offer(d, p, rule);
+      EXPECT_EQ(d.at(d.at(p).children.back()).kind == ElementKind::After, c.box) << rule << " on a made box";
+      EXPECT_EQ(d.at(box).parent.has_value(), c.box) << rule;
+    }
+  }
+}
+
 TEST_F(RulesTest, BareRulesStyleExistingBoxesDuringSheetApplication) {
   Document d = create("<p id=t>x</p><div id=u></div>");
   kept.push_back(sheet("p::before { color: red } ::before { width: 1px } ::after { height: 1px }"));
