@@ -28,7 +28,7 @@ namespace vireolay::cascade {
 void parse_style_attributes(Document& document, const PatchOptions& options);
 
 // Offers every rule of `rules` to the element and its descendants (text
-// runs excluded). Anchors with an href gain the "link" state.
+// runs excluded). Anchors with an href gain the "link" state once.
 void apply_stylesheet(Document& document, const PatchOptions& options, ElementId element,
                       const StyleRuleList& rules);
 

@@ -77,8 +77,12 @@ void apply_stylesheet(Document& document, const PatchOptions& options, ElementId
                       const StyleRuleList& rules) {
   Element& e = document.at(element);
   if (!is_element_box(e.kind)) return;
-  // Appended on every application, so that :link matches.
-  if (e.kind == ElementKind::Anchor && e.attributes.contains("href")) e.states.push_back(kLinkState);
+  // An anchor with an href matches :link; the state is added once, however
+  // often sheets are applied.
+  if (e.kind == ElementKind::Anchor && e.attributes.contains("href") &&
+      std::find(e.states.begin(), e.states.end(), kLinkState) == e.states.end()) {
+    e.states.push_back(kLinkState);
+  }
   enter_pass(document, document.rule_application_depth);
   for (const SharedSelector& rule : rules) apply_matched_rule(options, document, element, rule);
   const std::vector<ElementId> children = document.at(element).children;

@@ -164,7 +164,7 @@ TEST_F(SheetsTest, LateElementsGetTheMasterRulesOnce) {
   EXPECT_EQ(d.at(host).matched_rules.size(), 0u);  // elements not made late are left alone
 }
 
-TEST_F(SheetsTest, AnchorsWithAnHrefGainTheLinkStateOnEveryApplication) {
+TEST_F(SheetsTest, AnchorsWithAnHrefGainTheLinkStateOnce) {
   Document d = create("<a id=t href=x></a><a id=u></a>");
   const StringId link = id_of("link");
   const ElementId a = by_id(d, "t");
@@ -172,11 +172,17 @@ TEST_F(SheetsTest, AnchorsWithAnHrefGainTheLinkStateOnEveryApplication) {
     const auto& s = d.at(id).states;
     return std::count(s.begin(), s.end(), link);
   };
-  const auto created = count(a);
-  EXPECT_GE(created, 1);
-  cascade::apply_stylesheet(d, options, a, {});
-  EXPECT_EQ(count(a), created + 1);
+  // Creation applies the master and the author sheets; repeated
+  // applications (a document that restyles) add no further entry.
+  EXPECT_EQ(count(a), 1);
+  const StyleRuleList rules = sheet("a:link { color: red }");
+  cascade::apply_stylesheet(d, options, a, rules);
+  cascade::apply_stylesheet(d, options, a, rules);
+  EXPECT_EQ(count(a), 1);
+  EXPECT_EQ(show(d, a, "color"), "#ff0000ff");
   EXPECT_EQ(count(by_id(d, "u")), 0);
+  cascade::apply_stylesheet(d, options, by_id(d, "u"), rules);
+  EXPECT_EQ(show(d, by_id(d, "u"), "color"), "-");
 }
 
 TEST_F(SheetsTest, TheOutermostApplicationStartsAFreshStepBudget) {
