@@ -28,14 +28,6 @@ constexpr std::array<std::string_view, 4> kDefaultQuotes = {"\u201C", "\u201D", 
 // Tab, line feed, vertical tab, form feed, carriage return and space.
 constexpr std::string_view kTextSpace{"\t\n\v\f\r ", 6};
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool is_alnum(char c) { return is_hex(c) || (c >= 'g' && c <= 'z') || (c >= 'G' && c <= 'Z'); }
 
@@ -201,7 +193,7 @@ namespace {
 void add_content_item(Document& document, const PatchOptions& options, ElementId pseudo, const ComponentValue& item) {
   StringTable& names = names_of(options);
   if (item.kind == css_kind::kIdent) {
-    const std::string word = lower(item.text);
+    const std::string word = html::ascii_lower(item.text);
     if (word == "open-quote" || word == "close-quote") add_quote(document, options, pseudo, word == "open-quote");
     return;
   }
@@ -220,7 +212,7 @@ void add_content_item(Document& document, const PatchOptions& options, ElementId
     return;
   }
   if (item.kind != css_kind::kFunction) return;
-  const std::string name = lower(item.text);
+  const std::string name = html::ascii_lower(item.text);
   const std::string arguments = css_parser::serialize_component_values(item.children, -1, false);
   std::vector<std::string> parts = html::trim_all(html::split_string(arguments, ",", "\""));
   if (name == "counters") {
@@ -233,7 +225,7 @@ void add_content_item(Document& document, const PatchOptions& options, ElementId
     const std::optional<ElementId> origin = document.at(pseudo).parent;
     if (!origin) return;
     const std::optional<std::string> value =
-        element::attribute(document.elements, *origin, lower(html::trim(arguments, html::kWhitespace)));
+        element::attribute(document.elements, *origin, html::ascii_lower(html::trim(arguments, html::kWhitespace)));
     if (value) add_generated_text(document, options, pseudo, *value, false);
   }
 }

@@ -43,14 +43,6 @@ Relative relative_of(MatchFlags d) {
   return (d & kNeedsState) != 0 ? Relative::StateDependent : Relative::Definite;
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 void charge(const MatchContext& context, uint64_t amount) {
   if (context.steps != nullptr) *context.steps += amount;
 }
@@ -201,8 +193,8 @@ bool lang_matches(const MatchContext& context, ElementId element, std::string_vi
     if (is_element_box(e.kind)) {
       const auto it = e.attributes.find("lang");
       if (it != e.attributes.end()) {
-        const std::string v = lower(it->second);
-        const std::string x = lower(wanted);
+        const std::string v = html::ascii_lower(it->second);
+        const std::string x = html::ascii_lower(wanted);
         if (v.empty()) return false;
         return v == x || (v.size() > x.size() && v.compare(0, x.size(), x) == 0 && v[x.size()] == '-');
       }
@@ -313,7 +305,7 @@ bool match_attribute(const StringTable& names, const Document& document, Element
   if (!is_element_box(e.kind)) return false;
   const auto it = e.attributes.find(std::string(*string_id::resolve(names, selector.name)));
   if (it == e.attributes.end()) return false;
-  const std::string actual = selector.case_insensitive != 0 ? lower(it->second) : it->second;
+  const std::string actual = selector.case_insensitive != 0 ? html::ascii_lower(it->second) : it->second;
   const std::string& wanted = selector.value;
   switch (selector.op) {
     case AttributeOperator::Exists: return true;

@@ -11,14 +11,6 @@ namespace {
 
 std::string_view cut_at_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 void add_hold(Document& document, std::optional<ElementId> id) {
   if (!id) return;
   Element& element = document.at(*id);
@@ -112,17 +104,17 @@ void Document::set_element_name(Document& document, StringTable& names, ElementI
                                 std::string_view name) {
   Element& element = document.at(id);
   if (!is_element_box(element.kind)) return;
-  element.tag = string_id::intern(names, lower_ascii(name));
+  element.tag = string_id::intern(names, html::ascii_lower(name));
 }
 
 void Document::set_attribute(Document& document, StringTable& names, ElementId id,
                              std::string_view name, std::string_view value) {
   Element& element = document.at(id);
   if (!is_element_box(element.kind)) return;
-  const std::string key = lower_ascii(cut_at_nul(name));
+  const std::string key = html::ascii_lower(cut_at_nul(name));
   const std::string_view text = cut_at_nul(value);
   // Quirks mode compares ids and classes without letter case.
-  const std::string folded = document.mode == 1 ? lower_ascii(text) : std::string(text);
+  const std::string folded = document.mode == 1 ? html::ascii_lower(text) : std::string(text);
   if (key == "id") element.id = string_id::intern(names, folded);
   if (key == "class") {
     element.classes.clear();

@@ -4,6 +4,7 @@
 
 #include "platform/utf8/utf8.h"
 #include "vireolay/html_parser/char_ref.h"
+#include "vireolay/html/strings.h"
 #include "vireolay/base/invariant.h"
 
 namespace vireolay::html_parser {
@@ -30,12 +31,7 @@ constexpr int32_t kReplacementCharacter = 0xFFFD;
 }
 
 bool names_equal(std::string_view a, std::string_view b) {
-  a = cut_at_nul(a);
-  b = cut_at_nul(b);
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lowercase(static_cast<uint8_t>(a[i])) != lowercase(static_cast<uint8_t>(b[i]))) return false;
-  return true;
+  return html::equals_ignoring_ascii_case(cut_at_nul(a), cut_at_nul(b));
 }
 
 }  // namespace
