@@ -126,6 +126,12 @@ std::optional<ScopeId> Scoping::scope_parent(ScopeId scope) const {
   return p;
 }
 
+std::vector<ScopeId> Scoping::scope_ancestors(ScopeId scope) const {
+  std::vector<ScopeId> out;
+  for (std::optional<ScopeId> s = scope; s; s = scope_parent(*s)) out.push_back(*s);
+  return out;
+}
+
 std::optional<SymbolId> Scoping::lookup_in_scope(ScopeId scope, std::string_view name) const {
   const auto& map = bindings_.at(check_scope(scope));
   if (map.empty()) return std::nullopt;

@@ -99,6 +99,8 @@ class Scoping {
   NodeId scope_node(ScopeId scope) const { return scope_nodes_.at(check_scope(scope)); }
   uint16_t scope_flags(ScopeId scope) const { return scope_flags_.at(check_scope(scope)); }
   uint32_t scope_count() const { return static_cast<uint32_t>(scope_parents_.size()); }
+  // The scope itself, then each parent up to and including the root.
+  std::vector<ScopeId> scope_ancestors(ScopeId scope) const;
   bool scope_binds(ScopeId scope, std::string_view name) const { return lookup_in_scope(scope, name).has_value(); }
   std::optional<SymbolId> lookup_in_scope(ScopeId scope, std::string_view name) const;
   const NameMap<SymbolId>& bindings(ScopeId scope) const { return bindings_.at(check_scope(scope)); }

@@ -298,6 +298,14 @@ TEST(SemanticScopes, DirectEvalMarksEveryEnclosingScope) {
   }
 }
 
+TEST(SemanticScopes, AncestorsRunFromTheScopeToTheRoot) {
+  Analysed a("function f() { { () => 1; } }");
+  const Scoping& s = a.result.scoping;
+  ScopeId innermost = s.scope_count() - 1;
+  EXPECT_EQ(s.scope_ancestors(innermost), (std::vector<ScopeId>{innermost, 2, 1, 0}));
+  EXPECT_EQ(s.scope_ancestors(0), std::vector<ScopeId>{0});
+}
+
 TEST(SemanticScopes, StrictnessIsInherited) {
   Analysed a("function f() { 'use strict'; { () => 1; } } function g() {}");
   const Scoping& s = a.result.scoping;
