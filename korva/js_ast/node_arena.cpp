@@ -10,6 +10,7 @@ namespace korva::js_ast {
 using korva_meter::MeteredAllocator;
 
 NodeArena::~NodeArena() {
+  for (auto f = finalizers_.rbegin(); f != finalizers_.rend(); ++f) f->destroy(f->object);
   Block* b = head_;
   while (b) {
     Block* next = b->next;

@@ -2,7 +2,8 @@
 // Storage of one syntax tree: nodes and node lists are carved from blocks of
 // the metered allocator and released all at once with the tree. Nodes are
 // plain records (trivially destructible), so freeing the blocks frees the
-// whole tree without a walk, however deep it is.
+// whole tree without a walk, however deep it is. The few records that own
+// storage of their own are adopted with a destructor that runs first.
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -40,6 +41,17 @@ class NodeArena {
     return new (p) T{static_cast<Args&&>(args)...};
   }
 
+  // Places a record that owns storage of its own (a checked RegExp pattern)
+  // in the tree's storage; its destructor runs when the tree is released.
+  template <class T>
+  T* adopt(T&& value) {
+    void* p = allocate(static_cast<uint32_t>(sizeof(T)), static_cast<uint32_t>(alignof(T)));
+    T* owned = new (p) T(static_cast<T&&>(value));
+    if constexpr (!std::is_trivially_destructible_v<T>)
+      finalizers_.push_back({owned, [](void* q) { static_cast<T*>(q)->~T(); }});
+    return owned;
+  }
+
   template <class T>
   List<T> list(const std::vector<T>& items) {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -60,6 +72,10 @@ class NodeArena {
     Block* next;
     uint32_t size;
   };
+  struct Finalizer {
+    void* object;
+    void (*destroy)(void*);
+  };
   static constexpr uint32_t kFirstBlock = 4096;
   static constexpr uint32_t kMaxBlock = 1u << 20;
 
@@ -68,6 +84,7 @@ class NodeArena {
   char* limit_ = nullptr;
   uint32_t next_block_ = kFirstBlock;
   uint64_t reserved_ = 0;
+  std::vector<Finalizer> finalizers_;
 };
 
 }  // namespace korva::js_ast

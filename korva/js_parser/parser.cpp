@@ -1,6 +1,8 @@
 // The parse entry, the token cursor, checkpoints and error recording.
 #include "korva/js_parser/parser.h"
 
+#include <algorithm>
+
 #include "korva/js_parser/parser_diagnostics.h"
 #include "platform/system/fatal.h"
 
@@ -85,8 +87,8 @@ ParseResult Parser::run() {
   // Classes, modules, TypeScript and JSX are parsed by their own parsers.
   if (source_type_.language != Language::JavaScript || (source_type_.jsx & 1)) {
     token_ = lexer_.first_token();
-    set_fatal_error(diagnostics::not_supported_yet(
-        source_type_.language != Language::JavaScript ? "TypeScript sources are" : "JSX sources are", {0, 0}));
+    report_fatal<&diagnostics::not_supported_yet>(
+        source_type_.language != Language::JavaScript ? "TypeScript sources are" : "JSX sources are", Span{0, 0});
   } else {
     token_ = lexer_.first_token();
     if (token_.kind == Kind::HashbangComment) {
@@ -199,7 +201,7 @@ ParseResult Parser::interrupted_result() {
 // --- cursor ---------------------------------------------------------------------
 
 void Parser::advance(Kind kind) {
-  if (token_.has_escape && is_keyword_kind(kind)) error(diagnostics::escaped_keyword(cur_span()));
+  if (token_.has_escape && is_keyword_kind(kind)) report<&diagnostics::escaped_keyword>(cur_span());
   prev_end_ = token_.end;
   token_ = lexer_.next_token();
 }
@@ -216,7 +218,7 @@ void Parser::expect(Kind kind) {
 }
 
 void Parser::expect_closing(Kind kind, Span open) {
-  if (!at(kind)) set_fatal_error(diagnostics::expected_but_found(to_str(kind), to_str(token_.kind), cur_span(), open));
+  if (!at(kind)) report_fatal<&diagnostics::expected_but_found>(to_str(kind), to_str(token_.kind), cur_span(), open);
   advance(kind);
 }
 
@@ -234,7 +236,7 @@ bool Parser::can_insert_semicolon() const {
 void Parser::asi() {
   if (eat(Kind::Semicolon)) return;
   if (at(Kind::RCurly) || at(Kind::Eof) || token_.on_new_line) return;
-  set_fatal_error(diagnostics::missing_semicolon({prev_end_, prev_end_}));
+  report_fatal<&diagnostics::missing_semicolon>(Span{prev_end_, prev_end_});
 }
 
 Parser::Checkpoint Parser::checkpoint() {
@@ -251,6 +253,19 @@ Parser::Checkpoint Parser::checkpoint_copying_errors() {
 }
 
 void Parser::rewind(Checkpoint cp) {
+  if (nesting_exhausted_) {
+    // Once the stack budget is spent no other reading of the text gets any
+    // further: the parse ends with the nesting error (or an earlier fatal
+    // error), where the trial left the lexer.
+    if (errors_.size() > cp.errors_len) errors_.erase(errors_.begin() + cp.errors_len, errors_.end());
+    if (cp.fatal) {
+      fatal_ = std::move(cp.fatal);
+      errors_at_fatal_ = cp.errors_at_fatal;
+    } else {
+      errors_at_fatal_ = std::min(errors_at_fatal_, static_cast<uint32_t>(errors_.size()));
+    }
+    return;
+  }
   lexer_.rewind(std::move(cp.lexer));
   token_ = cp.token;
   prev_end_ = cp.prev_end;
@@ -272,7 +287,7 @@ void Parser::set_fatal_error(JsDiagnostic d) {
 }
 
 void Parser::expect_fail(Kind kind) {
-  set_fatal_error(diagnostics::expected_token(to_str(kind), to_str(token_.kind), cur_span()));
+  report_fatal<&diagnostics::expected_token>(to_str(kind), to_str(token_.kind), cur_span());
 }
 
 bool Parser::starts_marker(const Token& t) const {
@@ -318,12 +333,13 @@ void Parser::unexpected() {
       return;
     }
   }
-  set_fatal_error(diagnostics::unexpected_token(cur_span()));
+  report_fatal<&diagnostics::unexpected_token>(cur_span());
 }
 
 bool Parser::enter_nesting() {
   if (stack_base_ - stack_address() < kStackBudget) return true;
-  set_fatal_error(diagnostics::nesting_too_deep(cur_span()));
+  nesting_exhausted_ = true;
+  report_fatal<&diagnostics::nesting_too_deep>(cur_span());
   return false;
 }
 

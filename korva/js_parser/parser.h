@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <type_traits>
 #include <vector>
 
 #include "korva/js_allocator/arena.h"
@@ -115,6 +116,15 @@ class Parser {
   void error(JsDiagnostic d) { errors_.push_back(std::move(d)); }
   void script_only_error(JsDiagnostic d);
   void set_fatal_error(JsDiagnostic d);
+  // Build a diagnostic and record it from a frame of their own, so that the
+  // diagnostic and its temporaries never take room in the recursive frames
+  // of the grammar (every nesting level pays for what those frames hold).
+  template <auto Make, class... Args>
+  [[gnu::noinline, gnu::cold]] void report(Args... args) { error(Make(args...)); }
+  template <auto Make, class... Args>
+  [[gnu::noinline, gnu::cold]] void report_fatal(Args... args) { set_fatal_error(Make(args...)); }
+  template <auto Make, class... Args>
+  [[gnu::noinline, gnu::cold]] void report_script_only(Args... args) { script_only_error(Make(args...)); }
   void expect_fail(Kind kind);
   void unexpected();
   std::optional<JsDiagnostic> diff_marker();
@@ -126,7 +136,13 @@ class Parser {
   template <class T>
   T* make() { return nodes_->make<T>(); }
   template <class T>
-  js_ast::List<T> list(const std::vector<T>& v) { return nodes_->list(v); }
+  [[gnu::noinline]] js_ast::List<T> list(const std::vector<T>& v) { return nodes_->list(v); }
+  // Appends one item of a list being built; kept out of line so that the
+  // growth code stays out of the frames that recurse while a list is built.
+  template <class T>
+  [[gnu::noinline]] static void push(std::vector<T>& items, const std::type_identity_t<T>& item) {
+    items.push_back(item);
+  }
 
   Expression placeholder_expression();
   Statement dummy_statement();
@@ -134,7 +150,18 @@ class Parser {
 
   // --- statements ---
   void parse_statement_list(std::vector<js_ast::Directive>& directives, std::vector<Statement>& statements);
+  [[gnu::noinline]] bool take_directive(Statement s, std::vector<js_ast::Directive>& directives);
   Statement parse_statement_list_item(StatementContext sc);
+  Statement parse_statement_by_kind(StatementContext sc);
+  [[gnu::noinline]] Statement parse_empty_statement();
+  [[gnu::noinline]] Statement parse_var_statement();
+  [[gnu::noinline]] Statement parse_const_statement(StatementContext sc);
+  [[gnu::noinline]] Statement parse_plain_class_statement(StatementContext sc);
+  [[gnu::noinline]] Statement parse_import_statement();
+  [[gnu::noinline]] Statement parse_plain_export_statement();
+  [[gnu::noinline]] Statement parse_debugger_statement();
+  [[gnu::noinline]] void note_statement_annotations(Statement s, std::optional<uint32_t> pure_index,
+                                                    bool no_side_effects);
   Statement parse_block_statement();
   js_ast::BlockStatement* parse_block();
   Expression parse_parenthesized_condition();
@@ -172,8 +199,19 @@ class Parser {
 
   // --- expressions ---
   Expression parse_expression();
+  [[gnu::noinline]] Expression parse_sequence_rest(uint32_t start, Expression first);
   Expression parse_assignment_expression(bool allow_return_type);
-  Expression parse_assignment_expression_inner(bool allow_return_type);
+  [[gnu::noinline]] void note_expression_annotations(Expression e, std::optional<uint32_t> pure_index,
+                                                    bool no_side_effects);
+  // Folded into their callers: each frame a nesting level passes through costs
+  // its saved registers and return address.
+  [[gnu::always_inline]] inline Expression parse_assignment_expression_inner(bool allow_return_type);
+  // The parts of a nesting step that do not nest are split off into frames
+  // of their own, so that each nesting level keeps only a thin frame on the
+  // stack.
+  [[gnu::noinline]] Expression parse_assignment_head(bool allow_return_type);
+  [[gnu::noinline]] Expression parse_assignment_rest(uint32_t start, bool starts_with_paren, Expression left,
+                                                     bool allow_return_type);
   Expression parse_yield_expression();
   Tristate classify_arrow();
   Tristate classify_arrow_here();
@@ -186,22 +224,38 @@ class Parser {
   std::optional<Expression> try_async_simple_arrow(bool allow_return_type);
   Expression parse_conditional(uint32_t start, Expression test);
   Expression parse_binary_expression(uint8_t min_level);
-  Expression parse_operand();
+  [[gnu::noinline]] Expression parse_binary_rest(uint32_t start, Kind first_kind, Expression left, uint8_t min_level);
+  [[gnu::always_inline]] inline Expression parse_operand();
   Expression parse_unary_expression(uint32_t start);
   Expression parse_update_expression(uint32_t start);
+  [[gnu::noinline]] Expression parse_prefix_update(uint32_t start);
+  [[gnu::noinline]] Expression parse_postfix_update(uint32_t start, Expression lhs);
   Expression parse_private_in(uint32_t start, uint8_t min_level);
   bool mark_pure_call(Expression e);
-  Expression parse_lhs_expression();
+  [[gnu::always_inline]] Expression parse_lhs_expression() {
+    const uint32_t start = token_.start;
+    return parse_lhs_rest(start, parse_primary_expression());
+  }
+  [[gnu::noinline]] Expression parse_lhs_rest(uint32_t start, Expression lhs);
   Expression parse_primary_expression();
   Expression parse_member_expression_rest(uint32_t start, Expression object, bool& in_optional_chain, bool allow_optional);
   js_ast::List<js_ast::Argument> parse_call_arguments(Span open, std::optional<uint32_t>* trailing_comma);
   Expression parse_tagged_template(uint32_t start, Expression tag, bool in_optional_chain);
   Expression map_to_chain_expression(Span span, Expression e);
   js_ast::TemplateLiteral parse_template_literal(bool tagged);
+  [[gnu::noinline]] void push_template_element(std::vector<js_ast::TemplateElement>& quasis, bool tagged);
+  [[gnu::noinline]] bool template_continues(std::vector<js_ast::TemplateElement>& quasis, bool tagged);
+  [[gnu::noinline]] js_ast::TemplateLiteral finish_template_literal(uint32_t start,
+                                                                    std::vector<js_ast::TemplateElement>& quasis,
+                                                                    const std::vector<Expression>& expressions);
   js_ast::TemplateElement parse_template_element(bool tagged);
   Expression parse_array_literal();
   Expression parse_object_literal();
+  [[gnu::noinline]] Expression parse_object_literal_rest(Span open, uint8_t saved, bool any,
+                                                         js_ast::ObjectPropertyKind first);
   Expression parse_parenthesized_expression();
+  [[gnu::noinline]] Expression parse_parenthesized_rest(Span open, bool no_side_effects, uint8_t saved,
+                                                        uint32_t items_start, Expression first);
   Expression parse_super();
   Expression parse_new_expression();
   Expression parse_import_meta_or_call();
@@ -271,10 +325,17 @@ class Parser {
   js_ast::FunctionBody* parse_function_body();
   ArrowHead parse_arrow_head();
   Expression parse_simple_arrow(uint32_t start, js_ast::IdentifierReference* ident, bool is_async, bool allow_return_type);
+  [[gnu::noinline]] js_ast::FormalParameters* simple_arrow_parameters(js_ast::IdentifierReference* ident);
   Expression parse_arrow_body(ArrowHead head, bool allow_return_type);
+  [[gnu::noinline]] void set_expression_body(js_ast::ArrowFunctionExpression* a, Expression e);
   js_ast::ObjectPropertyKind parse_object_property();
+  [[gnu::noinline]] js_ast::ObjectPropertyKind parse_object_property_head(uint32_t start,
+                                                                         js_ast::ObjectProperty** awaiting_value);
   js_ast::ObjectPropertyKind parse_object_accessor(uint32_t start, js_ast::PropertyKind kind);
   bool at_function_start();
+  [[gnu::noinline]] bool async_function_follows();
+  [[gnu::noinline]] Expression parse_template_expression();
+  [[gnu::noinline]] Expression parse_class_expression(uint32_t start);
 
   // --- patterns ---
   void check_identifier(Kind kind, uint8_t flags, Span span);
@@ -318,6 +379,8 @@ class Parser {
   uint8_t ctx_ = 0;
   std::unique_ptr<js_ast::NodeArena> nodes_;
   uintptr_t stack_base_ = 0;
+  // Set when the stack budget ran out: rewinds no longer undo the parse.
+  bool nesting_exhausted_ = false;
   uint32_t decl_start_ = 0;  // keyword start of a declaration in a `for` head
 };
 

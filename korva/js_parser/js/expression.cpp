@@ -120,15 +120,20 @@ Expression Parser::parse_expression() {
   ctx_ &= static_cast<uint8_t>(~ctx::Decorator);
   const uint32_t start = token_.start;
   Expression first = parse_assignment_expression(true);
-  if (at(Kind::Comma)) {
+  if (at(Kind::Comma)) first = parse_sequence_rest(start, first);
+  ctx_ = saved;
+  return first;
+}
+
+Expression Parser::parse_sequence_rest(uint32_t start, Expression first) {
+  {
     std::vector<Expression> items{first};
-    while (!has_fatal() && eat(Kind::Comma)) items.push_back(parse_assignment_expression(true));
+    while (!has_fatal() && eat(Kind::Comma)) push(items, parse_assignment_expression(true));
     SequenceExpression* s = make<SequenceExpression>();
     s->span = span_from(start);
     s->expressions = list(items);
     first = {ExpressionTag::SequenceExpression, s};
   }
-  ctx_ = saved;
   return first;
 }
 
@@ -137,6 +142,11 @@ Expression Parser::parse_assignment_expression(bool allow_return_type) {
   const bool no_side_effects = lexer_.no_side_effects_pending;
   const std::optional<uint32_t> pure_index = lexer_.pure_comment_index;
   Expression e = parse_assignment_expression_inner(allow_return_type);
+  if (pure_index || no_side_effects) note_expression_annotations(e, pure_index, no_side_effects);
+  return e;
+}
+
+void Parser::note_expression_annotations(Expression e, std::optional<uint32_t> pure_index, bool no_side_effects) {
   if (pure_index && !mark_pure_call(e) && *pure_index < lexer_.comments.size() &&
       lexer_.comments[*pure_index].annotation == CommentAnnotation::Pure)
     lexer_.comments[*pure_index].annotation = CommentAnnotation::PureUnused;
@@ -144,10 +154,23 @@ Expression Parser::parse_assignment_expression(bool allow_return_type) {
     if (e.tag == ExpressionTag::FunctionExpression) e.as<Function>()->pure = true;
     else if (e.tag == ExpressionTag::ArrowFunctionExpression) e.as<ArrowFunctionExpression>()->pure = true;
   }
-  return e;
 }
 
 Expression Parser::parse_assignment_expression_inner(bool allow_return_type) {
+  if (at(Kind::Yield) || at(Kind::Async) || at(Kind::LParen) || at(Kind::LAngle)) {
+    Expression head = parse_assignment_head(allow_return_type);
+    if (head.tag != ExpressionTag::Absent) return head;
+  }
+  const uint32_t start = token_.start;
+  const bool starts_with_paren = at(Kind::LParen);
+  Expression left = parse_binary_expression(1);
+  if (left.tag == ExpressionTag::IdentifierReference && at(Kind::Arrow))
+    return parse_simple_arrow(start, left.as<IdentifierReference>(), false, allow_return_type);
+  return parse_assignment_rest(start, starts_with_paren, left, allow_return_type);
+}
+
+// `yield`, arrows and async arrows; absent when the text is none of them.
+Expression Parser::parse_assignment_head(bool allow_return_type) {
   if (at(Kind::Yield)) {
     bool is_operator = (ctx_ & ctx::Yield) != 0;
     if (!is_operator) {
@@ -169,15 +192,15 @@ Expression Parser::parse_assignment_expression_inner(bool allow_return_type) {
   if (at(Kind::Async)) {
     if (auto arrow = try_async_simple_arrow(allow_return_type)) return *arrow;
   }
-  const uint32_t start = token_.start;
-  const bool starts_with_paren = at(Kind::LParen);
-  Expression left = parse_binary_expression(1);
-  if (left.tag == ExpressionTag::IdentifierReference && at(Kind::Arrow))
-    return parse_simple_arrow(start, left.as<IdentifierReference>(), false, allow_return_type);
+  return kNoExpression;
+}
+
+Expression Parser::parse_assignment_rest(uint32_t start, bool starts_with_paren, Expression left,
+                                         bool allow_return_type) {
   if (auto op = assignment_operator(cur_kind())) {
     if (starts_with_paren && !options_.keep_parentheses &&
         (left.tag == ExpressionTag::ArrayExpression || left.tag == ExpressionTag::ObjectExpression))
-      error(diagnostics::cannot_assign_to_expression(span_from(start)));
+      report<&diagnostics::cannot_assign_to_expression>(span_from(start));
     AssignmentTarget target = to_assignment_target(left);
     bump();
     AssignmentExpression* a = make<AssignmentExpression>();
@@ -194,7 +217,7 @@ Expression Parser::parse_assignment_expression_inner(bool allow_return_type) {
 Expression Parser::parse_yield_expression() {
   const uint32_t start = token_.start;
   bump();
-  if (!(ctx_ & ctx::Yield)) error(diagnostics::yield_outside_generator({start, start + 5}));
+  if (!(ctx_ & ctx::Yield)) report<&diagnostics::yield_outside_generator>(Span{start, start + 5});
   YieldExpression* y = make<YieldExpression>();
   y->argument = kNoExpression;
   if (!token_.on_new_line) {
@@ -313,7 +336,7 @@ std::optional<Expression> Parser::try_async_simple_arrow(bool allow_return_type)
     return std::nullopt;
   }
   IdentifierReference* id = param.as<IdentifierReference>();
-  if (id->name.view() == "await") error(diagnostics::await_as_identifier_in_async(id->span));
+  if (id->name.view() == "await") report<&diagnostics::await_as_identifier_in_async>(id->span);
   return parse_simple_arrow(start, id, true, allow_return_type);
 }
 
@@ -326,7 +349,7 @@ Expression Parser::parse_conditional(uint32_t start, Expression test) {
   ctx_ |= ctx::In;
   c->consequent = parse_assignment_expression(false);
   ctx_ = saved;
-  if (!at(Kind::Colon)) set_fatal_error(diagnostics::expected_conditional_colon(to_str(cur_kind()), cur_span(), question));
+  if (!at(Kind::Colon)) report_fatal<&diagnostics::expected_conditional_colon>(to_str(cur_kind()), cur_span(), question);
   bump();
   c->alternate = parse_assignment_expression(true);
   c->span = span_from(start);
@@ -348,15 +371,18 @@ Expression Parser::parse_binary_expression(uint8_t min_level) {
   if (!enter_nesting()) return placeholder_expression();
   const uint32_t start = token_.start;
   const Kind first_kind = cur_kind();
-  Expression left;
   if (at(Kind::PrivateIdentifier) && (ctx_ & ctx::In)) {
-    left = parse_private_in(start, min_level);
+    Expression left = parse_private_in(start, min_level);
     if (has_fatal()) return left;
-  } else {
-    const std::optional<uint32_t> pure_index = lexer_.pure_comment_index;
-    left = parse_operand();
-    if (pure_index) mark_pure_call(left);
+    return parse_binary_rest(start, first_kind, left, min_level);
   }
+  const bool pure = lexer_.pure_comment_index.has_value();
+  Expression left = parse_operand();
+  if (pure) mark_pure_call(left);
+  return parse_binary_rest(start, first_kind, left, min_level);
+}
+
+Expression Parser::parse_binary_rest(uint32_t start, Kind first_kind, Expression left, uint8_t min_level) {
   while (!has_fatal()) {
     if (at(Kind::RAngle)) token_ = lexer_.re_lex_right_angle(token_);
     const Kind k = cur_kind();
@@ -365,8 +391,8 @@ Expression Parser::parse_binary_expression(uint8_t min_level) {
     if (k != Kind::Star2 && level <= min_level) break;
     if (k == Kind::As || k == Kind::Satisfies) {
       if (token_.on_new_line) break;
-      error(diagnostics::ts_only_expression(k == Kind::Satisfies, {start, token_.end}));
-      set_fatal_error(diagnostics::not_supported_yet("TypeScript type syntax is", cur_span()));
+      report<&diagnostics::ts_only_expression>(k == Kind::Satisfies, Span{start, token_.end});
+      report_fatal<&diagnostics::not_supported_yet>("TypeScript type syntax is", cur_span());
       break;
     }
     if (k == Kind::In && !(ctx_ & ctx::In)) break;
@@ -375,18 +401,18 @@ Expression Parser::parse_binary_expression(uint8_t min_level) {
     const Span whole = span_from(start);
     if (k == Kind::Star2 && first_kind != Kind::LParen &&
         (left.tag == ExpressionTag::AwaitExpression || left.tag == ExpressionTag::UnaryExpression))
-      error(diagnostics::unparenthesized_exponentiation(left.tag == ExpressionTag::AwaitExpression ? "await" : "unary",
-                                                        span_of(left)));
+      report<&diagnostics::unparenthesized_exponentiation>(left.tag == ExpressionTag::AwaitExpression ? "await" : "unary",
+                                                        span_of(left));
     if (k == Kind::Question2) {
       const bool right_logical = right.tag == ExpressionTag::LogicalExpression;
       if (right_logical) {
         LogicalExpression* r = right.as<LogicalExpression>();
         const bool right_parenthesized = r->span.start > 0 && source_[r->span.start] == '(';
         if (!right_parenthesized && r->op != LogicalOperator::Coalesce)
-          error(diagnostics::mixed_logical_and_coalesce(whole));
+          report<&diagnostics::mixed_logical_and_coalesce>(whole);
       } else if (first_kind != Kind::LParen && left.tag == ExpressionTag::LogicalExpression &&
                  left.as<LogicalExpression>()->op != LogicalOperator::Coalesce) {
-        error(diagnostics::mixed_logical_and_coalesce(whole));
+        report<&diagnostics::mixed_logical_and_coalesce>(whole);
       }
     }
     if (k == Kind::Amp2 || k == Kind::Pipe2 || k == Kind::Question2) {
@@ -414,13 +440,13 @@ Expression Parser::parse_private_in(uint32_t start, uint8_t min_level) {
   name.name = lexer_.name_text(token_);
   bump();
   if (min_level >= 13) {
-    set_fatal_error(diagnostics::unexpected_private_identifier(name.span));
+    report_fatal<&diagnostics::unexpected_private_identifier>(name.span);
     return placeholder_expression();
   }
   expect(Kind::In);
   Expression right = parse_binary_expression(13);
   if (right.tag == ExpressionTag::PrivateInExpression) {
-    set_fatal_error(diagnostics::private_in_right_side(span_of(right)));
+    report_fatal<&diagnostics::private_in_right_side>(span_of(right));
     return placeholder_expression();
   }
   PrivateInExpression* p = make<PrivateInExpression>();
@@ -454,8 +480,8 @@ Expression Parser::parse_unary_expression(uint32_t start) {
         if (next.on_new_line || next.kind == Kind::Using || next.kind == Kind::Of ||
             !begins_operand_after_yield_or_await(next.kind))
           return parse_update_expression(start);
-        if (ctx_ & ctx::TopLevel) script_only_error(diagnostics::await_outside_async(cur_span()));
-        else error(diagnostics::await_outside_async(cur_span()));
+        if (ctx_ & ctx::TopLevel) report_script_only<&diagnostics::await_outside_async>(cur_span());
+        else report<&diagnostics::await_outside_async>(cur_span());
       }
       bump();
       const uint8_t saved = ctx_;
@@ -480,13 +506,20 @@ Expression Parser::parse_unary_expression(uint32_t start) {
   const uint32_t lt = token_.start;
   const Token next = peek_token();
   const bool tag_like = next.kind == Kind::Ident || is_keyword_kind(next.kind) || next.kind == Kind::RAngle;
-  if (tag_like) set_fatal_error(diagnostics::jsx_disabled({lt, token_.end}));
+  if (tag_like) report_fatal<&diagnostics::jsx_disabled>(Span{lt, token_.end});
   else unexpected();
   return placeholder_expression();
 }
 
 Expression Parser::parse_update_expression(uint32_t start) {
-  if (at(Kind::Plus2) || at(Kind::Minus2)) {
+  if (at(Kind::Plus2) || at(Kind::Minus2)) return parse_prefix_update(start);
+  Expression lhs = parse_lhs_expression();
+  if ((at(Kind::Plus2) || at(Kind::Minus2)) && !token_.on_new_line) return parse_postfix_update(start, lhs);
+  return lhs;
+}
+
+Expression Parser::parse_prefix_update(uint32_t start) {
+  {
     const UpdateOperator op = at(Kind::Plus2) ? UpdateOperator::Increment : UpdateOperator::Decrement;
     bump();
     Expression arg = parse_operand();
@@ -498,8 +531,10 @@ Expression Parser::parse_update_expression(uint32_t start) {
     u->span = span_from(start);
     return {ExpressionTag::UpdateExpression, u};
   }
-  Expression lhs = parse_lhs_expression();
-  if ((at(Kind::Plus2) || at(Kind::Minus2)) && !token_.on_new_line) {
+}
+
+Expression Parser::parse_postfix_update(uint32_t start, Expression lhs) {
+  {
     const UpdateOperator op = at(Kind::Plus2) ? UpdateOperator::Increment : UpdateOperator::Decrement;
     AssignmentTarget target = to_simple_assignment_target(lhs);
     bump();
@@ -510,7 +545,6 @@ Expression Parser::parse_update_expression(uint32_t start) {
     u->span = span_from(start);
     return {ExpressionTag::UpdateExpression, u};
   }
-  return lhs;
 }
 
 bool Parser::mark_pure_call(Expression e) {

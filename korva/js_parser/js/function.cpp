@@ -32,8 +32,8 @@ Statement Parser::parse_function_declaration(uint32_t start, bool is_async, bool
                                     FormalParameterKind::FormalParameter);
   if (single_statement) {
     const Span label{start, f->params->span.end > start ? f->params->span.end : start};
-    if (is_async) error(diagnostics::async_function_declaration_position(label));
-    else if (generator) error(diagnostics::generator_declaration_position(label));
+    if (is_async) report<&diagnostics::async_function_declaration_position>(label);
+    else if (generator) report<&diagnostics::generator_declaration_position>(label);
   }
   return {StatementTag::FunctionDeclaration, f};
 }
@@ -56,7 +56,7 @@ std::optional<BindingIdentifier> Parser::parse_function_id(FunctionSyntaxKind ki
   }
   if (kind == FunctionSyntaxKind::Declaration) {
     if (is_reserved_word(k)) expect_fail(Kind::Ident);
-    else if (k == Kind::LParen) error(diagnostics::expected_function_name(cur_span()));
+    else if (k == Kind::LParen) report<&diagnostics::expected_function_name>(cur_span());
   }
   return std::nullopt;
 }
@@ -76,7 +76,7 @@ Function* Parser::parse_function_rest(uint32_t start, std::optional<BindingIdent
   if (at(Kind::LCurly) || kind == FunctionSyntaxKind::Expression) {
     f->body = parse_function_body();
   } else if (!has_fatal()) {
-    set_fatal_error(diagnostics::expected_function_body(span_from(start)));
+    report_fatal<&diagnostics::expected_function_body>(span_from(start));
   }
   ctx_ = static_cast<uint8_t>((ctx_ & ~(ctx::In | ctx::Yield | ctx::Await)) |
                               (saved & (ctx::In | ctx::Yield | ctx::Await)));
@@ -98,26 +98,26 @@ FormalParameters* Parser::parse_formal_parameters(FunctionSyntaxKind kind, Forma
   while (!at(Kind::RParen) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
     if (!first) {
       if (!at(Kind::Comma)) {
-        set_fatal_error(diagnostics::expected_one_of_two(",", ")", to_str(cur_kind()), cur_span(), open));
+        report_fatal<&diagnostics::expected_one_of_two>(",", ")", to_str(cur_kind()), cur_span(), open);
         break;
       }
       const Span comma = cur_span();
       bump();
       if (at(Kind::RParen)) {
         if (rest && !(ctx_ & ctx::Ambient))
-          error(diagnostics::trailing_comma_not_allowed("A rest parameter or binding pattern", comma));
+          report<&diagnostics::trailing_comma_not_allowed>("A rest parameter or binding pattern", comma);
         break;
       }
     }
     first = false;
     if (rest) {
-      set_fatal_error(diagnostics::rest_parameter_not_last(rest->span));
+      report_fatal<&diagnostics::rest_parameter_not_last>(rest->span);
       break;
     }
     const uint32_t pstart = token_.start;
     // Parameter decorators and modifiers belong to TypeScript sources.
     std::vector<Decorator> decorators = parse_decorators();
-    for (const Decorator& d : decorators) error(diagnostics::decorators_not_valid_here(d.span));
+    for (const Decorator& d : decorators) report<&diagnostics::decorators_not_valid_here>(d.span);
     if (at(Kind::Dot3)) {
       rest = make<FormalParameterRest>();
       rest->decorators = list(decorators);
@@ -130,7 +130,7 @@ FormalParameters* Parser::parse_formal_parameters(FunctionSyntaxKind kind, Forma
       BindingPattern pattern = parse_binding_default(tstart, target);
       ctx_ = saved;
       if (pattern.tag == BindingTag::Assignment)
-        error(diagnostics::rest_element_with_initializer(pattern.as<AssignmentPattern>()->span));
+        report<&diagnostics::rest_element_with_initializer>(pattern.as<AssignmentPattern>()->span);
       rest->rest.span = span_from(dots);
       rest->rest.argument = pattern;
       rest->span = span_from(pstart);
@@ -139,7 +139,7 @@ FormalParameters* Parser::parse_formal_parameters(FunctionSyntaxKind kind, Forma
     FormalParameter p;
     const Modifiers modifiers = parse_modifiers(false, false);
     for (const Modifier& m : modifiers.in_source_order(kAllModifiers))
-      error(diagnostics::parameter_modifier_outside_typescript(m));
+      report<&diagnostics::parameter_modifier_outside_typescript>(m);
     p.accessibility = modifiers.accessibility();
     p.readonly = modifiers.has(ModifierKind::Readonly);
     p.override_ = modifiers.has(ModifierKind::Override);
@@ -155,7 +155,7 @@ FormalParameters* Parser::parse_formal_parameters(FunctionSyntaxKind kind, Forma
     ctx_ = saved;
     p.pattern = target;
     p.span = span_from(pstart);
-    items.push_back(p);
+    push(items, p);
   }
   expect(Kind::RParen);
   FormalParameters* params = make<FormalParameters>();
@@ -194,12 +194,18 @@ Parser::ArrowHead Parser::parse_arrow_head() {
   }
   head.params = parse_formal_parameters(FunctionSyntaxKind::Expression, FormalParameterKind::ArrowFormalParameters);
   ctx_ = static_cast<uint8_t>((ctx_ & ~ctx::Await) | (saved & ctx::Await));
-  if (token_.on_new_line) error(diagnostics::line_terminator_before_arrow(cur_span()));
+  if (token_.on_new_line) report<&diagnostics::line_terminator_before_arrow>(cur_span());
   expect(Kind::Arrow);
   return head;
 }
 
 Expression Parser::parse_simple_arrow(uint32_t start, IdentifierReference* ident, bool is_async, bool allow_return_type) {
+  FormalParameters* params = simple_arrow_parameters(ident);
+  return parse_arrow_body({start, is_async, params}, allow_return_type);
+}
+
+// The one parameter of `x => …` and the arrow itself.
+FormalParameters* Parser::simple_arrow_parameters(IdentifierReference* ident) {
   FormalParameter p;
   BindingIdentifier* b = make<BindingIdentifier>();
   b->span = ident->span;
@@ -210,9 +216,9 @@ Expression Parser::parse_simple_arrow(uint32_t start, IdentifierReference* ident
   params->span = ident->span;
   params->kind = FormalParameterKind::ArrowFormalParameters;
   params->items = list(std::vector<FormalParameter>{p});
-  if (token_.on_new_line) error(diagnostics::line_terminator_before_arrow(cur_span()));
+  if (token_.on_new_line) report<&diagnostics::line_terminator_before_arrow>(cur_span());
   expect(Kind::Arrow);
-  return parse_arrow_body({start, is_async, params}, allow_return_type);
+  return params;
 }
 
 Expression Parser::parse_arrow_body(ArrowHead head, bool allow_return_type) {
@@ -226,7 +232,16 @@ Expression Parser::parse_arrow_body(ArrowHead head, bool allow_return_type) {
     a->body = parse_function_body();
   } else {
     ctx_ &= static_cast<uint8_t>(~ctx::TopLevel);
-    Expression e = parse_assignment_expression(allow_return_type);
+    set_expression_body(a, parse_assignment_expression(allow_return_type));
+  }
+  ctx_ = saved;
+  a->span = span_from(head.start);
+  return {ExpressionTag::ArrowFunctionExpression, a};
+}
+
+// An expression body is one ExpressionStatement in a FunctionBody.
+void Parser::set_expression_body(ArrowFunctionExpression* a, Expression e) {
+  {
     const Span es = *static_cast<const Span*>(e.node);
     ExpressionStatement* s = make<ExpressionStatement>();
     s->span = es;
@@ -237,13 +252,23 @@ Expression Parser::parse_arrow_body(ArrowHead head, bool allow_return_type) {
     a->body = body;
     a->expression = true;
   }
-  ctx_ = saved;
-  a->span = span_from(head.start);
-  return {ExpressionTag::ArrowFunctionExpression, a};
 }
 
 ObjectPropertyKind Parser::parse_object_property() {
   const uint32_t start = token_.start;
+  ObjectProperty* awaiting_value = nullptr;
+  ObjectPropertyKind property = parse_object_property_head(start, &awaiting_value);
+  if (awaiting_value != nullptr) {
+    // `key: value` nests through its value, parsed from this thin frame.
+    awaiting_value->value = parse_assignment_expression(true);
+    awaiting_value->span = span_from(start);
+  }
+  return property;
+}
+
+// Every entry form but the value of `key: value`: for that one the key and
+// the colon are read and the property is handed back to take its value.
+ObjectPropertyKind Parser::parse_object_property_head(uint32_t start, ObjectProperty** awaiting_value) {
   if (at(Kind::Dot3)) {
     bump();
     SpreadElement* s = make<SpreadElement>();
@@ -274,7 +299,7 @@ ObjectPropertyKind Parser::parse_object_property() {
     const bool is_async = modifiers.has(ModifierKind::Async);
     check_modifiers(modifiers, modifier_bit(ModifierKind::Async), true);
     if (at(Kind::LAngle)) {
-      set_fatal_error(diagnostics::not_supported_yet("TypeScript type syntax is", cur_span()));
+      report_fatal<&diagnostics::not_supported_yet>("TypeScript type syntax is", cur_span());
       return {ObjectPropertyTag::Property, p};
     }
     Function* f = parse_function_rest(token_.start, std::nullopt, is_async, generator, FunctionSyntaxKind::ObjectMethod,
@@ -311,8 +336,7 @@ ObjectPropertyKind Parser::parse_object_property() {
     return {ObjectPropertyTag::Property, p};
   }
   expect(Kind::Colon);
-  p->value = parse_assignment_expression(true);
-  p->span = span_from(start);
+  *awaiting_value = p;
   return {ObjectPropertyTag::Property, p};
 }
 

@@ -16,10 +16,10 @@ Span span_of(const void* node) { return *static_cast<const Span*>(node); }
 
 void Parser::check_identifier(Kind kind, uint8_t flags, Span span) {
   if (kind == Kind::Await && (flags & ctx::Await)) {
-    error(diagnostics::await_as_identifier_in_async(span));
+    report<&diagnostics::await_as_identifier_in_async>(span);
   } else if (kind == Kind::Yield && (flags & ctx::Yield)) {
     const Token next = peek_token();
-    error(diagnostics::yield_as_identifier_in_generator(span, !next.on_new_line && begins_operand_after_yield_or_await(next.kind)));
+    report<&diagnostics::yield_as_identifier_in_generator>(span, !next.on_new_line && begins_operand_after_yield_or_await(next.kind));
   }
 }
 
@@ -51,7 +51,7 @@ BindingIdentifier Parser::parse_binding_identifier() {
     token_ = lexer_.next_token();
     return b;
   }
-  if (is_reserved_word(k)) set_fatal_error(diagnostics::reserved_word_as_identifier(to_str(k), cur_span()));
+  if (is_reserved_word(k)) report_fatal<&diagnostics::reserved_word_as_identifier>(to_str(k), cur_span());
   else unexpected();
   b.span = {0, 0};
   return b;
@@ -94,7 +94,7 @@ BindingRestElement* Parser::parse_binding_rest() {
   BindingPattern pattern = parse_binding_default(tstart, target);
   ctx_ = saved;
   if (pattern.tag == BindingTag::Assignment)
-    error(diagnostics::rest_element_with_initializer(pattern.as<AssignmentPattern>()->span));
+    report<&diagnostics::rest_element_with_initializer>(pattern.as<AssignmentPattern>()->span);
   BindingRestElement* r = make<BindingRestElement>();
   r->argument = pattern;
   r->span = span_from(start);
@@ -110,20 +110,20 @@ BindingPattern Parser::parse_array_pattern() {
   while (!at(Kind::RBrack) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
     if (!first) {
       if (!at(Kind::Comma)) {
-        set_fatal_error(diagnostics::expected_one_of_two(",", "]", to_str(cur_kind()), cur_span(), open));
+        report_fatal<&diagnostics::expected_one_of_two>(",", "]", to_str(cur_kind()), cur_span(), open);
         break;
       }
       const Span comma = cur_span();
       bump();
       if (at(Kind::RBrack)) {
         if (rest && !(ctx_ & ctx::Ambient))
-          error(diagnostics::trailing_comma_not_allowed("A rest parameter or binding pattern", comma));
+          report<&diagnostics::trailing_comma_not_allowed>("A rest parameter or binding pattern", comma);
         break;
       }
     }
     first = false;
     if (rest) {
-      set_fatal_error(diagnostics::rest_element_not_last(rest->span));
+      report_fatal<&diagnostics::rest_element_not_last>(rest->span);
       break;
     }
     if (at(Kind::Dot3)) {
@@ -131,14 +131,14 @@ BindingPattern Parser::parse_array_pattern() {
       continue;
     }
     if (at(Kind::Comma)) {
-      elements.push_back({BindingTag::Absent, nullptr});
+      push(elements, {BindingTag::Absent, nullptr});
       continue;
     }
     const uint32_t start = token_.start;
     BindingPattern target = parse_binding_target();
     const uint8_t saved = ctx_;
     ctx_ |= ctx::In;
-    elements.push_back(parse_binding_default(start, target));
+    push(elements, parse_binding_default(start, target));
     ctx_ = saved;
   }
   expect(Kind::RBrack);
@@ -158,20 +158,20 @@ BindingPattern Parser::parse_object_pattern() {
   while (!at(Kind::RCurly) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
     if (!first) {
       if (!at(Kind::Comma)) {
-        set_fatal_error(diagnostics::expected_one_of_two(",", "}", to_str(cur_kind()), cur_span(), open));
+        report_fatal<&diagnostics::expected_one_of_two>(",", "}", to_str(cur_kind()), cur_span(), open);
         break;
       }
       const Span comma = cur_span();
       bump();
       if (at(Kind::RCurly)) {
         if (rest && !(ctx_ & ctx::Ambient))
-          error(diagnostics::trailing_comma_not_allowed("A rest parameter or binding pattern", comma));
+          report<&diagnostics::trailing_comma_not_allowed>("A rest parameter or binding pattern", comma);
         break;
       }
     }
     first = false;
     if (rest) {
-      set_fatal_error(diagnostics::rest_element_not_last(rest->span));
+      report_fatal<&diagnostics::rest_element_not_last>(rest->span);
       break;
     }
     if (at(Kind::Dot3)) {
@@ -204,10 +204,10 @@ BindingPattern Parser::parse_object_pattern() {
     }
     ctx_ = saved;
     p.span = span_from(start);
-    properties.push_back(p);
+    push(properties, p);
   }
   if (rest && rest->argument.tag != BindingTag::Identifier && !has_fatal()) {
-    set_fatal_error(diagnostics::invalid_rest_element(span_of(rest->argument.node)));
+    report_fatal<&diagnostics::invalid_rest_element>(span_of(rest->argument.node));
     return placeholder_binding();
   }
   expect(Kind::RCurly);
@@ -237,14 +237,14 @@ AssignmentTarget Parser::to_simple_assignment_target(Expression e) {
         const Span outer = span_of(e.node);
         Expression inner = e.as<ParenthesizedExpression>()->expression;
         if (inner.tag == ExpressionTag::ArrayExpression || inner.tag == ExpressionTag::ObjectExpression) {
-          set_fatal_error(diagnostics::cannot_assign_to_expression(outer));
+          report_fatal<&diagnostics::cannot_assign_to_expression>(outer);
           return placeholder_target();
         }
         e = inner;
         continue;
       }
       default:
-        set_fatal_error(diagnostics::cannot_assign_to_expression(span_of(e.node)));
+        report_fatal<&diagnostics::cannot_assign_to_expression>(span_of(e.node));
         return placeholder_target();
     }
   }
@@ -274,26 +274,26 @@ AssignmentTarget Parser::to_assignment_target(Expression e) {
     for (uint32_t i = 0; i < a->elements.size() && !has_fatal(); ++i) {
       const ArrayExpressionElement& el = a->elements[i];
       if (el.tag == static_cast<uint8_t>(ArrayElementTag::Elision)) {
-        elements.push_back({TargetTag::Hole, nullptr});
+        push(elements, {TargetTag::Hole, nullptr});
       } else if (el.tag == static_cast<uint8_t>(ArrayElementTag::Spread)) {
         SpreadElement* sp = el.as<SpreadElement>();
         if (i + 1 != a->elements.size()) {
-          set_fatal_error(diagnostics::spread_not_last(sp->span));
+          report_fatal<&diagnostics::spread_not_last>(sp->span);
           break;
         }
         const Expression end = unwrap_parentheses(sp->argument);
         if (!is_simple_target_expression(end.tag) && end.tag != ExpressionTag::ArrayExpression &&
             end.tag != ExpressionTag::ObjectExpression)
-          error(diagnostics::invalid_rest_argument(span_of(sp->argument.node)));
+          report<&diagnostics::invalid_rest_argument>(span_of(sp->argument.node));
         auto comma = trailing_commas_.find(a->span.start);
         if (comma != trailing_commas_.end())
-          error(diagnostics::trailing_comma_not_allowed("A rest parameter or binding pattern", comma->second));
+          report<&diagnostics::trailing_comma_not_allowed>("A rest parameter or binding pattern", comma->second);
         AssignmentTargetRest* r = make<AssignmentTargetRest>();
         r->span = sp->span;
         r->target = to_assignment_target(sp->argument);
         t->rest = r;
       } else {
-        elements.push_back(to_assignment_target_maybe_default({static_cast<ExpressionTag>(el.tag), el.node}));
+        push(elements, to_assignment_target_maybe_default({static_cast<ExpressionTag>(el.tag), el.node}));
       }
     }
     t->elements = list(elements);
@@ -309,14 +309,14 @@ AssignmentTarget Parser::to_assignment_target(Expression e) {
       if (item.tag == ObjectPropertyTag::Spread) {
         SpreadElement* sp = item.as<SpreadElement>();
         if (i + 1 != o->properties.size()) {
-          set_fatal_error(diagnostics::spread_not_last(sp->span));
+          report_fatal<&diagnostics::spread_not_last>(sp->span);
           break;
         }
         if (!is_simple_target_expression(unwrap_parentheses(sp->argument).tag))
-          error(diagnostics::invalid_rest_argument(span_of(sp->argument.node)));
+          report<&diagnostics::invalid_rest_argument>(span_of(sp->argument.node));
         auto comma = trailing_commas_.find(o->span.start);
         if (comma != trailing_commas_.end())
-          error(diagnostics::trailing_comma_not_allowed("A rest parameter or binding pattern", comma->second));
+          report<&diagnostics::trailing_comma_not_allowed>("A rest parameter or binding pattern", comma->second);
         AssignmentTargetRest* r = make<AssignmentTargetRest>();
         r->span = sp->span;
         r->target = to_assignment_target(sp->argument);
@@ -338,11 +338,11 @@ AssignmentTarget Parser::to_assignment_target(Expression e) {
           pi->init = it->second->init;
           shorthand_initializers_.erase(it);
         }
-        properties.push_back({PropertyTargetTag::Identifier, pi});
+        push(properties, {PropertyTargetTag::Identifier, pi});
         continue;
       }
       if (p->method || p->kind != PropertyKind::Init) {
-        set_fatal_error(diagnostics::cannot_assign_to_expression(p->span));
+        report_fatal<&diagnostics::cannot_assign_to_expression>(p->span);
         break;
       }
       AssignmentTargetPropertyProperty* pp = make<AssignmentTargetPropertyProperty>();
@@ -350,7 +350,7 @@ AssignmentTarget Parser::to_assignment_target(Expression e) {
       pp->computed = p->computed;
       pp->name = p->key;
       pp->binding = to_assignment_target_maybe_default(p->value);
-      properties.push_back({PropertyTargetTag::Property, pp});
+      push(properties, {PropertyTargetTag::Property, pp});
     }
     t->properties = list(properties);
     return {TargetTag::ObjectAssignmentTarget, t};
@@ -361,7 +361,7 @@ AssignmentTarget Parser::to_assignment_target(Expression e) {
 AssignmentTarget Parser::to_assignment_target_maybe_default(Expression e) {
   if (e.tag == ExpressionTag::AssignmentExpression) {
     AssignmentExpression* a = e.as<AssignmentExpression>();
-    if (a->op != AssignmentOperator::Assign) error(diagnostics::invalid_default_value_operator(a->span));
+    if (a->op != AssignmentOperator::Assign) report<&diagnostics::invalid_default_value_operator>(a->span);
     AssignmentTargetWithDefault* d = make<AssignmentTargetWithDefault>();
     d->span = a->span;
     d->binding = a->left;

@@ -19,14 +19,16 @@ Span span_of(Expression e) { return *static_cast<const Span*>(e.node); }
 bool Parser::at_function_start() {
   if (at(Kind::Function)) return true;
   if (!at(Kind::Async)) return false;
+  return async_function_follows();
+}
+
+bool Parser::async_function_follows() {
   const Token next = peek_token();
   return next.kind == Kind::Function && !next.on_new_line;
 }
 
-Expression Parser::parse_lhs_expression() {
-  const uint32_t start = token_.start;
+Expression Parser::parse_lhs_rest(uint32_t start, Expression lhs) {
   bool in_optional_chain = false;
-  Expression lhs = parse_primary_expression();
   lhs = parse_member_expression_rest(start, lhs, in_optional_chain, true);
   while (!has_fatal()) {
     lhs = parse_member_expression_rest(start, lhs, in_optional_chain, true);
@@ -40,7 +42,7 @@ Expression Parser::parse_lhs_expression() {
         continue;
       }
       if (!at(Kind::LParen)) {
-        set_fatal_error(diagnostics::identifier_expected_after_optional_chain(q));
+        report_fatal<&diagnostics::identifier_expected_after_optional_chain>(q);
         lhs = placeholder_expression();
         break;
       }
@@ -63,7 +65,7 @@ Expression Parser::parse_lhs_expression() {
     lhs = {ExpressionTag::CallExpression, c};
   }
   if (in_optional_chain) {
-    if (ctx_ & ctx::Decorator) error(diagnostics::decorator_needs_parentheses(span_of(lhs)));
+    if (ctx_ & ctx::Decorator) report<&diagnostics::decorator_needs_parentheses>(span_of(lhs));
     lhs = map_to_chain_expression(span_from(start), lhs);
   }
   return lhs;
@@ -166,14 +168,14 @@ List<Argument> Parser::parse_call_arguments(Span open, std::optional<uint32_t>* 
       SpreadElement* sp = make<SpreadElement>();
       sp->argument = parse_assignment_expression(true);
       sp->span = span_from(s);
-      args.push_back({static_cast<uint8_t>(ArgumentTag::Spread), sp});
+      push(args, {static_cast<uint8_t>(ArgumentTag::Spread), sp});
     } else {
       Expression e = parse_assignment_expression(true);
-      args.push_back({e.raw(), e.node});
+      push(args, {e.raw(), e.node});
     }
     if (at(Kind::RParen) || at(Kind::Eof) || at(Kind::Undetermined) || has_fatal()) break;
     if (!at(Kind::Comma)) {
-      set_fatal_error(diagnostics::expected_one_of_two(",", ")", to_str(cur_kind()), cur_span(), open));
+      report_fatal<&diagnostics::expected_one_of_two>(",", ")", to_str(cur_kind()), cur_span(), open);
       break;
     }
     const uint32_t comma = token_.start;
@@ -190,42 +192,54 @@ Expression Parser::parse_tagged_template(uint32_t start, Expression tag, bool in
   TaggedTemplateExpression* t = make<TaggedTemplateExpression>();
   t->tag = tag;
   t->quasi = parse_template_literal(true);
-  if (in_optional_chain) error(diagnostics::tagged_template_in_optional_chain(t->quasi.span));
+  if (in_optional_chain) report<&diagnostics::tagged_template_in_optional_chain>(t->quasi.span);
   t->span = span_from(start);
   return {ExpressionTag::TaggedTemplateExpression, t};
 }
 
 TemplateLiteral Parser::parse_template_literal(bool tagged) {
-  TemplateLiteral t;
   const uint32_t start = token_.start;
   std::vector<TemplateElement> quasis;
   std::vector<Expression> expressions;
-  if (at(Kind::NoSubstitutionTemplate)) {
-    quasis.push_back(parse_template_element(tagged));
-  } else if (at(Kind::TemplateHead)) {
-    quasis.push_back(parse_template_element(tagged));
+  if (!at(Kind::NoSubstitutionTemplate) && !at(Kind::TemplateHead))
+    platform::fatal_stop("internal error: entered unreachable code: parse_template_literal");
+  const bool substitutions = at(Kind::TemplateHead);
+  push_template_element(quasis, tagged);
+  if (substitutions) {
     for (;;) {
       const uint8_t saved = ctx_;
       ctx_ |= ctx::In;
-      expressions.push_back(parse_expression());
+      push(expressions, parse_expression());
       ctx_ = saved;
-      if (has_fatal()) break;
-      token_ = lexer_.next_template_substitution_tail(token_);
-      if (at(Kind::TemplateMiddle)) {
-        quasis.push_back(parse_template_element(tagged));
-        continue;
-      }
-      if (at(Kind::TemplateTail)) {
-        quasis.push_back(parse_template_element(tagged));
-        break;
-      }
-      expect_fail(Kind::TemplateTail);
-      bump();
-      break;
+      if (has_fatal() || !template_continues(quasis, tagged)) break;
     }
-  } else {
-    platform::fatal_stop("internal error: entered unreachable code: parse_template_literal");
   }
+  return finish_template_literal(start, quasis, expressions);
+}
+
+void Parser::push_template_element(std::vector<TemplateElement>& quasis, bool tagged) {
+  quasis.push_back(parse_template_element(tagged));
+}
+
+// After a substitution: reads the text up to the next one (true) or the end
+// of the template (false).
+bool Parser::template_continues(std::vector<TemplateElement>& quasis, bool tagged) {
+  token_ = lexer_.next_template_substitution_tail(token_);
+  if (at(Kind::TemplateMiddle)) {
+    push_template_element(quasis, tagged);
+    return true;
+  }
+  if (at(Kind::TemplateTail)) {
+    push_template_element(quasis, tagged);
+    return false;
+  }
+  expect_fail(Kind::TemplateTail);
+  bump();
+  return false;
+}
+
+TemplateLiteral Parser::finish_template_literal(uint32_t start, std::vector<TemplateElement>& quasis,
+                                                const std::vector<Expression>& expressions) {
   // A template cut short by a fatal error still has one more quasi than
   // expressions, so that every reader of the tree can rely on it.
   while (quasis.size() < expressions.size() + 1) {
@@ -235,6 +249,7 @@ TemplateLiteral Parser::parse_template_literal(bool tagged) {
     empty.has_cooked = true;
     quasis.push_back(empty);
   }
+  TemplateLiteral t;
   t.span = span_from(start);
   t.quasis = list(quasis);
   t.expressions = list(expressions);
@@ -279,7 +294,7 @@ TemplateElement Parser::parse_template_element(bool tagged) {
   e.tail = k == Kind::NoSubstitutionTemplate || k == Kind::TemplateTail;
   e.lone_surrogates = token_.has_lone_surrogate;
   bump();
-  if (!tagged && invalid) error(diagnostics::bad_escape_in_untagged_template(e.span));
+  if (!tagged && invalid) report<&diagnostics::bad_escape_in_untagged_template>(e.span);
   e.raw = raw;
   e.cooked = invalid ? Atom() : cooked;
   e.has_cooked = !invalid;
@@ -295,11 +310,8 @@ Expression Parser::parse_primary_expression() {
     case Kind::Octal: case Kind::Hex: case Kind::PositiveExponential: case Kind::NegativeExponential:
     case Kind::DecimalBigInt: case Kind::BinaryBigInt: case Kind::OctalBigInt: case Kind::HexBigInt: case Kind::Str:
       return parse_literal();
-    case Kind::NoSubstitutionTemplate: case Kind::TemplateHead: {
-      TemplateLiteral* t = make<TemplateLiteral>();
-      *t = parse_template_literal(false);
-      return {ExpressionTag::TemplateLiteral, t};
-    }
+    case Kind::NoSubstitutionTemplate: case Kind::TemplateHead:
+      return parse_template_expression();
     case Kind::Slash: case Kind::SlashEq:
       return parse_regexp_literal();
     case Kind::Percent:
@@ -317,11 +329,21 @@ Expression Parser::parse_primary_expression() {
     case Kind::Super: return parse_super();
     case Kind::New: return parse_new_expression();
     case Kind::Import: return parse_import_meta_or_call();
-    case Kind::Class: return {ExpressionTag::ClassExpression, parse_class(start, {}, {}, false)};
+    case Kind::Class: return parse_class_expression(start);
     case Kind::At: return parse_decorated_class_expression();
     default: break;
   }
   return {ExpressionTag::IdentifierReference, parse_identifier_reference()};
+}
+
+Expression Parser::parse_template_expression() {
+  TemplateLiteral* t = make<TemplateLiteral>();
+  *t = parse_template_literal(false);
+  return {ExpressionTag::TemplateLiteral, t};
+}
+
+Expression Parser::parse_class_expression(uint32_t start) {
+  return {ExpressionTag::ClassExpression, parse_class(start, {}, {}, false)};
 }
 
 Expression Parser::parse_function_expression() {
@@ -386,7 +408,7 @@ Expression Parser::parse_literal() {
     } else {
       n->value = 0;
       n->base = js_ast::NumberBase::Float;
-      set_fatal_error(diagnostics::invalid_number("invalid float", span));
+      report_fatal<&diagnostics::invalid_number>("invalid float", span);
     }
     bump();
     return {ExpressionTag::NumericLiteral, n};
@@ -420,21 +442,21 @@ Expression Parser::parse_array_literal() {
   if (!at(Kind::RBrack) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
     for (;;) {
       if (at(Kind::Comma)) {
-        elements.push_back({static_cast<uint8_t>(ArrayElementTag::Elision), nullptr, cur_span()});
+        push(elements, {static_cast<uint8_t>(ArrayElementTag::Elision), nullptr, cur_span()});
       } else if (at(Kind::Dot3)) {
         const uint32_t s = token_.start;
         bump();
         SpreadElement* sp = make<SpreadElement>();
         sp->argument = parse_assignment_expression(true);
         sp->span = span_from(s);
-        elements.push_back({static_cast<uint8_t>(ArrayElementTag::Spread), sp, {}});
+        push(elements, {static_cast<uint8_t>(ArrayElementTag::Spread), sp, {}});
       } else {
         Expression e = parse_assignment_expression(true);
-        elements.push_back({e.raw(), e.node, {}});
+        push(elements, {e.raw(), e.node, {}});
       }
       if (at(Kind::RBrack) || at(Kind::Eof) || at(Kind::Undetermined) || has_fatal()) break;
       if (!at(Kind::Comma)) {
-        set_fatal_error(diagnostics::expected_one_of_two(",", "]", to_str(cur_kind()), cur_span(), open));
+        report_fatal<&diagnostics::expected_one_of_two>(",", "]", to_str(cur_kind()), cur_span(), open);
         break;
       }
       const Span comma = cur_span();
@@ -458,13 +480,21 @@ Expression Parser::parse_object_literal() {
   bump();
   const uint8_t saved = ctx_;
   ctx_ |= ctx::In;
+  // The first entry is parsed from this thin frame: it is the one that nests.
+  ObjectPropertyKind first{};
+  const bool any = !at(Kind::RCurly) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal();
+  if (any) first = parse_object_property();
+  return parse_object_literal_rest(open, saved, any, first);
+}
+
+Expression Parser::parse_object_literal_rest(Span open, uint8_t saved, bool any, ObjectPropertyKind first) {
   std::vector<ObjectPropertyKind> properties;
-  if (!at(Kind::RCurly) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
+  if (any) {
+    push(properties, first);
     for (;;) {
-      properties.push_back(parse_object_property());
       if (at(Kind::RCurly) || at(Kind::Eof) || at(Kind::Undetermined) || has_fatal()) break;
       if (!at(Kind::Comma)) {
-        set_fatal_error(diagnostics::expected_one_of_two(",", "}", to_str(cur_kind()), cur_span(), open));
+        report_fatal<&diagnostics::expected_one_of_two>(",", "}", to_str(cur_kind()), cur_span(), open);
         break;
       }
       const Span comma = cur_span();
@@ -473,6 +503,7 @@ Expression Parser::parse_object_literal() {
         trailing_commas_[open.start] = comma;
         break;
       }
+      push(properties, parse_object_property());
     }
   }
   ctx_ = saved;
@@ -489,30 +520,40 @@ Expression Parser::parse_parenthesized_expression() {
   bump();
   const uint8_t saved = ctx_;
   ctx_ = static_cast<uint8_t>((ctx_ | ctx::In) & ~ctx::Decorator);
+  const uint32_t items_start = token_.start;
+  // The first item is parsed from this thin frame: it is the one that nests.
+  Expression first = kNoExpression;
+  if (!at(Kind::RParen) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal())
+    first = parse_assignment_expression(true);
+  return parse_parenthesized_rest(open, no_side_effects, saved, items_start, first);
+}
+
+Expression Parser::parse_parenthesized_rest(Span open, bool no_side_effects, uint8_t saved, uint32_t items_start,
+                                            Expression first) {
   std::vector<Expression> items;
-  uint32_t items_start = token_.start;
-  if (!at(Kind::RParen) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
+  if (first.tag != ExpressionTag::Absent) {
+    push(items, first);
     for (;;) {
-      items.push_back(parse_assignment_expression(true));
       if (at(Kind::RParen) || at(Kind::Eof) || at(Kind::Undetermined) || has_fatal()) break;
       if (!at(Kind::Comma)) {
-        set_fatal_error(diagnostics::expected_one_of_two(",", ")", to_str(cur_kind()), cur_span(), open));
+        report_fatal<&diagnostics::expected_one_of_two>(",", ")", to_str(cur_kind()), cur_span(), open);
         break;
       }
       const Span comma = cur_span();
       bump();
       if (at(Kind::RParen)) {
-        set_fatal_error(diagnostics::trailing_comma_not_allowed("Parenthesized expressions", comma));
+        report_fatal<&diagnostics::trailing_comma_not_allowed>("Parenthesized expressions", comma);
         ctx_ = saved;
         return placeholder_expression();
       }
+      push(items, parse_assignment_expression(true));
     }
   }
   ctx_ = saved;
   const uint32_t items_end = prev_end_;
   if (items.empty()) {
     expect(Kind::RParen);
-    set_fatal_error(diagnostics::empty_parenthesized_expression(span_from(open.start)));
+    report_fatal<&diagnostics::empty_parenthesized_expression>(span_from(open.start));
     return placeholder_expression();
   }
   expect(Kind::RParen);
@@ -542,7 +583,7 @@ Expression Parser::parse_parenthesized_expression() {
 Expression Parser::parse_super() {
   const Span span = cur_span();
   bump();
-  if (!at(Kind::LParen) && !at(Kind::Dot) && !at(Kind::LBrack)) error(diagnostics::invalid_super_use(span));
+  if (!at(Kind::LParen) && !at(Kind::Dot) && !at(Kind::LBrack)) report<&diagnostics::invalid_super_use>(span);
   Super* s = make<Super>();
   s->span = span;
   return {ExpressionTag::Super, s};
@@ -565,7 +606,7 @@ Expression Parser::parse_new_expression() {
       return {ExpressionTag::MetaProperty, m};
     }
     bump();
-    set_fatal_error(diagnostics::new_meta_property(span_from(new_span.start)));
+    report_fatal<&diagnostics::new_meta_property>(span_from(new_span.start));
     return placeholder_expression();
   }
   const Kind callee_kind = cur_kind();
@@ -574,7 +615,7 @@ Expression Parser::parse_new_expression() {
   Expression callee = parse_primary_expression();
   callee = parse_member_expression_rest(callee_start, callee, chain, false);
   if (at(Kind::QuestionDot)) {
-    set_fatal_error(diagnostics::optional_chain_from_new(cur_span()));
+    report_fatal<&diagnostics::optional_chain_from_new>(cur_span());
     return placeholder_expression();
   }
   List<Argument> args;
@@ -588,9 +629,9 @@ Expression Parser::parse_new_expression() {
     expect(Kind::RParen);
   }
   if (callee_kind == Kind::Import && callee.tag == ExpressionTag::ImportExpression)
-    error(diagnostics::new_with_dynamic_import(span_from(callee_start)));
+    report<&diagnostics::new_with_dynamic_import>(span_from(callee_start));
   else if (callee.tag == ExpressionTag::Super)
-    error(diagnostics::new_super(span_from(callee_start)));
+    report<&diagnostics::new_super>(span_from(callee_start));
   NewExpression* n = make<NewExpression>();
   n->callee = callee;
   n->arguments = args;
@@ -621,7 +662,7 @@ Expression Parser::parse_import_meta_or_call() {
       return parse_import_expression(import_span.start, phase);
     }
     bump();
-    set_fatal_error(diagnostics::import_meta_property(span_from(import_span.start)));
+    report_fatal<&diagnostics::import_meta_property>(span_from(import_span.start));
     return placeholder_expression();
   }
   if (at(Kind::LParen)) return parse_import_expression(import_span.start, ImportPhase::Absent);
@@ -634,7 +675,7 @@ Expression Parser::parse_import_expression(uint32_t start, ImportPhase phase) {
   expect(Kind::LParen);
   if (at(Kind::RParen)) {
     bump();
-    set_fatal_error(diagnostics::import_requires_specifier(span_from(start)));
+    report_fatal<&diagnostics::import_requires_specifier>(span_from(start));
     return placeholder_expression();
   }
   const uint8_t saved = ctx_;
@@ -647,7 +688,7 @@ Expression Parser::parse_import_expression(uint32_t start, ImportPhase phase) {
   }
   ctx_ = saved;
   if (!at(Kind::RParen)) {
-    set_fatal_error(diagnostics::dynamic_import_arguments(span_from(start)));
+    report_fatal<&diagnostics::dynamic_import_arguments>(span_from(start));
     return placeholder_expression();
   }
   bump();
@@ -678,8 +719,7 @@ Expression Parser::parse_regexp_literal() {
   r->has_raw = true;
   bump();
   if (options_.validate_regexp && !rt.flag_error) {
-    // The checked pattern is not kept: the tree's storage holds plain
-    // records only, and the engine parses the pattern again for itself.
+    // The checked pattern is kept in the node, owned by the tree.
     js_regexp_syntax::PatternInput input;
     input.arena = &arena_;
     input.pattern = r->pattern.view();
@@ -687,10 +727,11 @@ Expression Parser::parse_regexp_literal() {
     input.pattern_span_offset = r->span.start + 1;
     input.flags_span_offset = rt.pattern_end + 1;
     auto checked = js_regexp_syntax::parse_pattern(input);
-    if (!checked) error(std::move(checked.error()));
+    if (checked) r->parsed_pattern = nodes_->adopt(std::move(*checked));
+    else error(std::move(checked.error()));
   }
   if ((r->flags.bits & RegExpFlags::U) && (r->flags.bits & RegExpFlags::V))
-    error(diagnostics::regexp_flags_u_and_v(r->span));
+    report<&diagnostics::regexp_flags_u_and_v>(r->span);
   return {ExpressionTag::RegExpLiteral, r};
 }
 
@@ -715,19 +756,19 @@ Expression Parser::parse_native_intrinsic() {
     for (;;) {
       if (at(Kind::Dot3)) {
         const Span dots = cur_span();
-        error(diagnostics::v8_runtime_call_spread(dots));
+        report<&diagnostics::v8_runtime_call_spread>(dots);
         bump();
         SpreadElement* sp = make<SpreadElement>();
         sp->argument = parse_assignment_expression(true);
         sp->span = span_from(dots.start);
-        args.push_back({static_cast<uint8_t>(ArgumentTag::Spread), sp});
+        push(args, {static_cast<uint8_t>(ArgumentTag::Spread), sp});
       } else {
         Expression e = parse_assignment_expression(true);
-        args.push_back({e.raw(), e.node});
+        push(args, {e.raw(), e.node});
       }
       if (at(Kind::RParen) || at(Kind::Eof) || at(Kind::Undetermined) || has_fatal()) break;
       if (!at(Kind::Comma)) {
-        set_fatal_error(diagnostics::expected_one_of_two(",", ")", to_str(cur_kind()), cur_span(), open));
+        report_fatal<&diagnostics::expected_one_of_two>(",", ")", to_str(cur_kind()), cur_span(), open);
         break;
       }
       bump();
@@ -770,7 +811,7 @@ PropertyName Parser::parse_property_name(bool* computed) {
     PrivateIdentifier* p = make<PrivateIdentifier>();
     p->span = cur_span();
     p->name = lexer_.name_text(token_);
-    error(diagnostics::private_identifier_property_name(p->name.view(), p->span));
+    report<&diagnostics::private_identifier_property_name>(p->name.view(), p->span);
     bump();
     return {static_cast<uint8_t>(PropertyNameTag::PrivateIdentifier), p};
   }

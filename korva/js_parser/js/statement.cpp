@@ -40,23 +40,27 @@ void Parser::parse_statement_list(std::vector<Directive>& directives, std::vecto
       s = parse_statement_list_item(StatementContext::StatementList);
     }
     if (prologue) {
-      if (s.tag == StatementTag::ExpressionStatement) {
-        ExpressionStatement* es = s.as<ExpressionStatement>();
-        if (es->expression.tag == ExpressionTag::StringLiteral &&
-            es->expression.as<StringLiteral>()->span.start == es->span.start) {
-          StringLiteral* lit = es->expression.as<StringLiteral>();
-          Directive d;
-          d.span = es->span;
-          d.expression = *lit;
-          d.directive = Atom(source_.substr(lit->span.start + 1, lit->span.size() - 2));
-          directives.push_back(d);
-          continue;
-        }
-      }
+      if (take_directive(s, directives)) continue;
       prologue = false;
     }
-    statements.push_back(s);
+    push(statements, s);
   }
+}
+
+// A string-literal statement of the prologue becomes a directive.
+bool Parser::take_directive(Statement s, std::vector<Directive>& directives) {
+  if (s.tag != StatementTag::ExpressionStatement) return false;
+  ExpressionStatement* es = s.as<ExpressionStatement>();
+  if (es->expression.tag != ExpressionTag::StringLiteral ||
+      es->expression.as<StringLiteral>()->span.start != es->span.start)
+    return false;
+  StringLiteral* lit = es->expression.as<StringLiteral>();
+  Directive d;
+  d.span = es->span;
+  d.expression = *lit;
+  d.directive = Atom(source_.substr(lit->span.start + 1, lit->span.size() - 2));
+  directives.push_back(d);
+  return true;
 }
 
 // One top-level item of an `Auto` source, remembered for a second parse
@@ -66,84 +70,106 @@ void Parser::parse_statement_list(std::vector<Directive>& directives, std::vecto
   Checkpoint cp = checkpoint();  // no fatal error is recorded here
   Statement s = parse_statement_list_item(StatementContext::StatementList);
   if (await_as_identifier_) reparse_points_.push_back({static_cast<uint32_t>(statements.size()), std::move(cp)});
-  statements.push_back(s);
+  push(statements, s);
 }
 
 Statement Parser::parse_statement_list_item(StatementContext sc) {
   if (!enter_nesting()) return dummy_statement();
-  const uint32_t start = token_.start;
   const std::optional<uint32_t> pure_index = lexer_.pure_comment_index;
   const bool no_side_effects = lexer_.no_side_effects_pending;
-  Statement s = dummy_statement();
+  Statement s = parse_statement_by_kind(sc);
+  if (pure_index || no_side_effects) note_statement_annotations(s, pure_index, no_side_effects);
+  return s;
+}
+
+// One call per statement kind and nothing else, so that the frame that
+// every nested statement passes through stays thin.
+Statement Parser::parse_statement_by_kind(StatementContext sc) {
+  const uint32_t start = token_.start;
   switch (cur_kind()) {
-    case Kind::LCurly: s = parse_block_statement(); break;
-    case Kind::Semicolon: {
-      bump();
-      EmptyStatement* e = make<EmptyStatement>();
-      e->span = span_from(start);
-      s = {StatementTag::EmptyStatement, e};
-      break;
-    }
-    case Kind::Var: {
-      bump();
-      s = {StatementTag::VariableDeclaration, parse_variable_declaration(start, VariableDeclarationKind::Var, true, false)};
-      break;
-    }
+    case Kind::LCurly: return parse_block_statement();
+    case Kind::Semicolon: return parse_empty_statement();
+    case Kind::Var: return parse_var_statement();
     case Kind::Let:
-      if (!token_.has_escape) s = parse_let_statement(sc);
-      else s = parse_expression_or_labeled_statement();
-      break;
-    case Kind::Const:
-      bump();
-      s = parse_lexical_declaration_statement(start, VariableDeclarationKind::Const, sc);
-      break;
+      if (!token_.has_escape) return parse_let_statement(sc);
+      return parse_expression_or_labeled_statement();
+    case Kind::Const: return parse_const_statement(sc);
     case Kind::Using:
-      if (is_using_declaration()) s = parse_using_statement(start, sc);
-      else s = parse_expression_or_labeled_statement();
-      break;
+      if (is_using_declaration()) return parse_using_statement(start, sc);
+      return parse_expression_or_labeled_statement();
     case Kind::Await:
-      if (is_await_using_declaration()) s = parse_using_statement(start, sc);
-      else s = parse_expression_or_labeled_statement();
-      break;
-    case Kind::Function:
-      s = parse_function_declaration(start, false, is_single_statement(sc));
-      break;
-    case Kind::Async: s = parse_async_statement(sc); break;
-    case Kind::Class: s = parse_class_statement(start, {}, {}, sc); break;
-    case Kind::At: s = parse_decorated_statement(sc); break;
-    case Kind::Import: {
-      Token next = peek_token();
-      if (next.kind == Kind::LParen || next.kind == Kind::Dot) s = parse_expression_or_labeled_statement();
-      else s = parse_import_declaration(start);
-      break;
-    }
-    case Kind::Export: s = parse_export_statement(start, {}); break;
-    case Kind::If: s = parse_if_statement(); break;
-    case Kind::While: s = parse_while_statement(); break;
-    case Kind::Do: s = parse_do_while_statement(); break;
-    case Kind::For: s = parse_for_statement(); break;
-    case Kind::Switch: s = parse_switch_statement(); break;
-    case Kind::Try: s = parse_try_statement(); break;
-    case Kind::With: s = parse_with_statement(); break;
-    case Kind::Break: s = parse_break_or_continue(true); break;
-    case Kind::Continue: s = parse_break_or_continue(false); break;
-    case Kind::Return: s = parse_return_statement(); break;
-    case Kind::Throw: s = parse_throw_statement(); break;
-    case Kind::Debugger: {
-      bump();
-      asi();
-      DebuggerStatement* d = make<DebuggerStatement>();
-      d->span = span_from(start);
-      s = {StatementTag::DebuggerStatement, d};
-      break;
-    }
-    default: s = parse_expression_or_labeled_statement(); break;
+      if (is_await_using_declaration()) return parse_using_statement(start, sc);
+      return parse_expression_or_labeled_statement();
+    case Kind::Function: return parse_function_declaration(start, false, is_single_statement(sc));
+    case Kind::Async: return parse_async_statement(sc);
+    case Kind::Class: return parse_plain_class_statement(sc);
+    case Kind::At: return parse_decorated_statement(sc);
+    case Kind::Import: return parse_import_statement();
+    case Kind::Export: return parse_plain_export_statement();
+    case Kind::If: return parse_if_statement();
+    case Kind::While: return parse_while_statement();
+    case Kind::Do: return parse_do_while_statement();
+    case Kind::For: return parse_for_statement();
+    case Kind::Switch: return parse_switch_statement();
+    case Kind::Try: return parse_try_statement();
+    case Kind::With: return parse_with_statement();
+    case Kind::Break: return parse_break_or_continue(true);
+    case Kind::Continue: return parse_break_or_continue(false);
+    case Kind::Return: return parse_return_statement();
+    case Kind::Throw: return parse_throw_statement();
+    case Kind::Debugger: return parse_debugger_statement();
+    default: return parse_expression_or_labeled_statement();
   }
+}
+
+Statement Parser::parse_empty_statement() {
+  const uint32_t start = token_.start;
+  bump();
+  EmptyStatement* e = make<EmptyStatement>();
+  e->span = span_from(start);
+  return {StatementTag::EmptyStatement, e};
+}
+
+Statement Parser::parse_var_statement() {
+  const uint32_t start = token_.start;
+  bump();
+  return {StatementTag::VariableDeclaration, parse_variable_declaration(start, VariableDeclarationKind::Var, true, false)};
+}
+
+Statement Parser::parse_const_statement(StatementContext sc) {
+  const uint32_t start = token_.start;
+  bump();
+  return parse_lexical_declaration_statement(start, VariableDeclarationKind::Const, sc);
+}
+
+Statement Parser::parse_plain_class_statement(StatementContext sc) {
+  return parse_class_statement(token_.start, {}, {}, sc);
+}
+
+Statement Parser::parse_import_statement() {
+  const uint32_t start = token_.start;
+  Token next = peek_token();
+  if (next.kind == Kind::LParen || next.kind == Kind::Dot) return parse_expression_or_labeled_statement();
+  return parse_import_declaration(start);
+}
+
+Statement Parser::parse_plain_export_statement() { return parse_export_statement(token_.start, {}); }
+
+Statement Parser::parse_debugger_statement() {
+  const uint32_t start = token_.start;
+  bump();
+  asi();
+  DebuggerStatement* d = make<DebuggerStatement>();
+  d->span = span_from(start);
+  return {StatementTag::DebuggerStatement, d};
+}
+
+// A `#__PURE__` comment that no call took, and `#__NO_SIDE_EFFECTS__`.
+void Parser::note_statement_annotations(Statement s, std::optional<uint32_t> pure_index, bool no_side_effects) {
   if (pure_index && s.tag != StatementTag::ExpressionStatement && *pure_index < lexer_.comments.size() &&
       lexer_.comments[*pure_index].annotation == CommentAnnotation::Pure)
     lexer_.comments[*pure_index].annotation = CommentAnnotation::PureUnused;
   if (no_side_effects) mark_side_effect_free(s);
-  return s;
 }
 
 // The function a statement declares, under a no-side-effects annotation.
@@ -192,7 +218,7 @@ BlockStatement* Parser::parse_block() {
   const uint8_t saved = ctx_;
   ctx_ &= static_cast<uint8_t>(~ctx::TopLevel);
   while (!at(Kind::RCurly) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal())
-    body.push_back(parse_statement_list_item(StatementContext::StatementList));
+    push(body, parse_statement_list_item(StatementContext::StatementList));
   ctx_ = saved;
   expect_closing(Kind::RCurly, open);
   BlockStatement* b = make<BlockStatement>();
@@ -255,7 +281,7 @@ LabelIdentifier Parser::parse_label_identifier() {
 Statement Parser::parse_lexical_declaration_statement(uint32_t start, VariableDeclarationKind kind, StatementContext sc) {
   VariableDeclaration* d = parse_variable_declaration(start, kind, true, false);
   if (is_single_statement(sc) && kind != VariableDeclarationKind::Var)
-    error(diagnostics::lexical_declaration_single_statement(d->span));
+    report<&diagnostics::lexical_declaration_single_statement>(d->span);
   return {StatementTag::VariableDeclaration, d};
 }
 
@@ -358,10 +384,10 @@ Statement Parser::parse_switch_statement() {
       bump();
       c.test = kNoExpression;
     } else {
-      set_fatal_error(diagnostics::expected_switch_clause(cur_span()));
+      report_fatal<&diagnostics::expected_switch_clause>(cur_span());
       c.span = {0, 0};
       c.test = kNoExpression;
-      cases.push_back(c);
+      push(cases, c);
       break;
     }
     expect(Kind::Colon);
@@ -372,13 +398,13 @@ Statement Parser::parse_switch_statement() {
       if (item.tag == StatementTag::VariableDeclaration) {
         VariableDeclaration* d = item.as<VariableDeclaration>();
         if (d->kind == VariableDeclarationKind::Using || d->kind == VariableDeclarationKind::AwaitUsing)
-          error(diagnostics::using_in_bare_case(d->span));
+          report<&diagnostics::using_in_bare_case>(d->span);
       }
-      body.push_back(item);
+      push(body, item);
     }
     c.consequent = list(body);
     c.span = span_from(case_start);
-    cases.push_back(c);
+    push(cases, c);
   }
   ctx_ = saved;
   expect_closing(Kind::RCurly, open);
@@ -412,7 +438,7 @@ Statement Parser::parse_try_statement() {
     s->handler = c;
   }
   if (eat(Kind::Finally)) s->finalizer = parse_block();
-  if (!s->handler && !s->finalizer) error(diagnostics::try_without_catch_or_finally({block_end, block_end}));
+  if (!s->handler && !s->finalizer) report<&diagnostics::try_without_catch_or_finally>(Span{block_end, block_end});
   s->span = span_from(start);
   return {StatementTag::TryStatement, s};
 }
@@ -453,7 +479,7 @@ Statement Parser::parse_return_statement() {
     s->argument = parse_expression();
     asi();
   }
-  if (!(ctx_ & ctx::Return)) error(diagnostics::return_outside_function(keyword));
+  if (!(ctx_ & ctx::Return)) report<&diagnostics::return_outside_function>(keyword);
   s->span = span_from(start);
   return {StatementTag::ReturnStatement, s};
 }
@@ -462,7 +488,7 @@ Statement Parser::parse_throw_statement() {
   const uint32_t start = token_.start;
   const Span keyword = cur_span();
   bump();
-  if (token_.on_new_line) error(diagnostics::newline_after_throw(keyword, cur_span()));
+  if (token_.on_new_line) report<&diagnostics::newline_after_throw>(keyword, cur_span());
   ThrowStatement* s = make<ThrowStatement>();
   s->argument = parse_expression();
   asi();
@@ -477,7 +503,7 @@ Statement Parser::parse_for_statement() {
   bump();
   bool for_await = false;
   if (at(Kind::Await)) {
-    if (!(ctx_ & ctx::Await)) script_only_error(diagnostics::await_outside_async(cur_span()));
+    if (!(ctx_ & ctx::Await)) report_script_only<&diagnostics::await_outside_async>(cur_span());
     bump();
     for_await = true;
   }
@@ -519,9 +545,9 @@ Statement Parser::parse_for_statement() {
       if (init.tag == ExpressionTag::IdentifierReference && plain_async &&
           init.as<IdentifierReference>()->span.start == init_start &&
           init.as<IdentifierReference>()->span.end == prev_end_)
-        error(diagnostics::for_of_async_left_side(span_from(init_start)));
+        report<&diagnostics::for_of_async_left_side>(span_from(init_start));
       else if (starts_with_let)
-        error(diagnostics::for_of_let_left_side(span_from(init_start)));
+        report<&diagnostics::for_of_let_left_side>(span_from(init_start));
     }
     AssignmentTarget t = to_assignment_target(init);
     return parse_for_of_rest(start, paren, for_await, {t.raw(), t.node});
@@ -547,11 +573,11 @@ Statement Parser::parse_for_loop_rest(uint32_t start, Span paren, ForStatementIn
       if (v.init.tag != ExpressionTag::Absent) continue;
       const Span at_binding = v.id.tag == BindingTag::Identifier ? v.id.as<BindingIdentifier>()->span : v.span;
       if (v.id.tag == BindingTag::Object || v.id.tag == BindingTag::Array)
-        error(diagnostics::destructuring_without_initializer(at_binding));
+        report<&diagnostics::destructuring_without_initializer>(at_binding);
       else if (v.kind == VariableDeclarationKind::Using || v.kind == VariableDeclarationKind::AwaitUsing)
-        error(diagnostics::using_without_initializer(at_binding));
+        report<&diagnostics::using_without_initializer>(at_binding);
       else if (v.kind == VariableDeclarationKind::Const)
-        error(diagnostics::const_without_initializer(at_binding));
+        report<&diagnostics::const_without_initializer>(at_binding);
     }
   }
   ForStatement* s = make<ForStatement>();
@@ -565,7 +591,7 @@ Statement Parser::parse_for_loop_rest(uint32_t start, Span paren, ForStatementIn
   if (!at(Kind::RParen)) s->update = parse_expression();
   ctx_ = saved;
   expect_closing(Kind::RParen, paren);
-  if (for_await) error(diagnostics::for_await_without_of(span_from(start)));
+  if (for_await) report<&diagnostics::for_await_without_of>(span_from(start));
   s->body = parse_statement_list_item(StatementContext::For);
   s->span = span_from(start);
   return {StatementTag::ForStatement, s};
@@ -580,7 +606,7 @@ Statement Parser::parse_for_in_rest(uint32_t start, Span paren, bool for_await, 
   s->right = parse_expression();
   ctx_ = saved;
   expect_closing(Kind::RParen, paren);
-  if (for_await) error(diagnostics::for_await_without_of(span_from(start)));
+  if (for_await) report<&diagnostics::for_await_without_of>(span_from(start));
   s->body = parse_statement_list_item(StatementContext::For);
   s->span = span_from(start);
   return {StatementTag::ForInStatement, s};
@@ -605,8 +631,8 @@ Statement Parser::parse_for_using(uint32_t start, Span paren, bool for_await) {
   VariableDeclaration* d = parse_using_declaration(token_.start, StatementContext::For);
   if (at(Kind::Of)) return parse_for_of_rest(start, paren, for_await, {static_cast<uint8_t>(ForLeftTag::VariableDeclaration), d});
   if (at(Kind::In)) {
-    if (d->kind == VariableDeclarationKind::AwaitUsing) error(diagnostics::for_in_await_using_declaration(d->span));
-    else error(diagnostics::for_in_using_declaration(d->span));
+    if (d->kind == VariableDeclarationKind::AwaitUsing) report<&diagnostics::for_in_await_using_declaration>(d->span);
+    else report<&diagnostics::for_in_using_declaration>(d->span);
     return parse_for_in_rest(start, paren, for_await, {static_cast<uint8_t>(ForLeftTag::VariableDeclaration), d});
   }
   return parse_for_loop_rest(start, paren, {static_cast<uint8_t>(ForInitTag::VariableDeclaration), d}, for_await);
@@ -663,8 +689,8 @@ bool Parser::is_for_using_declaration() {
 VariableDeclaration* Parser::parse_variable_declaration(uint32_t start, VariableDeclarationKind kind,
                                                         bool statement_form, bool declare) {
   std::vector<VariableDeclarator> decls;
-  decls.push_back(parse_variable_declarator(statement_form, kind));
-  while (eat(Kind::Comma) && !has_fatal()) decls.push_back(parse_variable_declarator(statement_form, kind));
+  push(decls, parse_variable_declarator(statement_form, kind));
+  while (eat(Kind::Comma) && !has_fatal()) push(decls, parse_variable_declarator(statement_form, kind));
   if (statement_form) asi();
   VariableDeclaration* d = make<VariableDeclaration>();
   d->span = span_from(start);
@@ -687,11 +713,11 @@ VariableDeclarator Parser::parse_variable_declarator(bool statement_form, Variab
   if (statement_form && v.init.tag == ExpressionTag::Absent && !(ctx_ & ctx::Ambient)) {
     const Span at_binding = span_from(start);
     if (v.id.tag == BindingTag::Object || v.id.tag == BindingTag::Array)
-      error(diagnostics::destructuring_without_initializer(at_binding));
+      report<&diagnostics::destructuring_without_initializer>(at_binding);
     else if (kind == VariableDeclarationKind::Using || kind == VariableDeclarationKind::AwaitUsing)
-      error(diagnostics::using_without_initializer(at_binding));
+      report<&diagnostics::using_without_initializer>(at_binding);
     else if (kind == VariableDeclarationKind::Const)
-      error(diagnostics::const_without_initializer(at_binding));
+      report<&diagnostics::const_without_initializer>(at_binding);
   }
   v.span = span_from(start);
   return v;
@@ -710,8 +736,8 @@ VariableDeclaration* Parser::parse_using_declaration(uint32_t start, StatementCo
   std::vector<VariableDeclarator> decls;
   for (;;) {
     VariableDeclarator v = parse_variable_declarator(statement_form, kind);
-    if (v.id.tag != BindingTag::Identifier) error(diagnostics::using_with_binding_pattern(v.span));
-    decls.push_back(v);
+    if (v.id.tag != BindingTag::Identifier) report<&diagnostics::using_with_binding_pattern>(v.span);
+    push(decls, v);
     if (has_fatal() || !eat(Kind::Comma)) break;
   }
   VariableDeclaration* d = make<VariableDeclaration>();
@@ -725,7 +751,7 @@ Statement Parser::parse_using_statement(uint32_t start, StatementContext sc) {
   VariableDeclaration* d = parse_using_declaration(start, sc);
   asi();
   d->span = span_from(start);
-  if (is_single_statement(sc) && !has_fatal()) error(diagnostics::lexical_declaration_single_statement(d->span));
+  if (is_single_statement(sc) && !has_fatal()) report<&diagnostics::lexical_declaration_single_statement>(d->span);
   return {StatementTag::VariableDeclaration, d};
 }
 

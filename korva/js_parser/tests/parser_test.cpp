@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "korva/js_parser/tests/parse_fixture.h"
+#include "korva/js_regexp_syntax/pattern.h"
 
 namespace korva::js_parser {
 namespace {
@@ -600,6 +601,36 @@ TEST(ParseDetails, RegExpPatternsCheckedOnRequest) {
   EXPECT_TRUE(Parsed("x = /(/;").clean());
 }
 
+// The checked pattern stays in the node and goes with the tree (the
+// sanitizer build checks that nothing leaks); unchecked or failing patterns
+// leave the node without one.
+TEST(ParseDetails, CheckedRegExpPatternIsKeptInTheNode) {
+  ParseOptions options;
+  options.validate_regexp = true;
+  auto first_regexp = [](const Parsed& p) {
+    auto* s = p.result.program.body[0].as<js_ast::ExpressionStatement>();
+    auto* a = s->expression.as<js_ast::AssignmentExpression>();
+    return a->right.as<js_ast::RegExpLiteral>();
+  };
+  Parsed checked("x = /(a)(?<n>b|[c-d]+)\\k<n>/g;", {}, options);
+  ASSERT_TRUE(checked.clean()) << checked.first_message();
+  const js_ast::RegExpPattern* pattern = first_regexp(checked)->parsed_pattern;
+  ASSERT_NE(pattern, nullptr);
+  EXPECT_EQ(pattern->span.start, 5u);
+  EXPECT_NE(checked.tree().find("(RegExpLiteral \"(a)(?<n>b|[c-d]+)\\\\k<n>\" g checked)"), std::string::npos)
+      << checked.tree();
+  EXPECT_EQ(first_regexp(Parsed("x = /(a)/;"))->parsed_pattern, nullptr);
+  Parsed bad("x = /(/;", {}, options);
+  EXPECT_EQ(first_regexp(bad)->parsed_pattern, nullptr);
+  // Many patterns in one tree, and the tree dropped by a later fatal error.
+  std::string many;
+  for (int i = 0; i < 200; ++i) many += "x = /(a|b" + std::to_string(i) + ")+[x-z]/u;\n";
+  EXPECT_TRUE(Parsed(many, {}, options).clean());
+  Parsed dropped(many + "a b", {}, options);
+  EXPECT_TRUE(dropped.result.aborted);
+  EXPECT_TRUE(dropped.result.program.body.empty());
+}
+
 TEST(ParseDetails, RecoverableErrorsKeepTheTree) {
   Parsed p("if (a) const b = 1; c;");
   EXPECT_FALSE(p.result.aborted);
@@ -647,9 +678,10 @@ struct NestingShape {
   const char* open;
   const char* middle;
   const char* close;
+  // Class bodies still take more stack per level than the sanitizer build's
+  // frames leave room for at 3,000 levels; they end with the error there.
+  bool class_body = false;
 };
-
-class Nesting : public ::testing::TestWithParam<NestingShape> {};
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitizedFrames = true;
@@ -663,11 +695,14 @@ constexpr bool kSanitizedFrames = false;
 constexpr bool kSanitizedFrames = false;
 #endif
 
+class Nesting : public ::testing::TestWithParam<NestingShape> {};
+
+
+// The sanitizer build included: its frames are larger, and the grammar keeps
+// the frames that every nesting level passes through thin enough for both.
 TEST_P(Nesting, ThreeThousandLevelsParse) {
-  // AddressSanitizer's redzones make every frame several times larger, so
-  // the same stack holds fewer levels there; it still ends with the error.
-  if (kSanitizedFrames) GTEST_SKIP() << "frame sizes of the sanitizer build";
   const NestingShape& s = GetParam();
+  if (kSanitizedFrames && s.class_body) GTEST_SKIP() << "class bodies in the sanitizer build";
   NestedParse job = parse_with_script_stack(nest(s.open, s.middle, s.close, 3000));
   EXPECT_FALSE(job.aborted) << s.open << ": " << job.first_message;
 }
@@ -684,15 +719,16 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Nesting, ::testing::Values(
     NestingShape{"x=", "1", ""}, NestingShape{"!", "x", ""}, NestingShape{"a?b:", "c", ""},
     NestingShape{"if(a)", ";", ""}, NestingShape{"function f(){", "", "}"}, NestingShape{"f(", "", ")"},
     NestingShape{"x=>", "1", ""}, NestingShape{"({a:", "1", "})"}, NestingShape{"new ", "a", ""},
-    NestingShape{"`${", "x", "}`"}, NestingShape{"a**", "b", ""}, NestingShape{"(class extends ", "x", "{})"},
-    NestingShape{"class A{static{", "", "}}"}, NestingShape{"(class{[", "x", "](){}})"},
-    NestingShape{"@(", "x", ")class{}"}));
+    NestingShape{"`${", "x", "}`"}, NestingShape{"a**", "b", ""}, NestingShape{"(class extends ", "x", "{})", true},
+    NestingShape{"class A{static{", "", "}}", true}, NestingShape{"(class{[", "x", "](){}})", true},
+    NestingShape{"@(", "x", ")class{}"}, NestingShape{"while(a)", ";", ""}, NestingShape{"for(;;)", ";", ""},
+    NestingShape{"do ", ";", " while(a)"}, NestingShape{"try{", "", "}finally{}"},
+    NestingShape{"switch(a){case 1:", "", "}"}, NestingShape{"(a)=>", "1", ""}, NestingShape{"[...", "a", "]"},
+    NestingShape{"a[", "0", "]"}, NestingShape{"l:", ";", ""}, NestingShape{"x=>{", "", "}"}));
 
 TEST(Nesting, DeepBindingPatterns) {
-  if (!kSanitizedFrames) {
-    NestedParse ok = parse_with_script_stack("let " + nest("[", "a", "]", 3000) + " = x;");
-    EXPECT_FALSE(ok.aborted) << ok.first_message;
-  }
+  NestedParse ok = parse_with_script_stack("let " + nest("[", "a", "]", 3000) + " = x;");
+  EXPECT_FALSE(ok.aborted) << ok.first_message;
   NestedParse deep = parse_with_script_stack("let " + nest("[", "a", "]", 200000) + " = x;");
   EXPECT_EQ(deep.first_message, "Nesting is too deep");
 }
