@@ -25,11 +25,6 @@ JsDiagnostic declared_twice(std::string message, std::string first_label, Span f
 
 }  // namespace
 
-JsDiagnostic redeclaration(std::string_view name, Span first, Span second) {
-  return declared_twice(fill_template("Identifier `{}` has already been declared", {name}),
-                        fill_template("`{}` has already been declared here", {name}), first, second);
-}
-
 JsDiagnostic private_name_static_instance_clash(std::string_view name, Span first, Span second) {
   return declared_twice(
              fill_template("Duplicate identifier `#{}`. Static and instance elements cannot share the same private name.",

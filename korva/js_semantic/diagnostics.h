@@ -4,11 +4,13 @@
 #include <string_view>
 
 #include "korva/js_diagnostics/diagnostic.h"
+#include "korva/js_parser/parser_diagnostics.h"
 
 namespace korva::js_semantic::diagnostics {
 
-// Declarations, labels, classes and modules.
-JsDiagnostic redeclaration(std::string_view name, Span first, Span second);
+// Declarations, labels, classes and modules. The redeclaration error is the
+// parser's own (it reports repeated names of signatures too).
+using korva::diagnostics::redeclaration;
 JsDiagnostic private_name_static_instance_clash(std::string_view name, Span first, Span second);
 JsDiagnostic label_redeclaration(std::string_view name, Span first, Span second);
 JsDiagnostic undefined_label(std::optional<std::string_view> suggestion, Span span);

@@ -387,8 +387,9 @@ void Walker::visit_ForStatement(ForStatement& n) {
   leave();
 }
 
-void Walker::visit_ForInStatement(ForInStatement& n) {
-  enter(AstKind::ForInStatement, &n, &n.node_id);
+template <class Loop>
+void Walker::for_each_loop(AstKind kind, Loop& n) {
+  enter(kind, &n, &n.node_id);
   enter_scope(0, &n.scope_id);
   if (!interrupted_) {
     if (n.left.tag != static_cast<uint8_t>(ForLeftTag::VariableDeclaration))
@@ -400,27 +401,18 @@ void Walker::visit_ForInStatement(ForInStatement& n) {
   leave_scope();
   if (checking()) {
     check_statement_body(n.body);
-    check_for_left(n.left, false);
+    check_for_left(n.left, kind == AstKind::ForOfStatement);
   }
+}
+
+void Walker::visit_ForInStatement(ForInStatement& n) {
+  for_each_loop(AstKind::ForInStatement, n);
   leave();
 }
 
 void Walker::visit_ForOfStatement(ForOfStatement& n) {
-  enter(AstKind::ForOfStatement, &n, &n.node_id);
-  enter_scope(0, &n.scope_id);
-  if (!interrupted_) {
-    if (n.left.tag != static_cast<uint8_t>(ForLeftTag::VariableDeclaration))
-      mark_simple_target(AssignmentTarget{static_cast<TargetTag>(n.left.tag), n.left.node});
-    visit(n.left);
-    visit(n.right);
-    visit(n.body);
-  }
-  leave_scope();
-  if (checking()) {
-    check_statement_body(n.body);
-    check_for_left(n.left, true);
-    if (n.is_await) check_for_await(&n);
-  }
+  for_each_loop(AstKind::ForOfStatement, n);
+  if (checking() && n.is_await) check_for_await(&n);
   leave();
 }
 
@@ -620,6 +612,26 @@ void Walker::visit_FunctionBody(FunctionBody& n) {
   leave();
 }
 
+// The references of a parameter list resolve as soon as it has been walked
+// (against what is bound so far), before the body declares its names.
+template <class F>
+void Walker::parameters_and_body(F& f) {
+  uint32_t saved_mark = mark_;
+  mark_ = static_cast<uint32_t>(pending_.size());
+  if (!interrupted_) {
+    visit(f.type_parameters);
+    if constexpr (requires { f.this_param; }) visit(f.this_param);
+    visit(f.params);
+    visit(f.return_type);
+  }
+  if (!f.params->items.empty() || f.params->rest || f.return_type) resolve_parameter_references();
+  mark_ = saved_mark;
+  const FormalParameters* saved_params = body_params_;
+  body_params_ = f.params;
+  if (!interrupted_) visit(f.body);
+  body_params_ = saved_params;
+}
+
 // A declaration binds its name in the enclosing scope before its own scope
 // opens; an expression binds it inside its own scope.
 void Walker::visit_Function(Function& f) {
@@ -642,20 +654,7 @@ void Walker::visit_Function(Function& f) {
     f.id.symbol_id =
         declare_in_scope(f.id.span, f.id.name.view(), current_scope_, symbol_flags::Function, masks::FunctionExcludes);
   if (f.has_id) visit(f.id);
-  uint32_t saved_mark = mark_;
-  mark_ = static_cast<uint32_t>(pending_.size());
-  if (!interrupted_) {
-    visit(f.type_parameters);
-    visit(f.this_param);
-    visit(f.params);
-    visit(f.return_type);
-  }
-  if (!f.params->items.empty() || f.params->rest || f.return_type) resolve_parameter_references();
-  mark_ = saved_mark;
-  const FormalParameters* saved_params = body_params_;
-  body_params_ = f.params;
-  if (!interrupted_) visit(f.body);
-  body_params_ = saved_params;
+  parameters_and_body(f);
   leave_scope();
   if (checking() && javascript() && f.has_id && f.type == FunctionType::FunctionDeclaration && !sloppy_if)
     check_function_redeclaration(f);
@@ -707,19 +706,7 @@ void Walker::visit_ArrowFunctionExpression(ArrowFunctionExpression& n) {
   uint16_t flags = scope_flags::Function | scope_flags::Arrow;
   if (n.body && has_use_strict_in_directives(n.body->directives)) flags |= scope_flags::StrictMode;
   enter_scope(flags, &n.scope_id);
-  uint32_t saved_mark = mark_;
-  mark_ = static_cast<uint32_t>(pending_.size());
-  if (!interrupted_) {
-    visit(n.type_parameters);
-    visit(n.params);
-    visit(n.return_type);
-  }
-  if (!n.params->items.empty() || n.params->rest || n.return_type) resolve_parameter_references();
-  mark_ = saved_mark;
-  const FormalParameters* saved_params = body_params_;
-  body_params_ = n.params;
-  if (!interrupted_) visit(n.body);
-  body_params_ = saved_params;
+  parameters_and_body(n);
   leave_scope();
   leave();
 }

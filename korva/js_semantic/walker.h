@@ -118,6 +118,9 @@ class Walker : public NodeTableHooks<Walker> {
   void leave_DoWhileStatement(js_ast::DoWhileStatement& n);
   void leave_WhileStatement(js_ast::WhileStatement& n);
   void visit_ForStatement(js_ast::ForStatement& n);
+  // The walk and checks of for-in and for-of, up to leaving the node.
+  template <class Loop>
+  void for_each_loop(AstKind kind, Loop& n);
   void visit_ForInStatement(js_ast::ForInStatement& n);
   void visit_ForOfStatement(js_ast::ForOfStatement& n);
   void leave_IfStatement(js_ast::IfStatement& n);
@@ -128,6 +131,8 @@ class Walker : public NodeTableHooks<Walker> {
   void visit_VariableDeclarator(js_ast::VariableDeclarator& n);
   void leave_VariableDeclaration(js_ast::VariableDeclaration& n);
 
+  template <class F>
+  void parameters_and_body(F& f);
   void visit_Function(js_ast::Function& n);
   void visit_ArrowFunctionExpression(js_ast::ArrowFunctionExpression& n);
   void visit_FunctionBody(js_ast::FunctionBody& n);
