@@ -552,6 +552,10 @@ TEST(SemanticEarlyErrors, StrictModeLiteralsIdentifiersAndContexts) {
       // `let` as a name inside lexical declarations.
       {"var [let] = x;", false, ""},
       {"for (var let in x) ;", false, ""},
+      {"let let = 1;", false, "`let` cannot be declared as a variable name inside of a `let` declaration"},
+      {"const { a: let } = x;", false, "`let` cannot be declared as a variable name inside of a `const` declaration"},
+      {"for (let let of x) ;", false, "`let` cannot be declared as a variable name inside of a `let` declaration"},
+      {"let f = function (let) {};", false, ""},
       // Loops.
       {"for (var x = 1 in o) ;", false, ""},
       {"for (var [x] = 1 in o) ;", false, "for-in loop variable declaration may not have an initializer"},
