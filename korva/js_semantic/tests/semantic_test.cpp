@@ -700,6 +700,8 @@ TEST(SemanticClasses, ClassesAndPrivateNames) {
       {"class A { #a; #a; }", "Identifier `#a` has already been declared"},
       {"class A { get #a() {} set #a(v) {} get #a() {} }", "Identifier `#a` has already been declared"},
       {"class A { #a; a; #b() {} b() {} }", ""},
+      {"class A { #a; a; #a; }", "Identifier `#a` has already been declared"},
+      {"class A { get #a() {} a() {} set #a(v) {} }", ""},
       {"class A { a; a() {} static a; }", ""},
       {"class C {} class C {}", "Identifier `C` has already been declared"},
       {"let C = class C {}; var D = class { static D = 1; };", ""},
