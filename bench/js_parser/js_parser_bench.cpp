@@ -18,7 +18,7 @@ using namespace korva;
 using namespace korva::js_parser;
 
 std::string load_corpus() {
-  std::string pieces;
+  std::string chunks;
   const std::filesystem::path dir = std::filesystem::path(MW_SOURCE_DIR) / "korva/js_parser/tests/corpus";
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
@@ -26,11 +26,11 @@ std::string load_corpus() {
     std::ifstream in(entry.path(), std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
-    pieces += "{\n" + ss.str() + "\n}\n";
+    chunks += "{\n" + ss.str() + "\n}\n";
   }
-  if (pieces.empty()) return {};
+  if (chunks.empty()) return {};
   std::string text;
-  while (text.size() < 2'000'000) text += pieces;
+  while (text.size() < 2'000'000) text += chunks;
   return text;
 }
 

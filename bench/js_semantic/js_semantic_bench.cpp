@@ -21,7 +21,7 @@ using namespace korva::js_parser;
 using namespace korva::js_semantic;
 
 std::string load_corpus() {
-  std::string pieces;
+  std::string chunks;
   const std::filesystem::path dir = std::filesystem::path(MW_SOURCE_DIR) / "korva/js_parser/tests/corpus";
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
@@ -30,11 +30,11 @@ std::string load_corpus() {
     std::stringstream ss;
     ss << in.rdbuf();
     // Each script in a function of its own, so that their names stay apart.
-    pieces += "(function () {\n" + ss.str() + "\n});\n";
+    chunks += "(function () {\n" + ss.str() + "\n});\n";
   }
-  if (pieces.empty()) return {};
+  if (chunks.empty()) return {};
   std::string text;
-  while (text.size() < 2'000'000) text += pieces;
+  while (text.size() < 2'000'000) text += chunks;
   return text;
 }
 

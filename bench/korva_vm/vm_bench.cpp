@@ -117,7 +117,7 @@ void BM_InternStrings(benchmark::State& state) {
 }
 BENCHMARK(BM_InternStrings)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Complexity(benchmark::oN);
 
-// s = s + piece (append) or s = piece + s (prepend), n times, from a long
+// s = s + chunk (append) or s = chunk + s (prepend), n times, from a long
 // start: the store takes only the added bytes, so the cost per step does not
 // grow with the string.
 void concat_loop(benchmark::State& state, bool prepend) {
@@ -127,11 +127,11 @@ void concat_loop(benchmark::State& state, bool prepend) {
         Agent agent;
         Value s = String::concat(agent, String::from_str(agent, std::string(128, 'a')),
                                  String::from_str(agent, std::string(128, 'b')));
-        Value piece = Value::small_string("0123456");
+        Value chunk = Value::small_string("0123456");
         AllocationWindow window;
         state.ResumeTiming();
         for (int64_t i = 0; i < n; ++i) {
-            s = prepend ? String::concat(agent, piece, s) : String::concat(agent, s, piece);
+            s = prepend ? String::concat(agent, chunk, s) : String::concat(agent, s, chunk);
         }
         window.report(state, double(n));
         benchmark::DoNotOptimize(s);

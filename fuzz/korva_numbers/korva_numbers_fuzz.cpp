@@ -1,6 +1,6 @@
 // Feeds arbitrary text to the number and BigInt parsers and checks their
 // results by a round trip through the text writers; then builds strings from
-// pieces (with surrogate halves and pairs) and checks substring, search and
+// fragments (with surrogate halves and pairs) and checks substring, search and
 // prefix tests against a plain model over UTF-16 code units.
 #include <cmath>
 #include <cstddef>
@@ -31,13 +31,13 @@ void check(bool ok, const char* what) {
     }
 }
 
-// Joins pieces the way string concatenation does (a lead half followed by a
+// Joins fragments the way string concatenation does (a lead half followed by a
 // trail half becomes one character).
 Value build(Agent& agent, const uint8_t*& p, const uint8_t* end, size_t count) {
     Value s = Value::empty_string();
     for (size_t i = 0; i < count && p < end; ++i, ++p) {
-        Value piece = String::from_str(agent, kPieces[*p % 8]);
-        s = String::concat(agent, s, piece);
+        Value fragment = String::from_str(agent, kPieces[*p % 8]);
+        s = String::concat(agent, s, fragment);
     }
     return s;
 }

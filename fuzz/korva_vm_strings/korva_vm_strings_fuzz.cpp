@@ -54,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 check(text_of(agent, a) == at);
                 continue;
             case 1: {
-                const char* piece = kPieces[(op >> 2) % (sizeof kPieces / sizeof *kPieces)];
-                b = String::from_str(agent, piece);
-                bt = piece;
+                const char* fragment = kPieces[(op >> 2) % (sizeof kPieces / sizeof *kPieces)];
+                b = String::from_str(agent, fragment);
+                bt = fragment;
                 break;
             }
             default: break;

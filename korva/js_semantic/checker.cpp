@@ -437,9 +437,9 @@ void Walker::check_exports(Program& program) {
   std::optional<std::vector<std::string_view>> candidates;
   for (const Statement& s : program.body) {
     if (s.tag != StatementTag::ExportNamedDeclaration) continue;
-    for (const ExportSpecifier& spec : s.as<ExportNamedDeclaration>()->specifiers) {
-      if (spec.local.tag != ModuleExportNameTag::IdentifierReference) continue;
-      const IdentifierReference& local = spec.local.identifier_reference;
+    for (const ExportSpecifier& specifier : s.as<ExportNamedDeclaration>()->specifiers) {
+      if (specifier.local.tag != ModuleExportNameTag::IdentifierReference) continue;
+      const IdentifierReference& local = specifier.local.identifier_reference;
       if (local.reference_id == kUnsetId || scoping.reference(local.reference_id).symbol != kNoId) continue;
       if (!candidates) {
         std::vector<std::pair<SymbolId, std::string_view>> bound;

@@ -1,6 +1,6 @@
 #pragma once
 // Typed heap handles, the heap vectors they index, and the two tokens that
-// say whether a piece of code may collect garbage. docs/ENGINE.md explains
+// say whether a stretch of code may collect garbage. docs/ENGINE.md explains
 // the discipline.
 #include <cstdint>
 #include <string>

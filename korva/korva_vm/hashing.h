@@ -58,7 +58,7 @@ inline uint64_t splitmix64_finish(uint64_t z) {
 }
 
 // SipHash with C compression and D finalisation rounds over a stream of
-// bytes fed in pieces; the engine uses SipHash-1-3.
+// bytes fed in chunks; the engine uses SipHash-1-3.
 template <int C, int D>
 class SipHasher {
 public:

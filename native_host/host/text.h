@@ -1,5 +1,5 @@
 #pragma once
-// Failure texts: fixed pieces around integers, "{}" in decimal and "{:x}"
+// Failure texts: fixed chunks around integers, "{}" in decimal and "{:x}"
 // in lower-case hexadecimal without leading zeros.
 #include <cstdint>
 #include <string>
@@ -10,13 +10,13 @@ namespace Platform::WidgetHelper {
 
 namespace text_detail {
 
-struct Piece {
+struct Chunk {
     std::string decimal;
     std::string hex;
 };
 
 template <class T>
-Piece piece(const T& value) {
+Chunk chunk(const T& value) {
     if constexpr (std::is_integral_v<T>) {
         static const char digits[] = "0123456789abcdef";
         uint64_t v = uint64_t(value);
@@ -35,15 +35,15 @@ Piece piece(const T& value) {
 
 template <class... Args>
 std::string text(std::string_view pattern, const Args&... args) {
-    const text_detail::Piece pieces[] = {text_detail::piece(args)..., {}};
+    const text_detail::Chunk chunks[] = {text_detail::chunk(args)..., {}};
     std::string out;
     size_t next = 0;
     for (size_t i = 0; i < pattern.size(); ++i) {
         if (pattern.substr(i, 2) == "{}") {
-            out += pieces[next++].decimal;
+            out += chunks[next++].decimal;
             ++i;
         } else if (pattern.substr(i, 4) == "{:x}") {
-            out += pieces[next++].hex;
+            out += chunks[next++].hex;
             i += 3;
         } else {
             out.push_back(pattern[i]);

@@ -135,9 +135,9 @@ bool add_generated_text(Document& document, const PatchOptions& options, Element
     escape.clear();
     in_escape = false;
   };
-  const auto emit = [&](std::string_view piece, bool space) {
-    const ElementId node = Document::create_text_element(document, piece, space);
-    return adopt_generated(document, options, pseudo, node, static_cast<uint32_t>(piece.size()));
+  const auto emit = [&](std::string_view chunk, bool space) {
+    const ElementId node = Document::create_text_element(document, chunk, space);
+    return adopt_generated(document, options, pseudo, node, static_cast<uint32_t>(chunk.size()));
   };
   for (const char c : text) {
     if (in_escape) {

@@ -15,7 +15,7 @@ constexpr std::string_view kDeclarationSpace{"\t\n\v\f\r ", 6};
 constexpr std::string_view kRawCopyPrefix = "-vl-raw-";
 constexpr std::string_view kOverlayName = "-vl-anim";
 
-struct Piece {
+struct Chunk {
   size_t start = 0;  // in the style text
   std::string_view text;
 };
@@ -23,18 +23,18 @@ struct Piece {
 // The declaration texts between top-level semicolons, trimmed, empty ones
 // dropped; none when the text must be parsed whole (comments, escapes and
 // braces, or unbalanced quotes and brackets).
-std::optional<std::vector<Piece>> split_declarations(std::string_view text) {
+std::optional<std::vector<Chunk>> split_declarations(std::string_view text) {
   if (text.find("/*") != std::string_view::npos || text.find_first_of("\\{}") != std::string_view::npos) {
     return std::nullopt;
   }
-  std::vector<Piece> pieces;
+  std::vector<Chunk> chunks;
   size_t begin = 0;
   const auto end_piece = [&](size_t end) {
-    const std::string_view piece = text.substr(begin, end - begin);
-    const size_t first = piece.find_first_not_of(kDeclarationSpace);
+    const std::string_view chunk = text.substr(begin, end - begin);
+    const size_t first = chunk.find_first_not_of(kDeclarationSpace);
     if (first != std::string_view::npos) {
-      const size_t last = piece.find_last_not_of(kDeclarationSpace);
-      pieces.push_back(Piece{begin + first, piece.substr(first, last - first + 1)});
+      const size_t last = chunk.find_last_not_of(kDeclarationSpace);
+      chunks.push_back(Chunk{begin + first, chunk.substr(first, last - first + 1)});
     }
     begin = end + 1;
   };
@@ -56,7 +56,7 @@ std::optional<std::vector<Piece>> split_declarations(std::string_view text) {
   }
   if (quote != 0 || depth != 0) return std::nullopt;
   end_piece(text.size());
-  return pieces;
+  return chunks;
 }
 
 ParseEnvironment environment(StringTable& names, const StyleHost* host) {
@@ -132,23 +132,23 @@ void set_style_text(DeclarationStore& store, StringTable& names, StyleTextCache&
   const StyleHost* given = container != nullptr ? &host : nullptr;
   const ParseEnvironment env = environment(names, given);
 
-  const std::optional<std::vector<Piece>> pieces = split_declarations(text);
-  if (!pieces) {
+  const std::optional<std::vector<Chunk>> chunks = split_declarations(text);
+  if (!chunks) {
     css_parser::parse_declarations(store, env, css_parser::parse_component_values(text, css_parser::kGroup), "");
     return;
   }
   bool overlay = false;
-  for (const Piece& piece : *pieces) {
-    overlay = overlay || starts_overlay(text, piece.start);
-    std::optional<std::vector<LoggedDeclaration>> changes = cache.find(piece.text, given != nullptr);
+  for (const Chunk& chunk : *chunks) {
+    overlay = overlay || starts_overlay(text, chunk.start);
+    std::optional<std::vector<LoggedDeclaration>> changes = cache.find(chunk.text, given != nullptr);
     if (!changes) {
-      const std::vector<ComponentValue> values = css_parser::parse_component_values(piece.text, css_parser::kGroup);
+      const std::vector<ComponentValue> values = css_parser::parse_component_values(chunk.text, css_parser::kGroup);
       DeclarationStore fresh;
       fresh.log.emplace();
       css_parser::parse_declarations(fresh, env, values, "");
       changes = std::move(*fresh.log);
-      if (piece.text.size() < kMaxCachedDeclarationBytes && !contains_viewport_units(values)) {
-        cache.insert(piece.text, given != nullptr, *changes);
+      if (chunk.text.size() < kMaxCachedDeclarationBytes && !contains_viewport_units(values)) {
+        cache.insert(chunk.text, given != nullptr, *changes);
       }
     }
     for (LoggedDeclaration& change : *changes) {

@@ -70,9 +70,9 @@ struct TextSink {
   std::vector<ElementId> made;
 };
 
-void take_piece(void* context, std::string_view piece, bool is_space) {
+void take_piece(void* context, std::string_view chunk, bool is_space) {
   auto* sink = static_cast<TextSink*>(context);
-  const ElementId id = Document::create_text_element(*sink->document, piece, is_space);
+  const ElementId id = Document::create_text_element(*sink->document, chunk, is_space);
   sink->out->push_back(id);
   sink->made.push_back(id);
 }

@@ -27,8 +27,8 @@ struct MediaFeatures {
   float resolution = 96;
 };
 
-// Receives one piece of a split text; `is_space` marks white space.
-using TextPieceSink = void (*)(void* context, std::string_view piece, bool is_space);
+// Receives one chunk of a split text; `is_space` marks white space.
+using TextPieceSink = void (*)(void* context, std::string_view chunk, bool is_space);
 
 struct DocumentContainerOps {
   // False refuses the element; the container may change the name and the

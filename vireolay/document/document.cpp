@@ -118,8 +118,8 @@ void Document::set_attribute(Document& document, StringTable& names, ElementId i
   if (key == "id") element.id = string_id::intern(names, folded);
   if (key == "class") {
     element.classes.clear();
-    for (const std::string& piece : html::split_string(folded, html::kWhitespace, "")) {
-      element.classes.push_back(string_id::intern(names, piece));
+    for (const std::string& chunk : html::split_string(folded, html::kWhitespace, "")) {
+      element.classes.push_back(string_id::intern(names, chunk));
     }
   }
   element.attributes.insert_or_assign(key, std::string(text));

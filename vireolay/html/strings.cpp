@@ -62,14 +62,14 @@ size_t closing_of(std::string_view text, size_t open) {
 
 std::vector<std::string> split_string(std::string_view text, std::string_view delimiters,
                                       std::string_view quote) {
-  std::vector<std::string> pieces;
-  if (text.empty()) return pieces;
+  std::vector<std::string> chunks;
+  if (text.empty()) return chunks;
   std::string specials(delimiters);
   specials.append(quote.substr(0, 1));
   const bool has_quote = !quote.empty();
 
   auto add_piece = [&](size_t from, size_t to) {
-    if (to > from) pieces.emplace_back(text.substr(from, to - from));
+    if (to > from) chunks.emplace_back(text.substr(from, to - from));
   };
 
   size_t piece_start = 0;
@@ -77,7 +77,7 @@ std::vector<std::string> split_string(std::string_view text, std::string_view de
   while (true) {
     if (at == std::string_view::npos) {
       add_piece(piece_start, text.size());
-      return pieces;
+      return chunks;
     }
     if (has_quote && text[at] == quote[0]) {
       const size_t close = closing_of(text, at);

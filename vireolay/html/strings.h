@@ -26,9 +26,9 @@ std::string trim(std::string_view text, std::string_view set);
 std::vector<std::string> trim_all(const std::vector<std::string>& texts);
 
 // Splits `text` at any byte of `delimiters`. `quote` is empty or one byte: a
-// section opened by it stays inside the current piece up to its closing
+// section opened by it stays inside the current chunk up to its closing
 // byte (the matching ")", "]" or "}" for a bracket, counting nested pairs;
-// the next equal byte otherwise). Empty pieces are dropped; pieces are not
+// the next equal byte otherwise). Empty chunks are dropped; chunks are not
 // trimmed.
 std::vector<std::string> split_string(std::string_view text, std::string_view delimiters,
                                       std::string_view quote);

@@ -113,7 +113,7 @@ TEST(BigUintMul, FastPathsMatchTheQuadraticProduct) {
         BigUint a = random_magnitude(rng, la), b = random_magnitude(rng, lb);
         EXPECT_EQ(mul(a, b), naive_mul(a, b)) << la << "x" << lb;
     }
-    // All-ones digits carry through every partial sum; zero pieces make
+    // All-ones digits carry through every partial sum; zero digits between them make
     // evaluation points vanish.
     for (auto [la, lb] : {std::pair<size_t, size_t>{300, 300}, {700, 1000}, {40, 70}}) {
         BigUint a = BigUint::from_slice(std::vector<Digit>(la, 0xFFFFFFFFu));

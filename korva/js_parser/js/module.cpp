@@ -74,7 +74,7 @@ void bound_names(BindingPattern pattern, std::vector<const BindingIdentifier*>& 
 
 }  // namespace
 
-// --- shared pieces -----------------------------------------------------------------------
+// --- shared helpers -----------------------------------------------------------------------
 
 ModuleExportName Parser::parse_module_export_name() {
   ModuleExportName name{};
@@ -311,13 +311,13 @@ Statement Parser::parse_import_declaration(uint32_t start) {
 void Parser::record_import_declaration(const ImportDeclaration& d) {
   const NameSpan request{d.source.value, d.source.span};
   const bool statement_type = d.import_kind == ImportOrExportKind::Type;
-  for (const ImportDeclarationSpecifier& spec : d.specifiers) {
+  for (const ImportDeclarationSpecifier& specifier : d.specifiers) {
     ImportEntry e;
     e.statement_span = d.span;
     e.module_request = request;
-    switch (spec.tag) {
+    switch (specifier.tag) {
       case ImportSpecifierTag::ImportSpecifier: {
-        const ImportSpecifier* s = spec.as<ImportSpecifier>();
+        const ImportSpecifier* s = specifier.as<ImportSpecifier>();
         e.import_kind = ImportEntry::ImportName::Name;
         e.import_name = {export_name_text(s->imported), export_name_span(s->imported)};
         e.local_name = {s->local.name, s->local.span};
@@ -325,7 +325,7 @@ void Parser::record_import_declaration(const ImportDeclaration& d) {
         break;
       }
       case ImportSpecifierTag::ImportDefaultSpecifier: {
-        const ImportDefaultSpecifier* s = spec.as<ImportDefaultSpecifier>();
+        const ImportDefaultSpecifier* s = specifier.as<ImportDefaultSpecifier>();
         e.import_kind = ImportEntry::ImportName::Default;
         e.import_name = {Atom(), s->local.span};
         e.local_name = {s->local.name, s->local.span};
@@ -333,7 +333,7 @@ void Parser::record_import_declaration(const ImportDeclaration& d) {
         break;
       }
       case ImportSpecifierTag::ImportNamespaceSpecifier: {
-        const ImportNamespaceSpecifier* s = spec.as<ImportNamespaceSpecifier>();
+        const ImportNamespaceSpecifier* s = specifier.as<ImportNamespaceSpecifier>();
         e.import_kind = ImportEntry::ImportName::NamespaceObject;
         e.import_name = {Atom(), s->local.span};
         e.local_name = {s->local.name, s->local.span};

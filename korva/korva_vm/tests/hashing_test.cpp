@@ -39,11 +39,11 @@ TEST(SipHash, PublishedReferenceVectors) {
 
 TEST(SipHash, PiecewiseWritesEqualOneWrite) {
     std::vector<uint8_t> m = counting(37);
-    SipHasher13 pieces(kKey0, kKey1);
-    pieces.write(m.data(), 3);
-    pieces.write(m.data() + 3, 9);
-    pieces.write(m.data() + 12, 25);
-    EXPECT_EQ(pieces.finish(), (sip<1, 3>(m)));
+    SipHasher13 chunked(kKey0, kKey1);
+    chunked.write(m.data(), 3);
+    chunked.write(m.data() + 3, 9);
+    chunked.write(m.data() + 12, 25);
+    EXPECT_EQ(chunked.finish(), (sip<1, 3>(m)));
     EXPECT_NE((sip<1, 3>(m)), (sip<2, 4>(m)));
 }
 

@@ -41,9 +41,9 @@ TEST(StringHeapData, ByteToUtf16SearchFindsEveryCodePointStart) {
     std::string text;
     std::vector<std::pair<uint32_t, uint32_t>> starts;  // byte offset, UTF-16 index
     uint32_t unit = 0;
-    const std::string pieces[] = {"a", "\xC3\xA9", kGrin, "\xE2\x82\xAC", "zz", kGrin, kGrin, "q"};
+    const std::string chunks[] = {"a", "\xC3\xA9", kGrin, "\xE2\x82\xAC", "zz", kGrin, kGrin, "q"};
     for (int round = 0; round < 6; ++round)
-        for (const auto& p : pieces) {
+        for (const auto& p : chunks) {
             starts.emplace_back(uint32_t(text.size()), unit);
             text += p;
             unit += p.size() == 4 ? 2 : p == "zz" ? 2 : 1;
@@ -77,20 +77,20 @@ TEST(StringHeapDataDeathTest, OffsetInsideACodePointStops) {
 }
 
 // Text of every code point width, lone surrogates of both kinds and enough
-// bytes (over 65) that the UTF-16 length comes from the table. Each piece
-// starts a code point; the expected table is built piece by piece.
+// bytes (over 65) that the UTF-16 length comes from the table. Each chunk
+// starts a code point; the expected table is built chunk by chunk.
 TEST(StringHeapData, MultiByteAndAstralTextMapsEveryUnit) {
-    struct Piece {
+    struct Chunk {
         std::string bytes;
         uint32_t units;
     };
-    const Piece pieces[] = {{"a", 1},          {"\xC3\xA9", 1},     {"\xE2\x82\xAC", 1}, {kGrin, 2},
+    const Chunk chunks[] = {{"a", 1},          {"\xC3\xA9", 1},     {"\xE2\x82\xAC", 1}, {kGrin, 2},
                             {"\xED\xB8\x80", 1} /* lone trail */,     {"\xED\xA0\xBD", 1} /* lone lead */,
                             {"z", 1},          {"\xF4\x8F\xBF\xBF", 2} /* U+10FFFF */};
     std::string text;
     std::vector<uint32_t> table;
     for (int round = 0; round < 5; ++round)
-        for (const Piece& p : pieces) {
+        for (const Chunk& p : chunks) {
             table.push_back(uint32_t(text.size()));
             if (p.units == 2) table.push_back(0);
             text += p.bytes;

@@ -292,7 +292,7 @@ std::string joined(const std::string& left, const std::string& right) {
 // strings, checked against the model: the text, its hash, its UTF-16 length
 // and interning (equal texts have one handle).
 TEST_F(Strings, RandomConcatenationsAgreeWithTheModel) {
-    const std::string pieces[] = {"a", "bc", "defg", "0123456789", kLead, kTrail, kLead + "x", "y" + kTrail,
+    const std::string chunks[] = {"a", "bc", "defg", "0123456789", kLead, kTrail, kLead + "x", "y" + kTrail,
                                   "\xC3\xA9", "\xF0\x9F\x98\x80", std::string(300, 'L'), std::string(40, 'm')};
     uint64_t seed = 0x9E3779B97F4A7C15ull;
     auto next = [&](uint32_t n) {
@@ -300,7 +300,7 @@ TEST_F(Strings, RandomConcatenationsAgreeWithTheModel) {
         return uint32_t(seed % n);
     };
     std::vector<std::pair<Value, std::string>> values;
-    for (const auto& p : pieces) values.emplace_back(str(p), p);
+    for (const auto& p : chunks) values.emplace_back(str(p), p);
     for (int step = 0; step < 3000; ++step) {
         auto [a, at] = values[next(uint32_t(values.size()))];
         auto [b, bt] = values[next(uint32_t(values.size()))];
@@ -309,7 +309,7 @@ TEST_F(Strings, RandomConcatenationsAgreeWithTheModel) {
             EXPECT_EQ(text_of(a), at);  // a read that freezes a store
             continue;
         }
-        if (op <= 3) b = str(bt = pieces[next(12)]);  // a fresh short piece
+        if (op <= 3) b = str(bt = chunks[next(12)]);  // a fresh short chunk
         Value r;
         std::string rt;
         if (op % 2) {

@@ -29,7 +29,7 @@ class TextBufferSeam : public testing::TestWithParam<SeamCase> {};
 
 TEST_P(TextBufferSeam, JoinsOnlyALeadFollowedByATrail) {
     TextBuffer buffer;
-    for (const auto& piece : GetParam().pushes) buffer.push_text(piece);
+    for (const auto& chunk : GetParam().pushes) buffer.push_text(chunk);
     EXPECT_EQ(buffer.view(), GetParam().expected);
 }
 

@@ -141,7 +141,7 @@ TEST(FrameReader, DecodesEveryFieldType) {
     f.mem.input.insert(f.mem.input.end(), more.begin(), more.end());
     auto vp = frame(4, 7, Bytes().f64(1.5).f64(-2).f64(3.25));
     f.mem.input.insert(f.mem.input.end(), vp.begin(), vp.end());
-    f.mem.chunk = 3;  // frames arrive in pieces
+    f.mem.chunk = 3;  // frames arrive in chunks
     FrameReader reader(f.stream, Direction::to_helper);
 
     auto a = StreamFrame::read(reader, kFrameBound);

@@ -38,7 +38,7 @@ TEST_F(InlineStyleTest, DeclarationTextsAreSplitOrParsedWhole) {
     DeclarationStore store;
     cascade::set_style_text(store, *names, fresh, c.text, nullptr);
     EXPECT_EQ(fresh.size(), c.cached.size()) << c.text;
-    for (const std::string_view piece : c.cached) EXPECT_TRUE(fresh.find(piece, false).has_value()) << c.text;
+    for (const std::string_view chunk : c.cached) EXPECT_TRUE(fresh.find(chunk, false).has_value()) << c.text;
     EXPECT_EQ(show(store, "color"), c.color) << c.text;
   }
 }

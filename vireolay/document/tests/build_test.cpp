@@ -36,7 +36,7 @@ const DocumentContainerOps kOps = {
     [](void* self, std::string_view text, void* sink_context, TextPieceSink sink) {
       auto& r = *static_cast<Recorder*>(self);
       r.split.emplace_back(text);
-      // Splits at every space, giving each its own piece.
+      // Splits at every space, giving each its own chunk.
       size_t start = 0;
       for (size_t i = 0; i <= text.size(); ++i) {
         if (i == text.size() || text[i] == ' ') {
@@ -91,7 +91,7 @@ class BuildTest : public testing::Test {
   DocumentContainer container_;
 };
 
-using Pieces = std::vector<std::string>;
+using Chunks = std::vector<std::string>;
 
 TEST_F(BuildTest, BuildsTheRootAndItsSubtree) {
   const Document d = create("<!DOCTYPE html><p class=\"a b\" id=x>a b</p><!--c-->");
@@ -101,20 +101,20 @@ TEST_F(BuildTest, BuildsTheRootAndItsSubtree) {
   EXPECT_EQ(d.limit_reached, 0);
   const ElementId p = with_tag(d, "p").at(0);
   EXPECT_EQ(d.at(p).kind, ElementKind::Paragraph);
-  EXPECT_EQ(children(d, p), (Pieces{"Text:a", "Space: ", "Text:b"}));
+  EXPECT_EQ(children(d, p), (Chunks{"Text:a", "Space: ", "Text:b"}));
   EXPECT_EQ(d.at(p).attributes.at("id"), "x");
   EXPECT_EQ(d.at(p).classes.size(), 2u);
   const ElementId body = with_tag(d, "body").at(0);
-  EXPECT_EQ(children(d, body), (Pieces{"<p>", "Comment:c"}));
-  EXPECT_EQ(recorder_.split, (Pieces{"a b"}));
-  EXPECT_EQ(recorder_.admitted, (Pieces{"html", "head", "body", "p"}));
+  EXPECT_EQ(children(d, body), (Chunks{"<p>", "Comment:c"}));
+  EXPECT_EQ(recorder_.split, (Chunks{"a b"}));
+  EXPECT_EQ(recorder_.admitted, (Chunks{"html", "head", "body", "p"}));
 }
 
 TEST_F(BuildTest, WithoutASplitterTextIsCutIntoRuns) {
   DocumentContainerOps ops = kOps;
   ops.split_text = nullptr;
   const Document d = create("<p>ab \t cd</p>", &ops);
-  EXPECT_EQ(children(d, with_tag(d, "p").at(0)), (Pieces{"Text:ab", "Space: \t ", "Text:cd"}));
+  EXPECT_EQ(children(d, with_tag(d, "p").at(0)), (Chunks{"Text:ab", "Space: \t ", "Text:cd"}));
 }
 
 TEST_F(BuildTest, ScriptTextIsNotSplit) {
@@ -127,7 +127,7 @@ TEST_F(BuildTest, ScriptTextIsNotSplit) {
 
 TEST_F(BuildTest, WhitespaceNodesGiveOneSpacePerByte) {
   const Document d = create("<div><p>x</p>\n  <p>y</p></div>");
-  EXPECT_EQ(children(d, with_tag(d, "div").at(0)), (Pieces{"<p>", "Space:\n", "Space: ", "Space: ", "<p>"}));
+  EXPECT_EQ(children(d, with_tag(d, "div").at(0)), (Chunks{"<p>", "Space:\n", "Space: ", "Space: ", "<p>"}));
 }
 
 TEST_F(BuildTest, KindsFollowTheExactName) {
@@ -142,7 +142,7 @@ TEST_F(BuildTest, KindsFollowTheExactName) {
 TEST_F(BuildTest, UnknownTagsReachTheContainerAsWritten) {
   const Document d = create("<x-widget></x-widget><X-Widget></X-Widget><svg><linearGradient/></svg>");
   EXPECT_EQ(recorder_.admitted,
-            (Pieces{"html", "head", "body", "x-widget", "X-Widget", "svg:svg", "svg:linearGradient"}));
+            (Chunks{"html", "head", "body", "x-widget", "X-Widget", "svg:svg", "svg:linearGradient"}));
   // The element itself stores the name in lower case.
   EXPECT_EQ(with_tag(d, "x-widget").size(), 2u);
   EXPECT_EQ(with_tag(d, "lineargradient").size(), 1u);
@@ -156,7 +156,7 @@ TEST_F(BuildTest, RefusedElementsBuildNothingBelowThem) {
   const ElementId i = with_tag(d, "i").at(0);
   EXPECT_EQ(d.at(i).attributes.count("data-strip"), 0u);
   EXPECT_EQ(d.at(i).attributes.at("data-keep"), "2");
-  EXPECT_EQ(children(d, with_tag(d, "div").at(0)), (Pieces{"<i>"}));
+  EXPECT_EQ(children(d, with_tag(d, "div").at(0)), (Chunks{"<i>"}));
   EXPECT_EQ(d.limit_reached, 0);
 }
 
@@ -180,9 +180,9 @@ TEST_F(BuildTest, DepthCapStopsEachElementBelowLevel127) {
   const Document d = create(repeat("<div>", 126) + "t<p></p><p></p>");
   const std::vector<ElementId> divs = with_tag(d, "div");
   ASSERT_EQ(divs.size(), 126u);
-  EXPECT_EQ(children(d, divs.back()), (Pieces{"Text:t"}));
+  EXPECT_EQ(children(d, divs.back()), (Chunks{"Text:t"}));
   EXPECT_TRUE(with_tag(d, "p").empty());
-  EXPECT_EQ(recorder_.limits, (Pieces{"depth", "depth"}));
+  EXPECT_EQ(recorder_.limits, (Chunks{"depth", "depth"}));
   EXPECT_EQ(d.limit_reached, 1);
   int32_t depth = 0;
   for (ElementId at = divs.back(); d.at(at).parent; at = *d.at(at).parent) ++depth;
@@ -195,7 +195,7 @@ TEST_F(BuildTest, ElementCapStopsAfter20000Boxes) {
   const Document d = create(repeat("<br>", 19999) + "x");
   EXPECT_EQ(with_tag(d, "br").size(), 19997u);
   EXPECT_EQ(d.elements_built, 20000);
-  EXPECT_EQ(recorder_.limits, (Pieces{"elements", "elements"}));
+  EXPECT_EQ(recorder_.limits, (Chunks{"elements", "elements"}));
   EXPECT_EQ(d.limit_reached, 1);
   // Text is not counted: the x after the capped elements is still built.
   EXPECT_EQ(children(d, with_tag(d, "body").at(0)).back(), "Text:x");
@@ -207,7 +207,7 @@ TEST_F(BuildTest, StoppedParseIsReportedBeforeTheBuild) {
   ASSERT_FALSE(recorder_.limits.empty());
   EXPECT_EQ(recorder_.limits.front(), "elements");
   // 127 levels are built; the deeper div reports its depth.
-  EXPECT_EQ(recorder_.limits, (Pieces{"elements", "depth"}));
+  EXPECT_EQ(recorder_.limits, (Chunks{"elements", "depth"}));
   ASSERT_NE(parse_output(d), nullptr);
   EXPECT_EQ(parse_output(d)->stopped, 1);
 }
@@ -261,11 +261,11 @@ TEST_F(BuildTest, NulCutsNamesValuesAndTexts) {
   build_node(d, options, tree, comment_node, out, false);
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(d.at(out[0]).attributes.at("title"), "a");
-  EXPECT_EQ(children(d, out[0]), (Pieces{"Text:x"}));
+  EXPECT_EQ(children(d, out[0]), (Chunks{"Text:x"}));
   EXPECT_EQ(d.at(out[1]).kind, ElementKind::Comment);
   EXPECT_EQ(d.at(out[1]).text, "c");
   // Comments are neither admitted nor counted.
-  EXPECT_EQ(recorder_.admitted, (Pieces{"p"}));
+  EXPECT_EQ(recorder_.admitted, (Chunks{"p"}));
   EXPECT_EQ(d.elements_built, 1);
 }
 

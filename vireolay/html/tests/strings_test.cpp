@@ -8,7 +8,7 @@
 namespace vireolay::html {
 namespace {
 
-using Pieces = std::vector<std::string>;
+using Chunks = std::vector<std::string>;
 
 TEST(Trim, RemovesOnlyBytesOfTheSetAtBothEnds) {
   EXPECT_EQ(trim("  a b \t", kWhitespace), "a b");
@@ -19,7 +19,7 @@ TEST(Trim, RemovesOnlyBytesOfTheSetAtBothEnds) {
 }
 
 TEST(Trim, TrimAllTrimsEveryTextOfTheWhitespaceSet) {
-  EXPECT_EQ(trim_all({" a", "b\n", "\t"}), (Pieces{"a", "b", ""}));
+  EXPECT_EQ(trim_all({" a", "b\n", "\t"}), (Chunks{"a", "b", ""}));
 }
 
 TEST(AsciiCase, FoldsOnlyTheAsciiCapitals) {
@@ -38,7 +38,7 @@ struct SplitCase {
   const char* text;
   const char* delimiters;
   const char* quote;
-  Pieces expected;
+  Chunks expected;
 };
 
 class Split : public testing::TestWithParam<SplitCase> {};
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{",,,", ",", "", {}},
                     SplitCase{"x,'y,z',w", ",", "'", {"x", "'y,z'", "w"}},
                     SplitCase{"x,\"y,z\",w", ",", "\"", {"x", "\"y,z\"", "w"}},
-                    // An unmatched quote keeps the rest of the text in one piece.
+                    // An unmatched quote keeps the rest of the text in one chunk.
                     SplitCase{"a,'b,c", ",", "'", {"a", "'b,c"}},
                     SplitCase{"f(a,b),g", ",", "(", {"f(a,b)", "g"}},
                     SplitCase{"f((a),b),g", ",", "(", {"f((a),b)", "g"}},
