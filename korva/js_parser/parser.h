@@ -140,7 +140,7 @@ class Parser {
   // Appends one item of a list being built; kept out of line so that the
   // growth code stays out of the frames that recurse while a list is built.
   template <class T>
-  [[gnu::noinline]] static void push(std::vector<T>& items, const std::type_identity_t<T>& item) {
+  [[gnu::noinline]] static void push(std::vector<T>& items, std::type_identity_t<T> item) {
     items.push_back(item);
   }
 
@@ -265,6 +265,7 @@ class Parser {
   Expression parse_literal();
   js_ast::StringLiteral parse_string_literal();
   js_ast::PropertyName parse_property_name(bool* computed);
+  [[gnu::noinline]] js_ast::PropertyName parse_plain_property_name(bool* computed);
   Expression parse_function_expression();
   Expression parse_decorated_class_expression();
 
@@ -278,19 +279,44 @@ class Parser {
   Statement parse_decorated_statement(StatementContext sc);
   Statement parse_class_statement(uint32_t start, std::vector<js_ast::Decorator> decorators, Modifiers modifiers,
                                   StatementContext sc);
-  js_ast::Class* parse_class(uint32_t start, std::vector<js_ast::Decorator> decorators, Modifiers modifiers,
-                             bool is_declaration);
+  js_ast::Class* parse_class(uint32_t start, const std::vector<js_ast::Decorator>& decorators,
+                             const Modifiers& modifiers, bool is_declaration);
+  [[gnu::noinline]] js_ast::Class* parse_class_head(uint32_t start, bool undecorated, bool is_declaration);
+  void parse_class_body(js_ast::Class* c);
+  [[gnu::noinline]] void finish_class_body(js_ast::Class* c, Span open,
+                                           const std::vector<js_ast::ClassElement>& elements);
+  [[gnu::noinline]] void finish_class(js_ast::Class* c, const std::vector<js_ast::Decorator>& decorators,
+                                     const Modifiers& modifiers);
   void parse_heritage_clauses(js_ast::Class* c);
   js_ast::ClassElement parse_class_element();
   js_ast::ClassElement parse_static_block(uint32_t start, const std::vector<js_ast::Decorator>& decorators,
                                           const Modifiers& modifiers);
-  js_ast::ClassElement parse_constructor(uint32_t start, std::vector<js_ast::Decorator> decorators,
+  [[gnu::noinline]] void check_static_block_prefix(const std::vector<js_ast::Decorator>& decorators,
+                                                  const Modifiers& modifiers);
+  [[gnu::noinline]] js_ast::ClassElement finish_static_block(Span open, uint32_t start,
+                                                             const std::vector<Statement>& body);
+  [[gnu::noinline]] bool next_is(Kind kind);
+  [[gnu::noinline]] bool at_constructor_string();
+  js_ast::ClassElement parse_constructor(uint32_t start, std::vector<js_ast::Decorator>&& decorators,
                                          const Modifiers& modifiers);
   js_ast::PropertyName parse_class_element_name(const Modifiers& modifiers, bool* computed);
+  [[gnu::noinline]] void check_element_name_modifiers(const Modifiers& modifiers);
+  [[gnu::noinline]] js_ast::PropertyName parse_private_element_name(bool* computed);
   js_ast::ClassElement parse_property_or_method(uint32_t start, bool ambient, const Modifiers& modifiers,
-                                                std::vector<js_ast::Decorator> decorators);
+                                                std::vector<js_ast::Decorator>&& decorators);
+  [[gnu::noinline]] js_ast::ClassElement parse_property_or_method_rest(uint32_t start, bool ambient,
+                                                                       const Modifiers& modifiers,
+                                                                       std::vector<js_ast::Decorator>&& decorators,
+                                                                       js_ast::PropertyName key, bool computed,
+                                                                       bool optional, Span question);
+  [[gnu::noinline]] js_ast::ClassElement parse_class_method(uint32_t start, const Modifiers& modifiers,
+                                                            std::vector<js_ast::Decorator>&& decorators, bool generator,
+                                                            js_ast::PropertyName key, bool computed, bool optional);
+  [[gnu::noinline]] void check_method_modifiers(const Modifiers& modifiers);
+  [[gnu::noinline]] void finish_class_method(js_ast::MethodDefinition* m, const Modifiers& modifiers,
+                                             const std::vector<js_ast::Decorator>& decorators);
   js_ast::ClassElement parse_class_accessor_method(uint32_t start, js_ast::MethodDefinitionKind kind,
-                                                   const Modifiers& modifiers, std::vector<js_ast::Decorator> decorators);
+                                                   const Modifiers& modifiers, std::vector<js_ast::Decorator>&& decorators);
   void check_method_definition(const js_ast::MethodDefinition& method);
   js_ast::MethodDefinition* make_method(const Modifiers& modifiers, js_ast::MethodDefinitionKind kind);
   void check_accessor_parameters(const js_ast::FormalParameters& params, bool is_getter);

@@ -53,7 +53,7 @@ std::vector<Decorator> Parser::parse_decorators() {
     d.expression = parse_lhs_expression();
     ctx_ = saved;
     d.span = span_from(start);
-    out.push_back(d);
+    push(out, d);
   }
   return out;
 }
@@ -65,12 +65,12 @@ void Parser::add_modifier(Modifiers& modifiers, Modifier modifier) {
   if (clash) {
     constexpr ModifierMask accessibility = modifier_mask(MK::Private, MK::Protected, MK::Public);
     if ((modifier_bit(modifier.kind) & accessibility) && (modifiers.kinds & accessibility)) {
-      error(diagnostics::duplicate_accessibility_modifier(modifier));
+      report<&diagnostics::duplicate_accessibility_modifier>(modifier);
     } else if (modifiers.has(modifier.kind)) {
-      error(diagnostics::duplicate_modifier(modifier));
+      report<&diagnostics::duplicate_modifier>(modifier);
     } else {
       const auto lowest = static_cast<MK>(__builtin_ctz(clash));
-      error(diagnostics::modifier_order(modifier, lowest));
+      report<&diagnostics::modifier_order>(modifier, lowest);
     }
   }
   modifiers.add(modifier);
@@ -125,7 +125,7 @@ Modifiers Parser::parse_declaration_modifiers() {
 
 void Parser::check_modifiers(const Modifiers& modifiers, ModifierMask allowed, bool with_help) {
   for (const Modifier& m : modifiers.in_source_order(static_cast<ModifierMask>(kAllModifiers & ~allowed)))
-    error(diagnostics::modifier_not_allowed_here(m, with_help, allowed));
+    report<&diagnostics::modifier_not_allowed_here>(m, with_help, allowed);
 }
 
 // --- classes -------------------------------------------------------------------------
@@ -147,7 +147,7 @@ Statement Parser::parse_class_statement(uint32_t start, std::vector<Decorator> d
                                         StatementContext sc) {
   Class* c = parse_class(start, std::move(decorators), modifiers, true);
   if (sc != StatementContext::StatementList)
-    error(diagnostics::class_declaration_position({c->span.start, c->body->span.start}));
+    report<&diagnostics::class_declaration_position>(Span{c->span.start, c->body->span.start});
   return {StatementTag::ClassDeclaration, c};
 }
 
@@ -163,11 +163,21 @@ Expression Parser::parse_decorated_class_expression() {
   return {ExpressionTag::ClassExpression, parse_class(start, std::move(decorators), modifiers, false)};
 }
 
-Class* Parser::parse_class(uint32_t start, std::vector<Decorator> decorators, Modifiers modifiers,
+Class* Parser::parse_class(uint32_t start, const std::vector<Decorator>& decorators, const Modifiers& modifiers,
                            bool is_declaration) {
+  // Heritage and body both nest; each is read from a thin frame.
+  Class* c = parse_class_head(start, decorators.empty(), is_declaration);
+  parse_heritage_clauses(c);
+  parse_class_body(c);
+  finish_class(c, decorators, modifiers);
+  return c;
+}
+
+// `class` and the name; the span start is kept in the node until the end.
+Class* Parser::parse_class_head(uint32_t start, bool undecorated, bool is_declaration) {
   Class* c = make<Class>();
   c->type = is_declaration ? ClassType::ClassDeclaration : ClassType::ClassExpression;
-  const uint32_t class_start = decorators.empty() ? token_.start : start;
+  c->span.start = undecorated ? token_.start : start;
   advance(Kind::Class);
   const Kind k = cur_kind();
   if ((k == Kind::Ident || k == Kind::Await || k == Kind::Yield || (k >= Kind::Async && k <= Kind::Yield)) &&
@@ -176,32 +186,39 @@ Class* Parser::parse_class(uint32_t start, std::vector<Decorator> decorators, Mo
     c->has_id = true;
   }
   c->super_class = kNoExpression;
-  parse_heritage_clauses(c);
+  return c;
+}
 
+void Parser::parse_class_body(Class* c) {
   const Span open = cur_span();
   expect(Kind::LCurly);
   const uint8_t saved = ctx_;
   ctx_ &= static_cast<uint8_t>(~ctx::TopLevel);
   std::vector<ClassElement> elements;
-  const uint32_t body_start = open.start;
   while (!at(Kind::RCurly) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
     if (eat(Kind::Semicolon)) continue;
-    elements.push_back(parse_class_element());
+    push(elements, parse_class_element());
   }
   ctx_ = saved;
+  finish_class_body(c, open, elements);
+}
+
+void Parser::finish_class_body(Class* c, Span open, const std::vector<ClassElement>& elements) {
   expect_closing(Kind::RCurly, open);
   ClassBody* body = make<ClassBody>();
-  body->span = span_from(body_start);
+  body->span = span_from(open.start);
   body->body = list(elements);
   c->body = body;
+}
 
+// The class's own modifiers and its span.
+void Parser::finish_class(Class* c, const std::vector<Decorator>& decorators, const Modifiers& modifiers) {
   if (modifiers.any(static_cast<ModifierMask>(kAllModifiers & ~modifier_mask(MK::Declare, MK::Abstract))))
     check_modifiers(modifiers, modifier_mask(MK::Declare, MK::Abstract), true);
   c->abstract_ = modifiers.has(MK::Abstract);
   c->declare = modifiers.has(MK::Declare);
   c->decorators = list(decorators);
-  c->span = span_from(class_start);
-  return c;
+  c->span = span_from(c->span.start);
 }
 
 void Parser::parse_heritage_clauses(Class* c) {
@@ -210,19 +227,19 @@ void Parser::parse_heritage_clauses(Class* c) {
   while ((at(Kind::Extends) || at(Kind::Implements)) && !has_fatal()) {
     const Span keyword = cur_span();
     if (at(Kind::Extends)) {
-      if (extends_clause) error(diagnostics::duplicate_extends_clause(keyword));
-      else if (implements_clause) error(diagnostics::extends_after_implements(keyword, *implements_clause));
+      if (extends_clause) report<&diagnostics::duplicate_extends_clause>(keyword);
+      else if (implements_clause) report<&diagnostics::extends_after_implements>(keyword, *implements_clause);
       bump();
       extends_items.clear();
       for (;;) {
-        extends_items.push_back(parse_lhs_expression());
+        push(extends_items, parse_lhs_expression());
         if (has_fatal() || !eat(Kind::Comma)) break;
       }
       extends_clause = span_from(keyword.start);
       continue;
     }
-    if (implements_clause) error(diagnostics::duplicate_implements_clause(keyword, *implements_clause));
-    if (!is_ts()) error(diagnostics::implements_outside_typescript(keyword));
+    if (implements_clause) report<&diagnostics::duplicate_implements_clause>(keyword, *implements_clause);
+    if (!is_ts()) report<&diagnostics::implements_outside_typescript>(keyword);
     bump();
     // Type names with type arguments belong to TypeScript sources; here the
     // names are read to find the class body.
@@ -245,7 +262,7 @@ void Parser::parse_heritage_clauses(Class* c) {
   }
   if (extends_items.empty()) return;
   c->super_class = extends_items[0];
-  for (size_t i = 1; i < extends_items.size(); ++i) error(diagnostics::multiple_extends(span_of(extends_items[i].node)));
+  for (size_t i = 1; i < extends_items.size(); ++i) report<&diagnostics::multiple_extends>(span_of(extends_items[i].node));
 }
 
 ClassElement Parser::empty_class_element() {
@@ -260,10 +277,10 @@ ClassElement Parser::parse_class_element() {
   std::vector<Decorator> decorators = parse_decorators();
   const Modifiers modifiers = parse_modifiers(true, true);
 
-  if (at(Kind::Static) && peek_token().kind == Kind::LCurly) return parse_static_block(start, decorators, modifiers);
+  if (at(Kind::Static) && next_is(Kind::LCurly)) return parse_static_block(start, decorators, modifiers);
 
   if (modifiers.has(MK::Export))
-    error(diagnostics::modifier_on_class_element_kind(modifiers.get(MK::Export), false, 0));
+    report<&diagnostics::modifier_on_class_element_kind>(modifiers.get(MK::Export), false, 0);
 
   if ((at(Kind::Get) || at(Kind::Set)) && at_accessor_key()) {
     const MethodDefinitionKind kind = at(Kind::Get) ? MethodDefinitionKind::Get : MethodDefinitionKind::Set;
@@ -273,10 +290,8 @@ ClassElement Parser::parse_class_element() {
 
   // `static constructor` and `accessor constructor` are elements named "constructor".
   if (!modifiers.any(modifier_mask(MK::Static, MK::Accessor))) {
-    bool is_constructor = at(Kind::Constructor);
-    if (!is_constructor && at(Kind::Str) && lexer_.string_value(token_).view() == "constructor")
-      is_constructor = peek_token().kind == Kind::LParen;
-    if (is_constructor) return parse_constructor(start, std::move(decorators), modifiers);
+    if (at(Kind::Constructor) || (at(Kind::Str) && at_constructor_string()))
+      return parse_constructor(start, std::move(decorators), modifiers);
   }
 
   if (begins_element_name(cur_kind())) {
@@ -293,8 +308,7 @@ ClassElement Parser::parse_class_element() {
 
 ClassElement Parser::parse_static_block(uint32_t start, const std::vector<Decorator>& decorators,
                                         const Modifiers& modifiers) {
-  for (const Decorator& d : decorators) error(diagnostics::decorators_not_valid_here(d.span));
-  for (const Modifier& m : modifiers.in_source_order(kAllModifiers)) error(diagnostics::modifiers_not_allowed(m));
+  check_static_block_prefix(decorators, modifiers);
   const uint32_t block_start = token_.start;
   bump();  // `static`
   const Span open = cur_span();
@@ -303,17 +317,33 @@ ClassElement Parser::parse_static_block(uint32_t start, const std::vector<Decora
   ctx_ = static_cast<uint8_t>((ctx_ | ctx::Await) & ~(ctx::Yield | ctx::Return | ctx::TopLevel));
   std::vector<Statement> body;
   while (!at(Kind::RCurly) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal())
-    body.push_back(parse_statement_list_item(StatementContext::StatementList));
+    push(body, parse_statement_list_item(StatementContext::StatementList));
   ctx_ = saved;
+  return finish_static_block(open, decorators.empty() && modifiers.empty() ? block_start : start, body);
+}
+
+void Parser::check_static_block_prefix(const std::vector<Decorator>& decorators, const Modifiers& modifiers) {
+  for (const Decorator& d : decorators) report<&diagnostics::decorators_not_valid_here>(d.span);
+  for (const Modifier& m : modifiers.in_source_order(kAllModifiers)) report<&diagnostics::modifiers_not_allowed>(m);
+}
+
+ClassElement Parser::finish_static_block(Span open, uint32_t start, const std::vector<Statement>& body) {
   expect_closing(Kind::RCurly, open);
   StaticBlock* b = make<StaticBlock>();
-  b->span = span_from(decorators.empty() && modifiers.empty() ? block_start : start);
+  b->span = span_from(start);
   b->body = list(body);
   return {ClassElementTag::StaticBlock, b};
 }
 
-ClassElement Parser::parse_constructor(uint32_t start, std::vector<Decorator> decorators, const Modifiers& modifiers) {
-  if (modifiers.has(MK::Declare)) error(diagnostics::declare_on_constructor(modifiers.get(MK::Declare).span()));
+bool Parser::next_is(Kind kind) { return peek_token().kind == kind; }
+
+// A string key "constructor" followed by `(`.
+bool Parser::at_constructor_string() {
+  return lexer_.string_value(token_).view() == "constructor" && peek_token().kind == Kind::LParen;
+}
+
+ClassElement Parser::parse_constructor(uint32_t start, std::vector<Decorator>&& decorators, const Modifiers& modifiers) {
+  if (modifiers.has(MK::Declare)) report<&diagnostics::declare_on_constructor>(modifiers.get(MK::Declare).span());
   MethodDefinition* m = make_method(modifiers, MethodDefinitionKind::Constructor);
   if (at(Kind::Str)) {
     Expression key = parse_literal();
@@ -331,33 +361,41 @@ ClassElement Parser::parse_constructor(uint32_t start, std::vector<Decorator> de
   m->span = span_from(start);
   check_method_definition(*m);
   if (!m->value->body)
-    for (const Decorator& d : decorators) error(diagnostics::decorator_on_overload(d.span));
+    for (const Decorator& d : decorators) report<&diagnostics::decorator_on_overload>(d.span);
   m->decorators = list(decorators);
   return {ClassElementTag::MethodDefinition, m};
 }
 
 PropertyName Parser::parse_class_element_name(const Modifiers& modifiers, bool* computed) {
-  if (modifiers.has(MK::Const)) error(diagnostics::const_class_member(modifiers.get(MK::Const).span()));
+  if (modifiers.any(modifier_mask(MK::Const, MK::In, MK::Out))) check_element_name_modifiers(modifiers);
+  if (at(Kind::PrivateIdentifier)) return parse_private_element_name(computed);
+  return parse_property_name(computed);
+}
+
+void Parser::check_element_name_modifiers(const Modifiers& modifiers) {
+  if (modifiers.has(MK::Const)) report<&diagnostics::const_class_member>(modifiers.get(MK::Const).span());
   for (const Modifier& m : modifiers.in_source_order(modifier_mask(MK::In, MK::Out)))
-    error(diagnostics::modifier_only_on_class_type_parameter(m.kind, m.span()));
-  if (at(Kind::PrivateIdentifier)) {
+    report<&diagnostics::modifier_only_on_class_type_parameter>(m.kind, m.span());
+}
+
+PropertyName Parser::parse_private_element_name(bool* computed) {
+  {
     *computed = false;
     PrivateIdentifier* p = make<PrivateIdentifier>();
     p->span = cur_span();
     p->name = lexer_.name_text(token_);
     bump();
-    if (p->name.view() == "constructor") error(diagnostics::private_constructor_name(p->span));
+    if (p->name.view() == "constructor") report<&diagnostics::private_constructor_name>(p->span);
     return {static_cast<uint8_t>(PropertyNameTag::PrivateIdentifier), p};
   }
-  return parse_property_name(computed);
 }
 
 // The end of a field: `;`, `}`, the end of the text or a line break.
 bool Parser::end_class_member(bool fatal_as_semicolon) {
   if (eat(Kind::Semicolon)) return true;
   if (at(Kind::RCurly) || at(Kind::Eof) || token_.on_new_line) return true;
-  if (fatal_as_semicolon) set_fatal_error(diagnostics::expected_token(";", to_str(cur_kind()), cur_span()));
-  else set_fatal_error(diagnostics::missing_semicolon({prev_end_, prev_end_}));
+  if (fatal_as_semicolon) report_fatal<&diagnostics::expected_token>(";", to_str(cur_kind()), cur_span());
+  else report_fatal<&diagnostics::missing_semicolon>(Span{prev_end_, prev_end_});
   return false;
 }
 
@@ -368,11 +406,11 @@ std::string Parser::key_text(PropertyName key, bool computed) {
 }
 
 ClassElement Parser::parse_property_or_method(uint32_t start, bool ambient, const Modifiers& modifiers,
-                                              std::vector<Decorator> decorators) {
+                                              std::vector<Decorator>&& decorators) {
+  // The key (a computed key nests) is read from this thin frame.
   const bool generator = eat(Kind::Star);
   bool computed = false;
   const PropertyName key = parse_class_element_name(modifiers, &computed);
-  const Span key_span = span_of(key.node);
   bool optional = false;
   Span question{};
   if (at(Kind::Question)) {
@@ -380,31 +418,53 @@ ClassElement Parser::parse_property_or_method(uint32_t start, bool ambient, cons
     optional = true;
     bump();
   }
+  // A method's body nests too: it is parsed below this frame, not below the
+  // one of the fields.
+  if (generator || at(Kind::LParen) || at(Kind::LAngle))
+    return parse_class_method(start, modifiers, std::move(decorators), generator, key, computed, optional);
+  return parse_property_or_method_rest(start, ambient, modifiers, std::move(decorators), key, computed, optional,
+                                       question);
+}
 
-  if (generator || at(Kind::LParen) || at(Kind::LAngle)) {
-    for (const Modifier& m : modifiers.in_source_order(modifier_mask(MK::Declare, MK::Readonly))) {
-      if (m.kind == MK::Declare) error(diagnostics::modifier_on_class_element_kind(m, true, kMethodAllowed));
-      else error(diagnostics::modifier_only_on_property(m, true, kMethodAllowed));
-    }
-    MethodDefinition* m = make_method(modifiers, MethodDefinitionKind::Method);
-    m->key = key;
-    m->computed = computed;
-    m->value = parse_function_rest(token_.start, std::nullopt, modifiers.has(MK::Async), generator,
-                                   FunctionSyntaxKind::ClassMethod, FormalParameterKind::UniqueFormalParameters);
-    m->optional = optional;
-    m->span = span_from(start);
-    check_method_definition(*m);
-    if (modifiers.has(MK::Abstract) && m->value->body)
-      error(diagnostics::abstract_method_implementation(key_text(key, computed), key_span));
-    if (!m->value->body)
-      for (const Decorator& d : decorators) error(diagnostics::decorator_on_overload(d.span));
-    m->decorators = list(decorators);
-    return {ClassElementTag::MethodDefinition, m};
+ClassElement Parser::parse_class_method(uint32_t start, const Modifiers& modifiers, std::vector<Decorator>&& decorators,
+                                        bool generator, PropertyName key, bool computed, bool optional) {
+  check_method_modifiers(modifiers);
+  MethodDefinition* m = make_method(modifiers, MethodDefinitionKind::Method);
+  m->key = key;
+  m->computed = computed;
+  m->value = parse_function_rest(token_.start, std::nullopt, modifiers.has(MK::Async), generator,
+                                 FunctionSyntaxKind::ClassMethod, FormalParameterKind::UniqueFormalParameters);
+  m->optional = optional;
+  m->span = span_from(start);
+  finish_class_method(m, modifiers, decorators);
+  return {ClassElementTag::MethodDefinition, m};
+}
+
+void Parser::check_method_modifiers(const Modifiers& modifiers) {
+  for (const Modifier& m : modifiers.in_source_order(modifier_mask(MK::Declare, MK::Readonly))) {
+    if (m.kind == MK::Declare) report<&diagnostics::modifier_on_class_element_kind>(m, true, kMethodAllowed);
+    else report<&diagnostics::modifier_only_on_property>(m, true, kMethodAllowed);
   }
+}
+
+void Parser::finish_class_method(MethodDefinition* m, const Modifiers& modifiers,
+                                 const std::vector<Decorator>& decorators) {
+  check_method_definition(*m);
+  if (modifiers.has(MK::Abstract) && m->value->body)
+    report<&diagnostics::abstract_method_implementation>(key_text(m->key, m->computed), span_of(m->key.node));
+  if (!m->value->body)
+    for (const Decorator& d : decorators) report<&diagnostics::decorator_on_overload>(d.span);
+  m->decorators = list(decorators);
+}
+
+ClassElement Parser::parse_property_or_method_rest(uint32_t start, bool ambient, const Modifiers& modifiers,
+                                                   std::vector<Decorator>&& decorators, PropertyName key,
+                                                   bool computed, bool optional, Span question) {
+  const Span key_span = span_of(key.node);
 
   bool definite = false;
   if (at(Kind::Bang) && !token_.on_new_line) {
-    if (optional) error(diagnostics::optional_and_definite_property(cur_span()));
+    if (optional) report<&diagnostics::optional_and_definite_property>(cur_span());
     definite = true;
     bump();
   }
@@ -420,17 +480,17 @@ ClassElement Parser::parse_property_or_method(uint32_t start, bool ambient, cons
   };
 
   if (modifiers.has(MK::Accessor)) {
-    if (optional) error(diagnostics::optional_accessor_property(question));
+    if (optional) report<&diagnostics::optional_accessor_property>(question);
     if (auto name = plain_key_name(key, computed); name && *name == "constructor" &&
         key.tag == static_cast<uint8_t>(ExpressionTag::StringLiteral))
-      error(diagnostics::field_named_constructor(key_span));
+      report<&diagnostics::field_named_constructor>(key_span);
     AccessorProperty* a = make<AccessorProperty>();
     a->key = key;
     a->computed = computed;
     a->value = parse_initializer();
     end_class_member(false);
     for (const Modifier& m : modifiers.in_source_order(kAccessorConflicts))
-      error(diagnostics::accessor_modifier_combination(m));
+      report<&diagnostics::accessor_modifier_combination>(m);
     a->static_ = modifiers.has(MK::Static);
     a->override_ = modifiers.has(MK::Override);
     a->definite = definite;
@@ -457,20 +517,20 @@ ClassElement Parser::parse_property_or_method(uint32_t start, bool ambient, cons
   p->type = modifiers.has(MK::Abstract) ? PropertyDefinitionType::TSAbstractPropertyDefinition
                                         : PropertyDefinitionType::PropertyDefinition;
   if (auto name = plain_key_name(key, computed)) {
-    if (*name == "constructor") error(diagnostics::class_field_named_constructor(key_span));
-    else if (p->static_ && *name == "prototype" && !ambient) error(diagnostics::static_prototype_property(key_span));
+    if (*name == "constructor") report<&diagnostics::class_field_named_constructor>(key_span);
+    else if (p->static_ && *name == "prototype" && !ambient) report<&diagnostics::static_prototype_property>(key_span);
   }
   if (modifiers.has(MK::Abstract) && p->value.tag != ExpressionTag::Absent)
-    error(diagnostics::abstract_property_initializer(key_text(key, computed), key_span));
+    report<&diagnostics::abstract_property_initializer>(key_text(key, computed), key_span);
   if (ambient && p->value.tag != ExpressionTag::Absent && (p->type_annotation || !p->readonly))
-    error(diagnostics::initializer_in_ambient_context(span_of(p->value.node)));
+    report<&diagnostics::initializer_in_ambient_context>(span_of(p->value.node));
   p->decorators = list(decorators);
   p->span = span_from(start);
   return {ClassElementTag::PropertyDefinition, p};
 }
 
 ClassElement Parser::parse_class_accessor_method(uint32_t start, MethodDefinitionKind kind, const Modifiers& modifiers,
-                                                 std::vector<Decorator> decorators) {
+                                                 std::vector<Decorator>&& decorators) {
   bool computed = false;
   MethodDefinition* m = make_method(modifiers, kind);
   m->key = parse_class_element_name(modifiers, &computed);
@@ -481,12 +541,12 @@ ClassElement Parser::parse_class_accessor_method(uint32_t start, MethodDefinitio
   check_method_definition(*m);
   check_accessor_parameters(*m->value->params, kind == MethodDefinitionKind::Get);
   if (modifiers.has(MK::Abstract) && m->value->body)
-    error(diagnostics::abstract_accessor_implementation(key_text(m->key, computed), span_of(m->key.node)));
+    report<&diagnostics::abstract_accessor_implementation>(key_text(m->key, computed), span_of(m->key.node));
   if (modifiers.any(modifier_mask(MK::Declare, MK::Async)))
     check_modifiers(modifiers, static_cast<ModifierMask>(kAllModifiers & ~modifier_mask(MK::Declare, MK::Async)),
                     false);
   if (!m->value->body)
-    for (const Decorator& d : decorators) error(diagnostics::decorator_on_overload(d.span));
+    for (const Decorator& d : decorators) report<&diagnostics::decorator_on_overload>(d.span);
   m->decorators = list(decorators);
   return {ClassElementTag::MethodDefinition, m};
 }
@@ -507,29 +567,29 @@ void Parser::check_method_definition(const MethodDefinition& method) {
   if (auto name = plain_key_name(method.key, method.computed)) {
     const Span key_span = span_of(method.key.node);
     if (method.static_ && *name == "prototype" && !(ctx_ & ctx::Ambient))
-      error(diagnostics::static_prototype_property(key_span));
+      report<&diagnostics::static_prototype_property>(key_span);
     if (!method.static_ && *name == "constructor") {
       if (method.kind == MethodDefinitionKind::Get || method.kind == MethodDefinitionKind::Set)
-        error(diagnostics::accessor_constructor(key_span));
-      if (method.value->async) error(diagnostics::async_constructor(key_span));
-      if (method.value->generator) error(diagnostics::generator_constructor(key_span));
+        report<&diagnostics::accessor_constructor>(key_span);
+      if (method.value->async) report<&diagnostics::async_constructor>(key_span);
+      if (method.value->generator) report<&diagnostics::generator_constructor>(key_span);
     }
   }
   if ((ctx_ & ctx::Ambient) && method.value->body) {
     const uint32_t at_body = method.value->body->span.start;
-    error(diagnostics::implementation_in_ambient_context({at_body, at_body}));
+    report<&diagnostics::implementation_in_ambient_context>(Span{at_body, at_body});
   }
 }
 
 void Parser::check_accessor_parameters(const FormalParameters& params, bool is_getter) {
   if (is_getter) {
-    if (!params.items.empty() || params.rest) error(diagnostics::getter_with_parameters(params.span));
+    if (!params.items.empty() || params.rest) report<&diagnostics::getter_with_parameters>(params.span);
   } else if (params.rest) {
-    error(diagnostics::setter_rest_parameter(params.rest->span));
+    report<&diagnostics::setter_rest_parameter>(params.rest->span);
   } else if (params.items.size() != 1) {
-    error(diagnostics::setter_parameter_count(params.span, params.items.size() > 1));
+    report<&diagnostics::setter_parameter_count>(params.span, params.items.size() > 1);
   } else if (is_ts() && params.items[0].initializer) {
-    error(diagnostics::setter_parameter_initializer(params.span));
+    report<&diagnostics::setter_parameter_initializer>(params.span);
   }
 }
 

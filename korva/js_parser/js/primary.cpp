@@ -343,7 +343,9 @@ Expression Parser::parse_template_expression() {
 }
 
 Expression Parser::parse_class_expression(uint32_t start) {
-  return {ExpressionTag::ClassExpression, parse_class(start, {}, {}, false)};
+  static const std::vector<Decorator> kNoDecorators;
+  static const Modifiers kNoModifiers{};
+  return {ExpressionTag::ClassExpression, parse_class(start, kNoDecorators, kNoModifiers, false)};
 }
 
 Expression Parser::parse_function_expression() {
@@ -442,7 +444,7 @@ Expression Parser::parse_array_literal() {
   if (!at(Kind::RBrack) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
     for (;;) {
       if (at(Kind::Comma)) {
-        push(elements, {static_cast<uint8_t>(ArrayElementTag::Elision), nullptr, cur_span()});
+        push(elements, {static_cast<uint8_t>(ArrayElementTag::Elision), nullptr, Elision{cur_span()}});
       } else if (at(Kind::Dot3)) {
         const uint32_t s = token_.start;
         bump();
@@ -783,6 +785,21 @@ Expression Parser::parse_native_intrinsic() {
 }
 
 PropertyName Parser::parse_property_name(bool* computed) {
+  // A computed key nests: it is read from this thin frame.
+  if (at(Kind::LBrack)) {
+    bump();
+    *computed = true;
+    const uint8_t saved = ctx_;
+    ctx_ |= ctx::In;
+    Expression e = parse_assignment_expression(true);
+    ctx_ = saved;
+    expect(Kind::RBrack);
+    return {e.raw(), e.node};
+  }
+  return parse_plain_property_name(computed);
+}
+
+PropertyName Parser::parse_plain_property_name(bool* computed) {
   *computed = false;
   const Kind k = cur_kind();
   if (is_word(k)) {
@@ -792,16 +809,6 @@ PropertyName Parser::parse_property_name(bool* computed) {
     prev_end_ = token_.end;
     token_ = lexer_.next_token();
     return {static_cast<uint8_t>(PropertyNameTag::StaticIdentifier), n};
-  }
-  if (k == Kind::LBrack) {
-    bump();
-    *computed = true;
-    const uint8_t saved = ctx_;
-    ctx_ |= ctx::In;
-    Expression e = parse_assignment_expression(true);
-    ctx_ = saved;
-    expect(Kind::RBrack);
-    return {e.raw(), e.node};
   }
   if (is_numeric_kind(k) || k == Kind::Str) {
     Expression e = parse_literal();

@@ -678,8 +678,9 @@ struct NestingShape {
   const char* open;
   const char* middle;
   const char* close;
-  // Class bodies still take more stack per level than the sanitizer build's
-  // frames leave room for at 3,000 levels; they end with the error there.
+  // Computed class keys and method bodies still take more stack per level
+  // than the sanitizer build's frames leave room for at 3,000 levels (about
+  // 2,300 fit); they end with the error there.
   bool class_body = false;
 };
 
@@ -719,8 +720,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Nesting, ::testing::Values(
     NestingShape{"x=", "1", ""}, NestingShape{"!", "x", ""}, NestingShape{"a?b:", "c", ""},
     NestingShape{"if(a)", ";", ""}, NestingShape{"function f(){", "", "}"}, NestingShape{"f(", "", ")"},
     NestingShape{"x=>", "1", ""}, NestingShape{"({a:", "1", "})"}, NestingShape{"new ", "a", ""},
-    NestingShape{"`${", "x", "}`"}, NestingShape{"a**", "b", ""}, NestingShape{"(class extends ", "x", "{})", true},
-    NestingShape{"class A{static{", "", "}}", true}, NestingShape{"(class{[", "x", "](){}})", true},
+    NestingShape{"`${", "x", "}`"}, NestingShape{"a**", "b", ""}, NestingShape{"(class extends ", "x", "{})"},
+    NestingShape{"class A{static{", "", "}}"}, NestingShape{"(class{[", "x", "](){}})", true},
+    NestingShape{"class A{m(){", "", "}}", true},
     NestingShape{"@(", "x", ")class{}"}, NestingShape{"while(a)", ";", ""}, NestingShape{"for(;;)", ";", ""},
     NestingShape{"do ", ";", " while(a)"}, NestingShape{"try{", "", "}finally{}"},
     NestingShape{"switch(a){case 1:", "", "}"}, NestingShape{"(a)=>", "1", ""}, NestingShape{"[...", "a", "]"},
