@@ -156,3 +156,80 @@ TEST(Visitor, IdsGrowInward) {
 
 }  // namespace
 }  // namespace korva::js_ast_visit
+
+namespace korva::js_ast_visit {
+namespace {
+
+using js_parser::testing::module_source;
+using js_parser::testing::Parsed;
+
+// The fixed tag bytes the parser, the semantic pass and the compiler
+// dispatch on, as the parser builds them.
+TEST(TreeTags, OptionalChainsHoleAndAbsentValues) {
+  Parsed chain("a?.b; a?.();");
+  ASSERT_TRUE(chain.clean());
+  auto chain_element = [&](uint32_t i) {
+    auto* s = chain.result.program.body[i].as<ExpressionStatement>();
+    EXPECT_EQ(s->expression.raw(), 16);
+    return s->expression.as<ChainExpression>()->expression;
+  };
+  EXPECT_EQ(chain_element(0).raw(), 49);
+  EXPECT_TRUE(chain_element(0).as<StaticMemberExpression>()->optional);
+  EXPECT_EQ(chain_element(1).raw(), 0);
+
+  Parsed pattern("let [, x] = y; [, x] = y; for (;;) {}");
+  ASSERT_TRUE(pattern.clean());
+  const List<Statement>& body = pattern.result.program.body;
+  ASSERT_EQ(body[0].raw(), 32);
+  BindingPattern id = body[0].as<VariableDeclaration>()->declarations[0].id;
+  ASSERT_EQ(id.raw(), 2);
+  EXPECT_EQ(id.as<ArrayPattern>()->elements[0].raw(), 4);
+  auto* assign = body[1].as<ExpressionStatement>()->expression.as<AssignmentExpression>();
+  ASSERT_EQ(assign->left.raw(), 8);
+  EXPECT_EQ(assign->left.as<ArrayAssignmentTarget>()->elements[0].raw(), 51);
+  ASSERT_EQ(body[2].raw(), 9);
+  auto* loop = body[2].as<ForStatement>();
+  EXPECT_EQ(loop->init.raw(), 65);
+  EXPECT_EQ(loop->test.raw(), 51);
+  EXPECT_EQ(loop->update.raw(), 51);
+}
+
+TEST(TreeTags, ModuleItems) {
+  Parsed p("export default function () {}\nimport 'm';\nimport {} from 'm';\nexport { a as b };\nlet a;",
+           module_source());
+  ASSERT_TRUE(p.clean()) << p.first_message();
+  const List<Statement>& body = p.result.program.body;
+  ASSERT_EQ(body[0].raw(), 66);
+  ExportDefaultDeclarationKind d = body[0].as<ExportDefaultDeclaration>()->declaration;
+  ASSERT_EQ(d.raw(), 64);
+  EXPECT_FALSE(d.as<Function>()->has_id);
+  ASSERT_EQ(body[1].raw(), 64);
+  EXPECT_FALSE(body[1].as<ImportDeclaration>()->has_specifiers);
+  ASSERT_EQ(body[2].raw(), 64);
+  EXPECT_TRUE(body[2].as<ImportDeclaration>()->has_specifiers);
+  EXPECT_TRUE(body[2].as<ImportDeclaration>()->specifiers.empty());
+  ASSERT_EQ(body[3].raw(), 67);
+  auto* named = body[3].as<ExportNamedDeclaration>();
+  ASSERT_EQ(named->specifiers.size(), 1u);
+  EXPECT_EQ(named->specifiers[0].local.raw(), 1);
+  EXPECT_EQ(named->specifiers[0].exported.raw(), 0);
+  EXPECT_FALSE(named->has_source);
+
+  Parsed private_in("class A { #x; m() { return #x in this; } }");
+  ASSERT_TRUE(private_in.clean()) << private_in.first_message();
+  ASSERT_EQ(private_in.result.program.body[0].raw(), 34);
+  const ClassElement method = private_in.result.program.body[0].as<Class>()->body->body[1];
+  ASSERT_EQ(method.raw(), 1);
+  Statement ret = method.as<MethodDefinition>()->value->body->statements[0];
+  ASSERT_EQ(ret.raw(), 12);
+  Expression in = ret.as<ReturnStatement>()->argument;
+  ASSERT_EQ(in.raw(), 31);
+  EXPECT_EQ(in.as<PrivateInExpression>()->left.name.view(), "x");
+
+  Parsed value("export default 1;", module_source());
+  ASSERT_TRUE(value.clean());
+  EXPECT_EQ(value.result.program.body[0].as<ExportDefaultDeclaration>()->declaration.raw(), 2);
+}
+
+}  // namespace
+}  // namespace korva::js_ast_visit
