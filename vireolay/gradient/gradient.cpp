@@ -140,7 +140,6 @@ bool parse_stop(StringTable& names, std::span<const ComponentValue> group, bool 
   if (!color) return false;
   GradientStop stop;
   stop.color = *color;
-  GradientStop second = stop;
   auto place = [&](const ComponentValue& value, GradientStop& at) {
     if (conic) {
       const auto angle = style::parse_angle(names, value, true);
@@ -155,9 +154,15 @@ bool parse_stop(StringTable& names, std::span<const ComponentValue> group, bool 
     return true;
   };
   if (group.size() >= 2 && !place(group[1], stop)) return false;
-  if (group.size() == 3 && !place(group[2], second)) return false;
+  if (group.size() < 3) {
+    stops.push_back(std::move(stop));
+    return true;
+  }
+  GradientStop second;
+  second.color = stop.color;
+  if (!place(group[2], second)) return false;
   stops.push_back(std::move(stop));
-  if (group.size() == 3) stops.push_back(std::move(second));
+  stops.push_back(std::move(second));
   return true;
 }
 
