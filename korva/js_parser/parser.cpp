@@ -100,10 +100,8 @@ ParseResult Parser::run() {
     }
   }
 
-  std::vector<Directive> directives;
-  std::vector<Statement> statements;
   ctx_ |= ctx::TopLevel;
-  parse_statement_list(directives, statements);
+  parse_statement_list();
 
   // Top-level `await` in a text that turned out to be a module.
   if (source_type_.module_kind == ModuleKind::Auto && module_record_.has_module_syntax) {
@@ -117,15 +115,15 @@ ParseResult Parser::run() {
       ctx_ |= ctx::Await;
       Statement s = parse_statement_list_item(StatementContext::StatementList);
       ctx_ = saved;
-      if (point.index < statements.size()) statements[point.index] = s;
+      if (point.index < statement_stack_.size()) statement_stack_[point.index] = s;
     }
     module_record_ = std::move(recorded);
   }
 
   program.span = {0, too_long ? static_cast<uint32_t>(kMaxSourceLength) : length};
   program.comments = lexer_.comments;
-  program.directives = list(directives);
-  program.body = list(statements);
+  program.directives = take_list(directive_stack_, 0);
+  program.body = take_list(statement_stack_, 0);
 
   if (lexer_.interrupted) return interrupted_result();
 

@@ -2,6 +2,7 @@
 // The JavaScript parser: one call turns a UTF-8 source text into a syntax
 // tree, the comments, the module record and the syntax errors.
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -63,8 +64,11 @@ class Parser {
   static ParseResult parse(const ParseRequest& request);
 
   // The stack the parser may use below its entry frame before it stops a
-  // too deeply nested text with an error (script threads have 8 MiB).
-  static constexpr uintptr_t kStackBudget = 7u << 20;
+  // too deeply nested text with an error. Script threads have 8 MiB; the
+  // semantic pass walks the tree recursively afterwards and needs more stack
+  // per level than the parser for some shapes (nested blocks), so the parser
+  // stops while that walk still fits.
+  static constexpr uintptr_t kStackBudget = 6u << 20;
 
  private:
   using Expression = js_ast::Expression;
@@ -143,14 +147,31 @@ class Parser {
   [[gnu::noinline]] static void push(std::vector<T>& items, std::type_identity_t<T> item) {
     items.push_back(item);
   }
+  // The items a list being built has pushed on one of the parser's list
+  // stacks since `mark`, moved into the tree; the stack is cut back to `mark`.
+  // Nested lists are built above and taken before their parent's.
+  template <class T>
+  [[gnu::noinline]] js_ast::List<T> take_list(std::vector<T>& stack, size_t mark) {
+    js_ast::List<T> out;
+    const size_t count = stack.size() - mark;
+    if (count == 0) return out;
+    void* p = nodes_->allocate(static_cast<uint32_t>(sizeof(T) * count), static_cast<uint32_t>(alignof(T)));
+    std::memcpy(p, stack.data() + mark, sizeof(T) * count);
+    out.data = static_cast<T*>(p);
+    out.count = static_cast<uint32_t>(count);
+    stack.resize(mark);
+    return out;
+  }
 
   Expression placeholder_expression();
   Statement dummy_statement();
   bool is_ts() const { return ts_; }
 
   // --- statements ---
-  void parse_statement_list(std::vector<js_ast::Directive>& directives, std::vector<Statement>& statements);
-  [[gnu::noinline]] bool take_directive(Statement s, std::vector<js_ast::Directive>& directives);
+  // Pushes the directives and statements on `directive_stack_` and
+  // `statement_stack_`.
+  void parse_statement_list();
+  [[gnu::noinline]] bool take_directive();
   Statement parse_statement_list_item(StatementContext sc);
   Statement parse_statement_by_kind(StatementContext sc);
   [[gnu::noinline]] Statement parse_empty_statement();
@@ -201,6 +222,7 @@ class Parser {
   Expression parse_expression();
   [[gnu::noinline]] Expression parse_sequence_rest(uint32_t start, Expression first);
   Expression parse_assignment_expression(bool allow_return_type);
+  [[gnu::noinline]] Expression parse_annotated_assignment_expression(bool allow_return_type);
   [[gnu::noinline]] void note_expression_annotations(Expression e, std::optional<uint32_t> pure_index,
                                                     bool no_side_effects);
   // Folded into their callers: each frame a nesting level passes through costs
@@ -210,6 +232,8 @@ class Parser {
   // of their own, so that each nesting level keeps only a thin frame on the
   // stack.
   [[gnu::noinline]] Expression parse_assignment_head(bool allow_return_type);
+  [[gnu::noinline]] Expression parse_assignment_tail(uint32_t start, bool starts_with_paren, Expression left,
+                                                     bool allow_return_type);
   [[gnu::noinline]] Expression parse_assignment_rest(uint32_t start, bool starts_with_paren, Expression left,
                                                      bool allow_return_type);
   Expression parse_yield_expression();
@@ -218,17 +242,20 @@ class Parser {
   Expression reject_jsx();
   Statement parse_async_statement(StatementContext sc);
   void mark_side_effect_free(Statement s);
-  void parse_tracked_item(std::vector<Statement>& statements);
+  void parse_tracked_item(size_t mark);
   bool at_accessor_key();
   std::optional<Expression> try_parse_parenthesized_arrow(bool allow_return_type);
   std::optional<Expression> try_async_simple_arrow(bool allow_return_type);
   Expression parse_conditional(uint32_t start, Expression test);
   Expression parse_binary_expression(uint8_t min_level);
-  [[gnu::noinline]] Expression parse_binary_rest(uint32_t start, Kind first_kind, Expression left, uint8_t min_level);
+  // `pure_operand`: `left` followed a `#__PURE__` comment.
+  [[gnu::noinline]] Expression parse_binary_rest(uint32_t start, Kind first_kind, Expression left, uint8_t min_level,
+                                                 bool pure_operand);
   [[gnu::always_inline]] inline Expression parse_operand();
   Expression parse_unary_expression(uint32_t start);
   Expression parse_update_expression(uint32_t start);
   [[gnu::noinline]] Expression parse_prefix_update(uint32_t start);
+  // `lhs` itself when no `++` or `--` follows on its line.
   [[gnu::noinline]] Expression parse_postfix_update(uint32_t start, Expression lhs);
   Expression parse_private_in(uint32_t start, uint8_t min_level);
   bool mark_pure_call(Expression e);
@@ -254,7 +281,7 @@ class Parser {
   [[gnu::noinline]] Expression parse_object_literal_rest(Span open, uint8_t saved, bool any,
                                                          js_ast::ObjectPropertyKind first);
   Expression parse_parenthesized_expression();
-  [[gnu::noinline]] Expression parse_parenthesized_rest(Span open, bool no_side_effects, uint8_t saved,
+  [[gnu::noinline]] Expression parse_parenthesized_rest(uint32_t open_start, bool no_side_effects, uint8_t saved,
                                                         uint32_t items_start, Expression first);
   Expression parse_super();
   Expression parse_new_expression();
@@ -264,8 +291,9 @@ class Parser {
   Expression parse_native_intrinsic();
   Expression parse_literal();
   js_ast::StringLiteral parse_string_literal();
-  js_ast::PropertyName parse_property_name(bool* computed);
-  [[gnu::noinline]] js_ast::PropertyName parse_plain_property_name(bool* computed);
+  // A key written in brackets is computed: callers tell it by the `[`.
+  js_ast::PropertyName parse_property_name();
+  [[gnu::noinline]] js_ast::PropertyName parse_plain_property_name();
   Expression parse_function_expression();
   Expression parse_decorated_class_expression();
 
@@ -277,14 +305,15 @@ class Parser {
   void add_modifier(Modifiers& modifiers, Modifier modifier);
   void check_modifiers(const Modifiers& modifiers, ModifierMask allowed, bool with_help);
   Statement parse_decorated_statement(StatementContext sc);
-  Statement parse_class_statement(uint32_t start, std::vector<js_ast::Decorator> decorators, Modifiers modifiers,
-                                  StatementContext sc);
+  [[gnu::always_inline]] inline Statement parse_class_statement(uint32_t start,
+                                                                const std::vector<js_ast::Decorator>& decorators,
+                                                                const Modifiers& modifiers, StatementContext sc);
   js_ast::Class* parse_class(uint32_t start, const std::vector<js_ast::Decorator>& decorators,
                              const Modifiers& modifiers, bool is_declaration);
-  [[gnu::noinline]] js_ast::Class* parse_class_head(uint32_t start, bool undecorated, bool is_declaration);
+  [[gnu::noinline]] js_ast::Class* parse_class_head(uint32_t start, const std::vector<js_ast::Decorator>& decorators,
+                                                    bool is_declaration);
   void parse_class_body(js_ast::Class* c);
-  [[gnu::noinline]] void finish_class_body(js_ast::Class* c, Span open,
-                                           const std::vector<js_ast::ClassElement>& elements);
+  [[gnu::noinline]] void finish_class_body(js_ast::Class* c, Span open, size_t elements_mark);
   [[gnu::noinline]] void finish_class(js_ast::Class* c, const std::vector<js_ast::Decorator>& decorators,
                                      const Modifiers& modifiers);
   void parse_heritage_clauses(js_ast::Class* c);
@@ -293,15 +322,14 @@ class Parser {
                                           const Modifiers& modifiers);
   [[gnu::noinline]] void check_static_block_prefix(const std::vector<js_ast::Decorator>& decorators,
                                                   const Modifiers& modifiers);
-  [[gnu::noinline]] js_ast::ClassElement finish_static_block(Span open, uint32_t start,
-                                                             const std::vector<Statement>& body);
+  [[gnu::noinline]] js_ast::ClassElement finish_static_block(Span open, uint32_t start, size_t body_mark);
   [[gnu::noinline]] bool next_is(Kind kind);
   [[gnu::noinline]] bool at_constructor_string();
   js_ast::ClassElement parse_constructor(uint32_t start, std::vector<js_ast::Decorator>&& decorators,
                                          const Modifiers& modifiers);
-  js_ast::PropertyName parse_class_element_name(const Modifiers& modifiers, bool* computed);
+  js_ast::PropertyName parse_class_element_name(const Modifiers& modifiers);
   [[gnu::noinline]] void check_element_name_modifiers(const Modifiers& modifiers);
-  [[gnu::noinline]] js_ast::PropertyName parse_private_element_name(bool* computed);
+  [[gnu::noinline]] js_ast::PropertyName parse_private_element_name();
   js_ast::ClassElement parse_property_or_method(uint32_t start, bool ambient, const Modifiers& modifiers,
                                                 std::vector<js_ast::Decorator>&& decorators);
   [[gnu::noinline]] js_ast::ClassElement parse_property_or_method_rest(uint32_t start, bool ambient,
@@ -345,10 +373,14 @@ class Parser {
   // --- functions ---
   Statement parse_function_declaration(uint32_t start, bool is_async, bool single_statement);
   std::optional<js_ast::BindingIdentifier> parse_function_id(FunctionSyntaxKind kind, bool is_async, bool is_generator);
-  js_ast::Function* parse_function_rest(uint32_t start, std::optional<js_ast::BindingIdentifier> id, bool is_async,
+  // `id` is null for a function without a name.
+  js_ast::Function* parse_function_rest(uint32_t start, const js_ast::BindingIdentifier* id, bool is_async,
                                         bool is_generator, FunctionSyntaxKind kind, js_ast::FormalParameterKind pkind);
   js_ast::FormalParameters* parse_formal_parameters(FunctionSyntaxKind kind, js_ast::FormalParameterKind pkind);
   js_ast::FunctionBody* parse_function_body();
+  [[gnu::noinline]] js_ast::FunctionBody* open_function_body();
+  [[gnu::noinline]] void close_function_body(js_ast::FunctionBody* body, size_t directives_mark,
+                                             size_t statements_mark);
   ArrowHead parse_arrow_head();
   Expression parse_simple_arrow(uint32_t start, js_ast::IdentifierReference* ident, bool is_async, bool allow_return_type);
   [[gnu::noinline]] js_ast::FormalParameters* simple_arrow_parameters(js_ast::IdentifierReference* ident);
@@ -361,7 +393,8 @@ class Parser {
   bool at_function_start();
   [[gnu::noinline]] bool async_function_follows();
   [[gnu::noinline]] Expression parse_template_expression();
-  [[gnu::noinline]] Expression parse_class_expression(uint32_t start);
+  [[gnu::noinline]] Expression parse_class_expression();
+  [[gnu::noinline]] Expression parse_this_expression();
 
   // --- patterns ---
   void check_identifier(Kind kind, uint8_t flags, Span span);
@@ -404,6 +437,11 @@ class Parser {
   bool ts_ = false;
   uint8_t ctx_ = 0;
   std::unique_ptr<js_ast::NodeArena> nodes_;
+  // The items of the lists being built, innermost list on top (see
+  // `take_list`): one stack each instead of a vector in every nesting frame.
+  std::vector<Statement> statement_stack_;
+  std::vector<js_ast::Directive> directive_stack_;
+  std::vector<js_ast::ClassElement> element_stack_;
   uintptr_t stack_base_ = 0;
   // Set when the stack budget ran out: rewinds no longer undo the parse.
   bool nesting_exhausted_ = false;

@@ -28,6 +28,10 @@ constexpr ModifierMask kMethodAllowed = modifier_mask(MK::Private, MK::Protected
 constexpr ModifierMask kAccessorConflicts = modifier_mask(MK::Declare, MK::Readonly, MK::Async, MK::Const, MK::In,
                                                           MK::Out, MK::Default, MK::Export);
 
+// The prefix of a class that has no decorators or modifiers.
+const std::vector<Decorator> kNoDecorators;
+constexpr Modifiers kNoModifiers{};
+
 Span span_of(const void* node) { return *static_cast<const Span*>(node); }
 
 // The name a non-computed identifier or string key stands for.
@@ -140,15 +144,23 @@ Statement Parser::parse_decorated_statement(StatementContext sc) {
     unexpected();
     return dummy_statement();
   }
-  return parse_class_statement(start, std::move(decorators), modifiers, sc);
+  return parse_class_statement(start, decorators, modifiers, sc);
 }
 
-Statement Parser::parse_class_statement(uint32_t start, std::vector<Decorator> decorators, Modifiers modifiers,
-                                        StatementContext sc) {
-  Class* c = parse_class(start, std::move(decorators), modifiers, true);
+Statement Parser::parse_class_statement(uint32_t start, const std::vector<Decorator>& decorators,
+                                        const Modifiers& modifiers, StatementContext sc) {
+  Class* c = parse_class(start, decorators, modifiers, true);
   if (sc != StatementContext::StatementList)
     report<&diagnostics::class_declaration_position>(Span{c->span.start, c->body->span.start});
   return {StatementTag::ClassDeclaration, c};
+}
+
+Statement Parser::parse_plain_class_statement(StatementContext sc) {
+  return parse_class_statement(token_.start, kNoDecorators, kNoModifiers, sc);
+}
+
+Expression Parser::parse_class_expression() {
+  return {ExpressionTag::ClassExpression, parse_class(token_.start, kNoDecorators, kNoModifiers, false)};
 }
 
 // `@` in expression position: a decorated class expression.
@@ -166,7 +178,7 @@ Expression Parser::parse_decorated_class_expression() {
 Class* Parser::parse_class(uint32_t start, const std::vector<Decorator>& decorators, const Modifiers& modifiers,
                            bool is_declaration) {
   // Heritage and body both nest; each is read from a thin frame.
-  Class* c = parse_class_head(start, decorators.empty(), is_declaration);
+  Class* c = parse_class_head(start, decorators, is_declaration);
   parse_heritage_clauses(c);
   parse_class_body(c);
   finish_class(c, decorators, modifiers);
@@ -174,10 +186,10 @@ Class* Parser::parse_class(uint32_t start, const std::vector<Decorator>& decorat
 }
 
 // `class` and the name; the span start is kept in the node until the end.
-Class* Parser::parse_class_head(uint32_t start, bool undecorated, bool is_declaration) {
+Class* Parser::parse_class_head(uint32_t start, const std::vector<Decorator>& decorators, bool is_declaration) {
   Class* c = make<Class>();
   c->type = is_declaration ? ClassType::ClassDeclaration : ClassType::ClassExpression;
-  c->span.start = undecorated ? token_.start : start;
+  c->span.start = decorators.empty() ? token_.start : start;
   advance(Kind::Class);
   const Kind k = cur_kind();
   if ((k == Kind::Ident || k == Kind::Await || k == Kind::Yield || (k >= Kind::Async && k <= Kind::Yield)) &&
@@ -194,20 +206,22 @@ void Parser::parse_class_body(Class* c) {
   expect(Kind::LCurly);
   const uint8_t saved = ctx_;
   ctx_ &= static_cast<uint8_t>(~ctx::TopLevel);
-  std::vector<ClassElement> elements;
+  const uint8_t body_ctx = ctx_;
+  const size_t mark = element_stack_.size();
   while (!at(Kind::RCurly) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
     if (eat(Kind::Semicolon)) continue;
-    push(elements, parse_class_element());
+    push(element_stack_, parse_class_element());
+    ctx_ = body_ctx;  // an element under `declare` is read in the ambient context
   }
   ctx_ = saved;
-  finish_class_body(c, open, elements);
+  finish_class_body(c, open, mark);
 }
 
-void Parser::finish_class_body(Class* c, Span open, const std::vector<ClassElement>& elements) {
+void Parser::finish_class_body(Class* c, Span open, size_t elements_mark) {
   expect_closing(Kind::RCurly, open);
   ClassBody* body = make<ClassBody>();
   body->span = span_from(open.start);
-  body->body = list(elements);
+  body->body = take_list(element_stack_, elements_mark);
   c->body = body;
 }
 
@@ -295,12 +309,10 @@ ClassElement Parser::parse_class_element() {
   }
 
   if (begins_element_name(cur_kind())) {
-    const uint8_t saved = ctx_;
+    // The class body restores the context after each element.
     const bool ambient = modifiers.has(MK::Declare) || (ctx_ & ctx::Ambient);
     if (modifiers.has(MK::Declare)) ctx_ |= ctx::Ambient;
-    ClassElement e = parse_property_or_method(start, ambient, modifiers, std::move(decorators));
-    ctx_ = saved;
-    return e;
+    return parse_property_or_method(start, ambient, modifiers, std::move(decorators));
   }
   unexpected();
   return empty_class_element();
@@ -315,11 +327,11 @@ ClassElement Parser::parse_static_block(uint32_t start, const std::vector<Decora
   expect(Kind::LCurly);
   const uint8_t saved = ctx_;
   ctx_ = static_cast<uint8_t>((ctx_ | ctx::Await) & ~(ctx::Yield | ctx::Return | ctx::TopLevel));
-  std::vector<Statement> body;
+  const size_t mark = statement_stack_.size();
   while (!at(Kind::RCurly) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal())
-    push(body, parse_statement_list_item(StatementContext::StatementList));
+    push(statement_stack_, parse_statement_list_item(StatementContext::StatementList));
   ctx_ = saved;
-  return finish_static_block(open, decorators.empty() && modifiers.empty() ? block_start : start, body);
+  return finish_static_block(open, decorators.empty() && modifiers.empty() ? block_start : start, mark);
 }
 
 void Parser::check_static_block_prefix(const std::vector<Decorator>& decorators, const Modifiers& modifiers) {
@@ -327,11 +339,11 @@ void Parser::check_static_block_prefix(const std::vector<Decorator>& decorators,
   for (const Modifier& m : modifiers.in_source_order(kAllModifiers)) report<&diagnostics::modifiers_not_allowed>(m);
 }
 
-ClassElement Parser::finish_static_block(Span open, uint32_t start, const std::vector<Statement>& body) {
+ClassElement Parser::finish_static_block(Span open, uint32_t start, size_t body_mark) {
   expect_closing(Kind::RCurly, open);
   StaticBlock* b = make<StaticBlock>();
   b->span = span_from(start);
-  b->body = list(body);
+  b->body = take_list(statement_stack_, body_mark);
   return {ClassElementTag::StaticBlock, b};
 }
 
@@ -356,7 +368,7 @@ ClassElement Parser::parse_constructor(uint32_t start, std::vector<Decorator>&& 
     token_ = lexer_.next_token();
     m->key = {static_cast<uint8_t>(PropertyNameTag::StaticIdentifier), name};
   }
-  m->value = parse_function_rest(token_.start, std::nullopt, modifiers.has(MK::Async), false,
+  m->value = parse_function_rest(token_.start, nullptr, modifiers.has(MK::Async), false,
                                  FunctionSyntaxKind::ClassConstructor, FormalParameterKind::UniqueFormalParameters);
   m->span = span_from(start);
   check_method_definition(*m);
@@ -366,10 +378,10 @@ ClassElement Parser::parse_constructor(uint32_t start, std::vector<Decorator>&& 
   return {ClassElementTag::MethodDefinition, m};
 }
 
-PropertyName Parser::parse_class_element_name(const Modifiers& modifiers, bool* computed) {
+PropertyName Parser::parse_class_element_name(const Modifiers& modifiers) {
   if (modifiers.any(modifier_mask(MK::Const, MK::In, MK::Out))) check_element_name_modifiers(modifiers);
-  if (at(Kind::PrivateIdentifier)) return parse_private_element_name(computed);
-  return parse_property_name(computed);
+  if (at(Kind::PrivateIdentifier)) return parse_private_element_name();
+  return parse_property_name();
 }
 
 void Parser::check_element_name_modifiers(const Modifiers& modifiers) {
@@ -378,9 +390,8 @@ void Parser::check_element_name_modifiers(const Modifiers& modifiers) {
     report<&diagnostics::modifier_only_on_class_type_parameter>(m.kind, m.span());
 }
 
-PropertyName Parser::parse_private_element_name(bool* computed) {
+PropertyName Parser::parse_private_element_name() {
   {
-    *computed = false;
     PrivateIdentifier* p = make<PrivateIdentifier>();
     p->span = cur_span();
     p->name = lexer_.name_text(token_);
@@ -409,8 +420,8 @@ ClassElement Parser::parse_property_or_method(uint32_t start, bool ambient, cons
                                               std::vector<Decorator>&& decorators) {
   // The key (a computed key nests) is read from this thin frame.
   const bool generator = eat(Kind::Star);
-  bool computed = false;
-  const PropertyName key = parse_class_element_name(modifiers, &computed);
+  const bool computed = at(Kind::LBrack);
+  const PropertyName key = parse_class_element_name(modifiers);
   bool optional = false;
   Span question{};
   if (at(Kind::Question)) {
@@ -432,7 +443,7 @@ ClassElement Parser::parse_class_method(uint32_t start, const Modifiers& modifie
   MethodDefinition* m = make_method(modifiers, MethodDefinitionKind::Method);
   m->key = key;
   m->computed = computed;
-  m->value = parse_function_rest(token_.start, std::nullopt, modifiers.has(MK::Async), generator,
+  m->value = parse_function_rest(token_.start, nullptr, modifiers.has(MK::Async), generator,
                                  FunctionSyntaxKind::ClassMethod, FormalParameterKind::UniqueFormalParameters);
   m->optional = optional;
   m->span = span_from(start);
@@ -531,11 +542,11 @@ ClassElement Parser::parse_property_or_method_rest(uint32_t start, bool ambient,
 
 ClassElement Parser::parse_class_accessor_method(uint32_t start, MethodDefinitionKind kind, const Modifiers& modifiers,
                                                  std::vector<Decorator>&& decorators) {
-  bool computed = false;
+  const bool computed = at(Kind::LBrack);
   MethodDefinition* m = make_method(modifiers, kind);
-  m->key = parse_class_element_name(modifiers, &computed);
+  m->key = parse_class_element_name(modifiers);
   m->computed = computed;
-  m->value = parse_function_rest(token_.start, std::nullopt, modifiers.has(MK::Async), false,
+  m->value = parse_function_rest(token_.start, nullptr, modifiers.has(MK::Async), false,
                                  FunctionSyntaxKind::ClassMethod, FormalParameterKind::UniqueFormalParameters);
   m->span = span_from(start);
   check_method_definition(*m);

@@ -139,10 +139,18 @@ Expression Parser::parse_sequence_rest(uint32_t start, Expression first) {
 
 Expression Parser::parse_assignment_expression(bool allow_return_type) {
   if (!enter_nesting()) return placeholder_expression();
+  if (lexer_.no_side_effects_pending || lexer_.pure_comment_index.has_value())
+    return parse_annotated_assignment_expression(allow_return_type);
+  return parse_assignment_expression_inner(allow_return_type);
+}
+
+// An expression after a `#__PURE__` or `#__NO_SIDE_EFFECTS__` comment; the
+// locals that hold the annotation stay out of the frame of the plain case.
+Expression Parser::parse_annotated_assignment_expression(bool allow_return_type) {
   const bool no_side_effects = lexer_.no_side_effects_pending;
   const std::optional<uint32_t> pure_index = lexer_.pure_comment_index;
   Expression e = parse_assignment_expression_inner(allow_return_type);
-  if (pure_index || no_side_effects) note_expression_annotations(e, pure_index, no_side_effects);
+  note_expression_annotations(e, pure_index, no_side_effects);
   return e;
 }
 
@@ -163,9 +171,16 @@ Expression Parser::parse_assignment_expression_inner(bool allow_return_type) {
   }
   const uint32_t start = token_.start;
   const bool starts_with_paren = at(Kind::LParen);
-  Expression left = parse_binary_expression(1);
+  return parse_assignment_tail(start, starts_with_paren, parse_binary_expression(1), allow_return_type);
+}
+
+// What follows the conditional expression `left`: `=>` after a lone name, an
+// assignment operator, or nothing. The operand is handed over, not held in
+// the frame above, which every nested expression passes through.
+Expression Parser::parse_assignment_tail(uint32_t start, bool starts_with_paren, Expression left,
+                                         bool allow_return_type) {
   if (left.tag == ExpressionTag::IdentifierReference && at(Kind::Arrow))
-    return parse_simple_arrow(start, left.as<IdentifierReference>(), false, allow_return_type);
+    return parse_simple_arrow(start, static_cast<IdentifierReference*>(left.node), false, allow_return_type);
   return parse_assignment_rest(start, starts_with_paren, left, allow_return_type);
 }
 
@@ -371,18 +386,17 @@ Expression Parser::parse_binary_expression(uint8_t min_level) {
   if (!enter_nesting()) return placeholder_expression();
   const uint32_t start = token_.start;
   const Kind first_kind = cur_kind();
-  if (at(Kind::PrivateIdentifier) && (ctx_ & ctx::In)) {
-    Expression left = parse_private_in(start, min_level);
-    if (has_fatal()) return left;
-    return parse_binary_rest(start, first_kind, left, min_level);
-  }
+  // The operand goes straight to the rest: a local would hold it in this
+  // frame, which every nested expression passes through.
+  if (at(Kind::PrivateIdentifier) && (ctx_ & ctx::In))
+    return parse_binary_rest(start, first_kind, parse_private_in(start, min_level), min_level, false);
   const bool pure = lexer_.pure_comment_index.has_value();
-  Expression left = parse_operand();
-  if (pure) mark_pure_call(left);
-  return parse_binary_rest(start, first_kind, left, min_level);
+  return parse_binary_rest(start, first_kind, parse_operand(), min_level, pure);
 }
 
-Expression Parser::parse_binary_rest(uint32_t start, Kind first_kind, Expression left, uint8_t min_level) {
+Expression Parser::parse_binary_rest(uint32_t start, Kind first_kind, Expression left, uint8_t min_level,
+                                     bool pure_operand) {
+  if (pure_operand) mark_pure_call(left);
   while (!has_fatal()) {
     if (at(Kind::RAngle)) token_ = lexer_.re_lex_right_angle(token_);
     const Kind k = cur_kind();
@@ -513,9 +527,7 @@ Expression Parser::parse_unary_expression(uint32_t start) {
 
 Expression Parser::parse_update_expression(uint32_t start) {
   if (at(Kind::Plus2) || at(Kind::Minus2)) return parse_prefix_update(start);
-  Expression lhs = parse_lhs_expression();
-  if ((at(Kind::Plus2) || at(Kind::Minus2)) && !token_.on_new_line) return parse_postfix_update(start, lhs);
-  return lhs;
+  return parse_postfix_update(start, parse_lhs_expression());
 }
 
 Expression Parser::parse_prefix_update(uint32_t start) {
@@ -534,6 +546,7 @@ Expression Parser::parse_prefix_update(uint32_t start) {
 }
 
 Expression Parser::parse_postfix_update(uint32_t start, Expression lhs) {
+  if (!(at(Kind::Plus2) || at(Kind::Minus2)) || token_.on_new_line) return lhs;
   {
     const UpdateOperator op = at(Kind::Plus2) ? UpdateOperator::Increment : UpdateOperator::Decrement;
     AssignmentTarget target = to_simple_assignment_target(lhs);

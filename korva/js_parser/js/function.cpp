@@ -28,7 +28,7 @@ Statement Parser::parse_function_declaration(uint32_t start, bool is_async, bool
   expect(Kind::Function);  // `async` was consumed by the caller
   const bool generator = eat(Kind::Star);
   auto id = parse_function_id(FunctionSyntaxKind::Declaration, is_async, generator);
-  Function* f = parse_function_rest(start, id, is_async, generator, FunctionSyntaxKind::Declaration,
+  Function* f = parse_function_rest(start, id ? &*id : nullptr, is_async, generator, FunctionSyntaxKind::Declaration,
                                     FormalParameterKind::FormalParameter);
   if (single_statement) {
     const Span label{start, f->params->span.end > start ? f->params->span.end : start};
@@ -61,7 +61,7 @@ std::optional<BindingIdentifier> Parser::parse_function_id(FunctionSyntaxKind ki
   return std::nullopt;
 }
 
-Function* Parser::parse_function_rest(uint32_t start, std::optional<BindingIdentifier> id, bool is_async,
+Function* Parser::parse_function_rest(uint32_t start, const BindingIdentifier* id, bool is_async,
                                       bool is_generator, FunctionSyntaxKind kind, FormalParameterKind pkind) {
   const uint8_t saved = ctx_;
   ctx_ = static_cast<uint8_t>((ctx_ & ~(ctx::Yield | ctx::Await)) | ctx::In);
@@ -166,22 +166,33 @@ FormalParameters* Parser::parse_formal_parameters(FunctionSyntaxKind kind, Forma
   return params;
 }
 
+// The statement list nests: it is read from this thin frame, between the
+// frames that open and close the body.
 FunctionBody* Parser::parse_function_body() {
-  const uint32_t start = token_.start;
-  expect(Kind::LCurly);
   const uint8_t saved = ctx_;
-  ctx_ = static_cast<uint8_t>((ctx_ | ctx::Return) & ~ctx::TopLevel);
-  std::vector<Directive> directives;
-  std::vector<Statement> statements;
-  parse_statement_list(directives, statements);
+  FunctionBody* body = open_function_body();
+  const size_t directives_mark = directive_stack_.size();
+  const size_t statements_mark = statement_stack_.size();
+  parse_statement_list();
   ctx_ = saved;
+  close_function_body(body, directives_mark, statements_mark);
+  return body;
+}
+
+FunctionBody* Parser::open_function_body() {
+  FunctionBody* body = make<FunctionBody>();
+  body->span.start = token_.start;
+  expect(Kind::LCurly);
+  ctx_ = static_cast<uint8_t>((ctx_ | ctx::Return) & ~ctx::TopLevel);
+  return body;
+}
+
+void Parser::close_function_body(FunctionBody* body, size_t directives_mark, size_t statements_mark) {
   if (!at(Kind::RCurly)) expect_fail(Kind::RCurly);
   bump();
-  FunctionBody* body = make<FunctionBody>();
-  body->span = span_from(start);
-  body->directives = list(directives);
-  body->statements = list(statements);
-  return body;
+  body->span = span_from(body->span.start);
+  body->directives = take_list(directive_stack_, directives_mark);
+  body->statements = take_list(statement_stack_, statements_mark);
 }
 
 Parser::ArrowHead Parser::parse_arrow_head() {
@@ -290,8 +301,8 @@ ObjectPropertyKind Parser::parse_object_property_head(uint32_t start, ObjectProp
                                 (key_kind == Kind::Yield && !(ctx_ & ctx::Yield)) ||
                                 (key_kind == Kind::Await && !(ctx_ & ctx::Await));
   const Token key_token = token_;
-  bool computed = false;
-  PropertyName key = parse_property_name(&computed);
+  const bool computed = at(Kind::LBrack);
+  PropertyName key = parse_property_name();
   ObjectProperty* p = make<ObjectProperty>();
   p->key = key;
   p->computed = computed;
@@ -302,7 +313,7 @@ ObjectPropertyKind Parser::parse_object_property_head(uint32_t start, ObjectProp
       report_fatal<&diagnostics::not_supported_yet>("TypeScript type syntax is", cur_span());
       return {ObjectPropertyTag::Property, p};
     }
-    Function* f = parse_function_rest(token_.start, std::nullopt, is_async, generator, FunctionSyntaxKind::ObjectMethod,
+    Function* f = parse_function_rest(token_.start, nullptr, is_async, generator, FunctionSyntaxKind::ObjectMethod,
                                       FormalParameterKind::UniqueFormalParameters);
     p->method = true;
     p->value = {ExpressionTag::FunctionExpression, f};
@@ -348,11 +359,11 @@ ObjectPropertyKind Parser::parse_object_property_head(uint32_t start, ObjectProp
 }
 
 ObjectPropertyKind Parser::parse_object_accessor(uint32_t start, PropertyKind kind) {
-  bool computed = false;
+  const bool computed = at(Kind::LBrack);
   ObjectProperty* p = make<ObjectProperty>();
-  p->key = parse_property_name(&computed);
+  p->key = parse_property_name();
   p->computed = computed;
-  Function* f = parse_function_rest(token_.start, std::nullopt, false, false, FunctionSyntaxKind::ObjectMethod,
+  Function* f = parse_function_rest(token_.start, nullptr, false, false, FunctionSyntaxKind::ObjectMethod,
                                     FormalParameterKind::UniqueFormalParameters);
   check_accessor_parameters(*f->params, kind == PropertyKind::Get);
   p->kind = kind;

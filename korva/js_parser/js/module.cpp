@@ -491,7 +491,7 @@ Statement Parser::parse_export_default(uint32_t start, std::vector<Decorator> de
     advance(Kind::Function);
     const bool generator = eat(Kind::Star);
     auto id = parse_function_id(FunctionSyntaxKind::ExportDeclaration, is_async, generator);
-    Function* f = parse_function_rest(decl_start, id, is_async, generator, FunctionSyntaxKind::ExportDeclaration,
+    Function* f = parse_function_rest(decl_start, id ? &*id : nullptr, is_async, generator, FunctionSyntaxKind::ExportDeclaration,
                                       FormalParameterKind::FormalParameter);
     e->declaration = {ExportDefaultKindTag::FunctionDeclaration, f};
     if (f->has_id) entry.local_kind = ExportEntry::LocalName::Name, entry.local_name = {f->id.name, f->id.span};

@@ -181,8 +181,8 @@ BindingPattern Parser::parse_object_pattern() {
     const uint32_t start = token_.start;
     const Kind key_kind = cur_kind();
     BindingProperty p;
-    bool computed = false;
-    p.key = parse_property_name(&computed);
+    const bool computed = at(Kind::LBrack);
+    p.key = parse_property_name();
     p.computed = computed;
     const uint8_t saved = ctx_;
     ctx_ |= ctx::In;

@@ -304,7 +304,6 @@ TemplateElement Parser::parse_template_element(bool tagged) {
 Expression Parser::parse_primary_expression() {
   if (!enter_nesting()) return placeholder_expression();
   if (at_function_start()) return parse_function_expression();
-  const uint32_t start = token_.start;
   switch (cur_kind()) {
     case Kind::True: case Kind::False: case Kind::Null: case Kind::Decimal: case Kind::Float: case Kind::Binary:
     case Kind::Octal: case Kind::Hex: case Kind::PositiveExponential: case Kind::NegativeExponential:
@@ -320,32 +319,28 @@ Expression Parser::parse_primary_expression() {
     case Kind::LCurly: return parse_object_literal();
     case Kind::LBrack: return parse_array_literal();
     case Kind::LParen: return parse_parenthesized_expression();
-    case Kind::This: {
-      bump();
-      ThisExpression* t = make<ThisExpression>();
-      t->span = span_from(start);
-      return {ExpressionTag::ThisExpression, t};
-    }
+    case Kind::This: return parse_this_expression();
     case Kind::Super: return parse_super();
     case Kind::New: return parse_new_expression();
     case Kind::Import: return parse_import_meta_or_call();
-    case Kind::Class: return parse_class_expression(start);
+    case Kind::Class: return parse_class_expression();
     case Kind::At: return parse_decorated_class_expression();
     default: break;
   }
   return {ExpressionTag::IdentifierReference, parse_identifier_reference()};
 }
 
+Expression Parser::parse_this_expression() {
+  ThisExpression* t = make<ThisExpression>();
+  t->span = cur_span();
+  bump();
+  return {ExpressionTag::ThisExpression, t};
+}
+
 Expression Parser::parse_template_expression() {
   TemplateLiteral* t = make<TemplateLiteral>();
   *t = parse_template_literal(false);
   return {ExpressionTag::TemplateLiteral, t};
-}
-
-Expression Parser::parse_class_expression(uint32_t start) {
-  static const std::vector<Decorator> kNoDecorators;
-  static const Modifiers kNoModifiers{};
-  return {ExpressionTag::ClassExpression, parse_class(start, kNoDecorators, kNoModifiers, false)};
 }
 
 Expression Parser::parse_function_expression() {
@@ -359,7 +354,7 @@ Expression Parser::parse_function_expression() {
   advance(Kind::Function);
   const bool generator = eat(Kind::Star);
   auto id = parse_function_id(FunctionSyntaxKind::Expression, is_async, generator);
-  Function* f = parse_function_rest(start, id, is_async, generator, FunctionSyntaxKind::Expression,
+  Function* f = parse_function_rest(start, id ? &*id : nullptr, is_async, generator, FunctionSyntaxKind::Expression,
                                     FormalParameterKind::FormalParameter);
   return {ExpressionTag::FunctionExpression, f};
 }
@@ -517,21 +512,21 @@ Expression Parser::parse_object_literal_rest(Span open, uint8_t saved, bool any,
 }
 
 Expression Parser::parse_parenthesized_expression() {
-  const Span open = cur_span();
+  const uint32_t open_start = token_.start;
   const bool no_side_effects = lexer_.no_side_effects_pending;
   bump();
   const uint8_t saved = ctx_;
   ctx_ = static_cast<uint8_t>((ctx_ | ctx::In) & ~ctx::Decorator);
   const uint32_t items_start = token_.start;
   // The first item is parsed from this thin frame: it is the one that nests.
-  Expression first = kNoExpression;
-  if (!at(Kind::RParen) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal())
-    first = parse_assignment_expression(true);
-  return parse_parenthesized_rest(open, no_side_effects, saved, items_start, first);
+  const bool empty = at(Kind::RParen) || at(Kind::Eof) || at(Kind::Undetermined) || has_fatal();
+  return parse_parenthesized_rest(open_start, no_side_effects, saved, items_start,
+                                  empty ? kNoExpression : parse_assignment_expression(true));
 }
 
-Expression Parser::parse_parenthesized_rest(Span open, bool no_side_effects, uint8_t saved, uint32_t items_start,
-                                            Expression first) {
+Expression Parser::parse_parenthesized_rest(uint32_t open_start, bool no_side_effects, uint8_t saved,
+                                            uint32_t items_start, Expression first) {
+  const Span open{open_start, open_start + 1};
   std::vector<Expression> items;
   if (first.tag != ExpressionTag::Absent) {
     push(items, first);
@@ -784,23 +779,21 @@ Expression Parser::parse_native_intrinsic() {
   return {ExpressionTag::V8IntrinsicExpression, v};
 }
 
-PropertyName Parser::parse_property_name(bool* computed) {
+PropertyName Parser::parse_property_name() {
   // A computed key nests: it is read from this thin frame.
   if (at(Kind::LBrack)) {
     bump();
-    *computed = true;
     const uint8_t saved = ctx_;
     ctx_ |= ctx::In;
     Expression e = parse_assignment_expression(true);
     ctx_ = saved;
     expect(Kind::RBrack);
-    return {e.raw(), e.node};
+    return {static_cast<uint8_t>(e.tag), e.node};
   }
-  return parse_plain_property_name(computed);
+  return parse_plain_property_name();
 }
 
-PropertyName Parser::parse_plain_property_name(bool* computed) {
-  *computed = false;
+PropertyName Parser::parse_plain_property_name() {
   const Kind k = cur_kind();
   if (is_word(k)) {
     IdentifierName* n = make<IdentifierName>();

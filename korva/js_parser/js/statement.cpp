@@ -21,7 +21,8 @@ constexpr bool is_single_statement(StatementContext sc) { return sc != Statement
 
 }  // namespace
 
-void Parser::parse_statement_list(std::vector<Directive>& directives, std::vector<Statement>& statements) {
+void Parser::parse_statement_list() {
+  const size_t mark = statement_stack_.size();
   const bool top_level = (ctx_ & ctx::TopLevel) != 0;
   bool tracking = source_type_.module_kind == ModuleKind::Auto && top_level && !(ctx_ & ctx::Await);
   bool prologue = true;
@@ -30,25 +31,16 @@ void Parser::parse_statement_list(std::vector<Directive>& directives, std::vecto
       ctx_ |= ctx::Await;
       tracking = false;
     }
-    Statement s;
-    if (tracking) {
-      const size_t before = statements.size();
-      parse_tracked_item(statements);
-      s = statements.back();
-      statements.resize(before);
-    } else {
-      s = parse_statement_list_item(StatementContext::StatementList);
-    }
-    if (prologue) {
-      if (take_directive(s, directives)) continue;
-      prologue = false;
-    }
-    push(statements, s);
+    if (tracking) parse_tracked_item(mark);
+    else push(statement_stack_, parse_statement_list_item(StatementContext::StatementList));
+    if (prologue) prologue = take_directive();
   }
 }
 
-// A string-literal statement of the prologue becomes a directive.
-bool Parser::take_directive(Statement s, std::vector<Directive>& directives) {
+// The statement just pushed, when it is a string-literal statement of the
+// prologue, becomes a directive; tells whether the prologue goes on.
+bool Parser::take_directive() {
+  const Statement s = statement_stack_.back();
   if (s.tag != StatementTag::ExpressionStatement) return false;
   ExpressionStatement* es = s.as<ExpressionStatement>();
   if (es->expression.tag != ExpressionTag::StringLiteral ||
@@ -59,18 +51,21 @@ bool Parser::take_directive(Statement s, std::vector<Directive>& directives) {
   d.span = es->span;
   d.expression = *lit;
   d.directive = Atom(source_.substr(lit->span.start + 1, lit->span.size() - 2));
-  directives.push_back(d);
+  directive_stack_.push_back(d);
+  statement_stack_.pop_back();
   return true;
 }
 
 // One top-level item of an `Auto` source, remembered for a second parse
-// when it read `await` as an identifier (appended to `statements`).
-[[gnu::noinline]] void Parser::parse_tracked_item(std::vector<Statement>& statements) {
+// when it read `await` as an identifier (pushed on the statement stack of
+// the list that starts at `mark`).
+[[gnu::noinline]] void Parser::parse_tracked_item(size_t mark) {
   await_as_identifier_ = false;
   Checkpoint cp = checkpoint();  // no fatal error is recorded here
   Statement s = parse_statement_list_item(StatementContext::StatementList);
-  if (await_as_identifier_) reparse_points_.push_back({static_cast<uint32_t>(statements.size()), std::move(cp)});
-  push(statements, s);
+  if (await_as_identifier_)
+    reparse_points_.push_back({static_cast<uint32_t>(statement_stack_.size() - mark), std::move(cp)});
+  push(statement_stack_, s);
 }
 
 Statement Parser::parse_statement_list_item(StatementContext sc) {
@@ -142,10 +137,6 @@ Statement Parser::parse_const_statement(StatementContext sc) {
   return parse_lexical_declaration_statement(start, VariableDeclarationKind::Const, sc);
 }
 
-Statement Parser::parse_plain_class_statement(StatementContext sc) {
-  return parse_class_statement(token_.start, {}, {}, sc);
-}
-
 Statement Parser::parse_import_statement() {
   const uint32_t start = token_.start;
   Token next = peek_token();
@@ -214,16 +205,16 @@ BlockStatement* Parser::parse_block() {
   const uint32_t start = token_.start;
   const Span open = cur_span();
   expect(Kind::LCurly);
-  std::vector<Statement> body;
+  const size_t mark = statement_stack_.size();
   const uint8_t saved = ctx_;
   ctx_ &= static_cast<uint8_t>(~ctx::TopLevel);
   while (!at(Kind::RCurly) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal())
-    push(body, parse_statement_list_item(StatementContext::StatementList));
+    push(statement_stack_, parse_statement_list_item(StatementContext::StatementList));
   ctx_ = saved;
   expect_closing(Kind::RCurly, open);
   BlockStatement* b = make<BlockStatement>();
   b->span = span_from(start);
-  b->body = list(body);
+  b->body = take_list(statement_stack_, mark);
   return b;
 }
 
@@ -391,7 +382,7 @@ Statement Parser::parse_switch_statement() {
       break;
     }
     expect(Kind::Colon);
-    std::vector<Statement> body;
+    const size_t body_mark = statement_stack_.size();
     while (!at(Kind::Case) && !at(Kind::Default) && !at(Kind::RCurly) && !at(Kind::Eof) && !at(Kind::Undetermined) &&
            !has_fatal()) {
       Statement item = parse_statement_list_item(StatementContext::StatementList);
@@ -400,9 +391,9 @@ Statement Parser::parse_switch_statement() {
         if (d->kind == VariableDeclarationKind::Using || d->kind == VariableDeclarationKind::AwaitUsing)
           report<&diagnostics::using_in_bare_case>(d->span);
       }
-      push(body, item);
+      push(statement_stack_, item);
     }
-    c.consequent = list(body);
+    c.consequent = take_list(statement_stack_, body_mark);
     c.span = span_from(case_start);
     push(cases, c);
   }

@@ -639,6 +639,73 @@ TEST(ParseDetails, RecoverableErrorsKeepTheTree) {
 
 // --- nesting -------------------------------------------------------------------------
 
+// Items of all lists being built share one stack per kind: a list nested in
+// another, and a trial parse that is rewound, must leave the outer list's
+// items where they were.
+TEST(ParseDetails, NestedListsKeepTheirOwnItems) {
+  const struct {
+    const char* source;
+    const char* tree;
+  } cases[] = {
+      {"a; { b; { c; } d; } e;",
+       "(Program (ExpressionStatement (IdentifierReference a)) (BlockStatement (ExpressionStatement (IdentifierReference b)) "
+       "(BlockStatement (ExpressionStatement (IdentifierReference c))) (ExpressionStatement (IdentifierReference d))) "
+       "(ExpressionStatement (IdentifierReference e)))"},
+      {"function f(){ \"x\"; function g(){ \"y\"; z; } \"w\"; }",
+       "(Program (Function (BindingIdentifier f) (FormalParameters) (FunctionBody (Directive x (StringLiteral \"x\")) "
+       "(Function (BindingIdentifier g) (FormalParameters) (FunctionBody (Directive y (StringLiteral \"y\")) "
+       "(ExpressionStatement (IdentifierReference z)))) (ExpressionStatement (StringLiteral \"w\")))))"},
+      {"class A { m(){ class B { p; static { q; } } } n; }",
+       "(Program (Class (BindingIdentifier A) _ (ClassBody (MethodDefinition (IdentifierName m) (Function type=expression "
+       "(FormalParameters kind=unique) (FunctionBody (Class (BindingIdentifier B) _ (ClassBody (PropertyDefinition "
+       "(IdentifierName p) _) (StaticBlock (ExpressionStatement (IdentifierReference q)))))))) (PropertyDefinition "
+       "(IdentifierName n) _))))"},
+      {"switch (a) { case 1: { b; } c; default: d; }",
+       "(Program (SwitchStatement (IdentifierReference a) (SwitchCase (NumericLiteral 1) (BlockStatement (ExpressionStatement "
+       "(IdentifierReference b))) (ExpressionStatement (IdentifierReference c))) (SwitchCase _ (ExpressionStatement "
+       "(IdentifierReference d)))))"},
+      // The head is first read as arrow parameters, then again as an expression.
+      {"y; (a = function(){ x; }, b); z;",
+       "(Program (ExpressionStatement (IdentifierReference y)) (ExpressionStatement (ParenthesizedExpression "
+       "(SequenceExpression (AssignmentExpression = (IdentifierReference a) (Function type=expression (FormalParameters) "
+       "(FunctionBody (ExpressionStatement (IdentifierReference x))))) (IdentifierReference b)))) (ExpressionStatement "
+       "(IdentifierReference z)))"},
+      {"(a = function(){ x; }) => { w; }; v;",
+       "(Program (ExpressionStatement (ArrowFunctionExpression (FormalParameters kind=arrow (FormalParameter "
+       "(BindingIdentifier a) (Function type=expression (FormalParameters) (FunctionBody (ExpressionStatement "
+       "(IdentifierReference x)))))) (FunctionBody (ExpressionStatement (IdentifierReference w))))) (ExpressionStatement "
+       "(IdentifierReference v)))"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Parsed(c.source).tree(), c.tree) << c.source;
+
+  // A top-level statement parsed again lands at its own index, after
+  // statements that held lists of their own.
+  SourceType automatic;
+  automatic.module_kind = ModuleKind::Auto;
+  EXPECT_EQ(Parsed("f(); { g(); } await (x); export {};", automatic).tree(),
+            "(Program (ExpressionStatement (CallExpression (IdentifierReference f))) (BlockStatement (ExpressionStatement "
+            "(CallExpression (IdentifierReference g)))) (ExpressionStatement (AwaitExpression (ParenthesizedExpression "
+            "(IdentifierReference x)))) (ExportNamedDeclaration _))");
+}
+
+TEST(ParseDetails, KeysInBracketsAreComputed) {
+  EXPECT_EQ(Parsed("({[a]: 1, \"b\": 2, get [c](){}, [d](){}}); let {[e]: f, g: h} = i;").tree(),
+            "(Program (ExpressionStatement (ParenthesizedExpression (ObjectExpression (ObjectProperty computed "
+            "(IdentifierReference a) (NumericLiteral 1)) (ObjectProperty (StringLiteral \"b\") (NumericLiteral 2)) "
+            "(ObjectProperty kind=get computed (IdentifierReference c) (Function type=expression (FormalParameters "
+            "kind=unique) (FunctionBody))) (ObjectProperty method computed (IdentifierReference d) (Function "
+            "type=expression (FormalParameters kind=unique) (FunctionBody)))))) (VariableDeclaration kind=let "
+            "(VariableDeclarator kind=let (ObjectPattern (BindingProperty computed (IdentifierReference e) "
+            "(BindingIdentifier f)) (BindingProperty (IdentifierName g) (BindingIdentifier h))) (IdentifierReference i))))");
+  EXPECT_EQ(Parsed("class A { [a](){} #p; \"c\"(){} get [d](){} [e] = 1 }").tree(),
+            "(Program (Class (BindingIdentifier A) _ (ClassBody (MethodDefinition computed (IdentifierReference a) "
+            "(Function type=expression (FormalParameters kind=unique) (FunctionBody))) (PropertyDefinition "
+            "(PrivateIdentifier p) _) (MethodDefinition (StringLiteral \"c\") (Function type=expression (FormalParameters "
+            "kind=unique) (FunctionBody))) (MethodDefinition kind=get computed (IdentifierReference d) (Function "
+            "type=expression (FormalParameters kind=unique) (FunctionBody))) (PropertyDefinition computed "
+            "(IdentifierReference e) (NumericLiteral 1)))))");
+}
+
 struct NestedParse {
   std::string text;
   std::string first_message;
@@ -678,23 +745,7 @@ struct NestingShape {
   const char* open;
   const char* middle;
   const char* close;
-  // Computed class keys and method bodies still take more stack per level
-  // than the sanitizer build's frames leave room for at 3,000 levels (about
-  // 2,300 fit); they end with the error there.
-  bool class_body = false;
 };
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizedFrames = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitizedFrames = true;
-#else
-constexpr bool kSanitizedFrames = false;
-#endif
-#else
-constexpr bool kSanitizedFrames = false;
-#endif
 
 class Nesting : public ::testing::TestWithParam<NestingShape> {};
 
@@ -703,7 +754,6 @@ class Nesting : public ::testing::TestWithParam<NestingShape> {};
 // the frames that every nesting level passes through thin enough for both.
 TEST_P(Nesting, ThreeThousandLevelsParse) {
   const NestingShape& s = GetParam();
-  if (kSanitizedFrames && s.class_body) GTEST_SKIP() << "class bodies in the sanitizer build";
   NestedParse job = parse_with_script_stack(nest(s.open, s.middle, s.close, 3000));
   EXPECT_FALSE(job.aborted) << s.open << ": " << job.first_message;
 }
@@ -721,8 +771,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, Nesting, ::testing::Values(
     NestingShape{"if(a)", ";", ""}, NestingShape{"function f(){", "", "}"}, NestingShape{"f(", "", ")"},
     NestingShape{"x=>", "1", ""}, NestingShape{"({a:", "1", "})"}, NestingShape{"new ", "a", ""},
     NestingShape{"`${", "x", "}`"}, NestingShape{"a**", "b", ""}, NestingShape{"(class extends ", "x", "{})"},
-    NestingShape{"class A{static{", "", "}}"}, NestingShape{"(class{[", "x", "](){}})", true},
-    NestingShape{"class A{m(){", "", "}}", true},
+    NestingShape{"class A{static{", "", "}}"}, NestingShape{"(class{[", "x", "](){}})"},
+    NestingShape{"class A{m(){", "", "}}"},
     NestingShape{"@(", "x", ")class{}"}, NestingShape{"while(a)", ";", ""}, NestingShape{"for(;;)", ";", ""},
     NestingShape{"do ", ";", " while(a)"}, NestingShape{"try{", "", "}finally{}"},
     NestingShape{"switch(a){case 1:", "", "}"}, NestingShape{"(a)=>", "1", ""}, NestingShape{"[...", "a", "]"},
