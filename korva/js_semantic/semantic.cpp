@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "korva/js_parser/parser_diagnostics.h"
 #include "korva/js_semantic/walker.h"
 #include "platform/utf8/utf8.h"
 
@@ -199,7 +200,10 @@ SemanticResult SemanticBuilder::build(SemanticBuilder builder, Program& program)
   result.source_text = program.source_text;
   result.comments = program.comments;
   result.errors = std::move(w.errors);
-  result.interrupted = w.interrupted_;
+  // Running out of stack is not an interruption: the walk ends with the
+  // parser's nesting error instead.
+  if (w.too_deep_) result.errors.push_back(::korva::diagnostics::nesting_too_deep(w.too_deep_at_));
+  result.interrupted = w.interrupted_ && !w.too_deep_;
   return result;
 }
 

@@ -52,6 +52,8 @@ bool Walker::charge(uint32_t units) {
 // ---- nodes and scopes ----
 
 void Walker::enter(AstKind kind, const void* node, uint32_t* cell) {
+  if (stack_base_ - reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) > kStackBudget && !too_deep_) [[unlikely]]
+    stop_too_deep(node);
   if (counting_) {
     ++stats.nodes;
     return;
@@ -63,6 +65,15 @@ void Walker::enter(AstKind kind, const void* node, uint32_t* cell) {
   if (cell) *cell = id;
   current_node_ = id;
   if (id % 4096 == 0 && poll_interrupt()) check_ = false;
+}
+
+// Every node of the tree starts with its span.
+void Walker::stop_too_deep(const void* node) {
+  too_deep_ = true;
+  too_deep_at_ = *static_cast<const Span*>(node);
+  interrupted_ = true;
+  // What is left unvisited could make the later checks report falsely.
+  check_ = false;
 }
 
 void Walker::enter_scope(uint16_t flags, uint32_t* cell) {

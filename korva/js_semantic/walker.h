@@ -46,7 +46,16 @@ class Walker : public NodeTableHooks<Walker> {
   using Base = js_ast_visit::Visitor<Walker>;
   using Base::visit;
 
-  Walker(bool counting, std::string_view source) : counting_(counting), source_(source) {}
+  Walker(bool counting, std::string_view source)
+      : counting_(counting), source_(source), stack_base_(reinterpret_cast<uintptr_t>(__builtin_frame_address(0))) {}
+
+  // The stack the walk may use below the frame that made the walker. The
+  // walk recurses once per nesting level and needs more stack per level than
+  // the parser for some shapes (nested labels), so a text the parser accepted
+  // can still be too deep for it: past this budget the walk stops, leaves the
+  // remaining children unvisited and reports the nesting error, with room
+  // left on a script thread's 8 MiB stack to unwind.
+  static constexpr uintptr_t kStackBudget = (15u << 20) / 2;
 
   Stats stats;
   AstNodes nodes;
@@ -59,6 +68,10 @@ class Walker : public NodeTableHooks<Walker> {
   bool interrupted_ = false;
   std::optional<js_parser::InterruptHook> hook_;
   uint32_t poll_budget_ = 4096;
+  // Set once the walk ran out of stack; children are skipped from then on as
+  // after an interrupt, and the result carries the nesting error at `too_deep_at_`.
+  bool too_deep_ = false;
+  Span too_deep_at_{};
 
   NodeId current_node_ = 0;
   ScopeId current_scope_ = 0;
@@ -184,6 +197,7 @@ class Walker : public NodeTableHooks<Walker> {
   void error(JsDiagnostic d) { errors.push_back(std::move(d)); }
 
   void enter(AstKind kind, const void* node, uint32_t* cell);
+  void stop_too_deep(const void* node);
   void leave() {
     if (!counting_) current_node_ = nodes.parents[current_node_];
   }
@@ -245,6 +259,7 @@ class Walker : public NodeTableHooks<Walker> {
 
   bool counting_;
   std::string_view source_;
+  uintptr_t stack_base_;
 };
 
 }  // namespace korva::js_semantic

@@ -1,6 +1,8 @@
 #include "korva/js_semantic/semantic.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <pthread.h>
 
 #include <string>
@@ -456,15 +458,20 @@ void* deep_job(void* arg) {
   return nullptr;
 }
 
-DeepJob run_on_script_stack(std::string text, bool semantic) {
-  DeepJob job{std::move(text), semantic};
+// Runs `job` on a thread with a script thread's 8 MiB stack and waits for it.
+void on_script_stack(void* (*job)(void*), void* arg) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, 8u << 20);
   pthread_t thread;
-  EXPECT_EQ(pthread_create(&thread, &attr, &deep_job, &job), 0);
+  ASSERT_EQ(pthread_create(&thread, &attr, job, arg), 0);
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attr);
+}
+
+DeepJob run_on_script_stack(std::string text, bool semantic) {
+  DeepJob job{std::move(text), semantic};
+  on_script_stack(&deep_job, &job);
   return job;
 }
 
@@ -474,6 +481,61 @@ std::string nested(std::string_view open, std::string_view middle, std::string_v
   out += middle;
   for (int i = 0; i < depth; ++i) out += close;
   return out;
+}
+
+// Some shapes cost the walk more stack per level than the parser: at the
+// deepest text the parser accepts, the walk either gets through or stops with
+// the nesting error, and it never runs off the stack.
+struct DeepestJob {
+  std::string text;
+  bool parsed = false;
+  bool interrupted = false;
+  std::vector<std::string> messages;
+};
+
+void* deepest_job(void* arg) {
+  auto* job = static_cast<DeepestJob*>(arg);
+  Arena arena;
+  js_parser::ParseResult parsed = js_parser::Parser::parse(js_parser::ParseRequest{{}, {}, arena, job->text, std::nullopt});
+  job->parsed = parsed.errors.empty();
+  if (!job->parsed) return nullptr;
+  SemanticResult r = SemanticBuilder::build({}, parsed.program);
+  job->interrupted = r.interrupted;
+  for (const JsDiagnostic& d : r.errors) job->messages.emplace_back(d.message());
+  return nullptr;
+}
+
+TEST(SemanticNesting, TooDeepForTheWalkGivesTheNestingError) {
+  // Each text is valid at any depth (distinct labels), so the only error the
+  // pass may give is the nesting error.
+  const auto labels = [](int depth) {
+    std::string out;
+    for (int i = 0; i < depth; ++i) out += "l" + std::to_string(i) + ":";
+    return out + "x";
+  };
+  const auto repeat = [](std::string_view open) {
+    return [open](int depth) { return nested(open, "x", "", depth); };
+  };
+  const std::pair<const char*, std::function<std::string(int)>> shapes[] = {
+      {"labels", labels}, {"if", repeat("if(a)")}, {"while", repeat("while(a)")}, {"with", repeat("with(a)")}};
+  for (const auto& [name, make] : shapes) {
+    int lo = 1, hi = 1 << 18;
+    while (lo < hi) {
+      int mid = (lo + hi + 1) / 2;
+      if (run_on_script_stack(make(mid), false).parsed)
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    DeepestJob job;
+    job.text = make(lo);
+    on_script_stack(&deepest_job, &job);
+    ASSERT_TRUE(job.parsed) << name;
+    EXPECT_FALSE(job.interrupted) << name;
+    EXPECT_TRUE(job.messages.empty() ||
+                (job.messages.size() == 1 && job.messages[0] == "Nesting is too deep"))
+        << name << " at depth " << lo << ": " << job.messages.front();
+  }
 }
 
 TEST(SemanticNesting, DeepestParsedTextsPass) {
