@@ -84,7 +84,7 @@ ParseResult Parser::run() {
   program.source_text = source_;
   program.source_type = source_type_;
 
-  // Classes, modules, TypeScript and JSX are parsed by their own parsers.
+  // TypeScript and JSX sources are refused: this parser reads JavaScript only.
   if (source_type_.language != Language::JavaScript || (source_type_.jsx & 1)) {
     token_ = lexer_.first_token();
     report_fatal<&diagnostics::not_supported_yet>(
