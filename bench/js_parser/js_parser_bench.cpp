@@ -4,11 +4,9 @@
 // program goes through the metered allocator here).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "bench/js_corpus.h"
 #include "korva/js_parser/parser.h"
 #include "korva/korva_meter/meter.h"
 
@@ -17,22 +15,7 @@ namespace {
 using namespace korva;
 using namespace korva::js_parser;
 
-std::string load_corpus() {
-  std::string chunks;
-  const std::filesystem::path dir = std::filesystem::path(MW_SOURCE_DIR) / "korva/js_parser/tests/corpus";
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (entry.path().extension() != ".js") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    chunks += "{\n" + ss.str() + "\n}\n";
-  }
-  if (chunks.empty()) return {};
-  std::string text;
-  while (text.size() < 2'000'000) text += chunks;
-  return text;
-}
+std::string load_corpus() { return bench::load_js_corpus("{\n", "\n}\n"); }
 
 void BM_ParseScripts(benchmark::State& state) {
   const std::string text = load_corpus();

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/css_viewport.h"
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/cascade/inline_style.h"
 #include "vireolay/document/build.h"
@@ -25,19 +26,6 @@ constexpr std::string_view kPage =
     "<!DOCTYPE html><html lang=en><body class='a b'><div id=x><p>one <a href=#>two</a></p>"
     "<ul><li class=a>1<li>2<li id=l>3</ul><q>q <q>r</q></q><input type=checkbox checked>"
     "<table><tr><td>c</td></tr></table><!-- c --><span title=t>s</span><p></p></div></body></html>";
-
-MediaFeatures viewport(const void*) {
-  MediaFeatures features;
-  features.width = 400;
-  features.height = 300;
-  return features;
-}
-
-const DocumentContainerOps kContainerOps = [] {
-  DocumentContainerOps ops{};
-  ops.media_features = viewport;
-  return ops;
-}();
 
 void check(const Document& d) {
   if (d.rule_application_depth != 0 || d.restyle_depth != 0) std::abort();
@@ -64,7 +52,7 @@ void check(const Document& d) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::shared_ptr<StringTable> names = string_id::new_table();
   const std::string sheet(reinterpret_cast<const char*>(data), size);
-  DocumentContainer container{nullptr, &kContainerOps};
+  DocumentContainer container{nullptr, &fuzz::kViewportContainerOps};
   PatchOptions options;
   options.names = names.get();
   options.container = &container;

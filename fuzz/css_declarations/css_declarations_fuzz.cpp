@@ -9,25 +9,13 @@
 #include <set>
 #include <string_view>
 
+#include "fuzz/css_viewport.h"
 #include "vireolay/css_parser/component_values.h"
 #include "vireolay/property_values/property_values.h"
 
 namespace {
 
 using namespace vireolay;
-
-MediaFeatures viewport(const void*) {
-  MediaFeatures features;
-  features.width = 400;
-  features.height = 300;
-  return features;
-}
-
-const DocumentContainerOps kContainerOps = [] {
-  DocumentContainerOps ops{};
-  ops.media_features = viewport;
-  return ops;
-}();
 
 void check(const DeclarationStore& store) {
   std::set<uint32_t> orders;
@@ -46,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::shared_ptr<StringTable> names = string_id::new_table();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   StyleHost host;
-  host.container.ops = &kContainerOps;
+  host.container.ops = &fuzz::kViewportContainerOps;
   ParseEnvironment environment;
   environment.names = names.get();
   environment.host = &host;

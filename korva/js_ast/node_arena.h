@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -53,7 +54,7 @@ class NodeArena {
   }
 
   template <class T>
-  List<T> list(const std::vector<T>& items) {
+  List<T> list(std::span<const T> items) {
     static_assert(std::is_trivially_copyable_v<T>);
     List<T> out;
     if (items.empty()) return out;
@@ -62,6 +63,10 @@ class NodeArena {
     out.data = static_cast<T*>(p);
     out.count = static_cast<uint32_t>(items.size());
     return out;
+  }
+  template <class T>
+  List<T> list(const std::vector<T>& items) {
+    return list(std::span<const T>(items));
   }
 
   // Bytes taken from the metered allocator, block headers excluded.

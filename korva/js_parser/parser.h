@@ -152,13 +152,7 @@ class Parser {
   // Nested lists are built above and taken before their parent's.
   template <class T>
   [[gnu::noinline]] js_ast::List<T> take_list(std::vector<T>& stack, size_t mark) {
-    js_ast::List<T> out;
-    const size_t count = stack.size() - mark;
-    if (count == 0) return out;
-    void* p = nodes_->allocate(static_cast<uint32_t>(sizeof(T) * count), static_cast<uint32_t>(alignof(T)));
-    std::memcpy(p, stack.data() + mark, sizeof(T) * count);
-    out.data = static_cast<T*>(p);
-    out.count = static_cast<uint32_t>(count);
+    js_ast::List<T> out = nodes_->list(std::span<const T>(stack.data() + mark, stack.size() - mark));
     stack.resize(mark);
     return out;
   }
