@@ -11,8 +11,8 @@
 #include <new>
 #include <string>
 
-#include "korva/korva_vm/number.h"
-#include "korva/korva_vm/strings.h"
+#include "korva/korva_vm/value/number.h"
+#include "korva/korva_vm/string/strings.h"
 
 namespace {
 std::atomic<uint64_t> g_allocations{0};

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "korva/korva_vm/agent.h"
-#include "korva/korva_vm/properties.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/properties.h"
 
 namespace {
 

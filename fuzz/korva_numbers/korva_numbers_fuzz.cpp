@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "korva/big_integer/big_integer.h"
-#include "korva/korva_vm/bigint.h"
-#include "korva/korva_vm/conversions.h"
-#include "korva/korva_vm/number.h"
-#include "korva/korva_vm/number_text.h"
-#include "korva/korva_vm/string_query.h"
-#include "korva/korva_vm/strings.h"
+#include "korva/korva_vm/value/bigint.h"
+#include "korva/korva_vm/value/conversions.h"
+#include "korva/korva_vm/value/number.h"
+#include "korva/korva_vm/value/number_text.h"
+#include "korva/korva_vm/string/string_query.h"
+#include "korva/korva_vm/string/strings.h"
 
 namespace {
 

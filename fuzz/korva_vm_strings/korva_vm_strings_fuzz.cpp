@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "korva/korva_vm/strings.h"
+#include "korva/korva_vm/string/strings.h"
 
 namespace {
 

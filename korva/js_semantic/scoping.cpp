@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "korva/korva_vm/hashing.h"
+#include "korva/korva_vm/base/hashing.h"
 
 namespace korva::js_semantic {
 

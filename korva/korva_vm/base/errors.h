@@ -1,0 +1,67 @@
+#pragma once
+// The engine's own errors and the guards that keep scripts stoppable and
+// bounded: the termination poll, the allocation guard and the out-of-memory
+// throw.
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "korva/korva_vm/heap/agent.h"
+
+namespace korva {
+
+// A thrown JavaScript value. Fallible operations answer their result or a
+// JsError, which every caller passes up unchanged.
+struct JsError {
+    Value value;
+};
+
+template <class T = void>
+using JsResult = std::expected<T, JsError>;
+
+inline std::unexpected<JsError> fail(JsError e) { return std::unexpected<JsError>(e); }
+
+// `Error::create`: pushes an Error record (24 bytes counted) and answers its
+// object value.
+Value create_error(Agent& agent, ErrorHeapData record);
+
+// A new Error object of `type` with a fixed message. `static_text` must live
+// as long as the program (a literal): a heap message refers to it without
+// copying.
+Value create_exception_with_static_message(Agent& agent, ExceptionType type, std::string_view static_text);
+JsError throw_exception_with_static_message(Agent& agent, ExceptionType type, std::string_view static_text);
+// The same for a composed message, which is copied.
+JsError throw_exception_with_message(Agent& agent, ExceptionType type, std::string_view text);
+
+// The text of a string value for insertion into a message: unpaired
+// surrogates are replaced by U+FFFD.
+std::string text_for_message(Agent& agent, Value string);
+
+// The out-of-memory throw of string concatenation: terminates in
+// termination mode with a heap limit, else a RangeError with `static_text`.
+JsError throw_or_terminate(Agent& agent, std::string_view static_text);
+
+// The allocation guard, called before an allocation whose size depends on
+// data.
+JsResult<> reserve_heap_bytes(Agent& agent, uint32_t bytes);
+
+// The periodic poll. Callers count `poll_countdown` down by the cost of
+// their work and call this when it reaches 0.
+JsResult<> check_termination(Agent& agent);
+
+// Counts one unit of `poll_countdown` and polls when it reaches 0.
+JsResult<> charge_poll(Agent& agent, uint32_t units = 1);
+
+// Reserved bytes of the two root stacks.
+uint32_t root_stack_bytes(const Agent& agent);
+
+// The host's measured heap bytes when it answers, else the engine's own
+// estimate. `measured` tells which.
+uint32_t heap_estimate(const Agent& agent, bool* measured = nullptr);
+
+// Reads an Error record's message as text (for diagnostics and tests).
+std::string error_message(Agent& agent, Value error);
+ExceptionType error_kind(const Agent& agent, Value error);
+
+}  // namespace korva

@@ -1,0 +1,65 @@
+#include "korva/korva_vm/base/hashing.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+#include "platform/system/random.h"
+
+namespace korva {
+
+StringHasher::StringHasher(uint64_t multiplier) {
+    k_ = multiplier % kHashPrime;
+    if (k_ < 2) k_ += 2;
+    small_powers_[0] = 1;
+    for (int i = 1; i < 9; ++i) small_powers_[i] = mul_mod_prime(small_powers_[i - 1], k_);
+    square_powers_[0] = k_;
+    for (int i = 1; i < 64; ++i) square_powers_[i] = mul_mod_prime(square_powers_[i - 1], square_powers_[i - 1]);
+}
+
+uint64_t StringHasher::hash(uint64_t state, const uint8_t* bytes, size_t length) const {
+    uint64_t h = state;
+    for (size_t i = 0; i < length; ++i) h = add_mod_prime(mul_mod_prime(h, k_), uint64_t(bytes[i]) + 1);
+    return h;
+}
+
+uint64_t StringHasher::power(uint64_t n) const {
+    if (n < 9) return small_powers_[n];
+    uint64_t result = 1;
+    for (int i = 0; n != 0; ++i, n >>= 1)
+        if (n & 1) result = mul_mod_prime(result, square_powers_[i]);
+    return result;
+}
+
+uint64_t random_u64() {
+    uint64_t v = 0;
+    if (platform::random_bytes(reinterpret_cast<uint8_t*>(&v), sizeof v)) return v;
+    static std::atomic<uint64_t> counter{0};
+    uint64_t t = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    return splitmix64_finish(t ^ reinterpret_cast<uintptr_t>(&v) ^ (counter++ << 40));
+}
+
+namespace {
+
+// Each thread draws its pair once; taking it advances the thread's k0.
+struct ThreadKeys {
+    uint64_t k0 = random_u64();
+    uint64_t k1 = random_u64();
+};
+
+SipKeys take_thread_keys() {
+    thread_local ThreadKeys keys;
+    SipKeys taken{keys.k0, keys.k1};
+    keys.k0 += 1;
+    return taken;
+}
+
+}  // namespace
+
+SipKeys process_sip_keys() {
+    static const SipKeys keys = take_thread_keys();
+    return keys;
+}
+
+}  // namespace korva

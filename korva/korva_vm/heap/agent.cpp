@@ -1,0 +1,58 @@
+#include "korva/korva_vm/heap/agent.h"
+
+namespace korva {
+
+Agent::Agent(const AgentOptions& options)
+    : heap_limit(options.heap_limit),
+      terminate_on_heap_limit(options.terminate_on_heap_limit),
+      string_store_accounting(std::make_shared<StringStoreAccounting>()),
+      host_hooks(options.host_hooks) {
+    heap.string_table_seed = random_u64();
+    heap.string_hasher = StringHasher(random_u64());
+    heap.fold_seed = random_u64();
+    heap.fold_multiplier = random_u64() | 1;
+    uint32_t measured = options.initial_heap_size;
+    if (host_hooks.measured_heap_bytes)
+        if (auto m = host_hooks.measured_heap_bytes(host_hooks.data)) measured = *m;
+    heap_size_at_collection = measured;
+    collection_may_free = heap_limit.has_value() && measured > *heap_limit;
+}
+
+void Agent::add_allocated(uint32_t bytes) {
+    if (__builtin_add_overflow(allocated_since_collection, bytes, &allocated_since_collection))
+        panic("attempt to add with overflow: allocated_since_collection");
+}
+
+void Agent::add_payload(uint32_t bytes) {
+    payload_bytes_since_collection = saturating_add(payload_bytes_since_collection, bytes);
+}
+
+void Agent::begin_collection(GcToken& gc) {
+    if (&gc.agent() != this) panic("collection token of another Agent");
+#ifdef KORVA_CHECKED
+    if (open_no_gc_scopes_ != 0) panic("garbage collection while a no-collection scope is open");
+#endif
+    if (collection_counter == UINT64_MAX) panic("attempt to add with overflow: collection_counter");
+    ++collection_counter;
+}
+
+uint64_t collection_counter_of(const Agent& agent) { return agent.collection_counter; }
+
+NoGc::NoGc(Agent& agent) : agent_(&agent) { ++agent.open_no_gc_scopes_; }
+NoGc::~NoGc() { --agent_->open_no_gc_scopes_; }
+
+void invalid_handle_panic(std::string_view diagnostic, std::source_location where) {
+    std::string message = "Invalid handle ";
+    message.append(diagnostic);
+    panic(message, where);
+}
+
+uint8_t reset_termination(Agent& agent) {
+    uint8_t old = agent.termination_state;
+    agent.termination_state = kTerminationRunning;
+    agent.poll_countdown = kPollInterval;
+    agent.interpreter_poll_countdown = kPollInterval;
+    return old;
+}
+
+}  // namespace korva

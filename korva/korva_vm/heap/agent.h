@@ -1,0 +1,175 @@
+#pragma once
+// The engine instance: the heap with its per-kind vectors, the counters that
+// drive collection and the heap limit, the termination state, the root
+// lists and the host's hooks. One thread uses an Agent at a time.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "korva/big_integer/big_integer.h"
+#include "korva/korva_vm/heap/elements.h"
+#include "korva/korva_vm/heap/handles.h"
+#include "korva/korva_vm/heap/map_set.h"
+#include "korva/korva_vm/base/hashing.h"
+#include "korva/korva_vm/heap/properties.h"
+#include "korva/korva_vm/gc/root_stacks.h"
+#include "korva/korva_vm/string/string_data.h"
+#include "korva/korva_vm/heap/table.h"
+#include "korva/korva_vm/value/value.h"
+
+namespace korva {
+
+// The kind byte of an error the engine creates; it picks the error's
+// prototype in the current realm.
+enum class ExceptionType : uint8_t {
+    Error = 0,
+    AggregateError = 1,
+    EvalError = 2,
+    RangeError = 3,
+    ReferenceError = 4,
+    SyntaxError = 5,
+    TypeError = 6,
+    URIError = 7,
+};
+
+// The prototype-intrinsic code of each ExceptionType, indexed by its value.
+inline constexpr uint8_t kExceptionPrototypeCodes[8] = {13, 0, 14, 30, 31, 39, 40, 45};
+
+// Error record: message (optional String), cause (optional Value), backing
+// object (ordinary-object index, 0 = none), kind.
+struct ErrorHeapData {
+    Value message = Value::empty();  // Empty = no message
+    Value cause = Value::empty();    // Empty = no cause
+    uint32_t backing_object = 0;
+    ExceptionType kind = ExceptionType::Error;
+};
+inline constexpr uint32_t kErrorRecordBytes = 24;
+
+// Symbol record: its description (a string value, Empty = none). Symbols
+// 1..13 are the well-known symbols and keep their indexes for the life of
+// the heap.
+struct SymbolHeapData {
+    Value description = Value::empty();
+};
+inline constexpr uint32_t kWellKnownSymbolCount = 13;
+
+// Heap BigInt: the big integer itself, sign and magnitude (32-bit digits,
+// least significant first, in the digit vector's own storage). Values are
+// canonical: a heap BigInt is never zero and never in the SmallBigInt range.
+using HeapBigInt = big_integer::BigInteger;
+
+// The host's operations, installed by the embedding. `data` is handed back
+// to every call. The interrupt check must answer without calling back into
+// the engine; the measured size, when present, replaces the engine's own
+// heap estimate.
+struct HostHooks {
+    void* data = nullptr;
+    bool (*interrupt_requested)(void* data) = nullptr;
+    std::optional<uint32_t> (*measured_heap_bytes)(void* data) = nullptr;
+};
+
+struct AgentOptions {
+    std::optional<uint32_t> heap_limit;  // absent: unlimited
+    bool terminate_on_heap_limit = false;
+    HostHooks host_hooks;
+    // The heap size measured at creation (for `collection_may_free`); the
+    // measured hook answers it when the host has one.
+    uint32_t initial_heap_size = 0;
+};
+
+inline constexpr uint32_t kPollInterval = 2048;
+inline constexpr uint8_t kTerminationInterrupted = 0;
+inline constexpr uint8_t kTerminationOutOfMemory = 1;
+inline constexpr uint8_t kTerminationRunning = 2;
+
+struct Heap {
+    HeapVector<StringKind, StringHeapData> strings;
+    HeapVector<SymbolKind, SymbolHeapData> symbols;
+    HeapVector<NumberKind, double> numbers;
+    HeapVector<BigIntKind, HeapBigInt> bigints;
+    HeapVector<ErrorKind, ErrorHeapData> errors;
+
+    // Every heap string, by content hash; entries are 1-based string indexes.
+    Table<uint32_t> string_table;
+    uint64_t string_table_seed = 0;
+    StringHasher string_hasher{3};
+    // The seeded multiply-fold hash of the shape transition tables.
+    uint64_t fold_seed = 0;
+    uint64_t fold_multiplier = 0;
+
+    // --- element storage, shapes and ordinary objects ---------------------
+    ElementArrays elements;
+    ShapeTable shapes;
+    HeapVector<OrdinaryObjectKind, OrdinaryObject> objects;
+    PrototypeRoots prototype_roots;
+    TransitionCache transition_cache;
+    LookupCaches lookup_caches;
+    GlobalBindingStamp global_binding_stamp;
+    // Raised when an existing property changes in place (its attributes, or
+    // its removal).
+    uint64_t property_write_epoch = 0;
+    // Raised whenever lookup caches are rewritten.
+    uint64_t cache_generation_counter = 0;
+    // Set when an integer key is appended to a unique shape.
+    bool prototype_integer_key = false;
+
+    // --- Map and Set data -------------------------------------------------
+    MapColumns maps;
+    SetColumns sets;
+};
+
+struct Agent {
+    explicit Agent(const AgentOptions& options = {});
+    Agent(const Agent&) = delete;
+    Agent& operator=(const Agent&) = delete;
+
+    Heap heap;
+
+    // --- collection and heap-limit accounting ----------------------------
+    uint32_t heap_size_at_collection = 0;
+    uint32_t allocated_since_collection = 0;
+    uint32_t payload_bytes_since_collection = 0;
+    uint32_t collection_threshold = 0;
+    uint64_t collection_counter = 0;
+    std::optional<uint32_t> heap_limit;
+    bool terminate_on_heap_limit = false;
+    bool collection_may_free = false;
+    std::shared_ptr<StringStoreAccounting> string_store_accounting;
+
+    // --- termination -----------------------------------------------------
+    uint8_t termination_state = kTerminationRunning;
+    uint32_t poll_countdown = kPollInterval;
+    uint32_t interpreter_poll_countdown = kPollInterval;
+    HostHooks host_hooks;
+
+    // --- roots -----------------------------------------------------------
+    GuardedVector<RootEntry> scoped_roots;
+    GuardedVector<ScopedCollection> scoped_collections;
+    GuardedVector<RootEntry> global_roots;
+    GuardedVector<uint32_t> global_free_slots;
+
+    // Adds a heap record's byte charge; reaching 2^32 stops the engine.
+    void add_allocated(uint32_t bytes);
+    void add_payload(uint32_t bytes);
+
+    // The collection token of this Agent.
+    GcToken& gc() { return gc_token_; }
+    // Called by the collector at the start of every collection, before
+    // anything moves: raises `collection_counter`. In checked builds, a
+    // collection while a no-collection scope is open stops the process.
+    void begin_collection(GcToken& gc);
+
+    uint32_t open_no_gc_scopes() const { return open_no_gc_scopes_; }
+
+private:
+    friend class NoGc;
+    GcToken gc_token_{*this};
+    uint32_t open_no_gc_scopes_ = 0;
+};
+
+// The embedding takes a run's outcome: sets the state back to running and
+// both countdowns to 2048, and answers the old state.
+uint8_t reset_termination(Agent& agent);
+
+}  // namespace korva

@@ -1,0 +1,352 @@
+#pragma once
+// Element storage: every variable-length run of slots of the heap (the
+// property values of ordinary objects, array elements, the key lists of
+// shapes) lives in `ElementArrays`, grouped by capacity class. A storage is
+// named by (class, 1-based index); its length is kept by its owner. Value
+// stores carry per-slot attributes (element descriptors) in side tables; key
+// stores carry none. Nothing here runs script or collects garbage.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <new>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/value/property_key.h"
+#include "korva/korva_vm/value/value.h"
+
+namespace korva {
+
+// --- capacity classes ----------------------------------------------------
+
+enum class ElementArrayKey : uint8_t {
+    Empty = 0,
+    EmptyIntrinsic = 1,
+    E1 = 2,
+    E2 = 3,
+    E3 = 4,
+    E4 = 5,
+    E6 = 6,
+    E8 = 7,
+    E10 = 8,
+    E12 = 9,
+    E16 = 10,
+    E24 = 11,
+    E32 = 12,
+};
+// Caches use 13 for "no class".
+inline constexpr uint8_t kNoElementClass = 13;
+inline constexpr uint32_t kStoredClassCount = 11;  // E1 .. E32
+
+std::string_view class_name(ElementArrayKey cls);
+// The class's capacity in slots (E32: 2^32 - 1).
+uint32_t capacity(ElementArrayKey cls);
+// Slots of one inline storage of the class (E32: 2^31); 0 for the empty classes.
+uint64_t slots_per_storage(ElementArrayKey cls);
+// The smallest class whose capacity holds `n` slots.
+ElementArrayKey smallest_class(uint32_t n);
+inline bool is_empty_class(ElementArrayKey cls) { return uint8_t(cls) < 2; }
+
+// A failed allocation: capacity overflow or the allocator's refusal of
+// `size` bytes at `align`.
+struct AllocError {
+    uint64_t size = 0;
+    uint32_t align = 0;
+    bool capacity_overflow = false;
+};
+template <class T = void>
+using AllocResult = std::expected<T, AllocError>;
+
+// --- key slots -------------------------------------------------------------
+
+// The empty key slot: tag 0x86 followed by the 32-bit value 0xFFFFFFFF.
+inline constexpr PropertyKey vacant_key() { return PropertyKey{Value::heap(Tag(0x86), 0xFFFFFFFFu)}; }
+inline bool is_vacant_key(const PropertyKey& k) {
+    return k.value.bytes[0] == 0x86 && k.value.heap_index() == 0xFFFFFFFFu;
+}
+
+// --- descriptors -----------------------------------------------------------
+
+// The attributes of one slot whose property is not a plain writable,
+// enumerable, configurable data property. Codes 0..7 are data properties
+// (bit 0 not configurable, bit 1 not enumerable, bit 2 not writable); 8..11
+// accessors without functions, 12..15 with a getter, 16..19 with a setter,
+// 20..23 with both (bits 0 and 1 as for data). 24 is the default data
+// property, used in transient values and never stored.
+struct ElementDescriptor {
+    uint8_t code = 24;
+    Value getter = Value::empty();  // empty when the code has no getter
+    Value setter = Value::empty();  // empty when the code has no setter
+
+    bool configurable() const { return (code & 1) == 0; }
+    bool enumerable() const { return (code & 2) == 0; }
+    bool is_accessor() const { return code >= 8 && code < 24; }
+    bool writable() const { return code == 24 || (code < 8 && (code & 4) == 0); }
+    bool has_getter() const { return (code >= 12 && code < 16) || (code >= 20 && code < 24); }
+    bool has_setter() const { return code >= 16 && code < 24; }
+    // Same code and, where the code uses them, the same functions.
+    static bool eq(const ElementDescriptor& a, const ElementDescriptor& b);
+};
+inline constexpr uint8_t kDefaultDescriptorCode = 24;
+
+// A u32 hash seeded per table (descriptor tables of storages and slots).
+struct SeededIndexHash {
+    uint64_t seed = 0;
+    size_t operator()(uint32_t index) const;
+};
+
+// The descriptors of one storage keyed by slot: a list of at most 8 pairs,
+// which turns into a hash table when a ninth distinct slot arrives.
+class ElementDescriptors {
+public:
+    ElementDescriptors() = default;
+
+    const ElementDescriptor* get(uint32_t slot) const;
+    // Inserts or replaces; answers the replaced descriptor.
+    std::optional<ElementDescriptor> insert(uint32_t slot, const ElementDescriptor& d);
+    std::optional<ElementDescriptor> remove(uint32_t slot);
+    bool empty() const { return is_table_ ? table_.empty() : list_.empty(); }
+    uint32_t size() const { return uint32_t(is_table_ ? table_.size() : list_.size()); }
+    bool is_table() const { return is_table_; }
+    template <class F>
+    void for_each(F&& f) const {
+        if (is_table_)
+            for (const auto& [slot, d] : table_) f(slot, d);
+        else
+            for (const auto& [slot, d] : list_) f(slot, d);
+    }
+
+private:
+    std::vector<std::pair<uint32_t, ElementDescriptor>> list_;
+    std::unordered_map<uint32_t, ElementDescriptor, SeededIndexHash> table_;
+    bool is_table_ = false;
+};
+
+// --- stores ----------------------------------------------------------------
+
+// The allocator of slot vectors: it asks for memory without the stop of a
+// failed plain allocation, so that running out of memory reaches the
+// storage operations, which answer it as an AllocError.
+template <class T>
+struct SlotAllocator {
+    using value_type = T;
+    SlotAllocator() = default;
+    template <class U>
+    SlotAllocator(const SlotAllocator<U>&) {}
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    T* allocate(size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        void* p = ::operator new(n * sizeof(T), std::nothrow);
+        if (p == nullptr) throw std::bad_alloc();  // caught inside this module's growth routines
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) { ::operator delete(p); }
+    template <class U>
+    friend bool operator==(const SlotAllocator&, const SlotAllocator<U>&) { return true; }
+};
+template <class T>
+using SlotVector = std::vector<T, SlotAllocator<T>>;
+
+// The slots of one class: inline (one column; storage i owns slots
+// (i-1)*N .. i*N-1) or boxed (one vector per storage, as long as it was
+// made). `layout` 0 is inline, anything else boxed.
+template <class Slot>
+struct SlotStore {
+    uint64_t n = 0;
+    uint8_t layout = 0;
+    SlotVector<Slot> column;
+    SlotVector<SlotVector<Slot>> boxes;
+
+    bool boxed() const { return layout != 0; }
+    uint32_t count() const { return boxed() ? uint32_t(boxes.size()) : uint32_t(column.size() / n); }
+    // The slots of storage `i` and how many it has, or false when there is
+    // no such storage.
+    bool locate(uint32_t i, Slot*& base, uint64_t& room) {
+        if (boxed()) {
+            if (i == 0 || i > boxes.size()) return false;
+            base = boxes[i - 1].data();
+            room = boxes[i - 1].size();
+            return true;
+        }
+        uint64_t end = uint64_t(i) * n;
+        if (i == 0 || end > UINT32_MAX || end > column.size()) return false;
+        base = column.data() + (end - n);
+        room = n;
+        return true;
+    }
+};
+
+struct DescriptorBits {
+    uint64_t has = 0;     // the storage has descriptors
+    uint64_t shared = 0;  // the storage uses the class's shared map
+};
+
+// The write cache: the last (storage, element) proven writable; storage 0
+// means empty.
+struct WriteCache {
+    uint32_t storage = 0;
+    uint32_t element = 0;
+};
+
+struct ElementArray {
+    SlotStore<Value> slots;
+    std::unordered_map<uint32_t, ElementDescriptors, SeededIndexHash> descriptors;
+    std::vector<DescriptorBits> bits;
+    std::optional<ElementDescriptors> shared_descriptors;
+    WriteCache write_cache;
+
+    bool has_descriptors_bit(uint32_t index) const;
+    bool shared_descriptors_bit(uint32_t index) const;
+    // Extends the bitmap to the storage's word; answers the word and the mask.
+    std::pair<DescriptorBits*, uint64_t> mark_has_descriptors(uint32_t index);
+    // Gives a storage that uses the shared map its own copy of it.
+    void unshare_descriptors(uint32_t index);
+    // Unshares, then answers whether the table holds an entry for it.
+    bool has_own_descriptors(uint32_t index);
+    // The shared map when the storage shares it, else its table entry, else null.
+    const ElementDescriptors* find_descriptors(uint32_t index) const;
+    // Attaches `d` to a storage: sets its has-descriptors bit and stores the
+    // map, replacing one that was there.
+    void insert_descriptors(uint32_t index, ElementDescriptors d);
+    // Drops a storage's own map (the has-descriptors bit stays set).
+    void remove_descriptors(uint32_t index) { descriptors.erase(index); }
+};
+
+struct PropertyKeyArray {
+    SlotStore<PropertyKey> slots;
+};
+
+// The handle of one value storage, held by its owner.
+struct ElementsVector {
+    uint32_t len = 0;
+    uint32_t index = 0;
+    ElementArrayKey cls = ElementArrayKey::Empty;
+    uint8_t flag = 0;
+};
+
+// A key list: its class and 1-based index.
+struct KeyList {
+    ElementArrayKey cls = ElementArrayKey::Empty;
+    uint32_t index = 1;
+};
+
+// The descriptor side of a storage opened for writing: occupied (`map`
+// names the storage's own descriptors) or vacant.
+struct DescriptorEntry {
+    ElementArray* array = nullptr;
+    uint32_t index = 0;
+    ElementDescriptors* map = nullptr;
+
+    bool occupied() const { return map != nullptr; }
+    // Vacant: stores a new map and sets the has-descriptors bit.
+    ElementDescriptors& attach(ElementDescriptors d);
+    // Occupied: removes the map from the class's table.
+    void remove();
+};
+
+// A storage opened for writing: the requested slots, all its slots, and its
+// descriptor entry.
+struct StorageAccess {
+    std::span<Value> values;
+    std::span<Value> all;
+    DescriptorEntry entry;
+};
+
+// A value item as passed between the copy operations: key count, storage
+// index, class, and whether the owner is extensible.
+struct ValuesReference {
+    uint32_t len = 0;
+    uint32_t index = 1;
+    ElementArrayKey cls = ElementArrayKey::Empty;
+    uint8_t extensible = 0;
+};
+
+class ElementArrays {
+public:
+    ElementArrays();
+
+    ElementArray& values(ElementArrayKey cls);
+    PropertyKeyArray& keys(ElementArrayKey cls);
+
+    // --- reading ---------------------------------------------------------
+    // The first `len` value slots of a storage (empty classes: none).
+    std::span<Value> get(const ElementsVector& v);
+    // All key slots of a list (empty classes: none).
+    std::span<PropertyKey> key_slots(ElementArrayKey cls, uint32_t index);
+    // The first `len` keys of a list.
+    std::span<const PropertyKey> get_keys(ElementArrayKey cls, uint32_t index, uint32_t len);
+    // The attributes of one slot; none means the default data property.
+    std::optional<ElementDescriptor> slot_descriptor(const ElementsVector& v, uint32_t slot);
+
+    // --- writing ---------------------------------------------------------
+    // Opens a storage for writing: its first `len` slots and its descriptor
+    // entry (after unsharing). Empties the class's write cache.
+    StorageAccess values_with_descriptor_entry(ElementArrayKey cls, uint32_t index, uint32_t len);
+    // The same through a handle; empty classes are a broken invariant.
+    StorageAccess get_descriptors(const ElementsVector& v);
+    // Writes over an existing, directly writable element; false sends the
+    // caller down the full path.
+    bool try_set_existing(const ElementsVector& v, uint32_t k, Value value);
+
+    // --- creating and moving ---------------------------------------------
+    // A new storage of `cls` holding copies of `source` (`ElementArray::push`).
+    AllocResult<uint32_t> push_values(ElementArrayKey cls, std::span<const Value> source,
+                                      std::optional<ElementDescriptors> descriptors);
+    AllocResult<uint32_t> allocate_with_capacity(ElementArrayKey cls, std::span<const Value> source,
+                                                 std::optional<ElementDescriptors> descriptors);
+    // Makes a storage able to hold `new_len` slots, moving it to a larger
+    // class when needed; `len` is left to the caller.
+    AllocResult<> grow(ElementsVector& v, uint32_t new_len);
+    // Lengthens a boxed E24/E32 storage with empty slots up to `new_len`.
+    AllocResult<> reserve_item_length(ElementArrayKey cls, uint32_t index, uint32_t new_len);
+    // A copy of a value item in its own class (descriptors are not copied).
+    ValuesReference clone_item(const ValuesReference& source);
+
+    // --- key lists -------------------------------------------------------
+    // A new key list of `cls` holding copies of `source` (`PropertyKeyArray::push`).
+    AllocResult<uint32_t> push_keys(ElementArrayKey cls, std::span<const PropertyKey> source);
+    // A new list of the same class with the first `len` keys of position
+    // `p` (0-based); answers the new list's position.
+    AllocResult<uint32_t> copy_key_prefix(ElementArrayKey cls, uint32_t p, uint32_t len);
+    // Lengthens boxed E24/E32 key list `position + 1` with vacant slots.
+    AllocResult<> ensure_key_storage(ElementArrayKey cls, uint32_t position, uint32_t len);
+    AllocResult<KeyList> allocate_keys_with_capacity(uint32_t new_len, ElementArrayKey src_cls,
+                                                     uint32_t src_index, uint32_t count);
+    AllocResult<uint32_t> copy_keys_into_class(ElementArrayKey target, ElementArrayKey src_cls,
+                                               uint32_t src_index, uint32_t count);
+
+    // --- removal of one entry ----------------------------------------------
+    // A new key list holding the first `len` keys of a list without key `r`.
+    AllocResult<KeyList> copy_keys_without(ElementArrayKey src, uint32_t index, uint32_t len, uint32_t r);
+    // A new value item of `target` holding `len` values without value `r`,
+    // with the descriptors renumbered.
+    AllocResult<uint32_t> move_values_without(ElementArrayKey src, uint32_t index, ElementArrayKey target,
+                                              uint32_t len, uint32_t r);
+
+    // --- key search -----------------------------------------------------
+    // The position of `key` among `keys`, the first keys of list (cls,
+    // index). Lists of 32 keys or more are searched through a position index
+    // kept per list and built as far as it is needed.
+    std::optional<uint32_t> find_key(ElementArrayKey cls, uint32_t index, std::span<const PropertyKey> keys,
+                                     PropertyKey key);
+    // Drops the position index of a list whose keys moved in place.
+    void forget_key_index(ElementArrayKey cls, uint32_t index);
+    // Drops every position index (the collector renumbers key lists).
+    void forget_key_indexes() { key_indexes_.clear(); }
+
+private:
+    struct KeyPositions {
+        std::unordered_map<uint64_t, uint32_t> positions;
+        uint32_t covered = 0;  // slots 0 .. covered-1 are indexed
+    };
+    std::unordered_map<uint64_t, KeyPositions> key_indexes_;
+    ElementArray values_[kStoredClassCount];
+    PropertyKeyArray keys_[kStoredClassCount];
+};
+
+}  // namespace korva

@@ -1,0 +1,414 @@
+#include "korva/korva_vm/heap/properties.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "korva/korva_vm/heap/agent.h"
+
+namespace korva {
+
+namespace {
+
+void bump(uint64_t& counter, const char* name) {
+    if (counter == UINT64_MAX) panic(std::string("attempt to add with overflow: ") + name);
+    ++counter;
+}
+
+std::string describe(const AllocError& e) {
+    if (e.capacity_overflow) return ": capacity overflow";
+    return ": memory allocation of " + std::to_string(e.size) + " bytes (align " + std::to_string(e.align) +
+           ") failed";
+}
+
+uint8_t entry_code(const PropertyEntry& e) {
+    uint8_t flags = uint8_t((e.configurable ? 0 : 1) | (e.enumerable ? 0 : 2));
+    switch (e.kind) {
+        case 0: {
+            uint8_t code = uint8_t(flags | (e.writable ? 0 : 4));
+            return code == 0 ? kDefaultDescriptorCode : code;
+        }
+        case 2: return uint8_t(12 | flags);
+        case 3: return uint8_t(16 | flags);
+        case 4: return uint8_t(20 | flags);
+        default: panic("internal error: entered unreachable code");
+    }
+}
+
+bool same_object(const Value& a, const Value& b) { return a.is_object() && object_order(a, b) == 0; }
+
+bool same_prototype(const Value& a, const Value& b) {
+    if (!a.is_object() || !b.is_object()) return !a.is_object() && !b.is_object();
+    return object_order(a, b) == 0;
+}
+
+}  // namespace
+
+StoredProperty descriptor_to_storage(const PropertyDescriptor& d) {
+    StoredProperty out{d.value, ElementDescriptor{}};
+    uint8_t flags = uint8_t((d.configurable ? 0 : 1) | (d.enumerable ? 0 : 2));
+    if (!d.get.is_empty() || !d.set.is_empty()) {
+        bool getter = d.get.is_function();
+        bool setter = d.set.is_function();
+        out.descriptor.code = uint8_t(8 + (getter ? 4 : 0) + (setter ? 8 : 0) + flags);
+        if (getter) out.descriptor.getter = d.get;
+        if (setter) out.descriptor.setter = d.set;
+        return out;
+    }
+    uint8_t code = uint8_t(flags | (d.writable == 1 ? 0 : 4));
+    out.descriptor.code = code == 0 ? kDefaultDescriptorCode : code;
+    return out;
+}
+
+// --- the object record -----------------------------------------------------------
+
+OrdinaryObject& OrdinaryObject::record(Agent& agent, uint32_t object) {
+    return agent.heap.objects[OrdinaryObjectIndex{object}];
+}
+
+bool OrdinaryObject::is_extensible(Agent& agent, uint32_t object) {
+    return (record(agent, object).shape & kNonExtensibleBit) == 0;
+}
+
+ElementsVector OrdinaryObject::values_vector(Agent& agent, uint32_t object) {
+    const OrdinaryObject& o = record(agent, object);
+    const ObjectShapeRecord& s = agent.heap.shapes[o.shape];
+    return ElementsVector{s.key_count, o.values, s.values_class, uint8_t((o.shape & kNonExtensibleBit) ? 0 : 1)};
+}
+
+ValuesReference OrdinaryObject::values_reference(Agent& agent, uint32_t object) {
+    ElementsVector v = values_vector(agent, object);
+    return ValuesReference{v.len, v.index, v.cls, v.flag};
+}
+
+std::optional<uint32_t> OrdinaryObject::find_property(Agent& agent, uint32_t object, PropertyKey key) {
+    const OrdinaryObject& o = record(agent, object);
+    const ObjectShapeRecord& s = agent.heap.shapes[o.shape];
+    std::span<const PropertyKey> keys = agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count);
+    return agent.heap.elements.find_key(s.keys_class, s.keys, keys, key);
+}
+
+std::optional<StoredProperty> OrdinaryObject::get_own_property(Agent& agent, uint32_t object, PropertyKey key) {
+    std::optional<uint32_t> slot = find_property(agent, object, key);
+    if (!slot) return std::nullopt;
+    ElementsVector v = values_vector(agent, object);
+    StoredProperty out{agent.heap.elements.get(v)[*slot], ElementDescriptor{}};
+    if (auto d = agent.heap.elements.slot_descriptor(v, *slot)) out.descriptor = *d;
+    return out;
+}
+
+uint32_t OrdinaryObject::create_with_entries(Agent& agent, uint32_t shape_value,
+                                             std::span<const PropertyEntry> entries) {
+    const uint32_t count = uint32_t(entries.size());
+    uint64_t needing = 0;
+    for (const PropertyEntry& e : entries)
+        if (entry_code(e) != kDefaultDescriptorCode) ++needing;
+    uint64_t charge = uint64_t(kPropertyValueBytes) * count + kDescriptorPairBytes * needing +
+                      (needing ? kDescriptorListBytes : 0);
+    if (charge > UINT32_MAX) panic("attempt to add with overflow: allocated_since_collection");
+    agent.add_allocated(uint32_t(charge));
+
+    std::array<Value, 8> small{};
+    std::vector<Value> large;
+    std::span<Value> slots;
+    if (count <= small.size()) {
+        slots = std::span<Value>(small.data(), count);
+    } else {
+        large.assign(count, Value::empty());
+        slots = large;
+    }
+    std::optional<ElementDescriptors> descriptors;
+    for (uint32_t i = 0; i < count; ++i) {
+        const PropertyEntry& e = entries[i];
+        uint8_t code = entry_code(e);
+        slots[i] = e.kind == 0 ? e.value : Value::empty();
+        if (code == kDefaultDescriptorCode) continue;
+        if (!descriptors) descriptors.emplace();
+        ElementDescriptor d{code, Value::empty(), Value::empty()};
+        if (e.kind == 2 || e.kind == 4) d.getter = e.getter;
+        if (e.kind == 3 || e.kind == 4) d.setter = e.setter;
+        descriptors->insert(i, d);
+    }
+    ElementArrayKey cls = smallest_class(count);
+    ElementArrays& arrays = agent.heap.elements;
+    auto index = arrays.allocate_with_capacity(cls, slots, std::move(descriptors));
+    if (!index) panic("Failed to create object" + describe(index.error()));
+    if (auto r = arrays.reserve_item_length(cls, *index, count); !r)
+        panic("Failed to create object" + describe(r.error()));
+
+    const ObjectShapeRecord& shape = agent.heap.shapes[shape_value];
+    if (shape.key_count != count || capacity(shape.values_class) != capacity(cls))
+        panic("assertion failed: `(left == right)`: the shape does not match the entries");
+    OrdinaryObjectIndex created = agent.heap.objects.push(OrdinaryObject{shape_value, *index});
+    agent.add_allocated(kObjectRecordBytes);
+    return created.one_based;
+}
+
+AllocResult<> OrdinaryObject::make_shape_unique(Agent& agent, uint32_t object) {
+    Heap& heap = agent.heap;
+    uint32_t shape_value = record(agent, object).shape;
+    if (ObjectShape::is_unique(heap, shape_value)) return {};
+    ObjectShapeRecord old = heap.shapes[shape_value];
+    KeyList keys{ElementArrayKey::EmptyIntrinsic, 1};
+    if (old.key_count > 0) {
+        auto r = heap.elements.allocate_keys_with_capacity(old.key_count, old.keys_class, old.keys, old.key_count);
+        if (!r) return std::unexpected(r.error());
+        keys = *r;
+    }
+    ObjectShapeRecord unique{old.prototype, old.key_count, keys.index, keys.cls, smallest_class(old.key_count)};
+    uint32_t fresh = ObjectShape::push(agent, unique, 0);
+    record(agent, object).shape = fresh | (shape_value & kNonExtensibleBit);
+    return {};
+}
+
+bool OrdinaryObject::try_copy_properties_from(Agent& agent, uint32_t target, uint32_t source) {
+    Heap& heap = agent.heap;
+    const uint32_t source_shape = record(agent, source).shape;
+    if (source_shape == 1) return true;
+    const ObjectShapeRecord s = heap.shapes[source_shape];
+    if (s.key_count == 0) return true;
+    if (target == source) return false;
+    const uint32_t target_shape = record(agent, target).shape;
+    if (target_shape != 1) {
+        if (target_shape & kNonExtensibleBit) return false;
+        if (heap.shapes[target_shape].key_count != 0) return false;
+        // A target with a shape of its own may be a prototype: lookup caches
+        // of the objects that inherit from it can hold answers that its new
+        // keys change, and only the general path keeps them right.
+        if (ObjectShape::is_unique(heap, target_shape)) return false;
+    }
+    if (!same_prototype(s.prototype, heap.shapes[target_shape].prototype)) return false;
+    if (s.keys_class != ElementArrayKey::Empty && heap.shapes.links_of(source_shape).parent == 0) return false;
+    ElementsVector v = values_vector(agent, source);
+    ElementArray& store = heap.elements.values(v.cls);
+    if (store.has_descriptors_bit(v.index) && store.find_descriptors(v.index)) return false;
+    for (const PropertyKey& k : heap.elements.get_keys(s.keys_class, s.keys, s.key_count))
+        if (k.tag() != Tag::String && k.tag() != Tag::SmallString && k.tag() != Tag::Integer) return false;
+    ValuesReference copy = heap.elements.clone_item(values_reference(agent, source));
+    uint64_t charge = uint64_t(kPropertyValueBytes) * s.key_count;
+    if (charge > UINT32_MAX) panic("attempt to multiply with overflow");
+    agent.add_allocated(uint32_t(charge));
+    OrdinaryObject& t = record(agent, target);
+    t.shape = shape_index(source_shape);
+    t.values = copy.index;
+    return true;
+}
+
+// --- writes --------------------------------------------------------------------------
+
+std::optional<PropertyStorageAccess> PropertyStorage::get_mut(Agent& agent, uint32_t object) {
+    ElementsVector v = OrdinaryObject::values_vector(agent, object);
+    if (is_empty_class(v.cls)) return std::nullopt;
+    const ObjectShapeRecord& s = agent.heap.shapes[OrdinaryObject::record(agent, object).shape];
+    std::span<const PropertyKey> keys = agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count);
+    StorageAccess access = agent.heap.elements.get_descriptors(v);
+    return PropertyStorageAccess{keys, access.values, access.entry};
+}
+
+namespace {
+
+// Stores `d` as slot `slot`'s descriptor in a storage opened for writing.
+void store_descriptor(DescriptorEntry& entry, uint32_t slot, const ElementDescriptor& d) {
+    if (entry.occupied()) {
+        entry.map->insert(slot, d);
+        return;
+    }
+    ElementDescriptors fresh;
+    fresh.insert(slot, d);
+    entry.attach(std::move(fresh));
+}
+
+}  // namespace
+
+AllocResult<> PropertyStorage::set(Agent& agent, uint32_t object, Value object_value, PropertyKey key,
+                                   const PropertyDescriptor& descriptor) {
+    StoredProperty stored = descriptor_to_storage(descriptor);
+    std::optional<uint32_t> slot = OrdinaryObject::find_property(agent, object, key);
+    if (!slot) return push(agent, object, object_value, key, stored.value, stored.descriptor);
+    std::optional<PropertyStorageAccess> access = get_mut(agent, object);
+    if (!access || *slot >= access->values.size()) panic("index out of bounds: the slot lies outside the storage");
+    access->values[*slot] = stored.value;
+    DescriptorEntry& entry = access->entry;
+    if (stored.descriptor.code == kDefaultDescriptorCode) {
+        if (!entry.occupied()) return {};
+        entry.map->remove(*slot);
+        if (entry.map->empty()) entry.remove();
+    } else {
+        store_descriptor(entry, *slot, stored.descriptor);
+    }
+    bump(agent.heap.property_write_epoch, "property_write_epoch");
+    return {};
+}
+
+AllocResult<> PropertyStorage::push(Agent& agent, uint32_t object, Value object_value, PropertyKey key, Value value,
+                                    ElementDescriptor descriptor) {
+    Heap& heap = agent.heap;
+    const uint32_t shape_value = OrdinaryObject::record(agent, object).shape;
+    const uint32_t n = heap.shapes[shape_value].key_count;
+    if (n == UINT32_MAX) panic("attempt to add with overflow: key count");
+    ElementsVector handle = OrdinaryObject::values_vector(agent, object);
+    if (auto r = heap.elements.grow(handle, n + 1); !r) return r;
+    auto next = ObjectShape::add_property(agent, shape_value, key);
+    if (!next) return std::unexpected(next.error());
+    bool plain = descriptor.code == kDefaultDescriptorCode;
+    agent.add_allocated(plain ? kPropertyValueBytes : kPropertyValueBytes + kDescriptorPairBytes);
+    handle.len = n + 1;
+    if (plain) {
+        heap.elements.get(handle)[n] = value;
+    } else {
+        StorageAccess access = heap.elements.get_descriptors(handle);
+        access.values[n] = value;
+        store_descriptor(access.entry, n, descriptor);
+    }
+    if (*next == shape_value) ObjectShape::update_caches_for_added_key(agent, object_value, shape_value, key, n);
+    OrdinaryObject& o = OrdinaryObject::record(agent, object);
+    o.shape = *next;
+    o.values = handle.index;
+    return {};
+}
+
+AllocResult<KeyList> allocate_keys_for(ElementArrays& arrays, uint32_t count) {
+    ElementArrayKey cls = smallest_class(count);
+    if (is_empty_class(cls)) return KeyList{cls, 1};
+    std::vector<PropertyKey> vacant(count, vacant_key());
+    auto index = arrays.push_keys(cls, vacant);
+    if (!index) return std::unexpected(index.error());
+    return KeyList{cls, *index};
+}
+
+AllocResult<uint32_t> PropertyStorage::fill_from_entries(Agent& agent, Value prototype, const PropertyEntry* entries,
+                                                         uint32_t count) {
+    auto keys = allocate_keys_for(agent.heap.elements, count);
+    if (!keys) return std::unexpected(keys.error());
+    std::span<PropertyKey> slots = agent.heap.elements.key_slots(keys->cls, keys->index);
+    for (uint32_t i = 0; i < count; ++i) slots[i] = entries[i].key;
+    ObjectShapeRecord record{prototype, count, keys->index,
+                             count == 0 ? ElementArrayKey::EmptyIntrinsic : keys->cls, smallest_class(count)};
+    uint32_t shape = ObjectShape::push(agent, record, 0);
+    return OrdinaryObject::create_with_entries(agent, shape, std::span<const PropertyEntry>(entries, count));
+}
+
+uint32_t create_empty_object(Agent& agent, Value prototype) {
+    uint32_t shape = ObjectShape::get_shape_for_prototype(agent, prototype);
+    return OrdinaryObject::create_with_entries(agent, shape, {});
+}
+
+// --- deletion ------------------------------------------------------------------------
+
+bool ordinary_delete(Agent& agent, Value owner, uint32_t object, PropertyKey key) {
+    Heap& heap = agent.heap;
+    std::optional<StoredProperty> own = OrdinaryObject::get_own_property(agent, object, key);
+    if (!own) return true;
+    if (!own->descriptor.configurable()) return false;
+    bump(heap.property_write_epoch, "property_write_epoch");
+
+    const OrdinaryObject before = OrdinaryObject::record(agent, object);
+    const uint32_t w = before.shape;
+    const ObjectShapeRecord s = heap.shapes[w];
+    const uint32_t n = s.key_count;
+    std::optional<uint32_t> found = OrdinaryObject::find_property(agent, object, key);
+    if (!found) return true;
+    const uint32_t r = *found;
+
+    uint32_t new_w;
+    if (s.keys_class != ElementArrayKey::Empty && heap.shapes.links_of(w).parent == 0) {
+        // The object's own shape: remove the key in place.
+        heap.global_binding_stamp.storage_class = kNoElementClass;
+        heap.elements.forget_key_index(s.keys_class, s.keys);
+        std::span<PropertyKey> keys = heap.elements.key_slots(s.keys_class, s.keys);
+        std::copy(keys.begin() + r + 1, keys.begin() + n, keys.begin() + r);
+        keys[n - 1] = vacant_key();
+        ObjectShapeRecord& rec = heap.shapes[w];
+        rec.key_count = n - 1;
+        rec.values_class = smallest_class(n - 1);
+        new_w = w;
+    } else {
+        uint32_t reached;
+        if (n == 1) {
+            reached = ObjectShape::get_shape_for_prototype(agent, s.prototype);
+        } else {
+            std::span<const PropertyKey> old_keys = heap.elements.get_keys(s.keys_class, s.keys, n);
+            std::vector<PropertyKey> keys(old_keys.begin(), old_keys.end());
+            reached = ObjectShape::ancestor_with_key_count(heap, w, r);
+            uint32_t j = r + 1;
+            for (; j < n; ++j) {
+                uint32_t next = ObjectShape::find_transition(heap, reached, keys[j]);
+                if (next == 0) break;
+                reached = next;
+            }
+            if (j < n) {
+                auto fresh_keys = heap.elements.copy_keys_without(s.keys_class, s.keys, n, r);
+                if (!fresh_keys) panic("Should perform GC here");
+                for (uint32_t k = heap.shapes[reached].key_count + 1; k <= n - 1; ++k) {
+                    PropertyKey added = heap.elements.key_slots(fresh_keys->cls, fresh_keys->index)[k - 1];
+                    ObjectShapeRecord rec{s.prototype, k, fresh_keys->index, fresh_keys->cls, smallest_class(k)};
+                    uint32_t child = ObjectShape::push(agent, rec, shape_index(reached));
+                    ObjectShape::insert_transition(heap, reached, added, child);
+                    reached = child;
+                }
+            }
+        }
+        new_w = shape_index(reached) | (w & kNonExtensibleBit);
+    }
+
+    const ElementArrayKey cv = s.values_class;
+    const ElementArrayKey cv_new = heap.shapes[new_w].values_class;
+    uint32_t values = before.values;
+    if (cv_new != cv) {
+        auto moved = heap.elements.move_values_without(cv, values, cv_new, n, r);
+        if (!moved) panic("Should perform GC here");
+        values = *moved;
+    } else {
+        if (is_empty_class(cv)) panic("internal error: entered unreachable code: an empty storage holds a key");
+        StorageAccess access = heap.elements.values_with_descriptor_entry(cv, values, n);
+        std::span<Value> all = access.all;
+        if (r == n - 1) {
+            all[r] = Value::empty();
+        } else {
+            std::copy(all.begin() + r + 1, all.end(), all.begin() + r);
+            all[all.size() - 1] = Value::empty();
+        }
+        if (access.entry.occupied()) {
+            ElementDescriptors& map = *access.entry.map;
+            map.remove(r);
+            if (map.empty()) {
+                access.entry.remove();
+            } else if (r < n - 1) {
+                std::vector<std::pair<uint32_t, ElementDescriptor>> later;
+                map.for_each([&](uint32_t slot, const ElementDescriptor& d) {
+                    if (slot > r) later.emplace_back(slot, d);
+                });
+                for (const auto& [slot, d] : later) map.remove(slot);
+                for (const auto& [slot, d] : later) map.insert(slot - 1, d);
+            }
+        }
+    }
+
+    OrdinaryObject& o = OrdinaryObject::record(agent, object);
+    o.values = values;
+    if (new_w != w) {
+        o.shape = new_w;
+        return true;
+    }
+    bump(heap.cache_generation_counter, "cache_generation_counter");
+    if (r <= kWayOffsetMask) {
+        LookupCaches& caches = heap.lookup_caches;
+        for (size_t i = 0; i < caches.records.size(); ++i) {
+            LookupCacheRecord& rec = caches.records[i];
+            for (uint32_t way = 0; way < 4; ++way) {
+                if (rec.way[way] & kWayAbsent) continue;
+                uint32_t offset = rec.way[way] & kWayOffsetMask;
+                Value& holder = caches.holders[i][way];
+                if (offset >= r && (rec.shape[way] == w || same_object(holder, owner))) {
+                    rec.shape[way] = 0;
+                    rec.way[way] = 0;
+                    holder = kNoObject;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace korva

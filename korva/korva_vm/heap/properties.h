@@ -1,0 +1,124 @@
+#pragma once
+// Property storage of ordinary objects: the object record (a shape value and
+// the index of its value storage), the two writes every property definition
+// ends in, creation from entry lists, deletion and the whole-object copy.
+// Slot i of an object's value storage holds the value of its shape's key i;
+// attributes other than the default live as element descriptors. Nothing
+// here runs script or collects garbage.
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "korva/korva_vm/heap/elements.h"
+#include "korva/korva_vm/heap/handles.h"
+#include "korva/korva_vm/heap/shapes.h"
+
+namespace korva {
+
+struct Agent;
+
+struct OrdinaryObjectKind { static constexpr std::string_view name = "Object"; };
+using OrdinaryObjectIndex = HeapIndex<OrdinaryObjectKind>;
+
+inline constexpr uint32_t kObjectRecordBytes = 8;
+inline constexpr uint32_t kPropertyValueBytes = 8;
+inline constexpr uint32_t kDescriptorPairBytes = 24;
+inline constexpr uint32_t kDescriptorListBytes = 32;
+
+// A complete property descriptor as it reaches the storage. `get` and `set`
+// are empty when absent, undefined when present without a function, else a
+// function object. `writable`: 0 false, 1 true, 2 absent.
+struct PropertyDescriptor {
+    Value value = Value::empty();
+    Value get = Value::empty();
+    Value set = Value::empty();
+    uint8_t writable = 2;
+    bool enumerable = false;
+    bool configurable = false;
+
+    static PropertyDescriptor data(Value v, bool writable, bool enumerable, bool configurable) {
+        return PropertyDescriptor{v, Value::empty(), Value::empty(), uint8_t(writable ? 1 : 0), enumerable,
+                                  configurable};
+    }
+};
+
+// The slot value and attributes of a complete descriptor (code 24: default).
+struct StoredProperty {
+    Value value;
+    ElementDescriptor descriptor;
+};
+StoredProperty descriptor_to_storage(const PropertyDescriptor& d);
+
+// One property of an object made from an entry list. `kind`: 0 data, 2
+// getter only, 3 setter only, 4 getter and setter.
+struct PropertyEntry {
+    PropertyKey key;
+    uint8_t kind = 0;
+    Value value = Value::undefined();
+    Value getter = Value::empty();
+    Value setter = Value::empty();
+    bool writable = true;
+    bool enumerable = true;
+    bool configurable = true;
+};
+
+// An object's keys, values and descriptor entry opened for writing.
+struct PropertyStorageAccess {
+    std::span<const PropertyKey> keys;
+    std::span<Value> values;
+    DescriptorEntry entry;
+};
+
+struct OrdinaryObject {
+    uint32_t shape = 1;   // a shape value: bit 31 set when not extensible
+    uint32_t values = 1;  // the value storage, of the shape's values class
+
+    static OrdinaryObject& record(Agent& agent, uint32_t object);
+    static Value value_of(uint32_t object) { return Value::heap(Tag::Object, object); }
+    static bool is_extensible(Agent& agent, uint32_t object);
+    // The handle through which the object's values are viewed.
+    static ElementsVector values_vector(Agent& agent, uint32_t object);
+    static ValuesReference values_reference(Agent& agent, uint32_t object);
+    // The slot of `key` among the object's own keys.
+    static std::optional<uint32_t> find_property(Agent& agent, uint32_t object, PropertyKey key);
+    // The own property `key`: its value (empty for accessors) and attributes.
+    static std::optional<StoredProperty> get_own_property(Agent& agent, uint32_t object, PropertyKey key);
+    // Builds an object from a shape and its entries, in the shape's key
+    // order; running out of memory stops with "Failed to create object".
+    static uint32_t create_with_entries(Agent& agent, uint32_t shape_value, std::span<const PropertyEntry> entries);
+    // Gives the object a shape of its own (parent 0) unless it has one.
+    static AllocResult<> make_shape_unique(Agent& agent, uint32_t object);
+    // Copies every own property of a plain source into an empty target at
+    // once; false leaves both untouched and sends the caller down the walk.
+    static bool try_copy_properties_from(Agent& agent, uint32_t target, uint32_t source);
+};
+
+struct PropertyStorage {
+    // Defines or overwrites a property from a complete descriptor.
+    static AllocResult<> set(Agent& agent, uint32_t object, Value object_value, PropertyKey key,
+                             const PropertyDescriptor& descriptor);
+    // Appends a property the object does not have (descriptor code 24 for
+    // the default).
+    static AllocResult<> push(Agent& agent, uint32_t object, Value object_value, PropertyKey key, Value value,
+                              ElementDescriptor descriptor);
+    // The object's keys, values and descriptor entry; nothing for an object
+    // without keys.
+    static std::optional<PropertyStorageAccess> get_mut(Agent& agent, uint32_t object);
+    // A new object with `prototype` and at most three entries, with a
+    // unique shape of its own.
+    static AllocResult<uint32_t> fill_from_entries(Agent& agent, Value prototype, const PropertyEntry* entries,
+                                                   uint32_t count);
+};
+
+// A key list of the smallest class for `count` keys (0: Empty, index 1).
+AllocResult<KeyList> allocate_keys_for(ElementArrays& arrays, uint32_t count);
+
+// Creates a new ordinary object with `prototype` and no properties.
+uint32_t create_empty_object(Agent& agent, Value prototype);
+
+// OrdinaryDelete on the ordinary storage `object` of `owner` (the object as
+// script sees it): true when the property was absent or is gone, false when
+// it is not configurable.
+bool ordinary_delete(Agent& agent, Value owner, uint32_t object, PropertyKey key);
+
+}  // namespace korva

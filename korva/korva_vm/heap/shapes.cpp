@@ -1,0 +1,327 @@
+#include "korva/korva_vm/heap/shapes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/value/value_hash.h"
+
+namespace korva {
+
+namespace {
+
+constexpr uint32_t kShapeRecordBytes = 44;
+
+PropertyKey key_of(const KeyEntry& e) {
+    PropertyKey k;
+    std::memcpy(k.value.bytes, e.key, 8);
+    return k;
+}
+
+KeyEntry entry_of(PropertyKey key, uint32_t value) {
+    KeyEntry e;
+    std::memcpy(e.key, key.value.bytes, 8);
+    return e.value = value, e;
+}
+
+uint64_t key_hash(const Heap& heap, PropertyKey key) {
+    return fold_hash_property_key(key, heap.fold_seed, heap.fold_multiplier);
+}
+
+uint64_t root_map_key(const Value& prototype) {
+    return uint64_t(uint8_t(prototype.tag())) << 32 | prototype.heap_index();
+}
+
+bool same_object(const Value& a, const Value& b) { return a.is_object() && object_order(a, b) == 0; }
+
+// Whether `target` is on the prototype chain that starts at `from`.
+bool chain_contains(Agent& agent, Value from, const Value& target) {
+    Value current = from;
+    while (current.is_object()) {
+        if (same_object(current, target)) return true;
+        std::optional<Value> next = try_get_prototype_of(agent, current);
+        if (!next) return false;
+        current = *next;
+    }
+    return false;
+}
+
+}  // namespace
+
+uint32_t shape_index(uint32_t shape_value) {
+    uint32_t index = shape_value & ~kNonExtensibleBit;
+    if (index == 0) panic("ObjectShape index is a non-zero u31");
+    return index;
+}
+
+ShapeTable::ShapeTable() {
+    records.push_back(ObjectShapeRecord{});
+    links.emplace_back();
+}
+
+uint32_t ShapeTable::position(uint32_t shape_value) const {
+    uint32_t index = shape_index(shape_value);
+    if (index > records.size()) invalid_handle_panic("ObjectShape(" + std::to_string(index) + ")");
+    return index - 1;
+}
+
+int object_order(const Value& a, const Value& b) {
+    if (a.tag() != b.tag()) return uint8_t(a.tag()) < uint8_t(b.tag()) ? -1 : 1;
+    if (a.tag() == Tag::BuiltinProxyRevokerFunction) return 0;
+    if (a.heap_index() == b.heap_index()) return 0;
+    return a.heap_index() < b.heap_index() ? -1 : 1;
+}
+
+// --- lookup caches -------------------------------------------------------------
+
+uint32_t LookupCaches::first_record(Heap& heap, PropertyKey key) {
+    KeyEntry* e = by_key.find(key_hash(heap, key), [&](const KeyEntry& c) { return key_of(c) == key; });
+    return e ? e->value : 0;
+}
+
+std::pair<uint32_t, uint32_t> LookupCaches::add_way(Heap& heap, PropertyKey key, uint32_t shape, uint16_t way_word,
+                                                     Value holder) {
+    auto new_record = [&]() {
+        records.push_back(LookupCacheRecord{});
+        holders.push_back({kNoObject, kNoObject, kNoObject, kNoObject});
+        return uint32_t(records.size());
+    };
+    uint32_t record = first_record(heap, key);
+    if (record == 0) {
+        record = new_record();
+        by_key.reserve_one([&](const KeyEntry& e) { return key_hash(heap, key_of(e)); });
+        by_key.insert(key_hash(heap, key), entry_of(key, record));
+    }
+    for (;;) {
+        LookupCacheRecord& r = records[record - 1];
+        for (uint32_t w = 0; w < 4; ++w)
+            if (r.shape[w] == 0) {
+                r.shape[w] = shape;
+                r.way[w] = way_word;
+                r.storage_class[w] = 0;
+                holders[record - 1][w] = holder;
+                return {record, w};
+            }
+        if (r.next == 0) {
+            uint32_t fresh = new_record();
+            records[record - 1].next = fresh;
+            record = fresh;
+        } else {
+            record = r.next;
+        }
+    }
+}
+
+// --- shapes --------------------------------------------------------------------
+
+uint32_t ObjectShape::push(Agent& agent, const ObjectShapeRecord& record, uint32_t parent) {
+    ShapeTable& t = agent.heap.shapes;
+    t.records.push_back(record);
+    t.links.emplace_back();
+    t.links.back().parent = parent;
+    agent.add_allocated(kShapeRecordBytes);
+    if (t.records.empty() || t.records.size() > UINT32_MAX)
+        panic("Object Shapes list is not empty and fits in u32");
+    uint32_t index = uint32_t(t.records.size());
+    if (record.prototype.is_object() && record.keys_class == ElementArrayKey::Empty) {
+        auto [it, inserted] = agent.heap.prototype_roots.map.try_emplace(root_map_key(record.prototype), index);
+        if (!inserted) panic("Re-set prototype root Object Shape");
+    }
+    return index;
+}
+
+uint32_t ObjectShape::find_transition(Heap& heap, uint32_t parent, PropertyKey key) {
+    Table<KeyEntry>& table = heap.shapes.links_of(parent).transitions;
+    if (table.group_count() == 0) return 0;
+    KeyEntry* e = table.find(key_hash(heap, key), [&](const KeyEntry& c) { return key_of(c) == key; });
+    return e ? e->value : 0;
+}
+
+void ObjectShape::insert_transition(Heap& heap, uint32_t parent, PropertyKey key, uint32_t child) {
+    Table<KeyEntry>& table = heap.shapes.links_of(parent).transitions;
+    table.reserve_one([&](const KeyEntry& e) { return key_hash(heap, key_of(e)); });
+    uint64_t hash = key_hash(heap, key);
+    if (table.find(hash, [&](const KeyEntry& c) { return key_of(c) == key; }))
+        panic("internal error: entered unreachable code: Attempted to overwrite an existing Object Shape transition");
+    table.insert(hash, entry_of(key, child));
+}
+
+bool ObjectShape::is_unique(Heap& heap, uint32_t shape_value) {
+    return heap.shapes[shape_value].keys_class != ElementArrayKey::Empty && heap.shapes.links_of(shape_value).parent == 0;
+}
+
+AllocResult<uint32_t> ObjectShape::add_property(Agent& agent, uint32_t shape_value, PropertyKey key) {
+    Heap& heap = agent.heap;
+    if (key.tag() == Tag::Number) panic("a heap number used as a property key");
+    if (is_unique(heap, shape_value)) {
+        if (auto r = append_key_in_place(agent, shape_value, key); !r) return std::unexpected(r.error());
+        return shape_value;
+    }
+    const uint32_t flag = shape_value & kNonExtensibleBit;
+    const uint32_t i = shape_index(shape_value) - 1;
+    TransitionCache& cache = heap.transition_cache;
+    if (!flag && cache.stamp == agent.collection_counter) {
+        const TransitionCache::Entry& e = cache.entries[i % 8];
+        if (e.key.tag() != Tag(9) && e.parent == shape_value && e.key == key) return e.child;
+    }
+    if (uint32_t child = find_transition(heap, shape_value, key)) {
+        if (flag) return child | flag;
+        if (cache.stamp != agent.collection_counter) {
+            for (auto& e : cache.entries) e = TransitionCache::Entry{};
+            cache.stamp = agent.collection_counter;
+        }
+        cache.entries[i % 8] = {key, shape_value, child};
+        return child;
+    }
+    ObjectShapeRecord parent = heap.shapes[shape_value];
+    uint32_t n = parent.key_count;
+    KeyList keys{parent.keys_class, parent.keys};
+    bool shared = false;
+    if (n < capacity(parent.keys_class)) {
+        if (auto r = heap.elements.ensure_key_storage(keys.cls, keys.index - 1, n + 1); !r)
+            return std::unexpected(r.error());
+        std::span<PropertyKey> slots = heap.elements.key_slots(keys.cls, keys.index);
+        if (n < slots.size() && is_vacant_key(slots[n])) {
+            slots[n] = key;
+            shared = true;
+        }
+    }
+    if (!shared) {
+        auto r = copy_keys_and_append(heap.elements, keys.cls, keys.index, n, key);
+        if (!r) return std::unexpected(r.error());
+        keys = *r;
+    }
+    ObjectShapeRecord child{parent.prototype, n + 1, keys.index, keys.cls, smallest_class(n + 1)};
+    uint32_t c = push(agent, child, shape_index(shape_value));
+    insert_transition(heap, shape_value, key, c);
+    return c | flag;
+}
+
+AllocResult<> ObjectShape::append_key_in_place(Agent& agent, uint32_t shape_value, PropertyKey key) {
+    Heap& heap = agent.heap;
+    if (key.tag() == Tag::Integer) heap.prototype_integer_key = true;
+    ObjectShapeRecord& rec = heap.shapes[shape_value];
+    uint32_t n = rec.key_count;
+    if (n == UINT32_MAX) panic("Ridiculous amount of keys");
+    ElementArrayKey grown = smallest_class(n + 1);
+    if (capacity(grown) > capacity(rec.keys_class)) {
+        auto r = copy_keys_and_append(heap.elements, rec.keys_class, rec.keys, n, key);
+        if (!r) return std::unexpected(r.error());
+        rec.keys_class = r->cls;
+        rec.keys = r->index;
+    } else {
+        if (auto r = heap.elements.ensure_key_storage(rec.keys_class, rec.keys - 1, n + 1); !r) return r;
+        std::span<PropertyKey> slots = heap.elements.key_slots(rec.keys_class, rec.keys);
+        if (n >= slots.size()) panic("Invalid PropertyKeyIndex: No item at index");
+        slots[n] = key;
+    }
+    rec.key_count = n + 1;
+    if (grown != rec.values_class) heap.global_binding_stamp.storage_class = kNoElementClass;
+    rec.values_class = grown;
+    return {};
+}
+
+AllocResult<KeyList> ObjectShape::copy_keys_and_append(ElementArrays& arrays, ElementArrayKey kc, uint32_t ki,
+                                                       uint32_t n, PropertyKey key) {
+    if (n == UINT32_MAX) panic("Ridiculous amount of keys");
+    auto r = arrays.allocate_keys_with_capacity(n + 1, kc, ki, n);
+    if (!r) return r;
+    std::span<PropertyKey> slots = arrays.key_slots(r->cls, r->index);
+    if (n >= slots.size()) panic("Invalid PropertyKeyIndex: No item at index");
+    slots[n] = key;
+    return r;
+}
+
+uint32_t ObjectShape::get_shape_for_prototype(Agent& agent, Value prototype) {
+    if (!prototype.is_object()) return 1;
+    PrototypeRoots& roots = agent.heap.prototype_roots;
+    if (roots.cached_shape != 0 && roots.cached_counter == agent.collection_counter &&
+        roots.cached_prototype.same_handle(prototype))
+        return roots.cached_shape;
+    uint32_t shape;
+    if (auto it = roots.map.find(root_map_key(prototype)); it != roots.map.end()) {
+        shape = it->second;
+    } else {
+        if (prototype.tag() == Tag::Object)
+            if (!OrdinaryObject::make_shape_unique(agent, prototype.heap_index())) panic("Should perform GC here");
+        shape = push(agent, ObjectShapeRecord{prototype, 0, 1, ElementArrayKey::Empty, ElementArrayKey::Empty}, 0);
+    }
+    roots.cached_prototype = prototype;
+    roots.cached_shape = shape;
+    roots.cached_counter = agent.collection_counter;
+    return shape;
+}
+
+uint32_t ObjectShape::ancestor_with_key_count(Heap& heap, uint32_t shape_value, uint32_t count) {
+    uint32_t current = shape_index(shape_value);
+    while (heap.shapes[current].key_count > count) {
+        uint32_t parent = heap.shapes.links_of(current).parent;
+        if (parent == 0) panic("internal error: a tree shape without its ancestor");
+        current = shape_index(parent);
+    }
+    if (heap.shapes[current].key_count != count) panic("internal error: a tree shape without its ancestor");
+    return current;
+}
+
+void ObjectShape::update_caches_for_added_key(Agent& agent, Value object, uint32_t shape_value, PropertyKey key,
+                                              uint32_t slot) {
+    Heap& heap = agent.heap;
+    if (heap.cache_generation_counter == UINT64_MAX) panic("attempt to add with overflow: cache generation");
+    ++heap.cache_generation_counter;
+    LookupCaches& caches = heap.lookup_caches;
+    uint32_t first = caches.first_record(heap, key);
+    if (first == 0) return;
+
+    auto less = [](const Value& a, const Value& b) { return object_order(a, b) < 0; };
+    std::vector<Value> chain;
+    for (std::optional<Value> p = heap.shapes[shape_value].prototype; p && p->is_object();
+         p = try_get_prototype_of(agent, *p))
+        chain.push_back(*p);
+    std::sort(chain.begin(), chain.end(), less);
+
+    std::vector<uint32_t> shapes;
+    for (uint32_t r = first; r != 0; r = caches.records[r - 1].next)
+        for (uint32_t w = 0; w < 4; ++w)
+            if (caches.records[r - 1].shape[w] != 0) shapes.push_back(caches.records[r - 1].shape[w]);
+    std::sort(shapes.begin(), shapes.end());
+    shapes.erase(std::unique(shapes.begin(), shapes.end()), shapes.end());
+    std::erase_if(shapes, [&](uint32_t s) {
+        return s != shape_value && !chain_contains(agent, heap.shapes[s].prototype, object);
+    });
+
+    for (uint32_t r = first; r != 0; r = caches.records[r - 1].next) {
+        LookupCacheRecord& rec = caches.records[r - 1];
+        for (uint32_t w = 0; w < 4; ++w) {
+            uint32_t s = rec.shape[w];
+            if (!std::binary_search(shapes.begin(), shapes.end(), s)) continue;
+            if (s == 0) panic("internal error: a chosen lookup-cache way is empty");
+            Value& holder = caches.holders[r - 1][w];
+            if (!(rec.way[w] & kWayAbsent)) {
+                if (!holder.is_object() || chain.empty()) continue;
+                if (!std::binary_search(chain.begin(), chain.end(), holder, less)) continue;
+            }
+            if (slot > kWayOffsetMask) {
+                rec.shape[w] = 0;
+                rec.way[w] = 0;
+                holder = kNoObject;
+            } else if (s == shape_value) {
+                rec.way[w] = uint16_t(slot);
+                holder = kNoObject;
+            } else {
+                rec.way[w] = uint16_t(slot | kWayOnHolder);
+                holder = object;
+            }
+        }
+    }
+}
+
+std::optional<Value> try_get_prototype_of(Agent& agent, Value object) {
+    if (object.tag() == Tag::Object) {
+        const OrdinaryObject& o = agent.heap.objects[OrdinaryObjectIndex{object.heap_index()}];
+        return agent.heap.shapes[o.shape].prototype;
+    }
+    return std::nullopt;
+}
+
+}  // namespace korva

@@ -1,0 +1,146 @@
+#pragma once
+// Object shapes: the hidden classes of ordinary objects. A shape holds the
+// prototype, the number of keys and the key list (shared along a chain of
+// transitions), and the capacity class of its objects' values. Shapes form a
+// tree per prototype; unique shapes belong to one object and are changed in
+// place. Also here: the transition cache, the prototype root map, and the
+// lookup-cache records that shape changes keep right.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "korva/korva_vm/heap/elements.h"
+#include "korva/korva_vm/heap/handles.h"
+#include "korva/korva_vm/heap/table.h"
+
+namespace korva {
+
+struct Agent;
+struct Heap;
+
+// An object slot that holds none (a null prototype, a way without holder).
+inline constexpr Value kNoObject = Value::unit(Tag(11));
+
+// A shape value: bits 0..30 the 1-based index, bit 31 the owner's
+// non-extensible flag.
+inline constexpr uint32_t kNonExtensibleBit = 0x80000000u;
+// The 1-based index of a shape value; 0 stops the process.
+uint32_t shape_index(uint32_t shape_value);
+
+struct ObjectShapeRecord {
+    Value prototype = kNoObject;
+    uint32_t key_count = 0;
+    uint32_t keys = 1;
+    ElementArrayKey keys_class = ElementArrayKey::Empty;
+    ElementArrayKey values_class = ElementArrayKey::Empty;
+};
+
+struct ShapeLinks {
+    Table<KeyEntry> transitions;
+    uint32_t parent = 0;  // the shape this one came from, 0 for roots and unique shapes
+};
+
+// The shape table. Shape 1 is the root of the null prototype; it exists
+// from the heap's creation.
+struct ShapeTable {
+    ShapeTable();
+    std::vector<ObjectShapeRecord> records;
+    std::vector<ShapeLinks> links;
+
+    ObjectShapeRecord& operator[](uint32_t shape_value) { return records[position(shape_value)]; }
+    ShapeLinks& links_of(uint32_t shape_value) { return links[position(shape_value)]; }
+    uint32_t size() const { return uint32_t(records.size()); }
+
+private:
+    uint32_t position(uint32_t shape_value) const;
+};
+
+// Eight (parent, key) -> child entries, valid while `stamp` equals the
+// collection counter. Entry i serves parents whose 0-based index is i mod 8.
+struct TransitionCache {
+    struct Entry {
+        PropertyKey key{Value::unit(Tag(9))};  // tag 9: empty
+        uint32_t parent = 0;
+        uint32_t child = 0;
+    };
+    Entry entries[8];
+    uint64_t stamp = 0;
+};
+
+// The root shape of each prototype object, with a one-entry cache in front.
+struct PrototypeRoots {
+    std::unordered_map<uint64_t, uint32_t> map;
+    Value cached_prototype = kNoObject;
+    uint32_t cached_shape = 0;
+    uint64_t cached_counter = 0;
+};
+
+// The cached location of a global-object property; storage class 13 marks
+// it empty. Shape changes that move slots empty it.
+struct GlobalBindingStamp {
+    uint8_t storage_class = kNoElementClass;
+    uint32_t shape = 0;
+    uint16_t offset = 0;
+};
+
+// Property lookup caches: per key a chain of records of four ways. A way
+// remembers, for one shape, where the key was found: way word bits 0..12 an
+// offset, bit 13 absent along the chain, bit 15 found on the holder object.
+inline constexpr uint16_t kWayAbsent = 0x2000;
+inline constexpr uint16_t kWayOnHolder = 0x8000;
+inline constexpr uint16_t kWayOffsetMask = 0x1FFF;
+
+struct LookupCacheRecord {
+    uint8_t storage_class[4] = {0, 0, 0, 0};
+    uint32_t shape[4] = {0, 0, 0, 0};
+    uint16_t way[4] = {kWayAbsent, kWayAbsent, kWayAbsent, kWayAbsent};
+    uint32_t next = 0;
+};
+
+struct LookupCaches {
+    std::vector<LookupCacheRecord> records;
+    std::vector<std::array<Value, 4>> holders;  // parallel: the holder of each way, or kNoObject
+    Table<KeyEntry> by_key;                     // key -> 1-based index of the chain's first record
+
+    // The first record of a key's chain, 0 when it has none.
+    uint32_t first_record(Heap& heap, PropertyKey key);
+    // Adds a way for `shape` to the key's chain (a new record when the last
+    // one is full); answers the record index and the way.
+    std::pair<uint32_t, uint32_t> add_way(Heap& heap, PropertyKey key, uint32_t shape, uint16_t way_word,
+                                          Value holder);
+};
+
+// Object order, for sorting lists of objects: by kind tag, then by index;
+// two proxy revokers are equal.
+int object_order(const Value& a, const Value& b);
+
+struct ObjectShape {
+    // Appends a shape; registers it as its prototype's root when it has a
+    // prototype and `keys_class` Empty. Charges 44 bytes.
+    static uint32_t push(Agent& agent, const ObjectShapeRecord& record, uint32_t parent);
+    static uint32_t find_transition(Heap& heap, uint32_t parent, PropertyKey key);
+    static void insert_transition(Heap& heap, uint32_t parent, PropertyKey key, uint32_t child);
+    // The shape after adding `key`; keeps bit 31 of `shape_value`.
+    static AllocResult<uint32_t> add_property(Agent& agent, uint32_t shape_value, PropertyKey key);
+    static AllocResult<> append_key_in_place(Agent& agent, uint32_t shape_value, PropertyKey key);
+    static AllocResult<KeyList> copy_keys_and_append(ElementArrays& arrays, ElementArrayKey kc, uint32_t ki,
+                                                     uint32_t n, PropertyKey key);
+    // The root shape of a prototype (null: shape 1), created on first use;
+    // the prototype itself is then given a unique shape.
+    static uint32_t get_shape_for_prototype(Agent& agent, Value prototype);
+    // The ancestor of a tree shape with exactly `count` keys.
+    static uint32_t ancestor_with_key_count(Heap& heap, uint32_t shape_value, uint32_t count);
+    static bool is_unique(Heap& heap, uint32_t shape_value);
+    // Rewrites the lookup-cache ways that `object` now shadows after its
+    // unique shape `shape_value` gained `key` at `slot`.
+    static void update_caches_for_added_key(Agent& agent, Value object, uint32_t shape_value, PropertyKey key,
+                                            uint32_t slot);
+};
+
+// [[GetPrototypeOf]] without running script: the prototype (kNoObject for
+// none), or nothing when the object's kind cannot tell without script.
+std::optional<Value> try_get_prototype_of(Agent& agent, Value object);
+
+}  // namespace korva

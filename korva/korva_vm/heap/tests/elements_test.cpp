@@ -1,0 +1,500 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "korva/korva_vm/heap/elements.h"
+
+namespace {
+
+using namespace korva;
+using K = ElementArrayKey;
+
+Value int_value(int64_t i) { return Value::integer(i); }
+PropertyKey key(const char* name) { return PropertyKey{Value::small_string(name)}; }
+
+std::vector<Value> ints(std::initializer_list<int64_t> list) {
+    std::vector<Value> out;
+    for (int64_t i : list) out.push_back(i < 0 ? Value::empty() : int_value(i));
+    return out;
+}
+
+// The slot values of a storage as integers, -1 for a hole.
+std::vector<int64_t> read(ElementArrays& a, const ElementsVector& v) {
+    std::vector<int64_t> out;
+    for (const Value& x : a.get(v)) out.push_back(x.is_empty() ? -1 : x.signed_payload());
+    return out;
+}
+
+ElementDescriptor read_only() { return ElementDescriptor{4, Value::empty(), Value::empty()}; }
+
+TEST(ElementClasses, SmallestClassAtEveryBoundary) {
+    struct Case {
+        uint32_t n;
+        K cls;
+    } cases[] = {{0, K::Empty},      {1, K::E1},         {2, K::E1},          {3, K::E2},
+                 {4, K::E2},         {5, K::E3},         {16, K::E4},         {17, K::E6},
+                 {64, K::E6},        {65, K::E8},        {4096, K::E12},      {4097, K::E16},
+                 {65536, K::E16},    {65537, K::E24},    {16777216, K::E24},  {16777217, K::E32},
+                 {UINT32_MAX, K::E32}};
+    for (const Case& c : cases) EXPECT_EQ(smallest_class(c.n), c.cls) << c.n;
+    EXPECT_EQ(class_name(K::E6), "E6");
+    EXPECT_EQ(class_name(K::EmptyIntrinsic), "EmptyIntrinsic");
+    EXPECT_EQ(capacity(K::E32), 4294967295u);
+    EXPECT_EQ(slots_per_storage(K::E32), uint64_t(1) << 31);
+}
+
+TEST(ElementArrays, GrowMovesOnlyPastTheClass) {
+    ElementArrays a;
+    auto index = a.allocate_with_capacity(K::E2, ints({10, 11, 12}), std::nullopt);
+    ASSERT_TRUE(index);
+    ElementsVector v{3, *index, K::E2, 1};
+    ASSERT_TRUE(a.grow(v, 4));
+    EXPECT_EQ(v.cls, K::E2);
+    EXPECT_EQ(v.index, *index);
+
+    ASSERT_TRUE(a.grow(v, 5));
+    EXPECT_EQ(v.cls, K::E3);
+    EXPECT_EQ(v.flag, 1);
+    v.len = 5;
+    EXPECT_EQ(read(a, v), (std::vector<int64_t>{10, 11, 12, -1, -1}));
+    ElementsVector old{3, *index, K::E2, 1};
+    EXPECT_EQ(read(a, old), (std::vector<int64_t>{10, 11, 12}));  // left behind unchanged
+}
+
+TEST(ElementArrays, GrowFromEmpty) {
+    struct Case {
+        uint32_t len;
+        K cls;
+    } cases[] = {{1, K::E1}, {2, K::E1}, {3, K::E2}};
+    for (const Case& c : cases) {
+        ElementArrays a;
+        ElementsVector v{0, 7, K::Empty, 0};
+        EXPECT_TRUE(a.get(v).empty());  // an empty class names no storage, whatever its index
+        ASSERT_TRUE(a.grow(v, c.len));
+        EXPECT_EQ(v.cls, c.cls);
+        EXPECT_EQ(v.index, 1u);
+    }
+}
+
+TEST(ElementArrays, InlineStorageIsPaddedWithHoles) {
+    ElementArrays a;
+    auto index = a.allocate_with_capacity(K::E3, ints({1, 2, 3}), std::nullopt);
+    ASSERT_TRUE(index);
+    ElementsVector v{8, *index, K::E3, 0};
+    EXPECT_EQ(read(a, v), (std::vector<int64_t>{1, 2, 3, -1, -1, -1, -1, -1}));
+}
+
+TEST(ElementArrays, PushesNumberStoragesFromOne) {
+    ElementArrays a;
+    EXPECT_EQ(*a.push_values(K::E4, ints({1}), std::nullopt), 1u);
+    EXPECT_EQ(*a.push_values(K::E4, {}, std::nullopt), 2u);
+    EXPECT_EQ(a.values(K::E4).slots.column.size(), 32u);
+    // A full storage is not padded.
+    EXPECT_EQ(*a.push_values(K::E1, ints({1, 2}), std::nullopt), 1u);
+    EXPECT_EQ(a.values(K::E1).slots.column.size(), 2u);
+    // Boxed: a storage holds exactly what it was given.
+    EXPECT_EQ(*a.push_values(K::E24, {}, std::nullopt), 1u);
+    EXPECT_EQ(a.values(K::E24).slots.boxes[0].size(), 0u);
+    EXPECT_DEATH((void)a.push_values(K::E1, ints({1, 2, 3}), std::nullopt), "assertion failed: source.len\\(\\) <= N");
+    EXPECT_DEATH((void)a.allocate_with_capacity(K::Empty, ints({1}), std::nullopt),
+                 "source.is_empty\\(\\) && descriptors.is_none\\(\\)");
+    EXPECT_EQ(*a.allocate_with_capacity(K::EmptyIntrinsic, {}, std::nullopt), 1u);
+}
+
+TEST(ElementArrays, BoxedStorageLengthensOnlyWhenAsked) {
+    ElementArrays a;
+    auto index = a.allocate_with_capacity(K::E24, ints({1, 2, 3, 4, 5}), std::nullopt);
+    ASSERT_TRUE(index);
+    EXPECT_EQ(a.values(K::E24).slots.boxes[*index - 1].size(), 5u);
+    ElementsVector v{6, *index, K::E24, 0};
+    EXPECT_DEATH((void)a.get(v), "out of range for slice");
+    ASSERT_TRUE(a.reserve_item_length(K::E24, *index, 9));
+    EXPECT_EQ(read(a, ElementsVector{9, *index, K::E24, 0}), (std::vector<int64_t>{1, 2, 3, 4, 5, -1, -1, -1, -1}));
+    // Inline classes already own all their slots.
+    ASSERT_TRUE(a.reserve_item_length(K::E1, 99, 2));
+    EXPECT_DEATH((void)a.reserve_item_length(K::E24, 5, 1), "Invalid storage index");
+}
+
+TEST(ElementArrays, MissingStoragesStop) {
+    ElementArrays a;
+    (void)a.push_values(K::E1, ints({1}), std::nullopt);
+    EXPECT_DEATH((void)a.get(ElementsVector{1, 0, K::E1, 0}), "Invalid ElementsVector: No item at index");
+    EXPECT_DEATH((void)a.get(ElementsVector{1, 2, K::E1, 0}), "Invalid ElementsVector: No item at index");
+    EXPECT_DEATH((void)a.get(ElementsVector{3, 1, K::E1, 0}), "out of range for slice");
+    EXPECT_DEATH((void)a.get_descriptors(ElementsVector{0, 1, K::Empty, 0}), "entered unreachable code");
+}
+
+TEST(ElementDescriptors, ListBecomesATableAtTheNinthSlot) {
+    ElementDescriptors d;
+    for (uint32_t slot = 0; slot < 8; ++slot) d.insert(slot * 3, read_only());
+    EXPECT_FALSE(d.is_table());
+    auto old = d.insert(6, ElementDescriptor{1, Value::empty(), Value::empty()});  // replace, no conversion
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->code, 4);
+    EXPECT_FALSE(d.is_table());
+    EXPECT_FALSE(d.insert(100, read_only()));
+    EXPECT_TRUE(d.is_table());
+    EXPECT_EQ(d.size(), 9u);
+    EXPECT_EQ(d.get(6)->code, 1);
+    EXPECT_EQ(d.get(100)->code, 4);
+    EXPECT_EQ(d.get(1), nullptr);
+    ElementDescriptors copy = d;
+    EXPECT_TRUE(copy.is_table());
+    EXPECT_EQ(copy.remove(100)->code, 4);
+    EXPECT_EQ(copy.get(100), nullptr);
+    EXPECT_NE(d.get(100), nullptr);
+}
+
+TEST(ElementDescriptors, EqualityComparesTheFunctionsTheCodeUses) {
+    Value f = Value::heap(Tag::ECMAScriptFunction, 3);
+    Value g = Value::heap(Tag::ECMAScriptFunction, 4);
+    struct Case {
+        ElementDescriptor a, b;
+        bool equal;
+    } cases[] = {
+        {{4, f, g}, {4, g, f}, true},                       // data: functions ignored
+        {{12, f, Value::empty()}, {12, f, g}, true},        // getter only
+        {{12, f, Value::empty()}, {12, g, Value::empty()}, false},
+        {{16, Value::empty(), f}, {16, g, f}, true},        // setter only
+        {{20, f, g}, {20, f, f}, false},
+        {{21, f, g}, {20, f, g}, false},
+        {{12, Value::unit(Tag::BuiltinProxyRevokerFunction), {}}, {12, Value::unit(Tag::BuiltinProxyRevokerFunction), {}}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ElementDescriptor::eq(c.a, c.b), c.equal) << int(c.a.code);
+}
+
+TEST(ElementArrays, DescriptorsSurviveGrowthAsACopy) {
+    ElementArrays a;
+    ElementDescriptors d;
+    d.insert(1, read_only());
+    auto index = a.allocate_with_capacity(K::E1, ints({1, 2}), d);
+    ASSERT_TRUE(index);
+    ElementsVector v{2, *index, K::E1, 0};
+    ASSERT_TRUE(a.grow(v, 3));
+    EXPECT_EQ(v.cls, K::E2);
+    EXPECT_EQ(a.slot_descriptor(v, 1)->code, 4);
+    EXPECT_FALSE(a.slot_descriptor(v, 0));
+    a.values(K::E2).descriptors.at(v.index).remove(1);
+    EXPECT_EQ(a.slot_descriptor(ElementsVector{2, *index, K::E1, 0}, 1)->code, 4);
+}
+
+TEST(ElementArrays, PushWithDescriptorsMarksTheStorageAndEmptiesTheWriteCache) {
+    ElementArrays a;
+    ElementArray& e2 = a.values(K::E2);
+    (void)a.push_values(K::E2, ints({1, 2}), std::nullopt);
+    e2.write_cache = {1, 1};
+    (void)a.push_values(K::E2, ints({1}), std::nullopt);
+    EXPECT_EQ(e2.write_cache.storage, 1u);
+    EXPECT_TRUE(e2.bits.empty());
+    ElementDescriptors d;
+    d.insert(0, read_only());
+    auto index = a.push_values(K::E2, ints({1}), d);
+    EXPECT_EQ(*index, 3u);
+    EXPECT_EQ(e2.write_cache.storage, 0u);
+    EXPECT_TRUE(e2.has_descriptors_bit(3));
+    EXPECT_FALSE(e2.has_descriptors_bit(2));
+    EXPECT_EQ(e2.descriptors.count(3), 1u);
+}
+
+// A storage of four writable values whose element 2 is read-only.
+struct WriteFixture : ::testing::Test {
+    ElementArrays a;
+    ElementsVector v;
+    void SetUp() override {
+        ElementDescriptors d;
+        d.insert(2, read_only());
+        d.insert(1, ElementDescriptor{3, Value::empty(), Value::empty()});  // writable, hidden, fixed
+        auto index = a.allocate_with_capacity(K::E2, ints({0, 1, 2, 3}), d);
+        v = ElementsVector{4, *index, K::E2, 1};
+    }
+    WriteCache& cache() { return a.values(K::E2).write_cache; }
+};
+
+TEST_F(WriteFixture, WritesOnlyExistingWritableElements) {
+    ElementsVector shorter{3, v.index, K::E2, 1};
+    EXPECT_FALSE(a.try_set_existing(shorter, 3, int_value(9)));  // k >= length
+    EXPECT_FALSE(a.try_set_existing(v, 2, int_value(9)));
+    EXPECT_EQ(cache().storage, 0u);
+    EXPECT_TRUE(a.try_set_existing(v, 3, int_value(9)));
+    EXPECT_EQ(cache().storage, v.index);
+    EXPECT_EQ(cache().element, 3u);
+    EXPECT_TRUE(a.try_set_existing(v, 1, int_value(8)));  // codes 0..3 are writable
+    EXPECT_EQ(read(a, v), (std::vector<int64_t>{0, 8, 2, 9}));
+    EXPECT_FALSE(a.try_set_existing(ElementsVector{0, 1, K::Empty, 0}, 0, int_value(1)));
+}
+
+TEST_F(WriteFixture, HolesAreNotWritten) {
+    a.get(v)[0] = Value::empty();
+    EXPECT_FALSE(a.try_set_existing(v, 0, int_value(5)));
+    EXPECT_TRUE(a.get(v)[0].is_empty());
+}
+
+TEST_F(WriteFixture, TheCachedPairSkipsTheDescriptorLookup) {
+    EXPECT_TRUE(a.try_set_existing(v, 3, int_value(9)));
+    // Make element 3 read-only behind the cache's back: a cached pair is
+    // trusted, which is why every descriptor writer empties the cache.
+    a.values(K::E2).descriptors.at(v.index).insert(3, read_only());
+    EXPECT_TRUE(a.try_set_existing(v, 3, int_value(10)));
+    (void)a.get_descriptors(v);
+    EXPECT_EQ(cache().storage, 0u);
+    EXPECT_FALSE(a.try_set_existing(v, 3, int_value(11)));
+}
+
+TEST_F(WriteFixture, AStorageThatSharesTheMapIsJudgedByIt) {
+    ElementArray& e2 = a.values(K::E2);
+    auto other = a.allocate_with_capacity(K::E2, ints({5, 6}), std::nullopt);
+    ElementsVector w{2, *other, K::E2, 1};
+    ElementDescriptors shared;
+    shared.insert(0, read_only());
+    e2.shared_descriptors = shared;
+    auto [word, mask] = e2.mark_has_descriptors(*other);
+    word->has |= mask;
+    word->shared |= mask;
+    EXPECT_FALSE(a.try_set_existing(w, 0, int_value(1)));
+    EXPECT_TRUE(a.try_set_existing(w, 1, int_value(1)));
+    // Opening it for writing gives it a private copy.
+    StorageAccess access = a.get_descriptors(w);
+    ASSERT_TRUE(access.entry.occupied());
+    EXPECT_FALSE(e2.shared_descriptors_bit(*other));
+    access.entry.map->remove(0);
+    EXPECT_NE(e2.shared_descriptors->get(0), nullptr);
+    EXPECT_TRUE(a.try_set_existing(w, 0, int_value(1)));
+}
+
+TEST(ElementArrays, DescriptorEntryIsVacantWithoutAMap) {
+    ElementArrays a;
+    ElementDescriptors d;
+    d.insert(0, read_only());
+    auto index = a.allocate_with_capacity(K::E1, ints({1, 2}), d);
+    ElementsVector v{2, *index, K::E1, 0};
+    a.values(K::E1).write_cache = {*index, 1};
+    StorageAccess access = a.get_descriptors(v);
+    ASSERT_TRUE(access.entry.occupied());
+    EXPECT_EQ(a.values(K::E1).write_cache.storage, 0u);
+    access.entry.remove();
+    EXPECT_TRUE(a.values(K::E1).has_descriptors_bit(*index));  // bit left set
+    a.values(K::E1).write_cache = {*index, 1};
+    StorageAccess again = a.get_descriptors(v);
+    EXPECT_FALSE(again.entry.occupied());
+    EXPECT_EQ(a.values(K::E1).write_cache.storage, 0u);
+    EXPECT_FALSE(a.slot_descriptor(v, 0));
+    again.entry.attach(d);
+    EXPECT_EQ(a.slot_descriptor(v, 0)->code, 4);
+}
+
+TEST(ElementArrays, SharingWithoutASharedMapStops) {
+    ElementArrays a;
+    auto index = a.allocate_with_capacity(K::E1, ints({1}), std::nullopt);
+    auto [word, mask] = a.values(K::E1).mark_has_descriptors(*index);
+    word->has |= mask;
+    word->shared |= mask;
+    EXPECT_DEATH((void)a.get_descriptors(ElementsVector{1, *index, K::E1, 0}),
+                 "a storage shares the descriptors that are kept");
+}
+
+// --- key lists ---------------------------------------------------------------
+
+TEST(KeyLists, VacantMarkerNeedsBothParts) {
+    ElementArrays a;
+    auto index = a.push_keys(K::E1, std::vector<PropertyKey>{key("a")});
+    ASSERT_TRUE(index);
+    std::span<PropertyKey> slots = a.key_slots(K::E1, *index);
+    ASSERT_EQ(slots.size(), 2u);
+    EXPECT_EQ(slots[0], key("a"));
+    EXPECT_TRUE(is_vacant_key(slots[1]));
+    EXPECT_FALSE(is_vacant_key(PropertyKey{Value::heap(Tag(0x86), 0xFFFFFFFEu)}));
+    EXPECT_FALSE(is_vacant_key(PropertyKey{Value::heap(Tag(0x85), 0xFFFFFFFFu)}));
+    EXPECT_DEATH((void)a.push_keys(K::E1, std::vector<PropertyKey>(3, key("a"))), "source.len\\(\\) <= N");
+}
+
+TEST(KeyLists, PrefixCopyInline) {
+    ElementArrays a;
+    (void)a.push_keys(K::E1, std::vector<PropertyKey>{key("a"), key("b")});
+    auto p = a.copy_key_prefix(K::E1, 0, 1);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(*p, 1u);  // the old number of lists
+    std::span<const PropertyKey> copy = a.get_keys(K::E1, *p + 1, 2);
+    EXPECT_EQ(copy[0], key("a"));
+    EXPECT_TRUE(is_vacant_key(copy[1]));
+    auto none = a.copy_key_prefix(K::E1, 0, 0);
+    EXPECT_TRUE(is_vacant_key(a.get_keys(K::E1, *none + 1, 2)[0]));
+    EXPECT_EQ(a.get_keys(K::E1, 1, 2).size(), 2u);
+    EXPECT_DEATH((void)a.get_keys(K::E1, 1, 3), "out of range for slice");
+    EXPECT_DEATH((void)a.get_keys(K::E1, 0, 1), "Invalid PropertyKeyIndex: No item at index");
+    EXPECT_DEATH((void)a.copy_key_prefix(K::E1, 0, 3), "assertion failed: len <= N");
+    EXPECT_DEATH((void)a.copy_key_prefix(K::E1, 7, 1), "Invalid storage index");
+}
+
+TEST(KeyLists, PrefixCopyBoxedKeepsTheSourceLength) {
+    ElementArrays a;
+    std::vector<PropertyKey> five{key("a"), key("b"), key("c"), key("d"), key("e")};
+    (void)a.push_keys(K::E24, five);
+    struct Case {
+        uint32_t len;
+        uint32_t kept;
+    } cases[] = {{2, 2}, {7, 5}, {0, 0}};
+    for (const Case& c : cases) {
+        auto p = a.copy_key_prefix(K::E24, 0, c.len);
+        ASSERT_TRUE(p);
+        std::span<PropertyKey> slots = a.key_slots(K::E24, *p + 1);
+        ASSERT_EQ(slots.size(), 5u) << c.len;
+        for (uint32_t i = 0; i < 5; ++i)
+            if (i < c.kept) EXPECT_EQ(slots[i], five[i]);
+            else EXPECT_TRUE(is_vacant_key(slots[i]));
+    }
+    ASSERT_TRUE(a.ensure_key_storage(K::E24, 0, 8));
+    EXPECT_EQ(a.key_slots(K::E24, 1).size(), 8u);
+    EXPECT_TRUE(is_vacant_key(a.key_slots(K::E24, 1)[7]));
+    EXPECT_DEATH((void)a.ensure_key_storage(K::E24, 40, 8), "Invalid storage index");
+}
+
+TEST(KeyLists, AllocateWithCapacityPicksTheCopyBySize) {
+    ElementArrays a;
+    std::vector<PropertyKey> three{key("a"), key("b"), key("c")};
+    auto src = a.push_keys(K::E2, three);
+    struct Case {
+        uint32_t new_len, count;
+        K cls;
+    } cases[] = {{4, 3, K::E2}, {5, 3, K::E3}, {2, 2, K::E1}, {3, 0, K::E2}};
+    for (const Case& c : cases) {
+        auto r = a.allocate_keys_with_capacity(c.new_len, K::E2, *src, c.count);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->cls, c.cls);
+        std::span<PropertyKey> slots = a.key_slots(r->cls, r->index);
+        EXPECT_EQ(slots.size(), capacity(c.cls));
+        for (uint32_t i = 0; i < slots.size(); ++i)
+            if (i < c.count) EXPECT_EQ(slots[i], three[i]);
+            else EXPECT_TRUE(is_vacant_key(slots[i]));
+    }
+    auto from_empty = a.copy_keys_into_class(K::E1, K::Empty, 1, 1);
+    EXPECT_TRUE(is_vacant_key(a.key_slots(K::E1, *from_empty)[0]));
+    EXPECT_DEATH((void)a.copy_keys_into_class(K::E1, K::E2, *src, 1), "entered unreachable code");
+}
+
+// --- removal of one entry ----------------------------------------------------
+
+std::vector<PropertyKey> named_keys(uint32_t n) {
+    std::vector<PropertyKey> out;
+    for (uint32_t i = 0; i < n; ++i) out.push_back(PropertyKey{Value::integer(i)});
+    return out;
+}
+
+TEST(KeyLists, CopyWithoutOneKey) {
+    struct Case {
+        uint32_t len, r;
+        K from, to;
+    } cases[] = {{2, 0, K::E1, K::E1}, {2, 1, K::E1, K::E1}, {3, 1, K::E2, K::E1},
+                 {17, 0, K::E6, K::E4}, {17, 16, K::E6, K::E4}, {17, 5, K::E6, K::E4},
+                 {65, 3, K::E8, K::E6}, {6, 2, K::E3, K::E3}};
+    for (const Case& c : cases) {
+        ElementArrays a;
+        std::vector<PropertyKey> keys = named_keys(c.len);
+        auto src = a.push_keys(c.from, keys);
+        auto r = a.copy_keys_without(c.from, *src, c.len, c.r);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->cls, c.to) << c.len;
+        std::vector<PropertyKey> expected = keys;
+        expected.erase(expected.begin() + c.r);
+        std::span<PropertyKey> slots = a.key_slots(r->cls, r->index);
+        ASSERT_EQ(slots.size(), capacity(c.to));
+        for (uint32_t i = 0; i < slots.size(); ++i)
+            if (i < expected.size()) EXPECT_EQ(slots[i], expected[i]) << c.len << " " << c.r << " " << i;
+            else EXPECT_TRUE(is_vacant_key(slots[i]));
+        // The source is untouched.
+        std::span<const PropertyKey> source = a.get_keys(c.from, *src, c.len);
+        EXPECT_TRUE(std::equal(source.begin(), source.end(), keys.begin()));
+    }
+    ElementArrays a;
+    auto one = a.push_keys(K::E1, named_keys(1));
+    auto r = a.copy_keys_without(K::E1, *one, 1, 0);
+    EXPECT_EQ(r->cls, K::Empty);
+    EXPECT_EQ(r->index, 1u);
+}
+
+TEST(ElementArrays, MoveValuesWithoutRenumbersDescriptors) {
+    ElementArrays a;
+    ElementDescriptor d1{4, Value::empty(), Value::empty()};
+    ElementDescriptor d3{2, Value::empty(), Value::empty()};
+    ElementDescriptors map;
+    map.insert(1, d1);
+    map.insert(3, d3);
+    auto src = a.allocate_with_capacity(K::E3, ints({0, 1, 2, 3, 4}), map);
+    auto moved = a.move_values_without(K::E3, *src, K::E2, 5, 1);
+    ASSERT_TRUE(moved);
+    ElementsVector v{4, *moved, K::E2, 0};
+    EXPECT_EQ(read(a, v), (std::vector<int64_t>{0, 2, 3, 4}));
+    EXPECT_FALSE(a.slot_descriptor(v, 1));
+    EXPECT_EQ(a.slot_descriptor(v, 2)->code, 2);
+    EXPECT_EQ(a.values(K::E2).descriptors.at(*moved).size(), 1u);
+    EXPECT_EQ(read(a, ElementsVector{5, *src, K::E3, 0}), (std::vector<int64_t>{0, 1, 2, 3, 4}));
+
+    // Only slot r had a descriptor: the new item keeps an empty map.
+    ElementDescriptors only;
+    only.insert(0, d1);
+    auto src2 = a.allocate_with_capacity(K::E2, ints({0, 1, 2}), only);
+    auto moved2 = a.move_values_without(K::E2, *src2, K::E1, 3, 0);
+    ASSERT_TRUE(moved2);
+    EXPECT_EQ(read(a, ElementsVector{2, *moved2, K::E1, 0}), (std::vector<int64_t>{1, 2}));
+    EXPECT_TRUE(a.values(K::E1).descriptors.at(*moved2).empty());
+    EXPECT_TRUE(a.values(K::E1).has_descriptors_bit(*moved2));
+
+    EXPECT_EQ(*a.move_values_without(K::E1, *moved2, K::Empty, 1, 0), 1u);
+    EXPECT_DEATH((void)a.move_values_without(K::E2, *src2, K::E2, 3, 0), "Should not request realloc with same capacity");
+    EXPECT_DEATH((void)a.move_values_without(K::E2, *src2, K::E1, 3, 3), "removal_index < source_length");
+}
+
+TEST(ElementArrays, MoveValuesFromASharedMapGivesAPrivateCopy) {
+    ElementArrays a;
+    ElementArray& e2 = a.values(K::E2);
+    ElementDescriptors shared;
+    shared.insert(2, read_only());
+    e2.shared_descriptors = shared;
+    auto src = a.allocate_with_capacity(K::E2, ints({0, 1, 2}), std::nullopt);
+    auto [word, mask] = e2.mark_has_descriptors(*src);
+    word->has |= mask;
+    word->shared |= mask;
+    auto moved = a.move_values_without(K::E2, *src, K::E1, 3, 0);
+    ElementsVector v{2, *moved, K::E1, 0};
+    EXPECT_EQ(a.slot_descriptor(v, 1)->code, 4);
+    EXPECT_FALSE(a.values(K::E1).shared_descriptors_bit(*moved));
+    EXPECT_NE(e2.shared_descriptors->get(2), nullptr);
+}
+
+TEST(ElementArrays, CloneItemCopiesTheWholeItem) {
+    ElementArrays a;
+    auto src = a.allocate_with_capacity(K::E2, ints({1, 2, 3}), std::nullopt);
+    ValuesReference copy = a.clone_item(ValuesReference{3, *src, K::E2, 0});
+    EXPECT_NE(copy.index, *src);
+    EXPECT_EQ(copy.extensible, 1);
+    a.get(ElementsVector{3, *src, K::E2, 0})[0] = int_value(9);
+    EXPECT_EQ(read(a, ElementsVector{4, copy.index, K::E2, 0}), (std::vector<int64_t>{1, 2, 3, -1}));
+    auto boxed = a.allocate_with_capacity(K::E24, ints({4, 5}), std::nullopt);
+    ValuesReference bcopy = a.clone_item(ValuesReference{2, *boxed, K::E24, 1});
+    EXPECT_EQ(read(a, ElementsVector{2, bcopy.index, K::E24, 0}), (std::vector<int64_t>{4, 5}));
+    EXPECT_EQ(a.clone_item(ValuesReference{0, 1, K::Empty, 0}).index, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeyLists, LongListsAreSearchedThroughAPositionIndex) {
+    ElementArrays a;
+    std::vector<PropertyKey> keys = named_keys(40);
+    auto list = a.push_keys(K::E6, keys);
+    std::span<const PropertyKey> all = a.get_keys(K::E6, *list, 40);
+    EXPECT_EQ(a.find_key(K::E6, *list, all, keys[37]), 37u);
+    // A shorter shape on the same list does not see the later keys.
+    EXPECT_EQ(a.find_key(K::E6, *list, all.first(35), keys[37]), std::nullopt);
+    EXPECT_EQ(a.find_key(K::E6, *list, all.first(35), keys[34]), 34u);
+    EXPECT_EQ(a.find_key(K::E6, *list, all, PropertyKey{Value::integer(99)}), std::nullopt);
+    // Keys moved in place are found again once the index is forgotten.
+    std::span<PropertyKey> slots = a.key_slots(K::E6, *list);
+    std::swap(slots[0], slots[39]);
+    a.forget_key_index(K::E6, *list);
+    EXPECT_EQ(a.find_key(K::E6, *list, all, keys[39]), 0u);
+    // Short lists are scanned.
+    EXPECT_EQ(a.find_key(K::E6, *list, all.first(3), keys[1]), 1u);
+}
+
+}  // namespace

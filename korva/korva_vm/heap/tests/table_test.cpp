@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "korva/korva_vm/heap/table.h"
+
+namespace {
+
+using namespace korva;
+
+using PositionTable = Table<PositionEntry>;
+
+// Hashes whose low bits pick group `g` and whose top 7 bits are `h2`.
+uint64_t hash_for(uint32_t g, uint8_t h2, uint32_t salt = 0) {
+    return (uint64_t(h2) << 57) | (uint64_t(salt) << 32) | g;
+}
+
+PositionEntry entry(uint32_t position) { return PositionEntry{1, position}; }
+
+PositionEntry* find(PositionTable& t, uint64_t hash, uint32_t position) {
+    return t.find(hash, [&](const PositionEntry& e) { return e.position == position; });
+}
+
+TEST(Table, OneGroupTakesSevenEntries) {
+    PositionTable t;
+    t.with_capacity(1);
+    EXPECT_EQ(t.growth_left(), 7u);
+    for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(t.insert(hash_for(0, uint8_t(i)), entry(i)), i + 1);
+    EXPECT_EQ(t.growth_left(), 0u);
+    for (uint32_t i = 0; i < 7; ++i) EXPECT_NE(find(t, hash_for(0, uint8_t(i)), i), nullptr);
+    EXPECT_DEATH(t.insert(hash_for(0, 9), entry(9)), "hash table insert without room");
+}
+
+TEST(Table, LookupProbesPastFullAndDeletedGroups) {
+    PositionTable t;
+    t.with_capacity(2);
+    for (uint32_t i = 0; i < 9; ++i) t.insert(hash_for(0, 5, i), entry(i));  // group 0 fills, 9th in group 1
+    EXPECT_EQ(t.control_byte(1, 0), 5);
+    EXPECT_NE(find(t, hash_for(0, 5), 8), nullptr);
+    t.erase(find(t, hash_for(0, 5), 3));
+    EXPECT_EQ(t.control_byte(0, 3), kTableDeleted);
+    EXPECT_EQ(find(t, hash_for(0, 5), 3), nullptr);
+    EXPECT_NE(find(t, hash_for(0, 5), 8), nullptr);  // DELETED does not stop the search
+    EXPECT_EQ(find(t, hash_for(0, 6), 100), nullptr);
+}
+
+TEST(Table, InsertIntoADeletedSlotConsumesNoGrowth) {
+    PositionTable t;
+    t.with_capacity(1);
+    t.insert(hash_for(0, 1), entry(1));
+    t.insert(hash_for(0, 2), entry(2));
+    t.erase(find(t, hash_for(0, 1), 1));
+    uint32_t growth = t.growth_left();
+    t.insert(hash_for(0, 3), entry(3));
+    EXPECT_EQ(t.growth_left(), growth);
+    EXPECT_EQ(t.control_byte(0, 0), 3);  // the lowest special slot was reused
+    EXPECT_EQ(t.item_count(), 2u);
+}
+
+TEST(Table, RehashKeepsOrGrowsBySize) {
+    struct Case {
+        uint32_t items;
+        uint32_t groups_after;
+    };
+    for (Case c : {Case{10, 4}, Case{20, 8}}) {
+        PositionTable t;
+        t.with_capacity(4);
+        for (uint32_t i = 0; i < c.items + 2; ++i) t.insert(hash_for(i, uint8_t(i % 100), i), entry(i));
+        // Delete two entries so that the rehash has DELETED bytes to drop.
+        t.erase(find(t, hash_for(c.items, uint8_t(c.items % 100), c.items), c.items));
+        t.erase(find(t, hash_for(c.items + 1, uint8_t((c.items + 1) % 100), c.items + 1), c.items + 1));
+        ASSERT_EQ(t.item_count(), c.items);
+        t.reserve_rehash([](const PositionEntry& e) { return hash_for(e.position, uint8_t(e.position % 100), e.position); });
+        EXPECT_EQ(t.group_count(), c.groups_after) << c.items;
+        EXPECT_EQ(t.item_count(), c.items);
+        EXPECT_EQ(t.growth_left(), c.groups_after * 7 - c.items);
+        for (uint32_t g = 0; g < t.group_count(); ++g)
+            for (uint32_t k = 0; k < 8; ++k) EXPECT_NE(t.control_byte(g, k), kTableDeleted);
+        for (uint32_t i = 0; i < c.items; ++i)
+            EXPECT_NE(find(t, hash_for(i, uint8_t(i % 100), i), i), nullptr) << i;
+    }
+}
+
+TEST(Table, EmptyTableReservesOneGroup) {
+    PositionTable t;
+    EXPECT_EQ(find(t, 7, 7), nullptr);
+    t.reserve_one([](const PositionEntry&) { return uint64_t(0); });
+    EXPECT_EQ(t.group_count(), 1u);
+    EXPECT_EQ(t.growth_left(), 7u);
+}
+
+TEST(TableDeathTest, OversizedAllocationStops) {
+    PositionTable t;
+    EXPECT_DEATH(t.with_capacity(29826162), "allocation size out of range");
+    Table<KeyEntry> k;
+    EXPECT_DEATH(k.with_capacity(20648882), "allocation size out of range");
+}
+
+}  // namespace

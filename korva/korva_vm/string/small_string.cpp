@@ -1,0 +1,107 @@
+#include "korva/korva_vm/string/small_string.h"
+
+#include <bit>
+#include <cstring>
+
+#include "korva/korva_vm/base/panic.h"
+
+namespace korva {
+
+namespace {
+
+// Classifies the payload at once: the first byte with its top bit set must
+// be the first 0xFF after the text (an assumed eighth byte is 0xFF).
+bool all_ascii(Value s) {
+    uint64_t word = 0;
+    std::memcpy(&word, s.bytes + 1, 7);
+    word |= uint64_t(0xFF) << 56;
+    uint64_t tops = word & 0x8080808080808080ull;
+    int first_top = std::countr_zero(tops) / 8;
+    return uint32_t(first_top) == s.small_string_length();
+}
+
+}  // namespace
+
+std::string wtf8_to_string_lossy(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (uint32_t i = 0; i < text.size();) {
+        uint32_t start = i;
+        uint32_t cp = decode_wtf8(text, i);
+        if (cp >= 0xD800 && cp <= 0xDFFF) out.append("\xEF\xBF\xBD");
+        else out.append(text.substr(start, i - start));
+    }
+    return out;
+}
+
+uint32_t SmallString::utf16_len(Value s) {
+    uint32_t n = s.small_string_length();
+    if (all_ascii(s)) return n;
+    uint32_t units = 0;
+    for (uint32_t i = 0; i < n;) units += utf16_units_of(decode_wtf8(s.small_string_text(), n, i));
+    return units;
+}
+
+std::optional<uint32_t> SmallString::utf16_to_utf8_index(Value s, uint32_t i) {
+    if (all_ascii(s)) return i;
+    if (i >= utf16_len(s)) return std::nullopt;
+    uint32_t n = s.small_string_length();
+    uint32_t u = 0, b = 0;
+    while (b < n) {
+        if (u == i) return b;
+        if (u > i) return std::nullopt;
+        uint32_t next = b;
+        u += utf16_units_of(decode_wtf8(s.small_string_text(), n, next));
+        b = next;
+    }
+    if (u == i) return b;
+    return std::nullopt;
+}
+
+uint32_t SmallString::utf8_to_utf16_index(Value s, uint32_t b) {
+    if (all_ascii(s)) return b;
+    std::string lossy = wtf8_to_string_lossy(s.small_string_view());
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < lossy.size();) {
+        if (i == b) return count;
+        if (i > b) panic("assertion failed: idx < utf8_idx");
+        count += utf16_units_of(decode_wtf8(lossy, i));
+    }
+    if (b != lossy.size()) panic("assertion failed: `(left == right)`: byte index past the text");
+    return count;
+}
+
+SmallString::Located SmallString::locate_code_point(Value s, uint32_t i) {
+    uint32_t n = s.small_string_length();
+    uint32_t u = 0;
+    for (uint32_t b = 0; b < n;) {
+        uint32_t cp = decode_wtf8(s.small_string_text(), n, b);
+        if (cp > 0x10FFFF) cp = 0x10FFFF;
+        uint32_t units = utf16_units_of(cp);
+        if (u == i) return {cp, false};
+        if (i < u + units) return {cp, true};
+        u += units;
+    }
+    panic("Could not find code point index");
+}
+
+uint16_t SmallString::code_unit_at(Value s, uint32_t i) {
+    if (all_ascii(s)) {
+        if (i >= s.small_string_length()) panic("index out of bounds: the len is smaller than the index");
+        return s.small_string_text()[i];
+    }
+    Located l = locate_code_point(s, i);
+    if (l.code_point < 0x10000) return uint16_t(l.code_point);
+    return l.second_unit ? trail_surrogate_of(l.code_point) : lead_surrogate_of(l.code_point);
+}
+
+uint32_t SmallString::code_point_at(Value s, uint32_t i) {
+    if (all_ascii(s)) return code_unit_at(s, i);
+    Located l = locate_code_point(s, i);
+    if (!l.second_unit) return l.code_point;
+    return trail_surrogate_of(l.code_point);
+}
+
+std::string SmallString::to_string_lossy(Value s) { return wtf8_to_string_lossy(s.small_string_view()); }
+
+}  // namespace korva

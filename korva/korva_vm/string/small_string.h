@@ -1,0 +1,70 @@
+#pragma once
+// WTF-8 decoding and the UTF-16 index mapping of SmallStrings (the inline
+// strings of up to 7 bytes). JavaScript positions count UTF-16 code units;
+// for ASCII text byte and UTF-16 positions coincide, so every operation
+// takes an all-ASCII shortcut first.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "korva/korva_vm/value/value.h"
+
+namespace korva {
+
+// Decodes the code point at text[i] (trusted WTF-8: no validation; a
+// sequence cut short by the end uses 0 for its missing bits) and advances
+// `i` past it. A lone surrogate decodes to its own value.
+inline uint32_t decode_wtf8(const uint8_t* text, uint32_t length, uint32_t& i) {
+    uint8_t b = text[i];
+    uint32_t cp;
+    uint32_t n;
+    if (b < 0x80) {
+        i += 1;
+        return b;
+    }
+    if (b < 0xE0) {
+        cp = b & 0x1F;
+        n = 2;
+    } else if (b < 0xF0) {
+        cp = b & 0x0F;
+        n = 3;
+    } else {
+        cp = b & 0x07;
+        n = 4;
+    }
+    for (uint32_t k = 1; k < n; ++k) cp = (cp << 6) | (i + k < length ? text[i + k] & 0x3Fu : 0u);
+    i += n;
+    return cp;
+}
+inline uint32_t decode_wtf8(std::string_view text, uint32_t& i) {
+    return decode_wtf8(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), i);
+}
+
+inline uint32_t utf16_units_of(uint32_t cp) { return cp >= 0x10000 ? 2 : 1; }
+inline uint16_t lead_surrogate_of(uint32_t cp) { return uint16_t(0xD800 | ((cp - 0x10000) >> 10)); }
+inline uint16_t trail_surrogate_of(uint32_t cp) { return uint16_t(0xDC00 | (cp & 0x3FF)); }
+
+// WTF-8 text as UTF-8: every lone surrogate becomes U+FFFD (also 3 bytes).
+std::string wtf8_to_string_lossy(std::string_view text);
+
+struct SmallString {
+    static uint32_t utf16_len(Value s);
+    // The byte where the code point at UTF-16 index i starts; none on
+    // non-ASCII text for the trail half of a pair or i >= length. ASCII text
+    // answers i unchecked.
+    static std::optional<uint32_t> utf16_to_utf8_index(Value s, uint32_t i);
+    // The UTF-16 index of byte b (a code point start or the text's end).
+    static uint32_t utf8_to_utf16_index(Value s, uint32_t b);
+    struct Located {
+        uint32_t code_point;
+        bool second_unit;
+    };
+    // The code point containing unit i of non-ASCII text.
+    static Located locate_code_point(Value s, uint32_t i);
+    static uint16_t code_unit_at(Value s, uint32_t i);
+    static uint32_t code_point_at(Value s, uint32_t i);
+    static std::string to_string_lossy(Value s);
+};
+
+}  // namespace korva

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "korva/korva_vm/value/number.h"
+
+namespace {
+
+using namespace korva;
+
+uint64_t bits_of(double x) {
+    uint64_t b;
+    std::memcpy(&b, &x, 8);
+    return b;
+}
+double from_bits(uint64_t b) {
+    double x;
+    std::memcpy(&x, &b, 8);
+    return x;
+}
+
+struct FromF64Case {
+    const char* name;
+    double x;
+    Tag tag;
+};
+
+class NumberFromF64 : public testing::TestWithParam<FromF64Case> {};
+
+TEST_P(NumberFromF64, ChoosesTheEncodingAndReadsBackTheSameBits) {
+    Agent agent;
+    const auto& c = GetParam();
+    Value v = Number::from_f64(agent, c.x);
+    EXPECT_EQ(v.tag(), c.tag);
+    double back = Number::to_f64(agent, v);
+    if (std::isnan(c.x)) {
+        EXPECT_TRUE(std::isnan(back));
+    } else {
+        EXPECT_EQ(bits_of(back), bits_of(c.x));
+    }
+    EXPECT_EQ(agent.heap.numbers.size(), c.tag == Tag::Number ? 1u : 0u);
+    EXPECT_EQ(agent.allocated_since_collection, c.tag == Tag::Number ? 16u : 0u);
+}
+
+constexpr double kTwo53 = 9007199254740992.0;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberFromF64,
+    testing::Values(FromF64Case{"Zero", 0.0, Tag::Integer},
+                    FromF64Case{"NegativeZero", -0.0, Tag::SmallF64},
+                    FromF64Case{"MaxSafe", 9007199254740991.0, Tag::Integer},
+                    FromF64Case{"MinSafe", -9007199254740991.0, Tag::Integer},
+                    FromF64Case{"TwoPow53", kTwo53, Tag::SmallF64},
+                    FromF64Case{"TwoPow53Plus2", kTwo53 + 2, Tag::Number},
+                    FromF64Case{"Half", 0.5, Tag::SmallF64},
+                    FromF64Case{"OneAndHalf", 1.5, Tag::SmallF64},
+                    FromF64Case{"ThirtyBillion", 3.0e10, Tag::Integer},
+                    FromF64Case{"PointOne", 0.1, Tag::Number},
+                    FromF64Case{"OneE300", 1e300, Tag::Number},
+                    FromF64Case{"PlusInfinity", std::numeric_limits<double>::infinity(), Tag::SmallF64},
+                    FromF64Case{"MinusInfinity", -std::numeric_limits<double>::infinity(), Tag::SmallF64},
+                    FromF64Case{"CanonicalNaN", from_bits(0x7FF8000000000000ull), Tag::SmallF64},
+                    FromF64Case{"NegativeInteger", -42.0, Tag::Integer}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(NumberFromF64, NegativeZeroHasTheSignByteOnly) {
+    Agent agent;
+    Value v = Number::from_f64(agent, -0.0);
+    const uint8_t expected[8] = {9, 0, 0, 0, 0, 0, 0, 0x80};
+    EXPECT_EQ(std::memcmp(v.bytes, expected, 8), 0);
+    EXPECT_TRUE(std::signbit(Number::to_f64(agent, v)));
+}
+
+TEST(NumberFromF64, NaNWithZeroLowBitsBecomesCanonicalOtherwiseKeepsItsPayload) {
+    Agent agent;
+    Value quiet_with_payload = Number::from_f64(agent, from_bits(0x7FF8000000012300ull));
+    EXPECT_EQ(quiet_with_payload.tag(), Tag::SmallF64);
+    EXPECT_EQ(quiet_with_payload.small_f64_bits(), kCanonicalNaNBits);
+    Value odd = Number::from_f64(agent, from_bits(0x7FF8000000000001ull));
+    ASSERT_EQ(odd.tag(), Tag::Number);
+    EXPECT_EQ(bits_of(Number::to_f64(agent, odd)), 0x7FF8000000000001ull);
+}
+
+TEST(NumberFromF64, EveryHeapResultGetsItsOwnHandle) {
+    Agent agent;
+    Value a = Number::from_f64(agent, 0.1);
+    Value b = Number::from_f64(agent, 0.1);
+    EXPECT_FALSE(a.same_handle(b));
+    EXPECT_EQ(Number::to_f64(agent, a), Number::to_f64(agent, b));
+    EXPECT_EQ(agent.allocated_since_collection, 32u);
+}
+
+TEST(ValueEncoding, IntegerRoundTripsThroughSignExtension) {
+    for (int64_t i : {int64_t(0), int64_t(1), int64_t(-1), kMaxSafeInteger, -kMaxSafeInteger, int64_t(-256)}) {
+        Value v = Value::integer(i);
+        EXPECT_EQ(v.signed_payload(), i);
+    }
+    EXPECT_EQ(Value::small_bigint(kSmallBigIntMin).signed_payload(), kSmallBigIntMin);
+    EXPECT_EQ(Value::small_bigint(kSmallBigIntMax).signed_payload(), kSmallBigIntMax);
+}
+
+TEST(ValueEncoding, SmallStringBytes) {
+    Value null_text = Value::small_string("null");
+    const uint8_t expected[8] = {5, 'n', 'u', 'l', 'l', 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(std::memcmp(null_text.bytes, expected, 8), 0);
+    EXPECT_EQ(null_text.small_string_length(), 4u);
+
+    Value empty = Value::empty_string();
+    EXPECT_EQ(empty.small_string_length(), 0u);
+    EXPECT_TRUE(Value::small_string("").bits_equal(empty));
+
+    Value seven = Value::small_string("abcdefg");
+    EXPECT_EQ(seven.small_string_length(), 7u);
+    for (int i = 1; i < 8; ++i) EXPECT_NE(seven.bytes[i], 0xFF);
+}
+
+TEST(ValueIdentity, HeapKindsIgnoreBytesOneToThree) {
+    Value a = Value::heap(Tag::Object, 7);
+    Value b = a;
+    b.bytes[2] = 0x55;
+    EXPECT_TRUE(a.same_handle(b));
+    EXPECT_FALSE(a.same_handle(Value::heap(Tag::Object, 8)));
+    EXPECT_FALSE(a.same_handle(Value::heap(Tag::Array, 7)));
+    EXPECT_TRUE(Value::boolean(true).same_handle(Value::boolean(true)));
+    EXPECT_FALSE(Value::boolean(true).same_handle(Value::boolean(false)));
+    EXPECT_TRUE(Value::undefined().same_handle(Value::undefined()));
+    EXPECT_FALSE(Value::integer(1).same_handle(Value::small_bigint(1)));
+}
+
+TEST(ValueClassification, RangeTests) {
+    struct Case {
+        Value v;
+        bool primitive, object, number, numeric, string, function, typed_array;
+    };
+    const Case cases[] = {
+        {Value::undefined(), true, false, false, false, false, false, false},
+        {Value::integer(3), true, false, true, true, false, false, false},
+        {Value::heap(Tag::Number, 1), true, false, true, true, false, false, false},
+        {Value::small_bigint(3), true, false, false, true, false, false, false},
+        {Value::small_string("x"), true, false, false, false, true, false, false},
+        {Value::heap(Tag::String, 1), true, false, false, false, true, false, false},
+        {Value::heap(Tag::Object, 1), false, true, false, false, false, false, false},
+        {Value::heap(Tag::BoundFunction, 1), false, true, false, false, false, true, false},
+        {Value::unit(Tag::BuiltinProxyRevokerFunction), false, true, false, false, false, true, false},
+        {Value::heap(Tag::Int8Array, 1), false, true, false, false, false, false, true},
+        {Value::heap(Tag::Float64Array, 1), false, true, false, false, false, false, true},
+        {Value::heap(Tag::EmbedderObject, 1), false, true, false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(tag_name(c.v.tag())));
+        EXPECT_EQ(c.v.is_primitive(), c.primitive);
+        EXPECT_EQ(c.v.is_object(), c.object);
+        EXPECT_EQ(c.v.is_number(), c.number);
+        EXPECT_EQ(c.v.is_numeric(), c.numeric);
+        EXPECT_EQ(c.v.is_string(), c.string);
+        EXPECT_EQ(c.v.is_function(), c.function);
+        EXPECT_EQ(c.v.is_typed_array(), c.typed_array);
+    }
+}
+
+TEST(ValueTags, UnassignedTagsHaveNoName) {
+    for (uint8_t t : {24, 25, 26, 38, 40, 50, 53, 64, 73, 126})
+        EXPECT_FALSE(is_assigned_tag(t)) << int(t);
+    EXPECT_EQ(tag_name(Tag::SmallF64), "SmallF64");
+    EXPECT_EQ(tag_name(Tag::EmbedderObject), "EmbedderObject");
+}
+
+TEST(HeapVectorDeathTest, InvalidHandleStopsTheEngine) {
+    Agent agent;
+    EXPECT_DEATH(Number::to_f64(agent, Value::heap(Tag::Number, 1)), "Invalid handle HeapNumber\\(1\\)");
+    EXPECT_DEATH(Number::to_f64(agent, Value::heap(Tag::Number, 0)), "Invalid handle HeapNumber\\(0\\)");
+}
+
+TEST(CollectionTokensDeathTest, CollectionInsideANoCollectionScopeStops) {
+#ifndef KORVA_CHECKED
+    GTEST_SKIP() << "checked builds only";
+#else
+    Agent agent;
+    EXPECT_DEATH(
+        {
+            NoGc scope = agent.gc().nogc();
+            agent.begin_collection(agent.gc());
+        },
+        "no-collection scope is open");
+#endif
+}
+
+TEST(CollectionTokensDeathTest, LocalHandleReadAfterACollectionStops) {
+#ifndef KORVA_CHECKED
+    GTEST_SKIP() << "checked builds only";
+#else
+    Agent agent;
+    std::optional<Local<Value>> local;
+    {
+        NoGc scope(agent);
+        local.emplace(scope, Value::heap(Tag::Object, 3));
+        EXPECT_TRUE(local->get().same_handle(Value::heap(Tag::Object, 3)));
+    }
+    agent.begin_collection(agent.gc());
+    EXPECT_DEATH(local->get(), "unrooted handle was used after a garbage collection");
+#endif
+}
+
+}  // namespace

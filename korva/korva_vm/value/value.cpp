@@ -1,0 +1,68 @@
+#include "korva/korva_vm/value/value.h"
+
+#include "korva/korva_vm/base/panic.h"
+
+namespace korva {
+
+std::string_view tag_name(Tag tag) {
+    switch (tag) {
+#define KORVA_TAG(name) \
+    case Tag::name: return #name;
+        KORVA_TAG(Undefined) KORVA_TAG(Null) KORVA_TAG(Boolean) KORVA_TAG(String)
+        KORVA_TAG(SmallString) KORVA_TAG(Symbol) KORVA_TAG(Number) KORVA_TAG(Integer)
+        KORVA_TAG(SmallF64) KORVA_TAG(BigInt) KORVA_TAG(SmallBigInt) KORVA_TAG(Object)
+        KORVA_TAG(BoundFunction) KORVA_TAG(BuiltinFunction) KORVA_TAG(ECMAScriptFunction)
+        KORVA_TAG(BuiltinConstructorFunction) KORVA_TAG(BuiltinPromiseResolvingFunction)
+        KORVA_TAG(BuiltinPromiseFinallyFunction) KORVA_TAG(BuiltinProxyRevokerFunction)
+        KORVA_TAG(PrimitiveObject) KORVA_TAG(Arguments) KORVA_TAG(Array) KORVA_TAG(Date)
+        KORVA_TAG(Error) KORVA_TAG(FinalizationRegistry) KORVA_TAG(Map) KORVA_TAG(Promise)
+        KORVA_TAG(Proxy) KORVA_TAG(RegExp) KORVA_TAG(Set) KORVA_TAG(WeakMap) KORVA_TAG(WeakRef)
+        KORVA_TAG(WeakSet) KORVA_TAG(ArrayBuffer) KORVA_TAG(DataView) KORVA_TAG(Int8Array)
+        KORVA_TAG(Uint8Array) KORVA_TAG(Uint8ClampedArray) KORVA_TAG(Int16Array)
+        KORVA_TAG(Uint16Array) KORVA_TAG(Int32Array) KORVA_TAG(Uint32Array)
+        KORVA_TAG(BigInt64Array) KORVA_TAG(BigUint64Array) KORVA_TAG(Float32Array)
+        KORVA_TAG(Float64Array) KORVA_TAG(AsyncGenerator) KORVA_TAG(ArrayIterator)
+        KORVA_TAG(SetIterator) KORVA_TAG(MapIterator) KORVA_TAG(StringIterator)
+        KORVA_TAG(RegExpStringIterator) KORVA_TAG(Generator) KORVA_TAG(Module)
+        KORVA_TAG(EmbedderObject)
+#undef KORVA_TAG
+        case Tag::Empty: break;
+    }
+    return {};
+}
+
+bool is_assigned_tag(uint8_t tag) { return tag != 0 && !tag_name(Tag(tag)).empty(); }
+
+bool tag_has_heap_index(Tag tag) {
+    switch (tag) {
+        case Tag::Undefined:
+        case Tag::Null:
+        case Tag::Boolean:
+        case Tag::SmallString:
+        case Tag::Integer:
+        case Tag::SmallF64:
+        case Tag::SmallBigInt:
+        case Tag::BuiltinProxyRevokerFunction:
+        case Tag::Empty: return false;
+        default: return is_assigned_tag(uint8_t(tag));
+    }
+}
+
+Value Value::small_string(const uint8_t* text, uint32_t length) {
+    if (length > kSmallStringMax) panic("small string of more than 7 bytes");
+    Value v = empty_string();
+    for (uint32_t i = 0; i < length; ++i) v.bytes[1 + i] = text[i];
+    return v;
+}
+
+bool Value::same_handle(const Value& other) const {
+    if (bytes[0] != other.bytes[0]) return false;
+    Tag t = tag();
+    if (t == Tag::Boolean) return bytes[1] == other.bytes[1];
+    if (t == Tag::SmallString || t == Tag::Integer || t == Tag::SmallF64 || t == Tag::SmallBigInt)
+        return payload() == other.payload();
+    if (tag_has_heap_index(t)) return heap_index() == other.heap_index();
+    return true;
+}
+
+}  // namespace korva
