@@ -193,10 +193,12 @@ Backtracker::Step Backtracker::back_reference(const In& in, const insn::BackRef&
     if constexpr (Backward) {
       if (pos < n) return Step::Fail;
       if (!std::equal(in.data + g.start, in.data + g.end, in.data + (pos - n))) return Step::Fail;
+      if (splits_pair(in, pos - n)) return Step::Fail;
       pos -= n;
     } else {
       if (in.length - pos < n) return Step::Fail;
       if (!std::equal(in.data + g.start, in.data + g.end, in.data + pos)) return Step::Fail;
+      if (splits_pair(in, pos + n)) return Step::Fail;
       pos += n;
     }
     return Step::Advance;

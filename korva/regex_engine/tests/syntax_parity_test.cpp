@@ -3,6 +3,7 @@
 // then fails to compile would only fail later, at its first use.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -32,28 +33,9 @@ bool checker_accepts(std::string_view pattern, uint8_t flags) {
 
 bool engine_accepts(std::string_view pattern, uint8_t flags) { return regex_parse_pattern(pattern, flags).has_value(); }
 
-// Patterns (written as /pattern/flags) on which the two sides are known to
-// disagree, with the reason.
-const std::set<std::string> kKnownDifferences = {
-    // The checker's script list admits Katakana_Or_Hiragana; the engine's
-    // tables have no such script.
-    "/\\p{sc=Hrkt}/u",
-    "/\\p{sc=Katakana_Or_Hiragana}/u",
-    "/\\p{scx=Hrkt}/u",
-    "/\\p{scx=Katakana_Or_Hiragana}/u",
-    // The checker takes the web-compatibility class escape \c with a digit
-    // or other character also with the u flag, where ECMAScript has none.
-    "/[\\c1]/u",
-    "/[\\c*]/u",
-};
-
 void expect_parity(std::string_view pattern, uint8_t flags) {
   const bool checker = checker_accepts(pattern, flags);
   const bool engine = engine_accepts(pattern, flags);
-  if (kKnownDifferences.count("/" + std::string(pattern) + "/" + flags_text(flags))) {
-    EXPECT_NE(checker, engine) << "/" << pattern << "/" << flags_text(flags) << " now agrees: drop it from the list";
-    return;
-  }
   EXPECT_EQ(checker, engine) << "/" << pattern << "/" << flags_text(flags) << " checker " << checker << " engine "
                              << engine;
 }
@@ -102,10 +84,55 @@ TEST(RegexSyntaxParity, Patterns) {
       "[a&b]",     "[a&&b]",     "[\\w&&\\d]",     "[\\w--\\d]",    "[!!]",         "[!#]",       "[\\!]",
       "[\\q{abc|d}]", "[\\q{}]", "[^\\p{RGI_Emoji}]", "[^[^a]]",    "[a&&b--c]",    "[a--b&&c]",  "[(]",
       "[a-\\d]",   "[\\q]",      "[\\q{a",         "\\p",           "\\p{Foo=Greek}", "\\p{L=}",
+      "\\p{sc=Hrkt}", "\\p{scx=Katakana_Or_Hiragana}", "\\p{Hrkt}", "(a)\\01",  "\\01",       "[\\cJ-\\r]",
+      "[\\cA-\\x05]", "[\\c_]",   "[\\c]",          "[\\q{a]}]",   "[\\q{[}]",    "[^\\q{ab}]", "[^\\q{a}]",
+      "[^\\q{}]",  "[^a--\\p{RGI_Emoji}]", "[^\\p{RGI_Emoji}&&a]", "[^\\p{RGI_Emoji}--a]",  "[^[\\p{RGI_Emoji}]]",
+      "(?:(?<a>x)|y)(?:z|(?<a>w))", "(?:y|(?<a>x))(?:(?<a>z)|w)", "(?<a>x|(?<a>y))", "(?<a>x)(?:z|(?<a>w))",
+      "(?:(?<a>x)|(?<a>y))(?:z|w)",
   };
   for (const char* p : patterns) {
     for (uint8_t flags : {uint8_t{0}, uint8_t{kFlagUnicode}, uint8_t{kFlagUnicodeSets}}) expect_parity(p, flags);
   }
+}
+
+// Random pattern text from fragments that reach the corners of the grammar:
+// escapes of every kind, group openers, quantifiers, class and class-set
+// syntax. Each pattern is tried under the flag sets that change the grammar.
+TEST(RegexSyntaxParity, GeneratedPatterns) {
+  static const char* const kFragments[] = {
+      "a",      "b",        "k",       "(",        ")",         "(?:",     "(?<a>",   "(?<b>",   "(?=",
+      "(?!",    "(?<=",     "(?<!",    "(?i:",     "(?-i:",     "(?i",     "(?<",     "|",       "*",
+      "+",      "?",        "{1}",     "{1,2}",    "{2,1}",     "{,2}",    "{",       "}",       "[",
+      "]",      "[^",       "-",       "--",       "&&",        "&",       "!!",      "!",       "#",
+      "\\",     "\\d",      "\\W",     "\\b",      "\\B",       "\\1",     "\\2",     "\\01",    "\\8",
+      "\\0",    "\\k<a>",   "\\k<c>",  "\\k",      "\\p{L}",    "\\P{Lu}", "\\p{RGI_Emoji}", "\\P{RGI_Emoji}",
+      "\\p{sc=Hrkt}", "\\p{Basic_Emoji}", "\\p{ASCII=Y}", "\\q{", "\\q{ab|c}", "\\q{}", "\\q{a}",
+      "\\c",    "\\cJ",     "\\c1",    "\\c_",     "\\c*",      "\\x4",    "\\x41",   "\\u{41}", "\\u{110000}",
+      "\\u0041", "\\uD83D", "\\uDE00", "\\-",     "\\!",       "\\/",     "\\a",     "\\_",     "\\]",
+      "\\[",    "\\{",      "^",       "$",        ".",         "/",       ":",       "=",       "<",
+      ">",      "\xC3\xA9", "\xF0\x9F\x98\x80", "0", "9", "_", "\\q",
+  };
+  constexpr size_t kCount = sizeof kFragments / sizeof kFragments[0];
+  const uint8_t flag_sets[] = {0, kFlagUnicode, kFlagUnicodeSets, kFlagIgnoreCase | kFlagUnicodeSets};
+  std::mt19937 rng(20261227);
+  int accepted = 0;
+  int split = 0;
+  for (int round = 0; round < 30000 && split < 20; ++round) {
+    std::string pattern;
+    const uint32_t length = 1 + rng() % 7;
+    for (uint32_t k = 0; k < length; ++k) pattern += kFragments[rng() % kCount];
+    for (uint8_t flags : flag_sets) {
+      const bool checker = checker_accepts(pattern, flags);
+      const bool engine = engine_accepts(pattern, flags);
+      accepted += checker;
+      if (checker != engine) {
+        ++split;
+        ADD_FAILURE() << "/" << pattern << "/" << flags_text(flags) << " checker " << checker << " engine " << engine;
+      }
+    }
+  }
+  // The fragments are chosen so that a fair share of the patterns is valid.
+  EXPECT_GT(accepted, 10000);
 }
 
 }  // namespace
