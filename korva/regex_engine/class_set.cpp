@@ -159,18 +159,22 @@ void order_longest_first(ClassStrings& strings) {
   strings = std::move(sorted);
 }
 
+void absorb_single_strings(ClassSet& class_set) {
+  std::erase_if(class_set.strings, [&](const CodePointString& s) {
+    if (s.size() == 1) class_set.code_points.add_range(s[0], s[0]);
+    return s.size() == 1;
+  });
+}
+
 namespace {
 
 // Moves the one-character strings into the code points; answers whether the
 // empty string was among the strings (it is dropped from them).
 bool absorb_short_strings(ClassSet& class_set) {
-  bool empty = false;
-  std::erase_if(class_set.strings, [&](const CodePointString& s) {
-    if (s.size() == 1) class_set.code_points.add_range(s[0], s[0]);
-    empty = empty || s.empty();
-    return s.size() <= 1;
-  });
-  return empty;
+  absorb_single_strings(class_set);
+  const size_t before = class_set.strings.size();
+  std::erase_if(class_set.strings, [](const CodePointString& s) { return s.empty(); });
+  return class_set.strings.size() != before;
 }
 
 }  // namespace

@@ -53,6 +53,8 @@ CodePointSet class_escape_set(ClassEscapeKind kind, bool unicode_icase);
 CodePointSet class_escape_set_signed(ClassEscapeKind kind, bool positive, bool unicode_icase);
 RegexNode class_escape_node(ClassEscapeKind kind, bool positive, bool unicode_icase);
 void add_class_atom(ClassAtom atom, CodePointSet& class_set, bool unicode_icase);
+// Moves the one-character strings into the code points.
+void absorb_single_strings(ClassSet& class_set);
 // Orders strings longest first; strings of one length keep their order.
 void order_longest_first(ClassStrings& strings);
 // One node for a finished class: a Bracket, a StringSet, or an Alt trying the

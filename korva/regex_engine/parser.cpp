@@ -827,29 +827,37 @@ class Parser {
 
   // ---- Class sets of the v flag ----
 
-  // With icase, each operand is closed under case folding before it takes
-  // part in an operation, so that the operations see whole fold classes.
+  // Each operand before it takes part in an operation: its one-character
+  // strings join its code points, and with icase the code points are closed
+  // under case folding and the strings folded, so that the operations see
+  // whole fold classes.
   ClassSetOperand folded(ClassSetOperand&& operand) const {
-    if (!flags_.icase) return std::move(operand);
-    auto fold_strings = [](ClassStrings& strings) {
-      for (CodePointString& s : strings) {
-        for (uint32_t& c : s) c = fold_unicode(c);
-      }
-    };
     auto& v = operand.value;
+    const bool strings = operand.may_contain_strings;
     if (auto* c = std::get_if<uint32_t>(&v)) {
+      if (!flags_.icase) return std::move(operand);
       CodePointSet s;
       s.add_range(*c, *c);
-      return ClassSetOperand{case_fold_closure(std::move(s))};
+      return ClassSetOperand{case_fold_closure(std::move(s)), strings};
     }
-    if (auto* s = std::get_if<CodePointSet>(&v)) return ClassSetOperand{case_fold_closure(std::move(*s))};
+    if (auto* s = std::get_if<CodePointSet>(&v)) {
+      if (!flags_.icase) return std::move(operand);
+      return ClassSetOperand{case_fold_closure(std::move(*s)), strings};
+    }
+    ClassSet set;
     if (auto* cs = std::get_if<ClassSet>(&v)) {
-      cs->code_points = case_fold_closure(std::move(cs->code_points));
-      fold_strings(cs->strings);
-      return std::move(operand);
+      set = std::move(*cs);
+    } else {
+      set.strings = std::move(std::get<ClassStrings>(v));
     }
-    fold_strings(std::get<ClassStrings>(v));
-    return std::move(operand);
+    absorb_single_strings(set);
+    if (flags_.icase) {
+      set.code_points = case_fold_closure(std::move(set.code_points));
+      for (CodePointString& str : set.strings) {
+        for (uint32_t& c : str) c = fold_unicode(c);
+      }
+    }
+    return ClassSetOperand{std::move(set), strings};
   }
 
   ClassSetOperand range_operand(ClassSetOperand&& first) {

@@ -539,6 +539,12 @@ TEST(RegexCompileMatch, ClassesAndCaseFolding) {
       {"[^\\q{a|b}]", V, u"abc", "[2,3)"},
       {"[[^\\q{a}]]", V, u"ab", "[1,2)"},
       {"[^\\q{A}]", V | I, u"a", "none"},
+      // A one-character string stands for its whole fold class, as a
+      // character does.
+      {"[K--\\q{k}]", V | I, u"Kk\u212A", "none"},
+      {"[K--\\q{k|ab}]", V | I, u"Kk\u212A", "none"},
+      {"[\\q{K}&&\\u212A]", V | I, u"k", "[0,1)"},
+      {"[[K]--[\\q{k}]]", V | I, u"\u212A", "none"},
       {"[^a--\\p{RGI_Emoji}]", V, u"ab", "[1,2)"},
       {"[^\\p{RGI_Emoji}&&a]", V, u"b", "[0,1)"},
       {"[^\\p{RGI_Emoji}&&[a\\u{1F600}]]", V, u"a\U0001F600", "[0,1)"},
