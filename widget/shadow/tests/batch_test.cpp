@@ -19,6 +19,23 @@ TEST(ShadowBatch, NodeIdsAreReadAsTruncatedNumbers) {
     EXPECT_TRUE(tree.contains(-12));
 }
 
+TEST(ShadowBatch, TheFiftyThousandAndFirstNodeIsRefusedSilently) {
+    ShadowTree tree;
+    FakeRenderer r;
+    std::string batch = "[";
+    for (int i = 1; i <= 50001; ++i) {
+        batch += R"({"op":")" + std::string(i % 2 ? "el\",\"tag\":\"i" : "comment") + R"(","id":)" + std::to_string(i) + "},";
+    }
+    batch.back() = ']';
+    EXPECT_EQ(apply(tree, r, batch), V{});
+    EXPECT_EQ(tree.created_count(), 50000u);
+    EXPECT_FALSE(tree.contains(50001));
+    EXPECT_FALSE(tree.stopped());
+    // Removing one makes room again.
+    EXPECT_EQ(apply(tree, r, R"([{"op":"rm","id":3},{"op":"text","id":50001,"data":"x"}])"), V{});
+    EXPECT_TRUE(tree.contains(50001));
+}
+
 TEST(ShadowBatch, ElementNames) {
     ShadowTree tree;
     FakeRenderer r;
