@@ -38,6 +38,11 @@ ElementKind kind_for_name(std::string_view name) {
   return ElementKind::Generic;
 }
 
+void report_limit(const PatchOptions& options, std::string_view what) {
+  const DocumentContainer* c = options.container;
+  if (c != nullptr && c->ops != nullptr && c->ops->report_limit != nullptr) c->ops->report_limit(c->self, what);
+}
+
 bool admit(const PatchOptions& options, std::string& name, bool is_svg, AttributeMap& attributes) {
   const DocumentContainer* c = options.container;
   if (c == nullptr || c->ops == nullptr || c->ops->admit_element == nullptr) return true;
@@ -78,9 +83,15 @@ void add_one(int32_t& counter, std::string_view what) {
 }
 
 // The tag name of an element node: the table name, or for an unknown tag the
-// name as written in the source; foreign names as SVG and MathML spell them.
+// name as written in the source.
 std::string tag_name_of(const Document& document, const html_parser::ElementData& e) {
-  return html_parser::tag::element_name(document.source, e);
+  if (e.tag < html_parser::tag::kUnknown) return std::string(html_parser::tag::name(e.tag));
+  if (e.start_tag.present == 0 || e.start_tag.length == 0) return {};
+  const html_parser::SourceSpan span = html_parser::tag::name_span_in_source(document.source, e.start_tag);
+  const size_t size = document.source.size();
+  const size_t begin = std::min<size_t>(span.offset, size);
+  const size_t end = std::min<size_t>(static_cast<size_t>(span.offset) + span.length, size);
+  return document.source.substr(begin, end > begin ? end - begin : 0);
 }
 
 void build_element(Document& document, const PatchOptions& options, const ParseOutput& tree, uint32_t node,

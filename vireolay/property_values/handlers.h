@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "vireolay/css_parser/values.h"
 #include "vireolay/property_values/property_values.h"
 
 namespace vireolay::style {
@@ -30,7 +29,7 @@ struct PropertyCall {
 };
 
 // A url token, or url() or src() with one string argument, trimmed.
-using css_parser::url_value;
+std::optional<std::string> url_value(const ComponentValue& value);
 
 // Each returns false when the property is not theirs.
 bool parse_simple_value(const PropertyCall& call);

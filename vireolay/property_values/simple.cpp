@@ -6,7 +6,6 @@
 
 #include "vireolay/css_parser/values.h"
 #include "vireolay/property_values/handlers.h"
-#include "vireolay/style/value_items.h"
 
 namespace vireolay::style {
 namespace {
@@ -14,7 +13,8 @@ namespace {
 using Words = std::vector<std::string_view>;
 
 const std::map<std::string_view, Words>& keyword_lists() {
-  static const Words border_style(std::begin(kBorderStyles), std::end(kBorderStyles));
+  static const Words border_style = {"none",  "hidden", "dotted", "dashed", "solid",
+                                     "double", "groove", "ridge",  "inset",  "outset"};
   static const Words overflow = {"visible", "hidden", "scroll", "auto", "no-display", "no-content", "clip"};
   static const Words align = {"auto",  "normal",     "stretch",  "baseline",   "center",  "start",
                               "end",   "self-start", "self-end", "flex-start", "flex-end"};
@@ -223,8 +223,9 @@ void parse_overflow(const PropertyCall& call) {
 std::span<const std::string_view> keyword_list(StringId property) {
   // Every property with a list is a built-in name, whose id is the same in
   // every table.
+  static const std::shared_ptr<StringTable> builtin = string_id::new_table();
   if (property >= names::kBuiltinCount) return {};
-  return list_by_name(string_id::builtin_name(property));
+  return list_by_name(*string_id::resolve(*builtin, property));
 }
 
 std::optional<uint32_t> find_keyword(std::span<const std::string_view> list, std::string_view text) {

@@ -10,7 +10,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace vireolay {
@@ -77,14 +76,6 @@ SharedText resolve(const StringTable& table, StringId id);
 // The number of names in the table.
 uint32_t size(const StringTable& table);
 
-// The name of a built-in id (below names::kBuiltinCount); empty for any
-// other id. Reads a process-wide constant list: no table, no charge.
-std::string_view builtin_name(StringId id);
-
-// The id of a built-in name (exact bytes); names::kBuiltinCount for any other
-// name.
-StringId builtin_id(std::string_view name);
-
 struct ThreadGrowth {
   uint32_t names_added = 0;
   uint32_t bytes_added = 0;
@@ -110,11 +101,7 @@ class StringTable {
 
   mutable std::mutex lock_;
   std::vector<SharedText> entries_;
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-  };
-  std::unordered_map<std::string, StringId, NameHash, std::equal_to<>> index_;
+  std::map<std::string, StringId, std::less<>> index_;
   uint32_t total_bytes_ = 0;
 };
 

@@ -1,4 +1,5 @@
 #include <array>
+#include <mutex>
 
 #include "vireolay/base/invariant.h"
 #include "vireolay/style/value_items.h"
@@ -44,19 +45,20 @@ const std::vector<Shorthand>& table() {
 
 std::span<const StringId> shorthand_longhands(StringId property) {
   // Every longhand is a built-in name, so its id is the same in every table.
-  static const std::vector<std::pair<StringId, std::vector<StringId>>> ids = [] {
-    std::vector<std::pair<StringId, std::vector<StringId>>> rows;
+  static std::once_flag once;
+  static std::vector<std::pair<StringId, std::vector<StringId>>> ids;
+  std::call_once(once, [] {
+    const std::shared_ptr<StringTable> names = string_id::new_table();
     for (const Shorthand& row : table()) {
       std::vector<StringId> longhands;
       for (std::string_view name : row.longhands) {
-        const StringId id = string_id::builtin_id(name);
+        const StringId id = string_id::intern(*names, name);
         if (id >= names::kBuiltinCount) invariant_failed("style::shorthand_longhands: a built-in longhand");
         longhands.push_back(id);
       }
-      rows.emplace_back(row.id, std::move(longhands));
+      ids.emplace_back(row.id, std::move(longhands));
     }
-    return rows;
-  }();
+  });
   for (const auto& [id, longhands] : ids) {
     if (id == property) return longhands;
   }

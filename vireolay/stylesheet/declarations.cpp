@@ -67,12 +67,6 @@ namespace css_parser {
 
 void parse_declarations(DeclarationStore& store, const ParseEnvironment& environment,
                         const std::vector<ComponentValue>& values, std::string_view base_url) {
-  std::vector<ComponentValue> copy = values;
-  parse_declarations(store, environment, std::move(copy), base_url);
-}
-
-void parse_declarations(DeclarationStore& store, const ParseEnvironment& environment,
-                        std::vector<ComponentValue>&& values, std::string_view base_url) {
   std::vector<ParsedDeclaration> found;
   const size_t n = values.size();
   size_t p = 0;
@@ -110,22 +104,14 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
       }
       ++p;
       while (p < n && is_ws(values[p])) ++p;
-      size_t end = p;
-      while (end < n && values[end].kind != css_kind::kSemicolon) ++end;
-      d.value.reserve(end - p);
-      while (p < end) d.value.push_back(std::move(values[p++]));
+      while (p < n && values[p].kind != css_kind::kSemicolon) d.value.push_back(values[p++]);
       trim_back(d.value);
-      // "!important", with white space or comments allowed after the "!".
       const size_t m = d.value.size();
       if (m >= 2 && d.value[m - 1].kind == css_kind::kIdent &&
-          html::equals_ignoring_ascii_case(d.value[m - 1].text, "important")) {
-        size_t bang = m - 1;
-        while (bang > 0 && is_ws(d.value[bang - 1])) --bang;
-        if (bang > 0 && d.value[bang - 1].kind == '!') {
-          d.value.resize(bang - 1);
-          d.important = true;
-          trim_back(d.value);
-        }
+          html::equals_ignoring_ascii_case(d.value[m - 1].text, "important") && d.value[m - 2].kind == '!') {
+        d.value.resize(m - 2);
+        d.important = true;
+        trim_back(d.value);
       }
       found.push_back(std::move(d));
     } else {

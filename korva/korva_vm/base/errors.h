@@ -7,20 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "korva/korva_vm/base/js_error.h"
 #include "korva/korva_vm/heap/agent.h"
 
 namespace korva {
 
-// A thrown JavaScript value. Fallible operations answer their result or a
-// JsError, which every caller passes up unchanged.
-struct JsError {
-    Value value;
-};
-
-template <class T = void>
-using JsResult = std::expected<T, JsError>;
-
-inline std::unexpected<JsError> fail(JsError e) { return std::unexpected<JsError>(e); }
 
 // `Error::create`: pushes an Error record (24 bytes counted) and answers its
 // object value.

@@ -88,8 +88,11 @@ private:
 // to the object model; a root-stack estimate counts 24 bytes per reserved
 // entry whatever the host width.
 struct ScopedCollection {
-    uint8_t kind = 0;  // 0 Empty; the object model adds its variants
+    uint8_t kind = 0;  // 0 Empty, 1 an argument list; the object model adds its variants
     std::vector<Value> values;
+    // An argument list: the count of leading values the running code took.
+    uint32_t taken = 0;
 };
+inline constexpr uint8_t kCollectionArguments = 1;
 
 }  // namespace korva

@@ -112,6 +112,8 @@ private:
 template <class Kinds = AnyValueKinds>
 class Global {
 public:
+    // Holds undefined; roots nothing.
+    Global() : handle_(Value::undefined()) {}
     static Global make(Agent& agent, Value v) {
         if (!Kinds::allows(uint8_t(v.tag()))) panic("Invalid Global returned different type than expected");
         Value handle;

@@ -6,7 +6,8 @@ Agent::Agent(const AgentOptions& options)
     : heap_limit(options.heap_limit),
       terminate_on_heap_limit(options.terminate_on_heap_limit),
       string_store_accounting(std::make_shared<StringStoreAccounting>()),
-      host_hooks(options.host_hooks) {
+      host_hooks(options.host_hooks),
+      native_stack_budget(options.native_stack_budget) {
     heap.string_table_seed = random_u64();
     heap.string_hasher = StringHasher(random_u64());
     heap.fold_seed = random_u64();

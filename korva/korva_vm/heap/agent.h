@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "korva/big_integer/big_integer.h"
-#include "korva/korva_vm/compiler/executable.h"
+#include "korva/korva_vm/builtins/generator_records.h"
+#include "korva/korva_vm/builtins/promise_records.h"
+#include "korva/korva_vm/env/environment_records.h"
+#include "korva/korva_vm/env/execution_context.h"
 #include "korva/korva_vm/heap/elements.h"
 #include "korva/korva_vm/heap/handles.h"
 #include "korva/korva_vm/heap/map_set.h"
@@ -18,6 +20,8 @@
 #include "korva/korva_vm/gc/root_stacks.h"
 #include "korva/korva_vm/string/string_data.h"
 #include "korva/korva_vm/heap/table.h"
+#include "korva/korva_vm/object/function_records.h"
+#include "korva/korva_vm/realm/realm_record.h"
 #include "korva/korva_vm/value/value.h"
 
 namespace korva {
@@ -65,10 +69,16 @@ using HeapBigInt = big_integer::BigInteger;
 // to every call. The interrupt check must answer without calling back into
 // the engine; the measured size, when present, replaces the engine's own
 // heap estimate.
+struct Job;
 struct HostHooks {
     void* data = nullptr;
     bool (*interrupt_requested)(void* data) = nullptr;
     std::optional<uint32_t> (*measured_heap_bytes)(void* data) = nullptr;
+    // HostEnqueuePromiseJob: the host keeps the job and runs it later
+    // (`run_job`); HostPromiseRejectionTracker: operation 0 reject, 1
+    // handle. Neither fails.
+    void (*enqueue_promise_job)(void* data, const Job& job) = nullptr;
+    void (*promise_rejection_tracker)(void* data, uint32_t promise, uint8_t operation) = nullptr;
 };
 
 struct AgentOptions {
@@ -78,6 +88,9 @@ struct AgentOptions {
     // The heap size measured at creation (for `collection_may_free`); the
     // measured hook answers it when the host has one.
     uint32_t initial_heap_size = 0;
+    // The bytes of native stack that script may use below the position of
+    // its outermost entry (absent: no native stack test).
+    std::optional<uint32_t> native_stack_budget;
 };
 
 inline constexpr uint32_t kPollInterval = 2048;
@@ -119,7 +132,17 @@ struct Heap {
     // --- Map and Set data -------------------------------------------------
     MapColumns maps;
     SetColumns sets;
+
+    // --- environments, realms, functions, promises ------------------------
+    Environments environments;
+    HeapVector<RealmKind, RealmRecord> realms;
+    FunctionVectors functions;
+    PromiseVectors promises;
+    GeneratorVectors generators;
 };
+
+struct ObjectOperations;
+struct InterpreterOperations;
 
 struct Agent {
     explicit Agent(const AgentOptions& options = {});
@@ -139,13 +162,6 @@ struct Agent {
     bool collection_may_free = false;
     std::shared_ptr<StringStoreAccounting> string_store_accounting;
 
-    // --- compiled code ---------------------------------------------------
-    // Every Executable; a handle is its 1-based index.
-    std::vector<bytecode::Executable> executables;
-    // The first capacity error of a compilation, for the compile drivers
-    // (they clear it before compiling and read it afterwards).
-    std::optional<std::string_view> pending_compile_error;
-
     // --- termination -----------------------------------------------------
     uint8_t termination_state = kTerminationRunning;
     uint32_t poll_countdown = kPollInterval;
@@ -157,6 +173,25 @@ struct Agent {
     GuardedVector<ScopedCollection> scoped_collections;
     GuardedVector<RootEntry> global_roots;
     GuardedVector<uint32_t> global_free_slots;
+
+    // --- execution -------------------------------------------------------
+    std::vector<ExecutionContext> execution_context_stack;
+    // The native stack test of the call guard: the budget, the stack
+    // position recorded at the outermost entry into script, and how many
+    // entries are open.
+    std::optional<uint32_t> native_stack_budget;
+    uintptr_t native_stack_base = 0;
+    uint32_t native_stack_entries = 0;
+    // Released machine stacks and argument vectors, reused by later runs.
+    std::vector<std::vector<Value>> machine_stack_pool;
+    std::vector<std::vector<Value>> argument_vector_pool;
+    // Print every Executable before it runs.
+    bool trace = false;
+    // When set, a cached global-object write skips the realm comparison.
+    uint8_t global_binding_any_realm = 0;
+    // The object model's and the interpreter's operations.
+    const ObjectOperations* object_operations = nullptr;
+    const InterpreterOperations* interpreter_operations = nullptr;
 
     // Adds a heap record's byte charge; reaching 2^32 stops the engine.
     void add_allocated(uint32_t bytes);

@@ -77,12 +77,22 @@ struct PrototypeRoots {
     uint64_t cached_counter = 0;
 };
 
-// The cached location of a global-object property; storage class 13 marks
-// it empty. Shape changes that move slots empty it.
+// The stamp that keeps cached global-object properties valid: a counter and
+// the key it was issued for. Storage class 13 marks it empty; creating a
+// global lexical binding, shape changes that move slots, property insertion
+// and deletion, and every collection empty it (env/binding_site.h).
 struct GlobalBindingStamp {
-    uint8_t storage_class = kNoElementClass;
+    uint32_t counter = 0;
+    uint32_t realm = 0;
+    uint32_t global_environment = 0;
+    uint32_t global_object = 0;
     uint32_t shape = 0;
-    uint16_t offset = 0;
+    uint32_t declarative = 0;
+    uint32_t name_half = 0;
+    uint8_t storage_class = kNoElementClass;
+
+    bool is_empty() const { return storage_class == kNoElementClass; }
+    void clear() { storage_class = kNoElementClass; }
 };
 
 // Property lookup caches: per key a chain of records of four ways. A way

@@ -1,0 +1,85 @@
+#pragma once
+// The heap records of promises, their reactions and the suspended async
+// functions that await them.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "korva/korva_vm/env/execution_context.h"
+#include "korva/korva_vm/heap/handles.h"
+#include "korva/korva_vm/interpreter/execution_result.h"
+#include "korva/korva_vm/value/value.h"
+
+namespace korva {
+
+// A reaction handler: kind 0 a function (`function`), kind 1 an await
+// reaction (`index`), kinds 2..9 the engine's internal handlers (`index` is
+// theirs), which need no realm.
+struct PromiseReactionHandler {
+    uint8_t kind = 0;
+    Value function = Value::empty();
+    uint32_t index = 0;
+
+    static PromiseReactionHandler of_function(Value f) { return {0, f, 0}; }
+    static PromiseReactionHandler of_await(uint32_t await_reaction) { return {1, Value::empty(), await_reaction}; }
+};
+inline constexpr uint8_t kHandlerFunction = 0;
+inline constexpr uint8_t kHandlerAwait = 1;
+
+struct PromiseCapabilityRecord {
+    uint32_t promise = 0;
+    bool must_be_unresolved = false;
+};
+
+enum class PromiseReactionType : uint8_t { Fulfill = 0, Reject = 1 };
+
+struct PromiseReactionRecord {
+    std::optional<PromiseCapabilityRecord> capability;
+    PromiseReactionHandler handler;
+    PromiseReactionType type = PromiseReactionType::Fulfill;
+};
+
+// Empty, one reaction held inline, or several in registration order.
+struct ReactionList {
+    uint32_t one = 0;
+    std::vector<uint32_t> many;
+
+    bool empty() const { return one == 0 && many.empty(); }
+    void append(uint32_t reaction);
+    std::vector<uint32_t> to_vector() const;
+};
+
+enum class PromiseState : uint8_t { Pending = 0, Fulfilled = 1, Rejected = 2 };
+
+struct PromiseRecord {
+    PromiseState state = PromiseState::Pending;
+    ReactionList fulfill_reactions;
+    ReactionList reject_reactions;
+    bool already_resolved = false;
+    bool is_handled = false;
+    Value result = Value::empty();  // fulfilled value or rejection reason
+    uint32_t backing_object = 0;
+};
+
+// A suspended async function waiting for a promise: its machine, a copy of
+// its context, the function and the promise the function answers.
+struct AwaitReactionRecord {
+    SuspendedVm vm;
+    std::optional<ExecutionContext> context;
+    Value async_function = Value::empty();
+    uint32_t promise = 0;
+};
+inline constexpr uint32_t kAwaitReactionBytes = 132;
+
+struct PromiseKind { static constexpr std::string_view name = "Promise"; };
+struct PromiseReactionKind { static constexpr std::string_view name = "PromiseReaction"; };
+struct AwaitReactionKind { static constexpr std::string_view name = "AwaitReaction"; };
+
+struct PromiseVectors {
+    HeapVector<PromiseKind, PromiseRecord> promises;
+    HeapVector<PromiseReactionKind, PromiseReactionRecord> reactions;
+    HeapVector<AwaitReactionKind, AwaitReactionRecord> await_reactions;
+};
+
+}  // namespace korva

@@ -1,0 +1,198 @@
+#include "korva/korva_vm/env/binding_site.h"
+
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/env/global_environment.h"
+#include "korva/korva_vm/heap/properties.h"
+
+namespace korva {
+
+namespace {
+
+constexpr BindingSitePart part(uint32_t index, uint16_t marker, uint16_t offset = 0) {
+    return BindingSitePart{index, marker, offset};
+}
+
+uint32_t running_global_environment(Agent& agent) {
+    uint32_t realm = current_realm(agent);
+    uint32_t global = agent.heap.realms[RealmIndex{realm}].global_environment;
+    if (global == 0) panic("the running realm has no global environment");
+    return global;
+}
+
+// The key position of `name` in an ordinary global object's keys when its
+// value can be cached: a stored, non-empty value at a position below
+// 0x2000, in a storage class of E10 or below. (Cached writes go through the
+// element write, which refuses slots that are not plain writable data.)
+std::optional<uint32_t> cacheable_global_property(Agent& agent, Value object, Value name) {
+    if (object.tag() != Tag::Object) return std::nullopt;
+    uint32_t index = object.heap_index();
+    auto p = OrdinaryObject::find_property(agent, index, PropertyKey{name});
+    if (!p || *p >= kSiteMaxGlobalOffset) return std::nullopt;
+    ElementsVector values = OrdinaryObject::values_vector(agent, index);
+    if (*p >= values.len || uint8_t(values.cls) > kSiteMaxStorageClass) return std::nullopt;
+    if (agent.heap.elements.get(values)[*p].is_empty()) return std::nullopt;
+    return *p;
+}
+
+}  // namespace
+
+uint8_t property_storage_class(Agent& agent, uint32_t shape_value) {
+    return uint8_t(agent.heap.shapes[shape_value].values_class);
+}
+
+uint32_t refresh_global_binding_stamp(Agent& agent, const GlobalBindingStampKey& key) {
+    GlobalBindingStamp& s = agent.heap.global_binding_stamp;
+    if (!s.is_empty() && s.realm == key.realm && s.global_environment == key.global_environment &&
+        s.global_object == key.global_object && s.shape == key.shape && s.declarative == key.declarative &&
+        s.name_half == key.name_half && s.storage_class == key.storage_class)
+        return s.counter;
+    uint32_t old = s.counter;
+    if (s.counter != UINT32_MAX) ++s.counter;
+    if (old < UINT32_MAX - 1) {
+        s.realm = key.realm;
+        s.global_environment = key.global_environment;
+        s.global_object = key.global_object;
+        s.shape = key.shape;
+        s.declarative = key.declarative;
+        s.name_half = key.name_half;
+        s.storage_class = key.storage_class;
+    } else {
+        s.clear();
+    }
+    return s.counter;
+}
+
+BindingSitePart compute_binding_site(Agent& agent, const Reference& reference, bool allow_global_caching) {
+    if (!reference.is_variable()) return part(0, allow_global_caching ? kSiteNotVariable : kSiteNotCacheable);
+    EnvironmentIndex env = reference.environment;
+    Value name = reference.name;
+    if (env.kind == EnvironmentKind::Global) {
+        if (!allow_global_caching) return part(0, kSiteNotCacheable);
+        uint32_t global = running_global_environment(agent);
+        if (global != env.index) return part(0, kSiteNotCacheable);
+        GlobalEnvironmentRecord& g = global_record(agent, global);
+        uint32_t declarative = g.declarative;
+        Value object = object_record(agent, g.object_record).binding_object;
+        if (auto p = find_key_index(declarative_record(agent, declarative), BindingKey::of(name)))
+            return part(*p, kSiteGlobalLexical);
+        auto offset = cacheable_global_property(agent, object, name);
+        if (!offset) return part(0, kSiteGlobalUncached);
+        uint32_t shape = OrdinaryObject::record(agent, object.heap_index()).shape;
+        GlobalBindingStampKey key{current_realm(agent), global,      object.heap_index(), shape,
+                                  declarative,          name.heap_index(), property_storage_class(agent, shape)};
+        return part(refresh_global_binding_stamp(agent, key), kSiteGlobalProperty, uint16_t(*offset));
+    }
+    EnvironmentIndex at = running_context(agent).lexical_environment;
+    BindingKey key = BindingKey::of(name);
+    for (uint32_t depth = 0;; ++depth) {
+        uint32_t declarative = 0;
+        if (at.kind == EnvironmentKind::Declarative) declarative = at.index;
+        if (at.kind == EnvironmentKind::Function) declarative = function_record(agent, at.index).declarative;
+        if (declarative == 0) return part(0, kSiteNotCacheable);
+        DeclarativeEnvironmentRecord& record = declarative_record(agent, declarative);
+        if (at == env) {
+            auto p = find_key_index(record, key);
+            if (!p) return part(0, kSiteNotCacheable);
+            return part(*p, uint16_t(depth));
+        }
+        at = record.outer;
+        if (at.is_none() || depth + 1 > kSiteMaxDepth) return part(0, kSiteNotCacheable);
+    }
+}
+
+void store_binding_site(Agent& agent, uint32_t executable_slot, uint32_t site, BindingSitePart p) {
+    uint32_t executable;
+    {
+        auto roots = agent.scoped_roots.borrow();
+        if (executable_slot >= roots->size()) panic("Attempted to access dropped Scoped");
+        RootEntry e = (*roots)[executable_slot];
+        if (e.kind != kRootExecutable || e.index == 0) panic("Attempted to convert mismatched Scoped");
+        executable = e.index;
+    }
+    auto& ops = interpreter_operations(agent);
+    if (!ops.binding_site_count || !ops.write_binding_site) interpreter_operation_missing("write_binding_site");
+    if (site >= ops.binding_site_count(agent, executable)) return;
+    ops.write_binding_site(agent, executable, site, p);
+}
+
+bool try_put_cached_global_binding(Agent& agent, BindingSitePart p, Value name, Value value) {
+    if (p.depth_or_marker == kSiteGlobalLexical) {
+        uint32_t global = running_global_environment(agent);
+        DeclarativeEnvironmentRecord& d = declarative_record(agent, global_record(agent, global).declarative);
+        if (p.index >= d.bindings.size()) return false;
+        Binding& b = d.bindings[p.index];
+        if (!(b.name == BindingKey::of(name)) || !b.mutable_ || b.value.is_empty()) return false;
+        b.value = value;
+        return true;
+    }
+    if (p.depth_or_marker == kSiteGlobalProperty) {
+        GlobalBindingStamp& s = agent.heap.global_binding_stamp;
+        if (s.is_empty() || s.counter != p.index) return false;
+        if (agent.global_binding_any_realm != 1 && current_realm(agent) != s.realm) return false;
+        if (OrdinaryObject::record(agent, s.global_object).shape != s.shape) return false;
+        ElementsVector values = OrdinaryObject::values_vector(agent, s.global_object);
+        if (p.offset >= values.len) return false;
+        return agent.heap.elements.try_set_existing(values, p.offset, value);
+    }
+    return false;
+}
+
+std::optional<Value> get_binding_value_at_site(Agent& agent, BindingSitePart p, Value name) {
+    BindingKey key = BindingKey::of(name);
+    if (p.depth_or_marker <= kSiteMaxDepth) {
+        EnvironmentIndex at = running_context(agent).lexical_environment;
+        for (uint32_t hops = 0;; ++hops) {
+            uint32_t declarative = 0;
+            if (at.kind == EnvironmentKind::Declarative) declarative = at.index;
+            if (at.kind == EnvironmentKind::Function) declarative = function_record(agent, at.index).declarative;
+            if (declarative == 0) return std::nullopt;
+            DeclarativeEnvironmentRecord& record = declarative_record(agent, declarative);
+            if (hops == p.depth_or_marker) {
+                if (p.index >= record.bindings.size() || !(record.bindings[p.index].name == key)) return std::nullopt;
+                Value v = record.bindings[p.index].value;
+                if (v.is_empty()) return std::nullopt;
+                return v;
+            }
+            at = record.outer;
+        }
+    }
+    if (p.depth_or_marker == kSiteGlobalLexical) {
+        uint32_t global = running_global_environment(agent);
+        DeclarativeEnvironmentRecord& d = declarative_record(agent, global_record(agent, global).declarative);
+        if (p.index >= d.bindings.size() || !(d.bindings[p.index].name == key) || d.bindings[p.index].value.is_empty())
+            return std::nullopt;
+        return d.bindings[p.index].value;
+    }
+    if (p.depth_or_marker == kSiteGlobalProperty) {
+        GlobalBindingStamp& s = agent.heap.global_binding_stamp;
+        if (s.is_empty() || s.counter != p.index || s.name_half != name.heap_index()) return std::nullopt;
+        if (agent.global_binding_any_realm != 1 && current_realm(agent) != s.realm) return std::nullopt;
+        if (OrdinaryObject::record(agent, s.global_object).shape != s.shape) return std::nullopt;
+        ElementsVector values = OrdinaryObject::values_vector(agent, s.global_object);
+        if (p.offset >= values.len) return std::nullopt;
+        Value v = agent.heap.elements.get(values)[p.offset];
+        if (v.is_empty()) return std::nullopt;
+        return v;
+    }
+    return std::nullopt;
+}
+
+Value fetch_constant(Agent& agent, uint32_t executable_slot, uint32_t index) {
+    uint32_t executable;
+    {
+        auto roots = agent.scoped_roots.borrow();
+        if (executable_slot >= roots->size()) panic("Attempted to access dropped Scoped");
+        RootEntry e = (*roots)[executable_slot];
+        if (e.kind != kRootExecutable || e.index == 0) panic("Attempted to convert mismatched Scoped");
+        executable = e.index;
+    }
+    auto& ops = interpreter_operations(agent);
+    if (ops.is_executable && !ops.is_executable(agent, executable))
+        invalid_handle_panic("Executable(" + std::to_string(executable) + ")");
+    if (!ops.constants) interpreter_operation_missing("constants");
+    std::span<const Value> constants = ops.constants(agent, executable);
+    if (index >= constants.size()) panic("index out of bounds: constant of an Executable");
+    return constants[index];
+}
+
+}  // namespace korva

@@ -1,0 +1,68 @@
+#pragma once
+// Binding-site caches: where an identifier of a piece of code was found,
+// remembered in the Executable's binding-site table so that later reads and
+// writes skip the environment walk. The cacheable part of a site
+// (`BindingSitePart`) says, by its depth-or-marker field:
+//   0 .. 0xFFF9  a declarative binding that many outer links up, at `index`
+//   0xFFFB       a global name that is neither lexical nor cacheable
+//   0xFFFC       a data property of the global object: `index` is a stamp,
+//                `offset` the key's position in the global object's keys
+//   0xFFFD       a global lexical binding at `index`
+//   0xFFFE       not cacheable
+//   0xFFFF       not a Variable reference
+#include <cstdint>
+#include <optional>
+
+#include "korva/korva_vm/env/reference.h"
+#include "korva/korva_vm/interpreter/interpreter_operations.h"
+
+namespace korva {
+
+inline constexpr uint16_t kSiteMaxDepth = 0xFFF9;
+inline constexpr uint16_t kSiteGlobalUncached = 0xFFFB;
+inline constexpr uint16_t kSiteGlobalProperty = 0xFFFC;
+inline constexpr uint16_t kSiteGlobalLexical = 0xFFFD;
+inline constexpr uint16_t kSiteNotCacheable = 0xFFFE;
+inline constexpr uint16_t kSiteNotVariable = 0xFFFF;
+
+// Global-object properties at key positions from here on are not cached.
+inline constexpr uint32_t kSiteMaxGlobalOffset = 0x2000;
+// Nor are those whose value storage is of a class above E10.
+inline constexpr uint8_t kSiteMaxStorageClass = 10;
+
+BindingSitePart compute_binding_site(Agent& agent, const Reference& reference, bool allow_global_caching);
+
+// Writes the part into site `site` of the Executable in scoped-roots slot
+// `executable_slot` (root kind 128); a site past the table writes nothing.
+void store_binding_site(Agent& agent, uint32_t executable_slot, uint32_t site, BindingSitePart part);
+
+// The capacity class of the value storage of objects of a shape.
+uint8_t property_storage_class(Agent& agent, uint32_t shape_value);
+
+struct GlobalBindingStampKey {
+    uint32_t realm = 0;
+    uint32_t global_environment = 0;
+    uint32_t global_object = 0;
+    uint32_t shape = 0;
+    uint32_t declarative = 0;
+    uint32_t name_half = 0;
+    uint8_t storage_class = 0;
+};
+// The stamp for the key: the counter unchanged when the record holds this
+// key, else a new counter (which stays at 2^32 - 1 once there).
+uint32_t refresh_global_binding_stamp(Agent& agent, const GlobalBindingStampKey& key);
+
+// Writes through a 0xFFFD or 0xFFFC site and answers whether it did.
+bool try_put_cached_global_binding(Agent& agent, BindingSitePart part, Value name, Value value);
+
+// Reads through a site: a declarative binding `depth` outer links above the
+// running lexical environment whose entry at `index` bears the name, or a
+// global lexical binding or global-object property by the rules of their
+// markers; empty is a miss.
+std::optional<Value> get_binding_value_at_site(Agent& agent, BindingSitePart part, Value name);
+
+// Executable::fetch_constant: constant `index` of the Executable in
+// scoped-roots slot `executable_slot`.
+Value fetch_constant(Agent& agent, uint32_t executable_slot, uint32_t index);
+
+}  // namespace korva

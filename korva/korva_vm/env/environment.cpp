@@ -1,0 +1,632 @@
+#include "korva/korva_vm/env/environment.h"
+
+#include <string>
+
+#include "korva/korva_vm/base/hashing.h"
+#include "korva/korva_vm/env/global_environment.h"
+#include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/object/object_operations.h"
+
+namespace korva {
+
+// --- handles and keys ------------------------------------------------------
+
+std::string EnvironmentIndex::diagnostic() const {
+    static constexpr std::string_view names[] = {"None", "DeclarativeEnvironment", "FunctionEnvironment",
+                                                 "GlobalEnvironment", "ModuleEnvironment", "ObjectEnvironment"};
+    std::string out(uint8_t(kind) < 6 ? names[uint8_t(kind)] : "Environment");
+    out += "(" + std::to_string(index == 0 ? 0 : index - 1) + ")";
+    return out;
+}
+
+BindingKey BindingKey::of(Value name) {
+    BindingKey k;
+    if (name.is_heap_string()) {
+        uint32_t position = name.heap_index() - 1;
+        k.bytes[0] = 0;
+        for (int i = 0; i < 4; ++i) k.bytes[1 + i] = uint8_t(position >> (8 * i));
+        k.bytes[5] = k.bytes[6] = k.bytes[7] = 0;
+    } else if (name.is_small_string()) {
+        k.bytes[0] = 1;
+        for (int i = 0; i < 7; ++i) k.bytes[1 + i] = name.bytes[1 + i];
+    } else {
+        panic("binding name is not a string");
+    }
+    return k;
+}
+
+Value BindingKey::name() const {
+    if (bytes[0] == 0) {
+        uint32_t position = uint32_t(bytes[1]) | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]) << 16 |
+                            uint32_t(bytes[4]) << 24;
+        return Value::heap(Tag::String, position + 1);
+    }
+    Value v = Value::unit(Tag::SmallString);
+    for (int i = 0; i < 7; ++i) v.bytes[1 + i] = bytes[1 + i];
+    return v;
+}
+
+uint64_t BindingKey::bits() const {
+    uint64_t b = 0;
+    for (int i = 0; i < 8; ++i) b |= uint64_t(bytes[i]) << (8 * i);
+    return b;
+}
+
+uint64_t BindingKey::number() const {
+    uint64_t p = 0;
+    if (bytes[0] == 0) {
+        for (int i = 0; i < 4; ++i) p |= uint64_t(bytes[1 + i]) << (8 * i);
+        return p;
+    }
+    for (int i = 0; i < 7; ++i) p |= uint64_t(bytes[1 + i]) << (8 * i);
+    return p | (uint64_t(1) << 63);
+}
+
+// --- the binding index -----------------------------------------------------
+
+BindingMap::BindingMap() : map_(0, Hash{random_u64()}) {}
+
+size_t BindingMap::Hash::operator()(uint64_t key) const { return size_t(splitmix64_finish(key ^ seed)); }
+
+uint32_t BindingMap::filter_bit(const BindingKey& key) {
+    uint64_t product = key.number() * 0x9E3779B97F4A7C15ull;
+    uint32_t h = uint32_t(product >> 32);
+    return h >> 24;
+}
+
+bool BindingMap::filter_has(const BindingKey& key) const {
+    uint32_t bit = filter_bit(key);
+    return (filter_[bit >> 6] >> (bit & 63)) & 1;
+}
+
+void BindingMap::insert(const BindingKey& key, uint32_t position) {
+    map_[key.bits()] = position;
+    uint32_t bit = filter_bit(key);
+    filter_[bit >> 6] |= uint64_t(1) << (bit & 63);
+}
+
+std::optional<uint32_t> BindingMap::find(const BindingKey& key) const {
+    if (map_.empty()) return std::nullopt;
+    auto it = map_.find(key.bits());
+    if (it == map_.end()) return std::nullopt;
+    return it->second;
+}
+
+bool BindingMap::erase(const BindingKey& key) { return map_.erase(key.bits()) != 0; }
+
+void BindingMap::set_position(const BindingKey& key, uint32_t position) {
+    auto it = map_.find(key.bits());
+    if (it == map_.end()) panic("binding index lost a name");
+    it->second = position;
+}
+
+std::unique_ptr<BindingMap> BindingMap::rebuild(const std::vector<Binding>& bindings) {
+    auto map = std::make_unique<BindingMap>();
+    map->map_.reserve(bindings.size());
+    for (uint32_t i = 0; i < bindings.size(); ++i) {
+        const BindingKey& k = bindings[i].name;
+        if (k.bytes[0] == 0 && k.number() == UINT32_MAX) panic("assertion failed: index != u32::MAX");
+        map->insert(k, i);
+    }
+    return map;
+}
+
+std::optional<uint32_t> find_key_index(DeclarativeEnvironmentRecord& record, BindingKey key) {
+    if (!record.index) {
+        uint64_t bits = key.bits();
+        for (uint32_t i = 0; i < record.bindings.size(); ++i)
+            if (record.bindings[i].name.bits() == bits) return i;
+        return std::nullopt;
+    }
+    if (record.last_hit < record.bindings.size() && record.bindings[record.last_hit].name == key)
+        return record.last_hit;
+    if (!record.index->filter_has(key)) return std::nullopt;
+    auto found = record.index->find(key);
+    if (found) record.last_hit = *found;
+    return found;
+}
+
+// --- record access and creation ----------------------------------------------
+
+namespace {
+
+template <class Vector>
+auto& record_at(Vector& vector, uint32_t index, const char* message) {
+    if (index == 0 || index > vector.items().size()) panic(message);
+    return vector.items()[index - 1];
+}
+
+}  // namespace
+
+DeclarativeEnvironmentRecord& declarative_record(Agent& agent, uint32_t index) {
+    return record_at(agent.heap.environments.declarative, index, "Invalid environment handle");
+}
+FunctionEnvironmentRecord& function_record(Agent& agent, uint32_t index) {
+    return record_at(agent.heap.environments.function, index, "Invalid environment handle");
+}
+GlobalEnvironmentRecord& global_record(Agent& agent, uint32_t index) {
+    return record_at(agent.heap.environments.global, index, "Invalid environment handle");
+}
+ModuleEnvironmentRecord& module_record(Agent& agent, uint32_t index) {
+    return record_at(agent.heap.environments.module, index, "Invalid environment handle");
+}
+ObjectEnvironmentRecord& object_record(Agent& agent, uint32_t index) {
+    return record_at(agent.heap.environments.object, index, "Invalid environment handle");
+}
+
+uint32_t push_declarative_environment(Agent& agent, EnvironmentIndex outer) {
+    DeclarativeEnvironmentRecord record;
+    record.outer = outer;
+    agent.add_allocated(kEnvironmentRecordBytes);
+    return agent.heap.environments.declarative.push(std::move(record)).one_based;
+}
+
+uint32_t push_object_environment(Agent& agent, Value binding_object, bool with_environment, EnvironmentIndex outer) {
+    agent.add_allocated(kEnvironmentRecordBytes);
+    return agent.heap.environments.object
+        .push(ObjectEnvironmentRecord{outer, binding_object, uint8_t(with_environment ? 1 : 0)})
+        .one_based;
+}
+
+uint32_t push_module_environment(Agent& agent, EnvironmentIndex outer) {
+    uint32_t declarative = push_declarative_environment(agent, outer);
+    ModuleEnvironmentRecord record;
+    record.declarative = declarative;
+    agent.add_allocated(kEnvironmentRecordBytes);
+    return agent.heap.environments.module.push(std::move(record)).one_based;
+}
+
+uint32_t push_private_environment(Agent& agent, uint32_t outer) {
+    agent.add_allocated(kEnvironmentRecordBytes);
+    return agent.heap.environments.private_environments.push(PrivateEnvironmentRecord{outer, {}}).one_based;
+}
+
+uint32_t own_declarative_record(Agent& agent, EnvironmentIndex env) {
+    switch (env.kind) {
+        case EnvironmentKind::Declarative: return env.index;
+        case EnvironmentKind::Function: return function_record(agent, env.index).declarative;
+        case EnvironmentKind::Module: return module_record(agent, env.index).declarative;
+        default: return 0;
+    }
+}
+
+uint32_t scope_environment(Agent& agent, EnvironmentIndex env) {
+    if (env.is_none()) panic("rooting no environment");
+    auto roots = agent.scoped_roots.borrow_mut();
+    if (roots->size() >= UINT32_MAX) panic("scoped roots overflow");
+    uint32_t slot = uint32_t(roots->size());
+    roots.push(RootEntry{root_kind_of(env.kind), {0, 0, 0}, env.index});
+    return slot;
+}
+
+EnvironmentIndex scoped_environment(const Agent& agent, uint32_t slot) {
+    auto roots = agent.scoped_roots.borrow();
+    if (slot >= roots->size()) panic("Attempted to access dropped Scoped");
+    RootEntry e = (*roots)[slot];
+    if (e.kind < kRootEnvironmentBase || e.kind > kRootEnvironmentBase + 4 || e.index == 0)
+        panic("Attempted to convert mismatched Scoped");
+    return EnvironmentIndex{EnvironmentKind(e.kind - kRootEnvironmentBase + 1), e.index};
+}
+
+// --- declarative records -----------------------------------------------------
+
+namespace {
+
+JsError reference_error(Agent& agent, std::string_view before, Value name, std::string_view after) {
+    std::string text(before);
+    text += text_for_message(agent, name);
+    text += after;
+    return throw_exception_with_message(agent, ExceptionType::ReferenceError, text);
+}
+
+JsError type_error(Agent& agent, std::string_view before, Value name, std::string_view after) {
+    std::string text(before);
+    text += text_for_message(agent, name);
+    text += after;
+    return throw_exception_with_message(agent, ExceptionType::TypeError, text);
+}
+
+uint32_t bound_position(Agent& agent, uint32_t record, Value name) {
+    auto found = find_key_index(declarative_record(agent, record), BindingKey::of(name));
+    if (!found) panic("the binding does not exist in its DeclarativeEnvironment");
+    return *found;
+}
+
+}  // namespace
+
+void DeclarativeEnvironment::set_or_create_binding(DeclarativeEnvironmentRecord& record, const Binding& binding) {
+    if (auto found = find_key_index(record, binding.name)) {
+        record.bindings[*found] = binding;
+        return;
+    }
+    size_t before = record.bindings.size();
+    if (before >= UINT32_MAX) panic("binding table is full");
+    record.bindings.push_back(binding);
+    if (record.index) {
+        record.index->insert(binding.name, uint32_t(before));
+    } else if (before >= kBindingIndexThreshold) {
+        record.index = BindingMap::rebuild(record.bindings);
+    }
+}
+
+bool DeclarativeEnvironment::has_binding(Agent& agent, uint32_t record, Value name) {
+    auto& vector = agent.heap.environments.declarative.items();
+    if (record == 0 || record > vector.size()) panic("DeclarativeEnvironment did not match to any vector index");
+    return find_key_index(vector[record - 1], BindingKey::of(name)).has_value();
+}
+
+void DeclarativeEnvironment::create_mutable_binding(Agent& agent, uint32_t record, Value name, bool deletable) {
+    auto& r = declarative_record(agent, record);
+    BindingKey key = BindingKey::of(name);
+    if (find_key_index(r, key)) panic("assertion failed: !self.has_binding(name)");
+    set_or_create_binding(r, Binding{key, Value::empty(), 0, 1, uint8_t(deletable ? 1 : 0)});
+}
+
+void DeclarativeEnvironment::create_immutable_binding(Agent& agent, uint32_t record, Value name) {
+    set_or_create_binding(declarative_record(agent, record), Binding{BindingKey::of(name), Value::empty(), 1, 0, 0});
+}
+
+void DeclarativeEnvironment::initialize_binding(Agent& agent, uint32_t record, Value name, Value value) {
+    uint32_t position = bound_position(agent, record, name);
+    declarative_record(agent, record).bindings[position].value = value;
+}
+
+JsResult<Value> DeclarativeEnvironment::get_binding_value(Agent& agent, uint32_t record, Value name) {
+    uint32_t position = bound_position(agent, record, name);
+    Value v = declarative_record(agent, record).bindings[position].value;
+    if (v.is_empty())
+        return fail(reference_error(agent, "Could not get value of binding '", name, "': binding is uninitialized."));
+    return v;
+}
+
+JsResult<> DeclarativeEnvironment::set_mutable_binding(Agent& agent, uint32_t record, Value name, Value value,
+                                                       bool strict) {
+    auto& r = declarative_record(agent, record);
+    BindingKey key = BindingKey::of(name);
+    auto found = find_key_index(r, key);
+    if (!found) {
+        if (strict) return fail(reference_error(agent, "Cannot assign to nonexisting binding '", name, "'."));
+        set_or_create_binding(r, Binding{key, value, 0, 1, 1});
+        return {};
+    }
+    Binding& b = r.bindings[*found];
+    if (b.value.is_empty()) return fail(reference_error(agent, "Identifier '", name, "' has not been initialized."));
+    if (b.mutable_) {
+        b.value = value;
+        return {};
+    }
+    if (strict || b.strict) return fail(type_error(agent, "invalid assignment to const '", name, "'"));
+    return {};
+}
+
+bool DeclarativeEnvironment::delete_binding(Agent& agent, uint32_t record, Value name) {
+    auto& r = declarative_record(agent, record);
+    BindingKey key = BindingKey::of(name);
+    auto found = find_key_index(r, key);
+    if (!found) panic("Invalid environment handle");
+    uint32_t p = *found;
+    if (!r.bindings[p].deletable) return false;
+    uint32_t last = uint32_t(r.bindings.size() - 1);
+    if (p != last) r.bindings[p] = r.bindings[last];
+    r.bindings.pop_back();
+    if (r.index) {
+        r.index->erase(key);
+        if (p != last) r.index->set_position(r.bindings[p].name, p);
+    }
+    return true;
+}
+
+// --- function and module records ---------------------------------------------
+
+void FunctionEnvironment::create_mutable_binding(Agent& agent, uint32_t env, Value name, bool deletable) {
+    DeclarativeEnvironment::create_mutable_binding(agent, function_record(agent, env).declarative, name, deletable);
+}
+
+JsResult<> FunctionEnvironment::set_mutable_binding(Agent& agent, uint32_t env, Value name, Value value,
+                                                    bool strict) {
+    return DeclarativeEnvironment::set_mutable_binding(agent, function_record(agent, env).declarative, name, value,
+                                                       strict);
+}
+
+bool ModuleEnvironment::has_binding(Agent& agent, uint32_t env, Value name) {
+    auto& m = module_record(agent, env);
+    if (!m.imports.empty() && m.imports.contains(BindingKey::of(name).bits())) return true;
+    return DeclarativeEnvironment::has_binding(agent, m.declarative, name);
+}
+
+void ModuleEnvironment::create_binding(Agent& agent, uint32_t env, Value name, bool deletable) {
+    DeclarativeEnvironment::create_mutable_binding(agent, module_record(agent, env).declarative, name, deletable);
+}
+
+JsResult<> ModuleEnvironment::set_mutable_binding(Agent& agent, uint32_t env, Value name, Value value) {
+    auto& m = module_record(agent, env);
+    if (m.imports.contains(BindingKey::of(name).bits()))
+        return fail(type_error(agent, "Cannot assign to immutable binding '", name, "'."));
+    return DeclarativeEnvironment::set_mutable_binding(agent, m.declarative, name, value, true);
+}
+
+std::optional<Value> ModuleEnvironment::lookup(Agent& agent, uint32_t env, Value name) {
+    // Import chains end: every step leaves the importing module, and the
+    // module code never links a binding to itself.
+    for (uint32_t hops = 0; hops <= agent.heap.environments.module.size(); ++hops) {
+        auto& m = module_record(agent, env);
+        BindingKey key = BindingKey::of(name);
+        auto it = m.imports.find(key.bits());
+        if (it == m.imports.end()) {
+            auto& d = declarative_record(agent, m.declarative);
+            auto found = find_key_index(d, key);
+            if (!found || d.bindings[*found].value.is_empty()) return std::nullopt;
+            return d.bindings[*found].value;
+        }
+        env = it->second.module_environment;
+        name = it->second.name.name();
+    }
+    panic("import bindings form a cycle");
+}
+
+void ModuleEnvironment::create_import_binding(Agent& agent, uint32_t env, Value name, uint32_t target,
+                                              Value target_name) {
+    module_record(agent, target);
+    module_record(agent, env).imports[BindingKey::of(name).bits()] =
+        ImportBindingTarget{target, BindingKey::of(target_name)};
+}
+
+// --- object records ------------------------------------------------------------
+
+namespace {
+
+const ObjectOperations& ops(Agent& agent) { return object_operations(agent); }
+
+Value binding_object(Agent& agent, uint32_t env) { return object_record(agent, env).binding_object; }
+
+constexpr Value kUnscopables = Value::heap(Tag::Symbol, 13);
+
+}  // namespace
+
+JsResult<bool> ObjectEnvironment::has_binding(Agent& agent, uint32_t env, Value name) {
+    auto& o = ops(agent);
+    ObjectEnvironmentRecord r = object_record(agent, env);
+    PropertyKey key = property_key_from_string(agent, name);
+    if (o.try_has_property) {
+        if (auto quick = try_has_binding(agent, env, name, 0); quick && quick->has_value()) return **quick;
+    }
+    RootScope scope(agent);
+    ScopedValue object = ScopedValue::scope(agent, r.binding_object);
+    ScopedValue key_root = ScopedValue::scope(agent, key.value);
+    if (!o.has_property) object_operation_missing("has_property");
+    auto found = o.has_property(agent, r.binding_object, key);
+    if (!found) return fail(found.error());
+    if (!*found) return false;
+    if (!r.with_environment) return true;
+    Value obj = object.get(agent);
+    if (!o.get) object_operation_missing("get");
+    auto unscopables = o.get(agent, obj, PropertyKey{kUnscopables}, obj);
+    if (!unscopables) return fail(unscopables.error());
+    if (unscopables->is_object()) {
+        key = PropertyKey{key_root.get(agent)};
+        auto blocked = o.get(agent, *unscopables, key, *unscopables);
+        if (!blocked) return fail(blocked.error());
+        if (to_boolean(agent, *blocked)) return false;
+    }
+    return true;
+}
+
+TryResult<bool> ObjectEnvironment::try_has_binding(Agent& agent, uint32_t env, Value name, uint32_t cache) {
+    auto& o = ops(agent);
+    if (!o.try_has_property) return std::nullopt;
+    ObjectEnvironmentRecord r = object_record(agent, env);
+    PropertyKey key = property_key_from_string(agent, name);
+    auto found = o.try_has_property(agent, r.binding_object, key, cache);
+    if (!found || !found->has_value()) return found;
+    if (!**found) return JsResult<bool>(false);
+    if (!r.with_environment) return JsResult<bool>(true);
+    if (!o.try_get) return std::nullopt;
+    auto unscopables = o.try_get(agent, r.binding_object, PropertyKey{kUnscopables}, r.binding_object, 0);
+    if (!unscopables) return std::nullopt;
+    if (!unscopables->has_value()) return JsResult<bool>(fail(unscopables->error()));
+    if ((*unscopables)->is_object()) {
+        Value u = **unscopables;
+        auto blocked = o.try_get(agent, u, key, u, 0);
+        if (!blocked) return std::nullopt;
+        if (!blocked->has_value()) return JsResult<bool>(fail(blocked->error()));
+        if (to_boolean(agent, **blocked)) return JsResult<bool>(false);
+    }
+    return JsResult<bool>(true);
+}
+
+JsResult<> ObjectEnvironment::create_mutable_binding(Agent& agent, uint32_t env, Value name, bool deletable) {
+    auto& o = ops(agent);
+    if (!o.define_own_property) object_operation_missing("define_own_property");
+    Value object = binding_object(agent, env);
+    PropertyKey key = property_key_from_string(agent, name);
+    auto defined =
+        o.define_own_property(agent, object, key, PropertyDescriptor::data(Value::undefined(), true, true, deletable));
+    if (!defined) return fail(defined.error());
+    if (!*defined) return fail(type_error(agent, "Cannot define property '", name, "'."));
+    return {};
+}
+
+JsResult<> ObjectEnvironment::initialize_binding(Agent& agent, uint32_t env, Value name, Value value) {
+    return set_mutable_binding(agent, env, name, value, false);
+}
+
+TryResult<> ObjectEnvironment::try_initialize_binding(Agent& agent, uint32_t env, Value name, Value value) {
+    return try_set_mutable_binding(agent, env, name, value, false, 0);
+}
+
+JsResult<Value> ObjectEnvironment::get_binding_value(Agent& agent, uint32_t env, Value name, bool strict) {
+    auto& o = ops(agent);
+    if (!o.has_property || !o.get) object_operation_missing("has_property");
+    RootScope scope(agent);
+    Value object = binding_object(agent, env);
+    PropertyKey key = property_key_from_string(agent, name);
+    ScopedValue object_root = ScopedValue::scope(agent, object);
+    ScopedValue key_root = ScopedValue::scope(agent, key.value);
+    ScopedValue name_root = ScopedValue::scope(agent, name);
+    auto found = o.has_property(agent, object, key);
+    if (!found) return fail(found.error());
+    if (!*found) {
+        if (strict)
+            return fail(reference_error(agent, "Property '", name_root.get(agent), "' does not exist in object."));
+        return Value::undefined();
+    }
+    object = object_root.get(agent);
+    return o.get(agent, object, PropertyKey{key_root.get(agent)}, object);
+}
+
+TryResult<Value> ObjectEnvironment::try_get_binding_value(Agent& agent, uint32_t env, Value name, bool strict,
+                                                          uint32_t cache) {
+    auto& o = ops(agent);
+    if (!o.try_has_property || !o.try_get) return std::nullopt;
+    Value object = binding_object(agent, env);
+    PropertyKey key = property_key_from_string(agent, name);
+    auto found = o.try_has_property(agent, object, key, cache);
+    if (!found) return std::nullopt;
+    if (!found->has_value()) return JsResult<Value>(fail(found->error()));
+    if (!**found) {
+        if (strict)
+            return JsResult<Value>(fail(reference_error(agent, "Property '", name, "' does not exist in object.")));
+        return JsResult<Value>(Value::undefined());
+    }
+    return o.try_get(agent, object, key, object, cache);
+}
+
+JsResult<> ObjectEnvironment::set_mutable_binding(Agent& agent, uint32_t env, Value name, Value value, bool strict) {
+    auto& o = ops(agent);
+    if (!o.set) object_operation_missing("set");
+    RootScope scope(agent);
+    ScopedValue name_root = ScopedValue::scope(agent, name);
+    Value object = binding_object(agent, env);
+    auto done = o.set(agent, object, property_key_from_string(agent, name), value, object);
+    if (!done) return fail(done.error());
+    if (!*done && strict) return fail(type_error(agent, "Could not set property '", name_root.get(agent), "'."));
+    return {};
+}
+
+TryResult<> ObjectEnvironment::try_set_mutable_binding(Agent& agent, uint32_t env, Value name, Value value,
+                                                       bool strict, uint32_t cache) {
+    auto& o = ops(agent);
+    if (!o.try_set) return std::nullopt;
+    Value object = binding_object(agent, env);
+    auto done = o.try_set(agent, object, property_key_from_string(agent, name), value, object, cache);
+    if (!done) return std::nullopt;
+    if (!done->has_value()) return JsResult<>(fail(done->error()));
+    if (!**done && strict) return JsResult<>(fail(type_error(agent, "Could not set property '", name, "'.")));
+    return JsResult<>();
+}
+
+JsResult<bool> ObjectEnvironment::delete_binding(Agent& agent, uint32_t env, Value name) {
+    auto& o = ops(agent);
+    if (!o.delete_property) object_operation_missing("delete_property");
+    Value object = binding_object(agent, env);
+    return o.delete_property(agent, object, property_key_from_string(agent, name));
+}
+
+// --- dispatch by kind ----------------------------------------------------------
+
+EnvironmentIndex Environment::get_outer(Agent& agent, EnvironmentIndex env) {
+    switch (env.kind) {
+        case EnvironmentKind::Declarative: return declarative_record(agent, env.index).outer;
+        case EnvironmentKind::Function:
+            return declarative_record(agent, function_record(agent, env.index).declarative).outer;
+        case EnvironmentKind::Module:
+            return declarative_record(agent, module_record(agent, env.index).declarative).outer;
+        case EnvironmentKind::Object: return object_record(agent, env.index).outer;
+        case EnvironmentKind::Global: global_record(agent, env.index); return EnvironmentIndex::none();
+        default: panic("Invalid environment handle");
+    }
+}
+
+JsResult<bool> Environment::has_binding(Agent& agent, EnvironmentIndex env, Value name) {
+    switch (env.kind) {
+        case EnvironmentKind::Declarative:
+        case EnvironmentKind::Function:
+            return DeclarativeEnvironment::has_binding(agent, own_declarative_record(agent, env), name);
+        case EnvironmentKind::Module: return ModuleEnvironment::has_binding(agent, env.index, name);
+        case EnvironmentKind::Global: return GlobalEnvironment::has_binding(agent, env.index, name);
+        case EnvironmentKind::Object: return ObjectEnvironment::has_binding(agent, env.index, name);
+        default: panic("Invalid environment handle");
+    }
+}
+
+TryResult<bool> Environment::try_has_binding(Agent& agent, EnvironmentIndex env, Value name, uint32_t cache) {
+    switch (env.kind) {
+        case EnvironmentKind::Global: return GlobalEnvironment::try_has_binding(agent, env.index, name, cache);
+        case EnvironmentKind::Object: return ObjectEnvironment::try_has_binding(agent, env.index, name, cache);
+        case EnvironmentKind::Module: return JsResult<bool>(ModuleEnvironment::has_binding(agent, env.index, name));
+        default:
+            return JsResult<bool>(DeclarativeEnvironment::has_binding(agent, own_declarative_record(agent, env), name));
+    }
+}
+
+JsResult<> Environment::create_mutable_binding(Agent& agent, EnvironmentIndex env, Value name, bool deletable) {
+    switch (env.kind) {
+        case EnvironmentKind::Declarative:
+            DeclarativeEnvironment::create_mutable_binding(agent, env.index, name, deletable);
+            return {};
+        case EnvironmentKind::Function: FunctionEnvironment::create_mutable_binding(agent, env.index, name, deletable); return {};
+        case EnvironmentKind::Module: ModuleEnvironment::create_binding(agent, env.index, name, deletable); return {};
+        case EnvironmentKind::Global: return GlobalEnvironment::create_mutable_binding(agent, env.index, name, deletable);
+        case EnvironmentKind::Object: return ObjectEnvironment::create_mutable_binding(agent, env.index, name, deletable);
+        default: panic("Invalid environment handle");
+    }
+}
+
+JsResult<> Environment::create_immutable_binding(Agent& agent, EnvironmentIndex env, Value name) {
+    switch (env.kind) {
+        case EnvironmentKind::Global: return GlobalEnvironment::create_immutable_binding(agent, env.index, name);
+        case EnvironmentKind::Object:
+            panic("internal error: entered unreachable code: The CreateImmutableBinding concrete method of an Object "
+                  "Environment Record is never used within this specification.");
+        case EnvironmentKind::Declarative:
+        case EnvironmentKind::Function:
+        case EnvironmentKind::Module:
+            DeclarativeEnvironment::create_immutable_binding(agent, own_declarative_record(agent, env), name);
+            return {};
+        default: panic("Invalid environment handle");
+    }
+}
+
+JsResult<> Environment::initialize_binding(Agent& agent, EnvironmentIndex env, Value name, Value value) {
+    switch (env.kind) {
+        case EnvironmentKind::Global: return GlobalEnvironment::initialize_binding(agent, env.index, name, value);
+        case EnvironmentKind::Object: return ObjectEnvironment::initialize_binding(agent, env.index, name, value);
+        case EnvironmentKind::Declarative:
+        case EnvironmentKind::Function:
+        case EnvironmentKind::Module:
+            DeclarativeEnvironment::initialize_binding(agent, own_declarative_record(agent, env), name, value);
+            return {};
+        default: panic("Invalid environment handle");
+    }
+}
+
+TryResult<> Environment::try_initialize_binding(Agent& agent, EnvironmentIndex env, Value name, Value value) {
+    switch (env.kind) {
+        case EnvironmentKind::Global: return GlobalEnvironment::try_initialize_binding(agent, env.index, name, value);
+        case EnvironmentKind::Object: return ObjectEnvironment::try_initialize_binding(agent, env.index, name, value);
+        default: return initialize_binding(agent, env, name, value);
+    }
+}
+
+JsResult<> Environment::set_mutable_binding(Agent& agent, EnvironmentIndex env, Value name, Value value,
+                                            bool strict) {
+    switch (env.kind) {
+        case EnvironmentKind::Declarative:
+            return DeclarativeEnvironment::set_mutable_binding(agent, env.index, name, value, strict);
+        case EnvironmentKind::Function:
+            return FunctionEnvironment::set_mutable_binding(agent, env.index, name, value, strict);
+        case EnvironmentKind::Module: return ModuleEnvironment::set_mutable_binding(agent, env.index, name, value);
+        case EnvironmentKind::Object:
+            return ObjectEnvironment::set_mutable_binding(agent, env.index, name, value, strict);
+        case EnvironmentKind::Global: {
+            auto& g = global_record(agent, env.index);
+            uint32_t declarative = g.declarative, object = g.object_record;
+            if (DeclarativeEnvironment::has_binding(agent, declarative, name))
+                return DeclarativeEnvironment::set_mutable_binding(agent, declarative, name, value, strict);
+            return ObjectEnvironment::set_mutable_binding(agent, object, name, value, strict);
+        }
+        default: panic("Invalid environment handle");
+    }
+}
+
+}  // namespace korva

@@ -1,0 +1,192 @@
+#pragma once
+// The records of environments: the scopes of running script code, kept in
+// the heap one vector per kind and named by `EnvironmentIndex`. Declarative records
+// hold their bindings in a table in creation order, with a hash index built
+// once the table holds more than 16 bindings; function and module records
+// keep theirs in a declarative record of their own; object records (with
+// statements and the global object) keep theirs as properties of a binding
+// object. The global record is in global_environment.h.
+//
+// Operations named `try_` never run script and never collect; they answer
+// break (an empty optional) where the plain form would have to. Only
+// object-backed records can break.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "korva/korva_vm/heap/handles.h"
+#include "korva/korva_vm/value/value.h"
+
+namespace korva {
+
+enum class EnvironmentKind : uint8_t {
+    None = 0,
+    Declarative = 1,
+    Function = 2,
+    Global = 3,
+    Module = 4,
+    Object = 5,
+};
+
+// A kind byte and a 1-based index into that kind's vector (kind None: no
+// environment).
+struct EnvironmentIndex {
+    EnvironmentKind kind = EnvironmentKind::None;
+    uint32_t index = 0;
+
+    static constexpr EnvironmentIndex none() { return {}; }
+    static constexpr EnvironmentIndex declarative(uint32_t i) { return {EnvironmentKind::Declarative, i}; }
+    static constexpr EnvironmentIndex function(uint32_t i) { return {EnvironmentKind::Function, i}; }
+    static constexpr EnvironmentIndex global(uint32_t i) { return {EnvironmentKind::Global, i}; }
+    static constexpr EnvironmentIndex module(uint32_t i) { return {EnvironmentKind::Module, i}; }
+    static constexpr EnvironmentIndex object(uint32_t i) { return {EnvironmentKind::Object, i}; }
+    constexpr bool is_none() const { return kind == EnvironmentKind::None; }
+    friend constexpr bool operator==(EnvironmentIndex a, EnvironmentIndex b) {
+        return a.kind == b.kind && a.index == b.index;
+    }
+    // "DeclarativeEnvironment(" 0-based position ")".
+    std::string diagnostic() const;
+};
+
+// Scoped-root kinds of the five environment kinds (136 + kind - 1) and of a
+// property lookup cache.
+inline constexpr uint8_t kRootEnvironmentBase = 136;
+inline constexpr uint8_t kRootGlobalEnvironment = 138;
+inline constexpr uint8_t kRootObjectEnvironment = 140;
+inline constexpr uint8_t kRootLookupCache = 142;
+inline constexpr uint8_t root_kind_of(EnvironmentKind kind) { return uint8_t(kRootEnvironmentBase + uint8_t(kind) - 1); }
+
+// The 8-byte name key of a binding: byte 0 is 0 for a heap string followed
+// by its 0-based heap position (little-endian u32, bytes 5..7 zero), or 1
+// for a SmallString followed by its 7 payload bytes. Heap-string names are
+// compared by identity: every heap string is interned.
+struct BindingKey {
+    uint8_t bytes[8] = {1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+    // `name` must be a String value (tag 4 or 5).
+    static BindingKey of(Value name);
+    Value name() const;
+    uint64_t bits() const;
+    // The key as the filter and hash see it: a heap position, or a small
+    // string's payload with bit 63 set.
+    uint64_t number() const;
+    friend bool operator==(const BindingKey& a, const BindingKey& b) { return a.bits() == b.bits(); }
+};
+static_assert(sizeof(BindingKey) == 8);
+
+struct Binding {
+    BindingKey name;
+    Value value = Value::empty();  // empty: uninitialized
+    uint8_t strict = 0;             // set for immutable bindings
+    uint8_t mutable_ = 0;
+    uint8_t deletable = 0;
+
+    bool initialized() const { return !value.is_empty(); }
+};
+
+// The hash index of a declarative table past 16 bindings: name key to
+// position under a per-map random seed, and a 256-bit presence filter whose
+// bit is the top byte of the Fibonacci hash of the key.
+class BindingMap {
+public:
+    BindingMap();
+    static uint32_t filter_bit(const BindingKey& key);
+    bool filter_has(const BindingKey& key) const;
+    void insert(const BindingKey& key, uint32_t position);
+    std::optional<uint32_t> find(const BindingKey& key) const;
+    bool erase(const BindingKey& key);
+    void set_position(const BindingKey& key, uint32_t position);
+    size_t size() const { return map_.size(); }
+
+    // Builds the index of a table from its bindings, replacing any previous
+    // one (also after the collector rewrote the heap positions in the keys).
+    static std::unique_ptr<BindingMap> rebuild(const std::vector<Binding>& bindings);
+
+private:
+    struct Hash {
+        uint64_t seed;
+        size_t operator()(uint64_t key) const;
+    };
+    std::unordered_map<uint64_t, uint32_t, Hash> map_;
+    uint64_t filter_[4] = {0, 0, 0, 0};
+};
+
+inline constexpr uint32_t kBindingIndexThreshold = 16;
+
+struct DeclarativeEnvironmentRecord {
+    std::vector<Binding> bindings;
+    std::unique_ptr<BindingMap> index;
+    uint32_t last_hit = 0;
+    EnvironmentIndex outer;
+};
+
+// this-binding status of a function record.
+enum class ThisBindingStatus : uint8_t { Lexical = 0, Initialized = 1, Uninitialized = 2 };
+
+struct FunctionEnvironmentRecord {
+    Value this_value = Value::empty();   // empty: absent
+    Value new_target = Value::empty();   // an object, or empty
+    Value function = Value::empty();     // the script function (tag 15)
+    Value override_object = Value::empty();
+    uint32_t declarative = 0;            // the record holding the function's bindings
+    ThisBindingStatus this_binding_status = ThisBindingStatus::Lexical;
+    uint8_t override_flag = 0;
+};
+
+struct GlobalEnvironmentRecord {
+    Value global_this = Value::empty();
+    uint32_t object_record = 0;
+    uint32_t declarative = 0;
+    // The names of var and function declarations made through the global
+    // record (heap strings by index, small strings by bytes).
+    std::unordered_map<uint64_t, uint8_t> var_names;
+};
+
+// The target of an import binding: the binding `name` of the module whose
+// environment is `module_environment`. Written and read by the module code.
+struct ImportBindingTarget {
+    uint32_t module_environment = 0;
+    BindingKey name;
+};
+
+struct ModuleEnvironmentRecord {
+    std::unordered_map<uint64_t, ImportBindingTarget> imports;
+    uint32_t declarative = 0;
+};
+
+struct ObjectEnvironmentRecord {
+    EnvironmentIndex outer;
+    Value binding_object = Value::empty();
+    uint8_t with_environment = 0;
+};
+
+// A class body's private names; `outer` is the enclosing private
+// environment (0 = none).
+struct PrivateEnvironmentRecord {
+    uint32_t outer = 0;
+    std::vector<Value> names;
+};
+
+struct DeclarativeEnvironmentKind { static constexpr std::string_view name = "DeclarativeEnvironment"; };
+struct FunctionEnvironmentKind { static constexpr std::string_view name = "FunctionEnvironment"; };
+struct GlobalEnvironmentKind { static constexpr std::string_view name = "GlobalEnvironment"; };
+struct ModuleEnvironmentKind { static constexpr std::string_view name = "ModuleEnvironment"; };
+struct ObjectEnvironmentKind { static constexpr std::string_view name = "ObjectEnvironment"; };
+struct PrivateEnvironmentKind { static constexpr std::string_view name = "PrivateEnvironment"; };
+
+inline constexpr uint32_t kEnvironmentRecordBytes = 40;
+
+// The environment vectors of the heap.
+struct Environments {
+    HeapVector<DeclarativeEnvironmentKind, DeclarativeEnvironmentRecord> declarative;
+    HeapVector<FunctionEnvironmentKind, FunctionEnvironmentRecord> function;
+    HeapVector<GlobalEnvironmentKind, GlobalEnvironmentRecord> global;
+    HeapVector<ModuleEnvironmentKind, ModuleEnvironmentRecord> module;
+    HeapVector<ObjectEnvironmentKind, ObjectEnvironmentRecord> object;
+    HeapVector<PrivateEnvironmentKind, PrivateEnvironmentRecord> private_environments;
+};
+
+}  // namespace korva

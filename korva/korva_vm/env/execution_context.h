@@ -1,0 +1,45 @@
+#pragma once
+// The entries of the Agent's execution-context stack. The running context
+// is the last entry.
+#include <cstdint>
+#include <optional>
+
+#include "korva/korva_vm/env/environment_records.h"
+#include "korva/korva_vm/value/value.h"
+
+namespace korva {
+
+// The this value of a script function called without a function
+// environment, kept for the environment it was called in. An empty value is
+// resolved the ordinary way on first use and stored here.
+struct ThisOverride {
+    EnvironmentIndex environment;
+    Value value = Value::empty();
+};
+
+inline constexpr uint8_t kScriptOrModuleScript = 0;
+inline constexpr uint8_t kScriptOrModuleModule = 1;
+inline constexpr uint8_t kScriptOrModuleNone = 2;
+// The strict byte of a context that runs no script code (builtin calls).
+inline constexpr uint8_t kContextRunsNoScript = 2;
+
+struct ExecutionContext {
+    uint8_t script_or_module_kind = kScriptOrModuleNone;
+    uint32_t script_or_module = 0;
+    EnvironmentIndex lexical_environment;
+    EnvironmentIndex variable_environment;
+    std::optional<ThisOverride> this_override;
+    uint32_t source_code = 0;
+    uint32_t private_environment = 0;  // 0: none
+    uint8_t strict = kContextRunsNoScript;
+    Value function = Value::unit(Tag::Object);  // tag 12: no function
+    uint32_t realm = 0;
+
+    bool runs_script() const { return strict != kContextRunsNoScript; }
+};
+
+// Calls deeper than this many contexts end in RangeError "Maximum call
+// stack size exceeded".
+inline constexpr uint32_t kMaxExecutionContexts = 3500;
+
+}  // namespace korva

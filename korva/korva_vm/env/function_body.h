@@ -1,0 +1,41 @@
+#pragma once
+// Running the body of a script function once its context is pushed
+// (OrdinaryCallEvaluateBody), the entry that runs one Executable with an
+// argument list, and the conversion of a run's result into a completion.
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/builtins/promise_records.h"
+#include "korva/korva_vm/interpreter/execution_result.h"
+
+namespace korva {
+
+// Called with the callee's context on top of the stack: a plain body's
+// completion, a new generator or async generator object, or the promise of
+// an async function.
+JsResult<Value> evaluate_body(Agent& agent, uint32_t function, std::span<Value> arguments);
+
+struct ArgumentsList {
+    // Runs the Executable held in scoped-roots slot `executable_slot` with
+    // the arguments (absent: none). Register parameters take the arguments
+    // straight into the machine's value stack; otherwise they are kept as a
+    // list in `scoped_collections` while the run lasts, and copied back into
+    // `arguments` afterwards so that the caller holds the current handles.
+    static ExecutionResult with_scoped(Agent& agent, uint32_t executable_slot,
+                                       std::optional<std::span<Value>> arguments);
+};
+
+// Return → the value, throw → the thrown value; await or yield stop the
+// process ("Unexpected yield or await").
+JsResult<Value> into_js_result(ExecutionResult result);
+
+// Appends an await reaction (132 bytes counted) and answers its index.
+uint32_t create_await_reaction(Agent& agent, AwaitReactionRecord record);
+
+// The body kinds of a script function record.
+enum class BodyGroup : uint8_t { Plain, Generator, Async, AsyncGenerator };
+BodyGroup body_group(uint8_t body_kind);
+
+}  // namespace korva

@@ -1,0 +1,373 @@
+#include "korva/korva_vm/env/function_call.h"
+
+#include <vector>
+
+#include "korva/korva_vm/builtins/promise_jobs.h"
+#include "korva/korva_vm/env/environment.h"
+#include "korva/korva_vm/env/function_body.h"
+#include "korva/korva_vm/env/global_environment.h"
+#include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/heap/shapes.h"
+#include "korva/korva_vm/interpreter/interpreter_operations.h"
+#include "korva/korva_vm/object/object_operations.h"
+
+namespace korva {
+
+// --- the context stack -------------------------------------------------------
+
+void panic_corrupted() { panic("Agent is corrupted"); }
+
+ExecutionContext& running_context(Agent& agent) {
+    if (agent.execution_context_stack.empty()) panic_corrupted();
+    return agent.execution_context_stack.back();
+}
+
+uint32_t current_realm(Agent& agent) { return running_context(agent).realm; }
+
+void push_execution_context(Agent& agent, ExecutionContext context) {
+    agent.execution_context_stack.push_back(context);
+}
+
+void pop_execution_context(Agent& agent) {
+    if (!agent.execution_context_stack.empty()) agent.execution_context_stack.pop_back();
+}
+
+namespace {
+
+// Pops the context pushed by a call on every exit path.
+class ContextPop {
+public:
+    explicit ContextPop(Agent& agent) : agent_(agent) {}
+    ~ContextPop() { pop_execution_context(agent_); }
+    ContextPop(const ContextPop&) = delete;
+    ContextPop& operator=(const ContextPop&) = delete;
+
+private:
+    Agent& agent_;
+};
+
+}  // namespace
+
+// --- the recursion guard -------------------------------------------------------
+
+__attribute__((noinline)) uintptr_t native_stack_position() {
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+}
+
+ScriptEntry::ScriptEntry(Agent& agent) : agent_(agent) {
+    if (agent.native_stack_entries == 0) agent.native_stack_base = native_stack_position();
+    if (agent.native_stack_entries == UINT32_MAX) panic("attempt to add with overflow: native_stack_entries");
+    ++agent.native_stack_entries;
+}
+
+ScriptEntry::~ScriptEntry() { --agent_.native_stack_entries; }
+
+JsResult<> call_guard(Agent& agent) {
+    bool too_deep = agent.execution_context_stack.size() > kMaxExecutionContexts;
+    if (!too_deep && agent.native_stack_budget && agent.native_stack_entries != 0) {
+        uintptr_t here = native_stack_position();
+        uintptr_t used = agent.native_stack_base > here ? agent.native_stack_base - here : 0;
+        too_deep = used > *agent.native_stack_budget;
+    }
+    if (too_deep)
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                        "Maximum call stack size exceeded"));
+    return {};
+}
+
+// --- function environments and this ---------------------------------------------
+
+namespace {
+
+ECMAScriptFunctionRecord& script_function(Agent& agent, uint32_t index) {
+    return agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{index}];
+}
+
+Value to_object(Agent& agent, Value v) {
+    if (v.is_object()) return v;
+    auto& ops = object_operations(agent);
+    if (!ops.to_object) object_operation_missing("to_object");
+    return ops.to_object(agent, v);
+}
+
+Value realm_global_this(Agent& agent, uint32_t realm) {
+    uint32_t global = agent.heap.realms[RealmIndex{realm}].global_environment;
+    if (global == 0) panic("the function's realm has no global environment");
+    return global_record(agent, global).global_this;
+}
+
+}  // namespace
+
+ExecutionContext& new_function_environment(Agent& agent, uint32_t function, Value new_target) {
+    ECMAScriptFunctionRecord f = script_function(agent, function);
+    if (agent.execution_context_stack.empty()) panic_corrupted();
+    uint32_t declarative = push_declarative_environment(agent, f.environment);
+    FunctionEnvironmentRecord env;
+    env.new_target = new_target;
+    env.function = Value::heap(Tag::ECMAScriptFunction, function);
+    env.declarative = declarative;
+    env.this_binding_status =
+        f.this_mode == kThisModeLexical ? ThisBindingStatus::Lexical : ThisBindingStatus::Uninitialized;
+    agent.add_allocated(kEnvironmentRecordBytes);
+    uint32_t function_env = agent.heap.environments.function.push(env).one_based;
+    ExecutionContext context;
+    context.script_or_module_kind = f.script_or_module_kind;
+    context.script_or_module = f.script_or_module;
+    context.lexical_environment = EnvironmentIndex::function(function_env);
+    context.variable_environment = context.lexical_environment;
+    context.source_code = f.source_code;
+    context.private_environment = f.private_environment;
+    context.strict = f.strict;
+    context.function = Value::heap(Tag::ECMAScriptFunction, function);
+    context.realm = f.realm;
+    push_execution_context(agent, context);
+    return running_context(agent);
+}
+
+JsResult<Value> bind_this_value(Agent& agent, uint32_t function_environment, Value value) {
+    FunctionEnvironmentRecord& env = function_record(agent, function_environment);
+    if (env.this_binding_status == ThisBindingStatus::Initialized)
+        return fail(throw_exception_with_static_message(agent, ExceptionType::ReferenceError,
+                                                        "[[ThisBindingStatus]] is INITIALIZED"));
+    env.this_value = value;
+    env.this_binding_status = ThisBindingStatus::Initialized;
+    return value;
+}
+
+void ordinary_call_bind_this(Agent& agent, uint32_t function, uint32_t function_environment, Value this_argument) {
+    ECMAScriptFunctionRecord& f = script_function(agent, function);
+    if (f.this_mode == kThisModeLexical) return;
+    Value value = this_argument;
+    if (f.this_mode == kThisModeGlobal) {
+        value = this_argument.is_undefined_or_null() ? realm_global_this(agent, f.realm) : to_object(agent, this_argument);
+    }
+    if (function_record(agent, function_environment).this_binding_status == ThisBindingStatus::Initialized)
+        panic("the this binding of a new function environment is initialized");
+    if (!bind_this_value(agent, function_environment, value)) panic("BindThisValue failed on a fresh environment");
+}
+
+JsResult<Value> get_this_binding(Agent& agent, EnvironmentIndex env) {
+    switch (env.kind) {
+        case EnvironmentKind::Function: {
+            FunctionEnvironmentRecord& f = function_record(agent, env.index);
+            if (f.this_binding_status == ThisBindingStatus::Initialized) {
+                if (f.this_value.is_empty()) panic("an initialized this binding without a value");
+                return f.this_value;
+            }
+            if (f.this_binding_status == ThisBindingStatus::Uninitialized)
+                return fail(throw_exception_with_static_message(agent, ExceptionType::ReferenceError,
+                                                                "Uninitialized this binding"));
+            panic("GetThisBinding of a lexical this environment");
+        }
+        case EnvironmentKind::Global: return global_record(agent, env.index).global_this;
+        case EnvironmentKind::Module: return Value::undefined();
+        default: panic("internal error: entered unreachable code");
+    }
+}
+
+EnvironmentIndex get_this_environment(Agent& agent) {
+    EnvironmentIndex env = running_context(agent).lexical_environment;
+    while (!env.is_none()) {
+        if (env.kind == EnvironmentKind::Function &&
+            function_record(agent, env.index).this_binding_status != ThisBindingStatus::Lexical)
+            return env;
+        if (env.kind == EnvironmentKind::Global || env.kind == EnvironmentKind::Module) return env;
+        env = Environment::get_outer(agent, env);
+    }
+    panic("the environment chain has no this environment");
+}
+
+Value get_home_object_base(Agent& agent, uint32_t function_environment) {
+    FunctionEnvironmentRecord& env = function_record(agent, function_environment);
+    Value home = Value::empty();
+    if (env.override_flag) {
+        home = env.new_target;
+    } else if (env.function.tag() == Tag::ECMAScriptFunction) {
+        home = script_function(agent, env.function.heap_index()).home_object;
+    }
+    if (home.is_empty() || !home.is_object()) return Value::undefined();
+    auto proto = try_get_prototype_of(agent, home);
+    if (!proto) panic("GetSuperBase of a home object whose prototype needs script");
+    if (!proto->is_object()) return Value::undefined();
+    return *proto;
+}
+
+uint32_t get_function_realm(Agent& agent, Value function) {
+    while (function.tag() == Tag::BoundFunction)
+        function = agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{function.heap_index()}].target;
+    switch (function.tag()) {
+        case Tag::BuiltinFunction:
+            return agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{function.heap_index()}].realm;
+        case Tag::ECMAScriptFunction: return script_function(agent, function.heap_index()).realm;
+        default: return current_realm(agent);
+    }
+}
+
+// --- function creation ------------------------------------------------------------
+
+Value create_builtin_function(Agent& agent, const BuiltinFunctionRecord& record) {
+    agent.add_allocated(kScriptFunctionRecordBytes);
+    return Value::heap(Tag::BuiltinFunction, agent.heap.functions.builtin.push(record).one_based);
+}
+
+Value create_bound_function(Agent& agent, Value target, Value bound_this, std::span<const Value> bound_arguments) {
+    if (!target.is_function()) panic("a bound function's target is not a function");
+    BoundFunctionRecord record;
+    record.bound_this = bound_this;
+    record.target = target;
+    record.bound_arguments.assign(bound_arguments.begin(), bound_arguments.end());
+    agent.add_allocated(kScriptFunctionRecordBytes);
+    return Value::heap(Tag::BoundFunction, agent.heap.functions.bound.push(std::move(record)).one_based);
+}
+
+// --- [[Call]] ------------------------------------------------------------------
+
+JsResult<Value> builtin_call_or_construct(Agent& agent, uint32_t builtin, Value this_value,
+                                          std::span<Value> arguments, Value new_target) {
+    if (auto guard = call_guard(agent); !guard) return fail(guard.error());
+    ScriptEntry entry(agent);
+    BuiltinFunctionRecord record = agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{builtin}];
+    ExecutionContext context;
+    context.function = Value::heap(Tag::BuiltinFunction, builtin);
+    context.realm = record.realm;
+    push_execution_context(agent, context);
+    ContextPop pop(agent);
+    if (!new_target.is_empty() && !record.constructor)
+        return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError, "Not a constructor"));
+    if (!record.behaviour) panic("a builtin function without behaviour");
+    return record.behaviour(agent, new_target.is_empty() ? this_value : Value::undefined(), arguments, new_target);
+}
+
+namespace {
+
+JsError class_constructor_error(Agent& agent) {
+    return throw_exception_with_static_message(agent, ExceptionType::TypeError,
+                                               "class constructors must be invoked with 'new'");
+}
+
+JsResult<Value> ordinary_call(Agent& agent, uint32_t function, Value& this_argument, std::span<Value> arguments) {
+    if (auto guard = call_guard(agent); !guard) return fail(guard.error());
+    if (agent.execution_context_stack.empty()) panic_corrupted();
+    ScriptEntry entry(agent);
+    ECMAScriptFunctionRecord f = script_function(agent, function);
+    if (f.constructor_status >= 2) {
+        new_function_environment(agent, function, Value::empty());
+        ContextPop pop(agent);
+        return fail(class_constructor_error(agent));
+    }
+    if (f.executable == 0) panic("ECMAScript functions are created with their compiled code");
+    uint8_t mode = interpreter_operations(agent).function_environment_mode
+                       ? interpreter_operations(agent).function_environment_mode(agent, f.executable)
+                       : 0;
+    if (mode == 0) {
+        ExecutionContext& context = new_function_environment(agent, function, Value::empty());
+        ContextPop pop(agent);
+        if (!context.runs_script() || context.lexical_environment.kind != EnvironmentKind::Function)
+            panic("localEnv is not a Function Environment Record");
+        ordinary_call_bind_this(agent, function, context.lexical_environment.index, this_argument);
+        return evaluate_body(agent, function, arguments);
+    }
+    EnvironmentIndex env = f.environment;
+    if (mode == 1) env = EnvironmentIndex::declarative(push_declarative_environment(agent, f.environment));
+    ExecutionContext context;
+    context.script_or_module_kind = f.script_or_module_kind;
+    context.script_or_module = f.script_or_module;
+    context.lexical_environment = env;
+    context.variable_environment = env;
+    context.source_code = f.source_code;
+    context.private_environment = f.private_environment;
+    context.strict = f.strict;
+    context.function = Value::heap(Tag::ECMAScriptFunction, function);
+    context.realm = f.realm;
+    if (f.this_mode == kThisModeStrict) {
+        context.this_override = ThisOverride{env, this_argument};
+    } else if (f.this_mode == kThisModeGlobal) {
+        // A sloppy call with undefined or null binds the function's realm's
+        // global this value at once: resolving it later through the
+        // environment chain would find the this of an enclosing function.
+        Value value = this_argument.is_undefined_or_null() ? realm_global_this(agent, f.realm) : this_argument;
+        context.this_override = ThisOverride{env, value};
+    }
+    push_execution_context(agent, context);
+    ContextPop pop(agent);
+    if (f.this_mode == kThisModeGlobal && this_argument.is_primitive() && !this_argument.is_undefined_or_null()) {
+        Value object = to_object(agent, this_argument);
+        ExecutionContext& running = running_context(agent);
+        if (running.runs_script() && running.this_override) running.this_override->value = object;
+    }
+    return evaluate_body(agent, function, arguments);
+}
+
+}  // namespace
+
+JsResult<Value> Function::internal_call(Agent& agent, Value function, Value& this_value, std::span<Value> arguments) {
+    switch (function.tag()) {
+        case Tag::BoundFunction: {
+            if (auto guard = call_guard(agent); !guard) return fail(guard.error());
+            const BoundFunctionRecord& bound =
+                agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{function.heap_index()}];
+            Value target = bound.target, bound_this = bound.bound_this;
+            if (bound.bound_arguments.empty()) return call(agent, target, bound_this, arguments);
+            std::vector<Value> all;
+            all.reserve(bound.bound_arguments.size() + arguments.size());
+            all.insert(all.end(), bound.bound_arguments.begin(), bound.bound_arguments.end());
+            all.insert(all.end(), arguments.begin(), arguments.end());
+            return call(agent, target, bound_this, std::span<Value>(all));
+        }
+        case Tag::BuiltinFunction: {
+            Value this_copy = this_value;
+            return builtin_call_or_construct(agent, function.heap_index(), this_copy, arguments, Value::empty());
+        }
+        case Tag::ECMAScriptFunction: return ordinary_call(agent, function.heap_index(), this_value, arguments);
+        case Tag::BuiltinConstructorFunction: return fail(class_constructor_error(agent));
+        case Tag::BuiltinPromiseResolvingFunction: {
+            if (auto guard = call_guard(agent); !guard) return fail(guard.error());
+            auto& resolving = agent.heap.functions.resolving;
+            PromiseResolvingFunctionRecord& own = resolving[HeapIndex<PromiseResolvingFunctionKind>{function.heap_index()}];
+            if (own.already_resolved) return Value::undefined();
+            own.already_resolved = 1;
+            PromiseResolvingFunctionRecord r = own;
+            if (r.partner != 0) resolving[HeapIndex<PromiseResolvingFunctionKind>{r.partner}].already_resolved = 1;
+            Value resolution = arguments.empty() ? Value::undefined() : arguments[0];
+            if (r.kind == kResolvingReject) {
+                PromiseRecord& p = Promise::record(agent, r.promise);
+                if (p.state == PromiseState::Pending && !(r.must_be_unresolved && p.already_resolved))
+                    promise_reject(agent, r.promise, resolution);
+            } else {
+                promise_resolve_function(agent, r.promise, r.must_be_unresolved, resolution);
+            }
+            return Value::undefined();
+        }
+        case Tag::BuiltinPromiseFinallyFunction: {
+            if (auto guard = call_guard(agent); !guard) return fail(guard.error());
+            auto& ops = object_operations(agent);
+            if (!ops.promise_finally_call) object_operation_missing("promise_finally_call");
+            return ops.promise_finally_call(agent, function.heap_index(), this_value, arguments);
+        }
+        case Tag::BuiltinProxyRevokerFunction:
+            // A revoker carries no record, so it cannot know its proxy: the
+            // call is refused rather than stopping the process.
+            return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
+                                                            "Proxy revoker functions cannot be called here"));
+        default: panic("internal error: entered unreachable code");
+    }
+}
+
+JsResult<Value> call(Agent& agent, Value function, Value this_value, std::span<Value> arguments) {
+    if (auto poll = charge_poll(agent, 1); !poll) return fail(poll.error());
+    RootScope scope(agent);
+    return Function::internal_call(agent, function, this_value, arguments);
+}
+
+JsResult<Value> call_value(Agent& agent, Value function, Value this_value, std::span<Value> arguments) {
+    if (function.is_function()) return call(agent, function, this_value, arguments);
+    if (function.tag() == Tag::Proxy) {
+        auto& ops = object_operations(agent);
+        if (!ops.proxy_call) object_operation_missing("proxy_call");
+        if (auto guard = call_guard(agent); !guard) return fail(guard.error());
+        return ops.proxy_call(agent, function, this_value, arguments);
+    }
+    return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError, "not a function"));
+}
+
+}  // namespace korva

@@ -1,0 +1,203 @@
+// Environment records: the declarative binding table and its index, the
+// binding operations of each record kind, and binding deletion.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "korva/korva_vm/env/environment.h"
+#include "korva/korva_vm/env/tests/engine_doubles.h"
+#include "korva/korva_vm/value/symbol.h"
+
+namespace {
+
+using namespace korva;
+using namespace korva::testing_doubles;
+
+struct Environments : EngineTest {
+    uint32_t fresh() { return push_declarative_environment(agent, EnvironmentIndex::none()); }
+};
+
+TEST_F(Environments, TheIndexIsBuiltWithTheSeventeenthBindingAndKeepsPositions) {
+    uint32_t env = fresh();
+    // Short names stay inline, long ones are heap strings: both key forms.
+    auto label = [](int i) { return (i % 2 ? "binding_number_" : "b") + std::to_string(i); };
+    for (int i = 0; i < 16; ++i) DeclarativeEnvironment::create_mutable_binding(agent, env, n(label(i)), false);
+    EXPECT_EQ(declarative_record(agent, env).index, nullptr);
+    std::vector<uint32_t> before;
+    for (int i = 0; i < 16; ++i)
+        before.push_back(*find_key_index(declarative_record(agent, env), BindingKey::of(n(label(i)))));
+    DeclarativeEnvironment::create_mutable_binding(agent, env, n(label(16)), false);
+    ASSERT_NE(declarative_record(agent, env).index, nullptr);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(*find_key_index(declarative_record(agent, env), BindingKey::of(n(label(i)))), before[size_t(i)]);
+    EXPECT_EQ(*find_key_index(declarative_record(agent, env), BindingKey::of(n(label(16)))), 16u);
+    // A repeated lookup answers from the last hit.
+    EXPECT_EQ(declarative_record(agent, env).last_hit, 16u);
+    EXPECT_FALSE(find_key_index(declarative_record(agent, env), BindingKey::of(n("missing"))).has_value());
+}
+
+TEST_F(Environments, AClearFilterBitAnswersAbsentWithoutTheMap) {
+    uint32_t env = fresh();
+    for (int i = 0; i < 17; ++i) DeclarativeEnvironment::create_mutable_binding(agent, env, n("v" + std::to_string(i)), false);
+    auto& record = declarative_record(agent, env);
+    ASSERT_NE(record.index, nullptr);
+    // Find a name whose filter bit no bound name set.
+    for (int i = 0; i < 1000; ++i) {
+        BindingKey k = BindingKey::of(n("w" + std::to_string(i)));
+        if (record.index->filter_has(k)) continue;
+        EXPECT_FALSE(find_key_index(record, k).has_value());
+        return;
+    }
+    FAIL() << "no name with a clear filter bit";
+}
+
+TEST_F(Environments, FilterBitIsTheTopByteOfTheFibonacciHash) {
+    // Heap position 0: the product is 0.
+    BindingKey heap_zero = BindingKey::of(Value::heap(Tag::String, 1));
+    EXPECT_EQ(BindingMap::filter_bit(heap_zero), 0u);
+    // Heap position 1: the top byte of the multiplier's high half.
+    BindingKey heap_one = BindingKey::of(Value::heap(Tag::String, 2));
+    EXPECT_EQ(BindingMap::filter_bit(heap_one), 0x9Eu);
+}
+
+TEST_F(Environments, UninitializedReadAndImmutableBindingFlags) {
+    uint32_t env = fresh();
+    DeclarativeEnvironment::create_mutable_binding(agent, env, n("x"), false);
+    auto read = DeclarativeEnvironment::get_binding_value(agent, env, n("x"));
+    ASSERT_FALSE(read);
+    EXPECT_EQ(e.kind(read.error()), ExceptionType::ReferenceError);
+    EXPECT_EQ(e.message(read.error()), "Could not get value of binding 'x': binding is uninitialized.");
+
+    DeclarativeEnvironment::create_immutable_binding(agent, env, n("c"));
+    DeclarativeEnvironment::initialize_binding(agent, env, n("c"), Value::integer(4));
+    const Binding& b = declarative_record(agent, env).bindings[1];
+    EXPECT_EQ(b.strict, 1);
+    EXPECT_EQ(b.mutable_, 0);
+    EXPECT_EQ(b.deletable, 0);
+    EXPECT_TRUE(b.value.same_handle(Value::integer(4)));
+}
+
+TEST_F(Environments, DeclarativeSetMutableBindingErrors) {
+    uint32_t env = fresh();
+    DeclarativeEnvironment::create_immutable_binding(agent, env, n("c"));
+    DeclarativeEnvironment::initialize_binding(agent, env, n("c"), Value::integer(1));
+    DeclarativeEnvironment::create_mutable_binding(agent, env, n("u"), false);
+    struct Case {
+        const char* name;
+        bool strict;
+        ExceptionType kind;
+        const char* message;
+    } cases[] = {
+        {"c", false, ExceptionType::TypeError, "invalid assignment to const 'c'"},
+        {"c", true, ExceptionType::TypeError, "invalid assignment to const 'c'"},
+        {"u", false, ExceptionType::ReferenceError, "Identifier 'u' has not been initialized."},
+        {"zz", true, ExceptionType::ReferenceError, "Cannot assign to nonexisting binding 'zz'."},
+    };
+    for (const Case& c : cases) {
+        auto r = DeclarativeEnvironment::set_mutable_binding(agent, env, n(c.name), Value::integer(2), c.strict);
+        ASSERT_FALSE(r) << c.name;
+        EXPECT_EQ(e.kind(r.error()), c.kind);
+        EXPECT_EQ(e.message(r.error()), c.message);
+    }
+    // Sloppy assignment to a missing name creates a deletable binding.
+    ASSERT_TRUE(DeclarativeEnvironment::set_mutable_binding(agent, env, n("zz"), Value::integer(7), false));
+    EXPECT_TRUE(DeclarativeEnvironment::get_binding_value(agent, env, n("zz"))->same_handle(Value::integer(7)));
+    EXPECT_EQ(declarative_record(agent, env).bindings.back().deletable, 1);
+}
+
+TEST_F(Environments, DeletingMovesTheLastEntryIntoThePlaceAndKeepsTheIndexRight) {
+    for (int count : {4, 20}) {
+        uint32_t env = fresh();
+        for (int i = 0; i < count; ++i)
+            DeclarativeEnvironment::create_mutable_binding(agent, env, n("d" + std::to_string(i)), i != 1);
+        Value last = n("d" + std::to_string(count - 1));
+        // Not deletable: nothing changes.
+        EXPECT_FALSE(DeclarativeEnvironment::delete_binding(agent, env, n("d1")));
+        EXPECT_EQ(declarative_record(agent, env).bindings.size(), size_t(count));
+        ASSERT_TRUE(DeclarativeEnvironment::delete_binding(agent, env, n("d0")));
+        EXPECT_FALSE(DeclarativeEnvironment::has_binding(agent, env, n("d0")));
+        EXPECT_EQ(*find_key_index(declarative_record(agent, env), BindingKey::of(last)), 0u) << count;
+        // Deleting the last entry leaves the other positions alone.
+        Value before_last = n("d" + std::to_string(count - 2));
+        uint32_t position = *find_key_index(declarative_record(agent, env), BindingKey::of(before_last));
+        ASSERT_TRUE(DeclarativeEnvironment::delete_binding(agent, env, before_last));
+        EXPECT_EQ(*find_key_index(declarative_record(agent, env), BindingKey::of(last)), 0u);
+        EXPECT_EQ(position, uint32_t(count - 2));
+        EXPECT_TRUE(DeclarativeEnvironment::has_binding(agent, env, n("d1")));
+    }
+}
+
+TEST_F(Environments, ModuleImportsAreImmutableAndReadThrough) {
+    uint32_t target = push_module_environment(agent, EnvironmentIndex::none());
+    uint32_t importer = push_module_environment(agent, EnvironmentIndex::none());
+    ModuleEnvironment::create_binding(agent, target, n("value"), false);
+    ModuleEnvironment::create_import_binding(agent, importer, n("x"), target, n("value"));
+    EXPECT_TRUE(ModuleEnvironment::has_binding(agent, importer, n("x")));
+    EXPECT_FALSE(ModuleEnvironment::lookup(agent, importer, n("x")).has_value());
+    DeclarativeEnvironment::initialize_binding(agent, module_record(agent, target).declarative, n("value"),
+                                               Value::integer(9));
+    EXPECT_TRUE(ModuleEnvironment::lookup(agent, importer, n("x"))->same_handle(Value::integer(9)));
+    auto write = ModuleEnvironment::set_mutable_binding(agent, importer, n("x"), Value::integer(1));
+    ASSERT_FALSE(write);
+    EXPECT_EQ(e.kind(write.error()), ExceptionType::TypeError);
+    EXPECT_EQ(e.message(write.error()), "Cannot assign to immutable binding 'x'.");
+}
+
+TEST_F(Environments, WithObjectsHonourUnscopablesOnlyWithTheWithFlag) {
+    Value target = e.object();
+    e.define(target, "x", Value::integer(1));
+    Value unscopables = e.object();
+    e.define(unscopables, "x", Value::boolean(true));
+    (void)PropertyStorage::set(agent, target.heap_index(), target, PropertyKey{Value::heap(Tag::Symbol, 13)},
+                               PropertyDescriptor::data(unscopables, true, false, true));
+    uint32_t with_env = push_object_environment(agent, target, true, EnvironmentIndex::none());
+    uint32_t plain_env = push_object_environment(agent, target, false, EnvironmentIndex::none());
+    EXPECT_FALSE(*ObjectEnvironment::has_binding(agent, with_env, n("x")));
+    EXPECT_FALSE(**ObjectEnvironment::try_has_binding(agent, with_env, n("x"), 0));
+    EXPECT_TRUE(*ObjectEnvironment::has_binding(agent, plain_env, n("x")));
+    EXPECT_FALSE(*ObjectEnvironment::has_binding(agent, plain_env, n("y")));
+}
+
+TEST_F(Environments, ObjectRecordReadsOfMissingProperties) {
+    uint32_t env = push_object_environment(agent, e.object(), true, EnvironmentIndex::none());
+    auto strict = ObjectEnvironment::get_binding_value(agent, env, n("x"), true);
+    ASSERT_FALSE(strict);
+    EXPECT_EQ(e.kind(strict.error()), ExceptionType::ReferenceError);
+    EXPECT_EQ(e.message(strict.error()), "Property 'x' does not exist in object.");
+    EXPECT_TRUE(ObjectEnvironment::get_binding_value(agent, env, n("x"), false)->is_undefined());
+    auto quick = ObjectEnvironment::try_get_binding_value(agent, env, n("x"), true, 0);
+    ASSERT_TRUE(quick && !quick->has_value());
+    EXPECT_EQ(e.message(quick->error()), "Property 'x' does not exist in object.");
+}
+
+TEST_F(Environments, OuterLinksAndRootedHandles) {
+    uint32_t outer = fresh();
+    uint32_t inner = push_declarative_environment(agent, EnvironmentIndex::declarative(outer));
+    EXPECT_EQ(Environment::get_outer(agent, EnvironmentIndex::declarative(inner)), EnvironmentIndex::declarative(outer));
+    EXPECT_TRUE(Environment::get_outer(agent, EnvironmentIndex::global(e.global_env)).is_none());
+    RootScope scope(agent);
+    uint32_t slot = scope_environment(agent, EnvironmentIndex::global(e.global_env));
+    EXPECT_EQ((*agent.scoped_roots.borrow())[slot].kind, kRootGlobalEnvironment);
+    EXPECT_EQ(scoped_environment(agent, slot), EnvironmentIndex::global(e.global_env));
+    EXPECT_EQ(EnvironmentIndex::declarative(3).diagnostic(), "DeclarativeEnvironment(2)");
+}
+
+using EnvironmentsDeathTest = Environments;
+
+TEST_F(EnvironmentsDeathTest, BrokenInvariantsStop) {
+    uint32_t env = fresh();
+    DeclarativeEnvironment::create_mutable_binding(agent, env, n("x"), false);
+    EXPECT_DEATH(DeclarativeEnvironment::create_mutable_binding(agent, env, n("x"), false),
+                 "assertion failed: !self.has_binding\\(name\\)");
+    EXPECT_DEATH(declarative_record(agent, 999), "Invalid environment handle");
+    EXPECT_DEATH(DeclarativeEnvironment::has_binding(agent, 999, n("x")),
+                 "DeclarativeEnvironment did not match to any vector index");
+    uint32_t object_env = push_object_environment(agent, e.object(), false, EnvironmentIndex::none());
+    EXPECT_DEATH((void)Environment::create_immutable_binding(agent, EnvironmentIndex::object(object_env), n("x")),
+                 "never used within this specification");
+    RootScope scope(agent);
+    ScopedValue v = ScopedValue::scope(agent, n("a heap string value"));
+    EXPECT_DEATH(scoped_environment(agent, v.raw().heap_index()), "Attempted to convert mismatched Scoped");
+}
+
+}  // namespace
