@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "korva/big_integer/big_integer.h"
+#include "korva/korva_vm/compiler/executable.h"
 #include "korva/korva_vm/builtins/generator_records.h"
 #include "korva/korva_vm/builtins/promise_records.h"
 #include "korva/korva_vm/env/environment_records.h"
@@ -161,6 +163,13 @@ struct Agent {
     bool terminate_on_heap_limit = false;
     bool collection_may_free = false;
     std::shared_ptr<StringStoreAccounting> string_store_accounting;
+
+    // --- compiled code ---------------------------------------------------
+    // Every Executable the compiler made; a handle is its 1-based index.
+    std::vector<bytecode::Executable> executables;
+    // The first capacity error of a compilation, for the compile drivers
+    // (they clear it before compiling and read it afterwards).
+    std::optional<std::string_view> pending_compile_error;
 
     // --- termination -----------------------------------------------------
     uint8_t termination_state = kTerminationRunning;

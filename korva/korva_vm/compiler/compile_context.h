@@ -1,0 +1,289 @@
+#pragma once
+// The state of one compilation: the emission context of its Executable, the
+// finaliser stack that mirrors what the running code has set up (so that
+// break, continue, return and exceptions can undo it), the bindings kept in
+// value-stack slots, and the modes and naming state the emitters share.
+//
+// Statements compile through `compile_statement`, expressions through
+// `compile_expression`; `CompileContext::finish` turns the context into an
+// Executable, or into one that throws the first recorded error.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "korva/js_ast/ast.h"
+#include "korva/js_semantic/semantic.h"
+#include "korva/korva_vm/compiler/executable_context.h"
+#include "korva/korva_vm/heap/agent.h"
+
+namespace korva::bytecode {
+
+// ---- completions and expression results ------------------------------------------
+
+enum class AbruptKind : uint8_t { Throw = 0, Return = 1, Break = 2, Continue = 3 };
+
+// A value known while compiling, a value known only at run time, or code
+// that always completes abruptly.
+struct ValueResult {
+    enum class Kind : uint8_t { Computed, Known, Abrupt };
+    Kind kind = Kind::Computed;
+    Value known = Value::empty();
+
+    static ValueResult computed() { return {}; }
+    static ValueResult of(Value v) { return {Kind::Known, v}; }
+    static ValueResult abrupt() { return {Kind::Abrupt, Value::empty()}; }
+    bool is_abrupt() const { return kind == Kind::Abrupt; }
+    bool is_known() const { return kind == Kind::Known; }
+};
+
+struct StatementCompletion {
+    bool abrupt = false;
+    AbruptKind abrupt_kind = AbruptKind::Throw;
+    // Normal: whether a value summary exists, and which.
+    bool has_value = false;
+    ValueResult value;
+
+    static StatementCompletion normal_empty() { return {}; }
+    static StatementCompletion normal(ValueResult v) { return {false, AbruptKind::Throw, true, v}; }
+    static StatementCompletion normal_computed() { return normal(ValueResult::computed()); }
+    static StatementCompletion abrupt_with(AbruptKind kind) { return {true, kind, false, {}}; }
+};
+
+// Where an expression's value ended up.
+enum class ResultForm : uint8_t {
+    StackSlot = 0,
+    ResolvedReference = 1,
+    BindingSite = 2,
+    GlobalSite = 3,
+    RuntimeReference = 4,
+    NamedReference = 5,
+    KeyedReference = 6,
+    UninitializedBinding = 7,
+    Value = 8,
+    Abrupt = 9,
+};
+
+struct ExpressionResult {
+    ResultForm form = ResultForm::Value;
+    bool flag = false;           // StackSlot: may be assigned; GlobalSite: direct put
+    uint32_t slot = 0;           // StackSlot
+    uint16_t site = 0;           // BindingSite, GlobalSite, RuntimeReference with a site
+    bool has_site = false;       // RuntimeReference
+    uint16_t kept_flag = 0;      // BindingSite
+    uint16_t kept_key = 0;       // BindingSite
+    Value name = Value::empty(); // identifier key or name, or the property key (empty = computed key)
+    std::string_view text;       // UninitializedBinding: the name as written
+    ValueResult value;           // Value
+
+    static ExpressionResult of_value(ValueResult v) {
+        ExpressionResult r;
+        if (v.is_abrupt()) {
+            r.form = ResultForm::Abrupt;
+        } else {
+            r.value = v;
+        }
+        return r;
+    }
+    static ExpressionResult abrupt() { return of_value(ValueResult::abrupt()); }
+    bool is_abrupt() const { return form == ResultForm::Abrupt; }
+    bool is_value() const { return form == ResultForm::Value; }
+};
+
+// ---- the finaliser stack ----------------------------------------------------------------
+
+enum class FinaliserKind : uint8_t {
+    Label = 0,
+    LexicalScope = 1,
+    VariableScope = 2,
+    PrivateScope = 3,
+    StackValue = 4,
+    CompletionValue = 5,
+    ExceptionTarget = 6,
+    IfBranch = 7,
+    SavedCompletion = 8,
+    Finally = 9,
+    Loop = 10,
+    Switch = 11,
+    Iterator = 12,
+    ClosingIterator = 13,
+    ForOfLoop = 14,
+    ForAwaitOfLoop = 15,
+    None = 16,
+};
+
+using LabelSet = std::vector<std::string_view>;
+using JumpList = std::vector<uint32_t>;
+
+struct LabeledJump {
+    uint32_t position = 0;
+    std::optional<std::string_view> label;
+};
+
+struct FinaliserEntry {
+    FinaliserKind kind = FinaliserKind::None;
+    std::optional<std::string_view> label;  // Label
+    LabelSet labels;                        // Loop, Switch, ForOfLoop, ForAwaitOfLoop
+    uint32_t position = 0;                  // Finally: its PushExceptionJumpTarget operand
+    JumpList breaks;                        // Label, Loop kinds, Switch
+    JumpList continues;                     // Loop kinds
+    std::vector<LabeledJump> finally_breaks;
+    std::vector<LabeledJump> finally_continues;
+    JumpList returns;  // Finally
+};
+
+enum class StackBindingKind : uint8_t { Binding = 0, ArgumentsObject = 1, KeptCapture = 2 };
+
+struct StackBinding {
+    StackBindingKind kind = StackBindingKind::Binding;
+    uint32_t symbol = 0;
+    uint32_t slot = 0;
+};
+
+// A scope item of a block, loop head or iteration: an entered environment or
+// a stack slot.
+enum class ScopeItem : uint8_t { StackSlot = 0, Environment = 1 };
+
+// Compiles a function, arrow or class body into an Executable of its own and
+// answers its handle and description; installed by the function compiler.
+struct FunctionCompiler {
+    void* data = nullptr;
+    std::optional<FunctionExpressionRecord> (*compile)(void* data, class CompileContext& parent,
+                                                       const js_ast::Expression& function) = nullptr;
+};
+
+struct CompileOptions {
+    bool completion_value_ignored = false;  // function bodies
+    bool strict = false;
+    bool async_generator = false;
+    bool global_sites_permitted = true;
+    FunctionCompiler function_compiler;
+};
+
+class CompileContext {
+public:
+    CompileContext(Agent& agent, const CompileServices& services, const js_semantic::SemanticResult& semantic,
+                   CompileOptions options);
+
+    ExecutableContext ec;
+    const js_semantic::SemanticResult& semantic;
+    const js_semantic::Scoping& scoping() const { return semantic.scoping; }
+    Agent& agent() { return ec.agent(); }
+
+    bool completion_value_ignored;
+    bool strict;
+    bool async_generator;
+    bool global_sites_permitted;
+    NamedEvaluationName named_evaluation = NamedEvaluationName::None;
+    uint8_t pattern_mode = 0;  // 1 initialise, 0 assign
+    FunctionCompiler function_compiler;
+    std::optional<std::string_view> unsupported_error;
+
+    std::vector<FinaliserEntry> finalisers;
+    std::vector<StackBinding> stack_bindings;
+
+    // Records an unsupported-syntax message unless one is recorded already.
+    void record_unsupported(std::string_view message);
+
+    // --- finishing -------------------------------------------------------------
+    // Always an Executable handle: the compiled code, or a stub that throws
+    // the first recorded error.
+    uint32_t finish();
+    uint32_t finish_with_error(std::string_view message, uint16_t kind);
+
+    // --- finaliser stack ----------------------------------------------------------
+    FinaliserEntry& push_finaliser(FinaliserKind kind);
+    // Pops the top entry, which must be of `kind`.
+    FinaliserEntry pop_finaliser(FinaliserKind kind);
+    void emit_finaliser_exit(FinaliserKind kind, bool settled);
+
+    // --- stack values -------------------------------------------------------------
+    void push_stack_value();
+    void push_stack_value_copy();
+    void push_stack_value_or_undefined(uint32_t symbol, bool value_in_result);
+    void pop_stack_value_into_result();
+    void pop_stack_value();
+    // The model only: one stack value less (an instruction consumed it).
+    void forget_stack_value();
+    void record_stack_value();
+    uint32_t push_completion_value(std::optional<Value> constant);
+    void release_stack_binding();
+    void truncate_stack_to_depth();
+    std::optional<uint32_t> stack_slot_of(uint32_t symbol, StackBindingKind kind = StackBindingKind::Binding) const;
+
+    // --- jumps ---------------------------------------------------------------------
+    // An unconditional Jump with an unresolved target; answers the operand.
+    uint32_t emit_jump();
+    // A jump of any kind with an unresolved target (compare fusions apply).
+    uint32_t emit_jump(Instruction op);
+    // Writes `target` into the jump operand.
+    void patch_jump(uint32_t operand, uint32_t target);
+    // Resolves every jump of the list to the current position, removing a
+    // final Jump to the next instruction; the position becomes a jump target.
+    void patch_jumps_to_here(JumpList jumps);
+    void patch_jump_to_here(uint32_t operand);
+
+    // --- environments, loops, exception targets -------------------------------
+    void enter_declarative_environment();
+    void exit_declarative_environment();
+    void exit_private_environment();
+    void exit_variable_environment();
+    uint32_t enter_loop(LabelSet labels);
+    void exit_loop(uint32_t continue_target);
+    void exit_if_branch(bool branch_abrupt);
+    uint32_t enter_try_block();
+    void exit_try_block();
+    uint32_t begin_iterator(bool async);
+    void end_iterator();
+    void enter_finally_code(bool settled);
+    void exit_finally_code();
+    void compile_return(bool has_value);
+
+    // --- reads and writes of references ------------------------------------------
+    // Reads a reference form into the result register; false when abrupt.
+    bool compile_get_value(const ExpressionResult& r);
+    bool compile_get_value_keep_reference(const ExpressionResult& r);
+    void compile_put_value(const ExpressionResult& r, bool value_in_place);
+    void compile_get_binding_site(Value key, uint16_t site, bool kept, uint16_t kept_key);
+    ExpressionResult compile_property_key(std::string_view name);
+    // Assigning write; answers true when the code always throws.
+    bool store_to_binding(const ExpressionResult& r);
+
+    // --- strings --------------------------------------------------------------------
+    Value create_string_literal(std::string_view text, bool lone_surrogates);
+    Value string_constant(std::string_view text);
+    PropertyKey key_of(Value string) const { return PropertyKey{string}; }
+    // Emits StoreConstant of a message and ThrowError of `kind`.
+    void emit_throw_error(std::string_view message, ExceptionType kind);
+
+    // --- bindings ------------------------------------------------------------------------
+    bool must_live_in_environment(uint32_t symbol) const;
+    bool scope_reachable_statically(uint32_t from_scope, std::optional<uint32_t> target) const;
+};
+
+// ---- entry points -----------------------------------------------------------------------
+
+StatementCompletion compile_statement(CompileContext& ctx, const js_ast::Statement& statement);
+ExpressionResult compile_expression(CompileContext& ctx, const js_ast::Expression& expression);
+// The expression compiled and read into the result register.
+ValueResult compile_expression_value(CompileContext& ctx, const js_ast::Expression& expression);
+// Compiled without keeping its value; true when it always completes abruptly.
+bool compile_expression_for_effect(CompileContext& ctx, const js_ast::Expression& expression);
+// Conditional jumps taken when the test has the truth value `when_true`;
+// none when the test always completes abruptly.
+std::optional<JumpList> compile_condition_jumps(CompileContext& ctx, const js_ast::Expression& test, bool when_true);
+ValueResult join_value_hints(const Agent& agent, ValueResult a, ValueResult b);
+// Returns true when abrupt.
+bool compile_variable_declaration(CompileContext& ctx, const js_ast::VariableDeclaration& declaration);
+ExpressionResult resolve_declared_binding(CompileContext& ctx, const js_ast::BindingIdentifier& id);
+// Binds the value in the result register to a pattern; true when abrupt.
+bool bind_pattern(CompileContext& ctx, const js_ast::BindingPattern& pattern);
+// The RegExp object a literal's evaluations copy.
+Value create_regexp_literal_object(CompileContext& ctx, Value pattern, uint8_t flags);
+
+// Compiles a script body: its statements, then Return of the completion
+// value. Answers the Executable handle.
+uint32_t compile_script(Agent& agent, const CompileServices& services, const js_ast::Program& program,
+                        const js_semantic::SemanticResult& semantic, CompileOptions options = {});
+
+}  // namespace korva::bytecode

@@ -1,0 +1,33 @@
+#include "korva/korva_vm/compiler/executable.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace korva::bytecode {
+
+CaseTableEntry make_case_table_entry(std::vector<CasePair> pairs, const std::vector<Value>& constants) {
+    CaseTableEntry entry;
+    entry.pairs = std::move(pairs);
+    if (entry.pairs.empty()) return entry;
+    int64_t lo = std::numeric_limits<int64_t>::max();
+    int64_t hi = std::numeric_limits<int64_t>::min();
+    for (const CasePair& p : entry.pairs) {
+        if (p.constant >= constants.size() || constants[p.constant].tag() != Tag::Integer) return entry;
+        const int64_t v = constants[p.constant].signed_payload();
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    if (hi - lo >= 256) return entry;
+    entry.minimum = lo;
+    entry.dense.assign(size_t(hi - lo + 1), 0);
+    std::vector<bool> taken(entry.dense.size(), false);
+    for (const CasePair& p : entry.pairs) {
+        const size_t at = size_t(constants[p.constant].signed_payload() - lo);
+        if (taken[at]) continue;
+        taken[at] = true;
+        entry.dense[at] = p.target;
+    }
+    return entry;
+}
+
+}  // namespace korva::bytecode

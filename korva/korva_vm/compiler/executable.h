@@ -1,0 +1,112 @@
+#pragma once
+// The finished product of one compilation: the instruction bytes (followed
+// by 8 zero bytes) and the tables their operands index. An Executable lives
+// in the Agent's executables vector and is named by its 1-based handle; it
+// never changes after it is made. The instruction array and the code block
+// are shared (atomically counted), since compiled code may be handed to
+// another Agent.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "korva/korva_vm/value/value.h"
+
+namespace korva::bytecode {
+
+// One binding site's cache as the interpreter starts it: slot 0, kind 0xFFFF
+// (empty) and the site's identifier as an 8-byte string key: byte 0 then the
+// 0-based index of a heap string, or byte 1 then the 7 inline bytes of a
+// small string.
+struct BindingSiteCache {
+    uint32_t slot = 0;
+    uint32_t kind = 0xFFFF;
+    uint8_t name[8] = {1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+};
+
+struct ExecutableCode {
+    std::shared_ptr<const std::vector<uint8_t>> instructions;  // with the zero tail
+    std::vector<Value> constants;
+    std::vector<uint32_t> caches;
+    std::vector<BindingSiteCache> binding_site_caches;
+};
+
+// One case of a switch: the constant index of its value and its target.
+struct CasePair {
+    uint16_t constant = 0;
+    uint32_t target = 0;
+};
+
+// The cases of one JumpToCase in source order and, when every value is an
+// Integer and max - min < 256, the dense targets indexed by value - minimum
+// (0 = no case there).
+struct CaseTableEntry {
+    std::vector<CasePair> pairs;
+    int64_t minimum = 0;
+    std::vector<uint32_t> dense;
+};
+
+// The kind of a compiled function.
+enum class FunctionKind : uint8_t {
+    Function = 0,
+    AsyncFunction = 1,
+    Generator = 2,
+    AsyncGenerator = 3,
+    ClassConstructor = 4,
+    Arrow = 5,
+    AsyncArrow = 6,
+};
+
+// Where an anonymous function takes its name from: the result register, the
+// value on the stack top, or nowhere.
+enum class NamedEvaluationName : uint8_t { InResultRegister = 0, OnStackTop = 1, None = 2 };
+
+// What an instruction needs to create a function object: the compiled body
+// and its description. Function expressions, methods, accessors and class
+// constructors use one table, arrow functions another.
+struct FunctionExpressionRecord {
+    uint32_t executable = 0;  // handle; 0 = not compiled (a class constructor left without code)
+    uint32_t source_start = 0;
+    uint32_t source_end = 0;
+    uint32_t expected_argument_count = 0;
+    FunctionKind kind = FunctionKind::Function;
+    bool strict = false;
+    NamedEvaluationName naming = NamedEvaluationName::None;
+    bool own_name_binding = false;
+    Value name = Value::empty();  // the function's own name, empty = none
+};
+
+// A class without a written constructor: what ClassDefineDefaultConstructor
+// needs.
+struct ClassInitializerRecord {
+    uint32_t field_initializers = 0;  // Executable handle, 0 = none
+    bool derived = false;
+    Value name = Value::empty();
+};
+
+struct Executable {
+    std::optional<uint16_t> direct_argument_count;
+    std::shared_ptr<const std::vector<uint8_t>> instructions;
+    uint32_t instruction_length = 0;  // emitted bytes + 8
+    std::shared_ptr<const ExecutableCode> code;
+    std::vector<Value> wide_constants;
+    std::vector<uint32_t> shapes;
+    std::vector<FunctionExpressionRecord> function_expressions;
+    std::vector<FunctionExpressionRecord> arrow_function_expressions;
+    std::vector<ClassInitializerRecord> class_initializers;
+    std::shared_ptr<const std::vector<CaseTableEntry>> case_tables;
+    uint32_t executable_word = 0;
+    uint8_t executable_byte = 0;
+
+    // The emitted code, without the zero tail.
+    const uint8_t* code_begin() const { return instructions->data(); }
+    uint32_t code_length() const { return instruction_length >= 8 ? instruction_length - 8 : 0; }
+};
+
+// The byte charge of one Executable record against the heap counters.
+inline constexpr uint32_t kExecutableRecordBytes = 96;
+
+// Builds the case-table entry of one switch's pairs (the dense rule above).
+CaseTableEntry make_case_table_entry(std::vector<CasePair> pairs, const std::vector<Value>& constants);
+
+}  // namespace korva::bytecode

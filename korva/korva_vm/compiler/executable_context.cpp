@@ -1,0 +1,881 @@
+#include "korva/korva_vm/compiler/executable_context.h"
+
+#include <cstring>
+#include <random>
+
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/string/string_data.h"
+
+namespace korva::bytecode {
+
+namespace {
+
+using I = Instruction;
+
+uint64_t fresh_seed() {
+    thread_local std::mt19937_64 source{std::random_device{}()};
+    return source();
+}
+
+bool is_relational(Instruction op) {
+    return op == I::LessThan || op == I::LessThanEquals || op == I::GreaterThan || op == I::GreaterThanEquals;
+}
+
+Instruction swap_truth(Instruction jump) { return jump == I::JumpIfNot ? I::JumpIfTrue : I::JumpIfNot; }
+
+}  // namespace
+
+std::string string_value_text(const Agent& agent, Value string) {
+    if (string.is_small_string())
+        return std::string(reinterpret_cast<const char*>(string.small_string_text()), string.small_string_length());
+    if (!string.is_heap_string()) panic("string_value_text of a value that is no string");
+    return agent.heap.strings[StringIndex{string.heap_index()}].with_text(
+        [](Text t) { return std::string(t.view()); });
+}
+
+uint64_t constant_bits(Value value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, value.bytes, 8);
+    if (tag_has_heap_index(value.tag())) bits &= 0xFFFFFFFF000000FFull;
+    return bits;
+}
+
+ExecutableContext::ExecutableContext(Agent& agent, const CompileServices& services)
+    : agent_(&agent),
+      services_(services),
+      constant_index_(16, ValueBitsHash{fresh_seed()}),
+      wide_constant_index_(16, ValueBitsHash{fresh_seed()}) {}
+
+// ---- raw appending ------------------------------------------------------------
+
+void ExecutableContext::begin_opcode(Instruction op) {
+    for (uint32_t i = 7; i > 0; --i) recent_starts_[i] = recent_starts_[i - 1];
+    recent_starts_[0] = length();
+    recent_count_ = std::min<uint32_t>(recent_count_, 7) + 1;
+    instructions_.push_back(uint8_t(op));
+    unreachable_ = ends_control(op);
+}
+
+void ExecutableContext::push_opcode(Instruction op) { begin_opcode(op); }
+
+void ExecutableContext::emit_u16(uint16_t v) {
+    instructions_.push_back(uint8_t(v));
+    instructions_.push_back(uint8_t(v >> 8));
+}
+
+void ExecutableContext::emit_u32(uint32_t v) {
+    emit_u16(uint16_t(v));
+    emit_u16(uint16_t(v >> 16));
+}
+
+uint16_t ExecutableContext::read_operand(uint32_t offset) const {
+    if (offset + 2 > length()) panic("operand read past the instruction stream");
+    return read_u16(instructions_.data() + offset);
+}
+
+void ExecutableContext::write_operand(uint32_t offset, uint16_t value) {
+    if (offset + 2 > length()) panic("operand write past the instruction stream");
+    write_u16(instructions_.data() + offset, value);
+}
+
+uint32_t ExecutableContext::read_target(uint32_t offset) const {
+    if (offset + 4 > length()) panic("jump target read past the instruction stream");
+    return read_u32(instructions_.data() + offset);
+}
+
+void ExecutableContext::write_target(uint32_t offset, uint32_t target) {
+    if (offset + 4 > length()) panic("jump target patched outside the instruction stream");
+    write_u32(instructions_.data() + offset, target);
+}
+
+// ---- errors -------------------------------------------------------------------
+
+void ExecutableContext::record_error(std::string_view message) {
+    if (!first_error_) first_error_ = message;
+}
+
+uint16_t ExecutableContext::limited(uint32_t value, std::string_view message) {
+    if (value > 0xFFFF) {
+        record_error(message);
+        return 0;
+    }
+    return uint16_t(value);
+}
+
+void ExecutableContext::reset_for_error() {
+    first_error_.reset();
+    instructions_.clear();
+    recent_count_ = 0;
+    kept_reads_.clear();
+    kept_read_repeat_ = {};
+    case_tables_.clear();
+    constants_.clear();
+    wide_constants_.clear();
+    caches_.clear();
+    shapes_.clear();
+    function_expressions_.clear();
+    arrow_function_expressions_.clear();
+    class_initializers_.clear();
+    constant_index_.clear();
+    wide_constant_index_.clear();
+    cache_index_.clear();
+    stack_depth_ = 0;
+    unreachable_ = false;
+    direct_argument_count_.reset();
+    executable_word_ = 0;
+    executable_byte_ = 0;
+}
+
+// ---- the window -----------------------------------------------------------------
+
+uint32_t ExecutableContext::mark_jump_target() {
+    recent_count_ = 0;
+    kept_reads_.clear();
+    kept_read_repeat_ = {};
+    unreachable_ = false;
+    return length();
+}
+
+std::optional<uint32_t> ExecutableContext::instruction_back_is(uint32_t n, Instruction op) const {
+    if (n > 7) panic("instruction window index past 7");
+    if (n >= recent_count_) return std::nullopt;
+    const uint32_t s = recent_starts_[n];
+    const uint32_t e = end_of(n);
+    if (s >= length() || byte_at(s) != uint8_t(op) || s + instruction_length(op) != e) return std::nullopt;
+    return s;
+}
+
+void ExecutableContext::remove_instructions_from(uint32_t start, uint32_t n) {
+    if (length() > start) instructions_.resize(start);
+    std::erase_if(kept_reads_, [start](const KeptRead& r) { return r.start >= start; });
+    if (kept_read_repeat_.flag && kept_read_repeat_.start >= start) kept_read_repeat_ = {};
+    if (n > recent_count_) panic("removing more instructions than the window holds");
+    for (uint32_t k = 0; k + n < 8; ++k) recent_starts_[k] = recent_starts_[k + n];
+    recent_count_ -= n;
+}
+
+std::optional<ExecutableContext::LastOperator> ExecutableContext::last_binary_operator() const {
+    if (recent_count_ == 0) return std::nullopt;
+    const uint32_t s = recent_starts_[0];
+    if (s + 1 != length()) return std::nullopt;
+    const Instruction op = Instruction(byte_at(s));
+    if (!is_plain_binary_operator(op)) return std::nullopt;
+    return LastOperator{s, uint8_t(uint8_t(op) - kFirstBinaryOperator)};
+}
+
+bool ExecutableContext::unpush_instruction(uint32_t n) {
+    if (n >= recent_count_) return false;
+    const uint32_t s = recent_starts_[n];
+    const uint32_t e = end_of(n);
+    if (s >= length()) return false;
+    const Instruction op = Instruction(byte_at(s));
+    if (s + instruction_length(op) != e) return false;
+    auto rewrite = [&](Instruction to) {
+        set_opcode(s, to);
+        remove_instructions_from(e, n);
+        return true;
+    };
+    switch (op) {
+        case I::Load:
+            remove_instructions_from(s, n + 1);
+            return true;
+        case I::LoadFromIndex: return rewrite(I::GetValueFromIndex);
+        case I::LoadBindingAtSite: return rewrite(I::GetBindingAtSite);
+        case I::LoadBindingAtSiteOnce: return rewrite(I::GetBindingAtSiteOnce);
+        case I::PushReferenceAndLoad: return rewrite(I::PushReference);
+        case I::LoadIndexPropertyWithCache: return rewrite(I::GetIndexPropertyWithCache);
+        case I::ApplyBinaryOperatorToIndexWithConstant:
+        case I::ApplyBinaryOperatorToIndexWithResult:
+        case I::ApplyBinaryOperatorWithConstant: {
+            const uint32_t word_at = s + (op == I::ApplyBinaryOperatorWithConstant ? 3 : 1);
+            const uint16_t word = read_operand(word_at);
+            if (!(word & kOperatorPushFlag)) return false;
+            write_operand(word_at, uint16_t(word & ~kOperatorPushFlag));
+            remove_instructions_from(e, n);
+            return true;
+        }
+        case I::LoadPropertyWithCachePushReference:
+            set_opcode(s, I::GetPropertyWithCacheKeepReference);
+            remove_instructions_from(e, n);
+            begin_opcode(I::PushReference);
+            return true;
+        case I::ApplyBinaryOperatorAndMove: {
+            const uint16_t word = read_operand(s + 1);
+            const uint8_t code = operator_word_code(word);
+            if (!(word & kOperatorPushFlag) || code > 11) return false;
+            remove_instructions_from(s, n + 1);
+            begin_opcode(Instruction(kFirstBinaryOperator + code));
+            return true;
+        }
+        default: return false;
+    }
+}
+
+bool ExecutableContext::result_is_empty() const {
+    uint32_t c = 1;
+    while (c < recent_count_ && c < 8) {
+        const uint32_t s = recent_starts_[c];
+        if (byte_at(s) == uint8_t(I::LoadConstant) && s + 3 == recent_starts_[c - 1]) {
+            ++c;
+            continue;
+        }
+        break;
+    }
+    if (c >= recent_count_ || c >= 8) return false;
+    const uint32_t s = recent_starts_[c];
+    const uint32_t e = recent_starts_[c - 1];
+    const Instruction op = Instruction(byte_at(s));
+    if (s + instruction_length(op) != e) return false;
+    switch (op) {
+        case I::Load:
+        case I::LoadFromIndex:
+        case I::LoadBindingAtSite:
+        case I::LoadBindingAtSiteOnce:
+        case I::PushReferenceAndLoad:
+        case I::LoadPropertyWithCachePushReference:
+        case I::LoadIndexPropertyWithCache:
+        case I::PutValueToIndex:
+        case I::ApplyBinaryOperatorAndMove: return true;
+        case I::ApplyBinaryOperatorToIndexWithConstant:
+        case I::ApplyBinaryOperatorToIndexWithResult: return (read_operand(s + 1) & kOperatorPushFlag) != 0;
+        case I::ApplyBinaryOperatorWithConstant: return (read_operand(s + 3) & kOperatorPushFlag) != 0;
+        default: return false;
+    }
+}
+
+// ---- fused appending ---------------------------------------------------------------
+
+void ExecutableContext::add_instruction(Instruction op) {
+    if (op == I::Load && recent_count_ > 0) {
+        if (auto s = instruction_back_is(0, I::GetValueFromIndex)) return set_opcode(*s, I::LoadFromIndex);
+        if (auto s = instruction_back_is(0, I::LoadFromIndexGetFromIndex))
+            return set_opcode(*s, I::LoadFromIndexLoadFromIndex);
+        if (auto s = instruction_back_is(0, I::PushReference)) {
+            if (auto g = instruction_back_is(1, I::GetPropertyWithCacheKeepReference)) {
+                set_opcode(*g, I::LoadPropertyWithCachePushReference);
+                remove_instructions_from(*s, 1);
+                return;
+            }
+            return set_opcode(*s, I::PushReferenceAndLoad);
+        }
+        for (Instruction fused : {I::ApplyBinaryOperatorToIndexWithConstant, I::ApplyBinaryOperatorToIndexWithResult,
+                                  I::ApplyBinaryOperatorWithConstant}) {
+            if (auto s = instruction_back_is(0, fused)) {
+                const uint32_t at = *s + (fused == I::ApplyBinaryOperatorWithConstant ? 3 : 1);
+                const uint16_t word = read_operand(at);
+                if (!(word & kOperatorPushFlag)) return write_operand(at, uint16_t(word | kOperatorPushFlag));
+            }
+        }
+        if (auto last = last_binary_operator()) {
+            remove_instructions_from(last->start, 1);
+            begin_opcode(I::ApplyBinaryOperatorAndMove);
+            emit_u16(uint16_t((uint32_t(last->code) << 12) | kOperatorPushFlag));
+            return;
+        }
+        if (auto s = instruction_back_is(0, I::GetBindingAtSite)) return set_opcode(*s, I::LoadBindingAtSite);
+        if (auto s = instruction_back_is(0, I::GetBindingAtSiteOnce)) return set_opcode(*s, I::LoadBindingAtSiteOnce);
+        if (auto s = instruction_back_is(0, I::GetIndexPropertyWithCache))
+            return set_opcode(*s, I::LoadIndexPropertyWithCache);
+        if (auto s = instruction_back_is(0, I::StoreConstant); s && result_is_empty())
+            return set_opcode(*s, I::LoadConstant);
+        return begin_opcode(I::Load);
+    }
+    if (op == I::Return) {
+        while (auto s = instruction_back_is(0, I::PopStack)) remove_instructions_from(*s, 1);
+        return begin_opcode(I::Return);
+    }
+    if (op == I::GetValue) {
+        if (auto key = instruction_back_is(0, I::EvaluatePropertyAccessWithExpressionKey)) {
+            if (auto g = instruction_back_is(1, I::GetValueFromIndex)) {
+                const uint16_t slot = read_operand(*g + 1);
+                if (unpush_instruction(2)) {
+                    begin_opcode(I::GetValueWithIndexKey);
+                    emit_u16(slot);
+                    return;
+                }
+            }
+            return set_opcode(*key, I::GetValueWithExpressionKey);
+        }
+        return begin_opcode(op);
+    }
+    if (op == I::IsStrictlyEqual) {
+        if (auto s = instruction_back_is(0, I::StoreConstant)) {
+            const uint16_t c = read_operand(*s + 1);
+            if (unpush_instruction(1)) {
+                begin_opcode(I::IsStrictlyEqualConstant);
+                emit_u16(c);
+                return;
+            }
+        } else if (auto s = instruction_back_is(0, I::LoadFromIndexStoreConstant)) {
+            const uint16_t slot = read_operand(*s + 1);
+            const uint16_t c = read_operand(*s + 3);
+            remove_instructions_from(*s, 1);
+            begin_opcode(I::GetValueFromIndex);
+            emit_u16(slot);
+            begin_opcode(I::IsStrictlyEqualConstant);
+            emit_u16(c);
+            return;
+        }
+        return begin_opcode(op);
+    }
+    if (is_plain_binary_operator(op)) {
+        const uint8_t code = uint8_t(uint8_t(op) - kFirstBinaryOperator);
+        if (auto s = instruction_back_is(0, I::StoreConstant)) {
+            const uint16_t c = read_operand(*s + 1);
+            if (unpush_instruction(1)) {
+                begin_opcode(I::ApplyBinaryOperatorWithConstant);
+                emit_u16(c);
+                emit_u16(uint16_t(uint32_t(code) << 12));
+                return;
+            }
+            if (recent_count_ >= 2) {
+                if (auto ll = instruction_back_is(1, I::LoadFromIndexLoadFromIndex)) {
+                    const uint16_t a = read_operand(*ll + 1);
+                    const uint16_t t = read_operand(*ll + 3);
+                    if (t <= kMaxPackedSlot) {
+                        remove_instructions_from(*ll, 2);
+                        begin_opcode(I::LoadFromIndex);
+                        emit_u16(a);
+                        begin_opcode(I::ApplyBinaryOperatorToIndexWithConstant);
+                        emit_u16(operator_word(t, code));
+                        emit_u16(c);
+                        return;
+                    }
+                }
+            }
+        } else if (auto s = instruction_back_is(0, I::LoadFromIndexStoreConstant)) {
+            const uint16_t slot = read_operand(*s + 1);
+            const uint16_t c = read_operand(*s + 3);
+            if (slot <= kMaxPackedSlot) {
+                remove_instructions_from(*s, 1);
+                begin_opcode(I::ApplyBinaryOperatorToIndexWithConstant);
+                emit_u16(operator_word(slot, code));
+                emit_u16(c);
+                return;
+            }
+        }
+        return begin_opcode(op);
+    }
+    begin_opcode(op);
+}
+
+// ---- constants ------------------------------------------------------------------------
+
+uint32_t ExecutableContext::add_constant(Value value) {
+    const uint64_t bits = constant_bits(value);
+    auto [it, inserted] = constant_index_.try_emplace(bits, uint32_t(constants_.size()));
+    if (inserted) constants_.push_back(value);
+    return it->second;
+}
+
+uint32_t ExecutableContext::wide_index(Value value) {
+    const uint64_t bits = constant_bits(value);
+    auto [it, inserted] = wide_constant_index_.try_emplace(bits, uint32_t(wide_constants_.size()));
+    if (inserted) wide_constants_.push_back(value);
+    return it->second;
+}
+
+void ExecutableContext::emit_constant_operand(Value value) {
+    emit_u16(limited(add_constant(value), limit_message::kConstants));
+}
+
+uint32_t ExecutableContext::add_instruction_with_constant(Instruction op, Value value) {
+    if ((op == I::StoreConstant || op == I::LoadConstant) && constants_.size() >= kWideConstantThreshold &&
+        !constant_index_.contains(constant_bits(value))) {
+        const uint32_t index = wide_index(value);
+        begin_opcode(op == I::StoreConstant ? I::StoreConstantWide : I::LoadConstantWide);
+        emit_u32(index);
+        return index;
+    }
+    if (op == I::StoreConstant) {
+        if (auto s = instruction_back_is(0, I::LoadFromIndex)) {
+            const uint16_t slot = read_operand(*s + 1);
+            remove_instructions_from(*s, 1);
+            begin_opcode(I::LoadFromIndexStoreConstant);
+            emit_u16(slot);
+        } else {
+            begin_opcode(op);
+        }
+    } else {
+        begin_opcode(op);
+    }
+    const uint32_t index = add_constant(value);
+    emit_u16(limited(index, limit_message::kConstants));
+    return index;
+}
+
+void ExecutableContext::store_property_key_constant(PropertyKey key) {
+    add_instruction_with_constant(I::StoreConstant, key.value);
+}
+
+void ExecutableContext::add_instruction_with_identifier(Instruction op, PropertyKey key) {
+    begin_opcode(op);
+    emit_constant_operand(key.value);
+}
+
+bool ExecutableContext::can_add_identifier(PropertyKey key) const {
+    if (constants_.size() < kIdentifierThreshold) return true;
+    auto it = constant_index_.find(constant_bits(key.value));
+    return it != constant_index_.end() && it->second < 0x10000;
+}
+
+// ---- immediates ------------------------------------------------------------------------
+
+void ExecutableContext::add_index(uint32_t value) { emit_u16(limited(value, limit_message::kImmediates)); }
+
+void ExecutableContext::add_instruction_with_immediate(Instruction op, uint32_t value) {
+    if (op == I::GetValueFromIndex) {
+        if (auto s = instruction_back_is(0, I::LoadFromIndex)) {
+            const uint16_t slot = read_operand(*s + 1);
+            remove_instructions_from(*s, 1);
+            begin_opcode(I::LoadFromIndexGetFromIndex);
+            emit_u16(slot);
+            add_index(value);
+            return;
+        }
+    } else if (op == I::EvaluateCall) {
+        if (auto s = instruction_back_is(0, I::PopReference)) {
+            remove_instructions_from(*s, 1);
+            begin_opcode(I::PopReferenceAndEvaluateCall);
+            add_index(value);
+            return;
+        }
+    } else if (op == I::PutValueToIndex && value <= kMaxPackedSlot) {
+        if (auto last = last_binary_operator()) {
+            remove_instructions_from(last->start, 1);
+            begin_opcode(I::ApplyBinaryOperatorAndMove);
+            emit_u16(operator_word(value, last->code));
+            return;
+        }
+    }
+    begin_opcode(op);
+    add_index(value);
+}
+
+void ExecutableContext::add_instruction_with_two_immediates(Instruction op, uint32_t a, uint32_t b) {
+    begin_opcode(op);
+    add_index(a);
+    add_index(b);
+}
+
+// ---- caches --------------------------------------------------------------------------------
+
+uint32_t ExecutableContext::add_cache(uint32_t handle) {
+    auto [it, inserted] = cache_index_.try_emplace(handle, uint32_t(caches_.size()));
+    if (inserted) caches_.push_back(handle);
+    return it->second;
+}
+
+uint32_t ExecutableContext::cache_handle(PropertyKey key) {
+    if (!services_.lookup_cache_for_key) panic("the compiler has no lookup-cache service");
+    return services_.lookup_cache_for_key(services_.data, *agent_, key);
+}
+
+void ExecutableContext::add_instruction_with_identifier_and_cache(Instruction op, PropertyKey key) {
+    begin_opcode(op);
+    emit_constant_operand(key.value);
+    emit_u16(limited(add_cache(cache_handle(key)), limit_message::kCaches));
+}
+
+void ExecutableContext::add_instruction_with_cache(Instruction op, PropertyKey key) {
+    const uint32_t handle = cache_handle(key);
+    const bool keep = op == I::GetValueWithCacheKeepReference;
+    if (op == I::GetValueWithCache || keep) {
+        if (auto access = instruction_back_is(0, I::EvaluatePropertyAccessWithIdentifierKey)) {
+            const uint16_t k = read_operand(*access + 1);
+            auto emit_cache = [&] { emit_u16(limited(add_cache(handle), limit_message::kCaches)); };
+            if (auto t = instruction_back_is(1, I::ResolveThisBinding)) {
+                remove_instructions_from(*t, 2);
+                begin_opcode(keep ? I::GetThisPropertyWithCacheKeepReference : I::GetThisPropertyWithCache);
+                emit_u16(k);
+                emit_cache();
+                return;
+            }
+            if (auto g = instruction_back_is(1, I::GetValueFromIndex)) {
+                const uint16_t slot = read_operand(*g + 1);
+                remove_instructions_from(*g, 2);
+                begin_opcode(keep ? I::GetIndexPropertyWithCacheKeepReference : I::GetIndexPropertyWithCache);
+                emit_u16(k);
+                emit_cache();
+                emit_u16(slot);
+                emit_u16(0);
+                return;
+            }
+            if (!keep) {
+                if (auto once = instruction_back_is(1, I::GetBindingAtSiteOnce);
+                    once && kept_read_repeat_.flag && kept_read_repeat_.start == *once) {
+                    const uint16_t site = read_operand(*once + 3);
+                    const uint16_t kept = read_operand(*once + 5);
+                    remove_instructions_from(*once, 2);
+                    begin_opcode(I::GetKeptPropertyWithCache);
+                    emit_u16(k);
+                    emit_cache();
+                    emit_u16(kept);
+                    emit_u16(site);
+                    return;
+                }
+            }
+            if (auto lg = instruction_back_is(1, I::LoadFromIndexGetFromIndex)) {
+                const uint16_t s = read_operand(*lg + 1);
+                const uint16_t t = read_operand(*lg + 3);
+                remove_instructions_from(*lg, 2);
+                begin_opcode(I::LoadFromIndex);
+                emit_u16(s);
+                begin_opcode(keep ? I::GetIndexPropertyWithCacheKeepReference : I::GetIndexPropertyWithCache);
+                emit_u16(k);
+                emit_cache();
+                emit_u16(t);
+                emit_u16(0);
+                return;
+            }
+            remove_instructions_from(*access, 1);
+            begin_opcode(keep ? I::GetPropertyWithCacheKeepReference : I::GetPropertyWithCache);
+            emit_u16(k);
+            emit_cache();
+            return;
+        }
+    }
+    begin_opcode(op);
+    emit_u16(limited(add_cache(handle), limit_message::kCaches));
+}
+
+// ---- binding sites ---------------------------------------------------------------------------
+
+std::optional<uint16_t> ExecutableContext::allocate_site() {
+    if (site_identifiers_.size() >= kMaxSites) return std::nullopt;
+    site_identifiers_.push_back(0xFFFF);
+    return uint16_t(site_identifiers_.size() - 1);
+}
+
+void ExecutableContext::add_instruction_with_binding_site(Instruction op, PropertyKey key, uint16_t site) {
+    const uint32_t index = add_constant(key.value);
+    if (op == I::GetBindingAtSite) {
+        if (auto put = instruction_back_is(0, I::PutBindingAtSite); put && read_operand(*put + 1) == index) {
+            set_opcode(*put, I::PutBindingAtSiteAndGet);
+            return;
+        }
+    }
+    begin_opcode(op);
+    // Only throws end control here; the binding-site forms are never jumps.
+    unreachable_ = op == I::Throw || op == I::ThrowError;
+    if (site < site_identifiers_.size()) site_identifiers_[site] = uint16_t(std::min<uint32_t>(index, 0xFFFF));
+    emit_u16(limited(index, limit_message::kConstants));
+    emit_u16(site);
+}
+
+void ExecutableContext::note_kept_read(uint16_t key) {
+    const uint32_t start = length();
+    for (const KeptRead& r : kept_reads_) {
+        if (r.key == key) {
+            kept_read_repeat_ = {1, start};
+            return;
+        }
+    }
+    kept_reads_.push_back({key, start});
+    kept_read_repeat_ = {0, start};
+}
+
+// ---- function records ----------------------------------------------------------------------------
+
+uint32_t ExecutableContext::add_instruction_with_function(Instruction op, FunctionExpressionRecord record,
+                                                         uint32_t extra) {
+    const uint32_t index = uint32_t(function_expressions_.size());
+    function_expressions_.push_back(record);
+    begin_opcode(op);
+    emit_u16(limited(index, limit_message::kFunctions));
+    add_index(extra);
+    return index;
+}
+
+uint32_t ExecutableContext::add_instruction_with_function_expression(Instruction op,
+                                                                    FunctionExpressionRecord record) {
+    const uint32_t index = uint32_t(function_expressions_.size());
+    function_expressions_.push_back(record);
+    begin_opcode(op);
+    emit_u16(limited(index, limit_message::kFunctions));
+    return index;
+}
+
+uint32_t ExecutableContext::add_instruction_with_arrow_function(FunctionExpressionRecord record) {
+    const uint32_t index = uint32_t(arrow_function_expressions_.size());
+    arrow_function_expressions_.push_back(record);
+    begin_opcode(I::InstantiateArrowFunctionExpression);
+    emit_u16(limited(index, limit_message::kFunctions));
+    return index;
+}
+
+void ExecutableContext::emit_put_index_property_with_cache(Value key, uint32_t cache_handle, uint32_t slot) {
+    begin_opcode(I::PutIndexPropertyWithCache);
+    emit_constant_operand(key);
+    emit_u16(limited(add_cache(cache_handle), limit_message::kCaches));
+    add_index(slot);
+    emit_u16(0);
+}
+
+uint32_t ExecutableContext::jump_if_not_undefined_keep() {
+    begin_opcode(I::LoadCopy);
+    begin_opcode(I::IsUndefined);
+    const uint32_t operand = add_jump_instruction(I::JumpIfNot);
+    begin_opcode(I::Store);
+    return operand;
+}
+
+// ---- binary operators into slots -----------------------------------------------------------------
+
+void ExecutableContext::apply_binary_operator_to_index(Instruction op, uint32_t slot) {
+    if (!is_plain_binary_operator(op))
+        panic("internal error: entered unreachable code: an operator that no instruction is fused with");
+    const uint8_t code = uint8_t(uint8_t(op) - kFirstBinaryOperator);
+    const uint16_t packed = operator_word(slot, code);
+    if (auto s = instruction_back_is(0, I::StoreConstant)) {
+        const uint16_t c = read_operand(*s + 1);
+        remove_instructions_from(*s, 1);
+        begin_opcode(I::ApplyBinaryOperatorToIndexWithConstant);
+        emit_u16(packed);
+        emit_u16(c);
+        return;
+    }
+    if (auto s = instruction_back_is(0, I::LoadFromIndexStoreConstant)) {
+        const uint16_t a = read_operand(*s + 1);
+        const uint16_t c = read_operand(*s + 3);
+        remove_instructions_from(*s, 1);
+        begin_opcode(I::LoadFromIndex);
+        emit_u16(a);
+        begin_opcode(I::ApplyBinaryOperatorToIndexWithConstant);
+        emit_u16(packed);
+        emit_u16(c);
+        return;
+    }
+    if (auto s = instruction_back_is(0, I::GetValueFromIndex)) {
+        const uint16_t b = read_operand(*s + 1);
+        remove_instructions_from(*s, 1);
+        begin_opcode(I::LoadFromIndexGetFromIndex);
+        add_index(slot);
+        emit_u16(b);
+        add_instruction(op);
+        return;
+    }
+    begin_opcode(I::ApplyBinaryOperatorToIndexWithResult);
+    emit_u16(packed);
+    emit_u16(0);
+}
+
+// ---- jumps -----------------------------------------------------------------------------------------
+
+namespace {
+
+// The slot forms (Constant, Index) of the compare-and-jumps that have them.
+std::optional<std::pair<Instruction, Instruction>> slot_forms(Instruction jump) {
+    switch (jump) {
+        case I::JumpIfNotLessThan: return {{I::JumpIfIndexNotLessThanConstant, I::JumpIfIndexNotLessThanIndex}};
+        case I::JumpIfNotLessThanEquals:
+            return {{I::JumpIfIndexNotLessThanEqualsConstant, I::JumpIfIndexNotLessThanEqualsIndex}};
+        case I::JumpIfNotGreaterThan:
+            return {{I::JumpIfIndexNotGreaterThanConstant, I::JumpIfIndexNotGreaterThanIndex}};
+        case I::JumpIfNotGreaterThanEquals:
+            return {{I::JumpIfIndexNotGreaterThanEqualsConstant, I::JumpIfIndexNotGreaterThanEqualsIndex}};
+        case I::JumpIfNotStrictlyEqual:
+            return {{I::JumpIfIndexNotStrictlyEqualConstant, I::JumpIfIndexNotStrictlyEqualIndex}};
+        case I::JumpIfStrictlyEqual: return {{I::JumpIfIndexStrictlyEqualConstant, I::JumpIfIndexStrictlyEqualIndex}};
+        default: return std::nullopt;
+    }
+}
+
+std::optional<uint16_t> constant_compare_code(Instruction jump) {
+    switch (jump) {
+        case I::JumpIfLessThan: return compare_code::LessThan;
+        case I::JumpIfLessThanEquals: return compare_code::LessThanEquals;
+        case I::JumpIfGreaterThan: return compare_code::GreaterThan;
+        case I::JumpIfGreaterThanEquals: return compare_code::GreaterThanEquals;
+        case I::JumpIfNotLessThan: return compare_code::NotLessThan;
+        case I::JumpIfNotLessThanEquals: return compare_code::NotLessThanEquals;
+        case I::JumpIfNotGreaterThan: return compare_code::NotGreaterThan;
+        case I::JumpIfNotGreaterThanEquals: return compare_code::NotGreaterThanEquals;
+        case I::JumpIfStrictlyEqual: return compare_code::StrictlyEqual;
+        case I::JumpIfNotStrictlyEqual: return compare_code::NotStrictlyEqual;
+        default: return std::nullopt;
+    }
+}
+
+Instruction relational_jump(Instruction compare, bool taken_when_true) {
+    switch (compare) {
+        case I::LessThan: return taken_when_true ? I::JumpIfLessThan : I::JumpIfNotLessThan;
+        case I::LessThanEquals: return taken_when_true ? I::JumpIfLessThanEquals : I::JumpIfNotLessThanEquals;
+        case I::GreaterThan: return taken_when_true ? I::JumpIfGreaterThan : I::JumpIfNotGreaterThan;
+        default: return taken_when_true ? I::JumpIfGreaterThanEquals : I::JumpIfNotGreaterThanEquals;
+    }
+}
+
+}  // namespace
+
+std::optional<uint16_t> typeof_name_code(Agent& agent, Value constant) {
+    if (!constant.is_string()) return std::nullopt;
+    const std::string text = string_value_text(agent, constant);
+    static constexpr std::string_view kNames[] = {"undefined", "boolean", "string",  "symbol",
+                                                  "number",    "bigint",  "object", "function"};
+    for (uint16_t i = 0; i < 8; ++i)
+        if (text == kNames[i]) return i;
+    return std::nullopt;
+}
+
+uint32_t ExecutableContext::add_jump_instruction(Instruction op) {
+    auto finish = [&](Instruction jump, std::initializer_list<uint16_t> units) {
+        begin_opcode(jump);
+        for (uint16_t u : units) emit_u16(u);
+        const uint32_t at = length();
+        emit_u32(0);
+        return at;
+    };
+    auto compare_with_constant = [&](uint16_t kind, uint16_t c) {
+        return finish(I::JumpIfResultComparesWithConstant, {kind, c});
+    };
+    bool slot_stage = false;  // continue with the slot and constant fusions
+    if (op == I::JumpIfNot || op == I::JumpIfTrue) {
+        if (auto s = instruction_back_is(0, I::LogicalNot)) {
+            remove_instructions_from(*s, 1);
+            op = swap_truth(op);
+        }
+        const bool when_true = op == I::JumpIfTrue;
+        if (auto s = instruction_back_is(0, I::IsStrictlyEqual)) {
+            remove_instructions_from(*s, 1);
+            op = when_true ? I::JumpIfStrictlyEqual : I::JumpIfNotStrictlyEqual;
+            slot_stage = true;
+        } else if (auto s = instruction_back_is(0, I::IsLooselyEqual)) {
+            auto c = instruction_back_is(1, I::StoreConstant);
+            auto load = c ? instruction_back_is(2, I::Load) : std::nullopt;
+            auto type = load ? instruction_back_is(3, I::Typeof) : std::nullopt;
+            std::optional<uint16_t> code;
+            if (type) {
+                const uint16_t index = read_operand(*c + 1);
+                if (index < constants_.size()) code = typeof_name_code(*agent_, constants_[index]);
+            }
+            if (code) {
+                remove_instructions_from(*type, 4);
+                return compare_with_constant(when_true ? compare_code::TypeofEquals : compare_code::TypeofDiffers,
+                                             *code);
+            }
+            remove_instructions_from(*s, 1);
+            op = when_true ? I::JumpIfLooselyEqual : I::JumpIfNotLooselyEqual;
+            slot_stage = true;
+        } else if (auto s = instruction_back_is(0, I::IsStrictlyEqualConstant)) {
+            const uint16_t c = read_operand(*s + 1);
+            if (auto g = instruction_back_is(1, I::GetValueFromIndex)) {
+                const uint16_t slot = read_operand(*g + 1);
+                remove_instructions_from(*g, 2);
+                begin_opcode(I::LoadFromIndexStoreConstant);
+                emit_u16(slot);
+                emit_u16(c);
+                op = when_true ? I::JumpIfStrictlyEqual : I::JumpIfNotStrictlyEqual;
+                slot_stage = true;
+            } else {
+                remove_instructions_from(*s, 1);
+                std::optional<uint16_t> code;
+                if (c < constants_.size()) code = typeof_name_code(*agent_, constants_[c]);
+                if (auto t = code ? instruction_back_is(0, I::Typeof) : std::nullopt) {
+                    remove_instructions_from(*t, 1);
+                    return compare_with_constant(
+                        when_true ? compare_code::TypeofEquals : compare_code::TypeofDiffers, *code);
+                }
+                return compare_with_constant(
+                    when_true ? compare_code::StrictlyEqual : compare_code::NotStrictlyEqual, c);
+            }
+        } else if (recent_count_ > 0 && is_relational(Instruction(byte_at(recent_starts_[0]))) &&
+                   instruction_back_is(0, Instruction(byte_at(recent_starts_[0])))) {
+            const uint32_t s = recent_starts_[0];
+            const Instruction compare = Instruction(byte_at(s));
+            if (!when_true) {
+                remove_instructions_from(s, 1);
+                op = relational_jump(compare, false);
+                slot_stage = true;
+            } else {
+                auto lc = instruction_back_is(1, I::LoadFromIndexStoreConstant);
+                auto lg = lc ? std::nullopt : instruction_back_is(1, I::LoadFromIndexGetFromIndex);
+                if (lc || lg) {
+                    const uint32_t at = lc ? *lc : *lg;
+                    const uint16_t a = read_operand(at + 1);
+                    const uint16_t b = read_operand(at + 3);
+                    const bool index_form = bool(lg);
+                    const bool up = compare == I::LessThan || compare == I::LessThanEquals;
+                    const bool equals = compare == I::LessThanEquals || compare == I::GreaterThanEquals;
+                    std::optional<uint32_t> step =
+                        instruction_back_is(2, up ? I::IncrementIndex : I::DecrementIndex);
+                    if (step && read_operand(*step + 1) == a && (!index_form || b != a)) {
+                        remove_instructions_from(*step, 3);
+                        Instruction fused;
+                        if (up)
+                            fused = equals ? (index_form ? I::IncrementIndexJumpIfLessThanEqualsIndex
+                                                         : I::IncrementIndexJumpIfLessThanEqualsConstant)
+                                           : (index_form ? I::IncrementIndexJumpIfLessThanIndex
+                                                         : I::IncrementIndexJumpIfLessThanConstant);
+                        else
+                            fused = equals ? (index_form ? I::DecrementIndexJumpIfGreaterThanEqualsIndex
+                                                         : I::DecrementIndexJumpIfGreaterThanEqualsConstant)
+                                           : (index_form ? I::DecrementIndexJumpIfGreaterThanIndex
+                                                         : I::DecrementIndexJumpIfGreaterThanConstant);
+                        return finish(fused, {a, b});
+                    }
+                    remove_instructions_from(at, 2);
+                    Instruction fused;
+                    switch (compare) {
+                        case I::LessThan:
+                            fused = index_form ? I::JumpIfIndexLessThanIndex : I::JumpIfIndexLessThanConstant;
+                            break;
+                        case I::LessThanEquals:
+                            fused = index_form ? I::JumpIfIndexLessThanEqualsIndex
+                                               : I::JumpIfIndexLessThanEqualsConstant;
+                            break;
+                        case I::GreaterThan:
+                            fused = index_form ? I::JumpIfIndexGreaterThanIndex : I::JumpIfIndexGreaterThanConstant;
+                            break;
+                        default:
+                            fused = index_form ? I::JumpIfIndexGreaterThanEqualsIndex
+                                               : I::JumpIfIndexGreaterThanEqualsConstant;
+                            break;
+                    }
+                    return finish(fused, {a, b});
+                }
+                if (auto c = instruction_back_is(1, I::StoreConstant)) {
+                    const uint16_t index = read_operand(*c + 1);
+                    if (unpush_instruction(2)) {
+                        const uint16_t kind = *constant_compare_code(relational_jump(compare, true));
+                        return compare_with_constant(kind, index);
+                    }
+                }
+                remove_instructions_from(s, 1);
+                return finish(relational_jump(compare, true), {});
+            }
+        } else if (auto g = instruction_back_is(0, I::GetValueFromIndex)) {
+            const uint16_t slot = read_operand(*g + 1);
+            remove_instructions_from(*g, 1);
+            return finish(when_true ? I::JumpIfIndexTrue : I::JumpIfIndexNot, {slot, 0});
+        }
+    } else {
+        slot_stage = constant_compare_code(op).has_value();
+    }
+    if (slot_stage) {
+        if (auto forms = slot_forms(op)) {
+            if (auto lc = instruction_back_is(0, I::LoadFromIndexStoreConstant)) {
+                const uint16_t a = read_operand(*lc + 1);
+                const uint16_t c = read_operand(*lc + 3);
+                remove_instructions_from(*lc, 1);
+                return finish(forms->first, {a, c});
+            }
+            if (auto lg = instruction_back_is(0, I::LoadFromIndexGetFromIndex)) {
+                const uint16_t a = read_operand(*lg + 1);
+                const uint16_t b = read_operand(*lg + 3);
+                remove_instructions_from(*lg, 1);
+                return finish(forms->second, {a, b});
+            }
+        }
+        if (auto kind = constant_compare_code(op)) {
+            if (auto c = instruction_back_is(0, I::StoreConstant)) {
+                const uint16_t index = read_operand(*c + 1);
+                if (unpush_instruction(1)) return compare_with_constant(*kind, index);
+            }
+        }
+    }
+    return finish(op, {});
+}
+
+}  // namespace korva::bytecode

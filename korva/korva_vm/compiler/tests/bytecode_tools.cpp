@@ -1,0 +1,451 @@
+#include "korva/korva_vm/compiler/tests/bytecode_tools.h"
+
+#include <cstdio>
+#include <deque>
+#include <set>
+
+#include "korva/korva_vm/compiler/instructions.h"
+
+namespace korva::bytecode::testing {
+
+using I = Instruction;
+
+namespace {
+
+std::string value_text(const Agent& agent, Value v) {
+    char buf[64];
+    switch (v.tag()) {
+        case Tag::Undefined: return "undefined";
+        case Tag::Null: return "null";
+        case Tag::Boolean: return v.as_boolean() ? "true" : "false";
+        case Tag::Integer: std::snprintf(buf, sizeof buf, "%lld", (long long)v.signed_payload()); return buf;
+        case Tag::SmallF64: std::snprintf(buf, sizeof buf, "%g", v.small_f64()); return buf;
+        case Tag::Number: std::snprintf(buf, sizeof buf, "%g", agent.heap.numbers[NumberIndex{v.heap_index()}]); return buf;
+        case Tag::SmallString: return "\"" + std::string(v.small_string_view()) + "\"";
+        case Tag::String:
+            return "\"" +
+                   agent.heap.strings[StringIndex{v.heap_index()}].with_text([](Text t) { return std::string(t.view()); }) +
+                   "\"";
+        case Tag::SmallBigInt: std::snprintf(buf, sizeof buf, "%lldn", (long long)v.signed_payload()); return buf;
+        default: std::snprintf(buf, sizeof buf, "<tag %u #%u>", unsigned(v.tag()), v.heap_index()); return buf;
+    }
+}
+
+bool is_property_key(Value v) {
+    return v.is_string() || v.is_symbol() || v.tag() == Tag::Integer;
+}
+
+// The change of the value-stack depth an instruction makes, or none when the
+// checker does not know it.
+std::optional<int32_t> stack_effect(const uint8_t* p) {
+    const I op = I(p[0]);
+    auto unit = [&](uint32_t k) { return read_u16(p + 1 + 2 * k); };
+    switch (op) {
+        case I::Load:
+        case I::LoadCopy:
+        case I::LoadConstant:
+        case I::LoadConstantWide:
+        case I::LoadFromIndex:
+        case I::LoadFromIndexStoreConstant:
+        case I::LoadFromIndexGetFromIndex:
+        case I::LoadBindingAtSite:
+        case I::LoadBindingAtSiteOnce:
+        case I::PushReferenceAndLoad:
+        case I::LoadPropertyWithCachePushReference:
+        case I::LoadIndexPropertyWithCache: return 1;
+        case I::LoadFromIndexLoadFromIndex: return 2;
+        case I::Store:
+        case I::PopStack:
+        case I::UpdateEmpty:
+        case I::IsStrictlyEqual:
+        case I::IsLooselyEqual:
+        case I::LessThan:
+        case I::LessThanEquals:
+        case I::GreaterThan:
+        case I::GreaterThanEquals:
+        case I::InstanceofOperator:
+        case I::HasProperty: return -1;
+        case I::ApplyBinaryOperatorAndMove: return (unit(0) & kOperatorPushFlag) ? 0 : -1;
+        case I::ApplyBinaryOperatorWithConstant: return (unit(1) & kOperatorPushFlag) ? 1 : 0;
+        case I::ApplyBinaryOperatorToIndexWithConstant:
+        case I::ApplyBinaryOperatorToIndexWithResult: return (unit(0) & kOperatorPushFlag) ? 1 : 0;
+        case I::ConcatStrings:
+        case I::ArrayFromStack: return -int32_t(unit(0));
+        default: break;
+    }
+    if (is_binary_operator(op)) return -1;
+    const uint8_t b = p[0];
+    if (b >= uint8_t(I::JumpIfNotLessThan) && b <= uint8_t(I::JumpIfLooselyEqual)) return -1;
+    if (b >= uint8_t(I::JumpIfIndexNotLessThanConstant) && b <= uint8_t(I::DecrementIndexJumpIfGreaterThanEqualsIndex))
+        return 0;
+    switch (op) {
+        case I::PutValueToIndex:
+        case I::IncrementIndex:
+        case I::DecrementIndex:
+        case I::JumpToCase:
+        case I::GetValueFromIndex:
+        case I::StoreConstant:
+        case I::StoreConstantWide:
+        case I::Jump:
+        case I::JumpIfNot:
+        case I::JumpIfTrue:
+        case I::JumpIfTrueKeep:
+        case I::JumpIfNotKeep:
+        case I::JumpIfNotNullishKeep:
+        case I::JumpIfIndexNot:
+        case I::JumpIfIndexTrue:
+        case I::JumpIfResultComparesWithConstant:
+        case I::ResolveBinding:
+        case I::GetValue:
+        case I::GetValueWithCache:
+        case I::GetValueKeepReference:
+        case I::GetValueWithCacheKeepReference:
+        case I::PutValue:
+        case I::PutValueWithCache:
+        case I::CreateImmutableBinding:
+        case I::CreateMutableBinding:
+        case I::InitializeReferencedBinding:
+        case I::PushReference:
+        case I::PopReference:
+        case I::DropReference:
+        case I::EvaluatePropertyAccessWithIdentifierKey:
+        case I::GetValueWithExpressionKey:
+        case I::GetValueWithIndexKey:
+        case I::GetPropertyWithCache:
+        case I::GetPropertyWithCacheKeepReference:
+        case I::GetThisPropertyWithCache:
+        case I::GetThisPropertyWithCacheKeepReference:
+        case I::GetIndexPropertyWithCache:
+        case I::GetIndexPropertyWithCacheKeepReference:
+        case I::GetKeptPropertyWithCache:
+        case I::Return:
+        case I::Await:
+        case I::IsStrictlyEqualConstant:
+        case I::IsNullOrUndefined:
+        case I::IsNull:
+        case I::IsUndefined:
+        case I::IsObject:
+        case I::Empty:
+        case I::LoadReplace:
+        case I::LogicalNot:
+        case I::BitwiseNot:
+        case I::Typeof:
+        case I::ToNumber:
+        case I::ToNumeric:
+        case I::ToObject:
+        case I::UnaryMinus:
+        case I::ToStringSubstitution:
+        case I::ToStringOperand:
+        case I::Throw:
+        case I::ThrowError:
+        case I::Debug:
+        case I::ResolveThisBinding:
+        case I::ResolveBindingWithCache:
+        case I::ResolveBindingAtSite:
+        case I::GetBindingAtSite:
+        case I::GetBindingAtSiteOnce:
+        case I::PutBindingAtSite:
+        case I::PutBindingAtSiteAndGet:
+        case I::ResolveGlobalAtSite:
+        case I::GetGlobalAtSite:
+        case I::PutGlobalAtSite:
+        case I::PutValueAtSite:
+        case I::CheckGlobalAtSite:
+        case I::InstantiateRegExpLiteral:
+        case I::InstantiateArrowFunctionExpression:
+        case I::InstantiateOrdinaryFunctionExpression:
+        case I::EnterDeclarativeEnvironment:
+        case I::ExitDeclarativeEnvironment:
+        case I::ExitVariableEnvironment:
+        case I::ExitPrivateEnvironment:
+        case I::PushExceptionJumpTarget:
+        case I::PopExceptionJumpTarget:
+        case I::EnumerateObjectProperties:
+        case I::GetIteratorSync:
+        case I::GetIteratorAsync:
+        case I::IteratorStepValue:
+        case I::IteratorCallNextMethod:
+        case I::IteratorComplete:
+        case I::IteratorValue:
+        case I::IteratorClose:
+        case I::AsyncIteratorClose:
+        case I::IteratorCloseWithError:
+        case I::AsyncIteratorCloseWithError:
+        case I::IteratorPop:
+        case I::VerifyIsObject:
+        case I::ImportMeta:
+        case I::GetNewTarget: return 0;
+        default: return std::nullopt;
+    }
+}
+
+std::string hex(uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%u", v);
+    return buf;
+}
+
+}  // namespace
+
+std::vector<std::string> instruction_names(const uint8_t* code, uint32_t length) {
+    std::vector<std::string> out;
+    for (uint32_t p = 0; p < length;) {
+        const I op = I(code[p]);
+        out.emplace_back(instruction_name(op));
+        p += instruction_length(op);
+    }
+    return out;
+}
+
+std::vector<std::string> instruction_names(const Executable& e) { return instruction_names(e.code_begin(), e.code_length()); }
+
+std::string disassemble(const Agent& agent, const Executable& e) {
+    std::string out;
+    const uint8_t* code = e.code_begin();
+    const std::vector<Value>& constants = e.code->constants;
+    for (uint32_t p = 0; p < e.code_length();) {
+        const I op = I(code[p]);
+        const InstructionInfo& in = info(op);
+        out += hex(p) + ": " + std::string(in.name);
+        uint32_t at = p + 1;
+        for (uint32_t k = 0; k < in.operand_count; ++k) {
+            const OperandKind kind = in.operands[k];
+            out += k == 0 ? " " : ", ";
+            if (operand_units(kind) == 2) {
+                const uint32_t v = read_u32(code + at);
+                out += kind == OperandKind::Target ? "@" + hex(v) : "wide#" + hex(v);
+                if (kind == OperandKind::WideConstant && v < e.wide_constants.size())
+                    out += " " + value_text(agent, e.wide_constants[v]);
+                at += 4;
+                continue;
+            }
+            const uint16_t v = read_u16(code + at);
+            at += 2;
+            out += hex(v);
+            if ((kind == OperandKind::Constant || kind == OperandKind::Identifier) && v < constants.size())
+                out += " " + value_text(agent, constants[v]);
+        }
+        out += "\n";
+        p += in.bytes;
+    }
+    return out;
+}
+
+std::optional<std::string> check_executable(const Agent& agent, const Executable& e) {
+    (void)agent;
+    const std::vector<uint8_t>& bytes = *e.instructions;
+    if (bytes.size() != e.instruction_length || e.instruction_length < kZeroTailBytes) return "bad stream length";
+    const uint32_t n = e.code_length();
+    for (uint32_t i = n; i < bytes.size(); ++i)
+        if (bytes[i] != 0) return "zero tail is not zero";
+    if (!e.code || e.code->instructions != e.instructions) return "code block does not share the instructions";
+    const uint8_t* code = bytes.data();
+    std::set<uint32_t> starts;
+    for (uint32_t p = 0; p < n;) {
+        if (!is_valid_opcode(code[p])) return "invalid opcode at " + hex(p);
+        starts.insert(p);
+        p += instruction_length(I(code[p]));
+        if (p > n) return "instruction runs past the code at " + hex(p);
+    }
+    const ExecutableCode& c = *e.code;
+    const uint32_t case_tables = e.case_tables ? uint32_t(e.case_tables->size()) : 0;
+    // Operands.
+    for (uint32_t p : starts) {
+        const I op = I(code[p]);
+        const InstructionInfo& in = info(op);
+        uint32_t at = p + 1;
+        for (uint32_t k = 0; k < in.operand_count; ++k) {
+            const OperandKind kind = in.operands[k];
+            const std::string where = std::string(in.name) + " at " + hex(p);
+            if (operand_units(kind) == 2) {
+                const uint32_t v = read_u32(code + at);
+                at += 4;
+                if (kind == OperandKind::Target && !starts.contains(v)) return "jump target " + hex(v) + " of " + where;
+                if (kind == OperandKind::WideConstant && v >= e.wide_constants.size()) return "wide constant of " + where;
+                continue;
+            }
+            const uint16_t v = read_u16(code + at);
+            at += 2;
+            switch (kind) {
+                case OperandKind::Constant:
+                    if (v >= c.constants.size()) return "constant of " + where;
+                    break;
+                case OperandKind::Identifier:
+                    if (v >= c.constants.size() || !is_property_key(c.constants[v])) return "identifier of " + where;
+                    break;
+                case OperandKind::Cache:
+                    if (v >= c.caches.size()) return "cache of " + where;
+                    break;
+                case OperandKind::Site:
+                    if (v >= c.binding_site_caches.size()) return "site of " + where;
+                    break;
+                case OperandKind::Function:
+                    if (v >= e.function_expressions.size()) return "function of " + where;
+                    break;
+                case OperandKind::ArrowFunction:
+                    if (v >= e.arrow_function_expressions.size()) return "arrow function of " + where;
+                    break;
+                case OperandKind::Class:
+                    if (v >= e.class_initializers.size()) return "class of " + where;
+                    break;
+                case OperandKind::Shape:
+                    if (v >= e.shapes.size()) return "shape of " + where;
+                    break;
+                case OperandKind::CaseTable:
+                    if (v >= case_tables) return "case table of " + where;
+                    break;
+                case OperandKind::Flag:
+                    if (v > 1) return "flag of " + where;
+                    break;
+                case OperandKind::Zero:
+                    if (v != 0) return "zero unit of " + where;
+                    break;
+                case OperandKind::ErrorKind:
+                    if (!(v == 0 || (v >= 3 && v <= 7) || v == 0xFFFF)) return "error kind of " + where;
+                    break;
+                default: break;
+            }
+        }
+    }
+    if (e.case_tables) {
+        for (const CaseTableEntry& t : *e.case_tables) {
+            for (const CasePair& pair : t.pairs) {
+                if (pair.constant >= c.constants.size()) return "case constant out of range";
+                if (!starts.contains(pair.target)) return "case target " + hex(pair.target) + " is no instruction";
+            }
+            for (uint32_t target : t.dense)
+                if (target != 0 && !starts.contains(target)) return "dense case target is no instruction";
+        }
+    }
+    // Stack depths along every path.
+    std::vector<int64_t> depth(n + 1, -1);
+    std::deque<uint32_t> work;
+    auto reach = [&](uint32_t target, int64_t d, uint32_t from) -> std::optional<std::string> {
+        if (target >= n) return "path from " + hex(from) + " runs into the zero tail";
+        if (depth[target] == -1) {
+            depth[target] = d;
+            work.push_back(target);
+        } else if (depth[target] != d) {
+            return "stack depth " + hex(uint32_t(d)) + " from " + hex(from) + " meets depth " +
+                   hex(uint32_t(depth[target])) + " at " + hex(target);
+        }
+        return std::nullopt;
+    };
+    if (n == 0) return "empty code";
+    depth[0] = 0;
+    work.push_back(0);
+    while (!work.empty()) {
+        const uint32_t p = work.front();
+        work.pop_front();
+        const I op = I(code[p]);
+        const int64_t before = depth[p];
+        int64_t after;
+        if (op == I::TruncateStack) {
+            after = read_u16(code + p + 1);
+            if (after > before) return "TruncateStack above the depth at " + hex(p);
+        } else {
+            const std::optional<int32_t> effect = stack_effect(code + p);
+            if (!effect) return "no stack effect known for " + std::string(instruction_name(op));
+            after = before + *effect;
+            // A popping compare-and-jump pops on both edges.
+        }
+        if (after < 0) return "stack depth below zero after " + std::string(instruction_name(op)) + " at " + hex(p);
+        const InstructionInfo& in = info(op);
+        uint32_t at = p + 1;
+        for (uint32_t k = 0; k < in.operand_count; ++k) {
+            if (in.operands[k] == OperandKind::Target) {
+                const uint32_t target = read_u32(code + at);
+                // An exception handler starts with the depth at its push.
+                const int64_t d = op == I::PushExceptionJumpTarget ? before : after;
+                if (auto err = reach(target, d, p)) return err;
+            }
+            at += 2 * operand_units(in.operands[k]);
+        }
+        if (op == I::JumpToCase) {
+            const CaseTableEntry& t = (*e.case_tables)[read_u16(code + p + 3)];
+            for (const CasePair& pair : t.pairs)
+                if (auto err = reach(pair.target, after, p)) return err;
+        }
+        if (!ends_control(op))
+            if (auto err = reach(p + in.bytes, after, p)) return err;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> check_executable_tree(const Agent& agent, uint32_t handle) {
+    if (handle == 0 || handle > agent.executables.size()) return "invalid executable handle";
+    const Executable& e = agent.executables[handle - 1];
+    if (auto err = check_executable(agent, e)) return err;
+    for (const FunctionExpressionRecord& f : e.function_expressions)
+        if (f.executable != 0 && f.executable != handle)
+            if (auto err = check_executable_tree(agent, f.executable)) return err;
+    for (const FunctionExpressionRecord& f : e.arrow_function_expressions)
+        if (f.executable != 0 && f.executable != handle)
+            if (auto err = check_executable_tree(agent, f.executable)) return err;
+    return std::nullopt;
+}
+
+}  // namespace korva::bytecode::testing
+
+namespace korva::bytecode::testing {
+
+namespace {
+
+uint32_t test_cache(void* data, Agent&, PropertyKey key) {
+    auto& self = *static_cast<TestServices*>(data);
+    const uint64_t bits = constant_bits(key.value);
+    for (uint32_t i = 0; i < self.keys.size(); ++i)
+        if (self.keys[i] == bits) return i + 1;
+    self.keys.push_back(bits);
+    return uint32_t(self.keys.size());
+}
+
+Value test_regexp(void* data, Agent&, Value, uint8_t) {
+    auto& self = *static_cast<TestServices*>(data);
+    return Value::heap(Tag::Object, ++self.regexps);
+}
+
+std::optional<FunctionExpressionRecord> compile_statements_only(void*, CompileContext& parent,
+                                                                const js_ast::Expression& function) {
+    using ET = js_ast::ExpressionTag;
+    const js_ast::FunctionBody* body = nullptr;
+    FunctionExpressionRecord record;
+    if (function.tag == ET::ArrowFunctionExpression) {
+        const auto& arrow = *function.as<js_ast::ArrowFunctionExpression>();
+        body = arrow.body;
+        record.kind = arrow.async ? FunctionKind::AsyncArrow : FunctionKind::Arrow;
+        record.source_start = arrow.span.start;
+        record.source_end = arrow.span.end;
+    } else {
+        const auto& f = *function.as<js_ast::Function>();
+        body = f.body;
+        record.kind = FunctionKind(uint8_t(f.generator) * 2 + uint8_t(f.async));
+        record.source_start = f.span.start;
+        record.source_end = f.span.end;
+    }
+    CompileOptions options;
+    options.completion_value_ignored = true;
+    options.strict = parent.strict || (body && js_ast::has_use_strict_in_directives(body->directives));
+    options.async_generator = record.kind == FunctionKind::AsyncGenerator;
+    CompileContext ctx(parent.agent(), parent.ec.services(), parent.semantic, options);
+    ctx.function_compiler = parent.function_compiler;
+    record.strict = options.strict;
+    if (body) {
+        for (const js_ast::Statement& s : body->statements)
+            if (compile_statement(ctx, s).abrupt) break;
+    }
+    if (!ctx.ec.unreachable_) {
+        ctx.ec.add_instruction_with_constant(Instruction::StoreConstant, Value::undefined());
+        ctx.ec.add_instruction(Instruction::Return);
+    }
+    record.executable = ctx.finish();
+    return record;
+}
+
+}  // namespace
+
+CompileServices TestServices::table() { return CompileServices{this, &test_cache, &test_regexp}; }
+
+FunctionCompiler statements_only_function_compiler() { return FunctionCompiler{nullptr, &compile_statements_only}; }
+
+}  // namespace korva::bytecode::testing

@@ -1,0 +1,46 @@
+#pragma once
+// Test tools over compiled code: a disassembler and a checker of the
+// invariants every Executable must keep (instructions inside the code, jump
+// targets on instruction starts, operands inside their tables, one stack
+// depth at every instruction, no path into the zero tail).
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "korva/korva_vm/compiler/executable.h"
+#include "korva/korva_vm/heap/agent.h"
+
+namespace korva::bytecode::testing {
+
+// One line per instruction: offset, name and operands.
+std::string disassemble(const Agent& agent, const Executable& executable);
+// The instruction names of a stream, in order.
+std::vector<std::string> instruction_names(const uint8_t* code, uint32_t length);
+std::vector<std::string> instruction_names(const Executable& executable);
+
+// Nothing when the Executable is well formed, else what is wrong.
+std::optional<std::string> check_executable(const Agent& agent, const Executable& executable);
+// Checks the Executable and every Executable its tables name.
+std::optional<std::string> check_executable_tree(const Agent& agent, uint32_t handle);
+
+}  // namespace korva::bytecode::testing
+
+#include "korva/korva_vm/compiler/compile_context.h"
+
+namespace korva::bytecode::testing {
+
+// Stand-ins for the object model's compiler services: a lookup-cache handle
+// per distinct key (counted from 1) and a RegExp template that is an object
+// value numbered by creation.
+struct TestServices {
+    std::vector<uint64_t> keys;
+    uint32_t regexps = 0;
+    CompileServices table();
+};
+
+// Compiles a function's statements in a context of its own (function mode)
+// and answers its record; parameters and declarations are left to the
+// function compiler proper. For the tests, the fuzz target and the benchmark.
+FunctionCompiler statements_only_function_compiler();
+
+}  // namespace korva::bytecode::testing

@@ -1,0 +1,739 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "korva/js_parser/parser.h"
+#include "korva/korva_vm/compiler/compile_context.h"
+#include "korva/korva_vm/compiler/contains.h"
+#include "korva/korva_vm/compiler/tests/bytecode_tools.h"
+#include "korva/korva_vm/string/strings.h"
+#include "korva/korva_vm/value/number.h"
+
+namespace korva::bytecode {
+namespace {
+
+using I = Instruction;
+using testing::TestServices;
+using Names = std::vector<std::string>;
+
+Names names_of(const std::vector<uint8_t>& code) { return testing::instruction_names(code.data(), uint32_t(code.size())); }
+
+uint32_t count(const Names& names, std::string_view name) {
+    return uint32_t(std::count(names.begin(), names.end(), std::string(name)));
+}
+
+// The index of `needle` as a contiguous run inside `names`, or -1.
+int find_run(const Names& names, const Names& needle) {
+    for (size_t i = 0; i + needle.size() <= names.size(); ++i)
+        if (std::equal(needle.begin(), needle.end(), names.begin() + i)) return int(i);
+    return -1;
+}
+
+// ---- the instruction table --------------------------------------------------------
+
+TEST(InstructionTable, LengthsOperandsAndNames) {
+    for (uint32_t op = 0; op < kInstructionCount; ++op) {
+        const InstructionInfo& in = kInstructionTable[op];
+        uint32_t units = 0;
+        for (uint32_t k = 0; k < in.operand_count; ++k) units += operand_units(in.operands[k]);
+        EXPECT_EQ(in.bytes, 1 + 2 * units) << in.name;
+        EXPECT_TRUE(in.bytes == 1 || in.bytes == 3 || in.bytes == 5 || in.bytes == 9) << in.name;
+    }
+    EXPECT_EQ(instruction_name(I(246)), "Unused246");
+    EXPECT_FALSE(is_valid_opcode(246));
+    EXPECT_TRUE(is_valid_opcode(245));
+    EXPECT_EQ(uint8_t(I::ApplyAdditionBinaryOperator), 109);
+    EXPECT_EQ(uint8_t(I::ApplyBitwiseAndBinaryOperator), 120);
+    EXPECT_EQ(uint8_t(I::IncrementIndexJumpIfLessThanConstant), 93);
+    EXPECT_EQ(uint8_t(I::StepIndex), 239);
+    EXPECT_EQ(instruction_length(I::GetKeptPropertyWithCache), 9u);
+    EXPECT_EQ(operand_offset(I::JumpIfIndexLessThanConstant, 2), 5u);
+}
+
+// A compile context over an empty program's tables.
+struct ContextFixture {
+    Agent agent;
+    TestServices services;
+    js_semantic::SemanticResult semantic;
+    CompileContext ctx{agent, services.table(), semantic, {}};
+    const Executable& finished() { return agent.executables[ctx.finish() - 1]; }
+};
+
+// ---- the emission context ------------------------------------------------------------
+
+struct EmitFixture : ::testing::Test {
+    Agent agent;
+    TestServices services;
+    ExecutableContext ec{agent, services.table()};
+    Value num(double d) { return Number::from_f64(agent, d); }
+    Names names() const { return names_of(ec.instructions()); }
+    void load_slot(uint32_t s) {
+        ec.add_instruction_with_immediate(I::GetValueFromIndex, s);
+        ec.add_instruction(I::Load);
+    }
+};
+
+TEST_F(EmitFixture, SlotPlusConstantIsOneInstruction) {
+    load_slot(3);
+    ec.add_instruction_with_constant(I::StoreConstant, num(1));
+    ec.add_instruction(I::ApplyAdditionBinaryOperator);
+    ASSERT_EQ(names(), (Names{"ApplyBinaryOperatorToIndexWithConstant"}));
+    EXPECT_EQ(ec.read_operand(1), operator_word(3, 0));
+    EXPECT_EQ(ec.constants_[ec.read_operand(3)].signed_payload(), 1);
+}
+
+TEST_F(EmitFixture, ExponentiationAndWideSlotsAreNotFused) {
+    load_slot(3);
+    ec.add_instruction_with_constant(I::StoreConstant, num(2));
+    ec.add_instruction(I::ApplyExponentialBinaryOperator);
+    EXPECT_EQ(names(), (Names{"LoadFromIndexStoreConstant", "ApplyExponentialBinaryOperator"}));
+    ec.mark_jump_target();
+    const uint32_t before = ec.length();
+    load_slot(2048);
+    ec.add_instruction_with_constant(I::StoreConstant, num(2));
+    ec.add_instruction(I::ApplySubtractionBinaryOperator);
+    EXPECT_EQ(testing::instruction_names(ec.instructions().data() + before, ec.length() - before),
+              (Names{"LoadFromIndexStoreConstant", "ApplySubtractionBinaryOperator"}));
+}
+
+TEST_F(EmitFixture, StoreConstantLoadBecomesLoadConstantOnlyAfterAResultTaker) {
+    // Before the StoreConstant a Load took the result: the result is empty.
+    ec.add_instruction_with_constant(I::StoreConstant, num(7));
+    ec.add_instruction(I::Load);
+    ec.add_instruction_with_constant(I::StoreConstant, num(8));
+    ec.add_instruction(I::Load);
+    EXPECT_EQ(names(), (Names{"StoreConstant", "Load", "LoadConstant"}));
+    ec.mark_jump_target();
+    ec.add_instruction(I::ResolveThisBinding);
+    ec.add_instruction_with_constant(I::StoreConstant, num(9));
+    ec.add_instruction(I::Load);
+    const Names all = names();
+    EXPECT_EQ(Names(all.end() - 3, all.end()), (Names{"ResolveThisBinding", "StoreConstant", "Load"}));
+}
+
+TEST_F(EmitFixture, PopStacksBeforeReturnAreDropped) {
+    ec.push_opcode(I::PopStack);
+    ec.push_opcode(I::PopStack);
+    ec.add_instruction(I::Return);
+    EXPECT_EQ(names(), (Names{"Return"}));
+    EXPECT_TRUE(ec.unreachable_);
+}
+
+TEST_F(EmitFixture, PushFlagIsSetOnce) {
+    ec.add_instruction(I::ResolveThisBinding);
+    ec.add_instruction(I::Load);
+    ec.add_instruction_with_constant(I::StoreConstant, num(1));
+    ec.add_instruction(I::ApplyAdditionBinaryOperator);
+    ASSERT_EQ(names().back(), "ApplyBinaryOperatorWithConstant");
+    ec.add_instruction(I::Load);
+    EXPECT_EQ(names().back(), "ApplyBinaryOperatorWithConstant");
+    ec.add_instruction(I::Load);
+    EXPECT_EQ(names().back(), "Load");
+}
+
+TEST_F(EmitFixture, IncrementCompareAndJumpFuseIntoOne) {
+    ec.add_instruction_with_immediate(I::IncrementIndex, 4);
+    load_slot(4);
+    ec.add_instruction_with_constant(I::StoreConstant, num(10));
+    ec.add_instruction(I::LessThan);
+    ASSERT_EQ(names(), (Names{"IncrementIndex", "LoadFromIndexStoreConstant", "LessThan"}));
+    const uint32_t operand = ec.add_jump_instruction(I::JumpIfTrue);
+    ASSERT_EQ(names(), (Names{"IncrementIndexJumpIfLessThanConstant"}));
+    EXPECT_EQ(ec.read_operand(1), 4);
+    EXPECT_EQ(operand, 5u);
+}
+
+TEST_F(EmitFixture, ALabelBetweenCompareAndJumpBlocksFusion) {
+    ec.add_instruction_with_immediate(I::IncrementIndex, 4);
+    load_slot(4);
+    ec.add_instruction_with_constant(I::StoreConstant, num(10));
+    ec.add_instruction(I::LessThan);
+    ec.mark_jump_target();
+    ec.add_jump_instruction(I::JumpIfTrue);
+    EXPECT_EQ(names(), (Names{"IncrementIndex", "LoadFromIndexStoreConstant", "LessThan", "JumpIfTrue"}));
+}
+
+TEST_F(EmitFixture, SlotComparedWithItselfKeepsTheIncrement) {
+    ec.add_instruction_with_immediate(I::IncrementIndex, 4);
+    load_slot(4);
+    ec.add_instruction_with_immediate(I::GetValueFromIndex, 4);
+    ec.add_instruction(I::LessThan);
+    ec.add_jump_instruction(I::JumpIfTrue);
+    EXPECT_EQ(names(), (Names{"IncrementIndex", "JumpIfIndexLessThanIndex"}));
+}
+
+TEST_F(EmitFixture, CompareWithConstantAndFalseJump) {
+    load_slot(1);
+    ec.add_instruction_with_constant(I::StoreConstant, num(5));
+    ec.add_instruction(I::LessThan);
+    ec.add_jump_instruction(I::JumpIfNot);
+    EXPECT_EQ(names(), (Names{"JumpIfIndexNotLessThanConstant"}));
+}
+
+TEST_F(EmitFixture, TypeofComparisons) {
+    ec.add_instruction(I::ResolveThisBinding);
+    ec.add_instruction(I::Typeof);
+    ec.add_instruction_with_constant(I::IsStrictlyEqualConstant, String::from_str(agent, "string"));
+    ec.add_jump_instruction(I::JumpIfNot);
+    ASSERT_EQ(names(), (Names{"ResolveThisBinding", "JumpIfResultComparesWithConstant"}));
+    EXPECT_EQ(ec.read_operand(2), compare_code::TypeofDiffers);
+    EXPECT_EQ(ec.read_operand(4), 2);
+    ec.mark_jump_target();
+    const uint32_t before = ec.length();
+    ec.add_instruction(I::Typeof);
+    ec.add_instruction_with_constant(I::IsStrictlyEqualConstant, String::from_str(agent, "strung"));
+    ec.add_jump_instruction(I::JumpIfNot);
+    EXPECT_EQ(testing::instruction_names(ec.instructions().data() + before, ec.length() - before),
+              (Names{"Typeof", "JumpIfResultComparesWithConstant"}));
+    EXPECT_EQ(ec.read_operand(before + 2), compare_code::NotStrictlyEqual);
+}
+
+TEST_F(EmitFixture, NotFoldsIntoTheJumpSense) {
+    ec.add_instruction(I::ResolveThisBinding);
+    ec.add_instruction(I::LogicalNot);
+    ec.add_jump_instruction(I::JumpIfNot);
+    EXPECT_EQ(names(), (Names{"ResolveThisBinding", "JumpIfTrue"}));
+}
+
+TEST_F(EmitFixture, PutThenGetOfOneBinding) {
+    const PropertyKey k{String::from_str(agent, "x")};
+    const uint16_t site = *ec.allocate_site();
+    ec.add_instruction_with_binding_site(I::PutBindingAtSite, k, site);
+    ec.add_instruction_with_binding_site(I::GetBindingAtSite, k, site);
+    EXPECT_EQ(names(), (Names{"PutBindingAtSiteAndGet"}));
+    EXPECT_EQ(ec.site_identifiers_[site], ec.read_operand(1));
+}
+
+TEST_F(EmitFixture, RawBytesBehindAnInstructionStopItMatching) {
+    ec.add_instruction_with_constant(I::StoreConstant, num(1));
+    EXPECT_TRUE(ec.instruction_back_is(0, I::StoreConstant));
+    ec.push_opcode(I::GetBindingAtSiteOnce);
+    ec.remove_instructions_from(3, 1);
+    ec.instructions_.push_back(0);
+    EXPECT_FALSE(ec.instruction_back_is(0, I::StoreConstant));
+}
+
+TEST(KeptReads, RepeatsAndLabels) {
+    ContextFixture f;
+    Agent& agent = f.agent;
+    CompileContext& ctx = f.ctx;
+    const Value k = String::from_str(agent, "kept");
+    ctx.compile_get_binding_site(k, 0, true, 3);
+    EXPECT_EQ(ctx.ec.kept_read_repeat_.flag, 0u);
+    ctx.compile_get_binding_site(k, 0, true, 3);
+    EXPECT_EQ(ctx.ec.kept_read_repeat_.flag, 1u);
+    // A repeated read followed by a cached property read fuses.
+    ctx.ec.add_instruction_with_identifier(I::EvaluatePropertyAccessWithIdentifierKey, PropertyKey{String::from_str(agent, "p")});
+    ctx.ec.add_instruction_with_cache(I::GetValueWithCache, PropertyKey{String::from_str(agent, "p")});
+    EXPECT_EQ(names_of(ctx.ec.instructions()), (Names{"GetBindingAtSiteOnce", "GetKeptPropertyWithCache"}));
+    ctx.ec.mark_jump_target();
+    ctx.compile_get_binding_site(k, 0, true, 3);
+    EXPECT_EQ(ctx.ec.kept_read_repeat_.flag, 0u);
+    // Removing the read forgets it: the next read is a first read again.
+    ctx.ec.remove_instructions_from(ctx.ec.length() - 9, 1);
+    ctx.compile_get_binding_site(k, 0, true, 3);
+    EXPECT_EQ(ctx.ec.kept_read_repeat_.flag, 0u);
+}
+
+// ---- capacity limits and finishing ----------------------------------------------------------
+
+TEST(Limits, WideConstantsAfterSixtyThousand) {
+    Agent agent;
+    TestServices services;
+    ExecutableContext ec(agent, services.table());
+    for (int i = 0; i < 60000; ++i) ec.add_instruction_with_constant(I::StoreConstant, Value::integer(i));
+    EXPECT_EQ(ec.constants_.size(), 60000u);
+    ec.mark_jump_target();
+    const uint32_t at = ec.length();
+    ec.add_instruction_with_constant(I::StoreConstant, Value::integer(60000));
+    EXPECT_EQ(I(ec.instructions()[at]), I::StoreConstantWide);
+    EXPECT_EQ(ec.wide_constants_.size(), 1u);
+    ec.add_instruction_with_constant(I::LoadConstant, Value::integer(60000));
+    EXPECT_EQ(I(ec.instructions()[at + 5]), I::LoadConstantWide);
+    EXPECT_EQ(ec.wide_constants_.size(), 1u);
+    ec.add_instruction_with_constant(I::StoreConstant, Value::integer(5));
+    EXPECT_EQ(I(ec.instructions()[at + 10]), I::StoreConstant);
+    EXPECT_FALSE(ec.first_error());
+}
+
+TEST(Limits, ConstantIndexPastU16IsAnError) {
+    Agent agent;
+    TestServices services;
+    ExecutableContext ec(agent, services.table());
+    for (int i = 0; i < 0x10000; ++i) ec.add_constant(Value::integer(i));
+    ec.add_instruction_with_identifier(I::ResolveBinding, PropertyKey{Value::integer(0xFFFF)});
+    EXPECT_FALSE(ec.first_error());
+    ec.add_instruction_with_identifier(I::ResolveBinding, PropertyKey{Value::integer(0x10000)});
+    EXPECT_EQ(ec.first_error(), limit_message::kConstants);
+    EXPECT_EQ(ec.read_operand(ec.length() - 2), 0);
+}
+
+TEST(Limits, TooManyPropertyNamesMakesAThrowingExecutable) {
+    ContextFixture f;
+    Agent& agent = f.agent;
+    CompileContext& ctx = f.ctx;
+    for (int i = 0; i < 65537; ++i)
+        ctx.ec.add_instruction_with_cache(I::GetValueWithCache, PropertyKey{Value::integer(i)});
+    EXPECT_EQ(ctx.ec.first_error(), limit_message::kCaches);
+    for (int i = 0; i < 65537; ++i) ctx.ec.add_instruction_with_arrow_function({});
+    EXPECT_EQ(ctx.ec.first_error(), limit_message::kCaches);
+    ctx.ec.add_instruction(I::Return);
+    const uint32_t handle = ctx.finish();
+    const Executable& e = agent.executables[handle - 1];
+    EXPECT_EQ(e.code_length(), 6u);
+    EXPECT_EQ(e.instruction_length, 14u);
+    ASSERT_EQ(e.code->constants.size(), 1u);
+    EXPECT_EQ(testing::instruction_names(e), (Names{"StoreConstant", "ThrowError"}));
+    EXPECT_EQ(read_u16(e.code_begin() + 4), kSyntaxErrorKind);
+    EXPECT_EQ(string_value_text(agent, e.code->constants[0]), limit_message::kCaches);
+    EXPECT_EQ(agent.pending_compile_error, limit_message::kCaches);
+    EXPECT_FALSE(testing::check_executable(agent, e));
+}
+
+TEST(Finish, UnsupportedSyntaxWinsOverACapacityError) {
+    ContextFixture f;
+    Agent& agent = f.agent;
+    CompileContext& ctx = f.ctx;
+    ctx.ec.record_error(limit_message::kShapes);
+    ctx.record_unsupported("V8 intrinsic expressions are not supported");
+    const uint32_t handle = ctx.finish();
+    const Executable& e = agent.executables[handle - 1];
+    EXPECT_EQ(string_value_text(agent, e.code->constants[0]), "V8 intrinsic expressions are not supported");
+    EXPECT_FALSE(agent.pending_compile_error);
+}
+
+TEST(Finish, OnlyReturnIsOneByteAndTheTail) {
+    ContextFixture f;
+    Agent& agent = f.agent;
+    CompileContext& ctx = f.ctx;
+    ctx.ec.add_instruction(I::Return);
+    const Executable& e = agent.executables[ctx.finish() - 1];
+    EXPECT_EQ(e.instruction_length, 9u);
+    EXPECT_EQ(e.code_length(), 1u);
+    EXPECT_FALSE(testing::check_executable(agent, e));
+}
+
+TEST(Finish, ClassConstructorWithoutCodeGetsAThrowingExecutable) {
+    ContextFixture f;
+    Agent& agent = f.agent;
+    CompileContext& ctx = f.ctx;
+    ctx.ec.add_instruction_with_function(I::ClassDefineConstructor, {}, 0);
+    ctx.ec.add_instruction(I::Return);
+    const Executable& e = agent.executables[ctx.finish() - 1];
+    ASSERT_EQ(e.function_expressions.size(), 1u);
+    const Executable& stub = agent.executables[e.function_expressions[0].executable - 1];
+    EXPECT_EQ(string_value_text(agent, stub.code->constants[0]), "Class constructor was not compiled");
+    EXPECT_EQ(read_u16(stub.code_begin() + 4), uint16_t(ExceptionType::TypeError));
+}
+
+TEST(CaseTables, DenseOnlyForCloseIntegers) {
+    struct Case {
+        std::vector<Value> values;
+        size_t dense;
+    };
+    const Case cases[] = {
+        {{Value::integer(0), Value::integer(1), Value::integer(255)}, 256},
+        {{Value::integer(0), Value::integer(256)}, 0},
+        {{Value::integer(3), Value::small_string("a")}, 0},
+        {{Value::integer(-2), Value::integer(-2), Value::integer(1)}, 4},
+    };
+    for (const Case& c : cases) {
+        std::vector<CasePair> pairs;
+        for (uint16_t i = 0; i < c.values.size(); ++i) pairs.push_back({i, uint32_t(10 + i)});
+        const CaseTableEntry e = make_case_table_entry(pairs, c.values);
+        EXPECT_EQ(e.dense.size(), c.dense);
+        EXPECT_EQ(e.pairs.size(), c.values.size());
+        if (c.dense == 4) {
+            EXPECT_EQ(e.minimum, -2);
+            EXPECT_EQ(e.dense[0], 10u);  // the first of two equal values wins
+            EXPECT_EQ(e.dense[1], 0u);
+        }
+    }
+}
+
+// ---- compiling programs -----------------------------------------------------------------------------
+
+struct Compiled {
+    Agent agent;
+    TestServices services;
+    Arena arena;
+    std::string text;
+    js_parser::ParseResult parsed;
+    js_semantic::SemanticResult semantic;
+    uint32_t handle = 0;
+
+    Compiled(std::string_view source, bool function_mode)
+        : text(source),
+          parsed(js_parser::Parser::parse(js_parser::ParseRequest{
+              js_parser::ParseOptions{.top_level_return = true}, {}, arena, text, std::nullopt})),
+          semantic(js_semantic::SemanticBuilder::build({}, parsed.program)) {
+        EXPECT_TRUE(parsed.errors.empty()) << source;
+        CompileOptions options;
+        options.completion_value_ignored = function_mode;
+        options.function_compiler = testing::statements_only_function_compiler();
+        handle = compile_script(agent, services.table(), parsed.program, semantic, options);
+        if (auto err = testing::check_executable_tree(agent, handle))
+            ADD_FAILURE() << source << ": " << *err << "\n" << listing();
+    }
+    const Executable& executable() const { return agent.executables[handle - 1]; }
+    Names names() const { return testing::instruction_names(executable()); }
+    std::string listing() const { return testing::disassemble(agent, executable()); }
+    std::string first_constant_text() const { return string_value_text(agent, executable().code->constants[0]); }
+};
+
+Compiled script(std::string_view source) { return Compiled(source, false); }
+Compiled function_body(std::string_view source) { return Compiled(source, true); }
+
+TEST(Statements, DebuggerAfterReturnEmitsNothing) {
+    EXPECT_EQ(function_body("return; debugger;").names(), (Names{"StoreConstant", "Return"}));
+    EXPECT_EQ(count(function_body("debugger;").names(), "Debug"), 1u);
+}
+
+TEST(Statements, ReturnInForOfUnwindsTheLoop) {
+    const Compiled c = function_body("for (const v of xs) { return v; }");
+    const Names n = c.names();
+    EXPECT_GE(find_run(n, {"GetValueFromIndex", "PopStack", "PopExceptionJumpTarget", "UpdateEmpty",
+                           "IteratorClose", "PopExceptionJumpTarget", "IteratorPop", "Return"}),
+              0)
+        << c.listing();
+}
+
+TEST(Statements, ReturnAtTheTopIsBare) {
+    EXPECT_EQ(function_body("return 1;").names(), (Names{"StoreConstant", "Return"}));
+    EXPECT_EQ(function_body("{ let a = 1; { return a; } }").names().back(), "Return");
+}
+
+TEST(Statements, PerIterationEnvironmentOnlyForCapturedBindings) {
+    const Compiled captured = function_body("for (let i = 0; i; i) { (() => i); }");
+    const Names n = captured.names();
+    EXPECT_EQ(find_run(n, {"ResolveBinding", "GetValue", "ExitDeclarativeEnvironment", "EnterDeclarativeEnvironment",
+                           "CreateMutableBinding", "ResolveBinding", "InitializeReferencedBinding"}) >= 0,
+              true)
+        << captured.listing();
+    EXPECT_EQ(count(n, "EnterDeclarativeEnvironment"), 3u) << captured.listing();
+    const Compiled plain = function_body("for (let i = 0; i; i) { i; }");
+    for (const char* env : {"EnterDeclarativeEnvironment", "ExitDeclarativeEnvironment", "CreateMutableBinding"})
+        EXPECT_EQ(count(plain.names(), env), 0u) << plain.listing();
+}
+
+TEST(Statements, TwoCapturedHeadBindingsAreCopiedThroughTheStack) {
+    const Compiled c = function_body("for (let i = 0, j = 0; ; ) { (() => [i, j]); }");
+    EXPECT_GE(find_run(c.names(), {"ResolveBinding", "GetValue", "Load", "ResolveBinding", "GetValue", "Load",
+                                   "ExitDeclarativeEnvironment", "EnterDeclarativeEnvironment", "CreateMutableBinding",
+                                   "ResolveBinding", "Store", "InitializeReferencedBinding"}),
+              0)
+        << c.listing();
+    const Compiled k = function_body("for (const c = 1; ; ) { (() => c); }");
+    EXPECT_EQ(count(k.names(), "ExitDeclarativeEnvironment"), 0u) << k.listing();
+}
+
+TEST(Statements, WhileLoopShapes) {
+    EXPECT_EQ(function_body("while (true) {}").names(),
+              (Names{"LoadConstant", "PushExceptionJumpTarget", "Jump", "UpdateEmpty", "Throw"}));
+    const Names s = script("while (x) {}").names();
+    EXPECT_EQ(Names(s.begin(), s.begin() + 5),
+              (Names{"Empty", "LoadConstant", "PushExceptionJumpTarget", "Jump", "LoadReplace"}));
+    EXPECT_GE(find_run(s, {"UpdateEmpty", "Throw", "PopExceptionJumpTarget", "UpdateEmpty"}), 0);
+}
+
+TEST(Statements, BreakInsideIfDependsOnTheMode) {
+    const Names f = function_body("while (x) { if (y) break; }").names();
+    EXPECT_EQ(count(f, "LoadConstant"), 1u);  // the loop's completion value only
+    const Names s = script("while (x) { if (y) break; }").names();
+    EXPECT_GE(find_run(s, {"LoadConstant", "UpdateEmpty", "Jump"}), 0);
+}
+
+TEST(Statements, DoWhileFalseJumpsToTheExit) {
+    const Compiled c = function_body("do { x; } while (false);");
+    EXPECT_GE(find_run(c.names(), {"Jump", "Jump"}), 0) << c.listing();
+}
+
+TEST(Statements, LabelledBlockBreakResolvesAtTheEnd) {
+    const Compiled c = function_body("l: { x; break l; } y;");
+    const Names n = c.names();
+    EXPECT_EQ(count(n, "Jump"), 0u) << c.listing();  // the break lands on the next instruction
+}
+
+TEST(Statements, SwitchUsesACaseTableForLiterals) {
+    const Compiled c = function_body("switch (x) { case 1: a; break; case 2: b; case 'a': c; }");
+    EXPECT_EQ(count(c.names(), "JumpToCase"), 1u);
+    EXPECT_EQ(count(c.names(), "IsStrictlyEqual"), 0u);
+    ASSERT_EQ(c.executable().case_tables->size(), 1u);
+    EXPECT_EQ((*c.executable().case_tables)[0].pairs.size(), 3u);
+    const Compiled d = function_body("switch (x) { case -1: a; }");
+    EXPECT_EQ(count(d.names(), "JumpToCase"), 1u);
+    const Compiled e = function_body("switch (x) { case y: a; }");
+    EXPECT_EQ(count(e.names(), "JumpToCase"), 0u);
+    EXPECT_EQ(count(e.names(), "JumpIfIndexStrictlyEqualConstant") + count(e.names(), "JumpIfStrictlyEqual"), 1u)
+        << e.listing();
+}
+
+TEST(Statements, SwitchWithoutMatchInAScriptCompletesUndefined) {
+    const Names s = script("switch (x) { case 1: a; }").names();
+    EXPECT_GE(find_run(s, {"StoreConstant", "PutValueToIndex", "Jump"}), 0);
+    const Names f = function_body("switch (x) { case 1: a; }").names();
+    EXPECT_LT(find_run(f, {"StoreConstant", "PutValueToIndex", "Jump"}), 0);
+}
+
+TEST(Statements, FinallyIsCopiedForEveryExit) {
+    const Compiled c = function_body("for (;;) { try { if (a) break; if (b) continue; return 1; } finally { f; } }");
+    // The try block ends in a return, so there is no normal path: the
+    // exception path, the break, the continue and the returns.
+    EXPECT_EQ(count(c.names(), "TruncateStack"), 1u) << c.listing();
+    EXPECT_EQ(count(c.names(), "Store"), 4u) << c.listing();
+    EXPECT_EQ(count(c.names(), "Return"), 2u) << c.listing();
+}
+
+TEST(Statements, FinallyThatReturnsEndsItsReplays) {
+    const Compiled c = function_body("try { return 1; } finally { return 2; }");
+    const Names n = c.names();
+    EXPECT_EQ(n.back(), "Return") << c.listing();
+    // The exception path and the replay of the returns both end in the
+    // finally block's own return; nothing follows them.
+    EXPECT_EQ(count(n, "Return"), 2u) << c.listing();
+    EXPECT_GE(find_run(n, {"Load", "StoreConstant", "UpdateEmpty", "Return"}), 0);
+}
+
+TEST(Statements, TryInAScriptCompletesUndefined) {
+    const Names n = script("try {} finally {}").names();
+    EXPECT_GE(find_run(n, {"LoadConstant", "UpdateEmpty"}), 0);
+}
+
+TEST(Statements, CatchStartsWithTheLoopDepth) {
+    const Compiled c = function_body("while (x) { try { y; } catch (e) { z; } }");
+    const std::string listing = c.listing();
+    EXPECT_NE(listing.find("TruncateStack 1"), std::string::npos) << listing;
+    EXPECT_GE(find_run(c.names(), {"TruncateStack", "EnterDeclarativeEnvironment", "CreateMutableBinding"}), 0);
+}
+
+TEST(Statements, BlockBindingsInSlotsOrEnvironments) {
+    const Names slot = function_body("{ let a = 1; a; }").names();
+    EXPECT_EQ(count(slot, "EnterDeclarativeEnvironment"), 0u);
+    EXPECT_EQ(slot.front(), "LoadConstant");
+    const Names env = function_body("{ let a = 1; let b = 2; (() => { a; b; }); }").names();
+    EXPECT_EQ(count(env, "EnterDeclarativeEnvironment"), 1u);
+    EXPECT_EQ(count(env, "CreateMutableBinding"), 2u);
+}
+
+TEST(Statements, UseBeforeDeclarationThrowsReferenceError) {
+    const Compiled c = function_body("{ x; let x = 1; }");
+    EXPECT_GE(find_run(c.names(), {"StoreConstant", "ThrowError"}), 0) << c.listing();
+    EXPECT_NE(c.listing().find("can't access lexical declaration 'x' before initialization"), std::string::npos);
+}
+
+TEST(Statements, AssigningAConstSlotThrowsTypeError) {
+    const Compiled c = function_body("{ const c = 1; for (c of xs); }");
+    EXPECT_NE(c.listing().find("invalid assignment to const 'c'"), std::string::npos) << c.listing();
+}
+
+TEST(Statements, VarInitialisersAndReferences) {
+    const Compiled c = script("var v = `a${x}`; var w = 1;");
+    const Names n = c.names();
+    EXPECT_GE(find_run(n, {"ResolveBindingWithCache", "PushReference"}), 0) << c.listing();
+    EXPECT_EQ(count(n, "PopReference"), 1u);
+    EXPECT_EQ(count(n, "PutValueWithCache"), 2u);
+    EXPECT_EQ(count(n, "ConcatStrings"), 1u);
+}
+
+TEST(Statements, UsingIsNotSupported) {
+    const Compiled c = function_body("{ using r = x; }");
+    EXPECT_EQ(c.first_constant_text(), "using declarations are not supported");
+}
+
+TEST(Statements, ForInOverNullSkipsTheLoop) {
+    const Compiled c = function_body("for (k in null) x;");
+    EXPECT_GE(find_run(c.names(), {"StoreConstant", "Jump"}), 0) << c.listing();
+}
+
+TEST(Statements, IfWithoutElseInAScript) {
+    const Names n = script("if (a) b;").names();
+    EXPECT_GE(find_run(n, {"LoadConstant", "UpdateEmpty", "Jump", "StoreConstant"}), 0);
+    const Names f = function_body("if (a) b;").names();
+    EXPECT_EQ(count(f, "Jump"), 0u);
+}
+
+// ---- expressions -------------------------------------------------------------------------------------
+
+TEST(Expressions, ConditionJumpsFoldNot) {
+    const Compiled c = function_body("if (!(a || b)) x;");
+    EXPECT_EQ(count(c.names(), "LogicalNot"), 0u);
+    EXPECT_EQ(count(c.names(), "JumpIfTrue"), 2u) << c.listing();
+}
+
+TEST(Expressions, LiteralsShareConstants) {
+    const Compiled c = script("'abc'; 1.5; true; null; 10n; 'abc';");
+    EXPECT_EQ(c.executable().code->constants.size(), 5u);
+}
+
+TEST(Expressions, TemplateLiteralPushesItsParts) {
+    const Compiled c = script("`a${b}c`;");
+    EXPECT_GE(find_run(c.names(), {"LoadConstant", "GetGlobalAtSite", "ToStringSubstitution", "Load", "LoadConstant",
+                                   "ConcatStrings"}), 0)
+        << c.listing();
+    EXPECT_EQ(count(script("`a${'b'}c`;").names(), "ToStringSubstitution"), 0u);
+    EXPECT_EQ(script("`abc`;").names(), (Names{"StoreConstant", "Return"}));
+}
+
+TEST(Expressions, BigIntLiteralsInTheirRadix) {
+    const Compiled c = script("0x10n; 0o10n; 0b10n; 123456789012345678901234567890n; 36028797018963968n;");
+    const auto& k = c.executable().code->constants;
+    ASSERT_EQ(k.size(), 5u);
+    EXPECT_EQ(k[0].signed_payload(), 16);
+    EXPECT_EQ(k[1].signed_payload(), 8);
+    EXPECT_EQ(k[2].signed_payload(), 2);
+    EXPECT_EQ(k[3].tag(), Tag::BigInt);
+    EXPECT_EQ(k[4].tag(), Tag::BigInt);  // 2^55
+}
+
+TEST(Expressions, GlobalUndefinedIsAConstant) {
+    EXPECT_EQ(script("undefined;").names(), (Names{"StoreConstant", "Return"}));
+    EXPECT_EQ(script("NaN;").names(), (Names{"StoreConstant", "Return"}));
+}
+
+TEST(Expressions, RegExpLiteralChargesItsMatcher) {
+    ContextFixture f;
+    Agent& agent = f.agent;
+    CompileContext& ctx = f.ctx;
+    const Value pattern = String::from_str(agent, "abcdefghij");
+    const uint32_t before = agent.allocated_since_collection;
+    create_regexp_literal_object(ctx, pattern, 0);
+    EXPECT_EQ(agent.allocated_since_collection - before, 640u);
+    const Compiled c = script("/ab+c/g;");
+    EXPECT_EQ(c.names(), (Names{"StoreConstant", "InstantiateRegExpLiteral", "Return"}));
+}
+
+TEST(Expressions, JoinOfValueHints) {
+    Agent agent;
+    const ValueResult one = ValueResult::of(Value::integer(1));
+    EXPECT_TRUE(join_value_hints(agent, one, ValueResult::of(Value::integer(1))).is_known());
+    EXPECT_FALSE(join_value_hints(agent, one, ValueResult::of(Value::integer(2))).is_known());
+    EXPECT_TRUE(join_value_hints(agent, ValueResult::abrupt(), one).is_known());
+    EXPECT_TRUE(join_value_hints(agent, ValueResult::abrupt(), ValueResult::abrupt()).is_abrupt());
+    EXPECT_TRUE(join_value_hints(agent, ValueResult::of(Value::small_string("s")), ValueResult::of(Value::small_string("s")))
+                    .is_known());
+}
+
+TEST(Expressions, StringLiteralSurrogates) {
+    ContextFixture f;
+    Agent& agent = f.agent;
+    CompileContext& ctx = f.ctx;
+    const std::string m = "\xEF\xBF\xBD";
+    EXPECT_EQ(string_value_text(agent, ctx.create_string_literal(m + "d83d" + m + "de00", true)), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(string_value_text(agent, ctx.create_string_literal(m + "d83d", true)), "\xED\xA0\xBD");
+    EXPECT_EQ(string_value_text(agent, ctx.create_string_literal(m + "de00" + m + "d83d", true)),
+              "\xED\xB8\x80\xED\xA0\xBD");
+}
+
+TEST(Expressions, UnsupportedKindsFailTheCompilation) {
+    const Compiled c = script("a + b;");
+    EXPECT_EQ(c.first_constant_text(), "this expression is not supported by the compiler yet");
+}
+
+TEST(Statements, DuplicateBlockFunctionsShareOneBinding) {
+    const Compiled c = function_body("{ function f() {} function f() {} }");
+    const Names n = c.names();
+    EXPECT_EQ(count(n, "EnterDeclarativeEnvironment"), 1u) << c.listing();
+    EXPECT_EQ(count(n, "CreateMutableBinding"), 1u);
+    EXPECT_EQ(count(n, "InstantiateOrdinaryFunctionExpression"), 2u);
+    EXPECT_EQ(count(n, "PutValue"), 1u);
+    const Compiled labelled = function_body("{ l: function g() {} }");
+    EXPECT_EQ(count(labelled.names(), "InstantiateOrdinaryFunctionExpression"), 1u);
+}
+
+TEST(Statements, LabelsReachTheirLoops) {
+    // Both labels name the loop; the continue goes to the loop itself.
+    const Compiled two = function_body("a: b: while (x) { continue a; }");
+    EXPECT_EQ(count(two.names(), "Jump"), 1u) << two.listing();
+    // A labelled break out of an inner loop runs the inner loop's exit first.
+    const Compiled nested = function_body("outer: for (;;) { for (;;) { break outer; } }");
+    EXPECT_GE(find_run(nested.names(), {"PopExceptionJumpTarget", "UpdateEmpty", "Jump"}), 0) << nested.listing();
+}
+
+TEST(Statements, SwitchNearTheConstantLimitComparesInstead) {
+    ContextFixture f;
+    Arena arena;
+    std::string text = "switch (x) { case 1: a; case 2: b; }";
+    js_parser::ParseResult parsed = js_parser::Parser::parse(js_parser::ParseRequest{{}, {}, arena, text, std::nullopt});
+    js_semantic::SemanticResult semantic = js_semantic::SemanticBuilder::build({}, parsed.program);
+    CompileOptions options;
+    options.completion_value_ignored = true;
+    CompileContext ctx(f.agent, f.services.table(), semantic, options);
+    for (int i = 0; i < 59998; ++i) ctx.ec.add_constant(Value::integer(1000000 + i));
+    compile_statement(ctx, parsed.program.body[0]);
+    const Names n = names_of(ctx.ec.instructions());
+    EXPECT_EQ(count(n, "JumpToCase"), 0u);
+    // The second case value is the 60,001st constant: it is loaded wide and
+    // compared without the slot form.
+    EXPECT_EQ(count(n, "JumpIfIndexStrictlyEqualConstant"), 1u);
+    EXPECT_EQ(count(n, "StoreConstantWide"), 1u);
+    EXPECT_EQ(count(n, "JumpIfStrictlyEqual"), 1u);
+}
+
+TEST(Expressions, PropertyKeyNearTheLimitGoesThroughTheStack) {
+    ContextFixture f;
+    f.ctx.ec.add_constant(String::from_str(f.agent, "x"));
+    for (int i = 0; i < 64000; ++i) f.ctx.ec.add_constant(Value::integer(i));
+    f.ctx.ec.add_instruction(I::ResolveThisBinding);
+    const ExpressionResult r = f.ctx.compile_property_key("brandNewName");
+    EXPECT_TRUE(r.name.is_empty());
+    EXPECT_EQ(names_of(f.ctx.ec.instructions()),
+              (Names{"ResolveThisBinding", "Load", "StoreConstantWide", "EvaluatePropertyAccessWithExpressionKey"}));
+    EXPECT_EQ(f.ctx.ec.stack_depth_, 0u);
+    const ExpressionResult known = f.ctx.compile_property_key("x");
+    EXPECT_FALSE(known.name.is_empty());
+}
+
+// ---- Contains -------------------------------------------------------------------------------------
+
+TEST(Contains, StatementsAndTheFunctionsTheyHold) {
+    using contains::Selector;
+    struct Case {
+        const char* source;
+        Selector selector;
+        bool found;
+    };
+    const Case cases[] = {
+        {"(() => arguments);", Selector::Arguments, true},
+        {"(function () { arguments; });", Selector::Arguments, false},
+        {"(() => super.x);", Selector::SuperProperty, false},
+        {"if (a) { while (b) { new.target; } }", Selector::NewTarget, true},
+        {"(() => new.target);", Selector::NewTarget, true},
+        {"try { x; } catch (e) { await y; }", Selector::Await, true},
+        {"(async () => await y);", Selector::Await, false},
+        {"for await (const x of xs) ;", Selector::Await, true},
+        {"class C extends (arguments) {}", Selector::Arguments, true},
+        {"class C { m() { arguments; } }", Selector::Arguments, false},
+        {"class C { [arguments] = 1; }", Selector::Arguments, true},
+        {"var v = arguments;", Selector::Arguments, true},
+        {"debugger;", Selector::Arguments, false},
+    };
+    for (const Case& c : cases) {
+        Arena arena;
+        std::string text = c.source;
+        js_parser::SourceType type;
+        type.module_kind = js_parser::ModuleKind::Module;
+        js_parser::ParseResult parsed =
+            js_parser::Parser::parse(js_parser::ParseRequest{{}, type, arena, text, std::nullopt});
+        ASSERT_TRUE(parsed.errors.empty()) << c.source;
+        bool found = false;
+        for (const js_ast::Statement& s : parsed.program.body) found |= contains::check_early_errors(s, c.selector);
+        EXPECT_EQ(found, c.found) << c.source;
+    }
+}
+
+// ---- emission helpers --------------------------------------------------------------------------------
+
+TEST_F(EmitFixture, UndefinedTestKeepsTheValue) {
+    ec.add_instruction(I::ResolveThisBinding);
+    const uint32_t operand = ec.jump_if_not_undefined_keep();
+    EXPECT_EQ(names(), (Names{"ResolveThisBinding", "LoadCopy", "IsUndefined", "JumpIfNot", "Store"}));
+    EXPECT_EQ(operand, 4u);
+    ec.emit_put_index_property_with_cache(String::from_str(agent, "p"), 7, 3);
+    EXPECT_EQ(names().back(), "PutIndexPropertyWithCache");
+    EXPECT_EQ(ec.read_operand(ec.length() - 4), 3);
+}
+
+}  // namespace
+}  // namespace korva::bytecode
