@@ -254,7 +254,7 @@ void reapply_rules(Document& document, const PatchOptions& options, ElementId el
   document.at(element).base_saved = 0;
   const std::vector<ElementId> children = document.at(element).children;
   for (const ElementId child : children) {
-    if (document.at(child).display != display::kInlineText) reapply_rules(document, options, child);
+    if (document.at(child).style.display != display::kInlineText) reapply_rules(document, options, child);
   }
   reapply_matched_rules(document, options, element);
   --document.restyle_depth;

@@ -87,7 +87,7 @@ void apply_stylesheet(Document& document, const PatchOptions& options, ElementId
   for (const SharedSelector& rule : rules) apply_matched_rule(options, document, element, rule);
   const std::vector<ElementId> children = document.at(element).children;
   for (const ElementId child : children) {
-    if (document.at(child).display != display::kInlineText) apply_stylesheet(document, options, child, rules);
+    if (document.at(child).style.display != display::kInlineText) apply_stylesheet(document, options, child, rules);
   }
   --document.rule_application_depth;
 }
@@ -103,6 +103,7 @@ void add_stylesheet(Document& document, const PatchOptions& options, SheetOrigin
   context.environment.properties = style::property_value_parser();
   context.document_mode = document.mode;
   context.features = current_features(document, options);
+  context.root_font_size = document.media_root_font_size;
 
   std::shared_ptr<RuleMedia> record;
   if (media) {

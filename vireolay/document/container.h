@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vireolay/css_tokenizer/component_value.h"
+#include "vireolay/element_style/element_style.h"
 
 namespace vireolay {
 
@@ -43,6 +44,14 @@ struct DocumentContainerOps {
   void (*set_trusted_styles)(void* self, bool trusted);
   bool (*allow_declaration)(void* self, std::string_view name,
                             const std::vector<ComponentValue>& value);
+  // The style computation's questions; each may be null, which gives this
+  // system's own answer: 16 px, no imported sheet, no font.
+  float (*default_font_size)(const void* self) = nullptr;
+  // The text of the sheet behind `url`; may rewrite `base_url`.
+  std::string (*import_css)(void* self, std::string_view url, std::string& base_url) = nullptr;
+  // A link element whose sheet was not queued.
+  void (*link)(void* self, uint32_t element) = nullptr;
+  FontEntry (*create_font)(void* self, const FontDescription& description) = nullptr;
 };
 
 struct DocumentContainer {

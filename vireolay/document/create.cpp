@@ -39,9 +39,10 @@ MediaFeatures media_features(const PatchOptions& options) {
 
 // The root element's font size in pixels for media queries, as far as the
 // declarations can tell without conversion.
-float root_font_size(const CreationStages& stages, const Document& document, ElementId root) {
+float root_font_size(const CreationStages& stages, const Document& document, const PatchOptions& options,
+                     ElementId root) {
   if (stages.root_font_size == nullptr) return 0;
-  const std::optional<CssLength> size = stages.root_font_size(stages.context, document, root);
+  const std::optional<CssLength> size = stages.root_font_size(stages.context, document, options, root);
   return size ? css_length::fixed_value(*size) : 0.0f;
 }
 
@@ -105,13 +106,14 @@ Document Document::create_from_html(std::string_view html, std::string_view mast
       stages.parse_style_attributes(ctx, document, options);
     }
 
+    document.media_root_font_size = root_font_size(stages, document, options, *root);
     const std::vector<SheetSource> sources = std::exchange(document.sheet_sources, {});
     for (const SheetSource& source : sources) {
       std::shared_ptr<MediaQueryList> media;
       if (!source.media.empty() && stages.parse_media_list != nullptr) {
         media = stages.parse_media_list(
             ctx, options, css_tokenizer::tokenize(css_parser::preprocess(source.media)),
-            document.media, root_font_size(stages, document, *root));
+            document.media, document.media_root_font_size);
       }
       if (stages.add_stylesheet != nullptr) {
         stages.add_stylesheet(ctx, document, options, SheetOrigin::Author, source.text,

@@ -93,8 +93,8 @@ ElementId Document::create_element_of_kind(Document& document, ElementKind kind)
   Element& element = document.elements.emplace_back();
   element.kind = kind;
   if (kind == ElementKind::Svg) document.has_svg = 1;
-  if (kind == ElementKind::Image || kind == ElementKind::Svg) element.display = display::kInlineBlock;
-  if (kind == ElementKind::Text || kind == ElementKind::Space) element.display = display::kInlineText;
+  if (kind == ElementKind::Image || kind == ElementKind::Svg) element.style.display = display::kInlineBlock;
+  if (kind == ElementKind::Text || kind == ElementKind::Space) element.style.display = display::kInlineText;
   if (kind == ElementKind::Before) element.tag = names::kTagBefore;
   if (kind == ElementKind::After) element.tag = names::kTagAfter;
   return id;
@@ -104,7 +104,7 @@ void Document::set_element_name(Document& document, StringTable& names, ElementI
                                 std::string_view name) {
   Element& element = document.at(id);
   if (!is_element_box(element.kind)) return;
-  element.tag = string_id::intern(names, html::ascii_lower(name));
+  element.tag = string_id::intern(names, html::ascii_lower(cut_at_nul(name)));
 }
 
 void Document::set_attribute(Document& document, StringTable& names, ElementId id,
@@ -143,9 +143,12 @@ void Document::append_child(Document& document, ElementId parent, ElementId chil
         break;
       }
       return;
-    case ElementKind::Script:
-      p.text.append(c.text);
+    case ElementKind::Script: {
+      std::string content;
+      append_text_content(document, child, content);
+      document.at(parent).text.append(content);
       return;
+    }
     case ElementKind::Style:
       if (c.kind == ElementKind::Text || c.kind == ElementKind::Space) p.style_texts.push_back(child);
       return;
@@ -163,6 +166,71 @@ std::string Document::tag_name(const Document& document, const StringTable& name
   if (element.kind == ElementKind::Style) return "style";
   if (!is_element_box(element.kind)) return {};
   return *string_id::resolve(names, element.tag);
+}
+
+namespace {
+
+bool is_inner_box(const Document& document, const StringTable& names, ElementId id) {
+  const Element& e = document.at(id);
+  if (!is_element_box(e.kind)) return false;
+  const SharedText tag = string_id::resolve(names, e.tag);
+  return tag->size() >= 3 && tag->starts_with("vl-");
+}
+
+}  // namespace
+
+ElementId Document::create_child_element(Document& document, StringTable& names, ElementId parent,
+                                         std::string_view tag, std::string_view style, std::string_view text) {
+  const ElementId id = create_element_of_kind(document, ElementKind::Generic);
+  set_element_name(document, names, id, tag);
+  set_attribute(document, names, id, "style", style);
+  if (!cut_at_nul(text).empty()) append_child(document, id, create_text_element(document, text, false));
+  append_child(document, parent, id);
+  return id;
+}
+
+void Document::remove_inner_boxes(Document& document, const StringTable& names, ElementId id) {
+  std::vector<ElementId> inner;
+  for (const ElementId child : document.at(id).children) {
+    if (is_inner_box(document, names, child)) inner.push_back(child);
+  }
+  for (const ElementId child : inner) {
+    std::vector<ElementId>& children = document.at(id).children;
+    children.erase(std::find(children.begin(), children.end(), child));
+    document.at(child).parent.reset();
+  }
+}
+
+std::string Document::text_without_inner_boxes(const Document& document, const StringTable& names,
+                                                ElementId id) {
+  std::string out;
+  for (const ElementId child : document.at(id).children) {
+    if (!is_inner_box(document, names, child)) append_text_content(document, child, out);
+  }
+  return out;
+}
+
+void Document::append_text_content(const Document& document, ElementId id, std::string& out) {
+  // An explicit stack: trees are as deep as the builder's depth cap allows.
+  std::vector<ElementId> pending{id};
+  while (!pending.empty()) {
+    const Element& e = document.at(pending.back());
+    pending.pop_back();
+    if (e.kind == ElementKind::Script || e.kind == ElementKind::Style) continue;
+    if (!is_element_box(e.kind)) {
+      out += e.text;
+      continue;
+    }
+    pending.insert(pending.end(), e.children.rbegin(), e.children.rend());
+  }
+}
+
+void Document::add_css_text(Document& document, std::string_view text, std::string_view base_url,
+                            std::string_view media) {
+  const std::string_view css = cut_at_nul(text);
+  if (css.empty()) return;
+  document.sheet_sources.push_back(
+      SheetSource{std::string(css), std::string(cut_at_nul(base_url)), std::string(cut_at_nul(media))});
 }
 
 namespace render_tree {

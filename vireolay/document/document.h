@@ -108,8 +108,9 @@ struct Element {
   uint8_t generated = 0;               // made by the render-item builder
   uint32_t generated_holds = 0;        // holds on a generated element
 
-  // The computed display keyword; preset by kind until styles are computed.
-  uint32_t display = display::kInline;
+  // The computed values; `display` is preset by kind until styles are
+  // computed.
+  ElementStyle style;
   // Declared values: what matched rules, presentational attributes and the
   // style attribute wrote, and a copy from before the style attribute.
   DeclarationStore declared;
@@ -151,11 +152,15 @@ struct MediaQueryList;
 
 struct Document;
 
+namespace cascade {
+class StyleTextCache;
+}
+
 // What the document operations are given by their callers.
 struct PatchOptions {
   StringTable* names = nullptr;
   DocumentContainer* container = nullptr;
-  const void* style_cache = nullptr;  // the shared cache of parsed style declarations
+  cascade::StyleTextCache* style_cache = nullptr;  // the shared cache of parsed style declarations
   uint8_t refresh_boxes = 0;
   uint8_t literal_updates = 0;
   uint8_t structural_updates = 0;
@@ -164,6 +169,12 @@ struct PatchOptions {
   // under parents with more than 16 children during a cascade.
   uint8_t prune_ancestors = 1;
   uint8_t free_wide_sibling_scan = 0;
+  // 1 lets elements that can only differ by their matched rules share one
+  // computed style; any other value computes every element.
+  uint8_t share_styles = 1;
+  // Whether the rule lists are scanned for id selectors before ids are
+  // allowed into style sharing (without a scan they count as used).
+  uint8_t scan_id_selectors = 1;
 };
 
 // What creation needs of one parse of the HTML.
@@ -196,7 +207,7 @@ struct CreationStages {
                                                       float root_font_size) = nullptr;
   // The root element's declared font size, when it has one.
   std::optional<CssLength> (*root_font_size)(const void* context, const Document& document,
-                                                    ElementId root) = nullptr;
+                                             const PatchOptions& options, ElementId root) = nullptr;
   void (*apply_stylesheet)(const void* context, Document& document, const PatchOptions& options,
                            const StyleRuleList& rules) = nullptr;
   void (*init_html_tag)(const void* context, Document& document, const PatchOptions& options,
@@ -228,6 +239,9 @@ struct Document {
   std::vector<std::shared_ptr<RuleMedia>> rule_media;
   std::string master_css_text;
   MediaFeatures media;
+  // The root element's font size in px as the media queries of the
+  // document's own sheets read it (rem); 0 while it is not known.
+  float media_root_font_size = 0;
   // Slots of dropped generated elements, reused before new ones are appended.
   std::vector<ElementId> free_element_slots;
   // For an element, the generated elements that were created under it.
@@ -259,6 +273,18 @@ struct Document {
   std::string language = "en";
   std::string culture;
 
+  // Style computation: raised once per element computation, and once per
+  // computed style (whose serial it becomes; 64 bits, so serials of
+  // unrelated styles never meet). Computed styles by share key.
+  uint64_t style_generation = 0;
+  uint64_t style_serial_counter = 0;
+  std::map<std::string, ElementStyle> style_share_cache;
+  // Whether any rule can see ids: 2 not known yet, else 0 or 1.
+  uint8_t rules_use_ids = 2;
+  // The container's fonts by description key; see font_cache::get_font.
+  std::map<std::string, FontEntry> fonts;
+  int32_t font_borrows = 0;  // -1 while an insertion holds the map
+
   // Parses `html` and builds the whole document: elements, style sheets,
   // styles, render items and holes. Never fails: a page cut short shows as
   // `limit_reached` and as report_limit calls to the container.
@@ -285,6 +311,25 @@ struct Document {
   static ElementId create_text_element(Document& document, std::string_view text, bool space);
   static void append_child(Document& document, ElementId parent, ElementId child);
   static std::string tag_name(const Document& document, const StringTable& names, ElementId id);
+
+  // A new element of the generic kind with `tag`, a style attribute (even
+  // an empty one) and, for a non-empty `text`, a text child, appended to
+  // `parent` as append_child links children.
+  static ElementId create_child_element(Document& document, StringTable& names, ElementId parent,
+                                        std::string_view tag, std::string_view style, std::string_view text);
+  // Unlinks the children whose tag begins with "vl-" (the engine's own inner
+  // boxes); the others keep their order.
+  static void remove_inner_boxes(Document& document, const StringTable& names, ElementId id);
+  // The text content of the children that are no inner box.
+  static std::string text_without_inner_boxes(const Document& document, const StringTable& names,
+                                               ElementId id);
+  // The text of a text-like node, or of every descendant in order; nothing
+  // of script and style elements.
+  static void append_text_content(const Document& document, ElementId id, std::string& out);
+  // Queues a style-sheet text for the author sheets; an empty text is not
+  // queued. Every text is cut at its first NUL.
+  static void add_css_text(Document& document, std::string_view text, std::string_view base_url,
+                           std::string_view media);
 
   // The element, stopping the process for an id past the end.
   Element& at(ElementId id);

@@ -108,7 +108,7 @@ CreationStages stages_for(Recorder& r) {
     return std::make_shared<MediaQueryList>(
         MediaQueryList{css_parser::serialize_component_values(tokens, -1, false)});
   };
-  s.root_font_size = [](const void* c, const Document&, ElementId) {
+  s.root_font_size = [](const void* c, const Document&, const PatchOptions&, ElementId) {
     return Recorder::of(c).root_font_size;
   };
   s.apply_stylesheet = [](const void* c, Document&, const PatchOptions&, const StyleRuleList& rules) {

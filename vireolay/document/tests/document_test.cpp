@@ -191,10 +191,10 @@ TEST_F(DocumentTest, ElementKindsPresetTheirDisplay) {
       {ElementKind::Space, display::kInlineText},     {ElementKind::Before, display::kInline},
   };
   for (const auto& [kind, expected] : cases) {
-    EXPECT_EQ(doc.elements[Document::create_element_of_kind(doc, kind)].display, expected)
+    EXPECT_EQ(doc.elements[Document::create_element_of_kind(doc, kind)].style.display, expected)
         << static_cast<int>(kind);
   }
-  EXPECT_EQ(doc.elements[Document::create_text_element(doc, "x", false)].display, display::kInlineText);
+  EXPECT_EQ(doc.elements[Document::create_text_element(doc, "x", false)].style.display, display::kInlineText);
 }
 
 TEST_F(DocumentTest, ElementKindsSetTheirFixedState) {

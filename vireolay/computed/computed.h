@@ -1,0 +1,133 @@
+#pragma once
+
+// Computed styles: the per-element driver (style attribute, var()
+// substitution, the computed-value pass, style sharing), the subtree walk
+// with its per-kind finishing, and the cascade's last creation stages.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vireolay/css_length/css_length.h"
+#include "vireolay/declarations/declarations.h"
+#include "vireolay/document/document.h"
+#include "vireolay/element_style/element_style.h"
+#include "vireolay/string_id/string_table.h"
+
+namespace vireolay::computed {
+
+// What one element's computed-value step is given: its document, the
+// options of the document's owner and the element. The element's own
+// ElementStyle is not read through it: the driver has moved it out.
+struct StyleContext {
+  const Document* document = nullptr;
+  const PatchOptions* options = nullptr;
+  ElementId element = 0;
+};
+
+// Overwrites every field of `style` that the pass owns from the element's
+// declared values, its parent's computed style and the initial values.
+void compute(ElementStyle& style, const StyleContext& context);
+
+// What converting the element's lengths to px needs; built anew before
+// every conversion, since the root's font size may be the element's own.
+css_length::PxContext length_context_for(const ElementStyle& style, const StyleContext& context);
+
+// The value that the rules of the user-agent sheet give the property for
+// the element: important beats normal, then the last matching rule; rules
+// in @layer blocks and rules whose media do not match are skipped. "Not
+// declared" when none qualifies.
+CssValue sheet_cascaded_value(const PatchOptions& options, const Document& document, ElementId element,
+                              StringId property);
+
+// var() substitution.
+inline constexpr uint32_t kVarBudget = 16384;  // values inserted per element
+// Custom properties expanded inside one another beyond this depth count as
+// a spent budget: a longer chain would only recurse deeper.
+inline constexpr size_t kMaxVarDepth = 256;
+
+struct VarState {
+  uint32_t budget = kVarBudget;
+  bool failed = false;
+  bool exhausted = false;  // stays set for the rest of the element
+};
+
+// Custom properties from the element's own declarations, then from its
+// ancestors nearest first. initial, unset and revert make a property
+// invalid (a var() then takes its fallback).
+struct CustomPropertyResolver {
+  enum class Found : uint8_t { Value, Invalid, Missing };
+
+  const DeclarationStore* own = nullptr;
+  const Document* document = nullptr;
+  std::optional<ElementId> parent;
+  const PatchOptions* options = nullptr;
+
+  Found lookup(StringId id, std::vector<ComponentValue>& out) const;
+  // The container's declaration filter; true without one.
+  bool accept_declaration(std::string_view name, const std::vector<ComponentValue>& values) const;
+};
+
+// Replaces every var() in `values` in place. `visiting` holds the custom
+// properties being expanded; meeting one of them again is a cycle. False,
+// with the state's failed flag set, when a var() cannot be replaced.
+bool substitute_var_references(StringTable& names, std::vector<ComponentValue>& values,
+                               const CustomPropertyResolver& resolver, std::vector<StringId>& visiting,
+                               VarState& state);
+
+// Replaces the element's declarations that hold var() by the parse of
+// their substituted values, in declaration order; a failed one becomes
+// unset (initial for a custom property).
+void resolve_var_references(StringTable& names, DeclarationStore& store, const StyleContext& context);
+
+// Whether a selector of the document's rule lists can see ids; cached in
+// the document, and true without a scan.
+bool rules_use_ids(Document& document, const StringTable& names, bool scan);
+bool selector_uses_id(const StringTable& names, const Selector& selector);
+
+// The style attribute, var() references and the computed-value pass for
+// one element box, or a copy of an equal element's style when sharing is on
+// and the element qualifies.
+void compute_element_style(Document& document, const PatchOptions& options, ElementId element);
+
+// The element's style (with its per-kind finishing) and, when `recursive`,
+// its subtree's, children in order.
+void compute_styles(Document& document, const PatchOptions& options, ElementId element, bool recursive);
+
+// A text node's computed text values, from its parent's style.
+void style_text_node(Document& document, ElementId element);
+
+// The style-sheet texts of the style elements, and of link elements whose
+// rel is exactly "stylesheet", queued in document order for the author
+// sheets; other links are told to the container.
+void queue_sheet_texts(Document& document, const PatchOptions& options, ElementId root);
+
+// The root element's font size in px as its declarations give it, for the
+// rem and em of media queries: lengths against the default font size.
+float declared_root_font_size(const Document& document, const PatchOptions& options, ElementId root);
+
+// The px of a font-size keyword (xx-small 0 to xx-large 6 from the table of
+// the default size, smaller 7 and larger 8 from the parent's size).
+float keyword_font_size(float default_size, uint32_t index, float parent_size);
+
+// The container's default font size, 16 px without one.
+float default_font_size(const PatchOptions& options);
+
+// Installs the sheet queue, the root font size and the style computation
+// into document creation (the cascade's own stages come from use_cascade).
+void use_style_computation(CreationStages& stages);
+
+}  // namespace vireolay::computed
+
+namespace vireolay::font_cache {
+
+// The container's font for the description, asked once per distinct
+// description and document; a size of 0 gives handle 0 without metrics.
+FontEntry get_font(Document& document, const DocumentContainer* container, const FontDescription& description);
+
+// The text that tells descriptions apart.
+std::string description_key(const FontDescription& description);
+
+}  // namespace vireolay::font_cache

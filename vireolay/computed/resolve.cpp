@@ -1,0 +1,313 @@
+// The per-element style driver with style sharing, the subtree walk, and
+// the creation stages that queue sheet texts and compute the styles.
+
+#include <algorithm>
+#include <charconv>
+
+#include "vireolay/base/invariant.h"
+#include "vireolay/cascade/inline_style.h"
+#include "vireolay/computed/computed.h"
+#include "vireolay/html/strings.h"
+
+namespace vireolay::computed {
+namespace {
+
+StringTable& names_of(const PatchOptions& options) {
+  if (options.names == nullptr) invariant_failed("computed: the options carry the name table");
+  return *options.names;
+}
+
+void append_number(std::string& out, uint64_t value) {
+  char buffer[24];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  out.append(buffer, end);
+}
+
+// The parent's serial, the tag and the recorded rules with their applied
+// flags: what elements that may share have to agree on.
+std::string share_key(const Document& document, const Element& e) {
+  std::string key;
+  const bool has_parent = e.parent && is_element_box(document.at(*e.parent).kind);
+  append_number(key, has_parent ? document.at(*e.parent).style.style_serial : 0);
+  key += '#';
+  append_number(key, e.tag);
+  for (const MatchedRule& m : e.matched_rules) {
+    key += m.applied != 0 ? '|' : '!';
+    append_number(key, (static_cast<uint64_t>(m.rule->origin) << 32) + m.rule->order);
+  }
+  return key;
+}
+
+// Whether the element's declared values can only come from its matched
+// rules, so that an element with the same rules may take its style.
+bool may_share(Document& document, const PatchOptions& options, const Element& e) {
+  if (e.generated != 0 || !e.states.empty() || e.attributes.contains("style")) return false;
+  for (const auto& [property, d] : e.declared.declarations) {
+    if (d.has_var) return false;
+  }
+  // Asked at most once, and only when an id or an attribute needs it.
+  std::optional<bool> ids_seen;
+  const auto ids = [&] {
+    if (!ids_seen) ids_seen = rules_use_ids(document, names_of(options), options.scan_id_selectors != 0);
+    return *ids_seen;
+  };
+  if (e.id != names::kEmpty && ids()) return false;
+  for (const auto& [name, value] : e.attributes) {
+    if (name == "class" || name.starts_with("data-")) continue;
+    if (name == "id" && !ids()) continue;
+    return false;
+  }
+  return true;
+}
+
+bool compound_uses_id(const StringTable& names, const Selector& compound, std::vector<const Selector*>& pending) {
+  for (const SimpleSelector& s : compound.simple_selectors) {
+    if (s.kind == SimpleSelectorKind::Id) return true;
+    if (s.kind == SimpleSelectorKind::Attribute &&
+        html::equals_ignoring_ascii_case(*string_id::resolve(names, s.name), "id")) {
+      return true;
+    }
+    for (const SharedSelector& nested : *s.arguments) pending.push_back(nested.get());
+  }
+  return false;
+}
+
+// The inherited text values of a parent, for the text runs under it.
+void inherit_text_values(ElementStyle& text, const ElementStyle& parent) {
+  text.color = parent.color;
+  text.visibility = parent.visibility;
+  text.direction = parent.direction;
+  text.text_align = parent.text_align;
+  text.text_indent = parent.text_indent;
+  text.text_transform = parent.text_transform;
+  text.white_space = parent.white_space;
+  text.overflow_wrap = parent.overflow_wrap;
+  text.word_break = parent.word_break;
+  text.font_smoothing = parent.font_smoothing;
+  text.line_height = parent.line_height;
+  text.line_height_px = parent.line_height_px;
+  text.letter_spacing = parent.letter_spacing;
+  text.word_spacing = parent.word_spacing;
+  text.cursor = parent.cursor;
+  text.font_size = parent.font_size;
+  text.font_weight = parent.font_weight;
+  text.font_style = parent.font_style;
+  text.font_family = parent.font_family;
+  text.font_variant_numeric = parent.font_variant_numeric;
+  text.font_feature_settings = parent.font_feature_settings;
+  text.font_size_keyword = parent.font_size_keyword;
+  text.font_monospace = parent.font_monospace;
+  text.font = parent.font;
+  text.font_metrics = parent.font_metrics;
+  text.text_decoration_line = parent.text_decoration_line;
+  text.text_decoration_style = parent.text_decoration_style;
+  text.text_decoration_color = parent.text_decoration_color;
+  text.text_decoration_thickness = parent.text_decoration_thickness;
+  text.text_emphasis_style = parent.text_emphasis_style;
+  text.text_emphasis_position = parent.text_emphasis_position;
+  text.text_emphasis_color = parent.text_emphasis_color;
+  text.text_shadows = parent.text_shadows;
+  text.border_collapse = parent.border_collapse;
+  text.list_style_type = parent.list_style_type;
+  text.list_style_position = parent.list_style_position;
+}
+
+}  // namespace
+
+float default_font_size(const PatchOptions& options) {
+  const DocumentContainer* c = options.container;
+  if (c != nullptr && c->ops != nullptr && c->ops->default_font_size != nullptr) {
+    return c->ops->default_font_size(c->self);
+  }
+  return 16.0f;
+}
+
+bool selector_uses_id(const StringTable& names, const Selector& selector) {
+  std::vector<const Selector*> pending{&selector};
+  while (!pending.empty()) {
+    const Selector* s = pending.back();
+    pending.pop_back();
+    for (const Selector* compound = s; compound != nullptr; compound = compound->left.get()) {
+      if (compound_uses_id(names, *compound, pending)) return true;
+    }
+  }
+  return false;
+}
+
+bool rules_use_ids(Document& document, const StringTable& names, bool scan) {
+  if (document.rules_use_ids != 2) return document.rules_use_ids != 0;
+  bool uses = true;
+  if (scan) {
+    uses = false;
+    for (const StyleRuleList* list : {&document.master_sheet, &document.author_sheet, &document.extra_sheet}) {
+      for (const SharedSelector& rule : *list) {
+        if (selector_uses_id(names, *rule)) {
+          uses = true;
+          break;
+        }
+      }
+      if (uses) break;
+    }
+  }
+  document.rules_use_ids = uses ? 1 : 0;
+  return uses;
+}
+
+void compute_element_style(Document& document, const PatchOptions& options, ElementId element) {
+  StringTable& names = names_of(options);
+  ++document.style_generation;
+  // Render items are invalidated here once box layout keeps them.
+
+  std::optional<std::string> key;
+  if (options.share_styles == 1 && may_share(document, options, document.at(element))) {
+    key = share_key(document, document.at(element));
+    const auto hit = document.style_share_cache.find(*key);
+    if (hit != document.style_share_cache.end()) {
+      document.at(element).style = copy_style(hit->second);
+      return;
+    }
+  }
+
+  Element& e = document.at(element);
+  if (const auto style = e.attributes.find("style"); style != e.attributes.end()) {
+    const std::string text = style->second;
+    if (e.base_saved == 0) {
+      e.base_declared = e.declared;
+      e.base_saved = 1;
+    }
+    if (options.style_cache != nullptr) {
+      cascade::set_style_text(e.declared, names, *options.style_cache, text, options.container);
+    } else {
+      cascade::StyleTextCache local;
+      cascade::set_style_text(e.declared, names, local, text, options.container);
+    }
+  }
+
+  const StyleContext context{&document, &options, element};
+  DeclarationStore store = std::exchange(document.at(element).declared, DeclarationStore{});
+  resolve_var_references(names, store, context);
+  document.at(element).declared = std::move(store);
+
+  ElementStyle style = std::exchange(document.at(element).style, ElementStyle{});
+  compute(style, context);
+  style.style_serial = ++document.style_serial_counter;
+  if (key) document.style_share_cache.insert_or_assign(*key, copy_style(style));
+  document.at(element).style = std::move(style);
+}
+
+void style_text_node(Document& document, ElementId element) {
+  Element& e = document.at(element);
+  if (e.kind != ElementKind::Text && e.kind != ElementKind::Space) return;
+  if (!e.parent || !is_element_box(document.at(*e.parent).kind)) return;
+  ElementStyle text = std::exchange(document.at(element).style, ElementStyle{});
+  inherit_text_values(text, document.at(*document.at(element).parent).style);
+  text.display = display::kInlineText;
+  document.at(element).style = std::move(text);
+}
+
+void compute_styles(Document& document, const PatchOptions& options, ElementId element, bool recursive) {
+  // Parents before children, children in order, without recursion: trees
+  // are as deep as the builder's cap lets them be.
+  std::vector<ElementId> pending{element};
+  while (!pending.empty()) {
+    const ElementId id = pending.back();
+    pending.pop_back();
+    const ElementKind kind = document.at(id).kind;
+    if (kind == ElementKind::Style) {
+      document.at(id).style.display = 0;  // none
+      continue;
+    }
+    if (kind == ElementKind::Text || kind == ElementKind::Space) {
+      style_text_node(document, id);
+      continue;
+    }
+    if (!is_element_box(kind)) continue;
+    // Form controls, images and fieldsets are finished here by kind once
+    // their look and inner boxes are computed.
+    compute_element_style(document, options, id);
+    if (!recursive) continue;
+    const std::vector<ElementId>& children = document.at(id).children;
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
+}
+
+void queue_sheet_texts(Document& document, const PatchOptions& options, ElementId root) {
+  const DocumentContainer* c = options.container;
+  std::vector<ElementId> pending{root};
+  while (!pending.empty()) {
+    const ElementId id = pending.back();
+    pending.pop_back();
+    const Element& e = document.at(id);
+    if (e.kind == ElementKind::Style) {
+      std::string text;
+      for (const ElementId t : e.style_texts) text += document.at(t).text;
+      Document::add_css_text(document, text, "", "");
+      continue;
+    }
+    if (e.kind == ElementKind::Link) {
+      const auto rel = e.attributes.find("rel");
+      const auto href = e.attributes.find("href");
+      if (rel != e.attributes.end() && rel->second == "stylesheet" && href != e.attributes.end() &&
+          c != nullptr && c->ops != nullptr && c->ops->import_css != nullptr) {
+        std::string base_url;
+        const std::string css = c->ops->import_css(c->self, href->second, base_url);
+        if (!css.empty()) {
+          const auto media = e.attributes.find("media");
+          Document::add_css_text(document, css, base_url, media != e.attributes.end() ? media->second : "");
+          continue;
+        }
+      }
+      if (c != nullptr && c->ops != nullptr && c->ops->link != nullptr) c->ops->link(c->self, id);
+      continue;
+    }
+    // The children of these are not set up.
+    if (e.kind == ElementKind::Image || e.kind == ElementKind::Base || e.kind == ElementKind::Title ||
+        !is_element_box(e.kind)) {
+      continue;
+    }
+    pending.insert(pending.end(), e.children.rbegin(), e.children.rend());
+  }
+}
+
+float declared_root_font_size(const Document& document, const PatchOptions& options, ElementId root) {
+  constexpr StringId kFontSize = 217;
+  const float base = default_font_size(options);
+  // The sheets' and set-up's declarations with the style attribute on top,
+  // as the style computation will see them.
+  const Element& e = document.at(root);
+  DeclarationStore scratch;
+  const DeclarationStore* declared = &e.declared;
+  if (const auto style = e.attributes.find("style"); style != e.attributes.end() && options.names != nullptr) {
+    scratch.declarations = e.declared.declarations;
+    scratch.next_order = e.declared.next_order;
+    cascade::StyleTextCache local;
+    cascade::set_style_text(scratch, *options.names, options.style_cache != nullptr ? *options.style_cache : local,
+                            style->second, options.container);
+    declared = &scratch;
+  }
+  const auto it = declared->declarations.find(kFontSize);
+  if (it == declared->declarations.end() || !it->second.value.is_length()) return base;
+  const CssLength& size = it->second.value.as_length();
+  if (size.is_predefined) return keyword_font_size(base, size.keyword_index(), base);
+  css_length::PxContext px;
+  px.viewport_width = document.media.width;
+  px.viewport_height = document.media.height;
+  px.root_font_size = base;
+  px.font_size = base;
+  px.ex_size = base / 2;
+  px.ch_size = base / 2;
+  return css_length::to_px(px, size, base);
+}
+
+void use_style_computation(CreationStages& stages) {
+  stages.init_html_tag = [](const void*, Document& document, const PatchOptions& options, ElementId root) {
+    queue_sheet_texts(document, options, root);
+  };
+  stages.root_font_size = [](const void*, const Document& document, const PatchOptions& options, ElementId root) {
+    return std::optional<CssLength>(px_length(declared_root_font_size(document, options, root)));
+  };
+  stages.compute_styles = [](const void*, Document& document, const PatchOptions& options, ElementId id,
+                             bool recursive) { compute_styles(document, options, id, recursive); };
+}
+
+}  // namespace vireolay::computed
