@@ -147,12 +147,13 @@ struct Pass {
 
   void keyword(uint32_t ElementStyle::*member, ElementStyle& style, StringId property, bool inherited,
                uint32_t initial) {
-    const size_t count = style::keyword_list(property).size();
+    // The keyword list is looked up only for a declared value.
     field(
         member, style, property, inherited, initial,
-        [count](const CssValue& v) {
-          return v.tag() == css_value::kInteger &&
-                 (count == 0 || (v.as_integer() >= 0 && static_cast<size_t>(v.as_integer()) < count));
+        [property](const CssValue& v) {
+          if (v.tag() != css_value::kInteger) return false;
+          const size_t count = style::keyword_list(property).size();
+          return count == 0 || (v.as_integer() >= 0 && static_cast<size_t>(v.as_integer()) < count);
         },
         [](const CssValue& v) { return static_cast<uint32_t>(v.as_integer()); });
   }

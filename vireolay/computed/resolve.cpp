@@ -188,21 +188,21 @@ void compute_element_style(Document& document, const PatchOptions& options, Elem
   resolve_var_references(names, store, context);
   document.at(element).declared = std::move(store);
 
-  ElementStyle style = std::exchange(document.at(element).style, ElementStyle{});
+  // The pass overwrites every field it owns and reads nothing of the
+  // element's previous style, so it computes the record in place.
+  ElementStyle& style = document.at(element).style;
   compute(style, context);
   style.style_serial = ++document.style_serial_counter;
   if (key) document.style_share_cache.insert_or_assign(*key, copy_style(style));
-  document.at(element).style = std::move(style);
 }
 
 void style_text_node(Document& document, ElementId element) {
   Element& e = document.at(element);
   if (e.kind != ElementKind::Text && e.kind != ElementKind::Space) return;
   if (!e.parent || !is_element_box(document.at(*e.parent).kind)) return;
-  ElementStyle text = std::exchange(document.at(element).style, ElementStyle{});
-  inherit_text_values(text, document.at(*document.at(element).parent).style);
+  ElementStyle& text = document.at(element).style;
+  inherit_text_values(text, document.at(*e.parent).style);
   text.display = display::kInlineText;
-  document.at(element).style = std::move(text);
 }
 
 void compute_styles(Document& document, const PatchOptions& options, ElementId element, bool recursive) {

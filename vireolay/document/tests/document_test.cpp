@@ -145,6 +145,70 @@ TEST_F(DocumentTest, AppendChildLinksByTheParentsKind) {
   EXPECT_TRUE(doc.elements[word].children.empty());
 }
 
+TEST_F(DocumentTest, AScriptTakesTheTextContentOfAnElementChild) {
+  const ElementId script = Document::create_element_of_kind(doc, ElementKind::Script);
+  const ElementId span = Document::create_element_of_kind(doc, ElementKind::Generic);
+  Document::append_child(doc, span, Document::create_text_element(doc, "x", false));
+  Document::append_child(doc, span, Document::create_text_element(doc, "y", false));
+  Document::append_child(doc, script, span);
+  EXPECT_EQ(doc.elements[script].text, "xy");
+}
+
+TEST_F(DocumentTest, TextContentSkipsScriptsAndStyles) {
+  const ElementId p = Document::create_element_of_kind(doc, ElementKind::Paragraph);
+  Document::append_child(doc, p, Document::create_text_element(doc, "a", false));
+  const ElementId script = Document::create_element_of_kind(doc, ElementKind::Script);
+  Document::append_child(doc, script, Document::create_text_element(doc, "x", false));
+  Document::append_child(doc, p, script);
+  const ElementId b = Document::create_element_of_kind(doc, ElementKind::Generic);
+  Document::append_child(doc, b, Document::create_text_element(doc, "b", false));
+  Document::append_child(doc, p, b);
+  std::string out;
+  Document::append_text_content(doc, p, out);
+  EXPECT_EQ(out, "ab");
+}
+
+TEST_F(DocumentTest, ChildElementsAndInnerBoxes) {
+  const ElementId input = Document::create_element_of_kind(doc, ElementKind::Input);
+  Document::append_child(doc, input, Document::create_text_element(doc, "own", false));
+  const ElementId box = Document::create_child_element(doc, *names, input, "VL-placeholder", "color: grey", "hint");
+  const ElementId empty = Document::create_child_element(doc, *names, input, "vl-input-text", "", "");
+  const ElementId plain = Document::create_child_element(doc, *names, input, "vl", "", std::string_view("ab\0cd", 5));
+  EXPECT_EQ(Document::tag_name(doc, *names, box), "vl-placeholder");
+  EXPECT_EQ(doc.elements[box].attributes.at("style"), "color: grey");
+  EXPECT_EQ(doc.elements[empty].attributes.at("style"), "");
+  EXPECT_TRUE(doc.elements[empty].children.empty());
+  ASSERT_EQ(doc.elements[plain].children.size(), 1u);
+  EXPECT_EQ(doc.elements[doc.elements[plain].children[0]].text, "ab");
+  EXPECT_EQ(Document::text_without_inner_boxes(doc, *names, input), "ownab");
+
+  Document::remove_inner_boxes(doc, *names, input);
+  ASSERT_EQ(doc.elements[input].children.size(), 2u);
+  EXPECT_EQ(doc.elements[input].children[1], plain);
+  EXPECT_FALSE(doc.elements[box].parent.has_value());
+  EXPECT_FALSE(doc.elements[empty].parent.has_value());
+  const std::vector<ElementId> before = doc.elements[input].children;
+  Document::remove_inner_boxes(doc, *names, input);
+  EXPECT_EQ(doc.elements[input].children, before);
+}
+
+TEST_F(DocumentTest, QueuedSheetTextsAreCutAtNul) {
+  Document::add_css_text(doc, "", "base", "print");
+  EXPECT_TRUE(doc.sheet_sources.empty());
+  Document::add_css_text(doc, std::string_view("\0p{}", 4), "", "");
+  EXPECT_TRUE(doc.sheet_sources.empty());
+  Document::add_css_text(doc, std::string_view("p{}\0x", 5), std::string_view("u\0v", 3), "screen");
+  ASSERT_EQ(doc.sheet_sources.size(), 1u);
+  EXPECT_EQ(doc.sheet_sources[0].text, "p{}");
+  EXPECT_EQ(doc.sheet_sources[0].base_url, "u");
+  EXPECT_EQ(doc.sheet_sources[0].media, "screen");
+}
+
+TEST_F(DocumentTest, TagNamesAreCutAtNul) {
+  Document::set_element_name(doc, *names, div, std::string_view("DIV\0x", 5));
+  EXPECT_EQ(Document::tag_name(doc, *names, div), "div");
+}
+
 TEST_F(DocumentTest, ElementSetUpStoresNamesAttributesAndClasses) {
   Document::set_element_name(doc, *names, div, "DiV");
   EXPECT_EQ(doc.elements[div].tag, 34u);
