@@ -99,6 +99,35 @@ void compute_styles(Document& document, const PatchOptions& options, ElementId e
 // A text node's computed text values, from its parent's style.
 void style_text_node(Document& document, ElementId element);
 
+// Form-control theme markers: near-invisible colours and paddings of
+// 0.01px, 6.01px and 1.01px by which the user-agent sheet marks a control's
+// look for theming, replaced here by the theme's values.
+inline constexpr WebColor kBorderMarker = WebColor{0, 1, 2, 3, 1};
+inline constexpr WebColor kBackgroundMarker = WebColor{0, 3, 2, 1, 1};
+inline constexpr WebColor kTextMarker = WebColor{0, 2, 3, 1, 1};
+// Marker colours compare without the kind byte.
+bool is_marker(WebColor color, WebColor marker);
+// The four border colours and the background carry the markers, no layer
+// holds an image, and the four horizontal corner radii are `radius`.
+bool has_marked_look(const ElementStyle& style, float radius);
+// With `clear` the borders and the background become transparent (and so
+// does `background`); otherwise marker colours take the given ones.
+void apply_marker_colours(ElementStyle& style, bool clear, WebColor border, WebColor& background);
+// The marker padding becomes 2px 6px 3px 6px, or 0px 6px 1px 6px compact.
+void replace_marker_padding(ElementStyle& style, bool compact);
+// Paddings in px: top and bottom as given, right 22.7 and left 8.5, each
+// plus the present padding unless `replace` (a percentage adds nothing).
+void add_control_padding(ElementStyle& style, bool replace, float top, float bottom);
+
+// What a length reads as where the finishing steps read one: 0 for a
+// keyword, a calc() tree against a base of 0 (0 when not finite), the
+// stored number otherwise.
+float length_number(const CssLength& length);
+
+// The per-kind finishing of the subtree walk, once the element's style is
+// computed (and, for `after_children`, once its children's are).
+void finish_element(Document& document, const PatchOptions& options, ElementId element, bool after_children);
+
 // The style-sheet texts of the style elements, and of link elements whose
 // rel is exactly "stylesheet", queued in document order for the author
 // sheets; other links are told to the container.

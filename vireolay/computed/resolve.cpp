@@ -205,13 +205,38 @@ void style_text_node(Document& document, ElementId element) {
   text.display = display::kInlineText;
 }
 
+namespace {
+
+// A textarea with text loses its placeholder box before it is styled.
+void drop_placeholder_of_filled_textarea(Document& document, const StringTable& names, ElementId id) {
+  for (const ElementId child : document.at(id).children) {
+    if (!Document::is_inner_box(document, names, child)) continue;
+    if (!Document::text_without_inner_boxes(document, names, id).empty()) {
+      Document::remove_inner_boxes(document, names, id);
+    }
+    return;
+  }
+}
+
+}  // namespace
+
 void compute_styles(Document& document, const PatchOptions& options, ElementId element, bool recursive) {
   // Parents before children, children in order, without recursion: trees
-  // are as deep as the builder's cap lets them be.
-  std::vector<ElementId> pending{element};
+  // are as deep as the builder's cap lets them be. A finishing entry runs
+  // once the element's children are done.
+  struct Step {
+    ElementId id;
+    bool finish;
+  };
+  std::vector<Step> pending{{element, false}};
   while (!pending.empty()) {
-    const ElementId id = pending.back();
+    const Step step = pending.back();
     pending.pop_back();
+    const ElementId id = step.id;
+    if (step.finish) {
+      finish_element(document, options, id, true);
+      continue;
+    }
     const ElementKind kind = document.at(id).kind;
     if (kind == ElementKind::Style) {
       document.at(id).style.display = 0;  // none
@@ -222,12 +247,13 @@ void compute_styles(Document& document, const PatchOptions& options, ElementId e
       continue;
     }
     if (!is_element_box(kind)) continue;
-    // Form controls, images and fieldsets are finished here by kind once
-    // their look and inner boxes are computed.
+    if (kind == ElementKind::TextArea) drop_placeholder_of_filled_textarea(document, names_of(options), id);
     compute_element_style(document, options, id);
+    finish_element(document, options, id, false);
+    pending.push_back({id, true});
     if (!recursive) continue;
     const std::vector<ElementId>& children = document.at(id).children;
-    pending.insert(pending.end(), children.rbegin(), children.rend());
+    for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back({*it, false});
   }
 }
 

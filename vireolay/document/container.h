@@ -52,6 +52,8 @@ struct DocumentContainerOps {
   // A link element whose sheet was not queued.
   void (*link)(void* self, uint32_t element) = nullptr;
   FontEntry (*create_font)(void* self, const FontDescription& description) = nullptr;
+  // Asks for a picture without waiting; `base_url` is null for none.
+  void (*load_image)(void* self, std::string_view source, const std::string* base_url, bool redraw_when_ready) = nullptr;
 };
 
 struct DocumentContainer {

@@ -92,7 +92,12 @@ ElementId Document::create_element_of_kind(Document& document, ElementKind kind)
   const auto id = static_cast<ElementId>(document.elements.size());
   Element& element = document.elements.emplace_back();
   element.kind = kind;
-  if (kind == ElementKind::Svg) document.has_svg = 1;
+  if (kind == ElementKind::Svg) {
+    document.has_svg = 1;
+    element.kind_state = SvgState{};
+  }
+  if (kind == ElementKind::Image) element.kind_state = ImageSource{};
+  if (kind == ElementKind::Input) element.kind_state = FormControlState{};
   if (kind == ElementKind::Image || kind == ElementKind::Svg) element.style.display = display::kInlineBlock;
   if (kind == ElementKind::Text || kind == ElementKind::Space) element.style.display = display::kInlineText;
   if (kind == ElementKind::Before) element.tag = names::kTagBefore;
@@ -168,16 +173,12 @@ std::string Document::tag_name(const Document& document, const StringTable& name
   return *string_id::resolve(names, element.tag);
 }
 
-namespace {
-
-bool is_inner_box(const Document& document, const StringTable& names, ElementId id) {
+bool Document::is_inner_box(const Document& document, const StringTable& names, ElementId id) {
   const Element& e = document.at(id);
   if (!is_element_box(e.kind)) return false;
   const SharedText tag = string_id::resolve(names, e.tag);
   return tag->size() >= 3 && tag->starts_with("vl-");
 }
-
-}  // namespace
 
 ElementId Document::create_child_element(Document& document, StringTable& names, ElementId parent,
                                          std::string_view tag, std::string_view style, std::string_view text) {

@@ -93,6 +93,32 @@ struct GeneratedContent {
   uint32_t bytes = 0;      // their bytes (an image counts its URL)
 };
 
+// Per-kind state beside the style: an image's source, an input's
+// form-control state, an svg element's state.
+struct ImageSource {
+  std::string url;
+  uint8_t requested = 0;  // the container was asked for the picture
+};
+struct FormControlState {
+  std::string type;
+  float range_position = 0.5f;
+  bool checked = false;
+  std::optional<WebColor> color;
+};
+struct SvgState {
+  uint32_t flags = 0;
+};
+using KindState = std::variant<std::monostate, ImageSource, FormControlState, SvgState>;
+
+// How a form control is drawn; painting owns the painter bytes.
+struct FormLook {
+  bool dark = false;
+  bool disabled = false;
+  bool native_look = false;
+  std::array<uint8_t, 6> painter{};
+  bool has_appearance = false;
+};
+
 struct Element {
   std::optional<ElementId> parent;
   ElementKind kind = ElementKind::Generic;
@@ -111,6 +137,8 @@ struct Element {
   // The computed values; `display` is preset by kind until styles are
   // computed.
   ElementStyle style;
+  FormLook form_look;
+  KindState kind_state;  // the generated-content state of kinds Before and After is `content`
   // Declared values: what matched rules, presentational attributes and the
   // style attribute wrote, and a copy from before the style attribute.
   DeclarationStore declared;
@@ -317,6 +345,9 @@ struct Document {
   // `parent` as append_child links children.
   static ElementId create_child_element(Document& document, StringTable& names, ElementId parent,
                                         std::string_view tag, std::string_view style, std::string_view text);
+  // An element whose tag begins with "vl-": one of the engine's own inner
+  // boxes of a form control.
+  static bool is_inner_box(const Document& document, const StringTable& names, ElementId id);
   // Unlinks the children whose tag begins with "vl-" (the engine's own inner
   // boxes); the others keep their order.
   static void remove_inner_boxes(Document& document, const StringTable& names, ElementId id);

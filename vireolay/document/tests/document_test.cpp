@@ -272,6 +272,21 @@ TEST_F(DocumentTest, ElementKindsSetTheirFixedState) {
   const ElementId text = Document::create_text_element(doc, std::string_view("ab\0cd", 5), true);
   EXPECT_EQ(doc.elements[text].kind, ElementKind::Space);
   EXPECT_EQ(doc.elements[text].text, "ab");
+
+  const ElementId image = Document::create_element_of_kind(doc, ElementKind::Image);
+  const auto* source = std::get_if<ImageSource>(&doc.elements[image].kind_state);
+  ASSERT_NE(source, nullptr);
+  EXPECT_TRUE(source->url.empty());
+  EXPECT_EQ(source->requested, 0);
+  const ElementId input = Document::create_element_of_kind(doc, ElementKind::Input);
+  const auto* control = std::get_if<FormControlState>(&doc.elements[input].kind_state);
+  ASSERT_NE(control, nullptr);
+  EXPECT_TRUE(control->type.empty());
+  EXPECT_EQ(control->range_position, 0.5f);
+  EXPECT_FALSE(control->checked);
+  EXPECT_FALSE(control->color.has_value());
+  EXPECT_TRUE(std::holds_alternative<SvgState>(doc.elements[Document::create_element_of_kind(doc, ElementKind::Svg)].kind_state));
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(doc.elements[before].kind_state));
 }
 
 TEST(SortRules, OrdersByKeyAndKeepsEqualKeysInPlace) {
