@@ -2,21 +2,64 @@
 // sheet of 500 rules (classes, descendants, structural tests, var()
 // values, importance), with a style attribute on every tenth element:
 // the style computation alone, with and without style sharing, and the
-// whole document creation. Each reports the peak of the metered bytes
-// that one run holds (every allocation goes through the metered
-// allocator here).
+// whole document creation. Each reports the peak of the bytes
+// that one run holds (the global allocation operators count them here).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 
-#include "korva/korva_meter/meter.h"
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/cascade/inline_style.h"
 #include "vireolay/computed/computed.h"
 #include "vireolay/document/build.h"
 
 using namespace vireolay;
+
+namespace {
+
+// Each block carries its size in a header of the largest alignment.
+constexpr size_t kHeader = alignof(std::max_align_t);
+std::atomic<int64_t> held_bytes{0};
+std::atomic<int64_t> peak_bytes{0};
+
+void* counted_alloc(size_t size) {
+  void* block = std::malloc(size + kHeader);
+  if (block == nullptr) throw std::bad_alloc();
+  *static_cast<size_t*>(block) = size;
+  const int64_t now = held_bytes.fetch_add(static_cast<int64_t>(size)) + static_cast<int64_t>(size);
+  int64_t peak = peak_bytes.load();
+  while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
+  }
+  return static_cast<char*>(block) + kHeader;
+}
+
+void counted_free(void* p) {
+  if (p == nullptr) return;
+  void* block = static_cast<char*>(p) - kHeader;
+  held_bytes.fetch_sub(static_cast<int64_t>(*static_cast<size_t*>(block)));
+  std::free(block);
+}
+
+// The most bytes held beyond those held at start_peak().
+int64_t start_bytes = 0;
+void start_peak() {
+  start_bytes = held_bytes.load();
+  peak_bytes.store(start_bytes);
+}
+double peak_since_start() { return static_cast<double>(peak_bytes.load() - start_bytes); }
+
+}  // namespace
+
+void* operator new(size_t size) { return counted_alloc(size); }
+void* operator new[](size_t size) { return counted_alloc(size); }
+void operator delete(void* p) noexcept { counted_free(p); }
+void operator delete[](void* p) noexcept { counted_free(p); }
+void operator delete(void* p, size_t) noexcept { counted_free(p); }
+void operator delete[](void* p, size_t) noexcept { counted_free(p); }
 
 namespace {
 
@@ -76,46 +119,24 @@ void report(benchmark::State& state, const Document& d, double peak) {
   state.counters["element_boxes"] = boxes;
   state.counters["rules"] = static_cast<double>(d.author_sheet.size());
   state.counters["styles_computed"] = static_cast<double>(d.style_serial_counter);
-  state.counters["peak_metered_bytes"] = peak;
+  state.counters["peak_bytes"] = peak;
   state.counters["elements_per_second"] =
       benchmark::Counter(static_cast<double>(boxes), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The metered bytes of the calling thread, counted in a slot of its own.
-class MeterScope {
- public:
-  MeterScope() : slot_(korva_meter::claim_slot()) { korva_meter::MeterSlot::set_current(slot_); }
-  ~MeterScope() {
-    korva_meter::MeterSlot::set_current({0});
-    korva_meter::release_slot(slot_);
-  }
-  MeterScope(const MeterScope&) = delete;
-  MeterScope& operator=(const MeterScope&) = delete;
-  void start() {
-    before_ = korva_meter::MeterSlot::usage(slot_);
-    korva_meter::MeterSlot::reset_peak(slot_);
-  }
-  double peak() const { return static_cast<double>(korva_meter::MeterSlot::peak(slot_) - before_); }
-
- private:
-  korva_meter::MeterSlot slot_;
-  uint32_t before_ = 0;
-};
-
 void BM_ComputeStyles(benchmark::State& state) {
   Fixture f;
   f.options.share_styles = static_cast<uint8_t>(state.range(0));
-  MeterScope meter;
   double peak = 0;
   Document last;
   for (auto _ : state) {
     state.PauseTiming();
     Document d = f.applied;
-    meter.start();
+    start_peak();
     state.ResumeTiming();
     computed::compute_styles(d, f.options, *d.root, true);
     state.PauseTiming();
-    peak = meter.peak();
+    peak = peak_since_start();
     last = std::move(d);
     state.ResumeTiming();
   }
@@ -125,14 +146,13 @@ void BM_ComputeStyles(benchmark::State& state) {
 void BM_CreateDocument(benchmark::State& state) {
   Fixture f;
   const std::string html = f.sheet + f.page;
-  MeterScope meter;
   double peak = 0;
   Document last;
   for (auto _ : state) {
-    meter.start();
+    start_peak();
     Document d = Document::create_from_html(html, "", f.options, f.stages);
     state.PauseTiming();
-    peak = meter.peak();
+    peak = peak_since_start();
     last = std::move(d);
     state.ResumeTiming();
   }
