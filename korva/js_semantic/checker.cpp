@@ -63,7 +63,7 @@ void Walker::check_reserved(std::string_view name, Span span, std::optional<Symb
   uint16_t flags = scoping.scope_flags(current_scope_);
   if (flags & scope_flags::TsModuleBlock) return;
   if (symbol && *symbol != kUnsetId && (scoping.symbol_flags(*symbol) & symbol_flags::Ambient)) return;
-  if (name == "await") {
+  if (name.size() == 5 && name == "await") {
     if (module())
       error(diagnostics::reserved_keyword(name, span));
     else if (flags & scope_flags::ClassStaticBlock)
@@ -73,6 +73,10 @@ void Walker::check_reserved(std::string_view name, Span span, std::optional<Symb
   static constexpr std::string_view kStrictReserved[] = {"yield",   "let",       "static",    "public",    "package",
                                                          "private", "interface", "protected", "implements"};
   if (!(flags & scope_flags::StrictMode)) return;
+  // Each of the words starts with one of these letters and has 3 to 10 bytes.
+  if (name.size() < 3 || name.size() > 10 || (name[0] != 'y' && name[0] != 'l' && name[0] != 's' && name[0] != 'p' &&
+                                               name[0] != 'i'))
+    return;
   for (std::string_view word : kStrictReserved)
     if (name == word) {
       error(diagnostics::reserved_keyword(name, span));
@@ -442,11 +446,8 @@ void Walker::check_exports(Program& program) {
       const IdentifierReference& local = specifier.local.identifier_reference;
       if (local.reference_id == kUnsetId || scoping.reference(local.reference_id).symbol != kNoId) continue;
       if (!candidates) {
-        std::vector<std::pair<SymbolId, std::string_view>> bound;
-        for (const auto& [name, symbol] : scoping.bindings(0)) bound.emplace_back(symbol, name);
-        std::sort(bound.begin(), bound.end());
         candidates.emplace();
-        for (const auto& [symbol, name] : bound) candidates->push_back(name);
+        for (const auto& [name, symbol] : scoping.bindings(0)) candidates->push_back(name);
       }
       if (charge(static_cast<uint32_t>(candidates->size()))) return;
       SuggestionSearch search(local.name.view());
@@ -459,10 +460,7 @@ void Walker::check_exports(Program& program) {
 
 // An import that a `var`, `let`, class or function of the module redeclares.
 void Walker::check_imports_redeclared() {
-  std::vector<SymbolId> bound;
-  for (const auto& [name, symbol] : scoping.bindings(0)) bound.push_back(symbol);
-  std::sort(bound.begin(), bound.end());
-  for (SymbolId s : bound) {
+  for (const auto& [name, s] : scoping.bindings(0)) {
     uint32_t flags = scoping.symbol_flags(s);
     if (!(flags & symbol_flags::Import) || !(flags & 0x2B)) continue;
     const auto& list = scoping.symbol_redeclarations(s);

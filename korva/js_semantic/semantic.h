@@ -22,10 +22,11 @@ namespace node_flags {
 inline constexpr uint8_t Class = 0x02, HasYield = 0x04, ExportSpecifier = 0x08;
 }
 
+// Pointer first, so that the record packs into 16 bytes (12 at 32 bits).
 struct NodeRecord {
-  AstKind kind;
   const void* node;
   ScopeId scope;
+  AstKind kind;
 };
 
 // The node table: one record, one parent id and one flag byte per node.

@@ -59,7 +59,7 @@ void Walker::enter(AstKind kind, const void* node, uint32_t* cell) {
     return;
   }
   NodeId id = nodes.size();
-  nodes.records.push_back({kind, node, current_scope_});
+  nodes.records.push_back({node, current_scope_, kind});
   nodes.parents.push_back(current_node_);
   nodes.flags.push_back(node_flags_);
   if (cell) *cell = id;
@@ -85,10 +85,14 @@ void Walker::enter_scope(uint16_t flags, uint32_t* cell) {
   ScopeId id = scoping.push_scope(current_scope_, current_node_, flags);
   if (cell) *cell = id;
   current_scope_ = id;
+  scope_marks_.push_back(static_cast<uint32_t>(pending_.size()));
 }
 
 void Walker::leave_scope() {
   if (counting_) return;
+  if (scope_marks_.empty()) internal_error("scope left that was never entered");
+  resolve_leaving(current_scope_, scope_marks_.back());
+  scope_marks_.pop_back();
   ScopeId parent = *scoping.scope_parent(current_scope_);
   if (scoping.scope_flags(current_scope_) & scope_flags::DirectEval)
     scoping.add_scope_flags(parent, scope_flags::DirectEval);
@@ -101,16 +105,10 @@ void Walker::mark_simple_target(const AssignmentTarget& t) {
 
 // ---- binding ----
 
-std::optional<SymbolId> Walker::find_conflicting_symbol(ScopeId scope, Span span, std::string_view name,
+std::optional<SymbolId> Walker::find_conflicting_symbol(ScopeId scope, Span span, NameId name_id,
                                                         uint32_t excludes) {
-  std::optional<SymbolId> found = scoping.lookup_in_scope(scope, name);
-  if (!found) {
-    auto h = hoisting_.find(scope);
-    if (h != hoisting_.end()) {
-      auto it = h->second.find(name);
-      if (it != h->second.end()) found = it->second;
-    }
-  }
+  std::optional<SymbolId> found = scoping.lookup_in_scope(scope, name_id);
+  if (!found) found = hoisting_.find(scope, name_id);
   if (!found) return std::nullopt;
   if (scoping.symbol_flags(*found) & symbol_flags::Function) {
     // The name of a function expression is shadowed by its own body's
@@ -123,12 +121,11 @@ std::optional<SymbolId> Walker::find_conflicting_symbol(ScopeId scope, Span span
     }
   }
   if (check_ && (scoping.symbol_flags(*found) & excludes))
-    error(diagnostics::redeclaration(name, scoping.symbol_span(*found), span));
+    error(diagnostics::redeclaration(scoping.name_text(name_id), scoping.symbol_span(*found), span));
   return found;
 }
 
-SymbolId Walker::declare_in_scope(Span span, std::string_view name, ScopeId scope, uint32_t includes,
-                                  uint32_t excludes) {
+SymbolId Walker::declare_in_scope(Span span, NameId name, ScopeId scope, uint32_t includes, uint32_t excludes) {
   if (auto found = find_conflicting_symbol(scope, span, name, excludes)) {
     scoping.record_redeclaration(*found, includes, current_node_, span);
     scoping.add_symbol_flags(*found, includes);
@@ -161,7 +158,13 @@ void Walker::pattern_names(BindingPattern p, std::vector<BindingIdentifier*>& ou
 
 void Walker::declare_names(BindingPattern p, uint32_t includes, uint32_t excludes) {
   if (counting_) return;
-  std::vector<BindingIdentifier*> ids;
+  if (p.tag == BindingTag::Identifier) {
+    BindingIdentifier* id = p.as<BindingIdentifier>();
+    id->symbol_id = declare_in_scope(id->span, id->name.view(), current_scope_, includes, excludes);
+    return;
+  }
+  std::vector<BindingIdentifier*>& ids = scratch_ids_;
+  ids.clear();
   pattern_names(p, ids);
   for (BindingIdentifier* id : ids)
     id->symbol_id = declare_in_scope(id->span, id->name.view(), current_scope_, includes, excludes);
@@ -169,39 +172,35 @@ void Walker::declare_names(BindingPattern p, uint32_t includes, uint32_t exclude
 
 void Walker::declare_var(BindingPattern p, uint32_t includes) {
   if (counting_) return;
-  std::vector<ScopeId> passed;
+  std::vector<ScopeId>& passed = scratch_scopes_;
+  passed.clear();
   ScopeId target = current_scope_;
   while (!(scoping.scope_flags(target) & scope_flags::VarScope)) {
     passed.push_back(target);
     target = *scoping.scope_parent(target);
   }
-  std::vector<BindingIdentifier*> ids;
+  std::vector<BindingIdentifier*>& ids = scratch_ids_;
+  ids.clear();
   pattern_names(p, ids);
   for (BindingIdentifier* id : ids) {
     std::string_view name = id->name.view();
+    const NameId name_id = scoping.intern(name);
     bool merged = false;
     for (ScopeId scope : passed) {
-      auto found = find_conflicting_symbol(scope, id->span, name, masks::VarExcludes);
+      auto found = find_conflicting_symbol(scope, id->span, name_id, masks::VarExcludes);
       if (!found) continue;
       scoping.record_redeclaration(*found, includes, current_node_, id->span);
-      if (!scoping.scope_binds(target, name)) {
+      if (!scoping.lookup_in_scope(target, name_id)) {
         scoping.unbind_name(scope, name);
-        scoping.bind_name(target, name, *found);
+        scoping.bind_name(target, name_id, *found);
         scoping.set_symbol_scope(*found, target);
       }
       id->symbol_id = *found;
       merged = true;
       break;
     }
-    if (!merged) id->symbol_id = declare_in_scope(id->span, name, target, includes, masks::VarExcludes);
-    for (ScopeId scope : passed) {
-      auto& map = hoisting_[scope];
-      auto it = map.find(name);
-      if (it != map.end())
-        it->second = id->symbol_id;
-      else
-        map.emplace(std::string(name), id->symbol_id);
-    }
+    if (!merged) id->symbol_id = declare_in_scope(id->span, name_id, target, includes, masks::VarExcludes);
+    for (ScopeId scope : passed) hoisting_.set(scope, name_id, id->symbol_id);
   }
 }
 
@@ -230,8 +229,9 @@ bool Walker::try_bind_reference(ReferenceId reference, SymbolId symbol) {
 }
 
 bool Walker::resolve_one(const Pending& p) {
+  // Most references to names that no scope binds are to globals.
+  if (!scoping.name_bound_anywhere(p.name)) return false;
   for (std::optional<ScopeId> s = scoping.reference(p.reference).scope; s; s = scoping.scope_parent(*s)) {
-    if (scoping.bindings(*s).empty()) continue;
     if (auto sym = scoping.lookup_in_scope(*s, p.name))
       if (try_bind_reference(p.reference, *sym)) return true;
   }
@@ -248,11 +248,32 @@ void Walker::resolve_parameter_references() {
     if (!resolve_one(p)) pending_.push_back(p);
 }
 
+void Walker::resolve_leaving(ScopeId scope, uint32_t mark) {
+  if (!scoping.scope_has_bindings(scope) || mark >= pending_.size()) return;
+  size_t kept = mark;
+  for (size_t i = mark; i < pending_.size(); ++i) {
+    const Pending p = pending_[i];
+    if (scoping.name_bound_anywhere(p.name))
+      if (auto sym = scoping.lookup_in_scope(scope, p.name))
+        if (try_bind_reference(p.reference, *sym)) continue;
+    pending_[kept++] = p;
+  }
+  pending_.resize(kept);
+}
+
+// Every scope but the root has been left, and what is pending was not
+// bound on the way out: only the root's bindings are left to look in.
 void Walker::resolve_all() {
   std::vector<Pending> list = std::move(pending_);
   pending_.clear();
-  for (const Pending& p : list)
-    if (!resolve_one(p)) scoping.add_root_unresolved(p.name, p.reference);
+  const ScopeId root = 0;
+  for (const Pending& p : list) {
+    bool bound = false;
+    if (scoping.name_bound_anywhere(p.name))
+      if (auto sym = scoping.lookup_in_scope(root, p.name)) bound = try_bind_reference(p.reference, *sym);
+    if (!bound) scoping.add_root_unresolved(p.name, p.reference);
+  }
+  scoping.finish_root_unresolved();
 }
 
 void Walker::final_checks(Program& program) {
@@ -299,7 +320,7 @@ void Walker::visit_IdentifierReference(IdentifierReference& n) {
   }
   enter(AstKind::IdentifierReference, &n, &n.node_id);
   n.reference_id = scoping.push_reference(n.node_id, current_scope_, flags);
-  pending_.push_back({n.name.view(), n.reference_id});
+  pending_.push_back({scoping.intern(n.name.view()), n.reference_id});
   if (checking()) check_identifier_reference(&n, flags);
   leave();
 }
@@ -330,13 +351,19 @@ void Walker::visit_BlockStatement(BlockStatement& n) {
   ScopeId parent = current_scope_;
   enter_scope(0, &n.scope_id);
   // A catch body takes over the catch parameter's bindings.
-  if (!counting_ && (scoping.scope_flags(parent) & scope_flags::CatchClause)) {
-    std::vector<std::pair<std::string, SymbolId>> moved(scoping.bindings(parent).begin(),
-                                                        scoping.bindings(parent).end());
-    for (auto& [name, sym] : moved) {
-      scoping.unbind_name(parent, name);
-      scoping.bind_name(current_scope_, name, sym);
-      scoping.set_symbol_scope(sym, current_scope_);
+  if (!counting_ && (scoping.scope_flags(parent) & scope_flags::CatchClause) && scoping.scope_has_bindings(parent)) {
+    // The catch scope binds the names of its parameter and nothing else.
+    const NodeRecord& owner = nodes.records[scoping.scope_node(parent)];
+    if (owner.kind != AstKind::CatchClause) internal_error("catch scope without its clause");
+    const CatchClause* clause = static_cast<const CatchClause*>(owner.node);
+    std::vector<BindingIdentifier*> names;
+    if (clause->has_param) pattern_names(clause->param.pattern, names);
+    for (BindingIdentifier* id : names) {
+      const std::string_view name = id->name.view();
+      if (auto sym = scoping.unbind_name(parent, name)) {
+        scoping.bind_name(current_scope_, name, *sym);
+        scoping.set_symbol_scope(*sym, current_scope_);
+      }
     }
   }
   if (!interrupted_) visit(n.body);
@@ -485,10 +512,11 @@ void Walker::visit_CatchClause(CatchClause& n) {
       if (p.pattern.tag == BindingTag::Identifier) {
         // A plain catch name is created without a conflict check.
         auto* id = p.pattern.as<BindingIdentifier>();
-        id->symbol_id = scoping.push_symbol(id->span, id->name.view(),
+        const NameId name = scoping.intern(id->name.view());
+        id->symbol_id = scoping.push_symbol(id->span, name,
                                             symbol_flags::FunctionScopedVariable | symbol_flags::CatchVariable,
                                             current_scope_, current_node_);
-        scoping.bind_name(current_scope_, id->name.view(), id->symbol_id);
+        scoping.bind_name(current_scope_, name, id->symbol_id);
       } else {
         declare_names(p.pattern, symbol_flags::BlockScopedVariable | symbol_flags::CatchVariable, masks::LetExcludes);
       }
@@ -688,7 +716,7 @@ void Walker::bind_function_name(Function& f, uint32_t excludes) {
     if (!scoping.scope_binds(v, name)) {
       scoping.transfer_binding(current_scope_, v, name);
       scoping.set_symbol_scope(s, v);
-      hoisting_[current_scope_].insert_or_assign(std::string(name), s);
+      hoisting_.set(current_scope_, scoping.intern(name), s);
     }
   }
 }

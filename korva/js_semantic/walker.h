@@ -85,15 +85,20 @@ class Walker : public NodeTableHooks<Walker> {
   const js_ast::FormalParameters* body_params_ = nullptr;
 
   struct Pending {
-    std::string_view name;
+    NameId name;
     ReferenceId reference;
   };
   std::vector<Pending> pending_;
   // Start of the pending references made by the parameter list being walked.
   uint32_t mark_ = 0;
+  // Per open scope below the root, where its pending references start: when
+  // a scope is left, the references made inside it that are still pending
+  // are looked up in its bindings (they are final by then), and only the
+  // rest wait for the enclosing scopes.
+  std::vector<uint32_t> scope_marks_;
   // Per block scope: names of vars and hoisted functions declared in or
   // below it and bound further out.
-  IdMap<NameMap<SymbolId>> hoisting_;
+  ScopedNames hoisting_;
   struct Label {
     std::string_view name;
     NodeId node;
@@ -102,6 +107,9 @@ class Walker : public NodeTableHooks<Walker> {
   std::vector<Label> labels_;
   // The scope of each class of the class table.
   std::vector<ScopeId> class_scopes_;
+  // Scratch lists of the binding calls, which never nest.
+  std::vector<js_ast::BindingIdentifier*> scratch_ids_;
+  std::vector<ScopeId> scratch_scopes_;
 
   // ---- entry points (walker.cpp) ----
   void statements(js_ast::List<js_ast::Statement>& list) { visit(list); }
@@ -207,8 +215,11 @@ class Walker : public NodeTableHooks<Walker> {
   void mark_simple_target(const js_ast::AssignmentTarget& t);
 
   // Binding.
-  std::optional<SymbolId> find_conflicting_symbol(ScopeId scope, Span span, std::string_view name, uint32_t excludes);
-  SymbolId declare_in_scope(Span span, std::string_view name, ScopeId scope, uint32_t includes, uint32_t excludes);
+  std::optional<SymbolId> find_conflicting_symbol(ScopeId scope, Span span, NameId name, uint32_t excludes);
+  SymbolId declare_in_scope(Span span, std::string_view name, ScopeId scope, uint32_t includes, uint32_t excludes) {
+    return declare_in_scope(span, scoping.intern(name), scope, includes, excludes);
+  }
+  SymbolId declare_in_scope(Span span, NameId name, ScopeId scope, uint32_t includes, uint32_t excludes);
   static void pattern_names(js_ast::BindingPattern p, std::vector<js_ast::BindingIdentifier*>& out);
   void declare_names(js_ast::BindingPattern p, uint32_t includes, uint32_t excludes);
   void declare_var(js_ast::BindingPattern p, uint32_t includes);
@@ -219,6 +230,7 @@ class Walker : public NodeTableHooks<Walker> {
   // References.
   bool try_bind_reference(ReferenceId reference, SymbolId symbol);
   bool resolve_one(const Pending& p);
+  void resolve_leaving(ScopeId scope, uint32_t mark);
   void resolve_parameter_references();
 
   // Class table (classes.cpp).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "korva/js_parser/parser.h"
+#include "korva/korva_vm/base/hashing.h"
 
 namespace korva::js_semantic {
 namespace {
@@ -77,6 +78,56 @@ void expect_rejected_by_either_pass(const char* source, bool module, const char*
     return;
   }
   check_semantic_outcome(a, source, message);
+}
+
+// Name maps hash a name's bytes and one 0xFF byte with SipHash-1-3 under the
+// process keys: the one-pass form gives what the streaming hasher gives, at
+// every length around the word boundaries.
+TEST(SemanticNames, NameHashIsSipHashOfTheNameAndOneMarkerByte) {
+  const std::string text = "abcdefghijklmnopqrstuvwxyz\xC3\xA9\xFF";
+  for (size_t n = 0; n <= text.size(); ++n) {
+    const std::string_view name(text.data(), n);
+    SipHasher13 h = SipHasher13::with_process_keys();
+    h.write(name.data(), name.size());
+    h.write_u8(0xFF);
+    EXPECT_EQ(NameHash{}(name), static_cast<size_t>(h.finish())) << n;
+  }
+}
+
+// Names are kept once each and found again; a scope answers only for what it
+// binds, also after a binding moved away.
+TEST(SemanticNames, TablesOfNamesAndBindings) {
+  Scoping s;
+  const ScopeId root = s.push_scope(std::nullopt, 0, scope_flags::Top);
+  const ScopeId inner = s.push_scope(root, 1, 0);
+  std::vector<SymbolId> symbols;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "n" + std::to_string(i);
+    symbols.push_back(s.push_symbol({0, 1}, name, symbol_flags::BlockScopedVariable, inner, 1));
+    s.bind_name(inner, name, symbols.back());
+  }
+  EXPECT_EQ(s.intern("n7"), s.symbol_name_id(symbols[7]));
+  EXPECT_EQ(s.symbol_name(symbols[299]), "n299");
+  EXPECT_EQ(s.lookup_in_scope(inner, "n42"), symbols[42]);
+  EXPECT_FALSE(s.lookup_in_scope(root, "n42"));
+  EXPECT_FALSE(s.lookup_in_scope(inner, "n300"));
+  s.transfer_binding(inner, root, "n42");
+  EXPECT_FALSE(s.lookup_in_scope(inner, "n42"));
+  EXPECT_EQ(s.lookup_in_scope(root, "n42"), symbols[42]);
+  const auto root_bindings = s.bindings(root);
+  ASSERT_EQ(root_bindings.size(), 1u);
+  EXPECT_EQ(root_bindings[0].first, "n42");
+  EXPECT_EQ(s.bindings(inner).size(), 299u);
+  // Rebinding after many removals reuses the room of removed entries.
+  for (int round = 0; round < 20; ++round)
+    for (int i = 0; i < 300; ++i) {
+      const std::string name = "n" + std::to_string(i);
+      s.unbind_name(round % 2 ? root : inner, name);
+      s.bind_name(round % 2 ? inner : root, name, symbols[i]);
+    }
+  EXPECT_EQ(s.bindings(inner).size(), 300u);
+  EXPECT_TRUE(s.bindings(root).empty());
+  EXPECT_EQ(s.lookup_in_scope(inner, "n299"), symbols[299]);
 }
 
 TEST(SemanticCounts, WorkedExamplesMatchTheWalk) {

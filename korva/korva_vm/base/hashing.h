@@ -104,6 +104,33 @@ public:
         for (int i = 0; i < 8; ++i) b[i] = uint8_t(v >> (8 * i));
         write(b, 8);
     }
+    // The hash of `length` bytes followed by the byte `last`, in one pass over
+    // whole words (the streaming form buffers byte by byte); the same value
+    // as writing both and finishing.
+    static uint64_t of_bytes_then(uint64_t k0, uint64_t k1, const void* data, size_t length, uint8_t last) {
+        SipHasher h(k0, k1);
+        auto* p = static_cast<const uint8_t*>(data);
+        size_t left = length;
+        for (; left >= 8; p += 8, left -= 8) {
+            uint64_t m = 0;
+            for (int i = 0; i < 8; ++i) m |= uint64_t(p[i]) << (8 * i);
+            h.compress(m);
+        }
+        uint64_t tail = 0;
+        for (size_t i = 0; i < left; ++i) tail |= uint64_t(p[i]) << (8 * i);
+        tail |= uint64_t(last) << (8 * left);
+        if (left == 7) {
+            h.compress(tail);
+            tail = 0;
+            left = 0;
+        } else {
+            ++left;
+        }
+        h.tail_ = tail;
+        h.tail_length_ = uint32_t(left);
+        h.total_ = uint64_t(length) + 1;
+        return h.finish();
+    }
     uint64_t finish() const {
         State s{v0_, v1_, v2_, v3_};
         uint64_t b = (total_ << 56) | tail_;

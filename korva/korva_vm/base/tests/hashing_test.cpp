@@ -47,6 +47,20 @@ TEST(SipHash, PiecewiseWritesEqualOneWrite) {
     EXPECT_NE((sip<1, 3>(m)), (sip<2, 4>(m)));
 }
 
+// The one-pass form over bytes and a final byte agrees with the streaming
+// form at every length around the word boundaries.
+TEST(SipHash, OnePassWithAFinalByteEqualsStreaming) {
+    uint8_t bytes[24];
+    for (int i = 0; i < 24; ++i) bytes[i] = uint8_t(i * 37 + 5);
+    for (size_t n = 0; n <= sizeof bytes; ++n) {
+        SipHasher13 h(kKey0, kKey1);
+        h.write(bytes, n);
+        h.write_u8(0xFF);
+        EXPECT_EQ(SipHasher13::of_bytes_then(kKey0, kKey1, bytes, n, 0xFF), h.finish())
+            << n;
+    }
+}
+
 TEST(SipHash, ProcessKeysAreTakenOnce) {
     SipKeys a = process_sip_keys();
     SipKeys b = process_sip_keys();
