@@ -1,0 +1,296 @@
+#pragma once
+// The widget engine: one widget's life on its runtime's "widget.sandbox"
+// thread. The Engine record is touched only by tasks of that thread; other
+// threads reach it through its EngineHandle (make_engine_factory), which
+// posts tasks, and it reaches the client only through the EngineHost kept
+// in the runtime's shared record.
+//
+// Every task that runs widget code runs inside the task frame (run_task):
+// it brackets the task with EngineHost::task_started and task_finished,
+// arms the watchdog, runs the body, drains promise jobs, loads the scripts
+// the bundle hands out, checks the layout-query budget, charges the CPU and
+// main-thread budgets and publishes the usage figures.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "helper/engine_host/engine_host.h"
+#include "helper/engine_host/widget_engine.h"
+#include "sandbox/cpu_budget/cpu_budget.h"
+#include "sandbox/engine/js_context.h"
+#include "sandbox/js/js_thread.h"
+#include "sandbox/spawn/sandbox_spawn.h"
+
+namespace sandbox::engine {
+
+struct Engine;
+
+// The script thread's own state: the engine it serves.
+struct EngineCell {
+    std::shared_ptr<Engine> engine;
+};
+using EngineCore = SandboxCore<EngineCell>;
+using EngineThread = js::JSThread<EngineCell>;
+
+inline constexpr std::string_view kDispatchName = "__mwDispatch";
+inline constexpr std::string_view kSandboxBundleName = "sandbox-bundle.js";
+inline constexpr std::string_view kValidatorBundleName = "validator-bundle.js";
+inline constexpr std::string_view kRendererBundleName = "renderer-bundle.js";
+inline constexpr std::string_view kBundleFailed = "sandbox bundle failed to load";
+inline constexpr std::string_view kNoRuntime = "ERROR no runtime";
+inline constexpr std::string_view kCleanUpScript =
+    "(function(g){for(const n of "
+    "['__host','__hostBinary','__hostCanvas','__hostOps','__mwDispatch'])if(!delete g[n])throw "
+    "new Error(n);})(globalThis);";
+
+// The longest delay a timer of the engine is scheduled with, in seconds
+// (2^31 - 1 ms): later moments are clamped to it, earlier ones and NaN to 0.
+inline constexpr double kLongestTimerDelay = 2147483.647;
+double clamp_timer_delay(double seconds);
+
+// The running figures the engine publishes.
+struct UsageFigures {
+    double cpu_ms = 0;
+    int32_t tasks = 0;
+    uint32_t heap_bytes = 0;
+    int32_t ops = 0;
+    int32_t queries = 0;
+    double query_ms = 0;
+    int32_t cache_hits = 0;
+    int32_t cache_misses = 0;
+    int32_t deferred = 0;
+    double cpu_window_ms = 0;
+    double validator_ms = 0;
+
+    helper::UsageRecord record() const;
+};
+
+struct HostMessage {
+    std::string kind;
+    std::string payload;
+};
+
+// An error report: a failed run's text and whether the engine itself
+// failed (interruption, memory, an internal failure).
+struct ErrorReport {
+    std::string text;
+    bool fatal = false;
+    bool out_of_memory = false;
+    static ErrorReport of(const RunResult& r) {
+        return ErrorReport{r.text.value_or(std::string()), r.internal,
+                           r.internal && r.out_of_memory};
+    }
+};
+
+// A double as a signed 32-bit integer: truncated toward zero, saturated,
+// NaN as 0.
+int32_t to_i32(double v);
+// The first `max` bytes of a text.
+std::string cut_bytes(std::string_view text, size_t max);
+
+struct Engine : std::enable_shared_from_this<Engine> {
+    struct Setup {
+        std::shared_ptr<EngineCore> core;
+        std::string html;
+        std::shared_ptr<helper::JsonRequestHandle> requests;
+        JsContextFactory contexts;
+    };
+    static std::shared_ptr<Engine> create(Setup setup);
+
+    // Links.
+    std::shared_ptr<EngineCore> core;
+    std::string html;
+    std::shared_ptr<helper::JsonRequestHandle> intl;
+    JsContextFactory contexts;
+
+    // Script.
+    std::unique_ptr<JsContext> context;
+    std::shared_ptr<Watchdog> watchdog;
+    uint32_t context_depth = 0;  // runs of the context in progress
+
+    // Lifecycle and surroundings.
+    bool stopped = false;
+    bool boot_started = false;
+    bool visible = true;
+    bool frame_wanted_while_hidden = false;
+    std::optional<double> touch_start;
+    std::optional<double> touch_end;
+    std::optional<double> last_background_request;
+    helper::ContentSafeArea content_safe_area;
+    helper::SafeArea device_safe_area;
+    int32_t granted_activation = 0;
+    int32_t consumed_activation = 0;
+
+    // The running task.
+    std::string label = "boot";
+    double task_cpu_limit = 0;
+    double excluded_ms = 0;
+    double task_query_ms = 0;
+    double task_op_ms = 0;
+    uint32_t task_query_count = 0;
+    std::string trip_reason;  // "", "count" or "time"
+    std::optional<std::string> latest_query_binary;
+
+    // Accounting.
+    UsageFigures usage;
+    CpuBudget cpu_budget;
+    CpuBudget main_budget;
+    double last_memory_sample = 0;
+    double last_publication = -1e300;
+    std::shared_ptr<js::TimerCancel> stats_timer;
+
+    // Queues.
+    std::vector<HostMessage> pending;
+    std::deque<HostMessage> deferred;
+    double resume_moment;
+    std::shared_ptr<js::TimerCancel> resume_timer;
+    std::map<std::string, uint32_t> deferred_kinds;
+    double last_throttle_report = -1e300;
+
+    // The widget's timers by id, each with its cancel flag.
+    std::map<int32_t, std::shared_ptr<js::TimerCancel>> timers;
+
+    // ----- links and small helpers
+    const helper::SessionConfig& config() const { return core->config; }
+    helper_ffi::HostPlatform& platform() const { return *core->platform; }
+    std::shared_ptr<helper::EngineHost> current_host() const { return core->current_host(); }
+    double steady_seconds() const;
+    double thread_cpu_seconds() const;
+    void diagnostic(std::string_view kind, std::string_view message);
+    // Posts a task to the engine's own thread; false when it is gone.
+    template <class F>
+    bool post_self(F&& f);
+    template <class F>
+    std::shared_ptr<js::TimerCancel> schedule_self(double delay, F&& f);
+
+    // ----- the task frame and the tasks
+    template <class Body>
+    void run_task(std::string_view name, Body&& body);
+    void boot();
+    void stop(std::string_view reason);
+    void stop_request(std::string_view reason);
+    void set_visibility(bool visible);
+    void touch_started(double ms) { touch_start = ms; }
+    void touch_ended(double ms) {
+        touch_start.reset();
+        touch_end = ms;
+    }
+    void update_safe_area(const helper::ContentSafeArea& area);
+    void apply_device_safe_area(const helper::SafeArea& area);
+    void deliver_data_update(const helper::DataTexts& raw);
+    // Sets "chatData" and "publicData" (a text or null) on `target` and
+    // reports the fields the policy dropped.
+    void insert_message_data(json::JsonValue& target, const helper::DataTexts& data,
+                             const std::vector<std::string_view>& dropped);
+    void charge_main_thread_time(double ms);
+    void charge_validator_time(double ms);
+    std::string evaluate_query(std::string_view expression);
+
+    // ----- ticks, scripts and errors
+    void arm_watchdog();
+    std::optional<std::string> dispatch(std::string_view kind, std::string_view payload);
+    void run_jobs();
+    void load_scripts();
+    void report_error(const ErrorReport& report, std::string_view label);
+
+    // ----- host messages, deferral and usage
+    void handle_message(std::string kind, std::string payload);
+    bool run_host_message(std::string kind, std::string payload);
+    void resume_deferred();
+    void defer_message(std::string kind, std::string payload);
+    void schedule_resume(double moment);
+    void flush_stats(bool force);
+
+    // ----- the bundle's calls into the engine
+    HostReturn host_call(std::string_view name, std::string_view payload);
+    HostReturn host_binary();
+
+private:
+    Engine() = default;
+    std::optional<std::string> check_stamps();
+    json::JsonValue boot_configuration();
+};
+
+// Counts the operations of a batch: the occurrences of `"op":`.
+uint32_t count_ops(std::string_view batch);
+// Counts the elements of every `"cmds":[` array of a batch.
+uint32_t count_canvas_commands(std::string_view batch);
+
+// The engine factory of the process: starts "widget.sandbox" and the engine
+// on it, creating the widget's context with `contexts` at boot.
+helper::EngineFactory make_engine_factory(JsContextFactory contexts);
+
+// ----- templates
+
+template <class F>
+bool Engine::post_self(F&& f) {
+    typename EngineThread::SharedRef thread;
+    {
+        platform::LockGuard guard(core->thread_lock);
+        if (core->thread) thread = core->thread->second;
+    }
+    if (!thread) return false;
+    return EngineThread::post(thread, std::forward<F>(f));
+}
+
+template <class F>
+std::shared_ptr<js::TimerCancel> Engine::schedule_self(double delay, F&& f) {
+    typename EngineThread::SharedRef thread;
+    {
+        platform::LockGuard guard(core->thread_lock);
+        if (core->thread) thread = core->thread->second;
+    }
+    if (!thread) {
+        auto cancelled = std::make_shared<js::TimerCancel>();
+        cancelled->set();
+        return cancelled;
+    }
+    return EngineThread::schedule_timer(thread, clamp_timer_delay(delay), std::forward<F>(f));
+}
+
+template <class Body>
+void Engine::run_task(std::string_view name, Body&& body) {
+    if (stopped) return;
+    std::shared_ptr<helper::EngineHost> host = current_host();
+    if (host) host->task_started();
+    if (stopped) {
+        if (host) host->task_finished();
+        return;
+    }
+    label = std::string(name);
+    task_cpu_limit = config().cpu_limit_ms;
+    excluded_ms = 0;
+    task_query_ms = 0;
+    task_op_ms = 0;
+    task_query_count = 0;
+    trip_reason.clear();
+    double cpu_start = thread_cpu_seconds();
+    arm_watchdog();
+    body();
+    if (!stopped) run_jobs();
+    if (!stopped) load_scripts();
+    if (!trip_reason.empty() && !stopped)
+        stop(cpu_budget::layout_query_message(trip_reason, name));
+    double cpu_end = thread_cpu_seconds();
+    double now = steady_seconds();
+    usage.tasks = usage.tasks == INT32_MAX ? INT32_MAX : usage.tasks + 1;
+    double spent = (cpu_end - cpu_start) * 1000 - excluded_ms;
+    usage.cpu_ms += spent;
+    double now_ms = now * 1000;
+    cpu_budget::charge(cpu_budget, spent, now_ms);
+    cpu_budget::charge(main_budget, task_query_ms + task_op_ms, now_ms);
+    usage.cpu_window_ms = cpu_budget::usage(cpu_budget, now_ms);
+    if (now - last_memory_sample > 1.0 && !stopped) {
+        last_memory_sample = now;
+        if (context) usage.heap_bytes = context->memory_usage();
+    }
+    flush_stats(false);
+    if (host) host->task_finished();
+}
+
+}  // namespace sandbox::engine
