@@ -83,15 +83,9 @@ void add_one(int32_t& counter, std::string_view what) {
 }
 
 // The tag name of an element node: the table name, or for an unknown tag the
-// name as written in the source.
+// name as written in the source; foreign names as SVG and MathML spell them.
 std::string tag_name_of(const Document& document, const html_parser::ElementData& e) {
-  if (e.tag < html_parser::tag::kUnknown) return std::string(html_parser::tag::name(e.tag));
-  if (e.start_tag.present == 0 || e.start_tag.length == 0) return {};
-  const html_parser::SourceSpan span = html_parser::tag::name_span_in_source(document.source, e.start_tag);
-  const size_t size = document.source.size();
-  const size_t begin = std::min<size_t>(span.offset, size);
-  const size_t end = std::min<size_t>(static_cast<size_t>(span.offset) + span.length, size);
-  return document.source.substr(begin, end > begin ? end - begin : 0);
+  return html_parser::tag::element_name(document.source, e);
 }
 
 void build_element(Document& document, const PatchOptions& options, const ParseOutput& tree, uint32_t node,

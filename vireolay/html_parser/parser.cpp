@@ -351,6 +351,10 @@ std::string_view optional_text(const std::optional<std::string>& s) {
   return s ? cut_at_nul(*s) : std::string_view{};
 }
 
+bool is_text_type(NodeType t) {
+  return t == NodeType::Text || t == NodeType::Whitespace || t == NodeType::CData;
+}
+
 bool is_ascii_whitespace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 }  // namespace
@@ -363,8 +367,8 @@ uint32_t compute_document_mode(const DoctypeData& doctype) {
   if (name != "html") return kQuirks;
   if (starts_with_any(public_id, kQuirksPublicPrefixes)) return kQuirks;
   for (std::string_view id : kQuirksPublicIdentifiers)
-    if (public_id == id) return kQuirks;
-  if (system_id == kQuirksSystemIdentifier) return kQuirks;
+    if (equals_ignoring_ascii_case(public_id, id)) return kQuirks;
+  if (equals_ignoring_ascii_case(system_id, kQuirksSystemIdentifier)) return kQuirks;
   const bool html401 = starts_with_any(public_id, kHtml401Prefixes);
   if (html401 && doctype.has_system_identifier == 0) return kQuirks;
   if (starts_with_any(public_id, kXhtml10Prefixes)) return kLimitedQuirks;
@@ -823,6 +827,20 @@ void Parser::flush_pending_text() {
   pending_text_type_ = NodeType::Whitespace;
   const Location loc = insertion_location();
   if (loc.parent == 0) return;
+  // Text that lands right after a text node joins it, as when foster
+  // parenting puts a run beside the text before a table.
+  const std::vector<uint32_t>& siblings = children_of(loc.parent);
+  const size_t at = loc.before && *loc.before < siblings.size() ? *loc.before : siblings.size();
+  if (at > 0 && is_text_type(node(siblings[at - 1]).node_type)) {
+    ParseNode& previous = node(siblings[at - 1]);
+    TextData& before = std::get<TextData>(previous.data);
+    before.text += data.text;
+    const uint32_t run_end = data.text_span.offset + data.text_span.length;
+    if (run_end > before.text_span.offset) before.text_span.length = run_end - before.text_span.offset;
+    if (previous.node_type == NodeType::Whitespace) previous.node_type = type;
+    else if (type != NodeType::Whitespace && type != previous.node_type) previous.node_type = NodeType::Text;
+    return;
+  }
   ParseNode n;
   n.node_type = type;
   n.data = std::move(data);
@@ -1375,6 +1393,9 @@ void Parser::handle_after_head() {
         add_tree_error();
         if (!head_element_) break;
         const uint32_t head = *head_element_;
+        // Text gathered after the head belongs where it was met, not in the
+        // head that is reopened for this one tag.
+        flush_pending_text();
         open_.push_back(head);
         process(kInHead);
         if (const std::optional<size_t> at = stack_index(head))

@@ -1,9 +1,11 @@
 #include "vireolay/html_parser/tag.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
 #include "vireolay/base/invariant.h"
+#include "vireolay/html/strings.h"
 
 namespace vireolay::html_parser::tag {
 
@@ -53,6 +55,58 @@ static_assert(kNames[kDiv] == "div" && kNames[kTextarea] == "textarea" && kNames
               kNames[kBr] == "br" && kNames[kIframe] == "iframe" && kNames[kNoembed] == "noembed" &&
               kNames[kNoframes] == "noframes" && kNames[152] == "rtc");
 
+// SVG element names whose spelling is not all lower case, sorted by their
+// lower-case form.
+struct SvgName {
+  std::string_view lower;
+  std::string_view adjusted;
+};
+constexpr SvgName kSvgNames[] = {
+    {"altglyph", "altGlyph"},
+    {"altglyphdef", "altGlyphDef"},
+    {"altglyphitem", "altGlyphItem"},
+    {"animatecolor", "animateColor"},
+    {"animatemotion", "animateMotion"},
+    {"animatetransform", "animateTransform"},
+    {"clippath", "clipPath"},
+    {"feblend", "feBlend"},
+    {"fecolormatrix", "feColorMatrix"},
+    {"fecomponenttransfer", "feComponentTransfer"},
+    {"fecomposite", "feComposite"},
+    {"feconvolvematrix", "feConvolveMatrix"},
+    {"fediffuselighting", "feDiffuseLighting"},
+    {"fedisplacementmap", "feDisplacementMap"},
+    {"fedistantlight", "feDistantLight"},
+    {"fedropshadow", "feDropShadow"},
+    {"feflood", "feFlood"},
+    {"fefunca", "feFuncA"},
+    {"fefuncb", "feFuncB"},
+    {"fefuncg", "feFuncG"},
+    {"fefuncr", "feFuncR"},
+    {"fegaussianblur", "feGaussianBlur"},
+    {"feimage", "feImage"},
+    {"femerge", "feMerge"},
+    {"femergenode", "feMergeNode"},
+    {"femorphology", "feMorphology"},
+    {"feoffset", "feOffset"},
+    {"fepointlight", "fePointLight"},
+    {"fespecularlighting", "feSpecularLighting"},
+    {"fespotlight", "feSpotLight"},
+    {"fetile", "feTile"},
+    {"feturbulence", "feTurbulence"},
+    {"foreignobject", "foreignObject"},
+    {"glyphref", "glyphRef"},
+    {"lineargradient", "linearGradient"},
+    {"radialgradient", "radialGradient"},
+    {"textpath", "textPath"},
+};
+constexpr bool svg_names_sorted() {
+  for (size_t i = 1; i < std::size(kSvgNames); ++i)
+    if (!(kSvgNames[i - 1].lower < kSvgNames[i].lower)) return false;
+  return true;
+}
+static_assert(svg_names_sorted());
+
 bool is_name_delimiter(uint8_t b) {
   return b == '\t' || b == '\n' || b == '\f' || b == '\r' || b == ' ' || b == '/';
 }
@@ -92,6 +146,30 @@ SourceSpan name_span_in_source(std::string_view source, SourceSpan span) {
          !is_name_delimiter(static_cast<uint8_t>(source[start + cut])))
     ++cut;
   return SourceSpan::of(start, cut);
+}
+
+std::string_view adjust_svg_name(std::string_view lower_case_name) {
+  const auto* found = std::lower_bound(std::begin(kSvgNames), std::end(kSvgNames), lower_case_name,
+                                       [](const SvgName& n, std::string_view key) { return n.lower < key; });
+  if (found != std::end(kSvgNames) && found->lower == lower_case_name) return found->adjusted;
+  return lower_case_name;
+}
+
+std::string element_name(std::string_view source, const ElementData& element) {
+  std::string name;
+  if (element.tag < kUnknown) {
+    name = kNames[element.tag];
+  } else {
+    if (element.start_tag.present == 0 || element.start_tag.length == 0) return {};
+    const SourceSpan span = name_span_in_source(source, element.start_tag);
+    const size_t begin = std::min<size_t>(span.offset, source.size());
+    const size_t end = std::min<size_t>(static_cast<size_t>(span.offset) + span.length, source.size());
+    name = source.substr(begin, end > begin ? end - begin : 0);
+    if (element.namespace_ == kNamespaceHtml) return name;
+    name = html::ascii_lower(name);
+  }
+  if (element.namespace_ == kNamespaceSvg) return std::string(adjust_svg_name(name));
+  return name;
 }
 
 }  // namespace vireolay::html_parser::tag

@@ -2,6 +2,7 @@
 // Tag numbers: the known HTML, SVG and MathML tag names by number, any other
 // name as kTagUnknown.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "vireolay/html_parser/mod.h"
@@ -47,5 +48,17 @@ uint32_t lookup(std::string_view lower_case_name);
 // span of its name, which keeps its letter case. An absent span is returned
 // unchanged.
 SourceSpan name_span_in_source(std::string_view source, SourceSpan span);
+
+// The name of an element of the tree whose spans index `source`: the table
+// name of a known tag, otherwise the name as written in its start tag (empty
+// without one). Foreign names come out as the standard spells them: SVG
+// names lower-cased and then given their camel case (foreignObject,
+// linearGradient, clipPath, ...), MathML names lower-cased. HTML names of
+// unknown tags keep the case as written.
+std::string element_name(std::string_view source, const ElementData& element);
+
+// The camel-case spelling of an SVG element name given in lower case, or the
+// name itself when SVG spells it in lower case.
+std::string_view adjust_svg_name(std::string_view lower_case_name);
 
 }  // namespace vireolay::html_parser::tag

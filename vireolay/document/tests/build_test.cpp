@@ -148,6 +148,12 @@ TEST_F(BuildTest, UnknownTagsReachTheContainerAsWritten) {
   EXPECT_EQ(with_tag(d, "lineargradient").size(), 1u);
 }
 
+TEST_F(BuildTest, ForeignNamesReachTheContainerAsSvgAndMathMlSpellThem) {
+  create("<svg><foreignObject/><LINEARGRADIENT/><ClipPath/><Rect/></svg><math><MI/></math>");
+  EXPECT_EQ(recorder_.admitted, (Chunks{"html", "head", "body", "svg:svg", "svg:foreignObject", "svg:linearGradient",
+                                        "svg:clipPath", "svg:rect", "math", "mi"}));
+}
+
 TEST_F(BuildTest, RefusedElementsBuildNothingBelowThem) {
   recorder_.refused = {"span"};
   const Document d = create("<div><span><b>x</b></span><i data-strip=1 data-keep=2>y</i></div>");

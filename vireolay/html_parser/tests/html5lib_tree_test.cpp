@@ -95,14 +95,6 @@ std::vector<TreeCase> read_cases(const std::filesystem::path& path) {
 
 // Cases whose tree differs, by file and line of "#data", with the reason.
 const std::map<std::string, std::string>& known_differences() {
-  // A text run becomes a node of its own when it is inserted; it is not
-  // appended to a text node that already stands before the insertion place
-  // (here: text foster-parented next to text before the table, or text on
-  // both sides of an ignored end tag).
-  static const std::string kMergedText = "text runs are not merged into an earlier text node";
-  // SVG and MathML element names are not adjusted: a known name keeps its
-  // table spelling (foreignobject), any other name its case as written.
-  static const std::string kForeignNames = "foreign element names are not adjusted";
   // In select, start tags other than option, optgroup, hr, select, input,
   // keygen, textarea, script and template are ignored; the data follows a
   // later revision that keeps them inside the select.
@@ -110,48 +102,19 @@ const std::map<std::string, std::string>& known_differences() {
   // The SVG attribute table still maps contentScriptType, contentStyleType
   // and filterRes.
   static const std::string kSvgAttributeTable = "the SVG attribute table includes names the data drops";
-  // The three quirks public identifiers and the quirks system identifier
-  // are compared byte for byte.
-  static const std::string kQuirksByteCompare = "quirks identifiers are compared byte for byte";
   static const std::map<std::string, std::string> known = {
-      {"adoption01.dat:208", kMergedText},
       {"menuitem-element.dat:161", kSelectRules},
-      {"namespace-sensitivity.dat:1", kForeignNames},
-      {"plain-text-unsafe.dat:197", kForeignNames},
-      {"plain-text-unsafe.dat:414", kForeignNames},
-      {"quirks01.dat:28", kQuirksByteCompare},
-      {"tables01.dat:290", kForeignNames},
-      {"template.dat:1466", kForeignNames},
       {"tests1.dat:355", kSelectRules},
-      {"tests1.dat:426", kMergedText},
-      {"tests1.dat:1182", kMergedText},
       {"tests1.dat:1533", kSelectRules},
       {"tests10.dat:35", kSelectRules},
       {"tests10.dat:46", kSelectRules},
       {"tests10.dat:259", kSelectRules},
       {"tests10.dat:284", kSelectRules},
-      {"tests10.dat:495", kForeignNames},
-      {"tests10.dat:513", kForeignNames},
-      {"tests10.dat:591", kForeignNames},
-      {"tests10.dat:625", kForeignNames},
-      {"tests10.dat:814", kForeignNames},
-      {"tests10.dat:834", kForeignNames},
       {"tests11.dat:137", kSvgAttributeTable},
       {"tests11.dat:274", kSvgAttributeTable},
       {"tests11.dat:288", kSvgAttributeTable},
       {"tests11.dat:302", kSvgAttributeTable},
-      {"tests11.dat:330", kForeignNames},
-      {"tests11.dat:376", kForeignNames},
-      {"tests11.dat:422", kForeignNames},
-      {"tests11.dat:468", kForeignNames},
-      {"tests11.dat:514", kForeignNames},
-      {"tests12.dat:1", kForeignNames},
-      {"tests12.dat:33", kForeignNames},
-      {"tests7.dat:407", kMergedText},
-      {"tests7.dat:424", kMergedText},
       {"tests7.dat:443", kSelectRules},
-      {"tests8.dat:67", kMergedText},
-      {"tests8.dat:104", kMergedText},
       {"tests9.dat:48", kSelectRules},
       {"tests9.dat:59", kSelectRules},
       {"tests9.dat:299", kSelectRules},

@@ -260,7 +260,25 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"<math><annotation-xml><div>",
                   "| <html>\n|   <head>\n|   <body>\n|     <math math>\n|       <math annotation-xml>\n|     <div>\n"},
         ShapeCase{"<svg><linearGradient></LINEARGRADIENT>x",
-                  "| <html>\n|   <head>\n|   <body>\n|     <svg svg>\n|       <svg linearGradient>\n|       \"x\"\n"}));
+                  "| <html>\n|   <head>\n|   <body>\n|     <svg svg>\n|       <svg linearGradient>\n|       \"x\"\n"},
+        // SVG names take their camel case whatever the case written; MathML
+        // and other SVG names are lower-cased.
+        ShapeCase{"<svg><foreignObject><SVG><ALTGLYPH/><lineargradient/><Rect/></svg></svg><MATH><Semantics>",
+                  "| <html>\n|   <head>\n|   <body>\n|     <svg svg>\n|       <svg foreignObject>\n|         <svg "
+                  "svg>\n|           <svg altGlyph>\n|           <svg linearGradient>\n|           <svg rect>\n|     "
+                  "<math math>\n|       <math semantics>\n"},
+        ShapeCase{"<svg><clipPath><FeGaussianBlur></fegaussianblur></CLIPPATH>x",
+                  "| <html>\n|   <head>\n|   <body>\n|     <svg svg>\n|       <svg clipPath>\n|         <svg "
+                  "feGaussianBlur>\n|       \"x\"\n"},
+        // Space after the head stays outside it even when a head tag reopens
+        // the head.
+        ShapeCase{"<head></head> <meta>x",
+                  "| <html>\n|   <head>\n|     <meta>\n|   \" \"\n|   <body>\n|     \"x\"\n"},
+        // Text that lands beside earlier text joins it.
+        ShapeCase{"x<table>x", "| <html>\n|   <head>\n|   <body>\n|     \"xx\"\n|     <table>\n"},
+        ShapeCase{"<table>a<tr>b</table>",
+                  "| <html>\n|   <head>\n|   <body>\n|     \"ab\"\n|     <table>\n|       <tbody>\n|         <tr>\n"},
+        ShapeCase{"<p>a</x>b", "| <html>\n|   <head>\n|   <body>\n|     <p>\n|       \"ab\"\n"}));
 
 TEST(TreeConstruction, ParseFlagsOfMadeElements) {
   {
@@ -372,12 +390,16 @@ INSTANTIATE_TEST_SUITE_P(
                     // a quirks prefix with a language suffix, in any letter case
                     ModeCase{"html", "-//IETF//DTD HTML 2.0//EN", std::nullopt, 0, kQuirks, false},
                     ModeCase{"html", "-//ietf//dtd html 2.0//en", std::nullopt, 0, kQuirks, false},
-                    // the whole-identifier matches compare byte for byte
+                    // the whole-identifier matches ignore ASCII letter case too
                     ModeCase{"html", "HTML", std::nullopt, 0, kQuirks, false},
-                    ModeCase{"html", "html", std::nullopt, 0, kNoQuirks, false},
+                    ModeCase{"html", "html", std::nullopt, 0, kQuirks, false},
+                    ModeCase{"html", "-/w3c/dtd html 4.0 transitional/en", std::nullopt, 0, kQuirks, false},
+                    ModeCase{"html", "htmlx", std::nullopt, 0, kNoQuirks, false},
                     ModeCase{"html", std::nullopt, "http://www.ibm.com/data/dtd/v11/ibmxhtml1-transitional.dtd", 0,
                              kQuirks, false},
-                    ModeCase{"html", std::nullopt, "HTTP://www.ibm.com/data/dtd/v11/ibmxhtml1-transitional.dtd", 0,
+                    ModeCase{"html", std::nullopt, "HTTP://www.ibm.com/data/dtd/v11/IBMXHTML1-transitional.dtd", 0,
+                             kQuirks, false},
+                    ModeCase{"html", std::nullopt, "http://www.ibm.com/data/dtd/v11/ibmxhtml1-transitional.dtd2", 0,
                              kNoQuirks, false},
                     ModeCase{"html", "-//W3C//DTD XHTML 1.0 Strict//EN",
                              "http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd", 0, kNoQuirks, true},

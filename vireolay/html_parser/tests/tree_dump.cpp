@@ -75,13 +75,10 @@ void dump_node(std::string_view source, const ParseOutput& output, uint32_t inde
 
 std::string element_name(std::string_view source, const ParseOutput& output, uint32_t index) {
   const ElementData& e = as_element(output.nodes, index);
-  if (e.tag < tag::kUnknown) return std::string(tag::name(e.tag));
-  if (e.start_tag.present == 0) return "";
-  const SourceSpan s = tag::name_span_in_source(source, e.start_tag);
-  const std::string_view written = source.substr(std::min<size_t>(s.offset, source.size()), s.length);
-  // The tokenizer folds HTML names to lower case; foreign names keep the case
-  // as written.
-  return e.namespace_ == kNamespaceHtml ? html::ascii_lower(written) : std::string(written);
+  const std::string name = tag::element_name(source, e);
+  // The tokenizer folds HTML names to lower case; the tree keeps them as
+  // written.
+  return e.namespace_ == kNamespaceHtml ? html::ascii_lower(name) : name;
 }
 
 std::string dump_tree(std::string_view source, const ParseOutput& output) {
