@@ -38,20 +38,10 @@ std::string fold_case(std::string_view text, uint8_t case_mode) {
   return case_mode == 1 ? html::ascii_lower(text) : std::string(text);
 }
 
-// The trimmed text, as the An+B reader trims.
-std::string_view trim(std::string_view t) {
-  const std::string_view ws = " \n\r\t\f";
-  const size_t b = t.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  const size_t e = t.find_last_not_of(ws);
-  return t.substr(b, e - b + 1);
-}
-
-// A decimal integer that uses up the whole text, read like strtoll (leading
-// white space and one sign), keeping the low 32 bits.
+// A run of decimal digits with an optional sign that uses up the whole
+// text, clamped to the 32-bit range.
 bool whole_integer(std::string_view text, int32_t& out) {
   size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';
@@ -70,6 +60,107 @@ bool whole_integer(std::string_view text, int32_t& out) {
   out = static_cast<int32_t>(value);
   return true;
 }
+
+bool is_integer_token(const ComponentValue& v, int32_t kind) { return v.kind == kind && v.number_type == 0; }
+
+// The integer that a number or dimension token of integer type was written
+// with: the sign and digits at the start of its source text.
+int32_t integer_of(const ComponentValue& v) {
+  size_t end = 0;
+  if (end < v.repr.size() && (v.repr[end] == '+' || v.repr[end] == '-')) ++end;
+  while (end < v.repr.size() && v.repr[end] >= '0' && v.repr[end] <= '9') ++end;
+  int32_t out = 0;
+  whole_integer(std::string_view(v.repr).substr(0, end), out);
+  return out;
+}
+
+bool has_sign(const ComponentValue& v) { return !v.repr.empty() && (v.repr[0] == '+' || v.repr[0] == '-'); }
+
+// An+B as CSS Syntax reads it from tokens: white space may stand between
+// the parts, but never between a sign and the number or "n" it belongs to.
+class AnPlusB {
+ public:
+  explicit AnPlusB(std::span<const ComponentValue> values) : values_(values) {}
+
+  bool read(int32_t& a, int32_t& b) {
+    skip_whitespace(values_, p_);
+    const ComponentValue& first = value_at(values_, p_);
+    bool plus = false;
+    const ComponentValue* head = &first;
+    if (is_delim(first, '+') && value_at(values_, p_ + 1).kind == css_kind::kIdent) {
+      plus = true;
+      head = &value_at(values_, ++p_);
+    }
+    ++p_;
+    const std::string word = html::ascii_lower(head->text);
+    if (head->kind == css_kind::kIdent && !plus && (word == "even" || word == "odd")) {
+      a = 2;
+      b = word == "odd" ? 1 : 0;
+      return at_end();
+    }
+    if (is_integer_token(*head, css_kind::kNumber)) {
+      a = 0;
+      b = integer_of(*head);
+      return at_end();
+    }
+    std::string_view unit;
+    if (is_integer_token(*head, css_kind::kDimension)) {
+      a = integer_of(*head);
+      unit = word;
+    } else if (head->kind == css_kind::kIdent) {
+      unit = word;
+      a = 1;
+      if (!plus && !unit.empty() && unit[0] == '-') {
+        a = -1;
+        unit.remove_prefix(1);
+      }
+    } else {
+      return false;
+    }
+    if (unit == "n") return read_b(b);
+    if (unit == "n-") {
+      skip_whitespace(values_, p_);
+      const ComponentValue& v = value_at(values_, p_++);
+      if (!is_integer_token(v, css_kind::kNumber) || has_sign(v)) return false;
+      b = -integer_of(v);
+      return at_end();
+    }
+    // "n-3" as one name: the digits after the dash give b.
+    if (unit.size() > 2 && unit.substr(0, 2) == "n-") return whole_integer(unit.substr(1), b) && at_end();
+    return false;
+  }
+
+ private:
+  // What follows "n": nothing, a signed integer, or a sign and an unsigned
+  // integer.
+  bool read_b(int32_t& b) {
+    skip_whitespace(values_, p_);
+    const ComponentValue& v = value_at(values_, p_);
+    if (p_ >= values_.size()) {
+      b = 0;
+      return true;
+    }
+    ++p_;
+    if (is_integer_token(v, css_kind::kNumber) && has_sign(v)) {
+      b = integer_of(v);
+      return at_end();
+    }
+    if (!is_delim(v, '+') && !is_delim(v, '-')) return false;
+    skip_whitespace(values_, p_);
+    const ComponentValue& n = value_at(values_, p_++);
+    if (!is_integer_token(n, css_kind::kNumber) || has_sign(n)) return false;
+    b = is_delim(v, '-') ? -integer_of(n) : integer_of(n);
+    return at_end();
+  }
+
+  bool at_end() {
+    skip_whitespace(values_, p_);
+    return p_ >= values_.size();
+  }
+
+  std::span<const ComponentValue> values_;
+  size_t p_ = 0;
+};
 
 struct InnerBox {
   std::string_view pseudo;
@@ -237,46 +328,8 @@ SimpleSelector parse_nth(StringTable& names, const ComponentValue& function, boo
       }
     }
   }
-  std::vector<ComponentValue> formula(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(formula_end));
-  const std::string text = html::ascii_lower(trim(css_parser::serialize_component_values(formula, -1, false)));
-  if (text == "even") {
-    record.a = 2;
-    record.b = 0;
-    return record;
-  }
-  if (text == "odd") {
-    record.a = 2;
-    record.b = 1;
-    return record;
-  }
-  const size_t n = text.find('n');
-  if (n == std::string::npos) {
-    if (!whole_integer(text, record.b)) return SimpleSelector::nothing();
-    record.a = 0;
-    return record;
-  }
-  const std::string_view before = trim(std::string_view(text).substr(0, n));
-  std::string after(trim(std::string_view(text).substr(n + 1)));
-  if (before.empty() || before == "+") {
-    record.a = 1;
-  } else if (before == "-") {
-    record.a = -1;
-  } else if (!whole_integer(before, record.a)) {
-    return SimpleSelector::nothing();
-  }
-  if (after.empty()) {
-    record.b = 0;
-    return record;
-  }
-  if ((after[0] == '+' || after[0] == '-') && after.size() > 1) {
-    const std::string_view rest = trim(std::string_view(after).substr(1));
-    after = std::string(1, after[0]) + std::string(rest);
-  }
-  // The sign must be followed by a digit: "+ -3" is no integer here.
-  if (after.size() > 1 && (after[0] == '+' || after[0] == '-') && !(after[1] >= '0' && after[1] <= '9')) {
-    return SimpleSelector::nothing();
-  }
-  if (!whole_integer(after, record.b)) return SimpleSelector::nothing();
+  const std::span<const ComponentValue> formula(args.data(), formula_end);
+  if (!AnPlusB(formula).read(record.a, record.b)) return SimpleSelector::nothing();
   return record;
 }
 

@@ -73,10 +73,10 @@ bool parse_interpolation(std::span<const ComponentValue> values, size_t& p, uint
                          uint32_t& hue_method);
 bool parse_radial_size(Gradient& radial, std::span<const ComponentValue> values, size_t& p);
 bool parse_at_position(std::span<const ComponentValue> values, size_t& p, Gradient& out);
-bool parse_stop(StringTable& names, std::span<const ComponentValue> group, std::vector<GradientStop>& stops,
-                const ColorResolver* resolver);
-bool parse_conic_stop(StringTable& names, std::span<const ComponentValue> group,
-                      std::vector<GradientStop>& stops, const ColorResolver* resolver);
+// One colour stop: a colour and up to two positions (angles or percentages
+// when `conic`, else lengths or percentages), appended to `stops`.
+bool parse_stop(StringTable& names, std::span<const ComponentValue> group, bool conic,
+                std::vector<GradientStop>& stops, const ColorResolver* resolver);
 
 }  // namespace gradient
 }  // namespace vireolay

@@ -223,9 +223,8 @@ void parse_overflow(const PropertyCall& call) {
 std::span<const std::string_view> keyword_list(StringId property) {
   // Every property with a list is a built-in name, whose id is the same in
   // every table.
-  static const std::shared_ptr<StringTable> builtin = string_id::new_table();
   if (property >= names::kBuiltinCount) return {};
-  return list_by_name(*string_id::resolve(*builtin, property));
+  return list_by_name(string_id::builtin_name(property));
 }
 
 std::optional<uint32_t> find_keyword(std::span<const std::string_view> list, std::string_view text) {

@@ -29,19 +29,51 @@ std::string decode_builtin(std::string_view entry) {
   return name;
 }
 
+// The built-in names decoded once for the process, by id and by name; the
+// empty name and "*" included.
+struct BuiltinNames {
+  std::vector<std::string> by_id;
+  std::map<std::string, StringId, std::less<>> by_name;
+};
+
+const BuiltinNames& builtin_names() {
+  static const BuiltinNames names = [] {
+    BuiltinNames b;
+    for (const std::string& entry : html::split_string(kBuiltinNameList, ",", "\"")) {
+      if (html::trim(entry, html::kWhitespace).empty()) continue;
+      b.by_id.push_back(decode_builtin(entry));
+    }
+    if (b.by_id.size() != names::kEmpty) invariant_failed("string_id::new_table: built-in name count");
+    b.by_id.emplace_back("");
+    b.by_id.emplace_back("*");
+    for (size_t i = 0; i < b.by_id.size(); ++i) {
+      if (!b.by_name.emplace(b.by_id[i], static_cast<StringId>(i)).second)
+        invariant_failed("string_id::new_table: built-in names are not distinct");
+    }
+    return b;
+  }();
+  return names;
+}
+
 }  // namespace
+
+std::string_view builtin_name(StringId id) {
+  const BuiltinNames& b = builtin_names();
+  return id < b.by_id.size() ? std::string_view(b.by_id[id]) : std::string_view{};
+}
+
+StringId builtin_id(std::string_view name) {
+  const BuiltinNames& b = builtin_names();
+  const auto found = b.by_name.find(name);
+  return found != b.by_name.end() ? found->second : names::kBuiltinCount;
+}
 
 std::shared_ptr<StringTable> new_table() {
   auto table = std::make_shared<StringTable>();
-  StringId expected = 0;
-  for (const std::string& entry : html::split_string(kBuiltinNameList, ",", "\"")) {
-    if (html::trim(entry, html::kWhitespace).empty()) continue;
-    if (intern(*table, decode_builtin(entry)) != expected) {
-      invariant_failed("string_id::new_table: built-in names are not distinct");
-    }
-    ++expected;
+  const BuiltinNames& b = builtin_names();
+  for (size_t i = 0; i < names::kEmpty; ++i) {
+    if (intern(*table, b.by_id[i]) != i) invariant_failed("string_id::new_table: built-in names are not distinct");
   }
-  if (expected != names::kEmpty) invariant_failed("string_id::new_table: built-in name count");
   if (intern(*table, "") != names::kEmpty || intern(*table, "*") != names::kUniversal) {
     invariant_failed("string_id::new_table: fixed ids of \"\" and \"*\"");
   }

@@ -76,6 +76,14 @@ SharedText resolve(const StringTable& table, StringId id);
 // The number of names in the table.
 uint32_t size(const StringTable& table);
 
+// The name of a built-in id (below names::kBuiltinCount); empty for any
+// other id. Reads a process-wide constant list: no table, no charge.
+std::string_view builtin_name(StringId id);
+
+// The id of a built-in name (exact bytes); names::kBuiltinCount for any other
+// name.
+StringId builtin_id(std::string_view name);
+
 struct ThreadGrowth {
   uint32_t names_added = 0;
   uint32_t bytes_added = 0;

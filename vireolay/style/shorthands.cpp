@@ -1,5 +1,4 @@
 #include <array>
-#include <mutex>
 
 #include "vireolay/base/invariant.h"
 #include "vireolay/style/value_items.h"
@@ -45,20 +44,19 @@ const std::vector<Shorthand>& table() {
 
 std::span<const StringId> shorthand_longhands(StringId property) {
   // Every longhand is a built-in name, so its id is the same in every table.
-  static std::once_flag once;
-  static std::vector<std::pair<StringId, std::vector<StringId>>> ids;
-  std::call_once(once, [] {
-    const std::shared_ptr<StringTable> names = string_id::new_table();
+  static const std::vector<std::pair<StringId, std::vector<StringId>>> ids = [] {
+    std::vector<std::pair<StringId, std::vector<StringId>>> rows;
     for (const Shorthand& row : table()) {
       std::vector<StringId> longhands;
       for (std::string_view name : row.longhands) {
-        const StringId id = string_id::intern(*names, name);
+        const StringId id = string_id::builtin_id(name);
         if (id >= names::kBuiltinCount) invariant_failed("style::shorthand_longhands: a built-in longhand");
         longhands.push_back(id);
       }
-      ids.emplace_back(row.id, std::move(longhands));
+      rows.emplace_back(row.id, std::move(longhands));
     }
-  });
+    return rows;
+  }();
   for (const auto& [id, longhands] : ids) {
     if (id == property) return longhands;
   }

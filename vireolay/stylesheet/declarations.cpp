@@ -106,12 +106,17 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
       while (p < n && is_ws(values[p])) ++p;
       while (p < n && values[p].kind != css_kind::kSemicolon) d.value.push_back(values[p++]);
       trim_back(d.value);
+      // "!important", with white space or comments allowed after the "!".
       const size_t m = d.value.size();
       if (m >= 2 && d.value[m - 1].kind == css_kind::kIdent &&
-          html::equals_ignoring_ascii_case(d.value[m - 1].text, "important") && d.value[m - 2].kind == '!') {
-        d.value.resize(m - 2);
-        d.important = true;
-        trim_back(d.value);
+          html::equals_ignoring_ascii_case(d.value[m - 1].text, "important")) {
+        size_t bang = m - 1;
+        while (bang > 0 && is_ws(d.value[bang - 1])) --bang;
+        if (bang > 0 && d.value[bang - 1].kind == '!') {
+          d.value.resize(bang - 1);
+          d.important = true;
+          trim_back(d.value);
+        }
       }
       found.push_back(std::move(d));
     } else {

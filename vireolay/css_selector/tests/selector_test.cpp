@@ -188,7 +188,20 @@ TEST_F(SelectorTest, AnPlusB) {
       {":nth-child(2n of .item)", true, 2, 0, 1},
       {":nth-child(99999999999)", true, 0, INT32_MAX, 0},
       {":nth-child(2n+)", false, 0, 0, 0},   {":nth-child(x)", false, 0, 0, 0},
-      {":nth-child()", false, 0, 0, 0},      {":nth-child(2n 1)", true, 2, 1, 0},
+      {":nth-child()", false, 0, 0, 0},
+      // The parts are read as tokens: white space may separate n from what
+      // follows, but not a sign or a number from the n it belongs to, and a
+      // b after white space needs its sign.
+      {":nth-child(3 n)", false, 0, 0, 0},   {":nth-child(+ n)", false, 0, 0, 0},
+      {":nth-child(- N + 1)", false, 0, 0, 0}, {":nth-child(2n 1)", false, 0, 0, 0},
+      {":nth-child(2n + -1)", false, 0, 0, 0}, {":nth-child(+-n)", false, 0, 0, 0},
+      {":nth-child(+ 5)", false, 0, 0, 0},   {":nth-child(2.0n)", false, 0, 0, 0},
+      {":nth-child(+odd)", false, 0, 0, 0},  {":nth-child(n-)", false, 0, 0, 0},
+      {":nth-child(-N- 2)", true, -1, -2, 0}, {":nth-child(3n- 2)", true, 3, -2, 0},
+      {":nth-child(n-3)", true, 1, -3, 0},   {":nth-child(-n-3)", true, -1, -3, 0},
+      {":nth-child(4n-3)", true, 4, -3, 0},  {":nth-child( +N +7 )", true, 1, 7, 0},
+      {":nth-child(-5)", true, 0, -5, 0},    {":nth-child(\\6e )", true, 1, 0, 0},
+      {":nth-child(16777217n+16777219)", true, 16777217, 16777219, 0},
   };
   for (const auto& c : cases) {
     SharedSelector s = one(c.text);

@@ -110,6 +110,18 @@ TEST_F(GradientTest, RadialShapesSizesAndPositions) {
   EXPECT_TRUE(circle->radius_y.is_predefined);
 }
 
+TEST_F(GradientTest, OneStopAsTheHeaderDeclaresIt) {
+  const auto values = css_parser::parse_component_values("red 10% 20%", css_parser::kGroupAndStrip);
+  std::vector<GradientStop> stops;
+  ASSERT_TRUE(gradient::parse_stop(*names, values, false, stops, nullptr));
+  ASSERT_EQ(stops.size(), 2u);
+  EXPECT_TRUE(stops[1].position.has_value());
+  const auto angles = css_parser::parse_component_values("blue 90deg", css_parser::kGroupAndStrip);
+  ASSERT_TRUE(gradient::parse_stop(*names, angles, true, stops, nullptr));
+  EXPECT_EQ(stops.back().has_angle, 1u);
+  EXPECT_FALSE(gradient::parse_stop(*names, angles, false, stops, nullptr));
+}
+
 TEST_F(GradientTest, Conic) {
   auto g = parse("conic-gradient(from 90deg at 0 0, red, blue)");
   ASSERT_TRUE(g);

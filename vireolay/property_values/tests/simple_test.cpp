@@ -1,5 +1,7 @@
 #include "vireolay/property_values/tests/fixture.h"
 
+#include <thread>
+
 namespace vireolay {
 namespace {
 
@@ -143,6 +145,16 @@ TEST(KeywordListTest, SharedListsAndExactMatch) {
   EXPECT_EQ(style::find_keyword(list, ""), std::nullopt);
   EXPECT_EQ(style::keyword_list(string_id::intern(*names, "font-weight")).size(), 4u);
   EXPECT_TRUE(style::keyword_list(string_id::intern(*names, "width")).empty());
+  // The first lookup on a thread adds no names to that thread's count.
+  const StringId repeat = string_id::intern(*names, "background-repeat");
+  string_id::ThreadGrowth growth{};
+  size_t size = 0;
+  std::thread([&] {
+    size = style::keyword_list(repeat).size();
+    growth = string_id::thread_growth();
+  }).join();
+  EXPECT_EQ(size, 4u);
+  EXPECT_EQ(growth.names_added, 0u);
 }
 
 }  // namespace

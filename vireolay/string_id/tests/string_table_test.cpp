@@ -104,6 +104,24 @@ TEST_F(StringTableTest, ThreadGrowthCountsOnlyNewNamesOfTheCallingThread) {
   EXPECT_EQ(string_id::thread_growth().names_added, after.names_added);
 }
 
+TEST_F(StringTableTest, BuiltinLookupsAgreeWithEveryTableAndChargeNothing) {
+  string_id::ThreadGrowth growth{};
+  bool agree = true;
+  std::thread([&] {
+    for (StringId id = 0; id < names::kBuiltinCount; ++id) {
+      const std::string_view name = string_id::builtin_name(id);
+      agree = agree && string_id::builtin_id(name) == id && *resolve(*table, id) == name;
+    }
+    agree = agree && string_id::builtin_id("growth-probe-2") == names::kBuiltinCount &&
+            string_id::builtin_name(names::kBuiltinCount).empty();
+    growth = string_id::thread_growth();
+  }).join();
+  EXPECT_TRUE(agree);
+  EXPECT_EQ(growth.names_added, 0u);
+  EXPECT_EQ(string_id::builtin_name(names::kUniversal), "*");
+  EXPECT_EQ(string_id::builtin_id(""), names::kEmpty);
+}
+
 TEST_F(StringTableTest, ConcurrentInterningGivesOneIdPerName) {
   constexpr int kThreads = 8;
   constexpr int kNames = 200;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "vireolay/css_parser/component_values.h"
 
 namespace vireolay {
@@ -115,6 +117,18 @@ TEST(FeatureMapText, InMapOrder) {
   EXPECT_EQ(style::feature_map_text({{"lnum", 1}, {"frac", 1}}), "frac=1,lnum=1");
   EXPECT_EQ(style::feature_map_text({{"kern", -2}}), "kern=-2");
   EXPECT_EQ(style::feature_map_text({}), "");
+}
+
+// Placed before the other lookups of this program, so that it makes the first.
+TEST(Shorthands, FirstLookupOnAThreadAddsNoNames) {
+  string_id::ThreadGrowth growth{};
+  size_t found = 0;
+  std::thread([&] {
+    found = style::shorthand_longhands(202).size();  // margin
+    growth = string_id::thread_growth();
+  }).join();
+  EXPECT_EQ(found, 4u);
+  EXPECT_EQ(growth.names_added, 0u);
 }
 
 TEST(Shorthands, LonghandsInOrder) {

@@ -71,17 +71,17 @@ TEST_F(DeclarationsTest, WhichDeclarationsReachTheParser) {
   }
 }
 
-TEST_F(DeclarationsTest, ImportanceNeedsAdjacentMarker) {
-  parse("width:1px!IMPORTANT; height: 1px ! important; top: 1px !important  ; left: !important");
-  ASSERT_EQ(seen.size(), 4u);
-  EXPECT_TRUE(seen[0].important);
-  EXPECT_EQ(seen[0].value, "1px");
-  EXPECT_FALSE(seen[1].important);
-  EXPECT_EQ(seen[1].value, "1px ! important");
-  EXPECT_TRUE(seen[2].important);
-  EXPECT_EQ(seen[2].value, "1px");
-  EXPECT_TRUE(seen[3].important);
-  EXPECT_EQ(seen[3].value, "");
+TEST_F(DeclarationsTest, ImportanceMarkerMayHaveSpaceOrCommentsAfterTheBang) {
+  parse("width:1px!IMPORTANT; height: 1px ! important; top: 1px !important  ; left: !important; "
+        "color: red !/* x */ important; right: 1px important; bottom: 1px !! important");
+  ASSERT_EQ(seen.size(), 7u);
+  const std::pair<bool, const char*> expected[] = {{true, "1px"}, {true, "1px"},       {true, "1px"},
+                                                   {true, ""},    {true, "red"},       {false, "1px important"},
+                                                   {true, "1px !"}};
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].important, expected[i].first) << i;
+    EXPECT_EQ(seen[i].value, expected[i].second) << i;
+  }
 }
 
 TEST_F(DeclarationsTest, AnimationOverlayFlagHoldsForTheRestOfTheBlockOnly) {
