@@ -77,7 +77,7 @@ class JsonValue {
     JsonValue& insert_int(std::string_view key, int32_t number);
     JsonValue& insert_bool(std::string_view key, bool b);
 
-    // Deep copy, entries and elements in the same order.
+    // Deep copy, entries and elements in the same order; any depth is safe.
     JsonValue clone() const;
 
   private:
@@ -163,18 +163,22 @@ inline JsonValue::~JsonValue() {
 
 // The nesting limit that callers use unless they need a tighter one.
 inline constexpr int32_t kDefaultMaxDepth = 128;
+// The deepest nesting the parser ever reads, whatever max_depth asks: it
+// recurses once per level, and this many levels fit the stack of any thread
+// that parses, sanitizer builds included.
+inline constexpr int32_t kMaxParseDepth = 1000;
 
 // Parses one JSON text strictly: exactly the JSON grammar, surrounded only by
 // tab, line feed, carriage return and space. The top-level value has depth
 // 0 and every element or member value one more than its container; a value
-// deeper than max_depth fails the parse. An escaped surrogate that is not
+// deeper than max_depth (at most kMaxParseDepth) fails the parse. An escaped surrogate that is not
 // part of a pair becomes U+FFFD, or with keep_lone_surrogates its own
 // three-byte generalized UTF-8 form. Any failure gives no value.
 std::optional<JsonValue> parse(std::string_view text, int32_t max_depth = kDefaultMaxDepth,
                                bool keep_lone_surrogates = false);
 
 // Appends the compact text of the value to out: no whitespace, entries in
-// stored order, numbers as write_number gives them.
+// stored order, numbers as write_number gives them. Any depth is safe.
 void write(const JsonValue& value, std::string& out);
 std::string to_string(const JsonValue& value);
 

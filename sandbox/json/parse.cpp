@@ -1,5 +1,6 @@
 // Strict JSON parser: one forward pass with one byte of look-ahead, a
 // nesting limit, and a choice of how unpaired surrogate escapes are kept.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -31,7 +32,9 @@ int hex_value(char c) {
 class Parser {
   public:
     Parser(std::string_view text, int32_t max_depth, bool keep_lone_surrogates)
-        : text_(text), max_depth_(max_depth), keep_lone_surrogates_(keep_lone_surrogates) {}
+        : text_(text),
+          max_depth_(std::min(max_depth, kMaxParseDepth)),
+          keep_lone_surrogates_(keep_lone_surrogates) {}
 
     std::optional<JsonValue> document() {
         JsonValue v;

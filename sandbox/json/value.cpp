@@ -211,30 +211,77 @@ JsonValue& JsonValue::insert_bool(std::string_view key, bool b) {
     return insert(key, make_bool(b));
 }
 
-JsonValue JsonValue::clone() const {
-    switch (kind_) {
+namespace {
+
+// A copy of a leaf, or an empty container with room for the source's
+// members.
+JsonValue shallow_copy(const JsonValue& v) {
+    switch (v.kind()) {
         case JsonKind::null:
             return JsonValue();
         case JsonKind::boolean:
-            return make_bool(bool_);
+            return JsonValue::make_bool(v.as_bool());
         case JsonKind::number:
-            return make_number(number_);
+            return JsonValue::make_number(v.as_number());
         case JsonKind::string:
-            return make_string(string_);
+            return JsonValue::make_string(v.as_string());
         case JsonKind::array: {
-            Array copy;
-            copy.reserve(array_.size());
-            for (const JsonValue& e : array_) copy.push_back(e.clone());
-            return make_array(std::move(copy));
+            JsonValue::Array copy;
+            copy.reserve(v.as_array().size());
+            return JsonValue::make_array(std::move(copy));
         }
         case JsonKind::object: {
-            Object copy;
-            copy.reserve(object_.size());
-            for (const Entry& e : object_) copy.push_back(Entry{e.key, e.value.clone()});
-            return make_object(std::move(copy));
+            JsonValue::Object copy;
+            copy.reserve(v.as_object().size());
+            return JsonValue::make_object(std::move(copy));
         }
     }
     platform::fatal_stop("json: JsonValue::clone: unknown kind");
+}
+
+size_t member_count(const JsonValue& v) {
+    if (v.is_array()) return v.as_array().size();
+    if (v.is_object()) return v.as_object().size();
+    return 0;
+}
+
+}  // namespace
+
+// Copies without recursion: a work stack holds each container still being
+// filled. Every copied container was reserved at its final size, so the
+// pointers into it stay valid while its members are appended.
+JsonValue JsonValue::clone() const {
+    struct Frame {
+        const JsonValue* source;
+        JsonValue* copy;
+        size_t next;
+    };
+    JsonValue root = shallow_copy(*this);
+    if (member_count(*this) == 0) return root;
+    std::vector<Frame> stack;
+    stack.push_back(Frame{this, &root, 0});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == member_count(*top.source)) {
+            stack.pop_back();
+            continue;
+        }
+        const size_t at = top.next++;
+        const JsonValue* child;
+        JsonValue* made;
+        if (top.source->is_array()) {
+            child = &top.source->array_[at];
+            top.copy->array_.push_back(shallow_copy(*child));
+            made = &top.copy->array_.back();
+        } else {
+            const Entry& entry = top.source->object_[at];
+            child = &entry.value;
+            top.copy->object_.push_back(Entry{entry.key, shallow_copy(*child)});
+            made = &top.copy->object_.back().value;
+        }
+        if (member_count(*child) != 0) stack.push_back(Frame{child, made, 0});
+    }
+    return root;
 }
 
 }  // namespace json

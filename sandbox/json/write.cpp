@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/system/fatal.h"
 #include "sandbox/json/json.h"
@@ -152,46 +153,63 @@ void append_escaped(std::string& out, std::string_view s) {
 
 }  // namespace
 
+// Writes without recursion: a work stack holds each open container and the
+// index of its next member, so a tree of any depth is safe to write.
 void write(const JsonValue& value, std::string& out) {
-    switch (value.kind()) {
-        case JsonKind::null:
-            out += "null";
-            return;
-        case JsonKind::boolean:
-            out += value.as_bool() ? "true" : "false";
-            return;
-        case JsonKind::number:
-            append_number(out, value.as_number());
-            return;
-        case JsonKind::string:
-            append_escaped(out, value.as_string());
-            return;
-        case JsonKind::array: {
-            out.push_back('[');
-            bool first = true;
-            for (const JsonValue& e : value.as_array()) {
-                if (!first) out.push_back(',');
-                first = false;
-                write(e, out);
-            }
-            out.push_back(']');
-            return;
+    struct Frame {
+        const JsonValue* container;
+        size_t next;
+    };
+    std::vector<Frame> stack;
+    const JsonValue* v = &value;
+    for (;;) {
+        switch (v->kind()) {
+            case JsonKind::null:
+                out += "null";
+                break;
+            case JsonKind::boolean:
+                out += v->as_bool() ? "true" : "false";
+                break;
+            case JsonKind::number:
+                append_number(out, v->as_number());
+                break;
+            case JsonKind::string:
+                append_escaped(out, v->as_string());
+                break;
+            case JsonKind::array:
+                out.push_back('[');
+                stack.push_back(Frame{v, 0});
+                break;
+            case JsonKind::object:
+                out.push_back('{');
+                stack.push_back(Frame{v, 0});
+                break;
         }
-        case JsonKind::object: {
-            out.push_back('{');
-            bool first = true;
-            for (const JsonValue::Entry& e : value.as_object()) {
-                if (!first) out.push_back(',');
-                first = false;
-                append_escaped(out, e.key);
-                out.push_back(':');
-                write(e.value, out);
+        // The next member of the innermost open container, closing those
+        // that are done.
+        v = nullptr;
+        while (v == nullptr) {
+            if (stack.empty()) return;
+            Frame& top = stack.back();
+            const bool is_array = top.container->is_array();
+            const size_t size = is_array ? top.container->as_array().size() : top.container->as_object().size();
+            if (top.next == size) {
+                out.push_back(is_array ? ']' : '}');
+                stack.pop_back();
+                continue;
             }
-            out.push_back('}');
-            return;
+            if (top.next != 0) out.push_back(',');
+            if (is_array) {
+                v = &top.container->as_array()[top.next];
+            } else {
+                const JsonValue::Entry& entry = top.container->as_object()[top.next];
+                append_escaped(out, entry.key);
+                out.push_back(':');
+                v = &entry.value;
+            }
+            ++top.next;
         }
     }
-    platform::fatal_stop("json: json::write: unknown kind");
 }
 
 std::string to_string(const JsonValue& value) {

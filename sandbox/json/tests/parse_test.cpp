@@ -236,6 +236,18 @@ TEST(ParseDepth, LimitCountsValueDepth) {
     }
 }
 
+TEST(ParseDepth, LimitsAboveTheParserCapStopAtTheCap) {
+    // Any limit is accepted; past the cap, nesting fails instead of running
+    // the stack out.
+    for (int32_t limit : {json::kMaxParseDepth, json::kMaxParseDepth + 1, INT32_MAX}) {
+        SCOPED_TRACE(limit);
+        EXPECT_TRUE(json::parse(nested(json::kMaxParseDepth, "1"), limit).has_value());
+        EXPECT_FALSE(json::parse(nested(json::kMaxParseDepth + 1, "1"), limit).has_value());
+        EXPECT_FALSE(json::parse(nested(200000, "1"), limit).has_value());
+        EXPECT_FALSE(json::parse(nested_objects(200000, "1"), limit).has_value());
+    }
+}
+
 TEST(ParseDepth, DefaultLimitIs128) {
     EXPECT_TRUE(json::parse(nested(128, "1")).has_value());
     EXPECT_FALSE(json::parse(nested(129, "1")).has_value());

@@ -135,6 +135,29 @@ TEST(JsonValueDestroy, VeryDeepTreesAreDroppedWithoutRecursion) {
     EXPECT_EQ(json::to_string(objects), R"({"next":0})");
 }
 
+TEST(JsonValueDeep, TreesOfAnyDepthAreWrittenAndCloned) {
+    // Deeper than the stack could take with one frame per level, in any build.
+    constexpr int kLevels = 300'000;
+    JsonValue tree = JsonValue::make_number(1);
+    for (int i = 0; i < kLevels; ++i) {
+        JsonValue::Array a;
+        a.push_back(JsonValue::make_bool(i % 2 == 0));
+        a.push_back(std::move(tree));
+        JsonValue o;
+        o.insert("k", JsonValue::make_array(std::move(a)));
+        tree = std::move(o);
+    }
+    const std::string text = json::to_string(tree);
+    EXPECT_EQ(text.size(), static_cast<size_t>(kLevels) * 8 + kLevels / 2 * 11 + 1);
+    EXPECT_EQ(text.substr(0, 24), R"({"k":[false,{"k":[true,{)");
+    EXPECT_EQ(text.substr(text.size() - 8), "]}]}]}]}");
+    JsonValue copy = tree.clone();
+    EXPECT_EQ(json::to_string(copy), text);
+    // The copy is its own: changing the original leaves it as it was.
+    tree.get("k")->as_array()[0] = JsonValue::make_null();
+    EXPECT_EQ(json::to_string(copy), text);
+}
+
 TEST(JsonValueAccess, ReadingAnotherKindsPayloadStops) {
     JsonValue v = JsonValue::make_number(1);
     EXPECT_DEATH((void)v.as_string(), "as_string");

@@ -183,7 +183,10 @@ std::string compare(const Produced& got, const JsonValue& want) {
 }
 
 TEST(TokenizerConformance, AgreesWithThePublicCases) {
-  const fs::path root = MW_SOURCE_DIR "/../shared/testdata/css-tokenizer/tests";
+  // The shared data sits beside the repository, or beside the folder of
+  // worktrees.
+  fs::path root = MW_SOURCE_DIR "/../shared/testdata/css-tokenizer/tests";
+  if (!fs::is_directory(root)) root = MW_SOURCE_DIR "/../../shared/testdata/css-tokenizer/tests";
   if (!fs::is_directory(root)) GTEST_SKIP() << "no CSS tokenizer cases at " << root;
   std::vector<fs::path> cases;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
