@@ -49,10 +49,7 @@ void append_utf8(std::string& out, uint32_t cp) {
   }
 }
 
-void report_content_limit(const PatchOptions& options) {
-  const DocumentContainer* c = options.container;
-  if (c != nullptr && c->ops != nullptr && c->ops->report_limit != nullptr) c->ops->report_limit(c->self, "content");
-}
+void report_content_limit(const PatchOptions& options) { report_limit(options, "content"); }
 
 StringTable& names_of(const PatchOptions& options) {
   if (options.names == nullptr) invariant_failed("cascade: the options carry the name table");

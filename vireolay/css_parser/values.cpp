@@ -142,4 +142,19 @@ std::vector<std::vector<ComponentValue>> split_commas(const std::vector<Componen
   return groups;
 }
 
+std::optional<std::string> url_value(const ComponentValue& value) {
+  if (value.kind == css_kind::kUrl) return html::trim(value.text, html::kWhitespace);
+  if (value.kind != css_kind::kFunction) return std::nullopt;
+  const std::string name = html::ascii_lower(value.text);
+  if (name != "url" && name != "src") return std::nullopt;
+  const ComponentValue* only = nullptr;
+  for (const ComponentValue& c : value.children) {
+    if (c.kind == css_kind::kWhitespace) continue;
+    if (only != nullptr) return std::nullopt;
+    only = &c;
+  }
+  if (only == nullptr || only->kind != css_kind::kString) return std::nullopt;
+  return html::trim(only->text, html::kWhitespace);
+}
+
 }  // namespace vireolay::css_parser

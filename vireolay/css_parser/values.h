@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ std::string serialize_component_values(const std::vector<ComponentValue>& values
 // The CSS text of one value: a token as it was written, a function or block
 // from its parts.
 std::string serialize_component_value(const ComponentValue& value, bool separate);
+
+// The address of a url token, or of url() or src() with one string argument
+// (white space around it allowed), trimmed of the whitespace set; nothing
+// for any other value.
+std::optional<std::string> url_value(const ComponentValue& value);
 
 // Splits a list at its top-level comma tokens into copies of the groups; n
 // commas give n + 1 groups, some possibly empty.

@@ -38,11 +38,6 @@ ElementKind kind_for_name(std::string_view name) {
   return ElementKind::Generic;
 }
 
-void report_limit(const PatchOptions& options, std::string_view what) {
-  const DocumentContainer* c = options.container;
-  if (c != nullptr && c->ops != nullptr && c->ops->report_limit != nullptr) c->ops->report_limit(c->self, what);
-}
-
 bool admit(const PatchOptions& options, std::string& name, bool is_svg, AttributeMap& attributes) {
   const DocumentContainer* c = options.container;
   if (c == nullptr || c->ops == nullptr || c->ops->admit_element == nullptr) return true;

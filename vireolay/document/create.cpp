@@ -15,13 +15,6 @@ namespace {
 constexpr std::string_view kQuirksTableRule =
     "\ntable { font-size: medium; font-weight: normal; font-style: normal; }\n";
 
-void report_limit(const PatchOptions& options, std::string_view what) {
-  const DocumentContainer* c = options.container;
-  if (c != nullptr && c->ops != nullptr && c->ops->report_limit != nullptr) {
-    c->ops->report_limit(c->self, what);
-  }
-}
-
 void set_trusted_styles(const PatchOptions& options, bool trusted) {
   const DocumentContainer* c = options.container;
   if (c != nullptr && c->ops != nullptr && c->ops->set_trusted_styles != nullptr) {
@@ -137,6 +130,11 @@ Document Document::create_from_html(std::string_view html, std::string_view mast
 
   if (stages.finish_build != nullptr) stages.finish_build(ctx, document, options);
   return document;
+}
+
+void report_limit(const PatchOptions& options, std::string_view what) {
+  const DocumentContainer* c = options.container;
+  if (c != nullptr && c->ops != nullptr && c->ops->report_limit != nullptr) c->ops->report_limit(c->self, what);
 }
 
 }  // namespace vireolay

@@ -5,11 +5,12 @@
 
 #include "vireolay/base/invariant.h"
 #include "vireolay/html/strings.h"
+#include "vireolay/html_parser/mod.h"
 
 namespace vireolay {
 namespace {
 
-std::string_view cut_at_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
+using html_parser::cut_at_nul;
 
 void add_hold(Document& document, std::optional<ElementId> id) {
   if (!id) return;

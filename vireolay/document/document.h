@@ -205,6 +205,10 @@ struct PatchOptions {
   uint8_t scan_id_selectors = 1;
 };
 
+// Tells the container of `options`, when it has one that listens, that the
+// limit named `what` was reached.
+void report_limit(const PatchOptions& options, std::string_view what);
+
 // What creation needs of one parse of the HTML.
 struct HtmlParse {
   std::shared_ptr<void> tree;  // the parse output, kept for updates

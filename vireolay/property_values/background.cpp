@@ -156,18 +156,6 @@ void parse_background(const PropertyCall& call) {
 }  // namespace
 
 
-// A url token, or url() or src() with one string argument.
-std::optional<std::string> url_value(const ComponentValue& value) {
-  if (value.kind == css_kind::kUrl) return html::trim(value.text, html::kWhitespace);
-  if (value.kind != css_kind::kFunction) return std::nullopt;
-  const std::string name = css_parser::ident_text(css_tokenizer::make_token(css_kind::kIdent, value.text));
-  if (name != "url" && name != "src") return std::nullopt;
-  std::vector<ComponentValue> args = value.children;
-  css_parser::remove_whitespace(args, false);
-  if (args.size() != 1 || args[0].kind != css_kind::kString) return std::nullopt;
-  return html::trim(args[0].text, html::kWhitespace);
-}
-
 bool parse_background_value(const PropertyCall& call) {
   const std::string_view name = call.name;
   if (name == "background") {

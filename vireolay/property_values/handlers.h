@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vireolay/css_parser/values.h"
 #include "vireolay/property_values/property_values.h"
 
 namespace vireolay::style {
@@ -29,7 +30,7 @@ struct PropertyCall {
 };
 
 // A url token, or url() or src() with one string argument, trimmed.
-std::optional<std::string> url_value(const ComponentValue& value);
+using css_parser::url_value;
 
 // Each returns false when the property is not theirs.
 bool parse_simple_value(const PropertyCall& call);

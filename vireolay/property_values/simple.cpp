@@ -6,6 +6,7 @@
 
 #include "vireolay/css_parser/values.h"
 #include "vireolay/property_values/handlers.h"
+#include "vireolay/style/value_items.h"
 
 namespace vireolay::style {
 namespace {
@@ -13,8 +14,7 @@ namespace {
 using Words = std::vector<std::string_view>;
 
 const std::map<std::string_view, Words>& keyword_lists() {
-  static const Words border_style = {"none",  "hidden", "dotted", "dashed", "solid",
-                                     "double", "groove", "ridge",  "inset",  "outset"};
+  static const Words border_style(std::begin(kBorderStyles), std::end(kBorderStyles));
   static const Words overflow = {"visible", "hidden", "scroll", "auto", "no-display", "no-content", "clip"};
   static const Words align = {"auto",  "normal",     "stretch",  "baseline",   "center",  "start",
                               "end",   "self-start", "self-end", "flex-start", "flex-end"};

@@ -10,38 +10,17 @@
 namespace vireolay::stylesheet {
 namespace {
 
-std::string_view trim_url(std::string_view t) {
-  const std::string_view ws = " \n\r\t\f";
-  const size_t b = t.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  return t.substr(b, t.find_last_not_of(ws) - b + 1);
-}
-
 // The URL of an @import: a url token, url() or src() with one string, or
 // a string.
 bool import_url(const ComponentValue& v, std::string& out) {
-  if (v.kind == css_kind::kUrl) {
-    out = std::string(trim_url(v.text));
-    return true;
-  }
-  if (v.kind == css_kind::kFunction) {
-    const std::string name = html::ascii_lower(v.text);
-    if (name != "url" && name != "src") return false;
-    const ComponentValue* only = nullptr;
-    for (const ComponentValue& c : v.children) {
-      if (c.kind == css_kind::kWhitespace) continue;
-      if (only != nullptr) return false;
-      only = &c;
-    }
-    if (only == nullptr || only->kind != css_kind::kString) return false;
-    out = std::string(trim_url(only->text));
-    return true;
-  }
   if (v.kind == css_kind::kString) {
     out = v.text;
     return true;
   }
-  return false;
+  std::optional<std::string> url = css_parser::url_value(v);
+  if (!url) return false;
+  out = std::move(*url);
+  return true;
 }
 
 MediaParseContext media_context(const SheetParseContext& context) {
