@@ -85,7 +85,7 @@ function(mw_benchmark)
   add_executable(${A_NAME} ${A_SOURCES})
   _mw_common(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
-  target_compile_definitions(${A_NAME} PRIVATE MW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(${A_NAME} PRIVATE MW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MW_BINARY_DIR="${CMAKE_BINARY_DIR}")
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 

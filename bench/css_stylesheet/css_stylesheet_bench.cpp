@@ -1,52 +1,41 @@
-// Parsing a generated 1 MB style sheet of typical widget rules into a
-// Stylesheet (selectors, declarations, media and supports blocks), in bytes
-// per second, and re-evaluating its media records.
+// Parsing real style sheets into a Stylesheet (selectors, declarations,
+// media and supports blocks): one sheet of about 4 KB and one of about 64 KB
+// as installed, and distinct installed sheets joined to about 1 MB and 5 MB,
+// in bytes per second; and the re-evaluation of a real sheet's media
+// records. The peak of the bytes a parse holds is css_stylesheet_memory_bench's.
+// The corpus comes from tools/bench/make_corpus.py.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "bench/css_stylesheet/sheets.h"
+#include "bench/page_corpus.h"
 #include "vireolay/stylesheet/stylesheet.h"
 
 namespace {
 
 using namespace vireolay;
 
-std::string make_sheet(size_t bytes) {
-  static const char* const kRules[] = {
-      ".bubble > .title, .bubble h2 { font: 600 14px/1.4 \"Segoe UI\", sans-serif; color: #1d2a3a; }\n",
-      "@media (max-width: 480px) { .card:nth-child(2n+1) { margin: 0 auto; padding: calc(1em + 2px) 8px; } }\n",
-      "a:hover, a:focus-visible { background: url(images/hover.png) no-repeat 50% 50% !important; }\n",
-      "@supports (display: grid) { .grid { display: grid; grid-template-columns: repeat(3, 1fr); } }\n",
-      ".badge::before, input::placeholder { content: \"\\2022  new\"; transform: rotate(-4.5deg); }\n",
-      "ul li[data-state~=\"open\" i] > .x:not(.y, .z) { border: 1px solid rgb(10 20 30 / 50%); }\n",
-  };
-  std::string sheet;
-  for (size_t i = 0; sheet.size() < bytes; ++i) sheet += kRules[i % 6];
-  return sheet;
-}
+using bench::kSheets;
 
 void BM_ParseStylesheet(benchmark::State& state) {
-  const std::string text = make_sheet(static_cast<size_t>(state.range(0)));
+  const std::string text = bench::corpus_file(kSheets[state.range(0)]);
+  if (bench::skip_without_corpus(state, text.empty())) return;
   const std::shared_ptr<StringTable> names = string_id::new_table();
   size_t entries = 0;
   for (auto _ : state) {
-    stylesheet::SheetParseContext context;
-    context.environment.names = names.get();
-    context.features.width = 800;
-    context.features.height = 600;
-    stylesheet::Stylesheet sheet;
-    stylesheet::Stylesheet::parse(sheet, std::string_view(text), "", context, nullptr, true);
-    entries = sheet.entries.size();
-    benchmark::DoNotOptimize(sheet.entries.data());
+    entries = bench::parse_sheet(*names, text);
   }
+  state.SetLabel(kSheets[state.range(0)]);
   state.counters["entries"] = static_cast<double>(entries);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_ParseStylesheet)->Arg(4 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseStylesheet)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_ReevaluateMedia(benchmark::State& state) {
-  const std::string text = make_sheet(1 << 20);
+  const std::string text = bench::corpus_file("css/sheet-1m.css");
+  if (bench::skip_without_corpus(state, text.empty())) return;
   const std::shared_ptr<StringTable> names = string_id::new_table();
   stylesheet::SheetParseContext context;
   context.environment.names = names.get();

@@ -44,23 +44,47 @@ void skip_nested(ComponentValueStream& stream, int32_t closing) {
 void consume_contents(ComponentValueStream& stream, int32_t closing,
                       std::vector<ComponentValue>& out) {
   ++stream.depth;
+  std::vector<ComponentValue>& scratch = stream.scratch;
+  const size_t base = scratch.size();
   while (true) {
     ComponentValue record = stream.next();
     if (record.kind == css_kind::kEnd || record.kind == closing) break;
     if (is_opening(record.kind)) {
-      out.push_back(consume_simple_block(stream, record.kind));
+      ComponentValue block = consume_simple_block(stream, record.kind);
+      scratch.push_back(std::move(block));
     } else if (record.kind == css_kind::kFunctionToken) {
-      out.push_back(consume_function(stream, record));
+      ComponentValue function = consume_function(stream, record);
+      scratch.push_back(std::move(function));
     } else {
-      out.push_back(std::move(record));
+      scratch.push_back(std::move(record));
     }
   }
+  out.reserve(out.size() + (scratch.size() - base));
+  for (size_t i = base; i < scratch.size(); ++i) out.push_back(std::move(scratch[i]));
+  scratch.resize(base);
   --stream.depth;
 }
 
 }  // namespace
 
+ComponentValueStream::ComponentValueStream(std::string_view text)
+    : tokenizer_(std::make_unique<css_tokenizer::Tokenizer>(text)) {}
+
+void ComponentValueStream::fill() {
+  if (has_lookahead_) return;
+  if (!tokenizer_->next(lookahead_)) {
+    lookahead_ = ComponentValue();
+    lookahead_.kind = css_kind::kEnd;
+  }
+  has_lookahead_ = true;
+}
+
 ComponentValue ComponentValueStream::next() {
+  if (tokenizer_) {
+    fill();
+    has_lookahead_ = false;
+    return std::move(lookahead_);
+  }
   if (position_ >= values_.size()) {
     ComponentValue end;
     end.kind = css_kind::kEnd;
@@ -69,7 +93,11 @@ ComponentValue ComponentValueStream::next() {
   return std::move(values_[position_++]);
 }
 
-int32_t ComponentValueStream::peek_kind() const {
+int32_t ComponentValueStream::peek_kind() {
+  if (tokenizer_) {
+    fill();
+    return lookahead_.kind;
+  }
   return position_ < values_.size() ? values_[position_].kind : css_kind::kEnd;
 }
 

@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "vireolay/css_tokenizer/component_value.h"
+#include "vireolay/css_tokenizer/tokenizer.h"
 
 namespace vireolay::css_parser {
 
@@ -19,24 +21,38 @@ inline constexpr int32_t kMaxNesting = 128;
 // CR LF, a lone CR and FF become LF; NUL becomes U+FFFD.
 std::string preprocess(std::string_view text);
 
-// The reading position over a list of tokens or of values already grouped.
-// Records are moved out as they are read.
+// The reading position over a list of tokens or of values already grouped,
+// or over preprocessed text whose tokens are read as they are asked for (so
+// that the tokens of a whole sheet are never held at once). Records are
+// moved out as they are read.
 class ComponentValueStream {
  public:
   explicit ComponentValueStream(std::vector<ComponentValue> values)
       : values_(std::move(values)) {}
+  // Reads the tokens of `text`, which outlives the stream.
+  explicit ComponentValueStream(std::string_view text);
 
   // The next record, moved out; a record of kind -1 past the end.
   ComponentValue next();
   // The kind of the next record without reading it; -1 past the end.
-  int32_t peek_kind() const;
-  bool at_end() const { return position_ >= values_.size(); }
+  int32_t peek_kind();
+  bool at_end() { return peek_kind() == css_kind::kEnd; }
 
   int32_t depth = 0;
+  // Where the contents of the blocks being read gather before each block
+  // takes its own, so that a block's vector is allocated once at its size.
+  std::vector<ComponentValue> scratch;
 
  private:
+  // Makes the next token of the text the lookahead.
+  void fill();
+
   std::vector<ComponentValue> values_;
   size_t position_ = 0;
+  // Text mode: the tokenizer and its lookahead token.
+  std::unique_ptr<css_tokenizer::Tokenizer> tokenizer_;
+  ComponentValue lookahead_;
+  bool has_lookahead_ = false;
 };
 
 // Groups a token list into component values; all tokens are kept.

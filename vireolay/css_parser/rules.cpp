@@ -51,21 +51,26 @@ std::optional<CssRule> consume_qualified_rule(ComponentValueStream& stream) {
   }
 }
 
-std::vector<CssRule> consume_rule_list(ComponentValueStream& stream, bool top_level) {
-  std::vector<CssRule> rules;
+std::optional<CssRule> next_rule(ComponentValueStream& stream, bool top_level) {
   while (true) {
     const int32_t kind = stream.peek_kind();
-    if (kind == css_kind::kEnd) return rules;
+    if (kind == css_kind::kEnd) return std::nullopt;
     if (kind == css_kind::kWhitespace) {
       stream.next();
     } else if (top_level && (kind == css_kind::kCdo || kind == css_kind::kCdc)) {
       stream.next();
     } else if (kind == css_kind::kAtKeyword) {
-      rules.push_back(consume_at_rule(stream));
+      return consume_at_rule(stream);
     } else if (auto rule = consume_qualified_rule(stream)) {
-      rules.push_back(std::move(*rule));
+      return rule;
     }
   }
+}
+
+std::vector<CssRule> consume_rule_list(ComponentValueStream& stream, bool top_level) {
+  std::vector<CssRule> rules;
+  while (std::optional<CssRule> rule = next_rule(stream, top_level)) rules.push_back(std::move(*rule));
+  return rules;
 }
 
 }  // namespace vireolay::css_parser

@@ -21,6 +21,10 @@ struct CssRule {
 // The rules of a sheet (`top_level`) or of an at-rule's block.
 std::vector<CssRule> consume_rule_list(ComponentValueStream& stream, bool top_level);
 
+// The next rule of such a list, for a reader that handles each rule before
+// it reads the next; none once the stream has ended.
+std::optional<CssRule> next_rule(ComponentValueStream& stream, bool top_level);
+
 // The at-rule whose at-keyword is the stream's next record.
 CssRule consume_at_rule(ComponentValueStream& stream);
 

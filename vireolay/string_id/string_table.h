@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vireolay {
@@ -109,7 +110,11 @@ class StringTable {
 
   mutable std::mutex lock_;
   std::vector<SharedText> entries_;
-  std::map<std::string, StringId, std::less<>> index_;
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, StringId, NameHash, std::equal_to<>> index_;
   uint32_t total_bytes_ = 0;
 };
 

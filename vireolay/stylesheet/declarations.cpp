@@ -67,6 +67,12 @@ namespace css_parser {
 
 void parse_declarations(DeclarationStore& store, const ParseEnvironment& environment,
                         const std::vector<ComponentValue>& values, std::string_view base_url) {
+  std::vector<ComponentValue> copy = values;
+  parse_declarations(store, environment, std::move(copy), base_url);
+}
+
+void parse_declarations(DeclarationStore& store, const ParseEnvironment& environment,
+                        std::vector<ComponentValue>&& values, std::string_view base_url) {
   std::vector<ParsedDeclaration> found;
   const size_t n = values.size();
   size_t p = 0;
@@ -104,7 +110,10 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
       }
       ++p;
       while (p < n && is_ws(values[p])) ++p;
-      while (p < n && values[p].kind != css_kind::kSemicolon) d.value.push_back(values[p++]);
+      size_t end = p;
+      while (end < n && values[end].kind != css_kind::kSemicolon) ++end;
+      d.value.reserve(end - p);
+      while (p < end) d.value.push_back(std::move(values[p++]));
       trim_back(d.value);
       // "!important", with white space or comments allowed after the "!".
       const size_t m = d.value.size();

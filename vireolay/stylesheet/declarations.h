@@ -55,6 +55,10 @@ namespace css_parser {
 // parser.
 void parse_declarations(DeclarationStore& store, const ParseEnvironment& environment,
                         const std::vector<ComponentValue>& values, std::string_view base_url);
+// The same for a block that is no longer needed: the values are moved into
+// the declarations, not copied.
+void parse_declarations(DeclarationStore& store, const ParseEnvironment& environment,
+                        std::vector<ComponentValue>&& values, std::string_view base_url);
 
 }  // namespace css_parser
 }  // namespace vireolay

@@ -1,5 +1,8 @@
 #include "vireolay/stylesheet/stylesheet.h"
 
+#include <optional>
+
+#include "platform/utf8/utf8.h"
 #include "vireolay/css_parser/component_values.h"
 #include "vireolay/css_parser/rules.h"
 #include "vireolay/css_parser/values.h"
@@ -54,7 +57,7 @@ void add_style_rule(Stylesheet& sheet, css_parser::CssRule& rule, std::string_vi
       *context.environment.names, rule.prelude, 0, context.document_mode, counters);
   if (selectors.empty()) return;
   auto style = std::make_shared<StyleRule>();
-  css_parser::parse_declarations(style->store, context.environment, rule.block.children, base_url);
+  css_parser::parse_declarations(style->store, context.environment, std::move(rule.block.children), base_url);
   style->base_url = std::string(base_url);
   for (SharedSelector& selector : selectors) {
     if (selector.use_count() > 1) selector = std::make_shared<Selector>(*selector);
@@ -69,9 +72,33 @@ void add_style_rule(Stylesheet& sheet, css_parser::CssRule& rule, std::string_vi
   may_import = false;
 }
 
-void parse_block(Stylesheet& sheet, const ComponentValue& block, std::string_view base_url,
+void parse_block(Stylesheet& sheet, ComponentValue& block, std::string_view base_url,
                  SheetParseContext& context, const std::shared_ptr<RuleMedia>& media) {
-  Stylesheet::parse(sheet, block.children, base_url, context, media, false);
+  Stylesheet::parse(sheet, std::move(block.children), base_url, context, media, false);
+}
+
+// Whether the bytes read as the tokenizer's text as they are: UTF-8
+// without a byte-order mark, and nothing that preprocessing changes (CR,
+// FF, NUL) or that decoding replaces.
+bool is_plain_text(std::string_view bytes) {
+  if (bytes.size() >= 2) {
+    const auto b0 = static_cast<uint8_t>(bytes[0]);
+    const auto b1 = static_cast<uint8_t>(bytes[1]);
+    if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE) || (b0 == 0xEF && b1 == 0xBB)) return false;
+  }
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    if (b >= 0x80) {
+      const platform::utf8::Decoded d = platform::utf8::decode(bytes, i);
+      if (d.status != platform::utf8::DecodeStatus::kOk) return false;
+      i += d.length;
+      continue;
+    }
+    if (b == '\r' || b == '\f' || b == 0) return false;
+    ++i;
+  }
+  return true;
 }
 
 void add_at_rule(Stylesheet& sheet, css_parser::CssRule& rule, std::string_view base_url,
@@ -128,20 +155,27 @@ void Stylesheet::parse(Stylesheet& sheet, SheetSource source, std::string_view b
   if (context.nesting >= kMaxNesting) return;
   ++context.nesting;
   if (media) context.media_records.push_back(media);
-  std::vector<ComponentValue> values;
+  // Text is tokenized as the rules are read, and each rule is handled
+  // before the next is read: neither the tokens nor the rules of a whole
+  // sheet are held at once.
+  std::string decoded;
+  std::optional<css_parser::ComponentValueStream> stream;
   if (auto* bytes = std::get_if<std::string_view>(&source)) {
-    values = css_tokenizer::tokenize(css_parser::preprocess(encodings::decode_sheet(*bytes)));
-  } else {
-    values = std::move(std::get<std::vector<ComponentValue>>(source));
-  }
-  css_parser::ComponentValueStream stream(std::move(values));
-  std::vector<css_parser::CssRule> rules = css_parser::consume_rule_list(stream, top_level);
-  bool may_import = top_level;
-  for (css_parser::CssRule& rule : rules) {
-    if (rule.is_at_rule) {
-      add_at_rule(sheet, rule, base_url, context, media, may_import);
+    if (is_plain_text(*bytes)) {
+      stream.emplace(*bytes);
     } else {
-      add_style_rule(sheet, rule, base_url, context, media, may_import);
+      decoded = css_parser::preprocess(encodings::decode_sheet(*bytes));
+      stream.emplace(std::string_view(decoded));
+    }
+  } else {
+    stream.emplace(std::move(std::get<std::vector<ComponentValue>>(source)));
+  }
+  bool may_import = top_level;
+  while (std::optional<css_parser::CssRule> rule = css_parser::next_rule(*stream, top_level)) {
+    if (rule->is_at_rule) {
+      add_at_rule(sheet, *rule, base_url, context, media, may_import);
+    } else {
+      add_style_rule(sheet, *rule, base_url, context, media, may_import);
     }
   }
   --context.nesting;
