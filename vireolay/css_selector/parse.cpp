@@ -462,7 +462,14 @@ SharedSelector parse_complex(StringTable& names, std::span<const ComponentValue>
 SelectorList parse_selector_list(StringTable& names, const std::vector<ComponentValue>& values,
                                  uint32_t flags, uint8_t case_mode, Counters& counters) {
   SelectorList out;
-  for (const std::vector<ComponentValue>& part : css_parser::split_commas(values)) {
+  // Each top-level comma ends one complex selector; the parts are read in
+  // place.
+  const std::span<const ComponentValue> all(values);
+  size_t begin = 0;
+  for (size_t end = 0; end <= all.size(); ++end) {
+    if (end < all.size() && all[end].kind != css_kind::kComma) continue;
+    const std::span<const ComponentValue> part = all.subspan(begin, end - begin);
+    begin = end + 1;
     if (counters.depth == 0) counters.running = 0;
     ++counters.depth;
     SharedSelector selector = parse_complex(names, part, case_mode, counters);

@@ -50,6 +50,18 @@ float number_value(bool negative, std::string_view integer, std::string_view fra
     if (exp > 1000000) break;
   }
   if (exponent_negative) exp = -exp;
+  // Few digits and no exponent: the digits as an integer and one division
+  // by an exact power of ten give the correctly rounded double directly.
+  if (exponent.empty() && integer.size() + fraction.size() <= 15 && fraction.size() <= 15) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    int64_t digits = 0;
+    for (char d : integer) digits = digits * 10 + (d - '0');
+    for (char d : fraction) digits = digits * 10 + (d - '0');
+    double value = static_cast<double>(digits) / kPowers[fraction.size()];
+    if (negative) value = -value;
+    return static_cast<float>(value);
+  }
   std::string text(integer.empty() ? "0" : integer);
   if (!fraction.empty()) {
     text.push_back('.');

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "vireolay/css_parser/component_values.h"
@@ -166,6 +167,25 @@ TEST(ComponentValueCopy, KeepsOnlyTheFieldsOfItsKind) {
   ASSERT_EQ(deep.children.size(), 3u);
   EXPECT_EQ(deep.children[0].number, 1);
   EXPECT_EQ(deep.children[2].hash_is_id, 1);
+}
+
+}  // namespace
+}  // namespace vireolay::css_tokenizer
+
+namespace vireolay::css_tokenizer {
+namespace {
+
+// Numbers read as the correctly rounded double of their text, then as f32,
+// whether they take the short path (few digits, no exponent) or not.
+TEST(TokenizerNumbers, ValuesAreTheRoundedDoubleOfTheText) {
+  for (const char* text : {"0.1", "123.456", "-0.3", "+.5", "99999999999999.9", "999999999999999.9", "1.5e3",
+                           "0.000000000000001", "3.14159265358979", "7", "-0", "16777217", "0.30000000000000004",
+                           "2.5e-3", "1234567890123456789"}) {
+    const std::vector<ComponentValue> tokens = tokenize(text);
+    ASSERT_EQ(tokens.size(), 1u) << text;
+    EXPECT_EQ(tokens[0].number, static_cast<float>(std::strtod(text, nullptr))) << text;
+    EXPECT_EQ(std::signbit(tokens[0].number), text[0] == '-') << text;
+  }
 }
 
 }  // namespace
