@@ -3,12 +3,15 @@
 // make tree construction work hardest: nesting up to the open-element cap
 // with scope checks that walk the whole stack, and reopening formatting
 // elements until the clone budget stops the parse. The last benchmark adds
-// building the layout elements of the large page.
+// building the layout elements of the large page. The real-page benchmarks
+// read one installed page of about 727 KB and about 5 MB of distinct
+// installed pages, gathered by tools/bench/make_corpus.py.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 
+#include "bench/page_corpus.h"
 #include "vireolay/document/build.h"
 #include "vireolay/html_parser/mod.h"
 
@@ -88,6 +91,30 @@ void BM_CreateDocumentLargePage(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
 
+void BM_ParseRealPage(benchmark::State& state) {
+  const std::string page = bench::corpus_file("html/page.html");
+  if (bench::skip_without_corpus(state, page.empty())) return;
+  run_parse(state, page);
+}
+
+// Every page parsed on its own, one pass over the pages per round.
+void BM_ParseRealPages(benchmark::State& state) {
+  const std::vector<std::string> pages = bench::corpus_folder("html/pages");
+  if (bench::skip_without_corpus(state, pages.empty())) return;
+  size_t bytes = 0;
+  for (const std::string& page : pages) bytes += page.size();
+  for (auto _ : state) {
+    for (const std::string& page : pages) {
+      const ParseOutput out = parse(page);
+      benchmark::DoNotOptimize(out.nodes.data());
+    }
+  }
+  state.counters["pages"] = static_cast<double>(pages.size());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+BENCHMARK(BM_ParseRealPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseRealPages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseLargePage)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseDeepNesting)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseFormattingReconstruction)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -613,6 +613,7 @@ class Parser {
   bool use_insertion_mode_rules();
   void process(uint32_t mode);
   void count(uint32_t slot) { saturating_add(out_.statistics[slot], 1); }
+  void take_text_run();
 
   void handle_initial();
   void handle_before_html();
@@ -2648,6 +2649,20 @@ void Parser::handle_foreign_content() {
 
 // ---- Parse loop ----------------------------------------------------------------------------
 
+// In body and in text, each plain character that follows a character just
+// inserted would reopen no formatting element and join the same pending
+// text: the run is taken from the tokenizer at once, counted as its tokens
+// would be.
+void Parser::take_text_run() {
+  const Tokenizer::TextRun run = tokenizer_.take_text_run(pending_text_);
+  saturating_add(out_.statistics[mode_ * 9 + static_cast<uint32_t>(Kind::Whitespace)], run.whitespace);
+  saturating_add(out_.statistics[mode_ * 9 + static_cast<uint32_t>(Kind::Character)], run.other);
+  if (run.other != 0) {
+    pending_text_type_ = NodeType::Text;
+    if (mode_ == kInBody) frameset_ok_ = 0;
+  }
+}
+
 ParseOutput Parser::run() {
   while (true) {
     if (reprocess_ != 0) {
@@ -2670,6 +2685,11 @@ ParseOutput Parser::run() {
       if (is_end(T::Html)) html_end_tag_seen_ = 1;
     }
     handle_token();
+    if ((token_.kind == Kind::Character || token_.kind == Kind::Whitespace) &&
+        (mode_ == kInBody || mode_ == kText) && reprocess_ == 0 && foster_parenting_ == 0 &&
+        !pending_text_.empty() && !open_.empty() && ns_of(current()) == kNamespaceHtml) {
+      take_text_run();
+    }
     // A self-closing flag is judged once the rules are done with the token.
     if (reprocess_ == 0 && self_closing_acknowledged_ == 0) {
       if (add_tree_error()) out_.errors.errors.back().kind = kErrorSelfClosingNotAcknowledged;

@@ -1,5 +1,6 @@
 #include "vireolay/html_parser/tokenizer.h"
 
+#include <iterator>
 #include <string>
 
 #include "platform/utf8/utf8.h"
@@ -151,6 +152,31 @@ Tokenizer::Step Tokenizer::emit_char(int32_t c) {
   return Step::Emit;
 }
 
+Tokenizer::TextRun Tokenizer::take_text_run(std::string& out) {
+  TextRun run;
+  const bool references = state_ == kStateData || state_ == kStateRcdata;
+  if (!references && state_ != kStateRawtext && state_ != kStateScriptData) return run;
+  if (pending_char_ != -1 || replaying_ || reconsume_) return run;
+  for (;;) {
+    const int32_t c = cursor_.current();
+    const bool space = c == ' ' || c == '\n' || c == '\t';
+    if (!space && (c < 0x21 || c > 0x7E || c == '<' || (c == '&' && references))) break;
+    out.push_back(static_cast<char>(c));
+    if (space) {
+      ++run.whitespace;
+    } else {
+      ++run.other;
+    }
+    advance();
+  }
+  const uint32_t count = run.whitespace + run.other;
+  uint32_t& visits = state_visits_[state_];
+  visits = count > 0xFFFFFFFFu - visits ? 0xFFFFFFFFu : visits + count;
+  token_start_ = cursor_.pos();
+  token_start_position_ = cursor_.position();
+  return run;
+}
+
 void Tokenizer::finish_token() {
   if (!reconsume_) advance();
   const uint32_t end = cursor_.pos();
@@ -201,7 +227,7 @@ void Tokenizer::start_new_tag(bool is_start) {
   tag_buffer_.clear();
   note_buffer_start();
   append(tag_buffer_, lowercase(cursor_.current()));
-  std::vector<ParseAttribute>().swap(attributes_);
+  attributes_.clear();  // keeps its room: the attributes gather here, tag after tag
   drop_next_value_ = false;
   is_start_tag_ = is_start;
   is_self_closing_ = 0;
@@ -215,8 +241,11 @@ void Tokenizer::finish_tag_name() {
 
 Tokenizer::Step Tokenizer::emit_current_tag() {
   if (is_start_tag_) {
-    token_->payload = StartTagData{std::move(attributes_), tag_, is_self_closing_};
-    attributes_ = {};
+    // The token takes the attributes in a vector of their own size.
+    std::vector<ParseAttribute> attributes(std::make_move_iterator(attributes_.begin()),
+                                           std::make_move_iterator(attributes_.end()));
+    attributes_.clear();
+    token_->payload = StartTagData{std::move(attributes), tag_, is_self_closing_};
     token_->kind = HtmlTokenKind::StartTag;
     last_start_tag_ = tag_;
   } else {

@@ -226,6 +226,18 @@ class Tokenizer {
     in_cdata_ = 1;
   }
 
+  // The plain characters that come next, read at once for a tree builder
+  // that would insert them one by one: printable ASCII but "<" (and "&" in
+  // the data and RCDATA states), TAB, LF and space. They are appended to
+  // `out`; the visits of the state and the position move on as if each had
+  // been a token. Reads nothing unless the tokenizer is in the data, RCDATA,
+  // RAWTEXT or script data state with nothing held back.
+  struct TextRun {
+    uint32_t whitespace = 0;
+    uint32_t other = 0;
+  };
+  TextRun take_text_run(std::string& out);
+
   // How often each state's rules ran, saturating.
   const std::array<uint32_t, kTokenizerStateCount>& state_visits() const { return state_visits_; }
   const InputCursor& cursor() const { return cursor_; }

@@ -175,6 +175,45 @@ TEST(ParseEntry, StatisticsCountTokensByModeAndKind) {
   EXPECT_GT(visits, 0u);
 }
 
+TEST(ParseEntry, PlainTextRunsCountAndLandAsTheirCharactersWould) {
+  // Runs of plain text in body are read at once; what they leave behind is
+  // what one token per character leaves: counts, text, spans and the
+  // position of what follows them.
+  const std::string source = "<!DOCTYPE html><p>ab c\r\nd\te&amp;f\xC3\xA9g <b>h</b>\n<i x=1>";
+  const ParseOutput out = parse(source);
+  constexpr uint32_t kInBody = 6, kWhitespace = 4, kCharacter = 5;
+  // a b c d e & f é g h, and the space, CR LF, tab, space and LF.
+  EXPECT_EQ(out.statistics[kInBody * 9 + kCharacter], 10u);
+  EXPECT_EQ(out.statistics[kInBody * 9 + kWhitespace], 5u);
+  const ElementData& p = as_element(out.nodes, elements_with_tag(out, tag::kP).at(0));
+  ASSERT_EQ(p.children.size(), 4u);
+  const TextData& text = as_text(out.nodes, p.children[0]);
+  EXPECT_EQ(text.text, "ab c\nd\te&f\xC3\xA9g ");
+  EXPECT_EQ(source_text(source, text.text_span), "ab c\r\nd\te&amp;f\xC3\xA9g ");
+  EXPECT_EQ(out.nodes[p.children[0]].node_type, NodeType::Text);
+  const ElementData& i = as_element(out.nodes, elements_with_tag(out, 56).at(0));
+  EXPECT_EQ(i.start_position.line, 3u);
+  EXPECT_EQ(i.start_position.column, 1u);
+  EXPECT_EQ(source_text(source, i.start_tag), "<i x=1>");
+  // In script, style and title text too; "&" only ends a run in RCDATA.
+  const std::string texts = "<title>a&amp;b c</title><style>p{x:1} &amp;</style><script>if(a<b)c</script>";
+  const ParseOutput t = parse(texts);
+  constexpr uint32_t kText = 7;
+  EXPECT_EQ(as_text(t.nodes, as_element(t.nodes, elements_with_tag(t, tag::kTitle).at(0)).children.at(0)).text,
+            "a&b c");
+  EXPECT_EQ(as_text(t.nodes, as_element(t.nodes, elements_with_tag(t, tag::kStyle).at(0)).children.at(0)).text,
+            "p{x:1} &amp;");
+  EXPECT_EQ(as_text(t.nodes, as_element(t.nodes, elements_with_tag(t, tag::kScript).at(0)).children.at(0)).text,
+            "if(a<b)c");
+  EXPECT_EQ(t.statistics[kText * 9 + kCharacter], 4u + 11u + 8u);
+  EXPECT_EQ(t.statistics[kText * 9 + kWhitespace], 2u);
+  // A run of spaces alone stays a whitespace node.
+  const ParseOutput spaces = parse("<p>  \n\t <b>");
+  const ElementData& sp = as_element(spaces.nodes, elements_with_tag(spaces, tag::kP).at(0));
+  EXPECT_EQ(spaces.nodes[sp.children.at(0)].node_type, NodeType::Whitespace);
+  EXPECT_EQ(spaces.statistics[kInBody * 9 + kWhitespace], 5u);
+}
+
 // ---- Tree shapes ----
 
 struct ShapeCase {
