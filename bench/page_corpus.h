@@ -1,7 +1,6 @@
 #pragma once
 // The real pages, style sheets and JSON files that tools/bench/make_corpus.py
-// gathers from this machine into <build>/bench_corpus, and a peak meter for
-// the bytes a parse holds.
+// gathers from this machine into <build>/bench_corpus.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,8 +11,6 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
-
-#include "korva/korva_meter/meter.h"
 
 namespace bench {
 
@@ -52,28 +49,5 @@ inline bool skip_without_corpus(benchmark::State& state, bool missing) {
                           .c_str());
   return true;
 }
-
-// The peak of the bytes the current thread's allocations hold while it is
-// alive, above what they held when it began. Needs korva_meter_global_new.
-class PeakMeter {
- public:
-  PeakMeter() : slot_(korva_meter::claim_slot()) { korva_meter::MeterSlot::set_current(slot_); }
-  ~PeakMeter() {
-    korva_meter::MeterSlot::set_current({0});
-    korva_meter::release_slot(slot_);
-  }
-  PeakMeter(const PeakMeter&) = delete;
-  PeakMeter& operator=(const PeakMeter&) = delete;
-
-  void start() {
-    base_ = korva_meter::MeterSlot::usage(slot_);
-    korva_meter::MeterSlot::reset_peak(slot_);
-  }
-  double peak_bytes() const { return static_cast<double>(korva_meter::MeterSlot::peak(slot_) - base_); }
-
- private:
-  korva_meter::MeterSlot slot_;
-  uint32_t base_ = 0;
-};
 
 }  // namespace bench
