@@ -62,16 +62,35 @@ ScriptEntry::ScriptEntry(Agent& agent) : agent_(agent) {
 
 ScriptEntry::~ScriptEntry() { --agent_.native_stack_entries; }
 
+namespace {
+
+// A script entry that also pops the context pushed before it: one object
+// in the frame of every builtin call.
+struct EntryAndPop {
+    explicit EntryAndPop(Agent& agent) : entry(agent), agent(agent) {}
+    ~EntryAndPop() { pop_execution_context(agent); }
+    EntryAndPop(const EntryAndPop&) = delete;
+    EntryAndPop& operator=(const EntryAndPop&) = delete;
+    ScriptEntry entry;
+    Agent& agent;
+};
+
+}  // namespace
+
+bool within_call_limits(const Agent& agent) {
+    if (agent.execution_context_stack.size() > kMaxExecutionContexts) return false;
+    if (!agent.native_stack_budget || agent.native_stack_entries == 0) return true;
+    uintptr_t here = native_stack_position();
+    uintptr_t used = agent.native_stack_base > here ? agent.native_stack_base - here : 0;
+    return used <= *agent.native_stack_budget;
+}
+
+JsError stack_overflow_error(Agent& agent) {
+    return throw_exception_with_static_message(agent, ExceptionType::RangeError, "Maximum call stack size exceeded");
+}
+
 JsResult<> call_guard(Agent& agent) {
-    bool too_deep = agent.execution_context_stack.size() > kMaxExecutionContexts;
-    if (!too_deep && agent.native_stack_budget && agent.native_stack_entries != 0) {
-        uintptr_t here = native_stack_position();
-        uintptr_t used = agent.native_stack_base > here ? agent.native_stack_base - here : 0;
-        too_deep = used > *agent.native_stack_budget;
-    }
-    if (too_deep)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                                        "Maximum call stack size exceeded"));
+    if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
     return {};
 }
 
@@ -222,20 +241,31 @@ Value create_bound_function(Agent& agent, Value target, Value bound_this, std::s
 
 // --- [[Call]] ------------------------------------------------------------------
 
-JsResult<Value> builtin_call_or_construct(Agent& agent, uint32_t builtin, Value this_value,
-                                          std::span<Value> arguments, Value new_target) {
-    if (auto guard = call_guard(agent); !guard) return fail(guard.error());
-    ScriptEntry entry(agent);
-    BuiltinFunctionRecord record = agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{builtin}];
+namespace {
+
+// Pushes the context of a builtin call and answers its behaviour (null when
+// a non-constructor is called with a new target).
+__attribute__((noinline)) BuiltinBehaviour enter_builtin(Agent& agent, uint32_t builtin, bool construct) {
+    const BuiltinFunctionRecord& record = agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{builtin}];
+    if (!record.behaviour) panic("a builtin function without behaviour");
     ExecutionContext context;
     context.function = Value::heap(Tag::BuiltinFunction, builtin);
     context.realm = record.realm;
+    BuiltinBehaviour behaviour = construct && !record.constructor ? nullptr : record.behaviour;
     push_execution_context(agent, context);
-    ContextPop pop(agent);
-    if (!new_target.is_empty() && !record.constructor)
+    return behaviour;
+}
+
+}  // namespace
+
+JsResult<Value> builtin_call_or_construct(Agent& agent, uint32_t builtin, Value this_value,
+                                          std::span<Value> arguments, Value new_target) {
+    if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
+    BuiltinBehaviour behaviour = enter_builtin(agent, builtin, !new_target.is_empty());
+    EntryAndPop entry(agent);
+    if (!behaviour)
         return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError, "Not a constructor"));
-    if (!record.behaviour) panic("a builtin function without behaviour");
-    return record.behaviour(agent, new_target.is_empty() ? this_value : Value::undefined(), arguments, new_target);
+    return behaviour(agent, new_target.is_empty() ? this_value : Value::undefined(), arguments, new_target);
 }
 
 namespace {
@@ -245,8 +275,9 @@ JsError class_constructor_error(Agent& agent) {
                                                "class constructors must be invoked with 'new'");
 }
 
-JsResult<Value> ordinary_call(Agent& agent, uint32_t function, Value& this_argument, std::span<Value> arguments) {
-    if (auto guard = call_guard(agent); !guard) return fail(guard.error());
+__attribute__((noinline)) JsResult<Value> ordinary_call(Agent& agent, uint32_t function, Value& this_argument,
+                                                        std::span<Value> arguments) {
+    if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
     if (agent.execution_context_stack.empty()) panic_corrupted();
     ScriptEntry entry(agent);
     ECMAScriptFunctionRecord f = script_function(agent, function);
@@ -300,50 +331,61 @@ JsResult<Value> ordinary_call(Agent& agent, uint32_t function, Value& this_argum
 
 }  // namespace
 
+namespace {
+
+// The kinds with more than a line of work run out of line, so that the
+// dispatch frame that every nested call keeps on the native stack stays
+// small.
+__attribute__((noinline)) JsResult<Value> bound_call(Agent& agent, Value function, std::span<Value> arguments) {
+    if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
+    const BoundFunctionRecord& bound = agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{function.heap_index()}];
+    Value target = bound.target, bound_this = bound.bound_this;
+    if (bound.bound_arguments.empty()) return call(agent, target, bound_this, arguments);
+    std::vector<Value> all;
+    all.reserve(bound.bound_arguments.size() + arguments.size());
+    all.insert(all.end(), bound.bound_arguments.begin(), bound.bound_arguments.end());
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return call(agent, target, bound_this, std::span<Value>(all));
+}
+
+__attribute__((noinline)) JsResult<Value> resolving_call(Agent& agent, Value function, std::span<Value> arguments) {
+    if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
+    auto& resolving = agent.heap.functions.resolving;
+    PromiseResolvingFunctionRecord& own = resolving[HeapIndex<PromiseResolvingFunctionKind>{function.heap_index()}];
+    if (own.already_resolved) return Value::undefined();
+    own.already_resolved = 1;
+    PromiseResolvingFunctionRecord r = own;
+    if (r.partner != 0) resolving[HeapIndex<PromiseResolvingFunctionKind>{r.partner}].already_resolved = 1;
+    Value resolution = arguments.empty() ? Value::undefined() : arguments[0];
+    if (r.kind == kResolvingReject) {
+        PromiseRecord& p = Promise::record(agent, r.promise);
+        if (p.state == PromiseState::Pending && !(r.must_be_unresolved && p.already_resolved))
+            promise_reject(agent, r.promise, resolution);
+    } else {
+        promise_resolve_function(agent, r.promise, r.must_be_unresolved, resolution);
+    }
+    return Value::undefined();
+}
+
+__attribute__((noinline)) JsResult<Value> finally_call(Agent& agent, Value function, Value this_value,
+                                                       std::span<Value> arguments) {
+    if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
+    auto& ops = object_operations(agent);
+    if (!ops.promise_finally_call) object_operation_missing("promise_finally_call");
+    return ops.promise_finally_call(agent, function.heap_index(), this_value, arguments);
+}
+
+}  // namespace
+
 JsResult<Value> Function::internal_call(Agent& agent, Value function, Value& this_value, std::span<Value> arguments) {
     switch (function.tag()) {
-        case Tag::BoundFunction: {
-            if (auto guard = call_guard(agent); !guard) return fail(guard.error());
-            const BoundFunctionRecord& bound =
-                agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{function.heap_index()}];
-            Value target = bound.target, bound_this = bound.bound_this;
-            if (bound.bound_arguments.empty()) return call(agent, target, bound_this, arguments);
-            std::vector<Value> all;
-            all.reserve(bound.bound_arguments.size() + arguments.size());
-            all.insert(all.end(), bound.bound_arguments.begin(), bound.bound_arguments.end());
-            all.insert(all.end(), arguments.begin(), arguments.end());
-            return call(agent, target, bound_this, std::span<Value>(all));
-        }
-        case Tag::BuiltinFunction: {
-            Value this_copy = this_value;
-            return builtin_call_or_construct(agent, function.heap_index(), this_copy, arguments, Value::empty());
-        }
+        case Tag::BoundFunction: return bound_call(agent, function, arguments);
+        case Tag::BuiltinFunction:
+            return builtin_call_or_construct(agent, function.heap_index(), this_value, arguments, Value::empty());
         case Tag::ECMAScriptFunction: return ordinary_call(agent, function.heap_index(), this_value, arguments);
         case Tag::BuiltinConstructorFunction: return fail(class_constructor_error(agent));
-        case Tag::BuiltinPromiseResolvingFunction: {
-            if (auto guard = call_guard(agent); !guard) return fail(guard.error());
-            auto& resolving = agent.heap.functions.resolving;
-            PromiseResolvingFunctionRecord& own = resolving[HeapIndex<PromiseResolvingFunctionKind>{function.heap_index()}];
-            if (own.already_resolved) return Value::undefined();
-            own.already_resolved = 1;
-            PromiseResolvingFunctionRecord r = own;
-            if (r.partner != 0) resolving[HeapIndex<PromiseResolvingFunctionKind>{r.partner}].already_resolved = 1;
-            Value resolution = arguments.empty() ? Value::undefined() : arguments[0];
-            if (r.kind == kResolvingReject) {
-                PromiseRecord& p = Promise::record(agent, r.promise);
-                if (p.state == PromiseState::Pending && !(r.must_be_unresolved && p.already_resolved))
-                    promise_reject(agent, r.promise, resolution);
-            } else {
-                promise_resolve_function(agent, r.promise, r.must_be_unresolved, resolution);
-            }
-            return Value::undefined();
-        }
-        case Tag::BuiltinPromiseFinallyFunction: {
-            if (auto guard = call_guard(agent); !guard) return fail(guard.error());
-            auto& ops = object_operations(agent);
-            if (!ops.promise_finally_call) object_operation_missing("promise_finally_call");
-            return ops.promise_finally_call(agent, function.heap_index(), this_value, arguments);
-        }
+        case Tag::BuiltinPromiseResolvingFunction: return resolving_call(agent, function, arguments);
+        case Tag::BuiltinPromiseFinallyFunction: return finally_call(agent, function, this_value, arguments);
         case Tag::BuiltinProxyRevokerFunction:
             // A revoker carries no record, so it cannot know its proxy: the
             // call is refused rather than stopping the process.
@@ -354,7 +396,11 @@ JsResult<Value> Function::internal_call(Agent& agent, Value function, Value& thi
 }
 
 JsResult<Value> call(Agent& agent, Value function, Value this_value, std::span<Value> arguments) {
-    if (auto poll = charge_poll(agent, 1); !poll) return fail(poll.error());
+    if (agent.poll_countdown > 1) {
+        --agent.poll_countdown;
+    } else if (auto poll = charge_poll(agent, 1); !poll) {
+        return fail(poll.error());
+    }
     RootScope scope(agent);
     return Function::internal_call(agent, function, this_value, arguments);
 }
@@ -364,7 +410,7 @@ JsResult<Value> call_value(Agent& agent, Value function, Value this_value, std::
     if (function.tag() == Tag::Proxy) {
         auto& ops = object_operations(agent);
         if (!ops.proxy_call) object_operation_missing("proxy_call");
-        if (auto guard = call_guard(agent); !guard) return fail(guard.error());
+        if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
         return ops.proxy_call(agent, function, this_value, arguments);
     }
     return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError, "not a function"));

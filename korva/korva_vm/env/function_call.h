@@ -43,6 +43,9 @@ private:
 // size exceeded" when the stack already holds more than 3,500 contexts, or
 // when the native stack used since the outermost entry exceeds the budget.
 JsResult<> call_guard(Agent& agent);
+// The same test as a plain answer, and the error it throws.
+bool within_call_limits(const Agent& agent);
+JsError stack_overflow_error(Agent& agent);
 
 struct Function {
     // [[Call]]: `this_value` may be replaced (ToObject of a sloppy call).
