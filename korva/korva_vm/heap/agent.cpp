@@ -24,6 +24,10 @@ void Agent::add_allocated(uint32_t bytes) {
         panic("attempt to add with overflow: allocated_since_collection");
 }
 
+void Agent::release_allocated(uint32_t bytes) {
+    allocated_since_collection = bytes >= allocated_since_collection ? 0 : allocated_since_collection - bytes;
+}
+
 void Agent::add_payload(uint32_t bytes) {
     payload_bytes_since_collection = saturating_add(payload_bytes_since_collection, bytes);
 }

@@ -205,6 +205,10 @@ struct Agent {
     // Adds a heap record's byte charge; reaching 2^32 stops the engine.
     void add_allocated(uint32_t bytes);
     void add_payload(uint32_t bytes);
+    // Takes back the charge of a record released at once (a discarded eval
+    // Executable); the count stops at 0, since a collection in between may
+    // have reset it.
+    void release_allocated(uint32_t bytes);
 
     // The collection token of this Agent.
     GcToken& gc() { return gc_token_; }

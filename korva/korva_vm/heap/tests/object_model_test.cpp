@@ -212,3 +212,19 @@ TEST(RandomObjectModel, LargeObjectsMatchTheirModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record released right after it was made gives its charge back; a
+// collection in between leaves less counted than the release, and the count
+// stops at 0 instead of wrapping.
+TEST(AllocationCount, ReleasingSaturatesAtZero) {
+    korva::Agent agent;
+    agent.add_allocated(100);
+    agent.release_allocated(72);
+    EXPECT_EQ(agent.allocated_since_collection, 28u);
+    agent.release_allocated(72);
+    EXPECT_EQ(agent.allocated_since_collection, 0u);
+}
+
+}  // namespace
