@@ -1,12 +1,16 @@
 // Compiles arbitrary pattern text under an arbitrary flag byte and runs the
 // program on a subject within a small step budget: every input ends in a
-// program or an error text, never a crash or a hang.
+// program or an error text, never a crash or a hang. The search is run a
+// second time with the start filter and the guards taken out, trying every
+// position and every branch: both must find the same match.
 //
 // Input: the flag byte, then the pattern up to the first 0x00 byte, then the
 // subject, one byte a character (bytes of 0x80 and above pick characters that
 // fold or pair in interesting ways).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string_view>
 
 #include "korva/regex_engine/tests/driver.h"
@@ -36,6 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   StepBudget budget;
   budget.reserve = 200'000;
-  exec(program, subject, 0, false, budget);
+  const ExecResult filtered = exec(program, subject, 0, false, budget);
+  RegexProgram plain = *program;
+  plain.start_filter = StartFilter{};
+  for (Insn& insn : plain.instructions) {
+    if (insn.kind() == InsnKind::Alt) insn.as<insn::Alt>().guard = kNoGuard;
+    if (insn.kind() == InsnKind::Loop1CharBody) insn.as<insn::Loop1CharBody>().guard = kNoGuard;
+  }
+  const ExecResult everywhere = exec(std::make_shared<const RegexProgram>(std::move(plain)), subject, 0, false, budget);
+  // The plain walk spends more steps; compare only when it finished.
+  if (everywhere.status == BudgetStatus::Running && render(filtered) != render(everywhere)) std::abort();
   return 0;
 }

@@ -48,7 +48,20 @@ Parsed<ClassElement> parse_class_atom(PatternParserState& s) {
     return ClassElement{Character{s.span(start, r.offset()), c, CharacterForm::Literal}};
   }
   r.advance();
-  if (r.peek_is('c')) return ClassElement{Character{s.span(start, r.offset()), '\\', CharacterForm::Literal}};
+  if (r.peek_is('c')) {
+    // \cX with a letter everywhere; without the Unicode flags also with a
+    // digit or `_`, and otherwise the backslash stands for itself.
+    const uint32_t next = r.peek(1);
+    const bool letter = (next | 0x20) >= 'a' && (next | 0x20) <= 'z';
+    if (letter || (!s.unicode_mode && ((next >= '0' && next <= '9') || next == '_'))) {
+      r.advance();
+      r.advance();
+      return ClassElement{Character{s.span(start, r.offset()), next & 31, CharacterForm::ControlLetterEscape}};
+    }
+    if (!s.unicode_mode) return ClassElement{Character{s.span(start, r.offset()), '\\', CharacterForm::Literal}};
+    r.advance();
+    return std::unexpected(regexp_diag::class_escape_invalid(s.span(start, r.offset())));
+  }
   if (r.eat('b')) return ClassElement{Character{s.span(start, r.offset()), 8, CharacterForm::ControlEscape}};
   if (s.unicode_mode && r.eat('-'))
     return ClassElement{Character{s.span(start, r.offset()), '-', CharacterForm::ControlEscape}};

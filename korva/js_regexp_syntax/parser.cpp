@@ -393,7 +393,9 @@ std::optional<CharacterClassEscape> parse_class_escape_kind(PatternParserState& 
 Parsed<Term> parse_atom_escape(PatternParserState& s, uint32_t backslash) {
   PatternReader& r = s.reader;
   const PatternReader::Mark after_backslash = r.mark();
-  KORVA_RX_TRY(number, read_decimal_digits(s));
+  // A decimal escape starts with a non-zero digit; `\0` followed by digits
+  // is a character escape (legacy octal, or an error with the Unicode flags).
+  KORVA_RX_TRY(number, r.peek_is('0') ? Parsed<uint64_t>(std::optional<uint64_t>{}) : read_decimal_digits(s));
   if (*number && **number != 0) {
     const uint64_t n = **number;
     if (s.unicode_mode) {

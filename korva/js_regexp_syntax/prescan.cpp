@@ -12,22 +12,37 @@ namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFF;
 
-// Per distinct name, a trie over the alternative indexes of the enclosing
-// groups. `ends_here` is the first occurrence whose path ends at the node,
-// `below` the first whose path passes through or ends at it.
+// A place in the pattern: one entry per enclosing disjunction, outermost
+// first, each the disjunction's number and the index of the alternative.
+struct PathEntry {
+  uint32_t disjunction;
+  uint32_t alternative;
+};
+
+// Per distinct name, a trie over the paths of its groups. Two groups of one
+// name may both take part in a match unless some disjunction holds them in
+// two different alternatives: so a new path conflicts with an earlier one
+// that is its prefix, that it is a prefix of, or that leaves it at some node
+// through another disjunction. `ends_here` is the first occurrence whose path
+// ends at the node, `below` the first whose path passes through or ends at
+// it, `disjunction` the disjunction of the node's outgoing edges (every
+// earlier path below a node leaves it through one disjunction, or they
+// would have conflicted).
 class GroupPathTrie {
  public:
   // The earlier occurrence that conflicts with `path` under `root`, or kNone.
-  uint32_t find_conflict(uint32_t root, const std::vector<uint32_t>& path) const {
-    uint32_t candidate = kNone;
+  uint32_t find_conflict(uint32_t root, const std::vector<PathEntry>& path) const {
     uint32_t node = root;
-    for (uint32_t entry : path) {
-      auto it = edges_.find(key(node, entry));
-      if (it == edges_.end()) return candidate;
+    for (const PathEntry& entry : path) {
+      const Node& here = nodes_[node];
+      if (here.ends_here != kNone) return here.ends_here;
+      if (here.disjunction == kNone) return kNone;
+      if (here.disjunction != entry.disjunction) return here.below;
+      auto it = edges_.find(key(node, entry.alternative));
+      if (it == edges_.end()) return kNone;
       node = it->second;
-      candidate = std::min(candidate, nodes_[node].ends_here);
     }
-    return std::min(candidate, nodes_[node].below);
+    return nodes_[node].below;
   }
 
   uint32_t new_root() {
@@ -35,11 +50,12 @@ class GroupPathTrie {
     return static_cast<uint32_t>(nodes_.size() - 1);
   }
 
-  void record(uint32_t root, const std::vector<uint32_t>& path, uint32_t occurrence) {
+  void record(uint32_t root, const std::vector<PathEntry>& path, uint32_t occurrence) {
     uint32_t node = root;
     lower(nodes_[node].below, occurrence);
-    for (uint32_t entry : path) {
-      auto [it, inserted] = edges_.try_emplace(key(node, entry), 0);
+    for (const PathEntry& entry : path) {
+      nodes_[node].disjunction = entry.disjunction;
+      auto [it, inserted] = edges_.try_emplace(key(node, entry.alternative), 0);
       if (inserted) it->second = new_root();
       node = it->second;
       lower(nodes_[node].below, occurrence);
@@ -51,6 +67,7 @@ class GroupPathTrie {
   struct Node {
     uint32_t ends_here = kNone;
     uint32_t below = kNone;
+    uint32_t disjunction = kNone;
   };
   static uint64_t key(uint32_t node, uint32_t alt) { return (static_cast<uint64_t>(node) << 32) | alt; }
   static void lower(uint32_t& slot, uint32_t value) { slot = std::min(slot, value); }
@@ -68,13 +85,13 @@ std::expected<void, JsDiagnostic> scan_capturing_groups(PatternParserState& stat
 
   bool escape = false;
   bool in_class = false;
-  uint32_t depth = 0;
-  std::vector<uint32_t> alt{0};
+  // The open disjunctions; the pattern's own is number 0.
+  std::vector<PathEntry> open{{0, 0}};
+  uint32_t disjunctions = 1;
   uint32_t captures = 0;
   std::vector<Span> occurrences;                  // name spans, relative to the text
   std::unordered_map<std::string, uint32_t> roots;  // decoded name -> trie root
   GroupPathTrie trie;
-  std::vector<uint32_t> path;
 
   auto add_capture = [&] {
     if (captures == 0xFFFFFFFF) platform::fatal_stop("internal error: regexp capture count overflows u32");
@@ -109,13 +126,12 @@ std::expected<void, JsDiagnostic> scan_capturing_groups(PatternParserState& stat
       continue;
     }
     if (v == '|') {
-      if (depth < alt.size()) ++alt[depth];
+      ++open.back().alternative;
       ++i;
       continue;
     }
     if (v == ')') {
-      if (depth < alt.size()) alt[depth] = 0;
-      if (depth > 0) --depth;
+      if (open.size() > 1) open.pop_back();
       ++i;
       continue;
     }
@@ -123,8 +139,7 @@ std::expected<void, JsDiagnostic> scan_capturing_groups(PatternParserState& stat
       ++i;
       continue;
     }
-    ++depth;
-    while (alt.size() <= depth) alt.push_back(0);
+    open.push_back({disjunctions++, 0});
     if (!is(i + 1, '?')) {
       add_capture();
       i += 1;
@@ -153,8 +168,9 @@ std::expected<void, JsDiagnostic> scan_capturing_groups(PatternParserState& stat
     const std::string_view written = state.reader.slice(name_start, name_end);
     std::string decoded = decode_group_name(written);
     const Span name_span{name_start, name_end};
+    // The group's own place: the disjunctions around it, not its own.
+    const std::vector<PathEntry> path(open.begin(), open.end() - 1);
 
-    path.assign(alt.begin(), alt.begin() + depth + 1);
     auto root = roots.find(decoded);
     if (root != roots.end()) {
       const uint32_t earlier = trie.find_conflict(root->second, path);

@@ -38,7 +38,9 @@ inline bool char_set_matches(const insn::CharSet& s, uint32_t c) {
   return c == s.code_points[0] || c == s.code_points[1] || c == s.code_points[2] || c == s.code_points[3];
 }
 
-inline bool bracket_matches(const BracketEntry& e, uint32_t c) { return e.ranges.contains(c) != e.invert; }
+inline bool bracket_matches(const BracketEntry& e, uint32_t c) {
+  return c < 128 ? e.ascii.contains(c) : e.ranges.contains(c) != e.invert;
+}
 
 // Case folding of case-insensitive back-references.
 inline uint32_t backref_fold(const ByteInput& in, uint32_t c) {
@@ -193,10 +195,12 @@ Backtracker::Step Backtracker::back_reference(const In& in, const insn::BackRef&
     if constexpr (Backward) {
       if (pos < n) return Step::Fail;
       if (!std::equal(in.data + g.start, in.data + g.end, in.data + (pos - n))) return Step::Fail;
+      if (splits_pair(in, pos - n)) return Step::Fail;
       pos -= n;
     } else {
       if (in.length - pos < n) return Step::Fail;
       if (!std::equal(in.data + g.start, in.data + g.end, in.data + pos)) return Step::Fail;
+      if (splits_pair(in, pos + n)) return Step::Fail;
       pos += n;
     }
     return Step::Advance;
@@ -299,18 +303,27 @@ bool Backtracker::unwind(const In& in, uint32_t& ip, uint32_t& pos) {
         return true;
       }
       case BacktrackKind::GreedyCharLoop: {
-        if (top.c == top.b) {
+        bool resumed = false;
+        while (top.c != top.b) {
+          // Give back one character: from max towards min.
+          uint32_t c = 0, width = 1;
+          if (!prev_char<In, Backward>(in, top.c, c, width)) {
+            regex_unreachable("Should always be able to advance since min != max");
+          }
+          const uint32_t room = Backward ? top.b - top.c : top.c - top.b;
+          width = std::min(width, room);
+          top.c = Backward ? top.c + width : top.c - width;
+          if constexpr (!Backward) {
+            // Past the positions from which the continuation cannot go on.
+            if (top.d != kNoGuard && !guard_admits(in, top.d, top.c)) continue;
+          }
+          resumed = true;
+          break;
+        }
+        if (!resumed) {
           stack_.pop_back();
           break;
         }
-        // Give back one character: from max towards min.
-        uint32_t c = 0, width = 1;
-        if (!prev_char<In, Backward>(in, top.c, c, width)) {
-          regex_unreachable("Should always be able to advance since min != max");
-        }
-        const uint32_t room = Backward ? top.b - top.c : top.c - top.b;
-        width = std::min(width, room);
-        top.c = Backward ? top.c + width : top.c - width;
         ip = top.a;
         pos = top.c;
         return true;
@@ -423,10 +436,18 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
       case InsnKind::Jump:
         ip = insn.as<insn::Jump>().target;
         break;
-      case InsnKind::Alt:
-        push({BacktrackKind::Resume, 0, insn.as<insn::Alt>().secondary, pos, 0, 0});
+      case InsnKind::Alt: {
+        const insn::Alt& alt = insn.as<insn::Alt>();
+        if constexpr (!Backward) {
+          if (alt.guard != kNoGuard && !guard_admits(in, alt.guard, pos)) {
+            ip = alt.secondary;
+            break;
+          }
+        }
+        push({BacktrackKind::Resume, 0, alt.secondary, pos, 0, 0});
         ++ip;
         break;
+      }
       case InsnKind::BeginCaptureGroup: {
         const uint16_t g = insn.as<insn::BeginCaptureGroup>().group;
         if (g >= groups_.size()) regex_fatal("matcher: group index past the group records");
@@ -502,10 +523,14 @@ RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
         const uint32_t continuation = ip + 2;
         if (min_pos != max_pos) {
           push({loop.greedy ? BacktrackKind::GreedyCharLoop : BacktrackKind::NonGreedyCharLoop, 0, continuation,
-                min_pos, max_pos, 0});
+                min_pos, max_pos, loop.guard});
         }
         pos = loop.greedy ? max_pos : min_pos;
         ip = continuation;
+        if constexpr (!Backward) {
+          // The continuation cannot go on from here: give back at once.
+          if (loop.guard != kNoGuard && !guard_admits(in, loop.guard, pos)) ok = false;
+        }
         break;
       }
       case InsnKind::Lookahead: {

@@ -41,7 +41,8 @@ enum class BacktrackKind : uint8_t {
 //   RestoreLoop: a = iters, b = entry, id = loop id
 //   RestoreGroup: a = start, b = end, id = group index
 //   EnterNonGreedyLoop: a = iters, b = pos, c = ip of the EnterLoop, d = saved entry
-//   GreedyCharLoop, NonGreedyCharLoop: a = continuation ip, b = min position, c = max position
+//   GreedyCharLoop, NonGreedyCharLoop: a = continuation ip, b = min position, c = max position,
+//     d = the loop's guard
 struct BacktrackEntry {
   BacktrackKind kind;
   uint16_t id;
@@ -135,6 +136,11 @@ class Backtracker {
   enum class Step : uint8_t { Fail, Advance, Stop };
   template <typename In, bool Backward>
   Step back_reference(const In& in, const insn::BackRef& ref, uint32_t& pos);
+  // Whether the unit at pos can begin what follows a guarded instruction.
+  template <typename In>
+  bool guard_admits(const In& in, uint32_t guard, uint32_t pos) const {
+    return pos < in.length && program_->guards[guard].admits(in.data[pos]);
+  }
   bool charge(uint64_t n) { return charge_steps(budget_, n, static_cast<uint32_t>(stack_.size())); }
   void push(const BacktrackEntry& e) { stack_.push(e); }
 

@@ -159,15 +159,44 @@ void order_longest_first(ClassStrings& strings) {
   strings = std::move(sorted);
 }
 
+void absorb_single_strings(ClassSet& class_set) {
+  std::erase_if(class_set.strings, [&](const CodePointString& s) {
+    if (s.size() == 1) class_set.code_points.add_range(s[0], s[0]);
+    return s.size() == 1;
+  });
+}
+
+namespace {
+
+// Moves the one-character strings into the code points; answers whether the
+// empty string was among the strings (it is dropped from them).
+bool absorb_short_strings(ClassSet& class_set) {
+  absorb_single_strings(class_set);
+  const size_t before = class_set.strings.size();
+  std::erase_if(class_set.strings, [](const CodePointString& s) { return s.empty(); });
+  return class_set.strings.size() != before;
+}
+
+}  // namespace
+
+CodePointSet class_set_characters(ClassSet class_set, bool icase) {
+  absorb_short_strings(class_set);
+  return icase ? case_fold_closure(std::move(class_set.code_points)) : std::move(class_set.code_points);
+}
+
 RegexNode class_set_to_node(ClassSet class_set, bool icase, bool invert) {
+  // Longest first: the longer strings, then the single characters, then the
+  // empty string.
+  const bool empty = absorb_short_strings(class_set);
   CodePointSet code_points = icase ? case_fold_closure(std::move(class_set.code_points)) : std::move(class_set.code_points);
-  if (class_set.strings.empty()) return ir::Bracket{std::move(code_points), invert};
-  order_longest_first(class_set.strings);
-  RegexNode strings = ir::StringSet{std::move(class_set.strings), icase};
-  if (code_points.empty()) return strings;
+  if (class_set.strings.empty() && !empty) return ir::Bracket{std::move(code_points), invert};
   std::vector<RegexNode> alternatives;
-  alternatives.push_back(std::move(strings));
-  alternatives.push_back(ir::Bracket{std::move(code_points), invert});
+  if (!class_set.strings.empty()) {
+    order_longest_first(class_set.strings);
+    alternatives.push_back(ir::StringSet{std::move(class_set.strings), icase});
+  }
+  if (invert || !code_points.empty()) alternatives.push_back(ir::Bracket{std::move(code_points), invert});
+  if (empty) alternatives.push_back(ir::Empty{});
   return make_alternation(std::move(alternatives));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "korva/regex_engine/fatal.h"
+#include "korva/regex_engine/search.h"
 #include "korva/regex_engine/unfold.h"
 
 namespace korva::regex_engine {
@@ -102,7 +103,11 @@ void emit_bracket(EmitterState& s, const ir::Bracket& b) {
     append(s, bitmap);
     return;
   }
-  s.program.bracket_table.push_back(BracketEntry{b.ranges, b.invert});
+  BracketEntry entry{b.ranges, b.invert, {}};
+  for (uint32_t c = 0; c < 128; ++c) {
+    if (b.ranges.contains(c) != b.invert) entry.ascii.set(c);
+  }
+  s.program.bracket_table.push_back(std::move(entry));
   append(s, insn::Bracket{static_cast<uint32_t>(s.program.bracket_table.size() - 1)});
 }
 
@@ -280,6 +285,7 @@ std::expected<RegexProgram, std::string> compile_regex_back_end(const RegexIr& i
   if (std::any_of(s.names.begin(), s.names.end(), [](const std::string& n) { return !n.empty(); })) {
     s.program.group_names = std::move(s.names);
   }
+  compute_search_tables(s.program);
   return std::move(s.program);
 }
 

@@ -194,7 +194,9 @@ struct PreScan {
 PreScan scan_capture_groups(const std::vector<uint32_t>& elements, bool unicode_sets) {
   PreScan out;
   std::unordered_map<std::string, std::vector<GroupPath>> paths;
-  std::vector<uint32_t> counters{0};  // alternative counter by level
+  // The open disjunctions, outermost first: (number, alternative index).
+  GroupPath open{{0, 0}};
+  uint32_t disjunctions = 1;
   Cursor cur{&elements};
   auto count_group = [&] {
     if (out.total_groups < kMaxGroups) ++out.total_groups;
@@ -216,17 +218,15 @@ PreScan scan_capture_groups(const std::vector<uint32_t>& elements, bool unicode_
         }
       }
     } else if (c == '|') {
-      ++counters.back();
+      ++open.back().second;
     } else if (c == ')') {
-      if (counters.size() > 1) counters.pop_back();
+      if (open.size() > 1) open.pop_back();
     } else if (c == '(') {
       if (cur.peek() == '?') {
         cur.take();
         const size_t after_question = cur.pos;
         if (std::optional<std::string> name = parse_group_name(cur)) {
-          GroupPath path;
-          for (uint32_t k = 0; k < counters.size(); ++k) path.emplace_back(k, counters[k]);
-          paths[*name].push_back(std::move(path));
+          paths[*name].push_back(open);
           out.names[*name].push_back(out.total_groups);
           count_group();
         } else {
@@ -235,7 +235,7 @@ PreScan scan_capture_groups(const std::vector<uint32_t>& elements, bool unicode_
       } else {
         count_group();
       }
-      counters.push_back(0);
+      open.emplace_back(disjunctions++, 0);
     }
   }
   for (auto& [name, list] : paths) {
@@ -252,7 +252,7 @@ bool in_list(uint32_t c, std::string_view list) {
 }
 constexpr std::string_view kReservedPunctuators = "!#$%&*+,.:;<=>?@^`~";
 constexpr std::string_view kEscapablePunctuators = "!#%&,-:;<=>@`~";
-constexpr std::string_view kClassSetSyntax = "()-/{|}";
+constexpr std::string_view kClassSetSyntax = "()-/[]{|}";
 
 class Parser {
  public:
@@ -717,6 +717,9 @@ class Parser {
     }
     CodePointSet set = ranges_of(r);
     if (!flags_.icase) return ir::Bracket{std::move(set), negated};
+    // With the v flag the complement is taken after folding (of the whole
+    // fold classes); without it, before.
+    if (flags_.unicode_sets) return ir::Bracket{case_fold_closure(std::move(set)), negated};
     if (negated) set = set.inverted();
     return ir::Bracket{case_fold_closure(std::move(set)), false};
   }
@@ -730,7 +733,9 @@ class Parser {
       negated = true;
     }
     if (flags_.unicode_sets) {
-      ClassSet set = parse_class_set_expression(negated);
+      bool may_contain_strings = false;
+      ClassSet set = parse_class_set_expression(may_contain_strings);
+      if (negated && may_contain_strings) fail("Negated character class may contain strings");
       return class_set_to_node(std::move(set), flags_.icase, negated);
     }
     CodePointSet set;
@@ -822,34 +827,42 @@ class Parser {
 
   // ---- Class sets of the v flag ----
 
-  // With icase, each operand is closed under case folding before it takes
-  // part in an operation, so that the operations see whole fold classes.
+  // Each operand before it takes part in an operation: its one-character
+  // strings join its code points, and with icase the code points are closed
+  // under case folding and the strings folded, so that the operations see
+  // whole fold classes.
   ClassSetOperand folded(ClassSetOperand&& operand) const {
-    if (!flags_.icase) return std::move(operand);
-    auto fold_strings = [](ClassStrings& strings) {
-      for (CodePointString& s : strings) {
-        for (uint32_t& c : s) c = fold_unicode(c);
-      }
-    };
     auto& v = operand.value;
+    const bool strings = operand.may_contain_strings;
     if (auto* c = std::get_if<uint32_t>(&v)) {
+      if (!flags_.icase) return std::move(operand);
       CodePointSet s;
       s.add_range(*c, *c);
-      return ClassSetOperand{case_fold_closure(std::move(s))};
+      return ClassSetOperand{case_fold_closure(std::move(s)), strings};
     }
-    if (auto* s = std::get_if<CodePointSet>(&v)) return ClassSetOperand{case_fold_closure(std::move(*s))};
+    if (auto* s = std::get_if<CodePointSet>(&v)) {
+      if (!flags_.icase) return std::move(operand);
+      return ClassSetOperand{case_fold_closure(std::move(*s)), strings};
+    }
+    ClassSet set;
     if (auto* cs = std::get_if<ClassSet>(&v)) {
-      cs->code_points = case_fold_closure(std::move(cs->code_points));
-      fold_strings(cs->strings);
-      return std::move(operand);
+      set = std::move(*cs);
+    } else {
+      set.strings = std::move(std::get<ClassStrings>(v));
     }
-    fold_strings(std::get<ClassStrings>(v));
-    return std::move(operand);
+    absorb_single_strings(set);
+    if (flags_.icase) {
+      set.code_points = case_fold_closure(std::move(set.code_points));
+      for (CodePointString& str : set.strings) {
+        for (uint32_t& c : str) c = fold_unicode(c);
+      }
+    }
+    return ClassSetOperand{std::move(set), strings};
   }
 
-  ClassSetOperand range_operand(ClassSetOperand&& first, bool negated) {
+  ClassSetOperand range_operand(ClassSetOperand&& first) {
     cur_.take();  // -
-    ClassSetOperand last = parse_class_set_operand(negated);
+    ClassSetOperand last = parse_class_set_operand();
     const uint32_t* a = std::get_if<uint32_t>(&first.value);
     const uint32_t* b = std::get_if<uint32_t>(&last.value);
     if (!a || !b || *a > *b) fail("Invalid class set range");
@@ -858,35 +871,37 @@ class Parser {
     return ClassSetOperand{std::move(range)};
   }
 
-  ClassSet parse_class_set_expression(bool negated) {
+  // The contents of a class up to its `]`; `may_contain_strings` is set
+  // from the operands as the language defines it for a union (any operand),
+  // an intersection (every operand) and a subtraction (the first operand).
+  ClassSet parse_class_set_expression(bool& may_contain_strings) {
     ClassSet set;
+    may_contain_strings = false;
     if (cur_.at_end()) fail("Unbalanced class set bracket");
     if (cur_.peek() == ']') {
       cur_.take();
       return set;
     }
-    ClassSetOperand first = parse_class_set_operand(negated);
+    ClassSetOperand first = parse_class_set_operand();
     const uint32_t c = cur_.peek();
     if (c == kEnd) fail("Unbalanced class set bracket");
     if (c == ']') {
       cur_.take();
+      may_contain_strings = first.may_contain_strings;
       set.union_with(folded(std::move(first)));
       return set;
     }
     if (c == '&' && cur_.peek(1) == '&') {
       cur_.pos += 2;
-      return operator_chain(std::move(first), negated, '&');
+      return operator_chain(std::move(first), '&', may_contain_strings);
     }
     if (c == '-' && cur_.peek(1) == '-') {
       cur_.pos += 2;
-      return operator_chain(std::move(first), negated, '-');
+      return operator_chain(std::move(first), '-', may_contain_strings);
     }
-    if (c == '&') {
-      cur_.take();
-      set.union_with(folded(std::move(first)));
-      set.union_with(folded(ClassSetOperand{uint32_t{'&'}}));
-    } else if (c == '-') {
-      set.union_with(folded(range_operand(std::move(first), negated)));
+    may_contain_strings = first.may_contain_strings;
+    if (c == '-') {
+      set.union_with(folded(range_operand(std::move(first))));
     } else {
       set.union_with(folded(std::move(first)));
     }
@@ -896,20 +911,25 @@ class Parser {
         cur_.take();
         return set;
       }
-      ClassSetOperand operand = parse_class_set_operand(negated);
-      if (cur_.peek() == '-') operand = range_operand(std::move(operand), negated);
+      ClassSetOperand operand = parse_class_set_operand();
+      if (cur_.peek() == '-') operand = range_operand(std::move(operand));
+      may_contain_strings = may_contain_strings || operand.may_contain_strings;
       set.union_with(folded(std::move(operand)));
     }
   }
 
   // An intersection (`&&`) or subtraction (`--`) chain after its first
   // operator.
-  ClassSet operator_chain(ClassSetOperand&& first, bool negated, char op) {
+  ClassSet operator_chain(ClassSetOperand&& first, char op, bool& may_contain_strings) {
     ClassSet set;
+    may_contain_strings = first.may_contain_strings;
     set.union_with(folded(std::move(first)));
     for (;;) {
-      ClassSetOperand operand = folded(parse_class_set_operand(negated));
+      // No third `&` right after the operator.
+      if (op == '&' && cur_.peek() == '&') fail("Unexpected character in class set intersection");
+      ClassSetOperand operand = folded(parse_class_set_operand());
       if (op == '&') {
+        may_contain_strings = may_contain_strings && operand.may_contain_strings;
         set.intersect(std::move(operand));
       } else {
         set.subtract(std::move(operand));
@@ -931,7 +951,7 @@ class Parser {
     }
   }
 
-  ClassSetOperand parse_class_set_operand(bool negated) {
+  ClassSetOperand parse_class_set_operand() {
     const uint32_t c = cur_.peek();
     if (c == kEnd) fail("Empty class set operand");
     if (c == '[') {
@@ -942,10 +962,14 @@ class Parser {
         cur_.take();
         inner_negated = true;
       }
-      ClassSet inner = parse_class_set_expression(inner_negated);
+      bool inner_strings = false;
+      ClassSet inner = parse_class_set_expression(inner_strings);
       --depth_;
-      if (inner_negated) return ClassSetOperand{inner.code_points.inverted()};
-      return ClassSetOperand{std::move(inner)};
+      if (inner_negated) {
+        if (inner_strings) fail("Negated character class may contain strings");
+        return ClassSetOperand{class_set_characters(std::move(inner), flags_.icase).inverted()};
+      }
+      return ClassSetOperand{std::move(inner), inner_strings};
     }
     if (c != '\\') return ClassSetOperand{parse_class_set_character()};
     cur_.take();
@@ -972,15 +996,22 @@ class Parser {
         cur_.take();
         PropertyLookupResult r = parse_property_escape();
         if (r.form == PropertyLookupResult::Form::Strings) {
-          if (e == 'P' || negated) fail("Invalid character escape");
-          return ClassSetOperand{strings_of(r)};
+          if (e == 'P') fail("Invalid character escape");
+          return ClassSetOperand{strings_of(r), true};
         }
         CodePointSet set = ranges_of(r);
-        return ClassSetOperand{e == 'P' ? set.inverted() : std::move(set)};
+        if (e == 'p') return ClassSetOperand{std::move(set)};
+        // The complement of the folded set under icase.
+        if (flags_.icase) set = case_fold_closure(std::move(set));
+        return ClassSetOperand{set.inverted()};
       }
-      case 'q':
+      case 'q': {
         cur_.take();
-        return ClassSetOperand{parse_string_disjunction()};
+        ClassStrings strings = parse_string_disjunction();
+        const bool long_strings =
+            std::any_of(strings.begin(), strings.end(), [](const CodePointString& s) { return s.size() != 1; });
+        return ClassSetOperand{std::move(strings), long_strings};
+      }
       default:
         return ClassSetOperand{parse_character_escape()};
     }
@@ -996,7 +1027,7 @@ class Parser {
       if (c == kEnd) fail("Unbalanced class set string disjunction");
       if (c == '|' || c == '}') {
         cur_.take();
-        if (!current.empty()) strings.push_back(std::move(current));
+        strings.push_back(std::move(current));
         current.clear();
         if (c == '}') return strings;
         continue;

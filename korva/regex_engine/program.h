@@ -14,11 +14,7 @@
 namespace korva::regex_engine {
 
 inline constexpr uint32_t kUnboundedIters = 0xFFFFFFFFu;
-
-struct BracketEntry {
-  CodePointSet ranges;
-  bool invert = false;
-};
+inline constexpr uint32_t kNoGuard = 0xFFFFFFFFu;
 
 // 128 membership bits: code unit c < 128 is a member when bit c % 8 of byte
 // c / 8 is set.
@@ -26,6 +22,13 @@ struct AsciiBitmap {
   uint8_t bytes[16] = {};
   bool contains(uint32_t c) const { return c < 128 && (bytes[c >> 3] >> (c & 7) & 1) != 0; }
   void set(uint32_t c) { bytes[c >> 3] = static_cast<uint8_t>(bytes[c >> 3] | (1u << (c & 7))); }
+};
+
+struct BracketEntry {
+  CodePointSet ranges;
+  bool invert = false;
+  // The answer for each code point below 128, inversion included.
+  AsciiBitmap ascii;
 };
 
 struct LoopFields {
@@ -59,12 +62,19 @@ struct Loop1CharBody {
   uint32_t min_iters;
   uint32_t max_iters;
   bool greedy;
+  // Into the guard table: the first units of the continuation, which lets a
+  // greedy loop give back characters at once down to a position from which
+  // the continuation can go on.
+  uint32_t guard = kNoGuard;
 };
 struct Jump {
   uint32_t target;
 };
 struct Alt {
   uint32_t secondary;
+  // Into the guard table: the first units of the primary branch; before any
+  // other unit the secondary branch is taken at once.
+  uint32_t guard = kNoGuard;
 };
 struct BeginCaptureGroup {
   uint16_t group;
@@ -159,6 +169,26 @@ struct Insn {
 // The kind name and fields of an instruction, for messages and tests.
 std::string describe_insn(const Insn& insn);
 
+// The units that can come first in a match from some instruction on, read
+// forward: those below 128 one by one, the others together.
+struct FirstUnits {
+  AsciiBitmap ascii;
+  bool beyond = false;  // units from 128 on
+  bool admits(uint32_t unit) const { return unit < 128 ? ascii.contains(unit) : beyond; }
+};
+
+// Where a match of a program can begin.
+struct StartFilter {
+  enum class Kind : uint8_t {
+    Anywhere,      // also with an empty match: every position is tried
+    FirstUnit,     // only before a unit of `first`; never at the subject's end
+    LineStart,     // only at 0 or after a line terminator (a leading ^ with m)
+    SubjectStart,  // only at 0 (a leading ^ without m)
+  };
+  Kind kind = Kind::Anywhere;
+  FirstUnits first;
+};
+
 struct RegexProgram {
   std::vector<Insn> instructions;
   std::vector<BracketEntry> bracket_table;
@@ -167,6 +197,9 @@ struct RegexProgram {
   uint32_t loop_count = 0;
   uint32_t group_count = 0;
   RegexFlags flags;
+  // Worked out by the back end once the instructions are final.
+  StartFilter start_filter;
+  std::vector<FirstUnits> guards;
 };
 
 }  // namespace korva::regex_engine

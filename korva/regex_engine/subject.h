@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace korva::regex_engine {
 
@@ -88,6 +89,21 @@ inline bool read_backward(const Utf16Input& in, uint32_t pos, uint32_t& c, uint3
 template <typename In>
 inline uint32_t unit_at(const In& in, uint32_t index) {
   return in.data[index];
+}
+
+// Whether a position lies between the two units of a surrogate pair, which
+// a run that reads by code point never stops at. Only the 16-bit input read
+// by code point has such positions.
+template <typename In>
+inline bool splits_pair(const In& in, uint32_t index) {
+  if constexpr (std::is_same_v<In, Utf16Input>) {
+    return index > 0 && index < in.length && is_trail_surrogate(in.data[index]) &&
+           is_lead_surrogate(in.data[index - 1]);
+  } else {
+    (void)in;
+    (void)index;
+    return false;
+  }
 }
 
 inline bool is_line_terminator(uint32_t c) { return c == 0x0A || c == 0x0D || c == 0x2028 || c == 0x2029; }

@@ -54,6 +54,9 @@ PropertyLookupResult lookup_unicode_property(std::string_view name, PropertyLook
     case PropertyLookupKind::Script:
     case PropertyLookupKind::ScriptExtensions: {
       auto index = script_index(name);
+      // Katakana_Or_Hiragana is a value of the Script property that no code
+      // point has (and no Script_Extensions list names): a valid, empty set.
+      if (!index && (name == "Hrkt" || name == "Katakana_Or_Hiragana")) return ranges_result(RangeTable{nullptr, 0});
       if (!index) return {};
       return ranges_result(kind == PropertyLookupKind::Script ? kScriptTables[*index] : kScriptExtensionTables[*index]);
     }

@@ -76,7 +76,7 @@ TEST(RegExpAcceptance, NamedGroupsAndReferences) {
       {"\\k", "u", N},                 {"(?<a>x)|(?<a>y)", "", Y},      {"(?<a>x)(?<a>y)", "", N},
       {"(?<a>x)|(?<a>y)", "v", Y},     {"((?<a>x))|(?<a>y)", "", Y},    {"(?<a>(?<a>x))", "", N},
       {"(?<a>x)((?<a>y)|z)", "", N},   {"((?<a>x)|(?<b>y))(?<a>z)", "", N},
-      {"(?:(?<a>x)|(?<a>y))\\k<a>", "", Y}, {"(?:b|(?<n>a))(?:(?<n>c)|d)", "", Y},
+      {"(?:(?<a>x)|(?<a>y))\\k<a>", "", Y}, {"(?:b|(?<n>a))(?:(?<n>c)|d)", "", N},
       {"(?<\\u0061>x)\\k<a>", "", Y},   {"(?<\\u0061>x)(?<a>y)", "", N}, {"(?<\\u{61}>x)", "", Y},
       {"(?<\\u{61}>x)", "u", Y},       {"(?<\\u0031>x)", "", N},        {"(?<a\\u200Cb>x)", "", Y},
       {"(?<\xF0\x9D\x92\x9C>x)", "", Y}, {"(?<\xF0\x9D\x92\x9C>x)", "u", Y}, {"(?<\\ud835\\udc9c>x)", "u", Y},
@@ -84,7 +84,7 @@ TEST(RegExpAcceptance, NamedGroupsAndReferences) {
       {"(a)\\1", "", Y},               {"(a)\\1", "u", Y},              {"\\1(a)", "u", Y},
       {"(a)\\2", "", Y},               {"(a)\\2", "u", N},              {"\\1", "", Y},
       {"\\1", "u", N},                 {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)\\10", "u", Y},
-      {"(a)\\10", "", Y},              {"(a)\\10", "u", N},             {"(a)\\01", "u", Y},
+      {"(a)\\10", "", Y},              {"(a)\\10", "u", N},             {"(a)\\01", "u", N},
       {"[\\k]", "", Y},                {"[\\k]", "u", N},               {"(?<a>x)[\\k]", "", N},
   });
 }
@@ -212,11 +212,24 @@ TEST(RegExpAcceptance, DeliberateDifferences) {
       {"a{99999999999999999999}", "", N},
       {"a{99999999999999999999,}", "u", N},
       {"\\99999999999999999999", "", N},
-      // Inside a class without `v`, `\c` is read as `\` followed by `c` in
-      // every mode, so these Unicode-mode forms that ECMAScript rejects pass.
-      {"[\\c]", "u", Y},
-      {"[\\c1]", "u", Y},
-      {"[\\c_]", "u", Y},
+  });
+}
+
+TEST(RegExpAcceptance, ControlEscapesInClasses) {
+  expect_verdicts({
+      // A control letter in every mode; a digit or `_` only without the
+      // Unicode flags, where a `\c` before anything else is a backslash.
+      {"[\\cJ-\\r]", "", Y},
+      {"[\\cA-\\x05]", "", Y},
+      {"[\\cJ-\\r]", "u", Y},
+      {"[\\c1-\\x13]", "", Y},
+      {"[\\c*]", "", Y},
+      {"[\\c]", "", Y},
+      {"[\\c]", "u", N},
+      {"[\\c1]", "u", N},
+      {"[\\c_]", "u", N},
+      {"[\\c*]", "u", N},
+      {"[\\c1]", "v", N},
   });
 }
 

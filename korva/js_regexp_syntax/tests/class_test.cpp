@@ -36,7 +36,9 @@ TEST(RegExpClassRanges, ElementsWithoutTheSetsFlag) {
       {"[\\d-z]", "", {K::CharacterClassEscape, K::Character, K::Character}},
       {"[a-\\w]", "", {K::Character, K::Character, K::CharacterClassEscape}},
       {"[\\b\\-]", "u", {K::Character, K::Character}},
-      {"[\\cJ]", "", {K::Character, K::Character, K::Character}},
+      {"[\\cJ]", "", {K::Character}},
+      {"[\\c1]", "", {K::Character}},
+      {"[\\c*]", "", {K::Character, K::Character, K::Character}},
       {"[\\k]", "", {K::Character}},
       {"[\\p{L}a]", "", {K::Character, K::Character, K::Character, K::Character, K::Character}},
   };

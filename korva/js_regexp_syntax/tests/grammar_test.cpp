@@ -109,7 +109,7 @@ TEST(RegExpEscapes, ReferencesByNumber) {
   testing::expect_errors({
       err("\\3(a)(b)", "u", "Invalid indexed reference", 0, 2),
       err("\\1", "u", "Invalid indexed reference"),
-      err("\\01", "u", "Invalid indexed reference", 0, 3),
+      err("\\01", "u", "Could not parse the entire pattern", 1, 1),
       err("\\99999999999999999999", "u", "Number is too large in decimal digits"),
       err("\\00", "u", "Could not parse the entire pattern"),
       err("\\8", "u", "Invalid indexed reference"),
@@ -157,12 +157,13 @@ TEST(RegExpEscapes, ReferencesByNumber) {
       EXPECT_EQ(std::get<Character>(t.node).form, c.form);
     }
   }
-  // (a)\01 refers to group 1 in both modes.
-  for (const char* flags : {"", "u"}) {
-    auto r = check("(a)\\01", flags);
-    ASSERT_TRUE(r.has_value());
-    EXPECT_EQ(r->body.alternatives[0].terms[1].kind(), TermKind::IndexedReference);
-  }
+  // A reference starts with a non-zero digit: (a)\01 is a legacy octal
+  // escape without the Unicode flag and an error with it.
+  auto octal = check("(a)\\01", "");
+  ASSERT_TRUE(octal.has_value());
+  ASSERT_EQ(octal->body.alternatives[0].terms[1].kind(), TermKind::Character);
+  EXPECT_EQ(std::get<Character>(octal->body.alternatives[0].terms[1].node).value, 1u);
+  EXPECT_FALSE(check("(a)\\01", "u").has_value());
 }
 
 TEST(RegExpEscapes, BackslashCWithoutALetter) {

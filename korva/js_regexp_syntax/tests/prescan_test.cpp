@@ -23,8 +23,8 @@ TEST(RegExpGroupNames, DuplicatesConflictUnlessInDifferentAlternatives) {
   testing::expect_accepted({
       {"(?<a>x)|(?<a>y)", ""},
       {"((?<a>x))|(?<a>y)", ""},
-      // Siblings at one depth share counter values, so these paths differ.
-      {"(?:b|(?<n>a))(?:(?<n>c)|d)", ""},
+      {"(?:(?<a>x)|(?<a>y))(?:z|w)", ""},
+      {"(?:(?:(?<a>x)|y)|(?<a>z))", ""},
       // Everything inside a class is skipped; an escaped parenthesis opens nothing.
       {"[(?<a>x)(?<a>y)]", ""},
       {"\\(?<a>x\\)(?<a>y)", ""},
@@ -40,6 +40,14 @@ struct DuplicateCase {
 
 TEST(RegExpGroupNames, DuplicateLabelsTheEarlierNameThenTheLaterOne) {
   const DuplicateCase cases[] = {
+      // Alternatives of two different groups in one alternative: both groups
+      // can take part in one match.
+      {"(?:b|(?<n>a))(?:(?<n>c)|d)", {8, 9}, {19, 20}},
+      {"(?:(?<a>x)|y)(?:z|(?<a>w))", {6, 7}, {21, 22}},
+      // A group inside another of the same name, or after it in its
+      // alternative.
+      {"(?<a>x|(?<a>y))", {3, 4}, {10, 11}},
+      {"(?<a>x)(?:z|(?<a>w))", {3, 4}, {15, 16}},
       {"(?<a>x)(?<a>y)", {3, 4}, {10, 11}},
       // The third `a` meets the second, which shares its alternative.
       {"(?<a>x)|(?:(?<a>y)(?<a>z))", {14, 15}, {21, 22}},

@@ -110,11 +110,19 @@ TEST(StepBudget, StackCapFromTheHeapLimit) {
 }
 
 // Steps spent in the whole walk over start positions: one per instruction.
+// Positions at which the first character cannot match are skipped unrun.
 TEST(MatchBudget, FailedAttemptsSpendTheSharedBudget) {
-  auto program = compile_tree(ch('b'));
-  ExecResult r = exec(program, u"aab");
-  EXPECT_EQ(render(r), "[2,3)");
-  EXPECT_EQ(r.steps_used, 1u + 1u + 2u);
+  auto program = compile_tree(text("bc"));
+  ExecResult r = exec(program, u"bbc");
+  EXPECT_EQ(render(r), "[1,3)");
+  EXPECT_EQ(r.steps_used, 2u + 3u);
+  ExecResult skipped = exec(program, u"aabc");
+  EXPECT_EQ(render(skipped), "[2,4)");
+  EXPECT_EQ(skipped.steps_used, 3u);
+  // A pattern that can match empty runs at every position.
+  auto anywhere = compile_tree(loop1(ch('b'), 0, std::nullopt));
+  ExecResult every = exec(anywhere, u"ab", 0, false);
+  EXPECT_EQ(render(every), "[0,0)");
 
   // A back-reference is charged its length, a character loop the units it scanned.
   auto counted = compile_tree(seq_of(group(0, text("ab")), backref(1), loop1(ch('x'), 0, std::nullopt)));

@@ -1,6 +1,8 @@
 // Compares the compiled matcher with a second, independent matcher: a direct
 // continuation-passing interpretation of the tree, written the way the
-// language defines pattern semantics, over random trees and subjects.
+// language defines pattern semantics, over random trees and subjects. Case
+// folding comes from the reference tables, read straight from the Unicode
+// data, not from the engine's folding runs.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,8 +12,7 @@
 #include "korva/regex_engine/class_set.h"
 #include "korva/regex_engine/tests/driver.h"
 #include "korva/regex_engine/tests/random_tree.h"
-#include "korva/regex_engine/unicode_properties.h"
-#include "korva/regex_engine/unfold.h"
+#include "korva/regex_engine/tests/reference_unicode.h"
 
 namespace korva::regex_engine {
 namespace {
@@ -54,7 +55,9 @@ class Reference {
 
  private:
   int n() const { return static_cast<int>(s_.size()); }
-  uint32_t canon(uint32_t c) const { return flags_.unicode ? fold_unicode(c) : fold_canonical(c); }
+  uint32_t canon(uint32_t c) const {
+    return flags_.unicode ? reference::simple_fold(c) : reference::uppercase(c);
+  }
   bool same(uint32_t a, uint32_t b, bool icase) const { return a == b || (icase && canon(a) == canon(b)); }
   static bool line_terminator(uint32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
   static bool word(uint32_t c, bool wide) {
@@ -133,9 +136,7 @@ class Reference {
       const uint32_t want = back ? str[str.size() - 1 - k] : str[k];
       uint32_t ch;
       int width;
-      if (!read(y.pos, back, ch, width)) return std::nullopt;
-      const std::vector<uint32_t> variants = unfold(want, icase, flags_.unicode);
-      if (std::find(variants.begin(), variants.end(), ch) == variants.end()) return std::nullopt;
+      if (!read(y.pos, back, ch, width) || !same(want, ch, icase)) return std::nullopt;
       y.pos = back ? y.pos - width : y.pos + width;
     }
     return c(y);
@@ -359,7 +360,7 @@ struct PatternGen {
   // Under icase the tree spells out, over every character a subject can
   // hold, the ones that the language's comparison (canonicalise both sides)
   // lets a literal or a class admit.
-  uint32_t canon(uint32_t c) const { return unicode ? fold_unicode(c) : fold_canonical(c); }
+  uint32_t canon(uint32_t c) const { return unicode ? reference::simple_fold(c) : reference::uppercase(c); }
   static constexpr uint32_t kCanonCacheSize = 0x3000;
   struct CanonTables {
     std::vector<uint32_t> image;
@@ -371,7 +372,7 @@ struct PatternGen {
       for (int mode = 0; mode < 2; ++mode) {
         t[mode].preimages.resize(kCanonCacheSize);
         for (uint32_t c = 0; c < kCanonCacheSize; ++c) {
-          const uint32_t image = mode ? fold_unicode(c) : fold_canonical(c);
+          const uint32_t image = mode ? reference::simple_fold(c) : reference::uppercase(c);
           t[mode].image.push_back(image);
           if (image < kCanonCacheSize) t[mode].preimages[image].push_back(c);
         }

@@ -1,6 +1,6 @@
 // A small local driver standing in for the RegExp builtins: compiles a
-// hand-built tree and walks start positions over a subject the way the exec
-// driver does.
+// hand-built tree and searches a subject through the engine's search entry,
+// picking the subject kind the way the exec driver does.
 #pragma once
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "korva/regex_engine/backtracker.h"
 #include "korva/regex_engine/emitter.h"
 #include "korva/regex_engine/parser.h"
+#include "korva/regex_engine/search.h"
 #include "korva/regex_engine/tests/builders.h"
 
 namespace korva::regex_engine::test {
@@ -61,26 +62,17 @@ inline ExecResult exec(const std::shared_ptr<const RegexProgram>& program, const
       is_lead_surrogate(subject[start - 1])) {
     --start;
   }
-  if (start <= length) {
-    for (uint32_t pos = start;;) {
-      RunResult r{false, 0};
-      if (ascii) {
-        r = bt.run_bytes(ByteInput{bytes.data(), length, unicode}, 0, pos);
-      } else if (unicode) {
-        r = bt.run_utf16(Utf16Input{reinterpret_cast<const uint16_t*>(subject.data()), length, true}, 0, pos);
-      } else {
-        r = bt.run_ucs2(Ucs2Input{reinterpret_cast<const uint16_t*>(subject.data()), length, false}, 0, pos);
-      }
-      if (r.matched) {
-        result.match = bt.build_match(pos, r.end);
-        break;
-      }
-      if (sticky || bt.budget().status != BudgetStatus::Running || pos >= length) break;
-      const bool pair = !ascii && unicode && pos + 1 < length && is_lead_surrogate(subject[pos]) &&
-                        is_trail_surrogate(subject[pos + 1]);
-      pos += pair ? 2 : 1;
-    }
+  SearchResult found;
+  if (ascii) {
+    found = regex_search_bytes(bt, ByteInput{bytes.data(), length, unicode}, start, sticky);
+  } else if (unicode) {
+    found = regex_search_utf16(bt, Utf16Input{reinterpret_cast<const uint16_t*>(subject.data()), length, true}, start,
+                               sticky);
+  } else {
+    found = regex_search_ucs2(bt, Ucs2Input{reinterpret_cast<const uint16_t*>(subject.data()), length, false}, start,
+                              sticky);
   }
+  if (found.matched) result.match = bt.build_match(found.start, found.end);
   result.status = bt.budget().status;
   result.steps_used = initial - steps_left(bt.budget());
   return result;

@@ -77,8 +77,10 @@ TEST(UnicodeTables, LookupNames) {
       {"space", Kind::LoneName, false, true},
       {"RGI_Emoji", Kind::LoneName, false, false},
       {"RGI_Emoji", Kind::LoneName, true, true},
-      {"Hrkt", Kind::Script, false, false},
-      {"Katakana_Or_Hiragana", Kind::ScriptExtensions, false, false},
+      // A value no code point has: found, and empty.
+      {"Hrkt", Kind::Script, false, true},
+      {"Katakana_Or_Hiragana", Kind::ScriptExtensions, false, true},
+      {"Hrkt", Kind::LoneName, false, false},
       {"Latin", Kind::GeneralCategory, false, false},
       {"Lu", Kind::Script, false, false},
       {"Alpha", Kind::LoneName, false, true},

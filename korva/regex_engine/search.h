@@ -1,0 +1,40 @@
+// The walk over start positions of one execution of a program: one run per
+// start position, from a start index to the end of the subject, until a match
+// or a stop of the budget. A start filter, worked out once per program,
+// skips the positions at which no match can begin.
+#pragma once
+
+#include <cstdint>
+
+#include "korva/regex_engine/backtracker.h"
+#include "korva/regex_engine/program.h"
+#include "korva/regex_engine/subject.h"
+
+namespace korva::regex_engine {
+
+// The filter of a program, from the instructions that can run before its
+// first character is read.
+StartFilter compute_start_filter(const RegexProgram& program) noexcept;
+// Sets the start filter and the guards of the alternatives and greedy
+// single-character loops that read forward; run once the instructions are
+// final.
+void compute_search_tables(RegexProgram& program) noexcept;
+
+struct SearchResult {
+  bool matched = false;
+  uint32_t start = 0;
+  uint32_t end = 0;
+};
+
+// Sticky: one run at the start index. Otherwise runs at the start index and
+// every later position the filter admits, up to and including the subject
+// length; after a failed run of a code-point reading at a lead surrogate
+// followed by a trail surrogate the next position is two units on. A start
+// index above the length finds nothing. Without a match the budget's status
+// tells a normal failure from a stop. The captures of a match are read with
+// Backtracker::build_match.
+SearchResult regex_search_bytes(Backtracker& bt, const ByteInput& in, uint32_t start, bool sticky) noexcept;
+SearchResult regex_search_utf16(Backtracker& bt, const Utf16Input& in, uint32_t start, bool sticky) noexcept;
+SearchResult regex_search_ucs2(Backtracker& bt, const Ucs2Input& in, uint32_t start, bool sticky) noexcept;
+
+}  // namespace korva::regex_engine
