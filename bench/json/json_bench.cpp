@@ -1,13 +1,16 @@
 // Throughput of the JSON parser and writer on a generated document shaped
 // like the helper's traffic: batches of document operations with ids,
 // attribute texts (some with escapes and non-ASCII), style numbers and
-// nested node lists.
+// nested node lists; and parsing, writing and freeing real JSON files
+// gathered by tools/bench/make_corpus.py: about 20 MB each of object-heavy,
+// number-heavy and deeply nested text.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
 #include <string>
 
+#include "bench/page_corpus.h"
 #include "sandbox/json/json.h"
 
 namespace {
@@ -102,5 +105,67 @@ void BM_Write(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
 }
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
+
+const char* const kCorpus[] = {"json/objects.json", "json/numbers.json", "json/nested.json"};
+
+void BM_ParseCorpus(benchmark::State& state) {
+    const std::string text = bench::corpus_file(kCorpus[state.range(0)]);
+    if (bench::skip_without_corpus(state, text.empty())) return;
+    for (auto _ : state) {
+        auto value = json::parse(text, json::kMaxParseDepth);
+        if (!value) {
+            state.SkipWithError("a corpus file does not parse");
+            return;
+        }
+        // The tree is freed outside the measure: BM_FreeCorpus times that.
+        state.PauseTiming();
+        json::JsonValue tree = std::move(*value);
+        tree = json::JsonValue();
+        state.ResumeTiming();
+    }
+    state.SetLabel(kCorpus[state.range(0)]);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseCorpus)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_WriteCorpus(benchmark::State& state) {
+    const std::string text = bench::corpus_file(kCorpus[state.range(0)]);
+    if (bench::skip_without_corpus(state, text.empty())) return;
+    const auto value = json::parse(text, json::kMaxParseDepth);
+    if (!value) {
+        state.SkipWithError("a corpus file does not parse");
+        return;
+    }
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        json::write(*value, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetLabel(kCorpus[state.range(0)]);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+}
+BENCHMARK(BM_WriteCorpus)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Freeing a parsed tree, in bytes of its text per second, to set beside the
+// parse.
+void BM_FreeCorpus(benchmark::State& state) {
+    const std::string text = bench::corpus_file(kCorpus[state.range(0)]);
+    if (bench::skip_without_corpus(state, text.empty())) return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto value = json::parse(text, json::kMaxParseDepth);
+        if (!value) {
+            state.SkipWithError("a corpus file does not parse");
+            return;
+        }
+        json::JsonValue tree = std::move(*value);
+        state.ResumeTiming();
+        tree = json::JsonValue();
+    }
+    state.SetLabel(kCorpus[state.range(0)]);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_FreeCorpus)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

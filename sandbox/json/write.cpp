@@ -67,46 +67,52 @@ void append_number(std::string& out, double x) {
     // ones; to_chars gives exactly that.
     char sci[40];
     auto r = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific);
-    Scientific s = split_scientific(sci, r.ptr);
+    const Scientific s = split_scientific(sci, r.ptr);
     const std::string_view digits(s.digits, s.count);
     const int32_t e = s.exponent;
     const int32_t k = static_cast<int32_t>(s.count);
+    const size_t sign = s.negative ? 1 : 0;
 
-    std::string exponent_form;
-    if (s.negative) exponent_form.push_back('-');
-    exponent_form.push_back(digits[0]);
-    if (k > 1) {
-        exponent_form.push_back('.');
-        exponent_form.append(digits.substr(1));
+    // Both forms are measured and only the shorter one is written; on a tie
+    // the positional form wins.
+    const uint32_t magnitude = static_cast<uint32_t>(e < 0 ? -e : e);
+    const size_t exponent_digits = magnitude < 100 ? 2 : (magnitude < 1000 ? 3 : 4);
+    const size_t exponent_length = sign + 1 + (k > 1 ? static_cast<size_t>(k) : 0) + 2 + exponent_digits;
+    size_t positional_length;
+    if (e < 0) {
+        positional_length = sign + 2 + static_cast<size_t>(-e - 1) + static_cast<size_t>(k);
+    } else if (k > e + 1) {
+        positional_length = sign + static_cast<size_t>(k) + 1;
+    } else {
+        positional_length = sign + static_cast<size_t>(e) + 1;
     }
-    exponent_form.push_back('e');
-    append_exponent_digits(exponent_form, e);
-
-    char pos[kNumberBuffer];
-    size_t n = 0;
-    if (e < 0 || k > e + 1) {
-        if (s.negative) pos[n++] = '-';
-        if (e < 0) {
-            pos[n++] = '0';
-            pos[n++] = '.';
-            for (int32_t z = 0; z < -e - 1; ++z) pos[n++] = '0';
-            for (char c : digits) pos[n++] = c;
-        } else {
-            for (int32_t i = 0; i < k; ++i) {
-                if (i == e + 1) pos[n++] = '.';
-                pos[n++] = digits[static_cast<size_t>(i)];
-            }
+    if (exponent_length < positional_length) {
+        if (s.negative) out.push_back('-');
+        out.push_back(digits[0]);
+        if (k > 1) {
+            out.push_back('.');
+            out.append(digits.substr(1));
         }
+        out.push_back('e');
+        append_exponent_digits(out, e);
+        return;
+    }
+    if (e < 0) {
+        if (s.negative) out.push_back('-');
+        out.append("0.");
+        out.append(static_cast<size_t>(-e - 1), '0');
+        out.append(digits);
+    } else if (k > e + 1) {
+        if (s.negative) out.push_back('-');
+        out.append(digits.substr(0, static_cast<size_t>(e) + 1));
+        out.push_back('.');
+        out.append(digits.substr(static_cast<size_t>(e) + 1));
     } else {
         // An integer past the digits of the shortest form: written in full
         // with the double's own digits (2^60 is 1152921504606846976).
+        char pos[kNumberBuffer];
         auto f = std::to_chars(pos, pos + sizeof pos, x, std::chars_format::fixed, 0);
-        n = static_cast<size_t>(f.ptr - pos);
-    }
-    if (exponent_form.size() < n) {
-        out += exponent_form;
-    } else {
-        out.append(pos, n);
+        out.append(pos, f.ptr);
     }
 }
 
