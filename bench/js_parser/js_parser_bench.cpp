@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/js_corpus.h"
+#include "bench/js_installed_corpus.h"
 #include "korva/js_parser/parser.h"
 #include "korva/korva_meter/meter.h"
 
@@ -45,6 +46,24 @@ void BM_ParseScripts(benchmark::State& state) {
   state.counters["metered_bytes_per_source_byte"] = held / static_cast<double>(text.size());
 }
 BENCHMARK(BM_ParseScripts)->Unit(benchmark::kMillisecond);
+
+// The JavaScript files installed on this machine, joined into one script.
+void BM_ParseInstalledScripts(benchmark::State& state) {
+  static const bench::InstalledCorpus corpus = bench::load_installed_js_corpus();
+  if (corpus.text.empty()) {
+    state.SkipWithError(bench::installed_corpus_missing());
+    return;
+  }
+  for (auto _ : state) {
+    Arena arena;
+    ParseResult result = Parser::parse(ParseRequest{{}, {}, arena, corpus.text, std::nullopt});
+    benchmark::DoNotOptimize(result.program.body.data);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.text.size()));
+  state.counters["files"] = corpus.kept;
+  state.counters["source_MB"] = static_cast<double>(corpus.text.size()) / 1e6;
+}
+BENCHMARK(BM_ParseInstalledScripts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.top_level_return = (mode & 0x04) != 0;
   options.keep_parentheses = (mode & 0x08) == 0;
   options.native_intrinsics = (mode & 0x10) != 0;
+  options.validate_regexp = (mode & 0x20) == 0;
 
   Arena arena;
   ParseResult result = Parser::parse(ParseRequest{options, type, arena, text, std::nullopt});

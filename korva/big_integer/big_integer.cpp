@@ -958,7 +958,10 @@ void write_radix(BigUint n, uint32_t radix, BigBase bb, std::string& out, size_t
 
 }  // namespace
 
-std::string to_radix_digits(const BigUint& n, uint32_t radix) {
+namespace {
+
+// The digits least significant first; none once `stop` answered yes.
+std::optional<std::string> radix_digits(const BigUint& n, uint32_t radix, StopCheck stop) {
     if (radix < 2 || radix > 36) platform::fatal_stop("The radix must be within 2...36");
     if (n.is_zero()) return "0";
     std::string out;
@@ -989,6 +992,7 @@ std::string to_radix_digits(const BigUint& n, uint32_t radix) {
     powers.emplace_back(bb.base);
     counts.push_back(bb.power);
     while (powers.back().len() <= n.len() / 2 + 1) {
+        if (stop()) return std::nullopt;
         powers.push_back(mul(powers.back(), powers.back()));
         counts.push_back(counts.back() * 2);
     }
@@ -999,11 +1003,18 @@ std::string to_radix_digits(const BigUint& n, uint32_t radix) {
         uint32_t radix;
         BigBase bb;
         std::string& out;
+        StopCheck stop;
+        bool stopped = false;
         // Writes exactly c[i] characters of n < p[i] (i >= 1), or all when
         // `exact` is false.
         void run(BigUint&& n, size_t i, bool exact) {
+            if (stopped) return;
             if (i == 0 || n.len() < 8) {
                 write_radix(std::move(n), radix, bb, out, exact ? c[i] : 0, exact);
+                return;
+            }
+            if (stop()) {
+                stopped = true;
                 return;
             }
             DivRem d = div_rem(std::move(n), p[i - 1]);
@@ -1011,20 +1022,32 @@ std::string to_radix_digits(const BigUint& n, uint32_t radix) {
             run(std::move(d.remainder), i - 1, true);
             run(std::move(d.quotient), i - 1, exact);
         }
-    } conv{powers, counts, radix, bb, out};
+    } conv{powers, counts, radix, bb, out, stop};
     // The last entry squared exceeds n, so one split by it leaves two halves
     // below it.
     size_t k = powers.size() - 1;
+    if (stop()) return std::nullopt;
     DivRem top = div_rem(n, powers[k]);
     conv.run(std::move(top.remainder), k, true);
     conv.run(std::move(top.quotient), k, false);
+    if (conv.stopped) return std::nullopt;
     while (out.size() > 1 && out.back() == '0') out.pop_back();
     return out;
 }
 
+}  // namespace
+
+std::string to_radix_digits(const BigUint& n, uint32_t radix) { return *radix_digits(n, radix, StopCheck{}); }
+
 std::string to_str_radix(const BigUint& n, uint32_t radix) {
     std::string s = to_radix_digits(n, radix);
     std::reverse(s.begin(), s.end());
+    return s;
+}
+
+std::optional<std::string> to_str_radix(const BigUint& n, uint32_t radix, StopCheck stop) {
+    std::optional<std::string> s = radix_digits(n, radix, stop);
+    if (s) std::reverse(s->begin(), s->end());
     return s;
 }
 

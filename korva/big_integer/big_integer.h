@@ -190,11 +190,22 @@ BigUint shr(BigUint&& n, uint64_t bits);
 // a |= b digit by digit; a longer b gives a its higher digits.
 void bitor_in_place(BigUint& a, const BigUint& b);
 
+// Asked between the steps of a long conversion whether to give it up (an
+// embedder's interrupt); never asked when `stop` is null.
+struct StopCheck {
+    void* data = nullptr;
+    bool (*stop)(void* data) = nullptr;
+    bool operator()() const { return stop != nullptr && stop(data); }
+};
+
 // Digit characters of n in `radix` (2..36), least significant first; zero
 // gives "0".
 std::string to_radix_digits(const BigUint& n, uint32_t radix);
 // Decimal text in reading order.
 std::string to_str_radix(const BigUint& n, uint32_t radix = 10);
+// As to_str_radix; none once `stop` answered yes. A radix that is not a power
+// of two asks before each squaring and each division of the conversion.
+std::optional<std::string> to_str_radix(const BigUint& n, uint32_t radix, StopCheck stop);
 // Reads digit text: an optional leading "+", "_" separators after the first
 // character, digits 0-9, a-z, A-Z below the radix.
 std::expected<BigUint, ParseBigIntError> from_str_radix(std::string_view text, uint32_t radix);

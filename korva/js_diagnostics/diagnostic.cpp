@@ -31,7 +31,7 @@ std::string fill_template(std::string_view pattern, std::initializer_list<std::s
 }
 
 JsDiagnostic JsDiagnostic::error(DiagText message) {
-  return JsDiagnostic(std::make_unique<Record>(Record{std::move(message), {}, {}, {}, {}, {}, {}, Severity::Error}));
+  return JsDiagnostic(std::make_unique<Record>(Record{std::move(message), {}, {}, {}, {}, {}, {}, Severity::Error, DiagnosticKind::General}));
 }
 
 JsDiagnostic::JsDiagnostic(const JsDiagnostic& other) : record_(std::make_unique<Record>(other.record())) {
@@ -89,6 +89,11 @@ JsDiagnostic JsDiagnostic::with_error_code(std::string_view scope, std::string_v
   Record& r = record();
   if (!r.code_scope) r.code_scope = DiagText(scope);
   if (!r.code_number) r.code_number = DiagText(number);
+  return std::move(*this);
+}
+
+JsDiagnostic JsDiagnostic::with_kind(DiagnosticKind kind) && {
+  record().kind = kind;
   return std::move(*this);
 }
 

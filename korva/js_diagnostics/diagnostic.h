@@ -52,6 +52,12 @@ std::string fill_template(std::string_view pattern, std::initializer_list<std::s
 
 enum class Severity : uint8_t { Error = 2 };
 
+// What an error is, for the few callers that must tell errors apart without
+// reading their words: the eval path drops the errors about `new.target` and
+// `super` that the code calling eval makes valid. Every other error is
+// `General`.
+enum class DiagnosticKind : uint8_t { General, NewTargetOutsideFunction, SuperCallOutsideConstructor, SuperOutsideMembers };
+
 class JsDiagnostic {
  public:
   // The record with the message and severity error, nothing else.
@@ -71,6 +77,7 @@ class JsDiagnostic {
   JsDiagnostic with_help(DiagText help) &&;
   // Fills scope and number, each only where it is still absent.
   JsDiagnostic with_error_code(std::string_view scope, std::string_view number) &&;
+  JsDiagnostic with_kind(DiagnosticKind kind) &&;
 
   std::string_view message() const { return record().message.view(); }
   bool message_is_owned() const { return record().message.is_owned(); }
@@ -81,6 +88,7 @@ class JsDiagnostic {
   std::optional<std::string_view> code_number() const { return view_of(record().code_number); }
   std::optional<std::string_view> more_info() const { return view_of(record().more_info); }
   Severity severity() const { return record().severity; }
+  DiagnosticKind kind() const { return record().kind; }
 
   // The text form of a diagnostic is its message alone.
   std::string_view text() const { return message(); }
@@ -95,6 +103,7 @@ class JsDiagnostic {
     std::optional<DiagText> code_number;
     std::optional<DiagText> more_info;
     Severity severity = Severity::Error;
+    DiagnosticKind kind = DiagnosticKind::General;
   };
 
   explicit JsDiagnostic(std::unique_ptr<Record> record) : record_(std::move(record)) {}

@@ -21,7 +21,10 @@
 namespace korva::js_parser {
 
 struct ParseOptions {
-  bool validate_regexp = false;
+  // Check each RegExp literal's pattern and flags as the RegExp constructor
+  // would. On for every text compiled to run; tools that only read the tree
+  // may switch it off.
+  bool validate_regexp = true;
   bool top_level_return = false;
   bool keep_parentheses = true;
   bool native_intrinsics = false;

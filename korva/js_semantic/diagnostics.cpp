@@ -96,17 +96,20 @@ JsDiagnostic super_in_base_class(Span super_span, Span class_span) {
 }
 
 JsDiagnostic super_outside_members(Span span) {
-  return marked("'super' can only be referenced in members of derived classes or object literal expressions.", span);
+  return marked("'super' can only be referenced in members of derived classes or object literal expressions.", span)
+      .with_kind(DiagnosticKind::SuperOutsideMembers);
 }
 
 JsDiagnostic super_call_outside_constructor(Span span) {
   return marked("Super calls are not permitted outside constructors or in nested functions inside constructors.", span)
-      .with_error_code("TS", "2337");
+      .with_error_code("TS", "2337")
+      .with_kind(DiagnosticKind::SuperCallOutsideConstructor);
 }
 
 JsDiagnostic new_target_outside_function(Span span) {
   return marked_with_help("Unexpected new.target expression",
-                          "new.target is only allowed in constructors, functions, and class field initializers", span);
+                          "new.target is only allowed in constructors, functions, and class field initializers", span)
+      .with_kind(DiagnosticKind::NewTargetOutsideFunction);
 }
 
 JsDiagnostic import_meta_outside_module(Span span) {

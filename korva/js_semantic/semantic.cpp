@@ -82,12 +82,13 @@ namespace {
 
 enum class EvalFiltered : uint8_t { No, NewTarget, SuperCall, SuperReference };
 
-EvalFiltered eval_filtered(std::string_view m) {
-  if (m == "Unexpected new.target expression") return EvalFiltered::NewTarget;
-  if (m == "Super calls are not permitted outside constructors or in nested functions inside constructors.")
-    return EvalFiltered::SuperCall;
-  if (m == "'super' can only be referenced in members of derived classes or object literal expressions.")
-    return EvalFiltered::SuperReference;
+EvalFiltered eval_filtered(const JsDiagnostic& d) {
+  switch (d.kind()) {
+    case DiagnosticKind::NewTargetOutsideFunction: return EvalFiltered::NewTarget;
+    case DiagnosticKind::SuperCallOutsideConstructor: return EvalFiltered::SuperCall;
+    case DiagnosticKind::SuperOutsideMembers: return EvalFiltered::SuperReference;
+    case DiagnosticKind::General: break;
+  }
   return EvalFiltered::No;
 }
 
@@ -106,7 +107,7 @@ EvalFiltered filtered_kind(AstKind k) {
 void filter_eval_errors(SemanticResult& result) {
   const AstNodes& nodes = result.nodes;
   bool any = false;
-  for (const JsDiagnostic& d : result.errors) any = any || eval_filtered(d.message()) != EvalFiltered::No;
+  for (const JsDiagnostic& d : result.errors) any = any || eval_filtered(d) != EvalFiltered::No;
   if (!any) return;
   // One pass over the table (parents come before their children): whether
   // each node lies in a function or static block of the eval text, and the
@@ -123,7 +124,7 @@ void filter_eval_errors(SemanticResult& result) {
   std::vector<JsDiagnostic> kept;
   kept.reserve(result.errors.size());
   for (JsDiagnostic& d : result.errors) {
-    EvalFiltered f = eval_filtered(d.message());
+    EvalFiltered f = eval_filtered(d);
     const auto& labels = d.labels();
     bool keep = true;
     if (f != EvalFiltered::No && labels && !labels->empty()) {

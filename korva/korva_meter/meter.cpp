@@ -14,6 +14,8 @@ namespace korva_meter {
 namespace {
 
 std::atomic<int32_t> g_meter_bytes[kMeterSlotCount];
+// The highest value each counter has reached since its last reset.
+std::atomic<int32_t> g_meter_peak[kMeterSlotCount];
 std::atomic<uint8_t> g_meter_in_use[kMeterSlotCount];
 std::atomic<uint32_t> g_meter_cursor{1};
 
@@ -115,7 +117,13 @@ void counter_add(uint32_t slot, int64_t delta) {
         if (next < std::numeric_limits<int32_t>::min()) next = std::numeric_limits<int32_t>::min();
         if (counter.compare_exchange_weak(current, static_cast<int32_t>(next),
                                           std::memory_order_seq_cst, std::memory_order_relaxed))
-            return;
+            break;
+    }
+    if (delta <= 0) return;
+    std::atomic<int32_t>& peak = g_meter_peak[slot];
+    int32_t high = peak.load(std::memory_order_relaxed);
+    const int32_t now = counter.load(std::memory_order_relaxed);
+    while (now > high && !peak.compare_exchange_weak(high, now, std::memory_order_relaxed)) {
     }
 }
 
@@ -150,6 +158,17 @@ void MeterSlot::set_current(MeterSlot slot) {
 uint32_t MeterSlot::usage(MeterSlot slot) {
     int32_t value = detail::counter_value(slot.value);
     return value < 0 ? 0u : static_cast<uint32_t>(value);
+}
+
+uint32_t MeterSlot::peak(MeterSlot slot) {
+    if (slot.value >= kMeterSlotCount) index_out_of_bounds(slot.value);
+    int32_t value = g_meter_peak[slot.value].load(std::memory_order_relaxed);
+    return value < 0 ? 0u : static_cast<uint32_t>(value);
+}
+
+void MeterSlot::reset_peak(MeterSlot slot) {
+    if (slot.value >= kMeterSlotCount) index_out_of_bounds(slot.value);
+    g_meter_peak[slot.value].store(detail::counter_value(slot.value), std::memory_order_relaxed);
 }
 
 void* MeteredAllocator::alloc(uint32_t size, uint32_t align) {

@@ -25,6 +25,10 @@ struct MeterSlot {
     static void set_current(MeterSlot slot);
     // The slot's counter, clamped below at 0. `slot` must be 0..1023.
     static uint32_t usage(MeterSlot slot);
+    // The highest value the slot's counter reached since `reset_peak` (which
+    // sets it to the counter's present value), clamped below at 0.
+    static uint32_t peak(MeterSlot slot);
+    static void reset_peak(MeterSlot slot);
 };
 
 // Block layout: for `size` bytes at alignment `align`, header = max(align,

@@ -458,6 +458,35 @@ TEST(BigUintRadix, LongDecimalKeepsInnerZeros) {
     EXPECT_EQ(from_str_radix(slow, 10).value(), n);
 }
 
+// The conversion asks its stop check between steps: answering no gives the
+// same text; answering yes at any step gives none.
+TEST(BigUintRadix, StopCheckedConversion) {
+    std::mt19937_64 rng(5);
+    BigUint n = random_magnitude(rng, 400);
+    struct Counter {
+        uint32_t asked = 0;
+        uint32_t stop_at = 0;  // 0: never
+        static bool ask(void* data) {
+            auto* c = static_cast<Counter*>(data);
+            return ++c->asked == c->stop_at;
+        }
+    };
+    Counter never;
+    std::optional<std::string> text = to_str_radix(n, 10, StopCheck{&never, &Counter::ask});
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, to_str_radix(n, 10));
+    EXPECT_GT(never.asked, 3u);
+    for (uint32_t at : {1u, 2u, never.asked / 2, never.asked}) {
+        Counter stopping{0, at};
+        EXPECT_FALSE(to_str_radix(n, 10, StopCheck{&stopping, &Counter::ask}).has_value()) << at;
+        EXPECT_EQ(stopping.asked, at);
+    }
+    // Powers of two need no division and are not asked.
+    Counter hex;
+    EXPECT_EQ(to_str_radix(n, 16, StopCheck{&hex, &Counter::ask}), to_str_radix(n, 16));
+    EXPECT_EQ(hex.asked, 0u);
+}
+
 TEST(BigUintRadix, ParsesAndRejects) {
     struct Case {
         const char* text;

@@ -22,6 +22,7 @@ TEST(JsDiagnosticTest, FreshRecordHasOnlyMessageAndSeverity) {
   EXPECT_FALSE(d.labels().has_value());
   EXPECT_FALSE(d.help() || d.note() || d.code_scope() || d.code_number() || d.more_info());
   EXPECT_EQ(d.severity(), Severity::Error);
+  EXPECT_EQ(d.kind(), DiagnosticKind::General);
   JsDiagnostic copy = d;
   EXPECT_FALSE(copy.labels().has_value());
 }
@@ -62,8 +63,9 @@ TEST(JsDiagnosticTest, HelpIsReplaced) {
 TEST(JsDiagnosticTest, CopyIsIndependentAndSharesStaticText) {
   static constexpr char kMessage[] = "Missing initializer in const declaration";
   JsDiagnostic original = JsDiagnostic::error(kMessage).with_help("Add an initializer").with_labeled_span(
-      LabeledSpan::with_text({4, 9}, "here"));
+      LabeledSpan::with_text({4, 9}, "here")).with_kind(DiagnosticKind::SuperOutsideMembers);
   JsDiagnostic copy = original;
+  EXPECT_EQ(copy.kind(), DiagnosticKind::SuperOutsideMembers);
   EXPECT_EQ(copy.message().data(), kMessage);
   EXPECT_NE((*copy.labels())[0].label->data(), (*original.labels())[0].label->data());
   { JsDiagnostic drop = std::move(original); }

@@ -387,7 +387,10 @@ Expression Parser::parse_literal() {
       b->span = span;
       b->raw = Atom(text);
       b->base = static_cast<BigintBase>(static_cast<uint8_t>(k) - static_cast<uint8_t>(Kind::DecimalBigInt));
-      b->value = parse_bigint_value(text, k, token_.has_numeric_separator, arena_);
+      // A huge literal's conversion polls the interrupt; when it answers yes
+      // the lexer has jumped to the end and the parse ends interrupted.
+      const big_integer::StopCheck stop{&lexer_, [](void* lexer) { return static_cast<Lexer*>(lexer)->interrupt_now(); }};
+      b->value = parse_bigint_value(text, k, token_.has_numeric_separator, arena_, stop).value_or(Atom());
       bump();
       return {ExpressionTag::BigIntLiteral, b};
     }
@@ -586,6 +589,25 @@ Expression Parser::parse_super() {
   return {ExpressionTag::Super, s};
 }
 
+namespace {
+
+// Whether an import call is what a member access chain starts from:
+// `import('')`, `import('').then`, `import.defer('')[k]`, `import('')`x``.
+bool import_call_base(Expression e) {
+  for (;;) {
+    switch (e.tag) {
+      case ExpressionTag::ImportExpression: return true;
+      case ExpressionTag::StaticMemberExpression: e = e.as<StaticMemberExpression>()->object; break;
+      case ExpressionTag::ComputedMemberExpression: e = e.as<ComputedMemberExpression>()->object; break;
+      case ExpressionTag::PrivateFieldExpression: e = e.as<PrivateFieldExpression>()->object; break;
+      case ExpressionTag::TaggedTemplateExpression: e = e.as<TaggedTemplateExpression>()->tag; break;
+      default: return false;
+    }
+  }
+}
+
+}  // namespace
+
 Expression Parser::parse_new_expression() {
   const Span new_span = cur_span();
   const Atom meta = token_text(token_);
@@ -625,7 +647,7 @@ Expression Parser::parse_new_expression() {
     ctx_ = saved;
     expect(Kind::RParen);
   }
-  if (callee_kind == Kind::Import && callee.tag == ExpressionTag::ImportExpression)
+  if (callee_kind == Kind::Import && import_call_base(callee))
     report<&diagnostics::new_with_dynamic_import>(span_from(callee_start));
   else if (callee.tag == ExpressionTag::Super)
     report<&diagnostics::new_super>(span_from(callee_start));
@@ -715,7 +737,9 @@ Expression Parser::parse_regexp_literal() {
   r->raw = token_text(token_);
   r->has_raw = true;
   bump();
-  if (options_.validate_regexp && !rt.flag_error) {
+  const bool u_and_v = (r->flags.bits & RegExpFlags::U) && (r->flags.bits & RegExpFlags::V);
+  // `u` with `v` has an error of its own below; the pattern is not read then.
+  if (options_.validate_regexp && !rt.flag_error && !u_and_v) {
     // The checked pattern is kept in the node, owned by the tree.
     js_regexp_syntax::PatternInput input;
     input.arena = &arena_;
@@ -727,8 +751,7 @@ Expression Parser::parse_regexp_literal() {
     if (checked) r->parsed_pattern = nodes_->adopt(std::move(*checked));
     else error(std::move(checked.error()));
   }
-  if ((r->flags.bits & RegExpFlags::U) && (r->flags.bits & RegExpFlags::V))
-    report<&diagnostics::regexp_flags_u_and_v>(r->span);
+  if (u_and_v) report<&diagnostics::regexp_flags_u_and_v>(r->span);
   return {ExpressionTag::RegExpLiteral, r};
 }
 

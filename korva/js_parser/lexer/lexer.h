@@ -108,6 +108,12 @@ class Lexer {
   using Handler = Kind (*)(Lexer&);
 
   void poll_interrupt();
+  // Polls the interrupt now (long work inside one token, such as the value
+  // of a huge BigInt literal); true once it answered yes.
+  bool interrupt_now() {
+    poll_interrupt();
+    return interrupted;
+  }
   Kind read_one();
   Token finish_token(Kind kind);
   void error(JsDiagnostic diagnostic) { errors.push_back(std::move(diagnostic)); }

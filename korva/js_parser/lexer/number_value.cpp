@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "korva/big_integer/big_integer.h"
 #include "korva/js_parser/lexer/escape.h"
 #include "korva/js_span/span.h"
 #include "platform/system/fatal.h"
@@ -64,52 +65,6 @@ uint64_t accumulate(std::string_view digits, uint32_t radix) {
     if (c != '_') value = value * radix + digit_value(c);
   return value;
 }
-
-// The minimal big unsigned integer needed to render non-decimal BigInt
-// literals in decimal: 32-bit limbs, least significant first.
-class BigUint {
- public:
-  static BigUint from_str_radix(std::string_view digits, uint32_t radix) {
-    BigUint n;
-    for (char c : digits) n.mul_add(radix, digit_value(c));
-    return n;
-  }
-
-  // Decimal digit values, least significant first.
-  std::vector<uint8_t> to_radix_digits_10() const {
-    std::vector<uint8_t> out;
-    std::vector<uint32_t> limbs = limbs_;
-    while (!limbs.empty()) {
-      // Divide by 10^9 and emit nine digits of the remainder.
-      uint64_t rem = 0;
-      for (size_t i = limbs.size(); i-- > 0;) {
-        const uint64_t cur = (rem << 32) | limbs[i];
-        limbs[i] = static_cast<uint32_t>(cur / 1000000000u);
-        rem = cur % 1000000000u;
-      }
-      while (!limbs.empty() && limbs.back() == 0) limbs.pop_back();
-      for (int i = 0; i < 9 && (rem != 0 || !limbs.empty()); ++i) {
-        out.push_back(static_cast<uint8_t>(rem % 10));
-        rem /= 10;
-      }
-    }
-    if (out.empty()) out.push_back(0);
-    return out;
-  }
-
- private:
-  void mul_add(uint32_t mul, uint32_t add) {
-    uint64_t carry = add;
-    for (uint32_t& limb : limbs_) {
-      const uint64_t cur = uint64_t{limb} * mul + carry;
-      limb = static_cast<uint32_t>(cur);
-      carry = cur >> 32;
-    }
-    if (carry) limbs_.push_back(static_cast<uint32_t>(carry));
-  }
-
-  std::vector<uint32_t> limbs_;
-};
 
 // The correctly rounded double of a decimal text (digits, an optional point
 // and fraction, an optional exponent), independent of the locale. Nothing
@@ -202,7 +157,8 @@ std::optional<NumberValue> parse_number_value(std::string_view text, Kind kind, 
   }
 }
 
-Atom parse_bigint_value(std::string_view text, Kind kind, bool has_numeric_separator, Arena& arena) {
+std::optional<Atom> parse_bigint_value(std::string_view text, Kind kind, bool has_numeric_separator, Arena& arena,
+                                       big_integer::StopCheck stop) {
   if (text.empty() || text.back() != 'n') platform::fatal_stop("internal error: BigInt literal without `n`");
   std::string_view digits = text.substr(0, text.size() - 1);
   if (kind == Kind::DecimalBigInt) {
@@ -215,13 +171,14 @@ Atom parse_bigint_value(std::string_view text, Kind kind, bool has_numeric_separ
   const uint32_t radix = kind == Kind::BinaryBigInt ? 2 : kind == Kind::OctalBigInt ? 8 : 16;
   if (kind != Kind::BinaryBigInt && kind != Kind::OctalBigInt && kind != Kind::HexBigInt)
     platform::fatal_stop("internal error: parse_bigint_value called for a non-BigInt token");
-  const std::string clean = without_separators(digits.substr(2));
-  const std::vector<uint8_t> decimal = BigUint::from_str_radix(clean, radix).to_radix_digits_10();
-  ArenaString out(static_cast<uint32_t>(decimal.size()), arena);
-  for (size_t i = decimal.size(); i-- > 0;) {
-    if (decimal[i] > 9) platform::fatal_stop("radix digits are ASCII");
-    out.push_byte(static_cast<char>('0' + decimal[i]));
-  }
+  // The lexer checked the digits and separators; the engine's BigInt
+  // library reads them (separators included) and renders them in decimal.
+  auto magnitude = big_integer::from_str_radix(digits.substr(2), radix);
+  if (!magnitude) platform::fatal_stop("internal error: BigInt literal digits the lexer accepted were refused");
+  std::optional<std::string> decimal = big_integer::to_str_radix(*magnitude, 10, stop);
+  if (!decimal) return std::nullopt;
+  ArenaString out(static_cast<uint32_t>(decimal->size()), arena);
+  for (char c : *decimal) out.push_byte(c);
   return std::move(out).into_atom();
 }
 

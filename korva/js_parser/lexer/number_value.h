@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "korva/big_integer/big_integer.h"
 #include "korva/js_allocator/arena.h"
 #include "korva/js_parser/lexer/kind.h"
 
@@ -25,8 +26,10 @@ std::optional<NumberValue> parse_number_value(std::string_view text, Kind kind, 
 
 // The value of a BigInt token as decimal digits: the source slice where the
 // token is already decimal without separators, otherwise a text registered
-// in the arena.
-Atom parse_bigint_value(std::string_view text, Kind kind, bool has_numeric_separator, Arena& arena);
+// in the arena. The conversion of a binary, octal or hex literal asks `stop`
+// between its steps and gives none once it answered yes.
+std::optional<Atom> parse_bigint_value(std::string_view text, Kind kind, bool has_numeric_separator, Arena& arena,
+                                       big_integer::StopCheck stop = {});
 
 // Conversions of validated digit strings (at least one digit). Each gives the
 // correctly rounded double (round to nearest, ties to even).

@@ -137,12 +137,12 @@ TEST(NumericTest, BigIntValues) {
     Lexed lx(c.text);
     const Token t = lx.tokens[0];
     ASSERT_EQ(t.kind, c.kind) << c.text;
-    const Atom value = parse_bigint_value(lx.slice(t), t.kind, t.has_numeric_separator, lx.arena);
+    const Atom value = *parse_bigint_value(lx.slice(t), t.kind, t.has_numeric_separator, lx.arena);
     EXPECT_EQ(value.view(), c.value) << c.text;
   }
   // Decimal digits without separators are the source slice itself.
   Lexed plain("123n");
-  const Atom slice = parse_bigint_value(plain.slice(plain.tokens[0]), K::DecimalBigInt, false, plain.arena);
+  const Atom slice = *parse_bigint_value(plain.slice(plain.tokens[0]), K::DecimalBigInt, false, plain.arena);
   EXPECT_EQ(slice.data(), plain.text.data());
   EXPECT_EQ(plain.arena.string_count(), 0u);
 }

@@ -106,6 +106,29 @@ TEST(ParseEntry, InterruptAtTheFirstPoll) {
   EXPECT_EQ(p.result.program.body.size(), 0u);
 }
 
+// The decimal value of a huge hex BigInt literal takes long to compute
+// inside one token: the conversion asks the interrupt between its steps, so
+// a hook that says yes after the lexer's own poll (at the end of the token)
+// still stops the parse there.
+TEST(ParseEntry, InterruptDuringAHugeBigIntLiteral) {
+  struct Hook {
+    uint32_t polls = 0;
+    static bool stop(void* data) { return ++static_cast<Hook*>(data)->polls >= 2; }
+  };
+  static const InterruptOps ops{&Hook::stop};
+  const std::string text = "x = 0x" + std::string(200000, 'f') + "n;\ny = 1;\n";
+  Hook hook;
+  Parsed p(text, {}, {}, InterruptHook{&hook, &ops});
+  EXPECT_GE(hook.polls, 2u);
+  EXPECT_TRUE(p.result.interrupted);
+  EXPECT_EQ(p.messages(), std::vector<std::string>{"Parsing interrupted"});
+
+  // Without an interrupt the value is the decimal text: 16^k - 1.
+  Parsed small("x = 0xffffffffffffffffffffffffffffffffn;");
+  ASSERT_TRUE(small.clean());
+  EXPECT_NE(small.tree().find("340282366920938463463374607431768211455"), std::string::npos) << small.tree();
+}
+
 TEST(ParseEntry, InvalidUtf8IsAnErrorNotARead) {
   // A truncated sequence at the very end, and a stray continuation byte.
   for (std::string text : {std::string("x = 1; \xE2\x82"), std::string("a\x80"), std::string("\"\xF0\x9F\x98")}) {
@@ -223,6 +246,16 @@ INSTANTIATE_TEST_SUITE_P(Expressions, ValidProgram, ::testing::Values(
     ValidCase{"a ** b * c", "(Program (ExpressionStatement (BinaryExpression * (BinaryExpression ** (IdentifierReference a) "
                             "(IdentifierReference b)) (IdentifierReference c))))"},
     ValidCase{"(-a) ** b", nullptr},
+    // Outside async code and generators, `await` and `yield` are names, also
+    // before the binary operators that are words.
+    ValidCase{"x = await instanceof F;", "(Program (ExpressionStatement (AssignmentExpression = (IdentifierReference x) "
+                                         "(BinaryExpression instanceof (IdentifierReference await) (IdentifierReference F)))))"},
+    ValidCase{"x = await in y;", "(Program (ExpressionStatement (AssignmentExpression = (IdentifierReference x) "
+                                 "(BinaryExpression in (IdentifierReference await) (IdentifierReference y)))))"},
+    ValidCase{"x = yield instanceof F;", "(Program (ExpressionStatement (AssignmentExpression = (IdentifierReference x) "
+                                         "(BinaryExpression instanceof (IdentifierReference yield) (IdentifierReference F)))))"},
+    ValidCase{"x = yield in y; for (yield in o);", nullptr},
+    ValidCase{"new (import('')).prop; new (import('').then)();", nullptr},
     ValidCase{"a - b - c", "(Program (ExpressionStatement (BinaryExpression - (BinaryExpression - (IdentifierReference a) "
                            "(IdentifierReference b)) (IdentifierReference c))))"},
     ValidCase{"a >> b >>> c >= d", "(Program (ExpressionStatement (BinaryExpression >= (BinaryExpression >>> (BinaryExpression >> "
@@ -429,6 +462,11 @@ INSTANTIATE_TEST_SUITE_P(Expressions, InvalidProgram, ::testing::Values(
     InvalidCase{"new.foo", "The only valid meta property for new is new.target", true},
     InvalidCase{"import.foo", "The only valid meta property for import is import.meta", true},
     InvalidCase{"new import('x')", "Cannot use new with dynamic import", false},
+    InvalidCase{"new import('').prop", "Cannot use new with dynamic import", false},
+    InvalidCase{"new import('').then()", "Cannot use new with dynamic import", false},
+    InvalidCase{"new import('')[k].x()", "Cannot use new with dynamic import", false},
+    InvalidCase{"new import.defer('').prop", "Cannot use new with dynamic import", false},
+    InvalidCase{"new import.source('').then()", "Cannot use new with dynamic import", false},
     InvalidCase{"function f() { new super() }", "'new super()' is not allowed", false},
     InvalidCase{"super", "'super' can only be used with function calls or in property accesses", false},
     InvalidCase{"()", "Empty parenthesized expression", true},
@@ -590,15 +628,20 @@ TEST(ParseDetails, ErrorsAfterAFailedBindingKeepOrderedSpans) {
   }
 }
 
-TEST(ParseDetails, RegExpPatternsCheckedOnRequest) {
-  ParseOptions options;
-  options.validate_regexp = true;
-  Parsed bad("x = /(/;", {}, options);
-  ASSERT_EQ(bad.result.errors.size(), 1u);
-  EXPECT_FALSE(bad.result.aborted);
-  EXPECT_NE(bad.first_message().find("Invalid regular expression"), std::string::npos) << bad.first_message();
-  EXPECT_TRUE(Parsed("x = /(a)\\1[b-c]+/gu;", {}, options).clean());
-  EXPECT_TRUE(Parsed("x = /(/;").clean());
+// Patterns are checked unless the caller switches it off: a text compiled
+// for running never carries a pattern that the RegExp constructor refuses.
+TEST(ParseDetails, RegExpPatternsCheckedByDefault) {
+  for (const char* text : {"x = /(/;", "x = /\\p{Hyphen}/u;", "x = /(?<>a)/;", "x = /[(]/v;"}) {
+    Parsed bad(text);
+    ASSERT_EQ(bad.result.errors.size(), 1u) << text;
+    EXPECT_FALSE(bad.result.aborted) << text;
+    EXPECT_NE(bad.first_message().find("Invalid regular expression"), std::string::npos) << bad.first_message();
+  }
+  EXPECT_TRUE(Parsed("x = /(a)\\1[b-c]+/gu;").clean());
+  EXPECT_TRUE(Parsed("x = /\\p{Script=Greek}[\\q{ab}--b]/v;").clean());
+  ParseOptions off;
+  off.validate_regexp = false;
+  EXPECT_TRUE(Parsed("x = /(/; y = /(?<>a)/", {}, off).clean());
 }
 
 // The checked pattern stays in the node and goes with the tree (the
@@ -619,7 +662,9 @@ TEST(ParseDetails, CheckedRegExpPatternIsKeptInTheNode) {
   EXPECT_EQ(pattern->span.start, 5u);
   EXPECT_NE(checked.tree().find("(RegExpLiteral \"(a)(?<n>b|[c-d]+)\\\\k<n>\" g checked)"), std::string::npos)
       << checked.tree();
-  EXPECT_EQ(first_regexp(Parsed("x = /(a)/;"))->parsed_pattern, nullptr);
+  ParseOptions off;
+  off.validate_regexp = false;
+  EXPECT_EQ(first_regexp(Parsed("x = /(a)/;", {}, off))->parsed_pattern, nullptr);
   Parsed bad("x = /(/;", {}, options);
   EXPECT_EQ(first_regexp(bad)->parsed_pattern, nullptr);
   // Many patterns in one tree, and the tree dropped by a later fatal error.

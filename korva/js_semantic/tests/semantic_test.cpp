@@ -799,6 +799,29 @@ TEST(SemanticEval, ErrorsThatTheCallerOfEvalAnswersAreDropped) {
   EXPECT_EQ(other.result.errors.size(), 1u);
 }
 
+// The filter knows the three errors by their kind: the same words from
+// elsewhere, at the same place, stay.
+TEST(SemanticEval, FilterTellsErrorsByTheirKind) {
+  const struct {
+    const char* source;
+    DiagnosticKind kind;
+  } cases[] = {
+      {"new.target;", DiagnosticKind::NewTargetOutsideFunction},
+      {"super.x;", DiagnosticKind::SuperOutsideMembers},
+      {"class A { m() { super(); } }", DiagnosticKind::SuperCallOutsideConstructor},
+  };
+  for (const auto& c : cases) {
+    Analysed a(c.source);
+    ASSERT_EQ(a.result.errors.size(), 1u) << c.source;
+    EXPECT_EQ(a.result.errors[0].kind(), c.kind) << c.source;
+  }
+  Analysed a("new.target;");
+  a.result.errors.push_back(JsDiagnostic::error("Unexpected new.target expression").with_label(Span{0, 10}));
+  filter_eval_errors(a.result);
+  ASSERT_EQ(a.result.errors.size(), 1u);
+  EXPECT_EQ(a.result.errors[0].kind(), DiagnosticKind::General);
+}
+
 TEST(SemanticClasses, ClassesAndPrivateNames) {
   struct Case {
     const char* source;

@@ -59,6 +59,26 @@ TEST(MeteredAllocator, ChargesSizePlusHeaderAndAlignsThePointer) {
     }
 }
 
+// The peak follows the highest counter value since the last reset, and a
+// reset starts it again from the present value.
+TEST(MeteredAllocator, PeakHoldsTheHighestValueSinceItsReset) {
+    CurrentSlot current(6);
+    const MeterSlot slot{6};
+    MeterSlot::reset_peak(slot);
+    const uint32_t base = MeterSlot::usage(slot);
+    EXPECT_EQ(MeterSlot::peak(slot), base);
+    void* a = MeteredAllocator::alloc(1000, 8);
+    void* b = MeteredAllocator::alloc(500, 8);
+    MeteredAllocator::dealloc(a, 1000, 8);
+    void* c = MeteredAllocator::alloc(100, 8);
+    EXPECT_EQ(MeterSlot::peak(slot), base + 1016 + 516);
+    MeterSlot::reset_peak(slot);
+    EXPECT_EQ(MeterSlot::peak(slot), base + 516 + 116);
+    MeteredAllocator::dealloc(b, 500, 8);
+    MeteredAllocator::dealloc(c, 100, 8);
+    EXPECT_EQ(MeterSlot::peak(slot), base + 516 + 116);
+}
+
 TEST(MeteredAllocator, RejectsSizesPastTheLargestObjectWithoutCharging) {
     struct Case {
         uint32_t size, align;
