@@ -138,7 +138,7 @@ HostPlatformOps test_platform_ops() {
 
 TestClient::TestClient(Options options) : options_(std::move(options)) {
     int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) std::abort();
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) std::abort();
     helper_fd_ = fds[0];
     client_fd_ = fds[1];
     stream_ops_ = socket_stream_ops(helper_fd_);

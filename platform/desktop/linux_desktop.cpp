@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/pidfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -28,6 +27,14 @@ namespace platform::desktop {
 namespace {
 
 thread_local uint32_t tLastError = 0;
+
+// Process descriptors through the system calls themselves: the C library's
+// wrappers and their header are not the same in every release of it.
+int openPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0u)); }
+
+int signalPidfd(int pidfd, int signal) {
+    return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0u));
+}
 
 // Share modes are kept as open-file-description locks on bytes far past any
 // content: a shared lock on kAccessBase + i says "open with access i", one on
@@ -759,7 +766,7 @@ Handle LinuxDesktop::openProcess(uint32_t access, bool, uint32_t processId) {
         fail(kErrorInvalidParameter);
         return kNullHandle;
     }
-    int fd = pidfd_open(static_cast<pid_t>(processId), 0);
+    int fd = openPidfd(static_cast<pid_t>(processId));
     if (fd < 0) {
         fail(errno == ESRCH ? kErrorInvalidParameter : errnoCode(errno, ""));
         return kNullHandle;
@@ -817,7 +824,7 @@ bool LinuxDesktop::terminateProcess(Handle process, uint32_t) {
     if (!(p->access & kProcessTerminate)) return fail(kErrorAccessDenied);
     // A Linux process cannot be given an exit code from outside: it ends by
     // SIGKILL.
-    if (pidfd_send_signal(p->pidfd, SIGKILL, nullptr, 0) != 0) {
+    if (signalPidfd(p->pidfd, SIGKILL) != 0) {
         return fail(errno == ESRCH ? kErrorAccessDenied : errnoCode(errno, ""));
     }
     return true;

@@ -14,6 +14,7 @@
 #include "helper/serve_loop/serve_loop.h"
 #include "helper/testing/test_client.h"
 #include "helper/testing/test_engine.h"
+#include "korva/korva_meter/meter.h"
 
 namespace {
 
@@ -106,6 +107,37 @@ TEST(MwHelperServe, FreeTextIgnoresNullZeroAndOversizedLengths) {
     uint8_t local = 0;
     mw_helper_free_text(&local, 0);
     mw_helper_free_text(&local, 0x7FFFFFE1);
+}
+
+// The returned text is a metered block charged to the slot that was current
+// when it was made; freeing it credits that slot, whichever slot is current
+// on the freeing thread, and a refused length credits nothing.
+TEST(MwHelperServe, FreedTextIsCreditedBackToItsMeterSlot) {
+    using korva_meter::MeterSlot;
+    MeterSlot slot = korva_meter::claim_slot();
+    ASSERT_NE(slot.value, 0u) << "no free meter slot";
+    const uint32_t before = MeterSlot::usage(slot);
+
+    uint32_t length = 0;
+    MeterSlot::set_current(slot);
+    const uint8_t* text = mw_helper_serve(nullptr, nullptr, nullptr, 0, nullptr, 0, &length);
+    MeterSlot::set_current(MeterSlot{0});
+    ASSERT_NE(text, nullptr);
+    const std::string expected = "mw_helper_serve: no stream";
+    ASSERT_EQ(length, expected.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), length), expected);
+    // A block is charged its size and a 16-byte header.
+    const uint32_t charged = length + 16;
+    EXPECT_EQ(MeterSlot::usage(slot), before + charged);
+
+    mw_helper_free_text(text, 0);
+    EXPECT_EQ(MeterSlot::usage(slot), before + charged) << "a zero length must free nothing";
+    mw_helper_free_text(text, 0x7FFFFFE1);
+    EXPECT_EQ(MeterSlot::usage(slot), before + charged) << "an oversized length must free nothing";
+
+    mw_helper_free_text(text, length);
+    EXPECT_EQ(MeterSlot::usage(slot), before);
+    korva_meter::release_slot(slot);
 }
 
 TEST(MwHelperServe, EmptyVersionServesAHelloWithAnEmptyBuild) {

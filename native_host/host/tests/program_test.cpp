@@ -3,10 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "helper/testing/helper_process.h"
 #include "helper/testing/test_client.h"
 
 namespace {
@@ -29,82 +26,11 @@ using helper::testing::ClientFrame;
 using helper::testing::FrameBytes;
 using helper::testing::TestClient;
 
-struct Exit {
-    int code = -1;
-    std::string error_output;
-};
+using helper::testing::HelperProcess;
 
-// A started helper whose standard error is collected.
-class HelperProcess {
-public:
-    // `keep_fd` stays open in the child; `close_fd` is closed there.
-    struct Confinement {
-        bool no_new_privileges = true;
-        bool dies_with_launcher = true;
-    };
-    HelperProcess(std::vector<std::string> arguments, int keep_fd = -1, int close_fd = -1,
-                  Confinement confinement = {true, true}) {
-        int err[2];
-        if (::pipe2(err, O_CLOEXEC) != 0) std::abort();
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(MW_HELPER_PROGRAM));
-        for (auto& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // The confinement a launching client gives on Linux: no new
-            // privileges, and death with the launcher.
-            if (confinement.no_new_privileges) ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-            if (confinement.dies_with_launcher) ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
-            if (close_fd >= 0) ::close(close_fd);
-            if (keep_fd >= 0) ::fcntl(keep_fd, F_SETFD, 0);
-            ::dup2(err[1], 2);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(err[1]);
-        err_ = err[0];
-    }
-    ~HelperProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (err_ >= 0) ::close(err_);
-    }
-
-    // Waits for the exit, reading standard error to its end.
-    std::optional<Exit> wait(std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
-        Exit out;
-        auto until = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return std::nullopt;
-            pollfd p{err_, POLLIN, 0};
-            if (::poll(&p, 1, int(left.count())) <= 0) return std::nullopt;
-            char buf[4096];
-            ssize_t got = ::read(err_, buf, sizeof buf);
-            if (got <= 0) break;
-            out.error_output.append(buf, size_t(got));
-        }
-        int status = 0;
-        if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
-        pid_ = -1;
-        out.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return out;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int err_ = -1;
-};
-
-std::string show(const ClientFrame& f) {
-    std::string s = "kind " + std::to_string(f.kind) + " runtime " + std::to_string(f.runtime);
-    for (const auto& t : f.texts) s += " \"" + t.substr(0, 120) + "\"";
-    if (f.kind == 64 || f.kind == 79 || f.kind == 80 || f.kind == 87 || f.kind == 101)
-        s += " " + std::to_string(f.integer);
-    return s;
+HelperProcess launch(std::vector<std::string> arguments, int keep_fd = -1,
+                     HelperProcess::Confinement confinement = {}) {
+    return HelperProcess(MW_HELPER_PROGRAM, std::move(arguments), keep_fd, confinement);
 }
 
 // A client with the helper program on the other end.
@@ -113,7 +39,7 @@ struct Session {
     int helper_end = client.take_helper_end();
     HelperProcess helper;
     explicit Session(HelperProcess::Confinement confinement = {true, true})
-        : helper({std::to_string(helper_end)}, helper_end, -1, confinement) {
+        : helper(MW_HELPER_PROGRAM, {std::to_string(helper_end)}, helper_end, confinement) {
         ::close(helper_end);
     }
 
@@ -122,7 +48,7 @@ struct Session {
         for (;;) {
             auto f = client.next();
             if (!f) return std::nullopt;
-            std::printf("helper -> client: %s\n", show(*f).c_str());
+            std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
             if (f->kind == kind) return f;
         }
     }
@@ -155,7 +81,7 @@ TEST(HelperProgram, ServesTheReferenceClientAndExitsCleanly) {
     s.client.finish_sending();
 
     ASSERT_TRUE(s.client.ended()) << "the helper did not close its end";
-    while (auto f = s.client.next(std::chrono::milliseconds(0))) std::printf("helper -> client: %s\n", show(*f).c_str());
+    while (auto f = s.client.next(std::chrono::milliseconds(0))) std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
     auto exit = s.helper.wait();
     ASSERT_TRUE(exit) << "the helper did not exit";
     std::printf("helper exited with %d, standard error: \"%s\"\n", exit->code, exit->error_output.c_str());
@@ -222,7 +148,7 @@ TEST(HelperProgram, WrongArgumentsAreRefused) {
     };
     for (const Case& c : cases) {
         std::string shown = c.arguments.empty() ? "(none)" : c.arguments[0];
-        HelperProcess helper(c.arguments);
+        HelperProcess helper = launch(c.arguments);
         auto exit = helper.wait();
         ASSERT_TRUE(exit) << shown;
         EXPECT_EQ(exit->code, 1) << shown;
@@ -232,8 +158,8 @@ TEST(HelperProgram, WrongArgumentsAreRefused) {
 
 TEST(HelperProgram, DescriptorThatIsNotAStreamSocketIsRefused) {
     int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    HelperProcess helper({std::to_string(fds[0])}, fds[0]);
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    HelperProcess helper = launch({std::to_string(fds[0])}, fds[0]);
     ::close(fds[0]);
     auto exit = helper.wait();
     ::close(fds[1]);
