@@ -3,7 +3,8 @@
 // and runs the bytecode checker over every Executable made: jump targets on
 // instruction starts, operands inside their tables, one stack depth at every
 // instruction and no path into the zero tail. A finished compilation always
-// gives an Executable, whatever the input.
+// gives an Executable, whatever the input. Bit 1 of the first byte denies
+// global sites.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,8 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bytecode::CompileOptions options;
     options.completion_value_ignored = (data[0] & 1) != 0;
     options.global_sites_permitted = (data[0] & 2) == 0;
-    options.function_compiler = bytecode::testing::statements_only_function_compiler();
-    const uint32_t handle = bytecode::compile_script(agent, services.table(), parsed.program, semantic, options);
+    // Bit 2: finish from the emitted code even where a construct the compiler
+    // does not support yet was met (else such a program is one throwing stub).
+    const bool keep = (data[0] & 4) != 0;
+    options.function_compiler = bytecode::testing::statements_only_function_compiler(keep);
+    const uint32_t handle =
+        keep ? bytecode::testing::compile_script_keeping_unsupported_code(agent, services.table(), parsed.program,
+                                                                          semantic, options)
+             : bytecode::compile_script(agent, services.table(), parsed.program, semantic, options);
     if (auto error = bytecode::testing::check_executable_tree(agent, handle)) {
         std::fprintf(stderr, "bytecode check failed: %s\n%s", error->c_str(),
                      bytecode::testing::disassemble(agent, agent.executables[handle - 1]).c_str());

@@ -281,8 +281,9 @@ bool bind_pattern(CompileContext& ctx, const js_ast::BindingPattern& pattern);
 // The RegExp object a literal's evaluations copy.
 Value create_regexp_literal_object(CompileContext& ctx, Value pattern, uint8_t flags);
 
-// Compiles a script body: its statements, then Return of the completion
-// value. Answers the Executable handle.
+// Compiles a script body into the context: its statements, then Return.
+void compile_script_body(CompileContext& ctx, const js_ast::Program& program);
+// The same in a context of its own, finished. Answers the Executable handle.
 uint32_t compile_script(Agent& agent, const CompileServices& services, const js_ast::Program& program,
                         const js_semantic::SemanticResult& semantic, CompileOptions options = {});
 

@@ -1278,15 +1278,19 @@ StatementCompletion compile_statement(CompileContext& ctx, const ast::Statement&
 
 // ---- the script driver ------------------------------------------------------------------------------------------
 
-uint32_t compile_script(Agent& agent, const CompileServices& services, const ast::Program& program,
-                        const js_semantic::SemanticResult& semantic, CompileOptions options) {
-    CompileContext ctx(agent, services, semantic, options);
+void compile_script_body(CompileContext& ctx, const ast::Program& program) {
     if (ast::has_use_strict_in_directives(program.directives)) ctx.strict = true;
     compile_statement_list(ctx, program.body);
     if (!ctx.ec.unreachable_) {
         if (ctx.completion_value_ignored) ctx.ec.add_instruction_with_constant(I::StoreConstant, Value::undefined());
         ctx.ec.add_instruction(I::Return);
     }
+}
+
+uint32_t compile_script(Agent& agent, const CompileServices& services, const ast::Program& program,
+                        const js_semantic::SemanticResult& semantic, CompileOptions options) {
+    CompileContext ctx(agent, services, semantic, options);
+    compile_script_body(ctx, program);
     return ctx.finish();
 }
 

@@ -405,7 +405,7 @@ Value test_regexp(void* data, Agent&, Value, uint8_t) {
     return Value::heap(Tag::Object, ++self.regexps);
 }
 
-std::optional<FunctionExpressionRecord> compile_statements_only(void*, CompileContext& parent,
+std::optional<FunctionExpressionRecord> compile_statements_only(void* keep_unsupported, CompileContext& parent,
                                                                 const js_ast::Expression& function) {
     using ET = js_ast::ExpressionTag;
     const js_ast::FunctionBody* body = nullptr;
@@ -438,6 +438,7 @@ std::optional<FunctionExpressionRecord> compile_statements_only(void*, CompileCo
         ctx.ec.add_instruction_with_constant(Instruction::StoreConstant, Value::undefined());
         ctx.ec.add_instruction(Instruction::Return);
     }
+    if (keep_unsupported) ctx.unsupported_error.reset();
     record.executable = ctx.finish();
     return record;
 }
@@ -446,6 +447,18 @@ std::optional<FunctionExpressionRecord> compile_statements_only(void*, CompileCo
 
 CompileServices TestServices::table() { return CompileServices{this, &test_cache, &test_regexp}; }
 
-FunctionCompiler statements_only_function_compiler() { return FunctionCompiler{nullptr, &compile_statements_only}; }
+FunctionCompiler statements_only_function_compiler(bool keep_unsupported_code) {
+    static int marker = 0;
+    return FunctionCompiler{keep_unsupported_code ? &marker : nullptr, &compile_statements_only};
+}
+
+uint32_t compile_script_keeping_unsupported_code(Agent& agent, const CompileServices& services,
+                                                 const js_ast::Program& program,
+                                                 const js_semantic::SemanticResult& semantic, CompileOptions options) {
+    CompileContext ctx(agent, services, semantic, options);
+    compile_script_body(ctx, program);
+    ctx.unsupported_error.reset();
+    return ctx.finish();
+}
 
 }  // namespace korva::bytecode::testing

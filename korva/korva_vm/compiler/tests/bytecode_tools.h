@@ -41,6 +41,15 @@ struct TestServices {
 // Compiles a function's statements in a context of its own (function mode)
 // and answers its record; parameters and declarations are left to the
 // function compiler proper. For the tests, the fuzz target and the benchmark.
-FunctionCompiler statements_only_function_compiler();
+// With `keep_unsupported_code`, a body that meets a construct the compiler
+// does not support yet is still finished from what was emitted (for the
+// checker), instead of becoming a throwing stub.
+FunctionCompiler statements_only_function_compiler(bool keep_unsupported_code = false);
+
+// Compiles a script like `compile_script`, but finishes from the emitted code
+// even when an unsupported construct was met, so that the checker sees it.
+uint32_t compile_script_keeping_unsupported_code(Agent& agent, const CompileServices& services,
+                                                 const js_ast::Program& program,
+                                                 const js_semantic::SemanticResult& semantic, CompileOptions options);
 
 }  // namespace korva::bytecode::testing

@@ -376,6 +376,14 @@ struct Compiled {
         handle = compile_script(agent, services.table(), parsed.program, semantic, options);
         if (auto err = testing::check_executable_tree(agent, handle))
             ADD_FAILURE() << source << ": " << *err << "\n" << listing();
+        // The code emitted around constructs not supported yet is checked too.
+        Agent other;
+        options.function_compiler = testing::statements_only_function_compiler(true);
+        const uint32_t kept = testing::compile_script_keeping_unsupported_code(other, services.table(),
+                                                                              parsed.program, semantic, options);
+        if (auto err = testing::check_executable_tree(other, kept))
+            ADD_FAILURE() << source << " (unsupported code kept): " << *err << "\n"
+                          << testing::disassemble(other, other.executables[kept - 1]);
     }
     const Executable& executable() const { return agent.executables[handle - 1]; }
     Names names() const { return testing::instruction_names(executable()); }
@@ -683,6 +691,31 @@ TEST(Expressions, PropertyKeyNearTheLimitGoesThroughTheStack) {
     EXPECT_EQ(f.ctx.ec.stack_depth_, 0u);
     const ExpressionResult known = f.ctx.compile_property_key("x");
     EXPECT_FALSE(known.name.is_empty());
+}
+
+TEST(Statements, TryBlockEndingInReturnNeedsNoJumpOverTheCatch) {
+    const Compiled c = function_body("try { return 1; } catch (e) { e; }");
+    EXPECT_EQ(count(c.names(), "Jump"), 0u) << c.listing();
+    EXPECT_GE(find_run(c.names(), {"Return", "TruncateStack"}), 0) << c.listing();
+}
+
+TEST(Statements, ThrowAndWith) {
+    // A throw whose argument is always abrupt emits no Throw of its own.
+    const Compiled tdz = function_body("{ throw x; let x; }");
+    EXPECT_EQ(count(tdz.names(), "Throw"), 0u) << tdz.listing();
+    EXPECT_EQ(count(tdz.names(), "ThrowError"), 1u);
+    EXPECT_EQ(count(function_body("with (null) x;").names(), "ToObject"), 1u);
+    EXPECT_EQ(script("42;").executable().code->constants[0].signed_payload(), 42);
+}
+
+TEST(Statements, AsyncGeneratorsAwaitReturnedValues) {
+    ContextFixture f;
+    f.ctx.async_generator = true;
+    f.ctx.compile_return(false);
+    EXPECT_EQ(names_of(f.ctx.ec.instructions()), (Names{"Return"}));
+    f.ctx.ec.mark_jump_target();
+    f.ctx.compile_return(true);
+    EXPECT_EQ(names_of(f.ctx.ec.instructions()), (Names{"Return", "Await", "Return"}));
 }
 
 // ---- Contains -------------------------------------------------------------------------------------
