@@ -25,17 +25,30 @@ struct FieldSpec {
     std::optional<std::string> text;
 
     static FieldSpec read_number(std::string_view key, std::optional<double>& target) {
-        return FieldSpec{key, Kind::number, &target, nullptr, std::nullopt, std::nullopt};
+        FieldSpec f(key, Kind::number);
+        f.number_target = &target;
+        return f;
     }
     static FieldSpec read_text(std::string_view key, std::optional<std::string>& target) {
-        return FieldSpec{key, Kind::text, nullptr, &target, std::nullopt, std::nullopt};
+        FieldSpec f(key, Kind::text);
+        f.text_target = &target;
+        return f;
     }
     static FieldSpec number_field(std::string_view key, std::optional<double> value) {
-        return FieldSpec{key, Kind::number, nullptr, nullptr, value, std::nullopt};
+        FieldSpec f(key, Kind::number);
+        f.number = value;
+        return f;
     }
-    static FieldSpec text_field(std::string_view key, std::optional<std::string> value) {
-        return FieldSpec{key, Kind::text, nullptr, nullptr, std::nullopt, std::move(value)};
+    static FieldSpec text_field(std::string_view key, std::string_view value) {
+        FieldSpec f(key, Kind::text);
+        f.text.emplace(value);
+        return f;
     }
+    // A text field without a value.
+    static FieldSpec no_text(std::string_view key) { return FieldSpec(key, Kind::text); }
+
+private:
+    FieldSpec(std::string_view k, Kind kd) : key(k), kind(kd) {}
 };
 
 // Copies each field found in the object into its target: a finite number

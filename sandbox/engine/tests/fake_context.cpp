@@ -1,7 +1,6 @@
 #include "fake_context.h"
 
 #include <ctime>
-#include <regex>
 #include <limits>
 
 #include "sandbox/json/json.h"
@@ -22,6 +21,65 @@ double real_cpu() {
     timespec ts;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The value of ` name=` in a tag's attribute text, quoted or not.
+std::optional<std::string> attribute(const std::string& attrs, const std::string& name) {
+    for (size_t at = attrs.find(name + "="); at != std::string::npos;
+         at = attrs.find(name + "=", at + 1)) {
+        if (at == 0 || (attrs[at - 1] != ' ' && attrs[at - 1] != '\t')) continue;
+        size_t v = at + name.size() + 1;
+        char quote = v < attrs.size() && (attrs[v] == '"' || attrs[v] == '\'') ? attrs[v] : 0;
+        if (quote) ++v;
+        size_t e = v;
+        while (e < attrs.size() && (quote ? attrs[e] != quote : attrs[e] != ' ' && attrs[e] != '>'))
+            ++e;
+        return attrs.substr(v, e - v);
+    }
+    return std::nullopt;
+}
+
+struct ElementTag {
+    std::string tag, id;
+};
+// Every start tag that carries an id, in order.
+std::vector<ElementTag> elements_with_id(const std::string& html) {
+    std::vector<ElementTag> out;
+    for (size_t lt = html.find('<'); lt != std::string::npos; lt = html.find('<', lt + 1)) {
+        size_t n = lt + 1;
+        if (n >= html.size() || !is_letter(html[n])) continue;
+        size_t end_name = n;
+        while (end_name < html.size() && (is_letter(html[end_name]) || html[end_name] == '-' ||
+                                           (html[end_name] >= '0' && html[end_name] <= '9')))
+            ++end_name;
+        size_t gt = html.find('>', end_name);
+        if (gt == std::string::npos) break;
+        std::string attrs = html.substr(end_name, gt - end_name);
+        if (auto id = attribute(attrs, "id")) {
+            std::string tag = html.substr(n, end_name - n);
+            for (char& c : tag)
+                if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            out.push_back({tag, *id});
+        }
+    }
+    return out;
+}
+
+struct InlineScript {
+    std::string attributes, code;
+};
+std::vector<InlineScript> inline_scripts(const std::string& html) {
+    std::vector<InlineScript> out;
+    for (size_t at = html.find("<script"); at != std::string::npos;
+         at = html.find("<script", at + 1)) {
+        size_t gt = html.find('>', at);
+        size_t close = gt == std::string::npos ? gt : html.find("</script>", gt);
+        if (close == std::string::npos) break;
+        out.push_back({html.substr(at + 7, gt - at - 7), html.substr(gt + 1, close - gt - 1)});
+    }
+    return out;
 }
 
 }  // namespace
@@ -174,28 +232,22 @@ RunResult FakeContext::fixture_dispatch(const std::string& kind, const std::stri
         std::string html = doc && doc->get("html") && doc->get("html")->is_string()
                                ? doc->get("html")->as_string()
                                : std::string();
-        static const std::regex tags(R"re(<([a-zA-Z][a-zA-Z0-9-]*)[^>]*\sid=["']?([^"'\s>]+))re");
-        for (std::sregex_iterator m(html.begin(), html.end(), tags), end; m != end; ++m) {
-            std::string tag = (*m)[1], id = (*m)[2];
+        for (const ElementTag& e : elements_with_id(html)) {
             Node node{next_node_++, {}};
-            batch_.push_back(R"({"op":"el","id":)" + std::to_string(node.id) + R"(,"tag":")" + tag +
-                             R"(","attrs":[["id",")" + id + R"("]]})");
+            batch_.push_back(R"({"op":"el","id":)" + std::to_string(node.id) + R"(,"tag":")" +
+                             e.tag + R"(","attrs":[["id",")" + e.id + R"("]]})");
             batch_.push_back(R"({"op":"ins","id":)" + std::to_string(node.id) + R"(,"parent":1})");
-            by_id_[id] = node;
+            by_id_[e.id] = node;
         }
-        static const std::regex inline_script(R"re(<script([^>]*)>([\s\S]*?)</script>)re");
         int number = 0;
-        for (std::sregex_iterator m(html.begin(), html.end(), inline_script), end; m != end; ++m) {
+        for (const InlineScript& script : inline_scripts(html)) {
             json::JsonValue d = json::JsonValue::make_object();
             d.insert_int("id", ++number);
-            std::string attrs = (*m)[1];
-            std::smatch src;
-            static const std::regex src_attr(R"re(\ssrc=["']([^"']*)["'])re");
-            if (std::regex_search(attrs, src, src_attr))
-                d.insert_str("src", src[1].str());
+            if (auto src = attribute(script.attributes, "src"))
+                d.insert_str("src", *src);
             else
-                d.insert_str("code", (*m)[2].str());
-            if (attrs.find("type=\"module\"") != std::string::npos) d.insert_str("type", "module");
+                d.insert_str("code", script.code);
+            if (attribute(script.attributes, "type") == "module") d.insert_str("type", "module");
             fixture_scripts_.push_back(json::to_string(d));
         }
         return RunResult::of_text(std::string());

@@ -11,7 +11,9 @@ TEST(JsonFields, ReadCopiesOnlyFiniteNumbersAndStrings) {
     auto doc = json::parse(R"({"a":1.5,"b":"x","c":"text","d":1e400,"e":null,"a":9})");
     ASSERT_TRUE(doc);
     std::optional<double> a, c = 7, e = 8, d = 6;
-    std::optional<std::string> b, t = std::string("keep");
+    std::optional<std::string> b;
+    std::optional<std::string> t;
+    t.emplace("keep");
     FieldSpec fields[] = {FieldSpec::read_number("a", a), FieldSpec::read_text("b", b),
                           FieldSpec::read_number("c", c), FieldSpec::read_number("e", e),
                           FieldSpec::read_text("a", t), FieldSpec::read_number("d", d)};
@@ -31,7 +33,7 @@ TEST(JsonFields, ReadCopiesOnlyFiniteNumbersAndStrings) {
 
 TEST(JsonFields, BuildSkipsAbsentAndNonFiniteValues) {
     FieldSpec none[] = {FieldSpec::number_field("a", std::nullopt),
-                        FieldSpec::text_field("b", std::nullopt),
+                        FieldSpec::no_text("b"),
                         FieldSpec::number_field("c", NAN)};
     EXPECT_EQ(json::to_string(from_fields(none)), "{}");
     FieldSpec some[] = {FieldSpec::text_field("b", "x"), FieldSpec::number_field("a", 2),
