@@ -1,0 +1,90 @@
+// Computes the styles of a small fixed document under arbitrary bytes,
+// taken as the document's own sheet and as the style attribute of one
+// element, with style sharing on and off. Every element box must end with
+// a computed style, text runs with the inline-text display, and sharing
+// must not change any computed value that the two runs are compared on.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "fuzz/css_viewport.h"
+#include "vireolay/cascade/cascade.h"
+#include "vireolay/cascade/inline_style.h"
+#include "vireolay/computed/computed.h"
+#include "vireolay/document/build.h"
+
+namespace {
+
+using namespace vireolay;
+
+constexpr std::string_view kPage =
+    "<!DOCTYPE html><html lang=en style='--a: 1px; --b: var(--a) var(--a)'><body class='a b'><div id=x>"
+    "<p class=a>one <a href=#>two</a></p><p class=a>three</p><ul><li class=a>1<li>2<li id=l>3</ul>"
+    "<span title=t style='width: var(--b, 2px)'>s</span><input type=text><select><option>o</select>"
+    "<fieldset><legend>l</legend></fieldset><textarea>t</textarea><p></p></div></body></html>";
+
+bool same_length(const CssLength& a, const CssLength& b) {
+  return a.unit == b.unit && a.is_predefined == b.is_predefined && (a.value == b.value || (a.value != a.value && b.value != b.value));
+}
+
+bool same(const ElementStyle& a, const ElementStyle& b) {
+  return a.color == b.color && a.display == b.display && a.position == b.position && a.visibility == b.visibility &&
+         a.text_align == b.text_align && a.white_space == b.white_space && a.background_color == b.background_color &&
+         a.opacity == b.opacity && a.cursor == b.cursor && a.content == b.content && same_length(a.width, b.width) &&
+         same_length(a.height, b.height) && same_length(a.margin_left, b.margin_left) &&
+         same_length(a.padding_top, b.padding_top) && same_length(a.font_size, b.font_size);
+}
+
+Document build(const std::string& sheet, const PatchOptions& options) {
+  CreationStages stages;
+  use_html_parser(stages);
+  cascade::use_cascade(stages);
+  computed::use_style_computation(stages);
+  stages.context = &sheet;
+  stages.init_html_tag = [](const void* context, Document& d, const PatchOptions& o, ElementId root) {
+    computed::queue_sheet_texts(d, o, root);
+    d.sheet_sources.push_back(SheetSource{*static_cast<const std::string*>(context), "base/", ""});
+  };
+  return Document::create_from_html(kPage, "", options, stages);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::shared_ptr<StringTable> names = string_id::new_table();
+  static cascade::StyleTextCache cache;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  DocumentContainer container{nullptr, &fuzz::kViewportContainerOps};
+  PatchOptions options;
+  options.names = names.get();
+  options.container = &container;
+  options.style_cache = &cache;
+
+  options.share_styles = 1;
+  Document shared = build(text, options);
+  options.share_styles = 0;
+  Document alone = build(text, options);
+  if (shared.elements.size() != alone.elements.size() || !shared.root) std::abort();
+  for (ElementId id = 0; id < shared.elements.size(); ++id) {
+    const Element& e = shared.elements[id];
+    if (e.kind == ElementKind::Text || e.kind == ElementKind::Space) {
+      if (e.parent && e.style.display != display::kInlineText) std::abort();
+      continue;
+    }
+    if (!is_element_box(e.kind) || !e.parent) continue;
+    if (e.style.style_serial == 0) std::abort();
+    if (!same(e.style, alone.elements[id].style)) std::abort();
+  }
+
+  // The same bytes as a style attribute, computed twice.
+  const ElementId target = *shared.root;
+  Document::set_attribute(shared, *names, target, "style", text);
+  computed::compute_styles(shared, options, target, true);
+  const ElementStyle first = shared.at(target).style;
+  computed::compute_styles(shared, options, target, true);
+  if (!same(first, shared.at(target).style)) std::abort();
+  return 0;
+}
