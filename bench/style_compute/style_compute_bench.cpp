@@ -3,63 +3,19 @@
 // values, importance), with a style attribute on every tenth element:
 // the style computation alone, with and without style sharing, and the
 // whole document creation. Each reports the peak of the bytes
-// that one run holds (the global allocation operators count them here).
+// that one run holds.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "bench/peak_bytes.h"
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/cascade/inline_style.h"
 #include "vireolay/computed/computed.h"
 #include "vireolay/document/build.h"
 
 using namespace vireolay;
-
-namespace {
-
-// Each block carries its size in a header of the largest alignment.
-constexpr size_t kHeader = alignof(std::max_align_t);
-std::atomic<int64_t> held_bytes{0};
-std::atomic<int64_t> peak_bytes{0};
-
-void* counted_alloc(size_t size) {
-  void* block = std::malloc(size + kHeader);
-  if (block == nullptr) throw std::bad_alloc();
-  *static_cast<size_t*>(block) = size;
-  const int64_t now = held_bytes.fetch_add(static_cast<int64_t>(size)) + static_cast<int64_t>(size);
-  int64_t peak = peak_bytes.load();
-  while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
-  }
-  return static_cast<char*>(block) + kHeader;
-}
-
-void counted_free(void* p) {
-  if (p == nullptr) return;
-  void* block = static_cast<char*>(p) - kHeader;
-  held_bytes.fetch_sub(static_cast<int64_t>(*static_cast<size_t*>(block)));
-  std::free(block);
-}
-
-// The most bytes held beyond those held at start_peak().
-int64_t start_bytes = 0;
-void start_peak() {
-  start_bytes = held_bytes.load();
-  peak_bytes.store(start_bytes);
-}
-double peak_since_start() { return static_cast<double>(peak_bytes.load() - start_bytes); }
-
-}  // namespace
-
-void* operator new(size_t size) { return counted_alloc(size); }
-void* operator new[](size_t size) { return counted_alloc(size); }
-void operator delete(void* p) noexcept { counted_free(p); }
-void operator delete[](void* p) noexcept { counted_free(p); }
-void operator delete(void* p, size_t) noexcept { counted_free(p); }
-void operator delete[](void* p, size_t) noexcept { counted_free(p); }
 
 namespace {
 
@@ -126,17 +82,18 @@ void report(benchmark::State& state, const Document& d, double peak) {
 
 void BM_ComputeStyles(benchmark::State& state) {
   Fixture f;
+  bench::PeakBytes meter;
   f.options.share_styles = static_cast<uint8_t>(state.range(0));
   double peak = 0;
   Document last;
   for (auto _ : state) {
     state.PauseTiming();
     Document d = f.applied;
-    start_peak();
+    meter.start();
     state.ResumeTiming();
     computed::compute_styles(d, f.options, *d.root, true);
     state.PauseTiming();
-    peak = peak_since_start();
+    peak = meter.peak();
     last = std::move(d);
     state.ResumeTiming();
   }
@@ -145,14 +102,15 @@ void BM_ComputeStyles(benchmark::State& state) {
 
 void BM_CreateDocument(benchmark::State& state) {
   Fixture f;
+  bench::PeakBytes meter;
   const std::string html = f.sheet + f.page;
   double peak = 0;
   Document last;
   for (auto _ : state) {
-    start_peak();
+    meter.start();
     Document d = Document::create_from_html(html, "", f.options, f.stages);
     state.PauseTiming();
-    peak = peak_since_start();
+    peak = meter.peak();
     last = std::move(d);
     state.ResumeTiming();
   }
