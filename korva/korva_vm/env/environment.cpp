@@ -19,21 +19,7 @@ std::string EnvironmentIndex::diagnostic() const {
     return out;
 }
 
-BindingKey BindingKey::of(Value name) {
-    BindingKey k;
-    if (name.is_heap_string()) {
-        uint32_t position = name.heap_index() - 1;
-        k.bytes[0] = 0;
-        for (int i = 0; i < 4; ++i) k.bytes[1 + i] = uint8_t(position >> (8 * i));
-        k.bytes[5] = k.bytes[6] = k.bytes[7] = 0;
-    } else if (name.is_small_string()) {
-        k.bytes[0] = 1;
-        for (int i = 0; i < 7; ++i) k.bytes[1 + i] = name.bytes[1 + i];
-    } else {
-        panic("binding name is not a string");
-    }
-    return k;
-}
+void BindingKey::not_a_string() { panic("binding name is not a string"); }
 
 Value BindingKey::name() const {
     if (bytes[0] == 0) {
@@ -44,12 +30,6 @@ Value BindingKey::name() const {
     Value v = Value::unit(Tag::SmallString);
     for (int i = 0; i < 7; ++i) v.bytes[1 + i] = bytes[1 + i];
     return v;
-}
-
-uint64_t BindingKey::bits() const {
-    uint64_t b = 0;
-    for (int i = 0; i < 8; ++i) b |= uint64_t(bytes[i]) << (8 * i);
-    return b;
 }
 
 uint64_t BindingKey::number() const {

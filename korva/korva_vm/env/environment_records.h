@@ -11,6 +11,7 @@
 // break (an empty optional) where the plain form would have to. Only
 // object-backed records can break.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -67,9 +68,28 @@ struct BindingKey {
     uint8_t bytes[8] = {1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
     // `name` must be a String value (tag 4 or 5).
-    static BindingKey of(Value name);
+    static BindingKey of(Value name) {
+        BindingKey k;
+        if (name.bytes[0] == uint8_t(Tag::String)) {
+            uint32_t position = name.heap_index() - 1;
+            k.bytes[0] = 0;
+            for (int i = 0; i < 4; ++i) k.bytes[1 + i] = uint8_t(position >> (8 * i));
+            k.bytes[5] = k.bytes[6] = k.bytes[7] = 0;
+        } else if (name.bytes[0] == uint8_t(Tag::SmallString)) {
+            k.bytes[0] = 1;
+            std::memcpy(k.bytes + 1, name.bytes + 1, 7);
+        } else {
+            not_a_string();
+        }
+        return k;
+    }
+    [[noreturn]] static void not_a_string();
     Value name() const;
-    uint64_t bits() const;
+    uint64_t bits() const {
+        uint64_t b;
+        std::memcpy(&b, bytes, 8);
+        return b;
+    }
     // The key as the filter and hash see it: a heap position, or a small
     // string's payload with bit 63 set.
     uint64_t number() const;
