@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string_view>
 
 #include "korva/regex_engine/tests/driver.h"
@@ -41,13 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StepBudget budget;
   budget.reserve = 200'000;
   const ExecResult filtered = exec(program, subject, 0, false, budget);
-  RegexProgram plain = *program;
-  plain.start_filter = StartFilter{};
-  for (Insn& insn : plain.instructions) {
-    if (insn.kind() == InsnKind::Alt) insn.as<insn::Alt>().guard = kNoGuard;
-    if (insn.kind() == InsnKind::Loop1CharBody) insn.as<insn::Loop1CharBody>().guard = kNoGuard;
-  }
-  const ExecResult everywhere = exec(std::make_shared<const RegexProgram>(std::move(plain)), subject, 0, false, budget);
+  const ExecResult everywhere = exec(without_search_tables(*program), subject, 0, false, budget);
   // The plain walk spends more steps; compare only when it finished.
   if (everywhere.status == BudgetStatus::Running && render(filtered) != render(everywhere)) std::abort();
   return 0;

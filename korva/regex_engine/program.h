@@ -187,6 +187,14 @@ struct StartFilter {
   };
   Kind kind = Kind::Anywhere;
   FirstUnits first;
+  // With `skip_runs` (FirstUnit only): every match begins with a run of
+  // `run` characters (below 128) followed by a unit of `after_run`, and no
+  // character of `run` is in `after_run`. A match that starts inside a run
+  // can then only end its run where the run ends, so a run not followed by a
+  // unit of `after_run` holds no start position. Used for byte subjects.
+  bool skip_runs = false;
+  AsciiBitmap run;
+  FirstUnits after_run;
 };
 
 struct RegexProgram {

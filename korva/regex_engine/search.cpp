@@ -1,5 +1,7 @@
 #include "korva/regex_engine/search.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -166,6 +168,64 @@ StartFilter compute_start_filter(const RegexProgram& program) noexcept {
   return f;
 }
 
+namespace {
+
+// The characters below 128 that one reading instruction accepts, or nothing
+// when it is not a single-character test.
+std::optional<AsciiBitmap> ascii_class(const RegexProgram& program, const Insn& insn) {
+  AsciiBitmap out;
+  switch (insn.kind()) {
+    case InsnKind::Char:
+      if (insn.as<insn::Char>().code_point < 128) out.set(insn.as<insn::Char>().code_point);
+      return out;
+    case InsnKind::CharSet:
+      for (uint32_t c : insn.as<insn::CharSet>().code_points) {
+        if (c < 128) out.set(c);
+      }
+      return out;
+    case InsnKind::AsciiBracket:
+      return insn.as<insn::AsciiBracket>().bitmap;
+    case InsnKind::Bracket:
+      return program.bracket_table[insn.as<insn::Bracket>().index].ascii;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool same_bitmap(const AsciiBitmap& a, const AsciiBitmap& b) {
+  return std::equal(std::begin(a.bytes), std::end(a.bytes), std::begin(b.bytes));
+}
+
+// A leading run: one character of a class then a loop over the same class
+// (the optimiser's form of C+), or a loop with at least one iteration, whose
+// guard says what follows; the run skip needs the two apart.
+void find_leading_run(const RegexProgram& program, StartFilter& filter) {
+  const std::vector<Insn>& code = program.instructions;
+  const uint32_t size = static_cast<uint32_t>(code.size());
+  uint32_t ip = 0;
+  while (ip < size && code[ip].kind() == InsnKind::BeginCaptureGroup) ++ip;
+  std::optional<AsciiBitmap> first;
+  if (ip < size && code[ip].kind() != InsnKind::Loop1CharBody) {
+    first = ascii_class(program, code[ip]);
+    if (!first) return;
+    ++ip;
+  }
+  if (ip + 1 >= size || code[ip].kind() != InsnKind::Loop1CharBody) return;
+  const insn::Loop1CharBody& loop = code[ip].as<insn::Loop1CharBody>();
+  if (loop.guard == kNoGuard || (!first && loop.min_iters == 0)) return;
+  std::optional<AsciiBitmap> body = ascii_class(program, code[ip + 1]);
+  if (!body || (first && !same_bitmap(*first, *body))) return;
+  const FirstUnits& after = program.guards[loop.guard];
+  for (uint32_t c = 0; c < 128; ++c) {
+    if (body->contains(c) && after.admits(c)) return;
+  }
+  filter.skip_runs = true;
+  filter.run = *body;
+  filter.after_run = after;
+}
+
+}  // namespace
+
 void compute_search_tables(RegexProgram& program) noexcept {
   program.start_filter = compute_start_filter(program);
   program.guards.clear();
@@ -202,6 +262,7 @@ void compute_search_tables(RegexProgram& program) noexcept {
         break;
     }
   }
+  if (program.start_filter.kind == StartFilter::Kind::FirstUnit) find_leading_run(program, program.start_filter);
 }
 
 namespace {
@@ -262,12 +323,28 @@ SearchResult search(Backtracker& bt, const In& in, uint32_t start, bool sticky) 
         if (pos == length) break;
       }
       return out;
-    case StartFilter::Kind::FirstUnit:
+    case StartFilter::Kind::FirstUnit: {
+      // Below this position the current run is known to end before a unit
+      // that can follow it.
+      uint32_t run_end = 0;
       for (uint32_t pos = start; pos < length; pos = next_position(in, pos)) {
-        if (!filter.first.admits(unit(in, pos))) continue;
+        const uint32_t u = unit(in, pos);
+        if (!filter.first.admits(u)) continue;
+        if constexpr (std::is_same_v<In, ByteInput>) {
+          if (filter.skip_runs && pos >= run_end && filter.run.contains(u)) {
+            uint32_t end = pos + 1;
+            while (end < length && filter.run.contains(in.data[end])) ++end;
+            if (end >= length || !filter.after_run.admits(in.data[end])) {
+              pos = end - 1;  // on to the unit after the run
+              continue;
+            }
+            run_end = end;
+          }
+        }
         if (attempt(pos, out)) return out;
       }
       return out;
+    }
     case StartFilter::Kind::Anywhere:
       break;
   }

@@ -39,6 +39,18 @@ inline std::shared_ptr<const RegexProgram> compile_pattern(std::string_view patt
   return std::make_shared<const RegexProgram>(std::move(*program));
 }
 
+// The same program with the start filter and the guards taken out: every
+// position and every branch is tried.
+inline std::shared_ptr<const RegexProgram> without_search_tables(const RegexProgram& program) {
+  RegexProgram plain = program;
+  plain.start_filter = StartFilter{};
+  for (Insn& insn : plain.instructions) {
+    if (insn.kind() == InsnKind::Alt) insn.as<insn::Alt>().guard = kNoGuard;
+    if (insn.kind() == InsnKind::Loop1CharBody) insn.as<insn::Loop1CharBody>().guard = kNoGuard;
+  }
+  return std::make_shared<const RegexProgram>(std::move(plain));
+}
+
 struct ExecResult {
   BudgetStatus status = BudgetStatus::Running;
   std::optional<RegexMatch> match;

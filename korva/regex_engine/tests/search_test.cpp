@@ -2,6 +2,7 @@
 // over start positions that it narrows.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "korva/regex_engine/search.h"
@@ -55,6 +56,30 @@ TEST(RegexSearch, StartFilters) {
   }
 }
 
+TEST(RegexSearch, LeadingRunsThatCanBeSkipped) {
+  struct Case {
+    const char* pattern;
+    uint8_t flags;
+    bool skip_runs;
+  } cases[] = {
+      {"[a-z]+@x", 0, true},
+      {"(\\w+)\\s+\\1", 0, true},
+      {"a+b", 0, true},
+      {"a+b", kFlagIgnoreCase, true},
+      {"\\w+\\w", 0, false},
+      {"\\w+", 0, false},
+      {"a*b", 0, false},
+      {"a+?b", 0, false},
+      {"\\b\\w+@", 0, false},
+      {"(?<=x)a+b", 0, false},
+  };
+  for (const Case& c : cases) {
+    auto program = compile_pattern(c.pattern, c.flags);
+    ASSERT_TRUE(program) << c.pattern;
+    EXPECT_EQ(program->start_filter.skip_runs, c.skip_runs) << c.pattern;
+  }
+}
+
 TEST(RegexSearch, FilteredWalkFindsWhatEveryPositionWouldFind) {
   struct Case {
     const char* pattern;
@@ -77,11 +102,45 @@ TEST(RegexSearch, FilteredWalkFindsWhatEveryPositionWouldFind) {
       {"[^a]", 0, u"a\u0100", 0, "[1,2)"},
       {"x*", 0, u"ab", 2, "[2,2)"},
       {"x", 0, u"ab", 3, "none"},
+      // Runs not followed by what comes after them are passed over whole.
+      {"[a-z]+@", 0, u"abc def@", 0, "[4,8)"},
+      {"[a-z]+@", 0, u"abc@", 0, "[0,4)"},
+      {"[a-z]+@", 0, u"abc@", 1, "[1,4)"},
+      {"[a-z]+@", 0, u"ab cd", 0, "none"},
+      {"(\\w+)\\s+\\1", 0, u"x-ab ab", 0, "[2,7) 1=[2,4)"},
+      {"(\\w+)\\s+\\1", 0, u"xab ab", 0, "[1,6) 1=[1,3)"},
+      {"a+b", kFlagIgnoreCase, u"aaAc AAb", 0, "[5,8)"},
   };
   for (const Case& c : cases) {
     auto program = compile_pattern(c.pattern, c.flags);
     ASSERT_TRUE(program) << c.pattern;
     EXPECT_EQ(render(exec(program, c.subject, c.start)), c.expected) << c.pattern << " from " << c.start;
+  }
+}
+
+TEST(RegexSearch, FiltersAndGuardsChangeNoMatch) {
+  const char* const patterns[] = {
+      "[a-z]+@[a-z]+",  "(\\w+)\\s+\\1", "a+b|b+a",     "(?:ab|a)+c",   "^a+$",       "[^ ]+ x",
+      "\\b(?:ab|ba)\\b", "a*?b+(?=a)",  "(a|b)*?@",    "[ab]+(?<=b)@", "x|y|ab|ba|", "\\w+@|\\w+\\.",
+  };
+  const char kAlphabet[] = "ab@ .-xy\n";
+  std::mt19937 rng(20261229);
+  for (const char* pattern : patterns) {
+    for (uint8_t flags : {uint8_t{0}, uint8_t{kFlagIgnoreCase}, uint8_t{kFlagMultiline}}) {
+      auto program = compile_pattern(pattern, flags);
+      ASSERT_TRUE(program) << pattern;
+      auto plain = without_search_tables(*program);
+      for (int round = 0; round < 300; ++round) {
+        std::u16string subject;
+        const uint32_t length = rng() % 12;
+        for (uint32_t k = 0; k < length; ++k) subject.push_back(static_cast<char16_t>(kAlphabet[rng() % 9]));
+        if (rng() % 4 == 0) subject.push_back(u'\u00E9');
+        const uint32_t start = rng() % 3;
+        EXPECT_EQ(render(exec(program, subject, start)), render(exec(plain, subject, start)))
+            << pattern << " flags " << int{flags} << " subject "
+            << ::testing::PrintToString(std::vector<uint32_t>(subject.begin(), subject.end())) << " from " << start;
+      }
+    }
   }
 }
 
