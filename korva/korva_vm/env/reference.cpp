@@ -264,12 +264,34 @@ std::optional<JsResult<PropertyKey>> reference_key(Agent& agent, const Reference
 }
 
 // GetValue of a property reference, both forms (`full` may run script).
-TryResult<Value> get_property_value(Agent& agent, const Reference& r, uint32_t cache, bool full) {
+// The base and the receiver of a property reference, read back after the
+// key's conversion (which may run script and collect on the full route).
+struct BaseAndReceiver {
+    Value base;
+    Value receiver;
+};
+
+std::optional<JsResult<std::pair<PropertyKey, BaseAndReceiver>>> key_base_and_receiver(Agent& agent,
+                                                                                         const Reference& r,
+                                                                                         bool full) {
+    bool is_super = r.plain_kind() == ReferenceKind::Super || r.plain_kind() == ReferenceKind::SuperExpression;
+    RootScope scope(agent);
+    ScopedValue base = ScopedValue::scope(agent, r.base);
+    ScopedValue receiver = ScopedValue::scope(agent, is_super ? r.this_value : r.base);
     auto key_result = reference_key(agent, r, full);
     if (!key_result) return std::nullopt;
-    if (!key_result->has_value()) return JsResult<Value>(fail(key_result->error()));
-    PropertyKey key = **key_result;
-    Value base = r.base;
+    if (!key_result->has_value()) return JsResult<std::pair<PropertyKey, BaseAndReceiver>>(fail(key_result->error()));
+    return JsResult<std::pair<PropertyKey, BaseAndReceiver>>(
+        std::pair{**key_result, BaseAndReceiver{base.get(agent), receiver.get(agent)}});
+}
+
+TryResult<Value> get_property_value(Agent& agent, const Reference& r, uint32_t cache, bool full) {
+    auto parts = key_base_and_receiver(agent, r, full);
+    if (!parts) return std::nullopt;
+    if (!parts->has_value()) return JsResult<Value>(fail(parts->error()));
+    PropertyKey key = (*parts)->first;
+    Value base = (*parts)->second.base;
+    Value receiver = (*parts)->second.receiver;
     auto& o = ops(agent);
     if (base.is_undefined_or_null()) return JsResult<Value>(fail(throw_cannot_read_property(agent, key, base.is_null())));
     bool private_key = is_private(agent, key);
@@ -298,7 +320,6 @@ TryResult<Value> get_property_value(Agent& agent, const Reference& r, uint32_t c
         if (!full) return std::nullopt;
         return call(agent, element->getter, base, {});
     }
-    Value receiver = Reference::get_this_value(agent, r);
     if (full) {
         if (!o.get) object_operation_missing("get");
         return o.get(agent, base, key, receiver);
@@ -388,13 +409,15 @@ TryResult<> put_property_value(Agent& agent, const Reference& r, Value value, bo
                                                                    "Argument cannot be converted into an object")));
     RootScope scope(agent);
     ScopedValue value_root = ScopedValue::scope(agent, value);
-    ScopedValue base_root = ScopedValue::scope(agent, base);
-    auto key_result = reference_key(agent, r, full);
-    if (!key_result) return std::nullopt;
-    if (!key_result->has_value()) return JsResult<>(fail(key_result->error()));
-    PropertyKey key = **key_result;
+    auto parts = key_base_and_receiver(agent, r, full);
+    if (!parts) return std::nullopt;
+    if (!parts->has_value()) return JsResult<>(fail(parts->error()));
+    PropertyKey key = (*parts)->first;
     value = value_root.get(agent);
-    base = base_root.get(agent);
+    base = (*parts)->second.base;
+    Value receiver = (*parts)->second.receiver;
+    ScopedValue base_root = ScopedValue::scope(agent, base);
+    ScopedValue key_root = ScopedValue::scope(agent, key.value);
     Value object = base.is_object() ? base : (o.to_object ? o.to_object(agent, base) : base);
     if (!object.is_object()) object_operation_missing("to_object");
     if (is_private(agent, key)) {
@@ -423,7 +446,6 @@ TryResult<> put_property_value(Agent& agent, const Reference& r, Value value, bo
                 return JsResult<>();
         }
     }
-    Value receiver = Reference::get_this_value(agent, r);
     JsResult<bool> done;
     if (full) {
         if (!o.set) object_operation_missing("set");
@@ -435,7 +457,8 @@ TryResult<> put_property_value(Agent& agent, const Reference& r, Value value, bo
         done = *attempt;
     }
     if (!done) return JsResult<>(fail(done.error()));
-    if (!*done && r.strict()) return JsResult<>(fail(set_failure_error(agent, key, base_root.get(agent))));
+    if (!*done && r.strict())
+        return JsResult<>(fail(set_failure_error(agent, PropertyKey{key_root.get(agent)}, base_root.get(agent))));
     return JsResult<>();
 }
 

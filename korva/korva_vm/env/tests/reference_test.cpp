@@ -111,6 +111,22 @@ TEST_F(References, AGetterOnAWithObjectBreaksTheFastRoute) {
     EXPECT_TRUE(Reference::get_this_value(agent, r).same_handle(target));
 }
 
+JsResult<Value> answer_this(Agent&, Value this_value, std::span<Value>, Value) { return this_value; }
+
+TEST_F(References, SuperReferencesReadWithTheirThisValue) {
+    Value home_proto = e.object();
+    e.define_getter(home_proto, "who", e.builtin(answer_this));
+    Value receiver = e.object();
+    Reference r = Reference::super_property(home_proto, key(agent, "who"), receiver, true);
+    EXPECT_FALSE(Reference::get_value(agent, r, 0).has_value());
+    auto full = Reference::get_value_full(agent, r);
+    ASSERT_TRUE(full);
+    EXPECT_TRUE(full->same_handle(receiver));
+    EXPECT_TRUE(Reference::get_this_value(agent, r).same_handle(receiver));
+    Reference expression = Reference::super_expression(home_proto, n("who"), receiver, true);
+    EXPECT_TRUE(Reference::get_value_full(agent, expression)->same_handle(receiver));
+}
+
 TEST_F(References, PropertyReadsOnUndefinedAndNull) {
     Value symbol = Symbol::create(agent, n("tag"));
     struct Case {
