@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "fake_context.h"
 #include "sandbox/json/json.h"
@@ -728,5 +729,97 @@ TEST(EngineHostCalls, ForwardingCapsAndTheClock) {
     EXPECT_EQ(ctx->host("now", "").kind, HostReturn::Kind::undefined);
 }
 
+
+// ---------------------------------------------------------------- the handle
+
+namespace handle_tests {
+
+struct Started {
+    std::shared_ptr<FakeBundle> bundle = std::make_shared<FakeBundle>();
+    std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
+    std::shared_ptr<helper::EngineHandle> handle;
+
+    explicit Started(helper::SessionConfig config = base_config()) {
+        helper::EngineStart start;
+        start.config = std::move(config);
+        start.name = "<p id=t></p>";
+        start.stamps = good_stamps();
+        start.platform = testing::make_platform(nullptr);
+        auto made = make_engine_factory(bundle->factory(bundle))(std::move(start));
+        EXPECT_TRUE(made);
+        if (!made) return;
+        handle = std::move(*made);
+        handle->set_host(host);
+        handle->boot();
+    }
+    bool saw(const std::string& call) {
+        auto calls = bundle->calls();
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+};
+
+TEST(EngineHandle, PostsTheClientsMessagesAsHostMessages) {
+    Started s;
+    ASSERT_TRUE(s.handle);
+    s.handle->post_frame(33.3);  // 33.3 / 0.1 lies just below 333
+    s.handle->post_frame(0.05);
+    s.handle->post_viewport(360, 640.5, 2);
+    s.handle->post_resize("[1]");
+    s.handle->post_theme("dark", {{"text_color", "#FFFFFF"}, {"bg_color", "#000000"}, {"x", "#111111"}});
+    s.handle->post_data({std::string(2000, 'c'), std::string("p")});
+    s.handle->post_gesture("G", 42);
+    EXPECT_EQ(s.handle->query_blocking("1+1"), "2");  // runs after everything posted before it
+    EXPECT_TRUE(s.saw("dispatch frame 33.2"));
+    EXPECT_TRUE(s.saw("dispatch frame 0"));
+    EXPECT_TRUE(s.saw(R"(dispatch viewport {"innerWidth":360,"innerHeight":640.5,"dpr":2})"));
+    EXPECT_TRUE(s.saw("dispatch resize [1]"));
+    EXPECT_TRUE(s.saw(R"(dispatch theme {"theme":"dark","themeParams":{"bg_color":"#000000","text_color":"#ffffff"}})"));
+    EXPECT_TRUE(s.saw(R"(dispatch bridge {"type":"data","chatData":null,"publicData":"p"})"));
+    EXPECT_TRUE(s.saw("dispatch event G"));
+    EXPECT_EQ(s.host->with("diag data-rejected").at(0),
+              "diag data-rejected chatData: not text of at most 1024 bytes (UTF-8, no NUL); the "
+              "widget sees null");
+    // A message of the client for the widget is its stop request.
+    s.handle->post_message("closed by the client");
+    EXPECT_EQ(s.handle->query_blocking("1+1"), "ERROR no runtime");
+    EXPECT_EQ(s.host->with("end"), std::vector<std::string>{"end closed by the client"});
+    s.handle->terminate();
+    EXPECT_EQ(s.handle->query_blocking("1+1"), "ERROR no runtime");
+    EXPECT_EQ(s.host->with("end").size(), 1u);
+    // Dropping the handle ends the thread, and the context with it.
+    s.handle.reset();
+    EXPECT_EQ(s.bundle->contexts_alive.load(), 0);
+}
+
+TEST(EngineHandle, APreviewGetsNoEventsButFrames) {
+    auto config = base_config();
+    config.context.preview = true;
+    Started s(config);
+    ASSERT_TRUE(s.handle);
+    s.handle->post_event("E");
+    s.handle->post_gesture("G", 1);
+    s.handle->post_frame(16.679);
+    EXPECT_EQ(s.handle->query_blocking("1+1"), "2");
+    EXPECT_FALSE(s.saw("dispatch event E"));
+    EXPECT_FALSE(s.saw("dispatch event G"));
+    EXPECT_TRUE(s.saw("dispatch frame 16.6"));
+}
+
+TEST(EngineHandle, TheDelayedPublicationCatchesTheLastChange) {
+    Started s;
+    ASSERT_TRUE(s.handle);
+    ASSERT_TRUE(s.host->wait_for("loaded"));
+    EXPECT_EQ(s.handle->query_blocking("1+1"), "2");
+    size_t before = s.host->usages().size();
+    s.handle->post_event("E");  // a tick within 0.2 s of the boot's publication
+    EXPECT_EQ(s.handle->query_blocking("1+1"), "2");
+    EXPECT_EQ(s.host->usages().size(), before);
+    for (int i = 0; i < 500 && s.host->usages().size() == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(s.host->usages().size(), before + 1);
+    EXPECT_EQ(s.host->usages().back().e, 3);  // boot's two tasks and the event
+}
+
+}  // namespace handle_tests
 }  // namespace
 }  // namespace sandbox::engine
