@@ -6,6 +6,7 @@
 // that one run holds.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -86,16 +87,17 @@ void BM_ComputeStyles(benchmark::State& state) {
   f.options.share_styles = static_cast<uint8_t>(state.range(0));
   double peak = 0;
   Document last;
+  // Timed by hand: the copy of the document that each run starts from is
+  // far larger work than the computation and would blur the clock.
   for (auto _ : state) {
-    state.PauseTiming();
     Document d = f.applied;
     meter.start();
-    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     computed::compute_styles(d, f.options, *d.root, true);
-    state.PauseTiming();
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     peak = meter.peak();
     last = std::move(d);
-    state.ResumeTiming();
   }
   report(state, last, peak);
 }
@@ -117,7 +119,7 @@ void BM_CreateDocument(benchmark::State& state) {
   report(state, last, peak);
 }
 
-BENCHMARK(BM_ComputeStyles)->Arg(1)->Arg(0)->ArgName("share")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputeStyles)->Arg(1)->Arg(0)->ArgName("share")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateDocument)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 // needed.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -95,15 +96,24 @@ constexpr uint8_t kFontSizeTable[8][7] = {
 enum class Take : uint8_t { Value, Inherit, Initial };
 
 // One element's pass: its declared values and its parent's computed style.
+// Every property the pass reads has a built-in id, so the declared values
+// are indexed by id once instead of searched for each property.
 struct Pass {
   const StyleContext& context;
-  const DeclarationStore& declared;
   const ElementStyle* parent = nullptr;
+  std::array<const CssValue*, names::kBuiltinCount> declared{};
   CssValue reverted = CssValue::none();  // the user-agent value behind a revert, while it is read
 
+  Pass(const StyleContext& c, const DeclarationStore& store) : context(c) {
+    for (const auto& [property, declaration] : store.declarations) {
+      if (property >= names::kBuiltinCount) break;  // the map is ordered by id
+      declared[property] = &declaration.value;
+    }
+  }
+
   const CssValue* find(StringId property) const {
-    const auto it = declared.declarations.find(property);
-    return it == declared.declarations.end() ? nullptr : &it->second.value;
+    if (property >= names::kBuiltinCount) invariant_failed("computed: a pass property has a built-in id");
+    return declared[property];
   }
 
   // The CSS-wide keyword rules: a value of an accepted variant is taken;
@@ -284,7 +294,7 @@ css_length::PxContext length_context_for(const ElementStyle& style, const StyleC
 
 void compute(ElementStyle& style, const StyleContext& context) {
   const Element& e = context.document->at(context.element);
-  Pass pass{context, e.declared};
+  Pass pass(context, e.declared);
   if (e.parent && is_element_box(context.document->at(*e.parent).kind)) {
     pass.parent = &context.document->at(*e.parent).style;
   }

@@ -193,7 +193,10 @@ void compute_element_style(Document& document, const PatchOptions& options, Elem
   ElementStyle& style = document.at(element).style;
   compute(style, context);
   style.style_serial = ++document.style_serial_counter;
-  if (key) document.style_share_cache.insert_or_assign(*key, copy_style(style));
+  if (key) {
+    const auto [entry, added] = document.style_share_cache.try_emplace(*key, style);
+    if (!added) entry->second = copy_style(style);
+  }
 }
 
 void style_text_node(Document& document, ElementId element) {
