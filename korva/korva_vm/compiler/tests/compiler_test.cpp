@@ -718,6 +718,46 @@ TEST(Statements, AsyncGeneratorsAwaitReturnedValues) {
     EXPECT_EQ(names_of(f.ctx.ec.instructions()), (Names{"Return", "Await", "Return"}));
 }
 
+TEST(Expressions, ParenthesesAndAwait) {
+    EXPECT_EQ(script("(((x)));").names(), script("x;").names());
+    ContextFixture f;
+    Arena arena;
+    std::string text = "async function g() { await 1; await x; }";
+    js_parser::ParseResult parsed = js_parser::Parser::parse(js_parser::ParseRequest{{}, {}, arena, text, std::nullopt});
+    js_semantic::SemanticResult semantic = js_semantic::SemanticBuilder::build({}, parsed.program);
+    CompileContext ctx(f.agent, f.services.table(), semantic, {});
+    const auto& body = parsed.program.body[0].as<js_ast::Function>()->body->statements;
+    const ExpressionResult known = compile_expression(ctx, body[0].as<js_ast::ExpressionStatement>()->expression);
+    ASSERT_TRUE(known.is_value());
+    EXPECT_TRUE(known.value.is_known());
+    const ExpressionResult computed = compile_expression(ctx, body[1].as<js_ast::ExpressionStatement>()->expression);
+    ASSERT_TRUE(computed.is_value());
+    EXPECT_FALSE(computed.value.is_known());
+    EXPECT_EQ(count(names_of(ctx.ec.instructions()), "Await"), 2u);
+}
+
+TEST(Expressions, GlobalNamesKeptAsReferencesAreRead) {
+    ContextFixture f;
+    ExpressionResult nan;
+    nan.form = ResultForm::GlobalSite;
+    nan.name = String::from_str(f.agent, "NaN");
+    nan.site = *f.ctx.ec.allocate_site();
+    f.ctx.compile_get_value_keep_reference(nan);
+    f.ctx.compile_get_value(nan);
+    EXPECT_EQ(names_of(f.ctx.ec.instructions()), (Names{"GetGlobalAtSite", "StoreConstant"}));
+}
+
+TEST(Statements, PopAfterReturnOnlyLowersTheDepth) {
+    ContextFixture f;
+    f.ctx.push_stack_value();
+    f.ctx.ec.add_instruction(I::Return);
+    const uint32_t length = f.ctx.ec.length();
+    f.ctx.pop_stack_value();
+    EXPECT_EQ(f.ctx.ec.length(), length);
+    EXPECT_EQ(f.ctx.ec.stack_depth_, 0u);
+    EXPECT_TRUE(f.ctx.finalisers.empty());
+}
+
 // ---- Contains -------------------------------------------------------------------------------------
 
 TEST(Contains, StatementsAndTheFunctionsTheyHold) {
