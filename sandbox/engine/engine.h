@@ -10,6 +10,7 @@
 // arms the watchdog, runs the body, drains promise jobs, loads the scripts
 // the bundle hands out, checks the layout-query budget, charges the CPU and
 // main-thread budgets and publishes the usage figures.
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -279,7 +280,9 @@ void Engine::run_task(std::string_view name, Body&& body) {
     double cpu_end = thread_cpu_seconds();
     double now = steady_seconds();
     usage.tasks = usage.tasks == INT32_MAX ? INT32_MAX : usage.tasks + 1;
-    double spent = (cpu_end - cpu_start) * 1000 - excluded_ms;
+    // The excluded time is wall time; it may exceed the task's CPU time, and
+    // a task never gives CPU time back.
+    double spent = std::max(0.0, (cpu_end - cpu_start) * 1000 - excluded_ms);
     usage.cpu_ms += spent;
     double now_ms = now * 1000;
     cpu_budget::charge(cpu_budget, spent, now_ms);

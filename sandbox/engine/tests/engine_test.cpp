@@ -107,14 +107,23 @@ TEST(EngineBoot, RunsTheBundleDeletesTheHostNamesAndDispatchesBootThenLoaded) {
 TEST(EngineBoot, ACompiledBundleIsReportedAndItsTimeIsNotCharged) {
     Rig rig;
     rig.bundle->compiled_before = true;
+    // The bundle phase: 120 ms of wall time, 30 ms of CPU time.
+    rig.bundle->while_bundle_runs = [&] {
+        rig.clocks.steady = rig.clocks.steady + 0.12;
+        rig.clocks.cpu = rig.clocks.cpu + 0.03;
+    };
     rig.bundle->on["boot"] = [&](FakeContext&, const std::string&) {
         rig.clocks.cpu = rig.clocks.cpu + 0.004;  // 4 ms of the widget's own work
         return RunResult::of_text(std::string());
     };
     rig.engine->boot();
-    EXPECT_EQ(rig.host->with("diag boot").at(0), "diag boot sandbox bundle eval 0 ms (compiled)");
-    EXPECT_NEAR(rig.engine->usage.cpu_ms, 4.0, 1e-6);
+    EXPECT_EQ(rig.host->with("diag boot").at(0), "diag boot sandbox bundle eval 120 ms (compiled)");
+    // The first task's 34 ms of CPU less the 120 ms phase count as nothing,
+    // not as time given back; a later task's work is its own.
+    EXPECT_EQ(rig.engine->usage.cpu_ms, 0.0);
     EXPECT_EQ(rig.engine->usage.tasks, 2);
+    rig.engine->handle_message("boot", "again");
+    EXPECT_NEAR(rig.engine->usage.cpu_ms, 4.0, 1e-6);
 }
 
 TEST(EngineBoot, FailuresStopWithTheirReasons) {

@@ -142,6 +142,7 @@ HostReturn FakeContext::host(std::string_view name, std::string_view payload) {
 
 JsContext::BundleRun FakeContext::run_bundle(std::string_view, std::string_view name) {
     bundle_->record("bundle " + std::string(name));
+    if (bundle_->while_bundle_runs) bundle_->while_bundle_runs();
     if (bundle_->bundle_loops) return BundleRun{spin(), false};
     if (bundle_->bundle_asks_stop) watchdog_->stop_request = true;
     if (bundle_->bundle_result) return BundleRun{*bundle_->bundle_result, false};

@@ -36,6 +36,7 @@ struct FakeBundle {
     bool bundle_loops = false;               // evaluation spins until interrupted
     bool bundle_asks_stop = false;           // a host call demanded the stop
     bool compiled_before = false;
+    std::function<void()> while_bundle_runs;  // e.g. moves the test's clocks
     std::set<std::string> undeletable;  // global names the clean-up cannot delete
     // The bundle's handlers by dispatched kind; a kind without one answers
     // the empty text. "nextScript" hands out `scripts` in order unless a
