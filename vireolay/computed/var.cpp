@@ -184,8 +184,11 @@ void resolve_var_references(StringTable& names, DeclarationStore& store, const S
     if (d.has_var && d.value.tag() == css_value::kRaw) work.push_back({property, d});
   }
   if (work.empty()) return;
-  std::stable_sort(work.begin(), work.end(),
-                   [](const Pending& a, const Pending& b) { return a.declaration.order < b.declaration.order; });
+  // By order; equal orders keep the map's order of property ids.
+  std::sort(work.begin(), work.end(), [](const Pending& a, const Pending& b) {
+    return a.declaration.order != b.declaration.order ? a.declaration.order < b.declaration.order
+                                                      : a.property < b.property;
+  });
 
   const Element& element = context.document->at(context.element);
   CustomPropertyResolver resolver{&store, context.document, element.parent, context.options};
