@@ -12,8 +12,13 @@
 #include <span>
 
 #include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/env/environment_records.h"
 #include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/value/property_key.h"
+
+namespace korva::js_ast {
+struct Function;
+}
 
 namespace korva {
 
@@ -75,6 +80,13 @@ struct ObjectOperations {
     // 2..9: async generators, module evaluation, combinators).
     JsResult<Value> (*internal_promise_reaction)(Agent& agent, uint8_t handler_kind, uint32_t handler_index,
                                                  Value argument, bool rejected) = nullptr;
+    // OrdinaryFunctionCreate for a function declaration (its compiled code,
+    // the environment and private environment it closes over, the default
+    // prototype by its kind), SetFunctionName and MakeConstructor.
+    Value (*ordinary_function_create)(Agent& agent, const js_ast::Function* node, EnvironmentIndex environment,
+                                      uint32_t private_environment) = nullptr;
+    void (*set_function_name)(Agent& agent, Value function, Value name) = nullptr;
+    void (*make_constructor)(Agent& agent, Value function) = nullptr;
     // The Object.prototype.toString tag of an object, for set-failure
     // messages ("Object", "Array", ...).
     std::string_view (*builtin_tag)(Agent& agent, Value object) = nullptr;
