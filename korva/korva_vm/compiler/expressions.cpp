@@ -1,5 +1,6 @@
 // Expression dispatch, literals, identifier references and the reference
 // forms they produce; condition jumps and the join of value hints.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -382,7 +383,9 @@ Value create_regexp_literal_object(CompileContext& ctx, Value pattern, uint8_t f
     Agent& agent = ctx.agent();
     const uint32_t n = String::len(agent, pattern);
     const uint32_t estimate = n >= (uint32_t(1) << 26) ? 0xFFFFFFFFu : n * 64;
-    agent.add_allocated(estimate);
+    // The charge stops at the counter's ceiling: a script's long pattern
+    // drives the heap limit and collection, it never stops the process.
+    agent.add_allocated(std::min(estimate, std::numeric_limits<uint32_t>::max() - agent.allocated_since_collection));
     const CompileServices& services = ctx.ec.services();
     if (!services.create_reg_exp) panic("the compiler has no RegExp service");
     return services.create_reg_exp(services.data, agent, pattern, flags);

@@ -608,6 +608,12 @@ TEST(Expressions, RegExpLiteralChargesItsMatcher) {
     const uint32_t before = agent.allocated_since_collection;
     create_regexp_literal_object(ctx, pattern, 0);
     EXPECT_EQ(agent.allocated_since_collection - before, 640u);
+    // A pattern long enough to overflow the counter saturates it instead.
+    const Value huge = String::from_str(agent, std::string(size_t(1) << 26, 'a'));
+    create_regexp_literal_object(ctx, huge, 0);
+    EXPECT_EQ(agent.allocated_since_collection, 0xFFFFFFFFu);
+    create_regexp_literal_object(ctx, pattern, 0);
+    EXPECT_EQ(agent.allocated_since_collection, 0xFFFFFFFFu);
     const Compiled c = script("/ab+c/g;");
     EXPECT_EQ(c.names(), (Names{"StoreConstant", "InstantiateRegExpLiteral", "Return"}));
 }
