@@ -304,6 +304,13 @@ TEST(EngineBoot, StateBeforeTheBootReachesTheConfiguration) {
     for (const std::string& k : kinds) EXPECT_NE(k, "visibility");
     rig.engine->set_visibility(true);
     EXPECT_EQ(rig.dispatched()[rig.dispatched().size() - 3], "visibility");
+    // After the boot a safe area is a message of its own, dispatched once.
+    rig.engine->update_safe_area({1, 2, 3, 4, NAN, 6});
+    int seen = 0;
+    for (auto& call : rig.bundle->calls())
+        seen += call == R"(dispatch safeArea {"top":1,"right":2,"bottom":3,"left":4,"cornerLeft":0,"cornerRight":6})";
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(rig.engine->content_safe_area.top, 9);  // the stored one is the boot's
 }
 
 // ---------------------------------------------------------------- ticks
