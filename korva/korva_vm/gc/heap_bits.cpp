@@ -1,0 +1,157 @@
+#include "korva/korva_vm/gc/heap_bits.h"
+
+#include <atomic>
+#include <bit>
+
+namespace korva::heap_bits {
+
+HeapBits HeapBits::allocate(std::span<const uint32_t> lengths) {
+    HeapBits out;
+    out.ranges.reserve(lengths.size());
+    uint64_t next = 0;
+    for (uint32_t length : lengths) {
+        if (next + length > UINT32_MAX) panic("mark bit count overflows u32");
+        out.ranges.push_back(BitRange{uint32_t(next), uint32_t(next + length)});
+        next += length;
+    }
+    out.bits.assign(size_t((next + 7) / 8), 0);
+    return out;
+}
+
+uint64_t HeapBits::bit_of(uint32_t kind, uint32_t one_based) const {
+    if (kind >= ranges.size()) panic("mark bit of an unknown heap kind");
+    if (one_based == 0) panic("mark bit of index 0");
+    uint64_t bit = uint64_t(ranges[kind].start) + one_based - 1;
+    if (bit / 8 >= bits.size()) panic("mark bit past the end of the mark bits");
+    return bit;
+}
+
+bool HeapBits::is_marked(uint32_t kind, uint32_t one_based) const {
+    uint64_t bit = bit_of(kind, one_based);
+    return (bits[size_t(bit / 8)] >> (bit % 8)) & 1;
+}
+
+bool HeapBits::test_and_set(uint32_t kind, uint32_t one_based) {
+    if (kind >= ranges.size()) panic("mark bit of an unknown heap kind");
+    if (one_based == 0) panic("mark bit of index 0");
+    if (one_based > ranges[kind].length()) return false;
+    uint64_t bit = uint64_t(ranges[kind].start) + one_based - 1;
+    uint8_t mask = uint8_t(1u << (bit % 8));
+    uint8_t before = std::atomic_ref<uint8_t>(bits[size_t(bit / 8)]).fetch_or(mask, std::memory_order_relaxed);
+    return (before & mask) == 0;
+}
+
+uint64_t read_mark_bits(std::span<const uint8_t> bits, uint64_t position, uint32_t count) {
+    if (count == 0) return 0;
+    if (count > 64) panic("read_mark_bits reads at most 64 bits");
+    if (position + count < position) panic("mark bit position overflows");
+    uint64_t last = position + count - 1;
+    if (last / 8 >= bits.size()) panic("read past the end of the mark bits");
+    uint64_t first_byte = position / 8;
+    uint32_t shift = uint32_t(position % 8);
+    // Up to 9 bytes cover 64 bits at any bit offset.
+    uint64_t low = 0;
+    uint64_t bytes = last / 8 - first_byte + 1;
+    for (uint64_t b = 0; b < bytes && b < 8; ++b) low |= uint64_t(bits[size_t(first_byte + b)]) << (8 * b);
+    uint64_t out = low >> shift;
+    if (bytes == 9) out |= uint64_t(bits[size_t(first_byte + 8)]) << (64 - shift);
+    if (count < 64) out &= (uint64_t(1) << count) - 1;
+    return out;
+}
+
+CompactionMap build_compaction_map(const HeapBits& bits, BitRange range) {
+    CompactionMap map;
+    uint32_t n = range.length();
+    uint32_t words = uint32_t((uint64_t(n) + 63) / 64);
+    map.words.reserve(words);
+    map.live_before.reserve(words);
+    uint64_t live = 0;
+    for (uint32_t w = 0; w < words; ++w) {
+        map.live_before.push_back(uint32_t(live));
+        uint32_t count = n - 64 * w < 64 ? n - 64 * w : 64;
+        uint64_t word = read_mark_bits(bits.bits, uint64_t(range.start) + 64ull * w, count);
+        live += uint64_t(std::popcount(word));
+        map.words.push_back(word);
+    }
+    if (live > n) panic("more live items than items");
+    map.dead = uint32_t(n - live);
+    if (map.dead == 0) {
+        map.words = {};
+        map.live_before = {};
+    }
+    return map;
+}
+
+uint32_t CompactionMap::shift(uint32_t one_based, bool weak) const {
+    if (dead == 0) return one_based;
+    if (one_based == 0) panic("shift_index of index 0");
+    uint32_t j = one_based - 1;
+    uint32_t w = j / 64;
+    if (w >= words.size()) {
+        if (j < dead) panic("shifted index underflows");
+        return one_based - dead;
+    }
+    uint64_t word = words[w];
+    uint32_t b = j % 64;
+    if (weak && !((word >> b) & 1)) return 0;
+    uint64_t below = word & ((uint64_t(1) << b) - 1);
+    uint64_t position = uint64_t(live_before[w]) + uint64_t(std::popcount(below));
+    if (position >= UINT32_MAX) panic("shifted index overflows");
+    return uint32_t(position) + 1;
+}
+
+uint32_t CompactionMap::shift_index(uint32_t one_based) const { return shift(one_based, false); }
+uint32_t CompactionMap::shift_weak_index(uint32_t one_based) const { return shift(one_based, true); }
+
+bool CompactionMap::is_live(uint32_t one_based) const {
+    if (dead == 0) return true;
+    uint32_t j = one_based - 1;
+    if (j / 64 >= words.size()) return true;
+    return (words[j / 64] >> (j % 64)) & 1;
+}
+
+namespace {
+constexpr uint32_t kShapeFlag = 0x8000'0000u;
+
+uint32_t shape_index_part(uint32_t handle) {
+    uint32_t index = handle & ~kShapeFlag;
+    if (index == 0) panic("ObjectShape index is a non-zero u31");
+    return index;
+}
+}  // namespace
+
+uint32_t shift_shape_handle(const CompactionMap& map, uint32_t handle) {
+    return (handle & kShapeFlag) | map.shift_index(shape_index_part(handle));
+}
+
+uint32_t shift_weak_shape_handle(const CompactionMap& map, uint32_t handle) {
+    uint32_t shifted = map.shift_weak_index(shape_index_part(handle));
+    return shifted == 0 ? 0 : (handle & kShapeFlag) | shifted;
+}
+
+bool MarkCursor::next() {
+    if (left_ == 0) {
+        uint32_t n = range_.length();
+        if (fetched_ > n) panic("mark cursor fetched past its range");
+        if (fetched_ == n) panic("mark cursor exhausted: the vector holds more items than its marks");
+        uint32_t count = n - fetched_ < 64 ? n - fetched_ : 64;
+        word_ = read_mark_bits(bits_, uint64_t(range_.start) + fetched_, count);
+        fetched_ += count;
+        left_ = count;
+    }
+    bool marked = word_ & 1;
+    word_ >>= 1;
+    --left_;
+    return marked;
+}
+
+size_t shrunk_capacity(size_t capacity, size_t length, size_t element_size) {
+    if (length > capacity) panic("vector length exceeds its capacity");
+    size_t spare = capacity - length;
+    if (2 * spare <= length || spare * element_size < 4096) return capacity;
+    size_t target = length + length / 4;
+    if (target >= capacity) return capacity;
+    return target;
+}
+
+}  // namespace korva::heap_bits

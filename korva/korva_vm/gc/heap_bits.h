@@ -1,0 +1,140 @@
+#pragma once
+// The collector's mark state and compaction maps. Every heap kind owns one
+// contiguous range of bits in a single mark vector; after marking, each
+// kind's bits become a compaction map that renumbers a surviving item to its
+// old index minus the dead items before it. Kinds are small integers chosen
+// by the collector's kind table (gc/collector.h); this layer knows nothing of
+// the records themselves.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "korva/korva_vm/base/panic.h"
+
+namespace korva::heap_bits {
+
+// The bits [start, end) of one kind; end - start is the length of the kind's
+// heap vector when the collection began.
+struct BitRange {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint32_t length() const { return end > start ? end - start : 0; }
+};
+
+// All mark bits of one collection. Bit n is bit (n mod 8) of byte n / 8.
+struct HeapBits {
+    std::vector<uint8_t> bits;
+    std::vector<BitRange> ranges;  // one per kind
+
+    // Lays the kinds out one after another with all bits clear.
+    static HeapBits allocate(std::span<const uint32_t> lengths);
+
+    // The bit of item `one_based` of `kind`; overflow or a bit past the end
+    // stops the process.
+    uint64_t bit_of(uint32_t kind, uint32_t one_based) const;
+    bool is_marked(uint32_t kind, uint32_t one_based) const;
+    // Sets the item's bit and answers whether it was clear before. Items past
+    // the kind's range (never pushed by a sound heap) answer false.
+    bool test_and_set(uint32_t kind, uint32_t one_based);
+};
+
+// Per-kind stacks of 1-based indexes still to trace. Pushing never looks at
+// the marks; repeats are dropped when popped.
+struct WorkQueues {
+    std::vector<std::vector<uint32_t>> queues;
+
+    explicit WorkQueues(size_t kinds) : queues(kinds) {}
+    void push(uint32_t kind, uint32_t one_based) {
+        auto& q = queues[kind];
+        if (q.size() >= UINT32_MAX) panic("work queue length overflows u32");
+        q.push_back(one_based);
+    }
+    bool empty() const {
+        for (const auto& q : queues)
+            if (!q.empty()) return false;
+        return true;
+    }
+};
+
+// `count` (0..64) bits from `position`, the first in bit 0 of the answer.
+uint64_t read_mark_bits(std::span<const uint8_t> bits, uint64_t position, uint32_t count);
+
+// One kind's renumbering. Empty (dead == 0) when nothing of the kind died.
+struct CompactionMap {
+    std::vector<uint64_t> words;        // bit b of word w: item 64w + b + 1
+    std::vector<uint32_t> live_before;  // marked items in the earlier words
+    uint32_t dead = 0;
+
+    // The new 1-based index of a live item (the strong form: the target is
+    // known to be marked). Indexes past the marked range drop by `dead`.
+    uint32_t shift_index(uint32_t one_based) const;
+    // The weak form: 0 when the item died.
+    uint32_t shift_weak_index(uint32_t one_based) const;
+
+    // Whether item `one_based` survives (indexes past the range do).
+    bool is_live(uint32_t one_based) const;
+
+private:
+    uint32_t shift(uint32_t one_based, bool weak) const;
+};
+
+CompactionMap build_compaction_map(const HeapBits& bits, BitRange range);
+
+// Shape handles keep a flag in bit 31 and a non-zero 1-based index in the
+// low 31 bits; rewriting keeps the flag. The weak form answers 0 for a dead
+// shape.
+uint32_t shift_shape_handle(const CompactionMap& map, uint32_t handle);
+uint32_t shift_weak_shape_handle(const CompactionMap& map, uint32_t handle);
+
+// Walks one kind's marks item by item while the driver filters its vector.
+class MarkCursor {
+public:
+    MarkCursor(std::span<const uint8_t> bits, BitRange range) : bits_(bits), range_(range) {}
+    // Whether the next item of the kind is marked. Asking past the range
+    // stops the process: the vector held more items than the kind had bits.
+    bool next();
+
+private:
+    std::span<const uint8_t> bits_;
+    BitRange range_;
+    uint64_t word_ = 0;
+    uint32_t fetched_ = 0;
+    uint32_t left_ = 0;
+};
+
+// The capacity a filtered vector keeps: unchanged while at most a third of
+// it is spare or the spare bytes are under 4096, else length + length / 4.
+size_t shrunk_capacity(size_t capacity, size_t length, size_t element_size);
+
+template <class T>
+void shrink_after_compaction(std::vector<T>& v) {
+    size_t target = shrunk_capacity(v.capacity(), v.size(), sizeof(T));
+    if (target == v.capacity()) return;
+    if (target == 0) {
+        std::vector<T>().swap(v);
+        return;
+    }
+    std::vector<T> smaller;
+    smaller.reserve(target);
+    for (auto& item : v) smaller.push_back(std::move(item));
+    v.swap(smaller);
+}
+
+// Removes the items whose marks are clear, keeping the order, and shrinks
+// the vector.
+template <class T>
+void retain_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange range) {
+    MarkCursor cursor(bits, range);
+    size_t out = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (!cursor.next()) continue;
+        if (out != i) v[out] = std::move(v[i]);
+        ++out;
+    }
+    v.erase(v.begin() + ptrdiff_t(out), v.end());
+    shrink_after_compaction(v);
+}
+
+}  // namespace korva::heap_bits

@@ -1,0 +1,127 @@
+#include "korva/korva_vm/gc/heap_bits.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace korva::heap_bits {
+namespace {
+
+// One kind of `n` items, all marked except `dead` (1-based).
+HeapBits marks_of(uint32_t n, std::initializer_list<uint32_t> dead, uint32_t leading_kind_length = 0) {
+    std::vector<uint32_t> lengths = {leading_kind_length, n};
+    HeapBits bits = HeapBits::allocate(lengths);
+    for (uint32_t i = 1; i <= n; ++i) {
+        bool is_dead = false;
+        for (uint32_t d : dead) is_dead |= d == i;
+        if (!is_dead) {
+            EXPECT_TRUE(bits.test_and_set(1, i));
+        }
+    }
+    return bits;
+}
+
+TEST(CompactionMap, ItemsTwoSixtyFiveAndOneThirtyDead) {
+    HeapBits bits = marks_of(130, {2, 65, 130});
+    CompactionMap map = build_compaction_map(bits, bits.ranges[1]);
+    EXPECT_EQ(map.dead, 3u);
+    EXPECT_EQ(map.live_before, (std::vector<uint32_t>{0, 63, 126}));
+    struct Case { uint32_t old_index, new_index; };
+    for (Case c : {Case{1, 1}, Case{3, 2}, Case{64, 63}, Case{66, 64}, Case{129, 127}, Case{200, 197}}) {
+        EXPECT_EQ(map.shift_index(c.old_index), c.new_index) << c.old_index;
+        EXPECT_EQ(map.shift_weak_index(c.old_index), c.new_index) << c.old_index;
+    }
+    for (uint32_t d : {2u, 65u, 130u}) {
+        EXPECT_EQ(map.shift_weak_index(d), 0u) << d;
+        EXPECT_FALSE(map.is_live(d));
+    }
+}
+
+TEST(CompactionMap, TheSameAtAnUnalignedBitStart) {
+    // A kind whose bits start mid-byte reads the same marks.
+    HeapBits bits = marks_of(130, {2, 65, 130}, 13);
+    CompactionMap map = build_compaction_map(bits, bits.ranges[1]);
+    EXPECT_EQ(map.shift_index(66), 64u);
+    EXPECT_EQ(map.shift_index(200), 197u);
+    EXPECT_EQ(map.shift_weak_index(65), 0u);
+}
+
+TEST(CompactionMap, NoDeadItemsKeepsEveryIndex) {
+    HeapBits bits = marks_of(70, {});
+    CompactionMap map = build_compaction_map(bits, bits.ranges[1]);
+    EXPECT_EQ(map.dead, 0u);
+    EXPECT_TRUE(map.words.empty());
+    for (uint32_t i : {1u, 64u, 70u, 5000u}) {
+        EXPECT_EQ(map.shift_index(i), i);
+        EXPECT_EQ(map.shift_weak_index(i), i);
+    }
+}
+
+TEST(CompactionMap, ShapeHandlesKeepTheirFlag) {
+    HeapBits bits = marks_of(10, {1, 4});
+    CompactionMap map = build_compaction_map(bits, bits.ranges[1]);
+    EXPECT_EQ(shift_shape_handle(map, 0x8000'0000u | 5), 0x8000'0000u | 3);
+    EXPECT_EQ(shift_shape_handle(map, 5), 3u);
+    EXPECT_EQ(shift_weak_shape_handle(map, 0x8000'0000u | 4), 0u);
+    EXPECT_DEATH(shift_shape_handle(map, 0x8000'0000u), "ObjectShape index is a non-zero u31");
+}
+
+TEST(HeapBits, TestAndSetReportsTheFirstMarkOnly) {
+    std::vector<uint32_t> lengths = {3, 5};
+    HeapBits bits = HeapBits::allocate(lengths);
+    EXPECT_TRUE(bits.test_and_set(1, 5));
+    EXPECT_FALSE(bits.test_and_set(1, 5));
+    EXPECT_TRUE(bits.is_marked(1, 5));
+    EXPECT_FALSE(bits.is_marked(0, 3));
+    // Past the kind's range: not traced, no error.
+    EXPECT_FALSE(bits.test_and_set(1, 6));
+}
+
+TEST(ReadMarkBits, ReadsAcrossBytesAtEveryOffset) {
+    std::vector<uint8_t> bytes(20);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 37 + 11);
+    auto bit = [&](uint64_t n) { return uint64_t((bytes[n / 8] >> (n % 8)) & 1); };
+    for (uint64_t pos : {0u, 1u, 7u, 8u, 13u, 63u, 64u, 70u, 96u}) {
+        for (uint32_t count : {0u, 1u, 9u, 33u, 63u, 64u}) {
+            if (pos + count > bytes.size() * 8) continue;
+            uint64_t expected = 0;
+            for (uint32_t k = 0; k < count; ++k) expected |= bit(pos + k) << k;
+            EXPECT_EQ(read_mark_bits(bytes, pos, count), expected) << pos << " " << count;
+        }
+    }
+    EXPECT_DEATH(read_mark_bits(bytes, 150, 20), "past the end");
+}
+
+TEST(MarkCursor, WalksEveryItemThenStops) {
+    HeapBits bits = marks_of(130, {2, 65, 130}, 5);
+    MarkCursor cursor(bits.bits, bits.ranges[1]);
+    for (uint32_t i = 1; i <= 130; ++i) EXPECT_EQ(cursor.next(), i != 2 && i != 65 && i != 130) << i;
+    EXPECT_DEATH(cursor.next(), "mark cursor exhausted");
+}
+
+TEST(Shrink, PolicyByProportionAndBytes) {
+    struct Case { size_t capacity, length, size, expected; };
+    for (Case c : {Case{1000, 100, 8, 125}, Case{600, 100, 8, 600}, Case{300, 200, 8, 300},
+                   Case{1000, 0, 8, 0}, Case{10000, 9000, 12, 10000}, Case{1000, 900, 100, 1000}}) {
+        EXPECT_EQ(shrunk_capacity(c.capacity, c.length, c.size), c.expected) << c.capacity << "/" << c.length;
+    }
+    std::vector<uint64_t> v;
+    v.reserve(1000);
+    v.resize(100);
+    shrink_after_compaction(v);
+    EXPECT_EQ(v.capacity(), 125u);
+    std::vector<uint64_t> emptied;
+    emptied.reserve(1000);
+    shrink_after_compaction(emptied);
+    EXPECT_EQ(emptied.capacity(), 0u);
+}
+
+TEST(RetainMarked, KeepsMarkedItemsInOrder) {
+    HeapBits bits = marks_of(6, {2, 5});
+    std::vector<int> v = {10, 20, 30, 40, 50, 60};
+    retain_marked(v, bits.bits, bits.ranges[1]);
+    EXPECT_EQ(v, (std::vector<int>{10, 30, 40, 60}));
+}
+
+}  // namespace
+}  // namespace korva::heap_bits
