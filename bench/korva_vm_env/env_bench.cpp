@@ -90,7 +90,7 @@ JsResult<Value> identity(Agent&, Value this_value, std::span<Value>, Value) { re
 // Call of a builtin: poll, guard, context push and pop, behaviour.
 void BM_CallBuiltin(benchmark::State& state) {
     AgentOptions options;
-    if (state.range(0)) options.native_stack_budget = 6u << 20;
+    if (!state.range(0)) options.native_stack_budget.reset();
     Agent agent(options);
     agent.heap.realms.push(RealmRecord{});
     ExecutionContext context;

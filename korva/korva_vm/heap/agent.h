@@ -83,6 +83,8 @@ struct HostHooks {
     void (*promise_rejection_tracker)(void* data, uint32_t promise, uint8_t operation) = nullptr;
 };
 
+inline constexpr uint32_t kDefaultNativeStackBudget = 6u << 20;
+
 struct AgentOptions {
     std::optional<uint32_t> heap_limit;  // absent: unlimited
     bool terminate_on_heap_limit = false;
@@ -91,8 +93,10 @@ struct AgentOptions {
     // measured hook answers it when the host has one.
     uint32_t initial_heap_size = 0;
     // The bytes of native stack that script may use below the position of
-    // its outermost entry (absent: no native stack test).
-    std::optional<uint32_t> native_stack_budget;
+    // its outermost entry (absent: no native stack test). Script threads
+    // reserve 8 MiB; the default leaves 2 MiB of it to the frames between
+    // two tests and to the embedding.
+    std::optional<uint32_t> native_stack_budget = kDefaultNativeStackBudget;
 };
 
 inline constexpr uint32_t kPollInterval = 2048;

@@ -45,7 +45,11 @@ JsResult<Value> answer_one(Agent&, Value, std::span<Value>, Value) { return Valu
 
 TEST(CallGuard, MoreThan3500ContextsThrowAndTheStackRecovers) {
     on_script_thread([] {
-        EngineFixture e;
+        // Without the native stack test, so that the context count alone
+        // stops the recursion.
+        AgentOptions options;
+        options.native_stack_budget.reset();
+        EngineFixture e(options);
         Recursion::self = e.builtin(recurse);
         Recursion::depth = 0;
         Recursion::deepest_contexts = 0;
@@ -81,9 +85,8 @@ JsResult<Value> deep_getter(Agent& agent, Value this_value, std::span<Value>, Va
 
 TEST(CallGuard, NativeStackRunsOutThroughAGetterAndEndsInRangeError) {
     on_script_thread([] {
-        AgentOptions options;
-        options.native_stack_budget = 6u << 20;
-        EngineFixture e(options);
+        EngineFixture e;  // the default budget
+        ASSERT_EQ(e.agent.native_stack_budget, kDefaultNativeStackBudget);
         Value object = e.object();
         e.define_getter(object, "loop", e.builtin(deep_getter));
         DeepGetter::depth = 0;
