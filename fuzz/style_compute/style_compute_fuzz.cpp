@@ -3,6 +3,8 @@
 // element, with style sharing on and off. Every element box must end with
 // a computed style, text runs with the inline-text display, and sharing
 // must not change any computed value that the two runs are compared on.
+// The bytes are also a transform text: wherever the short-cut tokenizer
+// accepts them, it must agree with the general parser.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,8 @@
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/cascade/inline_style.h"
 #include "vireolay/computed/computed.h"
+#include "vireolay/css_effects/css_effects.h"
+#include "vireolay/css_parser/component_values.h"
 #include "vireolay/document/build.h"
 
 namespace {
@@ -30,12 +34,55 @@ bool same_length(const CssLength& a, const CssLength& b) {
   return a.unit == b.unit && a.is_predefined == b.is_predefined && (a.value == b.value || (a.value != a.value && b.value != b.value));
 }
 
+bool same_transforms(const std::vector<TransformFunction>& a, const std::vector<TransformFunction>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const TransformFunction& x = a[i];
+    const TransformFunction& y = b[i];
+    const auto eq = [](float p, float q) { return p == q || (p != p && q != q); };
+    if (x.kind != y.kind || !same_length(x.x, y.x) || !same_length(x.y, y.y) || !eq(x.a, y.a) || !eq(x.b, y.b) ||
+        !eq(x.c, y.c) || !eq(x.d, y.d) || !eq(x.e, y.e) || !eq(x.f, y.f)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool same_values(const std::vector<ComponentValue>& a, const std::vector<ComponentValue>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const ComponentValue& x = a[i];
+    const ComponentValue& y = b[i];
+    if (x.kind != y.kind || x.text != y.text || !(x.number == y.number)) return false;
+    if (css_kind::is_token(x.kind) && (x.repr != y.repr || x.number_type != y.number_type)) return false;
+    if (!same_values(x.children, y.children)) return false;
+  }
+  return true;
+}
+
+void check_transform_text(StringTable& names, std::string_view text) {
+  std::vector<ComponentValue> fast;
+  if (!css_effects::tokenize_transform_text(text, fast)) {
+    if (!fast.empty()) std::abort();
+    return;
+  }
+  const std::vector<ComponentValue> full = css_parser::parse_component_values(text, css_parser::kGroupAndStrip);
+  if (!same_values(fast, full)) std::abort();
+  std::vector<TransformFunction> a, b;
+  if (css_effects::parse_transform_functions(names, fast, a) != css_effects::parse_transform_functions(names, full, b) ||
+      !same_transforms(a, b)) {
+    std::abort();
+  }
+}
+
 bool same(const ElementStyle& a, const ElementStyle& b) {
   return a.color == b.color && a.display == b.display && a.position == b.position && a.visibility == b.visibility &&
          a.text_align == b.text_align && a.white_space == b.white_space && a.background_color == b.background_color &&
          a.opacity == b.opacity && a.cursor == b.cursor && a.content == b.content && same_length(a.width, b.width) &&
          same_length(a.height, b.height) && same_length(a.margin_left, b.margin_left) &&
-         same_length(a.padding_top, b.padding_top) && same_length(a.font_size, b.font_size);
+         same_length(a.padding_top, b.padding_top) && same_length(a.font_size, b.font_size) &&
+         a.float_side == b.float_side && a.flex_grow == b.flex_grow && same_length(a.flex_basis, b.flex_basis) &&
+         same_transforms(a.transforms, b.transforms);
 }
 
 Document build(const std::string& sheet, const PatchOptions& options) {
@@ -57,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::shared_ptr<StringTable> names = string_id::new_table();
   static cascade::StyleTextCache cache;
   const std::string text(reinterpret_cast<const char*>(data), size);
+  check_transform_text(*names, text);
   DocumentContainer container{nullptr, &fuzz::kViewportContainerOps};
   PatchOptions options;
   options.names = names.get();

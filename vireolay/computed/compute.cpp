@@ -77,8 +77,11 @@ constexpr StringId kAlignContent = 271;
 constexpr StringId kAlignSelf = 272;
 constexpr StringId kFlexGrow = 273;
 constexpr StringId kFlexShrink = 274;
+constexpr StringId kFlexBasis = 275;
 constexpr StringId kCaptionSide = 276;
 constexpr StringId kOrder = 277;
+constexpr StringId kJustifyItems = 297;
+constexpr StringId kJustifySelf = 298;
 constexpr StringId kOpacity = 304;
 constexpr StringId kFontSmoothing = 339;
 constexpr StringId kTableLayout = 340;
@@ -248,6 +251,85 @@ void compute_font_size(Pass& pass, ElementStyle& style, const StyleContext& cont
   style.font_metrics.font_size = size;
 }
 
+// inline, inline-block and the table parts become block, inline-table
+// becomes table.
+uint32_t blockified(uint32_t display) {
+  if (display == 2 || display == 3 || (display >= 7 && display <= 14)) return 1;
+  if (display == 4) return 6;
+  return display;
+}
+
+void fix_up_display(ElementStyle& style, const Element& e) {
+  if (style.display == 0) {
+    style.float_side = 0;
+  } else if (style.position == 2 || style.position == 3) {
+    style.float_side = 0;
+    style.display = blockified(style.display);
+  } else if (style.float_side != 0) {
+    style.display = blockified(style.display);
+  } else if (!e.parent) {
+    if (style.display == 5) style.display = 1;
+    else style.display = blockified(style.display);
+  } else if (style.display == display::kInline && (e.kind == ElementKind::Image || e.kind == ElementKind::Svg)) {
+    style.display = display::kInlineBlock;
+  }
+}
+
+bool is_flex_container(uint32_t display) { return display == 16 || display == 17; }
+bool is_grid_container(uint32_t display) { return display == 18 || display == 19; }
+
+void compute_flex_and_grid(Pass& pass, ElementStyle& style, const StyleContext& context) {
+  using S = ElementStyle;
+  style.flex_grow = 0;
+  style.flex_shrink = 1;
+  style.flex_direction = 0;
+  style.flex_wrap = 0;
+  style.justify_content = 1;
+  style.align_items = 2;
+  style.align_content = 7;
+  style.flex_basis = number_zero();
+  if (is_flex_container(style.display)) {
+    pass.keyword(&S::flex_direction, style, prop::kFlexDirection, kNotInherited, 0);
+    pass.keyword(&S::flex_wrap, style, prop::kFlexWrap, kNotInherited, 0);
+    pass.keyword(&S::justify_content, style, prop::kJustifyContent, kNotInherited, 1);
+    pass.keyword(&S::align_items, style, prop::kAlignItems, kNotInherited, 1);
+    pass.keyword(&S::align_content, style, prop::kAlignContent, kNotInherited, 7);
+  } else if (is_grid_container(style.display)) {
+    pass.keyword(&S::justify_content, style, prop::kJustifyContent, kNotInherited, 1);
+    pass.keyword(&S::align_items, style, prop::kAlignItems, kNotInherited, 1);
+    pass.keyword(&S::align_content, style, prop::kAlignContent, kNotInherited, 7);
+  }
+  pass.keyword(&S::align_self, style, prop::kAlignSelf, kNotInherited, 0);
+  const uint32_t parent_display = pass.parent != nullptr ? pass.parent->display : 0;
+  if (pass.parent != nullptr && is_flex_container(parent_display)) {
+    pass.number(&S::flex_grow, style, prop::kFlexGrow, kNotInherited, 0);
+    pass.number(&S::flex_shrink, style, prop::kFlexShrink, kNotInherited, 1);
+    pass.length(&S::flex_basis, style, prop::kFlexBasis, kNotInherited, keyword_length(0));
+    CssLength& basis = style.flex_basis;
+    if (basis.unit == css_unit::kNone && !basis.is_predefined && !(std::fabs(basis.value) < 0.0001f)) {
+      basis = keyword_length(0);
+    }
+    convert(style, context, {&S::flex_basis});
+    const uint32_t d = style.display;
+    if (d == 2 || d == 3) style.display = 1;
+    else if (d == 4) style.display = 6;
+    else if (d == 17) style.display = 16;
+  }
+  style.justify_items = 1;
+  style.justify_self = 0;
+  if (is_grid_container(style.display)) {
+    pass.keyword(&S::justify_items, style, prop::kJustifyItems, kNotInherited, 1);
+  }
+  if (pass.parent != nullptr && is_grid_container(parent_display)) {
+    pass.keyword(&S::justify_self, style, prop::kJustifySelf, kNotInherited, 0);
+    const uint32_t d = style.display;
+    if (d == 2 || d == 3) style.display = 1;
+    else if (d == 4) style.display = 6;
+    else if (d == 19) style.display = 18;
+    else if (d == 17) style.display = 16;
+  }
+}
+
 }  // namespace
 
 float keyword_font_size(float default_size, uint32_t index, float parent_size) {
@@ -306,6 +388,7 @@ void compute(ElementStyle& style, const StyleContext& context) {
   // 2. Box generation, position and overflow.
   pass.keyword(&S::position, style, prop::kPosition, kNotInherited, 0);
   pass.keyword(&S::display, style, prop::kDisplay, kNotInherited, 2);
+  if (style.display == display::kInlineText) style.display = display::kInline;
   pass.keyword(&S::visibility, style, prop::kVisibility, kInherited, 0);
   pass.keyword(&S::float_side, style, prop::kFloat, kNotInherited, 0);
   pass.keyword(&S::clear, style, prop::kClear, kNotInherited, 0);
@@ -329,8 +412,8 @@ void compute(ElementStyle& style, const StyleContext& context) {
   pass.keyword(&S::user_select, style, prop::kUserSelect, kNotInherited, 0);
   pass.keyword(&S::caption_side, style, prop::kCaptionSide, kInherited, 0);
 
-  // 4. The display fix-up of display, position and float joins the
-  // computed box values here.
+  // 4. The display fix-up: display, position and float made to agree.
+  fix_up_display(style, e);
 
   // 5. The font: its size here; family, weight, style, decorations and the
   // font itself join it in the font step.
@@ -394,19 +477,14 @@ void compute(ElementStyle& style, const StyleContext& context) {
              [](const CssValue& v) { return v.as_integer(); });
   pass.color(&S::background_color, style, prop::kBackgroundColor, kNotInherited, kTransparent);
 
-  // 15. Flex; the basis, the gaps and the grid join these.
-  pass.keyword(&S::flex_direction, style, prop::kFlexDirection, kNotInherited, 0);
-  pass.keyword(&S::flex_wrap, style, prop::kFlexWrap, kNotInherited, 0);
-  pass.keyword(&S::justify_content, style, prop::kJustifyContent, kNotInherited, 1);
-  pass.keyword(&S::align_items, style, prop::kAlignItems, kNotInherited, 2);
-  pass.keyword(&S::align_content, style, prop::kAlignContent, kNotInherited, 7);
-  pass.keyword(&S::align_self, style, prop::kAlignSelf, kNotInherited, 0);
-  pass.number(&S::flex_grow, style, prop::kFlexGrow, kNotInherited, 0);
-  pass.number(&S::flex_shrink, style, prop::kFlexShrink, kNotInherited, 1);
+  // 15. Flex and grid: container properties only for containers, item
+  // properties only for their children, which are blockified.
+  compute_flex_and_grid(pass, style, context);
 
   // 16. Effects: the opacity; filters, transforms, shadows and the rest
   // join it in the effects step.
   pass.number(&S::opacity, style, prop::kOpacity, kNotInherited, 1.0f);
+  compute_transforms(style, context);
 }
 
 }  // namespace vireolay::computed

@@ -31,6 +31,11 @@ struct StyleContext {
 // declared values, its parent's computed style and the initial values.
 void compute(ElementStyle& style, const StyleContext& context);
 
+// The element's transform list from translate, rotate and scale, then
+// transform, with its lengths in px where no containing size is needed.
+// Only raw values count: the list is never inherited.
+void compute_transforms(ElementStyle& style, const StyleContext& context);
+
 // What converting the element's lengths to px needs; built anew before
 // every conversion, since the root's font size may be the element's own.
 css_length::PxContext length_context_for(const ElementStyle& style, const StyleContext& context);

@@ -9,7 +9,9 @@
 #include <span>
 #include <string>
 
+#include "vireolay/css_parser/value_lists.h"
 #include "vireolay/css_tokenizer/component_value.h"
+#include "vireolay/element_style/element_style.h"
 #include "vireolay/document/container.h"
 #include "vireolay/string_id/string_table.h"
 #include "vireolay/web_color/web_color.h"
@@ -71,6 +73,26 @@ bool needs_substitution(const std::vector<ComponentValue>& values);
 // nested deeper than kMaxDepth are left alone.
 bool substitute_values(StringTable& names, std::vector<ComponentValue>& values,
                        const DocumentContainer* container, const ColorResolver* resolver, int32_t depth);
+
+// A calc() entry folded at parse time into a number, percentage or
+// dimension in place; false when it cannot be folded (it stays the
+// function, as an owned copy). Other values are left alone and give true.
+bool fold_calc_value(css_parser::BorrowedValue& value);
+
+// The transform functions of a `transform` value, or none for the single
+// identifier none. False, with `out` empty, when the list does not parse.
+bool parse_transform_functions(StringTable& names, const std::vector<ComponentValue>& values,
+                               std::vector<TransformFunction>& out);
+
+// Limits of tokenize_transform_text.
+inline constexpr size_t kMaxTransformText = 512;
+inline constexpr size_t kMaxTransformFunctions = 32;
+inline constexpr size_t kMaxTransformArguments = 6;
+
+// The component values of a short transform text (a simple list of 2D
+// functions with px, deg, rad and turn units, or none) without the general
+// tokenizer. False, with `out` empty, for anything outside that subset.
+bool tokenize_transform_text(std::string_view text, std::vector<ComponentValue>& out);
 
 }  // namespace css_effects
 }  // namespace vireolay

@@ -93,6 +93,17 @@ inline CssLength keyword_length(uint32_t index) {
 inline constexpr WebColor kBlack = WebColor{0, 0, 0, 0, 255};
 inline constexpr WebColor kTransparent = WebColor{0, 0, 0, 0, 0};
 
+// One function of a computed transform list. Translations keep their
+// lengths; the rotations and skews hold radians; a matrix its six numbers
+// in the order written. Fields a kind does not use are 0.
+struct TransformFunction {
+  enum Kind : uint8_t { kTranslate = 0, kScale = 1, kRotate = 2, kSkew = 3, kMatrix = 4, kRotateX = 5, kRotateY = 6 };
+  uint8_t kind = kTranslate;
+  CssLength x;
+  CssLength y;
+  float a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+};
+
 struct BackgroundSize {
   CssLength width;
   CssLength height;
@@ -214,6 +225,7 @@ struct ElementStyle {
   // Effects. The transform and filter lists and the clip shape join these
   // with the computed effect values.
   float opacity = 1.0f;
+  std::vector<TransformFunction> transforms;  // never inherited
   CssLength transform_origin_x = percent_length(50);
   CssLength transform_origin_y = percent_length(50);
   uint8_t transform_box_fill = 0;
@@ -224,7 +236,7 @@ struct ElementStyle {
   WebColor accent_color = WebColor{0, 0, 0, 0, 0};
 
   // Bookkeeping.
-  uint32_t style_serial = 0;  // the document's style counter when this was computed
+  uint64_t style_serial = 0;  // the document's style counter when this was computed
   uint8_t center_content_vertically = 0;
 };
 

@@ -32,7 +32,8 @@ TEST_F(ComputeTest, InheritanceAndTheCssWideKeywords) {
       {"<div style='display: flex'><p id=t style='display: inherit'></p></div>", rgb(0, 0, 0), 16},
       {"<div style='color: red'><p id=t style='color: initial'></p></div>", rgb(0, 0, 0), 2},
       {"<div style='color: red'><p id=t style='color: unset'></p></div>", rgb(255, 0, 0), 2},
-      {"<div style='display: flex'><p id=t style='display: unset'></p></div>", rgb(0, 0, 0), 2},
+      // (A flex item's inline display is blockified.)
+      {"<div style='display: flex'><p id=t style='display: unset'></p></div>", rgb(0, 0, 0), 1},
       {"<div style='color: red'><p id=t style='color: currentcolor'></p></div>", rgb(255, 0, 0), 2},
       // A value of the wrong kind counts as not declared.
       {"<style>#t { display: block }</style><div style='color: red'><p id=t></p></div>", rgb(255, 0, 0), 1},
