@@ -130,6 +130,8 @@ void Engine::set_visibility(bool now_visible) {
         return;
     }
     last_background_request.reset();
+    // Timer messages that wait from now on wait for a new moment.
+    hidden_timer_moment = 0;
     if (watchdog) run_host_message("visibility", R"({"visible":true})");
     if (frame_wanted_while_hidden) {
         frame_wanted_while_hidden = false;

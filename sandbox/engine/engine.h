@@ -155,6 +155,11 @@ struct Engine : std::enable_shared_from_this<Engine> {
 
     // The widget's timers by id, each with its cancel flag.
     std::map<int32_t, std::shared_ptr<js::TimerCancel>> timers;
+    bool timer_limit_reported = false;
+    // Up to when the timer messages of a hidden widget wait (monotonic
+    // seconds; 0 for none). Cleared when the widget becomes visible.
+    double hidden_timer_moment = 0;
+    int32_t storage_diagnostics = 0;
 
     // ----- links and small helpers
     const helper::SessionConfig& config() const { return core->config; }
@@ -210,12 +215,29 @@ struct Engine : std::enable_shared_from_this<Engine> {
     // ----- the bundle's calls into the engine
     HostReturn host_call(std::string_view name, std::string_view payload);
     HostReturn host_binary();
+    // A layout query to the client, metered per task.
+    std::string query(std::string_view request);
+    void arm_timer(std::string_view payload);
+    void clear_timer(int32_t id);
+    void fire_timer(int32_t id);
+    void commit_storage(std::string_view payload, const std::shared_ptr<helper::EngineHost>& host);
+    void report_storage_rejected(std::string_view message);
 
 private:
     Engine() = default;
     std::optional<std::string> check_stamps();
     json::JsonValue boot_configuration();
 };
+
+// A decimal integer at the start of a text (after blanks, with an optional
+// sign), saturated to 32 bits; `end` is 0 when no digit was read.
+struct ParsedInt {
+    int32_t value = 0;
+    size_t end = 0;
+};
+ParsedInt parse_int(std::string_view text);
+// One JSON value surrounded only by JSON blanks, nested at most 128 deep.
+std::optional<json::JsonValue> parse_json_text(std::string_view text);
 
 // Counts the operations of a batch: the occurrences of `"op":`.
 uint32_t count_ops(std::string_view batch);

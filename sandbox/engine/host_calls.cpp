@@ -106,10 +106,43 @@ HostReturn Engine::host_call(std::string_view name, std::string_view payload) {
             frame_wanted_while_hidden = true;
         else if (host)
             host->request_frame();
+    } else if (name == "stat") {
+        std::optional<json::JsonValue> v = parse_json_text(payload);
+        if (v && v->is_object()) {
+            auto count = [&](std::string_view key) {
+                const json::JsonValue* m = v->get(key);
+                return m && m->is_number() ? to_i32(m->as_number()) : 0;
+            };
+            usage.cache_hits = count("cacheHits");
+            usage.cache_misses = count("missed");
+        }
+    } else if (name == "intl") {
+        std::optional<json::JsonValue> v = parse_json_text(payload);
+        if (!v || !v->is_object() || !intl) return HostReturn::of_text(std::string());
+        return HostReturn::of_text(intl->request(*v));
+    } else if (name == "query") {
+        return HostReturn::of_text(query(payload));
+    } else if (name == "timer") {
+        arm_timer(payload);
+    } else if (name == "clearTimer") {
+        ParsedInt id = parse_int(payload);
+        if (id.end == payload.size()) clear_timer(id.value);
+    } else if (name == "storage") {
+        commit_storage(payload, host);
+    } else if (name == "random") {
+        int32_t n = parse_int(payload).value;
+        uint32_t count = n < 0 ? 0 : uint32_t(std::min(n, 65536));
+        std::vector<uint8_t> bytes(count, 0);
+        if (count > 0 && !platform().random(bytes.data(), count))
+            std::fill(bytes.begin(), bytes.end(), 0);
+        std::string out = "[";
+        for (uint32_t i = 0; i < count; ++i) {
+            if (i) out += ',';
+            out += std::to_string(bytes[i]);
+        }
+        out += ']';
+        return HostReturn::of_text(std::move(out));
     }
-    // The bridge, queries, timers, storage, statistics, random bytes and
-    // formatting are not served by this engine yet: like unknown names
-    // they answer nothing.
     return HostReturn::undefined();
 }
 

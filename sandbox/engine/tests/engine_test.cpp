@@ -7,6 +7,7 @@
 #include <cmath>
 #include <thread>
 
+#include "engine_rig.h"
 #include "fake_context.h"
 #include "sandbox/json/json.h"
 
@@ -17,54 +18,10 @@ using testing::FakeBundle;
 using testing::FakeContext;
 using testing::ManualClocks;
 using testing::RecordingHost;
-
-const std::string kStamp = "/* widget-sandbox version=0.6.5 protocol=1 profile=1 sdk=1 */";
-
-helper::SessionConfig base_config() {
-    auto c = helper::SessionConfig::parse(
-        R"({"innerWidth":360,"innerHeight":640,"devicePixelRatio":2,"theme":"dark","cpuLimitMs":50})");
-    return *c;
-}
-
-std::shared_ptr<helper::BundleStamps> good_stamps() {
-    return std::make_shared<helper::BundleStamps>(
-        helper::BundleStamps{kStamp + "\nbundle();", kStamp, ""});
-}
-
-struct Rig {
-    ManualClocks clocks;
-    std::shared_ptr<FakeBundle> bundle = std::make_shared<FakeBundle>();
-    std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
-    std::shared_ptr<EngineCore> core = std::make_shared<EngineCore>();
-    std::shared_ptr<Engine> engine;
-
-    explicit Rig(helper::SessionConfig config = base_config(),
-                 std::shared_ptr<helper::BundleStamps> stamps = good_stamps()) {
-        core->config = normalise_config(std::move(config));
-        core->stamps = std::move(stamps);
-        core->platform = testing::make_platform(&clocks);
-        core->set_host(host);
-        engine = Engine::create(
-            Engine::Setup{core, "<p id=t></p>", nullptr, bundle->factory(bundle)});
-    }
-    // The dispatched kinds in order.
-    std::vector<std::string> dispatched() {
-        std::vector<std::string> out;
-        for (const std::string& c : bundle->calls())
-            if (c.starts_with("dispatch ")) out.push_back(c.substr(9, c.find(' ', 9) - 9));
-        return out;
-    }
-    std::string boot_payload() {
-        for (const std::string& c : bundle->calls())
-            if (c.starts_with("dispatch boot ")) return c.substr(14);
-        return "";
-    }
-    json::JsonValue boot_config() {
-        auto doc = json::parse(boot_payload());
-        if (!doc || !doc->get("config")) return {};
-        return doc->get("config")->clone();
-    }
-};
+using testing::Rig;
+using testing::base_config;
+using testing::good_stamps;
+using testing::kStamp;
 
 std::string config_member(Rig& rig, std::string_view key) {
     json::JsonValue cfg = rig.boot_config();

@@ -367,4 +367,18 @@ std::shared_ptr<helper_ffi::HostPlatform> make_platform(ManualClocks* clocks) {
     return std::make_shared<helper_ffi::HostPlatform>(helper_ffi::HostCallbackRecord::create(stream, ops));
 }
 
+void RecordingHost::storage_snapshot(const std::optional<helper::StringMap>& local,
+                                     const std::optional<helper::StringMap>& session) {
+    std::string line = "storage";
+    auto area = [&](std::string_view name, const std::optional<helper::StringMap>& a) {
+        if (!a) return;
+        line += " " + std::string(name) + "{";
+        for (const auto& [k, v] : *a) line += k + "=" + v + ";";
+        line += "}";
+    };
+    area("local", local);
+    area("session", session);
+    add(std::move(line));
+}
+
 }  // namespace sandbox::engine::testing

@@ -151,9 +151,11 @@ public:
     std::vector<helper::UsageRecord> usages();
 
     void send_ops(std::string_view b) override { add("ops " + std::string(b)); }
+    // Answers queries; without it every answer is empty.
+    std::function<helper::QueryResult(std::string_view)> on_query;
     helper::QueryResult query(std::string_view r) override {
         add("query " + std::string(r));
-        return {};
+        return on_query ? on_query(r) : helper::QueryResult{};
     }
     void listen(std::string_view t) override { add("listen " + std::string(t)); }
     void prevent_default(std::string_view k) override { add("pd " + std::string(k)); }
@@ -167,8 +169,8 @@ public:
     void bridge_action(std::string_view) override {}
     void set_resize_anchor(std::string_view) override {}
     void watch_public_data(bool) override {}
-    void storage_snapshot(const std::optional<helper::StringMap>&,
-                          const std::optional<helper::StringMap>&) override {}
+    void storage_snapshot(const std::optional<helper::StringMap>& local,
+                          const std::optional<helper::StringMap>& session) override;
     void send_request(std::string_view, bool, helper::RequestCompletion) override {}
     void send_wallet_call(std::string_view, helper::RequestCompletion) override {}
     void copy_text(std::string_view) override {}
