@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <algorithm>
 #include <random>
 #include <vector>
@@ -50,5 +51,40 @@ void BM_build_compaction_map(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_build_compaction_map)->Arg(1 << 20);
+
+}  // namespace
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/gc/collector.h"
+#include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/value/number.h"
+
+namespace {
+
+// A full collection over n heap items: n/2 numbers and n/2 errors, of which
+// the odd errors form a chain of causes from one root and survive.
+void BM_full_collection(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto agent = std::make_unique<korva::Agent>();
+        korva::Value chain = korva::Value::empty();
+        for (uint32_t i = 0; i < n / 2; ++i) {
+            korva::Value number = korva::Number::from_f64(*agent, double(i) + 0.1);
+            korva::ErrorHeapData e;
+            e.cause = i % 2 ? chain : number;
+            korva::Value error = korva::create_error(*agent, e);
+            if (i % 2) chain = error;
+        }
+        korva::GlobalValue::make(*agent, chain);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(korva::heap_gc::collect_and_resize(agent->gc()));
+        state.PauseTiming();
+        agent.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_full_collection)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

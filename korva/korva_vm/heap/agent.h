@@ -163,6 +163,11 @@ struct Agent {
     uint32_t payload_bytes_since_collection = 0;
     uint32_t collection_threshold = 0;
     uint64_t collection_counter = 0;
+    // Set by the collector: the least allowance between collections, and the
+    // host's measured size over the counted size x 256 (absent without a
+    // measurement).
+    uint32_t allowance_floor = 2u << 20;
+    std::optional<uint32_t> size_ratio;
     std::optional<uint32_t> heap_limit;
     bool terminate_on_heap_limit = false;
     bool collection_may_free = false;

@@ -1,0 +1,331 @@
+#include "korva/korva_vm/gc/collector.h"
+
+#include <algorithm>
+#include <array>
+
+#include "korva/korva_vm/gc/heap_bits.h"
+#include "korva/korva_vm/string/strings.h"
+#include "korva/korva_vm/value/bigint.h"
+#include "korva/korva_vm/value/number.h"
+
+namespace korva::heap_gc {
+
+namespace {
+
+using heap_bits::BitRange;
+using heap_bits::CompactionMap;
+using heap_bits::HeapBits;
+using heap_bits::WorkQueues;
+
+// The collector's kinds, in mark-bit order.
+enum Kind : uint32_t {
+    KindString = 0,
+    KindSymbol,
+    KindNumber,
+    KindBigInt,
+    KindError,
+    kKindCount,
+};
+
+constexpr uint32_t kSymbolRecordBytes = 8;
+
+// The kind of a value tag; kKindCount for inline values and tags of kinds
+// without a row.
+uint32_t kind_of_tag(Tag tag) {
+    switch (tag) {
+        case Tag::String: return KindString;
+        case Tag::Symbol: return KindSymbol;
+        case Tag::Number: return KindNumber;
+        case Tag::BigInt: return KindBigInt;
+        case Tag::Error: return KindError;
+        default: return kKindCount;
+    }
+}
+
+bool is_handled(Value v) { return !tag_has_heap_index(v.tag()) || kind_of_tag(v.tag()) != kKindCount; }
+
+struct Marker {
+    HeapBits bits;
+    WorkQueues queues{kKindCount};
+
+    void mark_value(Value v) {
+        if (!tag_has_heap_index(v.tag())) return;
+        uint32_t kind = kind_of_tag(v.tag());
+        if (kind == kKindCount) panic("marked a value of a kind the collector has no row for");
+        queues.push(kind, v.heap_index());
+    }
+};
+
+struct Maps {
+    std::array<CompactionMap, kKindCount> kinds;
+
+    void sweep_value(Value& v) const {
+        if (!tag_has_heap_index(v.tag())) return;
+        uint32_t kind = kind_of_tag(v.tag());
+        if (kind == kKindCount) panic("rewrote a value of a kind the collector has no row for");
+        v = Value::heap(v.tag(), kinds[kind].shift_index(v.heap_index()));
+    }
+    void sweep_root(RootEntry& r) const {
+        if (r.is_empty()) return;
+        Value v = r.value();
+        sweep_value(v);
+        r.index = v.heap_index();
+    }
+};
+
+// --- the kind table ----------------------------------------------------------
+
+struct KindRow {
+    std::string_view name;
+    uint32_t (*length)(const Heap&);
+    // Pushes every handle that item `one_based` stores.
+    void (*trace)(Heap&, uint32_t one_based, Marker&);
+    // Drops the unmarked items, then rewrites what the survivors store.
+    void (*compact)(Heap&, const HeapBits&, BitRange, const Maps&);
+    // The counted bytes of the kind's records and out-of-line parts.
+    uint64_t (*counted_bytes)(const Heap&);
+};
+
+void trace_nothing(Heap&, uint32_t, Marker&) {}
+
+template <class Vector>
+void filter(Vector& vector, const HeapBits& bits, BitRange range) {
+    heap_bits::retain_marked(vector.items(), bits.bits, range);
+}
+
+const KindRow kRows[kKindCount] = {
+    {"HeapString", [](const Heap& h) { return h.strings.size(); }, trace_nothing,
+     [](Heap& h, const HeapBits& bits, BitRange range, const Maps&) { filter(h.strings, bits, range); },
+     [](const Heap& h) {
+         uint64_t bytes = 0;
+         for (const StringHeapData& s : h.strings.items())
+             bytes += kHeapStringRecordBytes + (s.storage() == StringStorage::Shared ? kSharedSliceBytes : s.len());
+         return bytes;
+     }},
+    {"Symbol", [](const Heap& h) { return h.symbols.size(); },
+     [](Heap& h, uint32_t i, Marker& m) { m.mark_value(h.symbols[SymbolIndex{i}].description); },
+     [](Heap& h, const HeapBits& bits, BitRange range, const Maps& maps) {
+         filter(h.symbols, bits, range);
+         for (SymbolHeapData& s : h.symbols.items()) maps.sweep_value(s.description);
+     },
+     [](const Heap& h) { return uint64_t(h.symbols.size()) * kSymbolRecordBytes; }},
+    {"HeapNumber", [](const Heap& h) { return h.numbers.size(); }, trace_nothing,
+     [](Heap& h, const HeapBits& bits, BitRange range, const Maps&) { filter(h.numbers, bits, range); },
+     [](const Heap& h) { return uint64_t(h.numbers.size()) * kHeapNumberBytes; }},
+    {"HeapBigInt", [](const Heap& h) { return h.bigints.size(); }, trace_nothing,
+     [](Heap& h, const HeapBits& bits, BitRange range, const Maps&) { filter(h.bigints, bits, range); },
+     [](const Heap& h) {
+         uint64_t bytes = 0;
+         for (const HeapBigInt& b : h.bigints.items()) bytes += kHeapBigIntBytes + b.magnitude.bit_length() / 8;
+         return bytes;
+     }},
+    {"Error", [](const Heap& h) { return h.errors.size(); },
+     [](Heap& h, uint32_t i, Marker& m) {
+         const ErrorHeapData& e = h.errors[ErrorIndex{i}];
+         m.mark_value(e.message);
+         m.mark_value(e.cause);
+     },
+     [](Heap& h, const HeapBits& bits, BitRange range, const Maps& maps) {
+         filter(h.errors, bits, range);
+         for (ErrorHeapData& e : h.errors.items()) {
+             maps.sweep_value(e.message);
+             maps.sweep_value(e.cause);
+         }
+     },
+     [](const Heap& h) { return uint64_t(h.errors.size()) * kErrorRecordBytes; }},
+};
+
+// --- kinds without a row yet -------------------------------------------------
+
+bool element_storage_in_use(Heap& heap) {
+    for (uint8_t c = uint8_t(ElementArrayKey::E1); c < uint8_t(ElementArrayKey::E1) + kStoredClassCount; ++c) {
+        auto cls = ElementArrayKey(c);
+        if (heap.elements.values(cls).slots.count() != 0 || heap.elements.keys(cls).slots.count() != 0) return true;
+    }
+    return false;
+}
+
+std::string_view blocking_kind(Agent& agent) {
+    Heap& h = agent.heap;
+    if (h.objects.size() != 0) return "Object";
+    if (h.shapes.size() > 1) return "ObjectShape";
+    if (element_storage_in_use(h)) return "element storage";
+    if (!h.lookup_caches.records.empty()) return "PropertyLookupCache";
+    if (h.maps.size() != 0) return "Map";
+    if (h.sets.size() != 0) return "Set";
+    if (h.environments.declarative.size() || h.environments.function.size() || h.environments.global.size() ||
+        h.environments.module.size() || h.environments.object.size() || h.environments.private_environments.size())
+        return "Environment";
+    if (h.realms.size() != 0) return "Realm";
+    if (h.functions.bound.size() || h.functions.builtin.size() || h.functions.ecmascript.size() ||
+        h.functions.resolving.size())
+        return "Function";
+    if (h.promises.promises.size() || h.promises.reactions.size() || h.promises.await_reactions.size())
+        return "Promise";
+    if (h.generators.generators.size() || h.generators.async_generators.size()) return "Generator";
+    if (!agent.executables.empty()) return "Executable";
+    if (!agent.execution_context_stack.empty()) return "ExecutionContext";
+    for (const GuardedVector<RootEntry>* list : {&agent.scoped_roots, &agent.global_roots}) {
+        auto entries = list->borrow();
+        for (const RootEntry& r : *entries)
+            if (!r.is_empty() && !is_handled(r.value())) return "root of an unhandled kind";
+    }
+    auto collections = agent.scoped_collections.borrow();
+    for (const ScopedCollection& c : *collections)
+        for (Value v : c.values)
+            if (!is_handled(v)) return "scoped collection value of an unhandled kind";
+    return {};
+}
+
+// --- the cycle -----------------------------------------------------------------
+
+void mark_roots(Agent& agent, Marker& m) {
+    // The well-known symbols keep their indexes for the life of the heap.
+    uint32_t pinned = std::min(agent.heap.symbols.size(), kWellKnownSymbolCount);
+    for (uint32_t i = 1; i <= pinned; ++i) m.queues.push(KindSymbol, i);
+    for (GuardedVector<RootEntry>* list : {&agent.scoped_roots, &agent.global_roots}) {
+        auto entries = list->borrow();
+        for (const RootEntry& r : *entries)
+            if (!r.is_empty()) m.mark_value(r.value());
+    }
+    auto collections = agent.scoped_collections.borrow();
+    for (const ScopedCollection& c : *collections)
+        for (Value v : c.values) m.mark_value(v);
+}
+
+void mark_loop(Heap& heap, Marker& m) {
+    bool progress = true;
+    while (progress) {
+        progress = false;
+        for (uint32_t kind = 0; kind < kKindCount; ++kind) {
+            auto& queue = m.queues.queues[kind];
+            while (!queue.empty()) {
+                uint32_t i = queue.back();
+                queue.pop_back();
+                progress = true;
+                if (!m.bits.test_and_set(kind, i)) continue;
+                kRows[kind].trace(heap, i, m);
+            }
+        }
+    }
+}
+
+void rewrite_roots(Agent& agent, const Maps& maps) {
+    for (GuardedVector<RootEntry>* list : {&agent.scoped_roots, &agent.global_roots}) {
+        auto entries = list->borrow_mut();
+        for (RootEntry& r : *entries) maps.sweep_root(r);
+    }
+    auto collections = agent.scoped_collections.borrow_mut();
+    for (ScopedCollection& c : *collections)
+        for (Value& v : c.values) maps.sweep_value(v);
+}
+
+// Interning is by content hash; the table is rebuilt over the survivors.
+void rebuild_string_table(Heap& heap) {
+    heap.string_table = Table<uint32_t>{};
+    for (uint32_t i = 1; i <= heap.strings.size(); ++i) {
+        heap.string_table.reserve_one(
+            [&](uint32_t s) { return string_table_hash(heap, heap.strings[StringIndex{s}].hash()); });
+        heap.string_table.insert(string_table_hash(heap, heap.strings[StringIndex{i}].hash()), i);
+    }
+}
+
+uint32_t saturate(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : uint32_t(v); }
+
+uint32_t saturating_mul_256(uint32_t v) { return saturate(uint64_t(v) * 256); }
+
+}  // namespace
+
+uint32_t allowance_floor_for(uint32_t live_items) {
+    return std::max(saturate(uint64_t(live_items) * 16), uint32_t(2u << 20));
+}
+
+Allowance compute_allowance(const AllowanceInput& in) {
+    Allowance out;
+    out.allowance_floor = in.allowance_floor;
+    if (in.measured_size) {
+        uint32_t m = *in.measured_size;
+        uint32_t ratio = saturating_mul_256(m) / std::max(in.counted_size, 1u);
+        out.size_ratio = std::clamp(ratio, 256u, 4096u);
+        out.heap_size = m;
+    } else {
+        out.heap_size = in.counted_size;
+    }
+    out.allowance_floor = std::max(out.allowance_floor, std::min(out.heap_size / 2, uint32_t(4u << 20)));
+    if (!in.heap_limit) {
+        out.collection_threshold = out.allowance_floor;
+        return out;
+    }
+    uint32_t limit = *in.heap_limit;
+    uint32_t headroom = out.heap_size > limit ? 0 : limit - out.heap_size;
+    uint32_t a;
+    if (out.size_ratio) {
+        uint32_t ratio = *out.size_ratio;
+        a = std::max(saturating_mul_256(headroom) / ratio / 2, uint32_t((1u << 26) / ratio));
+    } else {
+        a = std::max(headroom / 4, uint32_t(256u << 10));
+    }
+    out.collection_threshold = std::min(a, out.allowance_floor);
+    out.over_limit = out.heap_size > limit;
+    return out;
+}
+
+CollectionReport collect_and_resize(GcToken& gc) {
+    Agent& agent = gc.agent();
+    Heap& heap = agent.heap;
+    agent.begin_collection(gc);
+    CollectionReport report;
+    if (std::string_view blocking = blocking_kind(agent); !blocking.empty()) {
+        report.outcome = CollectionOutcome::Deferred;
+        report.blocking_kind = blocking;
+        return report;
+    }
+
+    std::array<uint32_t, kKindCount> lengths{};
+    uint64_t before = 0;
+    for (uint32_t k = 0; k < kKindCount; ++k) before += lengths[k] = kRows[k].length(heap);
+    Marker marker{HeapBits::allocate(lengths)};
+    mark_roots(agent, marker);
+    mark_loop(heap, marker);
+
+    Maps maps;
+    for (uint32_t k = 0; k < kKindCount; ++k)
+        maps.kinds[k] = heap_bits::build_compaction_map(marker.bits, marker.bits.ranges[k]);
+    rewrite_roots(agent, maps);
+    for (uint32_t k = 0; k < kKindCount; ++k) kRows[k].compact(heap, marker.bits, marker.bits.ranges[k], maps);
+    rebuild_string_table(heap);
+    heap.global_binding_stamp.clear();
+
+    uint64_t live = 0;
+    uint64_t counted = 0;
+    for (uint32_t k = 0; k < kKindCount; ++k) {
+        live += kRows[k].length(heap);
+        counted += kRows[k].counted_bytes(heap);
+    }
+    counted += agent.string_store_accounting->live_bytes.load(std::memory_order_relaxed);
+    report.live_items = uint32_t(live);
+    report.freed_items = uint32_t(before - live);
+
+    // Accounting for the next cycle.
+    agent.allocated_since_collection = 0;
+    agent.payload_bytes_since_collection = 0;
+    agent.string_store_accounting->bytes_since_collection.store(0, std::memory_order_relaxed);
+    AllowanceInput input;
+    input.counted_size = saturate(counted);
+    if (agent.host_hooks.measured_heap_bytes) input.measured_size = agent.host_hooks.measured_heap_bytes(agent.host_hooks.data);
+    input.heap_limit = agent.heap_limit;
+    input.allowance_floor = allowance_floor_for(report.live_items);
+    Allowance a = compute_allowance(input);
+    agent.heap_size_at_collection = a.heap_size;
+    agent.size_ratio = a.size_ratio;
+    agent.allowance_floor = a.allowance_floor;
+    agent.collection_threshold = a.collection_threshold;
+    agent.collection_may_free = false;
+    if (a.over_limit) {
+        if (agent.termination_state == kTerminationRunning) agent.termination_state = kTerminationOutOfMemory;
+        agent.poll_countdown = 1;
+    }
+    return report;
+}
+
+}  // namespace korva::heap_gc

@@ -1,0 +1,57 @@
+#pragma once
+// The collector: one full mark-and-compact collection, then the heap-size
+// accounting that sets the allowance before the next one.
+//
+// Every heap kind the collector handles has a row in its kind table (its
+// vector length, how a record is traced, how the vector is filtered and how
+// the indexes its records hold are rewritten). A kind joins by adding its
+// row. While the heap holds items of a kind that has no row yet, or roots of
+// such kinds, a collection would leave their stored indexes stale, so it
+// does not run: `collect_and_resize` answers `Deferred` and changes nothing
+// but the counter of collections.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "korva/korva_vm/heap/agent.h"
+
+namespace korva::heap_gc {
+
+enum class CollectionOutcome : uint8_t {
+    Collected = 0,
+    Deferred = 1,  // the heap holds a kind the collector cannot move yet
+};
+
+struct CollectionReport {
+    CollectionOutcome outcome = CollectionOutcome::Collected;
+    // The first kind without a row (Deferred only).
+    std::string_view blocking_kind;
+    uint32_t live_items = 0;
+    uint32_t freed_items = 0;
+};
+
+// Runs one collection. Must not be called while a root list is borrowed or
+// (checked builds) a no-collection scope is open. Runs no script.
+CollectionReport collect_and_resize(GcToken& gc);
+
+// The inputs and outputs of the allowance computation, kept apart so that
+// its rules can be tested on their own.
+struct AllowanceInput {
+    uint32_t counted_size = 0;
+    std::optional<uint32_t> measured_size;
+    std::optional<uint32_t> heap_limit;
+    uint32_t allowance_floor = 0;
+};
+struct Allowance {
+    uint32_t heap_size = 0;        // the measurement when there is one, else the counted size
+    std::optional<uint32_t> size_ratio;  // measured / counted x 256, in 256 .. 4096
+    uint32_t allowance_floor = 0;
+    uint32_t collection_threshold = 0;
+    bool over_limit = false;
+};
+Allowance compute_allowance(const AllowanceInput& input);
+
+// The floor the compaction sets: max(16 x live items, 2 MiB).
+uint32_t allowance_floor_for(uint32_t live_items);
+
+}  // namespace korva::heap_gc
