@@ -35,12 +35,6 @@ bool username_ok(const std::string& text) {
     return true;
 }
 
-// Plain text: non-empty, well formed, no NUL, at most `max` bytes.
-bool plain_text(std::string_view text, size_t max) {
-    return !text.empty() && text.size() <= max && text.find('\0') == std::string_view::npos &&
-           well_formed(text);
-}
-
 json::JsonValue area_json(const std::optional<helper::StringMap>& area) {
     json::JsonValue obj = json::JsonValue::make_object();
     if (area)
@@ -49,6 +43,11 @@ json::JsonValue area_json(const std::optional<helper::StringMap>& area) {
 }
 
 }  // namespace
+
+bool plain_text(std::string_view text, size_t max) {
+    return !text.empty() && text.size() <= max && text.find('\0') == std::string_view::npos &&
+           well_formed(text);
+}
 
 bool well_formed(std::string_view text) {
     for (size_t pos = 0; pos < text.size();) {

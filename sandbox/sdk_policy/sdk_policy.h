@@ -51,6 +51,8 @@ struct CheckedStorage {
 bool well_formed(std::string_view text);
 // The UTF-16 length of well-formed text.
 size_t utf16_length(std::string_view text);
+// Non-empty, well formed, without NUL and at most `max` bytes.
+bool plain_text(std::string_view text, size_t max);
 
 CheckedViewer check_viewer(const std::optional<helper::SessionViewer>& raw);
 json::JsonValue viewer_json(const Viewer& viewer);
@@ -63,5 +65,59 @@ json::JsonValue theme_params_json(const ThemeParams& params);
 // The sum of the key and value bytes of an area.
 size_t area_size(const helper::StringMap& area);
 CheckedStorage check_storage_preload(const helper::StorageMaps& preload);
+
+// ----- what a widget may ask of the client
+
+// The messenger's own link hosts: "openMarvolenLink" goes only to them (or
+// their subdomains), "openLink" never.
+inline constexpr std::string_view kMessengerLinkHosts[3] = {"marvolen.me", "mrvl.link",
+                                                             "marvolen.link"};
+
+struct HapticRequest {
+    std::string kind;  // "impact", "notification" or "selection"
+    std::optional<std::string> style;
+};
+
+struct WalletTarget {
+    std::optional<std::string> network;  // "-239" or "-3"
+    std::optional<std::string> from;     // a friendly or raw address
+};
+
+struct SignDataRequest {
+    enum class Variant : uint8_t { text, binary, cell } variant = Variant::text;
+    std::string text;    // text variant
+    std::string bytes;   // binary variant
+    std::string schema;  // cell variant
+    std::string cell;    // cell variant
+    WalletTarget target;
+};
+
+struct TransactionMessage {
+    std::string address;
+    std::string amount;
+    std::optional<std::string> payload;
+    std::optional<std::string> state_init;
+};
+
+struct TransactionRequest {
+    std::optional<int64_t> valid_until;
+    WalletTarget target;
+    std::vector<TransactionMessage> messages;
+};
+
+struct RequestOptions {
+    bool wallet = false;
+};
+
+bool is_messenger_link_host(std::string_view host);
+std::optional<std::string> check_link_url(std::string_view method, std::string_view url);
+std::optional<std::string> check_copy_text(std::string_view text);
+std::optional<std::string> check_label(const json::JsonValue& value);
+std::optional<std::string> check_resize_anchor(const json::JsonValue& value);
+std::optional<RequestOptions> check_request_options(const json::JsonValue& value);
+std::optional<HapticRequest> check_haptic(const json::JsonValue::Array& args);
+std::optional<SignDataRequest> check_sign_data(const json::JsonValue& params);
+std::optional<TransactionRequest> check_send_transaction(const json::JsonValue& params);
+bool needs_activation(std::string_view method);
 
 }  // namespace sandbox::sdk_policy
