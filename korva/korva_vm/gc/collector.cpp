@@ -24,6 +24,8 @@ enum Kind : uint32_t {
     KindNumber,
     KindBigInt,
     KindError,
+    KindMap,
+    KindSet,
     kKindCount,
 };
 
@@ -38,6 +40,8 @@ uint32_t kind_of_tag(Tag tag) {
         case Tag::Number: return KindNumber;
         case Tag::BigInt: return KindBigInt;
         case Tag::Error: return KindError;
+        case Tag::Map: return KindMap;
+        case Tag::Set: return KindSet;
         default: return kKindCount;
     }
 }
@@ -88,6 +92,34 @@ struct KindRow {
 
 void trace_nothing(Heap&, uint32_t, Marker&) {}
 
+// Keys hashed from their handle (symbols and objects) put their table out
+// of date when their index changes; strings, numbers and BigInts hash by
+// content.
+bool hashed_by_index(Value key) { return key.tag() == Tag::Symbol || key.is_object(); }
+
+// Rewrites the stored keys; answers whether one hashed by its index moved.
+bool sweep_keys(std::vector<Value>& keys, const Maps& maps) {
+    bool moved = false;
+    for (Value& key : keys) {
+        if (key.tag() == Tag::Empty) continue;
+        Value before = key;
+        maps.sweep_value(key);
+        moved |= hashed_by_index(key) && key.heap_index() != before.heap_index();
+    }
+    return moved;
+}
+
+uint64_t index_bytes(const GuardedPositionTable& index) {
+    return uint64_t(index.table.group_count()) * 8 * (sizeof(PositionEntry) + 1);
+}
+
+void filter_map_columns(auto& columns, const HeapBits& bits, BitRange range) {
+    heap_bits::MarkCursor cursor(bits.bits, range);
+    std::vector<bool> keep(columns.size());
+    for (uint32_t r = 0; r < columns.size(); ++r) keep[r] = cursor.next();
+    columns.retain([&](uint32_t r) { return keep[r]; });
+}
+
 template <class Vector>
 void filter(Vector& vector, const HeapBits& bits, BitRange range) {
     heap_bits::retain_marked(vector.items(), bits.bits, range);
@@ -133,6 +165,49 @@ const KindRow kRows[kKindCount] = {
          }
      },
      [](const Heap& h) { return uint64_t(h.errors.size()) * kErrorRecordBytes; }},
+    {"Map", [](const Heap& h) { return h.maps.size(); },
+     [](Heap& h, uint32_t i, Marker& m) {
+         MapRecord map = h.maps[MapIndex{i}];
+         if (map.backing_object != 0) panic("a Map's backing object without an Object row");
+         for (Value k : map.keys) m.mark_value(k);
+         for (Value v : map.values) m.mark_value(v);
+     },
+     [](Heap& h, const HeapBits& bits, BitRange range, const Maps& maps) {
+         filter_map_columns(h.maps, bits, range);
+         for (uint32_t i = 1; i <= h.maps.size(); ++i) {
+             MapRecord map = h.maps[MapIndex{i}];
+             if (sweep_keys(map.keys, maps)) map.needs_rehash = 1;
+             for (Value& v : map.values) maps.sweep_value(v);
+         }
+     },
+     [](const Heap& h) {
+         uint64_t bytes = 0;
+         for (uint32_t r = 0; r < h.maps.size(); ++r)
+             bytes += kMapSetRecordBytes + 8 * (h.maps.column<MapColumns::kKeys>()[r].capacity() +
+                                                h.maps.column<MapColumns::kValues>()[r].capacity()) +
+                      index_bytes(h.maps.column<MapColumns::kIndex>()[r]);
+         return bytes;
+     }},
+    {"Set", [](const Heap& h) { return h.sets.size(); },
+     [](Heap& h, uint32_t i, Marker& m) {
+         SetRecord set = h.sets[SetIndex{i}];
+         if (set.backing_object != 0) panic("a Set's backing object without an Object row");
+         for (Value v : set.values) m.mark_value(v);
+     },
+     [](Heap& h, const HeapBits& bits, BitRange range, const Maps& maps) {
+         filter_map_columns(h.sets, bits, range);
+         for (uint32_t i = 1; i <= h.sets.size(); ++i) {
+             SetRecord set = h.sets[SetIndex{i}];
+             if (sweep_keys(set.values, maps)) set.needs_rehash = 1;
+         }
+     },
+     [](const Heap& h) {
+         uint64_t bytes = 0;
+         for (uint32_t r = 0; r < h.sets.size(); ++r)
+             bytes += kMapSetRecordBytes + 8 * h.sets.column<SetColumns::kValues>()[r].capacity() +
+                      index_bytes(h.sets.column<SetColumns::kIndex>()[r]);
+         return bytes;
+     }},
 };
 
 // --- kinds without a row yet -------------------------------------------------
@@ -151,8 +226,6 @@ std::string_view blocking_kind(Agent& agent) {
     if (h.shapes.size() > 1) return "ObjectShape";
     if (element_storage_in_use(h)) return "element storage";
     if (!h.lookup_caches.records.empty()) return "PropertyLookupCache";
-    if (h.maps.size() != 0) return "Map";
-    if (h.sets.size() != 0) return "Set";
     if (h.environments.declarative.size() || h.environments.function.size() || h.environments.global.size() ||
         h.environments.module.size() || h.environments.object.size() || h.environments.private_environments.size())
         return "Environment";

@@ -9,6 +9,7 @@
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/heap/map_set.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/bigint.h"
 #include "korva/korva_vm/value/number.h"
@@ -128,6 +129,66 @@ TEST(Collector, OverTheLimitTheAgentRunsOutOfMemory) {
     EXPECT_EQ(agent.collection_threshold, 256u << 10);
 }
 
+TEST(Collector, MapsAndSetsFindEveryKeyAfterTheKeysMove) {
+    Agent agent;
+    RootScope scope(agent);
+    // Dead items of every key kind before the live ones, so that every key moves.
+    for (int i = 0; i < 70; ++i) {
+        String::from_str(agent, "dead key text " + std::to_string(i));
+        Symbol::create(agent, Value::empty());
+        Number::from_f64(agent, i + 0.7);
+        BigInt::from_i64(agent, (int64_t(1) << 58) + i);
+    }
+    map_create(agent);  // a dead Map before the live one
+    MapIndex map = map_create(agent);
+    SetIndex set = set_create(agent);
+    std::vector<std::pair<Value, int>> keys;
+    for (int i = 0; i < 40; ++i) {
+        Value key;
+        switch (i % 4) {
+            case 0: key = Symbol::create(agent, Value::empty()); break;
+            case 1: key = String::from_str(agent, "live key text " + std::to_string(i)); break;
+            case 2: key = Number::from_f64(agent, i + 0.25); break;
+            default: key = BigInt::from_i64(agent, (int64_t(1) << 59) + i); break;
+        }
+        map_set_entry(agent, map, key, Value::integer(i));
+        set_add(agent, set, key);
+    }
+    // A value held only by the Map survives with it.
+    map_set_entry(agent, map, Value::integer(1000), Number::from_f64(agent, 1000.5));
+    ScopedValue map_root = ScopedValue::scope(agent, Value::heap(Tag::Map, map.one_based));
+    ScopedValue set_root = ScopedValue::scope(agent, Value::heap(Tag::Set, set.one_based));
+    // The keys are found again by their content or, for symbols, by the order
+    // in which the Map holds them.
+    ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
+    MapIndex moved_map{map_root.get(agent).heap_index()};
+    SetIndex moved_set{set_root.get(agent).heap_index()};
+    EXPECT_EQ(moved_map.one_based, 1u);
+    EXPECT_EQ(agent.heap.maps.size(), 1u);
+    EXPECT_EQ(agent.heap.maps[moved_map].needs_rehash, 1u);
+    EXPECT_EQ(agent.heap.sets[moved_set].needs_rehash, 1u);
+    EXPECT_EQ(agent.heap.symbols.size(), kWellKnownSymbolCount + 10u);  // the first 13 are pinned
+    std::vector<Value> stored = agent.heap.maps[moved_map].keys;
+    ASSERT_EQ(stored.size(), 41u);
+    for (int i = 0; i < 40; ++i) {
+        Value key = stored[size_t(i)];
+        switch (i % 4) {
+            case 0: EXPECT_EQ(key.tag(), Tag::Symbol); break;
+            case 1: EXPECT_EQ(text_of(agent, key), "live key text " + std::to_string(i)); break;
+            case 2: EXPECT_EQ(Number::to_f64(agent, key), i + 0.25); break;
+            default: break;
+        }
+        EXPECT_TRUE(map_get(agent, moved_map, key).same_handle(Value::integer(i))) << i;
+        EXPECT_TRUE(set_has(agent, moved_set, key)) << i;
+    }
+    // Content-hashed keys made afresh find their entries too.
+    EXPECT_TRUE(map_has(agent, moved_map, String::from_str(agent, "live key text 5")));
+    EXPECT_TRUE(map_has(agent, moved_map, Number::from_f64(agent, 6.25)));
+    EXPECT_TRUE(map_has(agent, moved_map, BigInt::from_i64(agent, (int64_t(1) << 59) + 7)));
+    EXPECT_FALSE(map_has(agent, moved_map, Symbol::create(agent, Value::empty())));
+    EXPECT_EQ(Number::to_f64(agent, map_get(agent, moved_map, Value::integer(1000))), 1000.5);
+}
+
 // A random graph over every kind the collector moves, checked against a
 // model of what the roots reach. Every rooted value is compared by identity
 // (text, number, description, message and cause, recursively) after each
@@ -143,6 +204,7 @@ public:
         int description = -1;  // symbols: string node
         int message = -1;      // errors: string node
         int cause = -1;        // errors: any node
+        std::vector<std::pair<int, int>> entries;  // Maps: (key node, value node)
     };
 
     RandomHeap(Agent& agent, uint32_t seed, bool collect_every_step)
@@ -156,7 +218,7 @@ public:
     void step() {
         Node n;
         Value v;
-        switch (rng_() % 5) {
+        switch (rng_() % 6) {
             case 0:
                 n.tag = Tag::String;
                 n.text = "heap-text-" + std::to_string(next_id_++) + "-" + std::string(rng_() % 20, 'z');
@@ -176,6 +238,21 @@ public:
                 n.tag = Tag::Symbol;
                 n.description = pick(Tag::String);
                 v = Symbol::create(agent_, n.description < 0 ? Value::empty() : value_of(n.description));
+                break;
+            }
+            case 4: {
+                n.tag = Tag::Map;
+                MapIndex map = map_create(agent_);
+                std::vector<bool> used(nodes_.size());
+                for (int e = int(rng_() % 5); e > 0; --e) {
+                    int key = pick(Tag::Empty);
+                    int value = pick(Tag::Empty);
+                    if (key < 0 || value < 0 || used[size_t(key)]) continue;
+                    used[size_t(key)] = true;
+                    n.entries.emplace_back(key, value);
+                    map_set_entry(agent_, map, value_of(key), value_of(value));
+                }
+                v = Value::heap(Tag::Map, map.one_based);
                 break;
             }
             default: {
@@ -215,7 +292,7 @@ public:
         std::vector<bool> reached(nodes_.size());
         for (auto& [id, g] : globals_) check(id, g.get(agent_), reached);
         for (auto& [id, s] : scoped_) check(id, s.get(agent_), reached);
-        size_t counts[5] = {};
+        size_t counts[6] = {};
         for (size_t i = 0; i < nodes_.size(); ++i)
             if (reached[i]) ++counts[slot(nodes_[i].tag)];
         Heap& h = agent_.heap;
@@ -224,6 +301,12 @@ public:
         EXPECT_EQ(h.bigints.size(), counts[2]);
         EXPECT_EQ(h.symbols.size(), counts[3] + kWellKnownSymbolCount);
         EXPECT_EQ(h.errors.size(), counts[4]);
+        EXPECT_EQ(h.maps.size(), counts[5]);
+        for (uint32_t m = 1; m <= h.maps.size(); ++m) {
+            MapRecord map = h.maps[MapIndex{m}];
+            for (Value k : map.keys) in_range(k);
+            for (Value v : map.values) in_range(v);
+        }
         for (const SymbolHeapData& s : h.symbols.items()) in_range(s.description);
         for (const ErrorHeapData& e : h.errors.items()) {
             in_range(e.message);
@@ -244,6 +327,7 @@ private:
             case Tag::Number: return 1;
             case Tag::BigInt: return 2;
             case Tag::Symbol: return 3;
+            case Tag::Map: return 5;
             default: return 4;
         }
     }
@@ -257,6 +341,7 @@ private:
             case Tag::Number: EXPECT_TRUE(h.numbers.contains(NumberIndex{v.heap_index()})); return;
             case Tag::BigInt: EXPECT_TRUE(h.bigints.contains(BigIntIndex{v.heap_index()})); return;
             case Tag::Error: EXPECT_TRUE(h.errors.contains(ErrorIndex{v.heap_index()})); return;
+            case Tag::Map: EXPECT_TRUE(h.maps.contains(MapIndex{v.heap_index()})); return;
             default: ADD_FAILURE() << "unexpected tag " << int(v.tag());
         }
     }
@@ -296,6 +381,18 @@ private:
                 Value d = agent_.heap.symbols[SymbolIndex{v.heap_index()}].description;
                 if (n.description < 0) EXPECT_EQ(d.tag(), Tag::Empty);
                 else check(n.description, d, reached);
+                break;
+            }
+            case Tag::Map: {
+                MapIndex map{v.heap_index()};
+                std::vector<Value> keys = agent_.heap.maps[map].keys;
+                std::vector<Value> values = agent_.heap.maps[map].values;
+                ASSERT_EQ(keys.size(), n.entries.size());
+                for (size_t e = 0; e < keys.size(); ++e) {
+                    check(n.entries[e].first, keys[e], reached);
+                    check(n.entries[e].second, values[e], reached);
+                    EXPECT_TRUE(map_get(agent_, map, keys[e]).same_handle(values[e]));
+                }
                 break;
             }
             default: {
