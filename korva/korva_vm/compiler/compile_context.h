@@ -181,6 +181,12 @@ public:
 
     std::vector<FinaliserEntry> finalisers;
     std::vector<StackBinding> stack_bindings;
+    // The jumps that leave the optional chain being compiled (none outside
+    // one); whether a call's callee is a chain whose reference must be kept;
+    // the `+` node whose concatenation was already considered.
+    std::optional<JumpList> optional_jumps;
+    bool callee_is_chain = false;
+    const void* concatenation_memo = nullptr;
 
     // Records an unsupported-syntax message unless one is recorded already.
     void record_unsupported(std::string_view message);
@@ -265,6 +271,11 @@ public:
 
 StatementCompletion compile_statement(CompileContext& ctx, const js_ast::Statement& statement);
 ExpressionResult compile_expression(CompileContext& ctx, const js_ast::Expression& expression);
+// Operators, members, calls, chains, assignments, array and object literals,
+// tagged templates, unary and update expressions. Without `result_needed`
+// an assignment or update may leave another value in the result register.
+ExpressionResult compile_expression_form(CompileContext& ctx, const js_ast::Expression& expression,
+                                         bool result_needed = true);
 // The expression compiled and read into the result register.
 ValueResult compile_expression_value(CompileContext& ctx, const js_ast::Expression& expression);
 // Compiled without keeping its value; true when it always completes abruptly.
@@ -272,6 +283,13 @@ bool compile_expression_for_effect(CompileContext& ctx, const js_ast::Expression
 // Conditional jumps taken when the test has the truth value `when_true`;
 // none when the test always completes abruptly.
 std::optional<JumpList> compile_condition_jumps(CompileContext& ctx, const js_ast::Expression& test, bool when_true);
+// A boolean, null, numeric, BigInt, RegExp or string literal.
+bool is_literal_expression(const js_ast::Expression& e);
+// An arrow function, or a function or class expression without a name,
+// looking through parentheses.
+bool is_anonymous_function_definition(const js_ast::Expression& e);
+// The forms whose reference waits in the reference register.
+bool is_register_reference(ResultForm form);
 ValueResult join_value_hints(const Agent& agent, ValueResult a, ValueResult b);
 // Returns true when abrupt.
 bool compile_variable_declaration(CompileContext& ctx, const js_ast::VariableDeclaration& declaration);

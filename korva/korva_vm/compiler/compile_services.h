@@ -21,6 +21,15 @@ struct CompileServices {
     // A new RegExp object for the pattern String and the flag bits; the
     // literal's evaluations copy it.
     Value (*create_reg_exp)(void* data, Agent& agent, Value pattern, uint8_t flags) = nullptr;
+    // The u32 handle of the shape of an object literal: the prototype (null
+    // or the realm's Object.prototype) and the keys in order.
+    uint32_t (*shape_for_object_literal)(void* data, Agent& agent, bool null_prototype, const PropertyKey* keys,
+                                         uint32_t count) = nullptr;
+    // A tagged template site's object: a frozen Array of the cooked Strings
+    // (undefined where a part has an invalid escape) with a frozen `raw`
+    // Array of the raw Strings. Created once per site while compiling.
+    Value (*create_template_object)(void* data, Agent& agent, const Value* cooked, const Value* raw,
+                                    uint32_t count) = nullptr;
 };
 
 }  // namespace korva::bytecode

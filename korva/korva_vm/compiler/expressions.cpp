@@ -23,12 +23,6 @@ namespace {
 
 [[noreturn]] void unreachable_code() { panic("internal error: entered unreachable code"); }
 
-// Expression kinds whose emitters belong to the expression compiler proper
-// (operators, calls, members, literals of objects and arrays, assignments):
-// until they are built a compilation that meets one fails with this
-// message, and nothing is emitted for it.
-constexpr std::string_view kNotYetSupported = "this expression is not supported by the compiler yet";
-
 ExpressionResult value(ValueResult v) { return ExpressionResult::of_value(v); }
 
 ValueResult store_known(CompileContext& ctx, Value v) {
@@ -282,8 +276,10 @@ ExpressionResult compile_expression(CompileContext& ctx, const ast::Expression& 
             return value(ValueResult::computed());
         case ET::SequenceExpression: {
             const auto& items = e.as<ast::SequenceExpression>()->expressions;
-            for (uint32_t i = 0; i + 1 < items.size(); ++i)
+            for (uint32_t i = 0; i + 1 < items.size(); ++i) {
+                if (is_literal_expression(skip_parentheses(items[i]))) continue;
                 if (compile_expression_for_effect(ctx, items[i])) return ExpressionResult::abrupt();
+            }
             return compile_expression(ctx, items[items.size() - 1]);
         }
         case ET::JSXElement:
@@ -297,9 +293,7 @@ ExpressionResult compile_expression(CompileContext& ctx, const ast::Expression& 
             ctx.record_unsupported("V8 intrinsic expressions are not supported");
             return value(ValueResult::computed());
         case ET::Absent: unreachable_code();
-        default:
-            ctx.record_unsupported(kNotYetSupported);
-            return value(ValueResult::computed());
+        default: return compile_expression_form(ctx, e);
     }
 }
 
@@ -323,6 +317,8 @@ bool compile_expression_for_effect(CompileContext& ctx, const ast::Expression& e
         }
         return false;
     }
+    if (bare.tag == ET::AssignmentExpression || bare.tag == ET::UpdateExpression)
+        return compile_expression_form(ctx, bare, false).is_abrupt();
     return compile_expression_value(ctx, bare).is_abrupt();
 }
 
@@ -354,6 +350,31 @@ std::optional<JumpList> compile_condition_jumps(CompileContext& ctx, const ast::
     }
     if (compile_expression_value(ctx, e).is_abrupt()) return std::nullopt;
     return JumpList{ctx.emit_jump(when_true ? I::JumpIfTrue : I::JumpIfNot)};
+}
+
+bool is_literal_expression(const ast::Expression& e) {
+    switch (e.tag) {
+        case ET::BooleanLiteral:
+        case ET::NullLiteral:
+        case ET::NumericLiteral:
+        case ET::BigIntLiteral:
+        case ET::RegExpLiteral:
+        case ET::StringLiteral: return true;
+        default: return false;
+    }
+}
+
+bool is_anonymous_function_definition(const ast::Expression& expression) {
+    const ast::Expression e = skip_parentheses(expression);
+    if (e.tag == ET::ArrowFunctionExpression) return true;
+    if (e.tag == ET::FunctionExpression) return !e.as<ast::Function>()->has_id;
+    if (e.tag == ET::ClassExpression) return !e.as<ast::Class>()->has_id;
+    return false;
+}
+
+bool is_register_reference(ResultForm f) {
+    return f == ResultForm::ResolvedReference || f == ResultForm::RuntimeReference ||
+           f == ResultForm::NamedReference || f == ResultForm::KeyedReference;
 }
 
 ValueResult join_value_hints(const Agent& agent, ValueResult a, ValueResult b) {

@@ -1124,30 +1124,6 @@ bool bind_pattern(CompileContext& ctx, const ast::BindingPattern& pattern) {
 
 namespace {
 
-bool is_literal_expression(const ast::Expression& e) {
-    switch (e.tag) {
-        case ET::BooleanLiteral:
-        case ET::NullLiteral:
-        case ET::NumericLiteral:
-        case ET::BigIntLiteral:
-        case ET::RegExpLiteral:
-        case ET::StringLiteral: return true;
-        default: return false;
-    }
-}
-
-bool is_anonymous_function_definition(const ast::Expression& expression) {
-    const ast::Expression e = skip_parentheses(expression);
-    if (e.tag == ET::ArrowFunctionExpression) return true;
-    if (e.tag == ET::FunctionExpression) return !e.as<ast::Function>()->has_id;
-    if (e.tag == ET::ClassExpression) return !e.as<ast::Class>()->has_id;
-    return false;
-}
-
-bool is_register_reference(ResultForm f) {
-    return f == ResultForm::ResolvedReference || f == ResultForm::RuntimeReference ||
-           f == ResultForm::NamedReference || f == ResultForm::KeyedReference;
-}
 
 // Steps I1 to I5: the identifier resolved, the initialiser evaluated with the
 // reference kept aside. Answers the form, or none when abrupt.

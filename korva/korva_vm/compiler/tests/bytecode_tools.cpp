@@ -37,6 +37,19 @@ bool is_property_key(Value v) {
 
 // The change of the value-stack depth an instruction makes, or none when the
 // checker does not know it.
+std::optional<int32_t> stack_effect(const uint8_t* p);
+
+// The shapes of the stand-in services carry their property count in the
+// high 16 bits of the handle; ObjectCreateWithShape pops that many values.
+std::optional<int32_t> stack_effect(const uint8_t* p, const Executable& e) {
+    if (I(p[0]) == I::ObjectCreateWithShape) {
+        const uint16_t index = read_u16(p + 1);
+        if (index >= e.shapes.size()) return std::nullopt;
+        return -int32_t(e.shapes[index] >> 16);
+    }
+    return stack_effect(p);
+}
+
 std::optional<int32_t> stack_effect(const uint8_t* p) {
     const I op = I(p[0]);
     auto unit = [&](uint32_t k) { return read_u16(p + 1 + 2 * k); };
@@ -70,7 +83,24 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::ApplyBinaryOperatorToIndexWithConstant:
         case I::ApplyBinaryOperatorToIndexWithResult: return (unit(0) & kOperatorPushFlag) ? 1 : 0;
         case I::ConcatStrings:
-        case I::ArrayFromStack: return -int32_t(unit(0));
+        case I::ArrayFromStack:
+        case I::EvaluateSuper:
+        case I::DirectEvalCall: return -int32_t(unit(0));
+        case I::EvaluateCall:
+        case I::PopReferenceAndEvaluateCall:
+        case I::EvaluateNew: return -int32_t(unit(0)) - 1;
+        case I::EvaluateCallOnThis: return -int32_t(unit(0)) - 2;
+        case I::LoadPropertyWithCachePushThis:
+        case I::LoadIndexPropertyWithCachePushThis: return 2;
+        case I::ObjectCreate: return 1;
+        case I::ImportCall:
+        case I::EvaluatePropertyAccessWithExpressionKey:
+        case I::GetValueWithExpressionKey:
+        case I::GetValueWithIndexKey:
+        case I::ObjectDefineProperty:
+        case I::ObjectDefineMethod:
+        case I::ObjectDefineGetter:
+        case I::ObjectDefineSetter: return -1;
         default: break;
     }
     if (is_binary_operator(op)) return -1;
@@ -109,8 +139,6 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::PopReference:
         case I::DropReference:
         case I::EvaluatePropertyAccessWithIdentifierKey:
-        case I::GetValueWithExpressionKey:
-        case I::GetValueWithIndexKey:
         case I::GetPropertyWithCache:
         case I::GetPropertyWithCacheKeepReference:
         case I::GetThisPropertyWithCache:
@@ -174,7 +202,25 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::IteratorPop:
         case I::VerifyIsObject:
         case I::ImportMeta:
-        case I::GetNewTarget: return 0;
+        case I::GetNewTarget:
+        case I::ArrayCreate:
+        case I::ArrayPush:
+        case I::ArrayElision:
+        case I::Delete:
+        case I::Increment:
+        case I::Decrement:
+        case I::StepIndex:
+        case I::StepValueWithCache:
+        case I::MakePrivateReference:
+        case I::HasPrivateElement:
+        case I::MakeSuperPropertyReferenceWithExpressionKey:
+        case I::MakeSuperPropertyReferenceWithIdentifierKey:
+        case I::StoreCopy:
+        case I::ObjectSetPrototype:
+        case I::CopyDataProperties:
+        case I::CopyDataPropertiesIntoObject:
+        case I::IteratorStepValueOrUndefined:
+        case I::IteratorRestIntoArray: return 0;
         default: return std::nullopt;
     }
 }
@@ -344,7 +390,7 @@ std::optional<std::string> check_executable(const Agent& agent, const Executable
             after = read_u16(code + p + 1);
             if (after > before) return "TruncateStack above the depth at " + hex(p);
         } else {
-            const std::optional<int32_t> effect = stack_effect(code + p);
+            const std::optional<int32_t> effect = stack_effect(code + p, e);
             if (!effect) return "no stack effect known for " + std::string(instruction_name(op));
             after = before + *effect;
             // A popping compare-and-jump pops on both edges.
@@ -405,6 +451,28 @@ Value test_regexp(void* data, Agent&, Value, uint8_t) {
     return Value::heap(Tag::Object, ++self.regexps);
 }
 
+uint32_t test_shape(void* data, Agent&, bool null_prototype, const PropertyKey* keys, uint32_t count) {
+    auto& self = *static_cast<TestServices*>(data);
+    TestServices::Shape shape{null_prototype, {}};
+    for (uint32_t i = 0; i < count; ++i) shape.keys.push_back(constant_bits(keys[i].value));
+    for (uint32_t i = 0; i < self.shapes.size(); ++i)
+        if (self.shapes[i].null_prototype == null_prototype && self.shapes[i].keys == shape.keys)
+            return (i + 1) | (count << 16);
+    self.shapes.push_back(std::move(shape));
+    return uint32_t(self.shapes.size()) | (count << 16);
+}
+
+Value test_template(void* data, Agent& agent, const Value* cooked, const Value* raw, uint32_t count) {
+    auto& self = *static_cast<TestServices*>(data);
+    TestServices::Template t;
+    for (uint32_t i = 0; i < count; ++i) {
+        t.cooked.push_back(cooked[i].is_undefined() ? "<undefined>" : string_value_text(agent, cooked[i]));
+        t.raw.push_back(string_value_text(agent, raw[i]));
+    }
+    self.templates.push_back(std::move(t));
+    return Value::heap(Tag::Array, uint32_t(self.templates.size()));
+}
+
 std::optional<FunctionExpressionRecord> compile_statements_only(void* keep_unsupported, CompileContext& parent,
                                                                 const js_ast::Expression& function) {
     using ET = js_ast::ExpressionTag;
@@ -445,7 +513,7 @@ std::optional<FunctionExpressionRecord> compile_statements_only(void* keep_unsup
 
 }  // namespace
 
-CompileServices TestServices::table() { return CompileServices{this, &test_cache, &test_regexp}; }
+CompileServices TestServices::table() { return CompileServices{this, &test_cache, &test_regexp, &test_shape, &test_template}; }
 
 FunctionCompiler statements_only_function_compiler(bool keep_unsupported_code) {
     static int marker = 0;

@@ -35,6 +35,20 @@ namespace korva::bytecode::testing {
 struct TestServices {
     std::vector<uint64_t> keys;
     uint32_t regexps = 0;
+    // Each distinct (prototype, keys) pair asked for, numbered from 1; the
+    // handle carries the key count in its high 16 bits (the checker reads it).
+    struct Shape {
+        bool null_prototype = false;
+        std::vector<uint64_t> keys;
+    };
+    std::vector<Shape> shapes;
+    // Each template object made: the cooked and raw texts ("<undefined>"
+    // for an absent cooked text); the object is Value::heap(Array, n).
+    struct Template {
+        std::vector<std::string> cooked;
+        std::vector<std::string> raw;
+    };
+    std::vector<Template> templates;
     CompileServices table();
 };
 

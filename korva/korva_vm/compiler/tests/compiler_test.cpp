@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -378,8 +379,9 @@ struct Compiled {
             ADD_FAILURE() << source << ": " << *err << "\n" << listing();
         // The code emitted around constructs not supported yet is checked too.
         Agent other;
+        TestServices other_services;
         options.function_compiler = testing::statements_only_function_compiler(true);
-        const uint32_t kept = testing::compile_script_keeping_unsupported_code(other, services.table(),
+        const uint32_t kept = testing::compile_script_keeping_unsupported_code(other, other_services.table(),
                                                                               parsed.program, semantic, options);
         if (auto err = testing::check_executable_tree(other, kept))
             ADD_FAILURE() << source << " (unsupported code kept): " << *err << "\n"
@@ -641,7 +643,7 @@ TEST(Expressions, StringLiteralSurrogates) {
 }
 
 TEST(Expressions, UnsupportedKindsFailTheCompilation) {
-    const Compiled c = script("a + b;");
+    const Compiled c = script("(class {});");
     EXPECT_EQ(c.first_constant_text(), "this expression is not supported by the compiler yet");
 }
 
@@ -812,6 +814,365 @@ TEST_F(EmitFixture, UndefinedTestKeepsTheValue) {
     ec.emit_put_index_property_with_cache(String::from_str(agent, "p"), 7, 3);
     EXPECT_EQ(names().back(), "PutIndexPropertyWithCache");
     EXPECT_EQ(ec.read_operand(ec.length() - 4), 3);
+}
+
+}  // namespace
+}  // namespace korva::bytecode
+
+namespace korva::bytecode {
+namespace {
+
+// ---- expression forms --------------------------------------------------------------------
+
+// The instruction starts of an Executable with their opcodes.
+struct Decoded {
+    std::vector<uint32_t> starts;
+    std::vector<I> ops;
+    const uint8_t* code = nullptr;
+    explicit Decoded(const Executable& e) : code(e.code_begin()) {
+        for (uint32_t p = 0; p < e.code_length(); p += instruction_length(I(code[p]))) {
+            starts.push_back(p);
+            ops.push_back(I(code[p]));
+        }
+    }
+    int index_of(I op, int from = 0) const {
+        for (size_t i = size_t(from); i < ops.size(); ++i)
+            if (ops[i] == op) return int(i);
+        return -1;
+    }
+    int index_at(uint32_t offset) const {
+        for (size_t i = 0; i < starts.size(); ++i)
+            if (starts[i] == offset) return int(i);
+        return -1;
+    }
+    uint32_t target_of(int i) const { return read_u32(code + starts[size_t(i)] + 1); }
+    uint16_t operand_of(int i, uint32_t k = 0) const {
+        return read_u16(code + starts[size_t(i)] + operand_offset(ops[size_t(i)], k));
+    }
+};
+
+bool compiled_without_error(const Compiled& c) {
+    for (const Value v : c.executable().code->constants)
+        if (v.is_small_string() || v.is_heap_string()) {
+            const std::string text = string_value_text(c.agent, v);
+            if (text.find("not supported") != std::string::npos) return false;
+        }
+    return true;
+}
+
+// Every expression form compiles without an unsupported-syntax error, in a
+// script and in a function body, and passes the bytecode checker (the
+// fixture runs it).
+TEST(ExpressionForms, EveryFormCompilesAndChecks) {
+    const char* cases[] = {
+        "a + b * c - d / e % f ** g;",
+        "a << b >> c >>> d | e ^ f & g;",
+        "a == b; a != b; a === b; a !== b; a < b; a <= b; a > b; a >= b;",
+        "a in b; a instanceof b;",
+        "'a' + b + c; 'p' + x + `t${y}` + 's'; a + 'x' + b + c; a + b + 'x' + c;",
+        "a || b; a && b; a ?? b; (a || b) && (c ?? d);",
+        "c ? 1 : 2; c ? d ? 1 : 2 : e;",
+        "-a; +a; !a; ~a; -0; +'3'; void 0; void f(); typeof a; typeof undeclared;",
+        "delete a; delete o.p; delete o[k]; delete f(); delete a?.b; delete a?.b.c;",
+        "a++; a--; ++a; --a; x = a++; x = --a; o.p++; --o.p; o[k]++; x = o[k]--;",
+        "o.p; o[k]; o['name']; o[0]; o[1.5]; super_obj.x.y.z;",
+        "f(); f(a); f(a, b, c); o.m(); o.m(a); o[i](); this.m(); (0, f)(a);",
+        "new F; new F(); new F(a, b); new o.F(a);",
+        "eval(s); (0, eval)(s); o.eval(s); eval?.(s);",
+        "import(x); import(x, o);",
+        "a?.b; a?.b.c; a?.b.c(); a?.(); a?.b(); a?.[k]; a?.b?.c; a?.b[c?.d]; (a?.b).c; (a?.b)();",
+        "x = 1; x = f(); x = function () {}; (x) = function () {}; o.p = 1; o.p = g(); o[k] = v; x = y = z;",
+        "a += b; a -= b; a *= b; a /= b; a %= b; a **= b; a <<= b; a >>= b; a >>>= b; a |= b; a ^= b; a &= b;",
+        "o.p += 1; o[k] *= f(); a ||= b; a &&= b; a ?\?= b; o.p ?\?= f(); o[k] ||= 1;",
+        "[a, b] = c; [a, , ...r] = c; ({a, b: [c], d = 1, ...r} = o); ({[k]: v} = o); [o.p, o[k] = 2] = c;",
+        "[]; [a, b]; [1, , 2]; [...xs]; [a, ...xs, b]; [, ,];",
+        "({}); ({a, b}); ({a: 1, b: f()}); ({a, a}); ({__proto__: null, x}); ({__proto__: p, x});",
+        "({__proto__}); ({...o, a}); ({[k]: v}); ({1: a, 'b': c}); ({f: () => 1}); ({m() {}, get g() {}, set g(v) {}});",
+        "t`x`; t`a${1}b${f()}c`; o.t`x${y}`; t`\\u{`;",
+        "(a, 1, 'x', b);",
+        "x = function () {}; let x;",
+    };
+    for (const char* source : cases) {
+        const Compiled s = script(source);
+        EXPECT_TRUE(compiled_without_error(s)) << source << "\n" << s.listing();
+        const Compiled f = function_body(source);
+        EXPECT_TRUE(compiled_without_error(f)) << source << "\n" << f.listing();
+    }
+}
+
+TEST(ExpressionForms, SlotForms) {
+    const char* cases[] = {
+        "{ let i = 0; let j = 1; i + j; i + 1; i ** j; i = i + j; i++; --i; x = i++; j += i; i ||= j; }",
+        "{ const c = 1; c = 2; }",
+        "{ let a = 1; delete a; typeof a; }",
+        "{ let o = {}; o.p += 1; o.p = 2; o[a] = 3; }",
+        "{ x = i; let i; i++; }",
+    };
+    for (const char* source : cases) {
+        const Compiled f = function_body(source);
+        EXPECT_TRUE(compiled_without_error(f)) << source << "\n" << f.listing();
+    }
+}
+
+TEST(ExpressionForms, TwoPlainPropertiesMakeOneObjectWithShape) {
+    const Compiled c = function_body("return {a, b};");
+    const Names n = c.names();
+    EXPECT_EQ(count(n, "ObjectCreateWithShape"), 1u) << c.listing();
+    EXPECT_EQ(count(n, "ObjectCreate"), 0u);
+    EXPECT_EQ(count(n, "ObjectDefineProperty"), 0u);
+    ASSERT_EQ(c.services.shapes.size(), 1u);
+    EXPECT_FALSE(c.services.shapes[0].null_prototype);
+    EXPECT_EQ(c.services.shapes[0].keys.size(), 2u);
+    EXPECT_EQ(c.executable().shapes.size(), 1u);
+    // The values are pushed before the object is made.
+    EXPECT_GE(find_run(n, {"Load", "ObjectCreateWithShape"}), 0);
+}
+
+TEST(ExpressionForms, ObjectLiteralPaths) {
+    const Compiled twice = function_body("return {a, a};");
+    EXPECT_EQ(count(twice.names(), "ObjectCreateWithShape"), 0u);
+    EXPECT_EQ(count(twice.names(), "ObjectDefineProperty"), 2u);
+    const Compiled shared = function_body("x = {a: 1, b: 2}; y = {a: 3, b: 4};");
+    EXPECT_EQ(count(shared.names(), "ObjectCreateWithShape"), 2u);
+    EXPECT_EQ(shared.executable().shapes.size(), 1u);
+    const Compiled null_proto = function_body("return {__proto__: null, x};");
+    ASSERT_EQ(null_proto.services.shapes.size(), 1u);
+    EXPECT_TRUE(null_proto.services.shapes[0].null_prototype);
+    EXPECT_EQ(null_proto.services.shapes[0].keys.size(), 1u);
+    const Compiled set_proto = function_body("return {__proto__: p, x};");
+    EXPECT_EQ(count(set_proto.names(), "ObjectSetPrototype"), 1u);
+    const Compiled shorthand = function_body("return {__proto__};");
+    EXPECT_EQ(count(shorthand.names(), "ObjectSetPrototype"), 0u);
+    EXPECT_EQ(count(shorthand.names(), "ObjectCreateWithShape"), 1u);
+    const Compiled method = function_body("return {__proto__() {}};");
+    EXPECT_EQ(count(method.names(), "ObjectSetPrototype"), 0u);
+    EXPECT_EQ(count(method.names(), "ObjectDefineMethod"), 1u);
+    const Compiled spread = function_body("return {...o, a};");
+    EXPECT_GE(find_run(spread.names(), {"ObjectCreate"}), 0);
+    EXPECT_EQ(count(spread.names(), "CopyDataProperties"), 1u);
+    EXPECT_EQ(count(spread.names(), "ObjectDefineProperty"), 1u);
+    const Compiled accessors = function_body("return {get g() {}, set g(v) {}};");
+    EXPECT_EQ(count(accessors.names(), "ObjectDefineGetter"), 1u);
+    EXPECT_EQ(count(accessors.names(), "ObjectDefineSetter"), 1u);
+}
+
+TEST(ExpressionForms, TaggedTemplateSiteHasOneTemplateObject) {
+    const Compiled c = function_body("for (;;) { t`a${x}b`; }");
+    ASSERT_EQ(c.services.templates.size(), 1u);
+    EXPECT_EQ(c.services.templates[0].cooked, (std::vector<std::string>{"a", "b"}));
+    const Decoded d(c.executable());
+    const int call = d.index_of(I::EvaluateCall);
+    ASSERT_GE(call, 0) << c.listing();
+    EXPECT_EQ(d.operand_of(call), 2u);
+    // The template object is a constant loaded at the site.
+    const auto& constants = c.executable().code->constants;
+    EXPECT_EQ(std::count_if(constants.begin(), constants.end(), [](Value v) { return v.tag() == Tag::Array; }), 1);
+    const Compiled two = function_body("t`a`; t`a`;");
+    EXPECT_EQ(two.services.templates.size(), 2u);
+    const Compiled invalid = function_body("t`\\u{`;");
+    ASSERT_EQ(invalid.services.templates.size(), 1u);
+    EXPECT_EQ(invalid.services.templates[0].cooked, (std::vector<std::string>{"<undefined>"}));
+    EXPECT_EQ(invalid.services.templates[0].raw, (std::vector<std::string>{"\\u{"}));
+    // A member tag keeps its this value; with no substitutions no reference is pushed.
+    const Compiled member = function_body("o.t`x`;");
+    EXPECT_EQ(count(member.names(), "PushReference"), 0u) << member.listing();
+    const Compiled member_subst = function_body("o.t`x${f()}`;");
+    EXPECT_TRUE(count(member_subst.names(), "PopReferenceAndEvaluateCall") == 1u) << member_subst.listing();
+}
+
+// The short-circuit jump of `a?.b.c()` lands after everything past `?.`.
+TEST(ExpressionForms, OptionalChainShortCircuitsTheWholeChain) {
+    const Compiled c = function_body("return a?.b.c();");
+    const Decoded d(c.executable());
+    const int test = d.index_of(I::IsNullOrUndefined);
+    ASSERT_GE(test, 0) << c.listing();
+    ASSERT_EQ(d.ops[size_t(test + 1)], I::JumpIfTrue) << c.listing();
+    const int landing = d.index_at(d.target_of(test + 1));
+    ASSERT_GT(landing, test + 1) << c.listing();
+    EXPECT_EQ(d.ops[size_t(landing)], I::Store);
+    EXPECT_EQ(d.ops[size_t(landing + 1)], I::DropReference);
+    EXPECT_EQ(d.ops[size_t(landing + 2)], I::StoreConstant);
+    EXPECT_TRUE(c.executable().code->constants[d.operand_of(landing + 2)].is_undefined());
+    // Every property access and the call lie between the test and the landing.
+    const int call = d.index_of(I::EvaluateCallOnThis);
+    const int plain_call = d.index_of(I::EvaluateCall);
+    const int the_call = call >= 0 ? call : plain_call;
+    EXPECT_GT(the_call, test + 1) << c.listing();
+    EXPECT_LT(the_call, landing);
+    // Only one jump leaves the chain.
+    EXPECT_EQ(count(c.names(), "JumpIfTrue"), 1u);
+    const Compiled two = function_body("return a?.b?.c;");
+    EXPECT_EQ(count(two.names(), "JumpIfTrue"), 2u);
+    EXPECT_EQ(count(two.names(), "DropReference"), 1u);
+    // The chain inside a key has its own landing.
+    const Compiled nested = function_body("return a?.b[c?.d];");
+    EXPECT_EQ(count(nested.names(), "DropReference"), 2u);
+}
+
+TEST(ExpressionForms, DeleteOfAShortCircuitedChainIsTrue) {
+    const Compiled c = function_body("return delete a?.b;");
+    const Decoded d(c.executable());
+    const int jump = d.index_of(I::JumpIfTrue);
+    ASSERT_GE(jump, 0) << c.listing();
+    const int del = d.index_of(I::Delete);
+    ASSERT_GT(del, jump) << c.listing();
+    const int landing = d.index_at(d.target_of(jump));
+    ASSERT_GT(landing, del);
+    EXPECT_EQ(d.ops[size_t(landing)], I::Store);
+    EXPECT_EQ(d.ops[size_t(landing + 1)], I::DropReference);
+    ASSERT_EQ(d.ops[size_t(landing + 2)], I::StoreConstant);
+    const Value v = c.executable().code->constants[d.operand_of(landing + 2)];
+    ASSERT_TRUE(v.is_boolean());
+    EXPECT_TRUE(v.as_boolean());
+}
+
+TEST(ExpressionForms, OperatorInstructions) {
+    EXPECT_GE(find_run(function_body("return a != b;").names(), {"IsLooselyEqual", "LogicalNot"}), 0);
+    EXPECT_GE(find_run(function_body("return a !== b;").names(), {"IsStrictlyEqual", "LogicalNot"}), 0);
+    EXPECT_EQ(count(function_body("return 'a' + b;").names(), "ConcatStrings"), 0u);
+    const Compiled chain = function_body("return 'a' + b + c;");
+    const Decoded d(chain.executable());
+    const int concat = d.index_of(I::ConcatStrings);
+    ASSERT_GE(concat, 0) << chain.listing();
+    EXPECT_EQ(d.operand_of(concat), 3u);
+    EXPECT_EQ(count(chain.names(), "ToStringOperand"), 2u);
+    const Compiled parts = function_body("return 'p' + x + `t${y}` + 's';");
+    EXPECT_EQ(count(parts.names(), "ToStringOperand"), 1u) << parts.listing();
+    EXPECT_EQ(count(function_body("return a + b + 'x' + c;").names(), "ConcatStrings"), 0u);
+    EXPECT_EQ(count(function_body("return a + 'x' + b + c;").names(), "ConcatStrings"), 1u);
+    EXPECT_EQ(count(function_body("return a ** b;").names(), "ApplyExponentialBinaryOperator"), 1u);
+    EXPECT_EQ(count(function_body("return a in b;").names(), "HasProperty"), 1u);
+    EXPECT_GE(find_run(function_body("return a ?? b;").names(), {"JumpIfNotNullishKeep"}), 0);
+}
+
+TEST(ExpressionForms, SlotOperandsAreFused) {
+    // The left slot is read by the operator itself, after the right operand.
+    const Compiled fused = function_body("{ let i = 0; let j = 1; return i + -j; }");
+    EXPECT_GE(find_run(fused.names(), {"GetValueFromIndex", "UnaryMinus", "ApplyBinaryOperatorToIndexWithResult"}), 0)
+        << fused.listing();
+    const Compiled power = function_body("{ let i = 0; let j = 1; return i ** -j; }");
+    EXPECT_EQ(count(power.names(), "ApplyBinaryOperatorToIndexWithResult"), 0u);
+    EXPECT_EQ(count(power.names(), "ApplyExponentialBinaryOperator"), 1u);
+    // The right operand writes the slot: the slot is read before it.
+    const Compiled written = function_body("{ let i = 0; return i + (i = 5); }");
+    EXPECT_EQ(count(written.names(), "ApplyBinaryOperatorToIndexWithResult"), 0u) << written.listing();
+    EXPECT_GE(find_run(written.names(), {"LoadFromIndexStoreConstant"}), 0) << written.listing();
+}
+
+TEST(ExpressionForms, ConditionalAndLogicalValueHints) {
+    ContextFixture f;
+    (void)f;
+    const Compiled same = function_body("x = c ? 1 : 1;");
+    const Compiled differ = function_body("x = c ? 1 : 2;");
+    EXPECT_TRUE(compiled_without_error(same));
+    EXPECT_TRUE(compiled_without_error(differ));
+}
+
+TEST(ExpressionForms, Calls) {
+    const Compiled method = function_body("return o.m(a);");
+    EXPECT_EQ(count(method.names(), "LoadPropertyWithCachePushThis"), 1u) << method.listing();
+    const Decoded d(method.executable());
+    const int call = d.index_of(I::EvaluateCallOnThis);
+    ASSERT_GE(call, 0);
+    EXPECT_EQ(d.operand_of(call), 1u);
+    EXPECT_EQ(count(function_body("return o[i]();").names(), "LoadIndexPropertyWithCachePushThis") +
+                  count(function_body("return o[i]();").names(), "EvaluateCall"),
+              1u);
+    const Compiled this_call = function_body("return this.m();");
+    EXPECT_GE(find_run(this_call.names(), {"ResolveThisBinding", "LoadPropertyWithCachePushThis"}), 0)
+        << this_call.listing();
+    const Compiled eval = function_body("return eval(s);");
+    EXPECT_EQ(count(eval.names(), "DirectEvalCall"), 1u);
+    EXPECT_EQ(count(function_body("return (0, eval)(s);").names(), "DirectEvalCall"), 0u);
+    EXPECT_EQ(count(function_body("return o.eval(s);").names(), "DirectEvalCall"), 0u);
+    EXPECT_EQ(count(function_body("return eval?.(s);").names(), "DirectEvalCall"), 0u);
+    const Compiled construct = function_body("return new F(a, b);");
+    const Decoded n(construct.executable());
+    ASSERT_GE(n.index_of(I::EvaluateNew), 0);
+    EXPECT_EQ(n.operand_of(n.index_of(I::EvaluateNew)), 2u);
+    EXPECT_GE(find_run(function_body("return import(x);").names(), {"Load", "ImportCall"}), 0);
+    // A spread argument is refused until the stack model can count it.
+    EXPECT_FALSE(compiled_without_error(function_body("f(...xs);")));
+}
+
+TEST(ExpressionForms, UpdatesAndAssignments) {
+    const Names inc = function_body("{ let i = 0; i++; }").names();
+    EXPECT_EQ(count(inc, "IncrementIndex"), 1u);
+    EXPECT_EQ(count(inc, "ToNumeric"), 0u);
+    EXPECT_EQ(count(function_body("{ let i = 0; return i++; }").names(), "StepIndex"), 1u);
+    const Compiled step = function_body("return o.count++;");
+    const Decoded d(step.executable());
+    const int s = d.index_of(I::StepValueWithCache);
+    ASSERT_GE(s, 0) << step.listing();
+    EXPECT_EQ(d.operand_of(s, 1), 4u);
+    const Compiled pre = function_body("return --o.count;");
+    const Decoded p(pre.executable());
+    ASSERT_GE(p.index_of(I::StepValueWithCache), 0);
+    EXPECT_EQ(p.operand_of(p.index_of(I::StepValueWithCache), 1), 3u);
+    EXPECT_GE(find_run(function_body("return o[k]++;").names(), {"ToNumeric", "LoadCopy", "Increment"}), 0);
+    // A constant slot binding: the store throws a TypeError.
+    const Compiled constant = function_body("{ const c = 1; c = 2; }");
+    EXPECT_EQ(count(constant.names(), "ThrowError"), 1u) << constant.listing();
+    bool found = false;
+    for (const Value v : constant.executable().code->constants)
+        if ((v.is_small_string() || v.is_heap_string()) &&
+            string_value_text(constant.agent, v) == "invalid assignment to const 'c'")
+            found = true;
+    EXPECT_TRUE(found) << constant.listing();
+    EXPECT_EQ(count(function_body("return a += b;").names(), "ApplyAdditionBinaryOperator"), 1u);
+    EXPECT_EQ(count(function_body("return a **= b;").names(), "ApplyExponentialBinaryOperator"), 1u);
+    // Named evaluation: the name goes first for an unparenthesised target only.
+    const Compiled named = function_body("x = function () {};");
+    EXPECT_GE(find_run(named.names(), {"StoreConstant", "InstantiateOrdinaryFunctionExpression"}), 0)
+        << named.listing();
+    ASSERT_EQ(named.executable().function_expressions.size(), 1u);
+    EXPECT_EQ(named.executable().function_expressions[0].naming, NamedEvaluationName::InResultRegister);
+    const Compiled paren = function_body("(x) = function () {};");
+    ASSERT_EQ(paren.executable().function_expressions.size(), 1u);
+    EXPECT_EQ(paren.executable().function_expressions[0].naming, NamedEvaluationName::None);
+    // Global targets are resolved before the value.
+    const Compiled global = script("x = f();");
+    EXPECT_LT(find_run(global.names(), {"ResolveGlobalAtSite"}), find_run(global.names(), {"EvaluateCall"}))
+        << global.listing();
+    EXPECT_EQ(count(script("x = 1;").names(), "CheckGlobalAtSite"), 1u);
+    // A reference waiting in the register is saved around a call.
+    const Compiled saved = function_body("return (o.p = g());");
+    EXPECT_EQ(count(saved.names(), "PushReference"), 1u) << saved.listing();
+    EXPECT_EQ(count(function_body("return (o.p = 1);").names(), "PushReference"), 0u);
+    // Logical assignment writes only on the assigning path.
+    const Compiled nullish = function_body("return o.p ?\?= b;");
+    EXPECT_EQ(count(nullish.names(), "IsNullOrUndefined"), 1u);
+    EXPECT_EQ(count(nullish.names(), "DropReference"), 1u) << nullish.listing();
+}
+
+TEST(ExpressionForms, ArrayLiterals) {
+    EXPECT_GE(find_run(function_body("return [];").names(), {"ArrayCreate"}), 0);
+    const Compiled two = function_body("return [a, b];");
+    const Decoded d(two.executable());
+    ASSERT_GE(d.index_of(I::ArrayFromStack), 0);
+    EXPECT_EQ(d.operand_of(d.index_of(I::ArrayFromStack)), 2u);
+    const Compiled holes = function_body("return [1, , 2];");
+    EXPECT_GE(find_run(holes.names(), {"ArrayCreate"}), 0);
+    EXPECT_EQ(count(holes.names(), "ArrayElision"), 1u);
+    EXPECT_EQ(count(holes.names(), "PushExceptionJumpTarget"), 0u);
+    const Compiled spread = function_body("return [...xs];");
+    EXPECT_EQ(count(spread.names(), "GetIteratorSync"), 1u);
+    EXPECT_EQ(count(spread.names(), "IteratorStepValue"), 1u);
+    EXPECT_EQ(count(spread.names(), "PushExceptionJumpTarget"), 2u) << spread.listing();
+}
+
+TEST(ExpressionForms, UnaryForms) {
+    const Compiled neg = function_body("return -0;");
+    const Decoded d(neg.executable());
+    ASSERT_EQ(d.ops[0], I::StoreConstant);
+    const Value z = neg.executable().code->constants[d.operand_of(0)];
+    EXPECT_TRUE(std::signbit(Number::to_f64(neg.agent, z)));
+    EXPECT_GE(find_run(function_body("return +'3';").names(), {"StoreConstant", "ToNumber"}), 0);
+    EXPECT_EQ(count(function_body("{ let a = 1; return delete a; }").names(), "Delete"), 0u);
+    EXPECT_EQ(count(function_body("return delete f();").names(), "EvaluateCall"), 1u);
+    EXPECT_GE(find_run(script("typeof undeclared;").names(), {"ResolveGlobalAtSite", "Typeof"}), 0);
+    EXPECT_EQ(count(function_body("{ typeof a; let a; }").names(), "ThrowError"), 1u);
+    EXPECT_EQ(count(function_body("return (a, 1, 'x', b);").names(), "StoreConstant"), 0u);
 }
 
 }  // namespace
