@@ -26,6 +26,7 @@ enum Kind : uint32_t {
     KindError,
     KindMap,
     KindSet,
+    KindDeclarativeEnvironment,
     kKindCount,
 };
 
@@ -48,6 +49,19 @@ uint32_t kind_of_tag(Tag tag) {
 
 bool is_handled(Value v) { return !tag_has_heap_index(v.tag()) || kind_of_tag(v.tag()) != kKindCount; }
 
+// Root entries hold a value tag, or a record kind from 128 on.
+uint32_t kind_of_root(uint8_t kind) {
+    if (kind < 128) return kind_of_tag(Tag(kind));
+    if (kind == root_kind_of(EnvironmentKind::Declarative)) return KindDeclarativeEnvironment;
+    return kKindCount;
+}
+
+bool is_handled(const RootEntry& r) {
+    if (r.is_empty()) return true;
+    if (r.kind < 128) return is_handled(r.value());
+    return kind_of_root(r.kind) != kKindCount;
+}
+
 struct Marker {
     HeapBits bits;
     WorkQueues queues{kKindCount};
@@ -57,6 +71,18 @@ struct Marker {
         uint32_t kind = kind_of_tag(v.tag());
         if (kind == kKindCount) panic("marked a value of a kind the collector has no row for");
         queues.push(kind, v.heap_index());
+    }
+    void mark_root(const RootEntry& r) {
+        if (r.is_empty()) return;
+        if (r.kind < 128) return mark_value(r.value());
+        uint32_t kind = kind_of_root(r.kind);
+        if (kind == kKindCount) panic("marked a root of a kind the collector has no row for");
+        queues.push(kind, r.index);
+    }
+    void mark_environment(EnvironmentIndex env) {
+        if (env.is_none()) return;
+        if (env.kind != EnvironmentKind::Declarative) panic("marked an environment the collector has no row for");
+        queues.push(KindDeclarativeEnvironment, env.index);
     }
 };
 
@@ -71,9 +97,23 @@ struct Maps {
     }
     void sweep_root(RootEntry& r) const {
         if (r.is_empty()) return;
-        Value v = r.value();
-        sweep_value(v);
-        r.index = v.heap_index();
+        uint32_t kind = kind_of_root(r.kind);
+        if (kind == kKindCount) panic("rewrote a root of a kind the collector has no row for");
+        r.index = kinds[kind].shift_index(r.index);
+    }
+    void sweep_environment(EnvironmentIndex& env) const {
+        if (env.is_none()) return;
+        if (env.kind != EnvironmentKind::Declarative) panic("rewrote an environment the collector has no row for");
+        env.index = kinds[KindDeclarativeEnvironment].shift_index(env.index);
+    }
+    // A binding name names a heap string by its 0-based position.
+    bool sweep_binding_key(BindingKey& key) const {
+        if (key.bytes[0] != 0) return false;
+        uint32_t position = 0;
+        for (int i = 0; i < 4; ++i) position |= uint32_t(key.bytes[1 + i]) << (8 * i);
+        uint32_t moved = kinds[KindString].shift_index(position + 1) - 1;
+        for (int i = 0; i < 4; ++i) key.bytes[1 + i] = uint8_t(moved >> (8 * i));
+        return moved != position;
     }
 };
 
@@ -208,6 +248,34 @@ const KindRow kRows[kKindCount] = {
                       index_bytes(h.sets.column<SetColumns::kIndex>()[r]);
          return bytes;
      }},
+    {"DeclarativeEnvironment", [](const Heap& h) { return h.environments.declarative.size(); },
+     [](Heap& h, uint32_t i, Marker& m) {
+         const DeclarativeEnvironmentRecord& env = h.environments.declarative[HeapIndex<DeclarativeEnvironmentKind>{i}];
+         for (const Binding& b : env.bindings) {
+             if (b.name.bytes[0] == 0) m.queues.push(KindString, uint32_t(b.name.number()) + 1);
+             m.mark_value(b.value);
+         }
+         m.mark_environment(env.outer);
+     },
+     [](Heap& h, const HeapBits& bits, BitRange range, const Maps& maps) {
+         filter(h.environments.declarative, bits, range);
+         for (DeclarativeEnvironmentRecord& env : h.environments.declarative.items()) {
+             bool renamed = false;
+             for (Binding& b : env.bindings) {
+                 renamed |= maps.sweep_binding_key(b.name);
+                 maps.sweep_value(b.value);
+             }
+             maps.sweep_environment(env.outer);
+             if (env.index && renamed) env.index = BindingMap::rebuild(env.bindings);
+         }
+     },
+     [](const Heap& h) {
+         uint64_t bytes = 0;
+         for (const DeclarativeEnvironmentRecord& env : h.environments.declarative.items())
+             bytes += kEnvironmentRecordBytes + uint64_t(env.bindings.capacity()) * sizeof(Binding) +
+                      (env.index ? uint64_t(env.index->size()) * 16 : 0);
+         return bytes;
+     }},
 };
 
 // --- kinds without a row yet -------------------------------------------------
@@ -226,7 +294,7 @@ std::string_view blocking_kind(Agent& agent) {
     if (h.shapes.size() > 1) return "ObjectShape";
     if (element_storage_in_use(h)) return "element storage";
     if (!h.lookup_caches.records.empty()) return "PropertyLookupCache";
-    if (h.environments.declarative.size() || h.environments.function.size() || h.environments.global.size() ||
+    if (h.environments.function.size() || h.environments.global.size() ||
         h.environments.module.size() || h.environments.object.size() || h.environments.private_environments.size())
         return "Environment";
     if (h.realms.size() != 0) return "Realm";
@@ -241,7 +309,7 @@ std::string_view blocking_kind(Agent& agent) {
     for (const GuardedVector<RootEntry>* list : {&agent.scoped_roots, &agent.global_roots}) {
         auto entries = list->borrow();
         for (const RootEntry& r : *entries)
-            if (!r.is_empty() && !is_handled(r.value())) return "root of an unhandled kind";
+            if (!is_handled(r)) return "root of an unhandled kind";
     }
     auto collections = agent.scoped_collections.borrow();
     for (const ScopedCollection& c : *collections)
@@ -258,8 +326,7 @@ void mark_roots(Agent& agent, Marker& m) {
     for (uint32_t i = 1; i <= pinned; ++i) m.queues.push(KindSymbol, i);
     for (GuardedVector<RootEntry>* list : {&agent.scoped_roots, &agent.global_roots}) {
         auto entries = list->borrow();
-        for (const RootEntry& r : *entries)
-            if (!r.is_empty()) m.mark_value(r.value());
+        for (const RootEntry& r : *entries) m.mark_root(r);
     }
     auto collections = agent.scoped_collections.borrow();
     for (const ScopedCollection& c : *collections)

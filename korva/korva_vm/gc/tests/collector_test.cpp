@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/env/environment.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/map_set.h"
 #include "korva/korva_vm/string/strings.h"
@@ -187,6 +188,43 @@ TEST(Collector, MapsAndSetsFindEveryKeyAfterTheKeysMove) {
     EXPECT_TRUE(map_has(agent, moved_map, BigInt::from_i64(agent, (int64_t(1) << 59) + 7)));
     EXPECT_FALSE(map_has(agent, moved_map, Symbol::create(agent, Value::empty())));
     EXPECT_EQ(Number::to_f64(agent, map_get(agent, moved_map, Value::integer(1000))), 1000.5);
+}
+
+TEST(Collector, DeclarativeEnvironmentsKeepTheirBindingsFindable) {
+    Agent agent;
+    RootScope scope(agent);
+    for (int i = 0; i < 100; ++i) String::from_str(agent, "a dead binding name " + std::to_string(i));
+    push_declarative_environment(agent, EnvironmentIndex::none());  // dead
+    uint32_t outer = push_declarative_environment(agent, EnvironmentIndex::none());
+    uint32_t inner = push_declarative_environment(agent, EnvironmentIndex::declarative(outer));
+    auto name = [&](int i) { return String::from_str(agent, "binding name number " + std::to_string(i)); };
+    for (int i = 0; i < 24; ++i) {  // past 16 bindings the table has a hash index
+        uint32_t record = i < 4 ? outer : inner;
+        DeclarativeEnvironment::create_mutable_binding(agent, record, name(i), false);
+        DeclarativeEnvironment::initialize_binding(agent, record, name(i), Number::from_f64(agent, i + 0.5));
+    }
+    DeclarativeEnvironment::create_mutable_binding(agent, inner, Value::small_string("short"), false);
+    DeclarativeEnvironment::initialize_binding(agent, inner, Value::small_string("short"), name(99));
+    ASSERT_NE(declarative_record(agent, inner).index, nullptr);
+    uint32_t slot = scope_environment(agent, EnvironmentIndex::declarative(inner));
+
+    ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
+    EXPECT_EQ(agent.heap.environments.declarative.size(), 2u);
+    EnvironmentIndex moved = scoped_environment(agent, slot);
+    EXPECT_EQ(moved.index, 2u);
+    EnvironmentIndex moved_outer = declarative_record(agent, moved.index).outer;
+    EXPECT_EQ(moved_outer, EnvironmentIndex::declarative(1));
+    for (int i = 0; i < 24; ++i) {
+        uint32_t record = i < 4 ? moved_outer.index : moved.index;
+        ASSERT_TRUE(DeclarativeEnvironment::has_binding(agent, record, name(i))) << i;
+        auto v = DeclarativeEnvironment::get_binding_value(agent, record, name(i));
+        ASSERT_TRUE(v.has_value());
+        EXPECT_EQ(Number::to_f64(agent, *v), i + 0.5) << i;
+    }
+    auto s = DeclarativeEnvironment::get_binding_value(agent, moved.index, Value::small_string("short"));
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(text_of(agent, *s), "binding name number 99");
+    EXPECT_FALSE(DeclarativeEnvironment::has_binding(agent, moved.index, name(200)));
 }
 
 // A random graph over every kind the collector moves, checked against a
