@@ -15,6 +15,10 @@
 #include "vireolay/property_values/property_values.h"
 #include "vireolay/stylesheet/stylesheet.h"
 #include "vireolay/media_query/media_query.h"
+#include "vireolay/html/strings.h"
+#include "vireolay/element_style/shadows.h"
+#include <climits>
+#include <map>
 
 namespace vireolay::computed {
 namespace {
@@ -23,9 +27,31 @@ namespace {
 namespace prop {
 constexpr StringId kBackgroundColor = 147;
 constexpr StringId kBorderSpacingX = 164;
+constexpr StringId kBorderTopStyle = 170;
+constexpr StringId kBorderRightStyle = 171;
+constexpr StringId kBorderBottomStyle = 172;
+constexpr StringId kBorderLeftStyle = 173;
+constexpr StringId kBorderTopWidth = 174;
+constexpr StringId kBorderRightWidth = 175;
+constexpr StringId kBorderBottomWidth = 176;
+constexpr StringId kBorderLeftWidth = 177;
+constexpr StringId kBorderTopColor = 178;
+constexpr StringId kBorderRightColor = 179;
+constexpr StringId kBorderBottomColor = 180;
+constexpr StringId kBorderLeftColor = 181;
+constexpr StringId kTopLeftRadiusX = 189;
+constexpr StringId kTopRightRadiusX = 190;
+constexpr StringId kBottomRightRadiusX = 191;
+constexpr StringId kBottomLeftRadiusX = 192;
+constexpr StringId kTopLeftRadiusY = 193;
+constexpr StringId kTopRightRadiusY = 194;
+constexpr StringId kBottomRightRadiusY = 195;
+constexpr StringId kBottomLeftRadiusY = 196;
 constexpr StringId kBorderSpacingY = 165;
 constexpr StringId kListStyleType = 198;
 constexpr StringId kListStylePosition = 199;
+constexpr StringId kListStyleImage = 200;
+constexpr StringId kListStyleImageBaseurl = 201;
 constexpr StringId kMarginTop = 203;
 constexpr StringId kMarginRight = 204;
 constexpr StringId kMarginBottom = 205;
@@ -34,7 +60,17 @@ constexpr StringId kPaddingTop = 208;
 constexpr StringId kPaddingRight = 209;
 constexpr StringId kPaddingBottom = 210;
 constexpr StringId kPaddingLeft = 211;
+constexpr StringId kFontFamily = 213;
+constexpr StringId kFontStyle = 214;
+constexpr StringId kFontWeight = 216;
 constexpr StringId kFontSize = 217;
+constexpr StringId kDecorationStyle = 220;
+constexpr StringId kDecorationColor = 222;
+constexpr StringId kDecorationThickness = 223;
+constexpr StringId kEmphasisStyle = 225;
+constexpr StringId kEmphasisColor = 226;
+constexpr StringId kEmphasisPosition = 227;
+constexpr StringId kLineHeight = 218;
 constexpr StringId kWhiteSpace = 228;
 constexpr StringId kOverflowWrap = 229;
 constexpr StringId kWordBreak = 231;
@@ -83,11 +119,17 @@ constexpr StringId kOrder = 277;
 constexpr StringId kJustifyItems = 297;
 constexpr StringId kJustifySelf = 298;
 constexpr StringId kOpacity = 304;
+constexpr StringId kLetterSpacing = 302;
+constexpr StringId kWordSpacing = 303;
+constexpr StringId kTextShadow = 335;
 constexpr StringId kFontSmoothing = 339;
+constexpr StringId kFontVariantNumeric = 341;
+constexpr StringId kFontFeatureSettings = 342;
 constexpr StringId kTableLayout = 340;
 }  // namespace prop
 
 constexpr bool kInherited = true;
+constexpr float kLengthLimit = 33554432.0f;
 constexpr bool kNotInherited = false;
 
 // Font-size keywords xx-small to xx-large by default size 9 to 16 px.
@@ -97,6 +139,46 @@ constexpr uint8_t kFontSizeTable[8][7] = {
     {9, 10, 12, 15, 17, 23, 30}, {9, 10, 13, 16, 18, 24, 32}};
 
 enum class Take : uint8_t { Value, Inherit, Initial };
+
+// The CSS-wide keyword rules: a value of an accepted variant is taken;
+// inherit, initial and unset as their names say; revert asks the
+// user-agent sheet (its answer is kept in `reverted`); everything else is
+// inherited for an inherited property and initial otherwise. Inheriting at
+// the root is initial.
+template <class Accept>
+std::pair<Take, const CssValue*> decide_value(const StyleContext& context, const CssValue* value, StringId property,
+                                              bool inherited, bool has_parent, Accept accept, CssValue& reverted) {
+  Take take = inherited ? Take::Inherit : Take::Initial;
+  if (value != nullptr) {
+    if (accept(*value)) return {Take::Value, value};
+    if (value->tag() == css_value::kInherit) {
+      take = Take::Inherit;
+    } else if (value->tag() == css_value::kCssWide) {
+      const uint8_t which = value->as_css_wide();
+      if (which == css_value::kInitial) {
+        take = Take::Initial;
+      } else if (which == css_value::kRevert) {
+        reverted = sheet_cascaded_value(*context.options, *context.document, context.element, property);
+        if (accept(reverted)) return {Take::Value, &reverted};
+        if (reverted.tag() == css_value::kInherit) take = Take::Inherit;
+      }
+    }
+  }
+  if (take == Take::Inherit && !has_parent) take = Take::Initial;
+  return {take, nullptr};
+}
+
+const ElementStyle* parent_style_of(const StyleContext& context) {
+  const Element& e = context.document->at(context.element);
+  if (e.parent && is_element_box(context.document->at(*e.parent).kind)) return &context.document->at(*e.parent).style;
+  return nullptr;
+}
+
+const CssValue* declared_value(const StyleContext& context, StringId property) {
+  const DeclarationStore& store = context.document->at(context.element).declared;
+  const auto it = store.declarations.find(property);
+  return it != store.declarations.end() ? &it->second.value : nullptr;
+}
 
 // One element's pass: its declared values and its parent's computed style.
 // Every property the pass reads has a built-in id, so the declared values
@@ -119,32 +201,9 @@ struct Pass {
     return declared[property];
   }
 
-  // The CSS-wide keyword rules: a value of an accepted variant is taken;
-  // inherit, initial and unset as their names say; revert asks the
-  // user-agent sheet; everything else is inherited for an inherited
-  // property and initial otherwise. Inheriting at the root is initial.
   template <class Accept>
   std::pair<Take, const CssValue*> decide(StringId property, bool inherited, Accept accept) {
-    const Take fallback = inherited ? Take::Inherit : Take::Initial;
-    const CssValue* value = find(property);
-    Take take = fallback;
-    if (value != nullptr) {
-      if (accept(*value)) return {Take::Value, value};
-      if (value->tag() == css_value::kInherit) {
-        take = Take::Inherit;
-      } else if (value->tag() == css_value::kCssWide) {
-        const uint8_t which = value->as_css_wide();
-        if (which == css_value::kInitial) {
-          take = Take::Initial;
-        } else if (which == css_value::kRevert) {
-          reverted = sheet_cascaded_value(*context.options, *context.document, context.element, property);
-          if (accept(reverted)) return {Take::Value, &reverted};
-          if (reverted.tag() == css_value::kInherit) take = Take::Inherit;
-        }
-      }
-    }
-    if (take == Take::Inherit && parent == nullptr) take = Take::Initial;
-    return {take, nullptr};
+    return decide_value(context, find(property), property, inherited, parent != nullptr, accept, reverted);
   }
 
   template <class Field, class Accept, class Convert>
@@ -219,36 +278,303 @@ void convert(ElementStyle& style, const StyleContext& context, std::initializer_
   }
 }
 
-// The font size: a length against the parent's size (em, percentages), a
-// keyword from the size table of the default size, smaller and larger by
-// a step of 1.2; inherited. The rest of the font follows in the font step.
-void compute_font_size(Pass& pass, ElementStyle& style, const StyleContext& context) {
-  const float default_size = default_font_size(*context.options);
+// The font size: a keyword from the size table of the default size (or
+// its ratios outside the table), smaller and larger by 1.2, a percentage of
+// the parent's size, a length with 1em = 1ex = the parent's size.
+float compute_font_size(Pass& pass, ElementStyle& style, const StyleContext& context, float default_size,
+                        bool& declared) {
   const float parent_size = pass.parent != nullptr ? font_size_of(*pass.parent) : default_size;
   const auto [take, value] = pass.decide(prop::kFontSize, kInherited, [](const CssValue& v) { return v.is_length(); });
-  float size = default_size;
-  uint8_t from_keyword = 1;
+  declared = pass.find(prop::kFontSize) != nullptr;
+  uint8_t from_keyword = pass.parent != nullptr ? pass.parent->font_size_keyword : 1;
+  float size = keyword_font_size(default_size, 3, parent_size);
   if (take == Take::Inherit) {
     size = parent_size;
-    from_keyword = pass.parent->font_size_keyword;
   } else if (take == Take::Value) {
     const CssLength& l = value->as_length();
     if (l.is_predefined) {
       size = keyword_font_size(default_size, l.keyword_index(), parent_size);
-      from_keyword = l.keyword_index() <= 6 ? 1 : 0;
+    } else if (l.unit == css_unit::kPercent) {
+      const float v = parent_size * l.value / 100;
+      size = std::isnan(v) ? 0 : std::clamp(v, -kLengthLimit, kLengthLimit);
     } else {
       css_length::PxContext px = length_context_for(style, context);
       px.font_size = parent_size;
-      px.ex_size = parent_size / 2;
-      px.ch_size = parent_size / 2;
+      px.ex_size = parent_size;
+      px.ch_size = 0;
       if (context.document->root == context.element) px.root_font_size = parent_size;
       size = css_length::to_px(px, l, parent_size);
-      from_keyword = 0;
     }
   }
-  style.font_size = px_length(size);
+  if (declared) {
+    // The resolved length: the declared one, the parent's px size, or the
+    // initial keyword medium.
+    from_keyword = take == Take::Initial || (take == Take::Value && value->as_length().is_predefined &&
+                                             value->as_length().keyword_index() < 7);
+  }
   style.font_size_keyword = from_keyword;
+  return size;
+}
+
+// A family of exactly monospace (quotes and spaces around it ignored).
+bool is_monospace(const std::string& family) {
+  std::string trimmed = html::trim(family, " \t\"'");
+  trimmed.resize(std::min(trimmed.size(), trimmed.find('\0')));
+  return html::equals_ignoring_ascii_case(trimmed, "monospace");
+}
+
+// bold, bolder, lighter and normal as numbers, relative ones against the
+// parent's weight.
+float weight_number(const CssLength& weight, const ElementStyle* parent) {
+  if (!weight.is_predefined) return weight.value;
+  const uint32_t k = weight.keyword_index();
+  if (k == 1) return 700;
+  if (k != 2 && k != 3) return 400;
+  if (parent == nullptr) return k == 2 ? 700 : 100;
+  const float p = parent->font_weight.is_predefined ? 0 : parent->font_weight.value;
+  if (std::isnan(p) || p >= 2147483648.0f) return k == 2 ? 400 : 100;
+  const auto w = static_cast<int64_t>(p);
+  if (k == 2) return w < 400 ? 400 : w < 600 ? 700 : 900;
+  return w < 600 ? 100 : w < 800 ? 400 : 700;
+}
+
+// Two feature texts of name=value items: the second's items win.
+std::string merge_features(const std::string& first, const std::string& second) {
+  if (first.empty()) return second;
+  if (second.empty()) return first;
+  std::map<std::string, std::string> items;
+  for (const std::string* text : {&first, &second}) {
+    for (const std::string& item : html::split_string(*text, ",", "")) {
+      const size_t eq = item.find('=');
+      if (eq == std::string::npos) continue;
+      items.insert_or_assign(item.substr(0, eq), item.substr(eq + 1));
+    }
+  }
+  std::string out;
+  for (const auto& [name, value] : items) {
+    if (!out.empty()) out.push_back(',');
+    out += name + "=" + value;
+  }
+  return out;
+}
+
+// The text decoration, emphasis, spacing and shadow values that the font
+// description carries.
+void compute_decorations(Pass& pass, ElementStyle& style, const StyleContext& context) {
+  using S = ElementStyle;
+  const uint32_t d = style.display;
+  const bool atomic = d == 3 || d == 4 || d == 17 || d == 19 || style.float_side != 0;
+  const bool propagates = !atomic && style.position != 2 && style.position != 3;
+  uint32_t bits = resolve_decoration_line(context, propagates);
+  if (propagates && pass.parent != nullptr) bits |= pass.parent->text_decoration_line;
+  style.text_decoration_line = bits;
+  if (bits == 0) {
+    style.text_decoration_thickness = keyword_length(0);
+    style.text_decoration_color = WebColor::current();
+  } else {
+    pass.length(&S::text_decoration_thickness, style, prop::kDecorationThickness, propagates, keyword_length(0));
+    pass.keyword(&S::text_decoration_style, style, prop::kDecorationStyle, propagates, 0);
+    pass.field(&S::text_decoration_color, style, prop::kDecorationColor, propagates, WebColor::current(),
+               [](const CssValue& v) { return v.tag() == css_value::kColor; },
+               [](const CssValue& v) { return v.as_color(); });
+    if (style.text_decoration_color.is_current()) style.text_decoration_color = style.color;
+  }
+  pass.text(&S::text_emphasis_style, style, prop::kEmphasisStyle, kInherited, "");
+  pass.field(&S::text_emphasis_position, style, prop::kEmphasisPosition, kInherited, 0u,
+             [](const CssValue& v) { return v.tag() == css_value::kInteger; },
+             [](const CssValue& v) { return static_cast<uint32_t>(v.as_integer()); });
+  pass.field(&S::text_emphasis_color, style, prop::kEmphasisColor, kInherited, WebColor::current(),
+             [](const CssValue& v) { return v.tag() == css_value::kColor; },
+             [](const CssValue& v) { return v.as_color(); });
+  if (style.text_emphasis_color.is_current()) style.text_emphasis_color = style.color;
+  if (pass.parent != nullptr) {
+    const std::string& e = style.text_emphasis_style;
+    if (e.empty() || e == "unset" || e == "initial") style.text_emphasis_style = pass.parent->text_emphasis_style;
+    if (style.text_emphasis_color == kBlack) style.text_emphasis_color = pass.parent->text_emphasis_color;
+    style.text_emphasis_position |= pass.parent->text_emphasis_position;
+  }
+}
+
+void compute_text_shadows(Pass& pass, ElementStyle& style, const StyleContext& context) {
+  style.text_shadows.clear();
+  const CssValue* declared = pass.find(prop::kTextShadow);
+  if (declared != nullptr && declared->tag() == css_value::kRaw) {
+    const std::vector<ComponentValue>& values = declared->as_raw();
+    if (css_effects::parse_shadows(*context.options->names, values.data(), values.size(), style.text_shadows,
+                                   nullptr)) {
+      css_length::PxContext px = length_context_for(style, context);
+      const float size = font_size_of(style);
+      px.font_size = size;
+      px.ex_size = size;
+      px.ch_size = 0;
+      for (Shadow& shadow : style.text_shadows) {
+        for (CssLength* l : {&shadow.offset_x, &shadow.offset_y, &shadow.blur}) *l = px_length(css_length::to_px(px, *l, 0));
+      }
+    }
+  } else if (pass.parent != nullptr) {
+    style.text_shadows = pass.parent->text_shadows;
+  }
+}
+
+FontShadow font_shadow(const Shadow& shadow, const ElementStyle& style) {
+  FontShadow out;
+  out.x = shadow.offset_x.value;
+  out.y = shadow.offset_y.value;
+  out.blur = std::max(shadow.blur.value, 0.0f);
+  out.color = shadow.color.is_current() ? style.color : shadow.color;
+  return out;
+}
+
+int32_t weight_integer(float weight) {
+  if (std::isnan(weight) || weight >= 2147483648.0f || weight < -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(weight);
+}
+
+// The font step: size, family, weight, style, the decoration values, then
+// the element's font and its metrics.
+void compute_fonts(Pass& pass, ElementStyle& style, const StyleContext& context) {
+  using S = ElementStyle;
+  const float default_size = default_font_size(*context.options);
+  bool size_declared = false;
+  float size = compute_font_size(pass, style, context, default_size, size_declared);
+  pass.text(&S::font_family, style, prop::kFontFamily, kInherited, default_font_name(*context.options));
+  const bool monospace = style.font_size_keyword != 0 && is_monospace(style.font_family);
+  const bool parent_monospace = pass.parent != nullptr && pass.parent->font_monospace != 0;
+  const bool kept = parent_monospace && !size_declared;
+  if (monospace) {
+    style.font_monospace = 1;
+    if (!kept) size *= 13 * 0.0625f;
+  } else {
+    style.font_monospace = 0;
+    if (kept) size = size * 16 / 13;
+  }
+  style.font_size = px_length(size);
   style.font_metrics.font_size = size;
+  pass.length(&S::font_weight, style, prop::kFontWeight, kInherited, keyword_length(0));
+  pass.keyword(&S::font_style, style, prop::kFontStyle, kInherited, 0);
+  compute_decorations(pass, style, context);
+  if (style.font_weight.is_predefined) style.font_weight = px_length(weight_number(style.font_weight, pass.parent));
+  style.letter_spacing = resolve_spacing_px(context, style, size, prop::kLetterSpacing, letter_spacing_field);
+  style.word_spacing = resolve_spacing_px(context, style, size, prop::kWordSpacing, word_spacing_field);
+  pass.text(&S::font_variant_numeric, style, prop::kFontVariantNumeric, kInherited, "");
+  pass.text(&S::font_feature_settings, style, prop::kFontFeatureSettings, kInherited, "");
+  compute_text_shadows(pass, style, context);
+
+  FontDescription description;
+  description.decoration_thickness = style.text_decoration_thickness;
+  description.family = style.font_family;
+  description.emphasis_style = style.text_emphasis_style;
+  description.features = merge_features(style.font_variant_numeric, style.font_feature_settings);
+  for (size_t i = 0; i < style.text_shadows.size() && i < 8; ++i) {
+    if (!style.text_shadows[i].inset) description.shadows.push_back(font_shadow(style.text_shadows[i], style));
+  }
+  description.size = size;
+  description.style = style.font_style;
+  description.weight = weight_integer(style.font_weight.value);
+  description.decoration_line = style.text_decoration_line;
+  description.decoration_style = style.text_decoration_style;
+  description.decoration_color = style.text_decoration_color;
+  description.emphasis_color = style.text_emphasis_color;
+  description.emphasis_position = style.text_emphasis_position;
+  description.letter_spacing = style.letter_spacing.value;
+  description.word_spacing = style.word_spacing.value;
+  description.font_smoothing = style.font_smoothing;
+  if (context.font_owner == nullptr) return;
+  const FontEntry entry = font_cache::get_font(*context.font_owner, context.options->container, description);
+  style.font = entry.font;
+  if (entry.has_metrics) style.font_metrics = entry.metrics;
+}
+
+// The dir attribute "auto" takes the direction of the first strong
+// character of the element's text; other values are left to the sheet.
+void apply_dir_attribute(ElementStyle& style, const StyleContext& context) {
+  const Element& e = context.document->at(context.element);
+  if (!is_element_box(e.kind)) return;
+  const auto it = e.attributes.find("dir");
+  if (it == e.attributes.end() || it->second.size() != 4 || !html::equals_ignoring_ascii_case(it->second, "auto")) {
+    return;
+  }
+  style.direction = first_strong_direction(*context.document, context.element) > 0 ? 1 : 0;
+}
+
+// The line height in px: normal from the font, a number times the font
+// size (the number itself inherits), any other length against the font.
+void compute_line_height_px(ElementStyle& style, const StyleContext& context) {
+  CssLength& lh = style.line_height;
+  if (lh.is_predefined) {
+    style.line_height_px = style.font_metrics.height;
+    return;
+  }
+  if (lh.unit == css_unit::kNone) {
+    const float v = lh.value * font_size_of(style);
+    style.line_height_px = std::isnan(v) ? 0 : std::clamp(v, -kLengthLimit, kLengthLimit);
+    return;
+  }
+  const float px = css_length::to_px(length_context_for(style, context), lh, style.font_metrics.font_size);
+  style.line_height_px = px;
+  lh = px_length(px);
+}
+
+// A border width in px, snapped down to a half pixel; hairlines below half
+// a pixel stay visible at half a pixel.
+void snap_border_width(CssLength& width, uint32_t border_style, const css_length::PxContext& px) {
+  if (border_style == 0 || border_style == 1) {
+    width = px_length(0);
+    return;
+  }
+  if (width.is_predefined || width.unit == css_unit::kPercent) return;
+  const float x = css_length::to_px(px, width, 0);
+  if (x >= 0.0001f && x < 0.5f && std::fabs(x - 0.5f) >= 0.0001f) {
+    width = px_length(0.5f);
+  } else {
+    width = px_length(std::floor(2 * x) / 2);
+  }
+}
+
+void compute_borders(Pass& pass, ElementStyle& style, const StyleContext& context) {
+  using S = ElementStyle;
+  pass.color(&S::border_left_color, style, prop::kBorderLeftColor, kNotInherited, style.color);
+  pass.color(&S::border_right_color, style, prop::kBorderRightColor, kNotInherited, style.color);
+  pass.color(&S::border_top_color, style, prop::kBorderTopColor, kNotInherited, style.color);
+  pass.color(&S::border_bottom_color, style, prop::kBorderBottomColor, kNotInherited, style.color);
+  for (WebColor* c : {&style.border_left_color, &style.border_right_color, &style.border_top_color,
+                      &style.border_bottom_color}) {
+    if (c->is_current()) *c = style.color;
+    else c->kind = 0;
+  }
+  pass.keyword(&S::border_left_style, style, prop::kBorderLeftStyle, kNotInherited, 0);
+  pass.keyword(&S::border_right_style, style, prop::kBorderRightStyle, kNotInherited, 0);
+  pass.keyword(&S::border_top_style, style, prop::kBorderTopStyle, kNotInherited, 0);
+  pass.keyword(&S::border_bottom_style, style, prop::kBorderBottomStyle, kNotInherited, 0);
+  pass.length(&S::border_left_width, style, prop::kBorderLeftWidth, kNotInherited, px_length(3));
+  pass.length(&S::border_right_width, style, prop::kBorderRightWidth, kNotInherited, px_length(3));
+  pass.length(&S::border_top_width, style, prop::kBorderTopWidth, kNotInherited, px_length(3));
+  pass.length(&S::border_bottom_width, style, prop::kBorderBottomWidth, kNotInherited, px_length(3));
+  const css_length::PxContext px = length_context_for(style, context);
+  snap_border_width(style.border_left_width, style.border_left_style, px);
+  snap_border_width(style.border_right_width, style.border_right_style, px);
+  snap_border_width(style.border_top_width, style.border_top_style, px);
+  snap_border_width(style.border_bottom_width, style.border_bottom_style, px);
+  pass.length(&S::border_top_left_radius_x, style, prop::kTopLeftRadiusX, kNotInherited, px_length(0));
+  pass.length(&S::border_top_left_radius_y, style, prop::kTopLeftRadiusY, kNotInherited, px_length(0));
+  pass.length(&S::border_top_right_radius_x, style, prop::kTopRightRadiusX, kNotInherited, px_length(0));
+  pass.length(&S::border_top_right_radius_y, style, prop::kTopRightRadiusY, kNotInherited, px_length(0));
+  pass.length(&S::border_bottom_left_radius_x, style, prop::kBottomLeftRadiusX, kNotInherited, px_length(0));
+  pass.length(&S::border_bottom_left_radius_y, style, prop::kBottomLeftRadiusY, kNotInherited, px_length(0));
+  pass.length(&S::border_bottom_right_radius_x, style, prop::kBottomRightRadiusX, kNotInherited, px_length(0));
+  pass.length(&S::border_bottom_right_radius_y, style, prop::kBottomRightRadiusY, kNotInherited, px_length(0));
+  convert(style, context,
+          {&S::border_top_left_radius_x, &S::border_top_left_radius_y, &S::border_top_right_radius_x,
+           &S::border_top_right_radius_y, &S::border_bottom_left_radius_x, &S::border_bottom_left_radius_y,
+           &S::border_bottom_right_radius_x, &S::border_bottom_right_radius_y});
+}
+
+void announce_image(const StyleContext& context, const std::string& url, const std::string& base) {
+  const DocumentContainer* container = context.options->container;
+  if (container == nullptr || container->ops == nullptr || container->ops->load_image == nullptr) return;
+  const auto cut = [](const std::string& text) { return std::string(text.substr(0, text.find('\0'))); };
+  const std::string base_url = cut(base);
+  container->ops->load_image(container->self, cut(url), &base_url, true);
 }
 
 // inline, inline-block and the table parts become block, inline-table
@@ -333,9 +659,16 @@ void compute_flex_and_grid(Pass& pass, ElementStyle& style, const StyleContext& 
 }  // namespace
 
 float keyword_font_size(float default_size, uint32_t index, float parent_size) {
-  const int row = static_cast<int>(std::clamp(std::round(default_size), 9.0f, 16.0f)) - 9;
-  if (index <= 6) return kFontSizeTable[row][index];
-  return index == 7 ? parent_size / 1.2f : parent_size * 1.2f;
+  if (index == 7) return parent_size / 1.2f;
+  if (index == 8) return parent_size * 1.2f;
+  if (index > 8) return parent_size;
+  const float shifted = default_size - 9;
+  const float whole = std::trunc(shifted);
+  const float row = whole + (std::fabs(shifted - whole) >= 0.5f ? (shifted < 0 ? -1.0f : 1.0f) : 0.0f);
+  if (row >= 0 && row <= 7) return kFontSizeTable[static_cast<int>(row)][index];
+  const float d = default_size;
+  constexpr float kRatios[7] = {3.0f / 5, 3 * 0.25f, 8.0f / 9, 1, 6.0f / 5, 3 * 0.5f, 2};
+  return index == 0 ? 3 * d / 5 : index == 2 ? 8 * d / 9 : index == 4 ? 6 * d / 5 : d * kRatios[index];
 }
 
 CssValue sheet_cascaded_value(const PatchOptions& options, const Document& document, ElementId element,
@@ -374,12 +707,53 @@ css_length::PxContext length_context_for(const ElementStyle& style, const StyleC
   return px;
 }
 
+CssLength resolve_length_property(const StyleContext& context, StringId property, bool inherited,
+                                  const CssLength& initial, LengthField parent_field) {
+  const ElementStyle* parent = parent_style_of(context);
+  CssValue reverted;
+  const auto [take, value] = decide_value(context, declared_value(context, property), property, inherited,
+                                          parent != nullptr, [](const CssValue& v) { return v.is_length(); },
+                                          reverted);
+  switch (take) {
+    case Take::Value: return value->as_length();
+    case Take::Inherit: return parent_field(*parent);
+    case Take::Initial: break;
+  }
+  return initial;
+}
+
+const CssLength& letter_spacing_field(const ElementStyle& style) { return style.letter_spacing; }
+const CssLength& word_spacing_field(const ElementStyle& style) { return style.word_spacing; }
+
+uint32_t resolve_decoration_line(const StyleContext& context, bool inherits) {
+  constexpr StringId kDecorationLine = 221;
+  const ElementStyle* parent = parent_style_of(context);
+  const uint32_t parent_bits = parent != nullptr ? parent->text_decoration_line : 0;
+  CssValue reverted;
+  const auto [take, value] = decide_value(context, declared_value(context, kDecorationLine), kDecorationLine,
+                                          inherits, parent != nullptr,
+                                          [](const CssValue& v) { return v.tag() == css_value::kInteger; }, reverted);
+  switch (take) {
+    case Take::Value: return static_cast<uint32_t>(value->as_integer());
+    case Take::Inherit: return parent_bits;
+    case Take::Initial: break;
+  }
+  return 0;
+}
+
+CssLength resolve_spacing_px(const StyleContext& context, const ElementStyle& style, float em_base,
+                             StringId property, LengthField parent_field) {
+  const CssLength length = resolve_length_property(context, property, true, keyword_length(0), parent_field);
+  if (length.is_predefined) return px_length(0);
+  css_length::PxContext px = length_context_for(style, context);
+  px.font_size = em_base;
+  return px_length(css_length::to_px(px, length, em_base));
+}
+
 void compute(ElementStyle& style, const StyleContext& context) {
   const Element& e = context.document->at(context.element);
   Pass pass(context, e.declared);
-  if (e.parent && is_element_box(context.document->at(*e.parent).kind)) {
-    pass.parent = &context.document->at(*e.parent).style;
-  }
+  pass.parent = parent_style_of(context);
   using S = ElementStyle;
 
   // 1. The colour, which current colours below refer to.
@@ -403,6 +777,11 @@ void compute(ElementStyle& style, const StyleContext& context) {
   // attribute are resolved with the computed text values.
   pass.keyword(&S::text_align, style, prop::kTextAlign, kInherited, 4);
   pass.keyword(&S::direction, style, prop::kDirection, kInherited, 0);
+  apply_dir_attribute(style, context);
+  if (style.text_align == 6) {  // -internal-th-center
+    const uint32_t parent_align = pass.parent != nullptr ? pass.parent->text_align : 4;
+    style.text_align = parent_align == 4 ? 2 : parent_align;
+  }
   pass.keyword(&S::vertical_align, style, prop::kVerticalAlign, kNotInherited, 0);
   pass.keyword(&S::text_transform, style, prop::kTextTransform, kInherited, 0);
   pass.keyword(&S::font_smoothing, style, prop::kFontSmoothing, kInherited, 0);
@@ -417,7 +796,7 @@ void compute(ElementStyle& style, const StyleContext& context) {
 
   // 5. The font: its size here; family, weight, style, decorations and the
   // font itself join it in the font step.
-  compute_font_size(pass, style, context);
+  compute_fonts(pass, style, context);
 
   // 6. Sizes.
   pass.length(&S::width, style, prop::kWidth, kNotInherited, keyword_length(0));
@@ -442,8 +821,8 @@ void compute(ElementStyle& style, const StyleContext& context) {
   pass.length(&S::padding_bottom, style, prop::kPaddingBottom, kNotInherited, px_length(0));
   convert(style, context, {&S::padding_left, &S::padding_right, &S::padding_top, &S::padding_bottom});
 
-  // 8 and 9. Border colours, styles, widths and radii join the computed
-  // border values here.
+  // 8 and 9. Border colours, styles, widths and radii.
+  compute_borders(pass, style, context);
 
   // 10. Tables.
   pass.keyword(&S::border_collapse, style, prop::kBorderCollapse, kInherited, 1);
@@ -466,10 +845,17 @@ void compute(ElementStyle& style, const StyleContext& context) {
   pass.text(&S::cursor, style, prop::kCursor, kInherited, "auto");
   pass.length(&S::text_indent, style, prop::kTextIndent, kInherited, px_length(0));
   convert(style, context, {&S::text_indent});
+  pass.length(&S::line_height, style, prop::kLineHeight, kInherited, keyword_length(0));
+  compute_line_height_px(style, context);
 
   // 13. List markers; the marker image joins them with the list values.
   pass.keyword(&S::list_style_type, style, prop::kListStyleType, kInherited, 2);
   pass.keyword(&S::list_style_position, style, prop::kListStylePosition, kInherited, 1);
+  pass.text(&S::list_style_image, style, prop::kListStyleImage, kInherited, "");
+  if (!style.list_style_image.empty()) {
+    pass.text(&S::list_style_image_baseurl, style, prop::kListStyleImageBaseurl, kInherited, "");
+    announce_image(context, style.list_style_image, style.list_style_image_baseurl);
+  }
 
   // 14. Order and the background colour; the background layers join them.
   pass.field(&S::order, style, prop::kOrder, kNotInherited, 0,

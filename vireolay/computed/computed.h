@@ -25,11 +25,36 @@ struct StyleContext {
   const Document* document = nullptr;
   const PatchOptions* options = nullptr;
   ElementId element = 0;
+  // The document whose font cache the font step fills; without one the
+  // element gets no font handle and keeps its metrics.
+  Document* font_owner = nullptr;
 };
 
 // Overwrites every field of `style` that the pass owns from the element's
 // declared values, its parent's computed style and the initial values.
 void compute(ElementStyle& style, const StyleContext& context);
+
+// A length-valued property of the element with the CSS-wide keywords and
+// inheritance applied, unconverted; `parent_field` names the parent's
+// field that inheritance copies.
+using LengthField = const CssLength& (*)(const ElementStyle&);
+CssLength resolve_length_property(const StyleContext& context, StringId property, bool inherited,
+                                  const CssLength& initial, LengthField parent_field);
+const CssLength& letter_spacing_field(const ElementStyle& style);
+const CssLength& word_spacing_field(const ElementStyle& style);
+
+// The element's text-decoration-line bits; `inherits` says whether the
+// parent's bits apply when the element declares none.
+uint32_t resolve_decoration_line(const StyleContext& context, bool inherits);
+
+// letter-spacing or word-spacing in px (normal is 0), font-relative units
+// against `em_base`; `style` is the element's record being computed.
+CssLength resolve_spacing_px(const StyleContext& context, const ElementStyle& style, float em_base,
+                             StringId property, LengthField parent_field);
+
+// 1 when the first strong character of the element's text is
+// right-to-left, -1 when it is left-to-right, 0 without one.
+int32_t first_strong_direction(const Document& document, ElementId element);
 
 // The element's transform list from translate, rotate and scale, then
 // transform, with its lengths in px where no containing size is needed.
@@ -148,6 +173,9 @@ float keyword_font_size(float default_size, uint32_t index, float parent_size);
 
 // The container's default font size, 16 px without one.
 float default_font_size(const PatchOptions& options);
+// The container's default family, "-apple-system, system-ui, sans-serif"
+// without one.
+std::string default_font_name(const PatchOptions& options);
 
 // Installs the sheet queue, the root font size and the style computation
 // into document creation (the cascade's own stages come from use_cascade).

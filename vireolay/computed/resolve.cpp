@@ -122,6 +122,12 @@ float default_font_size(const PatchOptions& options) {
   return 16.0f;
 }
 
+std::string default_font_name(const PatchOptions& options) {
+  const DocumentContainer* c = options.container;
+  if (c != nullptr && c->ops != nullptr && c->ops->default_font_name != nullptr) return c->ops->default_font_name(c->self);
+  return "-apple-system, system-ui, sans-serif";
+}
+
 bool selector_uses_id(const StringTable& names, const Selector& selector) {
   std::vector<const Selector*> pending{&selector};
   while (!pending.empty()) {
@@ -183,7 +189,7 @@ void compute_element_style(Document& document, const PatchOptions& options, Elem
     }
   }
 
-  const StyleContext context{&document, &options, element};
+  const StyleContext context{&document, &options, element, &document};
   DeclarationStore store = std::exchange(document.at(element).declared, DeclarationStore{});
   resolve_var_references(names, store, context);
   document.at(element).declared = std::move(store);

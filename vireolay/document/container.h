@@ -54,6 +54,8 @@ struct DocumentContainerOps {
   FontEntry (*create_font)(void* self, const FontDescription& description) = nullptr;
   // Asks for a picture without waiting; `base_url` is null for none.
   void (*load_image)(void* self, std::string_view source, const std::string* base_url, bool redraw_when_ready) = nullptr;
+  // The family of elements that declare none.
+  std::string (*default_font_name)(const void* self) = nullptr;
 };
 
 struct DocumentContainer {

@@ -6,6 +6,9 @@
 
 #include "vireolay/computed/tests/fixture.h"
 
+namespace vireolay::computed {}
+using vireolay::computed::StyleContext;
+
 namespace vireolay {
 namespace {
 
@@ -114,6 +117,214 @@ TEST_F(FamiliesTest, FlexAndGridValuesApplyOnlyToContainersAndItems) {
   EXPECT_NE(style(d, "g").justify_items, 1u);
   EXPECT_NE(style(d, "t").justify_self, 0u);
   EXPECT_EQ(style(d, "u").justify_self, 0u);
+}
+
+struct LengthCase {
+  std::string_view html;  // #t is read
+  int32_t unit;
+  float value;
+};
+
+void expect_length(const CssLength& l, const LengthCase& c) {
+  EXPECT_FALSE(l.is_predefined) << c.html;
+  EXPECT_EQ(l.unit, c.unit) << c.html;
+  EXPECT_FLOAT_EQ(l.value, c.value) << c.html;
+}
+
+TEST_F(FamiliesTest, BorderWidthsFollowTheStyleAndSnapToHalfPixels) {
+  const LengthCase cases[] = {
+      {"<p id=t style='border-left-style: solid'>", css_unit::kPx, 3},
+      {"<p id=t style='border-left-style: none; border-left-width: 10px'>", css_unit::kPx, 0},
+      {"<p id=t style='border-left-style: hidden; border-left-width: 10px'>", css_unit::kPx, 0},
+      {"<p id=t style='border-left-width: 10px'>", css_unit::kPx, 0},
+      {"<p id=t style='border-left-style: solid; border-left-width: 0.3px'>", css_unit::kPx, 0.5f},
+      {"<p id=t style='border-left-style: solid; border-left-width: 0.0002px'>", css_unit::kPx, 0.5f},
+      {"<p id=t style='border-left-style: solid; border-left-width: 0.00005px'>", css_unit::kPx, 0},
+      {"<p id=t style='border-left-style: solid; border-left-width: 0.49995px'>", css_unit::kPx, 0},
+      {"<p id=t style='border-left-style: solid; border-left-width: 1.7px'>", css_unit::kPx, 1.5f},
+      {"<p id=t style='border-left-style: solid; border-left-width: 2.25px'>", css_unit::kPx, 2},
+      {"<p id=t style='border-left-style: solid; border-left-width: 0.5px'>", css_unit::kPx, 0.5f},
+      {"<p id=t style='border-left-style: solid; border-left-width: thick'>", css_unit::kPx, 5},
+      {"<p id=t style='border-left-style: solid; border-left-width: red'>", css_unit::kPx, 3},
+      {"<p id=t style='font-size: 10px; border-left-style: solid; border-left-width: 0.25em'>", css_unit::kPx, 2.5f},
+      {"<p id=t style='border-left-style: solid; border-left-width: 0.1rem'>", css_unit::kPx, 1.5f},
+  };
+  for (const LengthCase& c : cases) {
+    const Document d = create("<html style='font-size: 16px'>" + std::string(c.html) + "</html>");
+    expect_length(style(d, "t").border_left_width, c);
+  }
+}
+
+TEST_F(FamiliesTest, BorderColoursAndRadii) {
+  const Document d = create(
+      "<div id=p style='color: rgb(0, 0, 255); border-top-left-radius: 10px; font-size: 10px'>"
+      "<p id=a style='color: red'></p>"
+      "<p id=b style='border-top-color: currentcolor; border-left-color: lime; border-top-left-radius: 2em 30%'></p>"
+      "<p id=c style='border-top-left-radius: inherit; border-top-color: inherit; border-right-color: 12px'></p>"
+      "</div>");
+  EXPECT_EQ(style(d, "a").border_top_color, testing_support::rgb(255, 0, 0));
+  EXPECT_EQ(style(d, "b").border_top_color, testing_support::rgb(0, 0, 255));
+  EXPECT_EQ(style(d, "b").border_left_color, testing_support::rgb(0, 255, 0));
+  EXPECT_EQ(style(d, "c").border_right_color, testing_support::rgb(0, 0, 255));  // not a colour: initial
+  EXPECT_EQ(style(d, "p").border_top_left_radius_x.value, 10);
+  expect_length(style(d, "a").border_top_left_radius_x, {"a", css_unit::kPx, 0});  // not inherited
+  expect_length(style(d, "b").border_top_left_radius_x, {"b x", css_unit::kPx, 20});
+  expect_length(style(d, "b").border_top_left_radius_y, {"b y", css_unit::kPercent, 30});
+  expect_length(style(d, "c").border_top_left_radius_x, {"c", css_unit::kPx, 0});
+}
+
+TEST_F(FamiliesTest, TextDirectionAlignmentAndLineHeight) {
+  const Document d = create(
+      "<div style='direction: ltr'><p id=a dir=AUTO style='direction: ltr'>\u05d0\u05d1 abc</p>"
+      "<p id=b dir=auto>123 abc</p><p id=c dir=auto>123</p><p id=d dir=rtl>x</p><p id=e dir=auto></p>"
+      "<p id=f dir=auto><span>12</span>\u0627</p></div>"
+      "<div style='text-align: right'><p id=g style='text-align: -internal-th-center'></p></div>"
+      "<div><p id=h style='text-align: -internal-th-center'></p></div>"
+      "<div style='font-size: 20px; line-height: 1.5'><p id=i></p><p id=j style='font-size: 10px'></p></div>"
+      "<div style='font-size: 20px; line-height: 150%'><p id=k style='font-size: 10px'></p></div>"
+      "<p id=l style='font-size: 10px; line-height: 2em'></p><p id=m style='line-height: red'></p>");
+  EXPECT_EQ(style(d, "a").direction, 1u);
+  EXPECT_EQ(style(d, "b").direction, 0u);
+  EXPECT_EQ(style(d, "c").direction, 0u);
+  EXPECT_EQ(style(d, "d").direction, 0u);  // left to the sheet, which has no dir rule here
+  EXPECT_EQ(style(d, "e").direction, 0u);
+  EXPECT_EQ(style(d, "f").direction, 1u);
+  EXPECT_EQ(style(d, "g").text_align, 1u);  // right
+  EXPECT_EQ(style(d, "h").text_align, 2u);  // center
+  EXPECT_FLOAT_EQ(style(d, "i").line_height_px, 30);
+  EXPECT_EQ(style(d, "i").line_height.unit, css_unit::kNone);
+  EXPECT_FLOAT_EQ(style(d, "j").line_height_px, 15);
+  EXPECT_FLOAT_EQ(style(d, "k").line_height_px, 30);
+  expect_length(style(d, "k").line_height, {"k", css_unit::kPx, 30});
+  EXPECT_FLOAT_EQ(style(d, "l").line_height_px, 20);
+  EXPECT_TRUE(style(d, "m").line_height.is_predefined);
+}
+
+TEST_F(FamiliesTest, LengthPropertiesFollowTheCssWideKeywords) {
+  const Document d = create(
+      "<div style='border-top-left-radius: 10px; letter-spacing: 3px'>"
+      "<p id=a></p><p id=b style='border-top-left-radius: unset; letter-spacing: unset'></p>"
+      "<p id=c style='border-top-left-radius: revert; letter-spacing: revert'></p>"
+      "<p id=d style='letter-spacing: initial'></p></div>");
+  StyleContext context{&d, &options, 0};
+  struct Case {
+    std::string_view id;
+    float radius;
+    float spacing;  // -1: the keyword normal
+  };
+  const Case cases[] = {{"a", 0, 3}, {"b", 0, 3}, {"c", 0, 3}, {"d", 0, -1}};
+  for (const Case& c : cases) {
+    context.element = by_id(d, c.id);
+    const CssLength radius = computed::resolve_length_property(
+        context, 189, false, px_length(0), [](const ElementStyle& s) -> const CssLength& {
+          return s.border_top_left_radius_x;
+        });
+    EXPECT_EQ(radius.value, c.radius) << c.id;
+    const CssLength spacing =
+        computed::resolve_length_property(context, 302, true, keyword_length(0), computed::letter_spacing_field);
+    if (c.spacing < 0) {
+      EXPECT_TRUE(spacing.is_predefined) << c.id;
+    } else {
+      EXPECT_EQ(spacing.value, c.spacing) << c.id;
+    }
+  }
+  context.element = *d.root;
+  EXPECT_EQ(computed::resolve_decoration_line(context, true), 0u);
+}
+
+struct FontCase {
+  std::string_view html;  // #t is read
+  float size;
+  float weight;
+};
+
+TEST_F(FamiliesTest, FontSizesFamiliesAndWeights) {
+  const FontCase cases[] = {
+      {"<p id=t style='font-size: small'>", 13, 400},
+      {"<p id=t style='font-size: x-large'>", 24, 400},
+      {"<div style='font-size: 20px'><p id=t style='font-size: larger'></div>", 24, 400},
+      {"<div style='font-size: 20px'><p id=t style='font-size: smaller'></div>", 20 / 1.2f, 400},
+      {"<div style='font-size: 10px'><p id=t style='font-size: 150%'></div>", 15, 400},
+      {"<div style='font-size: 10px'><p id=t style='font-size: 2em'></div>", 20, 400},
+      {"<div style='font-size: 10px'><p id=t style='font-size: 2ex'></div>", 20, 400},
+      {"<p id=t style='font-size: 1e30%'>", 33554432, 400},
+      {"<div style='font-size: 10px'><p id=t style='font-size: red'></div>", 10, 400},  // not a length: inherited
+      {"<p id=t style='font-family: monospace'>", 13, 400},
+      {"<p id=t style='font-family: \"MonoSpace\"'>", 13, 400},
+      {"<p id=t style='font-family: monospace, serif'>", 16, 400},
+      {"<p id=t style='font-family: monospace; font-size: 20px'>", 20, 400},
+      {"<div style='font-family: monospace'><p id=t style='font-family: serif'></div>", 16, 400},
+      {"<div style='font-family: monospace'><p id=t></div>", 13, 400},
+      {"<p id=t style='font-weight: bold'>", 16, 700},
+      {"<div style='font-weight: 500'><p id=t style='font-weight: bolder'></div>", 16, 700},
+      {"<div style='font-weight: 600'><p id=t style='font-weight: bolder'></div>", 16, 900},
+      {"<div style='font-weight: 300'><p id=t style='font-weight: lighter'></div>", 16, 100},
+      {"<div style='font-weight: 300'><p id=t style='font-weight: red'></div>", 16, 300},
+      {"<div style='font-weight: 300'><p id=t style='font-weight: initial'></div>", 16, 400},
+  };
+  for (const FontCase& c : cases) {
+    const Document d = create("<html><body>" + std::string(c.html) + "</body></html>");
+    const ElementStyle& s = style(d, "t");
+    EXPECT_FLOAT_EQ(s.font_size.value, c.size) << c.html;
+    EXPECT_EQ(s.font_size.unit, css_unit::kPx) << c.html;
+    EXPECT_FLOAT_EQ(s.font_weight.value, c.weight) << c.html;
+  }
+  const Document d = create("<html style='font-weight: bolder'><p id=a style='font-family: serif'>"
+                            "<p id=b style='font-family: initial'></html>");
+  EXPECT_EQ(d.at(*d.root).style.font_weight.value, 700);
+  EXPECT_EQ(style(d, "a").font_family, "serif");
+  EXPECT_EQ(style(d, "b").font_family, "-apple-system, system-ui, sans-serif");
+  EXPECT_EQ(computed::keyword_font_size(20, 2, 30), 8 * 20.0f / 9);
+  EXPECT_EQ(computed::keyword_font_size(20, 6, 30), 40);
+  EXPECT_EQ(computed::keyword_font_size(20, 3, 30), 20);
+  EXPECT_FLOAT_EQ(computed::keyword_font_size(20, 8, 30), 36);
+}
+
+TEST_F(FamiliesTest, DecorationsPropagateToInFlowDescendants) {
+  struct Case {
+    std::string_view span;
+    uint32_t lines;
+    WebColor color;
+  };
+  const Document base = create("<div id=o style='text-decoration-line: overline'></div><span id=u "
+                               "style='text-decoration-line: underline'></span>");
+  const uint32_t over = style(base, "o").text_decoration_line;
+  const uint32_t under = style(base, "u").text_decoration_line;
+  ASSERT_NE(over, under);
+  const Case cases[] = {
+      {"text-decoration-line: underline", over | under, testing_support::rgb(255, 0, 0)},
+      {"text-decoration-line: underline; position: absolute", under, testing_support::rgb(0, 0, 255)},
+      {"text-decoration-line: underline; float: left", under, testing_support::rgb(0, 0, 255)},
+      {"text-decoration-line: underline; display: inline-block", under, testing_support::rgb(0, 0, 255)},
+      {"", over, testing_support::rgb(255, 0, 0)},
+      {"text-decoration-line: initial", over, testing_support::rgb(255, 0, 0)},
+      {"position: absolute", 0, WebColor::current()},
+  };
+  for (const Case& c : cases) {
+    const Document d = create("<div style='text-decoration-line: overline; text-decoration-color: red'><span id=t "
+                              "style='color: blue; " + std::string(c.span) + "'></span></div>");
+    EXPECT_EQ(style(d, "t").text_decoration_line, c.lines) << c.span;
+    EXPECT_EQ(style(d, "t").text_decoration_color, c.color) << c.span;
+  }
+}
+
+TEST_F(FamiliesTest, SpacingEmphasisAndTextShadows) {
+  const Document d = create(
+      "<div style='font-size: 20px; letter-spacing: 0.1em; text-emphasis-color: red; text-shadow: 1em 2px red'>"
+      "<p id=a style='font-size: 10px'></p><p id=b style='letter-spacing: normal; text-shadow: initial'></p>"
+      "<p id=c style='text-emphasis-color: black; text-shadow: 1em 2px 3px; font-size: 10px'></p>"
+      "<p id=d style='text-shadow: 1px'></p></div>");
+  EXPECT_FLOAT_EQ(style(d, "a").letter_spacing.value, 2);  // the parent's px value, not its em
+  EXPECT_EQ(style(d, "b").letter_spacing.value, 0);
+  EXPECT_EQ(style(d, "c").text_emphasis_color, testing_support::rgb(255, 0, 0));
+  ASSERT_EQ(style(d, "a").text_shadows.size(), 1u);
+  EXPECT_EQ(style(d, "a").text_shadows[0].offset_x.value, 20);  // inherited as computed
+  ASSERT_EQ(style(d, "b").text_shadows.size(), 1u);              // initial copies too
+  ASSERT_EQ(style(d, "c").text_shadows.size(), 1u);
+  EXPECT_EQ(style(d, "c").text_shadows[0].offset_x.value, 10);
+  EXPECT_EQ(style(d, "c").text_shadows[0].blur.value, 3);
+  EXPECT_TRUE(style(d, "d").text_shadows.empty());  // malformed: empty
+  EXPECT_TRUE(d.at(*d.root).style.text_shadows.empty());
 }
 
 struct TransformCase {
