@@ -338,6 +338,8 @@ public:
     void forget_key_index(ElementArrayKey cls, uint32_t index);
     // Drops every position index (the collector renumbers key lists).
     void forget_key_indexes() { key_indexes_.clear(); }
+    // How many key lists have a position index.
+    size_t key_index_count() const { return key_indexes_.size(); }
 
 private:
     struct KeyPositions {

@@ -35,10 +35,17 @@ struct PropertyDescriptor {
     uint8_t writable = 2;
     bool enumerable = false;
     bool configurable = false;
+    // Whether `enumerable` and `configurable` are present; a descriptor read
+    // from script (ToPropertyDescriptor) may lack them.
+    bool has_enumerable = true;
+    bool has_configurable = true;
 
+    bool is_accessor() const { return !get.is_empty() || !set.is_empty(); }
+    bool is_data() const { return !value.is_empty() || writable != 2; }
+    bool is_generic() const { return !is_accessor() && !is_data(); }
     static PropertyDescriptor data(Value v, bool writable, bool enumerable, bool configurable) {
-        return PropertyDescriptor{v, Value::empty(), Value::empty(), uint8_t(writable ? 1 : 0), enumerable,
-                                  configurable};
+        return PropertyDescriptor{v,           Value::empty(), Value::empty(), uint8_t(writable ? 1 : 0),
+                                  enumerable,  configurable,   true,           true};
     }
 };
 

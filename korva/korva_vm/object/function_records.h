@@ -35,6 +35,10 @@ struct ECMAScriptFunctionRecord {
     uint8_t body_kind = 0;
     uint32_t executable = 0;  // 0: no compiled code
     uint32_t backing_object = 0;
+    // "length" and "name" while the function has no backing object (name
+    // empty: the empty string).
+    uint8_t length = 0;
+    Value name = Value::empty();
 };
 inline constexpr uint8_t kThisModeLexical = 0;
 inline constexpr uint8_t kThisModeStrict = 1;
@@ -62,6 +66,8 @@ struct BoundFunctionRecord {
     Value target = Value::empty();  // a function value
     std::vector<Value> bound_arguments;
     uint32_t backing_object = 0;
+    uint8_t length = 0;
+    Value name = Value::empty();
 };
 
 // Promise resolving function record (tag 17). `kind`: 1 reject, otherwise

@@ -67,6 +67,11 @@ struct ObjectOperations {
     std::optional<PrivateElement> (*private_element_find)(Agent& agent, Value object, PropertyKey key) = nullptr;
     // Replaces the value of a private field found by `private_element_find`.
     void (*private_field_set)(Agent& agent, Value object, PropertyKey key, Value value) = nullptr;
+    // [[Get]] of a Proxy (its get trap), reached from the object model's
+    // [[Get]] when the walk meets a Proxy.
+    JsResult<Value> (*proxy_get)(Agent& agent, Value proxy, PropertyKey key, Value receiver) = nullptr;
+    // [[HasProperty]] of a Proxy (its has trap).
+    JsResult<bool> (*proxy_has_property)(Agent& agent, Value proxy, PropertyKey key) = nullptr;
     // [[Call]] of a Proxy (its apply trap).
     JsResult<Value> (*proxy_call)(Agent& agent, Value proxy, Value this_value, std::span<Value> arguments) = nullptr;
     // The behaviour of a promise finally function (tag 18).

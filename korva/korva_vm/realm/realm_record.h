@@ -29,6 +29,15 @@ struct RealmRecord {
     Value symbol_prototype = Value::empty();
     Value generator_prototype = Value::empty();
     Value async_generator_prototype = Value::empty();
+    // The default prototypes of exotic objects that have no backing object
+    // (empty until the intrinsics exist): functions, promises, maps, sets,
+    // and errors by their ExceptionType.
+    Value function_prototype = Value::empty();
+    Value promise_prototype = Value::empty();
+    Value map_prototype = Value::empty();
+    Value set_prototype = Value::empty();
+    Value error_prototypes[8] = {Value::empty(), Value::empty(), Value::empty(), Value::empty(),
+                                 Value::empty(), Value::empty(), Value::empty(), Value::empty()};
 };
 
 }  // namespace korva

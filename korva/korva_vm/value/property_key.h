@@ -6,8 +6,19 @@
 
 namespace korva {
 
+struct Agent;
+
 struct PropertyKey {
     Value value;
+
+    // The key of a String value: a SmallString in canonical decimal integer
+    // form ("0", "-5", "1234567") becomes an Integer key; every other small
+    // string, and every heap string, is the string itself.
+    static PropertyKey from_string(Value string);
+    // The key as a script value: strings and symbols unchanged, integers in
+    // decimal (interned when longer than 7 bytes). A private name stops the
+    // process.
+    Value to_value(Agent& agent) const;
 
     Tag tag() const { return value.tag(); }
     friend bool operator==(const PropertyKey& a, const PropertyKey& b) { return a.value.same_handle(b.value); }

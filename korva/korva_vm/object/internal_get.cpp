@@ -1,0 +1,298 @@
+// [[Get]] and [[Prototype]] of the object kinds. One step reads what an
+// object answers itself (its own records, then its backing object); the
+// callers loop over the prototype chain.
+#include "korva/korva_vm/object/internal_get.h"
+
+#include <string>
+
+#include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/object_operations.h"
+
+namespace korva {
+
+PropertyKey length_key() { return PropertyKey{Value::small_string("length")}; }
+PropertyKey name_key() { return PropertyKey{Value::small_string("name")}; }
+PropertyKey message_key() { return PropertyKey{Value::small_string("message")}; }
+PropertyKey cause_key() { return PropertyKey{Value::small_string("cause")}; }
+
+namespace {
+
+[[noreturn]] void kind_not_built(Value object) {
+    std::string what = "[[Get]] of ";
+    what.append(tag_name(object.tag()));
+    object_operation_missing(what);
+}
+
+const RealmRecord& realm_of_running_context(Agent& agent) {
+    return agent.heap.realms[RealmIndex{current_realm(agent)}];
+}
+
+std::optional<Value> intrinsic(Value prototype) {
+    if (!prototype.is_object()) return std::nullopt;
+    return prototype;
+}
+
+std::optional<Value> shape_prototype(Agent& agent, uint32_t ordinary) {
+    Value p = agent.heap.shapes[OrdinaryObject::record(agent, ordinary).shape].prototype;
+    if (!p.is_object()) return std::nullopt;
+    return p;
+}
+
+// What one object answers before its prototype is asked.
+struct Step {
+    enum class Kind : uint8_t { Answer, Prototype, Proxy };
+    Kind kind = Kind::Prototype;
+    TryGetResult answer;
+    // The ordinary object whose own property answered, and its slot (for
+    // the lookup cache), or 0.
+    uint32_t holder = 0;
+    uint32_t slot = 0;
+};
+
+Step answer(TryGetResult r) { return Step{Step::Kind::Answer, r, 0, 0}; }
+
+// The own property of `key` on the ordinary storage `ordinary`.
+bool own_read(Agent& agent, uint32_t ordinary, PropertyKey key, Step& out) {
+    std::optional<uint32_t> slot = OrdinaryObject::find_property(agent, ordinary, key);
+    if (!slot) return false;
+    ElementsVector v = OrdinaryObject::values_vector(agent, ordinary);
+    Value value = agent.heap.elements.get(v)[*slot];
+    out.kind = Step::Kind::Answer;
+    out.holder = ordinary;
+    out.slot = *slot;
+    if (!value.is_empty()) {
+        out.answer = TryGetResult::of_value(value);
+        return true;
+    }
+    std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(v, *slot);
+    if (!d || !d->is_accessor()) panic("an empty property slot without an accessor descriptor");
+    if (d->has_getter() && d->getter.is_function())
+        out.answer = TryGetResult::getter(d->getter);
+    else
+        out.answer = TryGetResult::unset();
+    return true;
+}
+
+Value function_name(Value name) { return name.is_empty() ? Value::empty_string() : name; }
+
+// The arm of the function kinds whose records hold "length" and "name".
+template <class Record>
+Step function_step(Agent& agent, const Record& r, PropertyKey key) {
+    Step step;
+    if (r.backing_object) return own_read(agent, r.backing_object, key, step), step;
+    if (key == length_key()) return answer(TryGetResult::of_value(Value::integer(r.length)));
+    if (key == name_key()) return answer(TryGetResult::of_value(function_name(r.name)));
+    return step;
+}
+
+// The step of `object` for `key`: its own answer, or Prototype (the caller
+// then reads `Object::internal_prototype`).
+Step read_step(Agent& agent, Value object, PropertyKey key) {
+    Step step;
+    const uint32_t index = object.heap_index();
+    Heap& heap = agent.heap;
+    switch (object.tag()) {
+        case Tag::Object:
+        case Tag::Arguments: own_read(agent, index, key, step); return step;
+        case Tag::BoundFunction:
+            return function_step(agent, heap.functions.bound[HeapIndex<BoundFunctionKind>{index}], key);
+        case Tag::BuiltinFunction:
+            return function_step(agent, heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{index}], key);
+        case Tag::ECMAScriptFunction:
+            return function_step(agent, heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{index}], key);
+        case Tag::BuiltinPromiseResolvingFunction: {
+            const PromiseResolvingFunctionRecord& r =
+                heap.functions.resolving[HeapIndex<PromiseResolvingFunctionKind>{index}];
+            if (r.backing_object) return own_read(agent, r.backing_object, key, step), step;
+            if (key == length_key()) return answer(TryGetResult::of_value(Value::integer(1)));
+            if (key == name_key()) return answer(TryGetResult::of_value(Value::empty_string()));
+            return step;
+        }
+        case Tag::Error: {
+            const ErrorHeapData& r = heap.errors[ErrorIndex{index}];
+            if (r.backing_object) return own_read(agent, r.backing_object, key, step), step;
+            if (key == message_key() && !r.message.is_empty()) return answer(TryGetResult::of_value(r.message));
+            if (key == cause_key() && !r.cause.is_empty()) return answer(TryGetResult::of_value(r.cause));
+            return step;
+        }
+        case Tag::Proxy: step.kind = Step::Kind::Proxy; return step;
+        case Tag::BuiltinProxyRevokerFunction:
+        case Tag::EmbedderObject: panic("not yet implemented");
+        default: break;
+    }
+    if (uint32_t backing = Object::backing_object(agent, object)) own_read(agent, backing, key, step);
+    return step;
+}
+
+// The holder value as the lookup cache stores it.
+Value holder_value(uint32_t ordinary) { return OrdinaryObject::value_of(ordinary); }
+
+// The shape under which `object` is cached: ordinary objects only.
+uint32_t cache_shape(Agent& agent, Value object) {
+    if (object.tag() != Tag::Object) return 0;
+    return OrdinaryObject::record(agent, object.heap_index()).shape & ~kNonExtensibleBit;
+}
+
+// The read at a cached way of `shape_value` for `object`.
+std::optional<TryGetResult> read_cached(Agent& agent, Value object, uint32_t shape, uint32_t first_record) {
+    LookupCaches& caches = agent.heap.lookup_caches;
+    for (uint32_t r = first_record; r != 0 && r <= caches.records.size(); r = caches.records[r - 1].next) {
+        const LookupCacheRecord& rec = caches.records[r - 1];
+        for (uint32_t w = 0; w < 4; ++w) {
+            if (rec.shape[w] != shape) continue;
+            uint16_t word = rec.way[w];
+            if (word & kWayAbsent) return TryGetResult::unset();
+            Value holder = object;
+            if (word & kWayOnHolder) {
+                holder = caches.holders[r - 1][w];
+                if (holder.tag() != Tag::Object) return std::nullopt;
+            }
+            ElementsVector v = OrdinaryObject::values_vector(agent, holder.heap_index());
+            std::span<Value> values = agent.heap.elements.get(v);
+            uint32_t offset = word & kWayOffsetMask;
+            if (offset >= values.size()) return std::nullopt;
+            if (!values[offset].is_empty()) return TryGetResult::of_value(values[offset]);
+            std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(v, offset);
+            if (!d || !d->is_accessor()) panic("an empty property slot without an accessor descriptor");
+            if (d->has_getter() && d->getter.is_function()) return TryGetResult::getter(d->getter);
+            return TryGetResult::unset();
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+uint32_t Object::backing_object(Agent& agent, Value object) {
+    const uint32_t index = object.heap_index();
+    Heap& heap = agent.heap;
+    switch (object.tag()) {
+        case Tag::Object:
+        case Tag::Arguments: return index;
+        case Tag::BoundFunction: return heap.functions.bound[HeapIndex<BoundFunctionKind>{index}].backing_object;
+        case Tag::BuiltinFunction: return heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{index}].backing_object;
+        case Tag::ECMAScriptFunction:
+            return heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{index}].backing_object;
+        case Tag::BuiltinPromiseResolvingFunction:
+            return heap.functions.resolving[HeapIndex<PromiseResolvingFunctionKind>{index}].backing_object;
+        case Tag::Error: return heap.errors[ErrorIndex{index}].backing_object;
+        case Tag::Map: return heap.maps[MapIndex{index}].backing_object;
+        case Tag::Set: return heap.sets[SetIndex{index}].backing_object;
+        case Tag::Promise: return heap.promises.promises[HeapIndex<PromiseKind>{index}].backing_object;
+        case Tag::Generator: return heap.generators.generators[HeapIndex<GeneratorKind>{index}].backing_object;
+        case Tag::AsyncGenerator:
+            return heap.generators.async_generators[HeapIndex<AsyncGeneratorKind>{index}].backing_object;
+        case Tag::BuiltinProxyRevokerFunction:
+        case Tag::EmbedderObject: panic("not yet implemented");
+        case Tag::Proxy:
+        case Tag::Module: panic("internal error: entered unreachable code");
+        default: kind_not_built(object);
+    }
+}
+
+std::optional<Value> Object::internal_prototype(Agent& agent, Value object) {
+    if (object.tag() == Tag::Object || object.tag() == Tag::Arguments)
+        return shape_prototype(agent, object.heap_index());
+    if (object.tag() == Tag::Proxy) panic("internal error: entered unreachable code");
+    if (uint32_t backing = backing_object(agent, object)) return shape_prototype(agent, backing);
+    const RealmRecord& realm = realm_of_running_context(agent);
+    switch (object.tag()) {
+        case Tag::BoundFunction: {
+            // A bound function's default prototype is its target's.
+            Value target = agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{object.heap_index()}].target;
+            return internal_prototype(agent, target);
+        }
+        case Tag::BuiltinFunction:
+        case Tag::ECMAScriptFunction:
+        case Tag::BuiltinPromiseResolvingFunction: return intrinsic(realm.function_prototype);
+        case Tag::Error: {
+            const ErrorHeapData& r = agent.heap.errors[ErrorIndex{object.heap_index()}];
+            return intrinsic(realm.error_prototypes[uint8_t(r.kind) & 7]);
+        }
+        case Tag::Map: return intrinsic(realm.map_prototype);
+        case Tag::Set: return intrinsic(realm.set_prototype);
+        case Tag::Promise: return intrinsic(realm.promise_prototype);
+        case Tag::Generator: return intrinsic(realm.generator_prototype);
+        case Tag::AsyncGenerator: return intrinsic(realm.async_generator_prototype);
+        default: kind_not_built(object);
+    }
+}
+
+bool Object::has_own_property(Agent& agent, Value object, PropertyKey key) {
+    return read_step(agent, object, key).kind == Step::Kind::Answer;
+}
+
+TryGetResult Object::try_get(Agent& agent, Value object, PropertyKey key, Value, uint32_t cache) {
+    // The first object probes the cache; a miss is recorded once the walk
+    // has its answer (an own hit, a hit on a holder, or the end of the
+    // chain).
+    uint32_t shape = 0;
+    if (cache != 0 && (shape = cache_shape(agent, object)) != 0) {
+        if (auto hit = read_cached(agent, object, shape, cache)) return *hit;
+    }
+    Value first = object;
+    for (Value at = object;;) {
+        Step step = read_step(agent, at, key);
+        if (step.kind == Step::Kind::Proxy) return TryGetResult::proxy(at);
+        if (step.kind == Step::Kind::Answer) {
+            if (shape != 0 && step.holder != 0 && step.slot <= kWayOffsetMask) {
+                bool own = at.same_handle(first);
+                agent.heap.lookup_caches.add_way(agent.heap, key, shape,
+                                                 uint16_t(step.slot | (own ? 0 : kWayOnHolder)),
+                                                 own ? kNoObject : holder_value(step.holder));
+            }
+            return step.answer;
+        }
+        std::optional<Value> prototype = Object::internal_prototype(agent, at);
+        if (!prototype) {
+            if (shape != 0) agent.heap.lookup_caches.add_way(agent.heap, key, shape, kWayAbsent, kNoObject);
+            return TryGetResult::unset();
+        }
+        at = *prototype;
+    }
+}
+
+JsResult<Value> Object::internal_get(Agent& agent, Value object, PropertyKey key, Value receiver) {
+    for (Value at = object;;) {
+        Step step = read_step(agent, at, key);
+        if (step.kind == Step::Kind::Proxy) {
+            // The Proxy arm runs its trap inside a roots scope of its own.
+            const ObjectOperations& ops = object_operations(agent);
+            if (!ops.proxy_get) object_operation_missing("proxy_get");
+            RootScope scope(agent);
+            return ops.proxy_get(agent, at, key, receiver);
+        }
+        if (step.kind == Step::Kind::Answer) {
+            switch (step.answer.kind) {
+                case TryGetResult::Kind::Value: return step.answer.value;
+                case TryGetResult::Kind::Get: return call(agent, step.answer.value, receiver, {});
+                default: return Value::undefined();
+            }
+        }
+        std::optional<Value> prototype = Object::internal_prototype(agent, at);
+        if (!prototype) return Value::undefined();
+        at = *prototype;
+    }
+}
+
+JsResult<Value> finish_try_get(Agent& agent, Value object, PropertyKey key, const TryGetResult& result) {
+    switch (result.kind) {
+        case TryGetResult::Kind::Unset: return Value::undefined();
+        case TryGetResult::Kind::Value: return result.value;
+        case TryGetResult::Kind::Get: return call(agent, result.value, object, {});
+        case TryGetResult::Kind::Proxy: {
+            const ObjectOperations& ops = object_operations(agent);
+            if (!ops.proxy_get) object_operation_missing("proxy_get");
+            return ops.proxy_get(agent, result.value, key, object);
+        }
+        case TryGetResult::Kind::Break:
+            if (!result.value.is_empty()) return fail(JsError{result.value});
+            return Object::internal_get(agent, object, key, object);
+    }
+    panic("internal error: entered unreachable code");
+}
+
+}  // namespace korva

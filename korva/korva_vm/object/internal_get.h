@@ -1,0 +1,62 @@
+#pragma once
+// [[Get]] of every object kind with records in this heap, in its
+// garbage-free form (`Object::try_get`, which answers what is left to do
+// instead of running script) and its full form (`Object::internal_get`).
+// Both walk the prototype chain in a loop, so chains of any length are read
+// without native recursion; only a Proxy arm leaves the loop. Also here the
+// [[Prototype]] slot of every such kind and `finish_try_get`.
+#include <cstdint>
+#include <optional>
+
+#include "korva/korva_vm/base/js_error.h"
+#include "korva/korva_vm/value/property_key.h"
+
+namespace korva {
+
+struct Agent;
+
+// The answer of a garbage-free read: Unset (no property, or an accessor
+// without a getter: undefined), a value, a getter to call with the
+// receiver, a Proxy on the chain to ask, or Break (with a thrown value, or
+// empty: retry with the full form).
+struct TryGetResult {
+    enum class Kind : uint8_t { Unset = 0, Value = 1, Get = 2, Proxy = 3, Break = 4 };
+    Kind kind = Kind::Unset;
+    Value value = Value::empty();  // the value, the getter, the Proxy or the thrown value
+
+    static TryGetResult unset() { return {}; }
+    static TryGetResult of_value(Value v) { return {Kind::Value, v}; }
+    static TryGetResult getter(Value f) { return {Kind::Get, f}; }
+    static TryGetResult proxy(Value p) { return {Kind::Proxy, p}; }
+    static TryGetResult stop() { return {Kind::Break, Value::empty()}; }
+};
+
+struct Object {
+    // [[GetPrototypeOf]] without running script: the prototype (an object)
+    // or nothing for null. A Proxy is not asked: the caller must not pass
+    // one.
+    static std::optional<Value> internal_prototype(Agent& agent, Value object);
+    // The ordinary object that holds the named properties of `object`
+    // (itself for ordinary and arguments objects), 0 when none exists yet.
+    static uint32_t backing_object(Agent& agent, Value object);
+    // Whether `object` (not a Proxy) has `key` as an own property, as its
+    // own records or its backing object answer.
+    static bool has_own_property(Agent& agent, Value object, PropertyKey key);
+    // [[Get]] without running script or collecting. `cache` is a lookup
+    // cache handle (the key's chain) or 0: the first object probes it and a
+    // miss is recorded once the chain answers.
+    static TryGetResult try_get(Agent& agent, Value object, PropertyKey key, Value receiver, uint32_t cache = 0);
+    // [[Get]]: getters run with `receiver` as this.
+    static JsResult<Value> internal_get(Agent& agent, Value object, PropertyKey key, Value receiver);
+};
+
+// Completes a read from a stopped try (receiver: the object itself).
+JsResult<Value> finish_try_get(Agent& agent, Value object, PropertyKey key, const TryGetResult& result);
+
+// The predefined keys the kinds' own arms answer.
+PropertyKey length_key();
+PropertyKey name_key();
+PropertyKey message_key();
+PropertyKey cause_key();
+
+}  // namespace korva

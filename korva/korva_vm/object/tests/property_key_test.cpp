@@ -1,0 +1,76 @@
+#include "korva/korva_vm/object/property_key_conversion.h"
+
+#include "korva/korva_vm/object/tests/object_fixture.h"
+
+namespace korva::object_testing {
+namespace {
+
+using PropertyKeyTest = ObjectFixture;
+
+TEST_F(PropertyKeyTest, HeapStringsAreInternedAndShortTextsStayInline) {
+    Value a = str("prototype"), b = str("prototype");
+    ASSERT_EQ(a.tag(), Tag::String);
+    EXPECT_EQ(a.heap_index(), b.heap_index());
+    uint32_t strings = agent.heap.strings.size();
+    EXPECT_EQ(str("length").tag(), Tag::SmallString);
+    EXPECT_EQ(str("1234567").tag(), Tag::SmallString);
+    EXPECT_EQ(str("12345678").tag(), Tag::String);
+    EXPECT_EQ(agent.heap.strings.size(), strings + 1);
+}
+
+TEST_F(PropertyKeyTest, CanonicalIntegerTextsBecomeIntegerKeys) {
+    struct Case {
+        std::string_view text;
+        int64_t integer;
+    };
+    for (Case c : {Case{"0", 0}, Case{"7", 7}, Case{"123", 123}, Case{"-5", -5}, Case{"1234567", 1234567}}) {
+        PropertyKey k = PropertyKey::from_string(str(c.text));
+        ASSERT_EQ(k.tag(), Tag::Integer) << c.text;
+        EXPECT_EQ(k.value.signed_payload(), c.integer) << c.text;
+        EXPECT_EQ(text(k.to_value(agent)), c.text);
+    }
+    for (std::string_view t : {"-0", "00", "007", "+5", "-", "+", "5a", "1e3", ""}) {
+        PropertyKey k = PropertyKey::from_string(str(t));
+        EXPECT_EQ(k.tag(), Tag::SmallString) << t;
+    }
+    // A heap string is never examined by from_string.
+    EXPECT_EQ(PropertyKey::from_string(str("12345678")).tag(), Tag::String);
+}
+
+TEST_F(PropertyKeyTest, ToValueOfIntegersAndSymbols) {
+    Value v = PropertyKey{Value::integer(-kMaxSafeInteger)}.to_value(agent);
+    EXPECT_EQ(v.tag(), Tag::String);
+    EXPECT_EQ(text(v), "-9007199254740991");
+    EXPECT_TRUE(v.same_handle(PropertyKey{Value::integer(-kMaxSafeInteger)}.to_value(agent)));
+    EXPECT_EQ(PropertyKey{Value::integer(0)}.to_value(agent).tag(), Tag::SmallString);
+    Value symbol = Value::heap(Tag::Symbol, 4);
+    EXPECT_TRUE(PropertyKey{symbol}.to_value(agent).same_handle(symbol));
+}
+
+TEST_F(PropertyKeyTest, ToPropertyKeyNormalisesLongIntegerTexts) {
+    PropertyKey k = key_from_string_value(agent, str("12345678"));
+    ASSERT_EQ(k.tag(), Tag::Integer);
+    EXPECT_EQ(k.value.signed_payload(), 12345678);
+    EXPECT_EQ(key_from_string_value(agent, str("9007199254740992")).tag(), Tag::String);  // past 2^53 - 1
+    EXPECT_EQ(key_from_string_value(agent, str("01234567")).tag(), Tag::String);
+
+    auto number_key = try_to_property_key(agent, Value::small_f64_bits(0x8000000000000000ull));  // -0
+    ASSERT_TRUE(number_key && *number_key);
+    EXPECT_EQ((*number_key)->value.signed_payload(), 0);
+    EXPECT_EQ((*number_key)->tag(), Tag::Integer);
+    auto boolean_key = try_to_property_key(agent, Value::boolean(true));
+    ASSERT_TRUE(boolean_key && *boolean_key);
+    EXPECT_EQ(text((*boolean_key)->value), "true");
+    EXPECT_FALSE(try_to_property_key(agent, object()).has_value());
+}
+
+TEST_F(PropertyKeyTest, KeysOf007And7AreDistinctProperties) {
+    Value o = object();
+    define(o, key("007"), Value::integer(1));
+    define(o, key("7"), Value::integer(2));
+    EXPECT_EQ(OrdinaryObject::find_property(agent, o.heap_index(), key("007")), 0u);
+    EXPECT_EQ(OrdinaryObject::find_property(agent, o.heap_index(), PropertyKey{Value::integer(7)}), 1u);
+}
+
+}  // namespace
+}  // namespace korva::object_testing
