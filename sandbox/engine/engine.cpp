@@ -132,6 +132,12 @@ void Engine::set_visibility(bool now_visible) {
     last_background_request.reset();
     // Timer messages that wait from now on wait for a new moment.
     hidden_timer_moment = 0;
+    if (parked_request) {
+        auto [id, request_label] = std::move(*parked_request);
+        parked_request.reset();
+        last_background_request = steady_seconds() * 1000;
+        send_request(id, request_label, false);
+    }
     if (watchdog) run_host_message("visibility", R"({"visible":true})");
     if (frame_wanted_while_hidden) {
         frame_wanted_while_hidden = false;

@@ -94,6 +94,30 @@ int32_t to_i32(double v);
 // The first `max` bytes of a text.
 std::string cut_bytes(std::string_view text, size_t max);
 
+// The haptic rate limiter: bursts within and right after a touch, a short
+// series outside one, nothing for a hidden widget. Times in ms.
+struct HapticLimiter {
+    std::optional<double> last_call;
+    std::optional<double> last_report;
+    std::optional<double> touch_start;
+    std::optional<double> touch_end;
+    std::optional<double> series_start;
+    double tokens = 5.0;
+
+    enum class Answer : uint8_t { allowed = 0, dropped = 1, report = 2 };
+    Answer admit(double now, bool visible);
+};
+
+// What the client answers a request or wallet call with.
+struct BridgeAnswer {
+    bool no_handler = false;
+    std::optional<std::string> result;
+    uint8_t code = 0;  // 0 success, 1 to 6 an error
+    static BridgeAnswer of(const helper::RequestResult& r);
+};
+
+enum class BridgeDiagnostic : uint8_t { rejected, preview, activation, request };
+
 struct Engine : std::enable_shared_from_this<Engine> {
     struct Setup {
         std::shared_ptr<EngineCore> core;
@@ -119,8 +143,7 @@ struct Engine : std::enable_shared_from_this<Engine> {
     bool boot_started = false;
     bool visible = true;
     bool frame_wanted_while_hidden = false;
-    std::optional<double> touch_start;
-    std::optional<double> touch_end;
+    HapticLimiter haptics;
     std::optional<double> last_background_request;
     helper::ContentSafeArea content_safe_area;
     helper::SafeArea device_safe_area;
@@ -161,6 +184,16 @@ struct Engine : std::enable_shared_from_this<Engine> {
     double hidden_timer_moment = 0;
     int32_t storage_diagnostics = 0;
 
+    // The script interface's calls: requests and wallet calls in flight,
+    // the parked background request, the answer window and the capped
+    // diagnostics.
+    bool request_in_flight = false;
+    std::optional<std::pair<int64_t, std::string>> parked_request;  // id, label
+    bool made_by_tap = false;
+    bool answer_window_open = false;
+    double answer_window_ms = 0;
+    int32_t bridge_diagnostics[4] = {0, 0, 0, 0};
+
     // ----- links and small helpers
     const helper::SessionConfig& config() const { return core->config; }
     helper_ffi::HostPlatform& platform() const { return *core->platform; }
@@ -181,10 +214,10 @@ struct Engine : std::enable_shared_from_this<Engine> {
     void stop(std::string_view reason);
     void stop_request(std::string_view reason);
     void set_visibility(bool visible);
-    void touch_started(double ms) { touch_start = ms; }
+    void touch_started(double ms) { haptics.touch_start = ms; }
     void touch_ended(double ms) {
-        touch_start.reset();
-        touch_end = ms;
+        haptics.touch_start.reset();
+        haptics.touch_end = ms;
     }
     void update_safe_area(const helper::ContentSafeArea& area);
     void apply_device_safe_area(const helper::SafeArea& area);
@@ -222,6 +255,17 @@ struct Engine : std::enable_shared_from_this<Engine> {
     void fire_timer(int32_t id);
     void commit_storage(std::string_view payload, const std::shared_ptr<helper::EngineHost>& host);
     void report_storage_rejected(std::string_view message);
+    void dispatch_bridge(std::string_view payload, const std::shared_ptr<helper::EngineHost>& host);
+    void send_request(int64_t id, std::string_view label, bool wallet);
+    void deliver_answer(const BridgeAnswer& answer, int64_t id, bool wallet);
+    // Sends a diagnostic of a capped bridge kind; false when the cap is
+    // reached or no host is installed.
+    bool capped_diagnostic(BridgeDiagnostic kind, std::string_view message);
+    std::string refuse_request(int64_t id, std::string_view error, std::string_view reason,
+                               std::string_view text);
+    // Posts an answer to the widget as a "bridge" host message, after the
+    // current task.
+    void post_answer(std::string text);
 
 private:
     Engine() = default;
@@ -244,6 +288,10 @@ uint32_t count_ops(std::string_view batch);
 // Counts the elements of every `"cmds":[` array of a batch.
 uint32_t count_canvas_commands(std::string_view batch);
 
+// Posts a task to the script thread of `core`; false when it is gone.
+template <class F>
+bool post_on(const std::shared_ptr<EngineCore>& core, F&& f);
+
 // The engine factory of the process: starts "widget.sandbox" and the engine
 // on it, creating the widget's context with `contexts` at boot.
 helper::EngineFactory make_engine_factory(JsContextFactory contexts);
@@ -251,7 +299,7 @@ helper::EngineFactory make_engine_factory(JsContextFactory contexts);
 // ----- templates
 
 template <class F>
-bool Engine::post_self(F&& f) {
+bool post_on(const std::shared_ptr<EngineCore>& core, F&& f) {
     typename EngineThread::SharedRef thread;
     {
         platform::LockGuard guard(core->thread_lock);
@@ -259,6 +307,11 @@ bool Engine::post_self(F&& f) {
     }
     if (!thread) return false;
     return EngineThread::post(thread, std::forward<F>(f));
+}
+
+template <class F>
+bool Engine::post_self(F&& f) {
+    return post_on(core, std::forward<F>(f));
 }
 
 template <class F>

@@ -127,6 +127,8 @@ HostReturn Engine::host_call(std::string_view name, std::string_view payload) {
     } else if (name == "clearTimer") {
         ParsedInt id = parse_int(payload);
         if (id.end == payload.size()) clear_timer(id.value);
+    } else if (name == "bridge") {
+        dispatch_bridge(payload, host);
     } else if (name == "storage") {
         commit_storage(payload, host);
     } else if (name == "random") {

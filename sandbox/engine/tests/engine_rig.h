@@ -59,6 +59,24 @@ struct Rig {
     }
 };
 
+// An engine started by the process's factory on its own thread, with the
+// double of the context, booted; none when the factory failed.
+inline std::shared_ptr<helper::EngineHandle> start_engine(
+    const std::shared_ptr<FakeBundle>& bundle, const std::shared_ptr<RecordingHost>& host,
+    helper::SessionConfig config, ManualClocks* clocks) {
+    helper::EngineStart start;
+    start.config = std::move(config);
+    start.name = "<p id=t></p>";
+    start.stamps = good_stamps();
+    start.platform = make_platform(clocks);
+    auto made = make_engine_factory(bundle->factory(bundle))(std::move(start));
+    if (!made) return nullptr;
+    std::shared_ptr<helper::EngineHandle> handle = std::move(*made);
+    handle->set_host(host);
+    handle->boot();
+    return handle;
+}
+
 // A booted rig and its context's __host.
 struct Booted : Rig {
     FakeContext* ctx = nullptr;

@@ -713,17 +713,8 @@ struct Started {
     std::shared_ptr<helper::EngineHandle> handle;
 
     explicit Started(helper::SessionConfig config = base_config()) {
-        helper::EngineStart start;
-        start.config = std::move(config);
-        start.name = "<p id=t></p>";
-        start.stamps = good_stamps();
-        start.platform = testing::make_platform(nullptr);
-        auto made = make_engine_factory(bundle->factory(bundle))(std::move(start));
-        EXPECT_TRUE(made);
-        if (!made) return;
-        handle = std::move(*made);
-        handle->set_host(host);
-        handle->boot();
+        handle = testing::start_engine(bundle, host, std::move(config), nullptr);
+        EXPECT_TRUE(handle);
     }
     bool saw(const std::string& call) {
         auto calls = bundle->calls();

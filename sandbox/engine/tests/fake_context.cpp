@@ -381,4 +381,26 @@ void RecordingHost::storage_snapshot(const std::optional<helper::StringMap>& loc
     add(std::move(line));
 }
 
+void RecordingHost::send_request(std::string_view label, bool wallet,
+                                 helper::RequestCompletion done) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        completions_.push_back(std::move(done));
+    }
+    add("request " + std::string(label) + (wallet ? " wallet" : ""));
+}
+
+void RecordingHost::send_wallet_call(std::string_view call, helper::RequestCompletion done) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        completions_.push_back(std::move(done));
+    }
+    add("wallet " + std::string(call));
+}
+
+std::vector<helper::RequestCompletion> RecordingHost::completions() {
+    std::lock_guard<std::mutex> g(lock_);
+    return completions_;
+}
+
 }  // namespace sandbox::engine::testing

@@ -166,15 +166,19 @@ public:
     void diagnostic(std::string_view k, std::string_view m) override {
         add("diag " + std::string(k) + " " + std::string(m));
     }
-    void bridge_action(std::string_view) override {}
-    void set_resize_anchor(std::string_view) override {}
-    void watch_public_data(bool) override {}
+    void bridge_action(std::string_view a) override { add("action " + std::string(a)); }
+    void set_resize_anchor(std::string_view a) override { add("anchor " + std::string(a)); }
+    void watch_public_data(bool w) override { add(w ? "watch true" : "watch false"); }
     void storage_snapshot(const std::optional<helper::StringMap>& local,
                           const std::optional<helper::StringMap>& session) override;
-    void send_request(std::string_view, bool, helper::RequestCompletion) override {}
-    void send_wallet_call(std::string_view, helper::RequestCompletion) override {}
-    void copy_text(std::string_view) override {}
-    void bridge_call(std::string_view, std::string_view) override {}
+    void send_request(std::string_view label, bool wallet, helper::RequestCompletion done) override;
+    void send_wallet_call(std::string_view call, helper::RequestCompletion done) override;
+    void copy_text(std::string_view t) override { add("copy " + std::string(t)); }
+    void bridge_call(std::string_view m, std::string_view a) override {
+        add("call " + std::string(m) + " " + std::string(a));
+    }
+    // The completions of the requests and wallet calls sent, in order.
+    std::vector<helper::RequestCompletion> completions();
     void loaded() override { add("loaded"); }
     void usage(const helper::UsageRecord& r) override;
     void end(std::string_view reason) override { add("end " + std::string(reason)); }
@@ -188,6 +192,7 @@ private:
     std::condition_variable cond_;
     std::vector<std::string> lines_;
     std::vector<helper::UsageRecord> usages_;
+    std::vector<helper::RequestCompletion> completions_;
 };
 
 // Clocks that the test moves by hand.

@@ -268,16 +268,9 @@ TEST(EngineTimers, FireInDeadlineOrderOnTheScriptThread) {
         if (id == "1") ctx.host("log", "info:done");
         return RunResult::of_text(std::nullopt);
     };
-    helper::EngineStart start;
-    start.config = base_config();
-    start.name = "<p id=t></p>";
-    start.stamps = good_stamps();
-    start.platform = testing::make_platform(nullptr);
-    auto made = make_engine_factory(bundle->factory(bundle))(std::move(start));
-    ASSERT_TRUE(made);
-    std::shared_ptr<helper::EngineHandle> handle = std::move(*made);
-    handle->set_host(host);
-    handle->boot();
+    std::shared_ptr<helper::EngineHandle> handle =
+        testing::start_engine(bundle, host, base_config(), nullptr);
+    ASSERT_TRUE(handle);
     ASSERT_TRUE(host->wait_for("log info done"));
     std::vector<std::string> order;
     for (const std::string& c : bundle->calls())
