@@ -243,6 +243,10 @@ public:
         int message = -1;      // errors: string node
         int cause = -1;        // errors: any node
         std::vector<std::pair<int, int>> entries;  // Maps: (key node, value node)
+        // Declarative environments (tag Undefined): bindings (name node or -1
+        // for a small-string name, value node) and the outer environment node.
+        std::vector<std::pair<int, int>> bindings;
+        int outer = -1;
     };
 
     RandomHeap(Agent& agent, uint32_t seed, bool collect_every_step)
@@ -256,6 +260,7 @@ public:
     void step() {
         Node n;
         Value v;
+        if (rng_() % 7 == 0) return make_environment();
         switch (rng_() % 6) {
             case 0:
                 n.tag = Tag::String;
@@ -321,6 +326,61 @@ public:
         if (collect_every_step_) collect();
     }
 
+    void make_environment() {
+        Node n;
+        n.tag = Tag::Undefined;
+        if (!envs_.empty() && rng_() % 3 != 0) n.outer = envs_[rng_() % envs_.size()].first;
+        uint32_t env = push_declarative_environment(
+            agent_, n.outer < 0 ? EnvironmentIndex::none() : env_of(n.outer));
+        std::vector<bool> used(nodes_.size());
+        for (int b = int(rng_() % 20); b > 0; --b) {
+            int name = rng_() % 2 ? pick(Tag::String) : -1;
+            int value = pick(Tag::Empty);
+            if (value < 0 || (name >= 0 && used[size_t(name)])) continue;
+            if (name >= 0) used[size_t(name)] = true;
+            Value name_value = name >= 0 ? value_of(name) : small_name(n.bindings.size());
+            n.bindings.emplace_back(name, value);
+            DeclarativeEnvironment::create_mutable_binding(agent_, env, name_value, false);
+            DeclarativeEnvironment::initialize_binding(agent_, env, name_value, value_of(value));
+        }
+        nodes_.push_back(n);
+        envs_.emplace_back(int(nodes_.size()) - 1, scope_environment(agent_, EnvironmentIndex::declarative(env)));
+        // Now and then an environment root is emptied; outer links may still
+        // keep the environment alive.
+        if (rng_() % 3 == 0) {
+            size_t victim = rng_() % envs_.size();
+            (*agent_.scoped_roots.borrow_mut())[envs_[victim].second] = RootEntry{};
+            envs_.erase(envs_.begin() + ptrdiff_t(victim));
+        }
+        if (collect_every_step_) collect();
+    }
+
+    static Value small_name(size_t k) { return Value::small_string("b" + std::to_string(k)); }
+
+    EnvironmentIndex env_of(int id) {
+        for (auto& [eid, slot] : envs_)
+            if (eid == id) return scoped_environment(agent_, slot);
+        panic("test environment is not rooted");
+    }
+
+    void check_environment(int id, EnvironmentIndex env, std::vector<bool>& reached) {
+        ASSERT_EQ(env.kind, EnvironmentKind::Declarative);
+        reached[size_t(id)] = true;
+        const Node& n = nodes_[size_t(id)];
+        std::vector<Binding> bindings = declarative_record(agent_, env.index).bindings;
+        ASSERT_EQ(bindings.size(), n.bindings.size());
+        for (size_t b = 0; b < bindings.size(); ++b) {
+            Value name = bindings[b].name.name();
+            if (n.bindings[b].first >= 0) check(n.bindings[b].first, name, reached);
+            else EXPECT_TRUE(name.same_handle(small_name(b)));
+            check(n.bindings[b].second, bindings[b].value, reached);
+            EXPECT_TRUE(DeclarativeEnvironment::has_binding(agent_, env.index, name));
+        }
+        EnvironmentIndex outer = declarative_record(agent_, env.index).outer;
+        if (n.outer < 0) EXPECT_TRUE(outer.is_none());
+        else check_environment(n.outer, outer, reached);
+    }
+
     void collect() {
         ASSERT_EQ(collect_and_resize(agent_.gc()).outcome, CollectionOutcome::Collected);
         verify();
@@ -330,7 +390,8 @@ public:
         std::vector<bool> reached(nodes_.size());
         for (auto& [id, g] : globals_) check(id, g.get(agent_), reached);
         for (auto& [id, s] : scoped_) check(id, s.get(agent_), reached);
-        size_t counts[6] = {};
+        for (auto& [id, slot] : envs_) check_environment(id, scoped_environment(agent_, slot), reached);
+        size_t counts[7] = {};
         for (size_t i = 0; i < nodes_.size(); ++i)
             if (reached[i]) ++counts[slot(nodes_[i].tag)];
         Heap& h = agent_.heap;
@@ -340,6 +401,16 @@ public:
         EXPECT_EQ(h.symbols.size(), counts[3] + kWellKnownSymbolCount);
         EXPECT_EQ(h.errors.size(), counts[4]);
         EXPECT_EQ(h.maps.size(), counts[5]);
+        EXPECT_EQ(h.environments.declarative.size(), counts[6]);
+        for (const DeclarativeEnvironmentRecord& env : h.environments.declarative.items()) {
+            for (const Binding& b : env.bindings) {
+                in_range(b.name.name());
+                in_range(b.value);
+            }
+            if (!env.outer.is_none()) {
+                EXPECT_TRUE(h.environments.declarative.contains(HeapIndex<DeclarativeEnvironmentKind>{env.outer.index}));
+            }
+        }
         for (uint32_t m = 1; m <= h.maps.size(); ++m) {
             MapRecord map = h.maps[MapIndex{m}];
             for (Value k : map.keys) in_range(k);
@@ -366,6 +437,7 @@ private:
             case Tag::BigInt: return 2;
             case Tag::Symbol: return 3;
             case Tag::Map: return 5;
+            case Tag::Undefined: return 6;
             default: return 4;
         }
     }
@@ -373,7 +445,7 @@ private:
     void in_range(Value v) {
         Heap& h = agent_.heap;
         switch (v.tag()) {
-            case Tag::Empty: return;
+            case Tag::Empty: case Tag::SmallString: return;
             case Tag::String: EXPECT_TRUE(h.strings.contains(StringIndex{v.heap_index()})); return;
             case Tag::Symbol: EXPECT_TRUE(h.symbols.contains(SymbolIndex{v.heap_index()})); return;
             case Tag::Number: EXPECT_TRUE(h.numbers.contains(NumberIndex{v.heap_index()})); return;
@@ -451,6 +523,7 @@ private:
     std::vector<Node> nodes_;
     std::map<int, GlobalValue> globals_;
     std::vector<std::pair<int, ScopedValue>> scoped_;
+    std::vector<std::pair<int, uint32_t>> envs_;  // node, scoped root slot
 };
 
 TEST(Collector, RandomGraphsMatchTheReachabilityModel) {
