@@ -55,6 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (s.scope_count() != counted.scopes) fail("scope count differs from the counting pass");
     if (s.reference_count() != counted.references) fail("reference count differs from the counting pass");
     if (s.symbol_count() > counted.symbols) fail("more symbols than counted");
+    // The parser's counts, which the pass reserves by, bound the walk.
+    if (!parsed.program.counts) fail("a finished parse without counts");
+    const js_ast::TreeCounts& bound = *parsed.program.counts;
+    if (counted.nodes > bound.nodes || counted.scopes > bound.scopes || counted.symbols > bound.symbols ||
+        counted.references > bound.references)
+      fail("the parser counted less than the walk makes");
   }
   for (NodeId id = 1; id < result.nodes.size(); ++id)
     if (result.nodes.parents[id] >= id) fail("parent after child");

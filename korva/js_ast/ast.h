@@ -201,6 +201,28 @@ KORVA_JS_BOXED_VALUE(JSXAttributeValue, JSXAttributeValueTag, _, 4)
 inline constexpr Expression kNoExpression{ExpressionTag::Absent, nullptr};
 inline constexpr Statement kNoStatement{StatementTag::Absent, nullptr};
 
+// How many node records, scopes, symbols and references the semantic pass
+// makes for (part of) a tree.
+struct TreeCounts {
+  uint32_t nodes = 0;
+  uint32_t scopes = 0;
+  uint32_t symbols = 0;
+  uint32_t references = 0;
+  constexpr TreeCounts& operator+=(const TreeCounts& o) {
+    nodes += o.nodes;
+    scopes += o.scopes;
+    symbols += o.symbols;
+    references += o.references;
+    return *this;
+  }
+  constexpr TreeCounts times(uint32_t n) const { return {nodes * n, scopes * n, symbols * n, references * n}; }
+  static constexpr TreeCounts larger(const TreeCounts& a, const TreeCounts& b) {
+    return {a.nodes > b.nodes ? a.nodes : b.nodes, a.scopes > b.scopes ? a.scopes : b.scopes,
+            a.symbols > b.symbols ? a.symbols : b.symbols,
+            a.references > b.references ? a.references : b.references};
+  }
+};
+
 // ---- nodes --------------------------------------------------------------------
 
 // The checked pattern of a RegExp literal, when the parser was asked to check
@@ -261,6 +283,57 @@ using JSXExpression = JSXExpressionOf<>;
 #include "korva/js_ast/nodes.def"
 #undef KORVA_JS_INLINE_MEMBER
 
+// What one record of kind T counts for the semantic pass, itself and the
+// nodes it holds in place: every inline child, an optional one as if it were
+// present, and for an inline enumeration its largest alternative. The parser
+// adds this up for every record it makes, so its counts bound the pass's own
+// from above (less only what absent options and discarded records add).
+template <class T>
+inline constexpr bool kIsInlineEnum = false;
+template <class T>
+struct HeldInPlace;
+
+template <class T>
+constexpr TreeCounts counts_of() {
+  if constexpr (requires { T::kKind; }) {
+    TreeCounts c = HeldInPlace<T>::value;
+    c.nodes += 1;
+    if constexpr (requires(T& t) { t.scope_id; }) c.scopes += 1;
+    if constexpr (requires(T& t) { t.reference_id; }) c.references += 1;
+    if constexpr (T::kKind == AstKind::BindingIdentifier) c.symbols += 1;
+    return c;
+  } else if constexpr (kIsInlineEnum<T>) {
+    return HeldInPlace<T>::value;
+  } else {
+    return {};
+  }
+}
+
+#define KORVA_NODE(name, kind)                          \
+  template <>                                           \
+  struct HeldInPlace<name> {                            \
+    static constexpr TreeCounts value = [] {            \
+      TreeCounts c;
+#define KORVA_CHILD(type, name) c += counts_of<type>();
+#define KORVA_OPTIONAL(type, name, has) c += counts_of<type>();
+#define KORVA_END(name) \
+  return c;             \
+  }();                  \
+  };
+#define KORVA_JS_INLINE_ALTERNATIVE(tag_name, value, type, member) c = TreeCounts::larger(c, counts_of<type>());
+#define KORVA_INLINE_ENUM(name, tag_type, alts, absent) \
+  template <>                                           \
+  inline constexpr bool kIsInlineEnum<name> = true;     \
+  template <>                                           \
+  struct HeldInPlace<name> {                            \
+    static constexpr TreeCounts value = [] {            \
+      TreeCounts c;                                     \
+      alts(KORVA_JS_INLINE_ALTERNATIVE) return c;       \
+    }();                                                \
+  };
+#include "korva/js_ast/nodes.def"
+#undef KORVA_JS_INLINE_ALTERNATIVE
+
 // ---- the root -------------------------------------------------------------------
 
 // True when one directive's text is exactly `use strict` as written.
@@ -281,6 +354,9 @@ class Program {
   List<Directive> directives;
   List<Statement> body;
   SourceType source_type;
+  // Set by the parser for a tree it finished: at least what the semantic
+  // pass will make for it (see `counts_of`), for reserving its tables.
+  std::optional<TreeCounts> counts;
 
   void adopt_nodes(std::unique_ptr<NodeArena> nodes) { nodes_ = std::move(nodes); }
   NodeArena& nodes() { return *nodes_; }
@@ -293,6 +369,7 @@ class Program {
     comments.clear();
     has_hashbang = false;
     hashbang = {};
+    counts.reset();
   }
 
  private:

@@ -181,6 +181,13 @@ ParseResult Parser::run() {
     }
   }
   result.module_record = std::move(module_record_);
+  if (!result.aborted) {
+    // The Program itself, its scope and its hashbang are made by no `make`.
+    js_ast::TreeCounts counts = counts_;
+    counts.nodes += program.has_hashbang ? 2 : 1;
+    counts.scopes += 1;
+    program.counts = counts;
+  }
   program.adopt_nodes(std::move(nodes_));
   return result;
 }

@@ -141,9 +141,24 @@ class Parser {
   Atom token_text(const Token& t) const { return Atom(source_.substr(t.start, t.end - t.start)); }
 
   template <class T>
-  T* make() { return nodes_->make<T>(); }
+  T* make() {
+    counts_ += js_ast::counts_of<T>();
+    return nodes_->make<T>();
+  }
+  // What the items of a list held in place count for the semantic pass.
   template <class T>
-  [[gnu::noinline]] js_ast::List<T> list(const std::vector<T>& v) { return nodes_->list(v); }
+  void count_items(std::span<const T> items) {
+    if constexpr (std::is_same_v<T, js_ast::ArrayExpressionElement>) {
+      for (const T& e : items) counts_.nodes += e.tag == static_cast<uint8_t>(js_ast::ArrayElementTag::Elision);
+    } else {
+      counts_ += js_ast::counts_of<T>().times(static_cast<uint32_t>(items.size()));
+    }
+  }
+  template <class T>
+  [[gnu::noinline]] js_ast::List<T> list(const std::vector<T>& v) {
+    count_items(std::span<const T>(v));
+    return nodes_->list(v);
+  }
   // Appends one item of a list being built; kept out of line so that the
   // growth code stays out of the frames that recurse while a list is built.
   template <class T>
@@ -155,7 +170,9 @@ class Parser {
   // Nested lists are built above and taken before their parent's.
   template <class T>
   [[gnu::noinline]] js_ast::List<T> take_list(std::vector<T>& stack, size_t mark) {
-    js_ast::List<T> out = nodes_->list(std::span<const T>(stack.data() + mark, stack.size() - mark));
+    const std::span<const T> items(stack.data() + mark, stack.size() - mark);
+    count_items(items);
+    js_ast::List<T> out = nodes_->list(items);
     stack.resize(mark);
     return out;
   }
@@ -434,6 +451,7 @@ class Parser {
   bool ts_ = false;
   uint8_t ctx_ = 0;
   std::unique_ptr<js_ast::NodeArena> nodes_;
+  js_ast::TreeCounts counts_;
   // The items of the lists being built, innermost list on top (see
   // `take_list`): one stack each instead of a vector in every nesting frame.
   std::vector<Statement> statement_stack_;

@@ -157,7 +157,16 @@ SemanticResult SemanticBuilder::build(SemanticBuilder builder, Program& program)
   w.check_ = builder.check_syntax_error;
   w.hook_ = builder.interrupt;
 
-  Stats stats = builder.stats ? *builder.stats : count_program(program);
+  // The parser's counts bound what the walk makes; without them, a counting
+  // walk finds the exact figures first.
+  Stats stats;
+  if (builder.stats) {
+    stats = *builder.stats;
+  } else if (program.counts) {
+    stats = {program.counts->nodes, program.counts->scopes, program.counts->symbols, program.counts->references};
+  } else {
+    stats = count_program(program);
+  }
   if (!builder.stats) {
     stats.scopes = scale(stats.scopes, builder.excess_capacity);
     stats.symbols = scale(stats.symbols, builder.excess_capacity);

@@ -169,6 +169,55 @@ TEST(SemanticCounts, WorkedExamplesMatchTheWalk) {
   }
 }
 
+// The parser counts what it makes as the pass does: at least the walk's
+// figures (cover grammar and absent optional children count too), and the
+// same figures where neither occurs.
+TEST(SemanticCounts, ParserCountsBoundTheWalk) {
+  struct Case {
+    const char* source;
+    bool module;
+    bool exact;
+  } cases[] = {
+      {"", false, true},
+      {"let x = y;", false, true},
+      {"a.b(c, d);", false, true},
+      {"if (a) { let b = c; } else while (d) e++;", false, true},
+      {"#!/usr/bin/env x\n'use strict'; 'a'; x;", false, false},
+      {"[, a, , b,] = [1, , 2];", false, false},
+      {"(a, b) => a + b; ({ a, b: [c] } = d);", false, false},
+      {"x = function () {}; class { m() {} }; f(async (p = 1) => await p);", false, false},
+      {"function f(a) { label: for (const k in a) { continue label; } }", false, false},
+      {"try {} catch ({ e }) { switch (e) { case 1: break; default: } }", false, false},
+      {"x = `a${b}c${`d${e}`}`; y = { get g() {}, set s(v) {}, [k]: 1, ...r };", false, false},
+      {"import x, { y as z, 'w' as w } from 'm' with { type: 'json' }; export { x as default, z };", true, false},
+      {"export default class {} export * as ns from 'n'; export const q = 1;", true, false},
+  };
+  for (const Case& c : cases) {
+    Analysed a(c.source, c.module ? module_type() : SourceType{});
+    ASSERT_TRUE(a.parsed.errors.empty()) << c.source;
+    ASSERT_TRUE(a.parsed.program.counts.has_value()) << c.source;
+    const js_ast::TreeCounts& got = *a.parsed.program.counts;
+    const Stats want = count_program(a.parsed.program);
+    EXPECT_GE(got.nodes, want.nodes) << c.source;
+    EXPECT_GE(got.scopes, want.scopes) << c.source;
+    EXPECT_GE(got.symbols, want.symbols) << c.source;
+    EXPECT_GE(got.references, want.references) << c.source;
+    if (c.exact) {
+      EXPECT_EQ(got.nodes, want.nodes) << c.source;
+      EXPECT_EQ(got.scopes, want.scopes) << c.source;
+      EXPECT_EQ(got.symbols, want.symbols) << c.source;
+      EXPECT_EQ(got.references, want.references) << c.source;
+    }
+    // The walk reserved by the parser's counts makes what the counting walk found.
+    EXPECT_EQ(a.result.nodes.size(), want.nodes) << c.source;
+    EXPECT_EQ(a.result.scoping.reference_count(), want.references) << c.source;
+  }
+  // A tree that did not come from the parser has no counts; the pass counts it.
+  js_ast::Program empty;
+  EXPECT_FALSE(empty.counts.has_value());
+  EXPECT_EQ(SemanticBuilder::build({}, empty).nodes.size(), 1u);
+}
+
 TEST(SemanticRoot, StrictnessOfTheRootScope) {
   struct Case {
     const char* source;
