@@ -14,6 +14,8 @@ constexpr uint32_t kArgumentPoolSize = 16;
 constexpr uint32_t kArgumentPoolCapacity = 64;
 constexpr uint32_t kMachinePoolSize = 16;
 constexpr uint32_t kMachineStackCapacity = 32;
+// Larger stacks are freed, so one deep run does not pin its memory.
+constexpr uint32_t kMaxPooledStackCapacity = 1024;
 
 using ScopedExecutable = Scoped<OneKind<kRootExecutable>>;
 
@@ -43,7 +45,8 @@ std::vector<Value> take_machine_stack(Agent& agent) {
 
 void release_machine_stack(Agent& agent, std::vector<Value> stack) {
     stack.clear();
-    if (agent.machine_stack_pool.size() < kMachinePoolSize && stack.capacity() != 0)
+    if (agent.machine_stack_pool.size() < kMachinePoolSize && stack.capacity() != 0 &&
+        stack.capacity() <= kMaxPooledStackCapacity)
         agent.machine_stack_pool.push_back(std::move(stack));
 }
 

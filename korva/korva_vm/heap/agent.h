@@ -149,6 +149,8 @@ struct Heap {
 
 struct ObjectOperations;
 struct InterpreterOperations;
+struct Vm;
+struct VmBufferPools;
 
 struct Agent {
     explicit Agent(const AgentOptions& options = {});
@@ -205,6 +207,13 @@ struct Agent {
     std::vector<std::vector<Value>> argument_vector_pool;
     // Print every Executable before it runs.
     bool trace = false;
+    // The interpreter: the frames parked while a collection or a call out
+    // of an instruction runs (the collector reads and rewrites their
+    // values), the spare Vm buffers, and the collector the safepoints call
+    // (none installed: a safepoint only checks the termination state).
+    std::vector<Vm*> vm_stack;
+    std::shared_ptr<VmBufferPools> vm_buffer_pools;
+    void (*collect_garbage)(Agent& agent) = nullptr;
     // When set, a cached global-object write skips the realm comparison.
     uint8_t global_binding_any_realm = 0;
     // The object model's and the interpreter's operations.

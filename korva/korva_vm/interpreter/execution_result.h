@@ -25,6 +25,7 @@ struct ExecutionResult {
     // The returned or thrown value, the awaited promise, the yielded value.
     Value value = Value::undefined();
     SuspendedVm suspended;  // await and yield
+    bool yield_value = false;  // yield: set by YieldValue, clear by Yield
 };
 
 // The machine a run starts with: its value stack (register arguments are

@@ -1,0 +1,132 @@
+#pragma once
+// The bytecode interpreter: one `Vm` record per running frame, and the loop
+// `Vm::run` that executes an Executable on it until the code returns,
+// throws, awaits or yields.
+//
+// The loop counts work in bytes of executed instructions: `limit` is the
+// bound on `ip` at which the next fetch becomes a poll point (see
+// docs/ENGINE.md, "The interpreter").
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "korva/korva_vm/base/js_error.h"
+#include "korva/korva_vm/env/environment_records.h"
+#include "korva/korva_vm/env/reference.h"
+#include "korva/korva_vm/interpreter/execution_result.h"
+#include "korva/korva_vm/interpreter/interpreter_operations.h"
+#include "korva/korva_vm/value/value.h"
+
+namespace korva {
+
+struct Agent;
+
+enum class ExceptionHandlerKind : uint8_t { CatchBlock = 0, IgnoreErrorAndNextInstruction = 1 };
+
+// One active catch target. A CatchBlock keeps the environments of the
+// running context at the time it was pushed.
+struct ExceptionHandler {
+    ExceptionHandlerKind kind = ExceptionHandlerKind::CatchBlock;
+    uint32_t ip = 0;
+    EnvironmentIndex lexical_environment;
+    EnvironmentIndex variable_environment;
+};
+
+// An iterator of for-of, spread or destructuring.
+struct VmIteratorRecord {
+    Value iterator = Value::undefined();
+    Value next_method = Value::undefined();
+    bool done = false;
+};
+
+// What a suspended run keeps: its four stacks and the offset after the
+// suspending instruction.
+struct SuspendedVmState final : SuspendedMachine {
+    std::vector<Value> stack;
+    std::vector<Reference> reference_stack;
+    std::vector<VmIteratorRecord> iterator_stack;
+    std::vector<ExceptionHandler> exception_handler_stack;
+    uint32_t ip = 0;
+};
+
+// The answers of the out-of-line executors.
+enum class ColdResult : uint8_t { Continue = 0, Return = 1, Yield = 2, YieldValue = 3, Await = 4, SuperCall = 5 };
+
+// One instruction as the loop hands it out of line: the opcode and the
+// operand word (the first two u16 operands).
+struct ColdInstruction {
+    uint8_t opcode = 0;
+    uint32_t word = 0;
+    uint16_t a() const { return uint16_t(word); }
+    uint16_t b() const { return uint16_t(word >> 16); }
+};
+
+struct Vm {
+    uint32_t ip = 0;
+    std::vector<Value> stack;
+    std::vector<Reference> reference_stack;
+    std::vector<VmIteratorRecord> iterator_stack;
+    std::vector<ExceptionHandler> exception_handler_stack;
+    std::optional<Value> result;
+    std::optional<Reference> reference;
+    uint32_t depth = 0;
+    uint32_t handler_base = 0;
+    uint32_t limit = 0;
+    uint32_t counted_from = 0;
+
+    // A fresh record whose value stack comes from the Agent's pools.
+    static Vm create(Agent& agent);
+    // A record rebuilt from a suspension.
+    static Vm from_suspended(SuspendedVmState&& state);
+
+    // Runs the Executable (1-based handle) on `vm`.
+    static ExecutionResult run(Agent& agent, Vm& vm, uint32_t executable);
+    // Resumes a suspended run with a value in the result register, or
+    // routes an error at the suspension point first.
+    static ExecutionResult resume(Agent& agent, uint32_t executable, SuspendedVm suspended, Value value);
+    static ExecutionResult resume_with_error(Agent& agent, uint32_t executable, SuspendedVm suspended, JsError error);
+
+    // Exception routing's first step: pops the top handler of the running
+    // code and moves `ip` to its target. Acts only while the Agent runs.
+    static bool handle_error(Agent& agent, Vm& vm, const JsError& error);
+    // Hands the run's remaining budget to the innermost parked Vm, or to
+    // the Agent's budget pool.
+    static void hand_back_budget(Agent& agent, const Vm& vm);
+    // Moves the four vectors and `ip` into a trimmed suspension and leaves
+    // the record empty.
+    static SuspendedVm suspend(Vm& vm);
+    // Gives the finished record's buffers back to the Agent's pools.
+    static void release_buffers(Agent& agent, Vm& vm);
+    // The listing printed before a run in trace mode.
+    static void print_executable(Agent& agent, uint32_t executable);
+    static std::string executable_listing(const Agent& agent, uint32_t executable);
+
+    std::string debug_form() const;
+};
+
+// Parking: a Vm is on the Agent's `vm_stack` while a collection or a call
+// out of an instruction runs, so the collector sees its values.
+void park_vm(Agent& agent, Vm& vm);
+void unpark_vm(Agent& agent, Vm& vm);
+
+// The out-of-line executors; `vm.ip` already points past the instruction.
+JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t executable, ColdInstruction instruction);
+JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t executable, ColdInstruction instruction);
+
+// The shared throw routines of the interpreter.
+JsError throw_termination_error(Agent& agent);
+JsError throw_unsupported_instruction(Agent& agent, uint8_t opcode);
+
+// The interpreter's operations table; `install_interpreter` puts it into
+// the Agent.
+const InterpreterOperations& vm_interpreter_operations();
+void install_interpreter(Agent& agent);
+
+// Value stacks above this many values are freed, not pooled.
+inline constexpr uint32_t kPooledBufferCapacity = 1024;
+inline constexpr uint32_t kBufferPoolEntries = 32;
+inline constexpr uint32_t kBudgetBytes = 2048;
+inline constexpr uint32_t kRunPollUnits = 8;
+
+}  // namespace korva

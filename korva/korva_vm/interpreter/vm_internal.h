@@ -1,0 +1,46 @@
+#pragma once
+// Pieces the loop and the executors of the interpreter share.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/compiler/executable.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/interpreter/vm.h"
+
+namespace korva {
+
+struct VmBufferPools {
+    std::vector<std::vector<Reference>> references;
+    std::vector<std::vector<ExceptionHandler>> handlers;
+    std::vector<std::pair<std::vector<Value>, std::vector<VmIteratorRecord>>> stack_pairs;
+};
+
+VmBufferPools& vm_pools(Agent& agent);
+inline std::vector<std::vector<ExceptionHandler>>& pools_of(Agent& agent) { return vm_pools(agent).handlers; }
+
+// `ip` and `limit` arithmetic: overflow is a broken invariant.
+inline uint32_t checked_offset(uint32_t a, uint32_t b) {
+    uint32_t r;
+    if (__builtin_add_overflow(a, b, &r)) panic("interpreter: instruction offset overflow");
+    return r;
+}
+
+// The budget left between `ip` and `limit`: limit - ip - 8, at least 0.
+inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
+    uint64_t used = uint64_t(ip) + 8;
+    return limit > used ? uint32_t(limit - used) : 0;
+}
+
+// The Executable a rooted handle names.
+inline const bytecode::Executable& executable_at(const Agent& agent, uint32_t handle) {
+    if (handle == 0 || handle > agent.executables.size())
+        panic("interpreter: the rooted handle does not hold an Executable");
+    return agent.executables[handle - 1];
+}
+
+// Whether the instruction's slow path is `execute_hot_instruction`.
+bool is_hot_instruction(uint8_t opcode);
+
+}  // namespace korva

@@ -1,0 +1,699 @@
+// The dispatch loop. The loop keeps `ip`, `limit` and the fetch bound in
+// locals and writes `ip` back into the record before anything outside the
+// loop can see it (out-of-line instructions, polls, collections, exits).
+#include <cmath>
+#include <cstdio>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/compiler/executable.h"
+#include "korva/korva_vm/compiler/instructions.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/interpreter/vm_values.h"
+#include "korva/korva_vm/object/object_operations.h"
+#include "korva/korva_vm/value/number.h"
+
+namespace korva {
+
+using bytecode::Instruction;
+
+namespace {
+
+constexpr int64_t kMaxSafe = kMaxSafeInteger;
+
+[[noreturn]] void invalid_instruction() { panic("Invalid bytecode instruction"); }
+
+ExecutionResult thrown(Value value) { return ExecutionResult{ExecutionResultKind::Throw, value, nullptr}; }
+
+uintptr_t native_stack_position() {
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+}
+
+// The frame the loop runs: the Executable's code and tables, and the
+// locals the handlers share.
+struct Frame {
+    Agent& agent;
+    Vm& vm;
+    uint32_t handle;
+    std::shared_ptr<const std::vector<uint8_t>> instructions;  // the counted reference
+    std::shared_ptr<const bytecode::ExecutableCode> code_block;
+    const uint8_t* code = nullptr;
+    uint32_t length = 0;  // with the 8 padding bytes
+    const Value* constants = nullptr;
+    uint32_t constant_count = 0;
+    uint64_t seen_collections = 0;
+    bool trace = false;
+
+    void load() {
+        const bytecode::Executable& exe = executable_at(agent, handle);
+        instructions = exe.instructions;
+        code_block = exe.code;
+        code = instructions->data();
+        length = std::min<uint32_t>(exe.instruction_length, uint32_t(instructions->size()));
+        constants = code_block ? code_block->constants.data() : nullptr;
+        constant_count = code_block ? uint32_t(code_block->constants.size()) : 0;
+        seen_collections = agent.collection_counter;
+    }
+    void reload_after_collection() {
+        if (agent.collection_counter != seen_collections) load();
+    }
+    uint32_t fetch_bound(uint32_t limit) const { return trace ? 0 : std::min(limit, length); }
+    uint32_t code_end() const { return length >= 8 ? length - 8 : 0; }
+
+    Value& slot(uint32_t i) {
+        if (i >= vm.stack.size()) panic("interpreter: index slot past the value stack");
+        return vm.stack[i];
+    }
+    Value constant(uint32_t i) const {
+        if (i >= constant_count) panic("interpreter: constant index past the constant table");
+        return constants[i];
+    }
+    Value take_result(const char* message = "Expected result value to not be empty") {
+        if (!vm.result) panic(message);
+        Value v = *vm.result;
+        vm.result.reset();
+        return v;
+    }
+    Value read_result() const {
+        if (!vm.result) panic("Expected result value to not be empty");
+        return *vm.result;
+    }
+    Value pop() {
+        if (vm.stack.empty()) panic("Trying to pop from empty stack");
+        Value v = vm.stack.back();
+        vm.stack.pop_back();
+        return v;
+    }
+};
+
+bool collection_due(const Agent& agent) {
+    return agent.collect_garbage && agent.allocated_since_collection >= agent.collection_threshold;
+}
+
+// A collection with the Vm parked, so that the collector sees its values.
+void collect_parked(Agent& agent, Vm& vm) {
+    park_vm(agent, vm);
+    agent.collect_garbage(agent);
+    unpark_vm(agent, vm);
+}
+
+bool boolean_of(const Agent& agent, Value v) {
+    switch (v.tag()) {
+        case Tag::Undefined:
+        case Tag::Null: return false;
+        case Tag::Boolean: return v.bytes[1] != 0;
+        case Tag::Integer: return v.payload() != 0;
+        case Tag::Object: return true;
+        default: return to_boolean(agent, v);
+    }
+}
+
+std::optional<bool> quick_relation(const Agent& agent, Relation relation, Value x, Value y) {
+    if (x.tag() == Tag::Integer && y.tag() == Tag::Integer)
+        return holds_relation<int64_t>(relation, x.signed_payload(), y.signed_payload());
+    return numeric_relation(agent, relation, x, y);
+}
+
+void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\n", text, target); }
+
+}  // namespace
+
+ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
+    // 1. Native stack guard.
+    if (agent.native_stack_base != 0 && agent.native_stack_budget) {
+        uintptr_t here = native_stack_position();
+        uintptr_t used = agent.native_stack_base > here ? agent.native_stack_base - here : 0;
+        if (used > *agent.native_stack_budget)
+            return thrown(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                              "Maximum call stack size exceeded")
+                              .value);
+    }
+    // 2. Root heights of this frame.
+    const size_t scoped_height = agent.scoped_roots.borrow()->size();
+    const size_t collections_height = agent.scoped_collections.borrow()->size();
+    // 3. One poll point's units of the poll countdown.
+    if (agent.poll_countdown < kRunPollUnits + 1) {
+        agent.poll_countdown = 1;
+        auto checked = check_termination(agent);
+        if (!checked) return thrown(checked.error().value);
+    } else {
+        agent.poll_countdown -= kRunPollUnits;
+    }
+    // 4. A collection that became due.
+    if (collection_due(agent)) {
+        collect_parked(agent, vm);
+        if (agent.termination_state != kTerminationRunning) return thrown(throw_termination_error(agent).value);
+    }
+    // 5. The code.
+    Frame f{agent, vm, handle, nullptr, nullptr};
+    f.trace = agent.trace;
+    f.load();
+    // 6. The work budget.
+    uint32_t budget;
+    if (!agent.vm_stack.empty()) {
+        const Vm& inner = *agent.vm_stack.back();
+        budget = remaining_budget_of(inner.ip, inner.limit);
+    } else {
+        budget = std::min(agent.interpreter_poll_countdown, kBudgetBytes);
+    }
+    uint32_t ip = vm.ip;
+    uint32_t limit = checked_offset(checked_offset(ip, budget), 8);
+    // 7. The fetch bound.
+    uint32_t bound = f.fetch_bound(limit);
+
+    auto sync = [&] {
+        vm.ip = ip;
+        vm.limit = limit;
+    };
+    auto finish = [&](ExecutionResult result) {
+        sync();
+        hand_back_budget(agent, vm);
+        return result;
+    };
+    // Charge and refund of a taken jump (continuation codes 1 and 2).
+    auto safepoint = [&] {
+        if (collection_due(agent)) {
+            sync();
+            collect_parked(agent, vm);
+            f.reload_after_collection();
+            if (agent.termination_state != kTerminationRunning) limit = checked_offset(ip, 8);
+        }
+        bound = f.fetch_bound(limit);
+    };
+    auto jump = [&](uint32_t target) {
+        uint32_t next = ip;
+        ip = target;
+        if (target < next) {
+            uint32_t distance = next - target;
+            if (limit < distance) panic("interpreter: work budget underflow");
+            limit -= distance;
+            safepoint();
+        } else {
+            limit = checked_offset(limit, target - next);
+            bound = f.fetch_bound(limit);
+        }
+    };
+    // Continue after an out-of-line instruction: the budget moves with `ip`.
+    auto after_out_of_line = [&](uint32_t next, uint8_t opcode) {
+        if (vm.ip != next && opcode != uint8_t(Instruction::BeginSimpleObjectBindingPattern) &&
+            opcode != uint8_t(Instruction::BeginSimpleArrayBindingPattern)) {
+            limit = checked_offset(vm.ip, limit > next ? limit - next : 0);
+        }
+        ip = vm.ip;
+        {
+            auto roots = agent.scoped_roots.borrow_mut();
+            if (roots->size() > scoped_height) roots->resize(scoped_height);
+        }
+        {
+            auto lists = agent.scoped_collections.borrow_mut();
+            if (lists->size() > collections_height) lists->resize(collections_height);
+        }
+        safepoint();
+        f.reload_after_collection();
+    };
+    // Exception routing. Answers whether the run goes on.
+    auto route = [&](const JsError& error) -> bool {
+        uint32_t from = ip;
+        vm.ip = ip;
+        if (handle_error(agent, vm, error)) {
+            uint32_t remaining = limit > from ? limit - from : 0;
+            ip = vm.ip;
+            limit = checked_offset(ip, remaining);
+            bound = f.fetch_bound(limit);
+            return true;
+        }
+        if (vm.depth != 0) panic("interpreter: an in-loop frame without its call frame");
+        if (f.trace) std::fputs("Exiting function with error\n\n", stderr);
+        return false;
+    };
+
+    for (;;) {
+        uint8_t op;
+        uint32_t word;
+        if (ip + 9 <= bound) [[likely]] {
+            op = f.code[ip];
+            word = bytecode::read_u32(f.code + ip + 1);
+        } else {
+            const uint32_t end = f.code_end();
+            if (ip >= end) {
+                // End of code.
+                if (agent.termination_state == kTerminationRunning)
+                    return finish(ExecutionResult{ExecutionResultKind::Return, Value::undefined(), nullptr});
+                return finish(thrown(throw_termination_error(agent).value));
+            }
+            op = f.code[ip];
+            if (!bytecode::is_valid_opcode(op)) invalid_instruction();
+            uint32_t operand_length = bytecode::operand_bytes(Instruction(op));
+            if (uint64_t(ip) + 1 + operand_length > end) invalid_instruction();
+            if (uint64_t(ip) + 5 <= end) {
+                word = bytecode::read_u32(f.code + ip + 1);
+            } else {
+                word = operand_length >= 2 ? bytecode::read_u16(f.code + ip + 1) : 0;
+            }
+            if (limit <= uint64_t(ip) + 8) {
+                // Poll point.
+                sync();
+                auto checked = check_termination(agent);
+                bool failed = !checked;
+                JsError error = failed ? checked.error() : JsError{Value::undefined()};
+                if (!failed) {
+                    limit = checked_offset(checked_offset(ip, 8), kBudgetBytes);
+                    if (collection_due(agent)) {
+                        sync();
+                        collect_parked(agent, vm);
+                        if (agent.termination_state != kTerminationRunning) {
+                            limit = checked_offset(ip, 8);
+                            error = throw_termination_error(agent);
+                            failed = true;
+                        }
+                    }
+                    f.reload_after_collection();
+                }
+                if (failed) {
+                    if (route(error)) continue;
+                    return finish(thrown(error.value));
+                }
+            }
+            bound = f.fetch_bound(limit);
+            if (f.trace) {
+                std::string_view name = bytecode::instruction_name(Instruction(op));
+                std::fprintf(stderr, "Executing: %.*s\n", int(name.size()), name.data());
+            }
+        }
+
+        const uint16_t a = uint16_t(word);
+        const uint16_t b = uint16_t(word >> 16);
+        // The handlers. Each advances `ip` and either continues the loop
+        // or falls to the second stage below.
+        switch (Instruction(op)) {
+            // --- value stack and index slots ---------------------------------
+            case Instruction::Load:
+                ip += 1;
+                vm.stack.push_back(f.take_result());
+                continue;
+            case Instruction::PutValueToIndex: {
+                ip += 3;
+                Value v = f.take_result();
+                f.slot(a) = v;
+                continue;
+            }
+            case Instruction::LoadCopy:
+                ip += 1;
+                vm.stack.push_back(f.read_result());
+                continue;
+            case Instruction::Store:
+                ip += 1;
+                vm.result = f.pop();
+                continue;
+            case Instruction::GetValueFromIndex:
+                ip += 3;
+                vm.result = f.slot(a);
+                continue;
+            case Instruction::StoreConstant:
+                ip += 3;
+                vm.result = f.constant(a);
+                continue;
+            case Instruction::PopStack:
+                ip += 1;
+                f.pop();
+                continue;
+            case Instruction::LoadFromIndex: {
+                ip += 3;
+                Value v = f.slot(a);
+                vm.stack.push_back(v);
+                vm.result.reset();
+                continue;
+            }
+            case Instruction::LoadReplace:
+                ip += 1;
+                if (vm.result) {
+                    if (vm.stack.empty()) panic("Trying to replace top of empty stack");
+                    vm.stack.back() = *vm.result;
+                    vm.result.reset();
+                }
+                continue;
+            case Instruction::LoadConstant:
+                ip += 3;
+                vm.stack.push_back(f.constant(a));
+                continue;
+            case Instruction::UpdateEmpty: {
+                ip += 1;
+                Value v = f.pop();
+                if (!vm.result) vm.result = v;
+                continue;
+            }
+            case Instruction::Empty:
+                ip += 1;
+                vm.result.reset();
+                continue;
+            case Instruction::StoreCopy:
+                ip += 1;
+                if (vm.stack.empty()) panic("Trying to get from empty stack");
+                vm.result = vm.stack.back();
+                continue;
+            case Instruction::LoadFromIndexStoreConstant: {
+                ip += 5;
+                Value v = f.slot(a);
+                vm.stack.push_back(v);
+                vm.result = f.constant(b);
+                continue;
+            }
+            case Instruction::LoadFromIndexGetFromIndex: {
+                ip += 5;
+                Value v = f.slot(a);
+                vm.stack.push_back(v);
+                vm.result = f.slot(b);
+                continue;
+            }
+            case Instruction::LoadFromIndexLoadFromIndex: {
+                ip += 5;
+                Value v = f.slot(a);
+                vm.stack.push_back(v);
+                Value w = f.slot(b);
+                vm.stack.push_back(w);
+                continue;
+            }
+
+            // --- jumps --------------------------------------------------------
+            case Instruction::Jump:
+                ip += 5;
+                if (f.trace) trace_line("Jumping to ", word);
+                jump(word);
+                continue;
+            case Instruction::JumpIfNot:
+                ip += 5;
+                if (!boolean_of(agent, f.take_result())) {
+                    if (f.trace) trace_line("Comparison failed, jumping to ", word);
+                    jump(word);
+                }
+                continue;
+            case Instruction::JumpIfTrue:
+                ip += 5;
+                if (boolean_of(agent, f.take_result())) {
+                    if (f.trace) trace_line("Comparison succeeded, jumping to ", word);
+                    jump(word);
+                }
+                continue;
+            case Instruction::JumpIfTrueKeep:
+            case Instruction::JumpIfNotKeep:
+            case Instruction::JumpIfNotNullishKeep: {
+                ip += 5;
+                Value v = f.read_result();
+                bool taken = Instruction(op) == Instruction::JumpIfTrueKeep  ? boolean_of(agent, v)
+                             : Instruction(op) == Instruction::JumpIfNotKeep ? !boolean_of(agent, v)
+                                                                             : !v.is_undefined_or_null();
+                if (taken) {
+                    jump(word);
+                } else {
+                    vm.result.reset();
+                }
+                continue;
+            }
+            case Instruction::JumpIfIndexNot:
+            case Instruction::JumpIfIndexTrue: {
+                uint32_t target = bytecode::read_u32(f.code + ip + 5);
+                ip += 9;
+                bool truthy = boolean_of(agent, f.slot(a));
+                vm.result.reset();
+                if (truthy == (Instruction(op) == Instruction::JumpIfIndexTrue)) jump(target);
+                continue;
+            }
+            case Instruction::JumpToCase: {
+                ip += 5;
+                Value v = f.slot(a);
+                const auto& tables = f.code_block ? executable_at(agent, handle).case_tables : nullptr;
+                if (!tables || b >= tables->size()) continue;
+                const bytecode::CaseTableEntry& table = (*tables)[b];
+                if (v.tag() == Tag::Integer && !table.dense.empty()) {
+                    int64_t d;
+                    if (__builtin_sub_overflow(v.signed_payload(), table.minimum, &d))
+                        panic("interpreter: case value far from the table minimum");
+                    if (d >= 0 && uint64_t(d) < table.dense.size() && table.dense[size_t(d)] != 0)
+                        jump(table.dense[size_t(d)]);
+                    continue;
+                }
+                for (const bytecode::CasePair& pair : table.pairs) {
+                    if (pair.constant >= f.constant_count) continue;
+                    if (strictly_equal(agent, f.constants[pair.constant], v)) {
+                        jump(pair.target);
+                        break;
+                    }
+                }
+                continue;
+            }
+
+            // --- compare and jump: the stack forms -------------------------------
+            case Instruction::JumpIfNotLessThan:
+            case Instruction::JumpIfNotLessThanEquals:
+            case Instruction::JumpIfNotGreaterThan:
+            case Instruction::JumpIfNotGreaterThanEquals:
+            case Instruction::JumpIfLessThan:
+            case Instruction::JumpIfLessThanEquals:
+            case Instruction::JumpIfGreaterThan:
+            case Instruction::JumpIfGreaterThanEquals: {
+                if (vm.stack.empty() || !vm.result) break;
+                uint32_t k = op - uint8_t(Instruction::JumpIfNotLessThan);
+                auto decided = quick_relation(agent, Relation(k & 3), vm.stack.back(), *vm.result);
+                if (!decided) break;
+                ip += 5;
+                vm.stack.pop_back();
+                vm.result.reset();
+                if (*decided == (k >= 4)) jump(word);
+                continue;
+            }
+            case Instruction::JumpIfNotStrictlyEqual:
+            case Instruction::JumpIfStrictlyEqual:
+            case Instruction::JumpIfNotLooselyEqual:
+            case Instruction::JumpIfLooselyEqual: {
+                if (vm.stack.empty() || !vm.result) break;
+                bool loose = op >= uint8_t(Instruction::JumpIfNotLooselyEqual);
+                Value left = vm.stack.back();
+                Value right = *vm.result;
+                if (loose && !same_type_group(left, right)) break;
+                ip += 5;
+                vm.stack.pop_back();
+                vm.result.reset();
+                bool equal = strictly_equal(agent, left, right);
+                bool when_equal = Instruction(op) == Instruction::JumpIfStrictlyEqual ||
+                                  Instruction(op) == Instruction::JumpIfLooselyEqual;
+                if (equal == when_equal) jump(word);
+                continue;
+            }
+
+            // --- compare and jump: the index forms --------------------------------
+            case Instruction::JumpIfIndexNotLessThanConstant:
+            case Instruction::JumpIfIndexNotLessThanIndex:
+            case Instruction::JumpIfIndexNotLessThanEqualsConstant:
+            case Instruction::JumpIfIndexNotLessThanEqualsIndex:
+            case Instruction::JumpIfIndexNotGreaterThanConstant:
+            case Instruction::JumpIfIndexNotGreaterThanIndex:
+            case Instruction::JumpIfIndexNotGreaterThanEqualsConstant:
+            case Instruction::JumpIfIndexNotGreaterThanEqualsIndex:
+            case Instruction::JumpIfIndexLessThanConstant:
+            case Instruction::JumpIfIndexLessThanIndex:
+            case Instruction::JumpIfIndexLessThanEqualsConstant:
+            case Instruction::JumpIfIndexLessThanEqualsIndex:
+            case Instruction::JumpIfIndexGreaterThanConstant:
+            case Instruction::JumpIfIndexGreaterThanIndex:
+            case Instruction::JumpIfIndexGreaterThanEqualsConstant:
+            case Instruction::JumpIfIndexGreaterThanEqualsIndex: {
+                bool positive = op >= uint8_t(Instruction::JumpIfIndexLessThanConstant);
+                uint32_t k = op - uint8_t(positive ? Instruction::JumpIfIndexLessThanConstant
+                                                   : Instruction::JumpIfIndexNotLessThanConstant);
+                Value left = f.slot(a);
+                Value right = (k & 1) ? f.slot(b) : f.constant(b);
+                auto decided = quick_relation(agent, Relation(k >> 1), left, right);
+                if (!decided) break;
+                uint32_t target = bytecode::read_u32(f.code + ip + 5);
+                ip += 9;
+                vm.result.reset();
+                if (*decided == positive) jump(target);
+                continue;
+            }
+            case Instruction::JumpIfIndexNotStrictlyEqualConstant:
+            case Instruction::JumpIfIndexNotStrictlyEqualIndex:
+            case Instruction::JumpIfIndexStrictlyEqualConstant:
+            case Instruction::JumpIfIndexStrictlyEqualIndex: {
+                uint32_t k = op - uint8_t(Instruction::JumpIfIndexNotStrictlyEqualConstant);
+                Value left = f.slot(a);
+                Value right = (k & 1) ? f.slot(b) : f.constant(b);
+                uint32_t target = bytecode::read_u32(f.code + ip + 5);
+                ip += 9;
+                vm.result.reset();
+                if (strictly_equal(agent, left, right) == (k >= 2)) jump(target);
+                continue;
+            }
+            case Instruction::JumpIfResultComparesWithConstant: {
+                if (!vm.result) break;
+                Value v = *vm.result;
+                std::optional<bool> holds;
+                if (a < 8) {
+                    holds = quick_relation(agent, Relation(a & 3), v, f.constant(b));
+                    if (holds && a >= 4) holds = !*holds;
+                } else if (a < 10) {
+                    holds = strictly_equal(agent, v, f.constant(b)) == (a == 8);
+                } else {
+                    if (vm.reference) break;
+                    holds = (typeof_code(v) == b) == (a == 10);
+                }
+                if (!holds) break;
+                uint32_t target = bytecode::read_u32(f.code + ip + 5);
+                ip += 9;
+                vm.result.reset();
+                if (*holds) jump(target);
+                continue;
+            }
+
+            // --- index steps and counted loops --------------------------------------
+            case Instruction::IncrementIndex:
+            case Instruction::DecrementIndex: {
+                Value& counter = f.slot(a);
+                if (counter.tag() != Tag::Integer) break;
+                int64_t n = counter.signed_payload() + (Instruction(op) == Instruction::IncrementIndex ? 1 : -1);
+                if (n > kMaxSafe || n < -kMaxSafe) break;
+                ip += 3;
+                counter = Value::integer(n);
+                continue;
+            }
+            case Instruction::StepIndex: {
+                uint32_t index = a & bytecode::kStepSlotMask;
+                if (index >= vm.stack.size()) break;
+                Value& counter = vm.stack[index];
+                if (counter.tag() != Tag::Integer) break;
+                int64_t old = counter.signed_payload();
+                int64_t n = old + ((a & bytecode::kStepDecrement) ? -1 : 1);
+                if (n > kMaxSafe || n < -kMaxSafe) break;
+                ip += 3;
+                counter = Value::integer(n);
+                vm.result = Value::integer((a & bytecode::kStepResultOld) ? old : n);
+                continue;
+            }
+            case Instruction::IncrementIndexJumpIfLessThanConstant:
+            case Instruction::IncrementIndexJumpIfLessThanIndex:
+            case Instruction::IncrementIndexJumpIfLessThanEqualsConstant:
+            case Instruction::IncrementIndexJumpIfLessThanEqualsIndex:
+            case Instruction::DecrementIndexJumpIfGreaterThanConstant:
+            case Instruction::DecrementIndexJumpIfGreaterThanIndex:
+            case Instruction::DecrementIndexJumpIfGreaterThanEqualsConstant:
+            case Instruction::DecrementIndexJumpIfGreaterThanEqualsIndex: {
+                uint32_t k = op - uint8_t(Instruction::IncrementIndexJumpIfLessThanConstant);
+                Value bound_value = (k & 1) ? f.slot(b) : f.constant(b);
+                Value& counter = f.slot(a);
+                if (counter.tag() != Tag::Integer) break;
+                int64_t n = counter.signed_payload() + (k < 4 ? 1 : -1);
+                if (n > kMaxSafe || n < -kMaxSafe) break;
+                static constexpr Relation kRelations[4] = {Relation::Less, Relation::LessEquals, Relation::Greater,
+                                                           Relation::GreaterEquals};
+                Relation relation = kRelations[k >> 1];
+                bool taken;
+                if (bound_value.tag() == Tag::Integer) {
+                    taken = holds_relation<int64_t>(relation, n, bound_value.signed_payload());
+                } else {
+                    auto decided = numeric_relation(agent, relation, Value::integer(n), bound_value);
+                    if (!decided) break;
+                    taken = *decided;
+                }
+                uint32_t target = bytecode::read_u32(f.code + ip + 5);
+                ip += 9;
+                counter = Value::integer(n);
+                vm.result.reset();
+                if (taken) jump(target);
+                continue;
+            }
+
+            // --- completions and exception targets ---------------------------------
+            case Instruction::Return:
+                ip += 1;
+                if (agent.termination_state == kTerminationRunning) {
+                    if (f.trace) std::fputs("Exiting function with result\n\n", stderr);
+                    if (vm.depth != 0) panic("interpreter: an in-loop return without its call frame");
+                    Value v = vm.result ? *vm.result : Value::undefined();
+                    return finish(ExecutionResult{ExecutionResultKind::Return, v, nullptr});
+                }
+                return finish(thrown(Value::undefined()));
+            case Instruction::PushExceptionJumpTarget: {
+                if (agent.execution_context_stack.empty() || !agent.execution_context_stack.back().runs_script())
+                    panic("Agent is corrupted");
+                if (vm.exception_handler_stack.capacity() == 0) {
+                    auto& pool = pools_of(agent);
+                    if (!pool.empty()) {
+                        vm.exception_handler_stack = std::move(pool.back());
+                        pool.pop_back();
+                    }
+                }
+                const ExecutionContext& context = agent.execution_context_stack.back();
+                vm.exception_handler_stack.push_back(ExceptionHandler{
+                    ExceptionHandlerKind::CatchBlock, word, context.lexical_environment, context.variable_environment});
+                ip += 5;
+                continue;
+            }
+            case Instruction::PopExceptionJumpTarget:
+                if (vm.exception_handler_stack.empty()) panic("interpreter: no exception handler to pop");
+                vm.exception_handler_stack.pop_back();
+                ip += 1;
+                continue;
+            case Instruction::Yield:
+            case Instruction::YieldValue: {
+                ip += 1;
+                if (vm.depth != 0) panic("interpreter: a yield inside an in-loop frame without its call frame");
+                if (!vm.result) panic("interpreter: a yield without a value");
+                Value v = *vm.result;
+                vm.result.reset();
+                if (f.trace) std::fprintf(stderr, "Yielding value from function %s\n\n", debug_value(agent, v).c_str());
+                sync();
+                hand_back_budget(agent, vm);
+                ExecutionResult result{ExecutionResultKind::Yield, v, suspend(vm)};
+                result.yield_value = Instruction(op) == Instruction::YieldValue;
+                return result;
+            }
+            default: break;
+        }
+
+        // The second stage: the instruction runs out of line.
+        {
+            if (!bytecode::is_valid_opcode(op)) invalid_instruction();
+            const uint32_t next = checked_offset(ip, bytecode::instruction_length(Instruction(op)));
+            ip = next;
+            vm.ip = next;
+            vm.limit = limit;
+            ColdInstruction instruction{op, word};
+            if (is_hot_instruction(op)) {
+                auto done = execute_hot_instruction(agent, vm, handle, instruction);
+                if (!done) {
+                    if (route(done.error())) continue;
+                    return finish(thrown(done.error().value));
+                }
+                after_out_of_line(next, op);
+                continue;
+            }
+            auto answer = execute_cold_instruction(agent, vm, handle, instruction);
+            if (!answer) {
+                if (route(answer.error())) continue;
+                return finish(thrown(answer.error().value));
+            }
+            switch (*answer) {
+                case ColdResult::Continue: after_out_of_line(next, op); continue;
+                case ColdResult::Await: {
+                    if (vm.depth != 0) panic("interpreter: an await inside an in-loop frame without its call frame");
+                    if (f.trace) std::fputs("Awaiting value in function\n\n", stderr);
+                    if (!vm.result || vm.result->tag() != Tag::Promise) panic("interpreter: an await without a promise");
+                    Value promise = *vm.result;
+                    vm.result.reset();
+                    sync();
+                    hand_back_budget(agent, vm);
+                    return ExecutionResult{ExecutionResultKind::Await, promise, suspend(vm)};
+                }
+                case ColdResult::Return:
+                case ColdResult::Yield:
+                case ColdResult::YieldValue:
+                case ColdResult::SuperCall:
+                    // An abnormal result outside a running Agent ends the run.
+                    return finish(thrown(Value::undefined()));
+            }
+        }
+    }
+}
+
+}  // namespace korva

@@ -1,0 +1,51 @@
+#pragma once
+// Value tests the interpreter's fast paths and executors share: strict
+// equality, the relations of the compare-and-jump family, type tests and
+// the debug text of values.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "korva/korva_vm/base/js_error.h"
+#include "korva/korva_vm/value/value.h"
+
+namespace korva {
+
+struct Agent;
+
+// The relation of a compare-and-jump: 0 <, 1 <=, 2 >, 3 >=.
+enum class Relation : uint8_t { Less = 0, LessEquals = 1, Greater = 2, GreaterEquals = 3 };
+
+// The relation of two ordered values (doubles: any NaN makes it false).
+template <class T>
+constexpr bool holds_relation(Relation relation, T x, T y) {
+    switch (relation) {
+        case Relation::Less: return x < y;
+        case Relation::LessEquals: return x <= y;
+        case Relation::Greater: return x > y;
+        case Relation::GreaterEquals: return x >= y;
+    }
+    return false;
+}
+
+// IsStrictlyEqual.
+bool strictly_equal(const Agent& agent, Value x, Value y);
+// The relation of two numbers in any representation (NaN: false); empty
+// for any other pair.
+std::optional<bool> numeric_relation(const Agent& agent, Relation relation, Value x, Value y);
+// The relation of two primitives with the full IsLessThan.
+JsResult<bool> primitive_relation(Agent& agent, Relation relation, Value x, Value y);
+// Whether loose equality of the two equals strict equality (same type group).
+bool same_type_group(Value x, Value y);
+// IsLooselyEqual of two primitives.
+JsResult<bool> primitive_loosely_equal(Agent& agent, Value x, Value y);
+// The typeof codes of JumpIfResultComparesWithConstant: 0 undefined,
+// 1 boolean, 2 string, 3 symbol, 4 number, 5 bigint, 6 object, 7 function.
+uint8_t typeof_code(Value v);
+// ToNumeric of a primitive.
+JsResult<Value> primitive_to_numeric(Agent& agent, Value v);
+
+std::string raw_value_text(Value v);
+std::string debug_value(Agent& agent, Value v);
+
+}  // namespace korva
