@@ -1,0 +1,121 @@
+// Dispatch cost of the interpreter loop: a counted loop of a few plain
+// instructions, and the same loop when every iteration also reaches a poll
+// point's worth of budget checks. Items are executed instructions.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "korva/korva_vm/compiler/executable.h"
+#include "korva/korva_vm/compiler/instructions.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/interpreter/vm.h"
+
+namespace {
+
+using namespace korva;
+using bytecode::Instruction;
+
+struct Program {
+    std::vector<uint8_t> bytes;
+    void op(Instruction i) { bytes.push_back(uint8_t(i)); }
+    void u16(uint16_t v) {
+        bytes.push_back(uint8_t(v));
+        bytes.push_back(uint8_t(v >> 8));
+    }
+    void u32(uint32_t v) {
+        u16(uint16_t(v));
+        u16(uint16_t(v >> 16));
+    }
+};
+
+uint32_t install(Agent& agent, Program p, std::vector<Value> constants) {
+    auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(p.bytes));
+    bytes->insert(bytes->end(), 8, 0);
+    auto code = std::make_shared<bytecode::ExecutableCode>();
+    code->instructions = bytes;
+    code->constants = std::move(constants);
+    bytecode::Executable exe;
+    exe.instructions = bytes;
+    exe.instruction_length = uint32_t(bytes->size());
+    exe.code = code;
+    agent.executables.push_back(std::move(exe));
+    return uint32_t(agent.executables.size());
+}
+
+constexpr int64_t kIterations = 100000;
+
+// for (i = 0; i < N; i++) { t = i; } as slot moves and a counted loop:
+// GetValueFromIndex, PutValueToIndex, IncrementIndexJumpIfLessThanConstant.
+void run_loop(benchmark::State& state, bool with_jump) {
+    Agent agent;
+    install_interpreter(agent);
+    Program p;
+    uint32_t top = 0;
+    p.op(Instruction::GetValueFromIndex);
+    p.u16(0);
+    p.op(Instruction::PutValueToIndex);
+    p.u16(1);
+    if (with_jump) {
+        // A forward jump to the next instruction: a taken jump without a
+        // backward move.
+        p.op(Instruction::Jump);
+        p.u32(uint32_t(p.bytes.size() + 4));
+    }
+    p.op(Instruction::IncrementIndexJumpIfLessThanConstant);
+    p.u16(0);
+    p.u16(0);
+    p.u32(top);
+    uint32_t exe = install(agent, p, {Value::integer(kIterations)});
+    const int64_t per_iteration = with_jump ? 4 : 3;
+    for (auto _ : state) {
+        Vm vm = Vm::create(agent);
+        vm.stack.push_back(Value::integer(0));
+        vm.stack.push_back(Value::integer(0));
+        ExecutionResult r = Vm::run(agent, vm, exe);
+        benchmark::DoNotOptimize(r.kind);
+        Vm::release_buffers(agent, vm);
+    }
+    state.SetItemsProcessed(state.iterations() * kIterations * per_iteration);
+}
+
+void BM_CountedLoop(benchmark::State& state) { run_loop(state, false); }
+void BM_CountedLoopWithJump(benchmark::State& state) { run_loop(state, true); }
+
+// A backward Jump loop measured between two host interrupts: the cost of
+// the poll point itself, every 2048 / 5 jumps.
+void BM_PollPoints(benchmark::State& state) {
+    Agent agent;
+    install_interpreter(agent);
+    struct Host {
+        uint32_t polls = 0;
+        uint32_t stop_at = 0;
+        static bool interrupt(void* data) {
+            auto* h = static_cast<Host*>(data);
+            return ++h->polls >= h->stop_at;
+        }
+    } host;
+    agent.host_hooks.data = &host;
+    agent.host_hooks.interrupt_requested = &Host::interrupt;
+    Program p;
+    p.op(Instruction::Jump);
+    p.u32(0);
+    uint32_t exe = install(agent, p, {});
+    constexpr uint32_t kPolls = 100;
+    for (auto _ : state) {
+        host.polls = 0;
+        host.stop_at = kPolls;
+        Vm vm = Vm::create(agent);
+        ExecutionResult r = Vm::run(agent, vm, exe);
+        benchmark::DoNotOptimize(r.kind);
+        Vm::release_buffers(agent, vm);
+        reset_termination(agent);
+    }
+    state.SetItemsProcessed(state.iterations() * kPolls * (2048 / 5));
+}
+
+BENCHMARK(BM_CountedLoop);
+BENCHMARK(BM_CountedLoopWithJump);
+BENCHMARK(BM_PollPoints);
+
+}  // namespace
