@@ -294,6 +294,11 @@ ValueResult join_value_hints(const Agent& agent, ValueResult a, ValueResult b);
 // Returns true when abrupt.
 bool compile_variable_declaration(CompileContext& ctx, const js_ast::VariableDeclaration& declaration);
 ExpressionResult resolve_declared_binding(CompileContext& ctx, const js_ast::BindingIdentifier& id);
+// Stores the value in the result register to an assignment target of any
+// kind (destructuring included); true when the code always throws.
+bool assign_to_target(CompileContext& ctx, const js_ast::AssignmentTarget& target);
+// The identifiers a pattern binds, in source order.
+void collect_bound_names(const js_ast::BindingPattern& pattern, std::vector<const js_ast::BindingIdentifier*>& out);
 // Binds the value in the result register to a pattern; true when abrupt.
 bool bind_pattern(CompileContext& ctx, const js_ast::BindingPattern& pattern);
 // The RegExp object a literal's evaluations copy.

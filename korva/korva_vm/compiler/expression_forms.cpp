@@ -737,7 +737,8 @@ ExpressionResult compile_update(CompileContext& ctx, const ast::UpdateExpression
 
 bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t);
 
-// The value in the result register stored to a target of any kind.
+}  // namespace
+
 bool assign_to_target(CompileContext& ctx, const ast::AssignmentTarget& t) {
     if (t.tag == TT::ArrayAssignmentTarget || t.tag == TT::ObjectAssignmentTarget) return bind_assignment_target(ctx, t);
     if (t.tag == TT::WithDefault) {
@@ -766,6 +767,8 @@ bool assign_to_target(CompileContext& ctx, const ast::AssignmentTarget& t) {
     if (held) ctx.ec.add_instruction(I::PopReference);
     return ctx.store_to_binding(r);
 }
+
+namespace {
 
 // Destructuring assignment from the value in the result register.
 bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t) {
@@ -1227,6 +1230,324 @@ ExpressionResult compile_tagged_template(CompileContext& ctx, const ast::TaggedT
     return computed();
 }
 
+
+// ---- binding patterns ------------------------------------------------------------------------
+
+bool pattern_has_expression(const ast::BindingPattern& p);
+
+bool rest_has_expression(const ast::BindingRestElement* rest) {
+    return rest && pattern_has_expression(rest->argument);
+}
+
+bool pattern_has_expression(const ast::BindingPattern& p) {
+    switch (p.tag) {
+        case ast::BindingTag::Identifier:
+        case ast::BindingTag::Absent: return false;
+        case ast::BindingTag::Assignment: return true;
+        case ast::BindingTag::Object: {
+            const auto& o = *p.as<ast::ObjectPattern>();
+            for (const ast::BindingProperty& prop : o.properties)
+                if (prop.computed || pattern_has_expression(prop.value)) return true;
+            return rest_has_expression(o.rest);
+        }
+        case ast::BindingTag::Array: {
+            const auto& a = *p.as<ast::ArrayPattern>();
+            for (const ast::BindingPattern& el : a.elements)
+                if (pattern_has_expression(el)) return true;
+            return rest_has_expression(a.rest);
+        }
+    }
+    return true;
+}
+
+// The key of a non-computed pattern property as a constant, when the simple
+// instructions can carry it.
+std::optional<Value> simple_pattern_key(CompileContext& ctx, const ast::BindingProperty& prop) {
+    if (prop.computed) return std::nullopt;
+    const uint8_t tag = prop.key.raw();
+    if (tag == uint8_t(ast::PropertyNameTag::StaticIdentifier))
+        return property_key_from_str(ctx, prop.key.as<ast::IdentifierName>()->name.view());
+    if (tag == uint8_t(ET::StringLiteral)) {
+        const auto& lit = *prop.key.as<ast::StringLiteral>();
+        if (lit.lone_surrogates) return std::nullopt;
+        return property_key_from_str(ctx, lit.value.view());
+    }
+    if (tag == uint8_t(ET::NumericLiteral)) {
+        const double d = prop.key.as<ast::NumericLiteral>()->value;
+        if (d == std::floor(d) && std::fabs(d) <= 9007199254740991.0) return Value::integer(int64_t(d));
+    }
+    return std::nullopt;
+}
+
+// Whether every key of the pattern, at any depth, has a simple constant.
+bool simple_keys(CompileContext& ctx, const ast::BindingPattern& p) {
+    if (p.tag == ast::BindingTag::Object) {
+        const auto& o = *p.as<ast::ObjectPattern>();
+        for (const ast::BindingProperty& prop : o.properties)
+            if (!simple_pattern_key(ctx, prop) || !simple_keys(ctx, prop.value)) return false;
+        return !o.rest || simple_keys(ctx, o.rest->argument);
+    }
+    if (p.tag == ast::BindingTag::Array) {
+        const auto& a = *p.as<ast::ArrayPattern>();
+        for (const ast::BindingPattern& el : a.elements)
+            if (!simple_keys(ctx, el)) return false;
+        return !a.rest || simple_keys(ctx, a.rest->argument);
+    }
+    return true;
+}
+
+std::optional<uint32_t> slot_of(const CompileContext& ctx, const ast::BindingIdentifier& id) {
+    if (id.symbol_id == ast::kUnsetId) return std::nullopt;
+    return ctx.stack_slot_of(id.symbol_id);
+}
+
+void emit_bind_to_slot(CompileContext& ctx, uint32_t slot, Value key) {
+    ExecutableContext& ec = ctx.ec;
+    ec.push_opcode(I::BindingPatternBindToIndex);
+    ec.add_index(ec.limited(slot, limit_message::kImmediates));
+    ec.add_index(ec.limited(ec.add_constant(key), limit_message::kConstants));
+}
+
+void emit_with_identifier_and_constant(CompileContext& ctx, Instruction op, std::string_view name, Value constant) {
+    ExecutableContext& ec = ctx.ec;
+    ec.add_instruction_with_identifier(op, ctx.key_of(ctx.string_constant(name)));
+    ec.add_index(ec.limited(ec.add_constant(constant), limit_message::kConstants));
+}
+
+void compile_simple_pattern(CompileContext& ctx, const ast::BindingPattern& p);
+
+void compile_simple_rest(CompileContext& ctx, const ast::BindingRestElement* rest) {
+    ExecutableContext& ec = ctx.ec;
+    if (!rest) {
+        ec.add_instruction(I::FinishBindingPattern);
+        return;
+    }
+    const ast::BindingPattern& arg = rest->argument;
+    if (arg.tag == ast::BindingTag::Identifier) {
+        const auto& id = *arg.as<ast::BindingIdentifier>();
+        if (auto slot = slot_of(ctx, id))
+            ec.add_instruction_with_immediate(I::BindingPatternBindRestToIndex, *slot);
+        else
+            ec.add_instruction_with_identifier(I::BindingPatternBindRest, ctx.key_of(ctx.string_constant(id.name.view())));
+        return;
+    }
+    ec.add_instruction(I::BindingPatternGetRestValue);
+    compile_simple_pattern(ctx, arg);
+}
+
+// One simple object or array pattern with the dedicated instructions.
+void compile_simple_pattern(CompileContext& ctx, const ast::BindingPattern& p) {
+    ExecutableContext& ec = ctx.ec;
+    const uint8_t f = ctx.pattern_mode;
+    if (p.tag == ast::BindingTag::Object) {
+        const auto& o = *p.as<ast::ObjectPattern>();
+        ec.add_instruction_with_immediate(I::BeginSimpleObjectBindingPattern, f);
+        for (const ast::BindingProperty& prop : o.properties) {
+            const Value key = *simple_pattern_key(ctx, prop);
+            const ast::BindingPattern& v = prop.value;
+            if (v.tag == ast::BindingTag::Identifier) {
+                const auto& id = *v.as<ast::BindingIdentifier>();
+                if (auto slot = slot_of(ctx, id))
+                    emit_bind_to_slot(ctx, *slot, key);
+                else
+                    emit_with_identifier_and_constant(ctx, I::BindingPatternBindNamed, id.name.view(), key);
+                continue;
+            }
+            ec.push_opcode(I::BindingPatternGetValueNamed);
+            ec.add_index(ec.limited(ec.add_constant(key), limit_message::kConstants));
+            compile_simple_pattern(ctx, v);
+        }
+        if (o.rest && o.rest->argument.tag != ast::BindingTag::Identifier) unreachable_code();
+        compile_simple_rest(ctx, o.rest);
+        return;
+    }
+    if (p.tag != ast::BindingTag::Array) unreachable_code();
+    const auto& a = *p.as<ast::ArrayPattern>();
+    ec.add_instruction_with_two_immediates(I::BeginSimpleArrayBindingPattern,
+                                           ec.limited(uint32_t(a.elements.size()), limit_message::kImmediates), f);
+    for (const ast::BindingPattern& el : a.elements) {
+        switch (el.tag) {
+            case ast::BindingTag::Absent: ec.add_instruction(I::BindingPatternSkip); break;
+            case ast::BindingTag::Identifier: {
+                const auto& id = *el.as<ast::BindingIdentifier>();
+                if (auto slot = slot_of(ctx, id))
+                    emit_bind_to_slot(ctx, *slot, ctx.string_constant(id.name.view()));
+                else
+                    ec.add_instruction_with_identifier(I::BindingPatternBind, ctx.key_of(ctx.string_constant(id.name.view())));
+                break;
+            }
+            case ast::BindingTag::Object:
+            case ast::BindingTag::Array:
+                ec.add_instruction(I::BindingPatternGetValue);
+                compile_simple_pattern(ctx, el);
+                break;
+            case ast::BindingTag::Assignment: unreachable_code();
+        }
+    }
+    compile_simple_rest(ctx, a.rest);
+}
+
+bool bind_identifier(CompileContext& ctx, const ExpressionResult& r) {
+    if (ctx.pattern_mode == 1) {
+        ctx.compile_put_value(r, false);
+        return false;
+    }
+    return ctx.store_to_binding(r);
+}
+
+bool bind_pattern_with_default(CompileContext& ctx, const ast::BindingPattern& target, const ast::Expression& init) {
+    ExecutableContext& ec = ctx.ec;
+    std::optional<ExpressionResult> r;
+    if (target.tag == ast::BindingTag::Identifier)
+        r = resolve_declared_binding(ctx, *target.as<ast::BindingIdentifier>());
+    const uint32_t skip = ec.jump_if_not_undefined_keep();
+    bool pushed = false;
+    if (r) {
+        if (is_anonymous_function_definition(init)) {
+            ec.add_instruction_with_constant(I::StoreConstant,
+                                             ctx.string_constant(target.as<ast::BindingIdentifier>()->name.view()));
+            ctx.named_evaluation = NamedEvaluationName::InResultRegister;
+        }
+        pushed = is_register_reference(r->form) && !is_literal_expression(bare(init));
+        if (pushed) ec.add_instruction(I::PushReference);
+    }
+    const bool abrupt = compile_expression_value(ctx, init).is_abrupt();
+    ctx.named_evaluation = NamedEvaluationName::None;
+    if (!abrupt) {
+        if (pushed) ec.add_instruction(I::PopReference);
+        ec.add_instruction(I::Load);
+    }
+    ctx.patch_jump_to_here(skip);
+    ec.push_opcode(I::Store);
+    if (r) return bind_identifier(ctx, *r);
+    return bind_pattern(ctx, target);
+}
+
+bool bind_object_pattern(CompileContext& ctx, const ast::ObjectPattern& o) {
+    ExecutableContext& ec = ctx.ec;
+    ec.add_instruction(I::ToObject);
+    ctx.push_stack_value();
+    const bool rest = o.rest != nullptr;
+    for (const ast::BindingProperty& prop : o.properties) {
+        ec.add_instruction(I::StoreCopy);
+        ExpressionResult ref;
+        if (!prop.computed && prop.key.raw() == uint8_t(ast::PropertyNameTag::StaticIdentifier)) {
+            ref = ctx.compile_property_key(prop.key.as<ast::IdentifierName>()->name.view());
+        } else {
+            if (prop.key.raw() == uint8_t(ast::PropertyNameTag::PrivateIdentifier)) unreachable_code();
+            ctx.push_stack_value();
+            const bool abrupt = compile_expression_value(ctx, expression_of(prop.key.raw(), prop.key.node)).is_abrupt();
+            ctx.forget_stack_value();
+            if (abrupt) {
+                ctx.forget_stack_value();
+                return true;
+            }
+            ec.add_instruction(I::EvaluatePropertyAccessWithExpressionKey);
+            ref = keyed(Value::empty());
+        }
+        if (!(rest ? ctx.compile_get_value_keep_reference(ref) : ctx.compile_get_value(ref))) {
+            ctx.forget_stack_value();
+            return true;
+        }
+        if (rest) ec.add_instruction(I::PushReference);
+        if (bind_pattern(ctx, prop.value)) {
+            ctx.forget_stack_value();
+            return true;
+        }
+    }
+    if (rest) {
+        if (o.rest->argument.tag != ast::BindingTag::Identifier) unreachable_code();
+        ctx.pop_stack_value_into_result();
+        ec.add_instruction_with_immediate(I::CopyDataPropertiesIntoObject,
+                                          ec.limited(uint32_t(o.properties.size()), limit_message::kImmediates));
+        return bind_pattern(ctx, o.rest->argument);
+    }
+    ctx.pop_stack_value();
+    return false;
+}
+
+bool bind_array_pattern(CompileContext& ctx, const ast::BindingPattern& p) {
+    ExecutableContext& ec = ctx.ec;
+    const auto& a = *p.as<ast::ArrayPattern>();
+    const uint32_t handler = ctx.begin_iterator(false);
+    bool abrupt = false;
+    const bool empty = a.elements.empty() && !a.rest;
+    if (empty) {
+        ec.add_instruction(I::IteratorClose);
+    } else if (!pattern_has_expression(p) && simple_keys(ctx, p)) {
+        compile_simple_pattern(ctx, p);
+    } else {
+        for (const ast::BindingPattern& el : a.elements) {
+            ec.add_instruction(I::IteratorStepValueOrUndefined);
+            if (el.tag == ast::BindingTag::Absent) continue;
+            if (bind_pattern(ctx, el)) {
+                abrupt = true;
+                break;
+            }
+        }
+        if (!abrupt) {
+            if (a.rest) {
+                ec.add_instruction(I::IteratorRestIntoArray);
+                abrupt = bind_pattern(ctx, a.rest->argument);
+            } else {
+                ec.add_instruction(I::IteratorClose);
+            }
+        }
+    }
+    ctx.pop_finaliser(FinaliserKind::Iterator);
+    if (!ec.unreachable_) ctx.end_iterator();
+    const uint32_t over = ctx.emit_jump();
+    ctx.patch_jump_to_here(handler);
+    if (!empty) ec.add_instruction(I::IteratorCloseWithError);
+    ec.add_instruction(I::IteratorPop);
+    ec.add_instruction(I::Throw);
+    ctx.patch_jump_to_here(over);
+    return abrupt;
+}
+
+}  // namespace
+
+void collect_bound_names(const ast::BindingPattern& p, std::vector<const ast::BindingIdentifier*>& out) {
+    switch (p.tag) {
+        case ast::BindingTag::Identifier: out.push_back(p.as<ast::BindingIdentifier>()); return;
+        case ast::BindingTag::Absent: return;
+        case ast::BindingTag::Assignment: collect_bound_names(p.as<ast::AssignmentPattern>()->left, out); return;
+        case ast::BindingTag::Object: {
+            const auto& o = *p.as<ast::ObjectPattern>();
+            for (const ast::BindingProperty& prop : o.properties) collect_bound_names(prop.value, out);
+            if (o.rest) collect_bound_names(o.rest->argument, out);
+            return;
+        }
+        case ast::BindingTag::Array: {
+            const auto& a = *p.as<ast::ArrayPattern>();
+            for (const ast::BindingPattern& el : a.elements) collect_bound_names(el, out);
+            if (a.rest) collect_bound_names(a.rest->argument, out);
+            return;
+        }
+    }
+}
+
+bool bind_pattern(CompileContext& ctx, const ast::BindingPattern& pattern) {
+    switch (pattern.tag) {
+        case ast::BindingTag::Identifier:
+            return bind_identifier(ctx, resolve_declared_binding(ctx, *pattern.as<ast::BindingIdentifier>()));
+        case ast::BindingTag::Object:
+            if (!pattern_has_expression(pattern) && simple_keys(ctx, pattern)) {
+                compile_simple_pattern(ctx, pattern);
+                return false;
+            }
+            return bind_object_pattern(ctx, *pattern.as<ast::ObjectPattern>());
+        case ast::BindingTag::Array: return bind_array_pattern(ctx, pattern);
+        case ast::BindingTag::Assignment: {
+            const auto& a = *pattern.as<ast::AssignmentPattern>();
+            return bind_pattern_with_default(ctx, a.left, a.right);
+        }
+        case ast::BindingTag::Absent: unreachable_code();
+    }
+    unreachable_code();
+}
+
+namespace {
 }  // namespace
 
 ExpressionResult compile_expression_form(CompileContext& ctx, const ast::Expression& e, bool result_needed) {

@@ -21,9 +21,7 @@ namespace {
 
 [[noreturn]] void unreachable_code() { panic("internal error: entered unreachable code"); }
 
-constexpr std::string_view kPatternsNotYetSupported = "binding patterns are not supported by the compiler yet";
 constexpr std::string_view kClassesNotYetSupported = "classes are not supported by the compiler yet";
-constexpr std::string_view kTargetsNotYetSupported = "this assignment target is not supported by the compiler yet";
 
 StatementCompletion abrupt_throw() { return StatementCompletion::abrupt_with(AbruptKind::Throw); }
 
@@ -634,8 +632,26 @@ bool bind_for_left(CompileContext& ctx, const ast::ForStatementLeft& left, LeftK
             }
             return false;
         }
-        ctx.record_unsupported(kPatternsNotYetSupported);
-        return false;
+        std::vector<const ast::BindingIdentifier*> names;
+        collect_bound_names(p, names);
+        bool environment = false;
+        for (const ast::BindingIdentifier* id : names)
+            environment |= id->symbol_id == ast::kUnsetId || ctx.must_live_in_environment(id->symbol_id);
+        if (environment) {
+            ctx.enter_declarative_environment();
+            items.push_back(ScopeItem::Environment);
+            for (const ast::BindingIdentifier* id : names) create_binding(ctx, id->name.view(), immutable);
+        } else {
+            for (const ast::BindingIdentifier* id : names) {
+                ctx.push_stack_value_or_undefined(id->symbol_id, false);
+                items.push_back(ScopeItem::StackSlot);
+            }
+        }
+        const uint8_t saved = ctx.pattern_mode;
+        ctx.pattern_mode = 1;
+        const bool abrupt = bind_pattern(ctx, p);
+        ctx.pattern_mode = saved;
+        return abrupt;
     }
     if (kind == LeftKind::Var) {
         const ast::VariableDeclaration& d = *left.as<ast::VariableDeclaration>();
@@ -655,8 +671,7 @@ bool bind_for_left(CompileContext& ctx, const ast::ForStatementLeft& left, LeftK
         ctx.ec.push_opcode(I::Store);
         return ctx.store_to_binding(r);
     }
-    ctx.record_unsupported(kTargetsNotYetSupported);
-    return false;
+    return assign_to_target(ctx, ast::AssignmentTarget{ast::TargetTag(left.raw()), left.node});
 }
 
 StatementCompletion for_in_of_body_evaluation(CompileContext& ctx, const ast::ForStatementLeft& left,
@@ -1108,19 +1123,6 @@ StatementCompletion compile_labelled_body(CompileContext& ctx, const ast::Statem
 }  // namespace
 
 // ---- variable declarations ---------------------------------------------------------------------------------
-
-bool bind_pattern(CompileContext& ctx, const ast::BindingPattern& pattern) {
-    if (pattern.tag != ast::BindingTag::Identifier) {
-        ctx.record_unsupported(kPatternsNotYetSupported);
-        return false;
-    }
-    const ExpressionResult r = resolve_declared_binding(ctx, *pattern.as<ast::BindingIdentifier>());
-    if (ctx.pattern_mode == 1) {
-        ctx.compile_put_value(r, false);
-        return false;
-    }
-    return ctx.store_to_binding(r);
-}
 
 namespace {
 

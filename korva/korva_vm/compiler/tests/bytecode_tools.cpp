@@ -220,7 +220,19 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::CopyDataProperties:
         case I::CopyDataPropertiesIntoObject:
         case I::IteratorStepValueOrUndefined:
-        case I::IteratorRestIntoArray: return 0;
+        case I::IteratorRestIntoArray:
+        case I::BeginSimpleObjectBindingPattern:
+        case I::BeginSimpleArrayBindingPattern:
+        case I::BindingPatternBind:
+        case I::BindingPatternBindNamed:
+        case I::BindingPatternBindToIndex:
+        case I::BindingPatternBindRest:
+        case I::BindingPatternBindRestToIndex:
+        case I::BindingPatternSkip:
+        case I::BindingPatternGetValue:
+        case I::BindingPatternGetValueNamed:
+        case I::BindingPatternGetRestValue:
+        case I::FinishBindingPattern: return 0;
         default: return std::nullopt;
     }
 }

@@ -1177,3 +1177,89 @@ TEST(ExpressionForms, UnaryForms) {
 
 }  // namespace
 }  // namespace korva::bytecode
+
+namespace korva::bytecode {
+namespace {
+
+TEST(BindingPatterns, EveryFormCompilesAndChecks) {
+    const char* cases[] = {
+        "var {a, b: [c, d = 1], ...r} = o;",
+        "let {a, b: {c}} = o; const [x, , y, ...z] = it;",
+        "let {a = 1} = o; let {[k]: v} = o; let [p = f(), [q] = []] = it;",
+        "var [] = it; var {} = o;",
+        "let {0: x, 1.5: y, 9007199254740992: z, 'w': w} = o;",
+        "{ let {a, b: [c]} = o; let [d, ...e] = it; a; c; d; e; }",
+        "{ let {a = 1, ...r} = o; r; }",
+        "for (const {a, b} of xs) { a; b; }",
+        "for (let [i, j] of xs) { (() => i); j; }",
+        "for (var {a} of xs) {}",
+        "for ([a, b] of xs) {} for ({a} in o) {} for (o.p of xs) {}",
+        "try {} catch ({message}) { message; }",
+        "let {f = function () {}} = {};",
+    };
+    for (const char* source : cases) {
+        const Compiled s = script(source);
+        EXPECT_TRUE(compiled_without_error(s)) << source << "\n" << s.listing();
+        const Compiled f = function_body(source);
+        EXPECT_TRUE(compiled_without_error(f)) << source << "\n" << f.listing();
+    }
+}
+
+TEST(BindingPatterns, PatternsWithoutExpressionsUseTheSimpleInstructions) {
+    const Compiled c = function_body("{ let {a, b: [c]} = o; return a + c; }");
+    const Names n = c.names();
+    EXPECT_EQ(count(n, "BeginSimpleObjectBindingPattern"), 1u) << c.listing();
+    EXPECT_EQ(count(n, "BeginSimpleArrayBindingPattern"), 1u);
+    EXPECT_EQ(count(n, "BindingPatternBindToIndex"), 2u);
+    EXPECT_EQ(count(n, "BindingPatternGetValueNamed"), 1u);
+    EXPECT_EQ(count(n, "ToObject"), 0u);
+    EXPECT_EQ(count(n, "GetIteratorSync"), 0u);
+    const Compiled named = function_body("var {a, ...r} = o;");
+    EXPECT_EQ(count(named.names(), "BindingPatternBindNamed"), 1u) << named.listing();
+    EXPECT_EQ(count(named.names(), "BindingPatternBindRest"), 1u);
+    EXPECT_EQ(count(named.names(), "FinishBindingPattern"), 0u);
+}
+
+TEST(BindingPatterns, PatternsWithExpressionsTakeTheGeneralPath) {
+    for (const char* source : {"let {a = 1} = o;", "let {[k]: v} = o;"}) {
+        const Compiled c = function_body(source);
+        EXPECT_EQ(count(c.names(), "ToObject"), 1u) << source << "\n" << c.listing();
+        EXPECT_EQ(count(c.names(), "BeginSimpleObjectBindingPattern"), 0u) << source;
+    }
+    const Compiled rest = function_body("let {a = 1, b, ...r} = o;");
+    EXPECT_EQ(count(rest.names(), "PushReference"), 2u) << rest.listing();
+    const Decoded d(rest.executable());
+    const int copy = d.index_of(I::CopyDataPropertiesIntoObject);
+    ASSERT_GE(copy, 0);
+    EXPECT_EQ(d.operand_of(copy), 2u);
+    const Compiled general_array = function_body("let [x = 1, y] = it;");
+    EXPECT_EQ(count(general_array.names(), "IteratorStepValueOrUndefined"), 2u) << general_array.listing();
+    EXPECT_EQ(count(general_array.names(), "IteratorClose"), 1u);
+}
+
+TEST(BindingPatterns, EmptyArrayPatternClosesItsIterator) {
+    const Compiled c = function_body("var [] = it;");
+    const Names n = c.names();
+    EXPECT_GE(find_run(n, {"GetIteratorSync", "PushExceptionJumpTarget", "IteratorClose", "PopExceptionJumpTarget",
+                           "IteratorPop", "Jump", "IteratorPop", "Throw"}),
+              0)
+        << c.listing();
+}
+
+TEST(BindingPatterns, DefaultsNameAnonymousFunctions) {
+    const Compiled c = function_body("{ let {f = function () {}} = {}; f; }");
+    ASSERT_EQ(c.executable().function_expressions.size(), 1u) << c.listing();
+    EXPECT_EQ(c.executable().function_expressions[0].naming, NamedEvaluationName::InResultRegister);
+    EXPECT_GE(find_run(c.names(), {"StoreConstant", "InstantiateOrdinaryFunctionExpression"}), 0);
+}
+
+TEST(BindingPatterns, LexicalLoopPatternsBindEachIteration) {
+    const Compiled slots = function_body("for (const {a, b} of xs) { a; b; }");
+    EXPECT_EQ(count(slots.names(), "BindingPatternBindToIndex"), 2u) << slots.listing();
+    const Compiled captured = function_body("for (let [i, j] of xs) { (() => i); }");
+    EXPECT_GE(count(captured.names(), "EnterDeclarativeEnvironment"), 1u) << captured.listing();
+    EXPECT_GE(count(captured.names(), "CreateMutableBinding"), 2u);
+}
+
+}  // namespace
+}  // namespace korva::bytecode
