@@ -118,7 +118,19 @@ constexpr StringId kCaptionSide = 276;
 constexpr StringId kOrder = 277;
 constexpr StringId kJustifyItems = 297;
 constexpr StringId kJustifySelf = 298;
+constexpr StringId kRowGap = 281;
+constexpr StringId kColumnGap = 282;
 constexpr StringId kOpacity = 304;
+constexpr StringId kBoxShadow = 306;
+constexpr StringId kBackfaceVisibility = 313;
+constexpr StringId kContain = 314;
+constexpr StringId kAccentColor = 315;
+constexpr StringId kColorScheme = 316;
+constexpr StringId kOutlineWidth = 318;
+constexpr StringId kOutlineStyle = 319;
+constexpr StringId kOutlineColor = 320;
+constexpr StringId kOutlineOffset = 321;
+constexpr StringId kAspectRatio = 377;
 constexpr StringId kLetterSpacing = 302;
 constexpr StringId kWordSpacing = 303;
 constexpr StringId kTextShadow = 335;
@@ -577,6 +589,66 @@ void announce_image(const StyleContext& context, const std::string& url, const s
   container->ops->load_image(container->self, cut(url), &base_url, true);
 }
 
+// A display that containment does not apply to, or applies to without
+// size containment.
+uint32_t contained(uint32_t contain, uint32_t display) {
+  if (contain == 0) return 0;
+  if (display == 0 || display == 2 || (display >= 9 && display <= 14)) return 0;  // inline, table columns, rows, groups
+  if (display == 4 || display == 6 || display == 7 || display == 8) return contain & ~3u;  // tables, captions, cells
+  return contain;
+}
+
+// The effects step: gaps, opacity, aspect ratio, containment, accent and
+// scheme, the outline, box shadows, then the clip, transform and origin
+// values built from raw component values.
+void compute_effects(Pass& pass, ElementStyle& style, const StyleContext& context) {
+  using S = ElementStyle;
+  pass.length(&S::row_gap, style, prop::kRowGap, kNotInherited, keyword_length(0));
+  pass.length(&S::column_gap, style, prop::kColumnGap, kNotInherited, keyword_length(0));
+  for (CssLength* gap : {&style.row_gap, &style.column_gap}) {
+    if (gap->is_predefined) *gap = px_length(0);
+  }
+  convert(style, context, {&S::row_gap, &S::column_gap});
+  pass.number(&S::opacity, style, prop::kOpacity, kNotInherited, 1.0f);
+  pass.number(&S::aspect_ratio, style, prop::kAspectRatio, kNotInherited, 0);
+  const auto integer = [](const CssValue& v) { return v.tag() == css_value::kInteger; };
+  const auto as_u32 = [](const CssValue& v) { return static_cast<uint32_t>(v.as_integer()); };
+  pass.field(&S::backface_visibility, style, prop::kBackfaceVisibility, kNotInherited, 0u, integer, as_u32);
+  pass.field(&S::contain, style, prop::kContain, kNotInherited, 0u, integer, as_u32);
+  style.contain = contained(style.contain, style.display);
+  pass.field(&S::accent_color, style, prop::kAccentColor, kInherited, kTransparent,
+             [](const CssValue& v) { return v.tag() == css_value::kColor; },
+             [](const CssValue& v) { return v.as_color(); });
+  pass.field(&S::color_scheme, style, prop::kColorScheme, kInherited, 0u, integer, as_u32);
+
+  pass.keyword(&S::outline_style, style, prop::kOutlineStyle, kNotInherited, 0);
+  pass.color(&S::outline_color, style, prop::kOutlineColor, kNotInherited, WebColor::current());
+  if (style.outline_color.is_current()) style.outline_color = style.color;
+  pass.length(&S::outline_width, style, prop::kOutlineWidth, kNotInherited, px_length(3));
+  snap_border_width(style.outline_width, style.outline_style, length_context_for(style, context));
+  pass.length(&S::outline_offset, style, prop::kOutlineOffset, kNotInherited, px_length(0));
+  convert(style, context, {&S::outline_offset});
+
+  style.box_shadows.clear();
+  const CssValue* shadows = pass.find(prop::kBoxShadow);
+  if (shadows != nullptr && shadows->tag() == css_value::kRaw) {
+    const std::vector<ComponentValue>& values = shadows->as_raw();
+    if (css_effects::parse_shadows(*context.options->names, values.data(), values.size(), style.box_shadows,
+                                   nullptr)) {
+      const css_length::PxContext px = length_context_for(style, context);
+      for (Shadow& shadow : style.box_shadows) {
+        for (CssLength* l : {&shadow.offset_x, &shadow.offset_y, &shadow.blur, &shadow.spread}) {
+          css_length::resolve_to_px(px, *l);
+        }
+        if (shadow.color.is_current()) shadow.color = style.color;
+      }
+    }
+  }
+  compute_clip_path(style, context);
+  compute_transforms(style, context);
+  compute_transform_origin(style, context);
+}
+
 // inline, inline-block and the table parts become block, inline-table
 // becomes table.
 uint32_t blockified(uint32_t display) {
@@ -869,8 +941,7 @@ void compute(ElementStyle& style, const StyleContext& context) {
 
   // 16. Effects: the opacity; filters, transforms, shadows and the rest
   // join it in the effects step.
-  pass.number(&S::opacity, style, prop::kOpacity, kNotInherited, 1.0f);
-  compute_transforms(style, context);
+  compute_effects(pass, style, context);
 }
 
 }  // namespace vireolay::computed

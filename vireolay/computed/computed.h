@@ -61,6 +61,13 @@ int32_t first_strong_direction(const Document& document, ElementId element);
 // Only raw values count: the list is never inherited.
 void compute_transforms(ElementStyle& style, const StyleContext& context);
 
+// The clip-path basic shape (inset, circle, ellipse, polygon); anything
+// else, or a malformed shape, is no clip.
+void compute_clip_path(ElementStyle& style, const StyleContext& context);
+
+// transform-origin from keywords and lengths, and the transform-box flag.
+void compute_transform_origin(ElementStyle& style, const StyleContext& context);
+
 // What converting the element's lengths to px needs; built anew before
 // every conversion, since the root's font size may be the element's own.
 css_length::PxContext length_context_for(const ElementStyle& style, const StyleContext& context);

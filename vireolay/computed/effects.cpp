@@ -1,11 +1,13 @@
 // The effect values of the computed-value pass that are built from raw
-// component values: the transform list.
+// component values: the transform list, the clip shape and the transform
+// origin and box.
 
 #include "vireolay/computed/computed.h"
 #include "vireolay/css_effects/css_effects.h"
 #include "vireolay/css_parser/component_values.h"
 #include "vireolay/css_parser/values.h"
 #include "vireolay/string_id/string_table.h"
+#include "vireolay/html/strings.h"
 
 namespace vireolay::computed {
 namespace {
@@ -15,14 +17,16 @@ constexpr StringId kTranslate = 308;
 constexpr StringId kRotate = 309;
 constexpr StringId kScale = 310;
 
-const std::vector<ComponentValue>* raw_values(const DeclarationStore& store, StringId property) {
+}  // namespace
+
+// The declared raw component values of the property; null for any other
+// value and for an empty list.
+static const std::vector<ComponentValue>* raw_values(const DeclarationStore& store, StringId property) {
   const auto it = store.declarations.find(property);
   if (it == store.declarations.end() || it->second.value.tag() != css_value::kRaw) return nullptr;
   const std::vector<ComponentValue>& values = it->second.value.as_raw();
   return values.empty() ? nullptr : &values;
 }
-
-}  // namespace
 
 void compute_transforms(ElementStyle& style, const StyleContext& context) {
   style.transforms.clear();
@@ -56,6 +60,164 @@ void compute_transforms(ElementStyle& style, const StyleContext& context) {
   for (TransformFunction& f : style.transforms) {
     css_length::resolve_to_px(px, f.x);
     css_length::resolve_to_px(px, f.y);
+  }
+}
+
+}  // namespace vireolay::computed
+
+namespace vireolay::computed {
+namespace {
+
+constexpr StringId kClipPath = 305;
+constexpr StringId kTransformOrigin = 311;
+constexpr StringId kTransformBox = 312;
+
+bool read_length(const ComponentValue& value, CssLength& out) {
+  static const std::vector<std::string_view> kNoKeywords;
+  return css_length::parse(out, value, css_length::kLength | css_length::kPercentage, kNoKeywords);
+}
+
+bool read_non_negative(const ComponentValue& value, CssLength& out) {
+  return read_length(value, out) && !(css_length::fixed_value(out) < 0);
+}
+
+bool parse_inset(const std::vector<ComponentValue>& args, std::vector<CssLength>& out) {
+  size_t p = 0;
+  std::vector<CssLength> sides;
+  bool round = false;
+  for (; p < args.size(); ++p) {
+    if (css_parser::ident_text(args[p]) == "round") {
+      round = true;
+      ++p;
+      break;
+    }
+    CssLength l;
+    if (sides.size() == 4 || !read_length(args[p], l)) return false;
+    sides.push_back(std::move(l));
+  }
+  if (sides.empty()) return false;
+  const size_t n = sides.size();
+  out = {sides[0], n > 1 ? sides[1] : sides[0], n > 2 ? sides[2] : sides[0], n > 3 ? sides[3] : (n > 1 ? sides[1] : sides[0])};
+  if (round) {
+    CssLength radius;
+    if (p + 1 != args.size() || !read_non_negative(args[p], radius)) return false;
+    out.push_back(std::move(radius));
+  }
+  return true;
+}
+
+bool parse_ellipse(const std::vector<ComponentValue>& args, size_t radii, std::vector<CssLength>& out) {
+  if (args.size() < radii) return false;
+  for (size_t i = 0; i < radii; ++i) {
+    CssLength r;
+    if (!read_non_negative(args[i], r)) return false;
+    out.push_back(std::move(r));
+  }
+  if (args.size() == radii) {
+    out.push_back(percent_length(50));
+    out.push_back(percent_length(50));
+    return true;
+  }
+  if (args.size() != radii + 3 || css_parser::ident_text(args[radii]) != "at") return false;
+  const auto position = [](const ComponentValue& v, std::string_view low, std::string_view high, CssLength& l) {
+    const std::string word = css_parser::ident_text(v);
+    if (word == "center") l = percent_length(50);
+    else if (word == low) l = px_length(0);
+    else if (word == high) l = percent_length(100);
+    else return read_length(v, l);
+    return true;
+  };
+  CssLength x, y;
+  if (!position(args[radii + 1], "left", "right", x) || !position(args[radii + 2], "top", "bottom", y)) return false;
+  out.push_back(std::move(x));
+  out.push_back(std::move(y));
+  return true;
+}
+
+bool parse_polygon(const std::vector<ComponentValue>& args, uint8_t& evenodd, std::vector<CssLength>& out) {
+  size_t p = 0;
+  if (!args.empty()) {
+    const std::string rule = css_parser::ident_text(args[0]);
+    if (rule == "evenodd" || rule == "nonzero") {
+      evenodd = rule == "evenodd" ? 1 : 0;
+      if (args.size() < 2 || args[1].kind != css_kind::kComma) return false;
+      p = 2;
+    }
+  }
+  while (p < args.size()) {
+    CssLength x, y;
+    if (p + 1 >= args.size() || !read_length(args[p], x) || !read_length(args[p + 1], y)) return false;
+    out.push_back(std::move(x));
+    out.push_back(std::move(y));
+    p += 2;
+    if (p < args.size()) {
+      if (args[p].kind != css_kind::kComma || p + 1 >= args.size()) return false;
+      ++p;
+    }
+  }
+  return out.size() >= 6;
+}
+
+}  // namespace
+
+void compute_clip_path(ElementStyle& style, const StyleContext& context) {
+  style.clip_shape_values.clear();
+  style.clip_shape = 0;
+  style.clip_fill_evenodd = 0;
+  const std::vector<ComponentValue>* values =
+      raw_values(context.document->at(context.element).declared, kClipPath);
+  if (values == nullptr || values->size() != 1 || (*values)[0].kind != css_kind::kFunction) return;
+  const ComponentValue& function = (*values)[0];
+  const std::string name = html::ascii_lower(function.text);
+  std::vector<CssLength> numbers;
+  uint8_t evenodd = 0;
+  uint8_t shape = 0;
+  if (name == "inset" && parse_inset(function.children, numbers)) shape = 1;
+  else if (name == "circle" && parse_ellipse(function.children, 1, numbers)) shape = 2;
+  else if (name == "ellipse" && parse_ellipse(function.children, 2, numbers)) shape = 3;
+  else if (name == "polygon" && parse_polygon(function.children, evenodd, numbers)) shape = 4;
+  if (shape == 0) return;
+  style.clip_shape = shape;
+  style.clip_fill_evenodd = shape == 4 ? evenodd : 0;
+  const css_length::PxContext px = length_context_for(style, context);
+  for (CssLength& l : numbers) css_length::resolve_to_px(px, l);
+  style.clip_shape_values = std::move(numbers);
+}
+
+void compute_transform_origin(ElementStyle& style, const StyleContext& context) {
+  style.transform_origin_x = percent_length(50);
+  style.transform_origin_y = percent_length(50);
+  const DeclarationStore& store = context.document->at(context.element).declared;
+  if (const std::vector<ComponentValue>* values = raw_values(store, kTransformOrigin)) {
+    bool complete = true;
+    for (size_t i = 0; i < values->size() && i < 2; ++i) {
+      const ComponentValue& v = (*values)[i];
+      const std::string word = css_parser::ident_text(v);
+      if (word == "left") style.transform_origin_x = percent_length(0);
+      else if (word == "right") style.transform_origin_x = percent_length(100);
+      else if (word == "top") style.transform_origin_y = percent_length(0);
+      else if (word == "bottom") style.transform_origin_y = percent_length(100);
+      else if (word == "center") continue;
+      else if (!read_length(v, i == 0 ? style.transform_origin_x : style.transform_origin_y)) {
+        complete = false;
+        break;
+      }
+    }
+    if (complete) {
+      const css_length::PxContext px = length_context_for(style, context);
+      css_length::resolve_to_px(px, style.transform_origin_x);
+      css_length::resolve_to_px(px, style.transform_origin_y);
+    }
+  }
+  style.transform_box_fill = 0;
+  if (const std::vector<ComponentValue>* values = raw_values(store, kTransformBox)) {
+    for (const ComponentValue& v : *values) {
+      const std::string word = css_parser::ident_text(v);
+      if (word == "fill-box" || word == "stroke-box") {
+        style.transform_box_fill = 1;
+        break;
+      }
+    }
   }
 }
 

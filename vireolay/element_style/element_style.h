@@ -226,6 +226,12 @@ struct ElementStyle {
   // with the computed effect values.
   float opacity = 1.0f;
   std::vector<TransformFunction> transforms;  // never inherited
+  // clip-path: 0 none, 1 inset, 2 circle, 3 ellipse, 4 polygon, with its
+  // numbers (inset: top, right, bottom, left[, radius]; circle: radius, x,
+  // y; ellipse: two radii, x, y; polygon: x1, y1, x2, y2, ...).
+  uint8_t clip_shape = 0;
+  uint8_t clip_fill_evenodd = 0;
+  std::vector<CssLength> clip_shape_values;
   CssLength transform_origin_x = percent_length(50);
   CssLength transform_origin_y = percent_length(50);
   uint8_t transform_box_fill = 0;

@@ -327,6 +327,110 @@ TEST_F(FamiliesTest, SpacingEmphasisAndTextShadows) {
   EXPECT_TRUE(d.at(*d.root).style.text_shadows.empty());
 }
 
+TEST_F(FamiliesTest, GapsContainmentOutlineAndBoxShadows) {
+  const Document d = create(
+      "<div style='font-size: 16px; color: red; box-shadow: 1px 1px blue'>"
+      "<p id=a style='row-gap: normal; column-gap: 10%'></p><p id=b style='row-gap: 2em; column-gap: red'></p>"
+      "<span id=c style='contain: paint'></span><p id=d style='display: block; contain: paint'></p>"
+      "<p id=e style='display: table-cell; contain: strict'></p><p id=f style='display: table-row; contain: size'></p>"
+      "<p id=g style='outline-style: solid; outline-width: 0.3px'></p>"
+      "<p id=h style='outline-style: solid; outline-width: 1.75px; outline-offset: 1em'></p>"
+      "<p id=i style='outline-width: 5px'></p><p id=j style='outline-style: solid; outline-width: thin'></p>"
+      "<p id=k style='box-shadow: inherit'></p><p id=l style='box-shadow: 1em 2px 3px 4px inset'></p>"
+      "<p id=m style='box-shadow: 1px'></p><p id=n style='accent-color: currentcolor'><b id=o></b></p>"
+      "<p id=q style='aspect-ratio: 2'></p></div>");
+  expect_length(style(d, "a").row_gap, {"a", css_unit::kPx, 0});
+  expect_length(style(d, "a").column_gap, {"a", css_unit::kPercent, 10});
+  expect_length(style(d, "b").row_gap, {"b", css_unit::kPx, 32});
+  expect_length(style(d, "b").column_gap, {"b", css_unit::kPx, 0});
+  EXPECT_EQ(style(d, "c").contain, 0u);
+  EXPECT_EQ(style(d, "d").contain, 16u);
+  EXPECT_EQ(style(d, "e").contain, 28u);
+  EXPECT_EQ(style(d, "f").contain, 0u);
+  expect_length(style(d, "g").outline_width, {"g", css_unit::kPx, 0.5f});
+  expect_length(style(d, "h").outline_width, {"h", css_unit::kPx, 1.5f});
+  expect_length(style(d, "h").outline_offset, {"h", css_unit::kPx, 16});
+  expect_length(style(d, "i").outline_width, {"i", css_unit::kPx, 0});
+  EXPECT_EQ(style(d, "i").outline_color, testing_support::rgb(255, 0, 0));
+  EXPECT_EQ(style(d, "j").outline_width.value, 1);  // thin arrives as 1px
+  EXPECT_TRUE(style(d, "k").box_shadows.empty());
+  ASSERT_EQ(style(d, "l").box_shadows.size(), 1u);
+  EXPECT_EQ(style(d, "l").box_shadows[0].offset_x.value, 16);
+  EXPECT_EQ(style(d, "l").box_shadows[0].spread.value, 4);
+  EXPECT_EQ(style(d, "l").box_shadows[0].color, testing_support::rgb(255, 0, 0));
+  EXPECT_TRUE(style(d, "m").box_shadows.empty());
+  EXPECT_TRUE(style(d, "n").accent_color.is_current());
+  EXPECT_TRUE(style(d, "o").accent_color.is_current());
+  EXPECT_EQ(style(d, "q").aspect_ratio, 2);
+  EXPECT_EQ(style(d, "a").aspect_ratio, 0);
+}
+
+struct ClipCase {
+  std::string_view value;
+  uint8_t shape;
+  std::vector<float> numbers;
+};
+
+TEST_F(FamiliesTest, ClipShapesAndTheTransformOrigin) {
+  const ClipCase cases[] = {
+      {"inset(10px)", 1, {10, 10, 10, 10}},
+      {"inset(1px 2px 3px)", 1, {1, 2, 3, 2}},
+      {"inset(1px round 4px)", 1, {1, 1, 1, 1, 4}},
+      {"inset(1em 2px)", 1, {10, 2, 10, 2}},
+      {"inset(1px round)", 0, {}},
+      {"inset(1px 2px 3px 4px 5px)", 0, {}},
+      {"circle(50%)", 2, {50, 50, 50}},
+      {"circle(10px at left top)", 2, {10, 0, 0}},
+      {"circle(10px at top left)", 0, {}},
+      {"circle(-1px)", 0, {}},
+      {"circle()", 0, {}},
+      {"ellipse(10px 20px at right bottom)", 3, {10, 20, 100, 100}},
+      {"polygon(evenodd, 0 0, 10px 0, 0 10px)", 4, {0, 0, 10, 0, 0, 10}},
+      {"polygon(0 0, 10px 0)", 0, {}},
+      {"polygon(0 0, 10px 0, 0 10px,)", 0, {}},
+      {"url(#a)", 0, {}},
+      {"inherit", 0, {}},
+  };
+  for (const ClipCase& c : cases) {
+    const Document d = create("<p id=t style='font-size: 10px; clip-path: " + std::string(c.value) + "'></p>");
+    const ElementStyle& s = style(d, "t");
+    EXPECT_EQ(s.clip_shape, c.shape) << c.value;
+    std::vector<float> numbers;
+    for (const CssLength& l : s.clip_shape_values) numbers.push_back(l.value);
+    EXPECT_EQ(numbers, c.numbers) << c.value;
+  }
+  const Document e = create("<p id=t style='clip-path: polygon(evenodd, 0 0, 1px 0, 0 1px)'>");
+  EXPECT_EQ(style(e, "t").clip_fill_evenodd, 1);
+
+  struct Origin {
+    std::string_view value;
+    int32_t x_unit;
+    float x;
+    int32_t y_unit;
+    float y;
+  };
+  const Origin origins[] = {
+      {"right 10px", css_unit::kPercent, 100, css_unit::kPx, 10},
+      {"top 10px", css_unit::kPercent, 50, css_unit::kPx, 10},
+      {"10px right", css_unit::kPercent, 100, css_unit::kPercent, 50},
+      {"left top 5px", css_unit::kPercent, 0, css_unit::kPercent, 0},
+      {"2em bottom", css_unit::kPx, 20, css_unit::kPercent, 100},
+      {"inherit", css_unit::kPercent, 50, css_unit::kPercent, 50},
+  };
+  for (const Origin& o : origins) {
+    const Document d = create("<p id=t style='font-size: 10px; transform-origin: " + std::string(o.value) +
+                              "; transform-box: stroke-box'></p>");
+    const ElementStyle& s = style(d, "t");
+    EXPECT_EQ(s.transform_origin_x.unit, o.x_unit) << o.value;
+    EXPECT_EQ(s.transform_origin_x.value, o.x) << o.value;
+    EXPECT_EQ(s.transform_origin_y.unit, o.y_unit) << o.value;
+    EXPECT_EQ(s.transform_origin_y.value, o.y) << o.value;
+    EXPECT_EQ(s.transform_box_fill, 1) << o.value;
+  }
+  const Document f = create("<p id=t style='transform-box: view-box'></p>");
+  EXPECT_EQ(style(f, "t").transform_box_fill, 0);
+}
+
 struct TransformCase {
   std::string_view declarations;
   std::vector<uint8_t> kinds;
