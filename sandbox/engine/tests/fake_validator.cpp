@@ -1,7 +1,6 @@
 #include "fake_validator.h"
 
 #include <map>
-#include <regex>
 
 #include "sandbox/engine/validator.h"
 #include "sandbox/json/json.h"
@@ -54,10 +53,15 @@ public:
         if (name == "__v_validateListen") {
             auto types = json::parse(arg);
             json::JsonValue out = json::JsonValue::make_array();
-            static const std::regex kType("^[a-z]{1,32}$");
+            auto event_type = [](const std::string& t) {
+                if (t.empty() || t.size() > 32) return false;
+                for (char c : t)
+                    if (c < 'a' || c > 'z') return false;
+                return true;
+            };
             if (types && types->is_array())
                 for (const json::JsonValue& t : types->as_array())
-                    if (t.is_string() && std::regex_match(t.as_string(), kType))
+                    if (t.is_string() && event_type(t.as_string()))
                         out.as_array().push_back(json::JsonValue::make_string(t.as_string()));
             return RunResult::of_text(json::to_string(out));
         }
