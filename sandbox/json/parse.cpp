@@ -1,6 +1,7 @@
 // Strict JSON parser: one forward pass with one byte of look-ahead, a
 // nesting limit, and a choice of how unpaired surrogate escapes are kept.
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -9,6 +10,7 @@
 
 #include "platform/utf8/utf8.h"
 #include "sandbox/json/json.h"
+#include "sandbox/json/scan.h"
 
 namespace json {
 namespace {
@@ -49,7 +51,9 @@ class Parser {
     bool at_end() const { return pos_ >= text_.size(); }
     char peek() const { return text_[pos_]; }
 
+    // Most tokens follow one another directly: one test settles that case.
     void skip_space() {
+        if (at_end() || static_cast<unsigned char>(peek()) > ' ') return;
         while (!at_end() && is_space(peek())) ++pos_;
     }
 
@@ -197,12 +201,7 @@ class Parser {
     bool string(std::string& out) {
         ++pos_;  // opening quotation mark
         for (;;) {
-            size_t run = pos_;
-            while (run < text_.size()) {
-                unsigned char c = static_cast<unsigned char>(text_[run]);
-                if (c == '"' || c == '\\' || c < 0x20) break;
-                ++run;
-            }
+            const size_t run = detail::plain_run_end(text_.data(), text_.size(), pos_);
             out.append(text_.data() + pos_, run - pos_);
             pos_ = run;
             if (at_end()) return false;
@@ -274,6 +273,10 @@ class Parser {
         }
         std::string_view literal = text_.substr(start, pos_ - start);
         double d = 0;
+        if (exact_value(literal, negative, d)) {
+            out = JsonValue::make_number(d);
+            return true;
+        }
         auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), d);
         if (ec == std::errc::result_out_of_range) {
             d = out_of_range_value(literal, negative);
@@ -282,6 +285,53 @@ class Parser {
         }
         out = JsonValue::make_number(d);
         return true;
+    }
+
+    // The value of a checked literal whose digits, read as an integer, fit
+    // in 53 bits and whose decimal exponent is at most 22 either way: both
+    // are exact doubles, so one multiplication or division rounds the
+    // value correctly. False for every other literal (and where arithmetic
+    // is carried out in a wider format, which would round twice).
+    static bool exact_value(std::string_view literal, bool negative, double& out) {
+        if constexpr (FLT_EVAL_METHOD != 0) {
+            return false;
+        } else {
+            static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            constexpr uint64_t kExactLimit = uint64_t{1} << 53;
+            size_t i = negative ? 1 : 0;
+            const size_t size = literal.size();
+            uint64_t digits = 0;
+            int32_t count = 0;  // digits read, leading zeros of the integer part included
+            int32_t exponent = 0;
+            for (; i < size && is_digit(literal[i]); ++i, ++count) {
+                digits = digits * 10 + static_cast<uint64_t>(literal[i] - '0');
+            }
+            if (i < size && literal[i] == '.') {
+                for (++i; i < size && is_digit(literal[i]); ++i, ++count, --exponent) {
+                    digits = digits * 10 + static_cast<uint64_t>(literal[i] - '0');
+                }
+            }
+            // 19 digits cannot wrap 64 bits; the limit test below then holds.
+            if (count > 19 || digits > kExactLimit) return false;
+            if (i < size) {  // 'e' or 'E'
+                ++i;
+                bool exp_negative = false;
+                if (literal[i] == '+' || literal[i] == '-') exp_negative = literal[i++] == '-';
+                int32_t written = 0;
+                for (; i < size; ++i) {
+                    written = written * 10 + (literal[i] - '0');
+                    if (written > 400) return false;
+                }
+                exponent += exp_negative ? -written : written;
+            }
+            if (exponent < -22 || exponent > 22) return false;
+            double value = static_cast<double>(digits);
+            value = exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
+            out = negative ? -value : value;
+            return true;
+        }
     }
 
     // A literal that is valid but outside the double range: infinity when

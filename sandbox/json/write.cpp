@@ -6,6 +6,7 @@
 
 #include "platform/system/fatal.h"
 #include "sandbox/json/json.h"
+#include "sandbox/json/scan.h"
 
 namespace json {
 namespace {
@@ -120,9 +121,10 @@ void append_escaped(std::string& out, std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
     size_t run = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
+    for (size_t i = 0;; ++i) {
+        i = detail::plain_run_end(s.data(), s.size(), i);
+        if (i == s.size()) break;
         unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
         out.append(s.data() + run, i - run);
         run = i + 1;
         switch (c) {

@@ -163,3 +163,37 @@ TEST(NumberRoundTrip, ParserAgreesWithStrtodOnLongAndExtremeLiterals) {
 }
 
 }  // namespace
+
+// Short literals, whose digits and exponent may take the exact shortcut
+// (up to 19 digits, exponents around the ±22 border), read as strtod does.
+TEST(NumberRoundTrip, ShortLiteralsAgreeWithStrtod) {
+    std::mt19937_64 rng(kSeed + 3);
+    for (int i = 0; i < kRounds; ++i) {
+        std::string text = (rng() & 1) ? "-" : "";
+        // Up to 19 digits, with a point placed anywhere after the first.
+        std::string digits = std::to_string(rng() % 10'000'000'000'000'000'000u >> (rng() % 64));
+        const size_t point = 1 + rng() % (digits.size() + 1);
+        if (point < digits.size()) digits.insert(point, ".");
+        text += digits;
+        if (rng() % 3 == 0) {
+            text.push_back('e');
+            if (rng() & 1) text.push_back('-');
+            text += std::to_string(rng() % 30);
+        }
+        SCOPED_TRACE(text);
+        auto v = json::parse(text);
+        ASSERT_TRUE(v.has_value());
+        ASSERT_EQ(bits(v->as_number()), bits(std::strtod(text.c_str(), nullptr)));
+    }
+    // The edges of the shortcut: 2^53 and one more, 19 and 20 digits, 1e22
+    // and 1e23, a long exponent of leading zeros, negative zero.
+    for (const char* text : {"9007199254740992", "9007199254740993", "9007199254740993e-3",
+                             "1234567890123456789", "12345678901234567890", "1e22", "1e23",
+                             "8e-22", "8e-23", "1e0000000000000000000001", "-0", "-0.0e5",
+                             "0.0000000000000000001", "123456789012345678.9"}) {
+        SCOPED_TRACE(text);
+        auto v = json::parse(text);
+        ASSERT_TRUE(v.has_value());
+        ASSERT_EQ(bits(v->as_number()), bits(std::strtod(text, nullptr)));
+    }
+}

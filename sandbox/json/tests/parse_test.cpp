@@ -330,3 +330,41 @@ TEST(ParseStrings, LongStringWithoutEscapesIsCopiedWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Strings are scanned a word at a time: a quotation mark, a backslash or a
+// control byte must be found at every offset within the word, and bytes
+// next to the tested ones (0x1F/0x20, 0x7F, 0x80 and above) must not stop
+// the run.
+TEST(ParseStrings, SpecialBytesAreFoundAtEveryOffset) {
+    const std::string filler = "a \x7F\xC3\xA9!#[]\x21\x5B\x5D\xFF\xE2\x82\xAC";
+    for (size_t offset = 0; offset < 20; ++offset) {
+        std::string body;
+        for (size_t i = 0; i < offset; ++i) body.push_back(filler[i % filler.size()]);
+        SCOPED_TRACE("offset " + std::to_string(offset));
+        for (std::string_view special : {"\\\"", "\\\\", "\\n", "\\u0041"}) {
+            auto v = json::parse("[\"" + body + std::string(special) + body + "\"]");
+            ASSERT_TRUE(v.has_value());
+            const std::string& s = v->as_array()[0].as_string();
+            ASSERT_EQ(s.substr(0, offset), body);
+            ASSERT_EQ(s.substr(s.size() - offset), body);
+            // And the writer finds the byte again at the same place.
+            auto back = json::parse(json::to_string(*v));
+            ASSERT_TRUE(back.has_value());
+            ASSERT_EQ(back->as_array()[0].as_string(), s);
+        }
+        for (char control : {'\x00', '\x01', '\x1F', '\n'}) {
+            std::string text = "\"" + body;
+            text.push_back(control);
+            text += body + "\"";
+            ASSERT_FALSE(json::parse(text).has_value());
+        }
+        ASSERT_FALSE(json::parse("\"" + body).has_value());  // never closed
+        auto plain = json::parse("\"" + body + "\"");
+        ASSERT_TRUE(plain.has_value());
+        ASSERT_EQ(plain->as_string(), body);
+    }
+}
+
+}  // namespace
