@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <system_error>
@@ -169,78 +170,116 @@ class Parser {
         return true;
     }
 
-    void lone_surrogate(std::string& out, uint32_t unit) {
-        utf8::append(out, keep_lone_surrogates_ ? unit : 0xFFFD);
+    size_t lone_surrogate(char* out, uint32_t unit) const {
+        return utf8::encode(keep_lone_surrogates_ ? unit : 0xFFFD, out);
     }
 
-    // Called with the position just past "\u".
-    bool unicode_escape(std::string& out) {
+    // Called with the position just past "\u"; writes at most as many
+    // bytes as the escape (or escape pair) takes in the text and gives
+    // their number, or 0 for a malformed escape.
+    size_t unicode_escape(char* out) {
         uint32_t unit;
-        if (!hex4(unit)) return false;
+        if (!hex4(unit)) return 0;
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             if (text_.size() - pos_ >= 2 && text_[pos_] == '\\' && text_[pos_ + 1] == 'u') {
                 size_t second = pos_;
                 pos_ += 2;
                 uint32_t low;
-                if (!hex4(low)) return false;
+                if (!hex4(low)) return 0;
                 if (low >= 0xDC00 && low <= 0xDFFF) {
-                    utf8::append(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                    return true;
+                    return utf8::encode(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), out);
                 }
                 pos_ = second;  // read the second escape again on its own
             }
-            lone_surrogate(out, unit);
-        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            lone_surrogate(out, unit);
-        } else {
-            utf8::append(out, unit);
+            return lone_surrogate(out, unit);
         }
-        return true;
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return lone_surrogate(out, unit);
+        return utf8::encode(unit, out);
     }
 
-    bool string(std::string& out) {
-        ++pos_;  // opening quotation mark
-        for (;;) {
-            const size_t run = detail::plain_run_end(text_.data(), text_.size(), pos_);
-            out.append(text_.data() + pos_, run - pos_);
-            pos_ = run;
-            if (at_end()) return false;
-            char c = text_[pos_++];
-            if (c == '"') return true;
-            if (c != '\\') return false;  // a control byte
-            if (at_end()) return false;
-            switch (text_[pos_++]) {
-                case '"':
-                    out.push_back('"');
-                    break;
-                case '\\':
-                    out.push_back('\\');
-                    break;
-                case '/':
-                    out.push_back('/');
-                    break;
-                case 'b':
-                    out.push_back('\b');
-                    break;
-                case 'f':
-                    out.push_back('\f');
-                    break;
-                case 'n':
-                    out.push_back('\n');
-                    break;
-                case 'r':
-                    out.push_back('\r');
-                    break;
-                case 't':
-                    out.push_back('\t');
-                    break;
-                case 'u':
-                    if (!unicode_escape(out)) return false;
-                    break;
-                default:
-                    return false;
-            }
+    // The byte that a one-character escape stands for, or -1.
+    static int simple_escape(char c) {
+        switch (c) {
+            case '"':
+                return '"';
+            case '\\':
+                return '\\';
+            case '/':
+                return '/';
+            case 'b':
+                return '\b';
+            case 'f':
+                return '\f';
+            case 'n':
+                return '\n';
+            case 'r':
+                return '\r';
+            case 't':
+                return '\t';
+            default:
+                return -1;
         }
+    }
+
+    // Decodes the string's bytes from the position up to `close` (its
+    // closing quotation mark) into out, which has room for close - pos_
+    // bytes: no escape is shorter in the text than what it stands for.
+    // Gives the number of bytes written, or none for a malformed escape or
+    // a control byte.
+    std::optional<size_t> decode(size_t close, char* out) {
+        const char* const data = text_.data();
+        size_t written = 0;
+        while (pos_ < close) {
+            const size_t run = detail::plain_run_end(data, close, pos_);
+            std::memcpy(out + written, data + pos_, run - pos_);
+            written += run - pos_;
+            pos_ = run;
+            if (pos_ == close) break;
+            if (data[pos_] != '\\' || pos_ + 1 >= close) return std::nullopt;
+            const char kind = data[pos_ + 1];
+            pos_ += 2;
+            if (kind == 'u') {
+                const size_t n = unicode_escape(out + written);
+                if (n == 0 || pos_ > close) return std::nullopt;
+                written += n;
+                continue;
+            }
+            const int byte = simple_escape(kind);
+            if (byte < 0) return std::nullopt;
+            out[written++] = static_cast<char>(byte);
+        }
+        return written;
+    }
+
+    // A string without escapes is copied once from the text; one with
+    // escapes is measured to its closing quotation mark first and then
+    // decoded straight into its storage.
+    bool string(std::string& out) {
+        const size_t start = ++pos_;  // past the opening quotation mark
+        const char* const data = text_.data();
+        const size_t size = text_.size();
+        size_t close = detail::plain_run_end(data, size, start);
+        if (close < size && data[close] == '"') {
+            out.assign(data + start, close - start);
+            pos_ = close + 1;
+            return true;
+        }
+        for (;;) {
+            if (close >= size) return false;
+            if (data[close] == '"') break;
+            if (data[close] != '\\') return false;  // a control byte
+            close += 2;  // the backslash and the byte after it
+            if (close >= size) return false;
+            close = detail::plain_run_end(data, size, close);
+        }
+        bool ok = true;
+        out.resize_and_overwrite(close - start, [&](char* buffer, size_t) {
+            const std::optional<size_t> written = decode(close, buffer);
+            ok = written.has_value();
+            return written.value_or(0);
+        });
+        pos_ = close + 1;
+        return ok;
     }
 
     bool digits() {

@@ -1,5 +1,6 @@
 #pragma once
 // Byte scanning shared by the JSON reader and writer.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,8 +9,7 @@ namespace json::detail {
 
 // The index of the first byte at or after `from` that a JSON string cannot
 // hold as it is (a quotation mark, a backslash or a control byte), or `size`
-// when there is none. Eight bytes are tested at once; only a word that has
-// such a byte is looked at bytewise.
+// when there is none. Eight bytes are tested at once.
 inline size_t plain_run_end(const char* data, size_t size, size_t from) {
     constexpr uint64_t kOnes = 0x0101010101010101u;
     constexpr uint64_t kHigh = 0x8080808080808080u;
@@ -23,7 +23,14 @@ inline size_t plain_run_end(const char* data, size_t size, size_t from) {
         // high bit; bytes of 0x80 and above are masked out by ~word.
         const uint64_t found = ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
                                ((word - kOnes * 0x20) & ~word);
-        if ((found & kHigh) != 0) break;
+        if ((found & kHigh) != 0) {
+            // Borrows only reach bytes above a true match, so on a little
+            // endian machine the lowest flagged byte is the first match.
+            if constexpr (std::endian::native == std::endian::little) {
+                return at + static_cast<size_t>(std::countr_zero(found & kHigh) / 8);
+            }
+            break;
+        }
         at += 8;
     }
     while (at < size) {
