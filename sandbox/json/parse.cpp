@@ -252,8 +252,8 @@ class Parser {
     }
 
     // A string without escapes is copied once from the text; one with
-    // escapes is measured to its closing quotation mark first and then
-    // decoded straight into its storage.
+    // escapes is measured to its closing quotation mark first, so that
+    // decoding needs no growth checks.
     bool string(std::string& out) {
         const size_t start = ++pos_;  // past the opening quotation mark
         const char* const data = text_.data();
@@ -272,14 +272,14 @@ class Parser {
             if (close >= size) return false;
             close = detail::plain_run_end(data, size, close);
         }
-        bool ok = true;
-        out.resize_and_overwrite(close - start, [&](char* buffer, size_t) {
-            const std::optional<size_t> written = decode(close, buffer);
-            ok = written.has_value();
-            return written.value_or(0);
-        });
+        // Decoded on a scratch buffer kept across strings, then copied at
+        // its exact size (short results stay within the string itself).
+        if (scratch_.size() < close - start) scratch_.resize(close - start);
+        const std::optional<size_t> written = decode(close, scratch_.data());
+        if (!written) return false;
+        out.assign(scratch_.data(), *written);
         pos_ = close + 1;
-        return ok;
+        return true;
     }
 
     bool digits() {
@@ -421,6 +421,7 @@ class Parser {
     size_t pos_ = 0;
     JsonValue::Array elements_;
     JsonValue::Object entries_;
+    std::string scratch_;
     int32_t max_depth_;
     bool keep_lone_surrogates_;
 };
