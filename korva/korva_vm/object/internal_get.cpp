@@ -137,31 +137,31 @@ uint32_t cache_shape(Agent& agent, Value object) {
 }
 
 // The read at a cached way of `shape_value` for `object`.
-std::optional<TryGetResult> read_cached(Agent& agent, Value object, uint32_t shape, uint32_t first_record) {
+bool read_cached(Agent& agent, Value object, uint32_t shape, uint32_t first_record, TryGetResult& out) {
     LookupCaches& caches = agent.heap.lookup_caches;
     for (uint32_t r = first_record; r != 0 && r <= caches.records.size(); r = caches.records[r - 1].next) {
         const LookupCacheRecord& rec = caches.records[r - 1];
         for (uint32_t w = 0; w < 4; ++w) {
             if (rec.shape[w] != shape) continue;
             uint16_t word = rec.way[w];
-            if (word & kWayAbsent) return TryGetResult::unset();
+            if (word & kWayAbsent) return out = TryGetResult::unset(), true;
             Value holder = object;
             if (word & kWayOnHolder) {
                 holder = caches.holders[r - 1][w];
-                if (holder.tag() != Tag::Object) return std::nullopt;
+                if (holder.tag() != Tag::Object) return false;
             }
             ElementsVector v = OrdinaryObject::values_vector(agent, holder.heap_index());
             std::span<Value> values = agent.heap.elements.get(v);
             uint32_t offset = word & kWayOffsetMask;
-            if (offset >= values.size()) return std::nullopt;
-            if (!values[offset].is_empty()) return TryGetResult::of_value(values[offset]);
+            if (offset >= values.size()) return false;
+            if (!values[offset].is_empty()) return out = TryGetResult::of_value(values[offset]), true;
             std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(v, offset);
             if (!d || !d->is_accessor()) panic("an empty property slot without an accessor descriptor");
-            if (d->has_getter() && d->getter.is_function()) return TryGetResult::getter(d->getter);
-            return TryGetResult::unset();
+            out = d->has_getter() && d->getter.is_function() ? TryGetResult::getter(d->getter) : TryGetResult::unset();
+            return true;
         }
     }
-    return std::nullopt;
+    return false;
 }
 
 }  // namespace
@@ -231,7 +231,8 @@ TryGetResult Object::try_get(Agent& agent, Value object, PropertyKey key, Value,
     // chain).
     uint32_t shape = 0;
     if (cache != 0 && (shape = cache_shape(agent, object)) != 0) {
-        if (auto hit = read_cached(agent, object, shape, cache)) return *hit;
+        TryGetResult hit;
+        if (read_cached(agent, object, shape, cache, hit)) return hit;
     }
     Value first = object;
     for (Value at = object;;) {

@@ -2,6 +2,8 @@
 // A property key: eight bytes in the layout of a Value. Inline kinds: small
 // string (tag 5) and integer (tag 8); heap string (tag 4) and symbol (tag 6)
 // carry a u32 index. A number (tag 7) is never a key.
+#include <cstring>
+
 #include "korva/korva_vm/value/value.h"
 
 namespace korva {
@@ -21,7 +23,15 @@ struct PropertyKey {
     Value to_value(Agent& agent) const;
 
     Tag tag() const { return value.tag(); }
-    friend bool operator==(const PropertyKey& a, const PropertyKey& b) { return a.value.same_handle(b.value); }
+    // Equal tags, then heap strings, symbols and private names (tag 0x86)
+    // by their index and the inline kinds by their seven payload bytes.
+    friend bool operator==(const PropertyKey& a, const PropertyKey& b) {
+        const uint8_t tag = a.value.bytes[0];
+        if (tag != b.value.bytes[0]) return false;
+        if (tag == uint8_t(Tag::String) || tag == uint8_t(Tag::Symbol) || tag == 0x86)
+            return a.value.heap_index() == b.value.heap_index();
+        return std::memcmp(a.value.bytes + 1, b.value.bytes + 1, 7) == 0;
+    }
 };
 static_assert(sizeof(PropertyKey) == 8);
 

@@ -74,3 +74,19 @@ TEST_F(PropertyKeyTest, KeysOf007And7AreDistinctProperties) {
 
 }  // namespace
 }  // namespace korva::object_testing
+
+namespace korva::object_testing {
+namespace {
+
+TEST(PropertyKeyEquality, ComparesByVariantAndPayload) {
+    PropertyKey private_a{Value::heap(Tag(0x86), 1)}, private_b{Value::heap(Tag(0x86), 2)};
+    EXPECT_FALSE(private_a == private_b);
+    EXPECT_TRUE(private_a == PropertyKey{Value::heap(Tag(0x86), 1)});
+    EXPECT_FALSE(PropertyKey{Value::small_string("7")} == PropertyKey{Value::integer(7)});
+    EXPECT_FALSE(PropertyKey{Value::heap(Tag::String, 3)} == PropertyKey{Value::heap(Tag::Symbol, 3)});
+    EXPECT_TRUE(PropertyKey{Value::integer(-5)} == PropertyKey{Value::integer(-5)});
+    EXPECT_FALSE(PropertyKey{Value::small_string("ab")} == PropertyKey{Value::small_string("abc")});
+}
+
+}  // namespace
+}  // namespace korva::object_testing
