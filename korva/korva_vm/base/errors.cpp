@@ -40,6 +40,14 @@ Value create_exception_with_static_message(Agent& agent, ExceptionType type, std
     return create_error(agent, ErrorHeapData{message, Value::empty(), 0, type});
 }
 
+JsError throw_allocation_error(Agent& agent, const AllocError& failure) {
+    return throw_exception_with_static_message(
+        agent, ExceptionType::RangeError,
+        failure.capacity_overflow
+            ? "memory allocation failed because the computed capacity exceeded the collection's maximum"
+            : "memory allocation failed because the memory allocator returned an error");
+}
+
 JsError throw_exception_with_static_message(Agent& agent, ExceptionType type, std::string_view static_text) {
     return JsError{create_exception_with_static_message(agent, type, static_text)};
 }

@@ -25,6 +25,12 @@ JsError throw_exception_with_static_message(Agent& agent, ExceptionType type, st
 // The same for a composed message, which is copied.
 JsError throw_exception_with_message(Agent& agent, ExceptionType type, std::string_view text);
 
+// A failed storage allocation as a script error: RangeError "memory
+// allocation failed because the computed capacity exceeded the
+// collection's maximum" or "... because the memory allocator returned an
+// error".
+JsError throw_allocation_error(Agent& agent, const AllocError& failure);
+
 // The text of a string value for insertion into a message: unpaired
 // surrogates are replaced by U+FFFD.
 std::string text_for_message(Agent& agent, Value string);

@@ -69,6 +69,11 @@ Value BigInt::from_i64(Agent& agent, int64_t v) {
     return push_heap(agent, BigInteger::from_i64(v));
 }
 
+Value BigInt::from_u64(Agent& agent, uint64_t v) {
+    if (v <= uint64_t(kSmallBigIntMax)) return Value::small_bigint(int64_t(v));
+    return push_heap(agent, BigInteger::from_u64(v));
+}
+
 Value BigInt::from_bigint(Agent& agent, BigInteger v) {
     if (auto small = v.to_i64(); small && fits_inline(*small)) return Value::small_bigint(*small);
     return push_heap(agent, std::move(v));

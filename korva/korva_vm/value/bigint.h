@@ -21,6 +21,9 @@ inline constexpr uint32_t kHeapBigIntBytes = 16;
 struct BigInt {
     // Inline when the value fits 56 bits, else a new heap BigInt.
     static Value from_i64(Agent& agent, int64_t v);
+    // The same for an unsigned value (BigUint64Array elements): below 2^55
+    // inline, else a heap BigInt.
+    static Value from_u64(Agent& agent, uint64_t v);
     // Inline when the value fits, else a new heap BigInt that takes over v's
     // digit storage.
     static Value from_bigint(Agent& agent, big_integer::BigInteger v);

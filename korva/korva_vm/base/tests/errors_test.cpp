@@ -243,3 +243,18 @@ TEST(PollDeathTest, ChargingAnExhaustedCountdownStops) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AllocationErrors, NameTheKindOfFailure) {
+    korva::Agent agent;
+    korva::JsError overflow = korva::throw_allocation_error(agent, korva::AllocError{0, 0, true});
+    EXPECT_EQ(korva::error_kind(agent, overflow.value), korva::ExceptionType::RangeError);
+    EXPECT_EQ(korva::error_message(agent, overflow.value),
+              "memory allocation failed because the computed capacity exceeded the collection's maximum");
+    korva::JsError refused = korva::throw_allocation_error(agent, korva::AllocError{64, 8, false});
+    EXPECT_EQ(korva::error_message(agent, refused.value),
+              "memory allocation failed because the memory allocator returned an error");
+}
+
+}  // namespace

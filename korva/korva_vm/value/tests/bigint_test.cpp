@@ -88,3 +88,20 @@ TEST_F(HeapBigInts, SizeLimitEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BigIntFromU64, InlineBelowTwoToThe55) {
+    korva::Agent agent;
+    korva::Value below = korva::BigInt::from_u64(agent, (uint64_t(1) << 55) - 1);
+    EXPECT_EQ(below.tag(), korva::Tag::SmallBigInt);
+    EXPECT_EQ(below.signed_payload(), (int64_t(1) << 55) - 1);
+    korva::Value at = korva::BigInt::from_u64(agent, uint64_t(1) << 55);
+    EXPECT_EQ(at.tag(), korva::Tag::BigInt);
+    korva::Value top = korva::BigInt::from_u64(agent, UINT64_MAX);
+    ASSERT_EQ(top.tag(), korva::Tag::BigInt);
+    EXPECT_TRUE(korva::BigInt::to_bigint(agent, top) == big_integer::BigInteger::from_u64(UINT64_MAX));
+    EXPECT_FALSE(korva::BigInt::equals(agent, at, top));
+}
+
+}  // namespace
