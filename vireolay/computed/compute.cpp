@@ -599,8 +599,8 @@ uint32_t contained(uint32_t contain, uint32_t display) {
 }
 
 // The effects step: gaps, opacity, aspect ratio, containment, accent and
-// scheme, the outline, box shadows, then the clip, transform and origin
-// values built from raw component values.
+// scheme, the outline, box shadows, then the filter, clip, transform and
+// origin values built from raw component values.
 void compute_effects(Pass& pass, ElementStyle& style, const StyleContext& context) {
   using S = ElementStyle;
   pass.length(&S::row_gap, style, prop::kRowGap, kNotInherited, keyword_length(0));
@@ -644,6 +644,7 @@ void compute_effects(Pass& pass, ElementStyle& style, const StyleContext& contex
       }
     }
   }
+  compute_filters(style, context);
   compute_clip_path(style, context);
   compute_transforms(style, context);
   compute_transform_origin(style, context);

@@ -25,8 +25,9 @@ struct StyleContext {
   const Document* document = nullptr;
   const PatchOptions* options = nullptr;
   ElementId element = 0;
-  // The document whose font cache the font step fills; without one the
-  // element gets no font handle and keeps its metrics.
+  // The document whose font cache the font step fills and whose
+  // backdrop-filter flag the effects step sets; without one the element
+  // gets no font handle and keeps its metrics.
   Document* font_owner = nullptr;
 };
 
@@ -60,6 +61,11 @@ int32_t first_strong_direction(const Document& document, ElementId element);
 // transform, with its lengths in px where no containing size is needed.
 // Only raw values count: the list is never inherited.
 void compute_transforms(ElementStyle& style, const StyleContext& context);
+
+// The filter and backdrop-filter lists with their lengths in px and
+// currentcolor resolved; a backdrop filter marks the document. Only raw
+// values count: the lists are never inherited.
+void compute_filters(ElementStyle& style, const StyleContext& context);
 
 // The clip-path basic shape (inset, circle, ellipse, polygon); anything
 // else, or a malformed shape, is no clip.

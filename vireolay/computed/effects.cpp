@@ -1,6 +1,9 @@
 // The effect values of the computed-value pass that are built from raw
-// component values: the transform list, the clip shape and the transform
-// origin and box.
+// component values: the transform list, the filter lists, the clip shape
+// and the transform origin and box.
+
+#include <algorithm>
+#include <cmath>
 
 #include "vireolay/computed/computed.h"
 #include "vireolay/css_effects/css_effects.h"
@@ -12,6 +15,8 @@
 namespace vireolay::computed {
 namespace {
 
+constexpr StringId kFilter = 336;
+constexpr StringId kBackdropFilter = 337;
 constexpr StringId kTransform = 307;
 constexpr StringId kTranslate = 308;
 constexpr StringId kRotate = 309;
@@ -61,6 +66,36 @@ void compute_transforms(ElementStyle& style, const StyleContext& context) {
     css_length::resolve_to_px(px, f.x);
     css_length::resolve_to_px(px, f.y);
   }
+}
+
+// A length of a parsed filter in px after resolve_to_px: an expression left
+// with a percentage counts against 0, a non-finite value as 0.
+static float filter_px(const CssLength& length) {
+  const float v = length.calc ? css_length::evaluate(*length.calc, nullptr, 0) : length.value;
+  return std::isfinite(v) ? v : 0;
+}
+
+static void compute_filter_list(std::vector<FilterFunction>& list, StringId property, const ElementStyle& style,
+                                const StyleContext& context) {
+  list.clear();
+  const std::vector<ComponentValue>* values = raw_values(context.document->at(context.element).declared, property);
+  if (values == nullptr || !css_effects::parse_filter_functions(*context.options->names, *values, list)) return;
+  const css_length::PxContext px = length_context_for(style, context);
+  for (FilterFunction& f : list) {
+    for (CssLength* l : {&f.offset_x, &f.offset_y, &f.blur}) {
+      if (!l->is_predefined && l->unit != css_unit::kPercent) css_length::resolve_to_px(px, *l);
+    }
+    f.blur = px_length(std::min(filter_px(f.blur), 256.0f));
+    f.offset_x = px_length(std::clamp(filter_px(f.offset_x), -1024.0f, 1024.0f));
+    f.offset_y = px_length(std::clamp(filter_px(f.offset_y), -1024.0f, 1024.0f));
+    if (f.color.is_current()) f.color = style.color;
+  }
+}
+
+void compute_filters(ElementStyle& style, const StyleContext& context) {
+  compute_filter_list(style.filters, kFilter, style, context);
+  compute_filter_list(style.backdrop_filters, kBackdropFilter, style, context);
+  if (!style.backdrop_filters.empty() && context.font_owner != nullptr) context.font_owner->has_backdrop_filter = 1;
 }
 
 }  // namespace vireolay::computed

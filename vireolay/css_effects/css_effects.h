@@ -84,6 +84,15 @@ bool fold_calc_value(css_parser::BorrowedValue& value);
 bool parse_transform_functions(StringTable& names, const std::vector<ComponentValue>& values,
                                std::vector<TransformFunction>& out);
 
+// Functions past this many make a filter list invalid.
+inline constexpr size_t kMaxFilterFunctions = 32;
+
+// The functions of a `filter` or `backdrop-filter` value as declared (lengths
+// unconverted, colours possibly currentcolor); none and an empty list give
+// none. False, with `out` empty, when any function does not parse.
+bool parse_filter_functions(StringTable& names, const std::vector<ComponentValue>& values,
+                            std::vector<FilterFunction>& out);
+
 // Limits of tokenize_transform_text.
 inline constexpr size_t kMaxTransformText = 512;
 inline constexpr size_t kMaxTransformFunctions = 32;

@@ -285,6 +285,7 @@ struct Document {
   uint8_t collecting = 0;
   uint8_t limit_reached = 0;
   uint8_t has_svg = 0;
+  uint8_t has_backdrop_filter = 0;  // set once an element computes a backdrop filter
   uint8_t holes_usable = 0;
   uint8_t styled = 0;
   int32_t build_depth = 0;

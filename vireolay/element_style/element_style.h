@@ -104,6 +104,31 @@ struct TransformFunction {
   float a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
 };
 
+// One function of a computed filter list. The colour-matrix functions keep
+// their amount (1 leaves the colour as it is), hue-rotate its angle in
+// degrees; blur and drop-shadow hold px lengths once computed.
+enum class FilterKind : uint8_t {
+  kBlur = 0,
+  kBrightness = 1,
+  kContrast = 2,
+  kGrayscale = 3,
+  kHueRotate = 4,
+  kInvert = 5,
+  kOpacity = 6,
+  kSaturate = 7,
+  kSepia = 8,
+  kDropShadow = 9,
+};
+
+struct FilterFunction {
+  CssLength offset_x;  // drop-shadow, px in [-1024, 1024]
+  CssLength offset_y;
+  CssLength blur;      // blur radius, px, at most 256
+  float amount = 0;
+  WebColor color = WebColor::current();
+  FilterKind kind = FilterKind::kBlur;
+};
+
 struct BackgroundSize {
   CssLength width;
   CssLength height;
@@ -226,6 +251,8 @@ struct ElementStyle {
   // with the computed effect values.
   float opacity = 1.0f;
   std::vector<TransformFunction> transforms;  // never inherited
+  std::vector<FilterFunction> filters;           // never inherited
+  std::vector<FilterFunction> backdrop_filters;  // never inherited
   // clip-path: 0 none, 1 inset, 2 circle, 3 ellipse, 4 polygon, with its
   // numbers (inset: top, right, bottom, left[, radius]; circle: radius, x,
   // y; ellipse: two radii, x, y; polygon: x1, y1, x2, y2, ...).

@@ -478,5 +478,123 @@ TEST_F(FamiliesTest, TheTransformListComesFromTheIndividualPropertiesThenTransfo
   EXPECT_EQ(s.transforms[1].y.value, 20);
 }
 
+struct FilterCase {
+  std::string_view value;
+  std::vector<FilterKind> kinds;  // empty: the initial, empty list
+  float amount;                   // of the first function
+};
+
+std::string repeated_filter(size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += "sepia(1) ";
+  return text;
+}
+
+TEST_F(FamiliesTest, FilterListsAreValidatedAsAWhole) {
+  using K = FilterKind;
+  const FilterCase cases[] = {
+      {"none", {}, 0},
+      {"NONE", {}, 0},
+      {"grayscale(200%)", {K::kGrayscale}, 1},
+      {"brightness(200%)", {K::kBrightness}, 2},
+      {"brightness()", {K::kBrightness}, 1},
+      {"BRIGHTNESS(0.25) contrast(3)", {K::kBrightness, K::kContrast}, 0.25f},
+      {"brightness(-1)", {}, 0},
+      {"brightness(1px)", {}, 0},
+      {"brightness(1, 2)", {}, 0},
+      {"brightness(calc(20% + 30%))", {K::kBrightness}, 0.5f},
+      {"invert(3) opacity(50%) saturate(4) sepia(2)", {K::kInvert, K::kOpacity, K::kSaturate, K::kSepia}, 1},
+      {"blur(2px) foo(1)", {}, 0},
+      {"blur(2px) 3px", {}, 0},
+      {"blur(-1px)", {}, 0},
+      {"blur(1%)", {}, 0},
+      {"blur(calc(10% + 5px))", {}, 0},
+      {"hue-rotate(0)", {K::kHueRotate}, 0},
+      {"hue-rotate(90)", {}, 0},
+      {"hue-rotate(10%)", {}, 0},
+      {"hue-rotate(0.5turn)", {K::kHueRotate}, 180},
+      {"hue-rotate(200grad)", {K::kHueRotate}, 180},
+      {"drop-shadow(red 2px 3px 4px)", {K::kDropShadow}, 0},
+      {"drop-shadow(2px)", {}, 0},
+      {"drop-shadow(2px 3px -1px)", {}, 0},
+      {"drop-shadow(2px 3px 4px 5px)", {}, 0},
+      {"drop-shadow(red blue 2px 3px)", {}, 0},
+      {"drop-shadow()", {}, 0},
+      {"inherit", {}, 0},
+      {"initial", {}, 0},
+      {"url(#f)", {}, 0},
+  };
+  for (const FilterCase& c : cases) {
+    const Document d = create("<div style='filter: blur(1px)'><p id=t style='filter: " + std::string(c.value) +
+                              "'></p></div>");
+    const ElementStyle& s = style(d, "t");
+    std::vector<FilterKind> kinds;
+    for (const FilterFunction& f : s.filters) kinds.push_back(f.kind);
+    EXPECT_EQ(kinds, c.kinds) << c.value;
+    if (!s.filters.empty()) {
+      EXPECT_FLOAT_EQ(s.filters[0].amount, c.amount) << c.value;
+    }
+    EXPECT_TRUE(s.backdrop_filters.empty()) << c.value;
+  }
+  const Document limit = create("<p id=a style='filter: " + repeated_filter(32) + "'></p><p id=b style='filter: " +
+                                repeated_filter(33) + "'></p>");
+  EXPECT_EQ(style(limit, "a").filters.size(), 32u);
+  EXPECT_TRUE(style(limit, "b").filters.empty());
+}
+
+struct FilterLengthCase {
+  std::string_view value;
+  float offset_x, offset_y, blur;
+};
+
+TEST_F(FamiliesTest, FilterLengthsResolveToClampedPixels) {
+  const FilterLengthCase cases[] = {
+      {"drop-shadow(2px 3px)", 2, 3, 0},
+      {"drop-shadow(5000px 0 900px)", 1024, 0, 256},
+      {"drop-shadow(-5000px 1em 2rem)", -1024, 10, 16},
+      {"drop-shadow(1vw 1vh calc(2px * 3))", 4, 3, 6},
+      {"blur(2em)", 0, 0, 20},
+      {"blur(1000px)", 0, 0, 256},
+      {"blur()", 0, 0, 0},
+      {"blur(0)", 0, 0, 0},
+  };
+  for (const FilterLengthCase& c : cases) {
+    const Document d = create("<html style='font-size: 8px'><div style='font-size: 10px; color: red'><p id=t style='filter: " +
+                              std::string(c.value) + "'></p></div></html>");
+    const ElementStyle& s = style(d, "t");
+    ASSERT_EQ(s.filters.size(), 1u) << c.value;
+    const FilterFunction& f = s.filters[0];
+    for (const CssLength* l : {&f.offset_x, &f.offset_y, &f.blur}) {
+      EXPECT_EQ(l->unit, css_unit::kPx) << c.value;
+      EXPECT_EQ(l->calc, nullptr) << c.value;
+    }
+    EXPECT_FLOAT_EQ(f.offset_x.value, c.offset_x) << c.value;
+    EXPECT_FLOAT_EQ(f.offset_y.value, c.offset_y) << c.value;
+    EXPECT_FLOAT_EQ(f.blur.value, c.blur) << c.value;
+    if (f.kind == FilterKind::kDropShadow) {
+      EXPECT_EQ(f.color, testing_support::rgb(255, 0, 0)) << c.value;
+    }
+  }
+  const Document d = create("<p id=t style='color: red; filter: drop-shadow(#00f 1px 1px) drop-shadow(1px 1px hsl(120, 100%, 50%))'></p>");
+  ASSERT_EQ(style(d, "t").filters.size(), 2u);
+  EXPECT_EQ(style(d, "t").filters[0].color, testing_support::rgb(0, 0, 255));
+  EXPECT_EQ(style(d, "t").filters[1].color, testing_support::rgb(0, 255, 0));
+}
+
+TEST_F(FamiliesTest, ABackdropFilterMarksTheDocument) {
+  const Document plain = create("<p style='filter: blur(1px); backdrop-filter: none'></p><p style='backdrop-filter: blur(-1px)'></p>");
+  EXPECT_EQ(plain.has_backdrop_filter, 0);
+  const Document marked = create("<p id=a style='backdrop-filter: blur(1px)'></p><p id=b></p>");
+  EXPECT_EQ(marked.has_backdrop_filter, 1);
+  ASSERT_EQ(style(marked, "a").backdrop_filters.size(), 1u);
+  EXPECT_EQ(style(marked, "a").backdrop_filters[0].blur.value, 1);
+  EXPECT_TRUE(style(marked, "a").filters.empty());
+  EXPECT_TRUE(style(marked, "b").backdrop_filters.empty());
+  const Document prefixed = create("<p id=a style='-webkit-backdrop-filter: saturate(2)'></p>");
+  EXPECT_EQ(prefixed.has_backdrop_filter, 1);
+  ASSERT_EQ(style(prefixed, "a").backdrop_filters.size(), 1u);
+  EXPECT_EQ(style(prefixed, "a").backdrop_filters[0].kind, FilterKind::kSaturate);
+}
+
 }  // namespace
 }  // namespace vireolay
