@@ -15,12 +15,16 @@
 namespace korva::bytecode {
 
 // One binding site's cache as the interpreter starts it: slot 0, kind 0xFFFF
-// (empty) and the site's identifier as an 8-byte string key: byte 0 then the
-// 0-based index of a heap string, or byte 1 then the 7 inline bytes of a
-// small string.
+// (empty), property index 0 and the site's identifier as an 8-byte string
+// key: byte 0 then the 0-based index of a heap string, or byte 1 then the 7
+// inline bytes of a small string. The interpreter fills slot, kind and
+// property index together (the position, the depth or marker and the key
+// offset of env/binding_site.h); it is the one part of the code block that
+// changes after compilation, and only the Agent running the code writes it.
 struct BindingSiteCache {
     uint32_t slot = 0;
     uint32_t kind = 0xFFFF;
+    uint32_t property_index = 0;
     uint8_t name[8] = {1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 };
 
@@ -85,6 +89,8 @@ struct ClassInitializerRecord {
 };
 
 struct Executable {
+    // Present when the parameters are taken as registers: the number of
+    // leading argument registers.
     std::optional<uint16_t> direct_argument_count;
     std::shared_ptr<const std::vector<uint8_t>> instructions;
     uint32_t instruction_length = 0;  // emitted bytes + 8
@@ -96,6 +102,8 @@ struct Executable {
     std::vector<ClassInitializerRecord> class_initializers;
     std::shared_ptr<const std::vector<CaseTableEntry>> case_tables;
     uint32_t executable_word = 0;
+    // The function-environment mode of a call: 0 a full function
+    // environment, 1 a declarative environment only, 2 or more none.
     uint8_t executable_byte = 0;
 
     // The emitted code, without the zero tail.

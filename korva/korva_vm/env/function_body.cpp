@@ -106,28 +106,7 @@ JsResult<Value> start_async(Agent& agent, uint32_t function, std::span<Value> ar
     ScopedPromise promise_root = ScopedPromise::scope(agent, Promise::value_of(Promise::create(agent)));
     uint32_t slot = scope_executable(agent, script_function(agent, function).executable);
     ExecutionResult result = ArgumentsList::with_scoped(agent, slot, arguments);
-    uint32_t promise = promise_root.get(agent).heap_index();
-    switch (result.kind) {
-        case ExecutionResultKind::Return: promise_resolve_function(agent, promise, true, result.value); break;
-        case ExecutionResultKind::Throw: {
-            PromiseRecord& p = Promise::record(agent, promise);
-            if (p.state == PromiseState::Pending && !p.already_resolved) promise_reject(agent, promise, result.value);
-            break;
-        }
-        case ExecutionResultKind::Await: {
-            if (result.value.tag() != Tag::Promise) panic("an await of a value that is not a promise");
-            AwaitReactionRecord record;
-            record.vm = std::move(result.suspended);
-            record.context = running_context(agent);
-            record.async_function = function_root.get(agent);
-            record.promise = promise;
-            uint32_t reaction = create_await_reaction(agent, std::move(record));
-            perform_promise_then(agent, result.value.heap_index(), PromiseReactionHandler::of_await(reaction),
-                                 PromiseReactionHandler::of_await(reaction), std::nullopt);
-            break;
-        }
-        case ExecutionResultKind::Yield: panic("internal error: entered unreachable code: yield in an async function");
-    }
+    settle_async_run(agent, function_root.get(agent), promise_root.get(agent).heap_index(), std::move(result), 0);
     return promise_root.take(agent);
 }
 
@@ -231,6 +210,36 @@ JsResult<Value> into_js_result(ExecutionResult result) {
         case ExecutionResultKind::Return: return result.value;
         case ExecutionResultKind::Throw: return fail(JsError{result.value});
         default: panic("Unexpected yield or await");
+    }
+}
+
+void settle_async_run(Agent& agent, Value function, uint32_t promise, ExecutionResult result, uint32_t reaction) {
+    switch (result.kind) {
+        case ExecutionResultKind::Return: promise_resolve_function(agent, promise, true, result.value); break;
+        case ExecutionResultKind::Throw: {
+            PromiseRecord& p = Promise::record(agent, promise);
+            if (p.state == PromiseState::Pending && !p.already_resolved) promise_reject(agent, promise, result.value);
+            break;
+        }
+        case ExecutionResultKind::Await: {
+            if (result.value.tag() != Tag::Promise) panic("an await of a value that is not a promise");
+            if (reaction == 0) {
+                AwaitReactionRecord record;
+                record.vm = std::move(result.suspended);
+                record.context = running_context(agent);
+                record.async_function = function;
+                record.promise = promise;
+                reaction = create_await_reaction(agent, std::move(record));
+            } else {
+                AwaitReactionRecord& record = agent.heap.promises.await_reactions[HeapIndex<AwaitReactionKind>{reaction}];
+                record.vm = std::move(result.suspended);
+                record.context = running_context(agent);
+            }
+            perform_promise_then(agent, result.value.heap_index(), PromiseReactionHandler::of_await(reaction),
+                                 PromiseReactionHandler::of_await(reaction), std::nullopt);
+            break;
+        }
+        case ExecutionResultKind::Yield: panic("internal error: entered unreachable code: yield in an async function");
     }
 }
 

@@ -34,6 +34,13 @@ JsResult<Value> into_js_result(ExecutionResult result);
 // Appends an await reaction (132 bytes counted) and answers its index.
 uint32_t create_await_reaction(Agent& agent, AwaitReactionRecord record);
 
+// Settles an async function's promise by the outcome of a run of its body:
+// a return resolves it, a throw rejects it, an await of a promise suspends
+// the body in an await reaction (a new one when `reaction` is 0, else the
+// given one, which takes the new state and the running context) registered
+// on that promise for both outcomes. The caller pops the context afterwards.
+void settle_async_run(Agent& agent, Value function, uint32_t promise, ExecutionResult result, uint32_t reaction);
+
 // The body kinds of a script function record.
 enum class BodyGroup : uint8_t { Plain, Generator, Async, AsyncGenerator };
 BodyGroup body_group(uint8_t body_kind);

@@ -6,8 +6,11 @@
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/builtins/promise_records.h"
 #include "korva/korva_vm/compiler/executable.h"
 #include "korva/korva_vm/compiler/instructions.h"
+#include "korva/korva_vm/env/function_body.h"
+#include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
@@ -319,12 +322,68 @@ uint32_t binding_site_count(Agent& agent, uint32_t handle) {
     return exe.code ? uint32_t(exe.code->binding_site_caches.size()) : 0;
 }
 
+uint8_t function_environment_mode(Agent& agent, uint32_t handle) { return executable_at(agent, handle).executable_byte; }
+
+bool parameters_as_registers(Agent& agent, uint32_t handle) {
+    return executable_at(agent, handle).direct_argument_count.has_value();
+}
+
+uint16_t register_count(Agent& agent, uint32_t handle) {
+    return executable_at(agent, handle).direct_argument_count.value_or(0);
+}
+
+// The table is written in place: the element is overwritten, never moved,
+// so a running loop's view of the code block stays valid. A site past the
+// table writes nothing.
+void write_binding_site(Agent& agent, uint32_t handle, uint32_t site, BindingSitePart part) {
+    const bytecode::Executable& exe = executable_at(agent, handle);
+    if (!exe.code || site >= exe.code->binding_site_caches.size()) return;
+    auto& cache = const_cast<bytecode::BindingSiteCache&>(exe.code->binding_site_caches[site]);
+    cache.slot = part.index;
+    cache.kind = part.depth_or_marker;
+    cache.property_index = part.offset;
+}
+
+// Continues the async function suspended in the reaction: its context goes
+// back on the stack, the settled value resumes the await (a rejection as a
+// throw there), and the outcome settles the function's promise or suspends
+// the body again in the same reaction.
+void resume_await(Agent& agent, uint32_t reaction, Value value, bool rejected) {
+    AwaitReactionRecord& record = agent.heap.promises.await_reactions[HeapIndex<AwaitReactionKind>{reaction}];
+    if (!record.vm) panic("an await reaction resumed twice");
+    if (!record.context) panic("an await reaction without its saved context");
+    if (record.async_function.tag() != Tag::ECMAScriptFunction)
+        panic("an await reaction without its async function");
+    SuspendedVm suspended = std::move(record.vm);
+    record.vm = nullptr;
+    Value function = record.async_function;
+    uint32_t promise = record.promise;
+    push_execution_context(agent, *record.context);
+    uint32_t executable = agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}].executable;
+    if (executable == 0) panic("ECMAScript functions are created with their compiled code");
+    ScriptEntry entry(agent);
+    ExecutionResult result;
+    if (rejected) {
+        result = Vm::resume_with_error(agent, executable, std::move(suspended), JsError{value});
+    } else {
+        if (agent.trace) std::fprintf(stderr, "Resuming function with value\n\n");
+        result = Vm::resume(agent, executable, std::move(suspended), value);
+    }
+    settle_async_run(agent, function, promise, std::move(result), reaction);
+    pop_execution_context(agent);
+}
+
 const InterpreterOperations kOperations = [] {
     InterpreterOperations ops;
     ops.run = run_machine;
     ops.is_executable = is_executable;
+    ops.function_environment_mode = function_environment_mode;
+    ops.parameters_as_registers = parameters_as_registers;
+    ops.register_count = register_count;
     ops.constants = executable_constants;
     ops.binding_site_count = binding_site_count;
+    ops.write_binding_site = write_binding_site;
+    ops.resume_await = resume_await;
     ops.print_executable = Vm::print_executable;
     return ops;
 }();
