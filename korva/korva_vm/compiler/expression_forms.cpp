@@ -737,6 +737,74 @@ ExpressionResult compile_update(CompileContext& ctx, const ast::UpdateExpression
 
 bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t);
 
+// `o.name = v`, `o.name op= v` and `o[k] = v` whose value nobody reads: the
+// put instructions that leave the result register empty. A slot object that
+// the right side cannot write is read from its slot by the put itself. None
+// when the target has no such form (super, a key without a constant).
+std::optional<ExpressionResult> compile_unused_member_store(CompileContext& ctx, const ast::AssignmentExpression& a) {
+    using A = ast::AssignmentOperator;
+    ExecutableContext& ec = ctx.ec;
+    const bool compound = a.op != A::Assign;
+    if (a.op > A::BitwiseAnd) return std::nullopt;
+    const Instruction operator_op = Instruction(uint8_t(I::ApplyAdditionBinaryOperator) + uint8_t(a.op) - 1);
+    auto right_side = [&](uint32_t pushed) {
+        const bool ok = !compile_expression_value(ctx, a.right).is_abrupt();
+        forget(ctx, pushed);
+        return ok;
+    };
+    if (a.left.tag == TT::StaticMemberExpression) {
+        const auto& m = *a.left.as<ast::StaticMemberExpression>();
+        if (m.object.tag == ET::Super || m.optional) return std::nullopt;
+        const Value key = ctx.string_constant(m.property.name.view());
+        if (!ec.can_add_identifier(ctx.key_of(key))) return std::nullopt;
+        const uint32_t cache = ec.services().lookup_cache_for_key(ec.services().data, ctx.agent(), ctx.key_of(key));
+        const std::optional<uint32_t> kept = kept_slot_of_identifier(ctx, m.object, a.right);
+        const ExpressionResult object = compile_expression(ctx, m.object);
+        if (object.is_abrupt()) return ExpressionResult::abrupt();
+        if (kept && object.form == ResultForm::StackSlot && object.slot == *kept) {
+            if (compound) {
+                if (!read(ctx, object) || !read(ctx, ctx.compile_property_key(m.property.name.view())))
+                    return ExpressionResult::abrupt();
+                ctx.push_stack_value();
+            }
+            if (!right_side(compound ? 1 : 0)) return ExpressionResult::abrupt();
+            if (compound) ec.add_instruction(operator_op);
+            ec.emit_put_index_property_with_cache(key, cache, *kept);
+            return computed();
+        }
+        if (!read(ctx, object)) return ExpressionResult::abrupt();
+        if (compound) {
+            ctx.push_stack_value_copy();
+            if (!read(ctx, ctx.compile_property_key(m.property.name.view()))) {
+                ctx.forget_stack_value();
+                return ExpressionResult::abrupt();
+            }
+        }
+        ctx.push_stack_value();
+        if (!right_side(compound ? 1 : 0)) {
+            ctx.forget_stack_value();
+            return ExpressionResult::abrupt();
+        }
+        if (compound) ec.add_instruction(operator_op);
+        ec.add_instruction_with_identifier_and_cache(I::PutPropertyWithCache, ctx.key_of(key));
+        ctx.forget_stack_value();
+        return computed();
+    }
+    if (a.left.tag != TT::ComputedMemberExpression || compound) return std::nullopt;
+    const auto& m = *a.left.as<ast::ComputedMemberExpression>();
+    if (m.object.tag == ET::Super || m.optional) return std::nullopt;
+    if (!read(ctx, compile_expression(ctx, m.object))) return ExpressionResult::abrupt();
+    ctx.push_stack_value();
+    if (compile_expression_value(ctx, m.expression).is_abrupt()) {
+        ctx.forget_stack_value();
+        return ExpressionResult::abrupt();
+    }
+    ctx.push_stack_value();
+    if (!right_side(2)) return ExpressionResult::abrupt();
+    ec.add_instruction(I::PutValueWithExpressionKey);
+    return computed();
+}
+
 }  // namespace
 
 bool assign_to_target(CompileContext& ctx, const ast::AssignmentTarget& t) {
@@ -885,6 +953,8 @@ ExpressionResult compile_assignment(CompileContext& ctx, const ast::AssignmentEx
         ctx.pop_stack_value_into_result();
         return abrupt ? ExpressionResult::abrupt() : value(v);
     }
+    if (!result_needed)
+        if (std::optional<ExpressionResult> r = compile_unused_member_store(ctx, a)) return *r;
     ExpressionResult target = compile_simple_target(ctx, a.left);
     if (target.is_abrupt()) return target;
     const bool unparenthesised =

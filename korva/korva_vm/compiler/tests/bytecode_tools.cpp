@@ -77,7 +77,9 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::GreaterThan:
         case I::GreaterThanEquals:
         case I::InstanceofOperator:
-        case I::HasProperty: return -1;
+        case I::HasProperty:
+        case I::PutPropertyWithCache: return -1;
+        case I::PutValueWithExpressionKey: return -2;
         case I::ApplyBinaryOperatorAndMove: return (unit(0) & kOperatorPushFlag) ? 0 : -1;
         case I::ApplyBinaryOperatorWithConstant: return (unit(1) & kOperatorPushFlag) ? 1 : 0;
         case I::ApplyBinaryOperatorToIndexWithConstant:
@@ -146,6 +148,7 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::GetIndexPropertyWithCache:
         case I::GetIndexPropertyWithCacheKeepReference:
         case I::GetKeptPropertyWithCache:
+        case I::PutIndexPropertyWithCache:
         case I::Return:
         case I::Await:
         case I::IsStrictlyEqualConstant:

@@ -914,6 +914,59 @@ TEST(ExpressionForms, SlotForms) {
     }
 }
 
+// A member store whose value is not used ends in a put that leaves nothing
+// behind; the same store inside an expression keeps the general sequence.
+// The fixture's checker passes on both.
+TEST(ExpressionForms, UnusedMemberStoresUseThePutForms) {
+    struct Case {
+        const char* source;
+        const char* put;  // the store's own put instruction
+        size_t puts;      // how many of them
+    };
+    const Case cases[] = {
+        {"o.p = v;", "PutPropertyWithCache", 1},
+        {"o.p = f();", "PutPropertyWithCache", 1},
+        {"o.p += v; o.q -= f();", "PutPropertyWithCache", 2},
+        {"o[k] = v;", "PutValueWithExpressionKey", 1},
+        {"o[f()] = g();", "PutValueWithExpressionKey", 1},
+        {"for (;; o.p = 1) {}", "PutPropertyWithCache", 1},
+        {"{ let o = {}; o.p = v; }", "PutIndexPropertyWithCache", 1},
+        {"{ let o = {}; o.p = v + 1; }", "PutIndexPropertyWithCache", 1},
+        {"{ let o = {}; o.p *= 2; }", "PutIndexPropertyWithCache", 1},
+        // The right side writes the slot: the object is pushed first.
+        {"{ let o = {}; o.p = o = w; }", "PutIndexPropertyWithCache", 0},
+        {"{ let o = {}; o.p = o = w; }", "PutPropertyWithCache", 1},
+        {"{ let o = {}; o.p = f(); }", "PutPropertyWithCache", 1},
+        // Used values keep the general form.
+        {"x = o.p = v;", "PutPropertyWithCache", 0},
+        {"x = (o.p += v);", "PutPropertyWithCache", 0},
+        {"g(o[k] = v);", "PutValueWithExpressionKey", 0},
+        {"{ let o = {}; x = o.p = v; }", "PutIndexPropertyWithCache", 0},
+        {"return o.p = v;", "PutPropertyWithCache", 0},
+        // Logical stores and computed compound stores keep the general form.
+        {"o.p ||= v;", "PutPropertyWithCache", 0},
+        {"o[k] += v;", "PutValueWithExpressionKey", 0},
+    };
+    for (const Case& c : cases) {
+        const Compiled f = function_body(c.source);
+        EXPECT_TRUE(compiled_without_error(f)) << c.source << "\n" << f.listing();
+        EXPECT_EQ(count(f.names(), c.put), c.puts) << c.source << "\n" << f.listing();
+    }
+    // The object is pushed, the value computed, then the put; a kept slot
+    // object is read by the put itself.
+    const Compiled plain = function_body("o.p = v;");
+    EXPECT_EQ(count(plain.names(), "PutValue"), 0u) << plain.listing();
+    EXPECT_GE(find_run(plain.names(), {"Load", "GetGlobalAtSite", "PutPropertyWithCache"}), 0) << plain.listing();
+    const Compiled compound = function_body("{ let o = {}; o.p += 1; }");
+    EXPECT_GE(find_run(compound.names(),
+                       {"GetIndexPropertyWithCache", "ApplyBinaryOperatorWithConstant", "PutIndexPropertyWithCache"}),
+              0)
+        << compound.listing();
+    // A script keeps its completion value: its stores keep the general form.
+    const Compiled script_level = script("o.p = 1; o[k] = 2;");
+    EXPECT_EQ(count(script_level.names(), "PutPropertyWithCache"), 0u) << script_level.listing();
+}
+
 TEST(ExpressionForms, TwoPlainPropertiesMakeOneObjectWithShape) {
     const Compiled c = function_body("return {a, b};");
     const Names n = c.names();
