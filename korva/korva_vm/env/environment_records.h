@@ -52,11 +52,12 @@ struct EnvironmentIndex {
     std::string diagnostic() const;
 };
 
-// Scoped-root kinds of the five environment kinds (136 + kind - 1) and of a
-// property lookup cache.
+// Scoped-root kinds of the five environment kinds (136 + kind - 1), of a
+// private environment and of a property lookup cache.
 inline constexpr uint8_t kRootEnvironmentBase = 136;
 inline constexpr uint8_t kRootGlobalEnvironment = 138;
 inline constexpr uint8_t kRootObjectEnvironment = 140;
+inline constexpr uint8_t kRootPrivateEnvironment = 141;
 inline constexpr uint8_t kRootLookupCache = 142;
 inline constexpr uint8_t root_kind_of(EnvironmentKind kind) { return uint8_t(kRootEnvironmentBase + uint8_t(kind) - 1); }
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "korva/korva_vm/gc/heap_bits.h"
 #include "korva/korva_vm/string/strings.h"
@@ -27,6 +31,11 @@ enum Kind : uint32_t {
     KindMap,
     KindSet,
     KindDeclarativeEnvironment,
+    KindFunctionEnvironment,
+    KindGlobalEnvironment,
+    KindModuleEnvironment,
+    KindObjectEnvironment,
+    KindPrivateEnvironment,
     kKindCount,
 };
 
@@ -47,12 +56,20 @@ uint32_t kind_of_tag(Tag tag) {
     }
 }
 
+uint32_t kind_of_environment(EnvironmentKind kind) {
+    if (kind == EnvironmentKind::None || uint8_t(kind) > uint8_t(EnvironmentKind::Object))
+        panic("an environment handle of no environment kind");
+    return KindDeclarativeEnvironment + (uint8_t(kind) - 1);
+}
+
 bool is_handled(Value v) { return !tag_has_heap_index(v.tag()) || kind_of_tag(v.tag()) != kKindCount; }
 
 // Root entries hold a value tag, or a record kind from 128 on.
 uint32_t kind_of_root(uint8_t kind) {
     if (kind < 128) return kind_of_tag(Tag(kind));
-    if (kind == root_kind_of(EnvironmentKind::Declarative)) return KindDeclarativeEnvironment;
+    if (kind >= kRootEnvironmentBase && kind <= kRootObjectEnvironment)
+        return KindDeclarativeEnvironment + (kind - kRootEnvironmentBase);
+    if (kind == kRootPrivateEnvironment) return KindPrivateEnvironment;
     return kKindCount;
 }
 
@@ -81,8 +98,15 @@ struct Marker {
     }
     void mark_environment(EnvironmentIndex env) {
         if (env.is_none()) return;
-        if (env.kind != EnvironmentKind::Declarative) panic("marked an environment the collector has no row for");
-        queues.push(KindDeclarativeEnvironment, env.index);
+        queues.push(kind_of_environment(env.kind), env.index);
+    }
+    // A u32 record index, 0 for none.
+    void mark_index(uint32_t kind, uint32_t one_based) {
+        if (one_based != 0) queues.push(kind, one_based);
+    }
+    // A binding name that is a heap string keeps that string.
+    void mark_binding_key(const BindingKey& key) {
+        if (key.bytes[0] == 0) queues.push(KindString, uint32_t(key.number()) + 1);
     }
 };
 
@@ -103,8 +127,10 @@ struct Maps {
     }
     void sweep_environment(EnvironmentIndex& env) const {
         if (env.is_none()) return;
-        if (env.kind != EnvironmentKind::Declarative) panic("rewrote an environment the collector has no row for");
-        env.index = kinds[KindDeclarativeEnvironment].shift_index(env.index);
+        env.index = kinds[kind_of_environment(env.kind)].shift_index(env.index);
+    }
+    void sweep_index(uint32_t kind, uint32_t& one_based) const {
+        if (one_based != 0) one_based = kinds[kind].shift_index(one_based);
     }
     // A binding name names a heap string by its 0-based position.
     bool sweep_binding_key(BindingKey& key) const {
@@ -115,7 +141,36 @@ struct Maps {
         for (int i = 0; i < 4; ++i) key.bytes[1 + i] = uint8_t(moved >> (8 * i));
         return moved != position;
     }
+    // Re-keys a table keyed by binding names (`BindingKey::bits`) whose
+    // heap-string names moved. Only the moved entries are taken out; all of
+    // them are out before any goes back, so a new key never meets an old one.
+    template <class V>
+    void rekey_by_names(std::unordered_map<uint64_t, V>& table) const {
+        std::vector<std::pair<uint64_t, V>> moved;
+        for (auto it = table.begin(); it != table.end();) {
+            BindingKey key;
+            std::memcpy(key.bytes, &it->first, 8);
+            if (!sweep_binding_key(key)) {
+                ++it;
+                continue;
+            }
+            moved.emplace_back(key.bits(), std::move(it->second));
+            it = table.erase(it);
+        }
+        for (auto& [key, value] : moved)
+            if (!table.emplace(key, std::move(value)).second) panic("two binding names moved onto one");
+    }
 };
+
+void mark_binding_keys(const auto& table, Marker& m) {
+    for (const auto& entry : table) {
+        BindingKey key;
+        std::memcpy(key.bytes, &entry.first, 8);
+        m.mark_binding_key(key);
+    }
+}
+
+uint64_t table_bytes(size_t entries, size_t entry_bytes) { return uint64_t(entries) * (entry_bytes + 8); }
 
 // --- the kind table ----------------------------------------------------------
 
@@ -252,7 +307,7 @@ const KindRow kRows[kKindCount] = {
      [](Heap& h, uint32_t i, Marker& m) {
          const DeclarativeEnvironmentRecord& env = h.environments.declarative[HeapIndex<DeclarativeEnvironmentKind>{i}];
          for (const Binding& b : env.bindings) {
-             if (b.name.bytes[0] == 0) m.queues.push(KindString, uint32_t(b.name.number()) + 1);
+             m.mark_binding_key(b.name);
              m.mark_value(b.value);
          }
          m.mark_environment(env.outer);
@@ -276,6 +331,109 @@ const KindRow kRows[kKindCount] = {
                       (env.index ? uint64_t(env.index->size()) * 16 : 0);
          return bytes;
      }},
+    {"FunctionEnvironment", [](const Heap& h) { return h.environments.function.size(); },
+     [](Heap& h, uint32_t i, Marker& m) {
+         const FunctionEnvironmentRecord& env = h.environments.function[HeapIndex<FunctionEnvironmentKind>{i}];
+         m.mark_value(env.this_value);
+         m.mark_value(env.new_target);
+         m.mark_value(env.function);
+         m.mark_value(env.override_object);
+         m.mark_index(KindDeclarativeEnvironment, env.declarative);
+     },
+     [](Heap& h, const HeapBits& bits, BitRange range, const Maps& maps) {
+         filter(h.environments.function, bits, range);
+         for (FunctionEnvironmentRecord& env : h.environments.function.items()) {
+             maps.sweep_index(KindDeclarativeEnvironment, env.declarative);
+             maps.sweep_value(env.function);
+             maps.sweep_value(env.new_target);
+             maps.sweep_value(env.this_value);
+             maps.sweep_value(env.override_object);
+         }
+     },
+     [](const Heap& h) { return uint64_t(h.environments.function.size()) * kEnvironmentRecordBytes; }},
+    {"GlobalEnvironment", [](const Heap& h) { return h.environments.global.size(); },
+     [](Heap& h, uint32_t i, Marker& m) {
+         const GlobalEnvironmentRecord& env = h.environments.global[HeapIndex<GlobalEnvironmentKind>{i}];
+         m.mark_value(env.global_this);
+         m.mark_index(KindObjectEnvironment, env.object_record);
+         m.mark_index(KindDeclarativeEnvironment, env.declarative);
+         mark_binding_keys(env.var_names, m);
+     },
+     [](Heap& h, const HeapBits& bits, BitRange range, const Maps& maps) {
+         filter(h.environments.global, bits, range);
+         for (GlobalEnvironmentRecord& env : h.environments.global.items()) {
+             maps.sweep_index(KindDeclarativeEnvironment, env.declarative);
+             maps.sweep_value(env.global_this);
+             maps.sweep_index(KindObjectEnvironment, env.object_record);
+             maps.rekey_by_names(env.var_names);
+         }
+     },
+     [](const Heap& h) {
+         uint64_t bytes = 0;
+         for (const GlobalEnvironmentRecord& env : h.environments.global.items())
+             bytes += kEnvironmentRecordBytes + table_bytes(env.var_names.size(), 9);
+         return bytes;
+     }},
+    {"ModuleEnvironment", [](const Heap& h) { return h.environments.module.size(); },
+     [](Heap& h, uint32_t i, Marker& m) {
+         const ModuleEnvironmentRecord& env = h.environments.module[HeapIndex<ModuleEnvironmentKind>{i}];
+         m.mark_index(KindDeclarativeEnvironment, env.declarative);
+         mark_binding_keys(env.imports, m);
+         for (const auto& [local, target] : env.imports) {
+             m.mark_index(KindModuleEnvironment, target.module_environment);
+             m.mark_binding_key(target.name);
+         }
+     },
+     [](Heap& h, const HeapBits& bits, BitRange range, const Maps& maps) {
+         filter(h.environments.module, bits, range);
+         for (ModuleEnvironmentRecord& env : h.environments.module.items()) {
+             maps.sweep_index(KindDeclarativeEnvironment, env.declarative);
+             for (auto& [local, target] : env.imports) {
+                 maps.sweep_index(KindModuleEnvironment, target.module_environment);
+                 maps.sweep_binding_key(target.name);
+             }
+             maps.rekey_by_names(env.imports);
+         }
+     },
+     [](const Heap& h) {
+         uint64_t bytes = 0;
+         for (const ModuleEnvironmentRecord& env : h.environments.module.items())
+             bytes += kEnvironmentRecordBytes + table_bytes(env.imports.size(), 8 + sizeof(ImportBindingTarget));
+         return bytes;
+     }},
+    {"ObjectEnvironment", [](const Heap& h) { return h.environments.object.size(); },
+     [](Heap& h, uint32_t i, Marker& m) {
+         const ObjectEnvironmentRecord& env = h.environments.object[HeapIndex<ObjectEnvironmentKind>{i}];
+         m.mark_environment(env.outer);
+         m.mark_value(env.binding_object);
+     },
+     [](Heap& h, const HeapBits& bits, BitRange range, const Maps& maps) {
+         filter(h.environments.object, bits, range);
+         for (ObjectEnvironmentRecord& env : h.environments.object.items()) {
+             maps.sweep_environment(env.outer);
+             maps.sweep_value(env.binding_object);
+         }
+     },
+     [](const Heap& h) { return uint64_t(h.environments.object.size()) * kEnvironmentRecordBytes; }},
+    {"PrivateEnvironment", [](const Heap& h) { return h.environments.private_environments.size(); },
+     [](Heap& h, uint32_t i, Marker& m) {
+         const PrivateEnvironmentRecord& env = h.environments.private_environments[HeapIndex<PrivateEnvironmentKind>{i}];
+         m.mark_index(KindPrivateEnvironment, env.outer);
+         for (Value name : env.names) m.mark_value(name);
+     },
+     [](Heap& h, const HeapBits& bits, BitRange range, const Maps& maps) {
+         filter(h.environments.private_environments, bits, range);
+         for (PrivateEnvironmentRecord& env : h.environments.private_environments.items()) {
+             maps.sweep_index(KindPrivateEnvironment, env.outer);
+             for (Value& name : env.names) maps.sweep_value(name);
+         }
+     },
+     [](const Heap& h) {
+         uint64_t bytes = 0;
+         for (const PrivateEnvironmentRecord& env : h.environments.private_environments.items())
+             bytes += kEnvironmentRecordBytes + uint64_t(env.names.capacity()) * sizeof(Value);
+         return bytes;
+     }},
 };
 
 // --- kinds without a row yet -------------------------------------------------
@@ -294,9 +452,9 @@ std::string_view blocking_kind(Agent& agent) {
     if (h.shapes.size() > 1) return "ObjectShape";
     if (element_storage_in_use(h)) return "element storage";
     if (!h.lookup_caches.records.empty()) return "PropertyLookupCache";
-    if (h.environments.function.size() || h.environments.global.size() ||
-        h.environments.module.size() || h.environments.object.size() || h.environments.private_environments.size())
-        return "Environment";
+    for (const PrivateEnvironmentRecord& env : h.environments.private_environments.items())
+        for (Value name : env.names)
+            if (!is_handled(name)) return "private name of an unhandled kind";
     if (h.realms.size() != 0) return "Realm";
     if (h.functions.bound.size() || h.functions.builtin.size() || h.functions.ecmascript.size() ||
         h.functions.resolving.size())

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -247,6 +250,14 @@ public:
         // for a small-string name, value node) and the outer environment node.
         std::vector<std::pair<int, int>> bindings;
         int outer = -1;
+        // The other environment kinds (tag Undefined too). Function, global
+        // and module records keep the bindings above in their own declarative
+        // record.
+        EnvironmentKind env_kind = EnvironmentKind::Declarative;
+        bool private_env = false;  // outer: the outer private environment
+        int held = -1;  // function: this value; global: global this; object: binding object
+        std::vector<int> names;  // global: var names (string node or -1); private: names
+        std::vector<std::array<int, 3>> imports;  // module: local name, target module, target name
     };
 
     RandomHeap(Agent& agent, uint32_t seed, bool collect_every_step)
@@ -327,11 +338,140 @@ public:
     }
 
     void make_environment() {
+        if (rng_() % 6 == 0) return make_private_environment();
         Node n;
         n.tag = Tag::Undefined;
+        n.env_kind = EnvironmentKind(1 + rng_() % 5);
         if (!envs_.empty() && rng_() % 3 != 0) n.outer = envs_[rng_() % envs_.size()].first;
-        uint32_t env = push_declarative_environment(
-            agent_, n.outer < 0 ? EnvironmentIndex::none() : env_of(n.outer));
+        EnvironmentIndex outer = n.outer < 0 ? EnvironmentIndex::none() : env_of(n.outer);
+        EnvironmentIndex made;
+        Heap& h = agent_.heap;
+        switch (n.env_kind) {
+            case EnvironmentKind::Function: {
+                FunctionEnvironmentRecord record;
+                record.declarative = push_declarative_environment(agent_, outer);
+                add_bindings(n, record.declarative);
+                n.held = pick(Tag::Empty);
+                if (n.held >= 0) record.this_value = value_of(n.held);
+                made = EnvironmentIndex::function(h.environments.function.push(std::move(record)).one_based);
+                break;
+            }
+            case EnvironmentKind::Global: {
+                GlobalEnvironmentRecord record;
+                record.declarative = push_declarative_environment(agent_, outer);
+                add_bindings(n, record.declarative);
+                record.object_record = push_object_environment(agent_, Value::empty(), false, EnvironmentIndex::none());
+                n.held = pick(Tag::Empty);
+                if (n.held >= 0) record.global_this = value_of(n.held);
+                std::vector<bool> used(nodes_.size());
+                for (int k = int(rng_() % 12); k > 0; --k) {
+                    int name = rng_() % 3 ? pick(Tag::String) : -1;
+                    if (name >= 0 && used[size_t(name)]) continue;
+                    if (name >= 0) used[size_t(name)] = true;
+                    Value v = name >= 0 ? value_of(name) : var_name(n.names.size());
+                    n.names.push_back(name);
+                    record.var_names[BindingKey::of(v).bits()] = 1;
+                }
+                made = EnvironmentIndex::global(h.environments.global.push(std::move(record)).one_based);
+                break;
+            }
+            case EnvironmentKind::Module: {
+                made = EnvironmentIndex::module(push_module_environment(agent_, outer));
+                add_bindings(n, module_record(agent_, made.index).declarative);
+                std::vector<int> modules;
+                for (auto& [eid, slot] : envs_)
+                    if (nodes_[size_t(eid)].env_kind == EnvironmentKind::Module) modules.push_back(eid);
+                std::vector<bool> used(nodes_.size());
+                for (int k = int(rng_() % 8); k > 0 && !modules.empty(); --k) {
+                    int local = rng_() % 2 ? pick(Tag::String) : -1;
+                    int target = modules[rng_() % modules.size()];
+                    int target_name = rng_() % 2 ? pick(Tag::String) : -1;
+                    if (local >= 0 && used[size_t(local)]) continue;
+                    if (local >= 0) used[size_t(local)] = true;
+                    Value local_value = local >= 0 ? value_of(local) : var_name(n.imports.size());
+                    Value target_value = target_name >= 0 ? value_of(target_name) : Value::small_string("t");
+                    n.imports.push_back({local, target, target_name});
+                    ModuleEnvironment::create_import_binding(agent_, made.index, local_value, env_of(target).index,
+                                                             target_value);
+                }
+                break;
+            }
+            case EnvironmentKind::Object: {
+                n.held = pick(Tag::Empty);
+                made = EnvironmentIndex::object(push_object_environment(
+                    agent_, n.held < 0 ? Value::empty() : value_of(n.held), rng_() % 2 != 0, outer));
+                break;
+            }
+            default:
+                made = EnvironmentIndex::declarative(push_declarative_environment(agent_, outer));
+                add_bindings(n, made.index);
+                break;
+        }
+        nodes_.push_back(n);
+        envs_.emplace_back(int(nodes_.size()) - 1, scope_environment(agent_, made));
+        // Now and then an environment root is emptied; outer links may still
+        // keep the environment alive.
+        if (rng_() % 3 == 0) {
+            size_t victim = rng_() % envs_.size();
+            (*agent_.scoped_roots.borrow_mut())[envs_[victim].second] = RootEntry{};
+            envs_.erase(envs_.begin() + ptrdiff_t(victim));
+        }
+        if (collect_every_step_) collect();
+    }
+
+    void make_private_environment() {
+        Node n;
+        n.tag = Tag::Undefined;
+        n.private_env = true;
+        uint32_t outer = 0;
+        if (!privates_.empty() && rng_() % 3 != 0) {
+            n.outer = privates_[rng_() % privates_.size()].first;
+            outer = private_of(n.outer);
+        }
+        uint32_t env = push_private_environment(agent_, outer);
+        for (int k = int(rng_() % 5); k > 0; --k) {
+            int name = pick(Tag::Symbol);
+            if (name < 0) continue;
+            n.names.push_back(name);
+            agent_.heap.environments.private_environments[HeapIndex<PrivateEnvironmentKind>{env}].names.push_back(
+                value_of(name));
+        }
+        nodes_.push_back(n);
+        auto roots = agent_.scoped_roots.borrow_mut();
+        uint32_t slot = uint32_t(roots->size());
+        roots.push(RootEntry{kRootPrivateEnvironment, {0, 0, 0}, env});
+        privates_.emplace_back(int(nodes_.size()) - 1, slot);
+        if (rng_() % 3 == 0) {
+            size_t victim = rng_() % privates_.size();
+            (*roots)[privates_[victim].second] = RootEntry{};
+            privates_.erase(privates_.begin() + ptrdiff_t(victim));
+        }
+    }
+
+    uint32_t private_of(int id) {
+        for (auto& [pid, slot] : privates_)
+            if (pid == id) return (*agent_.scoped_roots.borrow())[slot].index;
+        panic("test private environment is not rooted");
+    }
+
+    static Value var_name(size_t k) { return Value::small_string("v" + std::to_string(k)); }
+
+    // The key of `table` that names the expected name: a string node, or the
+    // small name `small`.
+    template <class Table>
+    std::optional<Value> find_name(const Table& table, int node, Value small) {
+        for (const auto& entry : table) {
+            BindingKey key;
+            std::memcpy(key.bytes, &entry.first, 8);
+            Value name = key.name();
+            if (node < 0 ? name.same_handle(small)
+                         : name.tag() == Tag::String && text_of(agent_, name) == nodes_[size_t(node)].text)
+                return name;
+        }
+        return std::nullopt;
+    }
+
+    void add_bindings(Node& n, uint32_t env) {
         std::vector<bool> used(nodes_.size());
         for (int b = int(rng_() % 20); b > 0; --b) {
             int name = rng_() % 2 ? pick(Tag::String) : -1;
@@ -343,16 +483,6 @@ public:
             DeclarativeEnvironment::create_mutable_binding(agent_, env, name_value, false);
             DeclarativeEnvironment::initialize_binding(agent_, env, name_value, value_of(value));
         }
-        nodes_.push_back(n);
-        envs_.emplace_back(int(nodes_.size()) - 1, scope_environment(agent_, EnvironmentIndex::declarative(env)));
-        // Now and then an environment root is emptied; outer links may still
-        // keep the environment alive.
-        if (rng_() % 3 == 0) {
-            size_t victim = rng_() % envs_.size();
-            (*agent_.scoped_roots.borrow_mut())[envs_[victim].second] = RootEntry{};
-            envs_.erase(envs_.begin() + ptrdiff_t(victim));
-        }
-        if (collect_every_step_) collect();
     }
 
     static Value small_name(size_t k) { return Value::small_string("b" + std::to_string(k)); }
@@ -363,20 +493,91 @@ public:
         panic("test environment is not rooted");
     }
 
-    void check_environment(int id, EnvironmentIndex env, std::vector<bool>& reached) {
-        ASSERT_EQ(env.kind, EnvironmentKind::Declarative);
+    void check_held(int node, Value v, std::vector<bool>& reached) {
+        if (node < 0) EXPECT_EQ(v.tag(), Tag::Empty);
+        else check(node, v, reached);
+    }
+
+    void check_private(int id, uint32_t env, std::vector<bool>& reached) {
         reached[size_t(id)] = true;
         const Node& n = nodes_[size_t(id)];
-        std::vector<Binding> bindings = declarative_record(agent_, env.index).bindings;
+        ASSERT_TRUE(n.private_env);
+        Heap& h = agent_.heap;
+        ASSERT_TRUE(h.environments.private_environments.contains(HeapIndex<PrivateEnvironmentKind>{env}));
+        PrivateEnvironmentRecord record = h.environments.private_environments[HeapIndex<PrivateEnvironmentKind>{env}];
+        ASSERT_EQ(record.names.size(), n.names.size());
+        for (size_t k = 0; k < n.names.size(); ++k) check(n.names[k], record.names[k], reached);
+        if (n.outer < 0) EXPECT_EQ(record.outer, 0u);
+        else check_private(n.outer, record.outer, reached);
+    }
+
+    void check_environment(int id, EnvironmentIndex env, std::vector<bool>& reached) {
+        const Node& n = nodes_[size_t(id)];
+        ASSERT_EQ(env.kind, n.env_kind);
+        reached[size_t(id)] = true;
+        Heap& h = agent_.heap;
+        switch (env.kind) {
+            case EnvironmentKind::Function: {
+                ASSERT_TRUE(h.environments.function.contains(HeapIndex<FunctionEnvironmentKind>{env.index}));
+                const FunctionEnvironmentRecord& record = function_record(agent_, env.index);
+                check_held(n.held, record.this_value, reached);
+                return check_declarative(n, record.declarative, reached);
+            }
+            case EnvironmentKind::Global: {
+                ASSERT_TRUE(h.environments.global.contains(HeapIndex<GlobalEnvironmentKind>{env.index}));
+                GlobalEnvironmentRecord& record = h.environments.global[HeapIndex<GlobalEnvironmentKind>{env.index}];
+                check_held(n.held, record.global_this, reached);
+                ASSERT_TRUE(h.environments.object.contains(HeapIndex<ObjectEnvironmentKind>{record.object_record}));
+                EXPECT_TRUE(object_record(agent_, record.object_record).outer.is_none());
+                ASSERT_EQ(record.var_names.size(), n.names.size());
+                for (size_t k = 0; k < n.names.size(); ++k) {
+                    std::optional<Value> name = find_name(record.var_names, n.names[k], var_name(k));
+                    ASSERT_TRUE(name) << k;
+                    if (n.names[k] >= 0) check(n.names[k], *name, reached);
+                    EXPECT_TRUE(record.var_names.contains(BindingKey::of(*name).bits()));
+                }
+                return check_declarative(n, record.declarative, reached);
+            }
+            case EnvironmentKind::Module: {
+                ASSERT_TRUE(h.environments.module.contains(HeapIndex<ModuleEnvironmentKind>{env.index}));
+                const ModuleEnvironmentRecord& record = module_record(agent_, env.index);
+                ASSERT_EQ(record.imports.size(), n.imports.size());
+                for (size_t k = 0; k < n.imports.size(); ++k) {
+                    auto [local, target, target_name] = n.imports[k];
+                    std::optional<Value> name = find_name(record.imports, local, var_name(k));
+                    ASSERT_TRUE(name) << k;
+                    if (local >= 0) check(local, *name, reached);
+                    ImportBindingTarget t = record.imports.at(BindingKey::of(*name).bits());
+                    if (target_name >= 0) check(target_name, t.name.name(), reached);
+                    else EXPECT_TRUE(t.name.name().same_handle(Value::small_string("t")));
+                    check_environment(target, EnvironmentIndex::module(t.module_environment), reached);
+                }
+                return check_declarative(n, module_record(agent_, env.index).declarative, reached);
+            }
+            case EnvironmentKind::Object: {
+                ASSERT_TRUE(h.environments.object.contains(HeapIndex<ObjectEnvironmentKind>{env.index}));
+                ObjectEnvironmentRecord record = object_record(agent_, env.index);
+                check_held(n.held, record.binding_object, reached);
+                if (n.outer < 0) EXPECT_TRUE(record.outer.is_none());
+                else check_environment(n.outer, record.outer, reached);
+                return;
+            }
+            default: return check_declarative(n, env.index, reached);
+        }
+    }
+
+    void check_declarative(const Node& n, uint32_t env, std::vector<bool>& reached) {
+        ASSERT_TRUE(agent_.heap.environments.declarative.contains(HeapIndex<DeclarativeEnvironmentKind>{env}));
+        std::vector<Binding> bindings = declarative_record(agent_, env).bindings;
         ASSERT_EQ(bindings.size(), n.bindings.size());
         for (size_t b = 0; b < bindings.size(); ++b) {
             Value name = bindings[b].name.name();
             if (n.bindings[b].first >= 0) check(n.bindings[b].first, name, reached);
             else EXPECT_TRUE(name.same_handle(small_name(b)));
             check(n.bindings[b].second, bindings[b].value, reached);
-            EXPECT_TRUE(DeclarativeEnvironment::has_binding(agent_, env.index, name));
+            EXPECT_TRUE(DeclarativeEnvironment::has_binding(agent_, env, name));
         }
-        EnvironmentIndex outer = declarative_record(agent_, env.index).outer;
+        EnvironmentIndex outer = declarative_record(agent_, env).outer;
         if (n.outer < 0) EXPECT_TRUE(outer.is_none());
         else check_environment(n.outer, outer, reached);
     }
@@ -391,10 +592,25 @@ public:
         for (auto& [id, g] : globals_) check(id, g.get(agent_), reached);
         for (auto& [id, s] : scoped_) check(id, s.get(agent_), reached);
         for (auto& [id, slot] : envs_) check_environment(id, scoped_environment(agent_, slot), reached);
+        for (auto& [id, slot] : privates_) check_private(id, private_of(id), reached);
         size_t counts[7] = {};
-        for (size_t i = 0; i < nodes_.size(); ++i)
-            if (reached[i]) ++counts[slot(nodes_[i].tag)];
+        size_t env_counts[6] = {};  // by kind byte; 0: private
+        for (size_t i = 0; i < nodes_.size(); ++i) {
+            if (!reached[i]) continue;
+            const Node& n = nodes_[i];
+            if (n.tag != Tag::Undefined) ++counts[slot(n.tag)];
+            else ++env_counts[n.private_env ? 0 : uint8_t(n.env_kind)];
+        }
+        // Function, global and module records own a declarative record,
+        // global records an object record too.
+        counts[6] = env_counts[1] + env_counts[2] + env_counts[3] + env_counts[4];
         Heap& h = agent_.heap;
+        EXPECT_EQ(h.environments.function.size(), env_counts[2]);
+        EXPECT_EQ(h.environments.global.size(), env_counts[3]);
+        EXPECT_EQ(h.environments.module.size(), env_counts[4]);
+        EXPECT_EQ(h.environments.object.size(), env_counts[5] + env_counts[3]);
+        EXPECT_EQ(h.environments.private_environments.size(), env_counts[0]);
+        verify_environment_indexes();
         EXPECT_EQ(h.strings.size(), counts[0]);
         EXPECT_EQ(h.numbers.size(), counts[1]);
         EXPECT_EQ(h.bigints.size(), counts[2]);
@@ -407,9 +623,7 @@ public:
                 in_range(b.name.name());
                 in_range(b.value);
             }
-            if (!env.outer.is_none()) {
-                EXPECT_TRUE(h.environments.declarative.contains(HeapIndex<DeclarativeEnvironmentKind>{env.outer.index}));
-            }
+            environment_in_range(env.outer);
         }
         for (uint32_t m = 1; m <= h.maps.size(); ++m) {
             MapRecord map = h.maps[MapIndex{m}];
@@ -430,6 +644,70 @@ public:
     }
 
 private:
+    void environment_in_range(EnvironmentIndex env) {
+        Heap& h = agent_.heap;
+        switch (env.kind) {
+            case EnvironmentKind::None: return;
+            case EnvironmentKind::Declarative:
+                EXPECT_TRUE(h.environments.declarative.contains(HeapIndex<DeclarativeEnvironmentKind>{env.index}));
+                return;
+            case EnvironmentKind::Function:
+                EXPECT_TRUE(h.environments.function.contains(HeapIndex<FunctionEnvironmentKind>{env.index}));
+                return;
+            case EnvironmentKind::Global:
+                EXPECT_TRUE(h.environments.global.contains(HeapIndex<GlobalEnvironmentKind>{env.index}));
+                return;
+            case EnvironmentKind::Module:
+                EXPECT_TRUE(h.environments.module.contains(HeapIndex<ModuleEnvironmentKind>{env.index}));
+                return;
+            case EnvironmentKind::Object:
+                EXPECT_TRUE(h.environments.object.contains(HeapIndex<ObjectEnvironmentKind>{env.index}));
+                return;
+        }
+        ADD_FAILURE() << "environment kind " << int(env.kind);
+    }
+
+    void names_in_range(const auto& table) {
+        for (const auto& entry : table) {
+            BindingKey key;
+            std::memcpy(key.bytes, &entry.first, 8);
+            in_range(key.name());
+        }
+    }
+
+    // Every index stored in an environment record names a live item.
+    void verify_environment_indexes() {
+        Heap& h = agent_.heap;
+        for (const FunctionEnvironmentRecord& env : h.environments.function.items()) {
+            in_range(env.this_value);
+            environment_in_range(EnvironmentIndex::declarative(env.declarative));
+        }
+        for (const GlobalEnvironmentRecord& env : h.environments.global.items()) {
+            in_range(env.global_this);
+            environment_in_range(EnvironmentIndex::declarative(env.declarative));
+            environment_in_range(EnvironmentIndex::object(env.object_record));
+            names_in_range(env.var_names);
+        }
+        for (const ModuleEnvironmentRecord& env : h.environments.module.items()) {
+            environment_in_range(EnvironmentIndex::declarative(env.declarative));
+            names_in_range(env.imports);
+            for (const auto& [local, target] : env.imports) {
+                in_range(target.name.name());
+                environment_in_range(EnvironmentIndex::module(target.module_environment));
+            }
+        }
+        for (const ObjectEnvironmentRecord& env : h.environments.object.items()) {
+            in_range(env.binding_object);
+            environment_in_range(env.outer);
+        }
+        for (const PrivateEnvironmentRecord& env : h.environments.private_environments.items()) {
+            for (Value name : env.names) in_range(name);
+            if (env.outer != 0) {
+                EXPECT_TRUE(h.environments.private_environments.contains(HeapIndex<PrivateEnvironmentKind>{env.outer}));
+            }
+        }
+    }
+
     static int slot(Tag t) {
         switch (t) {
             case Tag::String: return 0;
@@ -523,7 +801,8 @@ private:
     std::vector<Node> nodes_;
     std::map<int, GlobalValue> globals_;
     std::vector<std::pair<int, ScopedValue>> scoped_;
-    std::vector<std::pair<int, uint32_t>> envs_;  // node, scoped root slot
+    std::vector<std::pair<int, uint32_t>> envs_;      // node, scoped root slot
+    std::vector<std::pair<int, uint32_t>> privates_;  // node, scoped root slot
 };
 
 TEST(Collector, RandomGraphsMatchTheReachabilityModel) {
