@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.completion_value_ignored = (data[0] & 1) != 0;
     options.global_sites_permitted = (data[0] & 2) == 0;
     // Bit 2: finish from the emitted code even where a construct the compiler
-    // does not support yet was met (else such a program is one throwing stub).
+    // does not support yet was met (else such a program compiles to code that
+    // throws the compile error).
     const bool keep = (data[0] & 4) != 0;
     options.function_compiler = bytecode::testing::statements_only_function_compiler(keep);
     const uint32_t handle =

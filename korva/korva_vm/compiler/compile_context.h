@@ -192,7 +192,7 @@ public:
     void record_unsupported(std::string_view message);
 
     // --- finishing -------------------------------------------------------------
-    // Always an Executable handle: the compiled code, or a stub that throws
+    // Always an Executable handle: the compiled code, or code that throws
     // the first recorded error.
     uint32_t finish();
     uint32_t finish_with_error(std::string_view message, uint16_t kind);

@@ -127,7 +127,7 @@ public:
     // A u16 operand value: above 0xFFFF the message is recorded and 0 used.
     uint16_t limited(uint32_t value, std::string_view message);
 
-    // Drops everything emitted (the error stub starts from an empty context);
+    // Drops everything emitted (the throwing code starts from an empty context);
     // the site identifiers are kept.
     void reset_for_error();
 

@@ -557,7 +557,7 @@ JsResult<> Environment::create_immutable_binding(Agent& agent, EnvironmentIndex 
         case EnvironmentKind::Global: return GlobalEnvironment::create_immutable_binding(agent, env.index, name);
         case EnvironmentKind::Object:
             panic("internal error: entered unreachable code: The CreateImmutableBinding concrete method of an Object "
-                  "Environment Record is never used within this specification.");
+                  "Environment Record is never used.");
         case EnvironmentKind::Declarative:
         case EnvironmentKind::Function:
         case EnvironmentKind::Module:

@@ -57,7 +57,7 @@ struct TestServices {
 // function compiler proper. For the tests, the fuzz target and the benchmark.
 // With `keep_unsupported_code`, a body that meets a construct the compiler
 // does not support yet is still finished from what was emitted (for the
-// checker), instead of becoming a throwing stub.
+// checker), instead of becoming code that throws the compile error.
 FunctionCompiler statements_only_function_compiler(bool keep_unsupported_code = false);
 
 // Compiles a script like `compile_script`, but finishes from the emitted code

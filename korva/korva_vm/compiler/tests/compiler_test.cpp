@@ -324,9 +324,9 @@ TEST(Finish, ClassConstructorWithoutCodeGetsAThrowingExecutable) {
     ctx.ec.add_instruction(I::Return);
     const Executable& e = agent.executables[ctx.finish() - 1];
     ASSERT_EQ(e.function_expressions.size(), 1u);
-    const Executable& stub = agent.executables[e.function_expressions[0].executable - 1];
-    EXPECT_EQ(string_value_text(agent, stub.code->constants[0]), "Class constructor was not compiled");
-    EXPECT_EQ(read_u16(stub.code_begin() + 4), uint16_t(ExceptionType::TypeError));
+    const Executable& uncompiled_constructor = agent.executables[e.function_expressions[0].executable - 1];
+    EXPECT_EQ(string_value_text(agent, uncompiled_constructor.code->constants[0]), "Class constructor was not compiled");
+    EXPECT_EQ(read_u16(uncompiled_constructor.code_begin() + 4), uint16_t(ExceptionType::TypeError));
 }
 
 TEST(CaseTables, DenseOnlyForCloseIntegers) {

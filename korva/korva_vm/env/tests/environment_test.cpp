@@ -194,7 +194,7 @@ TEST_F(EnvironmentsDeathTest, BrokenInvariantsStop) {
                  "DeclarativeEnvironment did not match to any vector index");
     uint32_t object_env = push_object_environment(agent, e.object(), false, EnvironmentIndex::none());
     EXPECT_DEATH((void)Environment::create_immutable_binding(agent, EnvironmentIndex::object(object_env), n("x")),
-                 "never used within this specification");
+                 "Object Environment Record is never used");
     RootScope scope(agent);
     ScopedValue v = ScopedValue::scope(agent, n("a heap string value"));
     EXPECT_DEATH(scoped_environment(agent, v.raw().heap_index()), "Attempted to convert mismatched Scoped");
