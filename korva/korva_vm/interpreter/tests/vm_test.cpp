@@ -495,9 +495,12 @@ TEST_F(VmTest, EntryCountsAPollPointAndHandsBackTheBudget) {
 }
 
 TEST_F(VmTest, NativeStackGuardRefusesTheRun) {
+    // The run's own frames lie below this local, so measured from here any
+    // budget of one byte is spent. (Adding to the address could wrap on a
+    // 32-bit stack near the top of the address space.)
     int here = 0;
-    agent.native_stack_base = reinterpret_cast<uintptr_t>(&here) + (1u << 20);
-    agent.native_stack_budget = 4096;
+    agent.native_stack_base = reinterpret_cast<uintptr_t>(&here);
+    agent.native_stack_budget = 1;
     uint32_t before = agent.poll_countdown;
     ExecutionResult r = run(install(std::move(Asm{}.op(I::Return))));
     EXPECT_EQ(thrown_message(r), "Maximum call stack size exceeded");
