@@ -252,36 +252,96 @@ ExpressionResult compile_member(CompileContext& ctx, const ast::Expression& e) {
 // ---- arguments, calls, new, import --------------------------------------------------------
 
 struct Arguments {
-    uint32_t pushed = 0;  // stack values pushed
+    uint32_t pushed = 0;  // stack values pushed, the count slot not included
     uint16_t operand = 0;
+    std::optional<uint32_t> count_slot;  // the run-time count of a dynamic list
 };
-
-// Pushes every argument; false when one is abrupt (its pushes forgotten).
-// A spread argument pushes as many values as its iterator yields, which the
-// value-stack model of the bytecode cannot describe yet: such a call is
-// recorded as unsupported (its arguments are still compiled, one value each).
-bool compile_arguments(CompileContext& ctx, const ast::List<ast::Argument>& args, Arguments& out) {
-    const uint32_t n = uint32_t(args.size());
-    auto unwind = [&] {
-        for (; out.pushed > 0; --out.pushed) ctx.forget_stack_value();
-        return false;
-    };
-    for (const ast::Argument& a : args) {
-        ast::Expression e = expression_of(a.tag, a.node);
-        if (a.tag == uint8_t(ast::ArgumentTag::Spread)) {
-            ctx.record_unsupported("spread arguments are not supported by the compiler yet");
-            e = a.as<ast::SpreadElement>()->argument;
-        }
-        if (compile_expression_value(ctx, e).is_abrupt()) return unwind();
-        ctx.push_stack_value();
-        ++out.pushed;
-    }
-    out.operand = ctx.ec.limited(n, limit_message::kImmediates);
-    return true;
-}
 
 void forget(CompileContext& ctx, uint32_t n) {
     for (; n > 0; --n) ctx.forget_stack_value();
+}
+
+// The call instruction consumed the arguments and the count slot below them.
+void release_arguments(CompileContext& ctx, Arguments& args) {
+    forget(ctx, args.pushed);
+    args.pushed = 0;
+    if (args.count_slot) {
+        ctx.pop_finaliser(FinaliserKind::CompletionValue);
+        --ctx.ec.stack_depth_;
+        args.count_slot.reset();
+    }
+}
+
+// A list with a spread, or too long for the u16 count, is counted at run
+// time in a stack slot that starts with the number of plain arguments.
+void prepare_argument_count(CompileContext& ctx, const ast::List<ast::Argument>& args, Arguments& out) {
+    uint32_t plain = 0;
+    bool spread = false;
+    for (const ast::Argument& a : args) {
+        if (a.tag == uint8_t(ast::ArgumentTag::Spread))
+            spread = true;
+        else
+            ++plain;
+    }
+    if (!spread && args.size() <= 65534) return;
+    out.count_slot = ctx.push_completion_value(Value::integer(plain));
+}
+
+// Pushes every argument in order; a spread iterates its value, pushing and
+// counting each one. The operand is the count, or 0xFFFF with the count in
+// the result register. False when an argument is abrupt (its pushes are then
+// forgotten; the count slot is left to `release_arguments`).
+bool compile_arguments(CompileContext& ctx, const ast::List<ast::Argument>& args, Arguments& out) {
+    prepare_argument_count(ctx, args, out);
+    JumpList handlers;
+    // An iterator that fails is removed, not closed, and the error goes on.
+    auto emit_handlers = [&] {
+        if (handlers.empty()) return;
+        const uint32_t over = ctx.emit_jump();
+        ctx.patch_jumps_to_here(std::move(handlers));
+        ctx.ec.add_instruction(I::IteratorPop);
+        ctx.ec.add_instruction(I::Throw);
+        ctx.patch_jump_to_here(over);
+    };
+    // The code after an abrupt argument is unreachable; the handlers of the
+    // spreads before it still get their block, so that every target is code.
+    auto abrupt = [&] {
+        forget(ctx, out.pushed);
+        out.pushed = 0;
+        emit_handlers();
+        return false;
+    };
+    for (const ast::Argument& a : args) {
+        if (a.tag != uint8_t(ast::ArgumentTag::Spread)) {
+            if (compile_expression_value(ctx, expression_of(a.tag, a.node)).is_abrupt()) return abrupt();
+            ctx.push_stack_value();
+            ++out.pushed;
+            continue;
+        }
+        if (!out.count_slot) panic("a spread argument without a count slot");
+        const uint32_t slot = *out.count_slot;
+        if (compile_expression_value(ctx, a.as<ast::SpreadElement>()->argument).is_abrupt()) return abrupt();
+        handlers.push_back(ctx.begin_iterator(false));
+        const uint32_t loop = ctx.ec.mark_jump_target();
+        const uint32_t done = ctx.ec.add_jump_instruction(I::IteratorStepValue);
+        // The value is pushed and counted; the compile-time depth stays.
+        ctx.ec.add_instruction(I::Load);
+        ctx.ec.add_instruction_with_immediate(I::GetValueFromIndex, slot);
+        ctx.ec.add_instruction(I::Increment);
+        ctx.ec.add_instruction_with_immediate(I::PutValueToIndex, slot);
+        ctx.patch_jump(ctx.emit_jump(), loop);
+        ctx.patch_jump_to_here(done);
+        ctx.pop_finaliser(FinaliserKind::Iterator);
+        ctx.end_iterator();
+    }
+    if (!out.count_slot) {
+        out.operand = uint16_t(out.pushed);
+        return true;
+    }
+    ctx.ec.add_instruction_with_immediate(I::GetValueFromIndex, *out.count_slot);
+    out.operand = 0xFFFF;
+    emit_handlers();
+    return true;
 }
 
 bool is_chain(ast::Expression e) { return bare(e).tag == ET::ChainExpression; }
@@ -321,15 +381,17 @@ bool rewrite_push_this(CompileContext& ctx) {
 ExpressionResult compile_call(CompileContext& ctx, const ast::CallExpression& call) {
     Arguments args;
     if (call.callee.tag == ET::Super) {
-        if (!compile_arguments(ctx, call.arguments, args)) return ExpressionResult::abrupt();
-        forget(ctx, args.pushed);
+        const bool ok = compile_arguments(ctx, call.arguments, args);
+        release_arguments(ctx, args);
+        if (!ok) return ExpressionResult::abrupt();
         ctx.ec.add_instruction_with_immediate(I::EvaluateSuper, args.operand);
         return computed();
     }
     if (call.callee.tag == ET::IdentifierReference && !call.optional &&
         call.callee.as<ast::IdentifierReference>()->name.view() == "eval") {
-        if (!compile_arguments(ctx, call.arguments, args)) return ExpressionResult::abrupt();
-        forget(ctx, args.pushed);
+        const bool ok = compile_arguments(ctx, call.arguments, args);
+        release_arguments(ctx, args);
+        if (!ok) return ExpressionResult::abrupt();
         ctx.ec.add_instruction_with_immediate(I::DirectEvalCall, args.operand);
         return computed();
     }
@@ -370,11 +432,10 @@ ExpressionResult compile_call(CompileContext& ctx, const ast::CallExpression& ca
         }
     }
     if (push_this) pushed_reference = false;
-    if (!compile_arguments(ctx, call.arguments, args)) {
-        forget(ctx, extra);
-        return ExpressionResult::abrupt();
-    }
-    forget(ctx, args.pushed + extra);
+    const bool ok = compile_arguments(ctx, call.arguments, args);
+    release_arguments(ctx, args);
+    forget(ctx, extra);
+    if (!ok) return ExpressionResult::abrupt();
     if (push_this) {
         ctx.ec.add_instruction_with_immediate(I::EvaluateCallOnThis, args.operand);
         return computed();
@@ -388,11 +449,10 @@ ExpressionResult compile_new(CompileContext& ctx, const ast::NewExpression& n) {
     if (compile_expression_value(ctx, n.callee).is_abrupt()) return ExpressionResult::abrupt();
     ctx.push_stack_value();
     Arguments args;
-    if (!compile_arguments(ctx, n.arguments, args)) {
-        ctx.forget_stack_value();
-        return ExpressionResult::abrupt();
-    }
-    forget(ctx, args.pushed + 1);
+    const bool ok = compile_arguments(ctx, n.arguments, args);
+    release_arguments(ctx, args);
+    ctx.forget_stack_value();
+    if (!ok) return ExpressionResult::abrupt();
     ctx.ec.add_instruction_with_immediate(I::EvaluateNew, args.operand);
     return computed();
 }

@@ -240,6 +240,40 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
     }
 }
 
+// A value pushed by a spread argument's loop: the Load is followed by the
+// increment of a count slot, so the values it leaves are counted at run time
+// and do not change the depth the checker follows.
+bool is_counted_push(const uint8_t* p, uint32_t at, uint32_t n) {
+    if (I(p[at]) != I::Load || at + 1 + 3 + 1 + 3 > n) return false;
+    const uint8_t* q = p + at + 1;
+    return I(q[0]) == I::GetValueFromIndex && I(q[3]) == I::Increment && I(q[4]) == I::PutValueToIndex &&
+           read_u16(q + 1) == read_u16(q + 5);
+}
+
+// The values a call with a run-time count (0xFFFF) leaves below its count
+// slot consumed too: the callee, or nothing for super and direct eval.
+std::optional<int32_t> counted_call_callee_values(const uint8_t* p) {
+    const I op = I(p[0]);
+    const bool call = op == I::EvaluateCall || op == I::PopReferenceAndEvaluateCall || op == I::EvaluateNew ||
+                      op == I::EvaluateSuper || op == I::DirectEvalCall;
+    if (!call || read_u16(p + 1) != 0xFFFF) return std::nullopt;
+    return op == I::EvaluateSuper || op == I::DirectEvalCall ? 0 : 1;
+}
+
+// Code from an exception target up to a Throw that leaves the stack alone,
+// so the depth it is entered with does not matter.
+bool is_stackless_rethrow(const uint8_t* code, uint32_t at, uint32_t n) {
+    while (at < n) {
+        const I op = I(code[at]);
+        if (op == I::Throw) return true;
+        if (ends_control(op) || info(op).operand_count > 0) return false;
+        const std::optional<int32_t> effect = stack_effect(code + at);
+        if (!effect || *effect != 0) return false;
+        at += instruction_length(op);
+    }
+    return false;
+}
+
 std::string hex(uint32_t v) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%u", v);
@@ -379,14 +413,19 @@ std::optional<std::string> check_executable(const Agent& agent, const Executable
         }
     }
     // Stack depths along every path.
+    // Beside the depth, each path carries the count slot that the last
+    // GetValueFromIndex read: a call with a run-time count pops down to it.
     std::vector<int64_t> depth(n + 1, -1);
+    std::vector<int64_t> count_slot(n + 1, -1);
     std::deque<uint32_t> work;
-    auto reach = [&](uint32_t target, int64_t d, uint32_t from) -> std::optional<std::string> {
+    auto reach = [&](uint32_t target, int64_t d, int64_t slot, uint32_t from,
+                     bool exception_edge) -> std::optional<std::string> {
         if (target >= n) return "path from " + hex(from) + " runs into the zero tail";
         if (depth[target] == -1) {
             depth[target] = d;
+            count_slot[target] = slot;
             work.push_back(target);
-        } else if (depth[target] != d) {
+        } else if (depth[target] != d && !(exception_edge && is_stackless_rethrow(code, target, n))) {
             return "stack depth " + hex(uint32_t(d)) + " from " + hex(from) + " meets depth " +
                    hex(uint32_t(depth[target])) + " at " + hex(target);
         }
@@ -400,10 +439,18 @@ std::optional<std::string> check_executable(const Agent& agent, const Executable
         work.pop_front();
         const I op = I(code[p]);
         const int64_t before = depth[p];
+        int64_t slot = count_slot[p];
         int64_t after;
         if (op == I::TruncateStack) {
             after = read_u16(code + p + 1);
             if (after > before) return "TruncateStack above the depth at " + hex(p);
+        } else if (is_counted_push(code, p, n)) {
+            if (read_u16(code + p + 2) >= before) return "counted push without its count slot at " + hex(p);
+            after = before;
+        } else if (auto below = counted_call_callee_values(code + p)) {
+            if (slot < *below || slot >= before) return "call with a run-time count and no count slot at " + hex(p);
+            after = slot - *below;
+            slot = -1;
         } else {
             const std::optional<int32_t> effect = stack_effect(code + p, e);
             if (!effect) return "no stack effect known for " + std::string(instruction_name(op));
@@ -411,24 +458,25 @@ std::optional<std::string> check_executable(const Agent& agent, const Executable
             // A popping compare-and-jump pops on both edges.
         }
         if (after < 0) return "stack depth below zero after " + std::string(instruction_name(op)) + " at " + hex(p);
+        if (op == I::GetValueFromIndex) slot = read_u16(code + p + 1);
         const InstructionInfo& in = info(op);
         uint32_t at = p + 1;
         for (uint32_t k = 0; k < in.operand_count; ++k) {
             if (in.operands[k] == OperandKind::Target) {
                 const uint32_t target = read_u32(code + at);
                 // An exception handler starts with the depth at its push.
-                const int64_t d = op == I::PushExceptionJumpTarget ? before : after;
-                if (auto err = reach(target, d, p)) return err;
+                const bool exception_edge = op == I::PushExceptionJumpTarget;
+                if (auto err = reach(target, exception_edge ? before : after, slot, p, exception_edge)) return err;
             }
             at += 2 * operand_units(in.operands[k]);
         }
         if (op == I::JumpToCase) {
             const CaseTableEntry& t = (*e.case_tables)[read_u16(code + p + 3)];
             for (const CasePair& pair : t.pairs)
-                if (auto err = reach(pair.target, after, p)) return err;
+                if (auto err = reach(pair.target, after, slot, p, false)) return err;
         }
         if (!ends_control(op))
-            if (auto err = reach(p + in.bytes, after, p)) return err;
+            if (auto err = reach(p + in.bytes, after, slot, p, false)) return err;
     }
     return std::nullopt;
 }

@@ -878,6 +878,8 @@ TEST(ExpressionForms, EveryFormCompilesAndChecks) {
         "o.p; o[k]; o['name']; o[0]; o[1.5]; super_obj.x.y.z;",
         "f(); f(a); f(a, b, c); o.m(); o.m(a); o[i](); this.m(); (0, f)(a);",
         "new F; new F(); new F(a, b); new o.F(a);",
+        "f(...xs); f(1, ...xs, 2); f(...a, ...b); o.m(...xs); o[k](a, ...xs); new F(...xs); a?.(...xs); a?.b(...xs);",
+        "eval(...xs); f(...xs, g(...ys)); f(...[1, ...xs]); x = f(...xs) + 1;",
         "eval(s); (0, eval)(s); o.eval(s); eval?.(s);",
         "import(x); import(x, o);",
         "a?.b; a?.b.c; a?.b.c(); a?.(); a?.b(); a?.[k]; a?.b?.c; a?.b[c?.d]; (a?.b).c; (a?.b)();",
@@ -965,6 +967,82 @@ TEST(ExpressionForms, UnusedMemberStoresUseThePutForms) {
     // A script keeps its completion value: its stores keep the general form.
     const Compiled script_level = script("o.p = 1; o[k] = 2;");
     EXPECT_EQ(count(script_level.names(), "PutPropertyWithCache"), 0u) << script_level.listing();
+}
+
+// A spread argument is counted at run time: the count slot starts with the
+// number of plain arguments, the loop pushes and counts each value, and the
+// call takes the count from the result register (operand 0xFFFF).
+TEST(ExpressionForms, SpreadArgumentsAreCountedAtRunTime) {
+    const Compiled plain = function_body("f(a, b);");
+    const Decoded dp(plain.executable());
+    EXPECT_EQ(count(plain.names(), "LoadConstant"), 0u) << plain.listing();
+    EXPECT_EQ(dp.operand_of(dp.index_of(I::EvaluateCall)), 2u);
+
+    const Compiled c = function_body("f(1, ...xs, 2);");
+    const Decoded d(c.executable());
+    const int count_push = d.index_of(I::LoadConstant);
+    ASSERT_GE(count_push, 0) << c.listing();
+    EXPECT_EQ(c.executable().code->constants[d.operand_of(count_push)].signed_payload(), 2) << c.listing();
+    EXPECT_GE(find_run(c.names(), {"GetIteratorSync", "PushExceptionJumpTarget", "IteratorStepValue", "Load",
+                                   "GetValueFromIndex", "Increment", "PutValueToIndex", "Jump",
+                                   "PopExceptionJumpTarget", "IteratorPop"}),
+              0)
+        << c.listing();
+    const int call = d.index_of(I::EvaluateCall);
+    ASSERT_GE(call, 0) << c.listing();
+    EXPECT_EQ(d.operand_of(call), 0xFFFFu);
+    // The loop jumps back to its step, and the step leaves it when done.
+    const int step = d.index_of(I::IteratorStepValue);
+    const int back = d.index_of(I::Jump, step);
+    EXPECT_EQ(d.target_of(back), d.starts[size_t(step)]);
+    EXPECT_EQ(d.index_at(d.target_of(step)), back + 1);
+    // Each slot read and write names the count slot, which is read into the
+    // result register after the last argument.
+    const uint16_t slot = d.operand_of(d.index_of(I::GetValueFromIndex, step));
+    EXPECT_EQ(d.operand_of(d.index_of(I::PutValueToIndex, step)), slot);
+    const int last_read = d.index_of(I::GetValueFromIndex, back);
+    ASSERT_GE(last_read, 0) << c.listing();
+    EXPECT_EQ(d.operand_of(last_read), slot);
+    // The handler removes the iterator and rethrows; the normal path jumps over it.
+    const int handler = d.index_at(d.target_of(d.index_of(I::PushExceptionJumpTarget)));
+    ASSERT_GT(handler, last_read) << c.listing();
+    EXPECT_EQ(d.ops[size_t(handler)], I::IteratorPop);
+    EXPECT_EQ(d.ops[size_t(handler + 1)], I::Throw);
+    EXPECT_EQ(d.index_at(d.target_of(handler - 1)), call);
+
+    // Two spreads share one handler block.
+    const Compiled two = function_body("f(...a, x, ...b);");
+    const Decoded d2(two.executable());
+    const int first = d2.index_of(I::PushExceptionJumpTarget);
+    const int second = d2.index_of(I::PushExceptionJumpTarget, first + 1);
+    ASSERT_GE(second, 0) << two.listing();
+    EXPECT_EQ(d2.target_of(first), d2.target_of(second));
+    EXPECT_EQ(count(two.names(), "Throw"), 1u) << two.listing();
+
+    // Past 65,534 plain arguments the count is a run-time one as well.
+    std::string many = "f(";
+    for (uint32_t i = 0; i < 65535; ++i) many += i ? ",0" : "0";
+    many += ");";
+    const Compiled long_list = function_body(many);
+    const Decoded dl(long_list.executable());
+    const int long_count = dl.index_of(I::LoadConstant);
+    ASSERT_GE(long_count, 0);
+    EXPECT_EQ(long_list.executable().code->constants[dl.operand_of(long_count)].signed_payload(), 65535);
+    EXPECT_EQ(dl.operand_of(dl.index_of(I::EvaluateCall)), 0xFFFFu);
+    EXPECT_EQ(count(long_list.names(), "GetIteratorSync"), 0u);
+
+    // new, method calls, direct eval and optional calls take the same count; a
+    // method call with a spread keeps its reference instead of PushThis.
+    for (const char* source : {"new F(...xs);", "o.m(...xs);", "eval(...xs);", "f?.(...xs);"}) {
+        const Compiled s = function_body(source);
+        const Decoded ds(s.executable());
+        int at = -1;
+        for (I op : {I::EvaluateNew, I::EvaluateCall, I::PopReferenceAndEvaluateCall, I::DirectEvalCall})
+            if (at < 0) at = ds.index_of(op);
+        ASSERT_GE(at, 0) << source << "\n" << s.listing();
+        EXPECT_EQ(ds.operand_of(at), 0xFFFFu) << source;
+        EXPECT_EQ(count(s.names(), "EvaluateCallOnThis"), 0u) << source;
+    }
 }
 
 TEST(ExpressionForms, TwoPlainPropertiesMakeOneObjectWithShape) {
@@ -1144,8 +1222,6 @@ TEST(ExpressionForms, Calls) {
     ASSERT_GE(n.index_of(I::EvaluateNew), 0);
     EXPECT_EQ(n.operand_of(n.index_of(I::EvaluateNew)), 2u);
     EXPECT_GE(find_run(function_body("return import(x);").names(), {"Load", "ImportCall"}), 0);
-    // A spread argument is refused until the stack model can count it.
-    EXPECT_FALSE(compiled_without_error(function_body("f(...xs);")));
 }
 
 TEST(ExpressionForms, UpdatesAndAssignments) {
