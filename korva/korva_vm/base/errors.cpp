@@ -89,6 +89,10 @@ uint32_t heap_estimate(const Agent& agent, bool* measured) {
 JsResult<> reserve_heap_bytes(Agent& agent, uint32_t n) {
     if (n > kTwoPow31)
         return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "Allocation too large"));
+    return check_heap_limit(agent, n);
+}
+
+JsResult<> check_heap_limit(Agent& agent, uint32_t n) {
     if (!agent.heap_limit) return {};
     const uint32_t limit = *agent.heap_limit;
     uint32_t current = heap_estimate(agent);

@@ -42,6 +42,11 @@ JsError throw_or_terminate(Agent& agent, std::string_view static_text);
 // The allocation guard, called before an allocation whose size depends on
 // data.
 JsResult<> reserve_heap_bytes(Agent& agent, uint32_t bytes);
+// The heap-limit decision of the guard without its size test: allows
+// (possibly asking for a collection at the next safe point), throws the
+// RangeError "Out of memory: allocation over the heap limit", or, in
+// termination mode, terminates the script.
+JsResult<> check_heap_limit(Agent& agent, uint32_t bytes);
 
 // The periodic poll. Callers count `poll_countdown` down by the cost of
 // their work and call this when it reaches 0.

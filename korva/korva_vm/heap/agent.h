@@ -14,6 +14,7 @@
 #include "korva/korva_vm/builtins/promise_records.h"
 #include "korva/korva_vm/env/environment_records.h"
 #include "korva/korva_vm/env/execution_context.h"
+#include "korva/korva_vm/heap/arrays.h"
 #include "korva/korva_vm/heap/elements.h"
 #include "korva/korva_vm/heap/handles.h"
 #include "korva/korva_vm/heap/map_set.h"
@@ -134,6 +135,9 @@ struct Heap {
     uint64_t cache_generation_counter = 0;
     // Set when an integer key is appended to a unique shape.
     bool prototype_integer_key = false;
+
+    // --- exotic objects ---------------------------------------------------
+    ArrayColumns arrays;
 
     // --- Map and Set data -------------------------------------------------
     MapColumns maps;

@@ -88,6 +88,35 @@ Step function_step(Agent& agent, const Record& r, PropertyKey key) {
     return step;
 }
 
+// The largest array index.
+constexpr int64_t kMaxArrayIndex = 4294967294;
+
+// The arm of arrays: "length" and array indexes come from the record (a
+// hole asks its element descriptor, then the prototype); other keys go to
+// the backing object.
+Step array_step(Agent& agent, uint32_t array, PropertyKey key) {
+    Step step;
+    const ElementsVector v = agent.heap.arrays.elements(ArrayIndex{array});
+    if (key == length_key()) return answer(TryGetResult::of_value(Value::integer(v.len)));
+    if (key.tag() == Tag::Integer) {
+        const int64_t k = key.value.signed_payload();
+        if (k >= 0 && k <= kMaxArrayIndex) {
+            if (uint64_t(k) >= v.len) return step;
+            Value slot = Array::element(agent, array, uint32_t(k));
+            if (!slot.is_empty()) return answer(TryGetResult::of_value(slot));
+            std::span<Value> stored = Array::stored_elements(agent, array);
+            if (uint64_t(k) >= stored.size()) return step;
+            std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(v, uint32_t(k));
+            if (!d) return step;
+            if (d->is_accessor() && d->has_getter() && d->getter.is_function())
+                return answer(TryGetResult::getter(d->getter));
+            return answer(TryGetResult::unset());
+        }
+    }
+    if (uint32_t backing = agent.heap.arrays.backing_object(ArrayIndex{array})) own_read(agent, backing, key, step);
+    return step;
+}
+
 // The step of `object` for `key`: its own answer, or Prototype (the caller
 // then reads `Object::internal_prototype`).
 Step read_step(Agent& agent, Value object, PropertyKey key) {
@@ -118,6 +147,7 @@ Step read_step(Agent& agent, Value object, PropertyKey key) {
             if (key == cause_key() && !r.cause.is_empty()) return answer(TryGetResult::of_value(r.cause));
             return step;
         }
+        case Tag::Array: return array_step(agent, index, key);
         case Tag::Proxy: step.kind = Step::Kind::Proxy; return step;
         case Tag::BuiltinProxyRevokerFunction:
         case Tag::EmbedderObject: panic("not yet implemented");
@@ -179,6 +209,7 @@ uint32_t Object::backing_object(Agent& agent, Value object) {
         case Tag::BuiltinPromiseResolvingFunction:
             return heap.functions.resolving[HeapIndex<PromiseResolvingFunctionKind>{index}].backing_object;
         case Tag::Error: return heap.errors[ErrorIndex{index}].backing_object;
+        case Tag::Array: return heap.arrays.backing_object(ArrayIndex{index});
         case Tag::Map: return heap.maps[MapIndex{index}].backing_object;
         case Tag::Set: return heap.sets[SetIndex{index}].backing_object;
         case Tag::Promise: return heap.promises.promises[HeapIndex<PromiseKind>{index}].backing_object;
@@ -212,6 +243,7 @@ std::optional<Value> Object::internal_prototype(Agent& agent, Value object) {
             const ErrorHeapData& r = agent.heap.errors[ErrorIndex{object.heap_index()}];
             return intrinsic(realm.error_prototypes[uint8_t(r.kind) & 7]);
         }
+        case Tag::Array: return intrinsic(realm.array_prototype);
         case Tag::Map: return intrinsic(realm.map_prototype);
         case Tag::Set: return intrinsic(realm.set_prototype);
         case Tag::Promise: return intrinsic(realm.promise_prototype);

@@ -30,9 +30,10 @@ struct RealmRecord {
     Value generator_prototype = Value::empty();
     Value async_generator_prototype = Value::empty();
     // The default prototypes of exotic objects that have no backing object
-    // (empty until the intrinsics exist): functions, promises, maps, sets,
-    // and errors by their ExceptionType.
+    // (empty until the intrinsics exist): functions, arrays, promises, maps,
+    // sets, and errors by their ExceptionType.
     Value function_prototype = Value::empty();
+    Value array_prototype = Value::empty();
     Value promise_prototype = Value::empty();
     Value map_prototype = Value::empty();
     Value set_prototype = Value::empty();

@@ -1,0 +1,54 @@
+#pragma once
+// Array records. The heap keeps its arrays in two columns, both indexed by
+// the array's 1-based index: the elements (an ElementsVector whose `len` is
+// the array's "length" and whose `flag` is 1 while "length" is writable)
+// and the backing object (ordinary-object index, 0 = none) that holds the
+// array's named properties and, when it is not the running realm's
+// %Array.prototype%, its prototype.
+//
+// "length" may exceed what the storage holds: the slots past the storage
+// are holes.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "korva/korva_vm/heap/elements.h"
+#include "korva/korva_vm/heap/handles.h"
+#include "korva/korva_vm/heap/map_set.h"
+
+namespace korva {
+
+struct Agent;
+
+struct ArrayKind { static constexpr std::string_view name = "Array"; };
+using ArrayIndex = HeapIndex<ArrayKind>;
+
+inline constexpr uint32_t kArrayRecordBytes = 16;
+inline constexpr uint8_t kArrayLengthWritable = 1;
+
+class ArrayColumns : public ColumnVector<ArrayKind, ElementsVector, uint32_t> {
+public:
+    enum Column : size_t { kElements, kBackingObject };
+    // The row of an array; an index past the vector stops with "Invalid
+    // Array reference".
+    uint32_t checked_row(ArrayIndex array) const;
+    ElementsVector& elements(ArrayIndex array) { return column<kElements>()[checked_row(array)]; }
+    uint32_t& backing_object(ArrayIndex array) { return column<kBackingObject>()[checked_row(array)]; }
+};
+
+struct Array {
+    static Value value_of(uint32_t array) { return Value::heap(Tag::Array, array); }
+    // Appends a record and charges it; 2^32 - 1 arrays stop the process
+    // with "Failed to allocate Array".
+    static uint32_t allocate(Agent& agent, ElementsVector elements, uint32_t backing_object);
+    static uint32_t length(Agent& agent, uint32_t array);
+    static bool length_writable(Agent& agent, uint32_t array);
+    // The slots the array's storage holds below "length" (a hole is an
+    // empty value); valid until the element storage changes.
+    static std::span<Value> stored_elements(Agent& agent, uint32_t array);
+    // Element `index`: its slot value, or empty for a hole or an index at
+    // or past "length".
+    static Value element(Agent& agent, uint32_t array, uint32_t index);
+};
+
+}  // namespace korva

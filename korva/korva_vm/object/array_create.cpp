@@ -1,0 +1,51 @@
+#include "korva/korva_vm/object/array_create.h"
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/heap/agent.h"
+
+namespace korva {
+
+namespace {
+
+// Element stores up to this many slots skip the heap-limit test.
+constexpr uint32_t kUncheckedCapacity = 4096;
+
+uint32_t element_bytes(uint32_t capacity) {
+    return capacity >= (uint32_t(1) << 29) ? UINT32_MAX : capacity * 8;
+}
+
+}  // namespace
+
+JsResult<Value> array_create(Agent& agent, uint32_t length, uint32_t capacity, std::optional<Value> prototype) {
+    uint32_t backing = 0;
+    if (prototype) {
+        const Value array_prototype = agent.heap.realms[RealmIndex{current_realm(agent)}].array_prototype;
+        if (!prototype->same_handle(array_prototype)) backing = create_empty_object(agent, *prototype);
+    }
+    if (capacity > kUncheckedCapacity)
+        if (auto allowed = check_heap_limit(agent, element_bytes(capacity)); !allowed) return fail(allowed.error());
+    const ElementArrayKey cls = smallest_class(capacity);
+    AllocResult<uint32_t> storage = agent.heap.elements.allocate_with_capacity(cls, {}, std::nullopt);
+    if (!storage) return fail(throw_allocation_error(agent, storage.error()));
+    if (auto grown = agent.heap.elements.reserve_item_length(cls, *storage, capacity); !grown)
+        return fail(throw_allocation_error(agent, grown.error()));
+    ElementsVector elements{length, *storage, cls, kArrayLengthWritable};
+    return Array::value_of(Array::allocate(agent, elements, backing));
+}
+
+Value create_array_from_list(Agent& agent, std::span<const Value> values) {
+    const uint32_t n = values.size() > UINT32_MAX ? UINT32_MAX : uint32_t(values.size());
+    JsResult<Value> made = array_create(agent, n, n);
+    if (!made) {
+        if (agent.termination_state == kTerminationRunning) agent.termination_state = kTerminationOutOfMemory;
+        agent.poll_countdown = 1;
+        ElementsVector empty{0, 1, ElementArrayKey::Empty, kArrayLengthWritable};
+        return Array::value_of(Array::allocate(agent, empty, 0));
+    }
+    std::span<Value> slots = Array::stored_elements(agent, made->heap_index());
+    for (size_t i = 0; i < slots.size(); ++i) slots[i] = values[i];
+    return *made;
+}
+
+}  // namespace korva

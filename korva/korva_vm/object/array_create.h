@@ -1,0 +1,28 @@
+#pragma once
+// Making arrays: ArrayCreate (the element storage class chosen from the
+// capacity, large stores first tested against the heap limit) and
+// CreateArrayFromList.
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "korva/korva_vm/base/js_error.h"
+#include "korva/korva_vm/value/value.h"
+
+namespace korva {
+
+struct Agent;
+
+// A new array of `length` with room for `capacity` elements, all holes.
+// `prototype` absent or the running realm's %Array.prototype%: no backing
+// object; any other prototype gets one that carries it. Capacities above
+// 4096 are tested against the heap limit (8 bytes an element).
+JsResult<Value> array_create(Agent& agent, uint32_t length, uint32_t capacity,
+                             std::optional<Value> prototype = std::nullopt);
+
+// A new array holding `values` in order. Never fails: when the storage
+// cannot be had, the agent is put on the way to termination (out of
+// memory) and an empty array is answered.
+Value create_array_from_list(Agent& agent, std::span<const Value> values);
+
+}  // namespace korva
