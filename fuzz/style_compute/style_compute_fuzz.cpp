@@ -4,7 +4,8 @@
 // a computed style, text runs with the inline-text display, and sharing
 // must not change any computed value that the two runs are compared on.
 // The bytes are also a transform text: wherever the short-cut tokenizer
-// accepts them, it must agree with the general parser.
+// accepts them, it must agree with the general parser; and a grid track
+// list and line placement, which must keep within their limits.
 
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +76,89 @@ void check_transform_text(StringTable& names, std::string_view text) {
   }
 }
 
+bool same_tracks(const std::vector<GridTrack>& a, const std::vector<GridTrack>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const GridTrack& x = a[i];
+    const GridTrack& y = b[i];
+    if (x.min_kind != y.min_kind || x.max_kind != y.max_kind || !same_length(x.min, y.min) ||
+        !same_length(x.max, y.max) || !(x.flex == y.flex || (x.flex != x.flex && y.flex != y.flex))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool same_track_list(const GridTrackList& a, const GridTrackList& b) {
+  return a.auto_index == b.auto_index && a.auto_fit == b.auto_fit && same_tracks(a.tracks, b.tracks) &&
+         same_tracks(a.auto_tracks, b.auto_tracks);
+}
+
+bool same_placement(const GridLinePlacement& a, const GridLinePlacement& b) {
+  return a.start == b.start && a.end == b.end && a.span == b.span;
+}
+
+bool same_lengths(const std::vector<CssLength>& a, const std::vector<CssLength>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!same_length(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+bool same_layers(const ElementStyle& a, const ElementStyle& b) {
+  if (a.background_image.size() != b.background_image.size() || a.background_size.size() != b.background_size.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.background_image.size(); ++i) {
+    const CssImage& x = a.background_image[i];
+    const CssImage& y = b.background_image[i];
+    if (x.kind != y.kind || x.url != y.url || x.gradient.stops.size() != y.gradient.stops.size()) return false;
+    for (size_t s = 0; s < x.gradient.stops.size(); ++s) {
+      const auto& p = x.gradient.stops[s].position;
+      const auto& q = y.gradient.stops[s].position;
+      if (p.has_value() != q.has_value() || (p && !same_length(*p, *q))) return false;
+    }
+  }
+  for (size_t i = 0; i < a.background_size.size(); ++i) {
+    if (!same_length(a.background_size[i].width, b.background_size[i].width) ||
+        !same_length(a.background_size[i].height, b.background_size[i].height)) {
+      return false;
+    }
+  }
+  return same_lengths(a.background_position_x, b.background_position_x) &&
+         same_lengths(a.background_position_y, b.background_position_y) &&
+         a.background_attachment == b.background_attachment && a.background_repeat == b.background_repeat &&
+         a.background_clip == b.background_clip && a.background_origin == b.background_origin &&
+         a.background_image_baseurl == b.background_image_baseurl;
+}
+
+bool within_limits(const std::vector<GridTrack>& tracks) {
+  if (tracks.size() > kMaxGridTracks) return false;
+  for (const GridTrack& t : tracks) {
+    if (t.min_kind == GridTrack::kFlex || t.min_kind > GridTrack::kMaxContent || t.max_kind > GridTrack::kMaxContent) {
+      return false;
+    }
+    if (t.max_kind == GridTrack::kFlex && !(t.flex >= 0)) return false;
+  }
+  return true;
+}
+
+void check_grid_text(std::string_view text) {
+  const std::vector<ComponentValue> values = css_parser::parse_component_values(text, css_parser::kGroupAndStrip);
+  GridTrackList list;
+  css_effects::parse_grid_tracks(values.data(), values.size(), list);
+  if (!within_limits(list.tracks) || !within_limits(list.auto_tracks)) std::abort();
+  if ((list.auto_index >= 0) == list.auto_tracks.empty()) std::abort();
+  if (list.auto_index > static_cast<int32_t>(list.tracks.size()) || list.auto_index < -1) std::abort();
+  GridLinePlacement line;
+  (void)css_effects::parse_grid_line(values.data(), values.size(), line);
+  for (const int32_t v : {line.start, line.end, line.span}) {
+    if (v < -kMaxGridLine || v > kMaxGridLine) std::abort();
+  }
+  if (line.span < 0) std::abort();
+}
+
 bool same(const ElementStyle& a, const ElementStyle& b) {
   return a.color == b.color && a.display == b.display && a.position == b.position && a.visibility == b.visibility &&
          a.text_align == b.text_align && a.white_space == b.white_space && a.background_color == b.background_color &&
@@ -82,7 +166,10 @@ bool same(const ElementStyle& a, const ElementStyle& b) {
          same_length(a.height, b.height) && same_length(a.margin_left, b.margin_left) &&
          same_length(a.padding_top, b.padding_top) && same_length(a.font_size, b.font_size) &&
          a.float_side == b.float_side && a.flex_grow == b.flex_grow && same_length(a.flex_basis, b.flex_basis) &&
-         same_transforms(a.transforms, b.transforms);
+         same_transforms(a.transforms, b.transforms) && same_track_list(a.grid_template_columns, b.grid_template_columns) &&
+         same_track_list(a.grid_template_rows, b.grid_template_rows) &&
+         same_track_list(a.grid_auto_rows, b.grid_auto_rows) && same_placement(a.grid_column, b.grid_column) &&
+         same_placement(a.grid_row, b.grid_row) && a.justify_self == b.justify_self && same_layers(a, b);
 }
 
 Document build(const std::string& sheet, const PatchOptions& options) {
@@ -105,6 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static cascade::StyleTextCache cache;
   const std::string text(reinterpret_cast<const char*>(data), size);
   check_transform_text(*names, text);
+  check_grid_text(text);
   DocumentContainer container{nullptr, &fuzz::kViewportContainerOps};
   PatchOptions options;
   options.names = names.get();

@@ -12,6 +12,7 @@
 #include "vireolay/cascade/match.h"
 #include "vireolay/cascade/passes.h"
 #include "vireolay/computed/computed.h"
+#include "vireolay/css_effects/css_effects.h"
 #include "vireolay/property_values/property_values.h"
 #include "vireolay/stylesheet/stylesheet.h"
 #include "vireolay/media_query/media_query.h"
@@ -19,6 +20,7 @@
 #include "vireolay/element_style/shadows.h"
 #include <climits>
 #include <map>
+#include <optional>
 
 namespace vireolay::computed {
 namespace {
@@ -26,6 +28,15 @@ namespace {
 // Property ids of the fixed name list.
 namespace prop {
 constexpr StringId kBackgroundColor = 147;
+constexpr StringId kBackgroundImage = 148;
+constexpr StringId kBackgroundImageBaseurl = 149;
+constexpr StringId kBackgroundRepeat = 150;
+constexpr StringId kBackgroundOrigin = 151;
+constexpr StringId kBackgroundClip = 152;
+constexpr StringId kBackgroundAttachment = 153;
+constexpr StringId kBackgroundSize = 154;
+constexpr StringId kBackgroundPositionX = 156;
+constexpr StringId kBackgroundPositionY = 157;
 constexpr StringId kBorderSpacingX = 164;
 constexpr StringId kBorderTopStyle = 170;
 constexpr StringId kBorderRightStyle = 171;
@@ -116,6 +127,15 @@ constexpr StringId kFlexShrink = 274;
 constexpr StringId kFlexBasis = 275;
 constexpr StringId kCaptionSide = 276;
 constexpr StringId kOrder = 277;
+constexpr StringId kGridTemplateColumns = 288;
+constexpr StringId kGridTemplateRows = 289;
+constexpr StringId kGridAutoRows = 290;
+constexpr StringId kGridColumn = 291;
+constexpr StringId kGridRow = 292;
+constexpr StringId kGridColumnStart = 293;
+constexpr StringId kGridColumnEnd = 294;
+constexpr StringId kGridRowStart = 295;
+constexpr StringId kGridRowEnd = 296;
 constexpr StringId kJustifyItems = 297;
 constexpr StringId kJustifySelf = 298;
 constexpr StringId kRowGap = 281;
@@ -589,6 +609,54 @@ void announce_image(const StyleContext& context, const std::string& url, const s
   container->ops->load_image(container->self, cut(url), &base_url, true);
 }
 
+// The per-layer background lists, none of them inherited; each layer's
+// image is announced or has its gradient stops converted.
+void compute_background_layers(Pass& pass, ElementStyle& style, const StyleContext& context) {
+  using S = ElementStyle;
+  const auto tagged = [](uint32_t tag) { return [tag](const CssValue& v) { return v.tag() == tag; }; };
+  const auto lengths = [](const CssValue& v) { return v.as_length_list(); };
+  const auto keywords = [](const CssValue& v) { return v.as_integer_list(); };
+  pass.field(&S::background_position_x, style, prop::kBackgroundPositionX, kNotInherited, {percent_length(0)},
+             tagged(css_value::kLengthList), lengths);
+  pass.field(&S::background_position_y, style, prop::kBackgroundPositionY, kNotInherited, {percent_length(0)},
+             tagged(css_value::kLengthList), lengths);
+  pass.field(&S::background_size, style, prop::kBackgroundSize, kNotInherited,
+             {BackgroundSize{keyword_length(0), keyword_length(0)}}, tagged(css_value::kSizeList),
+             [](const CssValue& v) {
+               std::vector<BackgroundSize> sizes;
+               sizes.reserve(v.as_size_list().size());
+               for (const LengthPair& pair : v.as_size_list()) sizes.push_back(BackgroundSize{pair.first, pair.second});
+               return sizes;
+             });
+  const css_length::PxContext px = length_context_for(style, context);
+  for (CssLength& x : style.background_position_x) css_length::resolve_to_px(px, x);
+  for (CssLength& y : style.background_position_y) css_length::resolve_to_px(px, y);
+  for (BackgroundSize& size : style.background_size) {
+    css_length::resolve_to_px(px, size.width);
+    css_length::resolve_to_px(px, size.height);
+  }
+  pass.field(&S::background_attachment, style, prop::kBackgroundAttachment, kNotInherited, {0u},
+             tagged(css_value::kIntegerList), keywords);
+  pass.field(&S::background_repeat, style, prop::kBackgroundRepeat, kNotInherited, {0u},
+             tagged(css_value::kIntegerList), keywords);
+  pass.field(&S::background_clip, style, prop::kBackgroundClip, kNotInherited, {0u}, tagged(css_value::kIntegerList),
+             keywords);
+  pass.field(&S::background_origin, style, prop::kBackgroundOrigin, kNotInherited, {1u},
+             tagged(css_value::kIntegerList), keywords);
+  pass.field(&S::background_image, style, prop::kBackgroundImage, kNotInherited, {CssImage{}},
+             tagged(css_value::kBackgroundImages), [](const CssValue& v) { return v.as_background_images(); });
+  pass.text(&S::background_image_baseurl, style, prop::kBackgroundImageBaseurl, kNotInherited, "");
+  for (CssImage& image : style.background_image) {
+    if (image.kind == 1) {
+      if (!image.url.empty()) announce_image(context, image.url, style.background_image_baseurl);
+    } else if (image.kind == 2) {
+      for (GradientStop& stop : image.gradient.stops) {
+        if (stop.position) css_length::resolve_to_px(px, *stop.position);
+      }
+    }
+  }
+}
+
 // A display that containment does not apply to, or applies to without
 // size containment.
 uint32_t contained(uint32_t contain, uint32_t display) {
@@ -677,6 +745,15 @@ void fix_up_display(ElementStyle& style, const Element& e) {
 bool is_flex_container(uint32_t display) { return display == 16 || display == 17; }
 bool is_grid_container(uint32_t display) { return display == 18 || display == 19; }
 
+// A track list from a raw declaration only: the CSS-wide keywords and
+// every other form leave the empty list.
+void compute_track_list(const Pass& pass, GridTrackList& out, StringId property) {
+  const CssValue* value = pass.find(property);
+  if (value == nullptr || value->tag() != css_value::kRaw) return;
+  const std::vector<ComponentValue>& values = value->as_raw();
+  css_effects::parse_grid_tracks(values.data(), values.size(), out);
+}
+
 void compute_flex_and_grid(Pass& pass, ElementStyle& style, const StyleContext& context) {
   using S = ElementStyle;
   style.flex_grow = 0;
@@ -714,13 +791,34 @@ void compute_flex_and_grid(Pass& pass, ElementStyle& style, const StyleContext& 
     else if (d == 4) style.display = 6;
     else if (d == 17) style.display = 16;
   }
+  style.grid_template_columns = GridTrackList{};
+  style.grid_template_rows = GridTrackList{};
+  style.grid_auto_rows = GridTrackList{};
   style.justify_items = 1;
   style.justify_self = 0;
+  style.grid_column = GridLinePlacement{};
+  style.grid_row = GridLinePlacement{};
   if (is_grid_container(style.display)) {
+    compute_track_list(pass, style.grid_template_columns, prop::kGridTemplateColumns);
+    compute_track_list(pass, style.grid_template_rows, prop::kGridTemplateRows);
+    compute_track_list(pass, style.grid_auto_rows, prop::kGridAutoRows);
+    const css_length::PxContext px = length_context_for(style, context);
+    for (GridTrackList* list : {&style.grid_template_columns, &style.grid_template_rows, &style.grid_auto_rows}) {
+      for (std::vector<GridTrack>* tracks : {&list->tracks, &list->auto_tracks}) {
+        for (GridTrack& track : *tracks) {
+          if (track.min_kind == GridTrack::kLength) css_length::resolve_to_px(px, track.min);
+          if (track.max_kind == GridTrack::kLength) css_length::resolve_to_px(px, track.max);
+        }
+      }
+    }
     pass.keyword(&S::justify_items, style, prop::kJustifyItems, kNotInherited, 1);
   }
   if (pass.parent != nullptr && is_grid_container(parent_display)) {
     pass.keyword(&S::justify_self, style, prop::kJustifySelf, kNotInherited, 0);
+    resolve_grid_placement(*context.document, context.element, prop::kGridColumn, prop::kGridColumnStart,
+                           prop::kGridColumnEnd, style.grid_column);
+    resolve_grid_placement(*context.document, context.element, prop::kGridRow, prop::kGridRowStart,
+                           prop::kGridRowEnd, style.grid_row);
     const uint32_t d = style.display;
     if (d == 2 || d == 3) style.display = 1;
     else if (d == 4) style.display = 6;
@@ -764,6 +862,30 @@ CssValue sheet_cascaded_value(const PatchOptions& options, const Document& docum
     important_taken = important_taken || it->second.important;
   }
   return best != nullptr ? *best : CssValue::none();
+}
+
+void resolve_grid_placement(const Document& document, ElementId element, StringId shorthand, StringId start,
+                            StringId end, GridLinePlacement& out) {
+  if (element >= document.elements.size()) invariant_failed("computed::resolve_grid_placement: an element index");
+  const DeclarationStore& store = document.elements[element].declared;
+  // The parse of a raw declaration of the property, when it is valid.
+  const auto placement = [&store](StringId property) -> std::optional<GridLinePlacement> {
+    const auto it = store.declarations.find(property);
+    if (it == store.declarations.end() || it->second.value.tag() != css_value::kRaw) return std::nullopt;
+    const std::vector<ComponentValue>& values = it->second.value.as_raw();
+    GridLinePlacement parsed;
+    if (!css_effects::parse_grid_line(values.data(), values.size(), parsed)) return std::nullopt;
+    return parsed;
+  };
+  if (const auto whole = placement(shorthand)) out = *whole;
+  if (const auto first = placement(start)) {
+    out.start = first->start;
+    if (first->span != 0) out.span = first->span;
+  }
+  if (const auto last = placement(end)) {
+    out.end = last->start;
+    if (last->span != 0) out.span = last->span;
+  }
 }
 
 css_length::PxContext length_context_for(const ElementStyle& style, const StyleContext& context) {
@@ -935,6 +1057,8 @@ void compute(ElementStyle& style, const StyleContext& context) {
              [](const CssValue& v) { return v.tag() == css_value::kInteger; },
              [](const CssValue& v) { return v.as_integer(); });
   pass.color(&S::background_color, style, prop::kBackgroundColor, kNotInherited, kTransparent);
+  style.background_color.kind = 0;
+  compute_background_layers(pass, style, context);
 
   // 15. Flex and grid: container properties only for containers, item
   // properties only for their children, which are blockified.

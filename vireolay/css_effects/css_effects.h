@@ -93,6 +93,23 @@ inline constexpr size_t kMaxFilterFunctions = 32;
 bool parse_filter_functions(StringTable& names, const std::vector<ComponentValue>& values,
                             std::vector<FilterFunction>& out);
 
+// One grid track breadth: auto, min-content, max-content, a non-negative
+// fr factor or a non-negative length or percentage (calc() included).
+bool parse_grid_track_breadth(const ComponentValue& value, uint8_t& kind, CssLength& length, float& flex);
+
+// One track size: minmax(), fit-content() or a single breadth.
+bool parse_grid_track_size(const ComponentValue& value, GridTrack& out);
+
+// The tracks of a grid-template-columns, grid-template-rows or
+// grid-auto-rows value. Never fails: an invalid value ends the list with
+// the tracks read before it.
+void parse_grid_tracks(const ComponentValue* values, size_t count, GridTrackList& out);
+
+// One grid line placement ("2", "span 3", "1 / -1", ...). False when the
+// whole list is not valid; `out` then holds what was read before the
+// failing value.
+bool parse_grid_line(const ComponentValue* values, size_t count, GridLinePlacement& out);
+
 // Limits of tokenize_transform_text.
 inline constexpr size_t kMaxTransformText = 512;
 inline constexpr size_t kMaxTransformFunctions = 32;

@@ -35,7 +35,7 @@ CssValue CssValue::length_list(std::vector<CssLength> values) {
 }
 CssValue CssValue::number(float value) { return CssValue(css_value::kNumber, value); }
 CssValue CssValue::color(WebColor value) { return CssValue(css_value::kColor, value); }
-CssValue CssValue::background_images(std::vector<BackgroundImage> images) {
+CssValue CssValue::background_images(std::vector<CssImage> images) {
   return CssValue(css_value::kBackgroundImages, std::move(images));
 }
 CssValue CssValue::text(std::string value) { return CssValue(css_value::kText, std::move(value)); }
@@ -68,8 +68,8 @@ float CssValue::as_number() const { return payload_as<float>(payload_, "CssValue
 WebColor CssValue::as_color() const {
   return payload_as<WebColor>(payload_, "CssValue::as_color: a colour");
 }
-const std::vector<BackgroundImage>& CssValue::as_background_images() const {
-  return payload_as<std::vector<BackgroundImage>>(payload_,
+const std::vector<CssImage>& CssValue::as_background_images() const {
+  return payload_as<std::vector<CssImage>>(payload_,
                                                   "CssValue::as_background_images: background images");
 }
 const std::string& CssValue::as_text() const {

@@ -20,13 +20,6 @@
 
 namespace vireolay {
 
-// One background layer's image: a gradient (empty when the layer has none)
-// or an address as written; both empty for "none".
-struct BackgroundImage {
-  Gradient gradient;
-  std::string url;
-};
-
 // Tags of CssValue. A length uses its own unit (0 to 16) as the tag.
 namespace css_value {
 inline constexpr uint32_t kLengthLast = 16;
@@ -66,7 +59,7 @@ class CssValue {
   static CssValue length_list(std::vector<CssLength> values);
   static CssValue number(float value);
   static CssValue color(WebColor value);
-  static CssValue background_images(std::vector<BackgroundImage> images);
+  static CssValue background_images(std::vector<CssImage> images);
   static CssValue text(std::string value);
   static CssValue text_list(std::vector<std::string> values);
   static CssValue size_list(std::vector<LengthPair> values);
@@ -83,7 +76,7 @@ class CssValue {
   const std::vector<CssLength>& as_length_list() const;
   float as_number() const;
   WebColor as_color() const;
-  const std::vector<BackgroundImage>& as_background_images() const;
+  const std::vector<CssImage>& as_background_images() const;
   const std::string& as_text() const;
   const std::vector<std::string>& as_text_list() const;
   const std::vector<LengthPair>& as_size_list() const;
@@ -91,7 +84,7 @@ class CssValue {
 
  private:
   using Payload = std::variant<std::monostate, CssLength, uint8_t, int32_t, std::vector<uint32_t>,
-                               std::vector<CssLength>, float, WebColor, std::vector<BackgroundImage>,
+                               std::vector<CssLength>, float, WebColor, std::vector<CssImage>,
                                std::string, std::vector<std::string>, std::vector<LengthPair>,
                                std::vector<ComponentValue>>;
   CssValue(uint32_t tag, Payload payload) : tag_(tag), payload_(std::move(payload)) {}

@@ -129,6 +129,37 @@ struct FilterFunction {
   FilterKind kind = FilterKind::kBlur;
 };
 
+// One grid track size. A bound's length counts only when its kind is
+// kLength; the fr factor only when the maximum's kind is kFlex.
+struct GridTrack {
+  enum Kind : uint8_t { kLength = 0, kFlex = 1, kAuto = 2, kMinContent = 3, kMaxContent = 4 };
+  CssLength min;
+  CssLength max;
+  float flex = 0;
+  uint8_t min_kind = kAuto;  // never kFlex
+  uint8_t max_kind = kAuto;
+};
+
+// The explicit tracks of a grid axis, with the one auto-repeated group
+// (auto-fill or auto-fit) inserted before `auto_index` by layout; -1 when
+// there is none. The empty list is "none".
+struct GridTrackList {
+  std::vector<GridTrack> tracks;  // at most kMaxGridTracks
+  std::vector<GridTrack> auto_tracks;
+  int32_t auto_index = -1;
+  bool auto_fit = false;
+};
+
+inline constexpr size_t kMaxGridTracks = 1000;
+inline constexpr int32_t kMaxGridLine = 1000;
+
+// Where a grid item sits on one axis; 0 is auto (no line, no span).
+struct GridLinePlacement {
+  int32_t start = 0;
+  int32_t end = 0;
+  int32_t span = 0;
+};
+
 struct BackgroundSize {
   CssLength width;
   CssLength height;
@@ -231,8 +262,7 @@ struct ElementStyle {
   std::vector<uint32_t> background_clip;
   std::vector<uint32_t> background_origin;
 
-  // Flex and grid. The grid track lists and line placements join these
-  // with the computed flex and grid values.
+  // Flex and grid.
   uint32_t flex_direction = 0;
   uint32_t flex_wrap = 0;
   uint32_t justify_content = 1;  // flex-start
@@ -246,6 +276,11 @@ struct ElementStyle {
   CssLength row_gap, column_gap;
   uint32_t justify_items = 1;  // normal
   uint32_t justify_self = 0;
+  GridTrackList grid_template_columns;
+  GridTrackList grid_template_rows;
+  GridTrackList grid_auto_rows;
+  GridLinePlacement grid_column;
+  GridLinePlacement grid_row;
 
   // Effects. The transform and filter lists and the clip shape join these
   // with the computed effect values.

@@ -25,14 +25,16 @@ CssLength auto_size() {
 }
 
 // "none", a url or a gradient.
-std::optional<BackgroundImage> parse_image(const PropertyCall& call, const ComponentValue& value) {
-  BackgroundImage image;
+std::optional<CssImage> parse_image(const PropertyCall& call, const ComponentValue& value) {
+  CssImage image;
   if (css_parser::ident_text(value) == "none") return image;
   if (auto url = url_value(value)) {
+    image.kind = 1;
     image.url = std::move(*url);
     return image;
   }
   if (auto gradient = gradient::parse(call.names, value, call.resolver)) {
+    image.kind = 2;
     image.gradient = std::move(*gradient);
     return image;
   }
@@ -48,7 +50,7 @@ std::optional<uint32_t> keyword_in(const PropertyCall& call, std::string_view pr
 }
 
 struct LayerLists {
-  std::vector<BackgroundImage> images;
+  std::vector<CssImage> images;
   std::vector<CssLength> x, y;
   std::vector<LengthPair> sizes;
   std::vector<uint32_t> repeat, attachment, origin, clip;
@@ -56,7 +58,7 @@ struct LayerLists {
 
 bool read_layer(const PropertyCall& call, std::span<const ComponentValue> layer, bool last, LayerLists& lists,
                 std::optional<WebColor>& color) {
-  std::optional<BackgroundImage> image;
+  std::optional<CssImage> image;
   std::optional<CssLength> x, y;
   std::optional<LengthPair> size;
   std::optional<uint32_t> repeat, attachment, origin, clip;
@@ -123,7 +125,7 @@ bool read_layer(const PropertyCall& call, std::span<const ComponentValue> layer,
     }
     return false;
   }
-  lists.images.push_back(image ? std::move(*image) : BackgroundImage{});
+  lists.images.push_back(image ? std::move(*image) : CssImage{});
   lists.x.push_back(x ? *x : percent(0));
   lists.y.push_back(y ? *y : percent(0));
   lists.sizes.push_back(size ? *size : LengthPair{auto_size(), auto_size()});
@@ -163,7 +165,7 @@ bool parse_background_value(const PropertyCall& call) {
     return true;
   }
   if (name == "background-image") {
-    std::vector<BackgroundImage> images;
+    std::vector<CssImage> images;
     for (const auto& layer : css_parser::split_commas(call.value)) {
       if (layer.size() != 1) return true;
       auto image = parse_image(call, layer[0]);

@@ -596,5 +596,224 @@ TEST_F(FamiliesTest, ABackdropFilterMarksTheDocument) {
   EXPECT_EQ(style(prefixed, "a").backdrop_filters[0].kind, FilterKind::kSaturate);
 }
 
+
+struct GridCase {
+  std::string_view html;
+  size_t columns;      // explicit column tracks of #t
+  int32_t first_unit;  // unit of the first column's maximum, -1 when there is none
+  float first;         // its value
+  GridLinePlacement column;  // of #i
+  GridLinePlacement row;
+  uint32_t justify_self;
+};
+
+TEST_F(FamiliesTest, GridTrackListsAndPlacements) {
+  const GridCase cases[] = {
+      // Track sizes convert to px against the container's font; percentages,
+      // keywords and fr stay.
+      {"<div id=t style='display: grid; font-size: 16px; grid-template-columns: 10em 25% auto 1fr'><p id=i></p></div>",
+       4, css_unit::kPx, 160, {}, {}, 0},
+      {"<div id=t style='display: grid; grid-template-columns: 25% 1fr'><p id=i></p></div>", 2, css_unit::kPercent, 25,
+       {}, {}, 0},
+      {"<div id=t style='display: inline-grid; grid-template-columns: repeat(3, 2rem)'><p id=i></p></div>", 3,
+       css_unit::kPx, 32, {}, {}, 0},  // the root's 16px
+      // Neither inherited nor reverted, and only for grid containers.
+      {"<div style='display: grid; grid-template-columns: 5px'><div id=t style='display: grid; "
+       "grid-template-columns: inherit'><p id=i></p></div></div>",
+       0, -1, 0, {}, {}, 0},
+      {"<div id=t style='display: block; grid-template-columns: 5px'><p id=i style='grid-column: 2 / 4'></p></div>", 0,
+       -1, 0, {}, {}, 0},
+      {"<div id=t style='display: flex; grid-template-columns: 5px'><p id=i style='justify-self: center'></p></div>",
+       0, -1, 0, {}, {}, 0},
+      // Placements: the shorthand, then each longhand over its part.
+      {"<div id=t style='display: grid'><p id=i style='grid-column: 2 / 4; justify-self: center'></p></div>", 0, -1, 0,
+       {2, 4, 0}, {}, 4},
+      {"<div id=t style='display: grid'><p id=i style='grid-column-end: 5; grid-column: 2 / 4'></p></div>", 0, -1, 0,
+       {2, 5, 0}, {}, 0},
+      {"<div id=t style='display: grid'><p id=i style='grid-column-start: span 3; grid-column-end: 3'></p></div>", 0,
+       -1, 0, {0, 3, 3}, {}, 0},
+      {"<div id=t style='display: grid'><p id=i style='grid-row: 1 / 3; grid-row-start: 0'></p></div>", 0, -1, 0, {},
+       {1, 3, 0}, 0},
+      {"<div id=t style='display: grid'><p id=i style='grid-column: 1 / foo; grid-column-end: 3'></p></div>", 0, -1,
+       0, {0, 3, 0}, {}, 0},
+      {"<div id=t style='display: grid'><p id=i style='grid-column: inherit; grid-row: span 2 / 7'></p></div>", 0, -1,
+       0, {}, {0, 7, 2}, 0},
+  };
+  for (const GridCase& c : cases) {
+    const Document d = create(c.html);
+    const ElementStyle& t = style(d, "t");
+    EXPECT_EQ(t.grid_template_columns.tracks.size(), c.columns) << c.html;
+    if (c.first_unit >= 0 && !t.grid_template_columns.tracks.empty()) {
+      const GridTrack& first = t.grid_template_columns.tracks[0];
+      EXPECT_EQ(first.max.unit, c.first_unit) << c.html;
+      EXPECT_FLOAT_EQ(first.max.value, c.first) << c.html;
+      EXPECT_EQ(first.min.unit, c.first_unit) << c.html;
+    }
+    const ElementStyle& i = style(d, "i");
+    EXPECT_EQ(i.grid_column.start, c.column.start) << c.html;
+    EXPECT_EQ(i.grid_column.end, c.column.end) << c.html;
+    EXPECT_EQ(i.grid_column.span, c.column.span) << c.html;
+    EXPECT_EQ(i.grid_row.start, c.row.start) << c.html;
+    EXPECT_EQ(i.grid_row.end, c.row.end) << c.html;
+    EXPECT_EQ(i.grid_row.span, c.row.span) << c.html;
+    EXPECT_EQ(i.justify_self, c.justify_self) << c.html;
+  }
+}
+
+TEST_F(FamiliesTest, GridTracksOfEveryListConvertIncludingAutoRepetitions) {
+  const Document d = create(
+      "<div id=t style='display: grid; font-size: 10px; grid-template-rows: minmax(2em, 1fr) fit-content(calc(10% + 1em));"
+      " grid-auto-rows: 3em; grid-template-columns: repeat(auto-fit, minmax(5em, 50%))'></div>");
+  const ElementStyle& t = style(d, "t");
+  ASSERT_EQ(t.grid_template_rows.tracks.size(), 2u);
+  EXPECT_EQ(t.grid_template_rows.tracks[0].min.unit, css_unit::kPx);
+  EXPECT_FLOAT_EQ(t.grid_template_rows.tracks[0].min.value, 20);
+  EXPECT_EQ(t.grid_template_rows.tracks[0].max_kind, GridTrack::kFlex);
+  EXPECT_EQ(t.grid_template_rows.tracks[1].min_kind, GridTrack::kAuto);
+  EXPECT_EQ(t.grid_template_rows.tracks[1].max.unit, css_unit::kCalc);  // the percentage keeps the tree
+  ASSERT_TRUE(t.grid_template_rows.tracks[1].max.calc);
+  EXPECT_FLOAT_EQ(css_length::evaluate(*t.grid_template_rows.tracks[1].max.calc, nullptr, 100), 20);
+  ASSERT_EQ(t.grid_auto_rows.tracks.size(), 1u);
+  EXPECT_FLOAT_EQ(t.grid_auto_rows.tracks[0].max.value, 30);
+  EXPECT_EQ(t.grid_template_columns.auto_index, 0);
+  EXPECT_TRUE(t.grid_template_columns.auto_fit);
+  ASSERT_EQ(t.grid_template_columns.auto_tracks.size(), 1u);
+  EXPECT_EQ(t.grid_template_columns.auto_tracks[0].min.unit, css_unit::kPx);
+  EXPECT_FLOAT_EQ(t.grid_template_columns.auto_tracks[0].min.value, 50);
+  EXPECT_EQ(t.grid_template_columns.auto_tracks[0].max.unit, css_unit::kPercent);
+}
+
+class BackgroundsTest : public FamiliesTest {
+ protected:
+  struct Loaded {
+    std::string source;
+    std::string base;
+    bool redraw;
+  };
+  static inline std::vector<Loaded> loaded;
+  static void load_image(void*, std::string_view source, const std::string* base, bool redraw) {
+    loaded.push_back({std::string(source), base != nullptr ? *base : "(none)", redraw});
+  }
+  static constexpr DocumentContainerOps kImageOps = [] {
+    DocumentContainerOps ops{nullptr, nullptr, nullptr, viewport, nullptr, nullptr};
+    ops.load_image = load_image;
+    return ops;
+  }();
+  DocumentContainer images{nullptr, &kImageOps};
+
+  BackgroundsTest() {
+    options.container = &images;
+    loaded.clear();
+  }
+};
+
+std::string length_text(const CssLength& l) {
+  if (l.is_predefined) return "k" + std::to_string(l.keyword_index());
+  if (l.unit == css_unit::kCalc) return "calc";
+  const char* unit = l.unit == css_unit::kPx ? "px" : l.unit == css_unit::kPercent ? "%" : "?";
+  std::string number = std::to_string(l.value);
+  number.erase(number.find_last_not_of('0') + 1);
+  if (number.back() == '.') number.pop_back();
+  return number + unit;
+}
+
+std::string layers_text(const ElementStyle& s) {
+  std::string out;
+  const auto add = [&out](std::string_view what, const std::string& text) {
+    out += std::string(what) + "[" + text + "] ";
+  };
+  const auto join = [](const auto& list, auto item) {
+    std::string text;
+    for (const auto& entry : list) text += (text.empty() ? "" : ",") + item(entry);
+    return text;
+  };
+  const auto number = [](uint32_t k) { return std::to_string(k); };
+  add("x", join(s.background_position_x, length_text));
+  add("y", join(s.background_position_y, length_text));
+  add("size", join(s.background_size, [](const BackgroundSize& b) { return length_text(b.width) + " " + length_text(b.height); }));
+  add("att", join(s.background_attachment, number));
+  add("rep", join(s.background_repeat, number));
+  add("clip", join(s.background_clip, number));
+  add("orig", join(s.background_origin, number));
+  add("img", join(s.background_image, [](const CssImage& i) { return std::to_string(i.kind) + i.url; }));
+  out.pop_back();
+  return out;
+}
+
+constexpr std::string_view kDefaultLayers =
+    "x[0%] y[0%] size[k0 k0] att[0] rep[0] clip[0] orig[1] img[0]";
+
+TEST_F(BackgroundsTest, LayerListsFromDeclarationsInheritanceAndInitialValues) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", kDefaultLayers},
+      {"background: none", kDefaultLayers},
+      {"font-size: 10px; background-position: 2em 50%, right 5px; background-size: 3em auto, cover",
+       "x[20px,100%] y[50%,5px] size[30px k0,k1 k1] att[0] rep[0] clip[0] orig[1] img[0]"},
+      {"background: url(a.png) no-repeat fixed content-box, url(b.png)",
+       "x[0%,0%] y[0%,0%] size[k0 k0,k0 k0] att[1,0] rep[3,0] clip[2,0] orig[2,1] img[1a.png,1b.png]"},
+      {"background-repeat: repeat-x, repeat-y; background-clip: padding-box",
+       "x[0%] y[0%] size[k0 k0] att[0] rep[1,2] clip[1] orig[1] img[0]"},
+      {"background-origin: inherit; background-attachment: initial", "x[0%] y[0%] size[k0 k0] att[0] rep[0] clip[0] orig[2] img[0]"},
+      {"background-size: inherit; background-position-x: unset", "x[0%] y[0%] size[7px k0] att[0] rep[0] clip[0] orig[1] img[0]"},
+      {"background-repeat: sideways; background-size: -5px", kDefaultLayers},  // invalid: not declared
+      {"background-image: inherit", "x[0%] y[0%] size[k0 k0] att[0] rep[0] clip[0] orig[1] img[1p.png]"},
+  };
+  for (const auto& [declared, expected] : cases) {
+    const std::string html = "<div style='background: url(p.png) 0 0 / 7px content-box; font-size: 20px'><p id=t style='" +
+                             std::string(declared) + "'></p></div>";
+    const Document d = create(html);
+    EXPECT_EQ(layers_text(style(d, "t")), expected) << declared;
+  }
+}
+
+TEST_F(BackgroundsTest, TheBackgroundColour) {
+  const std::pair<std::string_view, WebColor> cases[] = {
+      {"", kTransparent},
+      {"background-color: currentcolor", testing_support::rgb(0, 128, 0)},
+      {"background-color: inherit", testing_support::rgb(0, 0, 255)},
+      {"background: red", testing_support::rgb(255, 0, 0)},
+      {"background-color: 5px", kTransparent},
+      {"background-color: unset", kTransparent},
+  };
+  for (const auto& [declared, expected] : cases) {
+    const std::string html = "<div style='background-color: blue'><p id=t style='color: green; " + std::string(declared) + "'></p></div>";
+    const Document d = create(html);
+    EXPECT_EQ(style(d, "t").background_color, expected) << declared;
+  }
+}
+
+TEST_F(BackgroundsTest, UrlLayersAreAnnouncedAndGradientStopsConverted) {
+  const Document d = create(
+      "<div id=t style='font-size: 10px; background-image: url(a.png), url(\"\"), url(c.png), none'></div>"
+      "<div id=g style='font-size: 10px; background-image: linear-gradient(red 2em, blue 30%, green calc(10% + 5px),"
+      " black)'></div>");
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_EQ(loaded[0].source, "a.png");
+  EXPECT_EQ(loaded[1].source, "c.png");
+  EXPECT_EQ(loaded[0].base, style(d, "t").background_image_baseurl);
+  EXPECT_TRUE(loaded[0].redraw);
+  ASSERT_EQ(style(d, "t").background_image.size(), 4u);
+  const std::vector<CssImage>& layers = style(d, "g").background_image;
+  ASSERT_EQ(layers.size(), 1u);
+  ASSERT_EQ(layers[0].kind, 2);
+  const std::vector<GradientStop>& stops = layers[0].gradient.stops;
+  ASSERT_EQ(stops.size(), 4u);
+  ASSERT_TRUE(stops[0].position && stops[1].position && stops[2].position);
+  EXPECT_EQ(length_text(*stops[0].position), "20px");
+  EXPECT_EQ(length_text(*stops[1].position), "30%");
+  EXPECT_EQ(length_text(*stops[2].position), "calc");
+  EXPECT_FALSE(stops[3].position);
+}
+
+TEST_F(BackgroundsTest, TheListImageIsAnnouncedWithItsBase) {
+  const Document d = create("<ul style='list-style-image: url(m.png)'><li id=t></li></ul><ol id=n></ol>");
+  // The list and its item (which inherits the image) each announce it.
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_EQ(loaded[0].source, "m.png");
+  EXPECT_EQ(loaded[1].source, "m.png");
+  EXPECT_EQ(loaded[1].base, style(d, "t").list_style_image_baseurl);
+  EXPECT_TRUE(style(d, "n").list_style_image.empty());
+}
+
 }  // namespace
 }  // namespace vireolay

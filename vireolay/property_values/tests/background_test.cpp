@@ -32,6 +32,7 @@ TEST_F(BackgroundTest, SingleColourGivesOneDefaultLayer) {
   parse("background: red");
   EXPECT_EQ(value("background-color").as_color(), WebColor::rgba(255, 0, 0));
   ASSERT_EQ(value("background-image").as_background_images().size(), 1u);
+  EXPECT_EQ(value("background-image").as_background_images()[0].kind, 0);
   EXPECT_TRUE(value("background-image").as_background_images()[0].url.empty());
   EXPECT_TRUE(value("background-image").as_background_images()[0].gradient.stops.empty());
   EXPECT_EQ(lengths("background-position-x"), "1:0");
@@ -48,7 +49,9 @@ TEST_F(BackgroundTest, LayersPairUpAndTheColourComesLast) {
   parse("background: url(a.png) no-repeat center / cover, blue");
   const auto& images = value("background-image").as_background_images();
   ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].kind, 1);
   EXPECT_EQ(images[0].url, "a.png");
+  EXPECT_EQ(images[1].kind, 0);
   EXPECT_TRUE(images[1].url.empty());
   EXPECT_EQ(ints("background-repeat"), (std::vector<uint32_t>{3, 0}));
   EXPECT_EQ(lengths("background-position-x"), "1:50 1:0");
@@ -88,7 +91,9 @@ TEST_F(BackgroundTest, Longhands) {
   parse("background-image: none, linear-gradient(red, blue)");
   const auto& images = value("background-image").as_background_images();
   ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].kind, 0);
   EXPECT_TRUE(images[0].gradient.stops.empty());
+  EXPECT_EQ(images[1].kind, 2);
   EXPECT_EQ(images[1].gradient.stops.size(), 2u);
   EXPECT_EQ(value("background-image-baseurl").as_text(), "base/");
 
