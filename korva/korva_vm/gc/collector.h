@@ -51,6 +51,17 @@ struct Allowance {
 };
 Allowance compute_allowance(const AllowanceInput& input);
 
+// The threshold rule: without a limit the floor; with one, a share of the
+// headroom left under it (converted to counted bytes by the ratio), never
+// above the floor.
+uint32_t threshold_for(uint32_t heap_size, std::optional<uint32_t> size_ratio, std::optional<uint32_t> heap_limit,
+                       uint32_t allowance_floor);
+
+// Makes the collector the Agent's safepoint hook (the interpreter collects
+// through it with its frame parked) and sets the first threshold by the
+// rule above from the Agent's initial size.
+void install_collector(Agent& agent);
+
 // The floor the compaction sets: max(16 x live items, 2 MiB).
 uint32_t allowance_floor_for(uint32_t live_items);
 

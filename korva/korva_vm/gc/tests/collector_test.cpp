@@ -111,14 +111,31 @@ TEST(Collector, KeepsTheWellKnownSymbols) {
     EXPECT_EQ(text_of(agent, agent.heap.symbols[SymbolIndex{13}].description), "Symbol.well-known-12");
 }
 
-TEST(Collector, DefersWhileTheHeapHoldsAKindWithoutARow) {
+TEST(Collector, DefersWhenMarkingMeetsAKindWithoutARow) {
     Agent agent;
+    RootScope scope(agent);
     String::from_str(agent, "an unrooted string");
-    agent.heap.realms.push(RealmRecord{});
+    Value kept = String::from_str(agent, "a rooted string");
+    ScopedValue s = ScopedValue::scope(agent, kept);
+    // A realm collects now; a value of a kind without a heap vector row
+    // (reached through the realm) stops the collection before anything moves.
+    RealmRecord realm;
+    realm.global_object = Value::heap(Tag::Date, 1);
+    agent.heap.realms.push(realm);
+    agent.allocated_since_collection = 1000;
+    uint64_t counter = agent.collection_counter;
     CollectionReport report = collect_and_resize(agent.gc());
     EXPECT_EQ(report.outcome, CollectionOutcome::Deferred);
-    EXPECT_EQ(report.blocking_kind, "Realm");
+    EXPECT_EQ(report.blocking_kind, "Date");
+    EXPECT_EQ(agent.collection_counter, counter + 1);
+    EXPECT_EQ(agent.heap.strings.size(), 2u);
+    EXPECT_EQ(s.get(agent).heap_index(), 2u);
+    // The next attempt waits for another allowance.
+    EXPECT_EQ(agent.collection_threshold, 1000u + agent.allowance_floor);
+    agent.heap.realms[RealmIndex{1}].global_object = Value::undefined();
+    EXPECT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
     EXPECT_EQ(agent.heap.strings.size(), 1u);
+    EXPECT_EQ(text_of(agent, s.get(agent)), "a rooted string");
 }
 
 TEST(Collector, OverTheLimitTheAgentRunsOutOfMemory) {

@@ -1,0 +1,259 @@
+#pragma once
+// The collector's inside: its kinds in mark-bit order, the marker that
+// pushes handles on the work queues, the compaction maps that rewrite them,
+// and the row each kind has in the kind table. Only the collector's own
+// sources include this.
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "korva/korva_vm/gc/heap_bits.h"
+#include "korva/korva_vm/heap/agent.h"
+
+namespace korva {
+struct Vm;
+struct Reference;
+}  // namespace korva
+
+namespace korva::heap_gc {
+
+using heap_bits::BitRange;
+using heap_bits::CompactionMap;
+using heap_bits::HeapBits;
+using heap_bits::WorkQueues;
+
+// The collector's kinds, in mark-bit order. Executables, lookup caches and
+// realms are kept whole: every item is a root (a running interpreter frame
+// names its Executable only in a native local, code names its caches, and
+// every realm is a root), so their indexes never change; their contents are
+// traced and rewritten like any other record's.
+enum Kind : uint32_t {
+    KindString = 0,
+    KindSymbol,
+    KindNumber,
+    KindBigInt,
+    KindError,
+    KindMap,
+    KindSet,
+    KindDeclarativeEnvironment,
+    KindFunctionEnvironment,
+    KindGlobalEnvironment,
+    KindModuleEnvironment,
+    KindObjectEnvironment,
+    KindPrivateEnvironment,
+    KindRealm,
+    KindExecutable,
+    KindLookupCache,
+    KindBoundFunction,
+    KindBuiltinFunction,
+    KindECMAScriptFunction,
+    KindResolvingFunction,
+    KindPromise,
+    KindPromiseReaction,
+    KindAwaitReaction,
+    KindGenerator,
+    KindAsyncGenerator,
+    KindShape,
+    KindObject,
+    KindValues,                               // E1 .. E32 value storage
+    KindKeys = KindValues + kStoredClassCount,  // E1 .. E32 key lists
+    kKindCount = KindKeys + kStoredClassCount,
+};
+
+// The storage classes E1 .. E32 by position 0 .. 10.
+inline ElementArrayKey class_at(uint32_t position) { return ElementArrayKey(uint8_t(ElementArrayKey::E1) + position); }
+inline uint32_t class_position(ElementArrayKey cls) { return uint8_t(cls) - uint8_t(ElementArrayKey::E1); }
+
+// The kind of a value tag; kKindCount for inline values and tags of kinds
+// without a row.
+uint32_t kind_of_tag(Tag tag);
+uint32_t kind_of_environment(EnvironmentKind kind);
+// Root entries hold a value tag, or a record kind from 128 on.
+uint32_t kind_of_root(uint8_t kind);
+
+struct Marker {
+    HeapBits bits;
+    WorkQueues queues{kKindCount};
+    // The first handle met of a kind without a row: nothing has moved yet,
+    // so the collection is given up.
+    std::string_view unhandled;
+
+    void give_up(std::string_view what) {
+        if (unhandled.empty()) unhandled = what;
+    }
+    void mark_value(Value v) {
+        if (!tag_has_heap_index(v.tag())) return;
+        uint32_t kind = kind_of_tag(v.tag());
+        if (kind == kKindCount) return give_up(tag_name(v.tag()));
+        queues.push(kind, v.heap_index());
+    }
+    void mark_key(const PropertyKey& key) {
+        if (key.tag() == Tag::String || key.tag() == Tag::Symbol) mark_value(key.value);
+    }
+    void mark_root(const RootEntry& r) {
+        if (r.is_empty()) return;
+        if (r.kind < 128) return mark_value(r.value());
+        uint32_t kind = kind_of_root(r.kind);
+        if (kind == kKindCount) return give_up("root of an unhandled kind");
+        queues.push(kind, r.index);
+    }
+    void mark_environment(EnvironmentIndex env) {
+        if (env.is_none()) return;
+        queues.push(kind_of_environment(env.kind), env.index);
+    }
+    // A u32 record index, 0 for none.
+    void mark_index(uint32_t kind, uint32_t one_based) {
+        if (one_based != 0) queues.push(kind, one_based);
+    }
+    void mark_shape(uint32_t shape_value) { queues.push(KindShape, shape_index(shape_value)); }
+    void mark_values(ElementArrayKey cls, uint32_t index) {
+        if (!is_empty_class(cls)) queues.push(KindValues + class_position(cls), index);
+    }
+    void mark_keys(ElementArrayKey cls, uint32_t index) {
+        if (!is_empty_class(cls)) queues.push(KindKeys + class_position(cls), index);
+    }
+    // A binding name that is a heap string keeps that string.
+    void mark_binding_key(const BindingKey& key) {
+        if (key.bytes[0] == 0) queues.push(KindString, uint32_t(key.number()) + 1);
+    }
+    void mark_values(const std::vector<Value>& values) {
+        for (Value v : values) mark_value(v);
+    }
+    void mark_reference(const Reference& r);
+    void mark_code_state(const ExecutionContext& c);
+    void mark_execution_context(const ExecutionContext& c);
+    void mark_vm(const Vm& vm);
+    void mark_suspended(const SuspendedVm& vm);
+};
+
+struct Maps {
+    std::array<CompactionMap, kKindCount> kinds;
+
+    bool moved(uint32_t kind) const { return kinds[kind].dead != 0; }
+    void sweep_value(Value& v) const {
+        if (!tag_has_heap_index(v.tag())) return;
+        uint32_t kind = kind_of_tag(v.tag());
+        if (kind == kKindCount) panic("rewrote a value of a kind the collector has no row for");
+        v = Value::heap(v.tag(), kinds[kind].shift_index(v.heap_index()));
+    }
+    // Answers whether the key's index changed.
+    bool sweep_key(PropertyKey& key) const {
+        if (key.tag() != Tag::String && key.tag() != Tag::Symbol) return false;
+        uint32_t before = key.value.heap_index();
+        sweep_value(key.value);
+        return key.value.heap_index() != before;
+    }
+    void sweep_root(RootEntry& r) const {
+        if (r.is_empty()) return;
+        uint32_t kind = kind_of_root(r.kind);
+        if (kind == kKindCount) panic("rewrote a root of a kind the collector has no row for");
+        r.index = kinds[kind].shift_index(r.index);
+    }
+    void sweep_environment(EnvironmentIndex& env) const {
+        if (env.is_none()) return;
+        env.index = kinds[kind_of_environment(env.kind)].shift_index(env.index);
+    }
+    void sweep_index(uint32_t kind, uint32_t& one_based) const {
+        if (one_based != 0) one_based = kinds[kind].shift_index(one_based);
+    }
+    void sweep_shape(uint32_t& shape_value) const {
+        shape_value = heap_bits::shift_shape_handle(kinds[KindShape], shape_value);
+    }
+    void sweep_values_index(ElementArrayKey cls, uint32_t& index) const {
+        if (!is_empty_class(cls)) index = kinds[KindValues + class_position(cls)].shift_index(index);
+    }
+    void sweep_keys_index(ElementArrayKey cls, uint32_t& index) const {
+        if (!is_empty_class(cls)) index = kinds[KindKeys + class_position(cls)].shift_index(index);
+    }
+    void sweep_values(std::vector<Value>& values) const {
+        for (Value& v : values) sweep_value(v);
+    }
+    // A binding name names a heap string by its 0-based position.
+    bool sweep_binding_key(BindingKey& key) const {
+        if (key.bytes[0] != 0) return false;
+        uint32_t position = 0;
+        for (int i = 0; i < 4; ++i) position |= uint32_t(key.bytes[1 + i]) << (8 * i);
+        uint32_t moved = kinds[KindString].shift_index(position + 1) - 1;
+        for (int i = 0; i < 4; ++i) key.bytes[1 + i] = uint8_t(moved >> (8 * i));
+        return moved != position;
+    }
+    // Re-keys a table keyed by binding names (`BindingKey::bits`) whose
+    // heap-string names moved. Only the moved entries are taken out; all of
+    // them are out before any goes back, so a new key never meets an old one.
+    template <class V>
+    void rekey_by_names(std::unordered_map<uint64_t, V>& table) const {
+        std::vector<std::pair<uint64_t, V>> moved;
+        for (auto it = table.begin(); it != table.end();) {
+            BindingKey key;
+            std::memcpy(key.bytes, &it->first, 8);
+            if (!sweep_binding_key(key)) {
+                ++it;
+                continue;
+            }
+            moved.emplace_back(key.bits(), std::move(it->second));
+            it = table.erase(it);
+        }
+        for (auto& [key, value] : moved)
+            if (!table.emplace(key, std::move(value)).second) panic("two binding names moved onto one");
+    }
+    void sweep_reference(Reference& r) const;
+    void sweep_code_state(ExecutionContext& c) const;
+    void sweep_execution_context(ExecutionContext& c) const;
+    void sweep_vm(Vm& vm) const;
+    void sweep_suspended(SuspendedVm& vm) const;
+};
+
+// One kind's row in the kind table.
+struct KindRow {
+    std::string_view name;
+    uint32_t (*length)(const Heap&, const Agent&);
+    // Pushes every handle that item `one_based` stores.
+    void (*trace)(Agent&, uint32_t one_based, Marker&);
+    // Drops the unmarked items, then rewrites what the survivors store.
+    void (*compact)(Agent&, const HeapBits&, BitRange, const Maps&);
+    // The counted bytes of the kind's records and out-of-line parts.
+    uint64_t (*counted_bytes)(const Agent&);
+};
+
+// The rows of the object side (shapes, ordinary objects, element storage)
+// and of the records of code (realms, Executables, lookup caches,
+// functions, promises, generators), defined beside their records' code.
+extern const KindRow kShapeRow;
+extern const KindRow kObjectRow;
+extern const KindRow kValuesRows[kStoredClassCount];
+extern const KindRow kKeysRows[kStoredClassCount];
+extern const KindRow kRealmRow;
+extern const KindRow kExecutableRow;
+extern const KindRow kLookupCacheRow;
+extern const KindRow kBoundFunctionRow;
+extern const KindRow kBuiltinFunctionRow;
+extern const KindRow kECMAScriptFunctionRow;
+extern const KindRow kResolvingFunctionRow;
+extern const KindRow kPromiseRow;
+extern const KindRow kPromiseReactionRow;
+extern const KindRow kAwaitReactionRow;
+extern const KindRow kGeneratorRow;
+extern const KindRow kAsyncGeneratorRow;
+
+// The Agent's tables outside the kind vectors that hold indexes: the
+// prototype roots, the transition cache, the lookup caches' key table, the
+// key-position indexes of key lists and the write caches.
+void mark_object_tables(Agent& agent, Marker& m);
+void sweep_object_tables(Agent& agent, const Maps& maps);
+
+// The descriptor side of one value class after its storages were
+// renumbered by `map`: entries of dead storages go, the others move to
+// their new index, accessor functions are rewritten through `maps`, the
+// presence bits are rebuilt and the write cache is emptied.
+void sweep_element_descriptors(ElementArray& array, const CompactionMap& map, const Maps& maps);
+
+template <class Vector>
+void filter(Vector& vector, const HeapBits& bits, BitRange range) {
+    heap_bits::retain_marked(vector.items(), bits.bits, range);
+}
+
+}  // namespace korva::heap_gc

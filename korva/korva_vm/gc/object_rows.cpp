@@ -1,0 +1,349 @@
+// The collector's rows for shapes, ordinary objects and element storage,
+// and the object model's tables outside the kind vectors.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "korva/korva_vm/gc/collector_kinds.h"
+#include "korva/korva_vm/value/value_hash.h"
+
+namespace korva::heap_gc {
+
+namespace {
+
+constexpr uint32_t kShapeBytes = 44;
+
+PropertyKey key_of(const KeyEntry& e) {
+    PropertyKey k;
+    std::memcpy(k.value.bytes, e.key, 8);
+    return k;
+}
+
+uint64_t key_hash(const Heap& heap, PropertyKey key) {
+    return fold_hash_property_key(key, heap.fold_seed, heap.fold_multiplier);
+}
+
+// Builds a key table afresh over `entries` (after their keys moved, their
+// hashes changed).
+void rebuild_key_table(const Heap& heap, Table<KeyEntry>& table, const std::vector<KeyEntry>& entries) {
+    Table<KeyEntry> fresh;
+    for (const KeyEntry& e : entries) {
+        fresh.reserve_one([&](const KeyEntry& x) { return key_hash(heap, key_of(x)); });
+        fresh.insert(key_hash(heap, key_of(e)), e);
+    }
+    table = std::move(fresh);
+}
+
+// Rewrites the keys of a key table in place; answers whether one moved.
+bool sweep_entry_key(KeyEntry& e, const Maps& maps) {
+    PropertyKey k = key_of(e);
+    bool moved = maps.sweep_key(k);
+    std::memcpy(e.key, k.value.bytes, 8);
+    return moved;
+}
+
+// A shape's transitions: the children are held weakly, so an entry whose
+// child died goes; entries whose key moved are re-hashed.
+void sweep_transitions(const Heap& heap, Table<KeyEntry>& table, const Maps& maps) {
+    if (table.item_count() == 0) return;
+    bool rehash = false;
+    table.for_each_mut([&](KeyEntry& e) {
+        uint32_t child = heap_bits::shift_weak_shape_handle(maps.kinds[KindShape], e.value);
+        if (child == 0) {
+            table.erase(&e);
+            return;
+        }
+        e.value = child;
+        rehash |= sweep_entry_key(e, maps);
+    });
+    if (!rehash) return;
+    std::vector<KeyEntry> entries;
+    entries.reserve(table.item_count());
+    table.for_each([&](const KeyEntry& e) { entries.push_back(e); });
+    rebuild_key_table(heap, table, entries);
+}
+
+// Drops the unmarked items of one class's slots, rewriting the slots of the
+// survivors; items keep their order.
+template <class Slot, class Rewrite>
+void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range, Rewrite&& rewrite) {
+    heap_bits::MarkCursor cursor(bits.bits, range);
+    if (store.boxed()) {
+        size_t out = 0;
+        for (size_t i = 0; i < store.boxes.size(); ++i) {
+            if (!cursor.next()) continue;
+            for (Slot& s : store.boxes[i]) rewrite(s);
+            if (out != i) store.boxes[out] = std::move(store.boxes[i]);
+            ++out;
+        }
+        store.boxes.erase(store.boxes.begin() + ptrdiff_t(out), store.boxes.end());
+        return;
+    }
+    const size_t n = size_t(store.n);
+    const uint32_t count = store.count();
+    size_t out = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!cursor.next()) continue;
+        Slot* item = store.column.data() + size_t(i) * n;
+        for (size_t k = 0; k < n; ++k) rewrite(item[k]);
+        if (out != i) std::copy(item, item + n, store.column.data() + out * n);
+        ++out;
+    }
+    store.column.resize(out * n);
+}
+
+template <class Slot>
+uint64_t slot_count(const SlotStore<Slot>& store) {
+    if (!store.boxed()) return store.column.size();
+    uint64_t total = 0;
+    for (const auto& box : store.boxes) total += box.size();
+    return total;
+}
+
+template <class Slot, class F>
+void for_each_slot(SlotStore<Slot>& store, uint32_t index, F&& f) {
+    Slot* base = nullptr;
+    uint64_t room = 0;
+    if (!store.locate(index, base, room)) return;
+    for (uint64_t k = 0; k < room; ++k) f(base[k]);
+}
+
+void mark_descriptors(const ElementDescriptors& d, Marker& m) {
+    d.for_each([&](uint32_t, const ElementDescriptor& e) {
+        m.mark_value(e.getter);
+        m.mark_value(e.setter);
+    });
+}
+
+// The descriptors with their accessor functions rewritten.
+ElementDescriptors swept_descriptors(const ElementDescriptors& d, const Maps& maps) {
+    ElementDescriptors out;
+    d.for_each([&](uint32_t slot, const ElementDescriptor& e) {
+        ElementDescriptor moved = e;
+        maps.sweep_value(moved.getter);
+        maps.sweep_value(moved.setter);
+        out.insert(slot, moved);
+    });
+    return out;
+}
+
+void set_bit(std::vector<DescriptorBits>& cells, uint32_t index, bool shared) {
+    uint32_t w = (index - 1) / 64;
+    if (w >= cells.size()) cells.resize(std::max<size_t>(size_t(w) + 1, cells.size() * 2));
+    uint64_t mask = uint64_t(1) << ((index - 1) % 64);
+    cells[w].has |= mask;
+    if (shared) cells[w].shared |= mask;
+}
+
+template <uint32_t Position>
+KindRow values_row() {
+    return KindRow{
+        class_name(class_at(Position)),
+        [](const Heap& h, const Agent&) { return const_cast<Heap&>(h).elements.values(class_at(Position)).slots.count(); },
+        [](Agent& a, uint32_t i, Marker& m) {
+            ElementArray& array = a.heap.elements.values(class_at(Position));
+            for_each_slot(array.slots, i, [&](const Value& v) { m.mark_value(v); });
+            if (array.has_descriptors_bit(i))
+                if (const ElementDescriptors* d = array.find_descriptors(i)) mark_descriptors(*d, m);
+        },
+        [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
+            ElementArray& array = a.heap.elements.values(class_at(Position));
+            sweep_element_descriptors(array, maps.kinds[KindValues + Position], maps);
+            compact_slots(array.slots, bits, range, [&](Value& v) { maps.sweep_value(v); });
+        },
+        [](const Agent& a) {
+            return 8 * slot_count(const_cast<Agent&>(a).heap.elements.values(class_at(Position)).slots);
+        },
+    };
+}
+
+template <uint32_t Position>
+KindRow keys_row() {
+    return KindRow{
+        class_name(class_at(Position)),
+        [](const Heap& h, const Agent&) { return const_cast<Heap&>(h).elements.keys(class_at(Position)).slots.count(); },
+        [](Agent& a, uint32_t i, Marker& m) {
+            for_each_slot(a.heap.elements.keys(class_at(Position)).slots, i,
+                          [&](const PropertyKey& k) { m.mark_key(k); });
+        },
+        [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
+            compact_slots(a.heap.elements.keys(class_at(Position)).slots, bits, range,
+                          [&](PropertyKey& k) { maps.sweep_key(k); });
+        },
+        [](const Agent& a) { return 8 * slot_count(const_cast<Agent&>(a).heap.elements.keys(class_at(Position)).slots); },
+    };
+}
+
+uint64_t root_map_key(Value prototype) { return uint64_t(uint8_t(prototype.tag())) << 32 | prototype.heap_index(); }
+Value root_map_prototype(uint64_t key) { return Value::heap(Tag(uint8_t(key >> 32)), uint32_t(key)); }
+
+}  // namespace
+
+// The descriptor side of one value class follows its storages: entries of
+// dead storages go, the others move to their new index, and the accessor
+// functions they hold are rewritten.
+void sweep_element_descriptors(ElementArray& array, const CompactionMap& map, const Maps& maps) {
+    array.write_cache = WriteCache{};
+    if (!array.descriptors.empty()) {
+        decltype(array.descriptors) fresh(array.descriptors.size(), array.descriptors.hash_function());
+        for (auto& [index, d] : array.descriptors) {
+            if (!map.is_live(index)) continue;
+            fresh.emplace(map.shift_index(index), swept_descriptors(d, maps));
+        }
+        array.descriptors = std::move(fresh);
+    }
+    std::vector<DescriptorBits> cells;
+    bool sharing = false;
+    for (uint32_t w = 0; w < array.bits.size(); ++w) {
+        uint64_t shared = array.bits[w].shared;
+        while (shared) {
+            uint32_t index = w * 64 + uint32_t(__builtin_ctzll(shared)) + 1;
+            shared &= shared - 1;
+            if (!map.is_live(index)) continue;
+            set_bit(cells, map.shift_index(index), true);
+            sharing = true;
+        }
+    }
+    if (array.shared_descriptors) {
+        if (sharing)
+            array.shared_descriptors = swept_descriptors(*array.shared_descriptors, maps);
+        else
+            array.shared_descriptors.reset();
+    }
+    for (const auto& [index, d] : array.descriptors) set_bit(cells, index, false);
+    array.bits = std::move(cells);
+}
+
+const KindRow kShapeRow = {
+    "ObjectShape",
+    [](const Heap& h, const Agent&) { return h.shapes.size(); },
+    [](Agent& a, uint32_t i, Marker& m) {
+        ShapeTable& shapes = a.heap.shapes;
+        if (i > shapes.size()) return;
+        const ObjectShapeRecord& r = shapes.records[i - 1];
+        m.mark_value(r.prototype);
+        m.mark_keys(r.keys_class, r.keys);
+        const ShapeLinks& links = shapes.links[i - 1];
+        if (links.parent != 0) m.mark_shape(links.parent);
+        // The children of the transitions are held weakly.
+        links.transitions.for_each([&](const KeyEntry& e) { m.mark_key(key_of(e)); });
+    },
+    [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
+        Heap& heap = a.heap;
+        ShapeTable& shapes = heap.shapes;
+        if (shapes.links.size() != shapes.records.size()) panic("shape side records and shapes differ in length");
+        heap_bits::retain_marked(shapes.records, bits.bits, range);
+        heap_bits::retain_marked(shapes.links, bits.bits, range);
+        for (ObjectShapeRecord& r : shapes.records) {
+            maps.sweep_value(r.prototype);
+            maps.sweep_keys_index(r.keys_class, r.keys);
+        }
+        for (ShapeLinks& links : shapes.links) {
+            if (links.parent != 0) maps.sweep_shape(links.parent);
+            sweep_transitions(heap, links.transitions, maps);
+        }
+    },
+    [](const Agent& a) {
+        uint64_t bytes = uint64_t(a.heap.shapes.size()) * kShapeBytes;
+        for (const ShapeLinks& links : a.heap.shapes.links)
+            bytes += uint64_t(links.transitions.group_count()) * sizeof(Table<KeyEntry>::Group);
+        return bytes;
+    },
+};
+
+const KindRow kObjectRow = {
+    "Object",
+    [](const Heap& h, const Agent&) { return h.objects.size(); },
+    [](Agent& a, uint32_t i, Marker& m) {
+        const OrdinaryObject& o = a.heap.objects[OrdinaryObjectIndex{i}];
+        m.mark_shape(o.shape);
+        m.mark_values(a.heap.shapes[o.shape].values_class, o.values);
+    },
+    [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
+        Heap& heap = a.heap;
+        filter(heap.objects, bits, range);
+        // The shapes are compacted already: the class is read under the
+        // shape's new index.
+        for (OrdinaryObject& o : heap.objects.items()) {
+            maps.sweep_shape(o.shape);
+            maps.sweep_values_index(heap.shapes[o.shape].values_class, o.values);
+        }
+    },
+    [](const Agent& a) { return uint64_t(a.heap.objects.size()) * kObjectRecordBytes; },
+};
+
+const KindRow kValuesRows[kStoredClassCount] = {
+    values_row<0>(), values_row<1>(), values_row<2>(), values_row<3>(), values_row<4>(),  values_row<5>(),
+    values_row<6>(), values_row<7>(), values_row<8>(), values_row<9>(), values_row<10>(),
+};
+const KindRow kKeysRows[kStoredClassCount] = {
+    keys_row<0>(), keys_row<1>(), keys_row<2>(), keys_row<3>(), keys_row<4>(),  keys_row<5>(),
+    keys_row<6>(), keys_row<7>(), keys_row<8>(), keys_row<9>(), keys_row<10>(),
+};
+
+const KindRow kLookupCacheRow = {
+    "PropertyLookupCache",
+    [](const Heap& h, const Agent&) { return uint32_t(h.lookup_caches.records.size()); },
+    [](Agent& a, uint32_t i, Marker& m) {
+        LookupCaches& caches = a.heap.lookup_caches;
+        if (i > caches.records.size() || i > caches.holders.size()) panic("lookup cache index past its columns");
+        const LookupCacheRecord& r = caches.records[i - 1];
+        for (uint32_t w = 0; w < 4; ++w) {
+            if (r.shape[w] != 0) m.mark_shape(r.shape[w]);
+            m.mark_value(caches.holders[i - 1][w]);
+        }
+        m.mark_index(KindLookupCache, r.next);
+    },
+    [](Agent& a, const HeapBits&, BitRange, const Maps& maps) {
+        // Kept whole: every record is a root, so none moves.
+        LookupCaches& caches = a.heap.lookup_caches;
+        for (LookupCacheRecord& r : caches.records)
+            for (uint32_t& shape : r.shape)
+                if (shape != 0) maps.sweep_shape(shape);
+        for (auto& holders : caches.holders)
+            for (Value& h : holders) maps.sweep_value(h);
+    },
+    [](const Agent&) { return uint64_t(0); },
+};
+
+void mark_object_tables(Agent& agent, Marker& m) {
+    Heap& heap = agent.heap;
+    // Every prototype with a root shape is kept; the shape itself is not.
+    for (const auto& [key, shape] : heap.prototype_roots.map) m.mark_value(root_map_prototype(key));
+    heap.lookup_caches.by_key.for_each([&](const KeyEntry& e) { m.mark_key(key_of(e)); });
+}
+
+void sweep_object_tables(Agent& agent, const Maps& maps) {
+    Heap& heap = agent.heap;
+    // Prototype roots: re-keyed by the prototype's new index; an entry whose
+    // root shape died goes.
+    PrototypeRoots& roots = heap.prototype_roots;
+    std::unordered_map<uint64_t, uint32_t> fresh;
+    fresh.reserve(roots.map.size());
+    for (const auto& [key, shape] : roots.map) {
+        uint32_t moved = heap_bits::shift_weak_shape_handle(maps.kinds[KindShape], shape);
+        if (moved == 0) continue;
+        Value prototype = root_map_prototype(key);
+        maps.sweep_value(prototype);
+        fresh.emplace(root_map_key(prototype), moved);
+    }
+    roots.map = std::move(fresh);
+    roots.cached_prototype = kNoObject;
+    roots.cached_shape = 0;
+    heap.transition_cache = TransitionCache{};
+    // The lookup caches' key table: records keep their indexes, keys that
+    // moved are hashed again.
+    Table<KeyEntry>& by_key = heap.lookup_caches.by_key;
+    bool rehash = false;
+    by_key.for_each_mut([&](KeyEntry& e) { rehash |= sweep_entry_key(e, maps); });
+    if (rehash) {
+        std::vector<KeyEntry> entries;
+        entries.reserve(by_key.item_count());
+        by_key.for_each([&](const KeyEntry& e) { entries.push_back(e); });
+        rebuild_key_table(heap, by_key, entries);
+    }
+    // Key lists are renumbered: their position indexes go.
+    heap.elements.forget_key_indexes();
+}
+
+}  // namespace korva::heap_gc

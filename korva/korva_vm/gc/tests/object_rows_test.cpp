@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "korva/korva_vm/gc/collector.h"
+#include "korva/korva_vm/gc/collector_kinds.h"
+#include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/heap/properties.h"
+#include "korva/korva_vm/string/strings.h"
+#include "korva/korva_vm/value/number.h"
+#include "korva/korva_vm/value/symbol.h"
+
+namespace korva::heap_gc {
+namespace {
+
+std::string text_of(Agent& agent, Value v) {
+    EXPECT_EQ(v.tag(), Tag::String);
+    Text t = agent.heap.strings[StringIndex{v.heap_index()}].as_text();
+    return std::string(reinterpret_cast<const char*>(t.data), t.length);
+}
+
+// The bits of one kind of `count` items, all marked but `dead`.
+HeapBits marks(uint32_t count, std::initializer_list<uint32_t> dead) {
+    const uint32_t lengths[1] = {count};
+    HeapBits bits = HeapBits::allocate(lengths);
+    for (uint32_t i = 1; i <= count; ++i)
+        if (std::find(dead.begin(), dead.end(), i) == dead.end()) bits.test_and_set(0, i);
+    return bits;
+}
+
+ElementDescriptors getter_at(uint32_t slot, uint32_t function) {
+    ElementDescriptors d;
+    d.insert(slot, ElementDescriptor{12, Value::heap(Tag::BuiltinFunction, function), Value::empty()});
+    return d;
+}
+
+Value getter_of(const ElementArray& array, uint32_t storage, uint32_t slot) {
+    const ElementDescriptors* d = array.find_descriptors(storage);
+    if (!d || !d->get(slot)) return Value::empty();
+    return d->get(slot)->getter;
+}
+
+TEST(ElementDescriptors, FollowTheirStoragesToTheirNewIndexes) {
+    // Storages 10 and 20 have descriptors; 3 and 15 died; 5 (live, so 4
+    // afterwards) and 15 share the class's shared descriptors.
+    ElementArray array;
+    array.insert_descriptors(10, getter_at(0, 4));
+    array.insert_descriptors(20, getter_at(1, 6));
+    array.insert_descriptors(3, getter_at(0, 4));
+    array.shared_descriptors = getter_at(2, 6);
+    for (uint32_t shared : {5u, 15u}) {
+        auto [word, mask] = array.mark_has_descriptors(shared);
+        word->has |= mask;
+        word->shared |= mask;
+    }
+    array.write_cache = WriteCache{10, 0};
+    HeapBits bits = marks(20, {3, 15});
+    CompactionMap map = heap_bits::build_compaction_map(bits, bits.ranges[0]);
+    Maps maps;
+    HeapBits function_bits = marks(6, {1});  // builtin function 1 died: 4 -> 3, 6 -> 5
+    maps.kinds[KindBuiltinFunction] = heap_bits::build_compaction_map(function_bits, function_bits.ranges[0]);
+
+    sweep_element_descriptors(array, map, maps);
+    EXPECT_EQ(array.descriptors.size(), 2u);
+    EXPECT_TRUE(getter_of(array, 9, 0).same_handle(Value::heap(Tag::BuiltinFunction, 3)));
+    EXPECT_TRUE(getter_of(array, 18, 1).same_handle(Value::heap(Tag::BuiltinFunction, 5)));
+    for (uint32_t i = 1; i <= 20; ++i) {
+        EXPECT_EQ(array.has_descriptors_bit(i), i == 9 || i == 18 || i == 4) << i;
+        EXPECT_EQ(array.shared_descriptors_bit(i), i == 4) << i;
+    }
+    ASSERT_TRUE(array.shared_descriptors);
+    EXPECT_TRUE(getter_of(array, 4, 2).same_handle(Value::heap(Tag::BuiltinFunction, 5)));
+    EXPECT_EQ(array.write_cache.storage, 0u);
+
+    // When the last sharer dies the shared descriptors go.
+    HeapBits later = marks(18, {4});
+    sweep_element_descriptors(array, heap_bits::build_compaction_map(later, later.ranges[0]), Maps{});
+    EXPECT_FALSE(array.shared_descriptors);
+    EXPECT_EQ(array.descriptors.size(), 2u);
+    EXPECT_TRUE(array.has_descriptors_bit(8));
+    EXPECT_TRUE(array.has_descriptors_bit(17));
+    for (uint32_t i = 1; i <= 18; ++i) EXPECT_FALSE(array.shared_descriptors_bit(i)) << i;
+}
+
+TEST(ElementDescriptors, NoDeadStorageMovesNoEntry) {
+    ElementArray array;
+    array.insert_descriptors(2, getter_at(0, 2));
+    HeapBits bits = marks(3, {});
+    sweep_element_descriptors(array, heap_bits::build_compaction_map(bits, bits.ranges[0]), Maps{});
+    EXPECT_TRUE(getter_of(array, 2, 0).same_handle(Value::heap(Tag::BuiltinFunction, 2)));
+    EXPECT_TRUE(array.has_descriptors_bit(2));
+    EXPECT_FALSE(array.has_descriptors_bit(1));
+}
+
+// --- ordinary objects, shapes and their tables -----------------------------------
+
+struct ObjectHeap : ::testing::Test {
+    Agent agent;
+    RootScope scope{agent};
+
+    uint32_t object(Value prototype = kNoObject) { return create_empty_object(agent, prototype); }
+    void put(uint32_t o, PropertyKey k, Value v, ElementDescriptor d = {}) {
+        ASSERT_TRUE(PropertyStorage::push(agent, o, OrdinaryObject::value_of(o), k, v, d));
+    }
+    Value get(uint32_t o, PropertyKey k) {
+        std::optional<StoredProperty> p = OrdinaryObject::get_own_property(agent, o, k);
+        return p ? p->value : Value::empty();
+    }
+    ScopedValue root(Value v) { return ScopedValue::scope(agent, v); }
+    static PropertyKey key(Value v) { return PropertyKey::from_string(v); }
+    void collect() { ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected); }
+};
+
+TEST_F(ObjectHeap, ObjectsKeepTheirPropertiesWhenEverythingMoves) {
+    // Garbage of every kind the live objects use, made first so that every
+    // live index moves.
+    for (int i = 0; i < 40; ++i) {
+        uint32_t dead = object();
+        for (int k = 0; k < 10; ++k)
+            put(dead, key(String::from_str(agent, "dead-key-" + std::to_string(i * 10 + k))),
+                Number::from_f64(agent, i + 0.5));
+    }
+    uint32_t prototype = object();
+    ScopedValue prototype_root = root(OrdinaryObject::value_of(prototype));
+    uint32_t o = object(OrdinaryObject::value_of(prototype));
+    ScopedValue o_root = root(OrdinaryObject::value_of(o));
+    Value sym = Symbol::create(agent, String::from_str(agent, "a described symbol"));
+    ScopedValue sym_root = root(sym);
+    Value getter = Value::heap(Tag::BuiltinFunction, agent.heap.functions.builtin.push(BuiltinFunctionRecord{}).one_based);
+    std::vector<ScopedValue> names;
+    // Twenty properties: heap-string keys with number values, then a symbol
+    // key, a small key holding an object, an integer key and an accessor.
+    for (int k = 0; k < 20; ++k) {
+        Value name = String::from_str(agent, "live-property-name-" + std::to_string(k));
+        names.push_back(root(name));
+        put(o, key(name), Number::from_f64(agent, k + 0.25));
+    }
+    put(o, PropertyKey{sym}, String::from_str(agent, "the symbol's value"));
+    put(o, PropertyKey{Value::small_string("p")}, OrdinaryObject::value_of(prototype));
+    put(o, PropertyKey{Value::integer(7)}, Value::integer(70));
+    put(o, PropertyKey{Value::small_string("acc")}, Value::empty(), ElementDescriptor{12, getter, Value::empty()});
+    uint32_t objects_before = agent.heap.objects.size();
+
+    collect();
+    EXPECT_EQ(agent.heap.objects.size(), 2u);
+    EXPECT_LT(agent.heap.objects.size(), objects_before);
+    o = o_root.get(agent).heap_index();
+    prototype = prototype_root.get(agent).heap_index();
+    EXPECT_EQ(o, 2u);
+    EXPECT_EQ(prototype, 1u);
+    for (int k = 0; k < 20; ++k) {
+        Value name = names[size_t(k)].get(agent);
+        EXPECT_EQ(text_of(agent, name), "live-property-name-" + std::to_string(k));
+        EXPECT_EQ(Number::to_f64(agent, get(o, key(name))), k + 0.25) << k;
+    }
+    EXPECT_EQ(text_of(agent, get(o, PropertyKey{sym_root.get(agent)})), "the symbol's value");
+    EXPECT_TRUE(get(o, PropertyKey{Value::small_string("p")}).same_handle(OrdinaryObject::value_of(prototype)));
+    EXPECT_TRUE(get(o, PropertyKey{Value::integer(7)}).same_handle(Value::integer(70)));
+    std::optional<StoredProperty> acc = OrdinaryObject::get_own_property(agent, o, PropertyKey{Value::small_string("acc")});
+    ASSERT_TRUE(acc);
+    EXPECT_TRUE(acc->descriptor.getter.same_handle(Value::heap(Tag::BuiltinFunction, 1)));
+    EXPECT_TRUE(agent.heap.shapes[OrdinaryObject::record(agent, o).shape].prototype.same_handle(
+        OrdinaryObject::value_of(prototype)));
+    EXPECT_EQ(agent.heap.elements.key_index_count(), 0u);
+    // The survivors take new properties as before.
+    put(o, PropertyKey{Value::small_string("new")}, Value::integer(1));
+    EXPECT_TRUE(get(o, PropertyKey{Value::small_string("new")}).same_handle(Value::integer(1)));
+}
+
+TEST_F(ObjectHeap, TransitionsToDeadShapesGoAndLiveOnesAreFoundUnderMovedKeys) {
+    for (int i = 0; i < 30; ++i) String::from_str(agent, "garbage-" + std::to_string(i));
+    Value x = String::from_str(agent, "transition-key-x");
+    Value y = String::from_str(agent, "transition-key-y");
+    ScopedValue x_root = root(x), y_root = root(y);
+    uint32_t a = object();
+    put(a, key(x), Value::integer(1));
+    uint32_t b = object();
+    put(b, key(y), Value::integer(2));  // b's shape dies with b
+    ScopedValue a_root = root(OrdinaryObject::value_of(a));
+    uint32_t root_shape = 1;
+    EXPECT_NE(ObjectShape::find_transition(agent.heap, root_shape, key(y)), 0u);
+    collect();
+    x = x_root.get(agent);
+    y = y_root.get(agent);
+    EXPECT_EQ(x.heap_index(), 1u);
+    EXPECT_EQ(ObjectShape::find_transition(agent.heap, root_shape, key(y)), 0u);
+    uint32_t child = ObjectShape::find_transition(agent.heap, root_shape, key(x));
+    ASSERT_NE(child, 0u);
+    EXPECT_EQ(child, OrdinaryObject::record(agent, a_root.get(agent).heap_index()).shape);
+    // A new object with the same key takes the surviving transition.
+    uint32_t c = object();
+    put(c, key(x), Value::integer(3));
+    EXPECT_EQ(OrdinaryObject::record(agent, c).shape, child);
+}
+
+TEST_F(ObjectHeap, APrototypeWhoseRootShapeDiedGetsANewOne) {
+    uint32_t prototype = object();
+    ScopedValue prototype_root = root(OrdinaryObject::value_of(prototype));
+    object(OrdinaryObject::value_of(prototype));  // the only user of the root shape
+    uint32_t other_prototype = object();
+    uint32_t kept = object(OrdinaryObject::value_of(other_prototype));
+    ScopedValue kept_root = root(OrdinaryObject::value_of(kept));
+    collect();
+    // The prototype map keeps its prototypes; only the entry whose shape died goes.
+    EXPECT_EQ(agent.heap.prototype_roots.map.size(), 1u);
+    uint32_t fresh = object(prototype_root.get(agent));
+    EXPECT_TRUE(agent.heap.shapes[OrdinaryObject::record(agent, fresh).shape].prototype.same_handle(
+        prototype_root.get(agent)));
+    Value kept_prototype = agent.heap.shapes[OrdinaryObject::record(agent, kept_root.get(agent).heap_index()).shape].prototype;
+    uint32_t made = object(kept_prototype);
+    EXPECT_EQ(made, agent.heap.objects.size());
+    EXPECT_EQ(OrdinaryObject::record(agent, made).shape,
+              OrdinaryObject::record(agent, kept_root.get(agent).heap_index()).shape);
+}
+
+TEST_F(ObjectHeap, LookupCacheKeysAreFoundAfterTheyMove) {
+    for (int i = 0; i < 10; ++i) String::from_str(agent, "garbage-" + std::to_string(i));
+    Value name = String::from_str(agent, "cached-property-name");
+    ScopedValue name_root = root(name);
+    uint32_t holder = object();
+    ScopedValue holder_root = root(OrdinaryObject::value_of(holder));
+    uint32_t shape = OrdinaryObject::record(agent, holder).shape;
+    auto [record, way] =
+        agent.heap.lookup_caches.add_way(agent.heap, key(name), shape, kWayOnHolder, OrdinaryObject::value_of(holder));
+    collect();
+    EXPECT_EQ(agent.heap.lookup_caches.first_record(agent.heap, key(name_root.get(agent))), record);
+    EXPECT_TRUE(agent.heap.lookup_caches.holders[record - 1][way].same_handle(holder_root.get(agent)));
+    EXPECT_EQ(agent.heap.lookup_caches.records[record - 1].shape[way],
+              OrdinaryObject::record(agent, holder_root.get(agent).heap_index()).shape);
+}
+
+}  // namespace
+}  // namespace korva::heap_gc
