@@ -86,8 +86,8 @@ uint32_t new_executable(ExecutableContext& ec) {
 
     auto code = std::make_shared<ExecutableCode>();
     code->instructions = e.instructions;
-    code->binding_site_caches.reserve(ec.site_identifiers_.size());
-    for (uint16_t id : ec.site_identifiers_) code->binding_site_caches.push_back(site_cache(ec.constants_, id));
+    e.binding_site_caches.reserve(ec.site_identifiers_.size());
+    for (uint16_t id : ec.site_identifiers_) e.binding_site_caches.push_back(site_cache(ec.constants_, id));
     code->constants = std::move(ec.constants_);
     code->constants.shrink_to_fit();
     code->caches = std::move(ec.caches_);

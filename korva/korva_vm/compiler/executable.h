@@ -19,8 +19,9 @@ namespace korva::bytecode {
 // key: byte 0 then the 0-based index of a heap string, or byte 1 then the 7
 // inline bytes of a small string. The interpreter fills slot, kind and
 // property index together (the position, the depth or marker and the key
-// offset of env/binding_site.h); it is the one part of the code block that
-// changes after compilation, and only the Agent running the code writes it.
+// offset of env/binding_site.h). What it caches names the running Agent's
+// heap, so the table belongs to the Executable record (one per Agent), not
+// to the shared code block.
 struct BindingSiteCache {
     uint32_t slot = 0;
     uint32_t kind = 0xFFFF;
@@ -32,7 +33,6 @@ struct ExecutableCode {
     std::shared_ptr<const std::vector<uint8_t>> instructions;  // with the zero tail
     std::vector<Value> constants;
     std::vector<uint32_t> caches;
-    std::vector<BindingSiteCache> binding_site_caches;
 };
 
 // One case of a switch: the constant index of its value and its target.
@@ -96,6 +96,8 @@ struct Executable {
     uint32_t instruction_length = 0;  // emitted bytes + 8
     std::shared_ptr<const ExecutableCode> code;
     std::vector<Value> wide_constants;
+    // The binding-site caches, written in place while the code runs.
+    std::vector<BindingSiteCache> binding_site_caches;
     std::vector<uint32_t> shapes;
     std::vector<FunctionExpressionRecord> function_expressions;
     std::vector<FunctionExpressionRecord> arrow_function_expressions;

@@ -318,8 +318,7 @@ std::span<const Value> executable_constants(Agent& agent, uint32_t handle) {
 }
 
 uint32_t binding_site_count(Agent& agent, uint32_t handle) {
-    const bytecode::Executable& exe = executable_at(agent, handle);
-    return exe.code ? uint32_t(exe.code->binding_site_caches.size()) : 0;
+    return uint32_t(executable_at(agent, handle).binding_site_caches.size());
 }
 
 uint8_t function_environment_mode(Agent& agent, uint32_t handle) { return executable_at(agent, handle).executable_byte; }
@@ -332,13 +331,15 @@ uint16_t register_count(Agent& agent, uint32_t handle) {
     return executable_at(agent, handle).direct_argument_count.value_or(0);
 }
 
-// The table is written in place: the element is overwritten, never moved,
-// so a running loop's view of the code block stays valid. A site past the
+// The site table is the Agent's own (the Executable record, not the shared
+// code block), and its element is overwritten, never moved. A site past the
 // table writes nothing.
 void write_binding_site(Agent& agent, uint32_t handle, uint32_t site, BindingSitePart part) {
-    const bytecode::Executable& exe = executable_at(agent, handle);
-    if (!exe.code || site >= exe.code->binding_site_caches.size()) return;
-    auto& cache = const_cast<bytecode::BindingSiteCache&>(exe.code->binding_site_caches[site]);
+    if (handle == 0 || handle > agent.executables.size())
+        panic("interpreter: the rooted handle does not hold an Executable");
+    auto& sites = agent.executables[handle - 1].binding_site_caches;
+    if (site >= sites.size()) return;
+    bytecode::BindingSiteCache& cache = sites[site];
     cache.slot = part.index;
     cache.kind = part.depth_or_marker;
     cache.property_index = part.offset;

@@ -372,7 +372,7 @@ std::optional<std::string> check_executable(const Agent& agent, const Executable
                     if (v >= c.caches.size()) return "cache of " + where;
                     break;
                 case OperandKind::Site:
-                    if (v >= c.binding_site_caches.size()) return "site of " + where;
+                    if (v >= e.binding_site_caches.size()) return "site of " + where;
                     break;
                 case OperandKind::Function:
                     if (v >= e.function_expressions.size()) return "function of " + where;

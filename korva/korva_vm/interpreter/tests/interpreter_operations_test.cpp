@@ -55,13 +55,13 @@ struct InterpreterOperationsTest : ::testing::Test {
         auto code = std::make_shared<bytecode::ExecutableCode>();
         code->instructions = bytes;
         code->constants = std::move(m.constants);
-        code->binding_site_caches.resize(m.sites);
         bytecode::Executable exe;
         exe.instructions = bytes;
         exe.instruction_length = uint32_t(bytes->size());
         exe.code = code;
         exe.case_tables = std::make_shared<std::vector<bytecode::CaseTableEntry>>();
         exe.direct_argument_count = m.registers;
+        exe.binding_site_caches.resize(m.sites);
         exe.executable_byte = m.mode;
         agent.executables.push_back(std::move(exe));
         return uint32_t(agent.executables.size());
@@ -117,7 +117,7 @@ TEST_F(InterpreterOperationsTest, RegisterParametersAreTheFirstStackSlots) {
 
 TEST_F(InterpreterOperationsTest, BindingSiteWritesFillOneSiteInPlace) {
     uint32_t exe = install({Code{}.op(I::Return), {}, std::nullopt, 0, 2});
-    const auto& sites = agent.executables[exe - 1].code->binding_site_caches;
+    const auto& sites = agent.executables[exe - 1].binding_site_caches;
     const bytecode::BindingSiteCache* before = sites.data();
     EXPECT_EQ(ops->binding_site_count(agent, exe), 2u);
     RootScope scope(agent);
@@ -138,6 +138,21 @@ TEST_F(InterpreterOperationsTest, BindingSiteWritesFillOneSiteInPlace) {
     EXPECT_EQ(sites[1].slot, 3u);
     EXPECT_EQ(sites[1].kind, 2u);
     EXPECT_EQ(sites[1].property_index, 0u);
+}
+
+TEST_F(InterpreterOperationsTest, BindingSiteWritesStayWithTheirAgent) {
+    // Compiled code handed to another Agent shares its code block; a site
+    // cache names one Agent's heap, so a write must not reach the other.
+    uint32_t exe = install({Code{}.op(I::Return), {}, std::nullopt, 0, 1});
+    EngineFixture other;
+    other.agent.executables.push_back(agent.executables[exe - 1]);
+    ASSERT_EQ(other.agent.executables.back().code, agent.executables[exe - 1].code);
+    ops->write_binding_site(agent, exe, 0, BindingSitePart{9, kSiteGlobalProperty, 4});
+    EXPECT_EQ(agent.executables[exe - 1].binding_site_caches[0].slot, 9u);
+    const bytecode::BindingSiteCache& theirs = other.agent.executables.back().binding_site_caches[0];
+    EXPECT_EQ(theirs.slot, 0u);
+    EXPECT_EQ(theirs.kind, 0xFFFFu);
+    EXPECT_EQ(theirs.property_index, 0u);
 }
 
 // An async function awaiting the promises in its constants one after the
