@@ -170,12 +170,7 @@ ExecutionResult ArgumentsList::with_scoped(Agent& agent, uint32_t executable_slo
         release_machine_stack(agent, std::move(machine.stack));
         return result;
     }
-    std::vector<Value> list;
-    if (!agent.argument_vector_pool.empty()) {
-        list = std::move(agent.argument_vector_pool.back());
-        agent.argument_vector_pool.pop_back();
-        list.clear();
-    }
+    std::vector<Value> list = take_argument_vector(agent);
     list.insert(list.end(), arguments->begin(), arguments->end());
     uint32_t position;
     {
@@ -196,13 +191,29 @@ ExecutionResult ArgumentsList::with_scoped(Agent& agent, uint32_t executable_slo
         std::span<Value> args = *arguments;
         for (size_t i = 0; i < args.size() && taken.taken + i < taken.values.size(); ++i)
             args[i] = taken.values[taken.taken + i];
-        size_t capacity = taken.values.capacity();
-        if (capacity >= 1 && capacity <= kArgumentPoolCapacity && agent.argument_vector_pool.size() < kArgumentPoolSize) {
-            taken.values.clear();
-            agent.argument_vector_pool.push_back(std::move(taken.values));
-        }
+        give_back_argument_vector(agent, std::move(taken.values));
     }
     return result;
+}
+
+std::vector<Value> take_argument_vector(Agent& agent) {
+    std::vector<Value> list;
+    if (!agent.argument_vector_pool.empty()) {
+        list = std::move(agent.argument_vector_pool.back());
+        agent.argument_vector_pool.pop_back();
+        list.clear();
+    }
+    return list;
+}
+
+void give_back_argument_vector(Agent& agent, std::vector<Value>&& list) {
+    size_t capacity = list.capacity();
+    if (capacity >= 1 && capacity <= kArgumentPoolCapacity && agent.argument_vector_pool.size() < kArgumentPoolSize) {
+        list.clear();
+        agent.argument_vector_pool.push_back(std::move(list));
+        return;
+    }
+    std::vector<Value>().swap(list);
 }
 
 JsResult<Value> into_js_result(ExecutionResult result) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/builtins/promise_records.h"
@@ -26,6 +27,12 @@ struct ArgumentsList {
     static ExecutionResult with_scoped(Agent& agent, uint32_t executable_slot,
                                        std::optional<std::span<Value>> arguments);
 };
+
+// The spare argument vectors: an empty vector from the pool (or a new one),
+// and the hand-back of a finished list (kept when it holds 1 to 64 values'
+// room and the pool has fewer than 16, else freed).
+std::vector<Value> take_argument_vector(Agent& agent);
+void give_back_argument_vector(Agent& agent, std::vector<Value>&& list);
 
 // Return → the value, throw → the thrown value; await or yield stop the
 // process ("Unexpected yield or await").

@@ -268,36 +268,15 @@ JsResult<Value> builtin_call_or_construct(Agent& agent, uint32_t builtin, Value 
     return behaviour(agent, new_target.is_empty() ? this_value : Value::undefined(), arguments, new_target);
 }
 
-namespace {
-
-JsError class_constructor_error(Agent& agent) {
-    return throw_exception_with_static_message(agent, ExceptionType::TypeError,
-                                               "class constructors must be invoked with 'new'");
-}
-
-__attribute__((noinline)) JsResult<Value> ordinary_call(Agent& agent, uint32_t function, Value& this_argument,
-                                                        std::span<Value> arguments) {
-    if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
-    if (agent.execution_context_stack.empty()) panic_corrupted();
-    ScriptEntry entry(agent);
-    ECMAScriptFunctionRecord f = script_function(agent, function);
-    if (f.constructor_status >= 2) {
-        new_function_environment(agent, function, Value::empty());
-        ContextPop pop(agent);
-        return fail(class_constructor_error(agent));
-    }
-    if (f.executable == 0) panic("ECMAScript functions are created with their compiled code");
-    uint8_t mode = interpreter_operations(agent).function_environment_mode
-                       ? interpreter_operations(agent).function_environment_mode(agent, f.executable)
-                       : 0;
+void prepare_ordinary_call(Agent& agent, uint32_t function, uint8_t mode, Value this_argument) {
     if (mode == 0) {
         ExecutionContext& context = new_function_environment(agent, function, Value::empty());
-        ContextPop pop(agent);
         if (!context.runs_script() || context.lexical_environment.kind != EnvironmentKind::Function)
             panic("localEnv is not a Function Environment Record");
         ordinary_call_bind_this(agent, function, context.lexical_environment.index, this_argument);
-        return evaluate_body(agent, function, arguments);
+        return;
     }
+    ECMAScriptFunctionRecord f = script_function(agent, function);
     EnvironmentIndex env = f.environment;
     if (mode == 1) env = EnvironmentIndex::declarative(push_declarative_environment(agent, f.environment));
     ExecutionContext context;
@@ -320,12 +299,37 @@ __attribute__((noinline)) JsResult<Value> ordinary_call(Agent& agent, uint32_t f
         context.this_override = ThisOverride{env, value};
     }
     push_execution_context(agent, context);
-    ContextPop pop(agent);
     if (f.this_mode == kThisModeGlobal && this_argument.is_primitive() && !this_argument.is_undefined_or_null()) {
         Value object = to_object(agent, this_argument);
         ExecutionContext& running = running_context(agent);
         if (running.runs_script() && running.this_override) running.this_override->value = object;
     }
+}
+
+namespace {
+
+JsError class_constructor_error(Agent& agent) {
+    return throw_exception_with_static_message(agent, ExceptionType::TypeError,
+                                               "class constructors must be invoked with 'new'");
+}
+
+__attribute__((noinline)) JsResult<Value> ordinary_call(Agent& agent, uint32_t function, Value& this_argument,
+                                                        std::span<Value> arguments) {
+    if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
+    if (agent.execution_context_stack.empty()) panic_corrupted();
+    ScriptEntry entry(agent);
+    ECMAScriptFunctionRecord f = script_function(agent, function);
+    if (f.constructor_status >= 2) {
+        new_function_environment(agent, function, Value::empty());
+        ContextPop pop(agent);
+        return fail(class_constructor_error(agent));
+    }
+    if (f.executable == 0) panic("ECMAScript functions are created with their compiled code");
+    uint8_t mode = interpreter_operations(agent).function_environment_mode
+                       ? interpreter_operations(agent).function_environment_mode(agent, f.executable)
+                       : 0;
+    prepare_ordinary_call(agent, function, mode, this_argument);
+    ContextPop pop(agent);
     return evaluate_body(agent, function, arguments);
 }
 

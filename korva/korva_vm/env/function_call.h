@@ -62,6 +62,10 @@ JsResult<Value> call_value(Agent& agent, Value function, Value this_value, std::
 // PrepareForOrdinaryCall with NewFunctionEnvironment: pushes the function's
 // declarative and function environments and its context.
 ExecutionContext& new_function_environment(Agent& agent, uint32_t function, Value new_target);
+// The context of an ordinary call by the Executable's environment mode (0 a
+// function environment with the this value bound, 1 a declarative
+// environment, 2 the closure's), pushed on the context stack.
+void prepare_ordinary_call(Agent& agent, uint32_t function, uint8_t mode, Value this_argument);
 // OrdinaryCallBindThis.
 void ordinary_call_bind_this(Agent& agent, uint32_t function, uint32_t function_environment, Value this_argument);
 // BindThisValue: ReferenceError "[[ThisBindingStatus]] is INITIALIZED" on

@@ -7,6 +7,7 @@
 // bound on `ip` at which the next fetch becomes a poll point (see
 // docs/ENGINE.md, "The interpreter").
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@
 #include "korva/korva_vm/value/value.h"
 
 namespace korva {
+
+namespace bytecode {
+struct ExecutableCode;
+}
 
 struct Agent;
 
@@ -62,6 +67,52 @@ struct ColdInstruction {
     uint16_t b() const { return uint16_t(word >> 16); }
 };
 
+// What the end of an in-loop frame does with the callee's completion: a
+// call keeps it as the result, a setter call drops it; constructs, super
+// calls and generator steps complete through their own rules.
+enum class InlineFrameKind : uint8_t {
+    Call = 0,
+    SetterCall = 1,
+    Construct = 2,
+    DerivedConstruct = 3,
+    SuperCall = 4,
+    DerivedSuperCall = 5,
+    GeneratorStep = 6,
+};
+
+// One slot of the Agent's pool of in-loop call frames: the caller's state
+// while its callee runs in the same loop. A free slot keeps an empty stack
+// buffer for the next call.
+struct InlineCallFrame {
+    std::vector<Value> saved_stack;
+    uint32_t caller_executable = 0;
+    uint32_t return_ip = 0;
+    uint32_t reference_height = 0;
+    uint32_t iterator_height = 0;
+    uint32_t caller_handler_base = 0;
+    // The caller's counted reference to its code; empty while the slot is free.
+    std::shared_ptr<const std::vector<uint8_t>> caller_instructions;
+    std::shared_ptr<const bytecode::ExecutableCode> caller_code_block;
+    uint32_t scoped_height = 0;
+    uint32_t collections_height = 0;
+    uint32_t caller_executable_root = 0;
+    uint32_t function_environment = 0;
+    InlineFrameKind kind = InlineFrameKind::Call;
+};
+
+// What a preparing routine hands to the loop's frame entry. A parameter
+// flag of 2 means that no in-loop call is possible.
+struct InlineCallRequest {
+    uint8_t parameter_flag = 2;  // 1: the callee takes its arguments as its first stack slots
+    uint16_t parameter_count = 0;
+    uint32_t function = 0;    // the ECMAScriptFunction
+    uint32_t executable = 0;  // its Executable handle
+    uint8_t environment_mode = 0;
+    InlineFrameKind kind = InlineFrameKind::Call;
+    uint16_t argument_count = 0;
+    uint8_t selector = 131;  // the call opcode whose rule gives the this value
+};
+
 struct Vm {
     uint32_t ip = 0;
     std::vector<Value> stack;
@@ -93,6 +144,11 @@ struct Vm {
     // Hands the run's remaining budget to the innermost parked Vm, or to
     // the Agent's budget pool.
     static void hand_back_budget(Agent& agent, const Vm& vm);
+    // The request of an in-loop call of a script function, when the
+    // function may run in place (plain body, no class constructor, compiled,
+    // at most 3500 execution contexts); empty otherwise.
+    static std::optional<InlineCallRequest> prepare_script_call(Agent& agent, uint32_t function,
+                                                                uint16_t argument_count, uint8_t selector);
     // Moves the four vectors and `ip` into a trimmed suspension and leaves
     // the record empty.
     static SuspendedVm suspend(Vm& vm);
@@ -128,5 +184,7 @@ inline constexpr uint32_t kPooledBufferCapacity = 1024;
 inline constexpr uint32_t kBufferPoolEntries = 32;
 inline constexpr uint32_t kBudgetBytes = 2048;
 inline constexpr uint32_t kRunPollUnits = 8;
+// An idle frame pool above this many slots is cut back to it.
+inline constexpr uint32_t kIdleFramePoolSlots = 64;
 
 }  // namespace korva

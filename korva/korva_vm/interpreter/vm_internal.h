@@ -15,7 +15,32 @@ struct VmBufferPools {
     std::vector<std::vector<Reference>> references;
     std::vector<std::vector<ExceptionHandler>> handlers;
     std::vector<std::pair<std::vector<Value>, std::vector<VmIteratorRecord>>> stack_pairs;
+    // The in-loop call frames: slot n is the frame of the n-th in-loop call
+    // still running.
+    std::vector<InlineCallFrame> frames;
+    uint32_t frames_in_use = 0;
 };
+
+// The code a frame of the loop runs: its Executable, the counted reference
+// to its code, the scoped-root slot that keeps it, and the root heights the
+// loop cuts back to after out-of-line instructions.
+struct RunningCode {
+    uint32_t handle = 0;
+    std::shared_ptr<const std::vector<uint8_t>> instructions;
+    std::shared_ptr<const bytecode::ExecutableCode> code_block;
+    uint32_t root_slot = 0;
+    size_t scoped_height = 0;
+    size_t collections_height = 0;
+};
+
+// The loop's frame entry: saves the caller (`running`, with `vm.ip` after
+// the call) in the next pool slot, moves the arguments, pushes the callee's
+// context and switches `running` to the callee, whose code starts at 0.
+void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const InlineCallRequest& request);
+// Ends the innermost in-loop frame and restores its caller into `vm` and
+// `running`; with `deliver`, the callee's completion in the result register
+// is applied by the frame's kind, else nothing is delivered.
+void pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver);
 
 VmBufferPools& vm_pools(Agent& agent);
 inline std::vector<std::vector<ExceptionHandler>>& pools_of(Agent& agent) { return vm_pools(agent).handlers; }

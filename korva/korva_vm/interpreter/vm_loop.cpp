@@ -33,12 +33,10 @@ uintptr_t native_stack_position() {
 
 // The frame the loop runs: the Executable's code and tables, and the
 // locals the handlers share.
-struct Frame {
+struct Frame : RunningCode {
+    Frame(Agent& a, Vm& v, uint32_t executable) : agent(a), vm(v) { handle = executable; }
     Agent& agent;
     Vm& vm;
-    uint32_t handle;
-    std::shared_ptr<const std::vector<uint8_t>> instructions;  // the counted reference
-    std::shared_ptr<const bytecode::ExecutableCode> code_block;
     const uint8_t* code = nullptr;
     uint32_t length = 0;  // with the 8 padding bytes
     const Value* constants = nullptr;
@@ -131,8 +129,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                               .value);
     }
     // 2. Root heights of this frame.
-    const size_t scoped_height = agent.scoped_roots.borrow()->size();
-    const size_t collections_height = agent.scoped_collections.borrow()->size();
+    Frame f(agent, vm, handle);
+    f.scoped_height = agent.scoped_roots.borrow()->size();
+    f.collections_height = agent.scoped_collections.borrow()->size();
     // 3. One poll point's units of the poll countdown.
     if (agent.poll_countdown < kRunPollUnits + 1) {
         agent.poll_countdown = 1;
@@ -147,7 +146,6 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         if (agent.termination_state != kTerminationRunning) return thrown(throw_termination_error(agent).value);
     }
     // 5. The code.
-    Frame f{agent, vm, handle, nullptr, nullptr};
     f.trace = agent.trace;
     f.load();
     // 6. The work budget.
@@ -204,29 +202,66 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         ip = vm.ip;
         {
             auto roots = agent.scoped_roots.borrow_mut();
-            if (roots->size() > scoped_height) roots->resize(scoped_height);
+            if (roots->size() > f.scoped_height) roots->resize(f.scoped_height);
         }
         {
             auto lists = agent.scoped_collections.borrow_mut();
-            if (lists->size() > collections_height) lists->resize(collections_height);
+            if (lists->size() > f.collections_height) lists->resize(f.collections_height);
         }
         safepoint();
         f.reload_after_collection();
     };
+    // The frame reload after the running code changed: the budget left
+    // before the switch carries over to `vm.ip` in the new code.
+    auto reload_frame = [&](uint32_t carried) {
+        f.load();
+        ip = vm.ip;
+        limit = checked_offset(ip, carried);
+        bound = f.fetch_bound(limit);
+    };
+    auto carried_budget = [&] { return limit > ip ? limit - ip : 0; };
+    // Ends the innermost in-loop frame; its caller continues after the call.
+    auto return_to_caller = [&](bool deliver) {
+        uint32_t carried = carried_budget();
+        vm.ip = ip;
+        pop_call_frame(agent, vm, f, deliver);
+        reload_frame(carried);
+    };
+    // An abnormal completion inside in-loop frames ends them all.
+    auto unwind_all = [&] {
+        while (vm.depth != 0) return_to_caller(false);
+    };
     // Exception routing. Answers whether the run goes on.
     auto route = [&](const JsError& error) -> bool {
-        uint32_t from = ip;
-        vm.ip = ip;
-        if (handle_error(agent, vm, error)) {
-            uint32_t remaining = limit > from ? limit - from : 0;
-            ip = vm.ip;
-            limit = checked_offset(ip, remaining);
-            bound = f.fetch_bound(limit);
-            return true;
+        for (;;) {
+            uint32_t from = ip;
+            vm.ip = ip;
+            if (handle_error(agent, vm, error)) {
+                uint32_t remaining = limit > from ? limit - from : 0;
+                ip = vm.ip;
+                limit = checked_offset(ip, remaining);
+                bound = f.fetch_bound(limit);
+                return true;
+            }
+            if (vm.depth == 0) break;
+            // Not caught in the callee: its frame ends, and the caller's
+            // handlers are asked with the same error.
+            return_to_caller(false);
         }
-        if (vm.depth != 0) panic("interpreter: an in-loop frame without its call frame");
         if (f.trace) std::fputs("Exiting function with error\n\n", stderr);
         return false;
+    };
+    // The frame entry of an in-loop call; `ip` is past the call.
+    auto enter_callee = [&](const InlineCallRequest& request) {
+        uint32_t carried = carried_budget();
+        vm.ip = ip;
+        vm.limit = limit;
+        enter_inline_frame(agent, vm, f, request);
+        if (collection_due(agent)) {
+            collect_parked(agent, vm);
+            if (agent.termination_state != kTerminationRunning) carried = 8;
+        }
+        reload_frame(carried);
     };
 
     for (;;) {
@@ -238,7 +273,12 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         } else {
             const uint32_t end = f.code_end();
             if (ip >= end) {
-                // End of code.
+                // End of code: an in-loop callee returns undefined.
+                if (vm.depth != 0) {
+                    vm.result = Value::undefined();
+                    return_to_caller(true);
+                    continue;
+                }
                 if (agent.termination_state == kTerminationRunning)
                     return finish(ExecutionResult{ExecutionResultKind::Return, Value::undefined(), nullptr});
                 return finish(thrown(throw_termination_error(agent).value));
@@ -608,10 +648,15 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 ip += 1;
                 if (agent.termination_state == kTerminationRunning) {
                     if (f.trace) std::fputs("Exiting function with result\n\n", stderr);
-                    if (vm.depth != 0) panic("interpreter: an in-loop return without its call frame");
+                    if (vm.depth != 0) {
+                        if (!vm.result) vm.result = Value::undefined();
+                        return_to_caller(true);
+                        continue;
+                    }
                     Value v = vm.result ? *vm.result : Value::undefined();
                     return finish(ExecutionResult{ExecutionResultKind::Return, v, nullptr});
                 }
+                unwind_all();
                 return finish(thrown(Value::undefined()));
             case Instruction::PushExceptionJumpTarget: {
                 if (agent.execution_context_stack.empty() || !agent.execution_context_stack.back().runs_script())
@@ -637,7 +682,12 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::Yield:
             case Instruction::YieldValue: {
                 ip += 1;
-                if (vm.depth != 0) panic("interpreter: a yield inside an in-loop frame without its call frame");
+                if (vm.depth != 0) {
+                    // Only a resumed generator's frame may yield to its
+                    // in-loop caller; any other frame ends the run.
+                    unwind_all();
+                    return finish(thrown(Value::undefined()));
+                }
                 if (!vm.result) panic("interpreter: a yield without a value");
                 Value v = *vm.result;
                 vm.result.reset();
@@ -647,6 +697,22 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 ExecutionResult result{ExecutionResultKind::Yield, v, suspend(vm)};
                 result.yield_value = Instruction(op) == Instruction::YieldValue;
                 return result;
+            }
+            // --- calls -------------------------------------------------------------
+            case Instruction::EvaluateCall:
+            case Instruction::PopReferenceAndEvaluateCall:
+            case Instruction::EvaluateCallOnThis: {
+                // A script function runs in this loop; every other callee,
+                // and a spread call, takes the general path.
+                const size_t length = vm.stack.size();
+                if (a == 0xFFFF || length <= a) break;
+                Value callee = vm.stack[length - a - 1];
+                if (callee.tag() != Tag::ECMAScriptFunction) break;
+                auto request = prepare_script_call(agent, callee.heap_index(), a, op);
+                if (!request) break;
+                ip += 3;
+                enter_callee(*request);
+                continue;
             }
             default: break;
         }
@@ -676,7 +742,10 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             switch (*answer) {
                 case ColdResult::Continue: after_out_of_line(next, op); continue;
                 case ColdResult::Await: {
-                    if (vm.depth != 0) panic("interpreter: an await inside an in-loop frame without its call frame");
+                    if (vm.depth != 0) {
+                        unwind_all();
+                        return finish(thrown(Value::undefined()));
+                    }
                     if (f.trace) std::fputs("Awaiting value in function\n\n", stderr);
                     if (!vm.result || vm.result->tag() != Tag::Promise) panic("interpreter: an await without a promise");
                     Value promise = *vm.result;
@@ -690,6 +759,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 case ColdResult::YieldValue:
                 case ColdResult::SuperCall:
                     // An abnormal result outside a running Agent ends the run.
+                    unwind_all();
                     return finish(thrown(Value::undefined()));
             }
         }

@@ -10,6 +10,7 @@
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/env/tests/engine_doubles.h"
 #include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/interpreter/tests/code_builder.h"
 #include "korva/korva_vm/interpreter/vm.h"
 
 namespace {
@@ -18,18 +19,7 @@ using namespace korva;
 using namespace korva::testing_doubles;
 using I = bytecode::Instruction;
 
-// Instruction bytes: opcodes and little-endian operands.
-struct Code {
-    std::vector<uint8_t> bytes;
-    Code& op(I i) { return byte(uint8_t(i)); }
-    Code& byte(uint8_t b) {
-        bytes.push_back(b);
-        return *this;
-    }
-    Code& u16(uint16_t v) { return byte(uint8_t(v)).byte(uint8_t(v >> 8)); }
-    Code& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
-    uint32_t here() const { return uint32_t(bytes.size()); }
-};
+using testing_code::Code;
 
 struct Made {
     Code code;

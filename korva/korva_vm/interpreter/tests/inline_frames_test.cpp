@@ -1,0 +1,293 @@
+// Script functions called from bytecode run in the caller's activation of
+// the loop: the caller waits in a pooled frame, the callee's return restores
+// it, and an error the callee does not catch ends the callee's frame and is
+// routed to the caller's handlers.
+#include <gtest/gtest.h>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/compiler/executable.h"
+#include "korva/korva_vm/compiler/instructions.h"
+#include "korva/korva_vm/env/tests/engine_doubles.h"
+#include "korva/korva_vm/interpreter/tests/code_builder.h"
+#include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_internal.h"
+
+namespace {
+
+using namespace korva;
+using namespace korva::testing_doubles;
+using I = bytecode::Instruction;
+
+using testing_code::Code;
+
+struct InlineFramesTest : ::testing::Test {
+    EngineFixture e;
+    Agent& agent = e.agent;
+
+    void SetUp() override { install_interpreter(agent); }
+
+    // Installs code whose constants may name functions made afterwards:
+    // `set_constants` fills them in.
+    uint32_t install(const Code& c, std::optional<uint16_t> registers = std::nullopt, uint8_t mode = 2) {
+        auto bytes = std::make_shared<std::vector<uint8_t>>(c.bytes);
+        bytes->insert(bytes->end(), 8, 0);
+        auto code = std::make_shared<bytecode::ExecutableCode>();
+        code->instructions = bytes;
+        blocks.push_back(code);
+        bytecode::Executable exe;
+        exe.instructions = bytes;
+        exe.instruction_length = uint32_t(bytes->size());
+        exe.code = code;
+        exe.case_tables = std::make_shared<std::vector<bytecode::CaseTableEntry>>();
+        exe.direct_argument_count = registers;
+        exe.executable_byte = mode;
+        agent.executables.push_back(std::move(exe));
+        return uint32_t(agent.executables.size());
+    }
+    void set_constants(uint32_t exe, std::vector<Value> constants) { blocks[exe - 1]->constants = std::move(constants); }
+
+    Value function(uint32_t executable, uint8_t body_kind = 0, uint8_t constructor_status = 0) {
+        ECMAScriptFunctionRecord f;
+        f.script_or_module_kind = kScriptOrModuleScript;
+        f.environment = EnvironmentIndex::global(e.global_env);
+        f.realm = e.realm;
+        f.strict = 1;
+        f.this_mode = kThisModeStrict;
+        f.body_kind = body_kind;
+        f.constructor_status = constructor_status;
+        f.executable = executable;
+        return Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based);
+    }
+
+    ExecutionResult run(uint32_t exe, std::vector<Value> stack = {}) {
+        vm = Vm::create(agent);
+        for (Value v : stack) vm.stack.push_back(v);
+        contexts_before = agent.execution_context_stack.size();
+        ExecutionResult r = Vm::run(agent, vm, exe);
+        return r;
+    }
+
+    // After every run: no frame left open and the caller's context on top.
+    void expect_frames_closed() {
+        EXPECT_EQ(vm.depth, 0u);
+        EXPECT_EQ(vm.handler_base, 0u);
+        EXPECT_EQ(vm_pools(agent).frames_in_use, 0u);
+        EXPECT_EQ(agent.execution_context_stack.size(), contexts_before);
+    }
+
+    Value text(std::string_view s) { return Value::small_string(s); }
+
+    std::vector<std::shared_ptr<bytecode::ExecutableCode>> blocks;
+    size_t contexts_before = 0;
+    Vm vm;
+};
+
+// Calls the function in constant 0 with `arguments` Integer arguments
+// 10, 11, ... and returns what it answered.
+Code call_and_return(uint16_t arguments) {
+    Code c;
+    c.op(I::LoadConstant).u16(0);
+    for (uint16_t i = 0; i < arguments; ++i) c.op(I::StoreConstant).u16(uint16_t(1 + i)).op(I::Load);
+    c.op(I::EvaluateCall).u16(arguments).op(I::Return);
+    return c;
+}
+
+std::vector<Value> with_arguments(Value f, uint16_t arguments) {
+    std::vector<Value> constants{f};
+    for (uint16_t i = 0; i < arguments; ++i) constants.push_back(Value::integer(10 + i));
+    return constants;
+}
+
+TEST_F(InlineFramesTest, CalleeReturnsItsValueToTheCallerInPlace) {
+    // The callee answers its second register; it stops when it runs off
+    // its end (undefined) or returns.
+    uint32_t second = install(Code{}.op(I::GetValueFromIndex).u16(1).op(I::Return), uint16_t(2));
+    uint32_t falls_off = install(Code{}.op(I::StoreConstant).u16(0), std::nullopt);
+    set_constants(falls_off, {Value::integer(99)});
+    struct Case {
+        uint32_t callee;
+        uint16_t arguments;
+        std::optional<int64_t> answer;  // none: undefined
+    } cases[] = {{second, 1, std::nullopt}, {second, 2, 11}, {second, 3, 11}, {falls_off, 0, std::nullopt},
+                 {falls_off, 2, std::nullopt}};
+    for (const Case& c : cases) {
+        uint32_t caller = install(call_and_return(c.arguments));
+        set_constants(caller, with_arguments(function(c.callee), c.arguments));
+        ExecutionResult r = run(caller, {Value::integer(7)});
+        ASSERT_EQ(r.kind, ExecutionResultKind::Return) << c.callee << "/" << c.arguments;
+        if (c.answer) {
+            ASSERT_EQ(r.value.tag(), Tag::Integer);
+            EXPECT_EQ(r.value.signed_payload(), *c.answer);
+        } else {
+            EXPECT_TRUE(r.value.is_undefined());
+        }
+        // The call's slots were cut back; the caller's own value stayed.
+        ASSERT_EQ(vm.stack.size(), 1u);
+        EXPECT_EQ(vm.stack[0].signed_payload(), 7);
+        EXPECT_TRUE(agent.scoped_collections.borrow()->empty());
+        expect_frames_closed();
+    }
+}
+
+TEST_F(InlineFramesTest, AnErrorTheCalleeDoesNotCatchIsCaughtByTheCaller) {
+    uint32_t thrower = install(Code{}.op(I::StoreConstant).u16(0).op(I::Throw));
+    set_constants(thrower, {text("boom")});
+    // try { f() } catch (e) { return e }
+    Code c;
+    c.op(I::PushExceptionJumpTarget);
+    uint32_t at = c.here();
+    c.u32(0).op(I::LoadConstant).u16(0).op(I::EvaluateCall).u16(0).op(I::PopExceptionJumpTarget);
+    c.op(I::StoreConstant).u16(1).op(I::Return);
+    c.patch(at, c.here());
+    c.op(I::Return);
+    uint32_t caller = install(c);
+    set_constants(caller, {function(thrower), text("none")});
+    ExecutionResult r = run(caller);
+    ASSERT_EQ(r.kind, ExecutionResultKind::Return);
+    EXPECT_EQ(r.value.small_string_view(), "boom");
+    EXPECT_TRUE(vm.exception_handler_stack.empty());
+    expect_frames_closed();
+}
+
+TEST_F(InlineFramesTest, TheCalleesOwnHandlerIsTakenBeforeTheCallers) {
+    // The callee catches its own throw and answers 1; the caller's handler
+    // would answer the error.
+    Code callee;
+    callee.op(I::PushExceptionJumpTarget);
+    uint32_t at = callee.here();
+    callee.u32(0).op(I::StoreConstant).u16(0).op(I::Throw);
+    callee.patch(at, callee.here());
+    callee.op(I::StoreConstant).u16(1).op(I::Return);
+    uint32_t catcher = install(callee);
+    set_constants(catcher, {text("inner"), Value::integer(1)});
+    Code c;
+    c.op(I::PushExceptionJumpTarget);
+    uint32_t target = c.here();
+    c.u32(0).op(I::LoadConstant).u16(0).op(I::EvaluateCall).u16(0).op(I::PopExceptionJumpTarget).op(I::Return);
+    c.patch(target, c.here());
+    c.op(I::Return);
+    uint32_t caller = install(c);
+    set_constants(caller, {function(catcher)});
+    ExecutionResult r = run(caller);
+    ASSERT_EQ(r.kind, ExecutionResultKind::Return);
+    ASSERT_EQ(r.value.tag(), Tag::Integer);
+    EXPECT_EQ(r.value.signed_payload(), 1);
+    expect_frames_closed();
+}
+
+TEST_F(InlineFramesTest, HandlersLeftByACalleeAreDroppedAtItsReturn) {
+    // The callee pushes two handlers and returns without popping them; the
+    // caller then throws and must reach its own handler.
+    uint32_t leaky = install(Code{}.op(I::PushExceptionJumpTarget).u32(0).op(I::PushExceptionJumpTarget).u32(0).op(I::Return));
+    Code c;
+    c.op(I::PushExceptionJumpTarget);
+    uint32_t target = c.here();
+    c.u32(0).op(I::LoadConstant).u16(0).op(I::EvaluateCall).u16(0);
+    c.op(I::StoreConstant).u16(1).op(I::Throw);
+    c.patch(target, c.here());
+    c.op(I::Return);
+    uint32_t caller = install(c);
+    set_constants(caller, {function(leaky), text("outer")});
+    ExecutionResult r = run(caller);
+    ASSERT_EQ(r.kind, ExecutionResultKind::Return);
+    EXPECT_EQ(r.value.small_string_view(), "outer");
+    EXPECT_TRUE(vm.exception_handler_stack.empty());
+    expect_frames_closed();
+}
+
+TEST_F(InlineFramesTest, AnUncaughtErrorUnwindsEveryFrame) {
+    // a() calls b(), which throws; nobody catches.
+    uint32_t b = install(Code{}.op(I::StoreConstant).u16(0).op(I::Throw));
+    set_constants(b, {text("deep")});
+    uint32_t a = install(call_and_return(0));
+    set_constants(a, {function(b)});
+    uint32_t caller = install(call_and_return(0));
+    set_constants(caller, {function(a)});
+    ExecutionResult r = run(caller);
+    ASSERT_EQ(r.kind, ExecutionResultKind::Throw);
+    EXPECT_EQ(r.value.small_string_view(), "deep");
+    expect_frames_closed();
+    EXPECT_EQ(vm_pools(agent).frames.size(), 2u);  // the slots stay for the next calls
+}
+
+TEST_F(InlineFramesTest, ATerminationInACalleePassesTheCallersCatch) {
+    // The callee loops on a Jump to itself; the host interrupts it.
+    uint32_t spinner = install(Code{}.op(I::Jump).u32(0));
+    Code c;
+    c.op(I::PushExceptionJumpTarget);
+    uint32_t target = c.here();
+    c.u32(0).op(I::LoadConstant).u16(0).op(I::EvaluateCall).u16(0).op(I::Return);
+    c.patch(target, c.here());
+    c.op(I::Return);
+    uint32_t caller = install(c);
+    set_constants(caller, {function(spinner)});
+    struct Host {
+        static bool interrupt(void*) { return true; }
+    };
+    agent.host_hooks.interrupt_requested = &Host::interrupt;
+    ExecutionResult r = run(caller);
+    ASSERT_EQ(r.kind, ExecutionResultKind::Throw);
+    EXPECT_EQ(error_message(agent, r.value), "Script terminated: interrupted");
+    expect_frames_closed();
+}
+
+TEST_F(InlineFramesTest, CallOnThisCutsTheThisValueAndTheCallee) {
+    uint32_t callee = install(Code{}.op(I::Return));
+    Value f = function(callee);
+    // EvaluateCallOnThis: [this, callee]; the cut removes both.
+    Code c;
+    c.op(I::LoadConstant).u16(1).op(I::LoadConstant).u16(0).op(I::EvaluateCallOnThis).u16(0).op(I::Return);
+    uint32_t caller = install(c);
+    set_constants(caller, {f, Value::integer(5)});
+    ExecutionResult r = run(caller, {Value::integer(1)});
+    ASSERT_EQ(r.kind, ExecutionResultKind::Return);
+    ASSERT_EQ(vm.stack.size(), 1u);
+    EXPECT_EQ(vm.stack[0].signed_payload(), 1);
+    expect_frames_closed();
+}
+
+TEST_F(InlineFramesTest, CalleesThatCannotRunInPlaceTakeTheGeneralPath) {
+    uint32_t body = install(Code{}.op(I::Return));
+    struct Case {
+        uint8_t body_kind;
+        uint8_t constructor_status;
+    } cases[] = {{1, 0}, {2, 0}, {3, 0}, {6, 0}, {0, 2}, {0, 3}};
+    for (const Case& k : cases) {
+        uint32_t caller = install(call_and_return(0));
+        set_constants(caller, {function(body, k.body_kind, k.constructor_status)});
+        ExecutionResult r = run(caller);
+        // The general call path is not in the loop; it answers its own error.
+        ASSERT_EQ(r.kind, ExecutionResultKind::Throw);
+        EXPECT_EQ(vm_pools(agent).frames.size(), 0u);
+        expect_frames_closed();
+    }
+}
+
+TEST_F(InlineFramesTest, ALargeCalleeStackIsFreedAndAnIdlePoolShrinks) {
+    // The callee pushes 1100 values.
+    Code big;
+    for (int i = 0; i < 1100; ++i) big.op(I::LoadConstant).u16(0);
+    big.op(I::Return);
+    uint32_t grower = install(big);
+    set_constants(grower, {Value::integer(0)});
+    uint32_t caller = install(call_and_return(0));
+    set_constants(caller, {function(grower)});
+    ASSERT_EQ(run(caller).kind, ExecutionResultKind::Return);
+    ASSERT_EQ(vm_pools(agent).frames.size(), 1u);
+    EXPECT_EQ(vm_pools(agent).frames[0].saved_stack.capacity(), 0u);
+    // 70 nested calls leave 64 idle slots.
+    uint32_t inner = install(Code{}.op(I::Return));
+    Value next = function(inner);
+    for (int i = 0; i < 70; ++i) {
+        uint32_t level = install(call_and_return(0));
+        set_constants(level, {next});
+        next = function(level);
+    }
+    uint32_t top = install(call_and_return(0));
+    set_constants(top, {next});
+    ASSERT_EQ(run(top).kind, ExecutionResultKind::Return);
+    EXPECT_EQ(vm_pools(agent).frames.size(), kIdleFramePoolSlots);
+    expect_frames_closed();
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// In-loop call frames: a script function called from bytecode runs in the
+// caller's activation of the loop. Its caller's stack, heights, handler base,
+// return offset and code wait in a slot of the Agent's frame pool until the
+// callee returns, or until an error that the callee does not catch ends it.
+#include <utility>
+
+#include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/compiler/executable.h"
+#include "korva/korva_vm/compiler/instructions.h"
+#include "korva/korva_vm/env/environment.h"
+#include "korva/korva_vm/env/execution_context.h"
+#include "korva/korva_vm/env/function_body.h"
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/object/function_records.h"
+
+namespace korva {
+
+namespace {
+
+constexpr uint32_t kFrameStackCapacity = 32;
+
+// The this value a reference gives a call.
+Value this_of_reference(Agent& agent, const std::optional<Reference>& reference) {
+    if (!reference || reference->is_none()) return Value::undefined();
+    switch (reference->plain_kind()) {
+        case ReferenceKind::Property:
+        case ReferenceKind::PropertyExpression: return reference->base;
+        case ReferenceKind::Super:
+        case ReferenceKind::SuperExpression: return reference->this_value;
+        case ReferenceKind::Variable: {
+            EnvironmentIndex env = reference->environment;
+            if (env.kind == EnvironmentKind::Object) {
+                const ObjectEnvironmentRecord& record = object_record(agent, env.index);
+                if (record.with_environment) return record.binding_object;
+            }
+            return Value::undefined();
+        }
+        default: panic("interpreter: an in-loop call through an unresolvable reference");
+    }
+}
+
+template <class T>
+void truncate(std::vector<T>& v, size_t height) {
+    if (v.size() > height) v.resize(height);
+}
+
+}  // namespace
+
+std::optional<InlineCallRequest> Vm::prepare_script_call(Agent& agent, uint32_t function, uint16_t argument_count,
+                                                         uint8_t selector) {
+    const ECMAScriptFunctionRecord& f = agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}];
+    switch (f.body_kind) {
+        case 1:
+        case 2:
+        case 3:
+        case 6: return std::nullopt;  // generator and async bodies
+        default: break;
+    }
+    if (f.constructor_status > 1 || f.executable == 0) return std::nullopt;
+    if (agent.execution_context_stack.size() > kMaxExecutionContexts) return std::nullopt;
+    const bytecode::Executable& exe = executable_at(agent, f.executable);
+    InlineCallRequest request;
+    request.parameter_flag = exe.direct_argument_count ? 1 : 0;
+    request.parameter_count = exe.direct_argument_count.value_or(0);
+    request.function = function;
+    request.executable = f.executable;
+    request.environment_mode = exe.executable_byte;
+    request.kind = InlineFrameKind::Call;
+    request.argument_count = argument_count;
+    request.selector = selector;
+    return request;
+}
+
+void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const InlineCallRequest& request) {
+    VmBufferPools& pools = vm_pools(agent);
+    if (pools.frames_in_use == pools.frames.size()) {
+        pools.frames.emplace_back();
+        pools.frames.back().saved_stack.reserve(kFrameStackCapacity);
+    }
+    InlineCallFrame& slot = pools.frames[pools.frames_in_use];
+    // The callee starts on the slot's empty stack; the caller's waits in it.
+    std::swap(vm.stack, slot.saved_stack);
+    std::vector<Value>& caller = slot.saved_stack;
+    const size_t n = request.argument_count;
+    if (n > caller.size()) panic("interpreter: an in-loop call with more arguments than its stack holds");
+    const size_t first = caller.size() - n;
+
+    // The this value's source and the cut point of the caller's stack.
+    std::optional<Reference> reference;
+    Value stack_this = Value::undefined();
+    size_t cut;
+    if (request.selector == uint8_t(bytecode::Instruction::EvaluateCallOnThis)) {
+        if (first >= 2) {
+            stack_this = caller[first - 2];
+            cut = first - 2;
+        } else {
+            cut = 0;
+        }
+    } else {
+        if (request.selector == uint8_t(bytecode::Instruction::PopReferenceAndEvaluateCall)) {
+            if (!vm.reference_stack.empty()) {
+                reference = vm.reference_stack.back();
+                vm.reference_stack.pop_back();
+            }
+        } else {
+            reference = vm.reference;
+        }
+        if (first == 0) panic("interpreter: an in-loop call without its callee");
+        cut = first - 1;
+    }
+    vm.reference.reset();
+
+    slot.reference_height = uint32_t(vm.reference_stack.size());
+    slot.iterator_height = uint32_t(vm.iterator_stack.size());
+    slot.caller_handler_base = vm.handler_base;
+    vm.handler_base = uint32_t(vm.exception_handler_stack.size());
+
+    // The arguments: the callee's first stack slots, or a list.
+    std::optional<std::vector<Value>> list;
+    if (request.parameter_flag == 1) {
+        for (size_t i = 0; i < request.parameter_count; ++i)
+            vm.stack.push_back(i < n ? caller[first + i] : Value::undefined());
+    } else {
+        list = take_argument_vector(agent);
+        list->insert(list->end(), caller.begin() + std::ptrdiff_t(first), caller.end());
+    }
+    caller.resize(cut);
+
+    slot.return_ip = vm.ip;
+    slot.caller_executable = running.handle;
+    slot.caller_instructions = std::move(running.instructions);
+    slot.caller_code_block = std::move(running.code_block);
+    slot.kind = request.kind;
+    slot.scoped_height = uint32_t(agent.scoped_roots.borrow()->size());
+    slot.collections_height = uint32_t(agent.scoped_collections.borrow()->size());
+    slot.caller_executable_root = running.root_slot;
+    slot.function_environment = 0;
+    ++pools.frames_in_use;
+    if (vm.depth == UINT32_MAX) panic("interpreter: in-loop call depth overflow");
+    ++vm.depth;
+    vm.ip = 0;
+
+    Value this_value = request.selector == uint8_t(bytecode::Instruction::EvaluateCallOnThis)
+                           ? stack_this
+                           : this_of_reference(agent, reference);
+    prepare_ordinary_call(agent, request.function, request.environment_mode, this_value);
+
+    if (list) {
+        auto collections = agent.scoped_collections.borrow_mut();
+        collections.push(ScopedCollection{kCollectionArguments, std::move(*list), 0});
+    }
+    uint32_t root;
+    {
+        auto roots = agent.scoped_roots.borrow_mut();
+        root = uint32_t(roots->size());
+        roots.push(RootEntry{kRootExecutable, {0, 0, 0}, request.executable});
+    }
+    running.handle = request.executable;
+    running.root_slot = root;
+    running.scoped_height = agent.scoped_roots.borrow()->size();
+    running.collections_height = agent.scoped_collections.borrow()->size();
+}
+
+void pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver) {
+    pop_execution_context(agent);
+    if (vm.depth == 0) panic("interpreter: an in-loop return without its call frame");
+    --vm.depth;
+    VmBufferPools& pools = vm_pools(agent);
+    if (pools.frames_in_use == 0) panic("interpreter: an in-loop return without its call frame");
+    InlineCallFrame& slot = pools.frames[--pools.frames_in_use];
+    running.instructions.reset();
+    running.code_block.reset();
+
+    // The callee's stack stays in the slot, emptied, unless it grew large.
+    std::swap(vm.stack, slot.saved_stack);
+    slot.saved_stack.clear();
+    if (slot.saved_stack.capacity() > kPooledBufferCapacity) std::vector<Value>().swap(slot.saved_stack);
+
+    truncate(vm.reference_stack, slot.reference_height);
+    truncate(vm.iterator_stack, slot.iterator_height);
+    truncate(vm.exception_handler_stack, vm.handler_base);
+    vm.handler_base = slot.caller_handler_base;
+
+    if (deliver) {
+        switch (slot.kind) {
+            case InlineFrameKind::Call: break;
+            case InlineFrameKind::SetterCall: vm.result.reset(); break;
+            default: panic("interpreter: an in-loop frame kind whose completion is not built");
+        }
+    }
+
+    vm.ip = slot.return_ip;
+    vm.reference.reset();
+    if (!slot.caller_instructions) panic("the frame of the calling code is in use");
+    running.instructions = std::move(slot.caller_instructions);
+    running.code_block = std::move(slot.caller_code_block);
+    running.handle = slot.caller_executable;
+    running.root_slot = slot.caller_executable_root;
+    const size_t scoped_height = slot.scoped_height;
+    const size_t collections_height = slot.collections_height;
+
+    if (pools.frames_in_use == 0 && pools.frames.size() > kIdleFramePoolSlots) pools.frames.resize(kIdleFramePoolSlots);
+
+    {
+        auto roots = agent.scoped_roots.borrow_mut();
+        truncate(*roots, scoped_height);
+    }
+    {
+        auto collections = agent.scoped_collections.borrow_mut();
+        while (collections->size() > collections_height) {
+            ScopedCollection& top = collections->back();
+            if (top.kind == kCollectionArguments) give_back_argument_vector(agent, std::move(top.values));
+            collections->pop_back();
+        }
+    }
+    running.scoped_height = scoped_height;
+    running.collections_height = collections_height;
+}
+
+}  // namespace korva
