@@ -10,6 +10,7 @@
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/object/object_operations.h"
+#include "korva/korva_vm/object/own_property.h"
 
 namespace korva {
 
@@ -197,30 +198,17 @@ bool read_cached(Agent& agent, Value object, uint32_t shape, uint32_t first_reco
 }  // namespace
 
 uint32_t Object::backing_object(Agent& agent, Value object) {
-    const uint32_t index = object.heap_index();
-    Heap& heap = agent.heap;
     switch (object.tag()) {
         case Tag::Object:
-        case Tag::Arguments: return index;
-        case Tag::BoundFunction: return heap.functions.bound[HeapIndex<BoundFunctionKind>{index}].backing_object;
-        case Tag::BuiltinFunction: return heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{index}].backing_object;
-        case Tag::ECMAScriptFunction:
-            return heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{index}].backing_object;
-        case Tag::BuiltinPromiseResolvingFunction:
-            return heap.functions.resolving[HeapIndex<PromiseResolvingFunctionKind>{index}].backing_object;
-        case Tag::Error: return heap.errors[ErrorIndex{index}].backing_object;
-        case Tag::Array: return heap.arrays.backing_object(ArrayIndex{index});
-        case Tag::Map: return heap.maps[MapIndex{index}].backing_object;
-        case Tag::Set: return heap.sets[SetIndex{index}].backing_object;
-        case Tag::Promise: return heap.promises.promises[HeapIndex<PromiseKind>{index}].backing_object;
-        case Tag::Generator: return heap.generators.generators[HeapIndex<GeneratorKind>{index}].backing_object;
-        case Tag::AsyncGenerator:
-            return heap.generators.async_generators[HeapIndex<AsyncGeneratorKind>{index}].backing_object;
+        case Tag::Arguments: return object.heap_index();
         case Tag::BuiltinProxyRevokerFunction:
         case Tag::EmbedderObject: panic("not yet implemented");
         case Tag::Proxy:
         case Tag::Module: panic("internal error: entered unreachable code");
-        default: kind_not_built(object);
+        case Tag::Array: return backing_object_field(agent, object);
+        default:
+            if (!is_backing_object_kind(object.tag())) kind_not_built(object);
+            return backing_object_field(agent, object);
     }
 }
 

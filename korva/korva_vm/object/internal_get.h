@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "korva/korva_vm/base/js_error.h"
+#include "korva/korva_vm/heap/properties.h"
+#include "korva/korva_vm/object/object_results.h"
 #include "korva/korva_vm/value/property_key.h"
 
 namespace korva {
@@ -48,6 +50,28 @@ struct Object {
     static TryGetResult try_get(Agent& agent, Value object, PropertyKey key, Value receiver, uint32_t cache = 0);
     // [[Get]]: getters run with `receiver` as this.
     static JsResult<Value> internal_get(Agent& agent, Value object, PropertyKey key, Value receiver);
+
+    // --- own properties, backing objects, definition and [[Set]] ----------
+    // (object/own_property.cpp, define_property.cpp, set_property.cpp)
+    // The backing object of `object`, created with the kind's current
+    // prototype when it has none; what the record answered for itself
+    // ("length" and "name", an Error's message and cause) moves onto it.
+    static uint32_t create_backing_object(Agent& agent, Value object);
+    // The [[Extensible]] slot: the storing ordinary object's flag, true for
+    // a kind without a backing object.
+    static bool internal_extensible(Agent& agent, Value object);
+    // [[GetOwnProperty]] without running script; breaks only for a Proxy.
+    static TryResult<std::optional<PropertyDescriptor>> try_get_own_property(Agent& agent, Value object,
+                                                                             PropertyKey key, uint32_t cache = 0);
+    // [[DefineOwnProperty]] and its garbage-free form.
+    static JsResult<bool> internal_define_own_property(Agent& agent, Value object, PropertyKey key,
+                                                       const PropertyDescriptor& descriptor);
+    static TryResult<bool> try_define_own_property(Agent& agent, Value object, PropertyKey key,
+                                                   const PropertyDescriptor& descriptor, uint32_t cache = 0);
+    // [[Set]] and its garbage-free form.
+    static JsResult<bool> internal_set(Agent& agent, Value object, PropertyKey key, Value value, Value receiver);
+    static TryResult<TrySetResult> try_set(Agent& agent, Value object, PropertyKey key, Value value, Value receiver,
+                                           uint32_t cache = 0);
 };
 
 // Completes a read from a stopped try (receiver: the object itself).

@@ -22,6 +22,21 @@ std::optional<JsResult<Value>> try_get_entry(Agent& agent, Value object, Propert
     }
 }
 
+// The garbage-free [[Set]] as the table answers it: a setter to call or a
+// Proxy to ask is break, for the full form.
+std::optional<JsResult<bool>> try_set_entry(Agent& agent, Value object, PropertyKey key, Value value,
+                                            Value receiver, uint32_t cache) {
+    TryResult<TrySetResult> r = Object::try_set(agent, object, key, value, receiver, cache);
+    if (!r) return std::nullopt;
+    if (!*r) return JsResult<bool>(fail(r->error()));
+    switch ((*r)->kind) {
+        case TrySetResult::Kind::Done: return JsResult<bool>(true);
+        case TrySetResult::Kind::Unwritable:
+        case TrySetResult::Kind::Accessor: return JsResult<bool>(false);
+        default: return std::nullopt;
+    }
+}
+
 std::optional<JsResult<bool>> try_has_property_entry(Agent& agent, Value object, PropertyKey key, uint32_t) {
     for (Value at = object;;) {
         if (at.tag() == Tag::Proxy) return std::nullopt;
@@ -40,6 +55,9 @@ ObjectOperations object_model_operations() {
     o.get = Object::internal_get;
     o.try_has_property = try_has_property_entry;
     o.try_get = try_get_entry;
+    o.set = Object::internal_set;
+    o.try_set = try_set_entry;
+    o.define_own_property = Object::internal_define_own_property;
     o.key_from_string = key_from_string_value;
     o.try_to_property_key = try_to_property_key;
     o.to_property_key = to_property_key;

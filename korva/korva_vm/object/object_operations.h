@@ -70,6 +70,9 @@ struct ObjectOperations {
     // [[Get]] of a Proxy (its get trap), reached from the object model's
     // [[Get]] when the walk meets a Proxy.
     JsResult<Value> (*proxy_get)(Agent& agent, Value proxy, PropertyKey key, Value receiver) = nullptr;
+    // [[Set]] of a Proxy (its set trap), reached from the object model's
+    // [[Set]] when the walk meets a Proxy.
+    JsResult<bool> (*proxy_set)(Agent& agent, Value proxy, PropertyKey key, Value value, Value receiver) = nullptr;
     // [[HasProperty]] of a Proxy (its has trap).
     JsResult<bool> (*proxy_has_property)(Agent& agent, Value proxy, PropertyKey key) = nullptr;
     // [[Call]] of a Proxy (its apply trap).

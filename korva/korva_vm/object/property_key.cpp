@@ -68,15 +68,42 @@ PropertyKey key_from_string_value(Agent& agent, Value name) {
     return PropertyKey{name};
 }
 
-std::optional<JsResult<PropertyKey>> try_to_property_key(Agent& agent, Value value) {
+std::optional<PropertyKey> parse_integer_key(std::string_view text) {
+    if (auto i = canonical_integer(text)) return PropertyKey{Value::integer(*i)};
+    return std::nullopt;
+}
+
+std::optional<PropertyKey> to_property_key_fast(Agent& agent, Value value) {
     switch (value.tag()) {
+        case Tag::Undefined: return PropertyKey{String::from_str(agent, "undefined")};
+        case Tag::Null: return PropertyKey{Value::small_string("null")};
+        case Tag::Boolean: return PropertyKey{Value::small_string(value.bytes[1] ? "true" : "false")};
         case Tag::String:
-        case Tag::SmallString: return JsResult<PropertyKey>(key_from_string_value(agent, value));
-        case Tag::Symbol: return JsResult<PropertyKey>(PropertyKey{value});
-        case Tag::Integer: return JsResult<PropertyKey>(PropertyKey{value});
-        default: break;
+        case Tag::SmallString: return key_from_string_value(agent, value);
+        case Tag::Symbol:
+        case Tag::Integer: return PropertyKey{value};
+        case Tag::SmallF64:
+            // Only -0 is a zero stored so.
+            if (value.small_f64() == 0) return PropertyKey{Value::integer(0)};
+            return std::nullopt;
+        case Tag::SmallBigInt: {
+            int64_t i = value.signed_payload();
+            if (i >= -kMaxSafeInteger && i <= kMaxSafeInteger) return PropertyKey{Value::integer(i)};
+            return std::nullopt;
+        }
+        case Tag::Number:
+        case Tag::BigInt: return std::nullopt;
+        default:
+            if (value.is_object()) return std::nullopt;
+            panic("internal error: entered unreachable code: a value tag that names no kind");
     }
+}
+
+std::optional<JsResult<PropertyKey>> try_to_property_key(Agent& agent, Value value) {
+    if (auto key = to_property_key_fast(agent, value)) return JsResult<PropertyKey>(*key);
     if (value.is_object()) return std::nullopt;
+    // A number or BigInt without a fixed key: its text, which is never a
+    // canonical integer.
     JsResult<Value> text = to_string(agent, value);
     if (!text) return JsResult<PropertyKey>(fail(text.error()));
     return JsResult<PropertyKey>(key_from_string_value(agent, *text));
@@ -84,12 +111,10 @@ std::optional<JsResult<PropertyKey>> try_to_property_key(Agent& agent, Value val
 
 JsResult<PropertyKey> to_property_key(Agent& agent, Value value) {
     if (auto quick = try_to_property_key(agent, value)) return *quick;
-    JsResult<Value> key = to_primitive(agent, value, PreferredType::String);
-    if (!key) return fail(key.error());
-    if (key->is_symbol()) return PropertyKey{*key};
-    JsResult<Value> text = to_string(agent, *key);
-    if (!text) return fail(text.error());
-    return key_from_string_value(agent, *text);
+    JsResult<Value> primitive = to_primitive(agent, value, PreferredType::String);
+    if (!primitive) return fail(primitive.error());
+    if (auto quick = try_to_property_key(agent, *primitive)) return *quick;
+    panic("internal error: entered unreachable code: ToPrimitive answered an object");
 }
 
 }  // namespace korva

@@ -131,4 +131,15 @@ JsResult<uint32_t> to_uint32(Agent& agent, Value value) {
     return Number::to_uint32(agent, *n);
 }
 
+uint16_t to_uint16(const Agent& agent, Value number) { return uint16_t(Number::to_uint32(agent, number)); }
+
+bool number_same_value_zero(const Agent& agent, Value x, Value y) {
+    // Integers compare by payload; every other pair by its doubles (NaN
+    // equal to NaN, the zeros equal to each other).
+    if (x.tag() == Tag::Integer && y.tag() == Tag::Integer) return x.signed_payload() == y.signed_payload();
+    double a = Number::to_f64(agent, x), b = Number::to_f64(agent, y);
+    if (std::isnan(a)) return std::isnan(b);
+    return a == b;
+}
+
 }  // namespace korva

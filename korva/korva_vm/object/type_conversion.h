@@ -33,5 +33,9 @@ JsResult<int64_t> to_length(Agent& agent, Value value);
 JsResult<int64_t> to_index(Agent& agent, Value value);
 JsResult<int32_t> to_int32(Agent& agent, Value value);
 JsResult<uint32_t> to_uint32(Agent& agent, Value value);
+// ToUint16 of a Number value (its ToUint32 modulo 2^16).
+uint16_t to_uint16(const Agent& agent, Value number);
+// SameValueZero of two Number values.
+bool number_same_value_zero(const Agent& agent, Value x, Value y);
 
 }  // namespace korva

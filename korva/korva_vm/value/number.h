@@ -22,6 +22,9 @@ struct Number {
     static Value abs(Agent& agent, Value x);
     static int32_t to_int32(const Agent& agent, Value x);
     static uint32_t to_uint32(const Agent& agent, Value x);
+    // ToIntegerOrInfinity in 64 bits: INT64_MAX is +Infinity, INT64_MIN
+    // -Infinity, finite results clamped to INT64_MIN + 1 .. INT64_MAX - 1.
+    static int64_t to_integer_or_infinity_i64(const Agent& agent, Value x);
     // Only SmallF64 and heap numbers can be infinite.
     static bool is_pos_infinity(const Agent& agent, Value x);
     static bool is_neg_infinity(const Agent& agent, Value x);

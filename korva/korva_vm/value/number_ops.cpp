@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -77,6 +78,19 @@ int32_t Number::to_int32(const Agent& agent, Value x) { return int32_t(to_uint32
 uint32_t Number::to_uint32(const Agent& agent, Value x) {
     if (x.tag() == Tag::Integer) return uint32_t(uint64_t(x.signed_payload()));
     return double_to_uint32(to_f64(agent, x));
+}
+
+int64_t Number::to_integer_or_infinity_i64(const Agent& agent, Value x) {
+    if (x.tag() == Tag::Integer) return x.signed_payload();
+    double d = to_f64(agent, x);
+    if (std::isnan(d)) return 0;
+    if (std::isinf(d)) return d > 0 ? INT64_MAX : INT64_MIN;
+    d = std::trunc(d);
+    // 2^63 is the first double past the clamp; every double below it in
+    // magnitude converts exactly.
+    if (d >= 9223372036854775808.0) return INT64_MAX - 1;
+    if (d <= -9223372036854775808.0) return INT64_MIN + 1;
+    return std::clamp(int64_t(d), INT64_MIN + 1, INT64_MAX - 1);
 }
 
 Value Number::binary_operator(Agent& agent, uint8_t code, Value x, Value y) {

@@ -99,5 +99,63 @@ TEST_F(ConversionTest, IntegerConversions) {
     EXPECT_EQ(message(s.error()), "Cannot turn Symbol into string");
 }
 
+JsResult<Value> throws(Agent& agent, Value, std::span<Value>, Value) {
+    return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError, "valueOf threw"));
+}
+
+TEST_F(ConversionTest, SixteenAndThirtyTwoBitIntegers) {
+    struct Case {
+        double x;
+        uint16_t u16;
+    };
+    const double two63 = 9223372036854775808.0;
+    for (Case c : {Case{65537, 1}, Case{-1, 65535}, Case{18446744073709551616.0 + 65536.0, 0},
+                   Case{-(two63 + 3 * 2048.0), 59392}, Case{std::nan(""), 0}, Case{-INFINITY, 0}, Case{-0.0, 0},
+                   Case{65535.9, 65535}}) {
+        Value v = Number::from_f64(agent, c.x);
+        EXPECT_EQ(to_uint16(agent, v), c.u16) << c.x;
+    }
+    EXPECT_EQ(*to_uint32(agent, Number::from_f64(agent, 4294967296.0 + 5)), 5u);
+    EXPECT_EQ(*to_uint32(agent, Value::integer(-1)), 4294967295u);
+    Value bad = object();
+    define(bad, "valueOf", builtin(throws));
+    JsResult<uint32_t> thrown = to_uint32(agent, bad);
+    ASSERT_FALSE(thrown);
+    EXPECT_EQ(message(thrown.error()), "valueOf threw");
+}
+
+TEST_F(ConversionTest, SameValueZeroOfNumbers) {
+    Value nan = Number::from_f64(agent, std::nan(""));
+    Value minus_zero = Number::from_f64(agent, -0.0);
+    Value a = Number::from_f64(agent, 0.1), b = Number::from_f64(agent, 0.1);
+    EXPECT_TRUE(number_same_value_zero(agent, nan, Number::from_f64(agent, std::nan(""))));
+    EXPECT_TRUE(number_same_value_zero(agent, Value::integer(0), minus_zero));
+    EXPECT_TRUE(number_same_value_zero(agent, a, b));  // two heap numbers, equal doubles
+    EXPECT_FALSE(number_same_value_zero(agent, Value::integer(1), Number::from_f64(agent, 1.5)));
+    EXPECT_FALSE(number_same_value_zero(agent, nan, Value::integer(0)));
+}
+
+TEST_F(ConversionTest, IntegerOrInfinityInSixtyFourBits) {
+    struct Case {
+        double x;
+        int64_t expected;
+    };
+    for (Case c : {Case{1e300, INT64_MAX - 1}, Case{-1e300, INT64_MIN + 1}, Case{INFINITY, INT64_MAX},
+                   Case{-INFINITY, INT64_MIN}, Case{-2.7, -2}, Case{std::nan(""), 0}, Case{-0.0, 0},
+                   Case{9223372036854775808.0, INT64_MAX - 1}, Case{1e15 + 0.5, 1000000000000000}}) {
+        EXPECT_EQ(Number::to_integer_or_infinity_i64(agent, Number::from_f64(agent, c.x)), c.expected) << c.x;
+    }
+    EXPECT_EQ(Number::to_integer_or_infinity_i64(agent, Value::integer(-kMaxSafeInteger)), -kMaxSafeInteger);
+}
+
+TEST_F(ConversionTest, NumbersOfSymbolsAndBigIntsThrow) {
+    JsResult<Value> symbol = to_number(agent, Value::heap(Tag::Symbol, 1));
+    ASSERT_FALSE(symbol);
+    EXPECT_EQ(message(symbol.error()), "cannot convert symbol to number");
+    JsResult<Value> bigint = to_number(agent, Value::inline_payload(Tag::SmallBigInt, 10));
+    ASSERT_FALSE(bigint);
+    EXPECT_EQ(message(bigint.error()), "cannot convert bigint to number");
+}
+
 }  // namespace
 }  // namespace korva::object_testing

@@ -1,6 +1,9 @@
 #include "korva/korva_vm/object/property_key_conversion.h"
 
+#include <cmath>
+
 #include "korva/korva_vm/object/tests/object_fixture.h"
+#include "korva/korva_vm/value/number.h"
 
 namespace korva::object_testing {
 namespace {
@@ -70,6 +73,84 @@ TEST_F(PropertyKeyTest, KeysOf007And7AreDistinctProperties) {
     define(o, key("7"), Value::integer(2));
     EXPECT_EQ(OrdinaryObject::find_property(agent, o.heap_index(), key("007")), 0u);
     EXPECT_EQ(OrdinaryObject::find_property(agent, o.heap_index(), PropertyKey{Value::integer(7)}), 1u);
+}
+
+JsResult<Value> seven_text(Agent&, Value, std::span<Value>, Value) { return Value::small_string("7"); }
+JsResult<Value> throws(Agent& agent, Value, std::span<Value>, Value) {
+    return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError, "no key here"));
+}
+
+TEST_F(PropertyKeyTest, TheFastFormAnswersFixedKeysWithoutAllocating) {
+    struct Case {
+        Value value;
+        std::optional<int64_t> integer;  // an Integer key, else the string key `text`
+        std::string_view text;
+    };
+    Value big_small_bigint = Value::inline_payload(Tag::SmallBigInt, uint64_t(kMaxSafeInteger) + 1);
+    str("undefined");  // a realm's setup interns it
+    for (const Case& c : {Case{str("123"), 123, ""}, Case{str("-5"), -5, ""}, Case{str("0123"), {}, "0123"},
+                          Case{str("-0123"), {}, "-0123"}, Case{str("-00"), {}, "-00"}, Case{str("+5"), {}, "+5"},
+                          Case{str("1.0"), {}, "1.0"}, Case{str("-0"), {}, "-0"},
+                          Case{str("9007199254740991"), kMaxSafeInteger, ""},
+                          Case{str("9007199254740992"), {}, "9007199254740992"},
+                          Case{Value::small_f64_bits(0x8000000000000000ull), 0, ""},
+                          Case{Value::inline_payload(Tag::SmallBigInt, 5), 5, ""},
+                          Case{Value::undefined(), {}, "undefined"}, Case{Value::null(), {}, "null"},
+                          Case{Value::boolean(true), {}, "true"}, Case{Value::boolean(false), {}, "false"}}) {
+        uint32_t strings = agent.heap.strings.size();
+        std::optional<PropertyKey> k = to_property_key_fast(agent, c.value);
+        ASSERT_TRUE(k) << c.text;
+        EXPECT_EQ(agent.heap.strings.size(), strings) << c.text;
+        if (c.integer) {
+            ASSERT_EQ(k->tag(), Tag::Integer) << *c.integer;
+            EXPECT_EQ(k->value.signed_payload(), *c.integer);
+        } else {
+            EXPECT_NE(k->tag(), Tag::Integer) << c.text;
+            EXPECT_EQ(text(k->value), c.text);
+        }
+    }
+    // Keys that need their text, or ToPrimitive.
+    for (Value v : {Number::from_f64(agent, 1.5), Number::from_f64(agent, 0.1), big_small_bigint, object()})
+        EXPECT_FALSE(to_property_key_fast(agent, v));
+    EXPECT_EQ(parse_integer_key("-12")->value.signed_payload(), -12);
+    for (std::string_view t : {"", "-", "-0", "01", "1a", "99999999999999999999", "9007199254740992"})
+        EXPECT_FALSE(parse_integer_key(t)) << t;
+}
+
+TEST_F(PropertyKeyTest, TheFullFormConvertsNumbersAndObjects) {
+    struct Case {
+        Value value;
+        std::string_view text;
+    };
+    for (const Case& c : {Case{Number::from_f64(agent, 1.5), "1.5"}, Case{Number::from_f64(agent, 1e21), "1e+21"},
+                          Case{Number::from_f64(agent, std::nan("")), "NaN"},
+                          Case{Value::inline_payload(Tag::SmallBigInt, uint64_t(kMaxSafeInteger) + 1),
+                               "9007199254740992"}}) {
+        JsResult<PropertyKey> k = to_property_key(agent, c.value);
+        ASSERT_TRUE(k);
+        EXPECT_NE(k->tag(), Tag::Integer) << c.text;
+        EXPECT_EQ(text(k->value), c.text);
+    }
+    Value seven = object();
+    define(seven, "toString", builtin(seven_text));
+    JsResult<PropertyKey> k = to_property_key(agent, seven);
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->tag(), Tag::Integer);
+    EXPECT_EQ(k->value.signed_payload(), 7);
+    Value bad = object();
+    define(bad, "toString", builtin(throws));
+    JsResult<PropertyKey> thrown = to_property_key(agent, bad);
+    ASSERT_FALSE(thrown);
+    EXPECT_EQ(message(thrown.error()), "no key here");
+}
+
+TEST_F(PropertyKeyTest, IntegerKeysBecomeStringsForEnumeration) {
+    Value long_text = PropertyKey{Value::integer(12345678)}.to_value(agent);
+    EXPECT_EQ(long_text.tag(), Tag::String);
+    EXPECT_EQ(text(long_text), "12345678");
+    Value short_text = PropertyKey{Value::integer(-5)}.to_value(agent);
+    EXPECT_EQ(short_text.tag(), Tag::SmallString);
+    EXPECT_EQ(text(short_text), "-5");
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+// [[DefineOwnProperty]] of every kind: ordinary and arguments objects define
+// on themselves, the other kinds on their backing object.
+#include "korva/korva_vm/object/define_property.h"
+
+#include <string>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/object_operations.h"
+#include "korva/korva_vm/object/own_property.h"
+#include "korva/korva_vm/object/property_descriptor.h"
+
+namespace korva {
+
+JsResult<bool> ordinary_define_own_property(Agent& agent, Value object, uint32_t storage, PropertyKey key,
+                                            const PropertyDescriptor& descriptor) {
+    std::optional<PropertyDescriptor> current = ordinary_get_own_property(agent, storage, key);
+    bool extensible = OrdinaryObject::is_extensible(agent, storage);
+    AllocResult<bool> r =
+        validate_and_apply_property_descriptor(agent, storage, object, key, extensible, descriptor, current);
+    if (!r) return fail(throw_allocation_error(agent, r.error()));
+    return *r;
+}
+
+ScopedPropertyDescriptor ScopedPropertyDescriptor::scope(Agent& agent, const PropertyDescriptor& d) {
+    ScopedPropertyDescriptor s;
+    auto hold = [&](Value v, ScopedValue& slot, uint8_t& state) {
+        if (v.is_empty()) return;
+        if (v.is_undefined() && &slot != &s.value) {
+            state = 1;
+            return;
+        }
+        slot = ScopedValue::scope(agent, v);
+        state = 2;
+    };
+    hold(d.value, s.value, s.value_state);
+    hold(d.get, s.get, s.get_state);
+    hold(d.set, s.set, s.set_state);
+    s.writable = d.writable;
+    s.enumerable = d.enumerable;
+    s.configurable = d.configurable;
+    s.has_enumerable = d.has_enumerable;
+    s.has_configurable = d.has_configurable;
+    return s;
+}
+
+PropertyDescriptor ScopedPropertyDescriptor::get_descriptor(const Agent& agent) const {
+    auto read = [&](const ScopedValue& slot, uint8_t state, bool function) {
+        if (state == 0) return Value::empty();
+        if (state == 1) return Value::undefined();
+        Value v = slot.get(agent);
+        if (function && !v.is_function()) panic("a rooted descriptor's accessor slot no longer holds a function");
+        return v;
+    };
+    PropertyDescriptor d;
+    d.value = read(value, value_state, false);
+    d.get = read(get, get_state, true);
+    d.set = read(set, set_state, true);
+    d.writable = writable;
+    d.enumerable = enumerable;
+    d.configurable = configurable;
+    d.has_enumerable = has_enumerable;
+    d.has_configurable = has_configurable;
+    return d;
+}
+
+namespace {
+
+[[noreturn]] void kind_not_built(Value object) {
+    std::string what = "[[DefineOwnProperty]] of ";
+    what.append(tag_name(object.tag()));
+    object_operation_missing(what);
+}
+
+// The kinds whose named properties live on a backing object created on
+// first need (even when the definition then answers false).
+JsResult<bool> define_on_backing_object(Agent& agent, Value object, PropertyKey key, const PropertyDescriptor& d) {
+    uint32_t backing = Object::create_backing_object(agent, object);
+    return ordinary_define_own_property(agent, object, backing, key, d);
+}
+
+}  // namespace
+
+JsResult<bool> Object::internal_define_own_property(Agent& agent, Value object, PropertyKey key,
+                                                    const PropertyDescriptor& descriptor) {
+    switch (object.tag()) {
+        case Tag::Object:
+        case Tag::Arguments: return ordinary_define_own_property(agent, object, object.heap_index(), key, descriptor);
+        default:
+            if (is_backing_object_kind(object.tag())) return define_on_backing_object(agent, object, key, descriptor);
+            kind_not_built(object);
+    }
+}
+
+TryResult<bool> Object::try_define_own_property(Agent& agent, Value object, PropertyKey key,
+                                                const PropertyDescriptor& descriptor, uint32_t) {
+    // Only a Proxy's trap can run script; every other kind defines without
+    // it, an allocation failure being the one error.
+    if (object.tag() == Tag::Proxy) return std::nullopt;
+    return internal_define_own_property(agent, object, key, descriptor);
+}
+
+}  // namespace korva

@@ -1,0 +1,32 @@
+#pragma once
+// Own properties of every kind without running script, and the backing
+// objects that hold the named properties of the kinds other than ordinary
+// and arguments objects. The entry points are members of `Object`
+// (object/internal_get.h); here are the pieces the other operations share.
+#include <cstdint>
+#include <optional>
+
+#include "korva/korva_vm/heap/properties.h"
+#include "korva/korva_vm/value/property_key.h"
+
+namespace korva {
+
+struct Agent;
+
+// Whether `tag` is a kind whose named properties live on a backing object
+// kept in its record (not ordinary, arguments, Proxy or module objects).
+bool is_backing_object_kind(Tag tag);
+// The record field that holds the backing object of such a kind (0: none
+// yet). The reference is valid until the kind's vector grows.
+uint32_t& backing_object_field(Agent& agent, Value object);
+
+// The own property `key` of the ordinary storage `storage`, complete.
+std::optional<PropertyDescriptor> ordinary_get_own_property(Agent& agent, uint32_t storage, PropertyKey key);
+
+// The attributes of what the records answer while there is no backing
+// object: a function's "length" and "name" (read-only, configurable) and an
+// Error's "message" and "cause" (writable, configurable), none enumerable.
+PropertyDescriptor function_record_property(Value value);
+PropertyDescriptor error_record_property(Value value);
+
+}  // namespace korva

@@ -1,0 +1,232 @@
+// [[Set]]: OrdinarySet over the kinds, with the rules of the kinds whose
+// records hold properties themselves (functions: read-only "length" and
+// "name"; errors: the message and cause slots).
+#include "korva/korva_vm/object/set_property.h"
+
+#include <string>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/object_operations.h"
+#include "korva/korva_vm/object/own_property.h"
+
+namespace korva {
+
+namespace {
+
+bool is_function_kind(Tag tag) {
+    return tag == Tag::BoundFunction || tag == Tag::BuiltinFunction || tag == Tag::ECMAScriptFunction ||
+           tag == Tag::BuiltinPromiseResolvingFunction;
+}
+
+// The read-only "length" and "name" that a function answers from its
+// record while it has no backing object.
+bool function_record_key(Agent& agent, Value object, PropertyKey key) {
+    return is_function_kind(object.tag()) && Object::backing_object(agent, object) == 0 &&
+           (key == length_key() || key == name_key());
+}
+
+// The shortcut of an Error without a backing object that is its own
+// receiver: a string "message" or any "cause" goes into the record's slot.
+bool store_in_error_slot(Agent& agent, Value error, PropertyKey key, Value value, Value receiver) {
+    if (!receiver.same_handle(error)) return false;
+    ErrorHeapData& r = agent.heap.errors[ErrorIndex{error.heap_index()}];
+    if (r.backing_object != 0) return false;
+    if (key == message_key() && value.is_string()) {
+        r.message = value;
+        return true;
+    }
+    if (key == cause_key()) {
+        r.cause = value;
+        return true;
+    }
+    return false;
+}
+
+// The own property of a kind that reaches the ordinary steps; these reads
+// never break.
+std::optional<PropertyDescriptor> own_property(Agent& agent, Value object, PropertyKey key) {
+    TryResult<std::optional<PropertyDescriptor>> own = Object::try_get_own_property(agent, object, key);
+    if (!own || !*own) panic("internal error: entered unreachable code: an own-property read broke");
+    return **own;
+}
+
+PropertyDescriptor writable_data(Value value) { return PropertyDescriptor::data(value, true, true, true); }
+
+// A descriptor holding only a value.
+PropertyDescriptor value_only(Value value) {
+    PropertyDescriptor d;
+    d.value = value;
+    d.has_enumerable = false;
+    d.has_configurable = false;
+    return d;
+}
+
+TrySetResult from_definition(bool defined) { return defined ? TrySetResult::done() : TrySetResult::unwritable(); }
+
+// OrdinarySetWithOwnDescriptor from step 2 on, without running script;
+// `same`: the receiver is the object whose own descriptor this is.
+TryResult<TrySetResult> try_set_with_own_descriptor(Agent& agent, PropertyKey key, Value value, Value receiver,
+                                                    const PropertyDescriptor& own, bool same, uint32_t cache) {
+    using Answer = JsResult<TrySetResult>;
+    if (own.is_accessor()) {
+        if (own.set.is_empty()) panic("builtins/ordinary: an accessor descriptor without a set field");
+        if (!own.set.is_function()) return Answer(TrySetResult::accessor());
+        return Answer(TrySetResult::setter(own.set));
+    }
+    if (own.writable == 0) return Answer(TrySetResult::unwritable());
+    if (!receiver.is_object()) return Answer(TrySetResult::unwritable());
+    std::optional<PropertyDescriptor> existing;
+    if (same) {
+        existing = own;
+    } else {
+        TryResult<std::optional<PropertyDescriptor>> read = Object::try_get_own_property(agent, receiver, key, cache);
+        if (!read) return std::nullopt;
+        if (!*read) return Answer(fail(read->error()));
+        existing = **read;
+    }
+    TryResult<bool> defined;
+    if (!existing) {
+        defined = try_create_data_property(agent, receiver, key, value, cache);
+    } else {
+        if (existing->is_accessor()) return Answer(TrySetResult::accessor());
+        if (existing->writable == 0) return Answer(TrySetResult::unwritable());
+        defined = Object::try_define_own_property(agent, receiver, key, value_only(value), cache);
+    }
+    if (!defined) return std::nullopt;
+    if (!*defined) return Answer(fail(defined->error()));
+    return Answer(from_definition(**defined));
+}
+
+// A new property on the receiver at the end of its own chain: appended to
+// the storage directly.
+TryResult<TrySetResult> append_on_receiver(Agent& agent, Value object, PropertyKey key, Value value) {
+    using Answer = JsResult<TrySetResult>;
+    uint32_t storage = Object::create_backing_object(agent, object);
+    if (!OrdinaryObject::is_extensible(agent, storage)) return Answer(TrySetResult::unwritable());
+    AllocResult<> r = PropertyStorage::push(agent, storage, object, key, value, ElementDescriptor{});
+    if (!r) return Answer(fail(throw_allocation_error(agent, r.error())));
+    return Answer(TrySetResult::done());
+}
+
+}  // namespace
+
+TryResult<bool> try_create_data_property(Agent& agent, Value object, PropertyKey key, Value value, uint32_t cache) {
+    return Object::try_define_own_property(agent, object, key, writable_data(value), cache);
+}
+
+TryResult<TrySetResult> Object::try_set(Agent& agent, Value object, PropertyKey key, Value value, Value receiver,
+                                        uint32_t cache) {
+    using Answer = JsResult<TrySetResult>;
+    for (Value at = object;;) {
+        switch (at.tag()) {
+            case Tag::Proxy: return Answer(TrySetResult::proxy(at));
+            case Tag::Module: return Answer(TrySetResult::unwritable());
+            case Tag::Error:
+                if (store_in_error_slot(agent, at, key, value, receiver)) return Answer(TrySetResult::done());
+                Object::create_backing_object(agent, at);
+                break;
+            default:
+                if (function_record_key(agent, at, key)) return Answer(TrySetResult::unwritable());
+                break;
+        }
+        const bool same = receiver.same_handle(at);
+        std::optional<PropertyDescriptor> own = own_property(agent, at, key);
+        if (!own) {
+            std::optional<Value> prototype = Object::internal_prototype(agent, at);
+            if (prototype) {
+                at = *prototype;
+                continue;
+            }
+            if (same) return append_on_receiver(agent, at, key, value);
+            own = writable_data(Value::undefined());
+        }
+        return try_set_with_own_descriptor(agent, key, value, receiver, *own, same, cache);
+    }
+}
+
+namespace {
+
+// OrdinarySetWithOwnDescriptor from step 2 on; may run script.
+JsResult<bool> set_with_own_descriptor(Agent& agent, PropertyKey key, Value value, Value receiver,
+                                       const PropertyDescriptor& own) {
+    if (own.is_accessor()) {
+        if (!own.set.is_function()) return false;
+        JsResult<Value> r = call(agent, own.set, receiver, std::span<Value>(&value, 1));
+        if (!r) return fail(r.error());
+        return true;
+    }
+    if (own.writable == 0) return false;
+    if (!receiver.is_object()) return false;
+    std::optional<PropertyDescriptor> existing;
+    TryResult<std::optional<PropertyDescriptor>> read = Object::try_get_own_property(agent, receiver, key);
+    if (read && *read) {
+        existing = **read;
+    } else {
+        // The receiver's own read needs script (a Proxy's trap).
+        const ObjectOperations& ops = object_operations(agent);
+        if (!ops.get_own_property) object_operation_missing("get_own_property");
+        ScopedValue kept_key = ScopedValue::scope(agent, key.value);
+        ScopedValue kept_value = ScopedValue::scope(agent, value);
+        ScopedValue kept_receiver = ScopedValue::scope(agent, receiver);
+        JsResult<std::optional<PropertyDescriptor>> full = ops.get_own_property(agent, receiver, key);
+        if (!full) return fail(full.error());
+        existing = *full;
+        key = PropertyKey{kept_key.get(agent)};
+        value = kept_value.get(agent);
+        receiver = kept_receiver.get(agent);
+    }
+    if (existing) {
+        if (existing->is_accessor()) return false;
+        if (existing->writable == 0) return false;
+        return Object::internal_define_own_property(agent, receiver, key, value_only(value));
+    }
+    return Object::internal_define_own_property(agent, receiver, key, writable_data(value));
+}
+
+// OrdinarySet walked down the chain; `special_first`: whether the first
+// object's kind applies its own rules.
+JsResult<bool> set_walk(Agent& agent, Value object, PropertyKey key, Value value, Value receiver,
+                        bool special_first) {
+    for (Value at = object;; special_first = true) {
+        if (special_first) {
+            switch (at.tag()) {
+                case Tag::Proxy: {
+                    const ObjectOperations& ops = object_operations(agent);
+                    if (!ops.proxy_set) object_operation_missing("proxy_set");
+                    RootScope scope(agent);
+                    return ops.proxy_set(agent, at, key, value, receiver);
+                }
+                case Tag::Module: return false;
+                case Tag::Error:
+                    if (store_in_error_slot(agent, at, key, value, receiver)) return true;
+                    Object::create_backing_object(agent, at);
+                    break;
+                default:
+                    if (function_record_key(agent, at, key)) return false;
+                    break;
+            }
+        }
+        std::optional<PropertyDescriptor> own = own_property(agent, at, key);
+        if (own) return set_with_own_descriptor(agent, key, value, receiver, *own);
+        std::optional<Value> prototype = Object::internal_prototype(agent, at);
+        if (!prototype) return set_with_own_descriptor(agent, key, value, receiver, writable_data(Value::undefined()));
+        at = *prototype;
+    }
+}
+
+}  // namespace
+
+JsResult<bool> ordinary_set(Agent& agent, Value object, PropertyKey key, Value value, Value receiver) {
+    return set_walk(agent, object, key, value, receiver, false);
+}
+
+JsResult<bool> Object::internal_set(Agent& agent, Value object, PropertyKey key, Value value, Value receiver) {
+    return set_walk(agent, object, key, value, receiver, true);
+}
+
+}  // namespace korva
