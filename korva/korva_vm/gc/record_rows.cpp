@@ -202,8 +202,8 @@ const KindRow kExecutableRow = {
         if (e.code) {
             m.mark_values(e.code->constants);
             for (uint32_t c : e.code->caches) m.mark_index(KindLookupCache, c);
-            for (const auto& site : e.code->binding_site_caches) m.mark_binding_key(site_name(site));
         }
+        for (const auto& site : e.binding_site_caches) m.mark_binding_key(site_name(site));
         m.mark_values(e.wide_constants);
         for (uint32_t s : e.shapes)
             if (s != 0) m.mark_shape(s);
@@ -216,16 +216,16 @@ const KindRow kExecutableRow = {
     },
     [](Agent& a, const HeapBits&, BitRange, const Maps& maps) {
         // Kept whole: a running frame names its Executable in a native local.
-        // The code block belongs to this Agent; its constants and site names
-        // are rewritten in place like the sites the interpreter fills.
+        // The code block belongs to this Agent; its constants are rewritten
+        // in place, and so are the site names of the Executable record.
         for (bytecode::Executable& e : a.executables) {
             if (e.code) {
                 auto& code = const_cast<bytecode::ExecutableCode&>(*e.code);
                 maps.sweep_values(code.constants);
-                for (auto& site : code.binding_site_caches) {
-                    BindingKey key = site_name(site);
-                    if (maps.sweep_binding_key(key)) std::memcpy(site.name, key.bytes, 8);
-                }
+            }
+            for (auto& site : e.binding_site_caches) {
+                BindingKey key = site_name(site);
+                if (maps.sweep_binding_key(key)) std::memcpy(site.name, key.bytes, 8);
             }
             maps.sweep_values(e.wide_constants);
             for (uint32_t& s : e.shapes)
@@ -242,10 +242,9 @@ const KindRow kExecutableRow = {
                      4 * e.shapes.size() +
                      sizeof(bytecode::FunctionExpressionRecord) *
                          (e.function_expressions.size() + e.arrow_function_expressions.size()) +
-                     sizeof(bytecode::ClassInitializerRecord) * e.class_initializers.size();
-            if (e.code)
-                bytes += 8 * e.code->constants.size() + 4 * e.code->caches.size() +
-                         sizeof(bytecode::BindingSiteCache) * e.code->binding_site_caches.size();
+                     sizeof(bytecode::ClassInitializerRecord) * e.class_initializers.size() +
+                     sizeof(bytecode::BindingSiteCache) * e.binding_site_caches.size();
+            if (e.code) bytes += 8 * e.code->constants.size() + 4 * e.code->caches.size();
         }
         return bytes;
     },
