@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "widget/css/css.h"
+#include "widget/cstd/cstd.h"
 
 namespace css {
 
@@ -187,12 +188,7 @@ std::string format_number(double x, int32_t decimals) {
         if (x == 0) return "0";
         return std::to_string(static_cast<int64_t>(x));
     }
-    // The exact decimal expansion rounded to `decimals` places, as printf's
-    // %.*f writes it.
-    char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals);
-    std::string text(buffer, result.ec == std::errc() ? result.ptr : buffer);
+    std::string text = cstd::format_fixed(x, decimals);
     if (text.size() > 63) text.resize(63);
     if (text.find('.') != std::string::npos) {
         while (!text.empty() && text.back() == '0') text.pop_back();
@@ -200,6 +196,52 @@ std::string format_number(double x, int32_t decimals) {
     }
     if (text == "-0" || text.empty()) return "0";
     return text;
+}
+
+std::vector<std::string> split_components(std::string_view text) {
+    std::vector<std::string> out;
+    for (const std::string& piece : split_top_level(text, ',')) {
+        int32_t depth = 0;
+        size_t start = 0;
+        const auto flush = [&](size_t end) {
+            if (end > start) out.push_back(piece.substr(start, end - start));
+        };
+        for (size_t i = 0; i < piece.size(); ++i) {
+            const char c = piece[i];
+            if (c == '(') {
+                ++depth;
+            } else if (c == ')') {
+                if (depth > 0) --depth;
+            } else if (depth == 0 && is_css_space(static_cast<unsigned char>(c))) {
+                flush(i);
+                start = i + 1;
+            }
+        }
+        flush(piece.size());
+    }
+    return out;
+}
+
+std::optional<double> parse_number(std::string_view text) {
+    const std::string_view trimmed = trim_view(text);
+    if (trimmed.empty()) return std::nullopt;
+    const cstd::DoubleParse r = cstd::strtod_exact(trimmed);
+    if (r.end != trimmed.size() || !std::isfinite(r.value)) return std::nullopt;
+    return r.value;
+}
+
+std::optional<NumberUnit> split_number_unit(std::string_view text) {
+    const std::string_view t = trim_view(text);
+    size_t j = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
+    while (j < t.size() && (is_ascii_digit(static_cast<unsigned char>(t[j])) || t[j] == '.')) ++j;
+    if (j + 1 < t.size() && (t[j] == 'e' || t[j] == 'E') &&
+        (t[j + 1] == '+' || t[j + 1] == '-' || is_ascii_digit(static_cast<unsigned char>(t[j + 1])))) {
+        j += 2;
+        while (j < t.size() && is_ascii_digit(static_cast<unsigned char>(t[j]))) ++j;
+    }
+    const std::optional<double> number = parse_number(t.substr(0, j));
+    if (!number) return std::nullopt;
+    return NumberUnit{*number, ascii_lowercase(t.substr(j))};
 }
 
 std::string format_rounded(const json::JsonValue& value, double cap, bool capped) {
