@@ -406,6 +406,7 @@ void mark_roots(Agent& agent, Marker& m) {
         for (const ScopedCollection& c : *collections) m.mark_values(c.values);
     }
     for (const Vm* vm : agent.vm_stack) m.mark_vm(*vm);
+    for (const InlineCallFrame& frame : inline_call_frames_in_use(agent)) m.mark_values(frame.saved_stack);
 }
 
 void mark_loop(Agent& agent, Marker& m) {
@@ -449,6 +450,7 @@ void rewrite_roots(Agent& agent, const Maps& maps) {
         for (ScopedCollection& c : *collections) maps.sweep_values(c.values);
     }
     for (Vm* vm : agent.vm_stack) maps.sweep_vm(*vm);
+    for (InlineCallFrame& frame : inline_call_frames_in_use(agent)) maps.sweep_values(frame.saved_stack);
     sweep_object_tables(agent, maps);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,10 @@ struct Vm {
 
     std::string debug_form() const;
 };
+
+// The slots of the frame pool whose in-loop calls are still running: their
+// saved stacks hold the callers' values, which the collector must trace.
+std::span<InlineCallFrame> inline_call_frames_in_use(Agent& agent);
 
 // Parking: a Vm is on the Agent's `vm_stack` while a collection or a call
 // out of an instruction runs, so the collector sees its values.

@@ -165,6 +165,11 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
     running.collections_height = agent.scoped_collections.borrow()->size();
 }
 
+std::span<InlineCallFrame> inline_call_frames_in_use(Agent& agent) {
+    VmBufferPools& pools = vm_pools(agent);
+    return std::span<InlineCallFrame>(pools.frames.data(), pools.frames_in_use);
+}
+
 void pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver) {
     pop_execution_context(agent);
     if (vm.depth == 0) panic("interpreter: an in-loop return without its call frame");

@@ -8,6 +8,8 @@
 #include "korva/korva_vm/compiler/executable.h"
 #include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/env/tests/engine_doubles.h"
+#include "korva/korva_vm/gc/collector.h"
+#include "korva/korva_vm/value/number.h"
 #include "korva/korva_vm/interpreter/tests/code_builder.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
@@ -288,6 +290,31 @@ TEST_F(InlineFramesTest, ALargeCalleeStackIsFreedAndAnIdlePoolShrinks) {
     ASSERT_EQ(run(top).kind, ExecutionResultKind::Return);
     EXPECT_EQ(vm_pools(agent).frames.size(), kIdleFramePoolSlots);
     expect_frames_closed();
+}
+
+TEST_F(InlineFramesTest, ACollectionWhileACalleeRunsKeepsTheCallersValues) {
+    // The caller keeps heap numbers on its stack, made after the code was
+    // installed; a collection runs at the callee's entry, which allocates
+    // its declarative environment. Numbers made and dropped before them
+    // move the kept one when the heap is compacted.
+    heap_gc::install_collector(agent);
+    uint32_t callee = install(Code{}.op(I::Return), std::nullopt, 1);
+    Code c;
+    c.op(I::LoadConstant).u16(0).op(I::EvaluateCall).u16(0).op(I::Return);
+    uint32_t caller = install(c);
+    set_constants(caller, {function(callee)});
+    for (int i = 0; i < 4; ++i) Number::from_f64(agent, 0.1 + i);
+    Value kept = Number::from_f64(agent, 1.5e300 + 0.25);
+    ASSERT_EQ(kept.tag(), Tag::Number);
+    agent.collection_threshold = agent.allocated_since_collection + 1;
+    uint64_t collections = agent.collection_counter;
+    ExecutionResult r = run(caller, {kept});
+    ASSERT_EQ(r.kind, ExecutionResultKind::Return);
+    ASSERT_GT(agent.collection_counter, collections);
+    ASSERT_EQ(vm.stack.size(), 1u);
+    // The caller's value followed its number through the compaction.
+    EXPECT_EQ(Number::to_f64(agent, vm.stack[0]), 1.5e300 + 0.25);
+    EXPECT_EQ(agent.heap.numbers.size(), 1u);
 }
 
 }  // namespace
