@@ -16,6 +16,7 @@
 #include "korva/korva_vm/env/execution_context.h"
 #include "korva/korva_vm/heap/arrays.h"
 #include "korva/korva_vm/heap/elements.h"
+#include "korva/korva_vm/heap/exotic_records.h"
 #include "korva/korva_vm/heap/handles.h"
 #include "korva/korva_vm/heap/map_set.h"
 #include "korva/korva_vm/base/hashing.h"
@@ -138,6 +139,7 @@ struct Heap {
 
     // --- exotic objects ---------------------------------------------------
     ArrayColumns arrays;
+    ExoticVectors exotics;
 
     // --- Map and Set data -------------------------------------------------
     MapColumns maps;

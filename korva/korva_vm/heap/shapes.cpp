@@ -5,6 +5,7 @@
 #include <string>
 
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/value/value_hash.h"
 
 namespace korva {
@@ -243,8 +244,16 @@ uint32_t ObjectShape::get_shape_for_prototype(Agent& agent, Value prototype) {
     if (auto it = roots.map.find(root_map_key(prototype)); it != roots.map.end()) {
         shape = it->second;
     } else {
-        if (prototype.tag() == Tag::Object)
-            if (!OrdinaryObject::make_shape_unique(agent, prototype.heap_index())) panic("Should perform GC here");
+        // A prototype gets a shape of its own, so that later changes of its
+        // own prototype happen in place; an exotic one through its backing
+        // object (not while a realm is set up, without a running context).
+        const Tag tag = prototype.tag();
+        uint32_t holder = 0;
+        if (tag == Tag::Object || tag == Tag::Arguments)
+            holder = prototype.heap_index();
+        else if (tag != Tag::Proxy && tag != Tag::Module && !agent.execution_context_stack.empty())
+            holder = Object::create_backing_object(agent, prototype);
+        if (holder != 0 && !OrdinaryObject::make_shape_unique(agent, holder)) panic("Should perform GC here");
         shape = push(agent, ObjectShapeRecord{prototype, 0, 1, ElementArrayKey::Empty, ElementArrayKey::Empty}, 0);
     }
     roots.cached_prototype = prototype;
@@ -317,11 +326,14 @@ void ObjectShape::update_caches_for_added_key(Agent& agent, Value object, uint32
 }
 
 std::optional<Value> try_get_prototype_of(Agent& agent, Value object) {
-    if (object.tag() == Tag::Object) {
+    if (object.tag() == Tag::Object || object.tag() == Tag::Arguments) {
         const OrdinaryObject& o = agent.heap.objects[OrdinaryObjectIndex{object.heap_index()}];
         return agent.heap.shapes[o.shape].prototype;
     }
-    return std::nullopt;
+    // A Proxy answers only through its trap.
+    if (object.tag() == Tag::Proxy) return std::nullopt;
+    std::optional<Value> prototype = Object::internal_prototype(agent, object);
+    return prototype ? *prototype : kNoObject;
 }
 
 }  // namespace korva

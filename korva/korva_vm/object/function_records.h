@@ -84,16 +84,44 @@ struct PromiseResolvingFunctionRecord {
 };
 inline constexpr uint8_t kResolvingReject = 1;
 
+// Builtin constructor function record (tag 16): a class constructor made by
+// the class instructions, with its backing object ("length", "name",
+// "prototype") from the start.
+struct BuiltinConstructorFunctionRecord {
+    Value class_name = Value::empty_string();
+    uint32_t realm = 0;
+    uint32_t backing_object = 0;
+};
+
+// Promise finally function record (tag 18). `kind`: 0 thenFinally, 1
+// catchFinally (`first` onFinally, `second` the constructor), 2 a value
+// thunk (`first` the value), 3 a thrower (`first` the reason).
+struct PromiseFinallyFunctionRecord {
+    uint32_t kind = 0;
+    Value first = Value::undefined();
+    Value second = Value::undefined();
+    uint32_t backing_object = 0;
+};
+inline constexpr uint32_t kFinallyThen = 0;
+inline constexpr uint32_t kFinallyCatch = 1;
+inline constexpr uint32_t kFinallyValueThunk = 2;
+inline constexpr uint32_t kFinallyThrower = 3;
+inline constexpr uint32_t kFinallyFunctionRecordBytes = 24;
+
 struct BoundFunctionKind { static constexpr std::string_view name = "BoundFunction"; };
 struct BuiltinFunctionKind { static constexpr std::string_view name = "BuiltinFunction"; };
 struct ECMAScriptFunctionKind { static constexpr std::string_view name = "ECMAScriptFunction"; };
 struct PromiseResolvingFunctionKind { static constexpr std::string_view name = "BuiltinPromiseResolvingFunction"; };
+struct BuiltinConstructorFunctionKind { static constexpr std::string_view name = "BuiltinConstructorFunction"; };
+struct PromiseFinallyFunctionKind { static constexpr std::string_view name = "BuiltinPromiseFinallyFunction"; };
 
 struct FunctionVectors {
     HeapVector<BoundFunctionKind, BoundFunctionRecord> bound;
     HeapVector<BuiltinFunctionKind, BuiltinFunctionRecord> builtin;
     HeapVector<ECMAScriptFunctionKind, ECMAScriptFunctionRecord> ecmascript;
     HeapVector<PromiseResolvingFunctionKind, PromiseResolvingFunctionRecord> resolving;
+    HeapVector<BuiltinConstructorFunctionKind, BuiltinConstructorFunctionRecord> constructors;
+    HeapVector<PromiseFinallyFunctionKind, PromiseFinallyFunctionRecord> finally_functions;
 };
 
 }  // namespace korva

@@ -11,6 +11,9 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/own_property.h"
+#include "korva/korva_vm/object/typed_array_reads.h"
+#include "korva/korva_vm/string/string_query.h"
+#include "korva/korva_vm/string/strings.h"
 
 namespace korva {
 
@@ -25,21 +28,6 @@ namespace {
     std::string what = "[[Get]] of ";
     what.append(tag_name(object.tag()));
     object_operation_missing(what);
-}
-
-const RealmRecord& realm_of_running_context(Agent& agent) {
-    return agent.heap.realms[RealmIndex{current_realm(agent)}];
-}
-
-std::optional<Value> intrinsic(Value prototype) {
-    if (!prototype.is_object()) return std::nullopt;
-    return prototype;
-}
-
-std::optional<Value> shape_prototype(Agent& agent, uint32_t ordinary) {
-    Value p = agent.heap.shapes[OrdinaryObject::record(agent, ordinary).shape].prototype;
-    if (!p.is_object()) return std::nullopt;
-    return p;
 }
 
 // What one object answers before its prototype is asked.
@@ -118,6 +106,40 @@ Step array_step(Agent& agent, uint32_t array, PropertyKey key) {
     return step;
 }
 
+// Whether a heap-string key holds `text` (keys longer than 7 bytes).
+bool key_has_text(Agent& agent, PropertyKey key, std::string_view text) {
+    if (key.tag() != Tag::String) return false;
+    NoGc scope(agent);
+    StringText t(scope, key.value);
+    return t.view() == text;
+}
+
+// A String wrapper answers "length" and its code units from the string.
+bool string_wrapper_read(Agent& agent, Value string, PropertyKey key, Step& out) {
+    if (key == length_key()) {
+        out = answer(TryGetResult::of_value(Value::integer(string_utf16_len(agent, string))));
+        return true;
+    }
+    if (key.tag() != Tag::Integer) return false;
+    const int64_t k = key.value.signed_payload();
+    if (k < 0 || k >= int64_t(string_utf16_len(agent, string))) return false;
+    out = answer(TryGetResult::of_value(char_at(agent, string, k)));
+    return true;
+}
+
+// The arm of typed arrays: canonical numeric keys read an element (absent:
+// unset, never the prototype); other keys go to the backing object.
+Step typed_array_step(Agent& agent, Value object, PropertyKey key) {
+    Step step;
+    PropertyKey k = canonical_numeric_key(agent, key);
+    if (k.tag() == Tag::Integer) {
+        std::optional<Value> element = typed_array_element(agent, object, k.value.signed_payload());
+        return answer(element ? TryGetResult::of_value(*element) : TryGetResult::unset());
+    }
+    if (uint32_t backing = backing_object_field(agent, object)) own_read(agent, backing, k, step);
+    return step;
+}
+
 // The step of `object` for `key`: its own answer, or Prototype (the caller
 // then reads `Object::internal_prototype`).
 Step read_step(Agent& agent, Value object, PropertyKey key) {
@@ -141,6 +163,37 @@ Step read_step(Agent& agent, Value object, PropertyKey key) {
             if (key == name_key()) return answer(TryGetResult::of_value(Value::empty_string()));
             return step;
         }
+        case Tag::BuiltinConstructorFunction: {
+            const BuiltinConstructorFunctionRecord& r =
+                heap.functions.constructors[HeapIndex<BuiltinConstructorFunctionKind>{index}];
+            if (r.backing_object) return own_read(agent, r.backing_object, key, step), step;
+            if (key == length_key()) panic("internal error: entered unreachable code");
+            if (key == name_key()) return answer(TryGetResult::of_value(r.class_name));
+            return step;
+        }
+        case Tag::BuiltinPromiseFinallyFunction: {
+            const PromiseFinallyFunctionRecord& r =
+                heap.functions.finally_functions[HeapIndex<PromiseFinallyFunctionKind>{index}];
+            if (r.backing_object) return own_read(agent, r.backing_object, key, step), step;
+            if (key == length_key())
+                return answer(TryGetResult::of_value(Value::integer(r.kind <= kFinallyCatch ? 1 : 0)));
+            if (key == name_key()) return answer(TryGetResult::of_value(Value::empty_string()));
+            return step;
+        }
+        case Tag::PrimitiveObject: {
+            const PrimitiveObjectRecord r = heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{index}];
+            if (r.primitive.is_string() && string_wrapper_read(agent, r.primitive, key, step)) return step;
+            if (r.backing_object) own_read(agent, r.backing_object, key, step);
+            return step;
+        }
+        case Tag::RegExp: {
+            const RegExpRecord r = heap.exotics.regexps[HeapIndex<RegExpKind>{index}];
+            if (r.last_index != kLastIndexUnset && key_has_text(agent, key, "lastIndex"))
+                return answer(TryGetResult::of_value(Value::integer(r.last_index)));
+            if (r.backing_object) own_read(agent, r.backing_object, key, step);
+            return step;
+        }
+        case Tag::Module: kind_not_built(object);
         case Tag::Error: {
             const ErrorHeapData& r = heap.errors[ErrorIndex{index}];
             if (r.backing_object) return own_read(agent, r.backing_object, key, step), step;
@@ -152,7 +205,9 @@ Step read_step(Agent& agent, Value object, PropertyKey key) {
         case Tag::Proxy: step.kind = Step::Kind::Proxy; return step;
         case Tag::BuiltinProxyRevokerFunction:
         case Tag::EmbedderObject: panic("not yet implemented");
-        default: break;
+        default:
+            if (is_typed_array_tag(object.tag())) return typed_array_step(agent, object, key);
+            break;
     }
     if (uint32_t backing = Object::backing_object(agent, object)) own_read(agent, backing, key, step);
     return step;
@@ -196,50 +251,6 @@ bool read_cached(Agent& agent, Value object, uint32_t shape, uint32_t first_reco
 }
 
 }  // namespace
-
-uint32_t Object::backing_object(Agent& agent, Value object) {
-    switch (object.tag()) {
-        case Tag::Object:
-        case Tag::Arguments: return object.heap_index();
-        case Tag::BuiltinProxyRevokerFunction:
-        case Tag::EmbedderObject: panic("not yet implemented");
-        case Tag::Proxy:
-        case Tag::Module: panic("internal error: entered unreachable code");
-        case Tag::Array: return backing_object_field(agent, object);
-        default:
-            if (!is_backing_object_kind(object.tag())) kind_not_built(object);
-            return backing_object_field(agent, object);
-    }
-}
-
-std::optional<Value> Object::internal_prototype(Agent& agent, Value object) {
-    if (object.tag() == Tag::Object || object.tag() == Tag::Arguments)
-        return shape_prototype(agent, object.heap_index());
-    if (object.tag() == Tag::Proxy) panic("internal error: entered unreachable code");
-    if (uint32_t backing = backing_object(agent, object)) return shape_prototype(agent, backing);
-    const RealmRecord& realm = realm_of_running_context(agent);
-    switch (object.tag()) {
-        case Tag::BoundFunction: {
-            // A bound function's default prototype is its target's.
-            Value target = agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{object.heap_index()}].target;
-            return internal_prototype(agent, target);
-        }
-        case Tag::BuiltinFunction:
-        case Tag::ECMAScriptFunction:
-        case Tag::BuiltinPromiseResolvingFunction: return intrinsic(realm.function_prototype);
-        case Tag::Error: {
-            const ErrorHeapData& r = agent.heap.errors[ErrorIndex{object.heap_index()}];
-            return intrinsic(realm.error_prototypes[uint8_t(r.kind) & 7]);
-        }
-        case Tag::Array: return intrinsic(realm.array_prototype);
-        case Tag::Map: return intrinsic(realm.map_prototype);
-        case Tag::Set: return intrinsic(realm.set_prototype);
-        case Tag::Promise: return intrinsic(realm.promise_prototype);
-        case Tag::Generator: return intrinsic(realm.generator_prototype);
-        case Tag::AsyncGenerator: return intrinsic(realm.async_generator_prototype);
-        default: kind_not_built(object);
-    }
-}
 
 bool Object::has_own_property(Agent& agent, Value object, PropertyKey key) {
     return read_step(agent, object, key).kind == Step::Kind::Answer;

@@ -39,8 +39,13 @@ struct Object {
     // one.
     static std::optional<Value> internal_prototype(Agent& agent, Value object);
     // The ordinary object that holds the named properties of `object`
-    // (itself for ordinary and arguments objects), 0 when none exists yet.
+    // (itself for ordinary and arguments objects), 0 when none exists yet
+    // (always for a module namespace).
     static uint32_t backing_object(Agent& agent, Value object);
+    // The [[Prototype]] slot's writer (no extensibility or cycle check): an
+    // exotic object gets its backing object only for a prototype other than
+    // its current one.
+    static void internal_set_prototype(Agent& agent, Value object, std::optional<Value> prototype);
     // Whether `object` (not a Proxy) has `key` as an own property, as its
     // own records or its backing object answer.
     static bool has_own_property(Agent& agent, Value object, PropertyKey key);
@@ -54,8 +59,9 @@ struct Object {
     // --- own properties, backing objects, definition and [[Set]] ----------
     // (object/own_property.cpp, define_property.cpp, set_property.cpp)
     // The backing object of `object`, created with the kind's current
-    // prototype when it has none; what the record answered for itself
-    // ("length" and "name", an Error's message and cause) moves onto it.
+    // prototype when it has none (object/backing_objects.cpp); what the
+    // record answered for itself ("length" and "name", an Error's message
+    // and cause, a RegExp's lastIndex) is copied onto it.
     static uint32_t create_backing_object(Agent& agent, Value object);
     // The [[Extensible]] slot: the storing ordinary object's flag, true for
     // a kind without a backing object.
@@ -74,6 +80,12 @@ struct Object {
                                            uint32_t cache = 0);
 };
 
+// The [[Prototype]] writer of an ordinary object: in place on a shape of its
+// own, else by replaying its keys from the new prototype's root shape
+// through existing transitions (the missing tail is made). The
+// non-extensible flag is kept.
+void ordinary_set_prototype(Agent& agent, uint32_t object, std::optional<Value> prototype);
+
 // Completes a read from a stopped try (receiver: the object itself).
 JsResult<Value> finish_try_get(Agent& agent, Value object, PropertyKey key, const TryGetResult& result);
 
@@ -82,5 +94,6 @@ PropertyKey length_key();
 PropertyKey name_key();
 PropertyKey message_key();
 PropertyKey cause_key();
+PropertyKey last_index_key(Agent& agent);
 
 }  // namespace korva

@@ -1,6 +1,7 @@
 #include "korva/korva_vm/object/object_model.h"
 
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/exotic_objects.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/property_key_conversion.h"
@@ -61,6 +62,7 @@ ObjectOperations object_model_operations() {
     o.key_from_string = key_from_string_value;
     o.try_to_property_key = try_to_property_key;
     o.to_property_key = to_property_key;
+    o.to_object = create_primitive_object;
     return o;
 }
 

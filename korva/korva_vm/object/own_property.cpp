@@ -23,48 +23,6 @@ namespace {
 
 }  // namespace
 
-bool is_backing_object_kind(Tag tag) {
-    switch (tag) {
-        case Tag::BoundFunction:
-        case Tag::BuiltinFunction:
-        case Tag::ECMAScriptFunction:
-        case Tag::BuiltinPromiseResolvingFunction:
-        case Tag::Error:
-        case Tag::Map:
-        case Tag::Set:
-        case Tag::Promise:
-        case Tag::Generator:
-        case Tag::AsyncGenerator: return true;
-        default: return false;
-    }
-}
-
-uint32_t& backing_object_field(Agent& agent, Value object) {
-    const uint32_t index = object.heap_index();
-    Heap& heap = agent.heap;
-    switch (object.tag()) {
-        case Tag::BoundFunction: return heap.functions.bound[HeapIndex<BoundFunctionKind>{index}].backing_object;
-        case Tag::BuiltinFunction: return heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{index}].backing_object;
-        case Tag::ECMAScriptFunction:
-            return heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{index}].backing_object;
-        case Tag::BuiltinPromiseResolvingFunction:
-            return heap.functions.resolving[HeapIndex<PromiseResolvingFunctionKind>{index}].backing_object;
-        case Tag::Error: return heap.errors[ErrorIndex{index}].backing_object;
-        case Tag::Array: return heap.arrays.backing_object(ArrayIndex{index});
-        case Tag::Map: return heap.maps[MapIndex{index}].backing_object;
-        case Tag::Set: return heap.sets[SetIndex{index}].backing_object;
-        case Tag::Promise: return heap.promises.promises[HeapIndex<PromiseKind>{index}].backing_object;
-        case Tag::Generator: return heap.generators.generators[HeapIndex<GeneratorKind>{index}].backing_object;
-        case Tag::AsyncGenerator:
-            return heap.generators.async_generators[HeapIndex<AsyncGeneratorKind>{index}].backing_object;
-        case Tag::Object:
-        case Tag::Arguments:
-        case Tag::Proxy:
-        case Tag::Module: panic("internal error: entered unreachable code: a kind without a backing-object field");
-        default: kind_not_built("backing object", object);
-    }
-}
-
 namespace {
 
 Value function_name(Value name) { return name.is_empty() ? Value::empty_string() : name; }
@@ -121,42 +79,6 @@ std::optional<PropertyDescriptor> ordinary_get_own_property(Agent& agent, uint32
     std::optional<StoredProperty> stored = OrdinaryObject::get_own_property(agent, storage, key);
     if (!stored) return std::nullopt;
     return descriptor_from_storage(*stored);
-}
-
-uint32_t Object::create_backing_object(Agent& agent, Value object) {
-    if (object.tag() == Tag::Object || object.tag() == Tag::Arguments) return object.heap_index();
-    if (uint32_t existing = backing_object_field(agent, object)) return existing;
-    std::optional<Value> prototype = Object::internal_prototype(agent, object);
-    // What the record answered for itself becomes the backing object's first
-    // properties, in the order a fresh object of the kind lists them.
-    PropertyEntry entries[2];
-    uint32_t count = 0;
-    auto entry = [&](PropertyKey key, const PropertyDescriptor& d) {
-        PropertyEntry& e = entries[count++];
-        e.key = key;
-        e.value = d.value;
-        e.writable = d.writable == 1;
-        e.enumerable = d.enumerable;
-        e.configurable = d.configurable;
-    };
-    Value length, name;
-    if (function_record_values(agent, object, length, name)) {
-        entry(length_key(), function_record_property(length));
-        entry(name_key(), function_record_property(name));
-    } else if (object.tag() == Tag::Error) {
-        const ErrorHeapData& r = agent.heap.errors[ErrorIndex{object.heap_index()}];
-        if (!r.message.is_empty()) entry(message_key(), error_record_property(r.message));
-        if (!r.cause.is_empty()) entry(cause_key(), error_record_property(r.cause));
-    }
-    uint32_t shape = ObjectShape::get_shape_for_prototype(agent, prototype ? *prototype : Value::null());
-    for (uint32_t i = 0; i < count; ++i) {
-        AllocResult<uint32_t> next = ObjectShape::add_property(agent, shape, entries[i].key);
-        if (!next) panic("Failed to create object: the backing object's shape could not grow");
-        shape = *next;
-    }
-    uint32_t backing = OrdinaryObject::create_with_entries(agent, shape, std::span<const PropertyEntry>(entries, count));
-    backing_object_field(agent, object) = backing;
-    return backing;
 }
 
 bool Object::internal_extensible(Agent& agent, Value object) {

@@ -32,6 +32,8 @@ struct ObjectFixture : ::testing::Test {
                          &r.promise_prototype})
             *p = object(r.object_prototype);
         for (Value& p : r.error_prototypes) p = object(r.object_prototype);
+        r.array_prototype = object(r.object_prototype);
+        for (Value& p : r.prototypes) p = object(r.object_prototype);
         ExecutionContext context;
         context.realm = realm;
         push_execution_context(agent, context);

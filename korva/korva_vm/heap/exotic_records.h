@@ -1,0 +1,155 @@
+#pragma once
+// The heap records of the exotic object kinds that the object model reads:
+// primitive wrappers, dates, regular expressions, the weak collections and
+// the finalization registry, array buffers, data views, typed arrays, the
+// iterators and module namespaces. Each record holds its backing object
+// (ordinary-object index, 0 = none), written once when it is made; the
+// builtins of each kind keep their own state beside the fields here.
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "korva/korva_vm/heap/handles.h"
+#include "korva/korva_vm/value/value.h"
+
+namespace korva {
+
+// A wrapper of a primitive (tag 20): Boolean, Number, String, Symbol and
+// BigInt objects.
+struct PrimitiveObjectRecord {
+    Value primitive = Value::undefined();  // tags 3..11
+    uint32_t backing_object = 0;
+};
+inline constexpr uint32_t kPrimitiveObjectRecordBytes = 12;
+
+struct DateRecord {
+    double time_value = std::numeric_limits<double>::quiet_NaN();
+    uint32_t backing_object = 0;
+};
+
+// "lastIndex" held in the record; the marker means the record holds none.
+inline constexpr uint32_t kLastIndexUnset = UINT32_MAX;
+struct RegExpRecord {
+    uint32_t last_index = kLastIndexUnset;
+    uint32_t backing_object = 0;
+};
+
+// The kinds whose object-model state is their backing object alone:
+// FinalizationRegistry, WeakMap, WeakRef, WeakSet, ArrayIterator,
+// SetIterator, MapIterator, RegExpStringIterator.
+struct BackedRecord {
+    uint32_t backing_object = 0;
+};
+
+// A StringIterator; its data is gone once the iteration is done, and any
+// later use of the record is a broken invariant.
+struct StringIteratorData {
+    Value string = Value::empty_string();
+    uint32_t position = 0;
+};
+struct StringIteratorRecord {
+    std::optional<StringIteratorData> data;
+    uint32_t backing_object = 0;
+};
+
+// An ArrayBuffer: its bytes (absent when detached) and their length (the
+// reserved length marks a detached buffer), and its maximum length (the
+// marker: a fixed-length buffer).
+inline constexpr uint32_t kDetachedByteLength = UINT32_MAX;
+inline constexpr uint32_t kNoMaxByteLength = UINT32_MAX;
+struct ArrayBufferRecord {
+    uint32_t backing_object = 0;
+    std::optional<std::vector<uint8_t>> data;
+    uint32_t byte_length = 0;
+    uint32_t max_byte_length = kNoMaxByteLength;
+};
+
+struct DataViewRecord {
+    uint32_t buffer = 0;
+    uint32_t backing_object = 0;
+    uint32_t byte_length = 0;
+    uint32_t byte_offset = 0;
+};
+
+// A typed array of any element type (the object's tag tells which). A
+// byte offset of 2^32 - 1 lives in `large_offsets`; an array length of
+// 2^32 - 1 tracks the buffer's length, one of 2^32 - 2 lives in
+// `large_lengths`.
+inline constexpr uint32_t kLargeByteOffset = UINT32_MAX;
+inline constexpr uint32_t kLengthTracking = UINT32_MAX;
+inline constexpr uint32_t kLargeArrayLength = UINT32_MAX - 1;
+struct TypedArrayRecord {
+    uint32_t buffer = 0;
+    uint32_t backing_object = 0;
+    uint32_t byte_length = 0;
+    uint32_t byte_offset = 0;
+    uint32_t array_length = 0;
+};
+
+// The four-entry view cache of the typed-array element reads: array i uses
+// entry (i - 1) mod 4. An entry is valid while its buffer is not 0, its
+// collection counter is the agent's and the buffer's byte length is the
+// one recorded.
+struct TypedArrayViewCacheEntry {
+    uint64_t collection_counter = 0;
+    uint32_t typed_array = 0;
+    uint32_t buffer = 0;  // 0: empty
+    uint32_t buffer_byte_length = 0;
+    uint32_t byte_offset = 0;
+    uint32_t element_count = 0;
+};
+
+// A module namespace object (tag 72): the export names in byte order and
+// the 0-based index of its module record.
+struct ModuleNamespaceRecord {
+    std::vector<Value> export_names;
+    uint32_t module = 0;
+};
+
+struct PrimitiveObjectKind { static constexpr std::string_view name = "PrimitiveObject"; };
+struct DateKind { static constexpr std::string_view name = "Date"; };
+struct RegExpKind { static constexpr std::string_view name = "RegExp"; };
+struct FinalizationRegistryKind { static constexpr std::string_view name = "FinalizationRegistry"; };
+struct WeakMapKind { static constexpr std::string_view name = "WeakMap"; };
+struct WeakRefKind { static constexpr std::string_view name = "WeakRef"; };
+struct WeakSetKind { static constexpr std::string_view name = "WeakSet"; };
+struct ArrayBufferKind { static constexpr std::string_view name = "ArrayBuffer"; };
+struct DataViewKind { static constexpr std::string_view name = "DataView"; };
+struct TypedArrayKind { static constexpr std::string_view name = "TypedArray"; };
+struct ArrayIteratorKind { static constexpr std::string_view name = "ArrayIterator"; };
+struct SetIteratorKind { static constexpr std::string_view name = "SetIterator"; };
+struct MapIteratorKind { static constexpr std::string_view name = "MapIterator"; };
+struct StringIteratorKind { static constexpr std::string_view name = "StringIterator"; };
+struct RegExpStringIteratorKind { static constexpr std::string_view name = "RegExpStringIterator"; };
+struct ModuleNamespaceKind { static constexpr std::string_view name = "Module"; };
+
+inline constexpr uint32_t kExoticRecordBytes = 16;
+
+struct ExoticVectors {
+    HeapVector<PrimitiveObjectKind, PrimitiveObjectRecord> primitive_objects;
+    HeapVector<DateKind, DateRecord> dates;
+    HeapVector<RegExpKind, RegExpRecord> regexps;
+    HeapVector<FinalizationRegistryKind, BackedRecord> finalization_registries;
+    HeapVector<WeakMapKind, BackedRecord> weak_maps;
+    HeapVector<WeakRefKind, BackedRecord> weak_refs;
+    HeapVector<WeakSetKind, BackedRecord> weak_sets;
+    HeapVector<ArrayBufferKind, ArrayBufferRecord> array_buffers;
+    HeapVector<DataViewKind, DataViewRecord> data_views;
+    HeapVector<TypedArrayKind, TypedArrayRecord> typed_arrays;
+    HeapVector<ArrayIteratorKind, BackedRecord> array_iterators;
+    HeapVector<SetIteratorKind, BackedRecord> set_iterators;
+    HeapVector<MapIteratorKind, BackedRecord> map_iterators;
+    HeapVector<StringIteratorKind, StringIteratorRecord> string_iterators;
+    HeapVector<RegExpStringIteratorKind, BackedRecord> regexp_string_iterators;
+    HeapVector<ModuleNamespaceKind, ModuleNamespaceRecord> module_namespaces;
+    // The typed arrays' byte offsets and lengths too large for their
+    // records, by typed-array index.
+    std::unordered_map<uint32_t, uint32_t> typed_array_large_offsets;
+    std::unordered_map<uint32_t, uint32_t> typed_array_large_lengths;
+    TypedArrayViewCacheEntry view_cache[4];
+};
+
+}  // namespace korva

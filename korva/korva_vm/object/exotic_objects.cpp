@@ -1,0 +1,19 @@
+#include "korva/korva_vm/object/exotic_objects.h"
+
+#include "korva/korva_vm/heap/agent.h"
+
+namespace korva {
+
+Value create_primitive_object(Agent& agent, Value primitive) {
+    auto index = agent.heap.exotics.primitive_objects.push(PrimitiveObjectRecord{primitive, 0});
+    agent.add_allocated(kPrimitiveObjectRecordBytes);
+    return Value::heap(Tag::PrimitiveObject, index.one_based);
+}
+
+Value create_promise_finally_function(Agent& agent, const PromiseFinallyFunctionRecord& record) {
+    auto index = agent.heap.functions.finally_functions.push(record);
+    agent.add_allocated(kFinallyFunctionRecordBytes);
+    return Value::heap(Tag::BuiltinPromiseFinallyFunction, index.one_based);
+}
+
+}  // namespace korva
