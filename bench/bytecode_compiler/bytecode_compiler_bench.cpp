@@ -31,7 +31,7 @@ void BM_CompileCorpus(benchmark::State& state) {
     js_semantic::SemanticResult semantic = js_semantic::SemanticBuilder::build({}, parsed.program);
     bytecode::testing::TestServices services;
     bytecode::CompileOptions options;
-    options.function_compiler = bytecode::testing::statements_only_function_compiler();
+    options.function_compiler = bytecode::testing::checked_function_compiler();
     uint64_t bytes = 0;
     for (auto _ : state) {
         Agent agent;

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // does not support yet was met (else such a program compiles to code that
     // throws the compile error).
     const bool keep = (data[0] & 4) != 0;
-    options.function_compiler = bytecode::testing::statements_only_function_compiler(keep);
+    options.function_compiler = bytecode::testing::checked_function_compiler(keep);
     const uint32_t handle =
         keep ? bytecode::testing::compile_script_keeping_unsupported_code(agent, services.table(), parsed.program,
                                                                           semantic, options)

@@ -1,4 +1,5 @@
 #include "korva/korva_vm/compiler/compile_context.h"
+#include "korva/korva_vm/compiler/functions.h"
 
 #include <cmath>
 #include <limits>
@@ -123,7 +124,7 @@ CompileContext::CompileContext(Agent& agent, const CompileServices& services,
       strict(options.strict),
       async_generator(options.async_generator),
       global_sites_permitted(options.global_sites_permitted),
-      function_compiler(options.function_compiler) {}
+      function_compiler(options.function_compiler.compile ? options.function_compiler : standard_function_compiler()) {}
 
 void CompileContext::record_unsupported(std::string_view message) {
     if (!unsupported_error) unsupported_error = message;
@@ -281,6 +282,7 @@ uint32_t CompileContext::push_completion_value(std::optional<Value> constant) {
 void CompileContext::release_stack_binding() {
     pop_finaliser(FK::StackValue);
     if (stack_bindings.empty()) panic("stack binding released without a reserved slot");
+    if (stack_bindings.back().kind == StackBindingKind::ArgumentsObject) arguments_slot.reset();
     stack_bindings.pop_back();
     if (ec.stack_depth_ == 0) panic("value stack depth below zero");
     --ec.stack_depth_;
@@ -696,6 +698,15 @@ bool CompileContext::must_live_in_environment(uint32_t symbol) const {
         }
     }
     return false;
+}
+
+std::optional<uint32_t> CompileContext::arguments_object_slot(uint32_t symbol) const {
+    if (!arguments_slot) return std::nullopt;
+    if (symbol == js_semantic::kNoId || symbol == js_ast::kUnsetId) return arguments_slot->slot;
+    const js_semantic::Scoping& s = scoping();
+    for (std::optional<js_semantic::ScopeId> scope = s.symbol_scope(symbol); scope; scope = s.scope_parent(*scope))
+        if (*scope == arguments_slot->scope) return std::nullopt;
+    return arguments_slot->slot;
 }
 
 bool CompileContext::scope_reachable_statically(uint32_t from_scope, std::optional<uint32_t> target) const {

@@ -134,6 +134,12 @@ struct FinaliserEntry {
 
 enum class StackBindingKind : uint8_t { Binding = 0, ArgumentsObject = 1, KeptCapture = 2 };
 
+// The stack slot of the function's arguments object while it is reserved.
+struct ArgumentsSlot {
+    uint32_t slot = 0;
+    uint32_t scope = 0;  // the function's scope
+};
+
 struct StackBinding {
     StackBindingKind kind = StackBindingKind::Binding;
     uint32_t symbol = 0;
@@ -181,6 +187,7 @@ public:
 
     std::vector<FinaliserEntry> finalisers;
     std::vector<StackBinding> stack_bindings;
+    std::optional<ArgumentsSlot> arguments_slot;
     // The jumps that leave the optional chain being compiled (none outside
     // one); whether a call's callee is a chain whose reference must be kept;
     // the `+` node whose concatenation was already considered.
@@ -216,6 +223,10 @@ public:
     void release_stack_binding();
     void truncate_stack_to_depth();
     std::optional<uint32_t> stack_slot_of(uint32_t symbol, StackBindingKind kind = StackBindingKind::Binding) const;
+    // The slot of the arguments object for a reference named `arguments`
+    // resolved to `symbol` (or to none): none when the name is declared
+    // inside the function or the object is not in a slot.
+    std::optional<uint32_t> arguments_object_slot(uint32_t symbol) const;
 
     // --- jumps ---------------------------------------------------------------------
     // An unconditional Jump with an unresolved target; answers the operand.
@@ -301,6 +312,17 @@ bool assign_to_target(CompileContext& ctx, const js_ast::AssignmentTarget& targe
 void collect_bound_names(const js_ast::BindingPattern& pattern, std::vector<const js_ast::BindingIdentifier*>& out);
 // Binds the value in the result register to a pattern; true when abrupt.
 bool bind_pattern(CompileContext& ctx, const js_ast::BindingPattern& pattern);
+// The same with a default for an undefined value; true when abrupt.
+bool bind_pattern_with_initializer(CompileContext& ctx, const js_ast::BindingPattern& target,
+                                   const js_ast::Expression& init);
+// A computed key or a default value at any depth.
+bool binding_pattern_has_expression(const js_ast::BindingPattern& pattern);
+// Whether every key of the pattern can be a constant of the simple pattern instructions.
+bool binding_pattern_has_simple_keys(CompileContext& ctx, const js_ast::BindingPattern& pattern);
+// One element, and the rest (or the finish), of a simple array pattern begun
+// with BeginSimpleArrayBindingPattern.
+void bind_simple_element(CompileContext& ctx, const js_ast::BindingPattern& element);
+void bind_simple_rest(CompileContext& ctx, const js_ast::BindingRestElement* rest);
 // The RegExp object a literal's evaluations copy.
 Value create_regexp_literal_object(CompileContext& ctx, Value pattern, uint8_t flags);
 

@@ -18,38 +18,10 @@ struct ContainsWalk : js_ast_visit::Visitor<ContainsWalk> {
 
     bool enter_Function(ast::Function&) { return false; }
     bool enter_ArrowFunctionExpression(ast::ArrowFunctionExpression&) {
-        return !found && (selector == Selector::Arguments || selector == Selector::NewTarget ||
-                          selector == Selector::SuperCall);
+        return !found && selector != Selector::Await;
     }
     bool enter_Class(ast::Class& c) {
-        if (found) return false;
-        visit(c.decorators);
-        visit(c.super_class);
-        if (c.body) {
-            for (ast::ClassElement& e : c.body->body) {
-                switch (e.tag) {
-                    case ast::ClassElementTag::MethodDefinition: {
-                        auto& m = *e.as<ast::MethodDefinition>();
-                        visit(m.decorators);
-                        if (m.computed) visit(m.key);
-                        break;
-                    }
-                    case ast::ClassElementTag::PropertyDefinition: {
-                        auto& p = *e.as<ast::PropertyDefinition>();
-                        visit(p.decorators);
-                        if (p.computed) visit(p.key);
-                        break;
-                    }
-                    case ast::ClassElementTag::AccessorProperty: {
-                        auto& p = *e.as<ast::AccessorProperty>();
-                        visit(p.decorators);
-                        if (p.computed) visit(p.key);
-                        break;
-                    }
-                    default: break;
-                }
-            }
-        }
+        if (!found) walk_class_outside_bodies(*this, c);
         return false;
     }
     bool enter_IdentifierReference(ast::IdentifierReference& id) {
@@ -71,6 +43,14 @@ struct ContainsWalk : js_ast_visit::Visitor<ContainsWalk> {
     }
     bool enter_CallExpression(ast::CallExpression& c) {
         if (selector == Selector::SuperCall && c.callee.tag == ast::ExpressionTag::Super) found = true;
+        if (selector == Selector::Arguments) {
+            ast::Expression callee = c.callee;
+            while (callee.tag == ast::ExpressionTag::ParenthesizedExpression)
+                callee = callee.as<ast::ParenthesizedExpression>()->expression;
+            if (callee.tag == ast::ExpressionTag::IdentifierReference &&
+                callee.as<ast::IdentifierReference>()->name.view() == "eval")
+                found = true;
+        }
         return !found;
     }
     bool super_object(const ast::Expression& object) {
@@ -95,6 +75,27 @@ bool expression_contains(const ast::Expression& expression, Selector selector) {
     ast::Expression e = expression;
     walk.visit(e);
     return walk.found;
+}
+
+std::optional<std::string_view> eval_early_error(const ast::List<ast::Statement>& body, EvalPlace place) {
+    struct Check {
+        bool applies;
+        Selector selector;
+        std::string_view message;
+    };
+    const Check checks[] = {
+        {!place.in_function, Selector::NewTarget, "new.target only allowed within functions"},
+        {!place.in_method, Selector::SuperProperty,
+         "use of super property accesses only valid within methods or eval code within methods"},
+        {!place.in_derived_constructor, Selector::SuperCall, "super() is only valid in derived class constructors"},
+        {place.in_class_field_initializer, Selector::Arguments, "arguments is not valid in fields"},
+    };
+    for (const Check& c : checks) {
+        if (!c.applies) continue;
+        for (const ast::Statement& s : body)
+            if (check_early_errors(s, c.selector)) return c.message;
+    }
+    return std::nullopt;
 }
 
 }  // namespace korva::bytecode::contains

@@ -42,6 +42,7 @@ bool is_stack_slot_identifier(const CompileContext& ctx, const ast::Expression& 
     const auto& id = *e.as<ast::IdentifierReference>();
     if (id.reference_id == ast::kUnsetId) return false;
     const sem::ReferenceRecord& ref = ctx.scoping().reference(id.reference_id);
+    if (id.name.view() == "arguments" && ctx.arguments_object_slot(ref.symbol)) return true;
     if (ref.symbol == sem::kNoId) return false;
     return ctx.stack_slot_of(ref.symbol).has_value();
 }
@@ -1445,6 +1446,7 @@ void emit_with_identifier_and_constant(CompileContext& ctx, Instruction op, std:
 }
 
 void compile_simple_pattern(CompileContext& ctx, const ast::BindingPattern& p);
+void compile_simple_element(CompileContext& ctx, const ast::BindingPattern& el);
 
 void compile_simple_rest(CompileContext& ctx, const ast::BindingRestElement* rest) {
     ExecutableContext& ec = ctx.ec;
@@ -1495,26 +1497,30 @@ void compile_simple_pattern(CompileContext& ctx, const ast::BindingPattern& p) {
     const auto& a = *p.as<ast::ArrayPattern>();
     ec.add_instruction_with_two_immediates(I::BeginSimpleArrayBindingPattern,
                                            ec.limited(uint32_t(a.elements.size()), limit_message::kImmediates), f);
-    for (const ast::BindingPattern& el : a.elements) {
-        switch (el.tag) {
-            case ast::BindingTag::Absent: ec.add_instruction(I::BindingPatternSkip); break;
-            case ast::BindingTag::Identifier: {
-                const auto& id = *el.as<ast::BindingIdentifier>();
-                if (auto slot = slot_of(ctx, id))
-                    emit_bind_to_slot(ctx, *slot, ctx.string_constant(id.name.view()));
-                else
-                    ec.add_instruction_with_identifier(I::BindingPatternBind, ctx.key_of(ctx.string_constant(id.name.view())));
-                break;
-            }
-            case ast::BindingTag::Object:
-            case ast::BindingTag::Array:
-                ec.add_instruction(I::BindingPatternGetValue);
-                compile_simple_pattern(ctx, el);
-                break;
-            case ast::BindingTag::Assignment: unreachable_code();
-        }
-    }
+    for (const ast::BindingPattern& el : a.elements) compile_simple_element(ctx, el);
     compile_simple_rest(ctx, a.rest);
+}
+
+// One element of a simple array pattern (or one parameter).
+void compile_simple_element(CompileContext& ctx, const ast::BindingPattern& el) {
+    ExecutableContext& ec = ctx.ec;
+    switch (el.tag) {
+        case ast::BindingTag::Absent: ec.add_instruction(I::BindingPatternSkip); return;
+        case ast::BindingTag::Identifier: {
+            const auto& id = *el.as<ast::BindingIdentifier>();
+            if (auto slot = slot_of(ctx, id))
+                emit_bind_to_slot(ctx, *slot, ctx.string_constant(id.name.view()));
+            else
+                ec.add_instruction_with_identifier(I::BindingPatternBind, ctx.key_of(ctx.string_constant(id.name.view())));
+            return;
+        }
+        case ast::BindingTag::Object:
+        case ast::BindingTag::Array:
+            ec.add_instruction(I::BindingPatternGetValue);
+            compile_simple_pattern(ctx, el);
+            return;
+        case ast::BindingTag::Assignment: unreachable_code();
+    }
 }
 
 bool bind_identifier(CompileContext& ctx, const ExpressionResult& r) {
@@ -1655,6 +1661,20 @@ void collect_bound_names(const ast::BindingPattern& p, std::vector<const ast::Bi
             return;
         }
     }
+}
+
+bool binding_pattern_has_expression(const ast::BindingPattern& pattern) { return pattern_has_expression(pattern); }
+
+bool binding_pattern_has_simple_keys(CompileContext& ctx, const ast::BindingPattern& pattern) {
+    return simple_keys(ctx, pattern);
+}
+
+void bind_simple_element(CompileContext& ctx, const ast::BindingPattern& element) { compile_simple_element(ctx, element); }
+
+void bind_simple_rest(CompileContext& ctx, const ast::BindingRestElement* rest) { compile_simple_rest(ctx, rest); }
+
+bool bind_pattern_with_initializer(CompileContext& ctx, const ast::BindingPattern& target, const ast::Expression& init) {
+    return bind_pattern_with_default(ctx, target, init);
 }
 
 bool bind_pattern(CompileContext& ctx, const ast::BindingPattern& pattern) {

@@ -210,6 +210,9 @@ ExpressionResult compile_identifier_reference(CompileContext& ctx, const ast::Id
     if (id.reference_id == ast::kUnsetId) return emit_binding_access(ctx, BindingClass::CachedLookup, name, false, 0);
     const sem::Scoping& s = ctx.scoping();
     const sem::ReferenceRecord& ref = s.reference(id.reference_id);
+    if (name == "arguments")
+        if (auto slot = ctx.arguments_object_slot(ref.symbol))
+            return emit_binding_access(ctx, BindingClass::StackSlot, name, true, *slot);
     if (ref.symbol == sem::kNoId) {
         if (ctx.global_sites_permitted && ctx.scope_reachable_statically(ref.scope, std::nullopt))
             return emit_binding_access(ctx, BindingClass::GlobalSite, name, false, 0);

@@ -5,6 +5,7 @@
 
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/compiler/compile_context.h"
+#include "korva/korva_vm/compiler/functions.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/number.h"
@@ -67,19 +68,6 @@ bool is_lexical(ast::VariableDeclarationKind k) { return k != ast::VariableDecla
 
 // ---- function objects -------------------------------------------------------------
 
-// Creates the function object of a declaration into the result register.
-void instantiate_function_object(CompileContext& ctx, const ast::Function& f) {
-    if (!ctx.function_compiler.compile) {
-        ctx.record_unsupported("functions are not supported by the compiler yet");
-        return;
-    }
-    ast::Expression e{ET::FunctionExpression, const_cast<ast::Function*>(&f)};
-    std::optional<FunctionExpressionRecord> record = ctx.function_compiler.compile(ctx.function_compiler.data, ctx, e);
-    if (!record) return;
-    if (f.has_id) record->name = ctx.string_constant(f.id.name.view());
-    ctx.ec.add_instruction_with_function_expression(I::InstantiateOrdinaryFunctionExpression, *record);
-}
-
 // ---- block declaration instantiation ------------------------------------------------------
 
 struct BlockScope {
@@ -119,7 +107,7 @@ bool declare_block_binding(CompileContext& ctx, BlockScope& scope, uint32_t symb
         return true;
     }
     if (function) {
-        instantiate_function_object(ctx, *function);
+        instantiate_function_declaration(ctx, *function);
         ctx.push_stack_value_or_undefined(symbol, true);
     } else {
         ctx.push_stack_value_or_undefined(symbol, false);
@@ -136,7 +124,7 @@ void create_binding(CompileContext& ctx, std::string_view name, bool immutable) 
 void initialize_function_binding(CompileContext& ctx, const ast::Function& f, bool first) {
     const Value name = ctx.string_constant(f.id.name.view());
     if (first) create_binding(ctx, f.id.name.view(), false);
-    instantiate_function_object(ctx, f);
+    instantiate_function_declaration(ctx, f);
     ctx.ec.add_instruction_with_identifier(I::ResolveBinding, ctx.key_of(name));
     if (first)
         ctx.ec.push_opcode(I::InitializeReferencedBinding);

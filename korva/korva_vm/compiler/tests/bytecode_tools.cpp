@@ -4,6 +4,7 @@
 #include <deque>
 #include <set>
 
+#include "korva/korva_vm/compiler/functions.h"
 #include "korva/korva_vm/compiler/instructions.h"
 
 namespace korva::bytecode::testing {
@@ -84,6 +85,7 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::ApplyBinaryOperatorWithConstant: return (unit(1) & kOperatorPushFlag) ? 1 : 0;
         case I::ApplyBinaryOperatorToIndexWithConstant:
         case I::ApplyBinaryOperatorToIndexWithResult: return (unit(0) & kOperatorPushFlag) ? 1 : 0;
+        case I::InitializeVariableEnvironment: return -2 * int32_t(unit(0));
         case I::ConcatStrings:
         case I::ArrayFromStack:
         case I::EvaluateSuper:
@@ -189,6 +191,9 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::ExitDeclarativeEnvironment:
         case I::ExitVariableEnvironment:
         case I::ExitPrivateEnvironment:
+        case I::CreateUnmappedArgumentsObject:
+        case I::BindArguments:
+        case I::Yield:
         case I::PushExceptionJumpTarget:
         case I::PopExceptionJumpTarget:
         case I::EnumerateObjectProperties:
@@ -536,51 +541,12 @@ Value test_template(void* data, Agent& agent, const Value* cooked, const Value* 
     return Value::heap(Tag::Array, uint32_t(self.templates.size()));
 }
 
-std::optional<FunctionExpressionRecord> compile_statements_only(void* keep_unsupported, CompileContext& parent,
-                                                                const js_ast::Expression& function) {
-    using ET = js_ast::ExpressionTag;
-    const js_ast::FunctionBody* body = nullptr;
-    FunctionExpressionRecord record;
-    if (function.tag == ET::ArrowFunctionExpression) {
-        const auto& arrow = *function.as<js_ast::ArrowFunctionExpression>();
-        body = arrow.body;
-        record.kind = arrow.async ? FunctionKind::AsyncArrow : FunctionKind::Arrow;
-        record.source_start = arrow.span.start;
-        record.source_end = arrow.span.end;
-    } else {
-        const auto& f = *function.as<js_ast::Function>();
-        body = f.body;
-        record.kind = FunctionKind(uint8_t(f.generator) * 2 + uint8_t(f.async));
-        record.source_start = f.span.start;
-        record.source_end = f.span.end;
-    }
-    CompileOptions options;
-    options.completion_value_ignored = true;
-    options.strict = parent.strict || (body && js_ast::has_use_strict_in_directives(body->directives));
-    options.async_generator = record.kind == FunctionKind::AsyncGenerator;
-    CompileContext ctx(parent.agent(), parent.ec.services(), parent.semantic, options);
-    ctx.function_compiler = parent.function_compiler;
-    record.strict = options.strict;
-    if (body) {
-        for (const js_ast::Statement& s : body->statements)
-            if (compile_statement(ctx, s).abrupt) break;
-    }
-    if (!ctx.ec.unreachable_) {
-        ctx.ec.add_instruction_with_constant(Instruction::StoreConstant, Value::undefined());
-        ctx.ec.add_instruction(Instruction::Return);
-    }
-    if (keep_unsupported) ctx.unsupported_error.reset();
-    record.executable = ctx.finish();
-    return record;
-}
-
 }  // namespace
 
 CompileServices TestServices::table() { return CompileServices{this, &test_cache, &test_regexp, &test_shape, &test_template}; }
 
-FunctionCompiler statements_only_function_compiler(bool keep_unsupported_code) {
-    static int marker = 0;
-    return FunctionCompiler{keep_unsupported_code ? &marker : nullptr, &compile_statements_only};
+FunctionCompiler checked_function_compiler(bool keep_unsupported_code) {
+    return standard_function_compiler(keep_unsupported_code);
 }
 
 uint32_t compile_script_keeping_unsupported_code(Agent& agent, const CompileServices& services,

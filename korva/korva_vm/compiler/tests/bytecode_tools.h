@@ -52,13 +52,11 @@ struct TestServices {
     CompileServices table();
 };
 
-// Compiles a function's statements in a context of its own (function mode)
-// and answers its record; parameters and declarations are left to the
-// function compiler proper. For the tests, the fuzz target and the benchmark.
-// With `keep_unsupported_code`, a body that meets a construct the compiler
-// does not support yet is still finished from what was emitted (for the
-// checker), instead of becoming code that throws the compile error.
-FunctionCompiler statements_only_function_compiler(bool keep_unsupported_code = false);
+// The standard function compiler; with `keep_unsupported_code`, a body that
+// meets a construct the compiler does not support yet is still finished from
+// what was emitted (for the checker), instead of becoming code that throws
+// the compile error.
+FunctionCompiler checked_function_compiler(bool keep_unsupported_code = false);
 
 // Compiles a script like `compile_script`, but finishes from the emitted code
 // even when an unsupported construct was met, so that the checker sees it.

@@ -8,6 +8,7 @@
 #include "korva/js_parser/parser.h"
 #include "korva/korva_vm/compiler/compile_context.h"
 #include "korva/korva_vm/compiler/contains.h"
+#include "korva/korva_vm/compiler/functions.h"
 #include "korva/korva_vm/compiler/tests/bytecode_tools.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/number.h"
@@ -373,14 +374,14 @@ struct Compiled {
         EXPECT_TRUE(parsed.errors.empty()) << source;
         CompileOptions options;
         options.completion_value_ignored = function_mode;
-        options.function_compiler = testing::statements_only_function_compiler();
+        options.function_compiler = testing::checked_function_compiler();
         handle = compile_script(agent, services.table(), parsed.program, semantic, options);
         if (auto err = testing::check_executable_tree(agent, handle))
             ADD_FAILURE() << source << ": " << *err << "\n" << listing();
         // The code emitted around constructs not supported yet is checked too.
         Agent other;
         TestServices other_services;
-        options.function_compiler = testing::statements_only_function_compiler(true);
+        options.function_compiler = testing::checked_function_compiler(true);
         const uint32_t kept = testing::compile_script_keeping_unsupported_code(other, other_services.table(),
                                                                               parsed.program, semantic, options);
         if (auto err = testing::check_executable_tree(other, kept))
@@ -391,6 +392,19 @@ struct Compiled {
     Names names() const { return testing::instruction_names(executable()); }
     std::string listing() const { return testing::disassemble(agent, executable()); }
     std::string first_constant_text() const { return string_value_text(agent, executable().code->constants[0]); }
+    // The Executable of the i-th function or arrow record of the top level.
+    const Executable& nested(uint32_t i = 0, bool arrow = false) const {
+        const auto& records = arrow ? executable().arrow_function_expressions : executable().function_expressions;
+        if (i >= records.size() || records[i].executable == 0) {
+            ADD_FAILURE() << "no nested function " << i << "\n" << listing();
+            return executable();
+        }
+        return agent.executables[records[i].executable - 1];
+    }
+    Names nested_names(uint32_t i = 0, bool arrow = false) const { return testing::instruction_names(nested(i, arrow)); }
+    std::string nested_listing(uint32_t i = 0, bool arrow = false) const {
+        return testing::disassemble(agent, nested(i, arrow));
+    }
 };
 
 Compiled script(std::string_view source) { return Compiled(source, false); }
@@ -778,7 +792,13 @@ TEST(Contains, StatementsAndTheFunctionsTheyHold) {
     const Case cases[] = {
         {"(() => arguments);", Selector::Arguments, true},
         {"(function () { arguments; });", Selector::Arguments, false},
-        {"(() => super.x);", Selector::SuperProperty, false},
+        {"(() => super.x);", Selector::SuperProperty, true},
+        {"(function () { super.x; });", Selector::SuperProperty, false},
+        {"(() => super());", Selector::SuperCall, true},
+        {"eval(1);", Selector::Arguments, true},
+        {"(eval)(1);", Selector::Arguments, true},
+        {"obj.eval(1);", Selector::Arguments, false},
+        {"new eval();", Selector::Arguments, false},
         {"if (a) { while (b) { new.target; } }", Selector::NewTarget, true},
         {"(() => new.target);", Selector::NewTarget, true},
         {"try { x; } catch (e) { await y; }", Selector::Await, true},
@@ -801,6 +821,58 @@ TEST(Contains, StatementsAndTheFunctionsTheyHold) {
         bool found = false;
         for (const js_ast::Statement& s : parsed.program.body) found |= contains::check_early_errors(s, c.selector);
         EXPECT_EQ(found, c.found) << c.source;
+    }
+}
+
+// The early errors of eval code that depend on where the eval runs.
+TEST(Contains, EvalEarlyErrorsByPlace) {
+    using contains::EvalPlace;
+    const EvalPlace script{};
+    const EvalPlace function{.in_function = true};
+    const EvalPlace method{.in_function = true, .in_method = true};
+    const EvalPlace base_constructor{.in_function = true, .in_method = true};
+    const EvalPlace derived{.in_function = true, .in_method = true, .in_derived_constructor = true};
+    const EvalPlace field{.in_function = true, .in_method = true, .in_class_field_initializer = true};
+    struct Case {
+        const char* source;
+        EvalPlace place;
+        const char* message;  // nullptr: no error
+    };
+    const Case cases[] = {
+        {"new.target", script, "new.target only allowed within functions"},
+        {"new.target", function, nullptr},
+        {"function f() { new.target }", script, nullptr},
+        {"() => new.target", script, "new.target only allowed within functions"},
+        {"class C extends (new.target) {}", script, "new.target only allowed within functions"},
+        {"class C { m() { new.target } }", script, nullptr},
+        {"super.x", function, "use of super property accesses only valid within methods or eval code within methods"},
+        {"() => super.x", function,
+         "use of super property accesses only valid within methods or eval code within methods"},
+        {"super.x", method, nullptr},
+        {"super()", base_constructor, "super() is only valid in derived class constructors"},
+        {"super()", derived, nullptr},
+        {"arguments", field, "arguments is not valid in fields"},
+        {"eval(1)", field, "arguments is not valid in fields"},
+        {"obj.eval(1)", field, nullptr},
+        {"arguments", method, nullptr},
+        // The checks run in order: new.target before super.
+        {"super.x; new.target", script, "new.target only allowed within functions"},
+    };
+    for (const Case& c : cases) {
+        Arena arena;
+        std::string text = c.source;
+        // Parsed as a class body's method so that super and new.target parse.
+        std::string wrapped = "class W extends Object { constructor() { " + text + "; } }";
+        js_parser::ParseResult parsed =
+            js_parser::Parser::parse(js_parser::ParseRequest{{}, {}, arena, wrapped, std::nullopt});
+        ASSERT_TRUE(parsed.errors.empty()) << c.source;
+        const js_ast::Class& w = *parsed.program.body[0].as<js_ast::Class>();
+        const js_ast::Function& ctor = *w.body->body[0].as<js_ast::MethodDefinition>()->value;
+        const std::optional<std::string_view> error = contains::eval_early_error(ctor.body->statements, c.place);
+        if (c.message)
+            EXPECT_EQ(error.value_or("<none>"), c.message) << c.source;
+        else
+            EXPECT_FALSE(error.has_value()) << c.source << ": " << *error;
     }
 }
 
@@ -851,12 +923,15 @@ struct Decoded {
     }
 };
 
+// No Executable of the compilation, nested functions included, throws an
+// unsupported-syntax error.
 bool compiled_without_error(const Compiled& c) {
-    for (const Value v : c.executable().code->constants)
-        if (v.is_small_string() || v.is_heap_string()) {
-            const std::string text = string_value_text(c.agent, v);
-            if (text.find("not supported") != std::string::npos) return false;
-        }
+    for (const Executable& e : c.agent.executables)
+        for (const Value v : e.code->constants)
+            if (v.is_small_string() || v.is_heap_string()) {
+                const std::string text = string_value_text(c.agent, v);
+                if (text.find("not supported") != std::string::npos) return false;
+            }
     return true;
 }
 
@@ -1388,6 +1463,303 @@ TEST(BindingPatterns, LexicalLoopPatternsBindEachIteration) {
     const Compiled captured = function_body("for (let [i, j] of xs) { (() => i); }");
     EXPECT_GE(count(captured.names(), "EnterDeclarativeEnvironment"), 1u) << captured.listing();
     EXPECT_GE(count(captured.names(), "CreateMutableBinding"), 2u);
+}
+
+// ---- functions ----------------------------------------------------------------------------------
+
+// A function expression compiled at the top level of a script: its body's
+// instructions and its record.
+struct FunctionCase {
+    Compiled c;
+    explicit FunctionCase(std::string_view source) : c(source, false) {}
+    const Executable& e() const { return c.nested(); }
+    const FunctionExpressionRecord& record() const { return c.executable().function_expressions[0]; }
+    Names names() const { return c.nested_names(); }
+    std::string listing() const { return c.nested_listing(); }
+};
+
+TEST(Functions, DirectArgumentSlotsWhenNothingNeedsAnEnvironment) {
+    const FunctionCase add("(function f(a, b) { return a + b; });");
+    ASSERT_TRUE(add.e().direct_argument_count.has_value()) << add.listing();
+    EXPECT_EQ(*add.e().direct_argument_count, 2u);
+    EXPECT_EQ(add.e().executable_byte, 2u);
+    EXPECT_EQ(count(add.names(), "IteratorPop"), 0u) << add.listing();
+    EXPECT_EQ(count(add.names(), "CreateMutableBinding"), 0u);
+    EXPECT_EQ(count(add.names(), "LoadConstant"), 0u) << add.listing();
+
+    const FunctionCase empty("(function () {});");
+    ASSERT_TRUE(empty.e().direct_argument_count.has_value());
+    EXPECT_EQ(*empty.e().direct_argument_count, 0u);
+    EXPECT_EQ(empty.names(), (Names{"StoreConstant", "Return"})) << empty.listing();
+    // No mention of arguments: no arguments object, sloppy or not.
+    EXPECT_EQ(count(FunctionCase("(function () { return 1; });").names(), "CreateUnmappedArgumentsObject"), 0u);
+}
+
+TEST(Functions, ArgumentsObjectInASlot) {
+    const FunctionCase c("(function f(a) { return arguments.length; });");
+    const Names n = c.names();
+    EXPECT_GE(find_run(n, {"CreateMutableBinding", "CreateUnmappedArgumentsObject", "Load"}), 0) << c.listing();
+    EXPECT_FALSE(c.e().direct_argument_count.has_value());
+    EXPECT_EQ(c.e().executable_byte, 0u);
+    EXPECT_GE(find_run(n, {"BeginSimpleArrayBindingPattern", "BindingPatternBind", "FinishBindingPattern",
+                           "IteratorPop"}),
+              0)
+        << c.listing();
+    // The read of `arguments` is a read of its slot, not a lookup.
+    EXPECT_EQ(count(n, "ResolveBindingWithCache"), 0u) << c.listing();
+    EXPECT_EQ(count(n, "GetGlobalAtSite"), 0u);
+    // An arrow reading it, or a direct eval, keeps it in the environment.
+    const FunctionCase arrow("(function () { return () => arguments; });");
+    EXPECT_GE(find_run(arrow.names(), {"CreateUnmappedArgumentsObject", "CreateMutableBinding", "ResolveBinding",
+                                       "InitializeReferencedBinding"}),
+              0)
+        << arrow.listing();
+    const FunctionCase strict("(function () { 'use strict'; return () => arguments; });");
+    EXPECT_EQ(count(strict.names(), "CreateImmutableBinding"), 1u) << strict.listing();
+    // A parameter named arguments shadows the object.
+    EXPECT_EQ(count(FunctionCase("(function (arguments) { return arguments; });").names(),
+                    "CreateUnmappedArgumentsObject"),
+              0u);
+}
+
+TEST(Functions, ParameterBindingForms) {
+    const FunctionCase duplicates("(function f(a, a) {});");
+    const Decoded d(duplicates.e());
+    const int begin = d.index_of(I::BeginSimpleArrayBindingPattern);
+    ASSERT_GE(begin, 0) << duplicates.listing();
+    EXPECT_EQ(d.operand_of(begin, 0), 2u);
+    EXPECT_EQ(d.operand_of(begin, 1), 0u);  // assign, so the second argument wins
+
+    const FunctionCase defaults("(function f(a = 1, b) { var a; });");
+    const Names n = defaults.names();
+    EXPECT_EQ(count(n, "IteratorStepValueOrUndefined"), 2u) << defaults.listing();
+    EXPECT_GE(find_run(n, {"IteratorClose", "IteratorPop"}), 0) << defaults.listing();
+    EXPECT_GE(find_run(n, {"ResolveBinding", "GetValue", "Load", "LoadConstant", "InitializeVariableEnvironment"}), 0)
+        << defaults.listing();
+    const Decoded dd(defaults.e());
+    const int init = dd.index_of(I::InitializeVariableEnvironment);
+    EXPECT_EQ(dd.operand_of(init, 0), 1u);
+    EXPECT_EQ(dd.operand_of(init, 1), 1u);
+    EXPECT_EQ(count(n, "EnterDeclarativeEnvironment"), 0u);
+
+    const FunctionCase with_eval("(function f(a = 1, b) { var a; eval(''); });");
+    const Decoded de(with_eval.e());
+    EXPECT_EQ(de.ops[0], I::EnterDeclarativeEnvironment) << with_eval.listing();
+    EXPECT_EQ(de.operand_of(de.index_of(I::InitializeVariableEnvironment), 1), 0u);
+
+    // Consecutive slot parameters of a function that needs its arguments
+    // iterator anyway bind in one instruction; patterns use the simple forms.
+    const FunctionCase rest("(function (a, ...r) { return r; });");
+    EXPECT_GE(find_run(rest.names(), {"BeginSimpleArrayBindingPattern", "BindingPatternBindToIndex",
+                                      "BindingPatternBindRestToIndex", "IteratorPop"}),
+              0)
+        << rest.listing();
+    const FunctionCase pattern("(function ({x, y}, [z]) { return x + y + z; });");
+    EXPECT_EQ(count(pattern.names(), "BindingPatternGetValue"), 2u) << pattern.listing();
+    EXPECT_EQ(count(pattern.names(), "IteratorStepValueOrUndefined"), 0u);
+}
+
+TEST(Functions, RecordsDescribeTheFunction) {
+    struct Case {
+        const char* source;
+        uint32_t length;
+        FunctionKind kind;
+    };
+    const Case cases[] = {
+        {"(function f(a, b = 1, c) {});", 1, FunctionKind::Function},
+        {"(function g(a, ...r) {});", 1, FunctionKind::Function},
+        {"(function h() {});", 0, FunctionKind::Function},
+        {"(async function () {});", 0, FunctionKind::AsyncFunction},
+        {"(function* (x) {});", 1, FunctionKind::Generator},
+        {"(async function* (x, y) {});", 2, FunctionKind::AsyncGenerator},
+    };
+    for (const Case& k : cases) {
+        const FunctionCase c(k.source);
+        EXPECT_EQ(c.record().expected_argument_count, k.length) << k.source;
+        EXPECT_EQ(c.record().kind, k.kind) << k.source;
+        EXPECT_FALSE(c.record().strict) << k.source;
+    }
+    EXPECT_TRUE(FunctionCase("(function () { 'use strict'; });").record().strict);
+    EXPECT_TRUE(FunctionCase("(function () { \"use strict\"; });").record().strict);
+    EXPECT_FALSE(FunctionCase("(function () { 'use  strict'; });").record().strict);
+    // A function inside strict code is strict code too.
+    const FunctionCase outer("(function () { 'use strict'; return function () {}; });");
+    const Executable& inner_owner = outer.e();
+    ASSERT_EQ(inner_owner.function_expressions.size(), 1u);
+    EXPECT_TRUE(inner_owner.function_expressions[0].strict);
+    EXPECT_TRUE(outer.record().own_name_binding);
+}
+
+TEST(Functions, GeneratorsSuspendAfterTheirBindings) {
+    const FunctionCase g("(function* g(a) { var v; });");
+    const Names n = g.names();
+    const int yield = find_run(n, {"StoreConstant", "Yield"});
+    ASSERT_GE(yield, 0) << g.listing();
+    EXPECT_GT(yield, find_run(n, {"IteratorPop"})) << g.listing();
+    EXPECT_EQ(count(FunctionCase("(async function () {});").names(), "Yield"), 0u);
+}
+
+TEST(Functions, BodiesAndArrows) {
+    const FunctionCase after_return("(function () { return 1; f(); g(); });");
+    EXPECT_EQ(count(after_return.names(), "EvaluateCall"), 0u) << after_return.listing();
+
+    const Compiled arrow = script("(x => x * 2);");
+    const Names an = arrow.nested_names(0, true);
+    ASSERT_GE(an.size(), 2u);
+    EXPECT_EQ(an.back(), "Return") << arrow.nested_listing(0, true);
+    EXPECT_NE(an[an.size() - 2], "StoreConstant") << arrow.nested_listing(0, true);
+    const Compiled block = script("(x => { x; });");
+    EXPECT_GE(find_run(block.nested_names(0, true), {"StoreConstant", "Return"}), 0);
+    // An arrow has no arguments object of its own.
+    EXPECT_EQ(count(script("(() => arguments);").nested_names(0, true), "CreateUnmappedArgumentsObject"), 0u);
+
+    // The environment requirement: `this` in an arrow needs the function
+    // environment; a captured let needs bindings; a slot let needs nothing.
+    EXPECT_EQ(FunctionCase("(function () { return () => this; });").e().executable_byte, 0u);
+    EXPECT_EQ(FunctionCase("(function () { return this; });").e().executable_byte, 2u);
+    EXPECT_EQ(FunctionCase("(function () { return new.target; });").e().executable_byte, 0u);
+    const FunctionCase slot_let("(function () { let x = 1; return x; });");
+    EXPECT_EQ(slot_let.e().executable_byte, 2u);
+    EXPECT_EQ(count(slot_let.names(), "CreateMutableBinding"), 0u) << slot_let.listing();
+    const FunctionCase captured("(function () { let x = 1; const y = 2; return () => x + y; });");
+    EXPECT_EQ(captured.e().executable_byte, 1u);
+    EXPECT_GE(find_run(captured.names(), {"CreateMutableBinding", "CreateImmutableBinding"}), 0) << captured.listing();
+}
+
+TEST(Functions, HoistedFunctionsAreMadeBeforeTheBody) {
+    const FunctionCase c("(function () { return g(); function g() { return 1; } function g() { return 2; } });");
+    const Executable& e = c.e();
+    ASSERT_EQ(e.function_expressions.size(), 1u) << c.listing();
+    // The last declaration of the name wins.
+    const std::string& text = c.c.text;
+    const uint32_t second = uint32_t(text.rfind("function g"));
+    EXPECT_EQ(e.function_expressions[0].source_start, second);
+    const Names n = c.names();
+    const int made = find_run(n, {"InstantiateOrdinaryFunctionExpression"});
+    const int call = find_run(n, {"EvaluateCall"});
+    ASSERT_GE(made, 0) << c.listing();
+    EXPECT_LT(made, call);
+    // A sloppy block's two declarations share one binding; the second wins.
+    const Compiled block = function_body("{ function f() { return 1; } function f() { return 2; } f(); }");
+    EXPECT_EQ(count(block.names(), "CreateMutableBinding"), 1u) << block.listing();
+    EXPECT_GE(find_run(block.names(), {"InstantiateOrdinaryFunctionExpression", "ResolveBinding", "PutValue"}), 0)
+        << block.listing();
+}
+
+// The slots reserved for kept captures are the leading LoadConstant
+// undefined instructions of the inner function (which has no parameters),
+// before the loop's own slot.
+TEST(Functions, KeptCapturesForUnwrittenOuterBindingsReadInLoops) {
+    struct Case {
+        const char* source;
+        uint32_t kept;
+    };
+    const Case cases[] = {
+        {"(function outer() { let n = 1; return function () { for (;;) use(n); }; });", 1},
+        {"(function outer() { const n = 1; var v; return function () { while (x) use(n, v, n); }; });", 2},
+        {"(function outer(p) { return () => { for (const q of xs) use(p); }; });", 1},
+        // A write anywhere disqualifies the binding.
+        {"(function outer() { let n = 1; n = 2; return function () { for (;;) use(n); }; });", 0},
+        // A read outside the loops is not collected, nor one in a nested function's loop.
+        {"(function outer() { let n = 1; return function () { use(n); for (;;) {} }; });", 0},
+        {"(function outer() { let n = 1; return function () { (() => { for (;;) use(n); }); }; });", 0},
+        // Top-level bindings never qualify.
+        {"let n = 1; (function outer() { return function () { for (;;) use(n); }; });", 0},
+        // A generator or async function keeps none; an outer var of a generator is not kept.
+        {"(function outer() { let n = 1; return function* () { for (;;) use(n); }; });", 0},
+        {"(function* outer() { var n = 1; return function () { for (;;) use(n); }; });", 0},
+        {"(function* outer() { let n = 1; return function () { for (;;) use(n); }; });", 1},
+        // A direct eval in between disables keeping.
+        {"(function outer() { let n = 1; return function () { eval(''); for (;;) use(n); }; });", 0},
+        // At most eight.
+        {"(function outer() { let a, b, c, d, e, f, g, h, i; return function () {"
+         " for (;;) use(a, b, c, d, e, f, g, h, i); }; });",
+         8},
+    };
+    for (const Case& k : cases) {
+        const Compiled c = script(k.source);
+        const Executable& outer = c.nested();
+        ASSERT_EQ(outer.function_expressions.size() + outer.arrow_function_expressions.size(), 1u) << k.source;
+        const uint32_t handle = outer.function_expressions.empty() ? outer.arrow_function_expressions[0].executable
+                                                                   : outer.function_expressions[0].executable;
+        const Executable& inner = c.agent.executables[handle - 1];
+        const Decoded d(inner);
+        uint32_t leading = 0;
+        while (leading < d.ops.size() && d.ops[leading] == I::LoadConstant &&
+               inner.code->constants[d.operand_of(int(leading))].is_undefined())
+            ++leading;
+        // A loop's own value slot starts right before its exception target.
+        if (leading > 0 && leading < d.ops.size() && d.ops[leading] == I::PushExceptionJumpTarget) --leading;
+        EXPECT_EQ(leading, k.kept) << k.source << "\n" << testing::disassemble(c.agent, inner);
+    }
+}
+
+TEST(Functions, EnvironmentUseAndClosureScans) {
+    struct Case {
+        const char* source;
+        bool needs_environment, uses_arguments, arguments_in_arrow, closure;
+    };
+    const Case cases[] = {
+        {"function f() { return () => this; }", true, false, false, false},
+        {"function f() { return this; }", false, false, false, false},
+        {"function f() { return arguments.length; }", false, true, false, false},
+        {"function f() { return () => arguments; }", false, true, true, false},
+        {"function f() { function g() { return arguments; } }", false, false, false, false},
+        {"function f() { (eval)('1'); }", false, true, true, false},
+        {"function f() { obj.eval('1'); new eval(); }", false, false, false, false},
+        {"function f() { return new.target; }", true, false, false, false},
+        {"function f() { class C { x = this; [this.k] = 1; } }", false, false, false, false},
+        {"function f() { return () => class C { [this.k] = 1; }; }", true, false, false, false},
+        {"function f() { var arguments = 1; }", false, false, false, false},
+        {"function f() { arguments = 1; }", false, true, false, false},
+        {"function f(a = () => 1) {}", false, false, false, true},
+        {"function f(a = 1, {b} = {}) {}", false, false, false, false},
+        {"function f(a = { m() {} }) {}", false, false, false, true},
+        {"function f(a = () => arguments) {}", false, true, true, true},
+    };
+    for (const Case& k : cases) {
+        Arena arena;
+        std::string text = k.source;
+        js_parser::ParseResult parsed =
+            js_parser::Parser::parse(js_parser::ParseRequest{{}, {}, arena, text, std::nullopt});
+        ASSERT_TRUE(parsed.errors.empty()) << k.source;
+        ASSERT_EQ(parsed.program.body[0].tag, js_ast::StatementTag::FunctionDeclaration);
+        const js_ast::Function& f = *parsed.program.body[0].as<js_ast::Function>();
+        const FunctionEnvironmentUse use = function_environment_use(f.params, f.body);
+        EXPECT_EQ(use.needs_function_environment, k.needs_environment) << k.source;
+        EXPECT_EQ(use.uses_arguments, k.uses_arguments) << k.source;
+        EXPECT_EQ(use.arguments_in_arrow, k.arguments_in_arrow) << k.source;
+        EXPECT_EQ(parameters_contain_closure(f.params), k.closure) << k.source;
+    }
+}
+
+// Every function form compiles and passes the checker (the fixture runs it
+// over the nested Executables too).
+TEST(Functions, EveryFormCompilesAndChecks) {
+    const char* cases[] = {
+        "(function f(a, b) { var c = a; let d = b; { let e = c; } return c + d; });",
+        "(function f(a, {b, c: [d]}, ...e) { return a + b + d + e.length; });",
+        "(function f(a = 1, [b] = [], {c = a} = {}) { var a; var z; function a() {} return a + b + c; });",
+        "(function f() { 'use strict'; eval('1'); arguments; });",
+        "(function f(a) { eval('1'); var v; let w; });",
+        "(function f(a = eval('1')) { var v; });",
+        "(function* g(a) { let x = a; });",
+        "(async function h(a) { await a; });",
+        "(async function* i() {});",
+        "var o = { m(a) { return a; }, get g() { return 1; }, set g(v) {} };",
+        "x => x; async x => x; (a, b) => { return a + b; }; ({a}) => a; (...r) => r;",
+        "(function f() { l1: l2: function g() {} return g; });",
+        "(function f() { var arguments; return arguments; });",
+        "(function f(x) { for (var i = 0; i < x; i++) { (function () { return i; }); } });",
+        "(function outer() { const k = 1; return () => { while (true) use(k); }; });",
+        "(function f() { arguments = 1; return arguments; });",
+        "(function f(a, b) { return f(...arguments, a, b); });",
+    };
+    for (const char* source : cases) {
+        const Compiled c = script(source);
+        EXPECT_GE(c.agent.executables.size(), 2u) << source;
+        EXPECT_TRUE(compiled_without_error(c)) << source << "\n" << c.listing();
+    }
 }
 
 }  // namespace

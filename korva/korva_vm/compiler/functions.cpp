@@ -1,0 +1,673 @@
+// Functions: the scans of a function's syntax tree (environment use,
+// closures in parameters, declared names), declaration instantiation, kept
+// captures, and the compilation of one function into an Executable of its
+// own.
+#include "korva/korva_vm/compiler/functions.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "korva/js_ast_visit/visit.h"
+#include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/compiler/contains.h"
+#include "korva/korva_vm/env/declarations.h"
+
+namespace korva::bytecode {
+
+namespace {
+
+namespace ast = js_ast;
+namespace sem = js_semantic;
+using I = Instruction;
+using ET = ast::ExpressionTag;
+using ST = ast::StatementTag;
+
+[[noreturn]] void unreachable_code() { panic("internal error: entered unreachable code"); }
+
+ast::Expression unwrap_parentheses(ast::Expression e) {
+    while (e.tag == ET::ParenthesizedExpression) e = e.as<ast::ParenthesizedExpression>()->expression;
+    return e;
+}
+
+bool is_identifier_named(const ast::Expression& e, std::string_view name) {
+    return e.tag == ET::IdentifierReference && e.as<ast::IdentifierReference>()->name.view() == name;
+}
+
+struct EnvironmentUseWalk : js_ast_visit::Visitor<EnvironmentUseWalk> {
+    FunctionEnvironmentUse use;
+    uint32_t arrow_depth = 0;
+
+    bool enter_Function(ast::Function&) { return false; }
+    bool enter_ArrowFunctionExpression(ast::ArrowFunctionExpression& a) {
+        ++arrow_depth;
+        visit(a.params);
+        visit(a.body);
+        --arrow_depth;
+        return false;
+    }
+    bool enter_Class(ast::Class& c) {
+        contains::walk_class_outside_bodies(*this, c);
+        return false;
+    }
+    bool enter_IdentifierReference(ast::IdentifierReference& id) {
+        if (id.name.view() == "arguments") {
+            use.uses_arguments = true;
+            if (arrow_depth != 0) use.arguments_in_arrow = true;
+        }
+        return false;
+    }
+    bool enter_ThisExpression(ast::ThisExpression&) {
+        if (arrow_depth != 0) use.needs_function_environment = true;
+        return false;
+    }
+    bool enter_Super(ast::Super&) {
+        use.needs_function_environment = true;
+        return false;
+    }
+    bool enter_MetaProperty(ast::MetaProperty& m) {
+        if (m.meta.name.view() == "new" && m.property.name.view() == "target") use.needs_function_environment = true;
+        return false;
+    }
+    bool enter_CallExpression(ast::CallExpression& c) {
+        if (is_identifier_named(unwrap_parentheses(c.callee), "eval")) {
+            use.uses_arguments = true;
+            use.arguments_in_arrow = true;
+        }
+        return true;
+    }
+};
+
+struct ClosureScan : js_ast_visit::Visitor<ClosureScan> {
+    bool found = false;
+    bool enter_node(ast::AstKind, void*) { return !found; }
+    bool enter_Function(ast::Function&) { return !(found = true); }
+    bool enter_ArrowFunctionExpression(ast::ArrowFunctionExpression&) { return !(found = true); }
+    bool enter_Class(ast::Class&) { return !(found = true); }
+};
+
+// The identifier references inside the function's own loops.
+struct KeptCaptureCollector : js_ast_visit::Visitor<KeptCaptureCollector> {
+    std::vector<uint32_t> references;
+    uint32_t loop_depth = 0;
+
+    bool enter_Function(ast::Function&) { return false; }
+    bool enter_ArrowFunctionExpression(ast::ArrowFunctionExpression&) { return false; }
+    bool enter_Class(ast::Class&) { return false; }
+    bool enter_loop() {
+        ++loop_depth;
+        return true;
+    }
+    void leave_loop() { --loop_depth; }
+    bool enter_DoWhileStatement(ast::DoWhileStatement&) { return enter_loop(); }
+    void leave_DoWhileStatement(ast::DoWhileStatement&) { leave_loop(); }
+    bool enter_WhileStatement(ast::WhileStatement&) { return enter_loop(); }
+    void leave_WhileStatement(ast::WhileStatement&) { leave_loop(); }
+    bool enter_ForStatement(ast::ForStatement&) { return enter_loop(); }
+    void leave_ForStatement(ast::ForStatement&) { leave_loop(); }
+    bool enter_ForInStatement(ast::ForInStatement&) { return enter_loop(); }
+    void leave_ForInStatement(ast::ForInStatement&) { leave_loop(); }
+    bool enter_ForOfStatement(ast::ForOfStatement&) { return enter_loop(); }
+    void leave_ForOfStatement(ast::ForOfStatement&) { leave_loop(); }
+    bool enter_IdentifierReference(ast::IdentifierReference& id) {
+        if (loop_depth > 0 && id.reference_id != ast::kUnsetId) references.push_back(id.reference_id);
+        return false;
+    }
+};
+
+constexpr uint32_t kMaxKeptCaptures = 8;
+
+// Whether a function or arrow node is neither async nor a generator.
+bool plain_function_node(const sem::SemanticResult& semantic, sem::NodeId node) {
+    if (node >= semantic.nodes.size()) return false;
+    const sem::NodeRecord& r = semantic.nodes.records[node];
+    if (r.kind == ast::AstKind::Function) {
+        const auto* f = static_cast<const ast::Function*>(r.node);
+        return !f->async && !f->generator;
+    }
+    if (r.kind == ast::AstKind::ArrowFunctionExpression)
+        return !static_cast<const ast::ArrowFunctionExpression*>(r.node)->async;
+    return false;
+}
+
+std::vector<uint32_t> select_kept_captures(const CompileContext& ctx, const std::vector<uint32_t>& references,
+                                           sem::ScopeId function_scope) {
+    const sem::Scoping& s = ctx.scoping();
+    std::vector<uint32_t> kept;
+    for (uint32_t id : references) {
+        if (kept.size() == kMaxKeptCaptures) break;
+        const uint32_t symbol = s.reference(id).symbol;
+        if (symbol == sem::kNoId) continue;
+        if (std::find(kept.begin(), kept.end(), symbol) != kept.end()) continue;
+        const sem::ScopeId declaring = s.symbol_scope(symbol);
+        bool encloses = false;
+        for (sem::ScopeId at = function_scope;;) {
+            if (s.scope_flags(at) & (sem::scope_flags::DirectEval | sem::scope_flags::With)) break;
+            const std::optional<sem::ScopeId> parent = s.scope_parent(at);
+            if (!parent) break;
+            if (*parent == declaring) {
+                encloses = true;
+                break;
+            }
+            at = *parent;
+        }
+        if (!encloses) continue;
+        if (s.scope_flags(declaring) & (sem::scope_flags::Top | sem::scope_flags::DirectEval)) continue;
+        bool written = false;
+        for (uint32_t r : s.symbol_resolved_references(symbol))
+            if (s.reference(r).flags & sem::reference_flags::Write) written = true;
+        if (written) continue;
+        const uint32_t flags = s.symbol_flags(symbol);
+        const bool is_function = (flags & sem::symbol_flags::Function) != 0;
+        if ((flags & (sem::symbol_flags::BlockScopedVariable | sem::symbol_flags::Class)) && !is_function) {
+            kept.push_back(symbol);
+            continue;
+        }
+        if (is_function && !(s.scope_flags(declaring) & sem::scope_flags::Function)) continue;
+        std::optional<sem::ScopeId> owner = declaring;
+        while (owner && !(s.scope_flags(*owner) & sem::scope_flags::Function)) owner = s.scope_parent(*owner);
+        if (!owner) continue;
+        if (plain_function_node(ctx.semantic, s.scope_node(*owner))) kept.push_back(symbol);
+    }
+    return kept;
+}
+
+uint32_t reserve_kept_captures(CompileContext& ctx, const std::vector<uint32_t>& kept) {
+    for (uint32_t symbol : kept) {
+        ctx.ec.add_instruction_with_constant(I::LoadConstant, Value::undefined());
+        ctx.stack_bindings.push_back({StackBindingKind::KeptCapture, symbol, ctx.ec.stack_depth_});
+        ctx.record_stack_value();
+    }
+    return uint32_t(kept.size());
+}
+
+// A function declaration at the top of a body, looking through labels.
+const ast::Function* hoisted_function(ast::Statement s) {
+    while (s.tag == ST::LabeledStatement) s = s.as<ast::LabeledStatement>()->body;
+    return s.tag == ST::FunctionDeclaration ? s.as<ast::Function>() : nullptr;
+}
+
+bool has_use_strict(const ast::FunctionBody* body) {
+    return body && ast::has_use_strict_in_directives(body->directives);
+}
+
+// The leading parameters without an initializer: the function's "length".
+uint32_t expected_argument_count(const ast::FormalParameters* params) {
+    uint32_t n = 0;
+    if (!params) return 0;
+    for (const ast::FormalParameter& p : params->items) {
+        if (p.initializer) break;
+        ++n;
+    }
+    return n;
+}
+
+Value name_key(CompileContext& ctx, std::string_view name) { return ctx.string_constant(name); }
+
+void emit_named(CompileContext& ctx, Instruction op, std::string_view name) {
+    ctx.ec.add_instruction_with_identifier(op, ctx.key_of(name_key(ctx, name)));
+}
+
+// ResolveBinding name, StoreConstant undefined, InitializeReferencedBinding.
+void initialize_to_undefined(CompileContext& ctx, std::string_view name) {
+    emit_named(ctx, I::ResolveBinding, name);
+    ctx.ec.add_instruction_with_constant(I::StoreConstant, Value::undefined());
+    ctx.ec.push_opcode(I::InitializeReferencedBinding);
+}
+
+// A set of names: a short list, with a hash index once it grows, so that a
+// function with thousands of declarations is not searched quadratically.
+class NameSet {
+public:
+    bool contains(std::string_view name) const {
+        if (!index_.empty()) return index_.contains(name);
+        return std::find(names_.begin(), names_.end(), name) != names_.end();
+    }
+    // False when the name was in the set already.
+    bool insert(std::string_view name) {
+        if (contains(name)) return false;
+        names_.push_back(name);
+        if (!index_.empty()) {
+            index_.insert(name);
+        } else if (names_.size() > kListLimit) {
+            index_.reserve(names_.size() * 2);
+            index_.insert(names_.begin(), names_.end());
+        }
+        return true;
+    }
+    size_t size() const { return names_.size(); }
+
+private:
+    static constexpr size_t kListLimit = 16;
+    std::vector<std::string_view> names_;
+    std::unordered_set<std::string_view> index_;
+};
+
+struct FunctionInput {
+    FunctionKind kind = FunctionKind::Function;
+    const ast::FormalParameters* params = nullptr;
+    const ast::FunctionBody* body = nullptr;
+    uint32_t scope = ast::kUnsetId;
+    bool lexical_this = false;
+    bool concise = false;
+};
+
+// The body's top-level lexical declarations: each bound identifier with
+// whether it is const.
+template <class F>
+void for_each_top_level_lexical(const ast::FunctionBody* body, F&& f) {
+    if (!body) return;
+    std::vector<const ast::BindingIdentifier*> names;
+    for (const ast::Statement& s : body->statements) {
+        if (s.tag == ST::VariableDeclaration) {
+            const auto& d = *s.as<ast::VariableDeclaration>();
+            if (d.kind == ast::VariableDeclarationKind::Var) continue;
+            const bool constant = d.kind == ast::VariableDeclarationKind::Const;
+            for (const ast::VariableDeclarator& decl : d.declarations) {
+                names.clear();
+                collect_bound_names(decl.id, names);
+                for (const ast::BindingIdentifier* id : names) f(*id, constant);
+            }
+        } else if (s.tag == ST::ClassDeclaration) {
+            const auto& c = *s.as<ast::Class>();
+            if (c.has_id) f(c.id, false);
+        }
+    }
+}
+
+// Binds the arguments to the parameters (the frame's argument iterator).
+void bind_parameters(CompileContext& ctx, const ast::FormalParameters& params, bool has_expressions,
+                     bool has_duplicates) {
+    ExecutableContext& ec = ctx.ec;
+    const uint8_t saved_mode = ctx.pattern_mode;
+    ctx.pattern_mode = has_duplicates ? 0 : 1;
+    const ast::BindingPattern* rest = params.rest ? &params.rest->rest.argument : nullptr;
+    bool simple_keys = true;
+    for (const ast::FormalParameter& p : params.items)
+        simple_keys = simple_keys && binding_pattern_has_simple_keys(ctx, p.pattern);
+    if (rest) simple_keys = simple_keys && binding_pattern_has_simple_keys(ctx, *rest);
+    if (has_expressions || !simple_keys) {
+        for (const ast::FormalParameter& p : params.items) {
+            ec.add_instruction(I::IteratorStepValueOrUndefined);
+            const bool abrupt = p.initializer ? bind_pattern_with_initializer(ctx, p.pattern, *p.initializer)
+                                              : bind_pattern(ctx, p.pattern);
+            if (abrupt) {
+                ctx.pattern_mode = saved_mode;
+                return;
+            }
+        }
+        if (rest) {
+            ec.add_instruction(I::IteratorRestIntoArray);
+            if (bind_pattern(ctx, *rest)) {
+                ctx.pattern_mode = saved_mode;
+                return;
+            }
+        } else {
+            ec.add_instruction(I::IteratorClose);
+        }
+    } else {
+        ec.add_instruction_with_two_immediates(
+            I::BeginSimpleArrayBindingPattern, ec.limited(uint32_t(params.items.size()), limit_message::kImmediates),
+            ctx.pattern_mode);
+        for (const ast::FormalParameter& p : params.items) bind_simple_element(ctx, p.pattern);
+        bind_simple_rest(ctx, params.rest ? &params.rest->rest : nullptr);
+    }
+    ctx.pattern_mode = saved_mode;
+    ec.add_instruction(I::IteratorPop);
+}
+
+// Compiles one function into the fresh context; answers the environment
+// requirement (0 function environment, 1 bindings only, 2 none).
+uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
+    const sem::Scoping& s = ctx.scoping();
+    const ast::FormalParameters* params = in.params;
+    const ast::FunctionBody* body = in.body;
+    if (in.scope == ast::kUnsetId) panic("called `Option::unwrap()` on a `None` value");
+    ctx.completion_value_ignored = !in.concise;
+
+    const FunctionEnvironmentUse use = function_environment_use(params, body);
+    const bool direct_eval = (s.scope_flags(in.scope) & sem::scope_flags::DirectEval) != 0;
+    bool needs_function_environment = use.needs_function_environment || direct_eval;
+
+    bool has_parameter_expressions = false;
+    if (params) {
+        for (const ast::FormalParameter& p : params->items)
+            if (p.initializer || binding_pattern_has_expression(p.pattern)) has_parameter_expressions = true;
+        if (params->rest && binding_pattern_has_expression(params->rest->rest.argument))
+            has_parameter_expressions = true;
+    }
+
+    // The var names of the body, hoisted function names included, in order.
+    std::vector<const ast::BindingIdentifier*> var_names;
+    if (body) {
+        for (const VarScopedDeclaration& d : collect_var_scoped_declarations(body->statements)) {
+            if (d.kind == VarScopedKind::FunctionDeclaration) {
+                if (d.function()->has_id) var_names.push_back(&d.function()->id);
+            } else {
+                collect_bound_names(d.declarator()->id, var_names);
+            }
+        }
+    }
+
+    bool separate_var_environment = false;
+    if (has_parameter_expressions) {
+        const bool closure = parameters_contain_closure(params);
+        separate_var_environment = !var_names.empty() || direct_eval || closure;
+        needs_function_environment =
+            separate_var_environment ? true : (use.needs_function_environment || closure);
+    }
+
+    // The hoisted functions: the last declaration of a name wins.
+    std::vector<const ast::Function*> functions;
+    NameSet function_names;
+    if (body) {
+        for (const ast::Statement& st : body->statements) {
+            const ast::Function* f = hoisted_function(st);
+            if (!f) continue;
+            if (!f->has_id) unreachable_code();
+            if (function_names.insert(f->id.name.view())) {
+                functions.push_back(f);
+                continue;
+            }
+            for (const ast::Function*& g : functions)
+                if (g->id.name.view() == f->id.name.view()) g = f;
+        }
+    }
+
+    // Parameter names.
+    std::vector<const ast::BindingIdentifier*> parameter_ids;
+    if (params) {
+        for (const ast::FormalParameter& p : params->items) collect_bound_names(p.pattern, parameter_ids);
+        if (params->rest) collect_bound_names(params->rest->rest.argument, parameter_ids);
+    }
+    NameSet parameter_names;
+    for (const ast::BindingIdentifier* id : parameter_ids) parameter_names.insert(id->name.view());
+    auto is_parameter_name = [&](std::string_view name) { return parameter_names.contains(name); };
+
+    bool arguments_needed = !in.lexical_this;
+    if (arguments_needed && is_parameter_name("arguments")) arguments_needed = false;
+    if (arguments_needed && !has_parameter_expressions) {
+        if (function_names.contains("arguments")) arguments_needed = false;
+        for_each_top_level_lexical(body, [&](const ast::BindingIdentifier& id, bool) {
+            if (id.name.view() == "arguments") arguments_needed = false;
+        });
+    }
+    if (arguments_needed) arguments_needed = direct_eval || use.uses_arguments;
+    const bool arguments_in_slot =
+        arguments_needed && !direct_eval && !use.arguments_in_arrow && !s.scope_binds(in.scope, "arguments");
+    needs_function_environment = needs_function_environment || arguments_needed;
+
+    NameSet names;  // the parameter names, later every instantiated name
+    std::vector<std::string_view> environment_parameters;
+    std::vector<uint32_t> stack_parameters;
+    bool has_duplicates = false;
+    for (const ast::BindingIdentifier* id : parameter_ids) {
+        const std::string_view name = id->name.view();
+        if (!names.insert(name)) {
+            has_duplicates = true;
+            continue;
+        }
+        if (arguments_needed || id->symbol_id == ast::kUnsetId || ctx.must_live_in_environment(id->symbol_id))
+            environment_parameters.push_back(name);
+        else
+            stack_parameters.push_back(id->symbol_id);
+    }
+
+    if (!ctx.strict && has_parameter_expressions && direct_eval) ctx.ec.add_instruction(I::EnterDeclarativeEnvironment);
+
+    const uint32_t parameter_count = params ? uint32_t(params->items.size()) : 0;
+    bool all_identifiers = true;
+    if (params)
+        for (const ast::FormalParameter& p : params->items)
+            all_identifiers = all_identifiers && p.pattern.tag == ast::BindingTag::Identifier;
+    const bool direct_arguments = !arguments_needed && !has_parameter_expressions && !has_duplicates &&
+                                  !(params && params->rest) && ctx.ec.stack_depth_ == 0 &&
+                                  environment_parameters.empty() && all_identifiers && parameter_count < 65536;
+
+    uint32_t reserved = 0;
+    for (uint32_t symbol : stack_parameters) {
+        if (direct_arguments) {
+            ctx.stack_bindings.push_back({StackBindingKind::Binding, symbol, ctx.ec.stack_depth_});
+            ctx.record_stack_value();
+        } else {
+            ctx.push_stack_value_or_undefined(symbol, false);
+        }
+        ++reserved;
+    }
+    bool environment_used = !environment_parameters.empty();
+    for (std::string_view name : environment_parameters) {
+        emit_named(ctx, I::CreateMutableBinding, name);
+        if (has_duplicates) initialize_to_undefined(ctx, name);
+    }
+
+    if (arguments_needed) {
+        ctx.ec.add_instruction(I::CreateUnmappedArgumentsObject);
+        if (arguments_in_slot) {
+            ctx.ec.add_instruction(I::Load);
+            ctx.stack_bindings.push_back({StackBindingKind::ArgumentsObject, ast::kUnsetId, ctx.ec.stack_depth_});
+            ctx.arguments_slot = ArgumentsSlot{ctx.ec.stack_depth_, in.scope};
+            ctx.record_stack_value();
+            ++reserved;
+        } else {
+            emit_named(ctx, ctx.strict ? I::CreateImmutableBinding : I::CreateMutableBinding, "arguments");
+            emit_named(ctx, I::ResolveBinding, "arguments");
+            ctx.ec.push_opcode(I::InitializeReferencedBinding);
+        }
+        names.insert("arguments");
+    }
+
+    if (direct_arguments) {
+        ctx.ec.direct_argument_count_ = uint16_t(parameter_count);
+    } else if (params && (!params->items.empty() || params->rest)) {
+        bind_parameters(ctx, *params, has_parameter_expressions, has_duplicates);
+    } else {
+        ctx.ec.add_instruction(I::IteratorPop);
+    }
+
+    // Var names.
+    auto is_function_name = [&](std::string_view name) { return function_names.contains(name); };
+    if (separate_var_environment) {
+        NameSet instantiated;
+        for (const ast::BindingIdentifier* id : var_names) {
+            const std::string_view name = id->name.view();
+            if (!instantiated.insert(name)) continue;
+            if (!is_parameter_name(name) || is_function_name(name)) {
+                ctx.ec.add_instruction_with_constant(I::LoadConstant, Value::undefined());
+            } else {
+                emit_named(ctx, I::ResolveBinding, name);
+                ctx.ec.add_instruction(I::GetValue);
+                ctx.ec.add_instruction(I::Load);
+            }
+            ctx.ec.add_instruction_with_constant(I::LoadConstant, name_key(ctx, name));
+        }
+        ctx.ec.add_instruction_with_two_immediates(
+            I::InitializeVariableEnvironment, ctx.ec.limited(uint32_t(instantiated.size()), limit_message::kImmediates),
+            (ctx.strict || !direct_eval) ? 1 : 0);
+        environment_used = true;
+    } else {
+        for (const ast::BindingIdentifier* id : var_names) {
+            const std::string_view name = id->name.view();
+            if (!names.insert(name)) continue;
+            if (id->symbol_id == ast::kUnsetId || ctx.must_live_in_environment(id->symbol_id)) {
+                environment_used = true;
+                emit_named(ctx, I::CreateMutableBinding, name);
+                initialize_to_undefined(ctx, name);
+            } else {
+                ctx.push_stack_value_or_undefined(id->symbol_id, false);
+                ++reserved;
+            }
+        }
+        if (!ctx.strict && direct_eval) ctx.ec.add_instruction(I::EnterDeclarativeEnvironment);
+    }
+
+    for_each_top_level_lexical(body, [&](const ast::BindingIdentifier& id, bool constant) {
+        if (id.symbol_id == ast::kUnsetId || ctx.must_live_in_environment(id.symbol_id)) {
+            environment_used = true;
+            emit_named(ctx, constant ? I::CreateImmutableBinding : I::CreateMutableBinding, id.name.view());
+        } else {
+            ctx.push_stack_value_or_undefined(id.symbol_id, false);
+            ++reserved;
+        }
+    });
+
+    for (const ast::Function* f : functions) {
+        const NamedEvaluationName saved = ctx.named_evaluation;
+        ctx.named_evaluation = NamedEvaluationName::None;
+        instantiate_function_declaration(ctx, *f);
+        ctx.named_evaluation = saved;
+        if (ctx.store_to_binding(resolve_declared_binding(ctx, f->id)))
+            panic("called `Result::unwrap()` on an `Err` value");
+    }
+
+    if (in.kind == FunctionKind::Generator || in.kind == FunctionKind::AsyncGenerator) {
+        ctx.ec.add_instruction_with_constant(I::StoreConstant, Value::undefined());
+        ctx.ec.add_instruction(I::Yield);
+    }
+
+    if (body && (in.kind == FunctionKind::Function || in.kind == FunctionKind::ClassConstructor ||
+                 in.kind == FunctionKind::Arrow)) {
+        KeptCaptureCollector collector;
+        for (const ast::Statement& st : body->statements) {
+            ast::Statement copy = st;
+            collector.visit(copy);
+        }
+        if (!collector.references.empty())
+            reserved += reserve_kept_captures(ctx, select_kept_captures(ctx, collector.references, in.scope));
+    }
+
+    if (body) {
+        for (const ast::Statement& st : body->statements)
+            if (compile_statement(ctx, st).abrupt) break;
+    }
+    // The value of a body that runs to its end: the concise body's
+    // expression, else undefined.
+    if (!ctx.ec.unreachable_ && !in.concise) ctx.ec.add_instruction_with_constant(I::StoreConstant, Value::undefined());
+    for (; reserved > 0; --reserved) ctx.release_stack_binding();
+    if (!ctx.ec.unreachable_) ctx.ec.add_instruction(I::Return);
+
+    if (needs_function_environment) return 0;
+    return environment_used ? 1 : 2;
+}
+
+}  // namespace
+
+// ---- scans ----------------------------------------------------------------------------------
+
+FunctionEnvironmentUse function_environment_use(const ast::FormalParameters* params, const ast::FunctionBody* body) {
+    EnvironmentUseWalk walk;
+    if (params) walk.visit(*const_cast<ast::FormalParameters*>(params));
+    if (body) {
+        for (const ast::Statement& st : body->statements) {
+            ast::Statement copy = st;
+            walk.visit(copy);
+        }
+    }
+    return walk.use;
+}
+
+FunctionEnvironmentUse expression_environment_use(const ast::Expression& expression) {
+    EnvironmentUseWalk walk;
+    ast::Expression copy = expression;
+    walk.visit(copy);
+    return walk.use;
+}
+
+bool parameters_contain_closure(const ast::FormalParameters* params) {
+    if (!params) return false;
+    ClosureScan scan;
+    scan.visit(*const_cast<ast::FormalParameters*>(params));
+    return scan.found;
+}
+
+// ---- function records --------------------------------------------------------------------------
+
+FunctionExpressionRecord function_record_from(FunctionKind kind, const ast::Expression& function, uint32_t executable) {
+    FunctionExpressionRecord record;
+    record.kind = kind;
+    record.executable = executable;
+    if (function.tag == ET::ArrowFunctionExpression) {
+        const auto& a = *function.as<ast::ArrowFunctionExpression>();
+        record.source_start = a.span.start;
+        record.source_end = a.span.end;
+        record.expected_argument_count = expected_argument_count(a.params);
+        record.strict = has_use_strict(a.body);
+        return record;
+    }
+    const auto& f = *function.as<ast::Function>();
+    if (!f.body) panic("ECMAScriptFunction cannot refer to a TypeScript function declaration");
+    record.source_start = f.span.start;
+    record.source_end = f.span.end;
+    record.expected_argument_count = expected_argument_count(f.params);
+    record.strict = has_use_strict(f.body);
+    record.own_name_binding = kind != FunctionKind::ClassConstructor && (uint8_t(f.type) & 1) != 0;
+    return record;
+}
+
+FunctionKind function_kind_of(const ast::Expression& function) {
+    if (function.tag == ET::ArrowFunctionExpression)
+        return function.as<ast::ArrowFunctionExpression>()->async ? FunctionKind::AsyncArrow : FunctionKind::Arrow;
+    const auto& f = *function.as<ast::Function>();
+    return FunctionKind(uint8_t(f.generator) * 2 + uint8_t(f.async));
+}
+
+FunctionExpressionRecord compile_function_body(CompileContext& parent, const FunctionBodyRequest& request) {
+    const ast::Expression& function = request.function;
+    FunctionInput in;
+    in.kind = request.kind;
+    in.lexical_this = request.kind == FunctionKind::Arrow || request.kind == FunctionKind::AsyncArrow;
+    bool strict = parent.strict || request.strict;
+    if (function.tag == ET::ArrowFunctionExpression) {
+        const auto& a = *function.as<ast::ArrowFunctionExpression>();
+        in.params = a.params;
+        in.body = a.body;
+        in.scope = a.scope_id;
+        in.concise = a.expression;
+    } else {
+        const auto& f = *function.as<ast::Function>();
+        if (!f.body) panic("ECMAScriptFunction cannot refer to a TypeScript function declaration");
+        in.params = f.params;
+        in.body = f.body;
+        in.scope = f.scope_id;
+    }
+    strict = strict || has_use_strict(in.body);
+    CompileOptions options;
+    options.strict = strict;
+    options.async_generator = request.kind == FunctionKind::AsyncGenerator;
+    options.global_sites_permitted = parent.global_sites_permitted;
+    options.function_compiler = parent.function_compiler;
+    CompileContext ctx(parent.agent(), parent.ec.services(), parent.semantic, options);
+    const uint8_t requirement = compile_function(ctx, in);
+    if (request.kind == FunctionKind::Function || request.kind == FunctionKind::ClassConstructor ||
+        request.kind == FunctionKind::Arrow)
+        ctx.ec.executable_byte_ = requirement;
+    if (request.keep_unsupported_code) ctx.unsupported_error.reset();
+    FunctionExpressionRecord record = function_record_from(request.kind, function, ctx.finish());
+    // The record carries the strictness the function runs with, inherited
+    // strictness included, so that calls bind `this` as strict code does.
+    record.strict = strict;
+    return record;
+}
+
+void instantiate_function_declaration(CompileContext& ctx, const ast::Function& f) {
+    ast::Expression e{ET::FunctionExpression, const_cast<ast::Function*>(&f)};
+    std::optional<FunctionExpressionRecord> record = ctx.function_compiler.compile(ctx.function_compiler.data, ctx, e);
+    if (!record) return;
+    if (f.has_id) record->name = ctx.string_constant(f.id.name.view());
+    ctx.ec.add_instruction_with_function_expression(I::InstantiateOrdinaryFunctionExpression, *record);
+}
+
+namespace {
+
+std::optional<FunctionExpressionRecord> compile_standard(void* keep, CompileContext& parent,
+                                                         const ast::Expression& function) {
+    FunctionBodyRequest request{function_kind_of(function), function, false, keep != nullptr};
+    return compile_function_body(parent, request);
+}
+
+}  // namespace
+
+FunctionCompiler standard_function_compiler(bool keep_unsupported_code) {
+    static int marker = 0;
+    return FunctionCompiler{keep_unsupported_code ? &marker : nullptr, &compile_standard};
+}
+
+}  // namespace korva::bytecode

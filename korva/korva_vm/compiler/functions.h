@@ -1,0 +1,59 @@
+#pragma once
+// Functions: every function, arrow, method and constructor is compiled into
+// an Executable of its own while the enclosing code is compiled. The scans
+// here read a function's syntax tree; `compile_function_body` compiles it
+// (declaration instantiation, kept captures, the body) and describes it in
+// a function-expression record.
+#include <cstdint>
+
+#include "korva/js_ast/ast.h"
+#include "korva/korva_vm/compiler/compile_context.h"
+
+namespace korva::bytecode {
+
+// What a function uses of its environment, from one walk of its parameters
+// and body that does not enter nested ordinary functions, and enters
+// classes only for their heritage and keys.
+struct FunctionEnvironmentUse {
+    // `super` or `new.target` anywhere, or `this` inside an arrow.
+    bool needs_function_environment = false;
+    // A reference named `arguments`, or a direct `eval` call.
+    bool uses_arguments = false;
+    // Such a reference inside an arrow, or a direct `eval` call.
+    bool arguments_in_arrow = false;
+};
+
+FunctionEnvironmentUse function_environment_use(const js_ast::FormalParameters* params,
+                                                const js_ast::FunctionBody* body);
+// The same walk over one expression (a class field initializer).
+FunctionEnvironmentUse expression_environment_use(const js_ast::Expression& expression);
+// Whether a function, arrow or class expression occurs in the parameters.
+bool parameters_contain_closure(const js_ast::FormalParameters* params);
+
+struct FunctionBodyRequest {
+    FunctionKind kind = FunctionKind::Function;
+    const js_ast::Expression& function;  // a function or arrow function node
+    bool strict = false;                 // strict code whatever the body says (class code)
+    // Tools only: finish from the emitted code even where a construct the
+    // compiler does not build was met.
+    bool keep_unsupported_code = false;
+};
+
+// Compiles the function into an Executable of its own (the parent's agent,
+// services, semantic tables and function compiler) and describes it: span,
+// length, kind, strictness, own-name flag, the Executable. The emitter fills
+// the name and the naming mode.
+FunctionExpressionRecord compile_function_body(CompileContext& parent, const FunctionBodyRequest& request);
+// The record of a function node without compiling it.
+FunctionExpressionRecord function_record_from(FunctionKind kind, const js_ast::Expression& function,
+                                              uint32_t executable);
+// 2 × generator + async for a function node; Arrow or AsyncArrow for an arrow.
+FunctionKind function_kind_of(const js_ast::Expression& function);
+// Creates the function object of a declaration into the result register
+// through the context's function compiler (InstantiateOrdinaryFunctionExpression).
+void instantiate_function_declaration(CompileContext& ctx, const js_ast::Function& f);
+
+// The function compiler of every compilation that sets none.
+FunctionCompiler standard_function_compiler(bool keep_unsupported_code = false);
+
+}  // namespace korva::bytecode
