@@ -262,6 +262,19 @@ struct Pass {
         [](const CssValue& v) { return static_cast<uint32_t>(v.as_integer()); });
   }
 
+  // An alignment keyword, with its first/last, safe and unsafe flags above
+  // the low byte.
+  void alignment(uint32_t ElementStyle::*member, ElementStyle& style, StringId property, uint32_t initial) {
+    field(
+        member, style, property, kNotInherited, initial,
+        [](const CssValue& v) {
+          // Every alignment property shares the align-items keywords.
+          return v.tag() == css_value::kInteger && v.as_integer() >= 0 &&
+                 (static_cast<uint32_t>(v.as_integer()) & 0xFF) < style::keyword_list(prop::kAlignItems).size();
+        },
+        [](const CssValue& v) { return static_cast<uint32_t>(v.as_integer()); });
+  }
+
   void length(CssLength ElementStyle::*member, ElementStyle& style, StringId property, bool inherited,
               const CssLength& initial) {
     field(member, style, property, inherited, initial, [](const CssValue& v) { return v.is_length(); },
@@ -768,14 +781,14 @@ void compute_flex_and_grid(Pass& pass, ElementStyle& style, const StyleContext& 
     pass.keyword(&S::flex_direction, style, prop::kFlexDirection, kNotInherited, 0);
     pass.keyword(&S::flex_wrap, style, prop::kFlexWrap, kNotInherited, 0);
     pass.keyword(&S::justify_content, style, prop::kJustifyContent, kNotInherited, 1);
-    pass.keyword(&S::align_items, style, prop::kAlignItems, kNotInherited, 1);
+    pass.alignment(&S::align_items, style, prop::kAlignItems, 1);
     pass.keyword(&S::align_content, style, prop::kAlignContent, kNotInherited, 7);
   } else if (is_grid_container(style.display)) {
     pass.keyword(&S::justify_content, style, prop::kJustifyContent, kNotInherited, 1);
-    pass.keyword(&S::align_items, style, prop::kAlignItems, kNotInherited, 1);
+    pass.alignment(&S::align_items, style, prop::kAlignItems, 1);
     pass.keyword(&S::align_content, style, prop::kAlignContent, kNotInherited, 7);
   }
-  pass.keyword(&S::align_self, style, prop::kAlignSelf, kNotInherited, 0);
+  pass.alignment(&S::align_self, style, prop::kAlignSelf, 0);
   const uint32_t parent_display = pass.parent != nullptr ? pass.parent->display : 0;
   if (pass.parent != nullptr && is_flex_container(parent_display)) {
     pass.number(&S::flex_grow, style, prop::kFlexGrow, kNotInherited, 0);
@@ -811,10 +824,10 @@ void compute_flex_and_grid(Pass& pass, ElementStyle& style, const StyleContext& 
         }
       }
     }
-    pass.keyword(&S::justify_items, style, prop::kJustifyItems, kNotInherited, 1);
+    pass.alignment(&S::justify_items, style, prop::kJustifyItems, 1);
   }
   if (pass.parent != nullptr && is_grid_container(parent_display)) {
-    pass.keyword(&S::justify_self, style, prop::kJustifySelf, kNotInherited, 0);
+    pass.alignment(&S::justify_self, style, prop::kJustifySelf, 0);
     resolve_grid_placement(*context.document, context.element, prop::kGridColumn, prop::kGridColumnStart,
                            prop::kGridColumnEnd, style.grid_column);
     resolve_grid_placement(*context.document, context.element, prop::kGridRow, prop::kGridRowStart,

@@ -683,6 +683,26 @@ TEST_F(FamiliesTest, GridTracksOfEveryListConvertIncludingAutoRepetitions) {
   EXPECT_EQ(t.grid_template_columns.auto_tracks[0].max.unit, css_unit::kPercent);
 }
 
+TEST_F(FamiliesTest, AlignmentsKeepTheirBaselineAndOverflowFlags) {
+  const std::pair<std::string_view, uint32_t> cases[] = {
+      {"align-self: last baseline", 0x203},
+      {"align-self: first baseline", 0x103},
+      {"align-self: safe center", 0x804},
+      {"align-self: unsafe end", 0x406},
+      {"align-self: center", 4},
+      {"align-self: middle", 0},  // not a keyword: initial auto
+  };
+  for (const auto& [declared, expected] : cases) {
+    const Document d = create("<div style='display: flex'><p id=t style='" + std::string(declared) + "'></p></div>");
+    EXPECT_EQ(style(d, "t").align_self, expected) << declared;
+  }
+  const Document grid = create("<div id=g style='display: grid; align-items: safe start; justify-items: last baseline'>"
+                               "<p id=t style='justify-self: unsafe center'></p></div>");
+  EXPECT_EQ(style(grid, "g").align_items, 0x805u);
+  EXPECT_EQ(style(grid, "g").justify_items, 0x203u);
+  EXPECT_EQ(style(grid, "t").justify_self, 0x404u);
+}
+
 class BackgroundsTest : public FamiliesTest {
  protected:
   struct Loaded {
