@@ -28,6 +28,18 @@ struct MediaFeatures {
   float resolution = 96;
 };
 
+struct ViewportRect {
+  float x = 0;
+  float y = 0;
+  float width = 0;
+  float height = 0;
+};
+
+struct ImageSize {
+  float width = 0;
+  float height = 0;
+};
+
 // Receives one chunk of a split text; `is_space` marks white space.
 using TextPieceSink = void (*)(void* context, std::string_view chunk, bool is_space);
 
@@ -56,6 +68,18 @@ struct DocumentContainerOps {
   void (*load_image)(void* self, std::string_view source, const std::string* base_url, bool redraw_when_ready) = nullptr;
   // The family of elements that declare none.
   std::string (*default_font_name)(const void* self) = nullptr;
+  // What box layout asks; each may be null. Without an answer: the media
+  // features' width and height as the viewport, 96 / 72 px per point, no
+  // text width, no image, no text run.
+  ViewportRect (*viewport)(const void* self) = nullptr;
+  float (*pt_to_px)(const void* self, float points) = nullptr;
+  float (*text_width)(const void* self, std::string_view text, uint64_t font) = nullptr;
+  // The natural size of the image registered under `url`; (0, 0) for none.
+  ImageSize (*image_size)(const void* self, std::string_view url, std::string_view base_url) = nullptr;
+  // A new text run of `text` in `font`; 0 when the font is not held.
+  uint64_t (*create_text_run)(void* self, std::string_view text, uint64_t font) = nullptr;
+  // The width of the run's widest grapheme cluster; 0 for an unknown run.
+  float (*text_run_width)(void* self, uint64_t run) = nullptr;
 };
 
 struct DocumentContainer {

@@ -18,6 +18,7 @@
 #include "vireolay/css_selector/selector.h"
 #include "vireolay/declarations/declarations.h"
 #include "vireolay/document/container.h"
+#include "vireolay/render_item/render_item.h"
 #include "vireolay/string_id/string_table.h"
 
 namespace vireolay {
@@ -153,6 +154,10 @@ struct Element {
   std::vector<MatchedRule> matched_rules;
   int32_t increment_count = 0;  // how often counter-increment was applied
   GeneratedContent content;     // kinds Before and After
+  // The render items made for the element, in creation order (stale ids
+  // are dropped when the next one is added).
+  std::vector<RenderItemId> render_items;
+  TextMeasure text_measure;  // text kinds
 };
 
 // An element records and applies at most this many matched rules.
@@ -317,6 +322,8 @@ struct Document {
   // The container's fonts by description key; see font_cache::get_font.
   std::map<std::string, FontEntry> fonts;
   int32_t font_borrows = 0;  // -1 while an insertion holds the map
+  // The render-item arena, the tree's root and the layout passes' state.
+  RenderTree render;
 
   // Parses `html` and builds the whole document: elements, style sheets,
   // styles, render items and holes. Never fails: a page cut short shows as

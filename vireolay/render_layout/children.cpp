@@ -1,0 +1,367 @@
+// The content of a block container: block-level children stacked with
+// margin collapsing, positioned children at their static position, boxes
+// that start their own formatting context kept beside the floats, auto
+// margins and right-to-left alignment; the dispatch of other content.
+
+#include <algorithm>
+#include <cmath>
+
+#include "vireolay/base/invariant.h"
+#include "vireolay/render_layout/render_layout.h"
+
+namespace vireolay {
+namespace {
+
+using namespace display_value;
+
+constexpr float kEps = 1e-4f;
+
+bool exceeds(float a, float b) { return a > b + kEps; }
+bool is_zero(float v) { return std::fabs(v) < kEps; }
+
+struct BlockCursor {
+  float y = 0;
+  float pending_margin = 0;
+  float width0 = 0;
+  float width1 = 0;
+  bool first = true;
+};
+
+bool is_out_of_flow(const ElementStyle& s) {
+  return s.position == position_value::kAbsolute || s.position == position_value::kFixed;
+}
+
+// The constraints a child of the container is laid out with.
+LayoutConstraints child_constraints(const LayoutConstraints& c, float width) {
+  LayoutConstraints out = c;
+  out.flags = 0;
+  out.width = {width, c.content_width.kind};
+  out.content_width = {width - (c.width.value - c.content_width.value), c.content_width.kind};
+  out.width.kind = c.width.kind;
+  return out;
+}
+
+bool collapses(const Document& document, RenderItemId id, bool top) {
+  const RenderItem& item = render_arena::get(document.render, id);
+  const Element& e = render_item::element_of(document, id);
+  const ElementStyle& s = e.style;
+  const float border = top ? item.border.top : item.border.bottom;
+  const float padding = top ? item.padding.top : item.padding.bottom;
+  const float margin = top ? item.margin.top : item.margin.bottom;
+  if (!is_zero(border) || !is_zero(padding)) return false;
+  if (is_out_of_flow(s) || s.display == kNone || s.float_side != 0) return false;
+  if (!(margin >= kEps || margin == 0.0f)) return false;
+  if (top && render_item::parent_is_flex_or_grid(document, id)) return false;
+  if (render_item::is_root(document, id)) return false;
+  if (s.overflow == overflow_value::kHidden || s.overflow == overflow_value::kScroll ||
+      s.overflow == overflow_value::kAuto) {
+    return false;
+  }
+  return (s.contain & (contain_bits::kLayout | contain_bits::kPaint)) == 0;
+}
+
+float placement_y(float y_clear, float m, bool collapse_first, const BlockCursor& cursor, float& container_top) {
+  if (collapse_first && m >= kEps) {
+    if (m > container_top) container_top = m;
+    return y_clear - m;
+  }
+  if (!collapse_first && m >= kEps) return y_clear - std::min(cursor.pending_margin, m);
+  return y_clear;
+}
+
+BlockCursor layout_in_flow_child(Document& document, const LayoutContext& context, RenderItemId container,
+                                 RenderItemId child, const LayoutConstraints& constraints, FormattingContext& fc,
+                                 const BlockCursor& cursor) {
+  const float y_clear = fc.clear_position(document, child, cursor.y);
+  render_item::resolve_edges(document, child, constraints.width.value);
+  const float m = render_arena::get(document.render, child).margin.top;
+  const bool collapse_first = render_block::collapses_top_margin(document, container) && cursor.first;
+  const float top_before = render_arena::get(document.render, container).margin.top;
+  float container_top = top_before;
+  float y = placement_y(y_clear, m, collapse_first, cursor, container_top);
+
+  const float w = constraints.content_width.value;
+  LayoutConstraints cc = child_constraints(constraints, w);
+  LayoutResult r = render_item::layout(document, {0, y}, context, child, cc, &fc, 0);
+  {
+    const float m2 = render_arena::get(document.render, child).margin.top;
+    if (m2 != m) {
+      float top2 = top_before;
+      const float y2 = placement_y(y_clear, m2, collapse_first, cursor, top2);
+      container_top = top2;
+      if (y2 != y) {
+        y = y2;
+        r = render_item::layout(document, {0, y}, context, child, cc, &fc, 0);
+      }
+    }
+  }
+  const Element& ce = render_item::element_of(document, child);
+  const ElementStyle& cs = ce.style;
+  if (cs.display == kTable && cs.layout_width.is_predefined && r.preferred < w) {
+    cc = child_constraints(constraints, r.preferred);
+    r = render_item::layout(document, {0, y}, context, child, cc, &fc, 0);
+  }
+  float top = y;
+  if (establishes_formatting_context(document, render_arena::get(document.render, child).element) ||
+      is_replaced(ce) || cs.display == kTable) {
+    const RenderItem& item = render_arena::get(document.render, child);
+    PlacementRequest request;
+    request.margin_left = item.margin.left;
+    request.margin_right = item.margin.right;
+    request.margin_top = item.margin.top;
+    request.margin_bottom = item.margin.bottom;
+    request.x = item.pos.x - item.margin.left - item.padding.left - item.border.left;
+    request.y = item.pos.y - item.margin.top - item.padding.top - item.border.top;
+    request.width = r.minimum;
+    request.height = item.margin_box_height();
+    request.available_width = w;
+    const FloatPlacement placed = place_beside_floats(fc, request);
+    if (placed.affected) {
+      RenderItem& moved = render_arena::get(document.render, child);
+      moved.pos = {placed.left + moved.margin.left + moved.padding.left + moved.border.left,
+                   placed.top + moved.margin.top + moved.padding.top + moved.border.top};
+      top = placed.top;
+      if (placed.moved_down && collapse_first) container_top = top_before;
+    }
+    if (std::fabs(placed.available_width - w) >= kEps && cs.layout_width.is_predefined) {
+      cc = child_constraints(constraints, placed.available_width);
+      render_item::layout(document, {placed.left, placed.top}, context, child, cc, &fc, 0);
+    }
+    r.preferred += w - placed.available_width;
+  }
+
+  RenderItem& item = render_arena::get(document.render, child);
+  bool shifted = false;
+  const uint32_t d = cs.display;
+  if ((d == kBlock || d == kListItem || d == kTable || d == kFlex || d == kGrid) &&
+      cs.position != position_value::kAbsolute && cs.float_side == 0) {
+    const float bbw = item.size.width + item.padding.left + item.padding.right + item.border.left + item.border.right;
+    const bool left_auto = cs.margin_left.is_predefined;
+    const bool right_auto = cs.margin_right.is_predefined;
+    float shift = 0;
+    if (left_auto && right_auto) {
+      if (bbw < w) {
+        item.margin.left = (w - bbw) * 0.5f;
+        item.margin.right = (w - bbw) - item.margin.left;
+      } else {
+        item.margin.left = 0;
+        item.margin.right = 0;
+      }
+      shift = item.margin.left;
+    } else if (left_auto) {
+      item.margin.left = w - (bbw + item.margin.right);
+      if (item.margin.left < -kEps) item.margin.left = 0;
+      shift = item.margin.left;
+    } else if (right_auto) {
+      item.margin.right = w - (bbw + item.margin.left);
+      if (item.margin.right < -kEps) item.margin.right = 0;
+    }
+    if (shift != 0) {
+      item.pos.x += shift;
+      shifted = true;
+    }
+  }
+  if (!shifted && !cs.margin_left.is_predefined && !cs.margin_right.is_predefined &&
+      render_item::element_of(document, container).style.direction == 1) {
+    const float right_edge = item.pos.x + item.size.width + item.padding.right + item.border.right + item.margin.right;
+    item.pos.x += w - right_edge;
+  }
+  render_arena::get(document.render, container).margin.top = container_top;
+  render_item::apply_relative_offset(document, child, constraints.width.value, constraints.height.value);
+
+  const RenderItem& done = render_arena::get(document.render, child);
+  BlockCursor next;
+  next.y = top + done.margin_box_height();
+  next.pending_margin = done.margin.bottom;
+  next.width0 = std::max(cursor.width0, r.preferred);
+  next.width1 = std::max(cursor.width1, r.minimum);
+  next.first = false;
+  return next;
+}
+
+LayoutResult layout_block_children(Document& document, const LayoutContext& context, RenderItemId id,
+                                   bool skip_positioned, const LayoutConstraints& constraints,
+                                   FormattingContext& fc) {
+  render_arena::get(document.render, id).vertical_align_shift = 0;
+  BlockCursor cursor;
+  std::optional<RenderItemId> last;
+  const std::vector<RenderItemId> children = render_arena::get(document.render, id).children;
+  for (const RenderItemId child : children) {
+    const ElementStyle& s = render_item::element_of(document, child).style;
+    if (skip_positioned && is_out_of_flow(s)) continue;
+    if (s.float_side != 0) {
+      LayoutResult r;
+      if (content_hooks().layout_float != nullptr) {
+        r = content_hooks().layout_float(document, context, id, child, constraints, fc, cursor.y);
+      } else {
+        // Without float layout a float is laid out where it stands and
+        // takes no room.
+        render_block::layout_positioned_child(document, context, cursor.y, child, constraints, fc);
+      }
+      cursor.width0 = std::max(cursor.width0, r.preferred);
+      cursor.width1 = std::max(cursor.width1, r.minimum);
+    } else if (s.display == kNone) {
+    } else if (is_out_of_flow(s)) {
+      render_block::layout_positioned_child(document, context, cursor.y, child, constraints, fc);
+    } else {
+      cursor = layout_in_flow_child(document, context, id, child, constraints, fc, cursor);
+      last = child;
+    }
+  }
+  const bool c = render_block::collapses_bottom_margin(document, id);
+  RenderItem& item = render_arena::get(document.render, id);
+  if (!constraints.height.is_auto() && constraints.height.value > kEps) {
+    item.size.height = constraints.height.value;
+  } else {
+    item.size.height = cursor.y;
+    if (c) {
+      item.size.height = cursor.y - cursor.pending_margin;
+      if (cursor.pending_margin > item.margin.bottom) item.margin.bottom = cursor.pending_margin;
+      if (last) render_arena::get(document.render, *last).margin.bottom = 0;
+    }
+  }
+  return {cursor.width0, cursor.width1};
+}
+
+}  // namespace
+
+float FormattingContext::clear_position(const Document& document, RenderItemId id, float y) const {
+  const ElementStyle& s = render_item::element_of(document, id).style;
+  float v;
+  const auto bottoms = [](const std::vector<FloatBox>& list, float& into) {
+    for (const FloatBox& f : list) into = std::max(into, f.box.y + f.box.height);
+  };
+  switch (s.clear) {
+    case 1: v = 0; bottoms(left_floats, v); break;
+    case 2: v = 0; bottoms(right_floats, v); break;
+    case 3:
+      v = origin_y;
+      bottoms(left_floats, v);
+      bottoms(right_floats, v);
+      break;
+    default: {
+      if (s.float_side == 0) return y;
+      v = origin_y;
+      for (const std::vector<FloatBox>* list : {&left_floats, &right_floats}) {
+        for (const FloatBox& f : *list) {
+          if (f.clear == s.float_side || f.clear == 3) v = std::max(v, f.box.y);
+        }
+      }
+      break;
+    }
+  }
+  const float d = v - origin_y;
+  return d != 0 && d > y ? d : y;
+}
+
+void FormattingContext::remove_floats_from(int64_t key) {
+  for (std::vector<FloatBox>* list : {&left_floats, &right_floats}) {
+    std::erase_if(*list, [&](const FloatBox& f) { return static_cast<int64_t>(f.depth) >= key; });
+  }
+}
+
+FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementRequest& request) {
+  const auto overlaps = [](const FloatBox& f, float top, float h) {
+    return exceeds(f.box.y + f.box.height, top) && exceeds(top + h, f.box.y);
+  };
+  FloatPlacement out;
+  float top = request.y + fc.origin_y + request.margin_top;
+  const float bw = request.width - request.margin_left - request.margin_right;
+  const float right_limit_0 = fc.origin_x + request.available_width;
+  const size_t attempts = fc.left_floats.size() + fc.right_floats.size() + 2;
+  for (size_t attempt = 0; attempt < attempts; ++attempt) {
+    float x = (attempt == 0 ? request.x + fc.origin_x : fc.origin_x) + request.margin_left;
+    float left_edge = fc.origin_x;
+    bool left_overlap = false;
+    std::optional<float> pusher;
+    for (const FloatBox& f : fc.left_floats) {
+      if (!overlaps(f, top, request.height)) continue;
+      left_overlap = true;
+      left_edge = std::max(left_edge, f.box.x + f.box.width);
+      if (exceeds(f.box.x + f.box.width, x)) {
+        x = f.box.x + f.box.width;
+        pusher = f.box.y + f.box.height;
+        out.affected = true;
+      }
+    }
+    if (exceeds(x + bw, right_limit_0) && pusher) {
+      top = *pusher;
+      out.moved_down = true;
+      continue;
+    }
+    float right_limit = right_limit_0;
+    bool right_overlap = false;
+    bool blocked = false;
+    for (const FloatBox& f : fc.right_floats) {
+      if (!overlaps(f, top, request.height)) continue;
+      right_overlap = true;
+      right_limit = std::min(right_limit, f.box.x);
+      const bool hit = x < f.box.x + f.box.width - kEps && f.box.x < x + bw - kEps &&
+                       top < f.box.y + f.box.height - kEps && f.box.y < top + request.height - kEps;
+      if (hit) {
+        out.affected = true;
+        const float below = f.box.y + f.box.height;
+        top = pusher ? std::min(below, *pusher) : below;
+        out.moved_down = true;
+        blocked = true;
+        break;
+      }
+    }
+    if (blocked) continue;
+    out.top = top - fc.origin_y - request.margin_top;
+    out.left = x - fc.origin_x - request.margin_left;
+    out.available_width = right_limit - left_edge + (left_overlap ? request.margin_left : 0.0f) +
+                          (right_overlap ? request.margin_right : 0.0f);
+    return out;
+  }
+  return FloatPlacement{request.y, request.x, request.available_width, false, false};
+}
+
+namespace render_block {
+
+bool collapses_top_margin(const Document& document, RenderItemId id) { return collapses(document, id, true); }
+bool collapses_bottom_margin(const Document& document, RenderItemId id) { return collapses(document, id, false); }
+
+void layout_positioned_child(Document& document, const LayoutContext& context, float y, RenderItemId child,
+                             const LayoutConstraints& constraints, FormattingContext& fc) {
+  const LayoutResult r = render_item::layout(document, {0, y}, context, child, constraints, &fc, 0);
+  if (!render_item::element_of(document, child).style.layout_width.is_predefined) return;
+  const float width = render_arena::get(document.render, child).margin_box_width();
+  float target;
+  if (exceeds(width, r.preferred)) {
+    target = r.preferred;
+  } else if (exceeds(r.minimum, width)) {
+    target = r.minimum;
+  } else {
+    return;
+  }
+  LayoutConstraints again = constraints;
+  again.flags = 0;
+  again.width = {target, constraints.width.kind};
+  again.content_width = {target - (constraints.width.value - constraints.content_width.value),
+                         constraints.content_width.kind};
+  render_item::layout(document, {0, y}, context, child, again, &fc, 0);
+}
+
+LayoutResult layout_children(Document& document, const LayoutContext& context, RenderItemId id, Point origin,
+                             bool skip_positioned, const LayoutConstraints& constraints, FormattingContext& fc) {
+  const BoxKind kind = render_arena::get(document.render, id).box_kind;
+  const ContentHooks& hooks = content_hooks();
+  switch (kind) {
+    case BoxKind::BlockChildren:
+      return layout_block_children(document, context, id, skip_positioned, constraints, fc);
+    case BoxKind::InlineContent:
+      if (hooks.inline_content != nullptr) return hooks.inline_content(document, context, id, constraints, fc);
+      return {};
+    case BoxKind::Flex:
+      if (hooks.flex_content != nullptr) return hooks.flex_content(document, context, id, origin, constraints, fc);
+      return {};
+    case BoxKind::Grid:
+      if (hooks.grid_content != nullptr) return hooks.grid_content(document, context, id, origin, constraints, fc);
+      return {};
+    default: return {};
+  }
+}
+
+}  // namespace render_block
+}  // namespace vireolay

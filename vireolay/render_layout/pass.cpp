@@ -1,0 +1,558 @@
+// The layout pass: the budget, the cache generation, positioned lists and
+// placement, the relayout queue and the overflow pass.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "vireolay/render_layout/render_layout.h"
+
+namespace vireolay {
+namespace {
+
+constexpr float kEps = 1e-4f;
+
+using namespace display_value;
+
+bool is_out_of_flow(const ElementStyle& s) {
+  return s.position == position_value::kAbsolute || s.position == position_value::kFixed;
+}
+
+bool has_transform(const ElementStyle& s) { return !s.transforms.empty(); }
+
+void extend(Size& extent, float x, float y) {
+  if (x > extent.width + kEps) extent.width = x;
+  if (y > extent.height + kEps) extent.height = y;
+}
+
+float resolve(const CssLength& l, float base) { return css_length::value_against(l, base); }
+
+int32_t z_key(const ElementStyle& s) {
+  const CssLength& z = s.z_index;
+  if (z.is_predefined) return 0;
+  float v = z.value;
+  if (z.unit == css_unit::kCalc) {
+    v = z.calc ? css_length::evaluate(*z.calc, nullptr, 0) : 0.0f;
+    if (!std::isfinite(v)) v = 0;
+  }
+  double d = static_cast<double>(v);
+  if (std::isnan(d)) d = 0;
+  d = std::clamp(d, -2147483648.0, 2147483647.0);
+  return static_cast<int32_t>(d);
+}
+
+// Fixed boxes and their subtrees, as one rectangle.
+void gather_boxes(const Document& document, RenderItemId id, float ox, float oy, Rect& r) {
+  const RenderItem& item = render_arena::get(document.render, id);
+  if (render_item::element_of(document, id).style.visibility != 0) return;
+  const Rect b{ox + item.pos.x, oy + item.pos.y, item.size.width, item.size.height};
+  const float x1 = std::max(r.x + r.width, b.x + b.width);
+  const float y1 = std::max(r.y + r.height, b.y + b.height);
+  r.x = std::min(r.x, b.x);
+  r.y = std::min(r.y, b.y);
+  r.width = x1 - r.x;
+  r.height = y1 - r.y;
+  for (const RenderItemId c : item.children) gather_boxes(document, c, ox + item.pos.x, oy + item.pos.y, r);
+}
+
+}  // namespace
+
+namespace render_tree {
+
+ViewportRect viewport(const Document& document, const LayoutContext& context) {
+  const DocumentContainer* c = context.container();
+  if (c != nullptr && c->ops != nullptr && c->ops->viewport != nullptr) return c->ops->viewport(c->self);
+  if (c != nullptr && c->ops != nullptr && c->ops->media_features != nullptr) {
+    const MediaFeatures f = c->ops->media_features(c->self);
+    return {0, 0, f.width, f.height};
+  }
+  return {0, 0, document.media.width, document.media.height};
+}
+
+Prepared prepare_positioned(Document& document, RenderItemId t) {
+  std::vector<RenderItemId> old = std::move(render_arena::get(document.render, t).positioned);
+  render_arena::get(document.render, t).positioned.clear();
+  for (const RenderItemId p : old) render_item::release(document, p);
+  Prepared out;
+  bool b = false;
+  const std::vector<RenderItemId> children = render_arena::get(document.render, t).children;
+  for (const RenderItemId c : children) {
+    const ElementStyle& cs = render_item::element_of(document, c).style;
+    if (cs.position != position_value::kStatic) {
+      RenderItemId cb = t;
+      for (;;) {
+        const Element& e = render_item::element_of(document, cb);
+        if (e.style.position != position_value::kStatic || has_transform(e.style) ||
+            (e.style.contain & (contain_bits::kLayout | contain_bits::kPaint)) != 0) {
+          break;
+        }
+        const std::optional<RenderItemId> parent = render_arena::get(document.render, cb).parent;
+        if (!parent || !render_arena::is_live(document.render, *parent)) break;
+        cb = *parent;
+      }
+      render_arena::retain(document.render, c);
+      render_arena::get(document.render, cb).positioned.push_back(c);
+    }
+    const Prepared inner = prepare_positioned(document, c);
+    if (is_out_of_flow(render_item::element_of(document, c).style) || inner.has_positioned) out.has_positioned = true;
+    if (render_item::element_of(document, c).kind == ElementKind::Image || inner.no_cache) b = true;
+  }
+  const Element& te = render_item::element_of(document, t);
+  const bool marker_image = te.style.display == kListItem && !te.style.list_style_image.empty();
+  out.no_cache = b || out.has_positioned || te.kind == ElementKind::Image || marker_image;
+  render_arena::get(document.render, t).no_cache = out.no_cache;
+  return out;
+}
+
+void place_positioned(Document& document, const LayoutContext& context, float vw, float vh, RenderItemId t) {
+  const std::vector<RenderItemId> list = render_arena::get(document.render, t).positioned;
+  for (const RenderItemId p : list) {
+    place_positioned_box(document, context, vw, vh, t, p);
+    place_positioned(document, context, vw, vh, p);
+  }
+  std::vector<RenderItemId> stack(render_arena::get(document.render, t).children.rbegin(),
+                                  render_arena::get(document.render, t).children.rend());
+  while (!stack.empty()) {
+    const RenderItemId c = stack.back();
+    stack.pop_back();
+    if (render_item::element_of(document, c).style.position != position_value::kStatic) continue;
+    const RenderItem& item = render_arena::get(document.render, c);
+    if (!item.positioned.empty()) {
+      place_positioned(document, context, vw, vh, c);
+    } else {
+      stack.insert(stack.end(), item.children.rbegin(), item.children.rend());
+    }
+  }
+  std::vector<RenderItemId>& sorted = render_arena::get(document.render, t).positioned;
+  std::stable_sort(sorted.begin(), sorted.end(), [&](RenderItemId a, RenderItemId b) {
+    return render_item::z_index_less(document, a, b);
+  });
+}
+
+void place_positioned_box(Document& document, const LayoutContext& context, float vw, float vh, RenderItemId t,
+                          RenderItemId p) {
+  const Element& pe = render_item::element_of(document, p);
+  const ElementStyle& s = pe.style;
+  if (s.display == kNone || !is_out_of_flow(s)) return;
+  const bool fixed = s.position == position_value::kFixed;
+  const RenderItem& cb = render_arena::get(document.render, t);
+  const bool against_viewport = fixed || (render_item::is_root(document, t) &&
+                                          render_item::element_of(document, t).style.position == position_value::kStatic);
+  float cbw, cbh;
+  if (against_viewport) {
+    cbw = vw;
+    cbh = vh;
+  } else {
+    cbw = cb.size.width + cb.padding.left + cb.padding.right;
+    cbh = cb.size.height + cb.padding.top + cb.padding.bottom;
+  }
+  const bool replaced = is_replaced(pe);
+
+  if ((s.display == kFlex || s.display == kInlineFlex) && (s.layout_width.is_predefined || s.height.is_predefined)) {
+    float available = cbw;
+    if (!s.left.is_predefined) available -= resolve(s.left, cbw);
+    if (!s.right.is_predefined) available -= resolve(s.right, cbw);
+    if (!(available > kEps)) available = 0;
+    const auto lay = [&](float width) {
+      LayoutConstraints c;
+      c.width = {width, SizeValue::kAuto};
+      c.content_width = {width - cbw, SizeValue::kAuto};
+      c.height = {cbh, SizeValue::kAuto};
+      return render_item::layout(document, {0, 0}, context, p, c, nullptr, 0);
+    };
+    const LayoutResult r = lay(available);
+    if (s.layout_width.is_predefined && (s.left.is_predefined || s.right.is_predefined)) {
+      float fit = r.minimum > available + kEps ? r.minimum : available;
+      if (fit > r.preferred + kEps) fit = r.preferred;
+      if (std::fabs(fit - render_arena::get(document.render, p).margin_box_width()) >= kEps) lay(fit);
+    }
+  }
+
+  // The static position, relative to the containing block's padding box.
+  Point a;
+  {
+    std::optional<RenderItemId> at = render_arena::get(document.render, p).parent;
+    const std::optional<RenderItemId> stop = fixed ? document.render.root_item : std::optional<RenderItemId>(t);
+    while (at && render_arena::is_live(document.render, *at) && !(stop && *at == *stop)) {
+      const RenderItem& anc = render_arena::get(document.render, *at);
+      a.x += anc.pos.x;
+      a.y += anc.pos.y;
+      at = anc.parent;
+    }
+    if (!against_viewport) {
+      a.x += cb.padding.left;
+      a.y += cb.padding.top;
+    } else if (document.render.root_item && render_arena::is_live(document.render, *document.render.root_item)) {
+      const RenderItem& root = render_arena::get(document.render, *document.render.root_item);
+      a.x += root.pos.x;
+      a.y += root.pos.y;
+    }
+  }
+  RenderItem& box = render_arena::get(document.render, p);
+  const float static_x = box.pos.x + a.x;
+  const float static_y = box.pos.y + a.y;
+  bool changed = false;
+
+  // Vertical.
+  {
+    float mt = s.margin_top.is_predefined ? 0.0f : box.margin.top;
+    float mb = s.margin_bottom.is_predefined ? 0.0f : box.margin.bottom;
+    const bool mt_auto = s.margin_top.is_predefined;
+    const bool mb_auto = s.margin_bottom.is_predefined;
+    const float pb = box.border.top + box.padding.top + box.padding.bottom + box.border.bottom;
+    const auto edges = [&] { return mt + pb + mb; };
+    const bool top_auto = s.top.is_predefined;
+    const bool bottom_auto = s.bottom.is_predefined;
+    const bool height_auto = s.height.is_predefined;
+    const float top = resolve(s.top, cbh);
+    const float bottom = resolve(s.bottom, cbh);
+    box.margin.top = mt;
+    box.margin.bottom = mb;
+    const auto outer_height = [&] {
+      return height_auto ? edges() + box.size.height
+                         : render_item::outer_height_within_limits(document, p, cbh, resolve(s.height, cbh));
+    };
+    float y;
+    float outer;
+    if (top_auto && bottom_auto) {
+      y = static_y - (mt + box.border.top + box.padding.top);
+      outer = outer_height();
+    } else if (top_auto) {
+      outer = outer_height();
+      y = cbh - outer - bottom;
+    } else if (bottom_auto) {
+      y = top;
+      outer = outer_height();
+    } else if (height_auto) {
+      const int autos = (mt_auto ? 1 : 0) + (mb_auto ? 1 : 0);
+      if (replaced) {
+        const float free = cbh - top - bottom - (edges() + box.size.height);
+        if (free >= kEps && autos > 0) {
+          if (mt_auto) mt = free / static_cast<float>(autos);
+          if (mb_auto) mb = free / static_cast<float>(autos);
+        }
+        outer = edges() + box.size.height;
+      } else {
+        outer = cbh - top - bottom;
+      }
+      if (!s.max_height.is_predefined) {
+        const float max_h = resolve(s.max_height, cbh);
+        const float content = outer - edges();
+        if (max_h < content) {
+          const float diff = content - max_h;
+          if (diff >= kEps && autos > 0) {
+            if (mt_auto) mt = diff / static_cast<float>(autos);
+            if (mb_auto) mb = diff / static_cast<float>(autos);
+          }
+          outer = edges() + max_h;
+        }
+      }
+      y = top;
+    } else {
+      outer = render_item::outer_height_within_limits(document, p, cbh, resolve(s.height, cbh));
+      const float r = cbh - outer - top - bottom;
+      if (mt_auto && mb_auto) {
+        mt = r / 2;
+        mb = r / 2;
+        outer += r;
+      } else if (mt_auto) {
+        mt = r;
+        outer += r;
+      } else if (mb_auto) {
+        mb = r;
+        outer += r;
+      }
+      y = top;
+    }
+    box.margin.top = mt;
+    box.margin.bottom = mb;
+    box.pos.y = y + mt + box.border.top + box.padding.top;
+    const float content = outer - edges();
+    if (std::fabs(content - box.size.height) >= kEps) changed = true;
+    box.size.height = content;
+  }
+  // Horizontal.
+  {
+    float ml = s.margin_left.is_predefined ? 0.0f : box.margin.left;
+    float mr = s.margin_right.is_predefined ? 0.0f : box.margin.right;
+    const bool ml_auto = s.margin_left.is_predefined;
+    const bool mr_auto = s.margin_right.is_predefined;
+    const float pb = box.border.left + box.padding.left + box.padding.right + box.border.right;
+    const auto edges = [&] { return ml + pb + mr; };
+    const bool left_auto = s.left.is_predefined;
+    const bool right_auto = s.right.is_predefined;
+    const bool width_auto = s.layout_width.is_predefined;
+    const float left = resolve(s.left, cbw);
+    const float right = resolve(s.right, cbw);
+    box.margin.left = ml;
+    box.margin.right = mr;
+    const auto outer_width = [&] {
+      return width_auto ? edges() + box.size.width
+                        : render_item::outer_width_within_limits(document, p, cbw, resolve(s.layout_width, cbw));
+    };
+    float x;
+    float outer;
+    if (left_auto && right_auto) {
+      x = static_x - (ml + box.border.left + box.padding.left);
+      outer = outer_width();
+    } else if (left_auto) {
+      outer = outer_width();
+      x = cbw - outer - right;
+    } else if (right_auto) {
+      x = left;
+      outer = outer_width();
+    } else if (width_auto) {
+      const int autos = (ml_auto ? 1 : 0) + (mr_auto ? 1 : 0);
+      if (replaced) {
+        const float free = cbw - left - right - (edges() + box.size.width);
+        if (std::fabs(free) >= kEps && autos > 0) {
+          if (ml_auto) ml = free / static_cast<float>(autos);
+          if (mr_auto) mr = free / static_cast<float>(autos);
+        }
+        outer = edges() + box.size.width;
+      } else {
+        outer = cbw - left - right;
+        if (!s.max_width.is_predefined) {
+          const float max_w = resolve(s.max_width, cbw);
+          const float content = outer - edges();
+          if (max_w < content) {
+            const float diff = content - max_w;
+            if (autos > 0) {
+              if (ml_auto) ml = diff / static_cast<float>(autos);
+              if (mr_auto) mr = diff / static_cast<float>(autos);
+            }
+            outer = edges() + max_w;
+          }
+        }
+      }
+      x = left;
+    } else {
+      outer = render_item::outer_width_within_limits(document, p, cbw, resolve(s.layout_width, cbw));
+      const float r = cbw - outer - left - right;
+      if (ml_auto && mr_auto) {
+        if (r / 2 < -kEps) {
+          ml = 0;
+          mr = r;
+        } else {
+          ml = r / 2;
+          mr = r / 2;
+        }
+        outer += r;
+      } else if (ml_auto) {
+        ml = r;
+        outer += r;
+      } else if (mr_auto) {
+        mr = r;
+        outer += r;
+      }
+      x = left;
+    }
+    box.margin.left = ml;
+    box.margin.right = mr;
+    box.pos.x = x + ml + box.border.left + box.padding.left;
+    const float content = outer - edges();
+    if (std::fabs(content - box.size.width) >= kEps) changed = true;
+    box.size.width = content;
+  }
+  if (!fixed) {
+    box.pos.x -= a.x;
+    box.pos.y -= a.y;
+  }
+  if (changed) {
+    const Point pos = box.pos;
+    const Size size = box.size;
+    LayoutConstraints c;
+    if (!replaced && s.display != kTable && s.display != kInlineTable) {
+      const bool border_box = s.box_sizing == 1;
+      c.flags = layout_flags::kWidthImposed | layout_flags::kHeightImposed;
+      c.width = {size.width + (border_box ? box.padding.left + box.padding.right + box.border.left + box.border.right : 0.0f),
+                 SizeValue::kLength};
+      c.height = {size.height + (border_box ? box.padding.top + box.padding.bottom + box.border.top + box.border.bottom : 0.0f),
+                  SizeValue::kLength};
+    } else {
+      c.width = {box.margin_box_width(), SizeValue::kLength};
+      c.height = {cbh, SizeValue::kLength};
+    }
+    // The layout resolves the edges again; the placed margins are kept.
+    const Edges margin = box.margin;
+    render_item::layout(document, {0, 0}, context, p, c, nullptr, 0);
+    RenderItem& again = render_arena::get(document.render, p);
+    again.pos = pos;
+    again.size = size;
+    again.margin = margin;
+  }
+  if (fixed) {
+    const RenderItem& placed = render_arena::get(document.render, p);
+    Rect r{placed.pos.x, placed.pos.y, placed.size.width, placed.size.height};
+    for (const RenderItemId c : placed.children) gather_boxes(document, c, placed.pos.x, placed.pos.y, r);
+    document.render.fixed_boxes.push_back(r);
+  }
+}
+
+void compute_overflow(Document& document, RenderItemId t, float ox, float oy, Size& extent) {
+  const RenderItem& item = render_arena::get(document.render, t);
+  const Element& e = render_item::element_of(document, t);
+  if (item.box_kind == BoxKind::Inline && !item.line_fragments.empty()) {
+    for (const Rect& f : item.line_fragments) extend(extent, f.x + ox + f.width, f.y + oy + f.height);
+    return;
+  }
+  if (item.collapsed || e.style.display == kNone || e.style.visibility != 0) return;
+  const ElementStyle& s = e.style;
+  if (s.position != position_value::kFixed) {
+    extend(extent, ox + item.pos.x + item.size.width + item.padding.right + item.border.right + item.margin.right,
+           oy + item.pos.y + item.size.height + item.padding.bottom + item.border.bottom + item.margin.bottom);
+  }
+  const bool scrolls = s.overflow == overflow_value::kHidden || s.overflow == overflow_value::kScroll ||
+                       s.overflow == overflow_value::kAuto;
+  const std::vector<RenderItemId> children = item.children;
+  if (!scrolls) {
+    const bool isolated = item.box_kind == BoxKind::Table || s.overflow == overflow_value::kClip ||
+                          s.overflow == overflow_value::kNoDisplay || s.overflow == overflow_value::kNoContent ||
+                          (s.contain & contain_bits::kPaint) != 0;
+    const Point pos = item.pos;
+    for (const RenderItemId c : children) {
+      if (isolated) {
+        Size discarded;
+        compute_overflow(document, c, 0, 0, discarded);
+      } else {
+        compute_overflow(document, c, ox + pos.x, oy + pos.y, extent);
+      }
+    }
+    return;
+  }
+  Size inner;
+  if (e.kind == ElementKind::TextArea && item.box_kind == BoxKind::InlineContent) {
+    inner = render_item::content_extent(document, t);
+  } else {
+    for (const RenderItemId c : children) compute_overflow(document, c, 0, 0, inner);
+  }
+  RenderItem& it = render_arena::get(document.render, t);
+  const Rect client{it.pos.x - it.padding.left, it.pos.y - it.padding.top,
+                    it.size.width + it.padding.left + it.padding.right, it.size.height + it.padding.top + it.padding.bottom};
+  const float cw = inner.width + it.padding.left + it.padding.right;
+  const float ch = inner.height + it.padding.top + it.padding.bottom;
+  const bool fresh = !it.scroll;
+  if (fresh) it.scroll.emplace();
+  ScrollState& scroll = *it.scroll;
+  scroll.client = client;
+  scroll.content_width = cw;
+  scroll.content_height = ch;
+  if (fresh) return;
+  const auto clamp = [](float& offset, float content, float visible) {
+    float max = std::max(0.0f, content - visible);
+    if (max < kEps) max = 0;
+    if (offset < -kEps) offset = 0;
+    if (offset > max + kEps) offset = max;
+  };
+  clamp(scroll.scroll_x, cw, client.width);
+  clamp(scroll.scroll_y, ch, client.height);
+}
+
+PassResult layout_pass(Document& document, const LayoutContext& context, bool force_prepare) {
+  RenderTree& tree = document.render;
+  PassResult out;
+  if (tree.root_item && render_arena::is_live(tree, *tree.root_item) && !tree.layout_stopped) {
+    const ViewportRect v = viewport(document, context);
+    const Rect& saved = tree.saved_viewport;
+    if (std::fabs(v.x - saved.x) >= kEps || std::fabs(v.y - saved.y) >= kEps ||
+        std::fabs(v.width - saved.width) >= kEps || std::fabs(v.height - saved.height) >= kEps) {
+      tree.saved_viewport = {v.x, v.y, v.width, v.height};
+      ++tree.layout_generation;
+    }
+    const RenderItemId root = *tree.root_item;
+    if (force_prepare || tree.tree_changes != tree.prepared_tree_changes ||
+        tree.edit_changes != tree.prepared_edit_changes) {
+      tree.has_positioned = prepare_positioned(document, root).has_positioned;
+      tree.prepared_tree_changes = tree.tree_changes;
+      tree.prepared_edit_changes = tree.edit_changes;
+    }
+    LayoutConstraints c;
+    c.width = {v.width, SizeValue::kLength};
+    c.height = {v.height, SizeValue::kLength};
+    render_item::layout(document, {0, 0}, context, root, c, nullptr, 0);
+
+    std::vector<RenderItemId> queue = std::move(tree.relayout_queue);
+    tree.relayout_queue.clear();
+    for (const RenderItemId id : queue) {
+      if (!render_arena::is_live(tree, id)) continue;
+      RenderItem& item = render_arena::get(tree, id);
+      item.queued = false;
+      if (!item.needs_layout || !item.layout_cache.valid) continue;
+      const BoxGeometry saved_box{item.pos, item.size, item.margin, item.padding, item.border};
+      const LayoutConstraints cached = item.layout_cache.constraints;
+      const Point origin = item.cached_origin;
+      const uint8_t mode = item.layout_cache.mode;
+      render_item::layout(document, origin, context, id, cached, nullptr, mode);
+      RenderItem& again = render_arena::get(tree, id);
+      again.pos = saved_box.pos;
+      again.size = saved_box.size;
+      again.margin = saved_box.margin;
+      again.padding = saved_box.padding;
+      again.border = saved_box.border;
+    }
+    tree.laid_out = true;
+    if (tree.has_positioned) {
+      tree.fixed_boxes.clear();
+      place_positioned(document, context, v.width, v.height, root);
+    }
+    Size extent;
+    compute_overflow(document, root, 0, 0, extent);
+    tree.content_extent = extent;
+  }
+  out.stopped = tree.layout_stopped;
+  out.steps = tree.step_count;
+  return out;
+}
+
+PassResult layout_document(Document& document, const LayoutContext& context) {
+  RenderTree& tree = document.render;
+  tree.step_limit = kLayoutStepBase + kLayoutStepsPerNode * static_cast<uint64_t>(document.elements.size());
+  advance_pass_number(tree);
+  tree.step_count = 0;
+  return layout_pass(document, context);
+}
+
+}  // namespace render_tree
+
+namespace render_item {
+
+float outer_height_within_limits(const Document& document, RenderItemId id, float base, float h) {
+  const RenderItem& item = render_arena::get(document.render, id);
+  const ElementStyle& s = element_of(document, id).style;
+  if (!s.max_height.is_predefined) {
+    const float max = css_length::value_against(s.max_height, base);
+    if (h > max + kEps) h = max;
+  }
+  if (!s.min_height.is_predefined) {
+    const float min = css_length::value_against(s.min_height, base);
+    if (min > h + kEps) h = min;
+  }
+  float out = h + item.margin.top + item.margin.bottom + item.padding.top + item.padding.bottom + item.border.top +
+              item.border.bottom;
+  if (s.box_sizing == 1) out -= item.padding.top + item.padding.bottom + item.border.top + item.border.bottom;
+  return out;
+}
+
+float outer_width_within_limits(const Document& document, RenderItemId id, float base, float w) {
+  const RenderItem& item = render_arena::get(document.render, id);
+  const ElementStyle& s = element_of(document, id).style;
+  if (!s.max_width.is_predefined) {
+    const float max = css_length::value_against(s.max_width, base);
+    if (w > max + kEps) w = max;
+  }
+  if (!s.min_width.is_predefined) {
+    const float min = css_length::value_against(s.min_width, base);
+    if (min > w + kEps) w = min;
+  }
+  float out = w + item.margin.left + item.margin.right + item.padding.left + item.padding.right + item.border.left +
+              item.border.right;
+  if (s.box_sizing == 1) out -= item.padding.left + item.padding.right + item.border.left + item.border.right;
+  return out;
+}
+
+bool z_index_less(const Document& document, RenderItemId a, RenderItemId b) {
+  return z_key(element_of(document, a).style) < z_key(element_of(document, b).style);
+}
+
+}  // namespace render_item
+}  // namespace vireolay

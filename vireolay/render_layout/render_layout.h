@@ -1,0 +1,181 @@
+#pragma once
+
+// Box layout of a render tree: the layout call with its cache and the
+// pass's step budget, block containers and their block-level content,
+// replaced boxes, length resolution, measuring, and the layout pass with
+// positioned placement and the overflow pass.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "vireolay/document/document.h"
+#include "vireolay/render_item/render_item.h"
+#include "vireolay/render_tree/render_tree.h"
+
+namespace vireolay {
+
+// One float recorded in a block formatting context, in context coordinates.
+struct FloatBox {
+  Rect box;  // margin box
+  RenderItemId item;
+  uint32_t side = 0;   // 1 left, 2 right
+  uint32_t clear = 0;  // the element's clear
+  uint32_t depth = 0;
+  float width = 0;
+};
+
+// The floats of one block formatting context. The origin is where the
+// container being laid out sits in the context's coordinates.
+struct FormattingContext {
+  float origin_x = 0;
+  float origin_y = 0;
+  std::vector<FloatBox> left_floats;
+  std::vector<FloatBox> right_floats;
+
+  // The lowest y, not above `y`, at which the item may start by its clear.
+  float clear_position(const Document& document, RenderItemId id, float y) const;
+  // Removes every float recorded at a depth at or above `key`.
+  void remove_floats_from(int64_t key);
+};
+
+struct PlacementRequest {
+  float margin_left = 0, margin_right = 0, margin_top = 0, margin_bottom = 0;
+  float x = 0, y = 0, width = 0, height = 0;
+  float available_width = 0;
+};
+
+struct FloatPlacement {
+  float top = 0;
+  float left = 0;
+  float available_width = 0;
+  bool affected = false;
+  bool moved_down = false;
+};
+
+// The first position at or below the request where a left-aligned box fits
+// between the context's floats.
+FloatPlacement place_beside_floats(const FormattingContext& context, const PlacementRequest& request);
+
+// How the content of an inline-content container or a float is laid out;
+// the inline and float layouts install themselves here. Without them such
+// content takes no room.
+struct ContentHooks {
+  LayoutResult (*inline_content)(Document& document, const LayoutContext& context, RenderItemId container,
+                                 const LayoutConstraints& constraints, FormattingContext& fc) = nullptr;
+  LayoutResult (*layout_float)(Document& document, const LayoutContext& context, RenderItemId container,
+                               RenderItemId item, const LayoutConstraints& constraints, FormattingContext& fc,
+                               float y) = nullptr;
+  // Flex and grid containers' content.
+  LayoutResult (*flex_content)(Document& document, const LayoutContext& context, RenderItemId container,
+                               Point origin, const LayoutConstraints& constraints, FormattingContext& fc) = nullptr;
+  LayoutResult (*grid_content)(Document& document, const LayoutContext& context, RenderItemId container,
+                               Point origin, const LayoutConstraints& constraints, FormattingContext& fc) = nullptr;
+  // Table items: the table layout, given the grid taken out of the item.
+  LayoutResult (*table)(Document& document, const LayoutContext& context, RenderItemId table, CellGrid& grid,
+                        Point origin, const LayoutConstraints& constraints, FormattingContext* fc) = nullptr;
+};
+ContentHooks& content_hooks();
+
+namespace css_length {
+// A length as a SizeValue against `base`: percentages and calc() of kind
+// 1, other units in px of kind 0; a keyword length leaves `out`.
+void resolve_size(const Document& document, const LayoutContext& context, float base, RenderItemId id,
+                  const CssLength& length, SizeValue& out);
+}  // namespace css_length
+
+namespace el_svg {
+// The next number of an SVG number list from `position`.
+std::optional<float> next_number(std::string_view text, size_t& position);
+std::vector<float> parse_number_list(std::string_view text);
+}  // namespace el_svg
+
+namespace render_item {
+
+bool is_cacheable(const Document& document, bool cache_enabled, RenderItemId id, bool has_context);
+void resolve_edges(Document& document, RenderItemId id, float width_base);
+void apply_relative_offset(Document& document, RenderItemId id, float width_base, float height_base);
+
+// The one layout entry: lays the item out with its content-box origin
+// relative to `origin`; returns (preferred, minimum) outer widths.
+LayoutResult layout(Document& document, Point origin, const LayoutContext& context, RenderItemId id,
+                    const LayoutConstraints& constraints, FormattingContext* fc, uint8_t mode);
+
+LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& context, RenderItemId id,
+                                const LayoutConstraints& constraints);
+LayoutResult layout_replaced(Document& document, Point origin, const LayoutContext& context, RenderItemId id,
+                             const LayoutConstraints& constraints);
+LayoutResult layout_table(Document& document, Point origin, const LayoutContext& context, RenderItemId id,
+                          const LayoutConstraints& constraints, FormattingContext* fc);
+
+// Measuring through the layout and measuring caches.
+LayoutResult measure(Document& document, const LayoutContext& context, RenderItemId id,
+                     const LayoutConstraints& constraints, FormattingContext* fc, float* margin_box_height);
+LayoutResult measure_with_text_shortcut(Document& document, const LayoutContext& context, RenderItemId id,
+                                        const LayoutConstraints& constraints, FormattingContext* fc);
+
+float outer_width_within_limits(const Document& document, RenderItemId id, float base, float width);
+float outer_height_within_limits(const Document& document, RenderItemId id, float base, float height);
+bool z_index_less(const Document& document, RenderItemId a, RenderItemId b);
+
+}  // namespace render_item
+
+// The natural size of a replaced element, a text or an ordinary element.
+Size replaced_intrinsic_size(Document& document, float available_width, const LayoutContext& context,
+                             ElementId element);
+
+// The cached text-run id of a text element, created on first use.
+uint64_t element_text_run(Document& document, ElementId element, const DocumentContainer* container);
+
+namespace render_block {
+
+LayoutResult layout(Document& document, Point origin, const LayoutContext& context, RenderItemId id,
+                    const LayoutConstraints& constraints, FormattingContext& fc, uint8_t mode);
+LayoutResult layout_children(Document& document, const LayoutContext& context, RenderItemId id, Point origin,
+                             bool skip_positioned, const LayoutConstraints& constraints, FormattingContext& fc);
+bool collapses_top_margin(const Document& document, RenderItemId id);
+bool collapses_bottom_margin(const Document& document, RenderItemId id);
+void layout_positioned_child(Document& document, const LayoutContext& context, float y, RenderItemId child,
+                             const LayoutConstraints& constraints, FormattingContext& fc);
+
+}  // namespace render_block
+
+namespace render_tree {
+
+// (the subtree has absolutely or fixed positioned boxes, the item's no_cache)
+struct Prepared {
+  bool has_positioned = false;
+  bool no_cache = false;
+};
+Prepared prepare_positioned(Document& document, RenderItemId id);
+void place_positioned(Document& document, const LayoutContext& context, float viewport_width,
+                      float viewport_height, RenderItemId id);
+void place_positioned_box(Document& document, const LayoutContext& context, float viewport_width,
+                          float viewport_height, RenderItemId containing_block, RenderItemId box);
+void compute_overflow(Document& document, RenderItemId id, float ox, float oy, Size& extent);
+
+struct PassResult {
+  bool stopped = false;
+  uint64_t steps = 0;
+};
+// One layout pass against the container's viewport: the step budget, the
+// cache generation, positioned lists, the root layout, the relayout queue,
+// positioned placement and the overflow pass. `force_prepare` rebuilds the
+// positioned lists even when the tree did not change.
+PassResult layout_pass(Document& document, const LayoutContext& context, bool force_prepare = false);
+
+// The pass as the renderer drives it: the step limit from the document's
+// node count (100000 + 50 per node), then layout_pass.
+PassResult layout_document(Document& document, const LayoutContext& context);
+
+// The viewport the container reports.
+ViewportRect viewport(const Document& document, const LayoutContext& context);
+
+}  // namespace render_tree
+
+// Steps of a pass: the base and the charge per node.
+inline constexpr uint64_t kLayoutStepBase = 100000;
+inline constexpr uint64_t kLayoutStepsPerNode = 50;
+
+}  // namespace vireolay

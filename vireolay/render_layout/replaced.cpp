@@ -1,0 +1,233 @@
+// Replaced boxes (img, canvas, svg) and the intrinsic sizes that layout
+// asks of elements; the SVG number lists they read.
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <system_error>
+
+#include "vireolay/render_layout/render_layout.h"
+
+namespace vireolay {
+namespace {
+
+constexpr float kEps = 1e-4f;
+constexpr float kLimit = 33554432.0f;
+
+std::string_view cut_at_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+float clamp_size(float v) {
+  if (std::isnan(v)) return 0;
+  return v < -kLimit ? -kLimit : v > kLimit ? kLimit : v;
+}
+
+// A width against the available width: percentages and calc() of it,
+// other units as stored.
+float resolve_width(const CssLength& length, float base) { return css_length::value_against(length, base); }
+
+std::optional<float> first_number(const Element& e, const char* name) {
+  const auto it = e.attributes.find(name);
+  if (it == e.attributes.end()) return std::nullopt;
+  const std::vector<float> numbers = el_svg::parse_number_list(it->second);
+  if (numbers.empty()) return std::nullopt;
+  return numbers.front();
+}
+
+}  // namespace
+
+namespace el_svg {
+
+std::optional<float> next_number(std::string_view text, size_t& position) {
+  size_t p = position;
+  const size_t n = text.size();
+  while (p < n && (text[p] == ' ' || text[p] == '\t' || text[p] == '\n' || text[p] == '\v' || text[p] == '\f' ||
+                   text[p] == '\r' || text[p] == ',')) {
+    ++p;
+  }
+  if (p >= n || text[p] == '\0') return std::nullopt;
+  const size_t start = p;
+  if (text[p] == '+' || text[p] == '-') ++p;
+  bool digits = false;
+  while (p < n && is_digit(text[p])) {
+    ++p;
+    digits = true;
+  }
+  if (p + 1 < n && text[p] == '.' && is_digit(text[p + 1])) {
+    ++p;
+    while (p < n && is_digit(text[p])) ++p;
+    digits = true;
+  }
+  if (!digits) return std::nullopt;
+  if (p < n && (text[p] == 'e' || text[p] == 'E')) {
+    size_t q = p + 1;
+    if (q < n && (text[q] == '+' || text[q] == '-')) ++q;
+    if (q < n && is_digit(text[q])) {
+      while (q < n && is_digit(text[q])) ++q;
+      p = q;
+    }
+  }
+  std::string_view number = text.substr(start, p - start);
+  if (!number.empty() && number.front() == '+') number.remove_prefix(1);
+  float value = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    // Too small gives a zero, too large an infinity, as the C parse does.
+    const bool tiny = number.find("e-") != std::string_view::npos || number.find("E-") != std::string_view::npos;
+    const bool negative = number.front() == '-';
+    value = tiny ? (negative ? -0.0f : 0.0f) : (negative ? -INFINITY : INFINITY);
+  } else if (end != number.data() + number.size()) {
+    return std::nullopt;
+  }
+  position = p;
+  return value;
+}
+
+std::vector<float> parse_number_list(std::string_view text) {
+  std::vector<float> out;
+  size_t p = 0;
+  while (const std::optional<float> v = next_number(text, p)) {
+    out.push_back(*v);
+    while (p < text.size() && ((text[p] >= 'a' && text[p] <= 'z') || (text[p] >= 'A' && text[p] <= 'Z'))) ++p;
+    if (p < text.size() && text[p] == '%') ++p;
+  }
+  return out;
+}
+
+}  // namespace el_svg
+
+Size replaced_intrinsic_size(Document& document, float available_width, const LayoutContext& context,
+                             ElementId element) {
+  Element& e = document.at(element);
+  const DocumentContainer* c = context.container();
+  switch (e.kind) {
+    case ElementKind::Text:
+    case ElementKind::Space: {
+      if (e.text_measure.dirty != 0) {
+        e.text_measure.dirty = 0;
+        const std::string_view text = cut_at_nul(e.text);
+        e.text_measure.width = c != nullptr && c->ops != nullptr && c->ops->text_width != nullptr
+                                   ? c->ops->text_width(c->self, text, e.style.font)
+                                   : 0.0f;
+      }
+      return {e.text_measure.width, e.text_measure.height};
+    }
+    case ElementKind::Image: {
+      std::string url;
+      if (const auto* source = std::get_if<ImageSource>(&e.kind_state)) url = std::string(cut_at_nul(source->url));
+      // Until element set-up records the source, the src attribute is it.
+      if (url.empty()) {
+        if (const auto src = e.attributes.find("src"); src != e.attributes.end()) url = cut_at_nul(src->second);
+      }
+      if (c == nullptr || c->ops == nullptr || c->ops->image_size == nullptr) return {};
+      const ImageSize size = c->ops->image_size(c->self, url, "");
+      return {size.width, size.height};
+    }
+    case ElementKind::Svg: {
+      std::vector<float> box;
+      if (const auto it = e.attributes.find("viewbox"); it != e.attributes.end()) {
+        box = el_svg::parse_number_list(it->second);
+      }
+      const std::optional<float> w = first_number(e, "width");
+      const std::optional<float> h = first_number(e, "height");
+      if (box.size() == 4 && box[2] > 0 && box[3] > 0) {
+        const float r = box[3] / box[2];
+        if (w) return {*w, h ? *h : r * *w};
+        if (h) return {*h / r, *h};
+        return {available_width, r * available_width};
+      }
+      return {w ? *w : 300.0f, h ? *h : 150.0f};
+    }
+    default:
+      if (is_element_box(e.kind)) return {e.style.display == display_value::kBlock ? available_width : 0.0f, 0};
+      return {};
+  }
+}
+
+namespace render_item {
+
+LayoutResult layout_replaced(Document& document, Point origin, const LayoutContext& context, RenderItemId id,
+                             const LayoutConstraints& constraints) {
+  const float cw = constraints.width.value;
+  const float ch = constraints.height.value;
+  const LayoutConstraints s = resolve_sizes(document, context, id, constraints);
+  resolve_edges(document, id, cw);
+  RenderItem& item = render_arena::get(document.render, id);
+  item.pos = origin;
+  const ElementId element = item.element;
+  const Size intrinsic = replaced_intrinsic_size(document, cw, context, element);
+  const float iw = intrinsic.width;
+  const float ih = intrinsic.height;
+  Element& e = document.at(element);
+  RenderItem& it = render_arena::get(document.render, id);
+  it.size = {iw, ih};
+  e.style.line_height_px = ih + it.margin.top + it.margin.bottom + it.padding.top + it.padding.bottom +
+                           it.border.top + it.border.bottom;
+
+  const ElementStyle& st = e.style;
+  const css_length::PxContext px = px_context(document, context, element);
+  const bool has_max_w = !st.max_width.is_predefined;
+  const bool has_max_h = !st.max_height.is_predefined;
+  const float max_w = css_length::to_px(px, st.max_width, cw);
+  const float max_h = css_length::to_px(px, st.max_height, std::fabs(ch) < kEps ? ih : ch);
+  const auto apply_max_w = [&](float& w) {
+    if (has_max_w && w > max_w + kEps) w = max_w;
+  };
+  const auto apply_max_h = [&](float& h) {
+    if (has_max_h && h > max_h + kEps) h = max_h;
+  };
+  const auto by_width = [&](float w) { return std::fabs(iw) < kEps ? ih : ih * w / iw; };
+  const auto by_height = [&](float h) { return std::fabs(ih) < kEps ? iw : h * iw / ih; };
+
+  const bool width_auto = st.layout_width.is_predefined;
+  const bool height_auto = st.height.is_predefined;
+  float width;
+  float height;
+  if (!width_auto && !height_auto) {
+    width = clamp_size(resolve_width(st.layout_width, cw));
+    if (s.height.is_auto() || s.height.value < kEps) {
+      height = st.height.unit == css_unit::kPercent && std::fabs(iw) >= kEps ? ih * width / iw : 0.0f;
+    } else {
+      height = s.height.value;
+    }
+    apply_max_h(height);
+    apply_max_w(width);
+  } else if (!height_auto) {
+    height = !s.height.is_auto() && s.height.value >= kEps ? s.height.value : ih;
+    apply_max_h(height);
+    width = by_height(height);
+  } else if (!width_auto) {
+    width = clamp_size(resolve_width(st.layout_width, cw));
+    apply_max_w(width);
+    height = by_width(width);
+  } else {
+    width = iw;
+    apply_max_w(width);
+    height = by_width(width);
+    if (has_max_h) {
+      apply_max_h(height);
+      width = by_height(height);
+    }
+  }
+  RenderItem& done = render_arena::get(document.render, id);
+  done.size = {width, height};
+  done.pos.x += done.margin.left + done.padding.left + done.border.left;
+  done.pos.y += done.margin.top + done.padding.top + done.border.top;
+  const float ow = done.margin.left + done.padding.left + done.border.left + width + done.border.right +
+                   done.padding.right + done.margin.right;
+  return {ow, ow};
+}
+
+}  // namespace render_item
+
+uint64_t element_text_run(Document& document, ElementId element, const DocumentContainer* container) {
+  Element& e = document.at(element);
+  if (e.text_measure.run == 0 && container != nullptr && container->ops != nullptr &&
+      container->ops->create_text_run != nullptr) {
+    e.text_measure.run = container->ops->create_text_run(container->self, e.text, e.style.font);
+  }
+  return e.text_measure.run;
+}
+
+}  // namespace vireolay

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vireolay/render_layout/render_layout.h"
+#include "vireolay/render_tree/tests/layout_fixture.h"
+
+namespace vireolay {
+namespace {
+
+using testing_support::LayoutTest;
+
+struct BoxCase {
+  const char* name;
+  const char* css;
+  const char* html;
+  const char* id;
+  Rect expected;  // border box in document coordinates, viewport 400 x 300
+};
+
+// Each rectangle is worked out by hand from the box rules: content width
+// from the available width less margins, borders and paddings; margins of
+// siblings and of a parent and its first child collapsing to the larger
+// positive one; a negative margin adding to what lies above; min and max
+// limits with min beating max for widths and max beating min for heights.
+const BoxCase kBoxCases[] = {
+    {"percentage width", "#a{width:50%}", "<div id=a></div>", "a", {0, 0, 200, 0}},
+    {"border-box percentage width", "#a{width:50%;box-sizing:border-box;padding:10px;border:1px solid}",
+     "<div id=a></div>", "a", {0, 0, 200, 22}},
+    {"content-box adds paddings and borders", "#a{width:50%;padding:10px;border:1px solid;height:5px}",
+     "<div id=a></div>", "a", {0, 0, 222, 27}},
+    {"auto width fills the container less margins", "#a{margin:10px 20px;height:30px}",
+     "<div id=a></div><div id=b style='height:10px'></div>", "a", {20, 10, 360, 30}},
+    {"first child's margin collapses through the body", "#a{margin:10px 20px;height:30px}",
+     "<div id=a></div><div id=b style='height:10px'></div>", "b", {0, 50, 400, 10}},
+    {"body takes the collapsed margin", "#a{margin:10px 20px;height:30px}",
+     "<div id=a></div><div id=b style='height:10px'></div>", "body", {0, 10, 400, 50}},
+    {"sibling margins collapse to the larger",
+     "body{padding-top:5px} #a{height:10px;margin-bottom:20px} #b{height:10px;margin-top:30px}",
+     "<div id=a></div><div id=b></div>", "b", {0, 45, 400, 10}},
+    {"negative margin adds to the one above",
+     "body{padding-top:5px} #a{height:10px;margin-bottom:20px} #b{height:10px;margin-top:-5px}",
+     "<div id=a></div><div id=b></div>", "b", {0, 30, 400, 10}},
+    {"parent and first child share the larger margin", "body{padding-top:5px}",
+     "<div id=p style='margin-top:10px'><div id=c style='margin-top:20px;height:5px'></div></div>", "c",
+     {0, 25, 400, 5}},
+    {"the parent moves with its first child's margin", "body{padding-top:5px}",
+     "<div id=p style='margin-top:10px'><div id=c style='margin-top:20px;height:5px'></div></div>", "p",
+     {0, 25, 400, 5}},
+    {"a parent with a top border keeps the child's margin inside", "body{padding-top:5px}",
+     "<div id=p style='margin-top:10px;border-top:2px solid'><div id=c style='margin-top:20px;height:5px'></div></div>",
+     "c", {0, 37, 400, 5}},
+    {"last child's bottom margin leaves through the parent", "body{padding-top:5px}",
+     "<div id=p><div style='height:5px;margin-bottom:15px'></div></div><div id=n style='height:1px'></div>", "n",
+     {0, 25, 400, 1}},
+    {"an empty block keeps zero height", "body{padding-top:5px}",
+     "<div style='height:10px;margin-bottom:10px'></div><div id=e style='margin:10px 0'></div>", "e",
+     {0, 25, 400, 0}},
+    {"margins on both sides of an empty block each collapse with their neighbour", "body{padding-top:5px}",
+     "<div style='height:10px;margin-bottom:10px'></div><div style='margin:10px 0'></div>"
+     "<div id=b style='height:10px;margin-top:10px'></div>",
+     "b", {0, 35, 400, 10}},
+    {"auto horizontal margins centre", "#a{width:100px;margin:0 auto;height:1px}", "<div id=a></div>", "a",
+     {150, 0, 100, 1}},
+    {"auto left margin pushes right", "#a{width:100px;margin-left:auto;height:1px}", "<div id=a></div>", "a",
+     {300, 0, 100, 1}},
+    {"auto right margin keeps left", "#a{width:100px;margin-left:7px;margin-right:auto;height:1px}",
+     "<div id=a></div>", "a", {7, 0, 100, 1}},
+    {"right to left aligns to the right", "body{direction:rtl} #a{width:100px;height:1px}", "<div id=a></div>", "a",
+     {300, 0, 100, 1}},
+    {"min-width beats max-width", "#a{max-width:100px;min-width:200px;height:1px}", "<div id=a></div>", "a",
+     {0, 0, 200, 1}},
+    {"max-width caps the width", "#a{width:300px;max-width:120px;height:1px}", "<div id=a></div>", "a",
+     {0, 0, 120, 1}},
+    {"max-height beats min-height", "#a{max-height:100px;min-height:200px}", "<div id=a></div>", "a",
+     {0, 0, 400, 100}},
+    {"min-height raises an empty box", "#a{min-height:40px}", "<div id=a></div>", "a", {0, 0, 400, 40}},
+    {"border-box height keeps the outer size", "#a{height:50px;box-sizing:border-box;padding:5px 0;border-top:10px solid}",
+     "<div id=a></div>", "a", {0, 0, 400, 50}},
+    {"aspect ratio gives the height", "#a{width:300px;aspect-ratio:2}", "<div id=a></div>", "a", {0, 0, 300, 150}},
+    {"nested widths subtract each level's edges", "#o{margin:0 10px;padding:0 5px;border:0 solid;border-left-width:3px}",
+     "<div id=o><div id=i style='height:2px'></div></div>", "i", {18, 0, 367, 2}},
+    {"blocks stack in document order", "#a,#b{height:15px}", "<div id=a></div><div id=b></div>", "b",
+     {0, 15, 400, 15}},
+    {"a display none box takes no room", "#a,#b{height:15px} #x{display:none;height:50px}",
+     "<div id=a></div><div id=x></div><div id=b></div>", "b", {0, 15, 400, 15}},
+    {"relative offset moves the box", "body{width:200px} #a{position:relative;left:10%;right:20%;height:5px}",
+     "<div id=a></div>", "a", {20, 0, 200, 5}},
+    {"relative bottom moves it up", "#a{position:relative;bottom:5px;height:5px}", "<div style='height:10px'></div><div id=a></div>",
+     "a", {0, 5, 400, 5}},
+    {"list item without content is a line tall", "li{line-height:20px}", "<ul><li id=l></li></ul>", "l",
+     {0, 0, 400, 20}},
+    {"textarea defaults to two rows", "textarea{display:block;line-height:20px}", "<textarea id=t rows=0></textarea>",
+     "t", {0, 0, 400, 40}},
+    {"textarea rows", "textarea{display:block;line-height:20px}", "<textarea id=t rows=5></textarea>", "t",
+     {0, 0, 400, 100}},
+    {"textarea rows that are no number", "textarea{display:block;line-height:20px}",
+     "<textarea id=t rows=x></textarea>", "t", {0, 0, 400, 40}},
+    {"a formatting-context root contains its content only", "#a{overflow:hidden;width:100px}",
+     "<div id=a><div style='height:12px'></div></div>", "a", {0, 0, 100, 12}},
+};
+
+class BlockBoxes : public LayoutTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(BlockBoxes, BorderBoxByHand) {
+  const BoxCase& c = GetParam();
+  std::string html = c.html;
+  Document d = build(html, c.css);
+  if (std::string_view(c.id) == "body") {
+    Document::set_attribute(d, *names, d.at(*d.root).children.back(), "id", "body");
+  }
+  const render_tree::PassResult pass = render_tree::layout_document(d, context);
+  ASSERT_FALSE(pass.stopped);
+  const Rect r = border_box(d, c.id);
+  EXPECT_NEAR(r.x, c.expected.x, 1e-3) << c.name;
+  EXPECT_NEAR(r.y, c.expected.y, 1e-3) << c.name;
+  EXPECT_NEAR(r.width, c.expected.width, 1e-3) << c.name;
+  EXPECT_NEAR(r.height, c.expected.height, 1e-3) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BlockBoxes, ::testing::ValuesIn(kBoxCases), testing_support::case_name<BoxCase>);
+
+}  // namespace
+}  // namespace vireolay

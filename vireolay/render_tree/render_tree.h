@@ -1,0 +1,149 @@
+#pragma once
+
+// The render-item tree of a layout document: creating items per box-making
+// element with the table structure repaired by anonymous table boxes,
+// normalising the tree (anonymous blocks, split inline boxes, flex and grid
+// items, list numbering, table grids), releasing items by reference count,
+// invalidation with relayout roots, and the read-only item queries that
+// the layout algorithms share.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "vireolay/css_length/css_length.h"
+#include "vireolay/document/document.h"
+#include "vireolay/render_item/render_item.h"
+
+namespace vireolay {
+
+// The container and switches passed unchanged through building and layout.
+struct LayoutContext {
+  const PatchOptions* options = nullptr;  // names, container and style cache
+  bool cache_enabled = true;
+  bool shortcut_enabled = true;
+  bool verify_cache = false;
+  bool reuse_measurement = true;
+  bool style_cache_enabled = true;
+
+  const DocumentContainer* container() const { return options != nullptr ? options->container : nullptr; }
+};
+
+// Display keyword indexes.
+namespace display_value {
+inline constexpr uint32_t kNone = 0, kBlock = 1, kInline = 2, kInlineBlock = 3, kInlineTable = 4, kListItem = 5,
+                          kTable = 6, kTableCaption = 7, kTableCell = 8, kTableColumn = 9,
+                          kTableColumnGroup = 10, kTableFooterGroup = 11, kTableHeaderGroup = 12,
+                          kTableRow = 13, kTableRowGroup = 14, kInlineText = 15, kFlex = 16, kInlineFlex = 17,
+                          kGrid = 18, kInlineGrid = 19;
+}  // namespace display_value
+
+namespace position_value {
+inline constexpr uint32_t kStatic = 0, kRelative = 1, kAbsolute = 2, kFixed = 3, kSticky = 4;
+}
+
+namespace overflow_value {
+inline constexpr uint32_t kVisible = 0, kHidden = 1, kScroll = 2, kAuto = 3, kNoDisplay = 4, kNoContent = 5,
+                          kClip = 6;
+}
+
+namespace contain_bits {
+inline constexpr uint32_t kSize = 0x01, kInlineSize = 0x02, kLayout = 0x04, kPaint = 0x10;
+}
+
+bool is_block_level(uint32_t display);
+bool is_inline_level(uint32_t display);
+bool is_flex_or_grid(uint32_t display);
+bool is_table_display(uint32_t display);
+// A white-space run whose white-space is normal, nowrap or pre-line.
+bool is_collapsible_space(const Element& element);
+bool is_replaced(const Element& element);  // img, canvas and svg
+
+// What converting the element's lengths to px needs: the document's
+// viewport, the root element's font size and the element's font.
+css_length::PxContext px_context(const Document& document, const LayoutContext& context, ElementId element);
+// The root element's font size in px (0 without a root).
+float root_font_size(const Document& document);
+// A font size as px: 0 for a keyword, a calc() tree with base 0 (0 when not
+// finite), else the stored number.
+float font_size_px(const ElementStyle& style);
+
+// Whether the element starts a new block formatting context.
+bool establishes_formatting_context(const Document& document, ElementId element);
+
+namespace render_item {
+
+// The element record of a live item.
+Element& element_of(Document& document, RenderItemId id);
+const Element& element_of(const Document& document, RenderItemId id);
+
+// A new item for the element, edges resolved against a base of 0, its
+// per-kind record attached.
+RenderItemId create(Document& document, const LayoutContext& context, BoxKind kind, ElementId element);
+// Retains the child, appends it and links it to the parent.
+void append_child(Document& document, RenderItemId parent, RenderItemId child);
+// Stores `child` at `index`, releasing the old entry; nothing when equal.
+void replace_child(Document& document, RenderItemId parent, size_t index, RenderItemId child);
+// Makes `list` the item's children: its entries retained, then the old
+// ones released.
+void set_children(Document& document, RenderItemId item, std::vector<RenderItemId> list);
+// Appends the id to the element's items, dropping stale ones first.
+void add_to_element(Document& document, ElementId element, RenderItemId id);
+bool parent_is_flex_or_grid(const Document& document, RenderItemId id);
+bool is_root(const Document& document, RenderItemId id);
+
+// Normalises the item's subtree; returns the id that now stands for it.
+RenderItemId init(Document& document, const LayoutContext& context, RenderItemId id);
+// Splits an inline box around its first block-level descendant.
+std::optional<std::array<RenderItemId, 3>> split_inlines(Document& document, const LayoutContext& context,
+                                                          RenderItemId id);
+// The list_index attribute of a numbered list item.
+void number_list_item(Document& document, const LayoutContext& context, ElementId element);
+
+// Drops one reference; the last one frees the item and releases what it
+// held, without recursion. A stale id is ignored.
+void release(Document& document, RenderItemId id);
+// Frees a live item nobody references yet.
+void free_if_unreferenced(Document& document, RenderItemId id);
+
+// Distances from the top of the margin box to the first and last baseline.
+float first_baseline(const Document& document, RenderItemId id);
+float last_baseline(const Document& document, RenderItemId id);
+// The content extent of an inline-content container.
+Size content_extent(const Document& document, RenderItemId id);
+// Moves the item (and an inline item's fragments) down by dy.
+void shift_y(Document& document, RenderItemId id, float dy);
+// A text item's box as the union of its fragments.
+void fit_to_fragments(Document& document, RenderItemId id);
+void set_line_layout(Document& document, RenderItemId id, LineLayout layout);
+
+// Creates the item of `element` and of its subtree.
+std::optional<RenderItemId> create_tree(Document& document, const LayoutContext& context, ElementId element,
+                                        std::optional<RenderItemId> parent);
+// The element's first render item, when it is live.
+std::optional<RenderItemId> first_render_item(const Document& document, ElementId element);
+
+// The item's content box in document coordinates.
+Rect document_rect(const Document& document, RenderItemId id);
+
+}  // namespace render_item
+
+// An anonymous element under `parent` styled by `style_text`; it is not
+// one of the parent's children.
+ElementId create_anonymous_element(Document& document, const LayoutContext& context, ElementId parent,
+                                   std::string_view style_text);
+
+// Builds the document's render tree: items, table structure, initialisation.
+void build_render_tree(Document& document, const LayoutContext& context);
+
+// Grid-slot budget of the tables of one build.
+inline constexpr int32_t kMaxGridSlots = 200000;
+inline constexpr int32_t kMaxSpan = 1000;
+
+// Invalidation.
+void element_changed(Document& document, bool cache_enabled, ElementId element);
+void mark_needs_layout(Document& document, bool cache_enabled, RenderItemId id);
+
+}  // namespace vireolay
