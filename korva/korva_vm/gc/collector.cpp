@@ -32,6 +32,7 @@ uint32_t kind_of_tag(Tag tag) {
         case Tag::BuiltinPromiseResolvingFunction: return KindResolvingFunction;
         case Tag::Promise: return KindPromise;
         case Tag::Generator: return KindGenerator;
+        case Tag::Array: return KindArray;
         case Tag::AsyncGenerator: return KindAsyncGenerator;
         default: return kKindCount;
     }
@@ -94,13 +95,6 @@ bool sweep_keys(std::vector<Value>& keys, const Maps& maps) {
 
 uint64_t index_bytes(const GuardedPositionTable& index) {
     return uint64_t(index.table.group_count()) * 8 * (sizeof(PositionEntry) + 1);
-}
-
-void filter_map_columns(auto& columns, const HeapBits& bits, BitRange range) {
-    heap_bits::MarkCursor cursor(bits.bits, range);
-    std::vector<bool> keep(columns.size());
-    for (uint32_t r = 0; r < columns.size(); ++r) keep[r] = cursor.next();
-    columns.retain([&](uint32_t r) { return keep[r]; });
 }
 
 const KindRow kRows[KindRealm] = {
@@ -167,7 +161,7 @@ const KindRow kRows[KindRealm] = {
      },
      [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
          Heap& h = a.heap;
-         filter_map_columns(h.maps, bits, range);
+         filter_columns(h.maps, bits, range);
          for (uint32_t i = 1; i <= h.maps.size(); ++i) {
              MapRecord map = h.maps[MapIndex{i}];
              if (sweep_keys(map.keys, maps)) map.needs_rehash = 1;
@@ -193,7 +187,7 @@ const KindRow kRows[KindRealm] = {
      },
      [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
          Heap& h = a.heap;
-         filter_map_columns(h.sets, bits, range);
+         filter_columns(h.sets, bits, range);
          for (uint32_t i = 1; i <= h.sets.size(); ++i) {
              SetRecord set = h.sets[SetIndex{i}];
              if (sweep_keys(set.values, maps)) set.needs_rehash = 1;
@@ -378,6 +372,7 @@ const KindRow& row(uint32_t kind) {
         case KindAsyncGenerator: return kAsyncGeneratorRow;
         case KindShape: return kShapeRow;
         case KindObject: return kObjectRow;
+        case KindArray: return kArrayRow;
         default: panic("a collector kind without a row");
     }
 }

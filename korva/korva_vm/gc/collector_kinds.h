@@ -59,6 +59,7 @@ enum Kind : uint32_t {
     KindAsyncGenerator,
     KindShape,
     KindObject,
+    KindArray,
     KindValues,                               // E1 .. E32 value storage
     KindKeys = KindValues + kStoredClassCount,  // E1 .. E32 key lists
     kKindCount = KindKeys + kStoredClassCount,
@@ -224,6 +225,7 @@ struct KindRow {
 // functions, promises, generators), defined beside their records' code.
 extern const KindRow kShapeRow;
 extern const KindRow kObjectRow;
+extern const KindRow kArrayRow;
 extern const KindRow kValuesRows[kStoredClassCount];
 extern const KindRow kKeysRows[kStoredClassCount];
 extern const KindRow kRealmRow;
@@ -254,6 +256,15 @@ void sweep_element_descriptors(ElementArray& array, const CompactionMap& map, co
 template <class Vector>
 void filter(Vector& vector, const HeapBits& bits, BitRange range) {
     heap_bits::retain_marked(vector.items(), bits.bits, range);
+}
+
+// The same for a vector kept in columns: whole rows are kept or dropped.
+template <class Columns>
+void filter_columns(Columns& columns, const HeapBits& bits, BitRange range) {
+    heap_bits::MarkCursor cursor(bits.bits, range);
+    std::vector<bool> keep(columns.size());
+    for (uint32_t r = 0; r < columns.size(); ++r) keep[r] = cursor.next();
+    columns.retain([&](uint32_t r) { return keep[r]; });
 }
 
 }  // namespace korva::heap_gc

@@ -54,6 +54,10 @@ void sweep_transitions(const Heap& heap, Table<KeyEntry>& table, const Maps& map
             return;
         }
         e.value = child;
+        PropertyKey key = key_of(e);
+        if ((key.tag() == Tag::String || key.tag() == Tag::Symbol) &&
+            !maps.kinds[kind_of_tag(key.tag())].is_live(key.value.heap_index()))
+            panic("a live transition whose key its child does not hold");
         rehash |= sweep_entry_key(e, maps);
     });
     if (!rehash) return;
@@ -225,8 +229,9 @@ const KindRow kShapeRow = {
         m.mark_keys(r.keys_class, r.keys);
         const ShapeLinks& links = shapes.links[i - 1];
         if (links.parent != 0) m.mark_shape(links.parent);
-        // The children of the transitions are held weakly.
-        links.transitions.for_each([&](const KeyEntry& e) { m.mark_key(key_of(e)); });
+        // Transitions are held weakly. A live child holds its transition's
+        // key in its own key list, so the key is not marked here: it lives
+        // exactly as long as an entry that keeps it.
     },
     [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
         Heap& heap = a.heap;
@@ -272,6 +277,26 @@ const KindRow kObjectRow = {
     [](const Agent& a) { return uint64_t(a.heap.objects.size()) * kObjectRecordBytes; },
 };
 
+const KindRow kArrayRow = {
+    "Array",
+    [](const Heap& h, const Agent&) { return h.arrays.size(); },
+    [](Agent& a, uint32_t i, Marker& m) {
+        ArrayColumns& arrays = a.heap.arrays;
+        if (i > arrays.size()) return;
+        const ElementsVector& elements = arrays.column<ArrayColumns::kElements>()[i - 1];
+        m.mark_values(elements.cls, elements.index);
+        m.mark_index(KindObject, arrays.column<ArrayColumns::kBackingObject>()[i - 1]);
+    },
+    [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
+        ArrayColumns& arrays = a.heap.arrays;
+        filter_columns(arrays, bits, range);
+        for (ElementsVector& elements : arrays.column<ArrayColumns::kElements>())
+            maps.sweep_values_index(elements.cls, elements.index);
+        for (uint32_t& backing : arrays.column<ArrayColumns::kBackingObject>()) maps.sweep_index(KindObject, backing);
+    },
+    [](const Agent& a) { return uint64_t(a.heap.arrays.size()) * kArrayRecordBytes; },
+};
+
 const KindRow kValuesRows[kStoredClassCount] = {
     values_row<0>(), values_row<1>(), values_row<2>(), values_row<3>(), values_row<4>(),  values_row<5>(),
     values_row<6>(), values_row<7>(), values_row<8>(), values_row<9>(), values_row<10>(),
@@ -308,15 +333,15 @@ const KindRow kLookupCacheRow = {
 
 void mark_object_tables(Agent& agent, Marker& m) {
     Heap& heap = agent.heap;
-    // Every prototype with a root shape is kept; the shape itself is not.
-    for (const auto& [key, shape] : heap.prototype_roots.map) m.mark_value(root_map_prototype(key));
+    // The prototype roots keep nothing alive: an entry lasts as long as its
+    // root shape, which keeps the prototype through its own record.
     heap.lookup_caches.by_key.for_each([&](const KeyEntry& e) { m.mark_key(key_of(e)); });
 }
 
 void sweep_object_tables(Agent& agent, const Maps& maps) {
     Heap& heap = agent.heap;
-    // Prototype roots: re-keyed by the prototype's new index; an entry whose
-    // root shape died goes.
+    // Prototype roots: an entry whose root shape died goes; the others are
+    // re-keyed by the prototype's new index.
     PrototypeRoots& roots = heap.prototype_roots;
     std::unordered_map<uint64_t, uint32_t> fresh;
     fresh.reserve(roots.map.size());

@@ -164,6 +164,9 @@ void Maps::sweep_suspended(SuspendedVm& vm) const {
 
 // --- rows ------------------------------------------------------------------------
 
+// The realm row names every field; a field added to the record must join it.
+static_assert(sizeof(RealmRecord) == 4 + 22 * sizeof(Value), "a realm field the collector does not visit");
+
 const KindRow kRealmRow = {
     "Realm",
     [](const Heap& h, const Agent&) { return h.realms.size(); },
@@ -172,8 +175,8 @@ const KindRow kRealmRow = {
         m.mark_index(KindGlobalEnvironment, r.global_environment);
         for (Value v : {r.global_object, r.object_prototype, r.boolean_prototype, r.number_prototype,
                         r.bigint_prototype, r.string_prototype, r.symbol_prototype, r.generator_prototype,
-                        r.async_generator_prototype, r.function_prototype, r.promise_prototype, r.map_prototype,
-                        r.set_prototype})
+                        r.async_generator_prototype, r.function_prototype, r.array_prototype, r.promise_prototype,
+                        r.map_prototype, r.set_prototype})
             m.mark_value(v);
         for (Value v : r.error_prototypes) m.mark_value(v);
     },
@@ -184,8 +187,8 @@ const KindRow kRealmRow = {
             maps.sweep_index(KindGlobalEnvironment, r.global_environment);
             for (Value* v : {&r.global_object, &r.object_prototype, &r.boolean_prototype, &r.number_prototype,
                              &r.bigint_prototype, &r.string_prototype, &r.symbol_prototype, &r.generator_prototype,
-                             &r.async_generator_prototype, &r.function_prototype, &r.promise_prototype,
-                             &r.map_prototype, &r.set_prototype})
+                             &r.async_generator_prototype, &r.function_prototype, &r.array_prototype,
+                             &r.promise_prototype, &r.map_prototype, &r.set_prototype})
                 maps.sweep_value(*v);
             for (Value& v : r.error_prototypes) maps.sweep_value(v);
         }

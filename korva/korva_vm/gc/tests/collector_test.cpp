@@ -13,7 +13,10 @@
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/env/environment.h"
 #include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/builtins/promise_jobs.h"
+#include "korva/korva_vm/heap/arrays.h"
 #include "korva/korva_vm/heap/map_set.h"
+#include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/bigint.h"
 #include "korva/korva_vm/value/number.h"
@@ -275,12 +278,24 @@ public:
         int held = -1;  // function: this value; global: global this; object: binding object
         std::vector<int> names;  // global: var names (string node or -1); private: names
         std::vector<std::array<int, 3>> imports;  // module: local name, target module, target name
+        // Objects: properties (key node or -1 for a small key, value node,
+        // whether the value is the getter of an accessor) and the prototype
+        // node (-1: null). Bound functions: target and this in `held`, the
+        // arguments in `items`; arrays: the elements; promises: settled with
+        // the result in `held`, or pending with a reaction per handler in
+        // `items`. Builtin functions: the name in `message`.
+        std::vector<std::array<int, 3>> props;
+        int proto = -1;
+        int target = -1;
+        std::vector<int> items;
     };
 
     RandomHeap(Agent& agent, uint32_t seed, bool collect_every_step)
         : agent_(agent), rng_(seed), collect_every_step_(collect_every_step) {
         // The well-known symbols, which every collection keeps.
         for (uint32_t i = 0; i < kWellKnownSymbolCount; ++i) Symbol::create(agent_, Value::empty());
+        // One realm, whose global object is an object node from time to time.
+        agent_.heap.realms.push(RealmRecord{});
     }
 
     // Makes one item; its edges go to rooted nodes only, so that the builder
@@ -289,6 +304,7 @@ public:
         Node n;
         Value v;
         if (rng_() % 7 == 0) return make_environment();
+        if (rng_() % 2 == 0) return make_object_kind();
         switch (rng_() % 6) {
             case 0:
                 n.tag = Tag::String;
@@ -337,6 +353,119 @@ public:
                 break;
             }
         }
+        keep(n, v);
+    }
+
+    // Objects, functions, arrays and promises.
+    void make_object_kind() {
+        Node n;
+        Value v;
+        switch (rng_() % 5) {
+            case 0: {
+                n.tag = Tag::Object;
+                n.proto = pick(Tag::Object);
+                uint32_t o = create_empty_object(agent_, n.proto < 0 ? kNoObject : value_of(n.proto));
+                std::vector<bool> used(nodes_.size());
+                for (int p = int(rng_() % 24); p > 0; --p) {
+                    int key = rng_() % 3 ? pick(rng_() % 4 ? Tag::String : Tag::Symbol) : -1;
+                    bool accessor = rng_() % 5 == 0;
+                    int value = pick(accessor ? Tag::BuiltinFunction : Tag::Empty);
+                    if (value < 0 || (key >= 0 && used[size_t(key)])) continue;
+                    if (key >= 0) used[size_t(key)] = true;
+                    PropertyKey k = property_key(key, n.props.size());
+                    n.props.push_back({key, value, accessor ? 1 : 0});
+                    ElementDescriptor d;
+                    Value slot = value_of(value);
+                    if (accessor) {
+                        d = ElementDescriptor{12, slot, Value::empty()};
+                        slot = Value::empty();
+                    }
+                    EXPECT_TRUE(PropertyStorage::push(agent_, o, OrdinaryObject::value_of(o), k, slot, d));
+                }
+                v = OrdinaryObject::value_of(o);
+                break;
+            }
+            case 1: {
+                n.tag = Tag::BuiltinFunction;
+                n.message = pick(Tag::String);
+                BuiltinFunctionRecord f;
+                f.realm = 1;
+                if (n.message >= 0) f.name = value_of(n.message);
+                v = Value::heap(Tag::BuiltinFunction, agent_.heap.functions.builtin.push(f).one_based);
+                break;
+            }
+            case 2: {
+                n.tag = Tag::BoundFunction;
+                n.target = pick(Tag::BuiltinFunction);
+                if (n.target < 0) return;
+                n.held = pick(Tag::Empty);
+                BoundFunctionRecord f;
+                f.target = value_of(n.target);
+                if (n.held >= 0) f.bound_this = value_of(n.held);
+                for (int k = int(rng_() % 4); k > 0; --k)
+                    if (int a = pick(Tag::Empty); a >= 0) {
+                        n.items.push_back(a);
+                        f.bound_arguments.push_back(value_of(a));
+                    }
+                v = Value::heap(Tag::BoundFunction, agent_.heap.functions.bound.push(std::move(f)).one_based);
+                break;
+            }
+            case 3: {
+                n.tag = Tag::Array;
+                std::vector<Value> elements;
+                for (int k = int(rng_() % 40); k > 0; --k)
+                    if (int e = pick(Tag::Empty); e >= 0) {
+                        n.items.push_back(e);
+                        elements.push_back(value_of(e));
+                    }
+                ElementsVector storage{uint32_t(elements.size()), 1, smallest_class(uint32_t(elements.size())), 1};
+                if (!elements.empty()) {
+                    auto index = agent_.heap.elements.push_values(storage.cls, elements, std::nullopt);
+                    ASSERT_TRUE(index);
+                    storage.index = *index;
+                }
+                v = Array::value_of(Array::allocate(agent_, storage, 0));
+                break;
+            }
+            default: {
+                n.tag = Tag::Promise;
+                uint32_t p = Promise::create(agent_);
+                if (rng_() % 2) {
+                    n.held = pick(Tag::Empty);
+                    if (n.held < 0) return;
+                    PromiseRecord& record = Promise::record(agent_, p);
+                    record.state = PromiseState::Fulfilled;
+                    record.result = value_of(n.held);
+                } else {
+                    for (int k = int(rng_() % 3); k > 0; --k)
+                        if (int f = pick(Tag::BuiltinFunction); f >= 0) {
+                            n.items.push_back(f);
+                            uint32_t capability = Promise::create(agent_);
+                            uint32_t r = create_promise_reaction(
+                                agent_, PromiseReactionRecord{PromiseCapabilityRecord{capability, false},
+                                                              PromiseReactionHandler::of_function(value_of(f)),
+                                                              PromiseReactionType::Fulfill});
+                            Promise::record(agent_, p).fulfill_reactions.append(r);
+                        }
+                }
+                v = Promise::value_of(p);
+                break;
+            }
+        }
+        if (n.tag == Tag::Object && rng_() % 8 == 0) {
+            realm_global_ = int(nodes_.size());
+            agent_.heap.realms[RealmIndex{1}].global_object = v;
+        }
+        keep(n, v);
+    }
+
+    PropertyKey property_key(int key, size_t k) {
+        if (key < 0) return PropertyKey{Value::small_string("k" + std::to_string(k))};
+        return nodes_[size_t(key)].tag == Tag::Symbol ? PropertyKey{value_of(key)} : PropertyKey::from_string(value_of(key));
+    }
+
+    // Records the node and roots it, or leaves it as garbage.
+    void keep(const Node& n, Value v) {
         nodes_.push_back(n);
         int id = int(nodes_.size()) - 1;
         switch (rng_() % 4) {
@@ -606,17 +735,21 @@ public:
 
     void verify() {
         std::vector<bool> reached(nodes_.size());
+        seen_.assign(nodes_.size(), Value::empty());
         for (auto& [id, g] : globals_) check(id, g.get(agent_), reached);
         for (auto& [id, s] : scoped_) check(id, s.get(agent_), reached);
         for (auto& [id, slot] : envs_) check_environment(id, scoped_environment(agent_, slot), reached);
         for (auto& [id, slot] : privates_) check_private(id, private_of(id), reached);
-        size_t counts[7] = {};
+        if (realm_global_ >= 0) check(realm_global_, agent_.heap.realms[RealmIndex{1}].global_object, reached);
+        size_t counts[12] = {};
+        size_t reactions = 0;
         size_t env_counts[6] = {};  // by kind byte; 0: private
         for (size_t i = 0; i < nodes_.size(); ++i) {
             if (!reached[i]) continue;
             const Node& n = nodes_[i];
             if (n.tag != Tag::Undefined) ++counts[slot(n.tag)];
             else ++env_counts[n.private_env ? 0 : uint8_t(n.env_kind)];
+            if (n.tag == Tag::Promise && n.held < 0) reactions += n.items.size();
         }
         // Function, global and module records own a declarative record,
         // global records an object record too.
@@ -634,6 +767,14 @@ public:
         EXPECT_EQ(h.symbols.size(), counts[3] + kWellKnownSymbolCount);
         EXPECT_EQ(h.errors.size(), counts[4]);
         EXPECT_EQ(h.maps.size(), counts[5]);
+        EXPECT_EQ(h.objects.size(), counts[7]);
+        EXPECT_EQ(h.functions.builtin.size(), counts[8]);
+        EXPECT_EQ(h.functions.bound.size(), counts[9]);
+        EXPECT_EQ(h.arrays.size(), counts[10]);
+        // A pending promise's reactions each carry a capability promise.
+        EXPECT_EQ(h.promises.promises.size(), counts[11] + reactions);
+        EXPECT_EQ(h.promises.reactions.size(), reactions);
+        verify_object_indexes();
         EXPECT_EQ(h.environments.declarative.size(), counts[6]);
         for (const DeclarativeEnvironmentRecord& env : h.environments.declarative.items()) {
             for (const Binding& b : env.bindings) {
@@ -692,6 +833,57 @@ private:
         }
     }
 
+    // Every index stored in an object, shape, element storage, function,
+    // array or promise names a live item.
+    void verify_object_indexes() {
+        Heap& h = agent_.heap;
+        for (const OrdinaryObject& o : h.objects.items()) {
+            ASSERT_LE(shape_index(o.shape), h.shapes.size());
+            const ObjectShapeRecord& s = h.shapes[o.shape];
+            if (!is_empty_class(s.values_class)) {
+                EXPECT_LE(o.values, h.elements.values(s.values_class).slots.count());
+                for (Value v : h.elements.get(OrdinaryObject::values_vector(agent_, uint32_t(&o - h.objects.items().data()) + 1)))
+                    in_range(v);
+            }
+        }
+        for (uint32_t i = 1; i <= h.shapes.size(); ++i) {
+            const ObjectShapeRecord& s = h.shapes[i];
+            in_range(s.prototype);
+            if (!is_empty_class(s.keys_class)) {
+                EXPECT_LE(s.keys, h.elements.keys(s.keys_class).slots.count());
+                for (const PropertyKey& k : h.elements.get_keys(s.keys_class, s.keys, s.key_count)) in_range(k.value);
+            }
+            uint32_t parent = h.shapes.links_of(i).parent;
+            if (parent != 0) {
+                EXPECT_LE(shape_index(parent), h.shapes.size());
+            }
+            h.shapes.links_of(i).transitions.for_each([&](const KeyEntry& e) {
+                EXPECT_LE(shape_index(e.value), h.shapes.size());
+                Value key;
+                std::memcpy(key.bytes, e.key, 8);
+                in_range(key);
+            });
+        }
+        for (const auto& [key, shape] : h.prototype_roots.map) EXPECT_LE(shape_index(shape), h.shapes.size());
+        for (const BoundFunctionRecord& f : h.functions.bound.items()) {
+            in_range(f.target);
+            in_range(f.bound_this);
+            for (Value a : f.bound_arguments) in_range(a);
+        }
+        for (const BuiltinFunctionRecord& f : h.functions.builtin.items()) in_range(f.name);
+        for (uint32_t a = 1; a <= h.arrays.size(); ++a)
+            for (Value v : Array::stored_elements(agent_, a)) in_range(v);
+        for (const PromiseRecord& p : h.promises.promises.items()) {
+            in_range(p.result);
+            for (uint32_t r : p.fulfill_reactions.to_vector())
+                EXPECT_TRUE(h.promises.reactions.contains(HeapIndex<PromiseReactionKind>{r}));
+        }
+        for (const PromiseReactionRecord& r : h.promises.reactions.items()) {
+            in_range(r.handler.function);
+            EXPECT_TRUE(h.promises.promises.contains(HeapIndex<PromiseKind>{r.capability->promise}));
+        }
+    }
+
     // Every index stored in an environment record names a live item.
     void verify_environment_indexes() {
         Heap& h = agent_.heap;
@@ -733,6 +925,11 @@ private:
             case Tag::Symbol: return 3;
             case Tag::Map: return 5;
             case Tag::Undefined: return 6;
+            case Tag::Object: return 7;
+            case Tag::BuiltinFunction: return 8;
+            case Tag::BoundFunction: return 9;
+            case Tag::Array: return 10;
+            case Tag::Promise: return 11;
             default: return 4;
         }
     }
@@ -747,6 +944,16 @@ private:
             case Tag::BigInt: EXPECT_TRUE(h.bigints.contains(BigIntIndex{v.heap_index()})); return;
             case Tag::Error: EXPECT_TRUE(h.errors.contains(ErrorIndex{v.heap_index()})); return;
             case Tag::Map: EXPECT_TRUE(h.maps.contains(MapIndex{v.heap_index()})); return;
+            case Tag::Object: EXPECT_TRUE(h.objects.contains(OrdinaryObjectIndex{v.heap_index()})); return;
+            case Tag::BuiltinFunction:
+                EXPECT_TRUE(h.functions.builtin.contains(HeapIndex<BuiltinFunctionKind>{v.heap_index()}));
+                return;
+            case Tag::BoundFunction:
+                EXPECT_TRUE(h.functions.bound.contains(HeapIndex<BoundFunctionKind>{v.heap_index()}));
+                return;
+            case Tag::Array: EXPECT_TRUE(h.arrays.contains(ArrayIndex{v.heap_index()})); return;
+            case Tag::Promise: EXPECT_TRUE(h.promises.promises.contains(HeapIndex<PromiseKind>{v.heap_index()})); return;
+            case Tag::Undefined: case Tag::Integer: case Tag::SmallBigInt: return;  // 11 is also "no object"
             default: ADD_FAILURE() << "unexpected tag " << int(v.tag());
         }
     }
@@ -769,10 +976,18 @@ private:
         panic("test node is not rooted");
     }
 
+    // A node met again must be the same value; its contents were checked
+    // the first time.
     void check(int id, Value v, std::vector<bool>& reached) {
         const Node& n = nodes_[size_t(id)];
         ASSERT_EQ(v.tag(), n.tag);
+        if (seen_.size() < nodes_.size()) seen_.resize(nodes_.size());
+        if (reached[size_t(id)] && !seen_[size_t(id)].is_empty()) {
+            EXPECT_TRUE(v.same_handle(seen_[size_t(id)])) << "node " << id;
+            return;
+        }
         reached[size_t(id)] = true;
+        seen_[size_t(id)] = v;
         switch (n.tag) {
             case Tag::String: EXPECT_EQ(text_of(agent_, v), n.text); break;
             case Tag::Number: EXPECT_EQ(Number::to_f64(agent_, v), n.number); break;
@@ -800,6 +1015,62 @@ private:
                 }
                 break;
             }
+            case Tag::Object: {
+                uint32_t o = v.heap_index();
+                const ObjectShapeRecord& shape = agent_.heap.shapes[OrdinaryObject::record(agent_, o).shape];
+                if (n.proto < 0) EXPECT_EQ(shape.prototype.tag(), Tag(11));
+                else check(n.proto, shape.prototype, reached);
+                ASSERT_EQ(shape.key_count, n.props.size());
+                for (size_t k = 0; k < n.props.size(); ++k) {
+                    auto [key, value, accessor] = n.props[k];
+                    PropertyKey stored = agent_.heap.elements.get_keys(shape.keys_class, shape.keys, shape.key_count)[k];
+                    if (key >= 0) check(key, stored.value, reached);
+                    else EXPECT_TRUE(stored == property_key(-1, k));
+                    std::optional<StoredProperty> p = OrdinaryObject::get_own_property(agent_, o, stored);
+                    ASSERT_TRUE(p) << k;
+                    check(value, accessor ? p->descriptor.getter : p->value, reached);
+                }
+                break;
+            }
+            case Tag::BuiltinFunction: {
+                Value name = agent_.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{v.heap_index()}].name;
+                if (n.message < 0) EXPECT_EQ(name.tag(), Tag::Empty);
+                else check(n.message, name, reached);
+                break;
+            }
+            case Tag::BoundFunction: {
+                BoundFunctionRecord f = agent_.heap.functions.bound[HeapIndex<BoundFunctionKind>{v.heap_index()}];
+                check(n.target, f.target, reached);
+                if (n.held < 0) EXPECT_TRUE(f.bound_this.same_handle(Value::undefined()));
+                else check(n.held, f.bound_this, reached);
+                ASSERT_EQ(f.bound_arguments.size(), n.items.size());
+                for (size_t k = 0; k < n.items.size(); ++k) check(n.items[k], f.bound_arguments[k], reached);
+                break;
+            }
+            case Tag::Array: {
+                std::span<Value> elements = Array::stored_elements(agent_, v.heap_index());
+                std::vector<Value> copy(elements.begin(), elements.end());
+                ASSERT_EQ(copy.size(), n.items.size());
+                for (size_t k = 0; k < n.items.size(); ++k) check(n.items[k], copy[k], reached);
+                break;
+            }
+            case Tag::Promise: {
+                PromiseRecord p = Promise::record(agent_, v.heap_index());
+                if (n.held >= 0) {
+                    EXPECT_EQ(p.state, PromiseState::Fulfilled);
+                    check(n.held, p.result, reached);
+                    break;
+                }
+                std::vector<uint32_t> reactions = p.fulfill_reactions.to_vector();
+                ASSERT_EQ(reactions.size(), n.items.size());
+                for (size_t k = 0; k < n.items.size(); ++k) {
+                    PromiseReactionRecord r = agent_.heap.promises.reactions[HeapIndex<PromiseReactionKind>{reactions[k]}];
+                    check(n.items[k], r.handler.function, reached);
+                    ASSERT_TRUE(r.capability);
+                    EXPECT_EQ(Promise::record(agent_, r.capability->promise).state, PromiseState::Pending);
+                }
+                break;
+            }
             default: {
                 const ErrorHeapData e = agent_.heap.errors[ErrorIndex{v.heap_index()}];
                 if (n.message < 0) EXPECT_EQ(e.message.tag(), Tag::Empty);
@@ -820,6 +1091,8 @@ private:
     std::vector<std::pair<int, ScopedValue>> scoped_;
     std::vector<std::pair<int, uint32_t>> envs_;      // node, scoped root slot
     std::vector<std::pair<int, uint32_t>> privates_;  // node, scoped root slot
+    int realm_global_ = -1;  // the node the realm's global object holds
+    std::vector<Value> seen_;  // by node: its value in this verification
 };
 
 TEST(Collector, RandomGraphsMatchTheReachabilityModel) {
