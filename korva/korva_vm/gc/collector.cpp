@@ -33,6 +33,34 @@ uint32_t kind_of_tag(Tag tag) {
         case Tag::Promise: return KindPromise;
         case Tag::Generator: return KindGenerator;
         case Tag::Array: return KindArray;
+        case Tag::BuiltinConstructorFunction: return KindBuiltinConstructorFunction;
+        case Tag::BuiltinPromiseFinallyFunction: return KindPromiseFinallyFunction;
+        case Tag::PrimitiveObject: return KindPrimitiveObject;
+        case Tag::Date: return KindDate;
+        case Tag::RegExp: return KindRegExp;
+        case Tag::FinalizationRegistry: return KindFinalizationRegistry;
+        case Tag::WeakMap: return KindWeakMap;
+        case Tag::WeakRef: return KindWeakRef;
+        case Tag::WeakSet: return KindWeakSet;
+        case Tag::ArrayBuffer: return KindArrayBuffer;
+        case Tag::DataView: return KindDataView;
+        case Tag::Int8Array:
+        case Tag::Uint8Array:
+        case Tag::Uint8ClampedArray:
+        case Tag::Int16Array:
+        case Tag::Uint16Array:
+        case Tag::Int32Array:
+        case Tag::Uint32Array:
+        case Tag::BigInt64Array:
+        case Tag::BigUint64Array:
+        case Tag::Float32Array:
+        case Tag::Float64Array: return KindTypedArray;
+        case Tag::ArrayIterator: return KindArrayIterator;
+        case Tag::SetIterator: return KindSetIterator;
+        case Tag::MapIterator: return KindMapIterator;
+        case Tag::StringIterator: return KindStringIterator;
+        case Tag::RegExpStringIterator: return KindRegExpStringIterator;
+        case Tag::Module: return KindModuleNamespace;
         case Tag::AsyncGenerator: return KindAsyncGenerator;
         default: return kKindCount;
     }
@@ -357,6 +385,7 @@ const KindRow& row(uint32_t kind) {
     if (kind < KindRealm) return kRows[kind];
     if (kind >= KindKeys) return kKeysRows[kind - KindKeys];
     if (kind >= KindValues) return kValuesRows[kind - KindValues];
+    if (kind >= KindPrimitiveObject) return kExoticRows[kind - KindPrimitiveObject];
     switch (kind) {
         case KindRealm: return kRealmRow;
         case KindExecutable: return kExecutableRow;
@@ -401,7 +430,10 @@ void mark_roots(Agent& agent, Marker& m) {
         for (const ScopedCollection& c : *collections) m.mark_values(c.values);
     }
     for (const Vm* vm : agent.vm_stack) m.mark_vm(*vm);
-    for (const InlineCallFrame& frame : inline_call_frames_in_use(agent)) m.mark_values(frame.saved_stack);
+    for (const InlineCallFrame& frame : inline_call_frames_in_use(agent)) {
+        m.mark_values(frame.saved_stack);
+        m.mark_index(KindFunctionEnvironment, frame.function_environment);
+    }
 }
 
 void mark_loop(Agent& agent, Marker& m) {
@@ -445,8 +477,12 @@ void rewrite_roots(Agent& agent, const Maps& maps) {
         for (ScopedCollection& c : *collections) maps.sweep_values(c.values);
     }
     for (Vm* vm : agent.vm_stack) maps.sweep_vm(*vm);
-    for (InlineCallFrame& frame : inline_call_frames_in_use(agent)) maps.sweep_values(frame.saved_stack);
+    for (InlineCallFrame& frame : inline_call_frames_in_use(agent)) {
+        maps.sweep_values(frame.saved_stack);
+        maps.sweep_index(KindFunctionEnvironment, frame.function_environment);
+    }
     sweep_object_tables(agent, maps);
+    sweep_exotic_tables(agent, maps);
 }
 
 // Interning is by content hash; the table is rebuilt over the survivors.

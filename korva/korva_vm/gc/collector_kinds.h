@@ -60,10 +60,31 @@ enum Kind : uint32_t {
     KindShape,
     KindObject,
     KindArray,
+    // The exotic kinds of `kExoticRows`, in its order.
+    KindPrimitiveObject,
+    KindDate,
+    KindRegExp,
+    KindFinalizationRegistry,
+    KindWeakMap,
+    KindWeakRef,
+    KindWeakSet,
+    KindArrayBuffer,
+    KindDataView,
+    KindTypedArray,
+    KindArrayIterator,
+    KindSetIterator,
+    KindMapIterator,
+    KindStringIterator,
+    KindRegExpStringIterator,
+    KindModuleNamespace,
+    KindBuiltinConstructorFunction,
+    KindPromiseFinallyFunction,
     KindValues,                               // E1 .. E32 value storage
     KindKeys = KindValues + kStoredClassCount,  // E1 .. E32 key lists
     kKindCount = KindKeys + kStoredClassCount,
 };
+
+inline constexpr uint32_t kExoticKindCount = KindPromiseFinallyFunction + 1 - KindPrimitiveObject;
 
 // The storage classes E1 .. E32 by position 0 .. 10.
 inline ElementArrayKey class_at(uint32_t position) { return ElementArrayKey(uint8_t(ElementArrayKey::E1) + position); }
@@ -240,12 +261,17 @@ extern const KindRow kPromiseReactionRow;
 extern const KindRow kAwaitReactionRow;
 extern const KindRow kGeneratorRow;
 extern const KindRow kAsyncGeneratorRow;
+extern const KindRow kExoticRows[kExoticKindCount];
 
 // The Agent's tables outside the kind vectors that hold indexes: the
 // prototype roots, the transition cache, the lookup caches' key table, the
 // key-position indexes of key lists and the write caches.
 void mark_object_tables(Agent& agent, Marker& m);
 void sweep_object_tables(Agent& agent, const Maps& maps);
+// The typed arrays' side tables (keyed by the view, held weakly) and their
+// view cache.
+void sweep_exotic_tables(Agent& agent, const Maps& maps);
+void sweep_view_side_table(std::unordered_map<uint32_t, uint32_t>& table, const CompactionMap& map);
 
 // The descriptor side of one value class after its storages were
 // renumbered by `map`: entries of dead storages go, the others move to

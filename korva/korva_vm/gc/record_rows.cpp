@@ -165,7 +165,7 @@ void Maps::sweep_suspended(SuspendedVm& vm) const {
 // --- rows ------------------------------------------------------------------------
 
 // The realm row names every field; a field added to the record must join it.
-static_assert(sizeof(RealmRecord) == 4 + 22 * sizeof(Value), "a realm field the collector does not visit");
+static_assert(sizeof(RealmRecord) == 4 + (23 + kProtoIntrinsicCount) * sizeof(Value), "a realm field the collector does not visit");
 
 const KindRow kRealmRow = {
     "Realm",
@@ -179,6 +179,8 @@ const KindRow kRealmRow = {
                         r.map_prototype, r.set_prototype})
             m.mark_value(v);
         for (Value v : r.error_prototypes) m.mark_value(v);
+        for (Value v : r.prototypes) m.mark_value(v);
+        m.mark_value(r.promise_constructor);
     },
     [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
         // Every realm is a root: none dies.
@@ -191,6 +193,8 @@ const KindRow kRealmRow = {
                              &r.promise_prototype, &r.map_prototype, &r.set_prototype})
                 maps.sweep_value(*v);
             for (Value& v : r.error_prototypes) maps.sweep_value(v);
+            for (Value& v : r.prototypes) maps.sweep_value(v);
+            maps.sweep_value(r.promise_constructor);
         }
     },
     [](const Agent&) { return uint64_t(0); },

@@ -232,3 +232,96 @@ TEST_F(ObjectHeap, LookupCacheKeysAreFoundAfterTheyMove) {
 
 }  // namespace
 }  // namespace korva::heap_gc
+
+namespace korva::heap_gc {
+namespace {
+
+// Each exotic kind: a dead record, then a live one whose backing object and
+// values moved. The backing object is marked with the kind's tag.
+TEST_F(ObjectHeap, ExoticRecordsFollowTheirBackingObjectsAndValues) {
+    Heap& h = agent.heap;
+    ExoticVectors& e = h.exotics;
+    for (int i = 0; i < 20; ++i) object();  // dead objects before every backing object
+    agent.heap.realms.push(RealmRecord{});
+    auto backing = [&](Tag tag) {
+        uint32_t o = object();
+        put(o, PropertyKey{Value::small_string("tag")}, Value::integer(int64_t(tag)));
+        return o;
+    };
+    auto text = [&](const std::string& s) { return String::from_str(agent, "exotic text " + s); };
+    std::vector<ScopedValue> roots;
+    auto both = [&](auto& vector, Tag tag, auto make) {
+        vector.push(make(0));  // dead, with a dead backing object
+        roots.push_back(root(Value::heap(tag, vector.push(make(backing(tag))).one_based)));
+    };
+    uint32_t buffer = 0;
+    both(e.primitive_objects, Tag::PrimitiveObject, [&](uint32_t b) { return PrimitiveObjectRecord{text("wrapped"), b}; });
+    both(e.dates, Tag::Date, [&](uint32_t b) { return DateRecord{1.0, b}; });
+    both(e.regexps, Tag::RegExp, [&](uint32_t b) { return RegExpRecord{0, b}; });
+    both(e.finalization_registries, Tag::FinalizationRegistry, [&](uint32_t b) { return BackedRecord{b}; });
+    both(e.weak_maps, Tag::WeakMap, [&](uint32_t b) { return BackedRecord{b}; });
+    both(e.weak_refs, Tag::WeakRef, [&](uint32_t b) { return BackedRecord{b}; });
+    both(e.weak_sets, Tag::WeakSet, [&](uint32_t b) { return BackedRecord{b}; });
+    both(e.array_buffers, Tag::ArrayBuffer, [&](uint32_t b) {
+        ArrayBufferRecord r;
+        r.backing_object = b;
+        r.data = std::vector<uint8_t>(8);
+        r.byte_length = 8;
+        buffer = e.array_buffers.size() + 1;
+        return r;
+    });
+    both(e.data_views, Tag::DataView, [&](uint32_t b) { return DataViewRecord{buffer, b, 8, 0}; });
+    both(e.typed_arrays, Tag::Uint8Array, [&](uint32_t b) { return TypedArrayRecord{buffer, b, 8, kLargeByteOffset, 8}; });
+    both(e.array_iterators, Tag::ArrayIterator, [&](uint32_t b) { return BackedRecord{b}; });
+    both(e.set_iterators, Tag::SetIterator, [&](uint32_t b) { return BackedRecord{b}; });
+    both(e.map_iterators, Tag::MapIterator, [&](uint32_t b) { return BackedRecord{b}; });
+    both(e.string_iterators, Tag::StringIterator,
+         [&](uint32_t b) { return StringIteratorRecord{StringIteratorData{text("iterated"), 0}, b}; });
+    both(e.regexp_string_iterators, Tag::RegExpStringIterator, [&](uint32_t b) { return BackedRecord{b}; });
+    both(e.module_namespaces, Tag::Module, [&](uint32_t) { return ModuleNamespaceRecord{{text("export")}, 0}; });
+    both(h.functions.constructors, Tag::BuiltinConstructorFunction,
+         [&](uint32_t b) { return BuiltinConstructorFunctionRecord{text("class"), 1, b}; });
+    both(h.functions.finally_functions, Tag::BuiltinPromiseFinallyFunction,
+         [&](uint32_t b) { return PromiseFinallyFunctionRecord{kFinallyValueThunk, text("thunk"), Value::undefined(), b}; });
+    // Large offsets of the dead typed array (1) and the live one (2).
+    e.typed_array_large_offsets = {{1, 100}, {2, 200}};
+
+    collect();
+    auto backing_tag = [&](uint32_t b) { return get(b, PropertyKey{Value::small_string("tag")}); };
+    for (const ScopedValue& r : roots) {
+        Value v = r.get(agent);
+        EXPECT_EQ(v.heap_index(), 1u) << tag_name(v.tag());
+    }
+    auto expect_backing = [&](uint32_t b, Tag tag) {
+        EXPECT_TRUE(backing_tag(b).same_handle(Value::integer(int64_t(tag)))) << tag_name(tag);
+    };
+    expect_backing(e.primitive_objects.items()[0].backing_object, Tag::PrimitiveObject);
+    EXPECT_EQ(text_of(agent, e.primitive_objects.items()[0].primitive), "exotic text wrapped");
+    expect_backing(e.dates.items()[0].backing_object, Tag::Date);
+    expect_backing(e.regexps.items()[0].backing_object, Tag::RegExp);
+    expect_backing(e.finalization_registries.items()[0].backing_object, Tag::FinalizationRegistry);
+    expect_backing(e.weak_maps.items()[0].backing_object, Tag::WeakMap);
+    expect_backing(e.weak_refs.items()[0].backing_object, Tag::WeakRef);
+    expect_backing(e.weak_sets.items()[0].backing_object, Tag::WeakSet);
+    expect_backing(e.array_buffers.items()[0].backing_object, Tag::ArrayBuffer);
+    expect_backing(e.data_views.items()[0].backing_object, Tag::DataView);
+    EXPECT_EQ(e.data_views.items()[0].buffer, 1u);
+    expect_backing(e.typed_arrays.items()[0].backing_object, Tag::Uint8Array);
+    EXPECT_EQ(e.typed_arrays.items()[0].buffer, 1u);
+    expect_backing(e.array_iterators.items()[0].backing_object, Tag::ArrayIterator);
+    expect_backing(e.set_iterators.items()[0].backing_object, Tag::SetIterator);
+    expect_backing(e.map_iterators.items()[0].backing_object, Tag::MapIterator);
+    expect_backing(e.string_iterators.items()[0].backing_object, Tag::StringIterator);
+    EXPECT_EQ(text_of(agent, e.string_iterators.items()[0].data->string), "exotic text iterated");
+    expect_backing(e.regexp_string_iterators.items()[0].backing_object, Tag::RegExpStringIterator);
+    EXPECT_EQ(text_of(agent, e.module_namespaces.items()[0].export_names[0]), "exotic text export");
+    expect_backing(h.functions.constructors.items()[0].backing_object, Tag::BuiltinConstructorFunction);
+    EXPECT_EQ(text_of(agent, h.functions.constructors.items()[0].class_name), "exotic text class");
+    expect_backing(h.functions.finally_functions.items()[0].backing_object, Tag::BuiltinPromiseFinallyFunction);
+    EXPECT_EQ(text_of(agent, h.functions.finally_functions.items()[0].first), "exotic text thunk");
+    // The dead view's side-table entry went; the live one's follows it.
+    EXPECT_EQ(e.typed_array_large_offsets, (std::unordered_map<uint32_t, uint32_t>{{1, 200}}));
+}
+
+}  // namespace
+}  // namespace korva::heap_gc
