@@ -14,7 +14,10 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/interpreter/vm_operators.h"
 #include "korva/korva_vm/interpreter/vm_values.h"
+#include "korva/korva_vm/object/type_conversion.h"
+#include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
 
 namespace korva {
@@ -60,46 +63,57 @@ uint32_t target_after(const Agent& agent, uint32_t handle, const Vm& vm) {
     return bytecode::read_u32(exe.code_begin() + vm.ip - 4);
 }
 
-// The operands of the full operations must be primitives until the object
-// model's conversions are in place.
-JsResult<Value> primitive_operand(Agent& agent, Value v, uint8_t opcode) {
-    if (v.is_object()) return std::unexpected(throw_unsupported_instruction(agent, opcode));
-    return v;
+// ToNumeric of a register's value, then its step by one.
+JsResult<Value> stepped_register(Agent& agent, Vm& vm, uint32_t index, bool decrement, Value* old_value) {
+    auto numeric = to_numeric_parked(agent, vm, slot_of(vm, index));
+    if (!numeric) return numeric;
+    if (old_value) *old_value = *numeric;
+    return numeric_step(agent, *numeric, decrement);
 }
 
-// ±1 in Number or BigInt arithmetic on a numeric value.
-JsResult<Value> step_numeric(Agent& agent, Value numeric, int delta, uint8_t opcode) {
-    if (numeric.is_bigint()) {
-        if (numeric.tag() == Tag::SmallBigInt) {
-            int64_t n = numeric.signed_payload() + delta;
-            if (n >= kSmallBigIntMin && n <= kSmallBigIntMax) return Value::small_bigint(n);
+// The relational opcode of a compare-and-jump's relation.
+constexpr uint8_t kRelationalOpcodes[4] = {155, 156, 139, 140};
+
+JsResult<bool> full_relation(Agent& agent, Vm& vm, Relation relation, Value x, Value y) {
+    return apply_relational(agent, vm, kRelationalOpcodes[uint8_t(relation)], x, y);
+}
+
+// The operator of a fused instruction's word (bits 12..15) on the staged
+// operands: the left one on the stack top, the right one in `result`.
+JsResult<> apply_fused_operator(Agent& agent, Vm& vm, uint16_t word) {
+    uint8_t kind = uint8_t(word >> 12);
+    if (kind > 11) panic("internal error: entered unreachable code: a fused instruction without its operator");
+    Value right = take_result_value(vm);
+    Value left = pop_value(vm);
+    auto value = kind == 0 ? apply_addition(agent, vm, left, right)
+                           : apply_numeric_binary_operator(agent, vm, uint8_t(109 + kind), left, right);
+    if (!value) return std::unexpected(value.error());
+    vm.result = *value;
+    return {};
+}
+
+// The value whose typeof is asked: the reference register's binding (an
+// unresolvable name is undefined), or `result`.
+JsResult<Value> typeof_operand_value(Agent& agent, Vm& vm) {
+    if (vm.reference) {
+        Reference reference = *vm.reference;
+        vm.reference.reset();
+        if (reference.is_unresolvable()) return Value::undefined();
+        auto got = Reference::get_value(agent, reference, reference.cache);
+        Value value;
+        if (got) {
+            if (!*got) return std::unexpected(got->error());
+            value = **got;
+        } else {
+            park_vm(agent, vm);
+            auto full = Reference::get_value_full(agent, reference);
+            unpark_vm(agent, vm);
+            if (!full) return full;
+            value = *full;
         }
-        return std::unexpected(throw_unsupported_instruction(agent, opcode));
+        return value;
     }
-    return Number::from_f64(agent, Number::to_f64(agent, numeric) + delta);
-}
-
-JsResult<Value> numeric_of(Agent& agent, Value v, uint8_t opcode) {
-    auto p = primitive_operand(agent, v, opcode);
-    if (!p) return p;
-    return primitive_to_numeric(agent, *p);
-}
-
-// The relation of two operands with full IsLessThan (primitives).
-JsResult<bool> full_relation(Agent& agent, Relation relation, Value x, Value y, uint8_t opcode) {
-    auto px = primitive_operand(agent, x, opcode);
-    if (!px) return std::unexpected(px.error());
-    auto py = primitive_operand(agent, y, opcode);
-    if (!py) return std::unexpected(py.error());
-    return primitive_relation(agent, relation, *px, *py);
-}
-
-JsResult<bool> full_loose_equality(Agent& agent, Value x, Value y, uint8_t opcode) {
-    if (same_type_group(x, y)) return strictly_equal(agent, x, y);
-    if ((x.is_object() && !y.is_undefined_or_null()) || (y.is_object() && !x.is_undefined_or_null()))
-        return std::unexpected(throw_unsupported_instruction(agent, opcode));
-    if (x.is_object() || y.is_object()) return false;
-    return primitive_loosely_equal(agent, x, y);
+    return take_result_value(vm);
 }
 
 constexpr Relation kCountedRelations[4] = {Relation::Less, Relation::LessEquals, Relation::Greater,
@@ -139,9 +153,7 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
     switch (Instruction(op)) {
         case Instruction::IncrementIndex:
         case Instruction::DecrementIndex: {
-            auto numeric = numeric_of(agent, slot_of(vm, a), op);
-            if (!numeric) return std::unexpected(numeric.error());
-            auto stepped = step_numeric(agent, *numeric, Instruction(op) == Instruction::IncrementIndex ? 1 : -1, op);
+            auto stepped = stepped_register(agent, vm, a, Instruction(op) == Instruction::DecrementIndex, nullptr);
             if (!stepped) return std::unexpected(stepped.error());
             slot_of(vm, a) = *stepped;
             vm.result.reset();
@@ -149,12 +161,44 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
         }
         case Instruction::StepIndex: {
             uint32_t index = a & bytecode::kStepSlotMask;
-            auto numeric = numeric_of(agent, slot_of(vm, index), op);
-            if (!numeric) return std::unexpected(numeric.error());
-            auto stepped = step_numeric(agent, *numeric, (a & bytecode::kStepDecrement) ? -1 : 1, op);
+            Value old_value;
+            auto stepped = stepped_register(agent, vm, index, (a & bytecode::kStepDecrement) != 0, &old_value);
             if (!stepped) return std::unexpected(stepped.error());
             slot_of(vm, index) = *stepped;
-            vm.result = (a & bytecode::kStepResultOld) ? *numeric : *stepped;
+            vm.result = (a & bytecode::kStepResultOld) ? old_value : *stepped;
+            return {};
+        }
+        case Instruction::ApplyBinaryOperatorWithConstant:
+        case Instruction::ApplyBinaryOperatorToIndexWithConstant:
+        case Instruction::ApplyBinaryOperatorToIndexWithResult:
+        case Instruction::ApplyBinaryOperatorAndMove: {
+            const uint16_t word = Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant ? b : a;
+            const uint32_t index = word & bytecode::kOperatorSlotMask;
+            switch (Instruction(op)) {
+                case Instruction::ApplyBinaryOperatorWithConstant:
+                    vm.stack.push_back(take_result_value(vm));
+                    vm.result = constant_of(agent, handle, a);
+                    break;
+                case Instruction::ApplyBinaryOperatorToIndexWithConstant: {
+                    Value left = slot_of(vm, index);
+                    vm.stack.push_back(left);
+                    vm.result = constant_of(agent, handle, b);
+                    break;
+                }
+                case Instruction::ApplyBinaryOperatorToIndexWithResult: {
+                    Value left = slot_of(vm, index);
+                    if (!vm.result) panic("Expected result value to not be empty");
+                    vm.stack.push_back(left);
+                    break;
+                }
+                default: break;
+            }
+            if (auto applied = apply_fused_operator(agent, vm, word); !applied) return applied;
+            if (word & bytecode::kOperatorPushFlag) {
+                vm.stack.push_back(take_result_value(vm));
+            } else if (Instruction(op) == Instruction::ApplyBinaryOperatorAndMove) {
+                slot_of(vm, index) = take_result_value(vm);
+            }
             return {};
         }
         case Instruction::IncrementIndexJumpIfLessThanConstant:
@@ -166,15 +210,13 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
         case Instruction::DecrementIndexJumpIfGreaterThanEqualsConstant:
         case Instruction::DecrementIndexJumpIfGreaterThanEqualsIndex: {
             uint32_t k = op - uint8_t(Instruction::IncrementIndexJumpIfLessThanConstant);
-            Value limit = (k & 1) ? slot_of(vm, b) : constant_of(agent, handle, b);
-            auto numeric = numeric_of(agent, slot_of(vm, a), op);
-            if (!numeric) return std::unexpected(numeric.error());
-            auto stepped = step_numeric(agent, *numeric, k < 4 ? 1 : -1, op);
+            auto stepped = stepped_register(agent, vm, a, k >= 4, nullptr);
             if (!stepped) return std::unexpected(stepped.error());
-            auto taken = full_relation(agent, kCountedRelations[k >> 1], *stepped, limit, op);
-            if (!taken) return std::unexpected(taken.error());
             slot_of(vm, a) = *stepped;
             vm.result.reset();
+            Value limit = (k & 1) ? slot_of(vm, b) : constant_of(agent, handle, b);
+            auto taken = full_relation(agent, vm, kCountedRelations[k >> 1], *stepped, limit);
+            if (!taken) return std::unexpected(taken.error());
             if (*taken) vm.ip = target_after(agent, handle, vm);
             return {};
         }
@@ -189,9 +231,14 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
             uint32_t k = op - uint8_t(Instruction::JumpIfNotLessThan);
             Value right = take_result_value(vm);
             Value left = pop_value(vm);
-            auto holds = full_relation(agent, Relation(k & 3), left, right, op);
+            auto holds = full_relation(agent, vm, Relation(k & 3), left, right);
             if (!holds) return std::unexpected(holds.error());
-            if (*holds == (k >= 4)) vm.ip = in.word;
+            if (*holds == (k >= 4)) {
+                if (agent.trace)
+                    std::fprintf(stderr, "%s%u\n", k >= 4 ? "Comparison succeeded, jumping to " : "Comparison failed, jumping to ",
+                                 in.word);
+                vm.ip = in.word;
+            }
             return {};
         }
         case Instruction::JumpIfNotStrictlyEqual:
@@ -201,12 +248,17 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
             Value right = take_result_value(vm);
             Value left = pop_value(vm);
             bool loose = op >= uint8_t(Instruction::JumpIfNotLooselyEqual);
-            JsResult<bool> equal = loose ? full_loose_equality(agent, left, right, op)
+            JsResult<bool> equal = loose ? is_loosely_equal(agent, vm, left, right)
                                          : JsResult<bool>(strictly_equal(agent, left, right));
             if (!equal) return std::unexpected(equal.error());
             bool when_equal = Instruction(op) == Instruction::JumpIfStrictlyEqual ||
                               Instruction(op) == Instruction::JumpIfLooselyEqual;
-            if (*equal == when_equal) vm.ip = in.word;
+            if (*equal == when_equal) {
+                if (agent.trace)
+                    std::fprintf(stderr, "%s%u\n", when_equal ? "Comparison succeeded, jumping to " : "Comparison failed, jumping to ",
+                                 in.word);
+                vm.ip = in.word;
+            }
             return {};
         }
         case Instruction::JumpIfIndexNotLessThanConstant:
@@ -230,24 +282,27 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
                                                : Instruction::JumpIfIndexNotLessThanConstant);
             Value left = slot_of(vm, a);
             Value right = (k & 1) ? slot_of(vm, b) : constant_of(agent, handle, b);
-            auto holds = full_relation(agent, Relation(k >> 1), left, right, op);
+            auto holds = full_relation(agent, vm, Relation(k >> 1), left, right);
             if (!holds) return std::unexpected(holds.error());
             vm.result.reset();
             if (*holds == positive) vm.ip = target_after(agent, handle, vm);
             return {};
         }
         case Instruction::JumpIfResultComparesWithConstant: {
-            Value v = take_result_value(vm);
             bool holds;
             if (a < 8) {
-                auto r = full_relation(agent, Relation(a & 3), v, constant_of(agent, handle, b), op);
+                Value v = take_result_value(vm);
+                auto r = full_relation(agent, vm, Relation(a & 3), v, constant_of(agent, handle, b));
                 if (!r) return std::unexpected(r.error());
                 holds = *r != (a >= 4);
             } else if (a < 10) {
+                Value v = take_result_value(vm);
                 holds = strictly_equal(agent, v, constant_of(agent, handle, b)) == (a == 8);
             } else {
-                // typeof of a reference reads the binding first.
-                return std::unexpected(throw_unsupported_instruction(agent, op));
+                auto operand = typeof_operand_value(agent, vm);
+                if (!operand) return std::unexpected(operand.error());
+                vm.result.reset();
+                holds = (typeof_code(*operand) == b) == (a == 10);
             }
             if (holds) vm.ip = target_after(agent, handle, vm);
             return {};
@@ -286,6 +341,145 @@ JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t han
         case Instruction::Debug:
             if (agent.trace) std::fprintf(stderr, "Debug: %s\n", vm.debug_form().c_str());
             return ColdResult::Continue;
+
+        // --- operators ------------------------------------------------------------
+        case Instruction::ApplyAdditionBinaryOperator:
+        case Instruction::ApplySubtractionBinaryOperator:
+        case Instruction::ApplyMultiplicationBinaryOperator:
+        case Instruction::ApplyDivisionBinaryOperator:
+        case Instruction::ApplyRemainderBinaryOperator:
+        case Instruction::ApplyExponentialBinaryOperator:
+        case Instruction::ApplyShiftLeftBinaryOperator:
+        case Instruction::ApplyShiftRightBinaryOperator:
+        case Instruction::ApplyShiftRightZeroFillBinaryOperator:
+        case Instruction::ApplyBitwiseORBinaryOperator:
+        case Instruction::ApplyBitwiseXORBinaryOperator:
+        case Instruction::ApplyBitwiseAndBinaryOperator: {
+            Value right = take_result_value(vm);
+            Value left = pop_value(vm);
+            auto value = Instruction(op) == Instruction::ApplyAdditionBinaryOperator
+                             ? apply_addition(agent, vm, left, right)
+                             : apply_numeric_binary_operator(agent, vm, op, left, right);
+            if (!value) return std::unexpected(value.error());
+            vm.result = *value;
+            return ColdResult::Continue;
+        }
+        case Instruction::GreaterThan:
+        case Instruction::GreaterThanEquals:
+        case Instruction::LessThan:
+        case Instruction::LessThanEquals: {
+            Value right = take_result_value(vm);
+            Value left = pop_value(vm);
+            auto holds = apply_relational(agent, vm, op, left, right);
+            if (!holds) return std::unexpected(holds.error());
+            vm.result = Value::boolean(*holds);
+            return ColdResult::Continue;
+        }
+        case Instruction::IsLooselyEqual: {
+            Value right = take_result_value(vm);
+            Value left = pop_value(vm);
+            auto equal = is_loosely_equal(agent, vm, left, right);
+            if (!equal) return std::unexpected(equal.error());
+            vm.result = Value::boolean(*equal);
+            return ColdResult::Continue;
+        }
+        case Instruction::Increment:
+        case Instruction::Decrement:
+            vm.result = numeric_step(agent, take_result_value(vm), Instruction(op) == Instruction::Decrement);
+            return ColdResult::Continue;
+        case Instruction::UnaryMinus:
+        case Instruction::BitwiseNot: {
+            if (!vm.result) panic("Expected result value to not be empty");
+            auto numeric = to_numeric_parked(agent, vm, *vm.result);
+            if (!numeric) return std::unexpected(numeric.error());
+            if (Instruction(op) == Instruction::UnaryMinus) {
+                vm.result = numeric_unary_minus(agent, *numeric);
+                return ColdResult::Continue;
+            }
+            vm.result.reset();
+            auto complement = numeric_bitwise_not(agent, *numeric);
+            if (!complement) return std::unexpected(complement.error());
+            vm.result = *complement;
+            return ColdResult::Continue;
+        }
+
+        // --- type tests and conversions -----------------------------------------------
+        case Instruction::IsObject: vm.result = Value::boolean(take_result_value(vm).is_object()); return ColdResult::Continue;
+        case Instruction::IsConstructor:
+            vm.result = Value::boolean(is_constructor(agent, take_result_value(vm)));
+            return ColdResult::Continue;
+        case Instruction::Typeof: {
+            auto operand = typeof_operand_value(agent, vm);
+            if (!operand) return std::unexpected(operand.error());
+            vm.result = typeof_operator(agent, *operand);
+            return ColdResult::Continue;
+        }
+        case Instruction::ToNumeric:
+        case Instruction::ToNumber: {
+            if (!vm.result) panic("Expected result value to not be empty");
+            Value v = *vm.result;
+            JsResult<Value> converted = v;
+            if (Instruction(op) == Instruction::ToNumeric) {
+                converted = to_numeric_parked(agent, vm, v);
+            } else if (v.is_primitive()) {
+                converted = primitive_to_number(agent, v);
+            } else {
+                park_vm(agent, vm);
+                converted = to_number(agent, v);
+                unpark_vm(agent, vm);
+            }
+            if (!converted) return std::unexpected(converted.error());
+            vm.result = *converted;
+            return ColdResult::Continue;
+        }
+        case Instruction::ToObject: {
+            if (!vm.result) panic("Expected result value to not be empty");
+            auto object = to_object(agent, *vm.result);
+            if (!object) return std::unexpected(object.error());
+            vm.result = *object;
+            return ColdResult::Continue;
+        }
+        case Instruction::ToStringOperand:
+        case Instruction::ToStringSubstitution: {
+            Value v = take_result_value(vm);
+            auto text = to_string_operand(agent, vm, v, Instruction(op) == Instruction::ToStringSubstitution);
+            if (!text) return std::unexpected(text.error());
+            vm.result = *text;
+            return ColdResult::Continue;
+        }
+        case Instruction::ConcatStrings: {
+            const uint16_t n = in.a();
+            if (n > vm.stack.size()) panic("interpreter: ConcatStrings of more values than the stack holds");
+            std::span<const Value> parts(vm.stack.data() + (vm.stack.size() - n), n);
+            auto joined = concat_strings(agent, parts, true);
+            if (!*joined) return std::unexpected(joined->error());
+            vm.stack.resize(vm.stack.size() - n);
+            vm.result = **joined;
+            return ColdResult::Continue;
+        }
+        case Instruction::TruncateStack:
+            if (vm.stack.size() > in.a()) vm.stack.resize(in.a());
+            return ColdResult::Continue;
+        case Instruction::ThrowError: {
+            Value message = take_result_value(vm);
+            if (!message.is_string()) panic("interpreter: ThrowError without its message");
+            uint16_t kind = in.a();
+            if (kind > 7 && kind != 0xFFFF) panic("interpreter: ThrowError of an unknown error kind");
+            ErrorHeapData record;
+            record.kind = kind == 0xFFFF ? ExceptionType::SyntaxError : ExceptionType(kind);
+            record.message = message;
+            return std::unexpected(JsError{create_error(agent, record)});
+        }
+        case Instruction::VerifyIsObject: {
+            if (!vm.result) panic("Expected result value to not be empty");
+            if (vm.result->is_object()) return ColdResult::Continue;
+            Value message = constant_of(agent, handle, in.a());
+            if (!message.is_string()) panic("Invalid identifier index: Value was not a String");
+            ErrorHeapData record;
+            record.kind = ExceptionType::TypeError;
+            record.message = message;
+            return std::unexpected(JsError{create_error(agent, record)});
+        }
         default: return std::unexpected(throw_unsupported_instruction(agent, op));
     }
 }

@@ -14,6 +14,9 @@
 #include "korva/korva_vm/interpreter/vm_values.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/korva_vm/value/conversions.h"
+#include "korva/korva_vm/value/primitive_operators.h"
+#include "korva/korva_vm/interpreter/vm_operators.h"
 
 namespace korva {
 
@@ -115,6 +118,52 @@ std::optional<bool> quick_relation(const Agent& agent, Relation relation, Value 
 }
 
 void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\n", text, target); }
+
+// The exact Integer results of a binary operator (opcode 109..120, division
+// only for the fused forms); false where the next tier must decide.
+inline bool integer_operator(uint8_t op, int64_t a, int64_t b, bool fused, int64_t& out) {
+    switch (Instruction(op)) {
+        case Instruction::ApplyAdditionBinaryOperator: out = a + b; break;
+        case Instruction::ApplySubtractionBinaryOperator: out = a - b; break;
+        case Instruction::ApplyMultiplicationBinaryOperator:
+            if (__builtin_mul_overflow(a, b, &out)) return false;
+            if (out == 0 && (a < 0 || b < 0)) return false;  // -0
+            break;
+        case Instruction::ApplyDivisionBinaryOperator:
+            if (!fused || b == 0 || a % b != 0 || (a == 0 && b < 0)) return false;
+            out = a / b;
+            break;
+        case Instruction::ApplyRemainderBinaryOperator:
+            if (a < 0 || b < 1) return false;
+            out = a % b;
+            break;
+        case Instruction::ApplyShiftLeftBinaryOperator:
+            out = int32_t(uint32_t(uint64_t(a)) << (uint64_t(b) & 31));
+            return true;
+        case Instruction::ApplyShiftRightBinaryOperator:
+            out = int32_t(uint32_t(uint64_t(a))) >> (uint64_t(b) & 31);
+            return true;
+        case Instruction::ApplyShiftRightZeroFillBinaryOperator:
+            out = int64_t(uint32_t(uint64_t(a)) >> (uint64_t(b) & 31));
+            return true;
+        case Instruction::ApplyBitwiseORBinaryOperator: out = int32_t(uint32_t(uint64_t(a) | uint64_t(b))); return true;
+        case Instruction::ApplyBitwiseXORBinaryOperator: out = int32_t(uint32_t(uint64_t(a) ^ uint64_t(b))); return true;
+        case Instruction::ApplyBitwiseAndBinaryOperator: out = int32_t(uint32_t(uint64_t(a) & uint64_t(b))); return true;
+        default: return false;
+    }
+    return out <= kMaxSafe && out >= -kMaxSafe;
+}
+
+// A binary operator's value without conversions: the Integer path, then the
+// number and primitive attempt.
+inline std::optional<Value> quick_operator(Agent& agent, uint8_t op, Value l, Value r, bool fused) {
+    if (l.tag() == Tag::Integer && r.tag() == Tag::Integer) {
+        int64_t v;
+        if (integer_operator(op, l.signed_payload(), r.signed_payload(), fused, v)) return Value::integer(v);
+    }
+    if (op == uint8_t(Instruction::ApplyExponentialBinaryOperator)) return std::nullopt;
+    return try_number_binary_operator(agent, op, l, r);
+}
 
 }  // namespace
 
@@ -698,6 +747,201 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 result.yield_value = Instruction(op) == Instruction::YieldValue;
                 return result;
             }
+            // --- operators -----------------------------------------------------------
+            case Instruction::ApplyAdditionBinaryOperator:
+            case Instruction::ApplySubtractionBinaryOperator:
+            case Instruction::ApplyMultiplicationBinaryOperator:
+            case Instruction::ApplyDivisionBinaryOperator:
+            case Instruction::ApplyRemainderBinaryOperator:
+            case Instruction::ApplyShiftLeftBinaryOperator:
+            case Instruction::ApplyShiftRightBinaryOperator:
+            case Instruction::ApplyShiftRightZeroFillBinaryOperator:
+            case Instruction::ApplyBitwiseORBinaryOperator:
+            case Instruction::ApplyBitwiseXORBinaryOperator:
+            case Instruction::ApplyBitwiseAndBinaryOperator: {
+                if (vm.stack.empty() || !vm.result) break;
+                auto value = quick_operator(agent, op, vm.stack.back(), *vm.result, false);
+                if (!value) break;
+                ip += 1;
+                vm.stack.pop_back();
+                vm.result = *value;
+                continue;
+            }
+            case Instruction::ApplyBinaryOperatorWithConstant:
+            case Instruction::ApplyBinaryOperatorToIndexWithConstant:
+            case Instruction::ApplyBinaryOperatorToIndexWithResult:
+            case Instruction::ApplyBinaryOperatorAndMove: {
+                const bool with_constant = Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant;
+                const uint16_t operator_word = with_constant ? b : a;
+                const uint8_t kind = uint8_t(operator_word >> 12);
+                if (kind > 11) break;
+                const uint32_t index = operator_word & bytecode::kOperatorSlotMask;
+                Value left, right;
+                switch (Instruction(op)) {
+                    case Instruction::ApplyBinaryOperatorWithConstant:
+                        if (!vm.result) break;
+                        left = *vm.result;
+                        right = f.constant(a);
+                        break;
+                    case Instruction::ApplyBinaryOperatorToIndexWithConstant:
+                        left = f.slot(index);
+                        right = f.constant(b);
+                        break;
+                    case Instruction::ApplyBinaryOperatorToIndexWithResult:
+                        left = f.slot(index);
+                        if (!vm.result) break;
+                        right = *vm.result;
+                        break;
+                    default:
+                        if (vm.stack.empty() || !vm.result) break;
+                        left = vm.stack.back();
+                        right = *vm.result;
+                        break;
+                }
+                if (left.tag() == Tag::Empty || right.tag() == Tag::Empty) break;
+                auto value = quick_operator(agent, uint8_t(109 + kind), left, right, true);
+                if (!value) break;
+                if (Instruction(op) == Instruction::ApplyBinaryOperatorAndMove) {
+                    ip += 3;
+                    vm.result.reset();
+                    if (operator_word & bytecode::kOperatorPushFlag) {
+                        vm.stack.back() = *value;
+                    } else {
+                        vm.stack.pop_back();
+                        f.slot(index) = *value;
+                    }
+                    continue;
+                }
+                ip += 5;
+                if (operator_word & bytecode::kOperatorPushFlag) {
+                    vm.result.reset();
+                    vm.stack.push_back(*value);
+                } else {
+                    vm.result = *value;
+                }
+                continue;
+            }
+            case Instruction::GreaterThan:
+            case Instruction::GreaterThanEquals:
+            case Instruction::LessThan:
+            case Instruction::LessThanEquals: {
+                if (vm.stack.empty() || !vm.result) break;
+                Value l = vm.stack.back(), r = *vm.result;
+                bool holds;
+                if (l.tag() == Tag::Integer && r.tag() == Tag::Integer) {
+                    int64_t x = l.signed_payload(), y = r.signed_payload();
+                    holds = Instruction(op) == Instruction::LessThan        ? x < y
+                            : Instruction(op) == Instruction::LessThanEquals ? x <= y
+                            : Instruction(op) == Instruction::GreaterThan    ? x > y
+                                                                             : x >= y;
+                } else {
+                    auto decided = try_number_binary_operator(agent, op, l, r);
+                    if (!decided) break;
+                    holds = decided->bytes[1] != 0;
+                }
+                ip += 1;
+                vm.stack.pop_back();
+                vm.result = Value::boolean(holds);
+                continue;
+            }
+            case Instruction::Increment:
+            case Instruction::Decrement: {
+                if (!vm.result || vm.result->tag() != Tag::Integer) break;
+                int64_t n = vm.result->signed_payload() + (Instruction(op) == Instruction::Increment ? 1 : -1);
+                if (n > kMaxSafe || n < -kMaxSafe) break;
+                ip += 1;
+                vm.result = Value::integer(n);
+                continue;
+            }
+            case Instruction::UnaryMinus:
+                if (!vm.result || !vm.result->is_number()) break;
+                ip += 1;
+                vm.result = numeric_unary_minus(agent, *vm.result);
+                continue;
+            case Instruction::BitwiseNot:
+                if (!vm.result || !vm.result->is_number()) break;
+                ip += 1;
+                vm.result = Value::integer(~Number::to_int32(agent, *vm.result));
+                continue;
+
+            // --- equality, type tests and conversions ------------------------------
+            case Instruction::IsStrictlyEqual: {
+                ip += 1;
+                Value r = f.take_result();
+                Value l = f.pop();
+                bool equal = (l.tag() == Tag::Integer && r.tag() == Tag::Integer)
+                                 ? l.signed_payload() == r.signed_payload()
+                                 : strictly_equal(agent, l, r);
+                vm.result = Value::boolean(equal);
+                continue;
+            }
+            case Instruction::IsStrictlyEqualConstant: {
+                ip += 3;
+                Value l = f.take_result();
+                vm.result = Value::boolean(strictly_equal(agent, l, f.constant(a)));
+                continue;
+            }
+            case Instruction::IsLooselyEqual: {
+                if (vm.stack.empty() || !vm.result || !same_type_group(vm.stack.back(), *vm.result)) break;
+                ip += 1;
+                Value r = f.take_result();
+                Value l = f.pop();
+                vm.result = Value::boolean(strictly_equal(agent, l, r));
+                continue;
+            }
+            case Instruction::IsNullOrUndefined:
+            case Instruction::IsNull:
+            case Instruction::IsUndefined: {
+                ip += 1;
+                Value v = f.take_result();
+                bool holds = Instruction(op) == Instruction::IsNull        ? v.tag() == Tag::Null
+                             : Instruction(op) == Instruction::IsUndefined ? v.tag() == Tag::Undefined
+                                                                           : v.is_undefined_or_null();
+                vm.result = Value::boolean(holds);
+                continue;
+            }
+            case Instruction::LogicalNot:
+                ip += 1;
+                vm.result = Value::boolean(!boolean_of(agent, f.take_result()));
+                continue;
+            case Instruction::Typeof:
+                if (vm.reference || !vm.result) break;
+                ip += 1;
+                vm.result = typeof_operator(agent, *vm.result);
+                continue;
+            case Instruction::ToNumeric:
+            case Instruction::ToNumber:
+                if (!vm.result || !vm.result->is_number()) break;
+                ip += 1;
+                continue;
+            case Instruction::ToObject:
+                if (!vm.result || !vm.result->is_object()) break;
+                ip += 1;
+                continue;
+            case Instruction::ToStringOperand:
+            case Instruction::ToStringSubstitution: {
+                if (!vm.result) break;
+                Value v = *vm.result;
+                if (!v.is_string()) {
+                    if (!v.is_primitive() || v.is_symbol()) break;
+                    auto text = primitive_to_string(agent, v);
+                    if (!text) break;
+                    vm.result = *text;
+                }
+                ip += 1;
+                continue;
+            }
+            case Instruction::ConcatStrings: {
+                if (vm.stack.size() < a) break;
+                std::span<const Value> parts(vm.stack.data() + (vm.stack.size() - a), a);
+                auto joined = concat_strings(agent, parts, false);
+                if (!joined || !*joined) break;
+                ip += 3;
+                vm.stack.resize(vm.stack.size() - a);
+                vm.result = **joined;
+                continue;
+            }
+
             // --- calls -------------------------------------------------------------
             case Instruction::EvaluateCall:
             case Instruction::PopReferenceAndEvaluateCall:

@@ -31,20 +31,13 @@ struct InlineFramesTest : ::testing::Test {
     // Installs code whose constants may name functions made afterwards:
     // `set_constants` fills them in.
     uint32_t install(const Code& c, std::optional<uint16_t> registers = std::nullopt, uint8_t mode = 2) {
-        auto bytes = std::make_shared<std::vector<uint8_t>>(c.bytes);
-        bytes->insert(bytes->end(), 8, 0);
-        auto code = std::make_shared<bytecode::ExecutableCode>();
-        code->instructions = bytes;
-        blocks.push_back(code);
-        bytecode::Executable exe;
-        exe.instructions = bytes;
-        exe.instruction_length = uint32_t(bytes->size());
-        exe.code = code;
-        exe.case_tables = std::make_shared<std::vector<bytecode::CaseTableEntry>>();
-        exe.direct_argument_count = registers;
-        exe.executable_byte = mode;
-        agent.executables.push_back(std::move(exe));
-        return uint32_t(agent.executables.size());
+        std::shared_ptr<bytecode::ExecutableCode> block;
+        testing_code::CodeTables tables;
+        tables.registers = registers;
+        tables.mode = mode;
+        uint32_t handle = testing_code::install_code(agent, c.bytes, std::move(tables), &block);
+        blocks.push_back(block);
+        return handle;
     }
     void set_constants(uint32_t exe, std::vector<Value> constants) { blocks[exe - 1]->constants = std::move(constants); }
 

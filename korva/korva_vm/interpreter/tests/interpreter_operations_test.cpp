@@ -40,21 +40,12 @@ struct InterpreterOperationsTest : ::testing::Test {
     }
 
     uint32_t install(Made m) {
-        auto bytes = std::make_shared<std::vector<uint8_t>>(m.code.bytes);
-        bytes->insert(bytes->end(), 8, 0);
-        auto code = std::make_shared<bytecode::ExecutableCode>();
-        code->instructions = bytes;
-        code->constants = std::move(m.constants);
-        bytecode::Executable exe;
-        exe.instructions = bytes;
-        exe.instruction_length = uint32_t(bytes->size());
-        exe.code = code;
-        exe.case_tables = std::make_shared<std::vector<bytecode::CaseTableEntry>>();
-        exe.direct_argument_count = m.registers;
-        exe.binding_site_caches.resize(m.sites);
-        exe.executable_byte = m.mode;
-        agent.executables.push_back(std::move(exe));
-        return uint32_t(agent.executables.size());
+        testing_code::CodeTables tables;
+        tables.constants = std::move(m.constants);
+        tables.registers = m.registers;
+        tables.mode = m.mode;
+        tables.sites = m.sites;
+        return testing_code::install_code(agent, m.code.bytes, std::move(tables));
     }
 
     Value function(uint32_t executable, uint8_t body_kind = 0) {

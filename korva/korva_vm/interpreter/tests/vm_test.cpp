@@ -8,6 +8,7 @@
 #include "korva/korva_vm/compiler/executable.h"
 #include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/interpreter/tests/code_builder.h"
 #include "korva/korva_vm/value/number.h"
 #include "korva/korva_meter/meter.h"
 
@@ -62,19 +63,8 @@ protected:
 
     uint32_t install(const Asm& program, std::vector<Value> constants = {},
                      std::vector<bytecode::CaseTableEntry> cases = {}, std::vector<Value> wide = {}) {
-        auto bytes = std::make_shared<std::vector<uint8_t>>(program.bytes);
-        bytes->insert(bytes->end(), 8, 0);
-        auto code = std::make_shared<bytecode::ExecutableCode>();
-        code->instructions = bytes;
-        code->constants = std::move(constants);
-        bytecode::Executable exe;
-        exe.instructions = bytes;
-        exe.instruction_length = uint32_t(bytes->size());
-        exe.code = code;
-        exe.wide_constants = std::move(wide);
-        exe.case_tables = std::make_shared<std::vector<bytecode::CaseTableEntry>>(std::move(cases));
-        agent.executables.push_back(std::move(exe));
-        return uint32_t(agent.executables.size());
+        return testing_code::install_code(agent, program.bytes,
+                                          {std::move(constants), std::nullopt, 0, 0, std::move(cases), std::move(wide)});
     }
 
     ExecutionResult run(uint32_t exe, std::vector<Value> stack = {}) {
