@@ -93,31 +93,58 @@ struct Format<float> {
     }
 };
 
-using Wide = unsigned __int128;
+// The 128-bit significand of a hexadecimal float, in two words (no wider
+// integer type exists at 32 bits).
+struct Wide {
+    uint64_t hi = 0;
+    uint64_t lo = 0;
+
+    bool zero() const { return hi == 0 && lo == 0; }
+    // this * 16 + digit; the caller keeps at most 32 digits.
+    void push_digit(unsigned digit) {
+        hi = (hi << 4) | (lo >> 60);
+        lo = (lo << 4) | digit;
+    }
+    int bit_length() const {
+        if (hi != 0) return 128 - std::countl_zero(hi);
+        return 64 - std::countl_zero(lo);
+    }
+    bool bit(int64_t n) const { return ((n >= 64 ? hi >> (n - 64) : lo >> n) & 1) != 0; }
+    // Whether any bit below bit n is set (0 < n <= 128).
+    bool any_below(int64_t n) const {
+        if (n >= 64) return lo != 0 || (n > 64 && (hi & (n == 128 ? ~uint64_t{0} : (uint64_t{1} << (n - 64)) - 1)) != 0);
+        return (lo & ((uint64_t{1} << n) - 1)) != 0;
+    }
+    // The low 64 bits of this >> n (0 < n < 128).
+    uint64_t shifted(int64_t n) const {
+        if (n >= 64) return hi >> (n - 64);
+        return (lo >> n) | (hi << (64 - n));
+    }
+};
 
 // significand × 2^exponent rounded to T, `sticky` standing for non-zero
 // digits below the significand.
 template <class T>
 T round_binary(Wide significand, int64_t exponent, bool sticky) {
     using F = Format<T>;
-    if (significand == 0) return T(0);
-    int bits = 0;
-    for (Wide s = significand; s != 0; s >>= 1) ++bits;
+    if (significand.zero()) return T(0);
+    const int bits = significand.bit_length();
     const int64_t top = bits - 1 + exponent;
     if (top > F::kMaxExponent) return std::numeric_limits<T>::infinity();
     const int64_t quantum = std::max<int64_t>(top - (F::kDigits - 1), F::kMinQuantum);
     const int64_t shift = quantum - exponent;
     uint64_t mantissa = 0;
     if (shift <= 0) {
-        mantissa = static_cast<uint64_t>(significand << -shift);
+        // The significand has at most kDigits bits here, so it is in the
+        // low word.
+        mantissa = significand.lo << -shift;
     } else {
         bool half = false;
         bool below = sticky;
         if (shift <= 128) {
-            half = ((significand >> (shift - 1)) & 1) != 0;
-            const Wide rest = shift == 1 ? 0 : significand & ((Wide{1} << (shift - 1)) - 1);
-            below = below || rest != 0;
-            mantissa = shift == 128 ? 0 : static_cast<uint64_t>(significand >> shift);
+            half = significand.bit(shift - 1);
+            below = below || (shift > 1 && significand.any_below(shift - 1));
+            mantissa = shift == 128 ? 0 : significand.shifted(shift);
         } else {
             below = true;
         }
@@ -130,7 +157,7 @@ T round_binary(Wide significand, int64_t exponent, bool sticky) {
 // A hexadecimal float after "0x"; false without a digit.
 template <class T>
 bool read_hex(std::string_view text, size_t start, T& value, size_t& end) {
-    Wide significand = 0;
+    Wide significand;
     int held = 0;
     bool sticky = false;
     bool any = false;
@@ -149,7 +176,7 @@ bool read_hex(std::string_view text, size_t start, T& value, size_t& end) {
         if (held == 0 && d == 0) {
             if (point) exponent -= 4;  // a leading zero only moves the point
         } else if (held < 32) {
-            significand = significand * 16 + static_cast<unsigned>(d);
+            significand.push_digit(static_cast<unsigned>(d));
             ++held;
             if (point) exponent -= 4;
         } else {
