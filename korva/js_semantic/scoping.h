@@ -137,6 +137,11 @@ class ScopedNames {
   // Binds or rebinds; true when the name was not bound in the scope before.
   bool set(ScopeId scope, NameId name, SymbolId symbol);
   std::optional<SymbolId> erase(ScopeId scope, NameId name);
+  // Starts loading the entry where (scope, name) is looked for first, so
+  // that a lookup soon after does not wait for memory.
+  void prefetch(ScopeId scope, NameId name) const {
+    if (!entries_.empty()) __builtin_prefetch(&entries_[hash(scope, name) & (entries_.size() - 1)]);
+  }
   template <class F>
   void for_each(F&& f) const {
     for (const Entry& e : entries_)
@@ -206,6 +211,8 @@ class Scoping {
   bool scope_has_bindings(ScopeId scope) const { return scope_binding_counts_.at(check_scope(scope)) != 0; }
   std::optional<SymbolId> lookup_in_scope(ScopeId scope, std::string_view name) const;
   std::optional<SymbolId> lookup_in_scope(ScopeId scope, NameId name) const;
+  // Starts loading the binding entry of (scope, name), ahead of a lookup or a bind.
+  void prefetch_binding(ScopeId scope, NameId name) const { bindings_.prefetch(scope, name); }
   // The names a scope binds and their symbols, ordered by symbol.
   std::vector<std::pair<std::string_view, SymbolId>> bindings(ScopeId scope) const;
 

@@ -22,18 +22,19 @@ namespace node_flags {
 inline constexpr uint8_t Class = 0x02, HasYield = 0x04, ExportSpecifier = 0x08;
 }
 
-// Pointer first, so that the record packs into 16 bytes (12 at 32 bits).
+// Pointer first, so that the record packs into 16 bytes (12 at 32 bits),
+// the flag byte (`node_flags`) in what would be padding.
 struct NodeRecord {
   const void* node;
   ScopeId scope;
   AstKind kind;
+  uint8_t flags;
 };
 
-// The node table: one record, one parent id and one flag byte per node.
+// The node table: one record and one parent id per node.
 struct AstNodes {
   std::vector<NodeRecord> records;
   std::vector<NodeId> parents;
-  std::vector<uint8_t> flags;
   uint32_t size() const { return static_cast<uint32_t>(records.size()); }
   // Every syntax node starts with its span.
   Span span(NodeId id) const { return *static_cast<const Span*>(records[id].node); }

@@ -59,9 +59,8 @@ void Walker::enter(AstKind kind, const void* node, uint32_t* cell) {
     return;
   }
   NodeId id = nodes.size();
-  nodes.records.push_back({node, current_scope_, kind});
+  nodes.records.push_back({node, current_scope_, kind, node_flags_});
   nodes.parents.push_back(current_node_);
-  nodes.flags.push_back(node_flags_);
   if (cell) *cell = id;
   current_node_ = id;
   if (id % 4096 == 0 && poll_interrupt()) check_ = false;
@@ -126,6 +125,9 @@ std::optional<SymbolId> Walker::find_conflicting_symbol(ScopeId scope, Span span
 }
 
 SymbolId Walker::declare_in_scope(Span span, NameId name, ScopeId scope, uint32_t includes, uint32_t excludes) {
+  // The two tables' entries are far apart in memory: load both at once.
+  scoping.prefetch_binding(scope, name);
+  hoisting_.prefetch(scope, name);
   if (auto found = find_conflicting_symbol(scope, span, name, excludes)) {
     scoping.record_redeclaration(*found, includes, current_node_, span);
     scoping.add_symbol_flags(*found, includes);
@@ -251,7 +253,10 @@ void Walker::resolve_parameter_references() {
 void Walker::resolve_leaving(ScopeId scope, uint32_t mark) {
   if (!scoping.scope_has_bindings(scope) || mark >= pending_.size()) return;
   size_t kept = mark;
+  constexpr size_t kAhead = 8;
+  for (size_t i = mark; i < pending_.size() && i < mark + kAhead; ++i) scoping.prefetch_binding(scope, pending_[i].name);
   for (size_t i = mark; i < pending_.size(); ++i) {
+    if (i + kAhead < pending_.size()) scoping.prefetch_binding(scope, pending_[i + kAhead].name);
     const Pending p = pending_[i];
     if (scoping.name_bound_anywhere(p.name))
       if (auto sym = scoping.lookup_in_scope(scope, p.name))
@@ -972,7 +977,7 @@ void Walker::leave_AwaitExpression(AwaitExpression& n) {
 bool Walker::enter_YieldExpression(YieldExpression& n) {
   bool walk = enter_any(AstKind::YieldExpression, &n, &n.node_id);
   if (!counting_ && nodes.records[function_node_].kind == AstKind::Function)
-    nodes.flags[function_node_] |= node_flags::HasYield;
+    nodes.records[function_node_].flags |= node_flags::HasYield;
   return walk;
 }
 

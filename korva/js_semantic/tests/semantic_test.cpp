@@ -812,8 +812,8 @@ TEST(SemanticTree, YieldMarksTheEnclosingFunctionOnly) {
   const AstNodes& n = a.result.nodes;
   auto* g = a.parsed.program.body[0].as<js_ast::Function>();
   auto* h = a.parsed.program.body[1].as<js_ast::Function>();
-  EXPECT_TRUE(n.flags[g->node_id] & node_flags::HasYield);
-  EXPECT_FALSE(n.flags[h->node_id] & node_flags::HasYield);
+  EXPECT_TRUE(n.records[g->node_id].flags & node_flags::HasYield);
+  EXPECT_FALSE(n.records[h->node_id].flags & node_flags::HasYield);
 }
 
 TEST(SemanticTree, NodeKindsFollowTheTree) {
@@ -980,10 +980,10 @@ TEST(SemanticClasses, TableRecordsElementsAndUses) {
   // what follows it do not.
   const AstNodes& n = a.result.nodes;
   NodeId cls = t.declarations[0];
-  EXPECT_FALSE(n.flags[cls] & node_flags::Class);
-  EXPECT_TRUE(n.flags[cls + 1] & node_flags::Class);
+  EXPECT_FALSE(n.records[cls].flags & node_flags::Class);
+  EXPECT_TRUE(n.records[cls + 1].flags & node_flags::Class);
   Analysed after("class A {} x;");
-  EXPECT_FALSE(after.result.nodes.flags.back() & node_flags::Class);
+  EXPECT_FALSE(after.result.nodes.records.back().flags & node_flags::Class);
 }
 
 TEST(SemanticModules, ImportsExportsAndPlacement) {
@@ -1040,7 +1040,7 @@ TEST(SemanticModules, ExportReferencesAreReadAndType) {
   ASSERT_EQ(refs.size(), 1u);
   EXPECT_EQ(a.result.scoping.reference(refs[0]).flags, reference_flags::Read);
   NodeId node = a.result.scoping.reference(refs[0]).node;
-  EXPECT_TRUE(a.result.nodes.flags[node] & node_flags::ExportSpecifier);
+  EXPECT_TRUE(a.result.nodes.records[node].flags & node_flags::ExportSpecifier);
 }
 
 // The messages each construct gives through parse plus semantic pass.
