@@ -3,6 +3,7 @@
 // adoption agency. Nodes live in one vector and refer to each other by index.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -522,6 +523,15 @@ class Parser {
     nodes().push_back(std::move(n));
     return static_cast<uint32_t>(nodes().size() - 1);
   }
+  // A new node of `type` at the end of the vector, its data of kind `Data`
+  // made in place.
+  template <class Data>
+  Data& new_node(NodeType type, uint32_t& index) {
+    index = static_cast<uint32_t>(nodes().size());
+    ParseNode& n = nodes().emplace_back();
+    n.node_type = type;
+    return n.data.emplace<Data>();
+  }
   void insert_at(uint32_t n, Location loc);
   void append_child(uint32_t parent, uint32_t n) { insert_at(n, Location{parent, std::nullopt}); }
   void remove_from_parent(uint32_t n);
@@ -692,6 +702,22 @@ class Parser {
 
 Parser::Parser(std::string_view source) : source_(source), out_(), tokenizer_(source, out_.errors) {
   out_.errors.max_errors = -1;
+  // Each element comes from a tag and each text node lies before one (or at
+  // the end), so two nodes per "<" that may open a tag is room for nearly
+  // every page without the vector growing as the tree is built. A node takes
+  // at least a few bytes of the page, so the room never goes past one node
+  // per four bytes, whatever the text holds.
+  size_t tags = 0;
+  const char* const end = source.data() + source.size();
+  for (const char* p = source.data(); p != end;) {
+    const void* found = std::memchr(p, '<', static_cast<size_t>(end - p));
+    if (!found) break;
+    p = static_cast<const char*>(found) + 1;
+    if (p == end) break;
+    const char folded = static_cast<char>(*p | 0x20);
+    if ((folded >= 'a' && folded <= 'z') || *p == '/' || *p == '!') ++tags;
+  }
+  nodes().reserve(std::min(2 * tags, source.size() / 4) + 16);
   ParseNode document;
   document.data = DocumentData{};
   document.node_type = NodeType::Document;
@@ -757,17 +783,16 @@ Location Parser::insertion_location(std::optional<uint32_t> override_target) {
 
 uint32_t Parser::create_element_for_token(uint32_t ns) {
   StartTagData& start = take_start_tag(token_);
-  ElementData data;
+  uint32_t index;
+  ElementData& data =
+      new_node<ElementData>(ns == kNamespaceHtml && start.tag == T::Template ? NodeType::Template : NodeType::Element, index);
   data.start_tag = token_.source_span;
   data.attributes = std::move(start.attributes);
   start.attributes.clear();
   data.tag = start.tag;
   data.namespace_ = ns;
   data.start_position = token_.position;
-  ParseNode n;
-  n.node_type = ns == kNamespaceHtml && start.tag == T::Template ? NodeType::Template : NodeType::Element;
-  n.data = std::move(data);
-  return add_node(std::move(n));
+  return index;
 }
 
 uint32_t Parser::insert_html_element() {
@@ -819,15 +844,15 @@ void Parser::insert_character(int32_t cp, Kind k) {
 void Parser::flush_pending_text() {
   if (pending_text_.empty()) return;
   const uint32_t end = token_.source_span.present != 0 ? token_.source_span.offset : 0;
-  TextData data;
-  data.text_span = SourceSpan::of(pending_text_start_, end > pending_text_start_ ? end - pending_text_start_ : 0);
-  data.text = std::move(pending_text_);
-  data.start_position = pending_text_position_;
-  pending_text_.clear();
+  const SourceSpan text_span =
+      SourceSpan::of(pending_text_start_, end > pending_text_start_ ? end - pending_text_start_ : 0);
   const NodeType type = pending_text_type_;
   pending_text_type_ = NodeType::Whitespace;
   const Location loc = insertion_location();
-  if (loc.parent == 0) return;
+  if (loc.parent == 0) {
+    pending_text_.clear();
+    return;
+  }
   // Text that lands right after a text node joins it, as when foster
   // parenting puts a run beside the text before a table.
   const std::vector<uint32_t>& siblings = children_of(loc.parent);
@@ -835,17 +860,22 @@ void Parser::flush_pending_text() {
   if (at > 0 && is_text_type(node(siblings[at - 1]).node_type)) {
     ParseNode& previous = node(siblings[at - 1]);
     TextData& before = std::get<TextData>(previous.data);
-    before.text += data.text;
-    const uint32_t run_end = data.text_span.offset + data.text_span.length;
+    before.text += pending_text_;
+    pending_text_.clear();
+    const uint32_t run_end = text_span.offset + text_span.length;
     if (run_end > before.text_span.offset) before.text_span.length = run_end - before.text_span.offset;
     if (previous.node_type == NodeType::Whitespace) previous.node_type = type;
     else if (type != NodeType::Whitespace && type != previous.node_type) previous.node_type = NodeType::Text;
     return;
   }
-  ParseNode n;
-  n.node_type = type;
-  n.data = std::move(data);
-  insert_at(add_node(std::move(n)), loc);
+  // The node takes a copy of its own size; the gathering string keeps its room.
+  uint32_t index;
+  TextData& data = new_node<TextData>(type, index);
+  data.text_span = text_span;
+  data.text = pending_text_;
+  data.start_position = pending_text_position_;
+  pending_text_.clear();
+  insert_at(index, loc);
 }
 
 std::string_view Parser::element_name(uint32_t i) {

@@ -157,11 +157,13 @@ Tokenizer::TextRun Tokenizer::take_text_run(std::string& out) {
   const bool references = state_ == kStateData || state_ == kStateRcdata;
   if (!references && state_ != kStateRawtext && state_ != kStateScriptData) return run;
   if (pending_char_ != -1 || replaying_ || reconsume_) return run;
+  // Every character of the run is one byte of the source, taken as it is,
+  // but for line breaks: CR LF and a lone CR read as LF.
+  const uint32_t start = cursor_.pos();
   for (;;) {
     const int32_t c = cursor_.current();
     const bool space = c == ' ' || c == '\n' || c == '\t';
     if (!space && (c < 0x21 || c > 0x7E || c == '<' || (c == '&' && references))) break;
-    out.push_back(static_cast<char>(c));
     if (space) {
       ++run.whitespace;
     } else {
@@ -170,6 +172,19 @@ Tokenizer::TextRun Tokenizer::take_text_run(std::string& out) {
     advance();
   }
   const uint32_t count = run.whitespace + run.other;
+  const uint32_t end = cursor_.pos();
+  if (end - start == count) {
+    out.append(source_.substr(start, count));
+  } else {
+    for (uint32_t i = start; i < end; ++i) {
+      char b = source_[i];
+      if (b == '\r') {
+        if (i + 1 < end && source_[i + 1] == '\n') continue;
+        b = '\n';
+      }
+      out.push_back(b);
+    }
+  }
   uint32_t& visits = state_visits_[state_];
   visits = count > 0xFFFFFFFFu - visits ? 0xFFFFFFFFu : visits + count;
   token_start_ = cursor_.pos();
@@ -221,6 +236,28 @@ void Tokenizer::note_buffer_start() {
 void Tokenizer::append_to_tag_buffer(int32_t c) {
   if (tag_buffer_.empty()) note_buffer_start();
   append(tag_buffer_, c);
+}
+
+template <class Keep>
+void Tokenizer::take_printable_run(Keep keep, bool fold) {
+  const int32_t c = cursor_.current();
+  if (c < 0x20 || c > 0x7E || reconsume_) return;
+  const uint32_t from = cursor_.pos() + 1;
+  uint32_t end = from;
+  while (end < source_.size()) {
+    const auto b = static_cast<uint8_t>(source_[end]);
+    if (b < 0x20 || b > 0x7E || !keep(b)) break;
+    ++end;
+  }
+  const uint32_t count = end - from;
+  if (count == 0) return;
+  const size_t at = tag_buffer_.size();
+  tag_buffer_.append(source_.substr(from, count));
+  if (fold)
+    for (size_t i = at; i < tag_buffer_.size(); ++i) tag_buffer_[i] = static_cast<char>(lowercase(static_cast<uint8_t>(tag_buffer_[i])));
+  uint32_t& visits = state_visits_[state_];
+  visits = count > 0xFFFFFFFFu - visits ? 0xFFFFFFFFu : visits + count;
+  cursor_.advance_printable(count);
 }
 
 void Tokenizer::start_new_tag(bool is_start) {
@@ -618,6 +655,11 @@ Tokenizer::Step Tokenizer::run_state() {
       }
       if (attribute && (c == '"' || c == '\'' || c == '<')) add_error(kErrorBadCharacterInAttributeName);
       append_to_tag_buffer(lowercase(c));
+      if (attribute) {
+        take_printable_run([](uint8_t b) { return b != ' ' && b != '/' && b != '>' && b != '=' && b != '"' && b != '\'' && b != '<'; }, true);
+      } else {
+        take_printable_run([](uint8_t b) { return b != ' ' && b != '/' && b != '>'; }, true);
+      }
       return Step::Continue;
     }
 
@@ -831,6 +873,11 @@ Tokenizer::Step Tokenizer::run_state() {
         return Step::Reconsume;
       }
       append(tag_buffer_, c);
+      if (double_quoted) {
+        take_printable_run([](uint8_t b) { return b != '"' && b != '&'; }, false);
+      } else {
+        take_printable_run([](uint8_t b) { return b != '\'' && b != '&'; }, false);
+      }
       return Step::Continue;
     }
 

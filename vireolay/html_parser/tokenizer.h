@@ -258,6 +258,12 @@ class Tokenizer {
   Step less_than_sign(uint32_t next_state);
   void start_new_tag(bool is_start);
   void append_to_tag_buffer(int32_t c);
+  // The current character, printable ASCII, has just been taken into the
+  // tag buffer: takes the printable ASCII bytes after it that `keep`
+  // accepts, as the state would one at a time (ASCII letters lowercased when
+  // `fold`, one state visit each), and leaves the cursor on the last.
+  template <class Keep>
+  void take_printable_run(Keep keep, bool fold);
   void note_buffer_start();
   void finish_tag_name();
   Step emit_current_tag();

@@ -137,6 +137,14 @@ class InputCursor {
   bool match_and_consume(std::string_view literal, bool case_sensitive, uint32_t tab_stop);
   // Advances `count` times; nothing when the count is 0 or reaches past the end.
   void advance_by(uint32_t count, uint32_t tab_stop);
+  // Advances `count` times where the current code point and the count - 1
+  // bytes after it are printable ASCII (0x20 to 0x7E), as `advance` would.
+  void advance_printable(uint32_t count) {
+    position_.offset += count;
+    position_.column += count;
+    pos_ += count;
+    decode();
+  }
 
  private:
   // Plain ASCII (printable, TAB, LF, FF) needs no check and no folding.

@@ -207,6 +207,10 @@ TEST(ParseEntry, PlainTextRunsCountAndLandAsTheirCharactersWould) {
             "if(a<b)c");
   EXPECT_EQ(t.statistics[kText * 9 + kCharacter], 4u + 11u + 8u);
   EXPECT_EQ(t.statistics[kText * 9 + kWhitespace], 2u);
+  // A lone CR, and CR LF, read as LF inside a run.
+  const ParseOutput breaks = parse("<p>a\rb\r\n\rc\r");
+  EXPECT_EQ(as_text(breaks.nodes, as_element(breaks.nodes, elements_with_tag(breaks, tag::kP).at(0)).children.at(0)).text,
+            "a\nb\n\nc\n");
   // A run of spaces alone stays a whitespace node.
   const ParseOutput spaces = parse("<p>  \n\t <b>");
   const ElementData& sp = as_element(spaces.nodes, elements_with_tag(spaces, tag::kP).at(0));

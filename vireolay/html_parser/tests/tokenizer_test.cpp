@@ -375,6 +375,57 @@ TEST(Tokenizer, CountsStateVisits) {
   EXPECT_EQ(tokenizer.state_visits()[kStateData], 4u);
 }
 
+// Names and quoted values are read a run of plain bytes at a time; what
+// that leaves is what one character at a time leaves: the lowercased names,
+// the values, the spans and positions, the errors and the state visits.
+TEST(Tokenizer, NameAndValueRunsLeaveWhatCharactersWould) {
+  struct Case {
+    std::string input;
+    std::string described;
+    uint32_t tag_name, attribute_name, double_quoted, single_quoted;
+    size_t errors;
+  };
+  const Case cases[] = {
+      {"<DiV Data-X=\"a b&amp;c\" t='q\"r'>", "S:div data-x=a b&c t=q\"r", 3, 7, 6, 4, 0},
+      {"<BLOCKQUOTE>", "S:blockquote", 10, 0, 0, 0, 0},
+      {"<x\xC3\xA9Yz a\"B=1>", "S:? a\"b=1", 4, 3, 0, 0, 1},
+      {"<a title=\"x\ny\tZ\" \xC3\xA9" "Ab=''>", "S:a title=x\ny\tZ \xC3\xA9" "ab=", 1, 8, 6, 1, 0},
+      {std::string("<a b=\"1\" B='2' c=\"x\0y\">", 23), "S:a b=1 c=x\xEF\xBF\xBDy", 1, 3, 6, 2, 2},
+  };
+  for (const Case& c : cases) {
+    ParseErrorList errors;
+    Tokenizer tokenizer(c.input, errors);
+    HtmlToken token;
+    tokenizer.next_token(token);
+    ASSERT_EQ(token.kind, HtmlTokenKind::StartTag) << c.input;
+    EXPECT_EQ(describe(token), c.described) << c.input;
+    EXPECT_EQ(span_text(c.input, token), c.input) << c.input;
+    const auto& visits = tokenizer.state_visits();
+    EXPECT_EQ(visits[kStateTagName], c.tag_name) << c.input;
+    EXPECT_EQ(visits[kStateAttributeName], c.attribute_name) << c.input;
+    EXPECT_EQ(visits[kStateAttributeValueDoubleQuoted], c.double_quoted) << c.input;
+    EXPECT_EQ(visits[kStateAttributeValueSingleQuoted], c.single_quoted) << c.input;
+    EXPECT_EQ(errors.errors.size(), c.errors) << c.input;
+    for (const ParseAttribute& a : as_start_tag(token).attributes) {
+      EXPECT_EQ(a.name_end.offset, a.name_span.offset + a.name_span.length) << c.input;
+      EXPECT_EQ(a.name_start.offset, a.name_span.offset) << c.input;
+    }
+  }
+  // Positions after a run: columns count every byte, lines every LF.
+  const std::string input = "<a LONGNAME=\"abc\ndef ghi\" z>";
+  const TokenRun run = tokenize(input);
+  const ParseAttribute& a = as_start_tag(run.tokens[0]).attributes.at(0);
+  EXPECT_EQ(a.name, "longname");
+  EXPECT_EQ(a.name_end.column, 12u);
+  EXPECT_EQ(a.value_start.column, 13u);
+  EXPECT_EQ(a.value_end.line, 2u);
+  EXPECT_EQ(a.value_end.column, 9u);
+  EXPECT_EQ(input.substr(a.value_span.offset, a.value_span.length), "\"abc\ndef ghi\"");
+  const ParseAttribute& z = as_start_tag(run.tokens[0]).attributes.at(1);
+  EXPECT_EQ(z.name_start.line, 2u);
+  EXPECT_EQ(z.name_start.column, 10u);
+}
+
 TEST(Tokenizer, AttributeLookups) {
   const TokenRun run = tokenize("<a id=1 class=2 xmlns=x>");
   const std::vector<ParseAttribute>& attributes = as_start_tag(run.tokens[0]).attributes;
