@@ -434,6 +434,40 @@ AllocResult<> ElementArrays::grow(ElementsVector& v, uint32_t new_len) {
     return reserve_item_length(v.cls, v.index, new_len);
 }
 
+AllocResult<> ElementArrays::grow_for_push(ElementsVector& v, Value value, const ElementDescriptor& descriptor) {
+    const uint32_t n = v.len;
+    if (n == UINT32_MAX) panic("assertion failed: an element vector of 2^32 - 1 slots takes no more");
+    ElementsVector grown = v;
+    if (auto r = grow(grown, n + 1); !r) return r;
+    if (is_empty_class(grown.cls)) panic(kUnreachable);
+    grown.len = n + 1;
+    if (descriptor.code == kDefaultDescriptorCode) {
+        get(grown)[n] = value;
+    } else {
+        get_descriptors(grown).values[n] = value;
+        set_slot_descriptor(grown, n, descriptor);
+    }
+    v = grown;
+    return {};
+}
+
+void ElementArrays::set_slot_descriptor(const ElementsVector& v, uint32_t slot, const ElementDescriptor& descriptor) {
+    DescriptorEntry entry = get_descriptors(v).entry;
+    if (descriptor.code == kDefaultDescriptorCode) {
+        if (!entry.occupied()) return;
+        entry.map->remove(slot);
+        if (entry.map->empty()) entry.remove();
+        return;
+    }
+    if (entry.occupied()) {
+        entry.map->insert(slot, descriptor);
+        return;
+    }
+    ElementDescriptors fresh;
+    fresh.insert(slot, descriptor);
+    entry.attach(std::move(fresh));
+}
+
 AllocResult<> ElementArrays::reserve_item_length(ElementArrayKey cls, uint32_t index, uint32_t new_len) {
     if (cls != ElementArrayKey::E24 && cls != ElementArrayKey::E32) return {};
     SlotStore<Value>& s = values(cls).slots;

@@ -302,6 +302,14 @@ public:
     // Makes a storage able to hold `new_len` slots, moving it to a larger
     // class when needed; `len` is left to the caller.
     AllocResult<> grow(ElementsVector& v, uint32_t new_len);
+    // Appends one slot holding `value` (empty for an accessor) with the
+    // attributes `descriptor` (code 24: the default, nothing recorded),
+    // moving the storage to the next class when its class is full; the
+    // length grows by one. A failure leaves the vector as it was.
+    AllocResult<> grow_for_push(ElementsVector& v, Value value, const ElementDescriptor& descriptor);
+    // Records the attributes of slot `slot` of a storage (code 24 removes
+    // its entry, and the storage's map when that was the last one).
+    void set_slot_descriptor(const ElementsVector& v, uint32_t slot, const ElementDescriptor& descriptor);
     // Lengthens a boxed E24/E32 storage with empty slots up to `new_len`.
     AllocResult<> reserve_item_length(ElementArrayKey cls, uint32_t index, uint32_t new_len);
     // A copy of a value item in its own class (descriptors are not copied).

@@ -7,6 +7,7 @@
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/array_define.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/own_property.h"
@@ -88,6 +89,7 @@ JsResult<bool> Object::internal_define_own_property(Agent& agent, Value object, 
     switch (object.tag()) {
         case Tag::Object:
         case Tag::Arguments: return ordinary_define_own_property(agent, object, object.heap_index(), key, descriptor);
+        case Tag::Array: return array_define_own_property(agent, object.heap_index(), key, descriptor);
         default:
             if (is_backing_object_kind(object.tag())) return define_on_backing_object(agent, object, key, descriptor);
             kind_not_built(object);
@@ -99,6 +101,7 @@ TryResult<bool> Object::try_define_own_property(Agent& agent, Value object, Prop
     // Only a Proxy's trap can run script; every other kind defines without
     // it, an allocation failure being the one error.
     if (object.tag() == Tag::Proxy) return std::nullopt;
+    if (object.tag() == Tag::Array) return array_try_define_own_property(agent, object.heap_index(), key, descriptor);
     return internal_define_own_property(agent, object, key, descriptor);
 }
 

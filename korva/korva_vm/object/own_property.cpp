@@ -6,6 +6,7 @@
 
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/array_define.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/property_descriptor.h"
@@ -99,6 +100,7 @@ TryResult<std::optional<PropertyDescriptor>> Object::try_get_own_property(Agent&
     switch (object.tag()) {
         case Tag::Object:
         case Tag::Arguments: return Answer(ordinary_get_own_property(agent, object.heap_index(), key));
+        case Tag::Array: return Answer(array_get_own_property(agent, object.heap_index(), key));
         case Tag::Proxy: return std::nullopt;
         default:
             if (!is_backing_object_kind(object.tag())) kind_not_built("[[GetOwnProperty]]", object);

@@ -172,6 +172,12 @@ AllocResult<bool> validate_and_apply_property_descriptor(Agent& agent, uint32_t 
         }
     }
     if (object == 0) return true;
+    if (auto r = PropertyStorage::set(agent, object, owner, key, apply_property_descriptor(desc, cur)); !r)
+        return std::unexpected(r.error());
+    return true;
+}
+
+PropertyDescriptor apply_property_descriptor(const PropertyDescriptor& desc, const PropertyDescriptor& cur) {
     PropertyDescriptor next;
     if (cur.is_data() && desc.is_accessor()) {
         next.get = desc.get.is_empty() ? Value::undefined() : desc.get;
@@ -192,8 +198,7 @@ AllocResult<bool> validate_and_apply_property_descriptor(Agent& agent, uint32_t 
         if (desc.has_enumerable) next.enumerable = desc.enumerable;
         if (desc.has_configurable) next.configurable = desc.configurable;
     }
-    if (auto r = PropertyStorage::set(agent, object, owner, key, next); !r) return std::unexpected(r.error());
-    return true;
+    return next;
 }
 
 bool is_compatible_property_descriptor(Agent& agent, bool extensible, const PropertyDescriptor& descriptor,

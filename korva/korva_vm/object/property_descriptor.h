@@ -25,6 +25,9 @@ AllocResult<bool> validate_and_apply_property_descriptor(Agent& agent, uint32_t 
                                                          PropertyKey key, bool extensible,
                                                          const PropertyDescriptor& descriptor,
                                                          const std::optional<PropertyDescriptor>& current);
+// The complete descriptor that ValidateAndApplyPropertyDescriptor stores
+// when `descriptor` (already validated) changes the existing `current`.
+PropertyDescriptor apply_property_descriptor(const PropertyDescriptor& descriptor, const PropertyDescriptor& current);
 bool is_compatible_property_descriptor(Agent& agent, bool extensible, const PropertyDescriptor& descriptor,
                                        const std::optional<PropertyDescriptor>& current);
 

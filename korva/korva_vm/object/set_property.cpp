@@ -142,6 +142,13 @@ TryResult<TrySetResult> Object::try_set(Agent& agent, Value object, PropertyKey 
                 at = *prototype;
                 continue;
             }
+            if (same && at.tag() == Tag::Array) {
+                // Array indexes and "length" need the array's own definition.
+                TryResult<bool> defined = try_create_data_property(agent, at, key, value, cache);
+                if (!defined) return std::nullopt;
+                if (!*defined) return Answer(fail(defined->error()));
+                return Answer(from_definition(**defined));
+            }
             if (same) return append_on_receiver(agent, at, key, value);
             own = writable_data(Value::undefined());
         }

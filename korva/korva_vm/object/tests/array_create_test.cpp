@@ -15,17 +15,6 @@ struct ArrayCreateTest : ObjectFixture {
     uint32_t backing(Value array) { return agent.heap.arrays.backing_object(ArrayIndex{array.heap_index()}); }
 };
 
-// A host measurement that counts how often it is asked.
-struct Measure {
-    uint32_t bytes = 0;
-    int asked = 0;
-};
-std::optional<uint32_t> measured(void* data) {
-    auto* m = static_cast<Measure*>(data);
-    ++m->asked;
-    return m->bytes;
-}
-
 TEST_F(ArrayCreateTest, AnEmptyArrayHasNoStorageAndNoBackingObject) {
     Value a = *array_create(agent, 0, 0);
     EXPECT_EQ(a.tag(), Tag::Array);

@@ -3,6 +3,7 @@
 // prototypes are plain objects, and a running context in that realm.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,18 @@ namespace korva::object_testing {
 
 // Two values are the same handle (inline values: the same payload).
 #define EXPECT_VALUE(a, b) EXPECT_TRUE((a).same_handle(b))
+
+// A host measurement of the heap that counts how often the heap-limit
+// check asks for it.
+struct Measure {
+    uint32_t bytes = 0;
+    int asked = 0;
+};
+inline std::optional<uint32_t> measured(void* data) {
+    auto* m = static_cast<Measure*>(data);
+    ++m->asked;
+    return m->bytes;
+}
 
 struct ObjectFixture : ::testing::Test {
     Agent agent;

@@ -1,0 +1,270 @@
+// Arrays keep "length" and their elements in their record's element vector
+// and everything else on a backing object. A vector's length may exceed
+// what its storage holds; the slots past the storage are holes.
+#include "korva/korva_vm/object/array_define.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/define_property.h"
+#include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/property_descriptor.h"
+#include "korva/korva_vm/object/type_conversion.h"
+#include "korva/korva_vm/value/number.h"
+
+namespace korva {
+
+namespace {
+
+constexpr int64_t kMaxArrayIndex = 4294967294;
+// Growth past this many elements at once is tested against the heap limit
+// first.
+constexpr uint32_t kUncheckedGrowth = 4096;
+
+std::optional<uint32_t> array_index(PropertyKey key) {
+    if (key.tag() != Tag::Integer) return std::nullopt;
+    int64_t k = key.value.signed_payload();
+    if (k < 0 || k > kMaxArrayIndex) return std::nullopt;
+    return uint32_t(k);
+}
+
+ElementsVector& record(Agent& agent, uint32_t array) { return agent.heap.arrays.elements(ArrayIndex{array}); }
+
+// The record's vector cut to the slots its storage holds.
+ElementsVector stored(Agent& agent, uint32_t array) {
+    ElementsVector v = record(agent, array);
+    v.len = uint32_t(Array::stored_elements(agent, array).size());
+    return v;
+}
+
+bool backing_refuses_new_keys(Agent& agent, uint32_t array) {
+    uint32_t backing = agent.heap.arrays.backing_object(ArrayIndex{array});
+    return backing != 0 && !OrdinaryObject::is_extensible(agent, backing);
+}
+
+// The heap-limit check of growth from `from` to `to` elements, when it
+// exceeds 4,096 (8 bytes an element; 2^32 - 1 bytes from 2^29 elements).
+JsResult<> check_growth(Agent& agent, uint32_t from, uint64_t to) {
+    if (to <= uint64_t(from) + kUncheckedGrowth) return {};
+    uint64_t count = to - from;
+    uint32_t bytes = count >= (uint64_t(1) << 29) ? UINT32_MAX : uint32_t(count * 8);
+    return check_heap_limit(agent, bytes);
+}
+
+// Makes the storage hold at least `slots` slots; the length is unchanged.
+AllocResult<> make_room(Agent& agent, uint32_t array, uint32_t slots) {
+    ElementsVector v = stored(agent, array);
+    if (auto r = agent.heap.elements.grow(v, slots); !r) return r;
+    ElementsVector& rec = record(agent, array);
+    rec.index = v.index;
+    rec.cls = v.cls;
+    return {};
+}
+
+// The complete descriptor of element `i` below the length, or nothing for
+// a hole.
+std::optional<PropertyDescriptor> element_descriptor(Agent& agent, uint32_t array, uint32_t i) {
+    ElementsVector v = stored(agent, array);
+    if (i >= v.len) return std::nullopt;
+    Value slot = agent.heap.elements.get(v)[i];
+    std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(v, i);
+    if (slot.is_empty() && !d) return std::nullopt;
+    return descriptor_from_storage(StoredProperty{slot, d ? *d : ElementDescriptor{}});
+}
+
+// Writes element `i` (below the length, storage holding it) from a complete
+// descriptor.
+void write_element(Agent& agent, uint32_t array, uint32_t i, const PropertyDescriptor& complete) {
+    StoredProperty s = descriptor_to_storage(complete);
+    ElementsVector v = stored(agent, array);
+    agent.heap.elements.get(v)[i] = s.value;
+    agent.heap.elements.set_slot_descriptor(v, i, s.descriptor);
+}
+
+// Lookup caches that may have recorded the key as absent through an array
+// serving as a prototype.
+void invalidate_caches(Agent& agent, uint32_t array, PropertyKey key) {
+    uint32_t backing = agent.heap.arrays.backing_object(ArrayIndex{array});
+    if (backing == 0) return;
+    uint32_t shape = OrdinaryObject::record(agent, backing).shape;
+    if (!ObjectShape::is_unique(agent.heap, shape)) return;
+    ObjectShape::update_caches_for_added_key(agent, Array::value_of(array), shape, key, UINT32_MAX);
+}
+
+// "length" without a value: only the writable flag can change.
+bool define_length_attributes(Agent& agent, uint32_t array, const PropertyDescriptor& d) {
+    if (d.is_generic() && !d.has_enumerable && !d.has_configurable) return true;
+    if (d.has_configurable && d.configurable) return false;
+    if (!d.set.is_empty() || !d.get.is_empty()) return false;
+    if (d.has_enumerable && d.enumerable) return false;
+    if (Array::length_writable(agent, array)) {
+        if (d.writable == 0) array_set_length_non_writable(agent, array);
+        return true;
+    }
+    return d.writable != 1;
+}
+
+// A new element at or past the end.
+TryResult<bool> define_past_end(Agent& agent, uint32_t array, uint32_t i, const PropertyDescriptor& d) {
+    using Answer = JsResult<bool>;
+    const uint32_t length = Array::length(agent, array);
+    if (!Array::length_writable(agent, array) || backing_refuses_new_keys(agent, array)) return Answer(false);
+    if (auto r = check_growth(agent, length, uint64_t(i) + 1); !r) return Answer(fail(r.error()));
+    if (!make_room(agent, array, i + 1)) return std::nullopt;
+    PropertyDescriptor complete = d;
+    complete_property_descriptor(complete);
+    StoredProperty s = descriptor_to_storage(complete);
+    ElementsVector& rec = record(agent, array);
+    rec.len = i;  // the slots between become holes
+    agent.add_allocated(kPropertyValueBytes + (s.descriptor.code == kDefaultDescriptorCode ? 0 : kDescriptorPairBytes));
+    ElementsVector v = record(agent, array);
+    if (auto r = agent.heap.elements.grow_for_push(v, s.value, s.descriptor); !r) {
+        record(agent, array).len = length;
+        return Answer(fail(throw_allocation_error(agent, r.error())));
+    }
+    record(agent, array) = v;
+    invalidate_caches(agent, array, PropertyKey{Value::integer(i)});
+    return Answer(true);
+}
+
+// An element below the length: a hole is created, an element validated and
+// changed.
+TryResult<bool> define_below_length(Agent& agent, uint32_t array, uint32_t i, const PropertyDescriptor& d) {
+    using Answer = JsResult<bool>;
+    std::optional<PropertyDescriptor> current = element_descriptor(agent, array, i);
+    PropertyDescriptor next;
+    if (!current) {
+        if (backing_refuses_new_keys(agent, array)) return Answer(false);
+        if (!make_room(agent, array, i + 1)) return std::nullopt;
+        next = d;
+        complete_property_descriptor(next);
+    } else {
+        if (!is_compatible_property_descriptor(agent, true, d, current)) return Answer(false);
+        if (d.is_generic() && !d.has_enumerable && !d.has_configurable) return Answer(true);
+        next = apply_property_descriptor(d, *current);
+    }
+    write_element(agent, array, i, next);
+    invalidate_caches(agent, array, PropertyKey{Value::integer(i)});
+    return Answer(true);
+}
+
+// "length" with a value that is already a valid length.
+JsResult<bool> set_length_checked(Agent& agent, uint32_t array, uint32_t new_length, const PropertyDescriptor& d) {
+    if (auto r = check_growth(agent, Array::length(agent, array), new_length); !r) return fail(r.error());
+    AllocResult<bool> r = array_set_length(agent, array, new_length, d);
+    if (!r) return fail(throw_allocation_error(agent, r.error()));
+    return *r;
+}
+
+}  // namespace
+
+void array_set_length_non_writable(Agent& agent, uint32_t array) { record(agent, array).flag = 0; }
+
+std::optional<PropertyDescriptor> array_get_own_property(Agent& agent, uint32_t array, PropertyKey key) {
+    if (key == length_key()) {
+        return PropertyDescriptor::data(Value::integer(Array::length(agent, array)),
+                                        Array::length_writable(agent, array), false, false);
+    }
+    if (std::optional<uint32_t> i = array_index(key)) {
+        if (*i >= Array::length(agent, array)) return std::nullopt;
+        return element_descriptor(agent, array, *i);
+    }
+    uint32_t backing = agent.heap.arrays.backing_object(ArrayIndex{array});
+    if (backing == 0) return std::nullopt;
+    std::optional<StoredProperty> s = OrdinaryObject::get_own_property(agent, backing, key);
+    if (!s) return std::nullopt;
+    return descriptor_from_storage(*s);
+}
+
+AllocResult<bool> array_set_length(Agent& agent, uint32_t array, uint32_t new_length, const PropertyDescriptor& d) {
+    const bool bad = (d.has_configurable && d.configurable) || (d.has_enumerable && d.enumerable);
+    const uint32_t length = Array::length(agent, array);
+    const bool writable = Array::length_writable(agent, array);
+    if (new_length >= length) {
+        if (bad || (!writable && (new_length != length || d.writable == 1))) return false;
+        // The slots past the storage are holes: a longer length needs no
+        // storage now.
+        ElementsVector& rec = record(agent, array);
+        rec.len = new_length;
+        if (d.writable != 2) rec.flag = d.writable == 1 ? kArrayLengthWritable : 0;
+        return true;
+    }
+    if (!writable || bad) return false;
+    const uint8_t new_flag = d.writable == 0 ? 0 : kArrayLengthWritable;
+    ElementsVector v = stored(agent, array);
+    uint32_t end = new_length;
+    bool stopped = false;
+    if (!is_empty_class(v.cls) && v.len > new_length) {
+        StorageAccess access = agent.heap.elements.get_descriptors(v);
+        if (access.entry.occupied()) {
+            // The highest non-configurable element at or above the new
+            // length stops the deletion just above it.
+            ElementDescriptors& map = *access.entry.map;
+            map.for_each([&](uint32_t slot, const ElementDescriptor& e) {
+                if (slot >= new_length && slot < length && !e.configurable() && slot + 1 > end) {
+                    end = slot + 1;
+                    stopped = true;
+                }
+            });
+            std::vector<uint32_t> removed;
+            map.for_each([&](uint32_t slot, const ElementDescriptor&) {
+                if (slot >= end && slot < length) removed.push_back(slot);
+            });
+            for (uint32_t slot : removed) map.remove(slot);
+            if (map.empty()) access.entry.remove();
+        }
+        std::span<Value> slots = agent.heap.elements.get(v);
+        for (uint32_t k = end; k < v.len; ++k) slots[k] = Value::empty();
+    }
+    ElementsVector& rec = record(agent, array);
+    rec.len = end;
+    rec.flag = new_flag;
+    return !stopped;
+}
+
+TryResult<bool> array_try_define_own_property(Agent& agent, uint32_t array, PropertyKey key,
+                                              const PropertyDescriptor& d) {
+    using Answer = JsResult<bool>;
+    if (key == length_key()) {
+        if (d.value.is_empty()) return Answer(define_length_attributes(agent, array, d));
+        if (!d.value.is_number()) return std::nullopt;
+        uint32_t new_length = Number::to_uint32(agent, d.value);
+        if (!number_same_value_zero(agent, Value::integer(new_length), d.value)) return std::nullopt;
+        return set_length_checked(agent, array, new_length, d);
+    }
+    if (std::optional<uint32_t> i = array_index(key)) {
+        if (*i >= Array::length(agent, array)) return define_past_end(agent, array, *i, d);
+        return define_below_length(agent, array, *i, d);
+    }
+    Value object = Array::value_of(array);
+    uint32_t backing = Object::create_backing_object(agent, object);
+    return ordinary_define_own_property(agent, object, backing, key, d);
+}
+
+JsResult<bool> array_define_own_property(Agent& agent, uint32_t array, PropertyKey key,
+                                         const PropertyDescriptor& d) {
+    if (key == length_key() && !d.value.is_empty()) {
+        RootScope scope(agent);
+        ScopedValue kept_array = ScopedValue::scope(agent, Array::value_of(array));
+        ScopedPropertyDescriptor kept = ScopedPropertyDescriptor::scope(agent, d);
+        JsResult<uint32_t> new_length = to_uint32(agent, d.value);
+        if (!new_length) return fail(new_length.error());
+        JsResult<Value> number = to_number(agent, kept.get_descriptor(agent).value);
+        if (!number) return fail(number.error());
+        if (!number_same_value_zero(agent, Value::integer(*new_length), *number))
+            return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "invalid array length"));
+        Value a = kept_array.get(agent);
+        if (a.tag() != Tag::Array) panic("Invalid Array reference");
+        return set_length_checked(agent, a.heap_index(), *new_length, kept.get_descriptor(agent));
+    }
+    TryResult<bool> r = array_try_define_own_property(agent, array, key, d);
+    if (!r)
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                        "Out of memory: array storage could not grow"));
+    return *r;
+}
+
+}  // namespace korva
