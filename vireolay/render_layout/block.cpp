@@ -76,6 +76,12 @@ void resolve_size(const Document& document, const LayoutContext& context, float 
     out = {value_against(length, base), SizeValue::kPercent};
     return;
   }
+  if (length.unit == css_unit::kPx || length.unit == css_unit::kNone) {
+    // Pixels need no conversion context.
+    const float v = std::isnan(length.value) ? 0.0f : std::clamp(length.value, -kLimit, kLimit);
+    out = {v, SizeValue::kLength};
+    return;
+  }
   const ElementId element = render_arena::get(document.render, id).element;
   out = {to_px(px_context(document, context, element), length, 0), SizeValue::kLength};
 }

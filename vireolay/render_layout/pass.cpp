@@ -390,7 +390,8 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
 }
 
 void compute_overflow(Document& document, RenderItemId t, float ox, float oy, Size& extent) {
-  const RenderItem& item = render_arena::get(document.render, t);
+  RenderTree& tree = document.render;
+  const RenderItem& item = render_arena::get(tree, t);
   const Element& e = render_item::element_of(document, t);
   if (item.box_kind == BoxKind::Inline && !item.line_fragments.empty()) {
     for (const Rect& f : item.line_fragments) extend(extent, f.x + ox + f.width, f.y + oy + f.height);
@@ -404,18 +405,21 @@ void compute_overflow(Document& document, RenderItemId t, float ox, float oy, Si
   }
   const bool scrolls = s.overflow == overflow_value::kHidden || s.overflow == overflow_value::kScroll ||
                        s.overflow == overflow_value::kAuto;
-  const std::vector<RenderItemId> children = item.children;
+  // The walk creates no items, so the child lists stay where they are; a
+  // child is read through its index all the same.
+  const size_t n = item.children.size();
+  const auto child = [&](size_t i) { return render_arena::get(tree, t).children[i]; };
   if (!scrolls) {
     const bool isolated = item.box_kind == BoxKind::Table || s.overflow == overflow_value::kClip ||
                           s.overflow == overflow_value::kNoDisplay || s.overflow == overflow_value::kNoContent ||
                           (s.contain & contain_bits::kPaint) != 0;
     const Point pos = item.pos;
-    for (const RenderItemId c : children) {
+    for (size_t i = 0; i < n; ++i) {
       if (isolated) {
         Size discarded;
-        compute_overflow(document, c, 0, 0, discarded);
+        compute_overflow(document, child(i), 0, 0, discarded);
       } else {
-        compute_overflow(document, c, ox + pos.x, oy + pos.y, extent);
+        compute_overflow(document, child(i), ox + pos.x, oy + pos.y, extent);
       }
     }
     return;
@@ -424,9 +428,9 @@ void compute_overflow(Document& document, RenderItemId t, float ox, float oy, Si
   if (e.kind == ElementKind::TextArea && item.box_kind == BoxKind::InlineContent) {
     inner = render_item::content_extent(document, t);
   } else {
-    for (const RenderItemId c : children) compute_overflow(document, c, 0, 0, inner);
+    for (size_t i = 0; i < n; ++i) compute_overflow(document, child(i), 0, 0, inner);
   }
-  RenderItem& it = render_arena::get(document.render, t);
+  RenderItem& it = render_arena::get(tree, t);
   const Rect client{it.pos.x - it.padding.left, it.pos.y - it.padding.top,
                     it.size.width + it.padding.left + it.padding.right, it.size.height + it.padding.top + it.padding.bottom};
   const float cw = inner.width + it.padding.left + it.padding.right;

@@ -229,3 +229,35 @@ TEST_F(LayoutTest, TextShortcutMeasuresTheWidestCluster) {
 
 }  // namespace
 }  // namespace vireolay
+
+namespace vireolay {
+namespace {
+
+// A float layout that records every float on the right, laid out where it
+// stands.
+LayoutResult record_right_float(Document& document, const LayoutContext& context, RenderItemId, RenderItemId item,
+                                const LayoutConstraints& constraints, FormattingContext& fc, float y) {
+  render_item::layout(document, {0, y}, context, item, constraints, &fc, 0);
+  FloatBox f;
+  f.item = item;
+  f.side = 2;
+  fc.right_floats.push_back(f);
+  return {};
+}
+
+// Right floats keep their relative offsets, as left floats do.
+TEST_F(LayoutTest, RightFloatsKeepTheirRelativeOffsets) {
+  ContentHooks& hooks = content_hooks();
+  const ContentHooks saved = hooks;
+  hooks.layout_float = record_right_float;
+  Document d = build("<div id=o style='overflow:hidden;width:200px'><div style='height:1px'></div>"
+                     "<div id=f style='float:right;position:relative;left:10px;top:4px;width:20px;height:5px'></div></div>");
+  render_tree::layout_document(d, context);
+  hooks = saved;
+  const RenderItem& f = render_arena::get(d.render, item_of(d, "f"));
+  EXPECT_FLOAT_EQ(f.pos.x, 10);
+  EXPECT_FLOAT_EQ(f.pos.y, 1 + 4);
+}
+
+}  // namespace
+}  // namespace vireolay
