@@ -50,6 +50,22 @@ TEST(ResolveToPx, UnitsBecomePixelsAndPercentagesStay) {
   }
 }
 
+TEST(ResolveToPx, ExpressionsResolveAgainstTheFontAndTheBase) {
+  const std::pair<const char*, float> cases[] = {
+      {"calc(1px + 2em)", 21},
+      {"calc(100% - 2 * 3px)", 194},
+      {"calc(calc(1em * 2) + (3px - 1px))", 22},
+      {"min(1em, 50%, 30px)", 10},
+      {"max(1em, 5%)", 10},
+      {"clamp(1px, 3em, 25px)", 25},
+      {"calc(min(2em, 100%) / 4)", 5},
+  };
+  for (const auto& [text, px] : cases) {
+    const CssLength l = parsed(text);
+    EXPECT_NEAR(css_length::to_px(context(10), l, 200), px, 0.001f) << text;
+  }
+}
+
 TEST(ResolveToPx, CalcWithAPercentageKeepsAFoldedTree) {
   CssLength l = parsed("calc(50% + 1em)");
   const auto original = l.calc;
