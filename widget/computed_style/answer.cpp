@@ -7,6 +7,7 @@
 #include "platform/utf8/utf8.h"
 #include "widget/computed_style/computed_style.h"
 #include "widget/css/css.h"
+#include "widget/cstd/cstd.h"
 
 namespace computed_style {
 namespace {
@@ -74,11 +75,12 @@ std::string well_formed(std::string_view bytes) {
     return out;
 }
 
-// The leading run of a number's characters read as a decimal number; 0
-// when it does not read as one.
+// The leading run of a number's characters read as a decimal number (as
+// far as it reads as one: "1.5e" of "1.5ex" is 1.5); 0 when it does not.
 double leading_number(const std::string& text) {
-    const size_t end = text.find_first_not_of("0123456789+-.eE");
-    return css::parse_number(text.substr(0, end)).value_or(0);
+    const std::string_view run = std::string_view(text).substr(0, text.find_first_not_of("0123456789+-.eE"));
+    const cstd::DoubleParse r = cstd::strtod_exact(run);
+    return r.end != 0 && std::isfinite(r.value) ? r.value : 0;
 }
 
 struct Writer {

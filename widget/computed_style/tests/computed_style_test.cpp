@@ -211,6 +211,13 @@ TEST_F(ComputedStyleTest, BoxGeometryOverridesAndInheritedTexts) {
   EXPECT_EQ(member(answer, "quotes"), "\"a\" \"b\"");
   EXPECT_EQ(member(computed_style::compute(record(d, "i"), "", {}), "quotes"), "auto");
 
+  // A specified margin in a unit without a pixel value gives its bare number.
+  r.margin[1] = ResolvedLength{6, 0, 1.5f, false};
+  r.margin[2] = ResolvedLength{1, 0, 50, false};  // a percentage keeps the used margin
+  const json::JsonValue units = computed_style::compute(r, "", {});
+  EXPECT_EQ(member(units, "margin-right"), "1.5px");
+  EXPECT_EQ(member(units, "margin-bottom"), "5px");
+
   r.box_sizing = 0;
   EXPECT_EQ(member(computed_style::compute(r, "", {}), "width"), "100px");
   EXPECT_EQ(member(computed_style::compute(r, "", {{"transform", ""}}), "transform"), "matrix(1, 0, 0, 1, 0, 0)");
