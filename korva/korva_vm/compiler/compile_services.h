@@ -30,6 +30,9 @@ struct CompileServices {
     // Array of the raw Strings. Created once per site while compiling.
     Value (*create_template_object)(void* data, Agent& agent, const Value* cooked, const Value* raw,
                                     uint32_t count) = nullptr;
+    // %Function.prototype% of the running realm: the constructor parent of a
+    // class whose heritage evaluates to null.
+    Value (*function_prototype)(void* data, Agent& agent) = nullptr;
 };
 
 }  // namespace korva::bytecode

@@ -6,6 +6,7 @@
 
 #include "korva/big_integer/big_integer.h"
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/compiler/classes.h"
 #include "korva/korva_vm/compiler/compile_context.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/string/strings.h"
@@ -274,6 +275,8 @@ ExpressionResult compile_expression(CompileContext& ctx, const ast::Expression& 
         }
         case ET::ParenthesizedExpression:
             return compile_expression(ctx, e.as<ast::ParenthesizedExpression>()->expression);
+        case ET::ClassExpression:
+            return compile_class(ctx, *e.as<ast::Class>()) ? ExpressionResult::abrupt() : value(ValueResult::computed());
         case ET::ThisExpression:
             ctx.ec.add_instruction(I::ResolveThisBinding);
             return value(ValueResult::computed());

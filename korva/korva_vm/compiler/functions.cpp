@@ -214,34 +214,6 @@ void initialize_to_undefined(CompileContext& ctx, std::string_view name) {
     ctx.ec.push_opcode(I::InitializeReferencedBinding);
 }
 
-// A set of names: a short list, with a hash index once it grows, so that a
-// function with thousands of declarations is not searched quadratically.
-class NameSet {
-public:
-    bool contains(std::string_view name) const {
-        if (!index_.empty()) return index_.contains(name);
-        return std::find(names_.begin(), names_.end(), name) != names_.end();
-    }
-    // False when the name was in the set already.
-    bool insert(std::string_view name) {
-        if (contains(name)) return false;
-        names_.push_back(name);
-        if (!index_.empty()) {
-            index_.insert(name);
-        } else if (names_.size() > kListLimit) {
-            index_.reserve(names_.size() * 2);
-            index_.insert(names_.begin(), names_.end());
-        }
-        return true;
-    }
-    size_t size() const { return names_.size(); }
-
-private:
-    static constexpr size_t kListLimit = 16;
-    std::vector<std::string_view> names_;
-    std::unordered_set<std::string_view> index_;
-};
-
 struct FunctionInput {
     FunctionKind kind = FunctionKind::Function;
     const ast::FormalParameters* params = nullptr;
@@ -249,6 +221,9 @@ struct FunctionInput {
     uint32_t scope = ast::kUnsetId;
     bool lexical_this = false;
     bool concise = false;
+    // False when code of the context runs before the parameters are bound
+    // (a base class constructor after its field code).
+    bool direct_arguments_allowed = true;
 };
 
 // The body's top-level lexical declarations: each bound identifier with
@@ -419,7 +394,7 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
     if (params)
         for (const ast::FormalParameter& p : params->items)
             all_identifiers = all_identifiers && p.pattern.tag == ast::BindingTag::Identifier;
-    const bool direct_arguments = !arguments_needed && !has_parameter_expressions && !has_duplicates &&
+    const bool direct_arguments = in.direct_arguments_allowed && !arguments_needed && !has_parameter_expressions && !has_duplicates &&
                                   !(params && params->rest) && ctx.ec.stack_depth_ == 0 &&
                                   environment_parameters.empty() && all_identifiers && parameter_count < 65536;
 
@@ -645,6 +620,18 @@ FunctionExpressionRecord compile_function_body(CompileContext& parent, const Fun
     // strictness included, so that calls bind `this` as strict code does.
     record.strict = strict;
     return record;
+}
+
+uint8_t compile_function_into(CompileContext& ctx, FunctionKind kind, const ast::Function& f,
+                              bool direct_arguments_allowed) {
+    if (!f.body) panic("ECMAScriptFunction cannot refer to a TypeScript function declaration");
+    FunctionInput in;
+    in.kind = kind;
+    in.params = f.params;
+    in.body = f.body;
+    in.scope = f.scope_id;
+    in.direct_arguments_allowed = direct_arguments_allowed;
+    return compile_function(ctx, in);
 }
 
 void instantiate_function_declaration(CompileContext& ctx, const ast::Function& f) {

@@ -4,12 +4,44 @@
 // here read a function's syntax tree; `compile_function_body` compiles it
 // (declaration instantiation, kept captures, the body) and describes it in
 // a function-expression record.
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "korva/js_ast/ast.h"
 #include "korva/korva_vm/compiler/compile_context.h"
 
 namespace korva::bytecode {
+
+// A set of names: a short list, with a hash index once it grows, so that a
+// function with thousands of declarations is not searched quadratically.
+class NameSet {
+public:
+    bool contains(std::string_view name) const {
+        if (!index_.empty()) return index_.contains(name);
+        return std::find(names_.begin(), names_.end(), name) != names_.end();
+    }
+    // False when the name was in the set already.
+    bool insert(std::string_view name) {
+        if (contains(name)) return false;
+        names_.push_back(name);
+        if (!index_.empty()) {
+            index_.insert(name);
+        } else if (names_.size() > kListLimit) {
+            index_.reserve(names_.size() * 2);
+            index_.insert(names_.begin(), names_.end());
+        }
+        return true;
+    }
+    size_t size() const { return names_.size(); }
+
+private:
+    static constexpr size_t kListLimit = 16;
+    std::vector<std::string_view> names_;
+    std::unordered_set<std::string_view> index_;
+};
 
 // What a function uses of its environment, from one walk of its parameters
 // and body that does not enter nested ordinary functions, and enters
@@ -49,6 +81,10 @@ FunctionExpressionRecord function_record_from(FunctionKind kind, const js_ast::E
                                               uint32_t executable);
 // 2 × generator + async for a function node; Arrow or AsyncArrow for an arrow.
 FunctionKind function_kind_of(const js_ast::Expression& function);
+// Compiles a function node into `ctx` after the code it holds already (a
+// class constructor after its field code); answers the environment mode.
+uint8_t compile_function_into(CompileContext& ctx, FunctionKind kind, const js_ast::Function& f,
+                              bool direct_arguments_allowed);
 // Creates the function object of a declaration into the result register
 // through the context's function compiler (InstantiateOrdinaryFunctionExpression).
 void instantiate_function_declaration(CompileContext& ctx, const js_ast::Function& f);

@@ -3,7 +3,9 @@
 // variable declarations.
 #include <algorithm>
 
+#include "korva/js_ast_visit/visit.h"
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/compiler/classes.h"
 #include "korva/korva_vm/compiler/compile_context.h"
 #include "korva/korva_vm/compiler/functions.h"
 #include "korva/korva_vm/heap/agent.h"
@@ -21,8 +23,6 @@ namespace ast = js_ast;
 namespace {
 
 [[noreturn]] void unreachable_code() { panic("internal error: entered unreachable code"); }
-
-constexpr std::string_view kClassesNotYetSupported = "classes are not supported by the compiler yet";
 
 StatementCompletion abrupt_throw() { return StatementCompletion::abrupt_with(AbruptKind::Throw); }
 
@@ -987,9 +987,49 @@ StatementCompletion compile_block_ptr(CompileContext& ctx, const ast::BlockState
     return compile_block(ctx, *block);
 }
 
+// The var names of a catch body that its parameter forbids: a simple
+// parameter only those of for-of heads, a pattern every var name.
+struct CatchVarScan : js_ast_visit::Visitor<CatchVarScan> {
+    bool pattern_parameter = false;
+    std::vector<const ast::BindingIdentifier*> names;
+    bool enter_Function(ast::Function&) { return false; }
+    bool enter_ArrowFunctionExpression(ast::ArrowFunctionExpression&) { return false; }
+    bool enter_Class(ast::Class&) { return false; }
+    bool enter_ForOfStatement(ast::ForOfStatement& f) {
+        if (f.left.raw() == uint8_t(ast::ForLeftTag::VariableDeclaration)) var_names(*f.left.as<ast::VariableDeclaration>());
+        return true;
+    }
+    bool enter_VariableDeclaration(ast::VariableDeclaration& d) {
+        if (pattern_parameter) var_names(d);
+        return true;
+    }
+    void var_names(const ast::VariableDeclaration& d) {
+        if (d.kind != ast::VariableDeclarationKind::Var) return;
+        for (const ast::VariableDeclarator& decl : d.declarations) collect_bound_names(decl.id, names);
+    }
+};
+
+constexpr std::string_view kCatchParameterRedeclared = "Identifier has already been declared as a catch parameter";
+
+bool catch_parameter_redeclared(const ast::CatchClause& clause) {
+    if (!clause.body) return false;
+    CatchVarScan scan;
+    scan.pattern_parameter = clause.param.pattern.tag != ast::BindingTag::Identifier;
+    for (ast::Statement& st : clause.body->body) scan.visit(st);
+    if (scan.names.empty()) return false;
+    bool found = false;
+    for_each_bound_name(clause.param.pattern, [&](const ast::BindingIdentifier& id) {
+        for (const ast::BindingIdentifier* v : scan.names)
+            if (v->name.view() == id.name.view()) found = true;
+    });
+    return found;
+}
+
 StatementCompletion compile_catch_clause(CompileContext& ctx, const ast::CatchClause& clause) {
     ctx.truncate_stack_to_depth();
     if (!clause.has_param) return compile_block_ptr(ctx, clause.body);
+    // An early error: the compilation fails as a whole.
+    if (catch_parameter_redeclared(clause)) ctx.ec.record_error(kCatchParameterRedeclared);
     ctx.enter_declarative_environment();
     for_each_bound_name(clause.param.pattern,
                         [&](const ast::BindingIdentifier& id) { create_binding(ctx, id.name.view(), false); });
@@ -1230,14 +1270,12 @@ StatementCompletion compile_statement(CompileContext& ctx, const ast::Statement&
                                                                                           : StatementCompletion::normal_empty();
         case ST::FunctionDeclaration: return StatementCompletion::normal_empty();
         case ST::ClassDeclaration:
-            ctx.record_unsupported(kClassesNotYetSupported);
-            return StatementCompletion::normal_computed();
+            return compile_class_declaration(ctx, *s.as<ast::Class>()) ? abrupt_throw()
+                                                                        : StatementCompletion::normal_computed();
         case ST::ImportDeclaration:
         case ST::ExportAllDeclaration: return StatementCompletion::normal_empty();
-        case ST::ExportDefaultDeclaration:
-        case ST::ExportNamedDeclaration:
-            ctx.record_unsupported("exports are not supported by the compiler yet");
-            return StatementCompletion::normal_empty();
+        case ST::ExportDefaultDeclaration: return compile_export_default(ctx, *s.as<ast::ExportDefaultDeclaration>());
+        case ST::ExportNamedDeclaration: return compile_export_named(ctx, *s.as<ast::ExportNamedDeclaration>());
         default: unreachable_code();
     }
 }

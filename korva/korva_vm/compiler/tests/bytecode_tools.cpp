@@ -43,6 +43,13 @@ std::optional<int32_t> stack_effect(const uint8_t* p);
 // The shapes of the stand-in services carry their property count in the
 // high 16 bits of the handle; ObjectCreateWithShape pops that many values.
 std::optional<int32_t> stack_effect(const uint8_t* p, const Executable& e) {
+    // A class constructor takes the name and, in a derived class, the parent.
+    if (I(p[0]) == I::ClassDefineConstructor) return -1 - int32_t(read_u16(p + 3));
+    if (I(p[0]) == I::ClassDefineDefaultConstructor) {
+        const uint16_t index = read_u16(p + 1);
+        if (index >= e.class_initializers.size()) return std::nullopt;
+        return -1 - int32_t(e.class_initializers[index].derived);
+    }
     if (I(p[0]) == I::ObjectCreateWithShape) {
         const uint16_t index = read_u16(p + 1);
         if (index >= e.shapes.size()) return std::nullopt;
@@ -192,6 +199,14 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::ExitVariableEnvironment:
         case I::ExitPrivateEnvironment:
         case I::CreateUnmappedArgumentsObject:
+        case I::Swap:
+        case I::IsConstructor:
+        case I::EnterPrivateEnvironment:
+        case I::EnterClassStaticElementEnvironment:
+        case I::ClassDefinePrivateProperty:
+        case I::ClassDefinePrivateMethod:
+        case I::ClassInitializePrivateElements:
+        case I::ClassInitializePrivateValue:
         case I::BindArguments:
         case I::Yield:
         case I::PushExceptionJumpTarget:
@@ -543,7 +558,12 @@ Value test_template(void* data, Agent& agent, const Value* cooked, const Value* 
 
 }  // namespace
 
-CompileServices TestServices::table() { return CompileServices{this, &test_cache, &test_regexp, &test_shape, &test_template}; }
+// The stand-in %Function.prototype%: an object handle no other service hands out.
+Value test_function_prototype(void*, Agent&) { return Value::heap(Tag::Object, kTestFunctionPrototype); }
+
+CompileServices TestServices::table() {
+    return CompileServices{this, &test_cache, &test_regexp, &test_shape, &test_template, &test_function_prototype};
+}
 
 FunctionCompiler checked_function_compiler(bool keep_unsupported_code) {
     return standard_function_compiler(keep_unsupported_code);

@@ -32,6 +32,9 @@ namespace korva::bytecode::testing {
 // Stand-ins for the object model's compiler services: a lookup-cache handle
 // per distinct key (counted from 1) and a RegExp template that is an object
 // value numbered by creation.
+// The object handle the stand-in services give for %Function.prototype%.
+inline constexpr uint32_t kTestFunctionPrototype = 0xFFFFFF;
+
 struct TestServices {
     std::vector<uint64_t> keys;
     uint32_t regexps = 0;

@@ -657,8 +657,10 @@ TEST(Expressions, StringLiteralSurrogates) {
 }
 
 TEST(Expressions, UnsupportedKindsFailTheCompilation) {
-    const Compiled c = script("(class {});");
-    EXPECT_EQ(c.first_constant_text(), "this expression is not supported by the compiler yet");
+    const Compiled c = script("(function* () { yield 1; });");
+    EXPECT_EQ(string_value_text(c.agent, c.nested().code->constants[0]),
+              "this expression is not supported by the compiler yet");
+    EXPECT_TRUE(c.names() != (Names{"StoreConstant", "ThrowError"})) << "only the generator throws";
 }
 
 TEST(Statements, DuplicateBlockFunctionsShareOneBinding) {
@@ -1759,6 +1761,307 @@ TEST(Functions, EveryFormCompilesAndChecks) {
         const Compiled c = script(source);
         EXPECT_GE(c.agent.executables.size(), 2u) << source;
         EXPECT_TRUE(compiled_without_error(c)) << source << "\n" << c.listing();
+    }
+}
+
+// ---- classes ----------------------------------------------------------------------------------------
+
+// The Executable of a class's constructor (its record in the top level).
+const Executable& constructor_of(const Compiled& c, uint32_t i = 0) { return c.nested(i); }
+
+TEST(Classes, EveryFormCompilesAndChecks) {
+    const char* cases[] = {
+        "(class {});",
+        "(class A { constructor(a) { this.a = a; } m() {} static s() {} get g() { return 1; } set g(v) {} });",
+        "(class extends B { constructor() { super(); } });",
+        "(class extends null {});",
+        "(class extends (null) {});",
+        "(class C { x = 1; #y = 2; #m() {} constructor() {} has(o) { return o; } });",
+        "(class B extends A { y = 2; constructor() { super(); } });",
+        "(class C { static ['a' + 1] = 1; [k] = 2; });",
+        "(class D { 1() {} 'two'() {} [three]() {} });",
+        "(class E { x = () => new.target; constructor() {} });",
+        "(class S { static x = 1; static { this.y = S.x + 1; var v; var v; let w = v; } });",
+        "(class P { static #p = 1; #q; #m() {} get #a() { return 1; } set #a(v) {} static #s() {} });",
+        "(class Q { static { function f() { return 1; } function f() { return 2; } f(); } });",
+        "class K { m() { return K; } } new K();",
+        "let D = class extends B {};",
+        "x = { c: class {} };",
+        "{ class L { static l = L; } }",
+        "(class { [(class {}, 'm')]() {} });",
+        "(class B extends (function () { return this; }) {});",
+        "(class { m(...xs) { super.m(...xs); } });",
+        "(class extends B { constructor(...a) { super(...a); } });",
+    };
+    for (const char* source : cases) {
+        const Compiled c = script(source);
+        EXPECT_TRUE(compiled_without_error(c)) << source << "\n" << c.listing();
+        const Compiled f = function_body(source);
+        EXPECT_TRUE(compiled_without_error(f)) << source << "\n" << f.listing();
+    }
+}
+
+TEST(Classes, ScopeNameAndHeritage) {
+    const Compiled anonymous = script("(class {});");
+    const Names a = anonymous.names();
+    EXPECT_GE(find_run(a, {"EnterDeclarativeEnvironment", "ObjectCreate", "LoadConstant",
+                           "ClassDefineDefaultConstructor"}),
+              0)
+        << anonymous.listing();
+    EXPECT_EQ(count(a, "CreateImmutableBinding"), 0u);
+    EXPECT_EQ(count(a, "EnterPrivateEnvironment"), 0u);
+    ASSERT_EQ(anonymous.executable().class_initializers.size(), 1u);
+    EXPECT_FALSE(anonymous.executable().class_initializers[0].derived);
+
+    // extends null: no parent on the stack; extends (null) goes through the
+    // checks and pushes the realm's Function.prototype as the parent.
+    const Compiled null_heritage = script("(class C extends null {});");
+    EXPECT_GE(find_run(null_heritage.names(), {"ObjectCreate", "StoreConstant", "ObjectSetPrototype"}), 0);
+    EXPECT_FALSE(null_heritage.executable().class_initializers[0].derived);
+    const Compiled paren_null = script("(class C extends (null) {});");
+    EXPECT_TRUE(paren_null.executable().class_initializers[0].derived);
+    EXPECT_EQ(count(paren_null.names(), "IsConstructor"), 1u) << paren_null.listing();
+    const auto& constants = paren_null.executable().code->constants;
+    EXPECT_TRUE(std::any_of(constants.begin(), constants.end(), [](Value v) {
+        return v.tag() == Tag::Object && v.heap_index() == testing::kTestFunctionPrototype;
+    }));
+    bool has_message = false;
+    for (Value v : constants)
+        if ((v.is_small_string() || v.is_heap_string()) &&
+            string_value_text(paren_null.agent, v) == "class heritage is not a constructor")
+            has_message = true;
+    EXPECT_TRUE(has_message);
+
+    // The inner name binding only when the class uses its own name.
+    EXPECT_EQ(count(script("(class C { m() {} });").names(), "CreateImmutableBinding"), 0u);
+    const Compiled uses = script("(class C { m() { return C; } });");
+    EXPECT_EQ(count(uses.names(), "CreateImmutableBinding"), 1u) << uses.listing();
+    EXPECT_GE(find_run(uses.names(), {"StoreCopy", "ResolveBinding", "InitializeReferencedBinding"}), 0);
+
+    // A name waiting in the result register is pushed before the heritage
+    // and moved above the parent.
+    const Compiled named = function_body("let D = class extends B {};");
+    EXPECT_GE(find_run(named.names(), {"Store", "Swap", "Load", "Swap", "ClassDefineDefaultConstructor"}), 0)
+        << named.listing();
+
+    // The default constructor of the outer class is its own entry.
+    const Compiled nested = script("(class A { [(class {}, 'm')]() {} });");
+    const Decoded d(nested.executable());
+    int last = -1;
+    for (int i = 0; i < int(d.ops.size()); ++i)
+        if (d.ops[size_t(i)] == I::ClassDefineDefaultConstructor) last = i;
+    ASSERT_GE(last, 0);
+    EXPECT_EQ(d.operand_of(d.index_of(I::ClassDefineDefaultConstructor)), 0u);
+    EXPECT_EQ(nested.executable().class_initializers.size(), 2u);
+
+    // Class code is strict, and the context is not strict after it.
+    const Compiled strict = script("(class B extends (function () { return this; }) {}); (function () {});");
+    ASSERT_EQ(strict.executable().function_expressions.size(), 2u);
+    EXPECT_TRUE(strict.executable().function_expressions[0].strict);
+    EXPECT_FALSE(strict.executable().function_expressions[1].strict);
+}
+
+TEST(Classes, PrivateNamesAndMethods) {
+    const Compiled c = script("(class C { #x; get #y() { return 1; } set #y(v) {} m() {} static s() {} });");
+    const Decoded d(c.executable());
+    const int env = d.index_of(I::EnterPrivateEnvironment);
+    ASSERT_GE(env, 0) << c.listing();
+    EXPECT_EQ(d.operand_of(env), 2u);
+    EXPECT_EQ(count(c.names(), "ClassDefinePrivateMethod"), 2u);
+    EXPECT_EQ(count(c.names(), "ClassDefinePrivateProperty"), 1u);
+    EXPECT_EQ(count(c.names(), "ObjectDefineMethod"), 2u);
+    EXPECT_EQ(count(c.names(), "ExitPrivateEnvironment"), 1u);
+    // Getter and setter flags.
+    const int first = d.index_of(I::ClassDefinePrivateMethod);
+    const int second = d.index_of(I::ClassDefinePrivateMethod, first + 1);
+    EXPECT_EQ(d.operand_of(first, 1), 1u);
+    EXPECT_EQ(d.operand_of(second, 1), 2u);
+    // Class methods are not enumerable; a method on F swaps F to the top.
+    EXPECT_EQ(d.operand_of(d.index_of(I::ObjectDefineMethod), 1), 0u);
+    EXPECT_GE(count(c.names(), "Swap"), 1u);
+
+    // A static private field's position follows the instance private elements.
+    const Compiled statics = script("(class B { static #p = 1; #q; #m() {} });");
+    const Decoded ds(statics.executable());
+    const int value = ds.index_of(I::ClassInitializePrivateValue);
+    ASSERT_GE(value, 0) << statics.listing();
+    EXPECT_EQ(ds.operand_of(value), 2u);
+}
+
+TEST(Classes, FieldsAndTheConstructorsCode) {
+    // A base class with a constructor: the field code starts the constructor.
+    const Compiled base = script("(class A { x = 1; #y = 2; #m() {} constructor() { f(); } });");
+    const Names n = testing::instruction_names(constructor_of(base));
+    EXPECT_GE(find_run(n, {"ResolveThisBinding", "Load", "ClassInitializePrivateElements"}), 0)
+        << base.nested_listing();
+    EXPECT_GE(find_run(n, {"LoadConstant", "StoreConstant", "ObjectDefineProperty"}), 0) << base.nested_listing();
+    EXPECT_GE(find_run(n, {"StoreConstant", "ClassInitializePrivateValue", "Store"}), 0) << base.nested_listing();
+    EXPECT_GT(find_run(n, {"EvaluateCall"}), find_run(n, {"ClassInitializePrivateValue"}));
+    EXPECT_EQ(constructor_of(base).executable_word, 0u);
+
+    // A derived class: the field code is an Executable of its own that the
+    // constructor's Executable carries.
+    const Compiled derived = script("(class B extends A { y = 2; constructor() { super(); } });");
+    const Executable& ctor = derived.nested();
+    ASSERT_NE(ctor.executable_word, 0u);
+    const Names fields = testing::instruction_names(derived.agent.executables[ctor.executable_word - 1]);
+    EXPECT_GE(find_run(fields, {"ResolveThisBinding", "Load"}), 0);
+    EXPECT_EQ(count(fields, "ObjectDefineProperty"), 1u);
+    EXPECT_EQ(count(testing::instruction_names(ctor), "ObjectDefineProperty"), 0u);
+
+    // Without a constructor the class entry holds the field code.
+    const Compiled plain = script("(class { x = 1; });");
+    ASSERT_EQ(plain.executable().class_initializers.size(), 1u);
+    EXPECT_NE(plain.executable().class_initializers[0].field_initializers, 0u);
+    EXPECT_EQ(script("(class { m() {} });").executable().class_initializers[0].field_initializers, 0u);
+
+    // Computed field keys are evaluated once, into hidden bindings, in order.
+    const Compiled keys = script("(class C { static ['a' + 1] = 1; [k] = 2; });");
+    std::vector<std::string> hidden;
+    const Decoded dk(keys.executable());
+    for (size_t i = 0; i < dk.ops.size(); ++i)
+        if (dk.ops[i] == I::CreateImmutableBinding)
+            hidden.push_back(string_value_text(keys.agent, keys.executable().code->constants[dk.operand_of(int(i))]));
+    EXPECT_EQ(hidden, (std::vector<std::string>{"^0", "^1"})) << keys.listing();
+
+    // A numeric key is compiled as a literal, not loaded as text.
+    const Compiled numeric = script("(class D { 1() {} });");
+    const auto& numeric_constants = numeric.executable().code->constants;
+    EXPECT_TRUE(std::any_of(numeric_constants.begin(), numeric_constants.end(),
+                            [](Value v) { return v.tag() == Tag::Integer && v.signed_payload() == 1; }))
+        << numeric.listing();
+    EXPECT_EQ(count(numeric.names(), "ObjectDefineMethod"), 1u);
+
+    // new.target in a field initializer gives the constructor a function environment.
+    const Compiled environment = script("(class E { x = () => new.target; constructor() {} });");
+    EXPECT_EQ(environment.nested().executable_byte, 0u) << environment.nested_listing();
+    EXPECT_EQ(script("(class E { x = 1; constructor() {} });").nested().executable_byte, 2u);
+
+    // Auto-accessors and TypeScript-only modifiers are refused.
+    EXPECT_FALSE(compiled_without_error(script("(class F { accessor a; });")));
+    for (const char* source : {"(class { public x = 1; });", "(class { readonly x = 1; });",
+                               "(class { x?: number; });", "(class { x!: number; });",
+                               "(class { private m() {} });", "(class { override m() {} });"}) {
+        Arena arena;
+        std::string text = source;
+        js_parser::ParseResult parsed =
+            js_parser::Parser::parse(js_parser::ParseRequest{{}, {}, arena, text, std::nullopt});
+        if (!parsed.errors.empty()) continue;  // the parser refused it already
+        js_semantic::SemanticResult semantic = js_semantic::SemanticBuilder::build({}, parsed.program);
+        Agent agent;
+        TestServices services;
+        const uint32_t h = compile_script(agent, services.table(), parsed.program, semantic);
+        const Executable& e = agent.executables[h - 1];
+        EXPECT_EQ(testing::instruction_names(e), (Names{"StoreConstant", "ThrowError"})) << source;
+    }
+}
+
+TEST(Classes, FieldNamesAndStaticElements) {
+    const Compiled named = script("(class C { x = () => 1; #p = function () {}; y = function named() {}; });");
+    const Executable& fields = named.agent.executables[named.executable().class_initializers[0].field_initializers - 1];
+    ASSERT_EQ(fields.arrow_function_expressions.size(), 1u);
+    EXPECT_EQ(fields.arrow_function_expressions[0].naming, NamedEvaluationName::OnStackTop);
+    ASSERT_EQ(fields.function_expressions.size(), 2u);
+    EXPECT_EQ(fields.function_expressions[0].naming, NamedEvaluationName::InResultRegister);
+    EXPECT_EQ(fields.function_expressions[1].naming, NamedEvaluationName::None);
+    bool hash_name = false;
+    for (Value v : fields.code->constants)
+        if ((v.is_small_string() || v.is_heap_string()) && string_value_text(named.agent, v) == "#p") hash_name = true;
+    EXPECT_TRUE(hash_name);
+
+    const Compiled statics = script("(class A { static x = 1; static { this.y = A.x + 1; } });");
+    const Names s = statics.names();
+    const int enter = find_run(s, {"EnterClassStaticElementEnvironment"});
+    ASSERT_GE(enter, 0) << statics.listing();
+    EXPECT_GT(find_run(s, {"ObjectDefineProperty"}), enter);
+    EXPECT_GE(find_run(s, {"ExitVariableEnvironment", "ExitDeclarativeEnvironment"}), 0);
+    EXPECT_EQ(count(script("(class { x = 1; });").names(), "EnterClassStaticElementEnvironment"), 0u);
+
+    // var v twice is instantiated once (one binding each for v and f); of two
+    // functions f the second is kept.
+    const Compiled block = script("(class { static { var v; var v; (() => v); function f() {} function f() {} } });");
+    EXPECT_EQ(count(block.names(), "CreateMutableBinding"), 2u) << block.listing();
+    EXPECT_EQ(block.executable().function_expressions.size(), 1u);
+    // Functions of a static block are strict in sloppy scripts.
+    const Compiled strict = script("(class { static { function f() {} (() => 1); } });");
+    ASSERT_EQ(strict.executable().function_expressions.size(), 1u);
+    EXPECT_TRUE(strict.executable().function_expressions[0].strict);
+    ASSERT_EQ(strict.executable().arrow_function_expressions.size(), 1u);
+    EXPECT_TRUE(strict.executable().arrow_function_expressions[0].strict);
+}
+
+TEST(Classes, DeclarationsAndExports) {
+    const Compiled decl = function_body("class K {} new K();");
+    EXPECT_GE(find_run(decl.names(), {"ExitDeclarativeEnvironment", "LoadCopy"}), 0) << decl.listing();
+
+    struct Case {
+        const char* source;
+        Names run;
+    };
+    const Case cases[] = {
+        {"export default 42;", {"StoreConstant", "ResolveBinding", "InitializeReferencedBinding"}},
+        {"export default function () {}", {"StoreConstant", "InstantiateOrdinaryFunctionExpression", "ResolveBinding",
+                                           "InitializeReferencedBinding"}},
+        {"export default (class {});", {"ResolveBinding", "InitializeReferencedBinding"}},
+        {"export default class C {}", {"ResolveBinding", "InitializeReferencedBinding"}},
+        {"export const x = 1;", {"StoreConstant"}},
+    };
+    for (const Case& k : cases) {
+        Arena arena;
+        std::string text = k.source;
+        js_parser::SourceType type;
+        type.module_kind = js_parser::ModuleKind::Module;
+        js_parser::ParseResult parsed = js_parser::Parser::parse(js_parser::ParseRequest{{}, type, arena, text, std::nullopt});
+        ASSERT_TRUE(parsed.errors.empty()) << k.source;
+        js_semantic::SemanticResult semantic = js_semantic::SemanticBuilder::build({}, parsed.program);
+        Agent agent;
+        TestServices services;
+        const uint32_t h = compile_script(agent, services.table(), parsed.program, semantic);
+        if (auto err = testing::check_executable_tree(agent, h)) ADD_FAILURE() << k.source << ": " << *err;
+        const Executable& e = agent.executables[h - 1];
+        EXPECT_GE(find_run(testing::instruction_names(e), k.run), 0) << k.source << "\n" << testing::disassemble(agent, e);
+        if (std::string_view(k.source).starts_with("export default function")) {
+            ASSERT_EQ(e.function_expressions.size(), 1u);
+            EXPECT_EQ(e.function_expressions[0].naming, NamedEvaluationName::InResultRegister);
+        }
+    }
+    Arena arena;
+    std::string text = "export { a, b as c } from 'n'; export * from 'm';";
+    js_parser::SourceType type;
+    type.module_kind = js_parser::ModuleKind::Module;
+    js_parser::ParseResult parsed = js_parser::Parser::parse(js_parser::ParseRequest{{}, type, arena, text, std::nullopt});
+    ASSERT_TRUE(parsed.errors.empty());
+    js_semantic::SemanticResult semantic = js_semantic::SemanticBuilder::build({}, parsed.program);
+    Agent agent;
+    TestServices services;
+    const Executable& e = agent.executables[compile_script(agent, services.table(), parsed.program, semantic) - 1];
+    EXPECT_EQ(count(testing::instruction_names(e), "ResolveBinding"), 0u) << testing::disassemble(agent, e);
+}
+
+// A catch parameter redeclared by a for-of var (or any var, for a pattern
+// parameter) is an early error that fails the whole compilation.
+TEST(Statements, CatchParameterRedeclaredByVar) {
+    struct Case {
+        const char* source;
+        bool error;
+    };
+    const Case cases[] = {
+        {"try {} catch (e) { for (var e of x); }", true},
+        {"try {} catch (e) { { for (var e of x) {} } }", true},
+        {"try {} catch ([e]) { var e; }", true},
+        {"try {} catch ({e}) { for (var e in x); }", true},
+        {"try {} catch (e) { var e; }", false},
+        {"try {} catch (e) { for (var e in x); }", false},
+        {"try {} catch (e) { for (var e; ;) break; }", false},
+        {"try {} catch (e) { (function () { for (var e of x); }); }", false},
+        {"try {} catch (e) { for (var f of x); }", false},
+    };
+    for (const Case& k : cases) {
+        const Compiled c = script(k.source);
+        const bool throws = c.names() == Names{"StoreConstant", "ThrowError"} &&
+                            c.first_constant_text() == "Identifier has already been declared as a catch parameter";
+        EXPECT_EQ(throws, k.error) << k.source << "\n" << c.listing();
+        EXPECT_EQ(c.agent.pending_compile_error.has_value(), k.error) << k.source;
     }
 }
 
