@@ -10,6 +10,7 @@
 #include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/value/number.h"
 
 namespace {
 
@@ -114,8 +115,75 @@ void BM_PollPoints(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPolls * (2048 / 5));
 }
 
+// acc = acc OP i over a counted loop: LoadFromIndex, GetValueFromIndex, the
+// plain operator, PutValueToIndex, IncrementIndexJumpIfLessThanConstant; and
+// the fused form (ApplyBinaryOperatorToIndexWithResult) of the same sum.
+// `start` picks the operands: an Integer stays on the in-loop path, a
+// fraction takes the number attempt. A comparison stores its answer in a
+// third slot, so the operands stay numbers. Items are executed instructions.
+void run_operator_loop(benchmark::State& state, Instruction op, Value start, bool fused) {
+    const bool relational = op == Instruction::LessThan;
+    Agent agent;
+    install_interpreter(agent);
+    Program p;
+    if (fused) {
+        p.op(Instruction::GetValueFromIndex);
+        p.u16(0);
+        p.op(Instruction::ApplyBinaryOperatorToIndexWithResult);
+        p.u16(bytecode::operator_word(1, uint8_t(uint8_t(op) - 109)));
+        p.u16(0);
+    } else {
+        p.op(Instruction::LoadFromIndex);
+        p.u16(1);
+        p.op(Instruction::GetValueFromIndex);
+        p.u16(0);
+        p.op(op);
+    }
+    p.op(Instruction::PutValueToIndex);
+    p.u16(relational ? 2 : 1);
+    p.op(Instruction::IncrementIndexJumpIfLessThanConstant);
+    p.u16(0);
+    p.u16(0);
+    p.u32(0);
+    uint32_t exe = install(agent, p, {Value::integer(kIterations)});
+    const int64_t per_iteration = fused ? 4 : 5;
+    for (auto _ : state) {
+        Vm vm = Vm::create(agent);
+        vm.stack.push_back(Value::integer(0));
+        vm.stack.push_back(start);
+        vm.stack.push_back(Value::undefined());
+        ExecutionResult r = Vm::run(agent, vm, exe);
+        benchmark::DoNotOptimize(r.kind);
+        Vm::release_buffers(agent, vm);
+    }
+    state.SetItemsProcessed(state.iterations() * kIterations * per_iteration);
+}
+
+void BM_IntegerAddition(benchmark::State& state) {
+    run_operator_loop(state, Instruction::ApplyAdditionBinaryOperator, Value::integer(0), false);
+}
+void BM_FusedIntegerAddition(benchmark::State& state) {
+    run_operator_loop(state, Instruction::ApplyAdditionBinaryOperator, Value::integer(0), true);
+}
+void BM_IntegerBitwiseXor(benchmark::State& state) {
+    run_operator_loop(state, Instruction::ApplyBitwiseXORBinaryOperator, Value::integer(0), false);
+}
+void BM_FractionAddition(benchmark::State& state) {
+    Agent scratch;
+    run_operator_loop(state, Instruction::ApplyAdditionBinaryOperator, Number::from_f64(scratch, 0.5), false);
+}
+void BM_FractionComparison(benchmark::State& state) {
+    Agent scratch;
+    run_operator_loop(state, Instruction::LessThan, Number::from_f64(scratch, 0.5), false);
+}
+
 BENCHMARK(BM_CountedLoop);
 BENCHMARK(BM_CountedLoopWithJump);
 BENCHMARK(BM_PollPoints);
+BENCHMARK(BM_IntegerAddition);
+BENCHMARK(BM_FusedIntegerAddition);
+BENCHMARK(BM_IntegerBitwiseXor);
+BENCHMARK(BM_FractionAddition);
+BENCHMARK(BM_FractionComparison);
 
 }  // namespace

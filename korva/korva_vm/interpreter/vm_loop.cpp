@@ -121,7 +121,7 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
 
 // The exact Integer results of a binary operator (opcode 109..120, division
 // only for the fused forms); false where the next tier must decide.
-inline bool integer_operator(uint8_t op, int64_t a, int64_t b, bool fused, int64_t& out) {
+[[gnu::always_inline]] inline bool integer_operator(uint8_t op, int64_t a, int64_t b, bool fused, int64_t& out) {
     switch (Instruction(op)) {
         case Instruction::ApplyAdditionBinaryOperator: out = a + b; break;
         case Instruction::ApplySubtractionBinaryOperator: out = a - b; break;
@@ -156,7 +156,7 @@ inline bool integer_operator(uint8_t op, int64_t a, int64_t b, bool fused, int64
 
 // A binary operator's value without conversions: the Integer path, then the
 // number and primitive attempt.
-inline std::optional<Value> quick_operator(Agent& agent, uint8_t op, Value l, Value r, bool fused) {
+[[gnu::always_inline]] inline std::optional<Value> quick_operator(Agent& agent, uint8_t op, Value l, Value r, bool fused) {
     if (l.tag() == Tag::Integer && r.tag() == Tag::Integer) {
         int64_t v;
         if (integer_operator(op, l.signed_payload(), r.signed_payload(), fused, v)) return Value::integer(v);
@@ -229,7 +229,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         }
         bound = f.fetch_bound(limit);
     };
-    auto jump = [&](uint32_t target) {
+    auto jump = [&](uint32_t target) __attribute__((always_inline)) {
         uint32_t next = ip;
         ip = target;
         if (target < next) {

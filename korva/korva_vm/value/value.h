@@ -2,8 +2,10 @@
 // The engine's one representation of a JavaScript value: an 8-byte record,
 // copied freely. Byte 0 is the tag; small values live in bytes 1..7, heap
 // kinds carry a 1-based u32 index into their kind's heap vector in bytes 4..7.
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <string_view>
 
 namespace korva {
@@ -81,6 +83,10 @@ inline constexpr int64_t kSmallBigIntMax = (int64_t(1) << 55) - 1;
 inline constexpr uint64_t kCanonicalNaNBits = 0x7FF8000000000000ull;
 inline constexpr uint32_t kSmallStringMax = 7;
 
+// The word reads and writes of the payload assume little-endian bytes (x86
+// and every target of the engine).
+static_assert(std::endian::native == std::endian::little);
+
 struct alignas(4) Value {
     uint8_t bytes[8];
 
@@ -110,7 +116,13 @@ struct alignas(4) Value {
     // An inline kind with its 56-bit payload (the low 7 bytes of `payload`).
     static constexpr Value inline_payload(Tag tag, uint64_t payload) {
         Value v = unit(tag);
-        for (int i = 0; i < 7; ++i) v.bytes[1 + i] = uint8_t(payload >> (8 * i));
+        if (std::is_constant_evaluated()) {
+            for (int i = 0; i < 7; ++i) v.bytes[1 + i] = uint8_t(payload >> (8 * i));
+        } else {
+            // One 8-byte store: the tag is the low byte of the word.
+            uint64_t word = uint64_t(uint8_t(tag)) | (payload << 8);
+            std::memcpy(v.bytes, &word, 8);
+        }
         return v;
     }
     // An Integer; `i` must be a safe integer.
@@ -142,9 +154,14 @@ struct alignas(4) Value {
     }
     // Bytes 1..7 as an unsigned 56-bit number.
     constexpr uint64_t payload() const {
-        uint64_t p = 0;
-        for (int i = 0; i < 7; ++i) p |= uint64_t(bytes[1 + i]) << (8 * i);
-        return p;
+        if (std::is_constant_evaluated()) {
+            uint64_t p = 0;
+            for (int i = 0; i < 7; ++i) p |= uint64_t(bytes[1 + i]) << (8 * i);
+            return p;
+        }
+        uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        return word >> 8;
     }
     // Bytes 1..7 sign-extended from bit 55 (Integer, SmallBigInt).
     constexpr int64_t signed_payload() const {
