@@ -8,9 +8,4 @@ void BitSet::insert(uint32_t index) {
     words[word] |= uint64_t{1} << (index % 64);
 }
 
-bool BitSet::contains(uint32_t index) const {
-    const size_t word = index / 64;
-    return word < words.size() && (words[word] >> (index % 64) & 1) != 0;
-}
-
 }  // namespace document

@@ -12,7 +12,6 @@ struct BitSet {
 
     // Marks the bit; a set bit stays as it is.
     void insert(uint32_t index);
-    bool contains(uint32_t index) const;
 };
 
 }  // namespace document
