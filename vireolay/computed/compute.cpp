@@ -629,13 +629,19 @@ void compute_background_layers(Pass& pass, ElementStyle& style, const StyleConte
   const auto tagged = [](uint32_t tag) { return [tag](const CssValue& v) { return v.tag() == tag; }; };
   const auto lengths = [](const CssValue& v) { return v.as_length_list(); };
   const auto keywords = [](const CssValue& v) { return v.as_integer_list(); };
-  pass.field(&S::background_position_x, style, prop::kBackgroundPositionX, kNotInherited, {percent_length(0)},
+  // The initial lists, built once: copying one into a field reuses the
+  // field's storage.
+  static const std::vector<CssLength> kZeroPercent = {percent_length(0)};
+  static const std::vector<BackgroundSize> kAutoSize = {BackgroundSize{keyword_length(0), keyword_length(0)}};
+  static const std::vector<uint32_t> kFirst = {0u};
+  static const std::vector<uint32_t> kPaddingBox = {1u};
+  static const std::vector<CssImage> kNoImage = {CssImage{}};
+  pass.field(&S::background_position_x, style, prop::kBackgroundPositionX, kNotInherited, kZeroPercent,
              tagged(css_value::kLengthList), lengths);
-  pass.field(&S::background_position_y, style, prop::kBackgroundPositionY, kNotInherited, {percent_length(0)},
+  pass.field(&S::background_position_y, style, prop::kBackgroundPositionY, kNotInherited, kZeroPercent,
              tagged(css_value::kLengthList), lengths);
-  pass.field(&S::background_size, style, prop::kBackgroundSize, kNotInherited,
-             {BackgroundSize{keyword_length(0), keyword_length(0)}}, tagged(css_value::kSizeList),
-             [](const CssValue& v) {
+  pass.field(&S::background_size, style, prop::kBackgroundSize, kNotInherited, kAutoSize,
+             tagged(css_value::kSizeList), [](const CssValue& v) {
                std::vector<BackgroundSize> sizes;
                sizes.reserve(v.as_size_list().size());
                for (const LengthPair& pair : v.as_size_list()) sizes.push_back(BackgroundSize{pair.first, pair.second});
@@ -648,15 +654,15 @@ void compute_background_layers(Pass& pass, ElementStyle& style, const StyleConte
     css_length::resolve_to_px(px, size.width);
     css_length::resolve_to_px(px, size.height);
   }
-  pass.field(&S::background_attachment, style, prop::kBackgroundAttachment, kNotInherited, {0u},
+  pass.field(&S::background_attachment, style, prop::kBackgroundAttachment, kNotInherited, kFirst,
              tagged(css_value::kIntegerList), keywords);
-  pass.field(&S::background_repeat, style, prop::kBackgroundRepeat, kNotInherited, {0u},
+  pass.field(&S::background_repeat, style, prop::kBackgroundRepeat, kNotInherited, kFirst,
              tagged(css_value::kIntegerList), keywords);
-  pass.field(&S::background_clip, style, prop::kBackgroundClip, kNotInherited, {0u}, tagged(css_value::kIntegerList),
+  pass.field(&S::background_clip, style, prop::kBackgroundClip, kNotInherited, kFirst, tagged(css_value::kIntegerList),
              keywords);
-  pass.field(&S::background_origin, style, prop::kBackgroundOrigin, kNotInherited, {1u},
+  pass.field(&S::background_origin, style, prop::kBackgroundOrigin, kNotInherited, kPaddingBox,
              tagged(css_value::kIntegerList), keywords);
-  pass.field(&S::background_image, style, prop::kBackgroundImage, kNotInherited, {CssImage{}},
+  pass.field(&S::background_image, style, prop::kBackgroundImage, kNotInherited, kNoImage,
              tagged(css_value::kBackgroundImages), [](const CssValue& v) { return v.as_background_images(); });
   pass.text(&S::background_image_baseurl, style, prop::kBackgroundImageBaseurl, kNotInherited, "");
   for (CssImage& image : style.background_image) {
