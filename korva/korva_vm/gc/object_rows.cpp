@@ -131,7 +131,7 @@ ElementDescriptors swept_descriptors(const ElementDescriptors& d, const Maps& ma
     return out;
 }
 
-void set_bit(std::vector<DescriptorBits>& cells, uint32_t index, bool shared) {
+void set_bit(decltype(ElementArray::bits)& cells, uint32_t index, bool shared) {
     uint32_t w = (index - 1) / 64;
     if (w >= cells.size()) cells.resize(std::max<size_t>(size_t(w) + 1, cells.size() * 2));
     uint64_t mask = uint64_t(1) << ((index - 1) % 64);
@@ -196,7 +196,7 @@ void sweep_element_descriptors(ElementArray& array, const CompactionMap& map, co
         }
         array.descriptors = std::move(fresh);
     }
-    std::vector<DescriptorBits> cells;
+    decltype(ElementArray::bits) cells;
     bool sharing = false;
     for (uint32_t w = 0; w < array.bits.size(); ++w) {
         uint64_t shared = array.bits[w].shared;

@@ -196,7 +196,7 @@ std::optional<ElementDescriptor> ElementDescriptors::insert(uint32_t slot, const
         return std::nullopt;
     }
     // A ninth distinct slot: the list becomes a table with a fresh seed.
-    table_ = std::unordered_map<uint32_t, ElementDescriptor, SeededIndexHash>(16, SeededIndexHash{random_u64()});
+    table_ = SlotMap<ElementDescriptor>(16, SeededIndexHash{random_u64()});
     for (const auto& [s, existing] : list_) table_.emplace(s, existing);
     table_.emplace(slot, d);
     list_.clear();
@@ -291,8 +291,7 @@ ElementArrays::ElementArrays() {
         uint8_t layout = uint8_t(cls) >= uint8_t(ElementArrayKey::E24) ? 1 : 0;
         values_[i].slots.n = n;
         values_[i].slots.layout = layout;
-        values_[i].descriptors =
-            std::unordered_map<uint32_t, ElementDescriptors, SeededIndexHash>(0, SeededIndexHash{random_u64()});
+        values_[i].descriptors = SlotMap<ElementDescriptors>(0, SeededIndexHash{random_u64()});
         keys_[i].slots.n = n;
         keys_[i].slots.layout = layout;
     }
@@ -399,7 +398,13 @@ AllocResult<uint32_t> ElementArrays::push_values(ElementArrayKey cls, std::span<
         index = inline_append<Value>(a.slots, source, Value::empty());
     }
     if (!index) return index;
-    if (descriptors) a.insert_descriptors(*index, std::move(*descriptors));
+    if (descriptors) {
+        try {
+            a.insert_descriptors(*index, std::move(*descriptors));
+        } catch (const std::bad_alloc&) {
+            return std::unexpected(AllocError{sizeof(ElementDescriptors), alignof(ElementDescriptors), false});
+        }
+    }
     return index;
 }
 
@@ -423,8 +428,16 @@ AllocResult<> ElementArrays::grow(ElementsVector& v, uint32_t new_len) {
         if (!is_empty_class(v.cls)) {
             copy = get(v);
             ElementArray& a = values(v.cls);
-            if (a.has_descriptors_bit(v.index))
-                if (const ElementDescriptors* d = a.find_descriptors(v.index)) descriptors = *d;
+            if (a.has_descriptors_bit(v.index)) {
+                if (const ElementDescriptors* d = a.find_descriptors(v.index)) {
+                    try {
+                        descriptors = *d;
+                    } catch (const std::bad_alloc&) {
+                        return std::unexpected(
+                            AllocError{sizeof(ElementDescriptors), alignof(ElementDescriptors), false});
+                    }
+                }
+            }
         }
         auto index = push_values(target, copy, std::move(descriptors));
         if (!index) return std::unexpected(index.error());
@@ -441,31 +454,33 @@ AllocResult<> ElementArrays::grow_for_push(ElementsVector& v, Value value, const
     if (auto r = grow(grown, n + 1); !r) return r;
     if (is_empty_class(grown.cls)) panic(kUnreachable);
     grown.len = n + 1;
-    if (descriptor.code == kDefaultDescriptorCode) {
-        get(grown)[n] = value;
-    } else {
-        get_descriptors(grown).values[n] = value;
-        set_slot_descriptor(grown, n, descriptor);
-    }
+    if (auto r = set_slot_descriptor(grown, n, descriptor); !r) return r;
+    get(grown)[n] = value;
     v = grown;
     return {};
 }
 
-void ElementArrays::set_slot_descriptor(const ElementsVector& v, uint32_t slot, const ElementDescriptor& descriptor) {
+AllocResult<> ElementArrays::set_slot_descriptor(const ElementsVector& v, uint32_t slot,
+                                                const ElementDescriptor& descriptor) {
     DescriptorEntry entry = get_descriptors(v).entry;
     if (descriptor.code == kDefaultDescriptorCode) {
-        if (!entry.occupied()) return;
+        if (!entry.occupied()) return {};
         entry.map->remove(slot);
         if (entry.map->empty()) entry.remove();
-        return;
+        return {};
     }
-    if (entry.occupied()) {
-        entry.map->insert(slot, descriptor);
-        return;
+    try {
+        if (entry.occupied()) {
+            entry.map->insert(slot, descriptor);
+            return {};
+        }
+        ElementDescriptors fresh;
+        fresh.insert(slot, descriptor);
+        entry.attach(std::move(fresh));
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(AllocError{sizeof(ElementDescriptors), alignof(ElementDescriptors), false});
     }
-    ElementDescriptors fresh;
-    fresh.insert(slot, descriptor);
-    entry.attach(std::move(fresh));
+    return {};
 }
 
 AllocResult<> ElementArrays::reserve_item_length(ElementArrayKey cls, uint32_t index, uint32_t new_len) {

@@ -72,62 +72,11 @@ inline bool is_vacant_key(const PropertyKey& k) {
 
 // --- descriptors -----------------------------------------------------------
 
-// The attributes of one slot whose property is not a plain writable,
-// enumerable, configurable data property. Codes 0..7 are data properties
-// (bit 0 not configurable, bit 1 not enumerable, bit 2 not writable); 8..11
-// accessors without functions, 12..15 with a getter, 16..19 with a setter,
-// 20..23 with both (bits 0 and 1 as for data). 24 is the default data
-// property, used in transient values and never stored.
-struct ElementDescriptor {
-    uint8_t code = 24;
-    Value getter = Value::empty();  // empty when the code has no getter
-    Value setter = Value::empty();  // empty when the code has no setter
-
-    bool configurable() const { return (code & 1) == 0; }
-    bool enumerable() const { return (code & 2) == 0; }
-    bool is_accessor() const { return code >= 8 && code < 24; }
-    bool writable() const { return code == 24 || (code < 8 && (code & 4) == 0); }
-    bool has_getter() const { return (code >= 12 && code < 16) || (code >= 20 && code < 24); }
-    bool has_setter() const { return code >= 16 && code < 24; }
-    // Same code and, where the code uses them, the same functions.
-    static bool eq(const ElementDescriptor& a, const ElementDescriptor& b);
-};
-inline constexpr uint8_t kDefaultDescriptorCode = 24;
-
 // A u32 hash seeded per table (descriptor tables of storages and slots).
 struct SeededIndexHash {
     uint64_t seed = 0;
     size_t operator()(uint32_t index) const;
 };
-
-// The descriptors of one storage keyed by slot: a list of at most 8 pairs,
-// which turns into a hash table when a ninth distinct slot arrives.
-class ElementDescriptors {
-public:
-    ElementDescriptors() = default;
-
-    const ElementDescriptor* get(uint32_t slot) const;
-    // Inserts or replaces; answers the replaced descriptor.
-    std::optional<ElementDescriptor> insert(uint32_t slot, const ElementDescriptor& d);
-    std::optional<ElementDescriptor> remove(uint32_t slot);
-    bool empty() const { return is_table_ ? table_.empty() : list_.empty(); }
-    uint32_t size() const { return uint32_t(is_table_ ? table_.size() : list_.size()); }
-    bool is_table() const { return is_table_; }
-    template <class F>
-    void for_each(F&& f) const {
-        if (is_table_)
-            for (const auto& [slot, d] : table_) f(slot, d);
-        else
-            for (const auto& [slot, d] : list_) f(slot, d);
-    }
-
-private:
-    std::vector<std::pair<uint32_t, ElementDescriptor>> list_;
-    std::unordered_map<uint32_t, ElementDescriptor, SeededIndexHash> table_;
-    bool is_table_ = false;
-};
-
-// --- stores ----------------------------------------------------------------
 
 // The allocator of slot vectors: it asks for memory without the stop of a
 // failed plain allocation, so that running out of memory reaches the
@@ -151,6 +100,64 @@ struct SlotAllocator {
 };
 template <class T>
 using SlotVector = std::vector<T, SlotAllocator<T>>;
+// A map keyed by slot or storage index whose allocations can fail as
+// `std::bad_alloc`, which the storage operations answer as an AllocError.
+template <class T>
+using SlotMap = std::unordered_map<uint32_t, T, SeededIndexHash, std::equal_to<uint32_t>,
+                                   SlotAllocator<std::pair<const uint32_t, T>>>;
+
+
+// The attributes of one slot whose property is not a plain writable,
+// enumerable, configurable data property. Codes 0..7 are data properties
+// (bit 0 not configurable, bit 1 not enumerable, bit 2 not writable); 8..11
+// accessors without functions, 12..15 with a getter, 16..19 with a setter,
+// 20..23 with both (bits 0 and 1 as for data). 24 is the default data
+// property, used in transient values and never stored.
+struct ElementDescriptor {
+    uint8_t code = 24;
+    Value getter = Value::empty();  // empty when the code has no getter
+    Value setter = Value::empty();  // empty when the code has no setter
+
+    bool configurable() const { return (code & 1) == 0; }
+    bool enumerable() const { return (code & 2) == 0; }
+    bool is_accessor() const { return code >= 8 && code < 24; }
+    bool writable() const { return code == 24 || (code < 8 && (code & 4) == 0); }
+    bool has_getter() const { return (code >= 12 && code < 16) || (code >= 20 && code < 24); }
+    bool has_setter() const { return code >= 16 && code < 24; }
+    // Same code and, where the code uses them, the same functions.
+    static bool eq(const ElementDescriptor& a, const ElementDescriptor& b);
+};
+inline constexpr uint8_t kDefaultDescriptorCode = 24;
+
+// The descriptors of one storage keyed by slot: a list of at most 8 pairs,
+// which turns into a hash table when a ninth distinct slot arrives.
+class ElementDescriptors {
+public:
+    ElementDescriptors() = default;
+
+    const ElementDescriptor* get(uint32_t slot) const;
+    // Inserts or replaces; answers the replaced descriptor.
+    std::optional<ElementDescriptor> insert(uint32_t slot, const ElementDescriptor& d);
+    std::optional<ElementDescriptor> remove(uint32_t slot);
+    bool empty() const { return is_table_ ? table_.empty() : list_.empty(); }
+    uint32_t size() const { return uint32_t(is_table_ ? table_.size() : list_.size()); }
+    bool is_table() const { return is_table_; }
+    template <class F>
+    void for_each(F&& f) const {
+        if (is_table_)
+            for (const auto& [slot, d] : table_) f(slot, d);
+        else
+            for (const auto& [slot, d] : list_) f(slot, d);
+    }
+
+private:
+    SlotVector<std::pair<uint32_t, ElementDescriptor>> list_;
+    SlotMap<ElementDescriptor> table_;
+    bool is_table_ = false;
+};
+
+// --- stores ----------------------------------------------------------------
+
 
 // The slots of one class: inline (one column; storage i owns slots
 // (i-1)*N .. i*N-1) or boxed (one vector per storage, as long as it was
@@ -195,8 +202,8 @@ struct WriteCache {
 
 struct ElementArray {
     SlotStore<Value> slots;
-    std::unordered_map<uint32_t, ElementDescriptors, SeededIndexHash> descriptors;
-    std::vector<DescriptorBits> bits;
+    SlotMap<ElementDescriptors> descriptors;
+    SlotVector<DescriptorBits> bits;
     std::optional<ElementDescriptors> shared_descriptors;
     WriteCache write_cache;
 
@@ -308,8 +315,9 @@ public:
     // length grows by one. A failure leaves the vector as it was.
     AllocResult<> grow_for_push(ElementsVector& v, Value value, const ElementDescriptor& descriptor);
     // Records the attributes of slot `slot` of a storage (code 24 removes
-    // its entry, and the storage's map when that was the last one).
-    void set_slot_descriptor(const ElementsVector& v, uint32_t slot, const ElementDescriptor& descriptor);
+    // its entry, and the storage's map when that was the last one). A
+    // failure leaves the storage's attributes as they were.
+    AllocResult<> set_slot_descriptor(const ElementsVector& v, uint32_t slot, const ElementDescriptor& descriptor);
     // Lengthens a boxed E24/E32 storage with empty slots up to `new_len`.
     AllocResult<> reserve_item_length(ElementArrayKey cls, uint32_t index, uint32_t new_len);
     // A copy of a value item in its own class (descriptors are not copied).

@@ -206,38 +206,19 @@ std::optional<PropertyStorageAccess> PropertyStorage::get_mut(Agent& agent, uint
     return PropertyStorageAccess{keys, access.values, access.entry};
 }
 
-namespace {
-
-// Stores `d` as slot `slot`'s descriptor in a storage opened for writing.
-void store_descriptor(DescriptorEntry& entry, uint32_t slot, const ElementDescriptor& d) {
-    if (entry.occupied()) {
-        entry.map->insert(slot, d);
-        return;
-    }
-    ElementDescriptors fresh;
-    fresh.insert(slot, d);
-    entry.attach(std::move(fresh));
-}
-
-}  // namespace
-
 AllocResult<> PropertyStorage::set(Agent& agent, uint32_t object, Value object_value, PropertyKey key,
                                    const PropertyDescriptor& descriptor) {
     StoredProperty stored = descriptor_to_storage(descriptor);
     std::optional<uint32_t> slot = OrdinaryObject::find_property(agent, object, key);
     if (!slot) return push(agent, object, object_value, key, stored.value, stored.descriptor);
-    std::optional<PropertyStorageAccess> access = get_mut(agent, object);
-    if (!access || *slot >= access->values.size()) panic("index out of bounds: the slot lies outside the storage");
-    access->values[*slot] = stored.value;
-    DescriptorEntry& entry = access->entry;
-    if (stored.descriptor.code == kDefaultDescriptorCode) {
-        if (!entry.occupied()) return {};
-        entry.map->remove(*slot);
-        if (entry.map->empty()) entry.remove();
-    } else {
-        store_descriptor(entry, *slot, stored.descriptor);
-    }
-    bump(agent.heap.property_write_epoch, "property_write_epoch");
+    ElementsVector v = OrdinaryObject::values_vector(agent, object);
+    if (is_empty_class(v.cls) || *slot >= v.len) panic("index out of bounds: the slot lies outside the storage");
+    // The attributes first: their record is the one step that can fail.
+    const bool plain = stored.descriptor.code == kDefaultDescriptorCode;
+    const bool had_attributes = agent.heap.elements.slot_descriptor(v, *slot).has_value();
+    if (auto r = agent.heap.elements.set_slot_descriptor(v, *slot, stored.descriptor); !r) return r;
+    agent.heap.elements.get(v)[*slot] = stored.value;
+    if (!plain || had_attributes) bump(agent.heap.property_write_epoch, "property_write_epoch");
     return {};
 }
 
@@ -247,20 +228,24 @@ AllocResult<> PropertyStorage::push(Agent& agent, uint32_t object, Value object_
     const uint32_t shape_value = OrdinaryObject::record(agent, object).shape;
     const uint32_t n = heap.shapes[shape_value].key_count;
     if (n == UINT32_MAX) panic("attempt to add with overflow: key count");
+    // Every allocation comes before the first change the object can see:
+    // the value storage grows into a slot past the key count, the slot's
+    // attributes are recorded there, and only then does the shape take the
+    // key (in place, for a shape of the object's own).
     ElementsVector handle = OrdinaryObject::values_vector(agent, object);
     if (auto r = heap.elements.grow(handle, n + 1); !r) return r;
-    auto next = ObjectShape::add_property(agent, shape_value, key);
-    if (!next) return std::unexpected(next.error());
-    bool plain = descriptor.code == kDefaultDescriptorCode;
-    agent.add_allocated(plain ? kPropertyValueBytes : kPropertyValueBytes + kDescriptorPairBytes);
     handle.len = n + 1;
-    if (plain) {
-        heap.elements.get(handle)[n] = value;
-    } else {
-        StorageAccess access = heap.elements.get_descriptors(handle);
-        access.values[n] = value;
-        store_descriptor(access.entry, n, descriptor);
+    bool plain = descriptor.code == kDefaultDescriptorCode;
+    if (!plain) {
+        if (auto r = heap.elements.set_slot_descriptor(handle, n, descriptor); !r) return r;
     }
+    auto next = ObjectShape::add_property(agent, shape_value, key);
+    if (!next) {
+        if (!plain) (void)heap.elements.set_slot_descriptor(handle, n, ElementDescriptor{});
+        return std::unexpected(next.error());
+    }
+    agent.add_allocated(plain ? kPropertyValueBytes : kPropertyValueBytes + kDescriptorPairBytes);
+    heap.elements.get(handle)[n] = value;
     if (*next == shape_value) ObjectShape::update_caches_for_added_key(agent, object_value, shape_value, key, n);
     OrdinaryObject& o = OrdinaryObject::record(agent, object);
     o.shape = *next;

@@ -77,11 +77,12 @@ std::optional<PropertyDescriptor> element_descriptor(Agent& agent, uint32_t arra
 
 // Writes element `i` (below the length, storage holding it) from a complete
 // descriptor.
-void write_element(Agent& agent, uint32_t array, uint32_t i, const PropertyDescriptor& complete) {
+AllocResult<> write_element(Agent& agent, uint32_t array, uint32_t i, const PropertyDescriptor& complete) {
     StoredProperty s = descriptor_to_storage(complete);
     ElementsVector v = stored(agent, array);
+    if (auto r = agent.heap.elements.set_slot_descriptor(v, i, s.descriptor); !r) return r;
     agent.heap.elements.get(v)[i] = s.value;
-    agent.heap.elements.set_slot_descriptor(v, i, s.descriptor);
+    return {};
 }
 
 // Lookup caches that may have recorded the key as absent through an array
@@ -146,7 +147,7 @@ TryResult<bool> define_below_length(Agent& agent, uint32_t array, uint32_t i, co
         if (d.is_generic() && !d.has_enumerable && !d.has_configurable) return Answer(true);
         next = apply_property_descriptor(d, *current);
     }
-    write_element(agent, array, i, next);
+    if (auto r = write_element(agent, array, i, next); !r) return Answer(fail(throw_allocation_error(agent, r.error())));
     invalidate_caches(agent, array, PropertyKey{Value::integer(i)});
     return Answer(true);
 }
