@@ -133,6 +133,20 @@ bool same_layers(const ElementStyle& a, const ElementStyle& b) {
          a.background_image_baseurl == b.background_image_baseurl;
 }
 
+bool same_filters(const std::vector<FilterFunction>& a, const std::vector<FilterFunction>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const FilterFunction& x = a[i];
+    const FilterFunction& y = b[i];
+    if (x.kind != y.kind || !(x.amount == y.amount || (x.amount != x.amount && y.amount != y.amount)) ||
+        !(x.color == y.color) || !same_length(x.offset_x, y.offset_x) || !same_length(x.offset_y, y.offset_y) ||
+        !same_length(x.blur, y.blur)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool within_limits(const std::vector<GridTrack>& tracks) {
   if (tracks.size() > kMaxGridTracks) return false;
   for (const GridTrack& t : tracks) {
@@ -169,7 +183,8 @@ bool same(const ElementStyle& a, const ElementStyle& b) {
          same_transforms(a.transforms, b.transforms) && same_track_list(a.grid_template_columns, b.grid_template_columns) &&
          same_track_list(a.grid_template_rows, b.grid_template_rows) &&
          same_track_list(a.grid_auto_rows, b.grid_auto_rows) && same_placement(a.grid_column, b.grid_column) &&
-         same_placement(a.grid_row, b.grid_row) && a.justify_self == b.justify_self && same_layers(a, b);
+         same_placement(a.grid_row, b.grid_row) && a.justify_self == b.justify_self && same_layers(a, b) &&
+         same_filters(a.filters, b.filters) && same_filters(a.backdrop_filters, b.backdrop_filters);
 }
 
 Document build(const std::string& sheet, const PatchOptions& options) {
