@@ -110,11 +110,13 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
       }
       ++p;
       while (p < n && is_ws(values[p])) ++p;
-      size_t end = p;
-      while (end < n && values[end].kind != css_kind::kSemicolon) ++end;
-      d.value.reserve(end - p);
-      while (p < end) d.value.push_back(std::move(values[p++]));
-      trim_back(d.value);
+      // White space at the top of a value is dropped below in any case, so
+      // the value takes only the rest, in a vector of their number.
+      size_t end = p, kept = 0;
+      for (; end < n && values[end].kind != css_kind::kSemicolon; ++end) kept += !is_ws(values[end]);
+      d.value.reserve(kept);
+      for (; p < end; ++p)
+        if (!is_ws(values[p])) d.value.push_back(std::move(values[p]));
       // "!important", with white space or comments allowed after the "!".
       const size_t m = d.value.size();
       if (m >= 2 && d.value[m - 1].kind == css_kind::kIdent &&
