@@ -47,17 +47,14 @@ void consume_contents(ComponentValueStream& stream, int32_t closing,
   std::vector<ComponentValue>& scratch = stream.scratch;
   const size_t base = scratch.size();
   while (true) {
-    ComponentValue record = stream.next();
-    if (record.kind == css_kind::kEnd || record.kind == closing) break;
-    if (is_opening(record.kind)) {
-      ComponentValue block = consume_simple_block(stream, record.kind);
-      scratch.push_back(std::move(block));
-    } else if (record.kind == css_kind::kFunctionToken) {
-      ComponentValue function = consume_function(stream, record);
-      scratch.push_back(std::move(function));
-    } else {
-      scratch.push_back(std::move(record));
+    // Plain tokens are read straight into their place on the stack.
+    stream.next_into(scratch.emplace_back());
+    const int32_t kind = scratch.back().kind;
+    if (kind == css_kind::kEnd || kind == closing) {
+      scratch.pop_back();
+      break;
     }
+    if (is_opening(kind) || kind == css_kind::kFunctionToken) group_top(stream);
   }
   out.reserve(out.size() + (scratch.size() - base));
   for (size_t i = base; i < scratch.size(); ++i) out.push_back(std::move(scratch[i]));
@@ -93,6 +90,17 @@ ComponentValue ComponentValueStream::next() {
   return std::move(values_[position_++]);
 }
 
+void ComponentValueStream::next_into(ComponentValue& out) {
+  if (tokenizer_ && !has_lookahead_) {
+    if (!tokenizer_->next(out)) {
+      out = ComponentValue();
+      out.kind = css_kind::kEnd;
+    }
+    return;
+  }
+  out = next();
+}
+
 int32_t ComponentValueStream::peek_kind() {
   if (tokenizer_) {
     fill();
@@ -124,6 +132,15 @@ ComponentValue consume_function(ComponentValueStream& stream,
   }
   consume_contents(stream, css_kind::kRightParen, function.children);
   return function;
+}
+
+void group_top(ComponentValueStream& stream) {
+  std::vector<ComponentValue>& scratch = stream.scratch;
+  const ComponentValue opening = std::move(scratch.back());
+  scratch.pop_back();
+  ComponentValue grouped = opening.kind == css_kind::kFunctionToken ? consume_function(stream, opening)
+                                                                    : consume_simple_block(stream, opening.kind);
+  scratch.push_back(std::move(grouped));
 }
 
 ComponentValue consume_component_value(ComponentValueStream& stream) {

@@ -34,6 +34,9 @@ class ComponentValueStream {
 
   // The next record, moved out; a record of kind -1 past the end.
   ComponentValue next();
+  // The same record as next() gives, read into `out` (overwriting it): a
+  // token of the text is read there directly.
+  void next_into(ComponentValue& out);
   // The kind of the next record without reading it; -1 past the end.
   int32_t peek_kind();
   bool at_end() { return peek_kind() == css_kind::kEnd; }
@@ -68,6 +71,10 @@ ComponentValue consume_simple_block(ComponentValueStream& stream, int32_t openin
 
 // The function value of `function_token` (already read), up to its ")".
 ComponentValue consume_function(ComponentValueStream& stream, const ComponentValue& function_token);
+
+// The record on top of the stream's stack, just read, opens a block or is a
+// function token: replaces it with the block or function it begins.
+void group_top(ComponentValueStream& stream);
 
 // Options of parse_component_values.
 inline constexpr uint32_t kGroup = 1;            // group tokens into component values

@@ -3,28 +3,41 @@
 namespace vireolay::css_parser {
 namespace {
 
-// Appends `record` to a prelude, grouping "(", "[" and function tokens.
-void append_to_prelude(ComponentValueStream& stream, ComponentValue record, CssRule& rule) {
-  if (record.kind == css_kind::kLeftParen || record.kind == css_kind::kLeftBracket) {
-    rule.prelude.push_back(consume_simple_block(stream, record.kind));
-  } else if (record.kind == css_kind::kFunctionToken) {
-    rule.prelude.push_back(consume_function(stream, record));
-  } else {
-    rule.prelude.push_back(std::move(record));
+// Reads a rule's prelude, grouping "(", "[" and functions, up to its "{"
+// block, which becomes the rule's block, or the end of the stream (or, for
+// an at-rule, a ";"); answers the kind of what ended it. The prelude gathers
+// on the stream's stack and takes a vector of its size.
+int32_t read_prelude(ComponentValueStream& stream, CssRule& rule, bool at_rule) {
+  std::vector<ComponentValue>& scratch = stream.scratch;
+  const size_t base = scratch.size();
+  int32_t ended_by = css_kind::kEnd;
+  while (true) {
+    stream.next_into(scratch.emplace_back());
+    const int32_t kind = scratch.back().kind;
+    if (kind == css_kind::kEnd || (at_rule && kind == css_kind::kSemicolon)) {
+      scratch.pop_back();
+      ended_by = kind;
+      break;
+    }
+    if (kind == css_kind::kLeftBrace) {
+      scratch.pop_back();
+      rule.block = consume_simple_block(stream, kind);
+      ended_by = css_kind::kBraceBlock;
+      break;
+    }
+    if (kind == css_kind::kBraceBlock) {
+      rule.block = std::move(scratch.back());
+      scratch.pop_back();
+      ended_by = kind;
+      break;
+    }
+    if (kind == css_kind::kLeftParen || kind == css_kind::kLeftBracket || kind == css_kind::kFunctionToken)
+      group_top(stream);
   }
-}
-
-// When `record` opens or is a "{" block, makes it the rule's block.
-bool take_block(ComponentValueStream& stream, ComponentValue& record, CssRule& rule) {
-  if (record.kind == css_kind::kLeftBrace) {
-    rule.block = consume_simple_block(stream, record.kind);
-    return true;
-  }
-  if (record.kind == css_kind::kBraceBlock) {
-    rule.block = std::move(record);
-    return true;
-  }
-  return false;
+  rule.prelude.reserve(rule.prelude.size() + (scratch.size() - base));
+  for (size_t i = base; i < scratch.size(); ++i) rule.prelude.push_back(std::move(scratch[i]));
+  scratch.resize(base);
+  return ended_by;
 }
 
 }  // namespace
@@ -33,22 +46,14 @@ CssRule consume_at_rule(ComponentValueStream& stream) {
   CssRule rule;
   rule.is_at_rule = true;
   rule.name = stream.next().text;
-  while (true) {
-    ComponentValue record = stream.next();
-    if (record.kind == css_kind::kSemicolon || record.kind == css_kind::kEnd) return rule;
-    if (take_block(stream, record, rule)) return rule;
-    append_to_prelude(stream, std::move(record), rule);
-  }
+  read_prelude(stream, rule, true);
+  return rule;
 }
 
 std::optional<CssRule> consume_qualified_rule(ComponentValueStream& stream) {
   CssRule rule;
-  while (true) {
-    ComponentValue record = stream.next();
-    if (record.kind == css_kind::kEnd) return std::nullopt;
-    if (take_block(stream, record, rule)) return rule;
-    append_to_prelude(stream, std::move(record), rule);
-  }
+  if (read_prelude(stream, rule, false) == css_kind::kEnd) return std::nullopt;
+  return rule;
 }
 
 std::optional<CssRule> next_rule(ComponentValueStream& stream, bool top_level) {

@@ -8,9 +8,18 @@
 namespace vireolay::css_parser {
 namespace {
 
-std::vector<CssRule> rules_of(std::string_view text, bool top_level, bool pre_grouped = false) {
-  auto tokens = css_tokenizer::tokenize(preprocess(text));
-  if (pre_grouped) tokens = consume_component_values(std::move(tokens));
+// What the stream reads: a token list, values already grouped, or the text
+// itself, tokenized as the rules ask for it.
+enum class Source { Tokens, Grouped, Text };
+
+std::vector<CssRule> rules_of(std::string_view text, bool top_level, Source source = Source::Tokens) {
+  const std::string preprocessed = preprocess(text);
+  if (source == Source::Text) {
+    ComponentValueStream stream{std::string_view(preprocessed)};
+    return consume_rule_list(stream, top_level);
+  }
+  auto tokens = css_tokenizer::tokenize(preprocessed);
+  if (source == Source::Grouped) tokens = consume_component_values(std::move(tokens));
   ComponentValueStream stream(std::move(tokens));
   return consume_rule_list(stream, top_level);
 }
@@ -19,7 +28,7 @@ std::string prelude_text(const CssRule& rule) {
   return serialize_component_values(rule.prelude, -1, false);
 }
 
-class RuleList : public testing::TestWithParam<bool> {};
+class RuleList : public testing::TestWithParam<Source> {};
 
 TEST_P(RuleList, ReadsQualifiedRules) {
   const auto rules = rules_of("a{}b{x:y}", true, GetParam());
@@ -56,6 +65,16 @@ TEST_P(RuleList, GroupsFunctionsAndBlocksOfThePrelude) {
   EXPECT_EQ(rules[0].prelude[3].kind, css_kind::kBracketBlock);
 }
 
+TEST_P(RuleList, ASemicolonEndsOnlyAnAtRulePrelude) {
+  const auto rules = rules_of("a;b{} @x f(1) [;];c{}", true, GetParam());
+  ASSERT_EQ(rules.size(), 3u);
+  EXPECT_EQ(prelude_text(rules[0]), "a;b");
+  EXPECT_TRUE(rules[1].is_at_rule);
+  EXPECT_EQ(prelude_text(rules[1]), " f(1) [;]");
+  EXPECT_TRUE(rules[1].block.children.empty());
+  EXPECT_EQ(prelude_text(rules[2]), "c");
+}
+
 TEST_P(RuleList, CdoAndCdcAreSkippedOnlyAtTopLevel) {
   const auto top = rules_of("<!-- a{} -->", true, GetParam());
   ASSERT_EQ(top.size(), 1u);
@@ -71,7 +90,7 @@ TEST_P(RuleList, AnIncompleteQualifiedRuleIsDropped) {
   ASSERT_EQ(rules.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(TokensOrGrouped, RuleList, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(EachSource, RuleList, testing::Values(Source::Tokens, Source::Grouped, Source::Text));
 
 TEST(Rules, TheNestingLimitAppliesToRuleBlocks) {
   const std::string text = "a{" + std::string(300, '(') + "} b{}";
