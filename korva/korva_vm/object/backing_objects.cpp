@@ -214,6 +214,19 @@ Synthesised synthesised_properties(Agent& agent, Value object) {
     return out;
 }
 
+}  // namespace
+
+std::optional<PropertyDescriptor> synthesised_own_property(Agent& agent, Value object, PropertyKey key) {
+    Synthesised properties = synthesised_properties(agent, object);
+    for (uint32_t i = 0; i < properties.count; ++i) {
+        const PropertyEntry& e = properties.entries[i];
+        if (e.key == key) return PropertyDescriptor::data(e.value, e.writable, e.enumerable, e.configurable);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
 uint32_t make_backing_object(Agent& agent, Value object) {
     if (object.tag() == Tag::BuiltinConstructorFunction) unreachable();
     if (backing_object_field(agent, object) != 0) panic("a backing object is created twice");

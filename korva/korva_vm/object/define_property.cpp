@@ -12,6 +12,7 @@
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/own_property.h"
 #include "korva/korva_vm/object/property_descriptor.h"
+#include "korva/korva_vm/object/typed_array_reads.h"
 
 namespace korva {
 
@@ -82,6 +83,30 @@ JsResult<bool> define_on_backing_object(Agent& agent, Value object, PropertyKey 
     return ordinary_define_own_property(agent, object, backing, key, d);
 }
 
+// A String wrapper's "length" and code units are fixed: a definition is
+// only checked against them. Other keys go to the backing object.
+JsResult<bool> define_on_primitive_object(Agent& agent, Value object, PropertyKey key, const PropertyDescriptor& d) {
+    const PrimitiveObjectRecord r = agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}];
+    if (r.primitive.is_string()) {
+        if (std::optional<PropertyDescriptor> fixed = string_wrapper_own_property(agent, r.primitive, key)) {
+            bool extensible = r.backing_object == 0 || OrdinaryObject::is_extensible(agent, r.backing_object);
+            return is_compatible_property_descriptor(agent, extensible, d, fixed);
+        }
+    }
+    return define_on_backing_object(agent, object, key, d);
+}
+
+// A RegExp keeps an integer "lastIndex" in its record as well, for the
+// matchers to read.
+JsResult<bool> define_on_regexp(Agent& agent, Value object, PropertyKey key, const PropertyDescriptor& d) {
+    JsResult<bool> r = define_on_backing_object(agent, object, key, d);
+    if (!r || !*r || d.value.is_empty() || !(key == last_index_key(agent))) return r;
+    const int64_t v = d.value.tag() == Tag::Integer ? d.value.signed_payload() : -1;
+    agent.heap.exotics.regexps[HeapIndex<RegExpKind>{object.heap_index()}].last_index =
+        v >= 0 && v < int64_t(kLastIndexUnset) ? uint32_t(v) : kLastIndexUnset;
+    return r;
+}
+
 }  // namespace
 
 JsResult<bool> Object::internal_define_own_property(Agent& agent, Value object, PropertyKey key,
@@ -90,7 +115,16 @@ JsResult<bool> Object::internal_define_own_property(Agent& agent, Value object, 
         case Tag::Object:
         case Tag::Arguments: return ordinary_define_own_property(agent, object, object.heap_index(), key, descriptor);
         case Tag::Array: return array_define_own_property(agent, object.heap_index(), key, descriptor);
+        case Tag::PrimitiveObject: return define_on_primitive_object(agent, object, key, descriptor);
+        case Tag::RegExp: return define_on_regexp(agent, object, key, descriptor);
+        case Tag::Proxy:
+        case Tag::Module:
+        case Tag::BuiltinProxyRevokerFunction:
+        case Tag::EmbedderObject: kind_not_built(object);
         default:
+            // A typed array's element keys belong to its element arms.
+            if (is_typed_array_tag(object.tag()) && canonical_numeric_key(agent, key).tag() == Tag::Integer)
+                kind_not_built(object);
             if (is_backing_object_kind(object.tag())) return define_on_backing_object(agent, object, key, descriptor);
             kind_not_built(object);
     }

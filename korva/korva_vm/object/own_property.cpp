@@ -10,6 +10,8 @@
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/property_descriptor.h"
+#include "korva/korva_vm/object/typed_array_reads.h"
+#include "korva/korva_vm/string/string_query.h"
 
 namespace korva {
 
@@ -24,57 +26,15 @@ namespace {
 
 }  // namespace
 
-namespace {
-
-Value function_name(Value name) { return name.is_empty() ? Value::empty_string() : name; }
-
-// The "length" and "name" a function record answers, or false for a kind
-// whose record holds neither.
-bool function_record_values(Agent& agent, Value object, Value& length, Value& name) {
-    const uint32_t index = object.heap_index();
-    Heap& heap = agent.heap;
-    switch (object.tag()) {
-        case Tag::BoundFunction: {
-            const BoundFunctionRecord& r = heap.functions.bound[HeapIndex<BoundFunctionKind>{index}];
-            length = Value::integer(r.length), name = function_name(r.name);
-            return true;
-        }
-        case Tag::BuiltinFunction: {
-            const BuiltinFunctionRecord& r = heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{index}];
-            length = Value::integer(r.length), name = function_name(r.name);
-            return true;
-        }
-        case Tag::ECMAScriptFunction: {
-            const ECMAScriptFunctionRecord& r = heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{index}];
-            length = Value::integer(r.length), name = function_name(r.name);
-            return true;
-        }
-        case Tag::BuiltinPromiseResolvingFunction:
-            length = Value::integer(1), name = Value::empty_string();
-            return true;
-        default: return false;
-    }
+std::optional<PropertyDescriptor> string_wrapper_own_property(Agent& agent, Value string, PropertyKey key) {
+    if (key == length_key())
+        return PropertyDescriptor::data(Value::integer(string_utf16_len(agent, string)), false, false, false);
+    if (key.tag() != Tag::Integer) return std::nullopt;
+    const int64_t k = key.value.signed_payload();
+    if (k < 0 || k >= int64_t(string_utf16_len(agent, string))) return std::nullopt;
+    return PropertyDescriptor::data(char_at(agent, string, k), false, true, false);
 }
 
-std::optional<PropertyDescriptor> record_property(Agent& agent, Value object, PropertyKey key) {
-    Value length, name;
-    if (function_record_values(agent, object, length, name)) {
-        if (key == length_key()) return function_record_property(length);
-        if (key == name_key()) return function_record_property(name);
-        return std::nullopt;
-    }
-    if (object.tag() == Tag::Error) {
-        const ErrorHeapData& r = agent.heap.errors[ErrorIndex{object.heap_index()}];
-        if (key == message_key() && !r.message.is_empty()) return error_record_property(r.message);
-        if (key == cause_key() && !r.cause.is_empty()) return error_record_property(r.cause);
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-PropertyDescriptor function_record_property(Value value) { return PropertyDescriptor::data(value, false, false, true); }
-PropertyDescriptor error_record_property(Value value) { return PropertyDescriptor::data(value, true, false, true); }
 
 std::optional<PropertyDescriptor> ordinary_get_own_property(Agent& agent, uint32_t storage, PropertyKey key) {
     std::optional<StoredProperty> stored = OrdinaryObject::get_own_property(agent, storage, key);
@@ -102,12 +62,30 @@ TryResult<std::optional<PropertyDescriptor>> Object::try_get_own_property(Agent&
         case Tag::Arguments: return Answer(ordinary_get_own_property(agent, object.heap_index(), key));
         case Tag::Array: return Answer(array_get_own_property(agent, object.heap_index(), key));
         case Tag::Proxy: return std::nullopt;
+        case Tag::Module:
+        case Tag::BuiltinProxyRevokerFunction:
+        case Tag::EmbedderObject: kind_not_built("[[GetOwnProperty]]", object);
+        case Tag::PrimitiveObject: {
+            Value primitive = agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}]
+                                  .primitive;
+            if (primitive.is_string())
+                if (auto d = string_wrapper_own_property(agent, primitive, key)) return Answer(d);
+            break;
+        }
         default:
+            if (is_typed_array_tag(object.tag())) {
+                PropertyKey k = canonical_numeric_key(agent, key);
+                if (k.tag() == Tag::Integer) {
+                    std::optional<Value> element = typed_array_element(agent, object, k.value.signed_payload());
+                    if (!element) return Answer(std::nullopt);
+                    return Answer(PropertyDescriptor::data(*element, true, true, true));
+                }
+            }
             if (!is_backing_object_kind(object.tag())) kind_not_built("[[GetOwnProperty]]", object);
             break;
     }
     if (uint32_t backing = backing_object_field(agent, object)) return Answer(ordinary_get_own_property(agent, backing, key));
-    return Answer(record_property(agent, object, key));
+    return Answer(synthesised_own_property(agent, object, key));
 }
 
 }  // namespace korva

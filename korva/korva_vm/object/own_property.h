@@ -23,10 +23,13 @@ uint32_t& backing_object_field(Agent& agent, Value object);
 // The own property `key` of the ordinary storage `storage`, complete.
 std::optional<PropertyDescriptor> ordinary_get_own_property(Agent& agent, uint32_t storage, PropertyKey key);
 
-// The attributes of what the records answer while there is no backing
-// object: a function's "length" and "name" (read-only, configurable) and an
-// Error's "message" and "cause" (writable, configurable), none enumerable.
-PropertyDescriptor function_record_property(Value value);
-PropertyDescriptor error_record_property(Value value);
+// What the record of an object without a backing object answers for
+// itself, as the backing object will hold it once made: a function's
+// "length" and "name", an Error's message and cause, a RegExp's
+// "lastIndex" (object/backing_objects.cpp).
+std::optional<PropertyDescriptor> synthesised_own_property(Agent& agent, Value object, PropertyKey key);
+
+// A String wrapper's own "length" and code units.
+std::optional<PropertyDescriptor> string_wrapper_own_property(Agent& agent, Value string, PropertyKey key);
 
 }  // namespace korva

@@ -13,21 +13,32 @@
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/own_property.h"
+#include "korva/korva_vm/object/typed_array_reads.h"
 
 namespace korva {
 
 namespace {
 
-bool is_function_kind(Tag tag) {
-    return tag == Tag::BoundFunction || tag == Tag::BuiltinFunction || tag == Tag::ECMAScriptFunction ||
-           tag == Tag::BuiltinPromiseResolvingFunction;
+// The keys an object answers read-only from its record: a function's
+// "length" and "name" while it has no backing object, a String wrapper's
+// "length" and code units.
+bool record_read_only_key(Agent& agent, Value object, PropertyKey key) {
+    if (object.tag() == Tag::PrimitiveObject) {
+        Value primitive =
+            agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}].primitive;
+        return primitive.is_string() && string_wrapper_own_property(agent, primitive, key).has_value();
+    }
+    return object.is_function() && object.tag() != Tag::BuiltinProxyRevokerFunction &&
+           Object::backing_object(agent, object) == 0 && (key == length_key() || key == name_key());
 }
 
-// The read-only "length" and "name" that a function answers from its
-// record while it has no backing object.
-bool function_record_key(Agent& agent, Value object, PropertyKey key) {
-    return is_function_kind(object.tag()) && Object::backing_object(agent, object) == 0 &&
-           (key == length_key() || key == name_key());
+// A typed array's element keys belong to its own element setters.
+void typed_array_element_key(Agent& agent, Value object, PropertyKey key) {
+    if (!is_typed_array_tag(object.tag())) return;
+    if (canonical_numeric_key(agent, key).tag() != Tag::Integer) return;
+    std::string what = "[[Set]] of ";
+    what.append(tag_name(object.tag()));
+    object_operation_missing(what);
 }
 
 // The shortcut of an Error without a backing object that is its own
@@ -113,6 +124,41 @@ TryResult<TrySetResult> append_on_receiver(Agent& agent, Value object, PropertyK
     return Answer(TrySetResult::done());
 }
 
+// "lastIndex" of a RegExp that is its own receiver: the record's slot holds
+// it while there is no backing object (all ones: undefined) and mirrors an
+// integer written to the backing object's property afterwards. Nothing
+// for any other key or receiver.
+std::optional<TryResult<TrySetResult>> regexp_last_index_set(Agent& agent, Value regexp, PropertyKey key, Value value,
+                                                             Value receiver, uint32_t cache) {
+    using Answer = JsResult<TrySetResult>;
+    if (!receiver.same_handle(regexp) || !(key == last_index_key(agent))) return std::nullopt;
+    auto slot = [&]() -> RegExpRecord& {
+        return agent.heap.exotics.regexps[HeapIndex<RegExpKind>{regexp.heap_index()}];
+    };
+    const int64_t v = value.tag() == Tag::Integer ? value.signed_payload() : -1;
+    const uint32_t candidate = v >= 0 && v < int64_t(kLastIndexUnset) ? uint32_t(v) : kLastIndexUnset;
+    const bool had_backing = slot().backing_object != 0;
+    if (!had_backing) {
+        slot().last_index = candidate;
+        if (candidate != kLastIndexUnset || value.is_undefined()) return TryResult<TrySetResult>(Answer(TrySetResult::done()));
+        // Another value needs the property itself: the backing object takes
+        // "lastIndex" (undefined now) and then the value.
+        Object::create_backing_object(agent, regexp);
+    }
+    std::optional<PropertyDescriptor> own = own_property(agent, regexp, key);
+    if (!own) panic("builtins/regexp: a RegExp's backing object lacks lastIndex");
+    TryResult<TrySetResult> r = try_set_with_own_descriptor(agent, key, value, receiver, *own, true, cache);
+    if (!r || !*r) panic("internal error: entered unreachable code: lastIndex broke");
+    switch ((*r)->kind) {
+        case TrySetResult::Kind::Done:
+            if (had_backing) slot().last_index = candidate;
+            return TryResult<TrySetResult>(Answer(TrySetResult::done()));
+        case TrySetResult::Kind::Unwritable:
+        case TrySetResult::Kind::Accessor: return TryResult<TrySetResult>(Answer(TrySetResult::unwritable()));
+        default: panic("builtins/regexp: an unexpected answer of lastIndex's assignment");
+    }
+}
+
 }  // namespace
 
 TryResult<bool> try_create_data_property(Agent& agent, Value object, PropertyKey key, Value value, uint32_t cache) {
@@ -130,8 +176,12 @@ TryResult<TrySetResult> Object::try_set(Agent& agent, Value object, PropertyKey 
                 if (store_in_error_slot(agent, at, key, value, receiver)) return Answer(TrySetResult::done());
                 Object::create_backing_object(agent, at);
                 break;
+            case Tag::RegExp:
+                if (auto r = regexp_last_index_set(agent, at, key, value, receiver, cache)) return *r;
+                break;
             default:
-                if (function_record_key(agent, at, key)) return Answer(TrySetResult::unwritable());
+                if (record_read_only_key(agent, at, key)) return Answer(TrySetResult::unwritable());
+                typed_array_element_key(agent, at, key);
                 break;
         }
         const bool same = receiver.same_handle(at);
@@ -213,8 +263,15 @@ JsResult<bool> set_walk(Agent& agent, Value object, PropertyKey key, Value value
                     if (store_in_error_slot(agent, at, key, value, receiver)) return true;
                     Object::create_backing_object(agent, at);
                     break;
+                case Tag::RegExp:
+                    if (auto r = regexp_last_index_set(agent, at, key, value, receiver, 0)) {
+                        if (!*r || !**r) panic("internal error: entered unreachable code: lastIndex broke");
+                        return (**r)->kind == TrySetResult::Kind::Done;
+                    }
+                    break;
                 default:
-                    if (function_record_key(agent, at, key)) return false;
+                    if (record_read_only_key(agent, at, key)) return false;
+                    typed_array_element_key(agent, at, key);
                     break;
             }
         }
