@@ -1,7 +1,7 @@
 // Lays out arbitrary bytes as an HTML page (its style elements included)
-// against a small viewport: the render tree is built, laid out, laid out
-// again after a change inside it and after a viewport change, rebuilt, and
-// released. Every pass must end within its step budget, every child of a
+// against a small viewport: the render tree is built with the document,
+// laid out, laid out again after a change inside it and after a viewport
+// change, rebuilt, and released. Every pass must end within its step budget, every child of a
 // live item must be live and name it as its parent, and once the tree and
 // the tabular list are released no render item may remain.
 
@@ -72,9 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   use_html_parser(stages);
   cascade::use_cascade(stages);
   computed::use_style_computation(stages);
+  use_box_layout(stages);
 
+  // Creation builds the render tree.
   Document d = Document::create_from_html(page, testing_support::kTestMasterSheet, options, stages);
-  build_render_tree(d, context);
   check_tree(d);
   const auto pass = [&] {
     const render_tree::PassResult r = render_tree::layout_document(d, context);

@@ -158,6 +158,9 @@ void compute_overflow(Document& document, RenderItemId id, float ox, float oy, S
 struct PassResult {
   bool stopped = false;
   uint64_t steps = 0;
+  // What the renderer reports for a pass that ran out of steps; empty
+  // otherwise.
+  std::string_view diagnostic() const { return stopped ? "Layout limit exceeded" : ""; }
 };
 // One layout pass against the container's viewport: the step budget, the
 // cache generation, positioned lists, the root layout, the relayout queue,

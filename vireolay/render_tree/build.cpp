@@ -396,4 +396,12 @@ void build_render_tree(Document& document, const LayoutContext& context) {
   }
 }
 
+void use_box_layout(CreationStages& stages) {
+  stages.build_table_items = [](const void*, Document& document, const PatchOptions& options) {
+    LayoutContext context;
+    context.options = &options;
+    build_render_tree(document, context);
+  };
+}
+
 }  // namespace vireolay

@@ -138,6 +138,10 @@ ElementId create_anonymous_element(Document& document, const LayoutContext& cont
 // Builds the document's render tree: items, table structure, initialisation.
 void build_render_tree(Document& document, const LayoutContext& context);
 
+// Installs the render tree's building into document creation: it runs
+// once the elements are styled.
+void use_box_layout(CreationStages& stages);
+
 // Grid-slot budget of the tables of one build.
 inline constexpr int32_t kMaxGridSlots = 200000;
 inline constexpr int32_t kMaxSpan = 1000;

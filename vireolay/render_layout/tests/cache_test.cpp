@@ -47,6 +47,7 @@ TEST_F(LayoutTest, StepBudgetStopsTheCallPastTheLimitForGood) {
   // A later pass lays out nothing; the document stays usable.
   const render_tree::PassResult again = render_tree::layout_document(d, context);
   EXPECT_TRUE(again.stopped);
+  EXPECT_EQ(again.diagnostic(), "Layout limit exceeded");
   EXPECT_EQ(again.steps, 0u);
   EXPECT_TRUE(render_arena::is_live(tree, root));
 }
@@ -55,6 +56,7 @@ TEST_F(LayoutTest, DocumentBudgetFollowsTheNodeCount) {
   Document d = build(blocks(3));
   render_tree::PassResult pass = render_tree::layout_document(d, context);
   EXPECT_FALSE(pass.stopped);
+  EXPECT_EQ(pass.diagnostic(), "");
   EXPECT_EQ(d.render.step_limit, kLayoutStepBase + kLayoutStepsPerNode * d.elements.size());
   EXPECT_GT(pass.steps, 0u);
   d.render.step_limit = 0;  // no limit at all

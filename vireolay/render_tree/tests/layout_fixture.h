@@ -39,21 +39,20 @@ class LayoutTest : public ::testing::Test {
     context.options = &options;
   }
 
-  // A styled document of `html` with `css` as its author sheet, and its
-  // render tree.
+  // A styled document of `html` with `css` as its author sheet; creation
+  // builds its render tree.
   Document build(std::string_view html, std::string_view css = "") {
     CreationStages stages;
     use_html_parser(stages);
     cascade::use_cascade(stages);
     computed::use_style_computation(stages);
+    use_box_layout(stages);
     std::string page = "<!DOCTYPE html><html><head><style>";
     page.append(css);
     page.append("</style></head><body>");
     page.append(html);
     page.append("</body></html>");
-    Document d = Document::create_from_html(page, kTestMasterSheet, options, stages);
-    build_render_tree(d, context);
-    return d;
+    return Document::create_from_html(page, kTestMasterSheet, options, stages);
   }
 
   static ElementId by_id(const Document& d, std::string_view id) {
