@@ -73,6 +73,8 @@ std::string_view private_key_name(const ast::PropertyName& key) {
     return key.as<ast::PrivateIdentifier>()->name.view();
 }
 
+Value description_of(CompileContext& ctx, std::string_view name) { return ctx.string_constant("#" + std::string(name)); }
+
 bool is_private_key(const ast::PropertyName& key) {
     return key.raw() == uint8_t(ast::PropertyNameTag::PrivateIdentifier);
 }
@@ -165,7 +167,7 @@ bool define_field(CompileContext& ctx, const FieldRecord& f, uint32_t private_ba
         }
         case FieldRecord::Kind::Private: {
             if (f.init && is_anonymous_function_definition(*f.init))
-                ec.add_instruction_with_constant(I::StoreConstant, ctx.string_constant("#" + std::string(f.name)));
+                ec.add_instruction_with_constant(I::StoreConstant, description_of(ctx, f.name));
             if (compile_initializer(ctx, f.init, NamedEvaluationName::InResultRegister)) return true;
             ec.add_instruction_with_immediate(I::ClassInitializePrivateValue, private_base + f.position);
             return false;
@@ -664,7 +666,7 @@ bool compile_class(CompileContext& ctx, const ast::Class& c) {
     auto private_methods = [&](const std::vector<PrivateElement>& list, uint32_t flag_base) {
         for (const PrivateElement& p : list) {
             const ast::MethodDefinition& m = *p.method;
-            ec.add_instruction_with_constant(I::StoreConstant, ctx.string_constant("#" + std::string(p.name)));
+            ec.add_instruction_with_constant(I::StoreConstant, description_of(ctx, p.name));
             const uint32_t flags =
                 flag_base + (m.kind == ast::MethodDefinitionKind::Get ? 1 : m.kind == ast::MethodDefinitionKind::Set ? 2 : 0);
             FunctionExpressionRecord record = method_record(ctx, *m.value);
@@ -675,7 +677,7 @@ bool compile_class(CompileContext& ctx, const ast::Class& c) {
     auto private_fields = [&](const std::vector<PrivateElement>& list, uint32_t is_static) {
         for (const PrivateElement& p : list) {
             ec.add_instruction_with_identifier(I::ClassDefinePrivateProperty,
-                                               ctx.key_of(ctx.string_constant("#" + std::string(p.name))));
+                                               ctx.key_of(description_of(ctx, p.name)));
             ec.add_index(is_static);
         }
     };
@@ -780,6 +782,10 @@ StatementCompletion compile_export_named(CompileContext& ctx, const ast::ExportN
                        : StatementCompletion::normal_computed();
         default: unreachable_code();
     }
+}
+
+Value private_description(CompileContext& ctx, const ast::PrivateIdentifier& name) {
+    return description_of(ctx, name.name.view());
 }
 
 }  // namespace korva::bytecode

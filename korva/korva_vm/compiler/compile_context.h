@@ -323,6 +323,9 @@ bool binding_pattern_has_simple_keys(CompileContext& ctx, const js_ast::BindingP
 // with BeginSimpleArrayBindingPattern.
 void bind_simple_element(CompileContext& ctx, const js_ast::BindingPattern& element);
 void bind_simple_rest(CompileContext& ctx, const js_ast::BindingRestElement* rest);
+// A private name's description, the text with its `#`: the one key by which
+// a class declares the name and its members look it up.
+Value private_description(CompileContext& ctx, const js_ast::PrivateIdentifier& name);
 // The RegExp object a literal's evaluations copy.
 Value create_regexp_literal_object(CompileContext& ctx, Value pattern, uint8_t flags);
 

@@ -236,9 +236,16 @@ ExpressionResult compile_computed_member(CompileContext& ctx, const ast::Compute
 ExpressionResult compile_private_field(CompileContext& ctx, const ast::PrivateFieldExpression& p) {
     if (!compile_member_object(ctx, p.object, p.optional)) return ExpressionResult::abrupt();
     if (p.optional) ctx.pop_stack_value_into_result();
-    ctx.ec.add_instruction_with_identifier(I::MakePrivateReference,
-                                           ctx.key_of(ctx.string_constant(p.field.name.view())));
+    ctx.ec.add_instruction_with_identifier(I::MakePrivateReference, ctx.key_of(private_description(ctx, p.field)));
     return keyed(Value::empty());
+}
+
+// `#x in o`: the reference to #x on the right operand, then the test.
+ExpressionResult compile_private_in(CompileContext& ctx, const ast::PrivateInExpression& e) {
+    if (compile_expression_value(ctx, e.right).is_abrupt()) return ExpressionResult::abrupt();
+    ctx.ec.add_instruction_with_identifier(I::MakePrivateReference, ctx.key_of(private_description(ctx, e.left)));
+    ctx.ec.add_instruction(I::HasPrivateElement);
+    return computed();
 }
 
 ExpressionResult compile_member(CompileContext& ctx, const ast::Expression& e) {
@@ -1718,6 +1725,7 @@ ExpressionResult compile_expression_form(CompileContext& ctx, const ast::Express
         case ET::ArrayExpression: return compile_array(ctx, *e.as<ast::ArrayExpression>());
         case ET::ObjectExpression: return compile_object(ctx, *e.as<ast::ObjectExpression>());
         case ET::TaggedTemplateExpression: return compile_tagged_template(ctx, *e.as<ast::TaggedTemplateExpression>());
+        case ET::PrivateInExpression: return compile_private_in(ctx, *e.as<ast::PrivateInExpression>());
         default:
             ctx.record_unsupported("this expression is not supported by the compiler yet");
             return computed();

@@ -1880,6 +1880,22 @@ TEST(Classes, PrivateNamesAndMethods) {
     EXPECT_EQ(d.operand_of(d.index_of(I::ObjectDefineMethod), 1), 0u);
     EXPECT_GE(count(c.names(), "Swap"), 1u);
 
+    // Members and `#x in o` look the name up by the description the class
+    // declared it with.
+    const Compiled uses = script("(class C { #x; static has(o) { return #x in o && o.#x; } });");
+    const Executable& has = uses.nested();
+    const Decoded dh(has);
+    std::vector<std::string> looked_up;
+    for (size_t i = 0; i < dh.ops.size(); ++i)
+        if (dh.ops[i] == I::MakePrivateReference)
+            looked_up.push_back(string_value_text(uses.agent, has.code->constants[dh.operand_of(int(i))]));
+    EXPECT_EQ(looked_up, (std::vector<std::string>{"#x", "#x"})) << uses.nested_listing();
+    EXPECT_GE(find_run(testing::instruction_names(has), {"MakePrivateReference", "HasPrivateElement"}), 0);
+    const Decoded dd(uses.executable());
+    const int declared = dd.index_of(I::ClassDefinePrivateProperty);
+    ASSERT_GE(declared, 0);
+    EXPECT_EQ(string_value_text(uses.agent, uses.executable().code->constants[dd.operand_of(declared)]), "#x");
+
     // A static private field's position follows the instance private elements.
     const Compiled statics = script("(class B { static #p = 1; #q; #m() {} });");
     const Decoded ds(statics.executable());
