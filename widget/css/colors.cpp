@@ -109,6 +109,18 @@ ColorValue rgb_value(const std::vector<double>& v, const bool (&percent)[3]) {
 
 bool is_hex(char c) { return hex_digit(c) >= 0; }
 
+// A lower-case name: transparent or a named colour.
+std::optional<RgbaColor> find_named(std::string_view lowered) {
+    if (lowered == "transparent") return RgbaColor{0, 0, 0, 0};
+    for (const Named& entry : kNamedColors) {
+        if (entry.name == lowered) {
+            return RgbaColor{static_cast<uint8_t>(entry.rgb >> 16), static_cast<uint8_t>(entry.rgb >> 8),
+                             static_cast<uint8_t>(entry.rgb), 255};
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<ColorValue> parse_hex_color(std::string_view digits) {
@@ -159,17 +171,7 @@ std::vector<double> split_color_args(std::string_view text, bool (*percent)[3]) 
     return out;
 }
 
-std::optional<RgbaColor> named_color(std::string_view name) {
-    const std::string lowered = ascii_lowercase(name);
-    if (lowered == "transparent") return RgbaColor{0, 0, 0, 0};
-    for (const Named& entry : kNamedColors) {
-        if (entry.name == lowered) {
-            return RgbaColor{static_cast<uint8_t>(entry.rgb >> 16), static_cast<uint8_t>(entry.rgb >> 8),
-                             static_cast<uint8_t>(entry.rgb), 255};
-        }
-    }
-    return std::nullopt;
-}
+std::optional<RgbaColor> named_color(std::string_view name) { return find_named(ascii_lowercase(name)); }
 
 std::optional<RgbaColor> parse_color(std::string_view text) {
     const std::string t = ascii_lowercase(trim_view(text));
@@ -193,7 +195,7 @@ std::optional<RgbaColor> parse_color(std::string_view text) {
         return std::nullopt;
     }
     if (t == "currentcolor") return RgbaColor{0, 0, 0, 255};
-    return named_color(t);
+    return find_named(t);
 }
 
 void write_rgba(const ColorValue& color, std::string& out) {

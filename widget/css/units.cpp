@@ -94,7 +94,14 @@ std::optional<double> whole_calc(std::string_view lowered, double base, bool tim
     return r.value;
 }
 
-bool starts_calc(std::string_view lowered) { return lowered.size() >= 5 && lowered.starts_with("calc("); }
+// "calc(" in any letter case, without lower-casing the whole text.
+bool starts_calc(std::string_view text) {
+    if (text.size() < 5) return false;
+    for (size_t i = 0; i < 5; ++i) {
+        if (ascii_lower(text[i]) != "calc("[i]) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -114,8 +121,8 @@ CalcResult eval_calc(CalcState& s, int32_t depth) {
 }
 
 std::optional<double> parse_length(std::string_view text, double base) {
-    const std::string lowered = ascii_lowercase(trim_view(text));
-    if (starts_calc(lowered)) return whole_calc(lowered, base, false, true);
+    const std::string_view trimmed = trim_view(text);
+    if (starts_calc(trimmed)) return whole_calc(ascii_lowercase(trimmed), base, false, true);
     const std::optional<NumberUnit> n = split_number_unit(text);
     if (!n) return std::nullopt;
     if (n->unit == "px") return n->value;
