@@ -161,7 +161,6 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
         int64_t v;
         if (integer_operator(op, l.signed_payload(), r.signed_payload(), fused, v)) return Value::integer(v);
     }
-    if (op == uint8_t(Instruction::ApplyExponentialBinaryOperator)) return std::nullopt;
     return try_number_binary_operator(agent, op, l, r);
 }
 
@@ -753,6 +752,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::ApplyMultiplicationBinaryOperator:
             case Instruction::ApplyDivisionBinaryOperator:
             case Instruction::ApplyRemainderBinaryOperator:
+            case Instruction::ApplyExponentialBinaryOperator:
             case Instruction::ApplyShiftLeftBinaryOperator:
             case Instruction::ApplyShiftRightBinaryOperator:
             case Instruction::ApplyShiftRightZeroFillBinaryOperator:

@@ -104,8 +104,17 @@ JsResult<Value> apply_addition(Agent& agent, Vm& vm, Value left, Value right) {
     return fail(type_error(agent, kMixedTypes));
 }
 
+namespace {
+
+Value number_operator(Agent& agent, uint8_t opcode, Value left, Value right) {
+    if (opcode == kOpExponent) return *try_number_binary_operator(agent, opcode, left, right);
+    return Number::binary_operator(agent, opcode, left, right);
+}
+
+}  // namespace
+
 JsResult<Value> apply_numeric_binary_operator(Agent& agent, Vm& vm, uint8_t opcode, Value left, Value right) {
-    if (left.is_number() && right.is_number()) return Number::binary_operator(agent, opcode, left, right);
+    if (left.is_number() && right.is_number()) return number_operator(agent, opcode, left, right);
     if (left.is_bigint() && right.is_bigint()) return bigint_binary_operator(agent, opcode, left, right);
     Parked parked(agent, vm);
     RootScope scope(agent);
@@ -117,7 +126,7 @@ JsResult<Value> apply_numeric_binary_operator(Agent& agent, Vm& vm, uint8_t opco
     if (!rn) return rn;
     Value l = left_root.get(agent);
     if (l.is_bigint() && rn->is_bigint()) return bigint_binary_operator(agent, opcode, l, *rn);
-    if (l.is_number() && rn->is_number()) return Number::binary_operator(agent, opcode, l, *rn);
+    if (l.is_number() && rn->is_number()) return number_operator(agent, opcode, l, *rn);
     return fail(type_error(agent, kMixedTypes));
 }
 

@@ -41,6 +41,23 @@ bool relation_holds(uint8_t opcode, double l, double r) {
     }
 }
 
+// base ** exponent of two Integers by repeated squaring; none on overflow
+// or outside the safe range.
+std::optional<Value> integer_power(int64_t base, int64_t exponent) {
+    if (exponent < 0 || exponent > int64_t(UINT32_MAX)) return std::nullopt;
+    int64_t result = 1;
+    uint64_t e = uint64_t(exponent);
+    while (e != 0) {
+        if (e & 1) {
+            if (__builtin_mul_overflow(result, base, &result)) return std::nullopt;
+        }
+        e >>= 1;
+        if (e != 0 && __builtin_mul_overflow(base, base, &base)) return std::nullopt;
+    }
+    if (result > kMaxSafeInteger || result < -kMaxSafeInteger) return std::nullopt;
+    return Value::integer(result);
+}
+
 }  // namespace
 
 std::optional<Value> try_string_addition(Agent& agent, Value left, Value right) {
@@ -87,7 +104,11 @@ std::optional<Value> try_number_binary_operator(Agent& agent, uint8_t opcode, Va
         case kOpSubtract: return Number::from_f64(agent, *l - *r);
         case kOpMultiply: return Number::from_f64(agent, *l * *r);
         case kOpDivide: return Number::from_f64(agent, *l / *r);
-        case kOpExponent: return std::nullopt;
+        case kOpExponent:
+            if (left.tag() == Tag::Integer && right.tag() == Tag::Integer) {
+                if (auto power = integer_power(left.signed_payload(), right.signed_payload())) return power;
+            }
+            return Number::binary_operator(agent, kOpExponent, left, right);
         default:
             if (is_relational(opcode)) return Value::boolean(relation_holds(opcode, *l, *r));
             return try_numeric_operator(agent, opcode, left, right);

@@ -100,6 +100,9 @@ TEST_F(OperatorsTest, NumberOperatorsKeepTheCanonicalForms) {
         {I::ApplyExponentialBinaryOperator, NAN, 0, 1, true},
         {I::ApplyExponentialBinaryOperator, -0.0, -1, -inf, false},
         {I::ApplySubtractionBinaryOperator, 0.1, 0.3, 0.1 - 0.3, false},
+        {I::ApplyExponentialBinaryOperator, 3, 33, 5559060566555523.0, true},
+        {I::ApplyExponentialBinaryOperator, -3, 3, -27, true},
+        {I::ApplyExponentialBinaryOperator, 3, 34, 16677181699666569.0, false},
     };
     for (const Case& c : cases) {
         Value v = ok(binary(c.op, n(c.left, agent), n(c.right, agent)));
@@ -433,6 +436,11 @@ TEST_F(OperatorsTest, ConcatenationInLineAndOutOfLineAgree) {
         EXPECT_TRUE(joined.same_handle(str(a + b))) << total;
         EXPECT_TRUE(vm.stack.empty());
     }
+    // A lone lead surrogate meets a lone trail surrogate: one character.
+    Code pair;
+    pair.op(I::LoadConstant).u16(0).op(I::LoadConstant).u16(1).op(I::ConcatStrings).u16(2).op(I::Return);
+    Value joined = ok(run(pair, {str("a\xED\xA0\xBD"), str("\xED\xB8\x80" "b")}));
+    EXPECT_EQ(text(joined), "a\xF0\x9F\x98\x80" "b");
     Code none;
     none.op(I::ConcatStrings).u16(0).op(I::Return);
     EXPECT_TRUE(ok(run(none, {})).bits_equal(Value::empty_string()));
