@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
 #include "korva/korva_vm/string/strings.h"
@@ -79,11 +80,15 @@ std::optional<Value> try_string_addition(Agent& agent, Value left, Value right) 
 
 std::optional<Value> try_relational_or_addition(Agent& agent, uint8_t opcode, Value left, Value right) {
     if (opcode == kOpAdd) return try_string_addition(agent, left, right);
-    if (!is_relational(opcode) || !left.is_string() || !right.is_string()) return std::nullopt;
+    // Two primitives other than Symbols compare without side effects.
+    if (!is_relational(opcode) || !left.is_primitive() || !right.is_primitive() || left.is_symbol() ||
+        right.is_symbol())
+        return std::nullopt;
     // x > y and x <= y ask whether y < x.
     bool swapped = opcode == kGreaterThan || opcode == kLessThanEquals;
     auto less = swapped ? is_less_than_primitive(agent, right, left) : is_less_than_primitive(agent, left, right);
     if (!less) return std::nullopt;
+    if (*less == LessThan::Undefined) return Value::boolean(false);
     bool is_less = *less == LessThan::True;
     bool strict = opcode == kGreaterThan || opcode == kLessThan;
     return Value::boolean(strict ? is_less : !is_less);
@@ -113,6 +118,12 @@ std::optional<Value> try_number_binary_operator(Agent& agent, uint8_t opcode, Va
             if (is_relational(opcode)) return Value::boolean(relation_holds(opcode, *l, *r));
             return try_numeric_operator(agent, opcode, left, right);
     }
+}
+
+bool try_set_property_at_offset(Agent& agent, Value object, uint32_t position, Value value) {
+    if (object.tag() != Tag::Object) return false;
+    ElementsVector values = OrdinaryObject::values_vector(agent, object.heap_index());
+    return agent.heap.elements.try_set_existing(values, position, value);
 }
 
 }  // namespace korva

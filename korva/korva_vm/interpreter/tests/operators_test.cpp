@@ -15,6 +15,7 @@
 #include "korva/korva_vm/object/tests/object_fixture.h"
 #include "korva/korva_vm/value/bigint.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/korva_vm/value/primitive_operators.h"
 
 namespace korva {
 namespace {
@@ -102,7 +103,7 @@ TEST_F(OperatorsTest, NumberOperatorsKeepTheCanonicalForms) {
         {I::ApplySubtractionBinaryOperator, 0.1, 0.3, 0.1 - 0.3, false},
         {I::ApplyExponentialBinaryOperator, 3, 33, 5559060566555523.0, true},
         {I::ApplyExponentialBinaryOperator, -3, 3, -27, true},
-        {I::ApplyExponentialBinaryOperator, 3, 34, 16677181699666569.0, false},
+        {I::ApplyExponentialBinaryOperator, 2, 60, 1152921504606846976.0, false},
     };
     for (const Case& c : cases) {
         Value v = ok(binary(c.op, n(c.left, agent), n(c.right, agent)));
@@ -343,6 +344,8 @@ TEST_F(OperatorsTest, RelationalComparisons) {
         {I::LessThan, big(1), Value::integer(2), true},
         {I::LessThan, str("x"), big(1), false},
         {I::GreaterThanEquals, big(1), str("x"), false},
+        {I::GreaterThanEquals, str("x"), Value::integer(1), false},
+        {I::LessThanEquals, Value::undefined(), Value::null(), false},
         {I::LessThan, big(1), str("2"), true},
         {I::LessThan, n(-0.0, agent), Value::integer(0), false},
         {I::LessThanEquals, n(-0.0, agent), Value::integer(0), true},
@@ -455,6 +458,47 @@ TEST_F(OperatorsTest, ThrownCompileTimeErrors) {
     Code v;
     v.op(I::StoreConstant).u16(1).op(I::VerifyIsObject).u16(0).op(I::Return);
     EXPECT_EQ(thrown(run(v, {str("not an object"), Value::integer(1)})), "not an object");
+}
+
+TEST_F(OperatorsTest, PrimitiveFastPathsAnswerOrDecline) {
+    // Answered without conversions.
+    EXPECT_TRUE(try_relational_or_addition(agent, 155, str("1"), Value::integer(2))->bytes[1]);
+    EXPECT_TRUE(try_relational_or_addition(agent, 139, str("b"), str("a"))->bytes[1]);
+    EXPECT_EQ(try_numeric_operator(agent, 115, Value::integer(1), n(3, agent))->signed_payload(), 8);
+    EXPECT_EQ(text(*try_string_addition(agent, str("a"), Value::boolean(true))), "atrue");
+    // Declined: objects, Symbols, BigInt shifts, sums without a string.
+    EXPECT_FALSE(try_relational_or_addition(agent, 155, object(), Value::integer(2)));
+    EXPECT_FALSE(try_relational_or_addition(agent, 155, symbol(), Value::integer(2)));
+    EXPECT_FALSE(try_string_addition(agent, str("a"), symbol()));
+    EXPECT_FALSE(try_string_addition(agent, Value::integer(1), Value::boolean(true)));
+    EXPECT_FALSE(try_numeric_operator(agent, 115, big(1), big(3)));
+    EXPECT_FALSE(try_numeric_operator(agent, 110, Value::integer(1), Value::integer(3)));
+    // The whole number attempt: two numbers, then the primitive paths.
+    EXPECT_EQ(try_number_binary_operator(agent, 109, Value::integer(1), Value::integer(2))->signed_payload(), 3);
+    Value sum = *try_number_binary_operator(agent, 109, n(0.1, agent), n(0.2, agent));
+    EXPECT_EQ(sum.tag(), Tag::Number);
+    EXPECT_EQ(number(sum), 0.1 + 0.2);
+    EXPECT_TRUE(std::signbit(number(*try_number_binary_operator(agent, 111, Value::integer(0), Value::integer(-1)))));
+    Value nan = *try_number_binary_operator(agent, 112, Value::integer(0), Value::integer(0));
+    EXPECT_TRUE(std::isnan(number(nan)));
+    EXPECT_NE(nan.tag(), Tag::Number);  // the canonical NaN is inline
+    EXPECT_EQ(try_number_binary_operator(agent, 109, n(9007199254740992.0, agent), Value::integer(0))->tag(), Tag::SmallF64);
+    EXPECT_EQ(text(*try_number_binary_operator(agent, 109, str("a"), Value::integer(1))), "a1");
+}
+
+TEST_F(OperatorsTest, CachedPropertyWritesAtAnOffset) {
+    Value o = object();
+    define(o, "a", Value::integer(1));
+    define(o, key("b"), Value::integer(2), false);
+    EXPECT_TRUE(try_set_property_at_offset(agent, o, 0, Value::integer(10)));
+    EXPECT_FALSE(try_set_property_at_offset(agent, o, 1, Value::integer(20)));  // not writable
+    EXPECT_FALSE(try_set_property_at_offset(agent, o, 2, Value::integer(30)));  // past the storage
+    EXPECT_FALSE(try_set_property_at_offset(agent, str("abcdefgh"), 0, Value::integer(1)));
+    ElementsVector values = OrdinaryObject::values_vector(agent, o.heap_index());
+    std::span<Value> stored = agent.heap.elements.get(values);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].signed_payload(), 10);
+    EXPECT_EQ(stored[1].signed_payload(), 2);
 }
 
 }  // namespace
