@@ -1955,14 +1955,16 @@ TEST(Classes, FieldsAndTheConstructorsCode) {
 
     // Auto-accessors and TypeScript-only modifiers are refused.
     EXPECT_FALSE(compiled_without_error(script("(class F { accessor a; });")));
-    for (const char* source : {"(class { public x = 1; });", "(class { readonly x = 1; });",
-                               "(class { x?: number; });", "(class { x!: number; });",
-                               "(class { private m() {} });", "(class { override m() {} });"}) {
+    uint32_t reached = 0;
+    for (const char* source : {"(class { public x = 1; });", "(class { readonly x = 1; });", "(class { x?; });",
+                               "(class { m?() {} });", "(class { x!; });", "(class { private m() {} });",
+                               "(class { override m() {} });", "(class { protected static s = 1; });"}) {
         Arena arena;
         std::string text = source;
         js_parser::ParseResult parsed =
             js_parser::Parser::parse(js_parser::ParseRequest{{}, {}, arena, text, std::nullopt});
         if (!parsed.errors.empty()) continue;  // the parser refused it already
+        ++reached;
         js_semantic::SemanticResult semantic = js_semantic::SemanticBuilder::build({}, parsed.program);
         Agent agent;
         TestServices services;
@@ -1970,6 +1972,8 @@ TEST(Classes, FieldsAndTheConstructorsCode) {
         const Executable& e = agent.executables[h - 1];
         EXPECT_EQ(testing::instruction_names(e), (Names{"StoreConstant", "ThrowError"})) << source;
     }
+    // The parser takes most of them in JavaScript; the compiler refuses those.
+    EXPECT_GE(reached, 4u);
 }
 
 TEST(Classes, FieldNamesAndStaticElements) {
