@@ -135,9 +135,10 @@ TEST_F(Program, ACrashWritesItsDumpBesideTheUpdater) {
     uint64_t created = d::processCreationTime(static_cast<uint32_t>(parent)).value();
     pid_t updater = start({"-debug", "-update", "-finishprocess", std::to_string(parent),
                            std::to_string(created)});
-    // Crash it while it waits for the parent.
+    // Crash it while it waits for the parent. A loaded machine can take seconds to start it,
+    // so the wait is long; it ends as soon as the line is there.
     bool waiting = false;
-    for (int i = 0; i < 400 && !waiting; ++i) {
+    for (int i = 0; i < 6000 && !waiting; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         for (const std::string& l : log()) waiting = waiting || l.starts_with("Waiting for update");
     }
