@@ -201,6 +201,34 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
             }
             return {};
         }
+        case Instruction::StepValueWithCache: {
+            // The value read through the kept reference is in `result`.
+            if (!vm.result) panic("Expected result value to not be empty");
+            auto numeric = to_numeric_parked(agent, vm, *vm.result);
+            if (!numeric) return std::unexpected(numeric.error());
+            const bool keep_new = (b & 2) != 0, keep_old = (b & 4) != 0;
+            if (keep_old) vm.stack.push_back(*numeric);
+            Value stepped = numeric_step(agent, *numeric, (b & 1) != 0);
+            if (keep_new) vm.stack.push_back(stepped);
+            vm.result.reset();
+            if (!vm.reference) panic("interpreter: StepValueWithCache without its reference");
+            Reference reference = *vm.reference;
+            vm.reference.reset();
+            const bytecode::Executable& exe = executable_at(agent, handle);
+            if (!exe.code || a >= exe.code->caches.size()) panic("interpreter: cache index past the cache table");
+            uint32_t cache = exe.code->caches[a];
+            auto put = Reference::put_value(agent, reference, stepped, cache);
+            if (put) {
+                if (!*put) return std::unexpected(put->error());
+            } else {
+                park_vm(agent, vm);
+                auto full = Reference::put_value_full(agent, reference, stepped);
+                unpark_vm(agent, vm);
+                if (!full) return full;
+            }
+            if (keep_new || keep_old) vm.result = pop_value(vm);
+            return {};
+        }
         case Instruction::IncrementIndexJumpIfLessThanConstant:
         case Instruction::IncrementIndexJumpIfLessThanIndex:
         case Instruction::IncrementIndexJumpIfLessThanEqualsConstant:

@@ -34,6 +34,7 @@ struct CodeTables {
     uint32_t sites = 0;
     std::vector<bytecode::CaseTableEntry> cases;
     std::vector<Value> wide;
+    std::vector<uint32_t> caches;
 };
 
 // Appends the bytes (and the 8 zero bytes) as an Executable of the Agent
@@ -46,6 +47,7 @@ inline uint32_t install_code(Agent& agent, const std::vector<uint8_t>& program, 
     auto code = std::make_shared<bytecode::ExecutableCode>();
     code->instructions = bytes;
     code->constants = std::move(tables.constants);
+    code->caches = std::move(tables.caches);
     if (block) *block = code;
     bytecode::Executable exe;
     exe.instructions = bytes;

@@ -14,6 +14,7 @@
 #include "korva/korva_vm/interpreter/vm_values.h"
 #include "korva/korva_vm/object/tests/object_fixture.h"
 #include "korva/korva_vm/value/bigint.h"
+#include "korva/korva_vm/env/reference.h"
 #include "korva/korva_vm/value/number.h"
 #include "korva/korva_vm/value/primitive_operators.h"
 
@@ -484,6 +485,38 @@ TEST_F(OperatorsTest, PrimitiveFastPathsAnswerOrDecline) {
     EXPECT_NE(nan.tag(), Tag::Number);  // the canonical NaN is inline
     EXPECT_EQ(try_number_binary_operator(agent, 109, n(9007199254740992.0, agent), Value::integer(0))->tag(), Tag::SmallF64);
     EXPECT_EQ(text(*try_number_binary_operator(agent, 109, str("a"), Value::integer(1))), "a1");
+}
+
+TEST_F(OperatorsTest, StepValueWithCacheWritesThroughTheKeptReference) {
+    // o.a++ with o.a = "5": the property becomes 6 and the value kept is the
+    // old numeric value 5 (flag bit 2); o.a-- keeping the new value (bit 1).
+    struct Case {
+        uint16_t flags;
+        double stored, kept;
+    } cases[] = {{4, 6, 5}, {2 | 1, 4, 4}, {0, 6, -1}};
+    for (const Case& c : cases) {
+        Value o = object();
+        define(o, "a", str("5"));
+        Code code;
+        code.op(I::StoreConstant).u16(0).op(I::StepValueWithCache).u16(0).u16(c.flags).op(I::Return);
+        testing_code::CodeTables tables;
+        tables.constants = {str("5")};
+        tables.caches = {0};
+        uint32_t exe = testing_code::install_code(agent, code.bytes, std::move(tables));
+        vm = Vm::create(agent);
+        vm.reference = Reference::property(o, key("a"), true);
+        ExecutionResult r = Vm::run(agent, vm, exe);
+        ASSERT_EQ(r.kind, ExecutionResultKind::Return) << thrown(r);
+        std::span<Value> stored = agent.heap.elements.get(OrdinaryObject::values_vector(agent, o.heap_index()));
+        EXPECT_EQ(number(stored[0]), c.stored) << c.flags;
+        if (c.kept >= 0) {
+            EXPECT_EQ(number(r.value), c.kept) << c.flags;
+        } else {
+            EXPECT_TRUE(r.value.is_undefined());
+        }
+        EXPECT_TRUE(vm.stack.empty());
+        EXPECT_FALSE(vm.reference.has_value());
+    }
 }
 
 TEST_F(OperatorsTest, CachedPropertyWritesAtAnOffset) {

@@ -63,8 +63,11 @@ protected:
 
     uint32_t install(const Asm& program, std::vector<Value> constants = {},
                      std::vector<bytecode::CaseTableEntry> cases = {}, std::vector<Value> wide = {}) {
-        return testing_code::install_code(agent, program.bytes,
-                                          {std::move(constants), std::nullopt, 0, 0, std::move(cases), std::move(wide)});
+        testing_code::CodeTables tables;
+        tables.constants = std::move(constants);
+        tables.cases = std::move(cases);
+        tables.wide = std::move(wide);
+        return testing_code::install_code(agent, program.bytes, std::move(tables));
     }
 
     ExecutionResult run(uint32_t exe, std::vector<Value> stack = {}) {
