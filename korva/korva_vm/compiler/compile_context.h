@@ -163,7 +163,7 @@ struct CompileOptions {
     bool strict = false;
     bool async_generator = false;
     bool global_sites_permitted = true;
-    FunctionCompiler function_compiler;
+    FunctionCompiler function_compiler;  // none: the standard function compiler
 };
 
 class CompileContext {

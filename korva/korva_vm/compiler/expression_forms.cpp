@@ -1229,10 +1229,6 @@ uint32_t add_shape(ExecutableContext& ec, uint32_t handle) {
 std::optional<FunctionExpressionRecord> compile_method_function(CompileContext& ctx, const ast::Expression& f) {
     if (f.tag != ET::FunctionExpression) unreachable_code();
     if (!f.as<ast::Function>()->body) panic("ECMAScriptFunction cannot refer to a TypeScript function declaration");
-    if (!ctx.function_compiler.compile) {
-        ctx.record_unsupported("functions are not supported by the compiler yet");
-        return std::nullopt;
-    }
     return ctx.function_compiler.compile(ctx.function_compiler.data, ctx, f);
 }
 

@@ -130,10 +130,6 @@ ValueResult compile_function_expression(CompileContext& ctx, const ast::Expressi
     ctx.named_evaluation = NamedEvaluationName::None;
     if (e.tag == ET::FunctionExpression && !e.as<ast::Function>()->body)
         panic("ECMAScriptFunction cannot refer to a TypeScript function declaration");
-    if (!ctx.function_compiler.compile) {
-        ctx.record_unsupported("functions are not supported by the compiler yet");
-        return ValueResult::computed();
-    }
     std::optional<FunctionExpressionRecord> record = ctx.function_compiler.compile(ctx.function_compiler.data, ctx, e);
     ctx.named_evaluation = NamedEvaluationName::None;
     if (!record) return ValueResult::computed();
