@@ -300,13 +300,15 @@ RenderItemId init_flex_or_grid(Document& document, const LayoutContext& context,
   std::vector<RenderItemId> list;
   std::vector<RenderItemId> pending;
   for (const RenderItemId c : children) {
-    const Element& ce = element_of(document, c);
-    if (ce.style.display == kInlineText) {
-      if (!(pending.empty() && is_collapsible_space(ce))) pending.push_back(c);
+    // Wrapping creates elements, which may move the element records: what
+    // is needed of the child is read first.
+    const uint32_t d = element_of(document, c).style.display;
+    if (d == kInlineText) {
+      if (!(pending.empty() && is_collapsible_space(element_of(document, c)))) pending.push_back(c);
       continue;
     }
     flush_text_run(document, context, id, pending, list);
-    if (is_block_level(ce.style.display)) {
+    if (is_block_level(d)) {
       render_arena::get(document.render, c).parent = id;
       list.push_back(init(document, context, c));
     } else {

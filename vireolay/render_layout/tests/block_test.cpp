@@ -121,5 +121,52 @@ TEST_P(BlockBoxes, BorderBoxByHand) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BlockBoxes, ::testing::ValuesIn(kBoxCases), testing_support::case_name<BoxCase>);
 
+// Inline content of a fixed height with one line at its top, standing in
+// for the inline layout.
+float g_content_height = 0;
+LayoutResult one_line(Document& document, const LayoutContext&, RenderItemId container, const LayoutConstraints&,
+                      FormattingContext&) {
+  RenderItem& item = render_arena::get(document.render, container);
+  item.size.height = g_content_height;
+  item.line_layout->lines.assign(1, LineRecord{0, 0, 0, 0, g_content_height, 0, {}});
+  return {};
+}
+
+TEST_F(LayoutTest, ButtonsCentreTheirContent) {
+  ContentHooks& hooks = content_hooks();
+  const ContentHooks saved = hooks;
+  hooks.inline_content = one_line;
+  for (const auto& [content, moved] : {std::pair{20.0f, 10.0f}, std::pair{39.6f, 0.0f}}) {
+    g_content_height = content;
+    Document d = build("<button id=b>x</button>", "button{display:block;height:40px;padding:0;border:0}");
+    render_tree::layout_document(d, context);
+    const RenderItem& b = render_arena::get(d.render, item_of(d, "b"));
+    ASSERT_EQ(b.box_kind, BoxKind::InlineContent);
+    EXPECT_FLOAT_EQ(b.size.height, 40);
+    EXPECT_FLOAT_EQ(b.line_layout->lines.front().top, moved) << content;
+  }
+  hooks = saved;
+}
+
+TEST_F(LayoutTest, ResultWidthsOfBlocks) {
+  Document d = build("<div id=h style='overflow:hidden;margin:0 3px;padding:2px;border-left:1px solid'>"
+                     "<div style='width:50px;height:1px'></div></div>"
+                     "<div id=v style='margin:0 3px;padding:2px;border-left:1px solid'><div style='width:50px;height:1px'></div></div>"
+                     "<div id=t style='display:table;width:300px;margin:0 10px'></div>");
+  render_tree::layout_document(d, context);
+  LayoutConstraints c;
+  c.width = {400, SizeValue::kLength};
+  c.height = {300, SizeValue::kLength};
+  const LayoutResult hidden = render_item::layout(d, {0, 0}, context, item_of(d, "h"), c, nullptr, 0);
+  EXPECT_FLOAT_EQ(hidden.minimum, 3 + 3 + 2 + 2 + 1);
+  EXPECT_FLOAT_EQ(hidden.preferred, 50 + 11);
+  const LayoutResult visible = render_item::layout(d, {0, 0}, context, item_of(d, "v"), c, nullptr, 0);
+  EXPECT_FLOAT_EQ(visible.minimum, 50 + 11);
+  // A table's width is its outer width: the margins come off.
+  const LayoutConstraints sizes = render_item::resolve_sizes(d, context, item_of(d, "t"), c);
+  EXPECT_FLOAT_EQ(sizes.width.value, 280);
+  EXPECT_EQ(sizes.width.kind, SizeValue::kLength);
+}
+
 }  // namespace
 }  // namespace vireolay

@@ -96,6 +96,20 @@ TEST_F(TreeTest, FlexContainerWrapsTextRunsAndInlineChildren) {
   }
 }
 
+// Wrapping a text run adds an element; a flex child read before that must
+// not be read through a record the growth moved.
+TEST_F(TreeTest, FlexChildrenAfterATextRunSurviveElementGrowth) {
+  Document d = build("<div id=f style='display:flex'>a<div id=b></div>c<p id=p></p></div>");
+  for (const RenderItemId id : d.render.tabular_items) render_item::release(d, id);
+  d.render.tabular_items.clear();
+  d.elements.shrink_to_fit();
+  build_render_tree(d, context);
+  const auto& c = children(d, item_of(d, "f"));
+  ASSERT_EQ(c.size(), 4u);
+  EXPECT_EQ(c[1], item_of(d, "b"));
+  EXPECT_EQ(c[3], item_of(d, "p"));
+}
+
 TEST_F(TreeTest, OrderedListItemsAreNumbered) {
   struct Case {
     const char* list;
