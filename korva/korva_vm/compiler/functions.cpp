@@ -428,6 +428,7 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
             ctx.ec.push_opcode(I::InitializeReferencedBinding);
         }
         names.insert("arguments");
+        parameter_names.insert("arguments");
     }
 
     if (direct_arguments) {

@@ -1544,6 +1544,17 @@ TEST(Functions, ParameterBindingForms) {
     EXPECT_EQ(dd.operand_of(init, 1), 1u);
     EXPECT_EQ(count(n, "EnterDeclarativeEnvironment"), 0u);
 
+    // The arguments object is a parameter binding too: a var of its name starts with it.
+    const FunctionCase var_arguments("(function f(a = 1) { var arguments; return arguments; });");
+    EXPECT_GE(find_run(var_arguments.names(), {"CreateUnmappedArgumentsObject", "CreateMutableBinding",
+                                               "ResolveBinding", "InitializeReferencedBinding"}),
+              0)
+        << var_arguments.listing();
+    EXPECT_GE(find_run(var_arguments.names(), {"ResolveBinding", "GetValue", "Load", "LoadConstant",
+                                               "InitializeVariableEnvironment"}),
+              0)
+        << var_arguments.listing();
+
     const FunctionCase with_eval("(function f(a = 1, b) { var a; eval(''); });");
     const Decoded de(with_eval.e());
     EXPECT_EQ(de.ops[0], I::EnterDeclarativeEnvironment) << with_eval.listing();
