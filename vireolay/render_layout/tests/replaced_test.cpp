@@ -69,6 +69,16 @@ TEST_F(LayoutTest, ReplacedWidthsAreEqualAndLineHeightIsTheMarginBox) {
   EXPECT_FLOAT_EQ(d.at(by_id(d, "r")).style.line_height_px, 112);
 }
 
+TEST_F(LayoutTest, TextIsMeasuredOnceUntilMarkedAgain) {
+  Document d = build("<p id=p style='font-size:20px'>abcd</p>");
+  const ElementId word = d.at(by_id(d, "p")).children.front();
+  EXPECT_FLOAT_EQ(replaced_intrinsic_size(d, 0, context, word).width, 40);  // 4 glyphs of 0.5 em
+  d.at(word).text = "ab";
+  EXPECT_FLOAT_EQ(replaced_intrinsic_size(d, 0, context, word).width, 40);  // the stored width
+  d.at(word).text_measure.dirty = 1;
+  EXPECT_FLOAT_EQ(replaced_intrinsic_size(d, 0, context, word).width, 20);
+}
+
 TEST(ReplacedIntrinsic, OtherElements) {
   Document d;
   const LayoutContext context;
