@@ -139,11 +139,16 @@ uint32_t Tokenizer::consume_escape() {
 
 void Tokenizer::consume_name(std::string& out) {
   while (true) {
+    // A run of ASCII name code points is taken at once.
+    size_t end = pos_;
+    while (end < text_.size() && static_cast<uint8_t>(text_[end]) < 0x80 && is_name(static_cast<uint8_t>(text_[end])))
+      ++end;
+    if (end != pos_) {
+      out.append(text_.substr(pos_, end - pos_));
+      pos_ = end;
+    }
     const uint32_t c = peek(0);
-    if (c < 0x80 && is_name(c)) {
-      out.push_back(static_cast<char>(c));
-      ++pos_;
-    } else if (is_name(c)) {
+    if (is_name(c)) {
       const size_t from = pos_;
       const Decoded d = decode_at(text_, pos_);
       pos_ += d.length;
