@@ -165,7 +165,7 @@ void Maps::sweep_suspended(SuspendedVm& vm) const {
 // --- rows ------------------------------------------------------------------------
 
 // The realm row names every field; a field added to the record must join it.
-static_assert(sizeof(RealmRecord) == 4 + (23 + kProtoIntrinsicCount) * sizeof(Value), "a realm field the collector does not visit");
+static_assert(sizeof(RealmRecord) == 4 + (22 + 2 * kProtoIntrinsicCount) * sizeof(Value), "a realm field the collector does not visit");
 
 const KindRow kRealmRow = {
     "Realm",
@@ -180,7 +180,7 @@ const KindRow kRealmRow = {
             m.mark_value(v);
         for (Value v : r.error_prototypes) m.mark_value(v);
         for (Value v : r.prototypes) m.mark_value(v);
-        m.mark_value(r.promise_constructor);
+        for (Value v : r.constructors) m.mark_value(v);
     },
     [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
         // Every realm is a root: none dies.
@@ -194,7 +194,7 @@ const KindRow kRealmRow = {
                 maps.sweep_value(*v);
             for (Value& v : r.error_prototypes) maps.sweep_value(v);
             for (Value& v : r.prototypes) maps.sweep_value(v);
-            maps.sweep_value(r.promise_constructor);
+            for (Value& v : r.constructors) maps.sweep_value(v);
         }
     },
     [](const Agent&) { return uint64_t(0); },

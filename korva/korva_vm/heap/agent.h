@@ -19,6 +19,7 @@
 #include "korva/korva_vm/heap/exotic_records.h"
 #include "korva/korva_vm/heap/handles.h"
 #include "korva/korva_vm/heap/map_set.h"
+#include "korva/korva_vm/heap/module_records.h"
 #include "korva/korva_vm/base/hashing.h"
 #include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/gc/root_stacks.h"
@@ -140,6 +141,7 @@ struct Heap {
     // --- exotic objects ---------------------------------------------------
     ArrayColumns arrays;
     ExoticVectors exotics;
+    ModuleVectors modules;
 
     // --- Map and Set data -------------------------------------------------
     MapColumns maps;

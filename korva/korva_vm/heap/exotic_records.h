@@ -102,6 +102,16 @@ struct TypedArrayViewCacheEntry {
     uint32_t element_count = 0;
 };
 
+// A Proxy (tag 31): live with its target and handler, or revoked (the
+// record then remembers whether its target was callable).
+enum class ProxyState : uint8_t { Live = 0, RevokedCallable = 1, RevokedNotCallable = 2 };
+struct ProxyRecord {
+    ProxyState state = ProxyState::Live;
+    Value target = Value::empty();
+    Value handler = Value::empty();  // empty once revoked
+};
+inline constexpr uint32_t kProxyRecordBytes = 16;
+
 // A module namespace object (tag 72): the export names in byte order and
 // the 0-based index of its module record.
 struct ModuleNamespaceRecord {
@@ -124,6 +134,7 @@ struct SetIteratorKind { static constexpr std::string_view name = "SetIterator";
 struct MapIteratorKind { static constexpr std::string_view name = "MapIterator"; };
 struct StringIteratorKind { static constexpr std::string_view name = "StringIterator"; };
 struct RegExpStringIteratorKind { static constexpr std::string_view name = "RegExpStringIterator"; };
+struct ProxyKind { static constexpr std::string_view name = "Proxy"; };
 struct ModuleNamespaceKind { static constexpr std::string_view name = "Module"; };
 
 inline constexpr uint32_t kExoticRecordBytes = 16;
@@ -144,6 +155,7 @@ struct ExoticVectors {
     HeapVector<MapIteratorKind, BackedRecord> map_iterators;
     HeapVector<StringIteratorKind, StringIteratorRecord> string_iterators;
     HeapVector<RegExpStringIteratorKind, BackedRecord> regexp_string_iterators;
+    HeapVector<ProxyKind, ProxyRecord> proxies;
     HeapVector<ModuleNamespaceKind, ModuleNamespaceRecord> module_namespaces;
     // The typed arrays' byte offsets and lengths too large for their
     // records, by typed-array index.

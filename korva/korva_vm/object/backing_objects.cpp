@@ -192,6 +192,13 @@ Synthesised synthesised_properties(Agent& agent, Value object) {
             break;
         }
         case Tag::BuiltinPromiseResolvingFunction: function_properties(out, 1, Value::empty()); break;
+        case Tag::BuiltinConstructorFunction: {
+            // Only read while the constructor has no backing object: its
+            // "length" lives on the backing object alone.
+            const auto& r = heap.functions.constructors[HeapIndex<BuiltinConstructorFunctionKind>{index}];
+            out.add(data_entry(name_key(), r.class_name, false, true));
+            break;
+        }
         case Tag::BuiltinPromiseFinallyFunction: {
             const auto& r = heap.functions.finally_functions[HeapIndex<PromiseFinallyFunctionKind>{index}];
             function_properties(out, r.kind <= kFinallyCatch ? 1 : 0, Value::empty());

@@ -9,7 +9,9 @@
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/module_namespace.h"
 #include "korva/korva_vm/object/object_operations.h"
+#include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/own_property.h"
 #include "korva/korva_vm/object/typed_array_reads.h"
 #include "korva/korva_vm/string/string_query.h"
@@ -24,11 +26,6 @@ PropertyKey cause_key() { return PropertyKey{Value::small_string("cause")}; }
 
 namespace {
 
-[[noreturn]] void kind_not_built(Value object) {
-    std::string what = "[[Get]] of ";
-    what.append(tag_name(object.tag()));
-    object_operation_missing(what);
-}
 
 // What one object answers before its prototype is asked.
 struct Step {
@@ -114,19 +111,6 @@ bool key_has_text(Agent& agent, PropertyKey key, std::string_view text) {
     return t.view() == text;
 }
 
-// A String wrapper answers "length" and its code units from the string.
-bool string_wrapper_read(Agent& agent, Value string, PropertyKey key, Step& out) {
-    if (key == length_key()) {
-        out = answer(TryGetResult::of_value(Value::integer(string_utf16_len(agent, string))));
-        return true;
-    }
-    if (key.tag() != Tag::Integer) return false;
-    const int64_t k = key.value.signed_payload();
-    if (k < 0 || k >= int64_t(string_utf16_len(agent, string))) return false;
-    out = answer(TryGetResult::of_value(char_at(agent, string, k)));
-    return true;
-}
-
 // The arm of typed arrays: canonical numeric keys read an element (absent:
 // unset, never the prototype); other keys go to the backing object.
 Step typed_array_step(Agent& agent, Value object, PropertyKey key) {
@@ -182,7 +166,9 @@ Step read_step(Agent& agent, Value object, PropertyKey key) {
         }
         case Tag::PrimitiveObject: {
             const PrimitiveObjectRecord r = heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{index}];
-            if (r.primitive.is_string() && string_wrapper_read(agent, r.primitive, key, step)) return step;
+            if (r.primitive.is_string())
+                if (std::optional<Value> unit = string_own_property(agent, r.primitive, key))
+                    return answer(TryGetResult::of_value(*unit));
             if (r.backing_object) own_read(agent, r.backing_object, key, step);
             return step;
         }
@@ -193,7 +179,12 @@ Step read_step(Agent& agent, Value object, PropertyKey key) {
             if (r.backing_object) own_read(agent, r.backing_object, key, step);
             return step;
         }
-        case Tag::Module: kind_not_built(object);
+        case Tag::Module: {
+            Value thrown = Value::empty();
+            std::optional<Value> value = module_namespace_try_get(agent, index, key, thrown);
+            if (!thrown.is_empty()) return answer(TryGetResult{TryGetResult::Kind::Break, thrown});
+            return answer(value ? TryGetResult::of_value(*value) : TryGetResult::unset());
+        }
         case Tag::Error: {
             const ErrorHeapData& r = heap.errors[ErrorIndex{index}];
             if (r.backing_object) return own_read(agent, r.backing_object, key, step), step;
@@ -252,10 +243,6 @@ bool read_cached(Agent& agent, Value object, uint32_t shape, uint32_t first_reco
 
 }  // namespace
 
-bool Object::has_own_property(Agent& agent, Value object, PropertyKey key) {
-    return read_step(agent, object, key).kind == Step::Kind::Answer;
-}
-
 TryGetResult Object::try_get(Agent& agent, Value object, PropertyKey key, Value, uint32_t cache) {
     // The first object probes the cache; a miss is recorded once the walk
     // has its answer (an own hit, a hit on a holder, or the end of the
@@ -289,6 +276,7 @@ TryGetResult Object::try_get(Agent& agent, Value object, PropertyKey key, Value,
 
 JsResult<Value> Object::internal_get(Agent& agent, Value object, PropertyKey key, Value receiver) {
     for (Value at = object;;) {
+        if (at.tag() == Tag::Module) return module_namespace_get(agent, at.heap_index(), key);
         Step step = read_step(agent, at, key);
         if (step.kind == Step::Kind::Proxy) {
             // The Proxy arm runs its trap inside a roots scope of its own.

@@ -46,15 +46,20 @@ struct Object {
     // exotic object gets its backing object only for a prototype other than
     // its current one.
     static void internal_set_prototype(Agent& agent, Value object, std::optional<Value> prototype);
-    // Whether `object` (not a Proxy) has `key` as an own property, as its
-    // own records or its backing object answer.
-    static bool has_own_property(Agent& agent, Value object, PropertyKey key);
     // [[Get]] without running script or collecting. `cache` is a lookup
     // cache handle (the key's chain) or 0: the first object probes it and a
     // miss is recorded once the chain answers.
     static TryGetResult try_get(Agent& agent, Value object, PropertyKey key, Value receiver, uint32_t cache = 0);
     // [[Get]]: getters run with `receiver` as this.
     static JsResult<Value> internal_get(Agent& agent, Value object, PropertyKey key, Value receiver);
+    // [[GetOwnProperty]], [[HasProperty]], [[IsExtensible]] and
+    // [[PreventExtensions]] of every kind (object/internal_methods.cpp); a
+    // Proxy runs its trap inside a roots scope.
+    static JsResult<std::optional<PropertyDescriptor>> internal_get_own_property(Agent& agent, Value object,
+                                                                                 PropertyKey key);
+    static JsResult<bool> internal_has_property(Agent& agent, Value object, PropertyKey key);
+    static JsResult<bool> internal_is_extensible(Agent& agent, Value object);
+    static JsResult<bool> internal_prevent_extensions(Agent& agent, Value object);
 
     // --- own properties, backing objects, definition and [[Set]] ----------
     // (object/own_property.cpp, define_property.cpp, set_property.cpp)

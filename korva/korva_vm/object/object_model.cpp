@@ -1,9 +1,13 @@
 #include "korva/korva_vm/object/object_model.h"
 
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/exotic_objects.h"
 #include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/internal_methods.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
+#include "korva/korva_vm/object/promise_operations.h"
+#include "korva/korva_vm/object/proxy.h"
 #include "korva/korva_vm/object/property_key_conversion.h"
 
 namespace korva {
@@ -39,20 +43,33 @@ std::optional<JsResult<bool>> try_set_entry(Agent& agent, Value object, Property
 }
 
 std::optional<JsResult<bool>> try_has_property_entry(Agent& agent, Value object, PropertyKey key, uint32_t) {
-    for (Value at = object;;) {
-        if (at.tag() == Tag::Proxy) return std::nullopt;
-        if (Object::has_own_property(agent, at, key)) return JsResult<bool>(true);
-        std::optional<Value> prototype = Object::internal_prototype(agent, at);
-        if (!prototype) return JsResult<bool>(false);
-        at = *prototype;
-    }
+    std::optional<bool> found = try_has_property_without_proxies(agent, object, key);
+    if (!found) return std::nullopt;
+    return JsResult<bool>(*found);
+}
+
+// The generator starts pass the default prototype itself; its kind follows
+// from the object made.
+JsResult<> set_prototype_from_constructor_entry(Agent& agent, Value object, Value constructor, Value) {
+    ProtoIntrinsic member = object.tag() == Tag::AsyncGenerator ? ProtoIntrinsic::AsyncGenerator
+                                                                : ProtoIntrinsic::Generator;
+    JsResult<Value> set = set_prototype_from_constructor(agent, object, constructor, member);
+    if (!set) return fail(set.error());
+    return {};
 }
 
 }  // namespace
 
 ObjectOperations object_model_operations() {
     ObjectOperations o;
-    o.has_property = has_property;
+    o.has_property = Object::internal_has_property;
+    o.get_own_property = Object::internal_get_own_property;
+    o.is_extensible = Object::internal_is_extensible;
+    o.proxy_get = proxy_get;
+    o.proxy_has_property = proxy_has_property;
+    o.proxy_call = proxy_call;
+    o.promise_finally_call = promise_finally_function_call;
+    o.set_prototype_from_constructor = set_prototype_from_constructor_entry;
     o.get = Object::internal_get;
     o.try_has_property = try_has_property_entry;
     o.try_get = try_get_entry;

@@ -17,10 +17,9 @@ JsError not_a_function(Agent& agent) {
     return throw_exception_with_static_message(agent, ExceptionType::TypeError, "not a function");
 }
 
-// Runs `inner` with `arguments` kept as a rooted list, then copies the
-// (possibly renumbered) values back.
-template <class F>
-void with_rooted_arguments(Agent& agent, std::span<Value> arguments, F&& inner) {
+}  // namespace
+
+void with_rooted_arguments_run(Agent& agent, std::span<Value> arguments, void (*inner)(void*), void* data) {
     uint32_t position;
     {
         auto collections = agent.scoped_collections.borrow_mut();
@@ -28,7 +27,7 @@ void with_rooted_arguments(Agent& agent, std::span<Value> arguments, F&& inner) 
         collections.push(ScopedCollection{kCollectionArguments,
                                           std::vector<Value>(arguments.begin(), arguments.end()), 0});
     }
-    inner();
+    inner(data);
     auto collections = agent.scoped_collections.borrow_mut();
     if (position >= collections->size() || (*collections)[position].kind != kCollectionArguments)
         panic("ArgumentsList::with_scoped: the arguments slot was replaced");
@@ -36,8 +35,6 @@ void with_rooted_arguments(Agent& agent, std::span<Value> arguments, F&& inner) 
     for (size_t i = 0; i < arguments.size() && i < values.size(); ++i) arguments[i] = values[i];
     collections->resize(position);
 }
-
-}  // namespace
 
 std::optional<Value> string_own_property(Agent& agent, Value string, PropertyKey key) {
     if (key == length_key()) return Value::integer(string_utf16_len(agent, string));
@@ -145,18 +142,7 @@ JsResult<Value> invoke(Agent& agent, Value value, PropertyKey key, std::span<Val
 }
 
 JsResult<bool> has_property(Agent& agent, Value object, PropertyKey key) {
-    for (Value at = object;;) {
-        if (at.tag() == Tag::Proxy) {
-            const ObjectOperations& ops = object_operations(agent);
-            if (!ops.proxy_has_property) object_operation_missing("proxy_has_property");
-            RootScope scope(agent);
-            return ops.proxy_has_property(agent, at, key);
-        }
-        if (Object::has_own_property(agent, at, key)) return true;
-        std::optional<Value> prototype = Object::internal_prototype(agent, at);
-        if (!prototype) return false;
-        at = *prototype;
-    }
+    return Object::internal_has_property(agent, object, key);
 }
 
 JsResult<int64_t> length_of_array_like(Agent& agent, Value object) {

@@ -5,6 +5,7 @@
 // calls' own (env/function_call.h).
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "korva/korva_vm/base/js_error.h"
 #include "korva/korva_vm/value/property_key.h"
@@ -36,5 +37,13 @@ JsResult<Value> read_start(Agent& agent, Value value, PropertyKey key, std::opti
 // The answers a string value gives itself: "length" in UTF-16 units, and
 // the one-unit string at an integer index inside it.
 std::optional<Value> string_own_property(Agent& agent, Value string, PropertyKey key);
+
+// ArgumentsList::with_scoped: runs `inner` with `arguments` kept as a
+// rooted list, then copies the (possibly renumbered) values back.
+void with_rooted_arguments_run(Agent& agent, std::span<Value> arguments, void (*inner)(void*), void* data);
+template <class F>
+void with_rooted_arguments(Agent& agent, std::span<Value> arguments, F&& inner) {
+    with_rooted_arguments_run(agent, arguments, [](void* f) { (*static_cast<std::remove_reference_t<F>*>(f))(); }, &inner);
+}
 
 }  // namespace korva

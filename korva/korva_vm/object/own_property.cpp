@@ -8,6 +8,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/object/array_define.h"
 #include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/module_namespace.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/property_descriptor.h"
 #include "korva/korva_vm/object/typed_array_reads.h"
@@ -62,12 +63,15 @@ TryResult<std::optional<PropertyDescriptor>> Object::try_get_own_property(Agent&
         case Tag::Arguments: return Answer(ordinary_get_own_property(agent, object.heap_index(), key));
         case Tag::Array: return Answer(array_get_own_property(agent, object.heap_index(), key));
         case Tag::Proxy: return std::nullopt;
-        case Tag::Module:
+        case Tag::Module: return module_namespace_get_own_property(agent, object.heap_index(), key);
         case Tag::BuiltinProxyRevokerFunction:
-        case Tag::EmbedderObject: kind_not_built("[[GetOwnProperty]]", object);
+        case Tag::EmbedderObject: panic("not yet implemented");
         case Tag::PrimitiveObject: {
             Value primitive = agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}]
                                   .primitive;
+            // The backing object is asked first, then the string.
+            if (uint32_t backing = backing_object_field(agent, object))
+                if (auto d = ordinary_get_own_property(agent, backing, key)) return Answer(d);
             if (primitive.is_string())
                 if (auto d = string_wrapper_own_property(agent, primitive, key)) return Answer(d);
             break;

@@ -55,8 +55,9 @@ struct RealmRecord {
     // The default prototypes of the other kinds, by ProtoIntrinsic (the
     // members with a field above are read there: `default_prototype`).
     Value prototypes[kProtoIntrinsicCount] = {};
-    // The realm's own %Promise% constructor (PromiseResolve compares with it).
-    Value promise_constructor = Value::empty();
+    // The intrinsic constructors, by ProtoIntrinsic (empty for the members
+    // without one and until the intrinsics exist).
+    Value constructors[kProtoIntrinsicCount] = {};
 };
 
 // The realm's prototype intrinsic `member` (empty until it exists).

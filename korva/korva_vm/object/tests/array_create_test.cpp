@@ -171,8 +171,8 @@ TEST_F(ArrayGetTest, LengthAndElementsComeFromTheRecord) {
     EXPECT_VALUE(get_key(a, length_key()), Value::integer(2));
     EXPECT_VALUE(get_key(a, PropertyKey{Value::integer(1)}), Value::integer(11));
     EXPECT_VALUE(try_key(a, PropertyKey{Value::integer(0)}).value, Value::integer(10));
-    EXPECT_TRUE(Object::has_own_property(agent, a, PropertyKey{Value::integer(1)}));
-    EXPECT_FALSE(Object::has_own_property(agent, a, PropertyKey{Value::integer(2)}));
+    EXPECT_TRUE(*Object::internal_has_property(agent, a, PropertyKey{Value::integer(1)}));
+    EXPECT_FALSE(*Object::internal_has_property(agent, a, PropertyKey{Value::integer(2)}));
 }
 
 TEST_F(ArrayGetTest, AHoleWithoutDescriptorAsksThePrototypeWithTheArrayAsThis) {

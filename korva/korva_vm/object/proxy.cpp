@@ -1,0 +1,311 @@
+#include "korva/korva_vm/object/proxy.h"
+
+#include <string>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/array_create.h"
+#include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/internal_methods.h"
+#include "korva/korva_vm/object/object_operations.h"
+#include "korva/korva_vm/object/operations_on_objects.h"
+#include "korva/korva_vm/object/property_descriptor.h"
+#include "korva/korva_vm/object/same_value.h"
+#include "korva/korva_vm/string/strings.h"
+
+namespace korva {
+
+namespace {
+
+const ProxyRecord& record_of(Agent& agent, Value proxy) {
+    return agent.heap.exotics.proxies[HeapIndex<ProxyKind>{proxy.heap_index()}];
+}
+
+JsError type_error(Agent& agent, std::string_view static_text) {
+    return throw_exception_with_static_message(agent, ExceptionType::TypeError, static_text);
+}
+
+// The native stack test of the traps (the context count is not tested).
+bool native_stack_exceeded(const Agent& agent) {
+    if (!agent.native_stack_budget || agent.native_stack_entries == 0) return false;
+    uintptr_t here = native_stack_position();
+    uintptr_t used = agent.native_stack_base > here ? agent.native_stack_base - here : 0;
+    return used > *agent.native_stack_budget;
+}
+
+// A key as a rooted handle (keys are inline values, heap strings or symbols).
+ScopedValue scope_key(Agent& agent, PropertyKey key) { return ScopedValue::scope(agent, key.value); }
+PropertyKey key_of(const Agent& agent, const ScopedValue& key) { return PropertyKey{key.get(agent)}; }
+
+// The part every trap shares: the stack guard, the revoked test, the
+// rooted target, and the trap itself (empty: none). `handler` stays valid
+// until the next call that may collect.
+struct Frame {
+    ScopedObject target;
+    Value handler = Value::empty();
+    Value trap = Value::empty();
+};
+
+// Keeps extra values rooted across the slow lookup of a trap.
+struct Extra {
+    Value* values = nullptr;
+    size_t count = 0;
+};
+
+JsResult<Frame> open_frame(Agent& agent, Value proxy, PropertyKey name, Extra extra = {}) {
+    if (native_stack_exceeded(agent)) return fail(stack_overflow_error(agent));
+    const ProxyRecord r = record_of(agent, proxy);
+    if (r.state != ProxyState::Live) return fail(type_error(agent, "Proxy target is missing"));
+    Frame frame;
+    frame.target = ScopedObject::scope(agent, r.target);
+    frame.handler = r.handler;
+    TryGetResult found = Object::try_get(agent, r.handler, name, r.handler);
+    switch (found.kind) {
+        case TryGetResult::Kind::Unset: return frame;
+        case TryGetResult::Kind::Value:
+            if (found.value.is_undefined() || found.value.is_null()) return frame;
+            if (!found.value.is_function()) return fail(type_error(agent, "not a function"));
+            frame.trap = found.value;
+            return frame;
+        case TryGetResult::Kind::Break:
+            if (!found.value.is_empty()) return fail(JsError{found.value});
+            break;
+        default: break;
+    }
+    ScopedObject handler = ScopedObject::scope(agent, r.handler);
+    std::vector<ScopedValue> kept;
+    for (size_t i = 0; i < extra.count; ++i) kept.push_back(ScopedValue::scope(agent, extra.values[i]));
+    JsResult<std::optional<Value>> method = get_method(agent, r.handler, name);
+    if (!method) return fail(method.error());
+    frame.handler = handler.get(agent);
+    for (size_t i = 0; i < extra.count; ++i) extra.values[i] = kept[i].get(agent);
+    if (*method) frame.trap = **method;
+    return frame;
+}
+
+PropertyKey trap_name(Agent& agent, std::string_view text) {
+    return PropertyKey::from_string(static_string(agent, text));
+}
+
+JsError composed_type_error(Agent& agent, std::string_view before, PropertyKey key, std::string_view after) {
+    std::string text(before);
+    text += display_key(agent, key);
+    text += after;
+    return throw_exception_with_message(agent, ExceptionType::TypeError, text);
+}
+
+bool is_configurable(const PropertyDescriptor& d) { return !d.has_configurable || d.configurable; }
+
+// A descriptor's values kept rooted while script may run.
+struct ScopedDescriptor {
+    PropertyDescriptor shape;
+    ScopedValue value, get, set;
+    ScopedDescriptor(Agent& agent, const PropertyDescriptor& d) : shape(d) {
+        if (!d.value.is_empty()) value = ScopedValue::scope(agent, d.value);
+        if (!d.get.is_empty()) get = ScopedValue::scope(agent, d.get);
+        if (!d.set.is_empty()) set = ScopedValue::scope(agent, d.set);
+    }
+    PropertyDescriptor take(Agent& agent) const {
+        PropertyDescriptor d = shape;
+        if (!d.value.is_empty()) d.value = value.get(agent);
+        if (!d.get.is_empty()) d.get = get.get(agent);
+        if (!d.set.is_empty()) d.set = set.get(agent);
+        return d;
+    }
+};
+
+}  // namespace
+
+Value create_proxy(Agent& agent, Value target, Value handler) {
+    if (!target.is_object() || !handler.is_object()) panic("a Proxy needs an object target and handler");
+    auto index = agent.heap.exotics.proxies.push(ProxyRecord{ProxyState::Live, target, handler});
+    agent.add_allocated(kProxyRecordBytes);
+    return Value::heap(Tag::Proxy, index.one_based);
+}
+
+JsResult<Value> proxy_get(Agent& agent, Value proxy, PropertyKey key, Value receiver) {
+    ScopedValue key_root = scope_key(agent, key);
+    JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "get"), Extra{&receiver, 1});
+    if (!frame) return fail(frame.error());
+    key = key_of(agent, key_root);
+    Value target = frame->target.get(agent);
+    if (frame->trap.is_empty()) return Object::internal_get(agent, target, key, receiver);
+    Value arguments[3] = {target, key.to_value(agent), receiver};
+    JsResult<Value> result = call(agent, frame->trap, frame->handler, arguments);
+    if (!result) return result;
+    ScopedValue result_root = ScopedValue::scope(agent, *result);
+    JsResult<std::optional<PropertyDescriptor>> target_desc =
+        Object::internal_get_own_property(agent, frame->target.get(agent), key_of(agent, key_root));
+    if (!target_desc) return fail(target_desc.error());
+    Value answer = result_root.get(agent);
+    const std::optional<PropertyDescriptor>& d = *target_desc;
+    if (!d || is_configurable(*d)) return answer;
+    if (d->writable == 0) {
+        Value expected = d->value.is_empty() ? Value::undefined() : d->value;
+        if (!same_value(agent, answer, expected)) return fail(type_error(agent, "Invalid Proxy [[Get]] method"));
+    }
+    if (d->get.is_empty() && d->set.is_empty()) return answer;
+    if (d->get.is_function() || answer.is_undefined()) return answer;
+    return fail(type_error(agent, "Invalid Proxy [[Get]] method"));
+}
+
+JsResult<bool> proxy_has_property(Agent& agent, Value proxy, PropertyKey key) {
+    ScopedValue key_root = scope_key(agent, key);
+    JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "has"));
+    if (!frame) return fail(frame.error());
+    key = key_of(agent, key_root);
+    Value target = frame->target.get(agent);
+    if (frame->trap.is_empty()) return Object::internal_has_property(agent, target, key);
+    Value arguments[2] = {target, key.to_value(agent)};
+    JsResult<Value> result = call(agent, frame->trap, frame->handler, arguments);
+    if (!result) return fail(result.error());
+    if (to_boolean(agent, *result)) return true;
+    key = key_of(agent, key_root);
+    JsResult<std::optional<PropertyDescriptor>> target_desc =
+        Object::internal_get_own_property(agent, frame->target.get(agent), key);
+    if (!target_desc) return fail(target_desc.error());
+    if (!*target_desc) return false;
+    key = key_of(agent, key_root);
+    if (!is_configurable(**target_desc))
+        return fail(composed_type_error(agent, "proxy can't report a non-configurable own property '", key,
+                                        "' as non-existent"));
+    JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
+    if (!extensible) return extensible;
+    if (!*extensible) return fail(type_error(agent, "proxy can't report an extensible object as non-extensible"));
+    return false;
+}
+
+JsResult<std::optional<PropertyDescriptor>> proxy_get_own_property(Agent& agent, Value proxy, PropertyKey key) {
+    using Answer = std::optional<PropertyDescriptor>;
+    ScopedValue key_root = scope_key(agent, key);
+    JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "getOwnPropertyDescriptor"));
+    if (!frame) return fail(frame.error());
+    key = key_of(agent, key_root);
+    Value target = frame->target.get(agent);
+    if (frame->trap.is_empty()) return Object::internal_get_own_property(agent, target, key);
+    Value arguments[2] = {target, key.to_value(agent)};
+    JsResult<Value> result = call(agent, frame->trap, frame->handler, arguments);
+    if (!result) return fail(result.error());
+    if (!result->is_object() && !result->is_undefined())
+        return fail(type_error(agent, "proxy [[GetOwnProperty]] must return an object or undefined"));
+    ScopedValue result_root = ScopedValue::scope(agent, *result);
+    JsResult<Answer> target_desc =
+        Object::internal_get_own_property(agent, frame->target.get(agent), key_of(agent, key_root));
+    if (!target_desc) return target_desc;
+    if (result_root.get(agent).is_undefined()) {
+        if (!*target_desc) return Answer{};
+        if (!is_configurable(**target_desc))
+            return fail(composed_type_error(agent, "proxy can't report a non-configurable own property '",
+                                            key_of(agent, key_root), "' as non-existent."));
+        JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
+        if (!extensible) return fail(extensible.error());
+        if (!*extensible)
+            return fail(composed_type_error(agent, "proxy can't report a extensibleTarget own property '",
+                                            key_of(agent, key_root), "' as non-existent."));
+        return Answer{};
+    }
+    std::optional<ScopedDescriptor> kept;
+    if (*target_desc) kept.emplace(agent, **target_desc);
+    JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
+    if (!extensible) return fail(extensible.error());
+    JsResult<PropertyDescriptor> result_desc = to_property_descriptor(agent, result_root.get(agent));
+    if (!result_desc) return fail(result_desc.error());
+    complete_property_descriptor(*result_desc);
+    Answer current;
+    if (kept) current = kept->take(agent);
+    if (!is_compatible_property_descriptor(agent, *extensible, *result_desc, current))
+        return fail(type_error(agent, "valid"));
+    if (!result_desc->configurable) {
+        if (!current || is_configurable(*current))
+            return fail(composed_type_error(agent, "proxy can't report a non-existent property '",
+                                            key_of(agent, key_root), "' as non-configurable"));
+        if (result_desc->writable == 0) {
+            if (current->writable == 2) panic("assertion failed: target_desc.writable.is_some()");
+            if (current->writable == 1)
+                return fail(composed_type_error(agent, "proxy can't report existing writable property '",
+                                                key_of(agent, key_root), "' as non-writable"));
+        }
+    }
+    return Answer{*result_desc};
+}
+
+JsResult<bool> proxy_is_extensible(Agent& agent, Value proxy) {
+    JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "isExtensible"));
+    if (!frame) return fail(frame.error());
+    Value target = frame->target.get(agent);
+    if (frame->trap.is_empty()) return Object::internal_is_extensible(agent, target);
+    Value arguments[1] = {target};
+    JsResult<Value> result = call(agent, frame->trap, frame->handler, arguments);
+    if (!result) return fail(result.error());
+    const bool answer = to_boolean(agent, *result);
+    JsResult<bool> target_answer = Object::internal_is_extensible(agent, frame->target.get(agent));
+    if (!target_answer) return target_answer;
+    if (answer != *target_answer) return fail(type_error(agent, "proxy must report same extensiblitity as target"));
+    return answer;
+}
+
+JsResult<bool> proxy_prevent_extensions(Agent& agent, Value proxy) {
+    JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "preventExtensions"));
+    if (!frame) return fail(frame.error());
+    Value target = frame->target.get(agent);
+    if (frame->trap.is_empty()) return Object::internal_prevent_extensions(agent, target);
+    Value arguments[1] = {target};
+    JsResult<Value> result = call(agent, frame->trap, frame->handler, arguments);
+    if (!result) return fail(result.error());
+    if (!to_boolean(agent, *result)) return false;
+    JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
+    if (!extensible) return extensible;
+    if (*extensible) return fail(type_error(agent, "proxy can't report an extensible object as non-extensible"));
+    return true;
+}
+
+bool proxy_is_callable(Agent& agent, Value proxy) {
+    for (Value at = proxy;;) {
+        const ProxyRecord& r = record_of(agent, at);
+        if (r.state == ProxyState::RevokedCallable) return true;
+        if (r.state == ProxyState::RevokedNotCallable) return false;
+        if (r.target.tag() != Tag::Proxy) return r.target.is_function();
+        at = r.target;
+    }
+}
+
+JsResult<Value> proxy_call(Agent& agent, Value proxy, Value this_value, std::span<Value> arguments) {
+    if (!proxy_is_callable(agent, proxy)) return fail(type_error(agent, "not a function"));
+    if (auto poll = charge_poll(agent, 1); !poll) return fail(poll.error());
+    RootScope scope(agent);
+    if (native_stack_exceeded(agent)) return fail(stack_overflow_error(agent));
+    const ProxyRecord r = record_of(agent, proxy);
+    if (r.state != ProxyState::Live) return fail(type_error(agent, "Proxy target is missing"));
+    Value target = r.target;
+    Value handler = r.handler;
+    const PropertyKey apply = PropertyKey{Value::small_string("apply")};
+    Value trap = Value::empty();
+    TryGetResult found = Object::try_get(agent, handler, apply, handler);
+    if (found.kind == TryGetResult::Kind::Value) {
+        if (!found.value.is_undefined() && !found.value.is_null()) {
+            if (!found.value.is_function()) return fail(type_error(agent, "not a function"));
+            trap = found.value;
+        }
+    } else if (found.kind == TryGetResult::Kind::Break && !found.value.is_empty()) {
+        return fail(JsError{found.value});
+    } else if (found.kind != TryGetResult::Kind::Unset) {
+        ScopedObject handler_root = ScopedObject::scope(agent, handler);
+        ScopedObject target_root = ScopedObject::scope(agent, target);
+        ScopedValue this_root = ScopedValue::scope(agent, this_value);
+        JsResult<std::optional<Value>> method = Value::undefined();
+        with_rooted_arguments(agent, arguments, [&] { method = get_method(agent, handler, apply); });
+        if (!method) return fail(method.error());
+        handler = handler_root.get(agent);
+        target = target_root.get(agent);
+        this_value = this_root.get(agent);
+        if (*method) trap = **method;
+    }
+    if (trap.is_empty()) return call_value(agent, target, this_value, arguments);
+    Value array = create_array_from_list(agent, arguments);
+    Value trap_arguments[3] = {target, this_value, array};
+    return call(agent, trap, handler, trap_arguments);
+}
+
+}  // namespace korva

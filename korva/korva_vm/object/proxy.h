@@ -1,0 +1,33 @@
+#pragma once
+// Proxy objects: the record's maker and the traps of [[Get]], [[HasProperty]],
+// [[GetOwnProperty]], [[IsExtensible]], [[PreventExtensions]] and [[Call]],
+// each checking the invariants of its answer against the target. The
+// dispatchers run every trap but [[Call]] inside a roots scope.
+#include <optional>
+#include <span>
+
+#include "korva/korva_vm/base/js_error.h"
+#include "korva/korva_vm/heap/properties.h"
+#include "korva/korva_vm/value/property_key.h"
+
+namespace korva {
+
+struct Agent;
+
+// Appends a live Proxy record (16 bytes charged); both must be objects.
+Value create_proxy(Agent& agent, Value target, Value handler);
+
+JsResult<Value> proxy_get(Agent& agent, Value proxy, PropertyKey key, Value receiver);
+JsResult<bool> proxy_has_property(Agent& agent, Value proxy, PropertyKey key);
+JsResult<std::optional<PropertyDescriptor>> proxy_get_own_property(Agent& agent, Value proxy, PropertyKey key);
+JsResult<bool> proxy_is_extensible(Agent& agent, Value proxy);
+JsResult<bool> proxy_prevent_extensions(Agent& agent, Value proxy);
+// [[Call]] of a Proxy: TypeError "not a function" unless the chain of
+// targets ends in a function; the "apply" trap gets the arguments as an
+// array.
+JsResult<Value> proxy_call(Agent& agent, Value proxy, Value this_value, std::span<Value> arguments);
+// Whether a Proxy is callable (its chain of targets ends in a function, or
+// a revoked record says so).
+bool proxy_is_callable(Agent& agent, Value proxy);
+
+}  // namespace korva

@@ -1,0 +1,280 @@
+#include "korva/korva_vm/object/proxy.h"
+
+#include <cmath>
+#include <vector>
+
+#include "korva/korva_vm/object/array_create.h"
+#include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/tests/object_fixture.h"
+#include "korva/korva_vm/value/number.h"
+
+namespace korva::object_testing {
+namespace {
+
+// What the traps answer, and what they were given.
+Value g_answer = Value::undefined();
+std::vector<Value> g_arguments;
+Value g_this = Value::undefined();
+int g_calls = 0;
+
+JsResult<Value> answering(Agent&, Value this_value, std::span<Value> arguments, Value) {
+    ++g_calls;
+    g_this = this_value;
+    g_arguments.assign(arguments.begin(), arguments.end());
+    return g_answer;
+}
+JsResult<Value> this_getter(Agent&, Value this_value, std::span<Value>, Value) { return this_value; }
+
+struct ProxyTest : ObjectFixture {
+    ProxyTest() {
+        g_answer = Value::undefined();
+        g_arguments.clear();
+        g_calls = 0;
+    }
+    size_t roots() { return agent.scoped_roots.borrow()->size(); }
+    // A handler whose `trap` property is a function answering `answer`.
+    Value handler_with(std::string_view trap, Value answer) {
+        g_answer = answer;
+        Value h = object();
+        define(h, trap, builtin(answering));
+        return h;
+    }
+    std::string error_text(const JsError& e) { return message(e); }
+    PropertyKey index(int64_t i) { return PropertyKey{Value::integer(i)}; }
+    // {enumerable: true, configurable, writable, value} as an ordinary object
+    // (absent: left out).
+    Value descriptor_object(std::optional<bool> configurable, std::optional<bool> writable, std::optional<Value> value) {
+        Value d = object();
+        define(d, "enumerable", Value::boolean(true));
+        if (configurable) define(d, "configurable", Value::boolean(*configurable));
+        if (writable) define(d, "writable", Value::boolean(*writable));
+        if (value) define(d, "value", *value);
+        return d;
+    }
+};
+
+TEST_F(ProxyTest, AGetOwnPropertyDescriptorTrapAnsweringNullIsRefusedAndTheRootsAreCutBack) {
+    Value p = create_proxy(agent, object(), handler_with("getOwnPropertyDescriptor", Value::null()));
+    size_t before = roots();
+    auto r = Object::internal_get_own_property(agent, p, key("x"));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(error_text(r.error()), "proxy [[GetOwnProperty]] must return an object or undefined");
+    EXPECT_EQ(error_kind(agent, r.error().value), ExceptionType::TypeError);
+    EXPECT_EQ(roots(), before);
+}
+
+TEST_F(ProxyTest, GetOwnPropertyDescriptorInvariants) {
+    Value target = object();
+    define(target, key("fixed"), Value::integer(2), false, true, false);
+    define(target, key("open"), Value::integer(2), true, true, true);
+    define(target, key("held"), Value::integer(2), true, true, false);
+    define(target, index(7), Value::integer(2), true, true, false);
+    struct Case {
+        PropertyKey key;
+        Value answer;
+        const char* message;  // null: accepted
+    } cases[] = {
+        {key("fixed"), Value::undefined(), "proxy can't report a non-configurable own property 'fixed' as non-existent."},
+        {index(7), Value::undefined(), "proxy can't report a non-configurable own property '7' as non-existent."},
+        {key("open"), descriptor_object(false, std::nullopt, std::nullopt),
+         "proxy can't report a non-existent property 'open' as non-configurable"},
+        {key("fixed"), descriptor_object(std::nullopt, std::nullopt, Value::integer(1)), "valid"},
+        {key("held"), descriptor_object(false, false, Value::integer(2)),
+         "proxy can't report existing writable property 'held' as non-writable"},
+        {key("open"), Value::undefined(), nullptr},
+        {key("fixed"), descriptor_object(false, false, Value::integer(2)), nullptr},
+    };
+    for (const Case& c : cases) {
+        Value p = create_proxy(agent, target, handler_with("getOwnPropertyDescriptor", c.answer));
+        auto r = Object::internal_get_own_property(agent, p, c.key);
+        if (c.message) {
+            ASSERT_FALSE(r) << c.message;
+            EXPECT_EQ(error_text(r.error()), c.message);
+        } else {
+            EXPECT_TRUE(r) << error_text(r.error());
+        }
+    }
+    // A non-extensible target may not lose an existing property.
+    Object::internal_prevent_extensions(agent, target);
+    Value p = create_proxy(agent, target, handler_with("getOwnPropertyDescriptor", Value::undefined()));
+    auto r = Object::internal_get_own_property(agent, p, key("open"));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(error_text(r.error()), "proxy can't report a extensibleTarget own property 'open' as non-existent.");
+}
+
+TEST_F(ProxyTest, WithoutATrapTheTargetAnswers) {
+    Value target = object();
+    define(target, "x", Value::integer(4));
+    define_accessor(target, key("me"), builtin(this_getter), Value::undefined());
+    Value handler = object();
+    define(handler, "get", Value::null());
+    Value p = create_proxy(agent, target, handler);
+    EXPECT_VALUE(*Object::internal_get(agent, p, key("x"), p), Value::integer(4));
+    EXPECT_VALUE(*Object::internal_get(agent, p, key("me"), p), p);
+    EXPECT_TRUE(*Object::internal_has_property(agent, p, key("x")));
+    EXPECT_VALUE((*Object::internal_get_own_property(agent, p, key("x")))->value, Value::integer(4));
+    EXPECT_TRUE(*Object::internal_is_extensible(agent, p));
+    EXPECT_TRUE(*Object::internal_prevent_extensions(agent, p));
+    EXPECT_FALSE(*Object::internal_is_extensible(agent, target));
+}
+
+TEST_F(ProxyTest, GetTrapInvariants) {
+    Value target = object();
+    define(target, key("fixed"), Value::integer(1), false, true, false);
+    define(target, key("nan"), Number::from_f64(agent, std::nan("")), false, true, false);
+    define(target, "open", Value::integer(1));
+    PropertyDescriptor setter_only;
+    setter_only.set = builtin(this_getter);
+    setter_only.get = Value::undefined();
+    setter_only.configurable = false;
+    ASSERT_TRUE(PropertyStorage::set(agent, target.heap_index(), target, key("acc"), setter_only));
+    struct Case {
+        const char* key;
+        Value answer;
+        bool accepted;
+    } cases[] = {{"fixed", Value::integer(1), true},  {"fixed", Value::integer(2), false},
+                 {"nan", Number::from_f64(agent, std::nan("")), true}, {"open", Value::integer(9), true},
+                 {"acc", Value::undefined(), true},   {"acc", Value::integer(1), false}};
+    for (const Case& c : cases) {
+        Value p = create_proxy(agent, target, handler_with("get", c.answer));
+        size_t before = roots();
+        JsResult<Value> r = Object::internal_get(agent, p, key(c.key), p);
+        EXPECT_EQ(roots(), before);
+        if (c.accepted) {
+            EXPECT_TRUE(r) << c.key;
+        } else {
+            ASSERT_FALSE(r) << c.key;
+            EXPECT_EQ(error_text(r.error()), "Invalid Proxy [[Get]] method");
+        }
+    }
+    // The trap gets (target, key as a value, receiver) with the handler as this.
+    Value handler = handler_with("get", Value::integer(3));
+    Value p = create_proxy(agent, target, handler);
+    Object::internal_get(agent, p, index(5), Value::integer(11));
+    ASSERT_EQ(g_arguments.size(), 3u);
+    EXPECT_VALUE(g_arguments[0], target);
+    EXPECT_VALUE(g_arguments[1], str("5"));
+    EXPECT_VALUE(g_arguments[2], Value::integer(11));
+    EXPECT_VALUE(g_this, handler);
+}
+
+TEST_F(ProxyTest, ATrapPropertyThatIsNoFunctionIsRefused) {
+    for (Value trap : {Value::integer(5), str("get"), create_proxy(agent, object(), object())}) {
+        Value handler = object();
+        define(handler, "get", trap);
+        Value p = create_proxy(agent, object(), handler);
+        JsResult<Value> r = Object::internal_get(agent, p, key("x"), p);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(error_text(r.error()), "not a function");
+    }
+}
+
+TEST_F(ProxyTest, ATrapFoundThroughAGetterIsReadOnce) {
+    JsResult<Value> (*trap_getter)(Agent&, Value, std::span<Value>, Value) = [](Agent& agent, Value, std::span<Value>,
+                                                                                 Value) -> JsResult<Value> {
+        ++g_calls;
+        BuiltinFunctionRecord r;
+        r.behaviour = [](Agent&, Value, std::span<Value>, Value) -> JsResult<Value> { return Value::integer(8); };
+        r.realm = 1;
+        return create_builtin_function(agent, r);
+    };
+    Value handler = object();
+    define_accessor(handler, key("get"), builtin(trap_getter), Value::undefined());
+    Value p = create_proxy(agent, object(), handler);
+    EXPECT_VALUE(*Object::internal_get(agent, p, key("x"), p), Value::integer(8));
+    EXPECT_EQ(g_calls, 1);
+}
+
+TEST_F(ProxyTest, HasTrapInvariants) {
+    Value target = object();
+    define(target, index(3), Value::integer(1), true, true, false);
+    define(target, "open", Value::integer(1));
+    struct Case {
+        PropertyKey key;
+        Value answer;
+        const char* message;
+        bool expected;
+    } cases[] = {{index(3), Value::integer(0), "proxy can't report a non-configurable own property '3' as non-existent",
+                  false},
+                 {index(3), str("x"), nullptr, true},
+                 {key("open"), Value::boolean(false), nullptr, false},
+                 {key("missing"), Value::null(), nullptr, false}};
+    for (const Case& c : cases) {
+        Value p = create_proxy(agent, target, handler_with("has", c.answer));
+        JsResult<bool> r = Object::internal_has_property(agent, p, c.key);
+        if (c.message) {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(error_text(r.error()), c.message);
+        } else {
+            ASSERT_TRUE(r);
+            EXPECT_EQ(*r, c.expected);
+        }
+    }
+    Object::internal_prevent_extensions(agent, target);
+    Value p = create_proxy(agent, target, handler_with("has", Value::boolean(false)));
+    JsResult<bool> r = Object::internal_has_property(agent, p, key("open"));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(error_text(r.error()), "proxy can't report an extensible object as non-extensible");
+}
+
+TEST_F(ProxyTest, ExtensibilityTrapsMustAgreeWithTheTarget) {
+    Value target = object();
+    Value p = create_proxy(agent, target, handler_with("isExtensible", Value::boolean(false)));
+    JsResult<bool> r = Object::internal_is_extensible(agent, p);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(error_text(r.error()), "proxy must report same extensiblitity as target");
+    Value truthy = create_proxy(agent, target, handler_with("isExtensible", Value::integer(1)));
+    EXPECT_TRUE(*Object::internal_is_extensible(agent, truthy));
+
+    Value refusing = create_proxy(agent, target, handler_with("preventExtensions", Value::boolean(false)));
+    EXPECT_FALSE(*Object::internal_prevent_extensions(agent, refusing));
+    Value lying = create_proxy(agent, target, handler_with("preventExtensions", Value::boolean(true)));
+    r = Object::internal_prevent_extensions(agent, lying);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(error_text(r.error()), "proxy can't report an extensible object as non-extensible");
+}
+
+TEST_F(ProxyTest, ARevokedProxyHasNoTarget) {
+    Value p = Value::heap(Tag::Proxy, agent.heap.exotics.proxies.push({ProxyState::RevokedCallable}).one_based);
+    JsResult<Value> r = Object::internal_get(agent, p, key("x"), p);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(error_text(r.error()), "Proxy target is missing");
+    EXPECT_TRUE(proxy_is_callable(agent, p));
+}
+
+TEST_F(ProxyTest, CallsGoToTheApplyTrapWithTheArgumentsAsAnArray) {
+    Value target = builtin(answering);
+    Value plain = create_proxy(agent, target, object());
+    g_answer = Value::integer(6);
+    Value arguments[2] = {Value::integer(1), Value::integer(2)};
+    EXPECT_VALUE(*call_value(agent, plain, Value::integer(0), arguments), Value::integer(6));
+    EXPECT_EQ(g_arguments.size(), 2u);
+
+    Value handler = handler_with("apply", Value::integer(9));
+    Value trapped = create_proxy(agent, create_proxy(agent, target, object()), handler);
+    EXPECT_VALUE(*call_value(agent, trapped, Value::integer(0), arguments), Value::integer(9));
+    ASSERT_EQ(g_arguments.size(), 3u);
+    EXPECT_VALUE(g_arguments[1], Value::integer(0));
+    ASSERT_EQ(g_arguments[2].tag(), Tag::Array);
+    EXPECT_EQ(Array::length(agent, g_arguments[2].heap_index()), 2u);
+    EXPECT_VALUE(Array::element(agent, g_arguments[2].heap_index(), 1), Value::integer(2));
+
+    JsResult<Value> r = call_value(agent, create_proxy(agent, object(), object()), Value::undefined(), {});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(error_text(r.error()), "not a function");
+}
+
+TEST_F(ProxyTest, ALongChainOfProxiesEndsInARangeError) {
+    agent.native_stack_budget = 256u << 10;
+    ScriptEntry entry(agent);
+    Value at = object();
+    for (int i = 0; i < 100000; ++i) at = create_proxy(agent, at, object());
+    size_t before = roots();
+    JsResult<Value> r = Object::internal_get(agent, at, key("x"), at);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(error_text(r.error()), "Maximum call stack size exceeded");
+    EXPECT_EQ(roots(), before);
+}
+
+}  // namespace
+}  // namespace korva::object_testing
