@@ -112,16 +112,29 @@ const Element& element_of(const Document& document, RenderItemId id) {
 
 RenderItemId create(Document& document, const LayoutContext& context, BoxKind kind, ElementId element) {
   if (element >= document.elements.size()) invariant_failed("RenderItem::create: element index out of range");
-  const css_length::PxContext px = px_context(document, context, element);
   Element& e = document.elements[element];
   const ElementStyle& s = e.style;
-  RenderItem item;
-  item.margin = {css_length::to_px(px, s.margin_left, 0), css_length::to_px(px, s.margin_right, 0),
-                 css_length::to_px(px, s.margin_top, 0), css_length::to_px(px, s.margin_bottom, 0)};
-  item.padding = {css_length::to_px(px, s.padding_left, 0), css_length::to_px(px, s.padding_right, 0),
-                  css_length::to_px(px, s.padding_top, 0), css_length::to_px(px, s.padding_bottom, 0)};
-  item.border = {css_length::to_px(px, s.border_left_width, 0), css_length::to_px(px, s.border_right_width, 0),
-                 css_length::to_px(px, s.border_top_width, 0), css_length::to_px(px, s.border_bottom_width, 0)};
+  // Pixel lengths, the common case, need no conversion context.
+  std::optional<css_length::PxContext> px;
+  const auto to_px = [&](const CssLength& l) {
+    if (!l.is_predefined && (l.unit == css_unit::kPx || l.unit == css_unit::kNone) && std::isfinite(l.value)) {
+      return std::clamp(l.value, -33554432.0f, 33554432.0f);
+    }
+    if (!px) px = px_context(document, context, element);
+    return css_length::to_px(*px, l, 0);
+  };
+  if (e.generated) {
+    if (e.generated_holds == std::numeric_limits<uint32_t>::max()) {
+      invariant_failed("RenderItem::create: anonymous reference count overflow");
+    }
+    ++e.generated_holds;
+  }
+  const RenderItemId id = render_arena::place(document.render, RenderItem{});
+  RenderItem& item = document.render.slots[id.index].item;
+  item.margin = {to_px(s.margin_left), to_px(s.margin_right), to_px(s.margin_top), to_px(s.margin_bottom)};
+  item.padding = {to_px(s.padding_left), to_px(s.padding_right), to_px(s.padding_top), to_px(s.padding_bottom)};
+  item.border = {to_px(s.border_left_width), to_px(s.border_right_width), to_px(s.border_top_width),
+                 to_px(s.border_bottom_width)};
   switch (kind) {
     case BoxKind::InlineContent: item.line_layout.emplace(); break;
     case BoxKind::Text: item.fragments.emplace(); break;
@@ -129,15 +142,9 @@ RenderItemId create(Document& document, const LayoutContext& context, BoxKind ki
     case BoxKind::Flex: item.flex_lines.emplace(); break;
     default: break;
   }
-  if (e.generated) {
-    if (e.generated_holds == std::numeric_limits<uint32_t>::max()) {
-      invariant_failed("RenderItem::create: anonymous reference count overflow");
-    }
-    ++e.generated_holds;
-  }
   item.box_kind = kind;
   item.element = element;
-  return render_arena::place(document.render, std::move(item));
+  return id;
 }
 
 void append_child(Document& document, RenderItemId parent, RenderItemId child) {
