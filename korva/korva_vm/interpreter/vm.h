@@ -150,6 +150,12 @@ struct Vm {
     // at most 3500 execution contexts); empty otherwise.
     static std::optional<InlineCallRequest> prepare_script_call(Agent& agent, uint32_t function,
                                                                 uint16_t argument_count, uint8_t selector);
+    // The same for a bound function without bound arguments whose target
+    // may run in place: the bound this is planted where the call's this
+    // rule reads it (the reference register, the top of the reference
+    // stack, or the slot below the callee, which must exist).
+    static std::optional<InlineCallRequest> prepare_inline_bound_call(Agent& agent, Vm& vm, uint32_t bound,
+                                                                      uint16_t argument_count, uint8_t selector);
     // Moves the four vectors and `ip` into a trimmed suspension and leaves
     // the record empty.
     static SuspendedVm suspend(Vm& vm);

@@ -16,6 +16,7 @@
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/object/function_records.h"
+#include "korva/korva_vm/string/strings.h"
 
 namespace korva {
 
@@ -72,6 +73,29 @@ std::optional<InlineCallRequest> Vm::prepare_script_call(Agent& agent, uint32_t 
     request.kind = InlineFrameKind::Call;
     request.argument_count = argument_count;
     request.selector = selector;
+    return request;
+}
+
+std::optional<InlineCallRequest> Vm::prepare_inline_bound_call(Agent& agent, Vm& vm, uint32_t bound,
+                                                               uint16_t argument_count, uint8_t selector) {
+    const BoundFunctionRecord& record = agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{bound}];
+    if (!record.bound_arguments.empty() || record.target.tag() != Tag::ECMAScriptFunction) return std::nullopt;
+    auto request = prepare_script_call(agent, record.target.heap_index(), argument_count, selector);
+    if (!request) return std::nullopt;
+    const Value bound_this = record.bound_this;
+    if (selector == uint8_t(bytecode::Instruction::EvaluateCallOnThis)) {
+        // The this slot lies below the callee, which lies below the arguments.
+        if (vm.stack.size() < size_t(argument_count) + 2) return std::nullopt;
+        vm.stack[vm.stack.size() - argument_count - 2] = bound_this;
+        return request;
+    }
+    Reference planted = Reference::property(bound_this, PropertyKey{String::from_str(agent, "prototype")}, false);
+    if (selector == uint8_t(bytecode::Instruction::PopReferenceAndEvaluateCall)) {
+        if (vm.reference_stack.empty()) panic("interpreter: a bound call without its reference");
+        vm.reference_stack.back() = planted;
+    } else {
+        vm.reference = planted;
+    }
     return request;
 }
 

@@ -951,8 +951,12 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 const size_t length = vm.stack.size();
                 if (a == 0xFFFF || length <= a) break;
                 Value callee = vm.stack[length - a - 1];
-                if (callee.tag() != Tag::ECMAScriptFunction) break;
-                auto request = prepare_script_call(agent, callee.heap_index(), a, op);
+                std::optional<InlineCallRequest> request;
+                if (callee.tag() == Tag::ECMAScriptFunction) {
+                    request = prepare_script_call(agent, callee.heap_index(), a, op);
+                } else if (callee.tag() == Tag::BoundFunction) {
+                    request = prepare_inline_bound_call(agent, vm, callee.heap_index(), a, op);
+                }
                 if (!request) break;
                 ip += 3;
                 enter_callee(*request);

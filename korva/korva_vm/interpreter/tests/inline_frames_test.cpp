@@ -7,6 +7,7 @@
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/compiler/executable.h"
 #include "korva/korva_vm/compiler/instructions.h"
+#include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/env/tests/engine_doubles.h"
 #include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/value/number.h"
@@ -256,6 +257,46 @@ TEST_F(InlineFramesTest, CalleesThatCannotRunInPlaceTakeTheGeneralPath) {
         EXPECT_EQ(vm_pools(agent).frames.size(), 0u);
         expect_frames_closed();
     }
+}
+
+TEST_F(InlineFramesTest, BoundFunctionsWithoutBoundArgumentsRunInPlace) {
+    // The target answers its first register; a bound function with bound
+    // arguments, and a call on this without a this slot, take the general
+    // path, which is not in the loop.
+    uint32_t first = install(Code{}.op(I::GetValueFromIndex).u16(0).op(I::Return), uint16_t(1));
+    Value target = function(first);
+    Value plain = create_bound_function(agent, target, Value::integer(3), {});
+    Value extra[] = {Value::integer(1)};
+    Value prefilled = create_bound_function(agent, target, Value::integer(3), extra);
+    uint32_t caller = install(call_and_return(1));
+    set_constants(caller, with_arguments(plain, 1));
+    ExecutionResult r = run(caller);
+    ASSERT_EQ(r.kind, ExecutionResultKind::Return);
+    EXPECT_EQ(r.value.signed_payload(), 10);
+    EXPECT_FALSE(vm.reference.has_value());
+    expect_frames_closed();
+    uint32_t refused = install(call_and_return(1));
+    set_constants(refused, with_arguments(prefilled, 1));
+    EXPECT_EQ(run(refused).kind, ExecutionResultKind::Throw);
+    EXPECT_TRUE(vm_pools(agent).frames_in_use == 0);
+    // EvaluateCallOnThis: the bound this replaces the this slot, and the
+    // cut removes it with the callee.
+    Code on_this;
+    on_this.op(I::LoadConstant).u16(1).op(I::LoadConstant).u16(0).op(I::LoadConstant).u16(1);
+    on_this.op(I::EvaluateCallOnThis).u16(1).op(I::Return);
+    uint32_t caller_on_this = install(on_this);
+    set_constants(caller_on_this, {plain, Value::integer(4)});
+    ExecutionResult t = run(caller_on_this, {Value::integer(9)});
+    ASSERT_EQ(t.kind, ExecutionResultKind::Return);
+    EXPECT_EQ(t.value.signed_payload(), 4);
+    ASSERT_EQ(vm.stack.size(), 1u);
+    EXPECT_EQ(vm.stack[0].signed_payload(), 9);
+    Code no_slot;
+    no_slot.op(I::LoadConstant).u16(0).op(I::EvaluateCallOnThis).u16(0).op(I::Return);
+    uint32_t caller_no_slot = install(no_slot);
+    set_constants(caller_no_slot, {plain});
+    EXPECT_EQ(run(caller_no_slot).kind, ExecutionResultKind::Throw);
+    expect_frames_closed();
 }
 
 TEST_F(InlineFramesTest, ALargeCalleeStackIsFreedAndAnIdlePoolShrinks) {
