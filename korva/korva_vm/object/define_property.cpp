@@ -11,7 +11,10 @@
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/own_property.h"
+#include "korva/korva_vm/object/module_namespace.h"
 #include "korva/korva_vm/object/property_descriptor.h"
+#include "korva/korva_vm/object/proxy.h"
+#include "korva/korva_vm/object/same_value.h"
 #include "korva/korva_vm/object/typed_array_reads.h"
 
 namespace korva {
@@ -70,6 +73,8 @@ PropertyDescriptor ScopedPropertyDescriptor::get_descriptor(const Agent& agent) 
 
 namespace {
 
+constexpr uint32_t kSymbolToStringTag = 12;
+
 [[noreturn]] void kind_not_built(Value object) {
     std::string what = "[[DefineOwnProperty]] of ";
     what.append(tag_name(object.tag()));
@@ -107,6 +112,35 @@ JsResult<bool> define_on_regexp(Agent& agent, Value object, PropertyKey key, con
     return r;
 }
 
+// A module namespace takes no definition that would change it: its exports
+// are writable, enumerable, non-configurable data properties, and its one
+// symbol property is the fixed Symbol.toStringTag.
+JsResult<bool> define_on_module_namespace(Agent& agent, Value object, PropertyKey key, const PropertyDescriptor& d) {
+    if (key.tag() == Tag::Symbol) {
+        if (key.value.heap_index() != kSymbolToStringTag) return false;
+        if (d.writable == 1 || !d.get.is_empty() || !d.set.is_empty()) return false;
+        if (d.has_enumerable && d.enumerable) return false;
+        if (d.has_configurable && d.configurable) return false;
+        if (!d.value.is_empty() && !(d.value.tag() == Tag::SmallString && d.value.small_string_view() == "Module"))
+            return false;
+        return true;
+    }
+    if (key.tag() != Tag::String && key.tag() != Tag::SmallString && key.tag() != Tag::Integer)
+        panic("internal error: entered unreachable code: a private name on a module namespace");
+    ScopedPropertyDescriptor kept = ScopedPropertyDescriptor::scope(agent, d);
+    JsResult<std::optional<PropertyDescriptor>> current =
+        module_namespace_get_own_property(agent, object.heap_index(), key);
+    if (!current) return fail(current.error());
+    if (!*current) return false;
+    const PropertyDescriptor desc = kept.get_descriptor(agent);
+    if (desc.has_configurable && desc.configurable) return false;
+    if (desc.has_enumerable && !desc.enumerable) return false;
+    if (!desc.get.is_empty() || !desc.set.is_empty()) return false;
+    if (desc.writable == 0) return false;
+    if (!desc.value.is_empty()) return same_value(agent, desc.value, (*current)->value);
+    return true;
+}
+
 }  // namespace
 
 JsResult<bool> Object::internal_define_own_property(Agent& agent, Value object, PropertyKey key,
@@ -117,8 +151,12 @@ JsResult<bool> Object::internal_define_own_property(Agent& agent, Value object, 
         case Tag::Array: return array_define_own_property(agent, object.heap_index(), key, descriptor);
         case Tag::PrimitiveObject: return define_on_primitive_object(agent, object, key, descriptor);
         case Tag::RegExp: return define_on_regexp(agent, object, key, descriptor);
-        case Tag::Proxy:
-        case Tag::Module:
+        case Tag::Proxy: {
+            // The trap's roots end with the arm.
+            RootScope scope(agent);
+            return proxy_define_own_property(agent, object, key, descriptor);
+        }
+        case Tag::Module: return define_on_module_namespace(agent, object, key, descriptor);
         case Tag::BuiltinProxyRevokerFunction:
         case Tag::EmbedderObject: kind_not_built(object);
         default:

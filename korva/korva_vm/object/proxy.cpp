@@ -7,6 +7,7 @@
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/object/array_create.h"
+#include "korva/korva_vm/object/define_property.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/internal_methods.h"
 #include "korva/korva_vm/object/object_operations.h"
@@ -306,6 +307,56 @@ JsResult<Value> proxy_call(Agent& agent, Value proxy, Value this_value, std::spa
     Value array = create_array_from_list(agent, arguments);
     Value trap_arguments[3] = {target, this_value, array};
     return call(agent, trap, handler, trap_arguments);
+}
+
+JsResult<bool> proxy_define_own_property(Agent& agent, Value proxy, PropertyKey key,
+                                         const PropertyDescriptor& descriptor) {
+    ScopedValue key_root = scope_key(agent, key);
+    ScopedPropertyDescriptor desc_root = ScopedPropertyDescriptor::scope(agent, descriptor);
+    JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "defineProperty"));
+    if (!frame) return fail(frame.error());
+    Value target = frame->target.get(agent);
+    if (frame->trap.is_empty())
+        return Object::internal_define_own_property(agent, target, key_of(agent, key_root),
+                                                    desc_root.get_descriptor(agent));
+    ScopedValue handler = ScopedValue::scope(agent, frame->handler);
+    Value object_prototype = agent.heap.realms[RealmIndex{current_realm(agent)}].object_prototype;
+    Value descriptor_object = from_property_descriptor(agent, desc_root.get_descriptor(agent), object_prototype);
+    Value arguments[3] = {frame->target.get(agent), key_of(agent, key_root).to_value(agent), descriptor_object};
+    JsResult<Value> result = call(agent, frame->trap, handler.get(agent), arguments);
+    if (!result) return fail(result.error());
+    if (!to_boolean(agent, *result)) return false;
+    JsResult<std::optional<PropertyDescriptor>> target_desc =
+        Object::internal_get_own_property(agent, frame->target.get(agent), key_of(agent, key_root));
+    if (!target_desc) return fail(target_desc.error());
+    JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
+    if (!extensible) return extensible;
+    const PropertyDescriptor d = desc_root.get_descriptor(agent);
+    key = key_of(agent, key_root);
+    const bool setting_config_false = d.has_configurable && !d.configurable;
+    if (!*target_desc) {
+        if (!*extensible)
+            return fail(composed_type_error(agent, "proxy can't define a new property '", key,
+                                            "' on a non-extensible object"));
+        if (setting_config_false)
+            return fail(composed_type_error(agent, "proxy can't define a non-existent '", key,
+                                            "' property as non-configurable"));
+        return true;
+    }
+    const PropertyDescriptor& t = **target_desc;
+    if (!is_compatible_property_descriptor(agent, *extensible, d, t))
+        return fail(composed_type_error(
+            agent, "proxy can't define an incompatible property descriptor ('", key,
+            "', proxy can't report an existing non-configurable property as configurable)"));
+    if (setting_config_false && is_configurable(t))
+        return fail(composed_type_error(
+            agent, "proxy can't define an incompatible property descriptor ('", key,
+            "', proxy can't define an existing configurable property as non-configurable)"));
+    if (t.is_data() && !is_configurable(t) && t.writable == 1 && d.writable == 0)
+        return fail(composed_type_error(
+            agent, "proxy can't define an incompatible property descriptor ('", key,
+            "', proxy can't define an existing non-configurable writable property as non-writable)"));
+    return true;
 }
 
 }  // namespace korva

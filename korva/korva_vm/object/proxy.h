@@ -21,6 +21,10 @@ JsResult<Value> proxy_get(Agent& agent, Value proxy, PropertyKey key, Value rece
 JsResult<bool> proxy_has_property(Agent& agent, Value proxy, PropertyKey key);
 JsResult<std::optional<PropertyDescriptor>> proxy_get_own_property(Agent& agent, Value proxy, PropertyKey key);
 JsResult<bool> proxy_is_extensible(Agent& agent, Value proxy);
+// [[DefineOwnProperty]] of a Proxy: the "defineProperty" trap with the
+// descriptor as an object, and the five invariants of its true answer.
+JsResult<bool> proxy_define_own_property(Agent& agent, Value proxy, PropertyKey key,
+                                         const PropertyDescriptor& descriptor);
 JsResult<bool> proxy_prevent_extensions(Agent& agent, Value proxy);
 // [[Call]] of a Proxy: TypeError "not a function" unless the chain of
 // targets ends in a function; the "apply" trap gets the arguments as an

@@ -225,12 +225,10 @@ JsResult<bool> set_with_own_descriptor(Agent& agent, PropertyKey key, Value valu
         existing = **read;
     } else {
         // The receiver's own read needs script (a Proxy's trap).
-        const ObjectOperations& ops = object_operations(agent);
-        if (!ops.get_own_property) object_operation_missing("get_own_property");
         ScopedValue kept_key = ScopedValue::scope(agent, key.value);
         ScopedValue kept_value = ScopedValue::scope(agent, value);
         ScopedValue kept_receiver = ScopedValue::scope(agent, receiver);
-        JsResult<std::optional<PropertyDescriptor>> full = ops.get_own_property(agent, receiver, key);
+        JsResult<std::optional<PropertyDescriptor>> full = Object::internal_get_own_property(agent, receiver, key);
         if (!full) return fail(full.error());
         existing = *full;
         key = PropertyKey{kept_key.get(agent)};

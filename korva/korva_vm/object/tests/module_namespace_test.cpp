@@ -131,5 +131,47 @@ TEST(BindingNameLookup, SmallMapsAreScannedAndLargeOnesFilteredAndHinted) {
     EXPECT_FALSE(find_key_index(large, BindingKey::of(name(1000))));
 }
 
+TEST_F(ModuleNamespaceTest, DefinitionsOnlyConfirmWhatIsThere) {
+    uint32_t m = module();
+    export_local(m, "count", Value::integer(3));
+    Value ns = module_get_namespace(agent, m);
+    auto value_only = [](Value v) {
+        PropertyDescriptor d;
+        d.value = v;
+        d.has_enumerable = d.has_configurable = false;
+        return d;
+    };
+    PropertyDescriptor writable;
+    writable.writable = 1;
+    writable.has_enumerable = writable.has_configurable = false;
+    PropertyDescriptor configurable = value_only(Value::integer(3));
+    configurable.has_configurable = configurable.configurable = true;
+    struct Case {
+        const char* what;
+        PropertyKey key;
+        PropertyDescriptor d;
+        bool answer;
+    };
+    for (const Case& c : {Case{"tag as it is", to_string_tag(), value_only(Value::small_string("Module")), true},
+                          Case{"tag writable", to_string_tag(), writable, false},
+                          Case{"tag another value", to_string_tag(), value_only(Value::small_string("x")), false},
+                          Case{"another symbol", PropertyKey{Value::heap(Tag::Symbol, 1)}, value_only(Value::null()),
+                               false},
+                          Case{"export, same value", key("count"), value_only(Value::integer(3)), true},
+                          Case{"export, other value", key("count"), value_only(Value::integer(4)), false},
+                          Case{"export, configurable", key("count"), configurable, false},
+                          Case{"not exported", key("other"), value_only(Value::integer(3)), false}}) {
+        JsResult<bool> r = Object::internal_define_own_property(agent, ns, c.key, c.d);
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(*r, c.answer) << c.what;
+    }
+    EXPECT_VALUE(*read(ns, key("count")), Value::integer(3));
+    // Assignments are refused in both forms.
+    EXPECT_FALSE(*Object::internal_set(agent, ns, key("count"), Value::integer(5), ns));
+    TryResult<TrySetResult> t = Object::try_set(agent, ns, key("count"), Value::integer(5), ns);
+    ASSERT_TRUE(t && *t);
+    EXPECT_EQ((*t)->kind, TrySetResult::Kind::Unwritable);
+}
+
 }  // namespace
 }  // namespace korva::object_testing

@@ -5,6 +5,7 @@
 
 #include "korva/korva_vm/object/array_create.h"
 #include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/tests/object_fixture.h"
 #include "korva/korva_vm/value/number.h"
 
@@ -274,6 +275,123 @@ TEST_F(ProxyTest, ALongChainOfProxiesEndsInARangeError) {
     ASSERT_FALSE(r);
     EXPECT_EQ(error_text(r.error()), "Maximum call stack size exceeded");
     EXPECT_EQ(roots(), before);
+}
+
+// --- [[DefineOwnProperty]] -------------------------------------------------------
+
+struct ProxyDefineTest : ProxyTest {
+    static PropertyDescriptor data(Value v, std::optional<bool> configurable = std::nullopt,
+                                   std::optional<bool> writable = std::nullopt) {
+        PropertyDescriptor d;
+        d.value = v;
+        d.has_enumerable = false;
+        d.has_configurable = configurable.has_value();
+        d.configurable = configurable.value_or(false);
+        if (writable) d.writable = *writable ? 1 : 0;
+        return d;
+    }
+    JsResult<bool> define_on(Value o, PropertyKey k, const PropertyDescriptor& d) {
+        return Object::internal_define_own_property(agent, o, k, d);
+    }
+};
+
+TEST_F(ProxyDefineTest, WithoutATrapTheTargetIsDefinedOn) {
+    Value target = object();
+    Value inner = create_proxy(agent, target, object());
+    Value handler = object();
+    define(handler, "defineProperty", Value::null());
+    Value outer = create_proxy(agent, inner, handler);
+    ASSERT_TRUE(*define_on(outer, key("x"), data(Value::integer(1), true, true)));
+    EXPECT_VALUE(*Object::internal_get(agent, target, key("x"), target), Value::integer(1));
+    EXPECT_EQ(g_calls, 0);
+}
+
+TEST_F(ProxyDefineTest, TheTrapGetsTheDescriptorAsAnObjectAndAFalsyAnswerEndsIt) {
+    Value target = object();
+    Value p = create_proxy(agent, target, handler_with("defineProperty", Value::integer(0)));
+    size_t before = roots();
+    EXPECT_FALSE(*define_on(p, index(5), data(Value::integer(7), false)));
+    EXPECT_EQ(roots(), before);
+    ASSERT_EQ(g_calls, 1);
+    ASSERT_EQ(g_arguments.size(), 3u);
+    EXPECT_VALUE(g_arguments[0], target);
+    EXPECT_EQ(text(g_arguments[1]), "5");
+    Value d = g_arguments[2];
+    EXPECT_VALUE(*Object::internal_get(agent, d, key("value"), d), Value::integer(7));
+    EXPECT_VALUE(*Object::internal_get(agent, d, key("configurable"), d), Value::boolean(false));
+    EXPECT_FALSE(*has_property(agent, d, key("enumerable")));
+    EXPECT_FALSE(*has_property(agent, d, key("writable")));
+    // Nothing reached the target.
+    EXPECT_FALSE(**Object::try_get_own_property(agent, target, index(5)));
+}
+
+TEST_F(ProxyDefineTest, ATrueAnswerIsCheckedAgainstTheTarget) {
+    struct Case {
+        const char* what;
+        bool extensible;
+        std::optional<PropertyDescriptor> existing;
+        PropertyDescriptor asked;
+        const char* message;  // null: true
+    };
+    const PropertyDescriptor configurable = PropertyDescriptor::data(Value::integer(1), true, true, true);
+    const PropertyDescriptor fixed_writable = PropertyDescriptor::data(Value::integer(1), true, true, false);
+    const PropertyDescriptor frozen = PropertyDescriptor::data(Value::integer(1), false, true, false);
+    for (const Case& c : {
+             Case{"new on non-extensible", false, std::nullopt, data(Value::integer(1)),
+                  "proxy can't define a new property 'x' on a non-extensible object"},
+             Case{"new as non-configurable", true, std::nullopt, data(Value::integer(1), false),
+                  "proxy can't define a non-existent 'x' property as non-configurable"},
+             Case{"new", true, std::nullopt, data(Value::integer(1)), nullptr},
+             Case{"incompatible", true, frozen, data(Value::integer(2)),
+                  "proxy can't define an incompatible property descriptor ('x', proxy can't report an existing "
+                  "non-configurable property as configurable)"},
+             Case{"configurable as non-configurable", true, configurable, data(Value::integer(1), false),
+                  "proxy can't define an incompatible property descriptor ('x', proxy can't define an existing "
+                  "configurable property as non-configurable)"},
+             Case{"non-configurable writable as non-writable", true, fixed_writable,
+                  data(Value::integer(1), std::nullopt, false),
+                  "proxy can't define an incompatible property descriptor ('x', proxy can't define an existing "
+                  "non-configurable writable property as non-writable)"},
+             Case{"same frozen value", true, frozen, data(Value::integer(1)), nullptr},
+         }) {
+        Value target = object();
+        if (c.existing) define(target, key("x"), c.existing->value, c.existing->writable == 1, true, c.existing->configurable);
+        if (!c.extensible) OrdinaryObject::record(agent, target.heap_index()).shape |= kNonExtensibleBit;
+        Value p = create_proxy(agent, target, handler_with("defineProperty", Value::boolean(true)));
+        JsResult<bool> r = define_on(p, key("x"), c.asked);
+        if (!c.message) {
+            ASSERT_TRUE(r) << c.what;
+            EXPECT_TRUE(*r) << c.what;
+            continue;
+        }
+        ASSERT_FALSE(r) << c.what;
+        EXPECT_EQ(error_kind(agent, r.error().value), ExceptionType::TypeError);
+        EXPECT_EQ(error_text(r.error()), c.message) << c.what;
+    }
+}
+
+TEST_F(ProxyDefineTest, ARevokedProxyIsRefusedBeforeItsHandler) {
+    Value p = create_proxy(agent, object(), handler_with("defineProperty", Value::boolean(true)));
+    agent.heap.exotics.proxies[HeapIndex<ProxyKind>{p.heap_index()}] = ProxyRecord{ProxyState::RevokedNotCallable};
+    JsResult<bool> r = define_on(p, key("x"), data(Value::integer(1)));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(error_text(r.error()), "Proxy target is missing");
+    EXPECT_EQ(g_calls, 0);
+}
+
+TEST_F(ProxyDefineTest, AProxyReceiverIsReadAndDefinedThroughItsTraps) {
+    Value handler = object();
+    define(handler, "getOwnPropertyDescriptor", builtin(answering));
+    define(handler, "defineProperty", builtin(answering));
+    g_answer = Value::undefined();
+    Value target = object();
+    Value p = create_proxy(agent, target, handler);
+    Value o = object();
+    EXPECT_FALSE(*Object::internal_set(agent, o, key("x"), Value::integer(1), p));
+    EXPECT_EQ(g_calls, 2);
+    ASSERT_EQ(g_arguments.size(), 3u);  // the defineProperty trap was the last
+    EXPECT_VALUE(*Object::internal_get(agent, g_arguments[2], key("value"), g_arguments[2]), Value::integer(1));
+    EXPECT_FALSE(**Object::try_get_own_property(agent, target, key("x")));
 }
 
 }  // namespace
