@@ -99,24 +99,6 @@ JsError composed_type_error(Agent& agent, std::string_view before, PropertyKey k
 
 bool is_configurable(const PropertyDescriptor& d) { return !d.has_configurable || d.configurable; }
 
-// A descriptor's values kept rooted while script may run.
-struct ScopedDescriptor {
-    PropertyDescriptor shape;
-    ScopedValue value, get, set;
-    ScopedDescriptor(Agent& agent, const PropertyDescriptor& d) : shape(d) {
-        if (!d.value.is_empty()) value = ScopedValue::scope(agent, d.value);
-        if (!d.get.is_empty()) get = ScopedValue::scope(agent, d.get);
-        if (!d.set.is_empty()) set = ScopedValue::scope(agent, d.set);
-    }
-    PropertyDescriptor take(Agent& agent) const {
-        PropertyDescriptor d = shape;
-        if (!d.value.is_empty()) d.value = value.get(agent);
-        if (!d.get.is_empty()) d.get = get.get(agent);
-        if (!d.set.is_empty()) d.set = set.get(agent);
-        return d;
-    }
-};
-
 }  // namespace
 
 Value create_proxy(Agent& agent, Value target, Value handler) {
@@ -207,15 +189,15 @@ JsResult<std::optional<PropertyDescriptor>> proxy_get_own_property(Agent& agent,
                                             key_of(agent, key_root), "' as non-existent."));
         return Answer{};
     }
-    std::optional<ScopedDescriptor> kept;
-    if (*target_desc) kept.emplace(agent, **target_desc);
+    std::optional<ScopedPropertyDescriptor> kept;
+    if (*target_desc) kept = ScopedPropertyDescriptor::scope(agent, **target_desc);
     JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
     if (!extensible) return fail(extensible.error());
     JsResult<PropertyDescriptor> result_desc = to_property_descriptor(agent, result_root.get(agent));
     if (!result_desc) return fail(result_desc.error());
     complete_property_descriptor(*result_desc);
     Answer current;
-    if (kept) current = kept->take(agent);
+    if (kept) current = kept->get_descriptor(agent);
     if (!is_compatible_property_descriptor(agent, *extensible, *result_desc, current))
         return fail(type_error(agent, "valid"));
     if (!result_desc->configurable) {
