@@ -17,6 +17,7 @@
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/cascade/inline_style.h"
 #include "vireolay/computed/computed.h"
+#include "vireolay/html_tag/html_tag.h"
 #include "vireolay/css_effects/css_effects.h"
 #include "vireolay/css_parser/component_values.h"
 #include "vireolay/document/build.h"
@@ -194,7 +195,7 @@ Document build(const std::string& sheet, const PatchOptions& options) {
   computed::use_style_computation(stages);
   stages.context = &sheet;
   stages.init_html_tag = [](const void* context, Document& d, const PatchOptions& o, ElementId root) {
-    computed::queue_sheet_texts(d, o, root);
+    html_tag::init_html_tag(d, o, root);
     d.sheet_sources.push_back(SheetSource{*static_cast<const std::string*>(context), "base/", ""});
   };
   return Document::create_from_html(kPage, "", options, stages);

@@ -13,6 +13,7 @@
 #include "vireolay/css_parser/values.h"
 #include "vireolay/element/lookups.h"
 #include "vireolay/html/strings.h"
+#include "vireolay/html_tag/html_tag.h"
 #include "vireolay/property_values/handlers.h"
 #include "vireolay/property_values/property_values.h"
 
@@ -204,6 +205,7 @@ void add_content_item(Document& document, const PatchOptions& options, ElementId
     Document::set_attribute(document, names, image, "style", "display:inline-block");
     Document::set_element_name(document, names, image, "img");
     if (adopt_generated(document, options, pseudo, image, static_cast<uint32_t>(url->size()))) {
+      html_tag::init_html_tag(document, options, image);
       parse_style_attributes(document, options);
     }
     return;

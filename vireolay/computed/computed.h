@@ -177,11 +177,6 @@ float length_number(const CssLength& length);
 // computed (and, for `after_children`, once its children's are).
 void finish_element(Document& document, const PatchOptions& options, ElementId element, bool after_children);
 
-// The style-sheet texts of the style elements, and of link elements whose
-// rel is exactly "stylesheet", queued in document order for the author
-// sheets; other links are told to the container.
-void queue_sheet_texts(Document& document, const PatchOptions& options, ElementId root);
-
 // The root element's font size in px as its declarations give it, for the
 // rem and em of media queries: lengths against the default font size.
 float declared_root_font_size(const Document& document, const PatchOptions& options, ElementId root);

@@ -8,6 +8,7 @@
 #include "vireolay/cascade/inline_style.h"
 #include "vireolay/computed/computed.h"
 #include "vireolay/html/strings.h"
+#include "vireolay/html_tag/html_tag.h"
 
 namespace vireolay::computed {
 namespace {
@@ -266,43 +267,6 @@ void compute_styles(Document& document, const PatchOptions& options, ElementId e
   }
 }
 
-void queue_sheet_texts(Document& document, const PatchOptions& options, ElementId root) {
-  const DocumentContainer* c = options.container;
-  std::vector<ElementId> pending{root};
-  while (!pending.empty()) {
-    const ElementId id = pending.back();
-    pending.pop_back();
-    const Element& e = document.at(id);
-    if (e.kind == ElementKind::Style) {
-      std::string text;
-      for (const ElementId t : e.style_texts) text += document.at(t).text;
-      Document::add_css_text(document, text, "", "");
-      continue;
-    }
-    if (e.kind == ElementKind::Link) {
-      const auto rel = e.attributes.find("rel");
-      const auto href = e.attributes.find("href");
-      if (rel != e.attributes.end() && rel->second == "stylesheet" && href != e.attributes.end() &&
-          c != nullptr && c->ops != nullptr && c->ops->import_css != nullptr) {
-        std::string base_url;
-        const std::string css = c->ops->import_css(c->self, href->second, base_url);
-        if (!css.empty()) {
-          const auto media = e.attributes.find("media");
-          Document::add_css_text(document, css, base_url, media != e.attributes.end() ? media->second : "");
-          continue;
-        }
-      }
-      if (c != nullptr && c->ops != nullptr && c->ops->link != nullptr) c->ops->link(c->self, id);
-      continue;
-    }
-    // The children of these are not set up.
-    if (e.kind == ElementKind::Image || e.kind == ElementKind::Base || e.kind == ElementKind::Title ||
-        !is_element_box(e.kind)) {
-      continue;
-    }
-    pending.insert(pending.end(), e.children.rbegin(), e.children.rend());
-  }
-}
 
 float declared_root_font_size(const Document& document, const PatchOptions& options, ElementId root) {
   constexpr StringId kFontSize = 217;
@@ -336,7 +300,7 @@ float declared_root_font_size(const Document& document, const PatchOptions& opti
 
 void use_style_computation(CreationStages& stages) {
   stages.init_html_tag = [](const void*, Document& document, const PatchOptions& options, ElementId root) {
-    queue_sheet_texts(document, options, root);
+    html_tag::init_html_tag(document, options, root);
   };
   stages.root_font_size = [](const void*, const Document& document, const PatchOptions& options, ElementId root) {
     return std::optional<CssLength>(px_length(declared_root_font_size(document, options, root)));

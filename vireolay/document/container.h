@@ -80,6 +80,10 @@ struct DocumentContainerOps {
   uint64_t (*create_text_run)(void* self, std::string_view text, uint64_t font) = nullptr;
   // The width of the run's widest grapheme cluster; 0 for an unknown run.
   float (*text_run_width)(void* self, uint64_t run) = nullptr;
+  // Element set-up's news, each may be null: a base element's href (null
+  // without one) and the title element's text.
+  void (*set_base_url)(void* self, const std::string* url) = nullptr;
+  void (*set_caption)(void* self, std::string_view caption) = nullptr;
 };
 
 struct DocumentContainer {
