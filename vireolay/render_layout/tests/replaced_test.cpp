@@ -24,7 +24,7 @@ const ReplacedCase kCases[] = {
     {"svg with only a view box takes the available width", "", "<svg id=r viewBox='0 0 100 50'></svg>", 400, 200},
     {"svg width with a view box", "", "<svg id=r width=80 viewBox='0 0 100 50'></svg>", 80, 40},
     {"svg height with a view box", "", "<svg id=r height=10 viewBox='0 0 100 50'></svg>", 20, 10},
-    {"svg units after numbers are ignored", "", "<svg id=r width='100%' height='7px'></svg>", 100, 7},
+    {"svg units after numbers are ignored", "", "<svg id=r width='100em' height='7px'></svg>", 100, 7},
     {"svg with an unusable view box", "", "<svg id=r viewBox='0 0 0 50' width=30></svg>", 30, 150},
     {"image at its natural size", "", "<img id=r src=pic>", 200, 100},
     {"image width keeps the ratio", "#r{width:100px}", "<img id=r src=pic>", 100, 50},
