@@ -146,6 +146,8 @@ JsResult<bool> has_property(Agent& agent, Value object, PropertyKey key) {
 }
 
 JsResult<int64_t> length_of_array_like(Agent& agent, Value object) {
+    // An Array's "length" is its record's, without a property lookup.
+    if (object.tag() == Tag::Array) return int64_t(Array::length(agent, object.heap_index()));
     JsResult<Value> length = get(agent, object, length_key());
     if (!length) return fail(length.error());
     return to_length(agent, *length);

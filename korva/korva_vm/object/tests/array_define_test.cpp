@@ -5,6 +5,7 @@
 
 #include "korva/korva_vm/object/array_create.h"
 #include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/tests/object_fixture.h"
 #include "korva/korva_vm/value/number.h"
 
@@ -224,6 +225,13 @@ TEST_F(ArrayDefineTest, AssigningPastTheEndOfANullPrototypeArrayDefinesTheElemen
     // The full form through the ordinary path sets "length" too.
     EXPECT_TRUE(*Object::internal_set(agent, a, key("length"), Value::integer(2), a));
     EXPECT_EQ(length(a), 2u);
+}
+
+TEST_F(ArrayDefineTest, LengthOfArrayLikeReadsAnArraysRecord) {
+    Value a = array({Value::integer(1), Value::integer(2), Value::integer(3), Value::integer(4), Value::integer(5)});
+    EXPECT_EQ(*length_of_array_like(agent, a), 5);
+    ASSERT_TRUE(*set_length(a, Value::integer(4294967295)));
+    EXPECT_EQ(*length_of_array_like(agent, a), 4294967295);
 }
 
 }  // namespace
