@@ -238,26 +238,45 @@ void Tokenizer::append_to_tag_buffer(int32_t c) {
   append(tag_buffer_, c);
 }
 
+namespace {
+
+// What a tag or attribute name takes in a run: not white space, "/" or ">";
+// attribute names also stop at "=" and at the characters that are errors in
+// them. Quoted values stop at their quote and at "&".
+// (Each is a type of its own, so that the run's loop is made for it.)
+constexpr auto tag_name_byte = [](uint8_t b) { return b != ' ' && b != '/' && b != '>'; };
+constexpr auto attribute_name_byte = [](uint8_t b) {
+  return tag_name_byte(b) && b != '=' && b != '"' && b != '\'' && b != '<';
+};
+constexpr auto double_quoted_byte = [](uint8_t b) { return b != '"' && b != '&'; };
+constexpr auto single_quoted_byte = [](uint8_t b) { return b != '\'' && b != '&'; };
+
+}  // namespace
+
 template <class Keep>
-void Tokenizer::take_printable_run(Keep keep, bool fold) {
+bool Tokenizer::take_printable_run(Keep keep, bool fold, bool current_taken) {
   const int32_t c = cursor_.current();
-  if (c < 0x20 || c > 0x7E || reconsume_) return;
-  const uint32_t from = cursor_.pos() + 1;
-  uint32_t end = from;
+  if (c < 0x20 || c > 0x7E || reconsume_) return false;
+  if (!current_taken && !keep(static_cast<uint8_t>(c))) return false;
+  const uint32_t next = cursor_.pos() + 1;
+  uint32_t end = next;
   while (end < source_.size()) {
     const auto b = static_cast<uint8_t>(source_[end]);
     if (b < 0x20 || b > 0x7E || !keep(b)) break;
     ++end;
   }
-  const uint32_t count = end - from;
-  if (count == 0) return;
+  const uint32_t from = current_taken ? next : cursor_.pos();
   const size_t at = tag_buffer_.size();
-  tag_buffer_.append(source_.substr(from, count));
+  tag_buffer_.append(source_.substr(from, end - from));
   if (fold)
     for (size_t i = at; i < tag_buffer_.size(); ++i) tag_buffer_[i] = static_cast<char>(lowercase(static_cast<uint8_t>(tag_buffer_[i])));
-  uint32_t& visits = state_visits_[state_];
-  visits = count > 0xFFFFFFFFu - visits ? 0xFFFFFFFFu : visits + count;
-  cursor_.advance_printable(count);
+  const uint32_t more = end - next;
+  if (more != 0) {
+    uint32_t& visits = state_visits_[state_];
+    visits = more > 0xFFFFFFFFu - visits ? 0xFFFFFFFFu : visits + more;
+    cursor_.advance_printable(more);
+  }
+  return true;
 }
 
 void Tokenizer::start_new_tag(bool is_start) {
@@ -604,6 +623,7 @@ Tokenizer::Step Tokenizer::run_state() {
       if (is_letter(c)) {
         start_new_tag(true);
         state_ = kStateTagName;
+        take_printable_run(tag_name_byte, true, true);
         return Step::Continue;
       }
       if (c == '?') {
@@ -621,6 +641,7 @@ Tokenizer::Step Tokenizer::run_state() {
       if (is_letter(c)) {
         start_new_tag(false);
         state_ = kStateTagName;
+        take_printable_run(tag_name_byte, true, true);
         return Step::Continue;
       }
       if (c == '>') {
@@ -654,12 +675,10 @@ Tokenizer::Step Tokenizer::run_state() {
         return Step::Continue;
       }
       if (attribute && (c == '"' || c == '\'' || c == '<')) add_error(kErrorBadCharacterInAttributeName);
-      append_to_tag_buffer(lowercase(c));
-      if (attribute) {
-        take_printable_run([](uint8_t b) { return b != ' ' && b != '/' && b != '>' && b != '=' && b != '"' && b != '\'' && b != '<'; }, true);
-      } else {
-        take_printable_run([](uint8_t b) { return b != ' ' && b != '/' && b != '>'; }, true);
-      }
+      if (tag_buffer_.empty()) note_buffer_start();
+      const bool taken =
+          attribute ? take_printable_run(attribute_name_byte, true) : take_printable_run(tag_name_byte, true);
+      if (!taken) append(tag_buffer_, lowercase(c));
       return Step::Continue;
     }
 
@@ -815,8 +834,10 @@ Tokenizer::Step Tokenizer::run_state() {
         return Step::Continue;
       }
       if (c == '"' || c == '\'' || c == '<' || (!after && c == '=')) add_error(kErrorBadCharacterInAttributeName);
-      append_to_tag_buffer(lowercase(c));
+      // What follows the first character is read in the attribute-name state.
       state_ = kStateAttributeName;
+      if (tag_buffer_.empty()) note_buffer_start();
+      if (!take_printable_run(attribute_name_byte, true)) append(tag_buffer_, lowercase(c));
       return Step::Continue;
     }
 
@@ -872,12 +893,9 @@ Tokenizer::Step Tokenizer::run_state() {
         end_of_input_in_tag(double_quoted ? kErrorEofInDoubleQuotedValue : kErrorEofInSingleQuotedValue);
         return Step::Reconsume;
       }
-      append(tag_buffer_, c);
-      if (double_quoted) {
-        take_printable_run([](uint8_t b) { return b != '"' && b != '&'; }, false);
-      } else {
-        take_printable_run([](uint8_t b) { return b != '\'' && b != '&'; }, false);
-      }
+      const bool taken = double_quoted ? take_printable_run(double_quoted_byte, false)
+                                       : take_printable_run(single_quoted_byte, false);
+      if (!taken) append(tag_buffer_, c);
       return Step::Continue;
     }
 

@@ -258,12 +258,15 @@ class Tokenizer {
   Step less_than_sign(uint32_t next_state);
   void start_new_tag(bool is_start);
   void append_to_tag_buffer(int32_t c);
-  // The current character, printable ASCII, has just been taken into the
-  // tag buffer: takes the printable ASCII bytes after it that `keep`
-  // accepts, as the state would one at a time (ASCII letters lowercased when
-  // `fold`, one state visit each), and leaves the cursor on the last.
+  // Takes into the tag buffer the current character, when it is printable
+  // ASCII that `keep` accepts (or when `current_taken` says the state took
+  // it already), and the printable ASCII bytes after it that `keep`
+  // accepts, as the state would one at a time: ASCII letters lowercased when
+  // `fold`, one visit of the state each for those after the current one,
+  // the cursor left on the last. False, taking nothing, when the current
+  // character does not qualify.
   template <class Keep>
-  void take_printable_run(Keep keep, bool fold);
+  bool take_printable_run(Keep keep, bool fold, bool current_taken = false);
   void note_buffer_start();
   void finish_tag_name();
   Step emit_current_tag();
