@@ -123,14 +123,28 @@ public:
         }
     }
 
-    // Owners remove an entry by marking its slot DELETED.
-    void erase(Entry* slot) {
+    // Empties one occupied slot and answers the new item count. The slot is
+    // EMPTY again when its group still has an EMPTY slot (a probe stops in
+    // that group anyway) and the room grows by one; otherwise it becomes
+    // DELETED, which a probe passes over.
+    uint32_t erase(Entry* slot) {
         auto offset = reinterpret_cast<uintptr_t>(slot) - reinterpret_cast<uintptr_t>(groups_);
         uint32_t g = uint32_t(offset / sizeof(Group));
         uint32_t k = uint32_t((offset % sizeof(Group)) / sizeof(Entry));
-        groups_[g].control[k] = kTableDeleted;
+        if (g >= group_count_) panic("erased a slot past the table");
+        uint8_t& ctrl = groups_[g].control[k];
+        if (ctrl >= 0x80) panic("erased an empty bucket");
+        bool group_has_empty = false;
+        for (uint8_t c : groups_[g].control) group_has_empty |= is_empty(c);
+        if (group_has_empty) {
+            ctrl = kTableEmpty;
+            ++growth_left_;
+        } else {
+            ctrl = kTableDeleted;
+        }
         groups_[g].slots[k] = Traits::absent();
-        --items_;
+        if (items_ == 0) panic("erased from an empty table");
+        return --items_;
     }
 
     // Grows or cleans the table so that one more entry fits, rehashing every

@@ -44,15 +44,30 @@ TEST(Table, LookupProbesPastFullAndDeletedGroups) {
 
 TEST(Table, InsertIntoADeletedSlotConsumesNoGrowth) {
     PositionTable t;
+    t.with_capacity(2);
+    for (uint32_t i = 0; i < 8; ++i) t.insert(hash_for(0, uint8_t(i)), entry(i));  // group 0 full
+    t.erase(find(t, hash_for(0, 1), 1));
+    EXPECT_EQ(t.control_byte(0, 1), kTableDeleted);
+    uint32_t growth = t.growth_left();
+    t.insert(hash_for(0, 20), entry(20));
+    EXPECT_EQ(t.growth_left(), growth);
+    EXPECT_EQ(t.control_byte(0, 1), 20);  // the lowest special slot was reused
+    EXPECT_EQ(t.item_count(), 8u);
+}
+
+TEST(Table, ErasingInAGroupWithAnEmptySlotLeavesNoTombstone) {
+    PositionTable t;
     t.with_capacity(1);
     t.insert(hash_for(0, 1), entry(1));
     t.insert(hash_for(0, 2), entry(2));
-    t.erase(find(t, hash_for(0, 1), 1));
     uint32_t growth = t.growth_left();
-    t.insert(hash_for(0, 3), entry(3));
-    EXPECT_EQ(t.growth_left(), growth);
-    EXPECT_EQ(t.control_byte(0, 0), 3);  // the lowest special slot was reused
-    EXPECT_EQ(t.item_count(), 2u);
+    EXPECT_EQ(t.erase(find(t, hash_for(0, 1), 1)), 1u);
+    EXPECT_EQ(t.control_byte(0, 0), kTableEmpty);
+    EXPECT_EQ(t.growth_left(), growth + 1);
+    EXPECT_NE(find(t, hash_for(0, 2), 2), nullptr);
+    PositionEntry* kept = find(t, hash_for(0, 2), 2);
+    EXPECT_EQ(t.erase(kept), 0u);
+    EXPECT_DEATH(t.erase(kept), "erased an empty bucket");
 }
 
 TEST(Table, RehashKeepsOrGrowsBySize) {
