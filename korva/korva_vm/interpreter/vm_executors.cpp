@@ -16,6 +16,7 @@
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_operators.h"
 #include "korva/korva_vm/interpreter/vm_values.h"
+#include "korva/korva_vm/object/promise_operations.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
@@ -330,7 +331,7 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
                 auto operand = typeof_operand_value(agent, vm);
                 if (!operand) return std::unexpected(operand.error());
                 vm.result.reset();
-                holds = (typeof_code(*operand) == b) == (a == 10);
+                holds = (typeof_code(agent, *operand) == b) == (a == 10);
             }
             if (holds) vm.ip = target_after(agent, handle, vm);
             return {};
@@ -360,10 +361,13 @@ JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t han
         }
         case Instruction::Throw: return std::unexpected(JsError{take_result_value(vm)});
         case Instruction::Await: {
-            if (!vm.result) panic("interpreter: an await without a value");
-            // Values other than promises are turned into one by the
-            // promise constructor of the object model.
-            if (vm.result->tag() != Tag::Promise) return std::unexpected(throw_unsupported_instruction(agent, op));
+            // PromiseResolve may read "constructor" and so run script.
+            Value awaited = take_result_value(vm);
+            park_vm(agent, vm);
+            auto promise = promise_resolve(agent, awaited);
+            unpark_vm(agent, vm);
+            if (!promise) return std::unexpected(promise.error());
+            vm.result = *promise;
             return ColdResult::Await;
         }
         case Instruction::Debug:

@@ -624,7 +624,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     holds = strictly_equal(agent, v, f.constant(b)) == (a == 8);
                 } else {
                     if (vm.reference) break;
-                    holds = (typeof_code(v) == b) == (a == 10);
+                    holds = (typeof_code(agent, v) == b) == (a == 10);
                 }
                 if (!holds) break;
                 uint32_t target = bytecode::read_u32(f.code + ip + 5);

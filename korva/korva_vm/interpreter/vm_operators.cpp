@@ -223,7 +223,7 @@ JsResult<bool> is_loosely_equal(Agent& agent, Vm& vm, Value x, Value y) {
 }
 
 Value typeof_operator(Agent& agent, Value v) {
-    switch (typeof_code(v)) {
+    switch (typeof_code(agent, v)) {
         case 0: return String::from_str(agent, "undefined");
         case 1: return Value::small_string("boolean");
         case 2: return Value::small_string("string");
@@ -247,6 +247,14 @@ bool is_constructor(Agent& agent, Value v) {
             case Tag::BoundFunction:
                 v = agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{v.heap_index()}].target;
                 continue;
+            case Tag::Proxy: {
+                // A live proxy constructs when its target does; a revoked
+                // record does not keep that.
+                const ProxyRecord& record = agent.heap.exotics.proxies[HeapIndex<ProxyKind>{v.heap_index()}];
+                if (record.state != ProxyState::Live) return false;
+                v = record.target;
+                continue;
+            }
             default: return false;
         }
     }

@@ -5,6 +5,7 @@
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/proxy.h"
 #include "korva/korva_vm/value/bigint.h"
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
@@ -67,7 +68,7 @@ JsResult<bool> primitive_loosely_equal(Agent& agent, Value x, Value y) {
     return *a == LessThan::False && *b == LessThan::False;
 }
 
-uint8_t typeof_code(Value v) {
+uint8_t typeof_code(Agent& agent, Value v) {
     if (v.is_undefined()) return 0;
     if (v.is_boolean()) return 1;
     if (v.is_string()) return 2;
@@ -75,6 +76,7 @@ uint8_t typeof_code(Value v) {
     if (v.is_number()) return 4;
     if (v.is_bigint()) return 5;
     if (v.is_function()) return 7;
+    if (v.tag() == Tag::Proxy) return proxy_is_callable(agent, v) ? 7 : 6;
     return 6;  // null and the other objects
 }
 

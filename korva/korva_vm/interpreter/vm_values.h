@@ -41,7 +41,7 @@ bool same_type_group(Value x, Value y);
 JsResult<bool> primitive_loosely_equal(Agent& agent, Value x, Value y);
 // The typeof codes of JumpIfResultComparesWithConstant: 0 undefined,
 // 1 boolean, 2 string, 3 symbol, 4 number, 5 bigint, 6 object, 7 function.
-uint8_t typeof_code(Value v);
+uint8_t typeof_code(Agent& agent, Value v);
 // ToNumeric of a primitive.
 JsResult<Value> primitive_to_numeric(Agent& agent, Value v);
 

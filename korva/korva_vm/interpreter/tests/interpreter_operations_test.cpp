@@ -10,6 +10,8 @@
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/env/tests/engine_doubles.h"
 #include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/heap/properties.h"
+#include "korva/korva_vm/object/object_model.h"
 #include "korva/korva_vm/interpreter/tests/code_builder.h"
 #include "korva/korva_vm/interpreter/vm.h"
 
@@ -145,7 +147,29 @@ struct AwaitingFunction {
     uint32_t promise = 0;  // the promise the call answered
 };
 
+JsResult<Value> no_behaviour(Agent&, Value, std::span<Value>, Value) { return Value::undefined(); }
+
 struct AwaitTest : InterpreterOperationsTest {
+    // Await hands on a promise whose "constructor" is the realm's %Promise%:
+    // the real object model reads it from the promise prototype.
+    void SetUp() override {
+        InterpreterOperationsTest::SetUp();
+        install_object_model(agent);
+        BuiltinFunctionRecord constructor;
+        constructor.behaviour = no_behaviour;
+        constructor.realm = e.realm;
+        constructor.constructor = true;
+        Value promise_constructor = create_builtin_function(agent, constructor);
+        RealmRecord& realm = agent.heap.realms[RealmIndex{e.realm}];
+        Value prototype = OrdinaryObject::value_of(create_empty_object(agent, realm.object_prototype));
+        ASSERT_TRUE(PropertyStorage::set(agent, prototype.heap_index(), prototype,
+                                         PropertyKey::from_string(String::from_str(agent, "constructor")),
+                                         PropertyDescriptor::data(promise_constructor, true, false, true)));
+        RealmRecord& r = agent.heap.realms[RealmIndex{e.realm}];
+        r.promise_prototype = prototype;
+        r.constructors[uint8_t(ProtoIntrinsic::Promise)] = promise_constructor;
+    }
+
     AwaitingFunction start(std::vector<Value> awaited, bool caught) {
         Code c;
         if (caught) c.op(I::PushExceptionJumpTarget).u32(0);
@@ -169,6 +193,38 @@ struct AwaitTest : InterpreterOperationsTest {
     }
     PromiseRecord& record(uint32_t promise) { return Promise::record(agent, promise); }
 };
+
+TEST_F(AwaitTest, AwaitSuspendsOnAPromiseOrOnTheValueTurnedIntoOne) {
+    // A promise of this realm is handed on as it is; the number 5 becomes a
+    // new promise fulfilled with 5. Resuming puts the value in the result.
+    Value own = Promise::value_of(Promise::create(agent));
+    Code c;
+    c.op(I::StoreConstant).u16(0).op(I::Await).op(I::Return);
+    for (Value awaited : {own, Value::integer(5)}) {
+        uint32_t exe = install(Made{c, {awaited}, std::nullopt, 0, 0});
+        Vm vm = Vm::create(agent);
+        ExecutionResult r = Vm::run(agent, vm, exe);
+        ASSERT_EQ(r.kind, ExecutionResultKind::Await);
+        ASSERT_EQ(r.value.tag(), Tag::Promise);
+        if (awaited.tag() == Tag::Promise) {
+            EXPECT_TRUE(r.value.same_handle(own));
+        } else {
+            EXPECT_EQ(record(r.value.heap_index()).state, PromiseState::Fulfilled);
+            EXPECT_EQ(record(r.value.heap_index()).result.signed_payload(), 5);
+        }
+        EXPECT_EQ(dynamic_cast<SuspendedVmState*>(r.suspended.get())->ip, 4u);
+        ExecutionResult done = Vm::resume(agent, exe, std::move(r.suspended), Value::integer(6));
+        ASSERT_EQ(done.kind, ExecutionResultKind::Return);
+        EXPECT_EQ(done.value.signed_payload(), 6);
+    }
+    // A rejection with no handler completes as a throw without running.
+    uint32_t exe = install(Made{c, {own}, std::nullopt, 0, 0});
+    Vm vm = Vm::create(agent);
+    ExecutionResult again = Vm::run(agent, vm, exe);
+    ExecutionResult failed = Vm::resume_with_error(agent, exe, std::move(again.suspended), JsError{Value::integer(4)});
+    ASSERT_EQ(failed.kind, ExecutionResultKind::Throw);
+    EXPECT_EQ(failed.value.signed_payload(), 4);
+}
 
 TEST_F(AwaitTest, FulfilmentResumesTheBodyWithTheValue) {
     uint32_t q = Promise::create(agent);

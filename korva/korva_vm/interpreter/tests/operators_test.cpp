@@ -12,6 +12,7 @@
 #include "korva/korva_vm/interpreter/tests/code_builder.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_values.h"
+#include "korva/korva_vm/object/proxy.h"
 #include "korva/korva_vm/object/tests/object_fixture.h"
 #include "korva/korva_vm/value/bigint.h"
 #include "korva/korva_vm/env/reference.h"
@@ -400,6 +401,13 @@ TEST_F(OperatorsTest, UnaryOperatorsStepsAndTypeTests) {
                  {str("s"), "string"},              {symbol(), "symbol"},         {n(1.5, agent), "number"},
                  {big(1), "bigint"},                {object(), "object"},         {builtin(log_left), "function"}};
     for (const Type& t : types) EXPECT_EQ(text(ok(unary(I::Typeof, t.v))), t.name);
+    // A proxy is a function when its target is; it constructs when its target does.
+    Value around_function = create_proxy(agent, builtin(log_left, true), object());
+    Value around_object = create_proxy(agent, object(), object());
+    EXPECT_EQ(text(ok(unary(I::Typeof, around_function))), "function");
+    EXPECT_EQ(text(ok(unary(I::Typeof, around_object))), "object");
+    EXPECT_TRUE(ok(unary(I::IsConstructor, around_function)).bytes[1]);
+    EXPECT_FALSE(ok(unary(I::IsConstructor, around_object)).bytes[1]);
     struct Truth {
         Value v;
         bool negated;

@@ -277,25 +277,6 @@ TEST_F(VmTest, YieldSuspendsTrimmedAndResumesAfterTheInstruction) {
     EXPECT_EQ(integer_of(last.value), 77);
 }
 
-TEST_F(VmTest, AwaitSuspendsOnThePromiseAndResumes) {
-    Value promise = Value::heap(Tag::Promise, 1);
-    Asm a;
-    a.op(I::StoreConstant).u16(0).op(I::Await).op(I::Return);
-    uint32_t exe = install(a, {promise});
-    ExecutionResult r = run(exe);
-    ASSERT_EQ(r.kind, ExecutionResultKind::Await);
-    EXPECT_TRUE(r.value.same_handle(promise));
-    EXPECT_EQ(dynamic_cast<SuspendedVmState*>(r.suspended.get())->ip, 4u);
-    ExecutionResult done = Vm::resume(agent, exe, std::move(r.suspended), Value::integer(6));
-    EXPECT_EQ(integer_of(done.value), 6);
-
-    // A rejection with no handler completes as a throw without running.
-    ExecutionResult again = run(exe);
-    ExecutionResult failed = Vm::resume_with_error(agent, exe, std::move(again.suspended), JsError{Value::integer(4)});
-    ASSERT_EQ(failed.kind, ExecutionResultKind::Throw);
-    EXPECT_EQ(integer_of(failed.value), 4);
-}
-
 TEST_F(VmTest, JumpToCaseMeetsCaseZeroForMinusZero) {
     Value minus_zero = Number::from_f64(agent, -0.0);
     ASSERT_NE(minus_zero.tag(), Tag::Integer);
