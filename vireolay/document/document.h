@@ -261,13 +261,35 @@ struct CreationStages {
                        const PatchOptions& options) = nullptr;
 };
 
+// One editable spot of the source text: a text node's text, or the quoted
+// value of a class, style, src or SVG presentation attribute.
+struct Hole {
+  uint32_t node = 0;                  // parse node that holds it
+  std::optional<ElementId> element;   // attribute holes: the element built from `node`
+  std::string attribute;              // empty for text holes
+  std::string presentation_attribute; // SVG presentation attributes only
+  std::string value;                  // current raw text (references as written)
+  std::vector<ElementId> text_elements;  // text holes: the elements of `node`
+  uint8_t is_text = 0;
+  uint8_t is_src = 0;
+  uint8_t is_class = 0;
+  uint8_t quote = 0;  // the enclosing quote of an attribute hole's value
+};
+
 struct Document {
   std::vector<Element> elements;
   std::string source;
   std::shared_ptr<void> parse_tree;  // absent only while an update has it out
   std::map<uint32_t, std::vector<ElementId>> node_elements;
   std::vector<SheetSource> sheet_sources;
+  // The literal pieces between the holes, the holes in source order and,
+  // per parse node, the indexes of its holes; consulted only while
+  // `holes_usable` is set.
   std::vector<std::string> literals;
+  std::vector<Hole> holes;
+  std::map<uint32_t, std::vector<uint32_t>> holes_by_node;
+  // Whether a selector tests an attribute named style: -1 not known yet.
+  int32_t style_attribute_selectors = -1;
   StyleRuleList master_sheet;
   StyleRuleList author_sheet;
   StyleRuleList extra_sheet;
