@@ -26,6 +26,24 @@ namespace vireolay::cascade {
 // into its declared values, and gives elements created late the master
 // sheet's rules once.
 void parse_style_attributes(Document& document, const PatchOptions& options);
+// Parses the element's queued declarations that were not parsed yet (a
+// refused one counts as parsed).
+void store_pending_declarations(Document& document, const PatchOptions& options, ElementId id);
+
+// The element services of a document edit. Sets the element up again by
+// its tag (html_tag::init_html_tag) and stores the presentational
+// declarations that this queued, without the late matching of the pass.
+void set_up_element(Document& document, const PatchOptions& options, ElementId element);
+// Puts the element's declared values back to what they were before its
+// style attribute was first applied; nothing when no copy was taken.
+void restore_saved_declarations(Document& document, ElementId element);
+// Whether any declared value of the store holds var().
+bool has_var_references(const DeclarationStore& store);
+// The element's attributes other than "class" against `attributes` (whose
+// own "class" entry is compared like any other), names and values byte for
+// byte.
+bool attributes_equal_except_class(const Document& document, ElementId element, const AttributeMap& attributes);
+bool attributes_equal(const AttributeMap& first, const AttributeMap& second);
 
 // Offers every rule of `rules` to the element and its descendants (text
 // runs excluded). Anchors with an href gain the "link" state once.

@@ -41,29 +41,34 @@ MediaFeatures current_features(const Document& document, const PatchOptions& opt
 
 }  // namespace
 
-void parse_style_attributes(Document& document, const PatchOptions& options) {
+void store_pending_declarations(Document& document, const PatchOptions& options, ElementId id) {
+  Element& e = document.at(id);
+  // Entries queued from here on wait for the next pass.
+  const size_t end = e.pending_declarations.size();
+  if (e.pending_processed >= end) return;
   StringTable& names = names_of(options);
   const StyleHost host = host_of(options);
+  const std::vector<PendingDeclaration> entries(e.pending_declarations.begin() + e.pending_processed,
+                                                e.pending_declarations.begin() + static_cast<std::ptrdiff_t>(end));
+  e.pending_processed = static_cast<uint32_t>(end);
+  for (const PendingDeclaration& entry : entries) {
+    std::vector<ComponentValue> values;
+    if (const auto* text = std::get_if<std::string>(&entry.value)) {
+      values = css_parser::parse_component_values(*text, css_parser::kGroupAndStrip);
+    } else {
+      values = std::get<std::vector<ComponentValue>>(entry.value);
+    }
+    const StyleHost* given = entry.uses_container && options.container != nullptr ? &host : nullptr;
+    style::parse_property_value(document.at(id).declared, names, entry.property, std::move(values),
+                                entry.base_url, entry.important, given);
+  }
+}
+
+void parse_style_attributes(Document& document, const PatchOptions& options) {
   const size_t count = document.elements.size();
   for (size_t index = 0; index < count; ++index) {
     const auto id = static_cast<ElementId>(index);
-    Element& e = document.at(id);
-    // Entries queued from here on wait for the next pass.
-    const size_t end = e.pending_declarations.size();
-    const std::vector<PendingDeclaration> entries(e.pending_declarations.begin() + e.pending_processed,
-                                                  e.pending_declarations.begin() + static_cast<std::ptrdiff_t>(end));
-    e.pending_processed = static_cast<uint32_t>(end);
-    for (const PendingDeclaration& entry : entries) {
-      std::vector<ComponentValue> values;
-      if (const auto* text = std::get_if<std::string>(&entry.value)) {
-        values = css_parser::parse_component_values(*text, css_parser::kGroupAndStrip);
-      } else {
-        values = std::get<std::vector<ComponentValue>>(entry.value);
-      }
-      const StyleHost* given = entry.uses_container && options.container != nullptr ? &host : nullptr;
-      style::parse_property_value(document.at(id).declared, names, entry.property, std::move(values),
-                                  entry.base_url, entry.important, given);
-    }
+    store_pending_declarations(document, options, id);
     Element& late = document.at(id);
     if (late.created_late != 0 && late.master_rules_applied == 0) {
       late.master_rules_applied = 1;
