@@ -418,20 +418,31 @@ std::optional<RenderItemId> first_render_item(const Document& document, ElementI
   return items.front();
 }
 
-Rect document_rect(const Document& document, RenderItemId id) {
+Rect document_rect(const Document& document, RenderItemId id, const DocumentContainer* container) {
+  const auto viewport_origin = [container](Rect& r) {
+    if (container == nullptr || container->ops == nullptr || container->ops->viewport == nullptr) return;
+    const ViewportRect v = container->ops->viewport(container->self);
+    r.x += v.x;
+    r.y += v.y;
+  };
   const RenderItem& item = render_arena::get(document.render, id);
   Rect r{item.pos.x, item.pos.y, item.size.width, item.size.height};
-  if (element_of(document, id).style.position == position_value::kFixed) return r;
+  if (element_of(document, id).style.position == position_value::kFixed) {
+    viewport_origin(r);
+    return r;
+  }
   std::optional<RenderItemId> at = item.parent;
   while (at && render_arena::is_live(document.render, *at)) {
     const RenderItem& p = render_arena::get(document.render, *at);
-    r.x += p.pos.x;
-    r.y += p.pos.y;
-    if (p.scroll) {
-      r.x -= p.scroll->scroll_x;
-      r.y -= p.scroll->scroll_y;
+    // The containing item's scroll position moves what it holds.
+    const float sx = p.scroll ? -p.scroll->scroll_x : 0.0f;
+    const float sy = p.scroll ? -p.scroll->scroll_y : 0.0f;
+    r.x += p.pos.x + sx;
+    r.y += p.pos.y + sy;
+    if (element_of(document, *at).style.position == position_value::kFixed) {
+      viewport_origin(r);
+      break;
     }
-    if (element_of(document, *at).style.position == position_value::kFixed) break;
     at = p.parent;
   }
   return r;

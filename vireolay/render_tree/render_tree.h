@@ -125,8 +125,9 @@ std::optional<RenderItemId> create_tree(Document& document, const LayoutContext&
 // The element's first render item, when it is live.
 std::optional<RenderItemId> first_render_item(const Document& document, ElementId element);
 
-// The item's content box in document coordinates.
-Rect document_rect(const Document& document, RenderItemId id);
+// The item's content box in document coordinates; a fixed-position box is
+// placed against the origin of the container's viewport.
+Rect document_rect(const Document& document, RenderItemId id, const DocumentContainer* container = nullptr);
 
 }  // namespace render_item
 
