@@ -232,6 +232,11 @@ std::optional<PropertyDescriptor> synthesised_own_property(Agent& agent, Value o
     return std::nullopt;
 }
 
+void synthesised_own_keys(Agent& agent, Value object, std::vector<PropertyKey>& out) {
+    Synthesised properties = synthesised_properties(agent, object);
+    for (uint32_t i = 0; i < properties.count; ++i) out.push_back(properties.entries[i].key);
+}
+
 namespace {
 
 uint32_t make_backing_object(Agent& agent, Value object) {

@@ -5,6 +5,7 @@
 // (object/internal_get.h); here are the pieces the other operations share.
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/value/property_key.h"
@@ -28,6 +29,9 @@ std::optional<PropertyDescriptor> ordinary_get_own_property(Agent& agent, uint32
 // "length" and "name", an Error's message and cause, a RegExp's
 // "lastIndex" (object/backing_objects.cpp).
 std::optional<PropertyDescriptor> synthesised_own_property(Agent& agent, Value object, PropertyKey key);
+// The keys of those properties, in the order the backing object will hold
+// them, appended to `out`.
+void synthesised_own_keys(Agent& agent, Value object, std::vector<PropertyKey>& out);
 
 // A String wrapper's own "length" and code units.
 std::optional<PropertyDescriptor> string_wrapper_own_property(Agent& agent, Value string, PropertyKey key);

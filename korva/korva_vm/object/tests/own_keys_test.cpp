@@ -1,0 +1,125 @@
+#include <string>
+#include <vector>
+
+#include "korva/korva_vm/heap/arrays.h"
+#include "korva/korva_vm/object/array_create.h"
+#include "korva/korva_vm/object/exotic_objects.h"
+#include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/internal_methods.h"
+#include "korva/korva_vm/object/own_keys.h"
+#include "korva/korva_vm/object/proxy.h"
+#include "korva/korva_vm/object/tests/object_fixture.h"
+
+namespace korva::object_testing {
+namespace {
+
+JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) { return Value::undefined(); }
+
+struct OwnKeysTest : ObjectFixture {
+    // The keys as display texts, in order.
+    std::vector<std::string> keys(Value o) {
+        std::optional<std::vector<PropertyKey>> k = try_own_property_keys(agent, o);
+        EXPECT_TRUE(k.has_value());
+        std::vector<std::string> out;
+        if (k)
+            for (PropertyKey key : *k) out.push_back(display_key(agent, key));
+        return out;
+    }
+    using Texts = std::vector<std::string>;
+    PropertyKey index(int64_t i) { return PropertyKey{Value::integer(i)}; }
+    PropertyKey symbol(std::string_view description) {
+        return PropertyKey{Value::heap(Tag::Symbol, agent.heap.symbols.push(SymbolHeapData{str(description)}).one_based)};
+    }
+};
+
+TEST_F(OwnKeysTest, OrdinaryKeysListIndexesAscendingThenStringsThenSymbolsInCreationOrder) {
+    Value o = object();
+    define(o, key("b"), Value::integer(0));
+    define(o, index(2), Value::integer(0));
+    define(o, symbol("s"), Value::integer(0));
+    define(o, key("a"), Value::integer(0));
+    define(o, index(1), Value::integer(0));
+    define(o, index(4294967295), Value::integer(0));
+    define(o, symbol("t"), Value::integer(0));
+    EXPECT_EQ(keys(o), (Texts{"1", "2", "b", "a", "4294967295", "Symbol(\"s\")", "Symbol(\"t\")"}));
+    EXPECT_TRUE(keys(object()).empty());
+}
+
+TEST_F(OwnKeysTest, ArrayKeysAreFilledSlotsAndDescribedHolesThenLengthThenNamedKeys) {
+    Value a = *array_create(agent, 0, 5);
+    for (int64_t i : {0, 3})
+        ASSERT_TRUE(*Object::internal_define_own_property(agent, a, index(i),
+                                                          PropertyDescriptor::data(Value::integer(i), true, true, true)));
+    PropertyDescriptor accessor;
+    accessor.get = builtin(nothing);
+    accessor.enumerable = true;
+    accessor.configurable = true;
+    ASSERT_TRUE(*Object::internal_define_own_property(agent, a, index(4), accessor));
+    ASSERT_TRUE(*Object::internal_define_own_property(agent, a, length_key(),
+                                                      PropertyDescriptor::data(Value::integer(7), true, false, false)));
+    EXPECT_EQ(keys(a), (Texts{"0", "3", "4", "length"}));
+    ASSERT_TRUE(*Object::internal_define_own_property(agent, a, key("x"),
+                                                      PropertyDescriptor::data(Value::integer(1), true, true, true)));
+    EXPECT_EQ(keys(a), (Texts{"0", "3", "4", "length", "x"}));
+}
+
+TEST_F(OwnKeysTest, AStringWrapperListsItsCodeUnitsThenExtraIndexesThenLengthThenNames) {
+    Value w = create_primitive_object(agent, str("ab"));
+    EXPECT_EQ(keys(w), (Texts{"0", "1", "length"}));
+    for (PropertyKey k : {key("x"), index(5)})
+        ASSERT_TRUE(*Object::internal_define_own_property(agent, w, k,
+                                                          PropertyDescriptor::data(Value::integer(1), true, true, true)));
+    EXPECT_EQ(keys(w), (Texts{"0", "1", "5", "length", "x"}));
+    EXPECT_TRUE(keys(create_primitive_object(agent, Value::integer(3))).empty());
+}
+
+TEST_F(OwnKeysTest, RecordKindsAnswerTheirOwnFactsUntilTheyHaveABackingObject) {
+    Value f = builtin(nothing);
+    EXPECT_EQ(keys(f), (Texts{"length", "name"}));
+    ASSERT_TRUE(*Object::internal_define_own_property(agent, f, key("x"),
+                                                      PropertyDescriptor::data(Value::integer(1), true, true, true)));
+    EXPECT_NE(Object::backing_object(agent, f), 0u);
+    EXPECT_EQ(keys(f), (Texts{"length", "name", "x"}));
+
+    EXPECT_TRUE(keys(create_error(agent, ErrorHeapData{Value::empty(), Value::empty(), 0, ExceptionType::TypeError})).empty());
+    EXPECT_EQ(keys(create_error(agent, ErrorHeapData{str("m"), Value::integer(1), 0, ExceptionType::TypeError})),
+              (Texts{"message", "cause"}));
+    EXPECT_EQ(keys(create_error(agent, ErrorHeapData{Value::empty(), Value::integer(1), 0, ExceptionType::TypeError})),
+              (Texts{"cause"}));
+    Value r = Value::heap(Tag::RegExp, agent.heap.exotics.regexps.push(RegExpRecord{0, 0}).one_based);
+    EXPECT_EQ(keys(r), (Texts{"lastIndex"}));
+    Value m = Value::heap(Tag::Map, agent.heap.maps.push_empty().one_based);
+    EXPECT_TRUE(keys(m).empty());
+}
+
+TEST_F(OwnKeysTest, ANamespaceListsItsExportsThenToStringTag) {
+    ModuleNamespaceRecord r;
+    r.export_names = {str("a"), str("b")};
+    Value ns = Value::heap(Tag::Module, agent.heap.exotics.module_namespaces.push(std::move(r)).one_based);
+    std::vector<PropertyKey> k = *try_own_property_keys(agent, ns);
+    ASSERT_EQ(k.size(), 3u);
+    EXPECT_TRUE(k[0] == key("a") && k[1] == key("b"));
+    EXPECT_TRUE(k[2] == PropertyKey{Value::heap(Tag::Symbol, 12)});
+}
+
+TEST_F(OwnKeysTest, ATypedArrayListsTheIndexesOfItsViewThenNamedKeys) {
+    ArrayBufferRecord b;
+    b.byte_length = 8;
+    b.data = std::vector<uint8_t>(8);
+    uint32_t buffer = agent.heap.exotics.array_buffers.push(std::move(b)).one_based;
+    Value view = Value::heap(Tag::Uint16Array, agent.heap.exotics.typed_arrays.push(TypedArrayRecord{buffer, 0, 0, 2, 3}).one_based);
+    EXPECT_EQ(keys(view), (Texts{"0", "1", "2"}));
+    ASSERT_TRUE(*Object::internal_define_own_property(agent, view, key("x"),
+                                                      PropertyDescriptor::data(Value::integer(1), true, true, true)));
+    EXPECT_EQ(keys(view), (Texts{"0", "1", "2", "x"}));
+    agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{buffer}].data.reset();
+    EXPECT_EQ(keys(view), (Texts{"x"}));
+}
+
+TEST_F(OwnKeysTest, AProxyAnswersBreakRevokedOrNot) {
+    Value p = create_proxy(agent, object(), object());
+    EXPECT_FALSE(try_own_property_keys(agent, p).has_value());
+}
+
+}  // namespace
+}  // namespace korva::object_testing
