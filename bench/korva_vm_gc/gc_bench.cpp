@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "korva/korva_vm/gc/heap_bits.h"
+#include "korva/korva_vm/heap/properties.h"
 
 namespace {
 
@@ -86,5 +87,36 @@ void BM_full_collection(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_full_collection)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// A full collection over n ordinary objects, each with a number property
+// and, for the odd ones, a link to the previous odd object: the odd chain
+// survives from one root, the even objects and their numbers die.
+void BM_object_collection(benchmark::State& state) {
+    uint32_t n = uint32_t(state.range(0));
+    const korva::PropertyKey value_key{korva::Value::small_string("v")};
+    const korva::PropertyKey link_key{korva::Value::small_string("next")};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto agent = std::make_unique<korva::Agent>();
+        korva::Value chain = korva::Value::null();
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t o = korva::create_empty_object(*agent, korva::kNoObject);
+            korva::Value object = korva::OrdinaryObject::value_of(o);
+            (void)korva::PropertyStorage::push(*agent, o, object, value_key, korva::Number::from_f64(*agent, i + 0.5), {});
+            if (i % 2) {
+                (void)korva::PropertyStorage::push(*agent, o, object, link_key, chain, {});
+                chain = object;
+            }
+        }
+        korva::GlobalValue::make(*agent, chain);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(korva::heap_gc::collect_and_resize(agent->gc()));
+        state.PauseTiming();
+        agent.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_object_collection)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -442,6 +442,7 @@ void mark_loop(Agent& agent, Marker& m) {
         progress = false;
         for (uint32_t kind = 0; kind < kKindCount; ++kind) {
             auto& queue = m.queues.queues[kind];
+            if (queue.empty()) continue;
             const KindRow& r = row(kind);
             while (!queue.empty()) {
                 uint32_t i = queue.back();
