@@ -165,7 +165,8 @@ void Maps::sweep_suspended(SuspendedVm& vm) const {
 // --- rows ------------------------------------------------------------------------
 
 // The realm row names every field; a field added to the record must join it.
-static_assert(sizeof(RealmRecord) == 4 + (22 + 2 * kProtoIntrinsicCount) * sizeof(Value), "a realm field the collector does not visit");
+// (`intrinsic_shapes` is a shape index; shapes are not compacted yet.)
+static_assert(sizeof(RealmRecord) == 8 + (22 + 2 * kProtoIntrinsicCount) * sizeof(Value), "a realm field the collector does not visit");
 
 const KindRow kRealmRow = {
     "Realm",

@@ -358,6 +358,33 @@ std::optional<Value> Object::internal_prototype(Agent& agent, Value object) {
     return default_prototype_of(agent, object);
 }
 
+uint32_t Object::object_shape(Agent& agent, Value object) {
+    switch (object.tag()) {
+        case Tag::Object:
+        case Tag::Arguments: return OrdinaryObject::record(agent, object.heap_index()).shape;
+        case Tag::Proxy:
+        case Tag::Module: unreachable();
+        default: break;
+    }
+    if (uint32_t backing = backing_object_field(agent, object)) return OrdinaryObject::record(agent, backing).shape;
+    uint32_t offset = 0;
+    if (object.tag() == Tag::Array) {
+        offset = 1;
+    } else if (object.tag() == Tag::PrimitiveObject) {
+        Value primitive = agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}].primitive;
+        ProtoIntrinsic member = wrapper_member(primitive);
+        offset = member == ProtoIntrinsic::Number ? 2 : member == ProtoIntrinsic::String ? 3 : 0;
+    }
+    if (offset != 0) {
+        const uint32_t first = running_realm(agent).intrinsic_shapes;
+        if (first == 0) panic("ObjectShape index is a non-zero u31");
+        if (uint64_t(first) + offset > 0x7FFFFFFFu) panic("ObjectShape count overflowed");
+        return first + offset;
+    }
+    std::optional<Value> prototype = Object::internal_prototype(agent, object);
+    return ObjectShape::get_shape_for_prototype(agent, prototype ? *prototype : Value::null());
+}
+
 void Object::internal_set_prototype(Agent& agent, Value object, std::optional<Value> prototype) {
     switch (object.tag()) {
         case Tag::Object:

@@ -42,6 +42,11 @@ struct Object {
     // (itself for ordinary and arguments objects), 0 when none exists yet
     // (always for a module namespace).
     static uint32_t backing_object(Agent& agent, Value object);
+    // The shape that stands for `object` in the lookup caches: an ordinary
+    // record's whole shape word (the non-extensible bit included), the
+    // backing object's, else the root shape of the kind's prototype (arrays
+    // and Number and String wrappers: the running realm's intrinsic shapes).
+    static uint32_t object_shape(Agent& agent, Value object);
     // The [[Prototype]] slot's writer (no extensibility or cycle check): an
     // exotic object gets its backing object only for a prototype other than
     // its current one.

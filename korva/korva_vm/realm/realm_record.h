@@ -31,6 +31,10 @@ inline constexpr uint32_t kProtoIntrinsicCount = 49;
 
 struct RealmRecord {
     uint32_t global_environment = 0;  // 0: none yet
+    // The first of the realm's run of intrinsic shapes (0: not made yet):
+    // first + 1 an array with the realm's array prototype and no backing
+    // object, first + 2 a Number wrapper, first + 3 a String wrapper.
+    uint32_t intrinsic_shapes = 0;
     Value global_object = Value::empty();
     // The prototypes that property reads on primitives and the starts of
     // generator functions use (empty until the intrinsics exist).

@@ -259,5 +259,27 @@ TEST_F(BackingObjectTest, AnExoticPrototypeGetsABackingObjectWithAShapeOfItsOwn)
     EXPECT_FALSE(try_get_prototype_of(agent, Value::heap(Tag::Proxy, 1)));
 }
 
+TEST_F(BackingObjectTest, ObjectShapesStandForObjectsInTheLookupCaches) {
+    // Two arrays without backing objects share the realm's array shape.
+    realm_record().intrinsic_shapes = 1;
+    Value a = Value::heap(Tag::Array, Array::allocate(agent, {}, 0));
+    Value b = Value::heap(Tag::Array, Array::allocate(agent, {}, 0));
+    EXPECT_EQ(Object::object_shape(agent, a), 2u);
+    EXPECT_EQ(Object::object_shape(agent, b), 2u);
+    EXPECT_EQ(Object::object_shape(agent, create_primitive_object(agent, Value::integer(1))), 3u);
+    EXPECT_EQ(Object::object_shape(agent, create_primitive_object(agent, str("s"))), 4u);
+    uint32_t backing = Object::create_backing_object(agent, b);
+    EXPECT_EQ(Object::object_shape(agent, b), OrdinaryObject::record(agent, backing).shape);
+    // A Map shares the root shape of its prototype; a non-extensible object
+    // differs from an extensible one of the same shape.
+    Value m = map();
+    EXPECT_EQ(Object::object_shape(agent, m), ObjectShape::get_shape_for_prototype(agent, proto(ProtoIntrinsic::Map)));
+    Value x = object();
+    Value y = object();
+    ASSERT_EQ(Object::object_shape(agent, x), Object::object_shape(agent, y));
+    Object::internal_prevent_extensions(agent, y);
+    EXPECT_NE(Object::object_shape(agent, x), Object::object_shape(agent, y));
+}
+
 }  // namespace
 }  // namespace korva::object_testing
