@@ -197,6 +197,10 @@ struct PatchOptions {
   uint8_t refresh_boxes = 0;
   uint8_t literal_updates = 0;
   uint8_t structural_updates = 0;
+  // Text edits: a text may be applied to the text children of an element,
+  // and a new text may be split and paired with the existing text nodes.
+  uint8_t text_children_option = 0;
+  uint8_t split_text_edits = 0;
   // Selector matcher switches: stop ancestor and sibling searches early
   // where no further candidate can match; do not charge next-sibling scans
   // under parents with more than 16 children during a cascade.
