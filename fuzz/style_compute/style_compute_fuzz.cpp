@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fuzz/css_viewport.h"
 #include "vireolay/cascade/cascade.h"
@@ -203,6 +205,45 @@ Document build(const std::string& sheet, const PatchOptions& options) {
 
 }  // namespace
 
+// The bytes as every attribute that element set-up reads, on elements of
+// each kind with such attributes; set up twice, every queued declaration
+// is stored and each control holds one set of inner boxes.
+void check_presentational_attributes(Document& d, const PatchOptions& options, std::string_view text) {
+  StringTable& names = *options.names;
+  const ElementId host = *d.root;
+  constexpr std::pair<ElementKind, std::string_view> kKinds[] = {
+      {ElementKind::Font, "font"},     {ElementKind::Table, "table"},       {ElementKind::Cell, "td"},
+      {ElementKind::Row, "tr"},        {ElementKind::Image, "img"},         {ElementKind::Div, "div"},
+      {ElementKind::Svg, "svg"},       {ElementKind::Input, "input"},       {ElementKind::Input, "input"},
+      {ElementKind::TextArea, "textarea"}, {ElementKind::Select, "select"}, {ElementKind::Generic, "text"}};
+  constexpr std::string_view kAttributes[] = {
+      "align", "valign", "bgcolor", "background", "width", "height", "color", "face", "size", "cellspacing",
+      "border", "font-family", "font-weight", "font-style", "font-size", "value", "placeholder", "min", "max"};
+  std::vector<ElementId> made;
+  for (const auto& [kind, tag] : kKinds) {
+    const ElementId id = Document::create_element_of_kind(d, kind);
+    Document::set_element_name(d, names, id, tag);
+    for (const std::string_view name : kAttributes) Document::set_attribute(d, names, id, name, text);
+    Document::append_child(d, kind == ElementKind::Generic ? made[6] : host, id);  // the text under the svg
+    made.push_back(id);
+  }
+  // One input reads the bytes as its type, the other as a range.
+  Document::set_attribute(d, names, made[7], "type", text);
+  Document::set_attribute(d, names, made[8], "type", "range");
+  for (int round = 0; round < 2; ++round) {
+    cascade::set_up_element(d, options, host);
+    cascade::parse_style_attributes(d, options);
+  }
+  for (const ElementId id : made) {
+    const Element& e = d.at(id);
+    if (e.pending_processed != e.pending_declarations.size()) std::abort();
+    size_t inner = 0;
+    for (const ElementId child : e.children) inner += Document::is_inner_box(d, names, child) ? 1 : 0;
+    if (inner > 2) std::abort();
+  }
+  computed::compute_styles(d, options, host, true);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::shared_ptr<StringTable> names = string_id::new_table();
   static cascade::StyleTextCache cache;
@@ -230,6 +271,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e.style.style_serial == 0) std::abort();
     if (!same(e.style, alone.elements[id].style)) std::abort();
   }
+
+  check_presentational_attributes(shared, options, text);
 
   // The same bytes as a style attribute, computed twice.
   const ElementId target = *shared.root;
