@@ -61,6 +61,7 @@ uint32_t kind_of_tag(Tag tag) {
         case Tag::StringIterator: return KindStringIterator;
         case Tag::RegExpStringIterator: return KindRegExpStringIterator;
         case Tag::Module: return KindModuleNamespace;
+        case Tag::Proxy: return KindProxy;
         case Tag::AsyncGenerator: return KindAsyncGenerator;
         default: return kKindCount;
     }

@@ -61,6 +61,14 @@ void visit(PromiseFinallyFunctionRecord& r, F& f) {
     f.index(KindObject, r.backing_object);
 }
 
+// A revoked proxy holds nothing.
+template <class F>
+void visit(ProxyRecord& r, F& f) {
+    if (r.state != ProxyState::Live) return;
+    f.value(r.target);
+    f.value(r.handler);
+}
+
 struct MarkVisit {
     Marker& m;
     void value(const Value& v) { m.mark_value(v); }
@@ -121,6 +129,7 @@ auto& regexp_string_iterators(Heap& h) { return h.exotics.regexp_string_iterator
 auto& module_namespaces(Heap& h) { return h.exotics.module_namespaces; }
 auto& constructors(Heap& h) { return h.functions.constructors; }
 auto& finally_functions(Heap& h) { return h.functions.finally_functions; }
+auto& proxies(Heap& h) { return h.exotics.proxies; }
 
 }  // namespace
 
@@ -143,6 +152,7 @@ const KindRow kExoticRows[kExoticKindCount] = {
     record_row<ModuleNamespaceKind, ModuleNamespaceRecord, module_namespaces>(),
     record_row<BuiltinConstructorFunctionKind, BuiltinConstructorFunctionRecord, constructors>(),
     record_row<PromiseFinallyFunctionKind, PromiseFinallyFunctionRecord, finally_functions>(),
+    record_row<ProxyKind, ProxyRecord, proxies>(),
 };
 
 // A side table keyed by a view's index holds its view weakly: entries of

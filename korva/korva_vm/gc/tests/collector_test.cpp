@@ -123,13 +123,13 @@ TEST(Collector, DefersWhenMarkingMeetsAKindWithoutARow) {
     // A realm collects now; a value of a kind without a heap vector row
     // (reached through the realm) stops the collection before anything moves.
     RealmRecord realm;
-    realm.global_object = Value::heap(Tag::Proxy, 1);
+    realm.global_object = Value::heap(Tag::EmbedderObject, 1);
     agent.heap.realms.push(realm);
     agent.allocated_since_collection = 1000;
     uint64_t counter = agent.collection_counter;
     CollectionReport report = collect_and_resize(agent.gc());
     EXPECT_EQ(report.outcome, CollectionOutcome::Deferred);
-    EXPECT_EQ(report.blocking_kind, "Proxy");
+    EXPECT_EQ(report.blocking_kind, "EmbedderObject");
     EXPECT_EQ(agent.collection_counter, counter + 1);
     EXPECT_EQ(agent.heap.strings.size(), 2u);
     EXPECT_EQ(s.get(agent).heap_index(), 2u);

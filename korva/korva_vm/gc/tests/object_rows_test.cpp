@@ -283,6 +283,13 @@ TEST_F(ObjectHeap, ExoticRecordsFollowTheirBackingObjectsAndValues) {
          [&](uint32_t b) { return BuiltinConstructorFunctionRecord{text("class"), 1, b}; });
     both(h.functions.finally_functions, Tag::BuiltinPromiseFinallyFunction,
          [&](uint32_t b) { return PromiseFinallyFunctionRecord{kFinallyValueThunk, text("thunk"), Value::undefined(), b}; });
+    both(e.proxies, Tag::Proxy, [&](uint32_t b) {
+        return ProxyRecord{ProxyState::Live, text("proxy target stand-in"), OrdinaryObject::value_of(b)};
+    });
+    // A revoked proxy holds nothing, so its stale target is left alone.
+    roots.push_back(root(Value::heap(
+        Tag::Proxy, e.proxies.push(ProxyRecord{ProxyState::RevokedCallable, Value::heap(Tag::Object, 9999), Value::empty()})
+                        .one_based)));
     // Large offsets of the dead typed array (1) and the live one (2).
     e.typed_array_large_offsets = {{1, 100}, {2, 200}};
 
@@ -290,7 +297,9 @@ TEST_F(ObjectHeap, ExoticRecordsFollowTheirBackingObjectsAndValues) {
     auto backing_tag = [&](uint32_t b) { return get(b, PropertyKey{Value::small_string("tag")}); };
     for (const ScopedValue& r : roots) {
         Value v = r.get(agent);
-        EXPECT_EQ(v.heap_index(), 1u) << tag_name(v.tag());
+        if (v.tag() != Tag::Proxy) {
+            EXPECT_EQ(v.heap_index(), 1u) << tag_name(v.tag());
+        }
     }
     auto expect_backing = [&](uint32_t b, Tag tag) {
         EXPECT_TRUE(backing_tag(b).same_handle(Value::integer(int64_t(tag)))) << tag_name(tag);
@@ -319,6 +328,10 @@ TEST_F(ObjectHeap, ExoticRecordsFollowTheirBackingObjectsAndValues) {
     EXPECT_EQ(text_of(agent, h.functions.constructors.items()[0].class_name), "exotic text class");
     expect_backing(h.functions.finally_functions.items()[0].backing_object, Tag::BuiltinPromiseFinallyFunction);
     EXPECT_EQ(text_of(agent, h.functions.finally_functions.items()[0].first), "exotic text thunk");
+    ASSERT_EQ(e.proxies.size(), 2u);
+    EXPECT_EQ(text_of(agent, e.proxies.items()[0].target), "exotic text proxy target stand-in");
+    expect_backing(e.proxies.items()[0].handler.heap_index(), Tag::Proxy);
+    EXPECT_TRUE(e.proxies.items()[1].target.same_handle(Value::heap(Tag::Object, 9999)));
     // The dead view's side-table entry went; the live one's follows it.
     EXPECT_EQ(e.typed_array_large_offsets, (std::unordered_map<uint32_t, uint32_t>{{1, 200}}));
 }
