@@ -6,7 +6,9 @@
 #include <string>
 
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/proxy.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/own_property.h"
@@ -131,6 +133,16 @@ std::optional<std::vector<PropertyKey>> try_own_property_keys(Agent& agent, Valu
     }
     synthesised_own_keys(agent, object, out);
     return out;
+}
+
+JsResult<std::vector<PropertyKey>> own_property_keys(Agent& agent, Value object) {
+    if (object.tag() == Tag::Proxy) {
+        RootScope scope(agent);
+        return proxy_own_property_keys(agent, object);
+    }
+    std::optional<std::vector<PropertyKey>> keys = try_own_property_keys(agent, object);
+    if (!keys) panic("the own keys of a kind other than Proxy broke off");
+    return std::move(*keys);
 }
 
 }  // namespace korva

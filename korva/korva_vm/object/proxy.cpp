@@ -1,5 +1,6 @@
 #include "korva/korva_vm/object/proxy.h"
 
+#include <algorithm>
 #include <string>
 
 #include "korva/korva_vm/base/errors.h"
@@ -10,9 +11,12 @@
 #include "korva/korva_vm/object/define_property.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/internal_methods.h"
+#include "korva/korva_vm/object/key_sets.h"
+#include "korva/korva_vm/object/own_keys.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/property_descriptor.h"
+#include "korva/korva_vm/object/property_key_conversion.h"
 #include "korva/korva_vm/object/same_value.h"
 #include "korva/korva_vm/string/strings.h"
 
@@ -339,6 +343,110 @@ JsResult<bool> proxy_define_own_property(Agent& agent, Value proxy, PropertyKey 
             agent, "proxy can't define an incompatible property descriptor ('", key,
             "', proxy can't define an existing non-configurable writable property as non-writable)"));
     return true;
+}
+
+
+namespace {
+
+// A rooted key list that is taken back on every way out.
+struct RootedKeys {
+    Agent& agent;
+    ScopedPropertyKeyVec list;
+    bool taken = false;
+    RootedKeys(Agent& a, const std::vector<PropertyKey>& keys) : agent(a), list(ScopedPropertyKeyVec::from_vec(a, keys)) {}
+    RootedKeys(const RootedKeys&) = delete;
+    RootedKeys& operator=(const RootedKeys&) = delete;
+    ~RootedKeys() {
+        if (!taken) list.take(agent);
+    }
+    std::vector<PropertyKey> take() {
+        taken = true;
+        return list.take(agent);
+    }
+};
+
+// CreateListFromArrayLike of the trap's answer, strings and symbols only,
+// into `out` (rooted).
+JsResult<> keys_from_array_like(Agent& agent, Value result, RootedKeys& out) {
+    ScopedValue array = ScopedValue::scope(agent, result);
+    JsResult<int64_t> length = length_of_array_like(agent, result);
+    if (!length) return fail(length.error());
+    const uint64_t len = std::min<uint64_t>(uint64_t(*length), 4294967295u);
+    for (uint64_t i = 0; i < len; ++i) {
+        if (auto polled = charge_poll(agent); !polled) return polled;
+        if (i % 4096 == 4095)
+            if (auto r = check_heap_limit(agent, uint32_t(std::min<uint64_t>(8 * i, UINT32_MAX))); !r) return r;
+        JsResult<Value> next = get(agent, array.get(agent), PropertyKey{Value::integer(int64_t(i))});
+        if (!next) return fail(next.error());
+        if (next->is_string()) {
+            out.list.push(agent, key_from_string_value(agent, *next));
+        } else if (next->tag() == Tag::Symbol) {
+            out.list.push(agent, PropertyKey{*next});
+        } else {
+            return fail(type_error(agent,
+                                   "proxy [[OwnPropertyKeys]] must return an array with only string and symbol elements"));
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+JsResult<std::vector<PropertyKey>> proxy_own_property_keys(Agent& agent, Value proxy) {
+    JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "ownKeys"));
+    if (!frame) return fail(frame.error());
+    if (frame->trap.is_empty()) return own_property_keys(agent, frame->target.get(agent));
+    Value arguments[1] = {frame->target.get(agent)};
+    JsResult<Value> result = call(agent, frame->trap, frame->handler, arguments);
+    if (!result) return fail(result.error());
+    if (!result->is_object()) return fail(type_error(agent, "Not an object"));
+    RootedKeys trap_keys(agent, {});
+    if (auto r = keys_from_array_like(agent, *result, trap_keys); !r) return fail(r.error());
+    {
+        std::vector<PropertyKey> keys = trap_keys.list.to_vec(agent);
+        PropertyKeySet seen(uint32_t(keys.size()));
+        for (PropertyKey k : keys) {
+            if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+            if (!seen.insert(agent, k))
+                return fail(composed_type_error(agent, "proxy [[OwnPropertyKeys]] can't report property '", k,
+                                                "' more than once"));
+        }
+    }
+    JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
+    if (!extensible) return fail(extensible.error());
+    JsResult<std::vector<PropertyKey>> target_keys = own_property_keys(agent, frame->target.get(agent));
+    if (!target_keys) return target_keys;
+    RootedKeys target_list(agent, *target_keys);
+    RootedKeys configurable(agent, {});
+    RootedKeys nonconfigurable(agent, {});
+    for (size_t i = 0, n = target_list.list.len(agent); i < n; ++i) {
+        PropertyKey k = target_list.list.get(agent, i);
+        JsResult<std::optional<PropertyDescriptor>> d =
+            Object::internal_get_own_property(agent, frame->target.get(agent), k);
+        if (!d) return fail(d.error());
+        k = target_list.list.get(agent, i);
+        if (*d && !is_configurable(**d))
+            nonconfigurable.list.push(agent, k);
+        else
+            configurable.list.push(agent, k);
+    }
+    std::vector<PropertyKey> answer = trap_keys.list.to_vec(agent);
+    if (*extensible && nonconfigurable.list.is_empty(agent)) return answer;
+    // No script runs from here on: the sets and plain lists stay valid.
+    std::vector<PropertyKey> fixed = nonconfigurable.take();
+    std::vector<PropertyKey> others = configurable.take();
+    PropertyKeySet unchecked(uint32_t(answer.size()));
+    for (PropertyKey k : answer) unchecked.insert(agent, k);
+    for (PropertyKey k : fixed)
+        if (!unchecked.remove(agent, k))
+            return fail(composed_type_error(agent, "proxy can't skip a non-configurable property '", k, "'"));
+    if (*extensible) return answer;
+    for (PropertyKey k : others)
+        if (!unchecked.remove(agent, k))
+            return fail(composed_type_error(agent, "proxy can't report an existing own property '", k,
+                                            "' as non-existent on a non-extensible object"));
+    if (!unchecked.empty()) return fail(type_error(agent, "trap returned extra keys but proxy target is non-extensible"));
+    return answer;
 }
 
 }  // namespace korva

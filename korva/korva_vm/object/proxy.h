@@ -5,6 +5,7 @@
 // dispatchers run every trap but [[Call]] inside a roots scope.
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "korva/korva_vm/base/js_error.h"
 #include "korva/korva_vm/heap/properties.h"
@@ -26,6 +27,10 @@ JsResult<bool> proxy_is_extensible(Agent& agent, Value proxy);
 JsResult<bool> proxy_define_own_property(Agent& agent, Value proxy, PropertyKey key,
                                          const PropertyDescriptor& descriptor);
 JsResult<bool> proxy_prevent_extensions(Agent& agent, Value proxy);
+// [[OwnPropertyKeys]] of a Proxy: the "ownKeys" trap's array-like of
+// strings and symbols, checked for duplicates and against the target's
+// non-configurable keys and, when it is non-extensible, its keys.
+JsResult<std::vector<PropertyKey>> proxy_own_property_keys(Agent& agent, Value proxy);
 // [[Call]] of a Proxy: TypeError "not a function" unless the chain of
 // targets ends in a function; the "apply" trap gets the arguments as an
 // array.

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "korva/korva_vm/heap/arrays.h"
+#include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/object/array_create.h"
 #include "korva/korva_vm/object/exotic_objects.h"
 #include "korva/korva_vm/object/internal_get.h"
@@ -14,6 +15,18 @@ namespace korva::object_testing {
 namespace {
 
 JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) { return Value::undefined(); }
+
+// The "ownKeys" trap's answer and how often a getter ran.
+Value g_answer = Value::undefined();
+int g_getter_calls = 0;
+JsResult<Value> answering(Agent&, Value, std::span<Value>, Value) { return g_answer; }
+JsResult<Value> counted_getter(Agent& agent, Value, std::span<Value>, Value) {
+    ++g_getter_calls;
+    return String::from_str(agent, "g");
+}
+JsResult<Value> throwing(Agent& agent, Value, std::span<Value>, Value) {
+    return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "length refused"));
+}
 
 struct OwnKeysTest : ObjectFixture {
     // The keys as display texts, in order.
@@ -120,6 +133,99 @@ TEST_F(OwnKeysTest, AProxyAnswersBreakRevokedOrNot) {
     Value p = create_proxy(agent, object(), object());
     EXPECT_FALSE(try_own_property_keys(agent, p).has_value());
 }
+
+struct OwnKeysTrapTest : OwnKeysTest {
+    OwnKeysTrapTest() {
+        g_answer = Value::undefined();
+        g_getter_calls = 0;
+    }
+    Value strings(std::initializer_list<const char*> texts) {
+        std::vector<Value> v;
+        for (const char* t : texts) v.push_back(str(t));
+        return create_array_from_list(agent, v);
+    }
+    Value proxy_answering(Value target, Value answer) {
+        g_answer = answer;
+        Value h = object();
+        define(h, "ownKeys", builtin(answering));
+        return create_proxy(agent, target, h);
+    }
+    // The keys as texts, or the error's message prefixed with "error: ".
+    std::vector<std::string> trap_keys(Value proxy) {
+        const size_t roots = agent.scoped_roots.borrow()->size();
+        const size_t lists = agent.scoped_collections.borrow()->size();
+        JsResult<std::vector<PropertyKey>> k = own_property_keys(agent, proxy);
+        EXPECT_EQ(agent.scoped_roots.borrow()->size(), roots);
+        EXPECT_EQ(agent.scoped_collections.borrow()->size(), lists);
+        if (!k) return {"error: " + message(k.error())};
+        std::vector<std::string> out;
+        for (PropertyKey key : *k) out.push_back(display_key(agent, key));
+        return out;
+    }
+};
+
+TEST_F(OwnKeysTrapTest, TheTrapsAnswerIsCheckedForKindsAndDuplicates) {
+    struct Case {
+        const char* name;
+        Value answer;
+        Texts expected;
+    } cases[] = {
+        {"two keys", strings({"b", "a"}), {"b", "a"}},
+        {"1 and 01 differ", strings({"1", "01"}), {"1", "01"}},
+        {"duplicate", strings({"a", "a"}), {"error: proxy [[OwnPropertyKeys]] can't report property 'a' more than once"}},
+        {"a number", create_array_from_list(agent, std::vector<Value>{Value::integer(1)}),
+         {"error: proxy [[OwnPropertyKeys]] must return an array with only string and symbol elements"}},
+        {"not an object", str("a"), {"error: Not an object"}},
+        {"empty array-like", object(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(trap_keys(proxy_answering(object(), c.answer)), c.expected);
+    }
+    std::vector<PropertyKey> k = *own_property_keys(agent, proxy_answering(object(), strings({"1", "01"})));
+    EXPECT_EQ(k[0].tag(), Tag::Integer);
+    EXPECT_NE(k[1].tag(), Tag::Integer);
+}
+
+TEST_F(OwnKeysTrapTest, AnArrayLikesGettersRunOnceAndTheirErrorsPassThrough) {
+    Value like = object();
+    define(like, "length", Value::integer(1));
+    define_accessor(like, index(0), builtin(counted_getter), Value::undefined());
+    EXPECT_EQ(trap_keys(proxy_answering(object(), like)), (Texts{"g"}));
+    EXPECT_EQ(g_getter_calls, 1);
+    Value refusing = object();
+    define_accessor(refusing, key("length"), builtin(throwing), Value::undefined());
+    EXPECT_EQ(trap_keys(proxy_answering(object(), refusing)), (Texts{"error: length refused"}));
+}
+
+TEST_F(OwnKeysTrapTest, TheAnswerMustCoverTheTargetsFixedKeysAndMatchANonExtensibleTarget) {
+    Value held = object();
+    define(held, key("x"), Value::integer(1), true, true, false);
+    EXPECT_EQ(trap_keys(proxy_answering(held, strings({}))),
+              (Texts{"error: proxy can't skip a non-configurable property 'x'"}));
+    EXPECT_EQ(trap_keys(proxy_answering(held, strings({"x", "y"}))), (Texts{"x", "y"}));
+
+    Value closed = object();
+    define(closed, "a", Value::integer(1));
+    define(closed, "b", Value::integer(1));
+    ASSERT_TRUE(*Object::internal_prevent_extensions(agent, closed));
+    EXPECT_EQ(trap_keys(proxy_answering(closed, strings({"a"}))),
+              (Texts{"error: proxy can't report an existing own property 'b' as non-existent on a non-extensible object"}));
+    EXPECT_EQ(trap_keys(proxy_answering(closed, strings({"a", "b", "c"}))),
+              (Texts{"error: trap returned extra keys but proxy target is non-extensible"}));
+    EXPECT_EQ(trap_keys(proxy_answering(closed, strings({"b", "a"}))), (Texts{"b", "a"}));
+}
+
+TEST_F(OwnKeysTrapTest, WithoutATrapTheTargetAnswersAndARevokedProxyIsRefused) {
+    Value target = object();
+    define(target, "t", Value::integer(1));
+    Value p = create_proxy(agent, target, object());
+    EXPECT_EQ(trap_keys(p), (Texts{"t"}));
+    EXPECT_EQ(trap_keys(create_proxy(agent, p, object())), (Texts{"t"}));
+    agent.heap.exotics.proxies[HeapIndex<ProxyKind>{p.heap_index()}].state = ProxyState::RevokedNotCallable;
+    EXPECT_EQ(trap_keys(p), (Texts{"error: Proxy target is missing"}));
+}
+
 
 }  // namespace
 }  // namespace korva::object_testing

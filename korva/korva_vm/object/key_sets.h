@@ -1,0 +1,78 @@
+#pragma once
+// Sets of property keys in the engine's hash table (one key per slot, a
+// key with tag byte 9 marking an empty slot), and rooted lists of values
+// and keys kept on the Agent's scoped collections while script may run.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "korva/korva_vm/heap/table.h"
+#include "korva/korva_vm/value/property_key.h"
+
+namespace korva {
+
+struct Agent;
+
+struct PropertyKeySlotTraits {
+    static PropertyKey absent() {
+        PropertyKey k{};
+        k.value.bytes[0] = 9;
+        return k;
+    }
+    static bool is_present(const PropertyKey& k) { return k.value.bytes[0] != 9; }
+};
+
+// Keys hash through the process-keyed SipHash; heap strings and symbols
+// by their index, so a set must not live across a collection.
+class PropertyKeySet {
+public:
+    // The group count that holds `keys` keys without growing.
+    static uint32_t groups_for(uint32_t keys);
+    explicit PropertyKeySet(uint32_t capacity = 0);
+
+    // Adds the key unless present; true when it was added.
+    bool insert(Agent& agent, PropertyKey key);
+    bool contains(Agent& agent, PropertyKey key);
+    // Removes the key; false when it was absent.
+    bool remove(Agent& agent, PropertyKey key);
+    uint32_t size() const { return table_.item_count(); }
+    bool empty() const { return size() == 0; }
+    const Table<PropertyKey, PropertyKeySlotTraits>& table() const { return table_; }
+
+private:
+    Table<PropertyKey, PropertyKeySlotTraits> table_;
+};
+
+// Kinds of scoped-collection entries the object model adds.
+inline constexpr uint8_t kCollectionTaken = 0;
+inline constexpr uint8_t kCollectionValueList = 2;
+inline constexpr uint8_t kCollectionKeyList = 3;
+
+// A rooted list of values: the position of its entry among the Agent's
+// scoped collections. The collector marks and rewrites its items.
+struct ScopedValueVec {
+    uint32_t position = 0;
+
+    static ScopedValueVec from_vec(Agent& agent, std::vector<Value> values);
+    void push(Agent& agent, Value value) const;
+    Value get(Agent& agent, size_t i) const;
+    size_t len(Agent& agent) const;
+    // Ends the rooting; trailing taken entries are dropped.
+    std::vector<Value> take(Agent& agent) const;
+};
+
+// A rooted list of property keys, as `ScopedValueVec`.
+struct ScopedPropertyKeyVec {
+    uint32_t position = 0;
+
+    static ScopedPropertyKeyVec from_vec(Agent& agent, const std::vector<PropertyKey>& keys);
+    void push(Agent& agent, PropertyKey key) const;
+    PropertyKey get(Agent& agent, size_t i) const;
+    size_t len(Agent& agent) const;
+    bool is_empty(Agent& agent) const { return len(agent) == 0; }
+    // A plain copy of the keys from `first` on.
+    std::vector<PropertyKey> to_vec(Agent& agent, size_t first = 0) const;
+    std::vector<PropertyKey> take(Agent& agent) const;
+};
+
+}  // namespace korva
