@@ -75,9 +75,12 @@ void build_text_box(Document& document, StringTable& names, ElementId id, const 
 
   const float size = element::attribute_number(document, id, "size", 20.0f);
   // Outside 1 to 1000 the width is the default size's.
+  // Every step is rounded to single precision, also where the machine
+  // would keep more (x87).
   const float columns = size >= 1 && size <= 1000 ? size : 20.0f;
-  float width = columns * 0.636f + 0.182f;
-  if (type == "number") width -= 0.91f;
+  volatile float width = columns * 0.636f;
+  width = width + 0.182f;
+  if (type == "number") width = width - 0.91f;
   std::string style = "display:block;flex:1 1 auto;min-width:0;overflow:hidden;white-space:pre;width:" +
                       cstd::format_fixed(static_cast<double>(width), 6) + "em";
   if (placeholder) style += ";color:#a9a9a9";
