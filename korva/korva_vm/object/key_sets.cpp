@@ -51,9 +51,10 @@ void push_item(Agent& agent, uint32_t position, uint8_t kind, Value value) {
 
 Value item(Agent& agent, uint32_t position, uint8_t kind, size_t i) {
     auto collections = agent.scoped_collections.borrow();
-    const ScopedCollection& c = entry_of(*collections, position, kind);
-    if (i >= c.values.size()) panic("index out of bounds: a scoped list read past its end");
-    return c.values[i];
+    const std::vector<ScopedCollection>& list = *collections;
+    if (position >= list.size() || list[position].kind == kCollectionTaken || i >= list[position].values.size())
+        panic("ScopedPropertyKey read after its collection was dropped");
+    return entry_of(list, position, kind).values[i];
 }
 
 size_t length(Agent& agent, uint32_t position, uint8_t kind) {

@@ -62,11 +62,17 @@ TEST_F(KeySetTest, ScopedListsAreReadPushedAndTakenBackWithTrailingTakenEntries)
     EXPECT_EQ(lists(), before);
 }
 
-TEST_F(KeySetTest, AScopedListOfAnotherKindStops) {
+TEST_F(KeySetTest, AScopedListOfAnotherKindOrReadPastItsEndStops) {
     ScopedValueVec values = ScopedValueVec::from_vec(agent, {});
     ScopedPropertyKeyVec wrong{values.position};
     EXPECT_DEATH(wrong.len(agent), "scoped list of another kind");
     values.take(agent);
+    ScopedPropertyKeyVec keys = ScopedPropertyKeyVec::from_vec(agent, {key("a")});
+    EXPECT_DEATH(keys.get(agent, 1), "read after its collection was dropped");
+    ScopedPropertyKeyVec outer = ScopedPropertyKeyVec::from_vec(agent, {key("b")});
+    keys.take(agent);
+    EXPECT_DEATH(keys.get(agent, 0), "read after its collection was dropped");
+    outer.take(agent);
 }
 
 }  // namespace
