@@ -200,6 +200,9 @@ struct Agent {
     GuardedVector<RootEntry> scoped_roots;
     GuardedVector<ScopedCollection> scoped_collections;
     GuardedVector<RootEntry> global_roots;
+    // The realm-root list: a realm handle per entry, 0 for a free entry (a
+    // RealmRoot is an entry's position).
+    std::vector<uint32_t> realm_roots;
     GuardedVector<uint32_t> global_free_slots;
 
     // --- execution -------------------------------------------------------

@@ -29,6 +29,11 @@ enum class ProtoIntrinsic : uint8_t {
 };
 inline constexpr uint32_t kProtoIntrinsicCount = 49;
 
+// The global functions (eval, isFinite, isNaN, parseFloat, parseInt,
+// decodeURI, decodeURIComponent, encodeURI, encodeURIComponent, escape,
+// unescape), in that order.
+inline constexpr uint32_t kGlobalFunctionCount = 11;
+
 struct RealmRecord {
     uint32_t global_environment = 0;  // 0: none yet
     // The first of the realm's run of intrinsic shapes (0: not made yet):
@@ -62,6 +67,9 @@ struct RealmRecord {
     // The intrinsic constructors, by ProtoIntrinsic (empty for the members
     // without one and until the intrinsics exist).
     Value constructors[kProtoIntrinsicCount] = {};
+    // The global function records, in the order of kGlobalFunctionCount
+    // (empty until the intrinsics exist).
+    Value global_functions[kGlobalFunctionCount] = {};
 };
 
 // The realm's prototype intrinsic `member` (empty until it exists).

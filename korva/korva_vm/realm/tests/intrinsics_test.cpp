@@ -1,0 +1,214 @@
+// Realm creation, the realm-root list, the builtin-function and object
+// builders, and the intrinsics built so far.
+#include "korva/korva_vm/realm/intrinsics.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/object_model.h"
+#include "korva/korva_vm/string/strings.h"
+
+namespace korva {
+namespace {
+
+struct RealmFixture : ::testing::Test {
+    Agent agent;
+    uint32_t realm = 0;
+
+    RealmFixture() {
+        install_object_model(agent);
+        realm = create_realm(agent);
+        ExecutionContext context;
+        context.realm = realm;
+        agent.execution_context_stack.push_back(context);
+    }
+    RealmRecord& record() { return agent.heap.realms[RealmIndex{realm}]; }
+    PropertyKey key(std::string_view text) { return intrinsic_key(agent, text); }
+    std::string text(Value v) { return text_for_message(agent, v); }
+
+    // The own keys of an object's storage (a wrapper's backing object), as
+    // text ("@n" for the symbol with heap index n).
+    std::vector<std::string> keys_of(Value object) {
+        uint32_t storage = Object::backing_object(agent, object);
+        std::vector<std::string> out;
+        auto access = PropertyStorage::get_mut(agent, storage);
+        if (!access) return out;
+        for (PropertyKey k : access->keys)
+            out.push_back(k.tag() == Tag::Symbol ? "@" + std::to_string(k.value.heap_index())
+                                                 : text(k.to_value(agent)));
+        return out;
+    }
+    PropertyDescriptor own(Value object, PropertyKey k) {
+        auto d = Object::internal_get_own_property(agent, object, k);
+        EXPECT_TRUE(d.has_value());
+        EXPECT_TRUE(d->has_value());
+        return d && *d ? **d : PropertyDescriptor{};
+    }
+    Value get(Value object, PropertyKey k) { return own(object, k).value; }
+    std::string thrown_by(Value function, Value this_value) {
+        auto r = call(agent, function, this_value, {});
+        EXPECT_FALSE(r.has_value());
+        if (r) return std::string();
+        EXPECT_EQ(r.error().value.tag(), Tag::Error);
+        EXPECT_EQ(agent.heap.errors[HeapIndex<ErrorKind>{r.error().value.heap_index()}].kind, ExceptionType::TypeError);
+        return error_message(agent, r.error().value);
+    }
+};
+
+TEST_F(RealmFixture, FirstRealmIsHandleOneAtRootZeroAndFreedRootsAreReused) {
+    EXPECT_EQ(realm, 1u);
+    EXPECT_EQ(realm_by_root(agent, 0), 1u);
+    const uint32_t second = create_realm(agent);
+    EXPECT_EQ(second, 2u);
+    EXPECT_EQ(realm_by_root(agent, 1), 2u);
+    unroot_realm(agent, 0);
+    EXPECT_DEATH(realm_by_root(agent, 0), "Couldn't find Realm by RealmRoot");
+    EXPECT_EQ(root_realm(agent, second), 0u);
+    EXPECT_EQ(realm_by_root(agent, 0), 2u);
+}
+
+TEST(RealmRoots, TheTwoHundredFiftySeventhRootAborts) {
+    Agent agent;
+    for (uint32_t i = 0; i < kMaxRealms; ++i) EXPECT_EQ(root_realm(agent, 1), i);
+    EXPECT_DEATH(root_realm(agent, 1), "Only up to 256 simultaneous Realms are supported");
+}
+
+TEST_F(RealmFixture, BuiltinFunctionNamesLengthsAndBackingObjects) {
+    struct Case {
+        std::string_view name, prefix, expected;
+        uint32_t length;
+    };
+    for (const Case& c : {Case{"atob", "", "atob", 1}, Case{"size", "get", "get size", 0},
+                          Case{"encodeURIComponent", "", "encodeURIComponent", 300}}) {
+        const Value f = create_builtin_function(agent, unsupported_builtin,
+                                                {.name = c.name, .length = c.length, .prefix = c.prefix});
+        const BuiltinFunctionRecord& r = agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{f.heap_index()}];
+        EXPECT_EQ(r.realm, realm);
+        EXPECT_EQ(r.backing_object, 0u);
+        EXPECT_EQ(text(get(f, key("name"))), c.expected);
+        EXPECT_TRUE(get(f, key("length")).same_handle(Value::integer(c.length & 0xFF)));
+    }
+    // A prototype other than the realm's function prototype gives a backing
+    // object with "length" then "name", both read-only and hidden.
+    const Value f = create_builtin_function(agent, unsupported_builtin,
+                                            {.prototype = record().object_prototype, .name = "f", .length = 2, .realm = 0, .prefix = {}});
+    EXPECT_NE(agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{f.heap_index()}].backing_object, 0u);
+    EXPECT_EQ(keys_of(f), (std::vector<std::string>{"length", "name"}));
+    for (std::string_view k : {"length", "name"}) {
+        const PropertyDescriptor d = own(f, key(k));
+        EXPECT_EQ(d.writable, 0);
+        EXPECT_FALSE(d.enumerable);
+        EXPECT_TRUE(d.configurable);
+    }
+    EXPECT_TRUE(Object::internal_prototype(agent, f)->same_handle(record().object_prototype));
+}
+
+TEST_F(RealmFixture, UnwrittenBuiltinsThrowATypeErrorNamingThemselves) {
+    const Value valueOf = get(record().object_prototype, key("valueOf"));
+    EXPECT_EQ(thrown_by(valueOf, Value::undefined()), "valueOf is not supported");
+    EXPECT_EQ(thrown_by(record().global_functions[4], Value::undefined()), "parseInt is not supported");
+}
+
+TEST_F(RealmFixture, ObjectPrototypeKeysAndPrototype) {
+    const Value proto = record().object_prototype;
+    EXPECT_FALSE(Object::internal_prototype(agent, proto).has_value());
+    EXPECT_EQ(keys_of(proto), (std::vector<std::string>{"constructor", "hasOwnProperty", "isPrototypeOf",
+                                                        "propertyIsEnumerable", "toLocaleString", "toString",
+                                                        "valueOf"}));
+    EXPECT_TRUE(get(proto, key("constructor")).same_handle(record().constructors[uint8_t(ProtoIntrinsic::Object)]));
+    const PropertyDescriptor d = own(proto, key("hasOwnProperty"));
+    EXPECT_EQ(d.writable, 1);
+    EXPECT_FALSE(d.enumerable);
+    EXPECT_TRUE(d.configurable);
+    auto proto_key = Object::internal_get_own_property(agent, proto, key("__proto__"));
+    ASSERT_TRUE(proto_key.has_value());
+    EXPECT_FALSE(proto_key->has_value());
+}
+
+TEST_F(RealmFixture, GlobalFunctionRecords) {
+    const char* names[] = {"eval",      "isFinite",           "isNaN",     "parseFloat",         "parseInt", "decodeURI",
+                           "decodeURIComponent", "encodeURI", "encodeURIComponent", "escape",   "unescape"};
+    for (uint32_t i = 0; i < kGlobalFunctionCount; ++i) {
+        const Value f = record().global_functions[i];
+        EXPECT_EQ(text(get(f, key("name"))), names[i]);
+        EXPECT_TRUE(get(f, key("length")).same_handle(Value::integer(i == 4 ? 2 : 1))) << names[i];
+        EXPECT_FALSE(agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{f.heap_index()}].constructor);
+    }
+}
+
+TEST_F(RealmFixture, PrimitivePrototypeTables) {
+    struct Case {
+        Value object;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {record().boolean_prototype, {"constructor", "toString", "valueOf"}},
+        {record().symbol_prototype, {"constructor", "description", "toString", "valueOf", "@11", "@12"}},
+        {record().number_prototype,
+         {"constructor", "toExponential", "toFixed", "toLocaleString", "toPrecision", "toString", "valueOf"}},
+        {record().bigint_prototype, {"constructor", "toLocaleString", "toString", "valueOf", "@12"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(keys_of(c.object), c.keys);
+        EXPECT_TRUE(Object::internal_prototype(agent, c.object)->same_handle(record().object_prototype));
+    }
+    // The Boolean and Number prototypes are wrappers of false and 0.
+    for (auto [object, primitive] : {std::pair{record().boolean_prototype, Value::boolean(false)},
+                                     std::pair{record().number_prototype, Value::integer(0)}}) {
+        ASSERT_EQ(object.tag(), Tag::PrimitiveObject);
+        EXPECT_TRUE(agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}]
+                        .primitive.same_handle(primitive));
+    }
+    const Value symbol_proto = record().symbol_prototype;
+    const PropertyKey to_primitive{Value::heap(Tag::Symbol, 11)};
+    const PropertyDescriptor tp = own(symbol_proto, to_primitive);
+    EXPECT_EQ(tp.writable, 0);
+    EXPECT_TRUE(tp.configurable);
+    EXPECT_EQ(text(get(tp.value, key("name"))), "[Symbol.toPrimitive]");
+    EXPECT_TRUE(get(tp.value, key("length")).same_handle(Value::integer(1)));
+    EXPECT_FALSE(tp.value.same_handle(get(symbol_proto, key("valueOf"))));
+    const PropertyDescriptor description = own(symbol_proto, key("description"));
+    ASSERT_FALSE(description.get.is_empty());
+    EXPECT_EQ(text(get(description.get, key("name"))), "get description");
+    EXPECT_TRUE(description.set.is_empty() || description.set.same_handle(Value::undefined()));
+    EXPECT_FALSE(description.enumerable);
+    EXPECT_TRUE(description.configurable);
+    EXPECT_EQ(text(get(record().bigint_prototype, PropertyKey{Value::heap(Tag::Symbol, 12)})), "BigInt");
+}
+
+TEST_F(RealmFixture, ObjectBuilderStopsOnBrokenTables) {
+    const Value proto = record().object_prototype;
+    EXPECT_DEATH(OrdinaryObjectBuilder(agent, realm, proto, 1)
+                     .with_data(key("a"), Value::integer(1), IntrinsicAttributes::Plain)
+                     .with_data(key("b"), Value::integer(2), IntrinsicAttributes::Plain),
+                 "with_property_capacity value exceeded");
+    EXPECT_DEATH(OrdinaryObjectBuilder(agent, realm, proto, 2)
+                     .with_data(key("a"), Value::integer(1), IntrinsicAttributes::Plain)
+                     .with_data(key("a"), Value::integer(2), IntrinsicAttributes::Plain)
+                     .build(),
+                 "Duplicate key found: a");
+    EXPECT_DEATH(OrdinaryObjectBuilder(agent, realm, proto, 2)
+                     .with_data(key("a"), Value::integer(1), IntrinsicAttributes::Plain)
+                     .build(),
+                 "intrinsic property count");
+}
+
+TEST_F(RealmFixture, TwoRealmsHaveTheirOwnIntrinsics) {
+    const uint32_t second = create_realm(agent);
+    const RealmRecord& b = agent.heap.realms[RealmIndex{second}];
+    EXPECT_FALSE(b.object_prototype.same_handle(record().object_prototype));
+    const Value f = get(b.object_prototype, key("toString"));
+    EXPECT_EQ(agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{f.heap_index()}].realm, second);
+    // The well-known symbols are made once, for the agent.
+    EXPECT_EQ(agent.heap.symbols.size(), kWellKnownSymbolCount);
+    EXPECT_EQ(text(agent.heap.symbols[HeapIndex<SymbolKind>{4}].description), "Symbol.iterator");
+}
+
+}  // namespace
+}  // namespace korva
