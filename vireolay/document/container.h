@@ -4,6 +4,7 @@
 // engine asks its host to admit elements, split text, hear of limits and
 // give the media features, reached together with the container's own data.
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -84,6 +85,9 @@ struct DocumentContainerOps {
   // without one) and the title element's text.
   void (*set_base_url)(void* self, const std::string* url) = nullptr;
   void (*set_caption)(void* self, std::string_view caption) = nullptr;
+  // The end of the longest run of whole grapheme clusters from byte `start`
+  // of the run's text that fits `room` px; `start` when none fits.
+  size_t (*text_run_break)(void* self, uint64_t run, size_t start, float room) = nullptr;
 };
 
 struct DocumentContainer {

@@ -260,6 +260,24 @@ void FormattingContext::remove_floats_from(int64_t key) {
   }
 }
 
+float FormattingContext::left_edge_at(float y, float) const {
+  float edge = 0;
+  const float at = y + origin_y;
+  for (const FloatBox& f : left_floats) {
+    if (f.box.y <= at + kEps && exceeds(f.box.y + f.box.height, at)) edge = std::max(edge, f.box.x + f.box.width - origin_x);
+  }
+  return edge;
+}
+
+float FormattingContext::right_edge_at(float y, float width) const {
+  float edge = width;
+  const float at = y + origin_y;
+  for (const FloatBox& f : right_floats) {
+    if (f.box.y <= at + kEps && exceeds(f.box.y + f.box.height, at)) edge = std::min(edge, f.box.x - origin_x);
+  }
+  return edge;
+}
+
 FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementRequest& request) {
   const auto overlaps = [](const FloatBox& f, float top, float h) {
     return exceeds(f.box.y + f.box.height, top) && exceeds(top + h, f.box.y);
@@ -352,7 +370,7 @@ LayoutResult layout_children(Document& document, const LayoutContext& context, R
       return layout_block_children(document, context, id, skip_positioned, constraints, fc);
     case BoxKind::InlineContent:
       if (hooks.inline_content != nullptr) return hooks.inline_content(document, context, id, constraints, fc);
-      return {};
+      return layout_inline_content(document, context, id, constraints, fc);
     case BoxKind::Flex:
       if (hooks.flex_content != nullptr) return hooks.flex_content(document, context, id, origin, constraints, fc);
       return {};

@@ -38,6 +38,10 @@ struct FormattingContext {
   float clear_position(const Document& document, RenderItemId id, float y) const;
   // Removes every float recorded at a depth at or above `key`.
   void remove_floats_from(int64_t key);
+  // The content-box x where the left floats end and where the right ones
+  // begin, at the container's `y`, in a container `width` wide.
+  float left_edge_at(float y, float width) const;
+  float right_edge_at(float y, float width) const;
 };
 
 struct PlacementRequest {
@@ -132,6 +136,9 @@ namespace render_block {
 
 LayoutResult layout(Document& document, Point origin, const LayoutContext& context, RenderItemId id,
                     const LayoutConstraints& constraints, FormattingContext& fc, uint8_t mode);
+// The inline content of a kind-3 container placed on line boxes.
+LayoutResult layout_inline_content(Document& document, const LayoutContext& context, RenderItemId id,
+                                   const LayoutConstraints& constraints, FormattingContext& fc);
 LayoutResult layout_children(Document& document, const LayoutContext& context, RenderItemId id, Point origin,
                              bool skip_positioned, const LayoutConstraints& constraints, FormattingContext& fc);
 bool collapses_top_margin(const Document& document, RenderItemId id);

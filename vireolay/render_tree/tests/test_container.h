@@ -87,6 +87,25 @@ struct TestContainer {
     return 0.5f * c->fonts[it->second.second];
   }
 
+  // Every code point is a cluster of 0.5 em.
+  static size_t text_run_break(void* self, uint64_t run, size_t start, float room) {
+    auto* c = static_cast<TestContainer*>(self);
+    const auto it = c->runs.find(run);
+    if (it == c->runs.end()) return start;
+    const std::string& text = it->second.first;
+    const float advance = 0.5f * c->fonts[it->second.second];
+    size_t end = start;
+    float used = 0;
+    while (end < text.size()) {
+      size_t next = end + 1;
+      while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+      if (used + advance > room + 1e-4f) break;
+      used += advance;
+      end = next;
+    }
+    return end;
+  }
+
   static constexpr DocumentContainerOps kOps = [] {
     DocumentContainerOps ops{nullptr, nullptr, nullptr, media, nullptr, nullptr};
     ops.create_font = create_font;
@@ -95,6 +114,7 @@ struct TestContainer {
     ops.image_size = image_size;
     ops.create_text_run = create_text_run;
     ops.text_run_width = text_run_width;
+    ops.text_run_break = text_run_break;
     return ops;
   }();
 };

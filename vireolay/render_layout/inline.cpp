@@ -1,0 +1,750 @@
+// The inline content of a block container: its inline-level children
+// flattened into entries and placed on line boxes, with words broken over
+// lines where `word-break` or `overflow-wrap` allow it, white space
+// collapsed, lines opened beside floats and below cleared ones, and each
+// finished line trimmed, aligned and set on its baseline.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "vireolay/base/invariant.h"
+#include "vireolay/render_layout/render_layout.h"
+#include "vireolay/render_layout/words.h"
+
+namespace vireolay {
+namespace {
+
+using namespace display_value;
+
+constexpr float kEps = 1e-4f;
+constexpr float kLengthLimit = 33554432.0f;
+
+bool exceeds(float a, float b) { return a > b + kEps; }
+
+float clamp_length(float v) {
+  if (std::isnan(v)) return 0;
+  return std::clamp(v, -kLengthLimit, kLengthLimit);
+}
+
+namespace ws {
+inline constexpr uint32_t kNormal = 0, kNowrap = 1, kPre = 2, kPreLine = 3, kPreWrap = 4;
+}
+namespace align {
+inline constexpr uint32_t kLeft = 0, kRight = 1, kCenter = 2, kJustify = 3, kStart = 4, kEnd = 5;
+}
+
+struct InlineItem {
+  float x = 0, y = 0, width = 0, height = 0;
+  RenderItemId item;
+  float min_width = 0;
+  uint8_t kind = 0;  // 0 box, 1 start of an inline box, 2 continuation, 3 end
+  bool breakable = false;
+};
+
+struct LineBox {
+  float top = 0, left = 0, right = 0, height = 0, width = 0;
+  float baseline = 0, content_width = 0, max_min_width = 0;
+  float line_height = 0;
+  bool line_height_normal = true;
+  FontMetrics metrics;
+  uint32_t text_align = align::kStart;
+  bool rtl = false;
+  std::vector<InlineItem> items;
+};
+
+struct InlineContext {
+  std::vector<RenderItemId> broken_texts;
+  std::vector<LineBox> lines;
+  float pending_advance = 0;
+  float preferred_width = 0;
+  float minimum_width = 0;
+};
+
+struct Entry {
+  RenderItemId id;
+  uint8_t kind = 0;  // 0 box, 1 start, 2 end
+};
+
+// Everything the placing of one container's items shares.
+struct Placer {
+  Document& document;
+  const LayoutContext& context;
+  RenderItemId container;
+  const LayoutConstraints& constraints;
+  FormattingContext& fc;
+  InlineContext& ic;
+};
+
+RenderItem& item_of(Document& d, RenderItemId id) { return render_arena::get(d.render, id); }
+const Element& element(const Document& d, RenderItemId id) { return render_item::element_of(d, id); }
+
+bool is_collapsing(uint32_t white_space) {
+  return white_space == ws::kNormal || white_space == ws::kNowrap || white_space == ws::kPreLine;
+}
+bool preserves_newlines(uint32_t white_space) {
+  return white_space == ws::kPre || white_space == ws::kPreLine || white_space == ws::kPreWrap;
+}
+
+// A `br`, or a text of one line feed whose line feeds are kept.
+bool is_line_break(const Element& e) {
+  if (e.kind == ElementKind::Break) return true;
+  return (e.kind == ElementKind::Space || e.kind == ElementKind::Text) && e.text == "\n" &&
+         preserves_newlines(e.style.white_space);
+}
+
+bool is_inline_display(uint32_t d) {
+  return d == kInline || d == kInlineBlock || d == kInlineTable || d == kInlineText || d == kInlineFlex ||
+         d == kInlineGrid;
+}
+bool is_atomic(uint32_t d) { return d == kInlineBlock || d == kInlineTable || d == kInlineFlex || d == kInlineGrid; }
+
+float left_edges(const RenderItem& r) { return r.margin.left + r.padding.left + r.border.left; }
+float right_edges(const RenderItem& r) { return r.margin.right + r.padding.right + r.border.right; }
+float top_edges(const RenderItem& r) { return r.margin.top + r.padding.top + r.border.top; }
+
+// The first-line room taken by the indent and an inside list marker.
+float first_line_indent(const Document& document, const LayoutContext& context, RenderItemId container,
+                        float width) {
+  const Element& e = element(document, container);
+  float indent = 0;
+  const CssLength& ti = e.style.text_indent;
+  if (!ti.is_predefined) {
+    SizeValue v{0, SizeValue::kLength};
+    css_length::resolve_size(document, context, width, container, ti, v);
+    indent = clamp_length(v.value);
+    if (std::fabs(indent) < kEps) indent = 0;
+  }
+  float marker = 0;
+  if (e.style.list_style_type != 0 && e.style.list_style_position == 0) {
+    marker = font_size_px(e.style);
+  }
+  return indent + marker;
+}
+
+bool is_blank(const Document& d, const std::vector<InlineItem>& items) {
+  if (items.empty()) return true;
+  if (items.size() == 1 && items[0].kind == 0) {
+    const Element& e = element(d, items[0].item);
+    if (is_line_break(e) && e.style.clear != 0) return true;
+  }
+  for (const InlineItem& it : items) {
+    if (it.kind != 0) continue;
+    if (!render_arena::get(d.render, it.item).collapsed) return false;
+    if (is_line_break(element(d, it.item))) return false;
+  }
+  return true;
+}
+
+const InlineItem* last_box(const LineBox& line) {
+  for (auto it = line.items.rbegin(); it != line.items.rend(); ++it) {
+    if (it->kind == 0) return &*it;
+  }
+  return nullptr;
+}
+
+bool fits(const Document& d, const LineBox& line, float advance, const InlineItem& item, uint32_t white_space) {
+  const Element& e = element(d, item.item);
+  if (!is_inline_display(e.style.display)) return false;
+  if (item.kind != 0) return true;
+  const bool br = is_line_break(e);
+  if (br && e.style.clear != 0) return false;
+  const InlineItem* last = last_box(line);
+  if (last == nullptr) return true;
+  const Element& le = element(d, last->item);
+  if (is_line_break(le) && le.style.clear == 0) return false;
+  if (br || white_space == ws::kNowrap || white_space == ws::kPre ||
+      (white_space == ws::kPreWrap && e.kind == ElementKind::Space)) {
+    return true;
+  }
+  const float w = render_arena::get(d.render, item.item).margin_box_width();
+  return !exceeds(line.left + line.width + advance + w, line.right);
+}
+
+void add_item(Document& d, LineBox& line, InlineItem item) {
+  RenderItem& r = item_of(d, item.item);
+  r.collapsed = false;
+  if (item.kind == 0) {
+    const Element& e = element(d, item.item);
+    if (e.kind == ElementKind::Space && is_collapsing(e.style.white_space)) {
+      bool drop = is_blank(d, line.items);
+      if (const InlineItem* last = last_box(line); !drop && last != nullptr) {
+        const Element& le = element(d, last->item);
+        if (le.kind == ElementKind::Break) drop = true;
+        if (le.kind == ElementKind::Space &&
+            !((le.style.white_space == ws::kPre || le.style.white_space == ws::kPreWrap) && le.text != "\n")) {
+          drop = true;
+        }
+      }
+      if (drop) {
+        r.collapsed = true;
+        return;
+      }
+    }
+    r.pos = {line.left + line.width + left_edges(r), line.top + top_edges(r)};
+    line.width += r.margin_box_width();
+  } else if (item.kind == 1) {
+    item.x = line.left + line.width + left_edges(r);
+    item.y = line.top;
+    line.width += item.width;
+  } else {
+    item.x = line.left + line.width;
+    item.y = line.top;
+    if (item.kind == 3) line.width += item.width;
+  }
+  const float h = item.kind == 0 ? r.margin_box_height() : item.height;
+  line.height = std::max(line.height, h);
+  line.items.push_back(item);
+}
+
+// The baseline of a box item, from its margin-box top.
+float item_baseline(const Document& d, const InlineItem& it) {
+  const RenderItem& r = render_arena::get(d.render, it.item);
+  const Element& e = element(d, it.item);
+  if (r.box_kind == BoxKind::Text || r.box_kind == BoxKind::Inline) {
+    return r.margin.top + r.border.top + r.padding.top + e.style.font_metrics.height - e.style.font_metrics.descent;
+  }
+  return render_item::last_baseline(d, it.item) + r.margin.top;
+}
+
+// Moves a box item and the pieces of a broken word with it.
+void move_item(Document& d, const InlineItem& it, float dx, float dy) {
+  RenderItem& r = item_of(d, it.item);
+  r.pos.x += dx;
+  r.pos.y += dy;
+}
+
+std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float base_width, float base_height) {
+  std::vector<InlineItem> carry;
+  // 1. Trailing items.
+  bool forced_break = false;
+  if (!is_last && !line.items.empty() && !is_blank(d, line.items)) {
+    const InlineItem& last = line.items.back();
+    forced_break = last.kind == 0 && is_line_break(element(d, last.item));
+  }
+  for (size_t k = line.items.size(); k-- > 0;) {
+    InlineItem& it = line.items[k];
+    if (it.kind != 0) {
+      if (is_last || it.kind != 1) continue;
+      line.width -= it.width;
+      carry.insert(carry.begin(), it);
+      line.items.erase(line.items.begin() + static_cast<ptrdiff_t>(k));
+      continue;
+    }
+    const Element& e = element(d, it.item);
+    const bool collapsible_space = e.kind == ElementKind::Space && is_collapsing(e.style.white_space);
+    if (is_last ? !collapsible_space : !(collapsible_space || is_line_break(e))) break;
+    RenderItem& r = item_of(d, it.item);
+    const float w = r.collapsed ? 0.0f : r.margin_box_width();
+    r.collapsed = true;
+    line.width -= w;
+    for (size_t j = k + 1; j < line.items.size(); ++j) {
+      if (line.items[j].kind == 0) move_item(d, line.items[j], -w, 0);
+      else line.items[j].x -= w;
+    }
+    line.items.erase(line.items.begin() + static_cast<ptrdiff_t>(k));
+  }
+  // Carried start markers go after the continuations of boxes still open.
+  std::vector<InlineItem> open;
+  for (const InlineItem& it : line.items) {
+    if (it.kind == 1 || it.kind == 2) open.push_back(it);
+    if (it.kind == 3) {
+      for (size_t k = open.size(); k-- > 0;) {
+        if (open[k].item == it.item) {
+          open.erase(open.begin() + static_cast<ptrdiff_t>(k));
+          break;
+        }
+      }
+    }
+  }
+  std::vector<InlineItem> out;
+  for (const InlineItem& o : open) {
+    InlineItem c;
+    c.kind = 2;
+    c.item = o.item;
+    c.height = element(d, o.item).style.font_metrics.height;
+    out.push_back(c);
+  }
+  // 2. Blank lines.
+  if (is_blank(d, line.items)) {
+    line.height = line.line_height;
+    line.baseline = line.metrics.descent;
+    out.insert(out.end(), carry.begin(), carry.end());
+    return out;
+  }
+  // 3. Horizontal offset.
+  const float available = line.right - line.left;
+  float extra = available - line.width;
+  if (!exceeds(extra, 0)) extra = 0;
+  float offset = 0;
+  bool justify = false;
+  bool right_aligned = false;
+  switch (line.text_align) {
+    case align::kLeft:
+      right_aligned = line.rtl;
+      offset = line.rtl ? extra : 0;
+      break;
+    case align::kRight:
+      right_aligned = !line.rtl;
+      offset = line.rtl ? 0 : extra;
+      break;
+    case align::kCenter: offset = extra * 0.5f; break;
+    case align::kEnd:
+      right_aligned = true;
+      offset = extra;
+      break;
+    case align::kJustify: justify = !is_last && !forced_break && extra >= kEps; break;
+    default: break;
+  }
+  const float gap = justify ? extra / std::max<float>(static_cast<float>(line.items.size()) - 1, 1) : 0;
+  // 4. Horizontal pass.
+  line.content_width = 0;
+  line.max_min_width = 0;
+  for (size_t k = 0; k < line.items.size(); ++k) {
+    InlineItem& it = line.items[k];
+    if (it.kind == 0) {
+      const RenderItem& r = render_arena::get(d.render, it.item);
+      line.content_width += it.breakable ? r.margin_box_width() : it.min_width;
+      line.max_min_width = std::max(line.max_min_width, it.min_width);
+    } else if (it.kind != 2) {
+      line.content_width += it.width;
+      line.max_min_width = std::max(line.max_min_width, it.width);
+    }
+    const float dx = gap * static_cast<float>(k) + offset;
+    if (it.kind == 0) move_item(d, it, dx, 0);
+    else it.x += dx;
+  }
+  if ((right_aligned || justify) && !line.items.empty()) {
+    InlineItem& it = line.items.back();
+    if (it.kind == 0) {
+      const RenderItem& r = render_arena::get(d.render, it.item);
+      const float right_edge = r.pos.x - left_edges(r) + r.margin_box_width();
+      move_item(d, it, line.right - right_edge, 0);
+    } else {
+      const float right_edge = it.kind == 3 ? it.x + it.width : it.x;
+      it.x += line.right - right_edge;
+    }
+  }
+  // 5-7. Every item on the baseline: text with its line-height area, atomic
+  // boxes with their margin box, against the container's strut.
+  float top = 0, bottom = 0;
+  bool has_text = false;
+  const float strut_half = std::trunc((line.line_height - line.metrics.height) * 0.5f);
+  top = -(strut_half + line.metrics.height - line.metrics.descent);
+  bottom = line.line_height - line.metrics.height - strut_half + line.metrics.descent;
+  std::vector<float> rel_top(line.items.size(), 0);
+  for (size_t k = 0; k < line.items.size(); ++k) {
+    const InlineItem& it = line.items[k];
+    if (it.kind != 0) continue;
+    const RenderItem& r = render_arena::get(d.render, it.item);
+    if (r.collapsed) continue;
+    const Element& e = element(d, it.item);
+    const float b = item_baseline(d, it);
+    rel_top[k] = -b;  // the margin-box top against the baseline
+    if (is_atomic(e.style.display) || r.box_kind == BoxKind::Replaced || !is_inline_display(e.style.display)) {
+      top = std::min(top, -b);
+      bottom = std::max(bottom, -b + r.margin_box_height());
+    } else {
+      has_text = true;
+      const float h = r.margin_box_height();
+      const float leading = e.style.line_height_px - h;
+      const float half = std::trunc(leading * 0.5f);
+      top = std::min(top, -b - half);
+      bottom = std::max(bottom, -b + h + leading - half);
+    }
+  }
+  (void)has_text;
+  line.height = bottom - top;
+  line.baseline = bottom;
+  const float baseline_y = line.top - top;
+  for (size_t k = 0; k < line.items.size(); ++k) {
+    InlineItem& it = line.items[k];
+    if (it.kind != 0) {
+      const FontMetrics& m = element(d, it.item).style.font_metrics;
+      it.y = baseline_y - (m.height - m.descent);
+      continue;
+    }
+    RenderItem& r = item_of(d, it.item);
+    const float margin_top = baseline_y + rel_top[k];
+    const float new_y = margin_top + top_edges(r);
+    const float dy = new_y - r.pos.y;
+    render_item::shift_y(d, it.item, dy);
+    render_item::apply_relative_offset(d, it.item, base_width, base_height);
+  }
+  // 8. Rectangles of the inline boxes on this line.
+  struct Open {
+    RenderItemId box;
+    float x0, x1;
+  };
+  std::vector<Open> boxes;
+  const auto close = [&](const Open& o) {
+    RenderItem& r = item_of(d, o.box);
+    if (r.box_kind != BoxKind::Inline && r.box_kind != BoxKind::Text) return;
+    const FontMetrics& m = element(d, o.box).style.font_metrics;
+    const float y = baseline_y - (m.height - m.descent) - top_edges(r);
+    const float h = m.height + top_edges(r) + r.margin.bottom + r.padding.bottom + r.border.bottom;
+    r.line_fragments.push_back({o.x0, y, o.x1 - o.x0, h});
+  };
+  for (const InlineItem& it : line.items) {
+    if (it.kind == 1 || it.kind == 2) {
+      RenderItem& r = item_of(d, it.item);
+      if (it.kind == 1) r.line_fragments.clear();
+      const float x0 = it.kind == 1 ? it.x - left_edges(r) : it.x;
+      boxes.push_back({it.item, x0, it.x});
+      continue;
+    }
+    float x0, x1;
+    if (it.kind == 3) {
+      x0 = it.x;
+      x1 = it.x + it.width;
+    } else {
+      const RenderItem& r = render_arena::get(d.render, it.item);
+      x0 = r.pos.x - left_edges(r);
+      x1 = x0 + r.margin_box_width();
+    }
+    for (Open& o : boxes) {
+      o.x0 = std::min(o.x0, x0);
+      o.x1 = std::max(o.x1, x1);
+    }
+    if (it.kind == 3) {
+      for (size_t k = boxes.size(); k-- > 0;) {
+        if (boxes[k].box == it.item) {
+          close(boxes[k]);
+          boxes.erase(boxes.begin() + static_cast<ptrdiff_t>(k));
+          break;
+        }
+      }
+    }
+  }
+  for (const Open& o : boxes) close(o);
+  out.insert(out.end(), carry.begin(), carry.end());
+  return out;
+}
+
+std::vector<InlineItem> finish_line(Placer& p, bool is_last) {
+  if (p.ic.lines.empty()) invariant_failed("a line");
+  LineBox line = std::move(p.ic.lines.back());
+  p.ic.lines.pop_back();
+  std::vector<InlineItem> carried =
+      finish(p.document, line, is_last, p.constraints.width.value, p.constraints.height.value);
+  if (is_last && is_blank(p.document, line.items)) return carried;
+  float pref = line.content_width;
+  if (p.ic.lines.empty()) pref += first_line_indent(p.document, p.context, p.container, p.constraints.width.value);
+  p.ic.preferred_width = std::max(p.ic.preferred_width, pref);
+  p.ic.minimum_width = std::max(p.ic.minimum_width, line.max_min_width);
+  p.ic.lines.push_back(std::move(line));
+  return carried;
+}
+
+void new_line(Placer& p, const InlineItem& item) {
+  std::vector<InlineItem> carried;
+  if (!p.ic.lines.empty()) carried = finish_line(p, false);
+  float y = 0;
+  if (!p.ic.lines.empty()) y = p.ic.lines.back().top + p.ic.lines.back().height;
+  y = p.fc.clear_position(p.document, item.item, y);
+  const float indent = p.ic.lines.empty()
+                           ? first_line_indent(p.document, p.context, p.container, p.constraints.width.value)
+                           : 0.0f;
+  const RenderItem& r = render_arena::get(p.document.render, item.item);
+  PlacementRequest request;
+  request.y = y;
+  request.width = indent + (item.kind == 0 ? r.size.width : item.width);
+  request.height = item.kind == 0 ? r.size.height : item.height;
+  request.available_width = p.constraints.content_width.value;
+  const FloatPlacement placed = place_beside_floats(p.fc, request);
+  const Element& ce = element(p.document, p.container);
+  LineBox line;
+  line.top = placed.top;
+  line.left = placed.left + indent;
+  line.right = placed.left + placed.available_width;
+  line.text_align = ce.style.text_align;
+  line.rtl = ce.style.direction == 1;
+  line.line_height = ce.style.line_height_px;
+  line.metrics = ce.style.font_metrics;
+  p.ic.lines.push_back(std::move(line));
+  for (const InlineItem& c : carried) add_item(p.document, p.ic.lines.back(), c);
+}
+
+void place_item(Placer& p, InlineItem item);
+
+struct CutState {
+  Placer* p;
+  InlineItem base;
+  RenderItemId text;
+  uint64_t run;
+  const DocumentContainer* container;
+  std::string bytes;
+};
+
+bool break_text(Placer& p, InlineItem& item) {
+  Document& d = p.document;
+  RenderItem& r = item_of(d, item.item);
+  if (r.fragments) {
+    for (const RenderItemId f : r.fragments->fragments) render_item::release(d, f);
+    r.fragments->fragments.clear();
+  }
+  const ElementId eid = r.element;
+  const Size measured = replaced_intrinsic_size(d, p.constraints.content_width.value, p.context, eid);
+  Element& e = d.at(eid);
+  const Size size{measured.width, e.style.font_metrics.height};
+  item_of(d, item.item).size = size;
+  item.min_width = size.width;
+  const ElementStyle& s = e.style;
+  if (e.kind != ElementKind::Text || s.white_space == ws::kNowrap || s.white_space == ws::kPre) return false;
+  const bool anywhere = s.word_break == 1 || s.word_break == 3 || s.overflow_wrap == 2;
+  if (!(anywhere || s.overflow_wrap != 0)) return false;
+  float available;
+  if (!p.ic.lines.empty()) {
+    const LineBox& line = p.ic.lines.back();
+    const float cw = p.constraints.content_width.value;
+    available = p.fc.right_edge_at(line.top, cw) - std::max(line.left, p.fc.left_edge_at(line.top, cw));
+  } else {
+    const float cw = p.constraints.content_width.value;
+    available = p.fc.right_edge_at(0, cw) -
+                (p.fc.left_edge_at(0, cw) + first_line_indent(d, p.context, p.container, p.constraints.width.value));
+  }
+  if (!anywhere && !exceeds(size.width + p.ic.pending_advance, available)) return false;
+  const DocumentContainer* c = p.context.container();
+  if (c == nullptr || c->ops == nullptr || c->ops->create_text_run == nullptr || c->ops->text_run_break == nullptr) {
+    return false;
+  }
+  if (e.text_measure.run == 0) e.text_measure.run = c->ops->create_text_run(c->self, e.text, s.font);
+  const uint64_t run = e.text_measure.run;
+  if (run == 0) return false;
+  item.kind = 0;
+  item.x = item.y = 0;
+  item.breakable = true;
+  item.min_width = anywhere && c->ops->text_run_width != nullptr ? c->ops->text_run_width(c->self, run) : size.width;
+  if (!exceeds(size.width + p.ic.pending_advance, available)) return false;
+  if (p.ic.lines.empty() || !fits(d, p.ic.lines.back(), p.ic.pending_advance, item, element(d, p.container).style.white_space)) {
+    new_line(p, item);
+  }
+  CutState state{&p, item, item.item, run, c, e.text};
+  const float saved_advance = p.ic.pending_advance;
+  TextCutter cutter;
+  cutter.context = &state;
+  cutter.run_break = [](void* self, size_t start, float room) {
+    auto* st = static_cast<CutState*>(self);
+    return st->container->ops->text_run_break(st->container->self, st->run, start, room);
+  };
+  cutter.open_line = [](void* self) {
+    auto* st = static_cast<CutState*>(self);
+    new_line(*st->p, st->base);
+    const LineBox& line = st->p->ic.lines.back();
+    return line.right - (line.left + line.width);
+  };
+  cutter.place = [](void* self, size_t begin, size_t end) {
+    auto* st = static_cast<CutState*>(self);
+    Placer& pl = *st->p;
+    Document& doc = pl.document;
+    const RenderItem& whole = render_arena::get(doc.render, st->text);
+    const ElementId el = whole.element;
+    const RenderItemId piece = render_item::create(doc, pl.context, BoxKind::Text, el);
+    RenderItem& pr = item_of(doc, piece);
+    pr.parent = render_arena::get(doc.render, st->text).parent;
+    pr.fragments.emplace();
+    pr.fragments->override_text = st->bytes.substr(begin, end - begin);
+    pr.fragments->use_override_text = true;
+    const std::string& text = pr.fragments->override_text;
+    const uint64_t font = doc.at(el).style.font;
+    const float w = st->container->ops->text_width != nullptr ? st->container->ops->text_width(st->container->self, text, font) : 0.0f;
+    pr.size = {w, doc.at(el).style.font_metrics.height};
+    render_arena::retain(doc.render, piece);
+    RenderItem& broken = item_of(doc, st->text);
+    if (!broken.fragments) broken.fragments.emplace();
+    broken.fragments->fragments.push_back(piece);
+    InlineItem pi = st->base;
+    pi.item = piece;
+    pi.x = pi.y = 0;
+    pi.breakable = true;
+    pl.ic.pending_advance = end == st->bytes.size() ? pl.ic.pending_advance : 0.0f;
+    place_item(pl, pi);
+    const LineBox& line = pl.ic.lines.back();
+    return line.right - (line.left + line.width);
+  };
+  const LineBox& line = p.ic.lines.back();
+  cut_text_pieces(state.bytes.size(), line.right - (line.left + line.width), is_blank(d, line.items), saved_advance,
+                  cutter);
+  p.ic.pending_advance = saved_advance;
+  RenderItem& broken = item_of(d, item.item);
+  if (broken.fragments && !broken.fragments->fragments.empty()) {
+    p.ic.broken_texts.push_back(item.item);
+    return true;
+  }
+  broken.size = size;
+  return false;
+}
+
+void place_item(Placer& p, InlineItem item) {
+  Document& d = p.document;
+  const Element& e = element(d, item.item);
+  if (e.style.display == kNone) return;
+  if (e.style.float_side != 0) {
+    const float y = p.ic.lines.empty() ? 0.0f : p.ic.lines.back().top;
+    if (content_hooks().layout_float != nullptr) {
+      const LayoutResult r = content_hooks().layout_float(d, p.context, p.container, item.item, p.constraints, p.fc, y);
+      if (exceeds(r.preferred, p.ic.preferred_width)) p.ic.preferred_width = r.preferred;
+      if (exceeds(r.minimum, p.ic.minimum_width)) p.ic.minimum_width = r.minimum;
+    }
+    return;
+  }
+  RenderItem& r = item_of(d, item.item);
+  if (item.kind == 0 && is_atomic(e.style.display)) {
+    const LayoutResult res = render_item::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
+    float w = res.preferred;
+    if (exceeds(item_of(d, item.item).margin_box_width(), w) && e.style.width.is_predefined) {
+      LayoutConstraints again = p.constraints;
+      again.width = {w, p.constraints.width.kind};
+      again.content_width = {w - (p.constraints.width.value - p.constraints.content_width.value),
+                             p.constraints.content_width.kind};
+      again.flags = 0;
+      render_item::layout(d, {0, 0}, p.context, item.item, again, &p.fc, 0);
+    }
+    item.min_width = w;
+  } else if (item.kind == 0 && e.style.display == kInlineText && r.box_kind == BoxKind::Text &&
+             !(r.fragments && r.fragments->use_override_text)) {
+    if (break_text(p, item)) return;
+  } else if (item.kind == 0 && r.box_kind == BoxKind::Replaced) {
+    render_item::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
+    item.min_width = item_of(d, item.item).margin_box_width();
+  } else if (item.kind == 0 && !is_inline_display(e.style.display)) {
+    render_item::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
+  }
+  const float advance = item.kind == 0 ? p.ic.pending_advance : 0.0f;
+  const uint32_t white_space = element(d, p.container).style.white_space;
+  if (p.ic.lines.empty() || !fits(d, p.ic.lines.back(), advance, item, white_space)) new_line(p, item);
+  add_item(d, p.ic.lines.back(), item);
+}
+
+void collect(const Document& d, RenderItemId container, std::vector<Entry>& out) {
+  for (const RenderItemId child : render_arena::get(d.render, container).children) {
+    const Element& e = element(d, child);
+    const ElementStyle& s = e.style;
+    if (s.display == kInline && s.float_side == 0 && e.kind != ElementKind::Break) {
+      out.push_back({child, 1});
+      collect(d, child, out);
+      out.push_back({child, 2});
+    } else if (is_inline_display(s.display) || s.float_side != 0) {
+      if (s.position == position_value::kAbsolute || s.position == position_value::kFixed) continue;
+      out.push_back({child, 0});
+    }
+  }
+}
+
+float text_width_of(Document& d, const LayoutContext& context, float available, RenderItemId id) {
+  return replaced_intrinsic_size(d, available, context, render_arena::get(d.render, id).element).width;
+}
+
+// The room that must stay free behind entry `i`: the right edges of the
+// inline boxes it closes, and a following text that starts with closing
+// punctuation.
+float no_break_tail(Document& d, const LayoutContext& context, const std::vector<Entry>& entries, size_t i,
+                    float available) {
+  float advance = 0;
+  size_t k = i + 1;
+  for (; k < entries.size() && entries[k].kind == 2; ++k) advance += right_edges(item_of(d, entries[k].id));
+  if (k < entries.size() && entries[k].kind == 0) {
+    const Element& e = element(d, entries[k].id);
+    const bool text = e.kind == ElementKind::Text || e.kind == ElementKind::Space;
+    const bool collapsible = e.kind == ElementKind::Space &&
+                             (is_collapsing(e.style.white_space) || e.text == "\n");
+    if (text && !collapsible && !e.text.empty() && std::string_view(",.;:!?%)]}").find(e.text[0]) != std::string_view::npos) {
+      advance += text_width_of(d, context, available, entries[k].id);
+      for (++k; k < entries.size() && entries[k].kind == 2; ++k) advance += right_edges(item_of(d, entries[k].id));
+    }
+  }
+  return advance;
+}
+
+}  // namespace
+
+namespace render_block {
+
+LayoutResult layout_inline_content(Document& document, const LayoutContext& context, RenderItemId id,
+                                   const LayoutConstraints& constraints, FormattingContext& fc) {
+  InlineContext ic;
+  Placer p{document, context, id, constraints, fc, ic};
+  std::vector<Entry> entries;
+  collect(document, id, entries);
+  const uint32_t container_ws = element(document, id).style.white_space;
+  bool after_break = false;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Entry& entry = entries[i];
+    ic.pending_advance = 0;
+    RenderItem& r = item_of(document, entry.id);
+    const Element& e = element(document, entry.id);
+    InlineItem item;
+    item.item = entry.id;
+    if (entry.kind == 1) {
+      if (r.box_kind == BoxKind::Inline || r.box_kind == BoxKind::Text) r.line_fragments.clear();
+      render_item::resolve_edges(document, entry.id, constraints.content_width.value);
+      r.pos = {};
+      r.size = {};
+      item.kind = 1;
+      item.width = left_edges(r);
+      item.height = e.style.font_metrics.height;
+    } else if (entry.kind == 2) {
+      item.kind = 3;
+      item.width = right_edges(r);
+      item.height = e.style.font_metrics.height;
+    } else {
+      ic.pending_advance = no_break_tail(document, context, entries, i, constraints.content_width.value);
+      if (is_collapsing(container_ws)) {
+        if (e.kind == ElementKind::Break) {
+          after_break = true;
+        } else if (e.kind == ElementKind::Space && is_collapsing(e.style.white_space)) {
+          if (after_break) {
+            r.collapsed = true;
+            continue;
+          }
+          after_break = true;
+        } else if (e.kind == ElementKind::Space) {
+          after_break = e.text == "\n";
+        } else {
+          after_break = false;
+        }
+      }
+      if (r.box_kind == BoxKind::Text) {
+        const Size s = replaced_intrinsic_size(document, constraints.content_width.value, context, r.element);
+        r.size = {s.width, e.style.font_metrics.height};
+        r.margin = {};
+        r.padding = {};
+        r.border = {};
+        item.min_width = s.width;
+      }
+    }
+    place_item(p, item);
+  }
+  if (!ic.lines.empty()) finish_line(p, true);
+  for (const RenderItemId t : ic.broken_texts) render_item::fit_to_fragments(document, t);
+  RenderItem& c = item_of(document, id);
+  if (!ic.lines.empty()) {
+    if (collapses_top_margin(document, id)) c.margin.top = std::max(0.0f, c.margin.top);
+    if (collapses_bottom_margin(document, id)) c.margin.bottom = std::max(0.0f, c.margin.bottom);
+    c.size.height = ic.lines.back().top + ic.lines.back().height;
+  }
+  LineLayout layout;
+  for (const LineBox& line : ic.lines) {
+    LineRecord rec;
+    rec.top = line.top;
+    rec.left = line.left;
+    rec.right = line.right;
+    rec.width = line.width;
+    rec.height = line.height;
+    rec.baseline = line.baseline;
+    for (const InlineItem& it : line.items) {
+      if (it.kind == 0) rec.items.push_back(it.item);
+    }
+    layout.lines.push_back(std::move(rec));
+  }
+  layout.items = ic.broken_texts;
+  layout.content_width = ic.preferred_width;
+  layout.preferred_width = ic.preferred_width;
+  layout.minimum_width = ic.minimum_width;
+  render_item::set_line_layout(document, id, std::move(layout));
+  return {ic.preferred_width, ic.minimum_width};
+}
+
+}  // namespace render_block
+}  // namespace vireolay

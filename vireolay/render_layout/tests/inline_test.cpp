@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vireolay/render_layout/render_layout.h"
+#include "vireolay/render_layout/words.h"
+#include "vireolay/render_tree/tests/layout_fixture.h"
+
+namespace vireolay {
+namespace {
+
+using testing_support::TestContainer;
+
+// The test container with text cut into words as this system's container
+// cuts it.
+constexpr DocumentContainerOps kSplittingOps = [] {
+  DocumentContainerOps ops = TestContainer::kOps;
+  ops.split_text = [](void*, std::string_view text, void* sink_context, TextPieceSink sink) {
+    split_words(text, sink_context, sink);
+  };
+  return ops;
+}();
+
+class InlineLayout : public testing_support::LayoutTest {
+ protected:
+  InlineLayout() { container.ops = &kSplittingOps; }
+  Document laid_out(std::string_view html, std::string_view css = "") {
+    std::string sheet = "div{font-size:10px;line-height:10px}.b{display:inline-block}";
+    sheet.append(css);
+    Document d = build(html, sheet);
+    render_tree::layout_document(d, context);
+    return d;
+  }
+};
+
+// Glyphs advance 5 px at 10 px; lines are 10 px high (ascent 8, descent 2).
+TEST_F(InlineLayout, LinesByHand) {
+  struct Case {
+    const char* name;
+    std::string html;
+    std::string id;
+    Rect box;
+  };
+  const std::string box20 = "<span class=b style='width:20px;height:8px'></span>";
+  const Case cases[] = {
+      {"words wrap between words", "<div id=c style='width:50px'>aaaa bbbb cccc</div>", "c", {0, 0, 50, 20}},
+      {"a word exactly filling the line stays", "<div id=c style='width:50px'>aaaa aaaaa</div>", "c", {0, 0, 50, 10}},
+      {"br ends the line", "<div id=c style='width:100px'>aa<br>bb</div>", "c", {0, 0, 100, 20}},
+      {"nowrap keeps one line", "<div id=c style='width:20px;white-space:nowrap'>aa bb cc</div>", "c", {0, 0, 20, 10}},
+      {"pre keeps line feeds", "<div id=c style='width:100px;white-space:pre'>aa\nbb\ncc</div>", "c", {0, 0, 100, 30}},
+      {"right", "<div style='width:100px;text-align:right'><span id=x class=b style='width:20px;height:8px'></span></div>",
+       "x", {80, 0, 20, 8}},
+      {"center", "<div style='width:100px;text-align:center'><span id=x class=b style='width:20px;height:8px'></span></div>",
+       "x", {40, 0, 20, 8}},
+      {"right under rtl is left", "<div style='width:100px;text-align:right;direction:rtl'>" + box20.substr(0, 5) +
+       " id=x" + box20.substr(5) + "</div>", "x", {0, 0, 20, 8}},
+      {"text-indent of 10%", "<div style='width:200px;text-indent:10%'><span id=x class=b style='width:20px;height:8px'></span></div>",
+       "x", {20, 0, 20, 8}},
+      {"justify spreads all but the last line",
+       "<div style='width:100px;text-align:justify'><span class=b style='width:20px;height:8px'></span> "
+       "<span id=x class=b style='width:20px;height:8px'></span> <span class=b style='width:70px;height:8px'></span></div>",
+       "x", {80, 0, 20, 8}},
+      {"justify leaves the last line", "<div style='width:100px;text-align:justify'><span class=b style='width:20px;height:8px'></span> "
+       "<span id=x class=b style='width:20px;height:8px'></span></div>", "x", {25, 0, 20, 8}},
+      {"a tall inline-block sits on the baseline",
+       "<div id=c style='width:100px'>x<span class=b style='width:10px;height:30px'></span></div>", "c", {0, 0, 100, 32}},
+      {"the box after a tall one", "<div style='width:100px'>x<span class=b style='width:10px;height:30px'></span>"
+       "<span id=x class=b style='width:10px;height:8px'></span></div>", "x", {15, 22, 10, 8}},
+      {"a space at the start of a line is dropped",
+       "<div style='width:50px'>aaaaaaaa <span id=x class=b style='width:20px;height:8px'></span></div>", "x", {0, 10, 20, 8}},
+      {"inline box edges take room", "<div style='width:100px'><span style='padding:0 7px'>a</span><span id=x class=b "
+       "style='width:20px;height:8px'></span></div>", "x", {19, 0, 20, 8}},
+      {"a box followed by a comma keeps room for it",
+       "<div style='width:50px'>aaaaaa <span id=x class=b style='width:20px;height:8px'></span>,</div>", "x", {0, 10, 20, 8}},
+      {"break-word cuts a long word", "<div id=c style='width:50px;overflow-wrap:break-word'>aaaaaaaaaaaaaaaaaaaaaaaa</div>",
+       "c", {0, 0, 50, 30}},
+      {"a long word without break-word overflows", "<div id=c style='width:50px'>aaaaaaaaaaaaaaaaaaaaaaaa</div>", "c",
+       {0, 0, 50, 10}},
+      {"break-all starts a long word on a new line",
+       "<div id=c style='width:50px;word-break:break-all'>aa aaaaaaaaaaaaaaaaaaaa</div>", "c", {0, 0, 50, 30}},
+      {"an empty container has no line", "<div id=c style='width:50px'></div>", "c", {0, 0, 50, 0}},
+  };
+  for (const Case& c : cases) {
+    Document d = laid_out(c.html);
+    const Rect r = border_box(d, c.id);
+    EXPECT_NEAR(r.x, c.box.x, 1e-3) << c.name;
+    EXPECT_NEAR(r.y, c.box.y, 1e-3) << c.name;
+    EXPECT_NEAR(r.width, c.box.width, 1e-3) << c.name;
+    EXPECT_NEAR(r.height, c.box.height, 1e-3) << c.name;
+  }
+}
+
+TEST_F(InlineLayout, BrokenWordKeepsEveryByteInItsPieces) {
+  for (const char* mode : {"overflow-wrap:break-word", "word-break:break-all", "overflow-wrap:anywhere"}) {
+    for (int width = 1; width < 80; width += 7) {
+      const std::string word = "abcdefghijklmnopqrstuvwxyz0123";
+      Document d = laid_out("<div id=c style='width:" + std::to_string(width) + "px;" + mode + "'>xy " + word + "</div>");
+      std::string joined;
+      bool found = false;
+      for (ElementId i = 0; i < d.elements.size(); ++i) {
+        if (d.elements[i].kind != ElementKind::Text || d.elements[i].text != word) continue;
+        found = true;
+        const auto item = render_item::first_render_item(d, i);
+        ASSERT_TRUE(item);
+        const RenderItem& r = render_arena::get(d.render, *item);
+        ASSERT_TRUE(r.fragments);
+        for (const RenderItemId piece : r.fragments->fragments) {
+          joined += render_arena::get(d.render, piece).fragments->override_text;
+        }
+      }
+      ASSERT_TRUE(found);
+      EXPECT_EQ(joined, word) << mode << " width " << width;
+    }
+  }
+}
+
+TEST_F(InlineLayout, PreferredAndMinimumWidthsOfTheContent) {
+  Document d = laid_out("<div id=c style='width:400px'>aaaa bb cccccc</div>");
+  LayoutConstraints c;
+  c.width = {400, SizeValue::kLength};
+  c.height = {300, SizeValue::kLength};
+  const LayoutResult r = render_item::layout(d, {0, 0}, context, item_of(d, "c"), c, nullptr, 0);
+  EXPECT_FLOAT_EQ(r.preferred, 400);  // a block with a width
+  const RenderItem& item = render_arena::get(d.render, item_of(d, "c"));
+  ASSERT_TRUE(item.line_layout);
+  EXPECT_FLOAT_EQ(item.line_layout->preferred_width, 70);
+  EXPECT_FLOAT_EQ(item.line_layout->minimum_width, 30);
+}
+
+}  // namespace
+}  // namespace vireolay

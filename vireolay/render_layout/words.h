@@ -1,0 +1,49 @@
+#pragma once
+
+// Text cut into words and white space for line layout, and a word cut
+// into pieces over lines where it may break inside.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "vireolay/document/container.h"
+
+namespace vireolay {
+
+// Calls `sink` once for every word and every white-space character of
+// `text`, in order, up to the first NUL character. The pieces are slices of
+// `text`, so concatenated they give its bytes back exactly.
+void split_words(std::string_view text, void* sink_context, TextPieceSink sink);
+
+// One piece of a broken word: bytes [begin, end) of the word; `new_line`
+// when a line was opened for it.
+struct TextPiece {
+  size_t begin = 0;
+  size_t end = 0;
+  bool new_line = false;
+};
+
+// What cutting a word needs of line layout and of the text run.
+struct TextCutter {
+  void* context = nullptr;
+  // The end of the longest run of whole clusters from `start` that fits
+  // `room`; `start` when not even one fits.
+  size_t (*run_break)(void* context, size_t start, float room) = nullptr;
+  // Opens a new line and returns the room on it.
+  float (*open_line)(void* context) = nullptr;
+  // The room a placed piece of `begin`..`end` leaves on its line.
+  float (*place)(void* context, size_t begin, size_t end) = nullptr;
+};
+
+// Cuts a word of `length` bytes into pieces that fill the lines: the first
+// at `room` on the open line (`line_empty` when nothing is on it yet), each
+// later one on a new line; the last piece leaves `pending_advance` free
+// where it can. Every byte ends up in exactly one piece, in order: a cluster
+// wider than a whole line goes on a line of its own with the rest of the
+// word behind it, and an advance wider than the line is given up.
+std::vector<TextPiece> cut_text_pieces(size_t length, float room, bool line_empty, float pending_advance,
+                                       const TextCutter& cutter);
+
+}  // namespace vireolay
