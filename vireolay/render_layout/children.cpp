@@ -194,9 +194,7 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
       if (content_hooks().layout_float != nullptr) {
         r = content_hooks().layout_float(document, context, id, child, constraints, fc, cursor.y);
       } else {
-        // Without float layout a float is laid out where it stands and
-        // takes no room.
-        render_block::layout_positioned_child(document, context, cursor.y, child, constraints, fc);
+        r = fc.layout_float(document, context, id, child, constraints, cursor.y);
       }
       cursor.width0 = std::max(cursor.width0, r.preferred);
       cursor.width1 = std::max(cursor.width1, r.minimum);

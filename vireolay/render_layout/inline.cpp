@@ -576,17 +576,32 @@ bool break_text(Placer& p, InlineItem& item) {
   return false;
 }
 
+// The open line laid out again beside a float met inside it: its items
+// are placed afresh, opening a line around the float.
+void refit_line(Placer& p) {
+  std::vector<InlineItem> items = std::move(p.ic.lines.back().items);
+  p.ic.lines.pop_back();
+  for (const InlineItem& it : items) {
+    if (it.kind == 2) continue;
+    InlineItem again = it;
+    again.x = again.y = 0;
+    place_item(p, again);
+  }
+}
+
 void place_item(Placer& p, InlineItem item) {
   Document& d = p.document;
   const Element& e = element(d, item.item);
   if (e.style.display == kNone) return;
   if (e.style.float_side != 0) {
     const float y = p.ic.lines.empty() ? 0.0f : p.ic.lines.back().top;
-    if (content_hooks().layout_float != nullptr) {
-      const LayoutResult r = content_hooks().layout_float(d, p.context, p.container, item.item, p.constraints, p.fc, y);
-      if (exceeds(r.preferred, p.ic.preferred_width)) p.ic.preferred_width = r.preferred;
-      if (exceeds(r.minimum, p.ic.minimum_width)) p.ic.minimum_width = r.minimum;
-    }
+    const LayoutResult r =
+        content_hooks().layout_float != nullptr
+            ? content_hooks().layout_float(d, p.context, p.container, item.item, p.constraints, p.fc, y)
+            : p.fc.layout_float(d, p.context, p.container, item.item, p.constraints, y);
+    if (exceeds(r.preferred, p.ic.preferred_width)) p.ic.preferred_width = r.preferred;
+    if (exceeds(r.minimum, p.ic.minimum_width)) p.ic.minimum_width = r.minimum;
+    if (!p.ic.lines.empty()) refit_line(p);
     return;
   }
   RenderItem& r = item_of(d, item.item);

@@ -42,6 +42,11 @@ struct FormattingContext {
   // begin, at the container's `y`, in a container `width` wide.
   float left_edge_at(float y, float width) const;
   float right_edge_at(float y, float width) const;
+  // Lays out the floated `item` of `container` at or below `y`, places it
+  // against the floats already here and records it; returns its share of
+  // the container's preferred and minimum widths.
+  LayoutResult layout_float(Document& document, const LayoutContext& context, RenderItemId container,
+                            RenderItemId item, const LayoutConstraints& constraints, float y);
 };
 
 struct PlacementRequest {

@@ -90,6 +90,63 @@ TEST_F(InlineLayout, LinesByHand) {
   }
 }
 
+TEST_F(InlineLayout, FloatsByHand) {
+  struct Case {
+    const char* name;
+    std::string html;
+    std::string id;
+    Rect box;
+  };
+  const std::string f15 = "<div id=f style='float:left;width:30px;height:15px'></div>";
+  const std::string box = "class=b style='width:25px;height:8px'></span>";
+  const Case cases[] = {
+      {"a left float", "<div style='width:100px'>" + f15 + "</div>", "f", {0, 0, 30, 15}},
+      {"a line beside a left float", "<div style='width:100px'>" + f15 + "<span id=x " + box + "</div>", "x",
+       {30, 0, 25, 8}},
+      {"a right float", "<div style='width:100px'><div id=f style='float:right;width:30px;height:15px'></div></div>",
+       "f", {70, 0, 30, 15}},
+      {"a second right float goes left of the first",
+       "<div style='width:100px'><div style='float:right;width:30px;height:15px'></div>"
+       "<div id=f style='float:right;width:30px;height:15px'></div></div>", "f", {40, 0, 30, 15}},
+      {"a second left float goes right of the first",
+       "<div style='width:100px'>" + f15 + "<div id=g style='float:left;width:30px;height:15px'></div></div>", "g",
+       {30, 0, 30, 15}},
+      {"a float too wide beside another goes below it",
+       "<div style='width:100px'>" + f15 + "<div id=g style='float:left;width:80px;height:5px'></div></div>", "g",
+       {0, 15, 80, 5}},
+      {"a line beside a right float keeps to its left",
+       "<div style='width:60px'><div style='float:right;width:30px;height:15px'></div><span " + box +
+       " <span id=x " + box + "</div>", "x", {0, 10, 25, 8}},
+      {"lines below the float get the whole width",
+       "<div style='width:60px'>" + f15 + "<span " + box + " <span " + box + " <span id=x " + box + "</div>", "x",
+       {0, 20, 25, 8}},
+      {"the second line is still beside the float",
+       "<div style='width:60px'>" + f15 + "<span " + box + " <span id=x " + box + " <span " + box + "</div>", "x",
+       {30, 10, 25, 8}},
+      {"a float met inside a line moves the line", "<div style='width:100px'><span id=x " + box + f15 + "</div>", "x",
+       {30, 0, 25, 8}},
+      {"clear left starts below the float",
+       "<div style='width:100px'>" + f15 + "<div id=c style='clear:left;height:5px'></div></div>", "c",
+       {0, 15, 100, 5}},
+      {"clear both below a short left and a tall right float",
+       "<div style='width:100px'>" + f15 + "<div style='float:right;width:30px;height:40px'></div>"
+       "<div id=c style='clear:both;height:5px'></div></div>", "c", {0, 40, 100, 5}},
+      {"a new formatting context keeps beside the float",
+       "<div style='width:100px'>" + f15 + "<div id=c style='overflow:hidden;height:5px'></div></div>", "c",
+       {30, 0, 70, 5}},
+      {"a float of auto width shrinks to its content",
+       "<div style='width:100px'><div id=f style='float:left'><span " + box + "</div></div>", "f", {0, 0, 25, 10}},
+  };
+  for (const Case& c : cases) {
+    Document d = laid_out(c.html);
+    const Rect r = border_box(d, c.id);
+    EXPECT_NEAR(r.x, c.box.x, 1e-3) << c.name;
+    EXPECT_NEAR(r.y, c.box.y, 1e-3) << c.name;
+    EXPECT_NEAR(r.width, c.box.width, 1e-3) << c.name;
+    EXPECT_NEAR(r.height, c.box.height, 1e-3) << c.name;
+  }
+}
+
 TEST_F(InlineLayout, BrokenWordKeepsEveryByteInItsPieces) {
   for (const char* mode : {"overflow-wrap:break-word", "word-break:break-all", "overflow-wrap:anywhere"}) {
     for (int width = 1; width < 80; width += 7) {
