@@ -60,6 +60,29 @@ bool collapses(const Document& document, RenderItemId id, bool top) {
   return (s.contain & (contain_bits::kLayout | contain_bits::kPaint)) == 0;
 }
 
+// An in-flow block whose top and bottom margins adjoin: no border or
+// padding on either side, margins that collapse, no line boxes, a zero
+// content height, no formatting context of its own, and only such blocks
+// among its in-flow children.
+bool collapses_through(const Document& document, RenderItemId id) {
+  const RenderItem& item = render_arena::get(document.render, id);
+  if (!is_zero(item.size.height)) return false;
+  if (item.box_kind == BoxKind::InlineContent) {
+    if (item.line_layout && !item.line_layout->lines.empty()) return false;
+  } else if (item.box_kind != BoxKind::BlockChildren) {
+    return false;
+  }
+  if (!collapses(document, id, true) || !collapses(document, id, false)) return false;
+  if (establishes_formatting_context(document, item.element)) return false;
+  if (item.box_kind == BoxKind::InlineContent) return true;
+  for (const RenderItemId child : item.children) {
+    const ElementStyle& s = render_item::element_of(document, child).style;
+    if (is_out_of_flow(s) || s.float_side != 0 || s.display == kNone) continue;
+    if (!collapses_through(document, child)) return false;
+  }
+  return true;
+}
+
 float placement_y(float y_clear, float m, bool collapse_first, const BlockCursor& cursor, float& container_top) {
   if (collapse_first && m >= kEps) {
     if (m > container_top) container_top = m;
@@ -171,6 +194,27 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
 
   const RenderItem& done = render_arena::get(document.render, child);
   BlockCursor next;
+  if (!(y_clear > cursor.y + kEps) && collapses_through(document, child)) {
+    // Its two margins collapse with each other and with what adjoins them:
+    // the parent's top margin while nothing came before, else the margin
+    // pending above, and in turn whatever follows.
+    next = cursor;
+    next.width0 = std::max(cursor.width0, r.preferred);
+    next.width1 = std::max(cursor.width1, r.minimum);
+    const float mt = done.margin.top;
+    const float mb = done.margin.bottom;
+    if (collapse_first) {
+      if (mb > container_top) render_arena::get(document.render, container).margin.top = mb;
+      return next;
+    }
+    if (std::max(mt, mb) >= kEps) {
+      const float merged = std::max({cursor.pending_margin, mt, mb});
+      next.y = cursor.y - cursor.pending_margin + merged;
+      next.pending_margin = merged;
+    }
+    next.first = false;
+    return next;
+  }
   next.y = top + done.margin_box_height();
   next.pending_margin = done.margin.bottom;
   next.width0 = std::max(cursor.width0, r.preferred);

@@ -22,7 +22,8 @@ struct BoxCase {
 // Each rectangle is worked out by hand from the box rules: content width
 // from the available width less margins, borders and paddings; margins of
 // siblings and of a parent and its first child collapsing to the larger
-// positive one; a negative margin adding to what lies above; min and max
+// positive one, and an empty block's own two margins with them; a
+// negative margin adding to what lies above; min and max
 // limits with min beating max for widths and max beating min for heights.
 const BoxCase kBoxCases[] = {
     {"percentage width", "#a{width:50%}", "<div id=a></div>", "a", {0, 0, 200, 0}},
@@ -57,8 +58,73 @@ const BoxCase kBoxCases[] = {
     {"an empty block keeps zero height", "body{padding-top:5px}",
      "<div style='height:10px;margin-bottom:10px'></div><div id=e style='margin:10px 0'></div>", "e",
      {0, 25, 400, 0}},
-    {"margins on both sides of an empty block each collapse with their neighbour", "body{padding-top:5px}",
+    // 5 padding + 10 height, then one margin for the set {10, 10, 10, 10}.
+    {"an empty block's margins collapse with both neighbours", "body{padding-top:5px}",
      "<div style='height:10px;margin-bottom:10px'></div><div style='margin:10px 0'></div>"
+     "<div id=b style='height:10px;margin-top:10px'></div>",
+     "b", {0, 25, 400, 10}},
+    // a at 15..25, then 10 for {10, 10, 10, 10}: 35 (not 45).
+    {"an empty block between blocks with the same margins", "body{padding-top:5px} div{margin:10px 0}",
+     "<div style='height:10px'></div><div></div><div id=b style='height:10px'></div>", "b", {0, 35, 400, 10}},
+    // With text: A's one line is 20 tall, 15..35, then 10 for {10, 10, 10, 10}.
+    {"an empty block between two lines of text", "body{padding-top:5px} div{margin:10px 0;line-height:20px}",
+     "<div>A</div><div></div><div id=b>B</div>", "b", {0, 45, 400, 20}},
+    {"a block holding only white space is empty", "body{padding-top:5px} div{margin:10px 0;line-height:20px}",
+     "<div>A</div><div> </div><div id=b>B</div>", "b", {0, 45, 400, 20}},
+    // a ends at 15; the largest of {5, 8, 8, 20, 3, 0, 0, 12} is 20: 35.
+    {"several empty blocks in a row collapse into one margin", "body{padding-top:5px}",
+     "<div style='height:10px;margin-bottom:5px'></div><div style='margin:8px 0'></div>"
+     "<div style='margin:20px 0 3px'></div><div></div><div id=b style='height:10px;margin-top:12px'></div>",
+     "b", {0, 35, 400, 10}},
+    // Its top border edge sits where a bottom border would put it: 15 + 20.
+    {"an empty block in a row sits below the margins above it", "body{padding-top:5px}",
+     "<div style='height:10px;margin-bottom:5px'></div><div style='margin:8px 0'></div>"
+     "<div id=e style='margin:20px 0 3px'></div><div style='height:10px;margin-top:12px'></div>",
+     "e", {0, 35, 400, 0}},
+    // p's top margin is the largest of {4, 6, 15, 9}: p and c start at 5 + 15.
+    {"an empty first child joins its parent's top margin to the next child's", "body{padding-top:5px}",
+     "<div id=p style='margin-top:4px'><div style='margin:6px 0 15px'></div>"
+     "<div id=c style='height:5px;margin-top:9px'></div></div>",
+     "c", {0, 20, 400, 5}},
+    {"the parent of an empty first child stays as tall as its content", "body{padding-top:5px}",
+     "<div id=p style='margin-top:4px'><div style='margin:6px 0 15px'></div>"
+     "<div id=c style='height:5px;margin-top:9px'></div></div>",
+     "p", {0, 20, 400, 5}},
+    // p holds only the 5 px child; {3, 7, 7, 0, 2} leave through its bottom as 7.
+    {"an empty last child's margins leave through the parent", "body{padding-top:5px}",
+     "<div id=p><div style='height:5px;margin-bottom:3px'></div><div style='margin:7px 0'></div></div>"
+     "<div id=n style='height:1px;margin-top:2px'></div>",
+     "p", {0, 5, 400, 5}},
+    {"the block after a parent with an empty last child", "body{padding-top:5px}",
+     "<div id=p><div style='height:5px;margin-bottom:3px'></div><div style='margin:7px 0'></div></div>"
+     "<div id=n style='height:1px;margin-top:2px'></div>",
+     "n", {0, 17, 400, 1}},
+    // The outer block is empty too: {10, 10, 30, 30, 10, 10} give 30, b at 15 + 30.
+    {"an empty block holding an empty block", "body{padding-top:5px}",
+     "<div style='height:10px;margin-bottom:10px'></div><div style='margin:10px 0'><div style='margin:30px 0'></div></div>"
+     "<div id=b style='height:10px;margin-top:10px'></div>",
+     "b", {0, 45, 400, 10}},
+    // Padding, a border or a min-height keeps the two margins apart:
+    // e at 5 + 10 + 10, b 10 below e's bottom edge.
+    {"an empty block with padding keeps its margins apart", "body{padding-top:5px}",
+     "<div style='height:10px;margin-bottom:10px'></div><div id=e style='margin:10px 0;padding-top:1px'></div>"
+     "<div id=b style='height:10px;margin-top:10px'></div>",
+     "e", {0, 25, 400, 1}},
+    {"the block after an empty block with padding", "body{padding-top:5px}",
+     "<div style='height:10px;margin-bottom:10px'></div><div style='margin:10px 0;padding-top:1px'></div>"
+     "<div id=b style='height:10px;margin-top:10px'></div>",
+     "b", {0, 36, 400, 10}},
+    {"the block after an empty block with a bottom border", "body{padding-top:5px}",
+     "<div style='height:10px;margin-bottom:10px'></div><div style='margin:10px 0;border-bottom:2px solid'></div>"
+     "<div id=b style='height:10px;margin-top:10px'></div>",
+     "b", {0, 37, 400, 10}},
+    {"the block after an empty block with a min-height", "body{padding-top:5px}",
+     "<div style='height:10px;margin-bottom:10px'></div><div style='margin:10px 0;min-height:4px'></div>"
+     "<div id=b style='height:10px;margin-top:10px'></div>",
+     "b", {0, 39, 400, 10}},
+    // A formatting-context root does not collapse through: e at 25, b 10 below.
+    {"the block after an empty block that hides its overflow", "body{padding-top:5px}",
+     "<div style='height:10px;margin-bottom:10px'></div><div style='margin:10px 0;overflow:hidden'></div>"
      "<div id=b style='height:10px;margin-top:10px'></div>",
      "b", {0, 35, 400, 10}},
     {"auto horizontal margins centre", "#a{width:100px;margin:0 auto;height:1px}", "<div id=a></div>", "a",
