@@ -135,6 +135,10 @@ struct Heap {
     uint64_t property_write_epoch = 0;
     // Raised whenever lookup caches are rewritten.
     uint64_t cache_generation_counter = 0;
+    // Raised whenever an object with a unique shape (a prototype) gets
+    // another prototype; facts cached about prototype chains hold only while
+    // it is unchanged.
+    uint64_t prototype_change_counter = 0;
     // Set when an integer key is appended to a unique shape.
     bool prototype_integer_key = false;
 

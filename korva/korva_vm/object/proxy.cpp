@@ -17,6 +17,7 @@
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/property_descriptor.h"
 #include "korva/korva_vm/object/property_key_conversion.h"
+#include "korva/korva_vm/object/prototypes.h"
 #include "korva/korva_vm/object/same_value.h"
 #include "korva/korva_vm/string/strings.h"
 
@@ -245,6 +246,65 @@ JsResult<bool> proxy_prevent_extensions(Agent& agent, Value proxy) {
     JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
     if (!extensible) return extensible;
     if (*extensible) return fail(type_error(agent, "proxy can't report an extensible object as non-extensible"));
+    return true;
+}
+
+JsResult<std::optional<Value>> proxy_get_prototype_of(Agent& agent, Value proxy) {
+    JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "getPrototypeOf"));
+    if (!frame) return fail(frame.error());
+    Value target = frame->target.get(agent);
+    if (frame->trap.is_empty()) return internal_get_prototype_of(agent, target);
+    Value arguments[1] = {target};
+    JsResult<Value> result = call(agent, frame->trap, frame->handler, arguments);
+    if (!result) return fail(result.error());
+    if (!result->is_null() && !result->is_object())
+        return fail(type_error(agent, "Handler prototype must be an object or null"));
+    std::optional<ScopedValue> kept;
+    if (result->is_object()) kept = ScopedValue::scope(agent, *result);
+    JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
+    if (!extensible) return fail(extensible.error());
+    auto answer = [&]() -> std::optional<Value> {
+        if (!kept) return std::nullopt;
+        return kept->get(agent);
+    };
+    if (*extensible) return answer();
+    JsResult<std::optional<Value>> target_prototype = internal_get_prototype_of(agent, frame->target.get(agent));
+    if (!target_prototype) return target_prototype;
+    const std::optional<Value> handler_prototype = answer();
+    const bool same = handler_prototype.has_value() == target_prototype->has_value() &&
+                      (!handler_prototype || object_order(*handler_prototype, **target_prototype) == 0);
+    if (!same) return fail(type_error(agent, "handlerProto and targetProto are not the same value"));
+    return handler_prototype;
+}
+
+JsResult<bool> proxy_set_prototype_of(Agent& agent, Value proxy, std::optional<Value> prototype) {
+    Value held[1] = {prototype ? *prototype : Value::null()};
+    JsResult<Frame> frame =
+        open_frame(agent, proxy, trap_name(agent, "setPrototypeOf"), Extra{held, prototype ? size_t(1) : size_t(0)});
+    if (!frame) return fail(frame.error());
+    // The new prototype stays rooted across the trap and the checks after it.
+    ScopedValue kept = ScopedValue::scope(agent, held[0]);
+    auto new_prototype = [&]() -> std::optional<Value> {
+        if (!prototype) return std::nullopt;
+        return kept.get(agent);
+    };
+    Value target = frame->target.get(agent);
+    if (frame->trap.is_empty()) return internal_set_prototype_of(agent, target, new_prototype());
+    Value arguments[2] = {target, held[0]};
+    JsResult<Value> result = call(agent, frame->trap, frame->handler, arguments);
+    if (!result) return fail(result.error());
+    if (!to_boolean(agent, *result)) return false;
+    JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
+    if (!extensible) return extensible;
+    if (*extensible) return true;
+    JsResult<std::optional<Value>> target_prototype = internal_get_prototype_of(agent, frame->target.get(agent));
+    if (!target_prototype) return fail(target_prototype.error());
+    const std::optional<Value> wanted = new_prototype();
+    const bool same = wanted.has_value() == target_prototype->has_value() &&
+                      (!wanted || object_order(*wanted, **target_prototype) == 0);
+    if (!same)
+        return fail(type_error(agent, "'setPrototypeOf' on proxy: trap returned truish for setting a new prototype "
+                                      "on the non-extensible proxy target"));
     return true;
 }
 

@@ -31,6 +31,11 @@ JsResult<bool> proxy_prevent_extensions(Agent& agent, Value proxy);
 // strings and symbols, checked for duplicates and against the target's
 // non-configurable keys and, when it is non-extensible, its keys.
 JsResult<std::vector<PropertyKey>> proxy_own_property_keys(Agent& agent, Value proxy);
+// [[GetPrototypeOf]] and [[SetPrototypeOf]] of a Proxy: the
+// "getPrototypeOf" and "setPrototypeOf" traps, their answers checked against
+// a non-extensible target's prototype (null: nothing).
+JsResult<std::optional<Value>> proxy_get_prototype_of(Agent& agent, Value proxy);
+JsResult<bool> proxy_set_prototype_of(Agent& agent, Value proxy, std::optional<Value> prototype);
 // [[Call]] of a Proxy: TypeError "not a function" unless the chain of
 // targets ends in a function; the "apply" trap gets the arguments as an
 // array.

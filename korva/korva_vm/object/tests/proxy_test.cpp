@@ -6,7 +6,9 @@
 #include "korva/korva_vm/object/array_create.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
+#include "korva/korva_vm/object/prototypes.h"
 #include "korva/korva_vm/object/tests/object_fixture.h"
+#include "korva/korva_vm/object/tests/prototype_checks.h"
 #include "korva/korva_vm/value/number.h"
 
 namespace korva::object_testing {
@@ -392,6 +394,166 @@ TEST_F(ProxyDefineTest, AProxyReceiverIsReadAndDefinedThroughItsTraps) {
     ASSERT_EQ(g_arguments.size(), 3u);  // the defineProperty trap was the last
     EXPECT_VALUE(*Object::internal_get(agent, g_arguments[2], key("value"), g_arguments[2]), Value::integer(1));
     EXPECT_FALSE(**Object::try_get_own_property(agent, target, key("x")));
+}
+
+// --- [[GetPrototypeOf]] and [[SetPrototypeOf]] ------------------------------------
+
+struct ProxyPrototypeTest : ProxyTest {
+    std::optional<Value> proto_of(Value o) { return prototype_of(agent, o); }
+    bool set(Value o, std::optional<Value> p) { return set_prototype(agent, o, p); }
+    void freeze(Value o) { object_testing::freeze(agent, o); }
+    Value revoked() {
+        return Value::heap(Tag::Proxy, agent.heap.exotics.proxies.push({ProxyState::RevokedNotCallable}).one_based);
+    }
+};
+
+TEST_F(ProxyPrototypeTest, WithoutATrapTheTargetAnswersAndIsChanged) {
+    Value p0 = object();
+    Value target = object(p0);
+    Value p = create_proxy(agent, target, object());
+    EXPECT_TRUE(is(proto_of(p), p0));
+    Value q = object();
+    EXPECT_TRUE(set(p, q));
+    EXPECT_TRUE(is(proto_of(target), q));
+}
+
+TEST_F(ProxyPrototypeTest, GetPrototypeOfTrapAnswersAreChecked) {
+    Value p0 = object();
+    Value other = object();
+    Value target = object(p0);
+    struct Case {
+        Value answer;
+        bool frozen;
+        const char* message;  // null: the answer is taken
+    } cases[] = {
+        {Value::integer(3), false, "Handler prototype must be an object or null"},
+        {other, false, nullptr},
+        {Value::null(), false, nullptr},
+        {p0, true, nullptr},
+        {other, true, "handlerProto and targetProto are not the same value"},
+        {Value::null(), true, "handlerProto and targetProto are not the same value"},
+    };
+    for (const Case& c : cases) {
+        if (c.frozen) freeze(target);
+        Value p = create_proxy(agent, target, handler_with("getPrototypeOf", c.answer));
+        size_t before = roots();
+        JsResult<std::optional<Value>> r = internal_get_prototype_of(agent, p);
+        EXPECT_EQ(roots(), before);
+        ASSERT_EQ(g_arguments.size(), 1u);
+        EXPECT_VALUE(g_arguments[0], target);
+        if (c.message) {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(message(r.error()), c.message);
+            EXPECT_EQ(error_kind(agent, r.error().value), ExceptionType::TypeError);
+            continue;
+        }
+        ASSERT_TRUE(r);
+        if (c.answer.is_null())
+            EXPECT_FALSE(*r);
+        else
+            EXPECT_TRUE(is(*r, c.answer));
+    }
+}
+
+TEST_F(ProxyPrototypeTest, SetPrototypeOfTrapAnswersAreChecked) {
+    Value p0 = object();
+    Value other = object();
+    Value target = object(p0);
+    struct Case {
+        std::optional<Value> prototype;
+        Value answer;
+        bool frozen;
+        bool expected;
+        const char* message;
+    } cases[] = {
+        {other, Value::boolean(false), false, false, nullptr},
+        {other, Value::integer(1), false, true, nullptr},
+        {std::nullopt, Value::boolean(true), false, true, nullptr},
+        {p0, Value::boolean(true), true, true, nullptr},
+        {other, Value::boolean(true), true, false,
+         "'setPrototypeOf' on proxy: trap returned truish for setting a new prototype on the non-extensible proxy "
+         "target"},
+    };
+    for (const Case& c : cases) {
+        if (c.frozen) freeze(target);
+        Value p = create_proxy(agent, target, handler_with("setPrototypeOf", c.answer));
+        size_t before = roots();
+        JsResult<bool> r = internal_set_prototype_of(agent, p, c.prototype);
+        EXPECT_EQ(roots(), before);
+        ASSERT_EQ(g_arguments.size(), 2u);
+        EXPECT_VALUE(g_arguments[0], target);
+        EXPECT_VALUE(g_arguments[1], c.prototype ? *c.prototype : Value::null());
+        if (c.message) {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(message(r.error()), c.message);
+            continue;
+        }
+        ASSERT_TRUE(r);
+        EXPECT_EQ(*r, c.expected);
+    }
+    // The trap changes nothing itself.
+    EXPECT_TRUE(is(proto_of(target), p0));
+}
+
+TEST_F(ProxyPrototypeTest, AFalseAnswerDoesNotConsultTheTarget) {
+    // The target is itself a revoked proxy: asking it would throw.
+    Value p = create_proxy(agent, revoked(), handler_with("setPrototypeOf", Value::boolean(false)));
+    JsResult<bool> r = internal_set_prototype_of(agent, p, object());
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(*r);
+    EXPECT_EQ(g_calls, 1);
+}
+
+TEST_F(ProxyPrototypeTest, ARevokedProxyIsRefusedBeforeAnyTrap) {
+    Value p = revoked();
+    JsResult<std::optional<Value>> got = internal_get_prototype_of(agent, p);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(message(got.error()), "Proxy target is missing");
+    JsResult<bool> put = internal_set_prototype_of(agent, p, std::nullopt);
+    ASSERT_FALSE(put);
+    EXPECT_EQ(message(put.error()), "Proxy target is missing");
+    EXPECT_EQ(g_calls, 0);
+}
+
+TEST_F(ProxyPrototypeTest, ATrapBehindAGetterIsReadOnceThenCalled) {
+    JsResult<Value> (*trap_getter)(Agent&, Value, std::span<Value>, Value) = [](Agent& agent, Value, std::span<Value>,
+                                                                                 Value) -> JsResult<Value> {
+        ++g_calls;
+        BuiltinFunctionRecord r;
+        r.behaviour = answering;
+        r.realm = 1;
+        return create_builtin_function(agent, r);
+    };
+    Value handler = object();
+    define_accessor(handler, key("getPrototypeOf"), builtin(trap_getter), Value::undefined());
+    Value answer = object();
+    g_answer = answer;
+    Value p = create_proxy(agent, object(), handler);
+    EXPECT_TRUE(is(proto_of(p), answer));
+    EXPECT_EQ(g_calls, 2);  // the getter, then the trap
+}
+
+TEST_F(ProxyPrototypeTest, ATrapPropertyThatIsNoFunctionIsRefused) {
+    Value handler = object();
+    define(handler, "setPrototypeOf", Value::integer(4));
+    JsResult<bool> r = internal_set_prototype_of(agent, create_proxy(agent, object(), handler), std::nullopt);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(message(r.error()), "not a function");
+}
+
+TEST_F(ProxyPrototypeTest, ALongChainOfProxiesEndsInARangeError) {
+    agent.native_stack_budget = 256u << 10;
+    ScriptEntry entry(agent);
+    Value at = object();
+    for (int i = 0; i < 100000; ++i) at = create_proxy(agent, at, object());
+    size_t before = roots();
+    JsResult<std::optional<Value>> got = internal_get_prototype_of(agent, at);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(message(got.error()), "Maximum call stack size exceeded");
+    JsResult<bool> put = internal_set_prototype_of(agent, at, std::nullopt);
+    ASSERT_FALSE(put);
+    EXPECT_EQ(message(put.error()), "Maximum call stack size exceeded");
+    EXPECT_EQ(roots(), before);
 }
 
 }  // namespace
