@@ -108,15 +108,15 @@ private:
 // it is spare or the spare bytes are under 4096, else length + length / 4.
 size_t shrunk_capacity(size_t capacity, size_t length, size_t element_size);
 
-template <class T>
-void shrink_after_compaction(std::vector<T>& v) {
+template <class T, class A>
+void shrink_after_compaction(std::vector<T, A>& v) {
     size_t target = shrunk_capacity(v.capacity(), v.size(), sizeof(T));
     if (target == v.capacity()) return;
     if (target == 0) {
-        std::vector<T>().swap(v);
+        std::vector<T, A>(v.get_allocator()).swap(v);
         return;
     }
-    std::vector<T> smaller;
+    std::vector<T, A> smaller(v.get_allocator());
     smaller.reserve(target);
     for (auto& item : v) smaller.push_back(std::move(item));
     v.swap(smaller);

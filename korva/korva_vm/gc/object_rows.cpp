@@ -71,6 +71,8 @@ void sweep_transitions(const Heap& heap, Table<KeyEntry>& table, const Maps& map
 // survivors; items keep their order.
 template <class Slot, class Rewrite>
 void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range, Rewrite&& rewrite) {
+    // A class without storages keeps its buffers as they are.
+    if (store.count() == 0) return;
     heap_bits::MarkCursor cursor(bits.bits, range);
     if (store.boxed()) {
         size_t out = 0;
@@ -81,6 +83,7 @@ void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range,
             ++out;
         }
         store.boxes.erase(store.boxes.begin() + ptrdiff_t(out), store.boxes.end());
+        heap_bits::shrink_after_compaction(store.boxes);
         return;
     }
     const size_t n = size_t(store.n);
@@ -94,6 +97,7 @@ void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range,
         ++out;
     }
     store.column.resize(out * n);
+    heap_bits::shrink_after_compaction(store.column);
 }
 
 template <class Slot>

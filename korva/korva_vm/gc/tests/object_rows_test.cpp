@@ -93,6 +93,63 @@ TEST(ElementDescriptors, NoDeadStorageMovesNoEntry) {
     EXPECT_FALSE(array.has_descriptors_bit(1));
 }
 
+// Storage classes shrink their slot buffers after a collection by the rule
+// of every vector: only when over half is spare and the spare bytes reach
+// 4096, to length + length / 4.
+TEST(SlotStores, ShrinkAfterCompaction) {
+    struct Case {
+        const char* name;
+        bool boxed;
+        uint32_t storages, live;
+        size_t capacity_after;  // 0: the capacity stays
+    };
+    const Case cases[] = {
+        {"flat, 900 of 1000 dead", false, 1000, 100, 250},
+        {"flat, spare under 4096 bytes", false, 200, 100, 0},
+        {"flat, a third spare", false, 1000, 700, 0},
+        {"boxed, 900 of 1000 dead", true, 1000, 100, 125},
+        {"no storages", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Agent agent;
+        ElementArray& array = agent.heap.elements.values(ElementArrayKey::E1);
+        SlotStore<Value>& store = array.slots;
+        store.layout = c.boxed ? 1 : 0;
+        if (c.storages == 0) store.column.reserve(4096);
+        for (uint32_t i = 0; i < c.storages; ++i) {
+            Value v = Value::integer(int64_t(i));
+            if (c.boxed) {
+                store.boxes.emplace_back(1, v);
+            } else {
+                store.column.push_back(v);
+                store.column.push_back(Value::empty());
+            }
+        }
+        // The first `live` storages of every `storages / live` survive.
+        const uint32_t lengths[1] = {c.storages};
+        HeapBits bits = HeapBits::allocate(lengths);
+        uint32_t step = c.live == 0 ? 1 : c.storages / c.live;
+        for (uint32_t i = 1; i <= c.storages; ++i)
+            if ((i - 1) % step == 0 && (i - 1) / step < c.live) bits.test_and_set(0, i);
+        Maps maps;
+        maps.kinds[KindValues] = heap_bits::build_compaction_map(bits, bits.ranges[0]);
+        size_t column_before = store.column.capacity(), boxes_before = store.boxes.capacity();
+        kValuesRows[0].compact(agent, bits, bits.ranges[0], maps);
+
+        ASSERT_EQ(store.count(), c.live) << c.name;
+        for (uint32_t k = 0; k < c.live; ++k) {
+            Value* base = nullptr;
+            uint64_t room = 0;
+            ASSERT_TRUE(store.locate(k + 1, base, room)) << c.name;
+            EXPECT_TRUE(base[0].same_handle(Value::integer(int64_t(k * step)))) << c.name << " " << k;
+        }
+        size_t column_expected = c.capacity_after == 0 || c.boxed ? column_before : c.capacity_after;
+        size_t boxes_expected = c.capacity_after == 0 || !c.boxed ? boxes_before : c.capacity_after;
+        EXPECT_EQ(store.column.capacity(), column_expected) << c.name;
+        EXPECT_EQ(store.boxes.capacity(), boxes_expected) << c.name;
+    }
+}
+
 // --- ordinary objects, shapes and their tables -----------------------------------
 
 struct ObjectHeap : ::testing::Test {
