@@ -5,6 +5,9 @@
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/env/global_environment.h"
+#include "korva/korva_vm/heap/arrays.h"
+#include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/string/strings.h"
 
@@ -206,12 +209,50 @@ Value constructor_record(Agent& agent, uint32_t realm, std::string_view name, ui
     return create_builtin_function(agent, record);
 }
 
-Value primitive_object(Agent& agent, Value primitive, Value backing) {
+Value primitive_object(Agent& agent, Value primitive) {
     PrimitiveObjectRecord record;
     record.primitive = primitive;
-    record.backing_object = backing.heap_index();
     agent.add_allocated(kPrimitiveObjectRecordBytes);
     return Value::heap(Tag::PrimitiveObject, agent.heap.exotics.primitive_objects.push(record).one_based);
+}
+
+// Gives an intrinsic prototype that is ordinary or has its backing object
+// a shape of its own, as the prototype root map expects of every prototype
+// whose root shape was made ahead of it.
+void make_prototype_shape_unique(Agent& agent, uint32_t holder) {
+    if (!OrdinaryObject::make_shape_unique(agent, holder)) panic("Should perform GC here");
+}
+
+// Stores `backing` as the backing object of the exotic intrinsic `object`.
+void attach_backing_object(Agent& agent, Value object, Value backing) {
+    const uint32_t index = backing.heap_index();
+    switch (object.tag()) {
+        case Tag::PrimitiveObject:
+            agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}].backing_object = index;
+            break;
+        case Tag::Array: agent.heap.arrays.backing_object(ArrayIndex{object.heap_index()}) = index; break;
+        default: panic("a backing object attached to an object without one");
+    }
+    make_prototype_shape_unique(agent, index);
+}
+
+// The realm's run of root shapes: for %Object.prototype%, %Array.prototype%,
+// %Number.prototype% and %String.prototype%, in that order and adjacent, so
+// that arrays and wrappers without backing objects find their shape by
+// offset. The three exotic prototypes exist here without backing objects.
+void push_intrinsic_shapes(Agent& agent, uint32_t realm) {
+    RealmRecord& r = realm_at(agent, realm);
+    const Value prototypes[4] = {r.object_prototype, r.array_prototype, r.number_prototype, r.string_prototype};
+    uint32_t first = 0;
+    for (uint32_t i = 0; i < 4; ++i) {
+        const uint32_t shape = ObjectShape::push(
+            agent, ObjectShapeRecord{prototypes[i], 0, 1, ElementArrayKey::Empty, ElementArrayKey::Empty}, 0);
+        if (shape >= 0x7FFFFFFFu) panic("ObjectShape count overflowed");
+        if (i == 0) first = shape;
+        else if (shape != first + i) panic("the intrinsic root shapes are not adjacent");
+    }
+    realm_at(agent, realm).intrinsic_shapes = first;
+    make_prototype_shape_unique(agent, prototypes[0].heap_index());
 }
 
 }  // namespace
@@ -243,13 +284,22 @@ void create_intrinsics(Agent& agent, uint32_t realm) {
                                        .build();
     realm_at(agent, realm).object_prototype = object_prototype;
 
+    // The exotic prototypes with root shapes of the realm's run; their
+    // backing objects follow with their contents.
+    realm_at(agent, realm).array_prototype = Array::value_of(Array::allocate(agent, {}, 0));
+    realm_at(agent, realm).number_prototype = primitive_object(agent, Value::integer(0));
+    realm_at(agent, realm).string_prototype = primitive_object(agent, String::from_str(agent, ""));
+    push_intrinsic_shapes(agent, realm);
+
     // %Boolean.prototype%: a Boolean wrapper of false.
     const Value boolean_backing = OrdinaryObjectBuilder(agent, realm, object_prototype, 3)
                                       .with_constructor_property(set_constructor(ProtoIntrinsic::Boolean, "Boolean", 1))
                                       .with_method(key("toString"), 0, unsupported_builtin)
                                       .with_method(key("valueOf"), 0, unsupported_builtin)
                                       .build();
-    realm_at(agent, realm).boolean_prototype = primitive_object(agent, Value::boolean(false), boolean_backing);
+    const Value boolean_prototype = primitive_object(agent, Value::boolean(false));
+    attach_backing_object(agent, boolean_prototype, boolean_backing);
+    realm_at(agent, realm).boolean_prototype = boolean_prototype;
 
     // %Symbol.prototype%.
     realm_at(agent, realm).symbol_prototype =
@@ -273,7 +323,14 @@ void create_intrinsics(Agent& agent, uint32_t realm) {
                                      .with_method(key("toString"), 1, unsupported_builtin)
                                      .with_method(key("valueOf"), 0, unsupported_builtin)
                                      .build();
-    realm_at(agent, realm).number_prototype = primitive_object(agent, Value::integer(0), number_backing);
+    attach_backing_object(agent, realm_at(agent, realm).number_prototype, number_backing);
+
+    // %Array.prototype% and %String.prototype% carry their properties on
+    // backing objects of %Object.prototype%.
+    attach_backing_object(agent, realm_at(agent, realm).array_prototype,
+                          OrdinaryObjectBuilder(agent, realm, object_prototype, 0).build());
+    attach_backing_object(agent, realm_at(agent, realm).string_prototype,
+                          OrdinaryObjectBuilder(agent, realm, object_prototype, 0).build());
 
     // %BigInt.prototype%.
     realm_at(agent, realm).bigint_prototype =
@@ -301,7 +358,23 @@ void create_well_known_symbols(Agent& agent) {
         agent.heap.symbols.push(SymbolHeapData{String::from_str(agent, d)});
 }
 
-uint32_t create_realm(Agent& agent) {
+namespace {
+
+// Defines a global data property of the realm's global object, writable,
+// not enumerable, configurable unless `constant`.
+JsResult<> define_global(Agent& agent, Value global, PropertyKey key, Value value, bool constant) {
+    const PropertyDescriptor d = PropertyDescriptor::data(value, !constant, false, !constant);
+    auto defined = Object::internal_define_own_property(agent, global, key, d);
+    if (!defined) return fail(defined.error());
+    if (!*defined)
+        return fail(throw_exception_with_message(agent, ExceptionType::TypeError,
+                                                 "Cannot define property '" + key_name(agent, key) + "'."));
+    return {};
+}
+
+}  // namespace
+
+uint32_t create_realm(Agent& agent, const HostGlobals& host) {
     create_well_known_symbols(agent);
     agent.add_allocated(uint32_t(sizeof(RealmRecord)));
     const uint32_t realm = agent.heap.realms.push(RealmRecord{}).one_based;
@@ -309,8 +382,25 @@ uint32_t create_realm(Agent& agent) {
     context.realm = realm;
     agent.execution_context_stack.push_back(context);
     create_intrinsics(agent, realm);
+
+    // The global object and the global environment over it.
+    const Value global = OrdinaryObject::value_of(create_empty_object(agent, realm_at(agent, realm).object_prototype));
+    realm_at(agent, realm).global_object = global;
+    const uint32_t environment = GlobalEnvironment::create(agent, global, global);
+    realm_at(agent, realm).global_environment = environment;
     agent.execution_context_stack.pop_back();
     root_realm(agent, realm);
+
+    // The host globals, defined as functions of the new realm.
+    agent.execution_context_stack.push_back(context);
+    const std::pair<std::string_view, BuiltinBehaviour> host_functions[2] = {{"atob", host.atob},
+                                                                             {"btoa", host.btoa}};
+    for (const auto& [name, behaviour] : host_functions) {
+        const Value f = create_builtin_function(agent, behaviour, {.name = name, .length = 1, .realm = realm, .prefix = {}});
+        if (!define_global(agent, global, intrinsic_key(agent, name), f, false))
+            panic("the global " + std::string(name) + " could not be defined");
+    }
+    agent.execution_context_stack.pop_back();
     return realm;
 }
 

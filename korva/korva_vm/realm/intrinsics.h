@@ -83,9 +83,19 @@ private:
 // string).
 PropertyKey intrinsic_key(Agent& agent, std::string_view text);
 
-// Creates a realm: appends its record, builds its intrinsics and roots it.
-// Answers the realm handle (1-based).
-uint32_t create_realm(Agent& agent);
+// The behaviours of the host globals "atob" and "btoa" that the embedding
+// puts on every realm's global object.
+struct HostGlobals {
+    BuiltinBehaviour atob = unsupported_builtin;
+    BuiltinBehaviour btoa = unsupported_builtin;
+};
+
+// Creates a realm: appends its record, builds its intrinsics, its global
+// object (prototype %Object.prototype%) and the global environment over
+// it, roots the realm and defines the host globals (writable, not
+// enumerable, configurable, length 1). Works while another realm's
+// context runs. Answers the realm handle (1-based).
+uint32_t create_realm(Agent& agent, const HostGlobals& host = {});
 
 // The realm-root list: the first free entry takes the realm (its position
 // is the RealmRoot); a position of 256 or more aborts with "Only up to 256

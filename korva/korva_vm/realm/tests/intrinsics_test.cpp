@@ -9,6 +9,9 @@
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/env/global_environment.h"
+#include "korva/korva_vm/object/array_create.h"
+#include "korva/korva_vm/object/exotic_objects.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/object_model.h"
@@ -208,6 +211,71 @@ TEST_F(RealmFixture, TwoRealmsHaveTheirOwnIntrinsics) {
     // The well-known symbols are made once, for the agent.
     EXPECT_EQ(agent.heap.symbols.size(), kWellKnownSymbolCount);
     EXPECT_EQ(text(agent.heap.symbols[HeapIndex<SymbolKind>{4}].description), "Symbol.iterator");
+}
+
+TEST_F(RealmFixture, GlobalObjectAndGlobalEnvironment) {
+    const Value global = record().global_object;
+    ASSERT_EQ(global.tag(), Tag::Object);
+    EXPECT_TRUE(Object::internal_prototype(agent, global)->same_handle(record().object_prototype));
+    ASSERT_NE(record().global_environment, 0u);
+    EXPECT_TRUE(GlobalEnvironment::global_object(agent, record().global_environment).same_handle(global));
+    EXPECT_TRUE(agent.heap.environments.global[HeapIndex<GlobalEnvironmentKind>{record().global_environment}]
+                    .global_this.same_handle(global));
+    // The host globals: writable, hidden, configurable functions of length 1
+    // whose [[Prototype]] is the realm's function prototype.
+    for (std::string_view name : {"atob", "btoa"}) {
+        const PropertyDescriptor d = own(global, key(name));
+        EXPECT_EQ(d.writable, 1) << name;
+        EXPECT_FALSE(d.enumerable) << name;
+        EXPECT_TRUE(d.configurable) << name;
+        ASSERT_EQ(d.value.tag(), Tag::BuiltinFunction);
+        EXPECT_EQ(text(get(d.value, key("name"))), name);
+        EXPECT_TRUE(get(d.value, key("length")).same_handle(Value::integer(1)));
+        EXPECT_EQ(thrown_by(d.value, Value::undefined()), std::string(name) + " is not supported");
+    }
+}
+
+JsResult<Value> answer_seven(Agent&, Value, std::span<Value>, Value) { return Value::integer(7); }
+
+TEST_F(RealmFixture, HostGlobalsTakeTheEmbeddingsBehaviours) {
+    const uint32_t second = create_realm(agent, {.atob = answer_seven, .btoa = answer_seven});
+    const Value global = agent.heap.realms[RealmIndex{second}].global_object;
+    auto r = call(agent, get(global, key("btoa")), Value::undefined(), {});
+    ASSERT_TRUE(r.has_value());
+    EXPECT_TRUE(r->same_handle(Value::integer(7)));
+}
+
+TEST_F(RealmFixture, ArraysAndWrappersWithoutBackingObjectsShareTheRealmsRootShapes) {
+    const uint32_t first = record().intrinsic_shapes;
+    ASSERT_NE(first, 0u);
+    const Value prototypes[4] = {record().object_prototype, record().array_prototype, record().number_prototype,
+                                 record().string_prototype};
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(agent.heap.shapes[first + i].prototype.same_handle(prototypes[i])) << i;
+        EXPECT_EQ(agent.heap.shapes[first + i].key_count, 0u);
+        // The prototype root map answers the same shapes.
+        EXPECT_EQ(ObjectShape::get_shape_for_prototype(agent, prototypes[i]), first + i) << i;
+    }
+    const Value array = create_array_from_list(agent, {});
+    EXPECT_EQ(Object::object_shape(agent, array), first + 1);
+    EXPECT_TRUE(Object::internal_prototype(agent, array)->same_handle(record().array_prototype));
+    EXPECT_EQ(Object::object_shape(agent, create_primitive_object(agent, Value::integer(5))), first + 2);
+    EXPECT_EQ(Object::object_shape(agent, create_primitive_object(agent, String::from_str(agent, "ab"))), first + 3);
+    const Value wrapper = create_primitive_object(agent, Value::integer(5));
+    EXPECT_TRUE(Object::internal_prototype(agent, wrapper)->same_handle(record().number_prototype));
+    // A plain object of %Object.prototype% takes the first shape, and the
+    // exotic prototypes themselves inherit from %Object.prototype%.
+    const Value plain = OrdinaryObject::value_of(create_empty_object(agent, record().object_prototype));
+    EXPECT_EQ(Object::object_shape(agent, plain), first);
+    for (uint32_t i = 1; i < 4; ++i)
+        EXPECT_TRUE(Object::internal_prototype(agent, prototypes[i])->same_handle(record().object_prototype)) << i;
+    // The string prototype wraps the empty string.
+    EXPECT_EQ(text(agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{
+                       record().string_prototype.heap_index()}].primitive),
+              "");
+    // A second realm has a run of its own.
+    const uint32_t second = create_realm(agent);
+    EXPECT_NE(agent.heap.realms[RealmIndex{second}].intrinsic_shapes, first);
 }
 
 }  // namespace
