@@ -88,6 +88,12 @@ struct Object {
     static JsResult<bool> internal_set(Agent& agent, Value object, PropertyKey key, Value value, Value receiver);
     static TryResult<TrySetResult> try_set(Agent& agent, Value object, PropertyKey key, Value value, Value receiver,
                                            uint32_t cache = 0);
+
+    // [[Delete]] (object/delete_property.cpp) without running script: breaks
+    // only for a Proxy; and in full, where a Proxy runs its
+    // "deleteProperty" trap inside a roots scope.
+    static TryResult<bool> try_delete(Agent& agent, Value object, PropertyKey key);
+    static JsResult<bool> internal_delete(Agent& agent, Value object, PropertyKey key);
 };
 
 // The [[Prototype]] writer of an ordinary object: in place on a shape of its

@@ -67,6 +67,8 @@ ObjectOperations object_model_operations() {
     o.is_extensible = Object::internal_is_extensible;
     o.proxy_get = proxy_get;
     o.proxy_has_property = proxy_has_property;
+    o.proxy_set = proxy_set;
+    o.delete_property = Object::internal_delete;
     o.proxy_call = proxy_call;
     o.promise_finally_call = promise_finally_function_call;
     o.set_prototype_from_constructor = set_prototype_from_constructor_entry;

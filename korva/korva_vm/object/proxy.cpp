@@ -104,6 +104,39 @@ JsError composed_type_error(Agent& agent, std::string_view before, PropertyKey k
 
 bool is_configurable(const PropertyDescriptor& d) { return !d.has_configurable || d.configurable; }
 
+// A trap called with the target and a key: without a trap, `fallback` of
+// the target answers; with one, ToBoolean of its answer (`trapped` set).
+// `answer` carries every error.
+struct KeyTrap {
+    JsResult<Frame> frame;
+    JsResult<bool> answer = false;
+    bool trapped = false;
+};
+
+KeyTrap run_key_trap(Agent& agent, Value proxy, const ScopedValue& key_root, std::string_view name,
+                     JsResult<bool> (*fallback)(Agent&, Value, PropertyKey)) {
+    KeyTrap run{open_frame(agent, proxy, trap_name(agent, name))};
+    if (!run.frame) {
+        run.answer = fail(run.frame.error());
+        return run;
+    }
+    PropertyKey key = key_of(agent, key_root);
+    Value target = run.frame->target.get(agent);
+    if (run.frame->trap.is_empty()) {
+        run.answer = fallback(agent, target, key);
+        return run;
+    }
+    Value arguments[2] = {target, key.to_value(agent)};
+    JsResult<Value> result = call(agent, run.frame->trap, run.frame->handler, arguments);
+    if (!result) {
+        run.answer = fail(result.error());
+        return run;
+    }
+    run.trapped = true;
+    run.answer = to_boolean(agent, *result);
+    return run;
+}
+
 }  // namespace
 
 Value create_proxy(Agent& agent, Value target, Value handler) {
@@ -141,15 +174,9 @@ JsResult<Value> proxy_get(Agent& agent, Value proxy, PropertyKey key, Value rece
 
 JsResult<bool> proxy_has_property(Agent& agent, Value proxy, PropertyKey key) {
     ScopedValue key_root = scope_key(agent, key);
-    JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "has"));
-    if (!frame) return fail(frame.error());
-    key = key_of(agent, key_root);
-    Value target = frame->target.get(agent);
-    if (frame->trap.is_empty()) return Object::internal_has_property(agent, target, key);
-    Value arguments[2] = {target, key.to_value(agent)};
-    JsResult<Value> result = call(agent, frame->trap, frame->handler, arguments);
-    if (!result) return fail(result.error());
-    if (to_boolean(agent, *result)) return true;
+    KeyTrap run = run_key_trap(agent, proxy, key_root, "has", Object::internal_has_property);
+    if (!run.trapped || *run.answer) return run.answer;
+    JsResult<Frame>& frame = run.frame;
     key = key_of(agent, key_root);
     JsResult<std::optional<PropertyDescriptor>> target_desc =
         Object::internal_get_own_property(agent, frame->target.get(agent), key);
@@ -246,6 +273,57 @@ JsResult<bool> proxy_prevent_extensions(Agent& agent, Value proxy) {
     JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
     if (!extensible) return extensible;
     if (*extensible) return fail(type_error(agent, "proxy can't report an extensible object as non-extensible"));
+    return true;
+}
+
+JsResult<bool> proxy_set(Agent& agent, Value proxy, PropertyKey key, Value value, Value receiver) {
+    ScopedValue key_root = scope_key(agent, key);
+    Value held[2] = {value, receiver};
+    JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "set"), Extra{held, 2});
+    if (!frame) return fail(frame.error());
+    value = held[0];
+    receiver = held[1];
+    key = key_of(agent, key_root);
+    Value target = frame->target.get(agent);
+    if (frame->trap.is_empty()) return Object::internal_set(agent, target, key, value, receiver);
+    ScopedValue value_root = ScopedValue::scope(agent, value);
+    Value arguments[4] = {target, key.to_value(agent), value, receiver};
+    JsResult<Value> result = call(agent, frame->trap, frame->handler, arguments);
+    if (!result) return fail(result.error());
+    if (!to_boolean(agent, *result)) return false;
+    JsResult<std::optional<PropertyDescriptor>> target_desc =
+        Object::internal_get_own_property(agent, frame->target.get(agent), key_of(agent, key_root));
+    if (!target_desc) return fail(target_desc.error());
+    const std::optional<PropertyDescriptor>& d = *target_desc;
+    if (!d || is_configurable(*d)) return true;
+    const bool accessor = !d->get.is_empty() || !d->set.is_empty();
+    if (!accessor && d->writable == 0) {
+        Value current = d->value.is_empty() ? Value::undefined() : d->value;
+        if (!same_value(agent, value_root.get(agent), current))
+            return fail(type_error(agent, "Invalid Proxy [[Set]] method"));
+    }
+    if (accessor && (d->set.is_empty() || d->set.is_undefined()))
+        return fail(type_error(agent, "Invalid Proxy [[Set]] method"));
+    return true;
+}
+
+JsResult<bool> proxy_delete(Agent& agent, Value proxy, PropertyKey key) {
+    ScopedValue key_root = scope_key(agent, key);
+    KeyTrap run = run_key_trap(agent, proxy, key_root, "deleteProperty", Object::internal_delete);
+    if (!run.trapped || !*run.answer) return run.answer;
+    JsResult<Frame>& frame = run.frame;
+    JsResult<std::optional<PropertyDescriptor>> target_desc =
+        Object::internal_get_own_property(agent, frame->target.get(agent), key_of(agent, key_root));
+    if (!target_desc) return fail(target_desc.error());
+    if (!*target_desc) return true;
+    if (!is_configurable(**target_desc))
+        return fail(composed_type_error(agent, "property '", key_of(agent, key_root),
+                                        "' is non-configurable and can't be deleted"));
+    JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
+    if (!extensible) return extensible;
+    if (!*extensible)
+        return fail(composed_type_error(agent, "proxy can't delete property '", key_of(agent, key_root),
+                                        "' on a non-extensible object"));
     return true;
 }
 

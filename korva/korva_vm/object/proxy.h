@@ -1,6 +1,7 @@
 #pragma once
 // Proxy objects: the record's maker and the traps of [[Get]], [[HasProperty]],
-// [[GetOwnProperty]], [[IsExtensible]], [[PreventExtensions]] and [[Call]],
+// [[GetOwnProperty]], [[IsExtensible]], [[PreventExtensions]], [[Set]],
+// [[Delete]] and [[Call]],
 // each checking the invariants of its answer against the target. The
 // dispatchers run every trap but [[Call]] inside a roots scope.
 #include <optional>
@@ -27,6 +28,14 @@ JsResult<bool> proxy_is_extensible(Agent& agent, Value proxy);
 JsResult<bool> proxy_define_own_property(Agent& agent, Value proxy, PropertyKey key,
                                          const PropertyDescriptor& descriptor);
 JsResult<bool> proxy_prevent_extensions(Agent& agent, Value proxy);
+// [[Set]] of a Proxy: the "set" trap, its true answer checked against a
+// non-configurable target property (read-only data of another value, or an
+// accessor without a setter, refuse it).
+JsResult<bool> proxy_set(Agent& agent, Value proxy, PropertyKey key, Value value, Value receiver);
+// [[Delete]] of a Proxy: the "deleteProperty" trap, its true answer refused
+// for a non-configurable target property, or for a present one on a
+// non-extensible target.
+JsResult<bool> proxy_delete(Agent& agent, Value proxy, PropertyKey key);
 // [[OwnPropertyKeys]] of a Proxy: the "ownKeys" trap's array-like of
 // strings and symbols, checked for duplicates and against the target's
 // non-configurable keys and, when it is non-extensible, its keys.

@@ -5,6 +5,7 @@
 
 #include "korva/korva_vm/object/array_create.h"
 #include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/internal_methods.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/prototypes.h"
 #include "korva/korva_vm/object/tests/object_fixture.h"
@@ -555,6 +556,209 @@ TEST_F(ProxyPrototypeTest, ALongChainOfProxiesEndsInARangeError) {
     EXPECT_EQ(message(put.error()), "Maximum call stack size exceeded");
     EXPECT_EQ(roots(), before);
 }
+
+
+// --- [[Set]] and [[Delete]] ------------------------------------------------------
+
+namespace set_delete {
+
+using Texts = std::vector<std::string>;
+
+struct ProxySetDeleteTest : ProxyTest {
+    JsResult<bool> set_on(Value o, PropertyKey k, Value v) { return Object::internal_set(agent, o, k, v, o); }
+    JsResult<bool> delete_on(Value o, PropertyKey k) { return Object::internal_delete(agent, o, k); }
+    // A target that throws from [[GetOwnProperty]]: a revoked proxy.
+    Value revoked() {
+        Value p = create_proxy(agent, object(), object());
+        agent.heap.exotics.proxies[HeapIndex<ProxyKind>{p.heap_index()}].state = ProxyState::RevokedNotCallable;
+        return p;
+    }
+    Value value_of(Value o, PropertyKey k) { return own_property_descriptor(agent, o, k)->value; }
+};
+
+TEST_F(ProxySetDeleteTest, WithoutATrapTheTargetIsWrittenAndDeletedThroughNestedProxies) {
+    Value target = object();
+    Value inner = create_proxy(agent, target, object());
+    Value handler = object();
+    define(handler, "set", Value::undefined());
+    define(handler, "deleteProperty", Value::null());
+    Value p = create_proxy(agent, inner, handler);
+    size_t before = roots();
+    EXPECT_TRUE(*Object::internal_set(agent, p, key("x"), Value::integer(4), target));
+    EXPECT_VALUE(value_of(target, key("x")), Value::integer(4));
+    EXPECT_TRUE(*delete_on(p, key("x")));
+    EXPECT_FALSE(own_property_descriptor(agent, target, key("x")));
+    EXPECT_EQ(roots(), before);
+}
+
+TEST_F(ProxySetDeleteTest, TheTrapsGetTheirArgumentsWithIntegerKeysAsStrings) {
+    Value target = object();
+    Value set_trapped = create_proxy(agent, target, handler_with("set", Value::boolean(true)));
+    Value receiver = object();
+    EXPECT_TRUE(*Object::internal_set(agent, set_trapped, index(3), Value::integer(8), receiver));
+    ASSERT_EQ(g_arguments.size(), 4u);
+    EXPECT_VALUE(g_arguments[0], target);
+    EXPECT_EQ(text(g_arguments[1]), "3");
+    EXPECT_VALUE(g_arguments[2], Value::integer(8));
+    EXPECT_VALUE(g_arguments[3], receiver);
+    Value delete_trapped = create_proxy(agent, target, handler_with("deleteProperty", Value::boolean(true)));
+    EXPECT_TRUE(*delete_on(delete_trapped, index(3)));
+    ASSERT_EQ(g_arguments.size(), 2u);
+    EXPECT_EQ(text(g_arguments[1]), "3");
+    EXPECT_EQ(g_calls, 2);
+}
+
+TEST_F(ProxySetDeleteTest, AFalsyAnswerEndsItWithoutConsultingTheTarget) {
+    for (Value answer : {Value::integer(0), Value::empty_string(), Value::null(), Value::boolean(false)}) {
+        Value s = create_proxy(agent, revoked(), handler_with("set", answer));
+        JsResult<bool> set = set_on(s, key("x"), Value::integer(1));
+        ASSERT_TRUE(set);
+        EXPECT_FALSE(*set);
+        Value d = create_proxy(agent, revoked(), handler_with("deleteProperty", answer));
+        JsResult<bool> deleted = delete_on(d, key("x"));
+        ASSERT_TRUE(deleted);
+        EXPECT_FALSE(*deleted);
+    }
+}
+
+TEST_F(ProxySetDeleteTest, ATrueSetIsCheckedAgainstAFixedTargetProperty) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        Value stored;
+        bool writable;
+        bool configurable;
+        Value written;
+        bool refused;
+    } cases[] = {
+        {"same value", Value::integer(1), false, false, Value::integer(1), false},
+        {"other value", Value::integer(1), false, false, Value::integer(2), true},
+        {"NaN is NaN", Number::from_f64(agent, nan), false, false, Number::from_f64(agent, nan), false},
+        {"+0 is not -0", Value::integer(0), false, false, Number::from_f64(agent, -0.0), true},
+        {"writable", Value::integer(1), true, false, Value::integer(2), false},
+        {"configurable", Value::integer(1), false, true, Value::integer(2), false},
+    };
+    for (const Case& c : cases) {
+        Value target = object();
+        define(target, key("x"), c.stored, c.writable, true, c.configurable);
+        Value p = create_proxy(agent, target, handler_with("set", Value::boolean(true)));
+        JsResult<bool> r = set_on(p, key("x"), c.written);
+        if (c.refused) {
+            ASSERT_FALSE(r) << c.name;
+            EXPECT_EQ(error_text(r.error()), "Invalid Proxy [[Set]] method") << c.name;
+        } else {
+            ASSERT_TRUE(r) << c.name;
+            EXPECT_TRUE(*r) << c.name;
+        }
+    }
+    // Accessors: non-configurable without a setter refuses.
+    struct Accessor {
+        Value setter;
+        bool configurable;
+        bool refused;
+    } accessors[] = {{Value::undefined(), false, true}, {builtin(answering), false, false}, {Value::undefined(), true, false}};
+    for (const Accessor& a : accessors) {
+        Value target = object();
+        PropertyDescriptor d;
+        d.get = builtin(this_getter);
+        d.set = a.setter;
+        d.configurable = a.configurable;
+        ASSERT_TRUE(PropertyStorage::set(agent, target.heap_index(), target, key("x"), d));
+        Value p = create_proxy(agent, target, handler_with("set", Value::boolean(true)));
+        JsResult<bool> r = set_on(p, key("x"), Value::integer(1));
+        EXPECT_EQ(!r, a.refused);
+        if (!r) {
+            EXPECT_EQ(error_text(r.error()), "Invalid Proxy [[Set]] method");
+        }
+    }
+}
+
+TEST_F(ProxySetDeleteTest, ATrueDeleteIsCheckedAgainstTheTarget) {
+    Value target = object();
+    define(target, key("fixed"), Value::integer(1), true, true, false);
+    define(target, key("free"), Value::integer(1));
+    Value p = create_proxy(agent, target, handler_with("deleteProperty", Value::boolean(true)));
+    EXPECT_TRUE(*delete_on(p, key("absent")));
+    EXPECT_TRUE(*delete_on(p, key("free")));
+    JsResult<bool> fixed = delete_on(p, key("fixed"));
+    ASSERT_FALSE(fixed);
+    EXPECT_EQ(error_text(fixed.error()), "property 'fixed' is non-configurable and can't be deleted");
+    // The trap did nothing: the property is still there.
+    EXPECT_TRUE(own_property_descriptor(agent, target, key("free")));
+
+    freeze(agent, target);
+    JsResult<bool> sealed = delete_on(p, key("free"));
+    ASSERT_FALSE(sealed);
+    EXPECT_EQ(error_text(sealed.error()), "proxy can't delete property 'free' on a non-extensible object");
+    EXPECT_TRUE(*delete_on(p, key("absent")));
+}
+
+TEST_F(ProxySetDeleteTest, TrapsFoundThroughGettersRunThroughTheFullLookup) {
+    JsResult<Value> (*undefined_getter)(Agent&, Value, std::span<Value>, Value) =
+        [](Agent&, Value, std::span<Value>, Value) -> JsResult<Value> {
+        ++g_calls;
+        return Value::undefined();
+    };
+    JsResult<Value> (*trap_getter)(Agent&, Value, std::span<Value>, Value) = [](Agent& agent, Value, std::span<Value>,
+                                                                                 Value) -> JsResult<Value> {
+        ++g_calls;
+        BuiltinFunctionRecord r;
+        r.behaviour = [](Agent&, Value, std::span<Value>, Value) -> JsResult<Value> { return Value::integer(0); };
+        r.realm = 1;
+        return create_builtin_function(agent, r);
+    };
+    Value target = object();
+    define(target, key("x"), Value::integer(1));
+    Value handler = object();
+    define_accessor(handler, key("set"), builtin(undefined_getter), Value::undefined());
+    define_accessor(handler, key("deleteProperty"), builtin(trap_getter), Value::undefined());
+    Value p = create_proxy(agent, target, handler);
+    Value receiver = object();
+    EXPECT_TRUE(*Object::internal_set(agent, p, key("y"), Value::integer(6), receiver));
+    EXPECT_VALUE(value_of(receiver, key("y")), Value::integer(6));
+    EXPECT_EQ(g_calls, 1);
+    EXPECT_FALSE(*delete_on(p, key("x")));
+    EXPECT_EQ(g_calls, 2);
+    EXPECT_TRUE(own_property_descriptor(agent, target, key("x")));
+}
+
+TEST_F(ProxySetDeleteTest, NonFunctionTrapsAndRevokedProxiesAreRefused) {
+    for (const char* trap : {"set", "deleteProperty"}) {
+        for (Value bad : {Value::integer(5), create_proxy(agent, object(), object())}) {
+            Value handler = object();
+            define(handler, trap, bad);
+            Value p = create_proxy(agent, object(), handler);
+            JsResult<bool> r = std::string(trap) == "set" ? set_on(p, key("x"), Value::integer(1)) : delete_on(p, key("x"));
+            ASSERT_FALSE(r);
+            EXPECT_EQ(error_text(r.error()), "not a function");
+        }
+        // A revoked proxy is refused before its handler is read.
+        Value handler = object();
+        define(handler, trap, Value::integer(5));
+        Value p = create_proxy(agent, object(), handler);
+        agent.heap.exotics.proxies[HeapIndex<ProxyKind>{p.heap_index()}].state = ProxyState::RevokedNotCallable;
+        JsResult<bool> r = std::string(trap) == "set" ? set_on(p, key("x"), Value::integer(1)) : delete_on(p, key("x"));
+        ASSERT_FALSE(r);
+        EXPECT_EQ(error_text(r.error()), "Proxy target is missing");
+    }
+}
+
+TEST_F(ProxySetDeleteTest, ALongChainOfProxiesEndsInARangeError) {
+    agent.native_stack_budget = 256u << 10;
+    ScriptEntry entry(agent);
+    Value at = object();
+    for (int i = 0; i < 100000; ++i) at = create_proxy(agent, at, object());
+    size_t before = roots();
+    JsResult<bool> set = set_on(at, key("x"), Value::integer(1));
+    ASSERT_FALSE(set);
+    EXPECT_EQ(error_text(set.error()), "Maximum call stack size exceeded");
+    JsResult<bool> deleted = delete_on(at, key("x"));
+    ASSERT_FALSE(deleted);
+    EXPECT_EQ(error_text(deleted.error()), "Maximum call stack size exceeded");
+    EXPECT_EQ(roots(), before);
+}
+
+}  // namespace set_delete
 
 }  // namespace
 }  // namespace korva::object_testing
