@@ -33,6 +33,8 @@ struct FontMetrics {
   float descent = 0;
   float x_height = 0;
   float ch_width = 0;
+  float sub_shift = 0;    // how far subscripts drop
+  float super_shift = 0;  // how far superscripts rise
   uint8_t draw_spaces = 1;
 };
 

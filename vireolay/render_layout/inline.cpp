@@ -137,6 +137,18 @@ bool is_blank(const Document& d, const std::vector<InlineItem>& items) {
   return true;
 }
 
+// Every box collapsed or a line break, and at least one line break.
+bool only_breaks(const Document& d, const std::vector<InlineItem>& items) {
+  bool any_break = false;
+  for (const InlineItem& it : items) {
+    if (it.kind != 0) continue;
+    const bool br = is_line_break(element(d, it.item));
+    if (!br && !render_arena::get(d.render, it.item).collapsed) return false;
+    any_break = any_break || br;
+  }
+  return any_break;
+}
+
 const InlineItem* last_box(const LineBox& line) {
   for (auto it = line.items.rbegin(); it != line.items.rend(); ++it) {
     if (it->kind == 0) return &*it;
@@ -215,6 +227,128 @@ void move_item(Document& d, const InlineItem& it, float dx, float dy) {
   r.pos.y += dy;
 }
 
+namespace valign {
+inline constexpr uint32_t kBaseline = 0, kSub = 1, kSuper = 2, kTop = 3, kTextTop = 4, kMiddle = 5, kBottom = 6,
+                          kTextBottom = 7;
+}
+
+// The baseline of a box aligned `va` inside a box whose baseline lies
+// `shift` below the line's and whose font is `outer`.
+float baseline_shift(float shift, const FontMetrics& outer, const FontMetrics& own, uint32_t va) {
+  switch (va) {
+    case valign::kSub: return shift + outer.sub_shift;
+    case valign::kSuper: return shift - outer.super_shift;
+    case valign::kTextTop: return shift - (outer.height - outer.descent) + (own.height - own.descent);
+    case valign::kTextBottom: return shift + outer.descent - own.descent;
+    case valign::kMiddle: return shift - outer.x_height * 0.5f + (own.height - 2 * own.descent) * 0.5f;
+    default: return shift;
+  }
+}
+
+// Inline-blocks and their kin, replaced boxes and block-level boxes in the
+// line sit on the line with their margin box; text, line breaks and inline
+// boxes with their font.
+bool is_atomic_box(const Document& d, RenderItemId id) {
+  const uint32_t display = element(d, id).style.display;
+  return (display != kInline && display != kInlineText) ||
+         render_arena::get(d.render, id).box_kind == BoxKind::Replaced;
+}
+
+// The relative offsets of `from` and of the inline boxes around it.
+Point inline_ancestors_offset(const Document& d, ElementId from, float base_width, float base_height) {
+  Point sum;
+  std::optional<ElementId> at = from;
+  while (at) {
+    const Element& e = d.at(*at);
+    if (e.style.display != kInline) break;
+    const Point p = render_item::relative_offset(e.style, base_width, base_height);
+    sum.x += p.x;
+    sum.y += p.y;
+    at = e.parent;
+  }
+  return sum;
+}
+
+// An item's left margin edge and its advance on the line.
+float item_left(const Document& d, const InlineItem& it) {
+  if (it.kind == 2 || it.kind == 3) return it.x;
+  const RenderItem& r = render_arena::get(d.render, it.item);
+  return (it.kind == 1 ? it.x : r.pos.x) - left_edges(r);
+}
+float item_advance(const Document& d, const InlineItem& it) {
+  if (it.kind == 0) return render_arena::get(d.render, it.item).margin_box_width();
+  return it.kind == 2 ? 0.0f : it.width;
+}
+void move_x(Document& d, InlineItem& it, float dx) {
+  if (it.kind == 0) item_of(d, it.item).pos.x += dx;
+  else it.x += dx;
+}
+
+// -1 left-to-right text, 1 right-to-left text, 0 anything else.
+int32_t item_direction(const Document& d, const InlineItem& it) {
+  if (it.kind != 0) return 0;
+  const Element& e = element(d, it.item);
+  if (e.kind != ElementKind::Text && e.kind != ElementKind::Space) return 0;
+  const RenderItem& r = render_arena::get(d.render, it.item);
+  if (r.fragments && r.fragments->use_override_text) return text_direction(r.fragments->override_text);
+  return text_direction(e.text);
+}
+
+// Items [begin, end) put in reverse order over the span they cover.
+void reverse_span(Document& d, LineBox& line, size_t begin, size_t end) {
+  float lo = 0, hi = 0;
+  for (size_t k = begin; k < end; ++k) {
+    const float l = item_left(d, line.items[k]);
+    const float r = l + item_advance(d, line.items[k]);
+    lo = k == begin ? l : std::min(lo, l);
+    hi = k == begin ? r : std::max(hi, r);
+  }
+  for (size_t k = begin; k < end; ++k) {
+    InlineItem& it = line.items[k];
+    const float l = item_left(d, it);
+    move_x(d, it, lo + hi - l - item_advance(d, it) - l);
+  }
+}
+
+// The visual order of a line: a right-to-left line is mirrored and its
+// left-to-right runs turned back; on a left-to-right line the runs of
+// right-to-left text are reversed.
+void reorder(Document& d, LineBox& line) {
+  const size_t n = line.items.size();
+  std::vector<int32_t> dir(n);
+  bool any_rtl = false;
+  for (size_t k = 0; k < n; ++k) {
+    dir[k] = item_direction(d, line.items[k]);
+    any_rtl = any_rtl || dir[k] == 1;
+  }
+  if (!line.rtl && !any_rtl) return;
+  if (line.rtl) {
+    for (InlineItem& it : line.items) {
+      const float l = item_left(d, it);
+      move_x(d, it, line.left + line.right - l - item_advance(d, it) - l);
+    }
+  }
+  const int32_t keep = line.rtl ? -1 : 1;
+  size_t done = 0;
+  for (size_t k = 0; k < n;) {
+    if (dir[k] != keep) {
+      ++k;
+      continue;
+    }
+    size_t last = k;
+    for (size_t j = k + 1; j < n && dir[j] != -keep; ++j) {
+      if (dir[j] == keep) last = j;
+    }
+    size_t begin = k;
+    while (begin > done && (line.items[begin - 1].kind == 1 || line.items[begin - 1].kind == 2)) --begin;
+    size_t end = last + 1;
+    while (end < n && line.items[end].kind == 3) ++end;
+    reverse_span(d, line, begin, end);
+    done = end;
+    k = end;
+  }
+}
+
 std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float base_width, float base_height) {
   std::vector<InlineItem> carry;
   // 1. Trailing items.
@@ -267,7 +401,7 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
     out.push_back(c);
   }
   // 2. Blank lines.
-  if (is_blank(d, line.items)) {
+  if (is_blank(d, line.items) || (is_last && only_breaks(d, line.items))) {
     line.height = line.line_height;
     line.baseline = line.metrics.descent;
     out.insert(out.end(), carry.begin(), carry.end());
@@ -326,72 +460,237 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
       it.x += line.right - right_edge;
     }
   }
-  // 5-7. Every item on the baseline: text with its line-height area, atomic
-  // boxes with their margin box, against the container's strut.
-  float top = 0, bottom = 0;
-  bool has_text = false;
-  const float strut_half = std::trunc((line.line_height - line.metrics.height) * 0.5f);
-  top = -(strut_half + line.metrics.height - line.metrics.descent);
-  bottom = line.line_height - line.metrics.height - strut_half + line.metrics.descent;
-  std::vector<float> rel_top(line.items.size(), 0);
+  // 9. Visual order: runs of the other direction's text reversed in place
+  // (on a right-to-left line the whole line is mirrored first). Done before
+  // the vertical pass, so relative offsets and the boxes' rectangles follow
+  // the items to where they are drawn.
+  reorder(d, line);
+  // 5. Vertical pass: every item against the baseline of the inline box it
+  // sits in; top- and bottom-aligned items and boxes are set aside and
+  // placed against the line once its height is known.
+  struct Frame {
+    FontMetrics m;
+    float shift = 0;
+    int32_t group = -1;  // the top- or bottom-aligned box the frame lies in
+    RenderItemId box;
+  };
+  struct Group {
+    uint32_t align = 0;
+    float box_top = 0, box_bottom = 0;
+  };
+  enum Place : uint8_t { kOnBaseline, kAtTop, kAtBottom, kInGroup };
+  struct Placed {
+    float rel = 0;  // margin-box top (markers: their box's baseline) against the frame's baseline
+    int32_t group = -1;
+    Place place = kOnBaseline;
+  };
+  std::vector<Placed> placed(line.items.size());
+  std::vector<Group> groups;
+  std::vector<Frame> stack;
+  Frame current{line.metrics, 0, -1, {}};
+  float lead_top = 0, lead_bottom = 0;    // text with its leading, atomic boxes
+  float plain_top = 0, plain_bottom = 0;  // text without leading, atomic boxes
+  float atomic_top = 0, atomic_bottom = 0;
+  bool any_plain = false, has_text = false, has_box = false, has_atomic = false;
+  float top_height = 0, bottom_height = 0;
+  bool has_bottom = false;
+  bool any_line_height = !line.line_height_normal;
+  float max_line_height = line.line_height_normal ? 0.0f : line.line_height;
+  const auto note_line_height = [&](const ElementStyle& s) {
+    if (s.line_height.is_predefined) return;
+    max_line_height = any_line_height ? std::max(max_line_height, s.line_height_px) : s.line_height_px;
+    any_line_height = true;
+  };
+  const auto in_group = [&](int32_t g, float top, float bottom) {
+    groups[static_cast<size_t>(g)].box_top = std::min(groups[static_cast<size_t>(g)].box_top, top);
+    groups[static_cast<size_t>(g)].box_bottom = std::max(groups[static_cast<size_t>(g)].box_bottom, bottom);
+  };
   for (size_t k = 0; k < line.items.size(); ++k) {
     const InlineItem& it = line.items[k];
-    if (it.kind != 0) continue;
+    const Element& e = element(d, it.item);
+    note_line_height(e.style);
+    if (it.kind == 3) {
+      if (!stack.empty()) {
+        current = stack.back();
+        stack.pop_back();
+      }
+      continue;
+    }
+    const uint32_t va = e.style.vertical_align;
+    if (it.kind == 1 || it.kind == 2) {
+      const FontMetrics& own = e.style.font_metrics;
+      Frame next{own, 0, current.group, it.item};
+      if (va == valign::kTop || va == valign::kBottom) {
+        groups.push_back({va, 0, 0});
+        next.group = static_cast<int32_t>(groups.size() - 1);
+      } else {
+        next.shift = baseline_shift(current.shift, current.m, own, va);
+      }
+      placed[k] = {next.shift, next.group, next.group >= 0 ? kInGroup : kOnBaseline};
+      stack.push_back(current);
+      current = next;
+      continue;
+    }
     const RenderItem& r = render_arena::get(d.render, it.item);
     if (r.collapsed) continue;
-    const Element& e = element(d, it.item);
+    has_box = true;
+    const float h = r.margin_box_height();
+    if (is_atomic_box(d, it.item)) {
+      const float b = item_baseline(d, it);
+      float rel = 0;
+      switch (va) {
+        case valign::kTextTop: rel = current.shift - current.m.ascent; break;
+        case valign::kMiddle: rel = current.shift - current.m.x_height * 0.5f - h * 0.5f; break;
+        case valign::kTextBottom: rel = current.shift + current.m.descent - h; break;
+        case valign::kTop:
+        case valign::kBottom: rel = 0; break;
+        default: rel = baseline_shift(current.shift, current.m, current.m, va) - b; break;
+      }
+      if (va == valign::kTop || va == valign::kBottom) {
+        placed[k] = {0, current.group, va == valign::kTop ? kAtTop : kAtBottom};
+        if (va == valign::kTop) top_height = std::max(top_height, h);
+        else {
+          bottom_height = std::max(bottom_height, h);
+          has_bottom = true;
+        }
+        continue;
+      }
+      placed[k] = {rel, current.group, current.group >= 0 ? kInGroup : kOnBaseline};
+      if (current.group >= 0) {
+        in_group(current.group, rel, rel + h);
+        continue;
+      }
+      has_atomic = true;
+      atomic_top = any_plain ? std::min(atomic_top, rel) : rel;
+      atomic_bottom = any_plain ? std::max(atomic_bottom, rel + h) : rel + h;
+      lead_top = std::min(lead_top, rel);
+      lead_bottom = std::max(lead_bottom, rel + h);
+      plain_top = any_plain ? std::min(plain_top, rel) : rel;
+      plain_bottom = any_plain ? std::max(plain_bottom, rel + h) : rel + h;
+      any_plain = true;
+      continue;
+    }
+    // Text, a line break and any other box that is not atomic: its
+    // baseline on the frame's, with the line-height area around it.
     const float b = item_baseline(d, it);
-    rel_top[k] = -b;  // the margin-box top against the baseline
-    if (is_atomic(e.style.display) || r.box_kind == BoxKind::Replaced || !is_inline_display(e.style.display)) {
-      top = std::min(top, -b);
-      bottom = std::max(bottom, -b + r.margin_box_height());
-    } else {
-      has_text = true;
-      const float h = r.margin_box_height();
-      const float leading = e.style.line_height_px - h;
-      const float half = std::trunc(leading * 0.5f);
-      top = std::min(top, -b - half);
-      bottom = std::max(bottom, -b + h + leading - half);
+    const float rel = current.shift - b;
+    placed[k] = {rel, current.group, current.group >= 0 ? kInGroup : kOnBaseline};
+    const float fh = std::max(h, e.style.font_metrics.height);
+    if (current.group >= 0) {
+      in_group(current.group, rel, rel + fh);
+      continue;
+    }
+    has_text = true;
+    const float leading = e.style.line_height_px - fh;
+    const float half = std::trunc(leading * 0.5f);
+    lead_top = std::min(lead_top, rel - half);
+    lead_bottom = std::max(lead_bottom, rel + fh + leading - half);
+    plain_top = any_plain ? std::min(plain_top, rel) : rel;
+    plain_bottom = any_plain ? std::max(plain_bottom, rel + fh) : rel + fh;
+    any_plain = true;
+  }
+  for (const Group& g : groups) {
+    const float extent = g.box_bottom - g.box_top;
+    if (g.align == valign::kTop) top_height = std::max(top_height, extent);
+    else {
+      bottom_height = std::max(bottom_height, extent);
+      has_bottom = true;
     }
   }
-  (void)has_text;
-  line.height = bottom - top;
-  line.baseline = bottom;
-  const float baseline_y = line.top - top;
+  // 6. The line's height and baseline; `down` is the distance from the
+  // line's top to its baseline.
+  float down = 0;
+  const bool strut = has_text || (has_box && d.mode == 0);
+  const auto grow_to_groups = [&] {
+    const float tallest = std::max(top_height, bottom_height);
+    if (!exceeds(tallest, line.height)) return;
+    if (has_bottom) down += std::max(0.0f, bottom_height - line.height);
+    line.height = tallest;
+  };
+  if (strut) {
+    const float half = std::trunc((line.line_height - line.metrics.height) * 0.5f);
+    const float strut_top = -(half + line.metrics.height - line.metrics.descent);
+    const float strut_bottom = line.line_height - line.metrics.height - half + line.metrics.descent;
+    const float top = std::min(strut_top, lead_top);
+    const float bottom = std::max(strut_bottom, lead_bottom);
+    line.height = bottom - top;
+    line.baseline = bottom;
+    down = -top;
+    grow_to_groups();
+  } else if (any_line_height) {
+    line.height = max_line_height;
+    line.baseline = max_line_height;
+    if (has_atomic) {
+      line.height = atomic_bottom - atomic_top;
+      line.baseline = atomic_bottom;
+      down = -atomic_top;
+    }
+    grow_to_groups();
+  } else {
+    const float t = any_plain ? plain_top : 0.0f;
+    const float b = any_plain ? plain_bottom : 0.0f;
+    line.height = std::max({b - t, top_height, bottom_height});
+    line.baseline = b;
+    down = -std::min(t, b - bottom_height);
+  }
+  // 7. Final placement, then the relative offsets of the item and of the
+  // inline boxes around it.
+  const auto group_origin = [&](int32_t g) {
+    const Group& group = groups[static_cast<size_t>(g)];
+    return group.align == valign::kTop ? line.top - group.box_top : line.top + line.height - group.box_bottom;
+  };
+  const auto absolute = [&](const Placed& pl) {
+    return pl.place == kInGroup ? group_origin(pl.group) + pl.rel : line.top + down + pl.rel;
+  };
   for (size_t k = 0; k < line.items.size(); ++k) {
     InlineItem& it = line.items[k];
+    if (it.kind == 3) {
+      it.x += inline_ancestors_offset(d, render_arena::get(d.render, it.item).element, base_width, base_height).x;
+      continue;
+    }
+    const Placed& pl = placed[k];
     if (it.kind != 0) {
+      // A marker moves with its box's own offset and its ancestors'.
+      const Point around = inline_ancestors_offset(d, render_arena::get(d.render, it.item).element, base_width,
+                                                   base_height);
+      const float base = absolute(pl) + around.y;
       const FontMetrics& m = element(d, it.item).style.font_metrics;
-      it.y = baseline_y - (m.height - m.descent);
+      it.x += around.x;
+      it.y = base - (m.height - m.descent);
       continue;
     }
     RenderItem& r = item_of(d, it.item);
-    const float margin_top = baseline_y + rel_top[k];
-    const float new_y = margin_top + top_edges(r);
-    const float dy = new_y - r.pos.y;
-    render_item::shift_y(d, it.item, dy);
+    if (r.collapsed) continue;
+    float margin_top = absolute(pl);
+    if (pl.place == kAtTop) margin_top = line.top;
+    if (pl.place == kAtBottom) margin_top = line.top + line.height - r.margin_box_height();
+    render_item::shift_y(d, it.item, margin_top + top_edges(r) - r.pos.y);
     render_item::apply_relative_offset(d, it.item, base_width, base_height);
+    if (const std::optional<ElementId> parent = element(d, it.item).parent) {
+      const Point around = inline_ancestors_offset(d, *parent, base_width, base_height);
+      render_item::shift_y(d, it.item, around.y);
+      item_of(d, it.item).pos.x += around.x;
+    }
   }
   // 8. Rectangles of the inline boxes on this line.
   struct Open {
     RenderItemId box;
-    float x0, x1;
+    float x0, x1, y;
   };
   std::vector<Open> boxes;
   const auto close = [&](const Open& o) {
     RenderItem& r = item_of(d, o.box);
     if (r.box_kind != BoxKind::Inline && r.box_kind != BoxKind::Text) return;
     const FontMetrics& m = element(d, o.box).style.font_metrics;
-    const float y = baseline_y - (m.height - m.descent) - top_edges(r);
     const float h = m.height + top_edges(r) + r.margin.bottom + r.padding.bottom + r.border.bottom;
-    r.line_fragments.push_back({o.x0, y, o.x1 - o.x0, h});
+    r.line_fragments.push_back({o.x0, o.y - top_edges(r), o.x1 - o.x0, h});
   };
   for (const InlineItem& it : line.items) {
     if (it.kind == 1 || it.kind == 2) {
       RenderItem& r = item_of(d, it.item);
       if (it.kind == 1) r.line_fragments.clear();
-      const float x0 = it.kind == 1 ? it.x - left_edges(r) : it.x;
-      boxes.push_back({it.item, x0, it.x});
+      const float x0 = item_left(d, it);
+      boxes.push_back({it.item, x0, it.x, it.y});
       continue;
     }
     float x0, x1;
@@ -461,6 +760,7 @@ void new_line(Placer& p, const InlineItem& item) {
   line.text_align = ce.style.text_align;
   line.rtl = ce.style.direction == 1;
   line.line_height = ce.style.line_height_px;
+  line.line_height_normal = ce.style.line_height.is_predefined;
   line.metrics = ce.style.font_metrics;
   p.ic.lines.push_back(std::move(line));
   for (const InlineItem& c : carried) add_item(p.document, p.ic.lines.back(), c);

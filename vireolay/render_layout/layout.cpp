@@ -116,9 +116,8 @@ void resolve_edges(Document& document, RenderItemId id, float w) {
   item.border.right = vireolay::css_length::value_against(s.border_right_width, w);
 }
 
-void apply_relative_offset(Document& document, RenderItemId id, float bw, float bh) {
-  const ElementStyle& s = element_of(document, id).style;
-  if (s.position != position_value::kRelative) return;
+Point relative_offset(const ElementStyle& s, float bw, float bh) {
+  if (s.position != position_value::kRelative) return {};
   float dx = 0, dy = 0;
   if (!s.left.is_predefined) {
     dx = vireolay::css_length::value_against(s.left, bw);
@@ -130,9 +129,14 @@ void apply_relative_offset(Document& document, RenderItemId id, float bw, float 
   } else if (!s.bottom.is_predefined) {
     dy = -vireolay::css_length::value_against(s.bottom, bh);
   }
+  return {dx, dy};
+}
+
+void apply_relative_offset(Document& document, RenderItemId id, float bw, float bh) {
+  const Point d = relative_offset(element_of(document, id).style, bw, bh);
   RenderItem& item = render_arena::get(document.render, id);
-  item.pos.x += dx;
-  item.pos.y += dy;
+  item.pos.x += d.x;
+  item.pos.y += d.y;
 }
 
 LayoutResult layout(Document& document, Point origin, const LayoutContext& context, RenderItemId id,

@@ -105,6 +105,8 @@ namespace render_item {
 bool is_cacheable(const Document& document, bool cache_enabled, RenderItemId id, bool has_context);
 void resolve_edges(Document& document, RenderItemId id, float width_base);
 void apply_relative_offset(Document& document, RenderItemId id, float width_base, float height_base);
+// How far `position: relative` with these insets moves a box.
+Point relative_offset(const ElementStyle& style, float width_base, float height_base);
 
 // The one layout entry: lays the item out with its content-box origin
 // relative to `origin`; returns (preferred, minimum) outer widths.

@@ -31,6 +31,25 @@ class InlineLayout : public testing_support::LayoutTest {
     render_tree::layout_document(d, context);
     return d;
   }
+  // The same without a doctype: a quirks-mode document.
+  Document laid_out_in_quirks(std::string_view html) {
+    CreationStages stages;
+    use_html_parser(stages);
+    cascade::use_cascade(stages);
+    computed::use_style_computation(stages);
+    use_box_layout(stages);
+    std::string page = "<html><head><style>div{font-size:10px;line-height:10px}.b{display:inline-block}</style>"
+                       "</head><body>";
+    page.append(html);
+    page.append("</body></html>");
+    Document d = Document::create_from_html(page, testing_support::kTestMasterSheet, options, stages);
+    render_tree::layout_document(d, context);
+    return d;
+  }
+  // The rectangles an inline box covers, one per line.
+  std::vector<Rect> fragments(const Document& d, std::string_view id) {
+    return render_arena::get(d.render, item_of(d, id)).line_fragments;
+  }
 };
 
 // Glyphs advance 5 px at 10 px; lines are 10 px high (ascent 8, descent 2).
@@ -52,7 +71,11 @@ TEST_F(InlineLayout, LinesByHand) {
        "x", {80, 0, 20, 8}},
       {"center", "<div style='width:100px;text-align:center'><span id=x class=b style='width:20px;height:8px'></span></div>",
        "x", {40, 0, 20, 8}},
-      {"right under rtl is left", "<div style='width:100px;text-align:right;direction:rtl'>" + box20.substr(0, 5) +
+      {"right stays right under rtl", "<div style='width:100px;text-align:right;direction:rtl'>" + box20.substr(0, 5) +
+       " id=x" + box20.substr(5) + "</div>", "x", {80, 0, 20, 8}},
+      {"start is the right under rtl", "<div style='width:100px;direction:rtl'>" + box20.substr(0, 5) + " id=x" +
+       box20.substr(5) + "</div>", "x", {80, 0, 20, 8}},
+      {"end is the left under rtl", "<div style='width:100px;text-align:end;direction:rtl'>" + box20.substr(0, 5) +
        " id=x" + box20.substr(5) + "</div>", "x", {0, 0, 20, 8}},
       {"text-indent of 10%", "<div style='width:200px;text-indent:10%'><span id=x class=b style='width:20px;height:8px'></span></div>",
        "x", {20, 0, 20, 8}},
@@ -182,6 +205,115 @@ TEST_F(InlineLayout, PreferredAndMinimumWidthsOfTheContent) {
   ASSERT_TRUE(item.line_layout);
   EXPECT_FLOAT_EQ(item.line_layout->preferred_width, 70);
   EXPECT_FLOAT_EQ(item.line_layout->minimum_width, 30);
+}
+
+// Fonts of 10 px: ascent 8, descent 2, x-height 5, subscripts 2 px down,
+// superscripts 10/3 px up; lines are 10 px high. `x` is the box aligned,
+// `y` a 10 x 4 box on the baseline beside it.
+TEST_F(InlineLayout, VerticalAlignByHand) {
+  struct Case {
+    const char* name;
+    std::string html;
+    float line_height;  // the container's height
+    float x_top;
+    float y_top;
+  };
+  const auto line = [](const std::string& style, const std::string& height) {
+    return "<div id=c style='width:100px'>x<span id=x class=b style='width:10px;height:" + height + "px;" + style +
+           "'></span><span id=y class=b style='width:10px;height:4px'></span></div>";
+  };
+  const float third = 10.0f / 3;
+  const Case cases[] = {
+      // The box [-10, 0] around the baseline, the strut [-8, 2].
+      {"baseline", line("", "10"), 12, 0, 6},
+      {"sub drops by the parent's subscript shift", line("vertical-align:sub", "10"), 10, 0, 4},
+      {"super rises by the parent's superscript shift", line("vertical-align:super", "10"), 10 + 2 + third, 0,
+       10 + third - 4},
+      // [-2.5 - 5, -2.5 + 5]: the middle at half the x-height.
+      {"middle centres on half the x-height", line("vertical-align:middle", "10"), 10.5, 0.5, 4},
+      {"text-top sits at the font's ascent", line("vertical-align:text-top", "20"), 20, 0, 4},
+      {"text-bottom sits at the font's descent", line("vertical-align:text-bottom", "20"), 20, 0, 14},
+      {"top: at the line's top, the line grows", line("vertical-align:top", "30"), 30, 0, 4},
+      {"bottom: at the line's bottom, the baseline moves down", line("vertical-align:bottom", "30"), 30, 0, 24},
+      {"a baseline box in a superscript span rises with it",
+       "<div id=c style='width:100px'>x<span style='vertical-align:super'><span id=x class=b "
+       "style='width:10px;height:10px'></span></span><span id=y class=b style='width:10px;height:4px'></span></div>",
+       10 + 2 + third, 0, 10 + third - 4},
+      {"a top-aligned span with a tall box inside",
+       "<div id=c style='width:100px'>x<span style='vertical-align:top'><span id=x class=b "
+       "style='width:10px;height:30px'></span></span><span id=y class=b style='width:10px;height:4px'></span></div>",
+       30, 0, 4},
+      {"a bottom-aligned span with a tall box inside",
+       "<div id=c style='width:100px'>x<span style='vertical-align:bottom'><span id=x class=b "
+       "style='width:10px;height:30px'></span></span><span id=y class=b style='width:10px;height:4px'></span></div>",
+       30, 0, 24},
+      {"a taller line-height spreads the strut", "<div id=c style='width:100px;line-height:30px'>x<span id=x class=b "
+       "style='width:10px;height:10px'></span><span id=y class=b style='width:10px;height:4px'></span></div>",
+       30, 8, 14},
+  };
+  for (const Case& c : cases) {
+    Document d = laid_out(c.html);
+    EXPECT_NEAR(border_box(d, "c").height, c.line_height, 1e-3) << c.name;
+    EXPECT_NEAR(border_box(d, "x").y, c.x_top, 1e-3) << c.name;
+    EXPECT_NEAR(border_box(d, "y").y, c.y_top, 1e-3) << c.name;
+  }
+}
+
+TEST_F(InlineLayout, StrutOnlyOutsideQuirksForLinesWithoutText) {
+  const std::string html = "<div id=c style='width:100px'><span class=b style='width:10px;height:0'></span></div>";
+  EXPECT_NEAR(border_box(laid_out(html), "c").height, 10, 1e-3);
+  EXPECT_NEAR(border_box(laid_out_in_quirks(html), "c").height, 0, 1e-3);
+  // Text keeps the strut in either mode.
+  const std::string text = "<div id=c style='width:100px'>a<span class=b style='width:10px;height:0'></span></div>";
+  EXPECT_NEAR(border_box(laid_out_in_quirks(text), "c").height, 10, 1e-3);
+}
+
+TEST_F(InlineLayout, RelativeInlineBoxesMoveWhatTheyHold) {
+  Document d = laid_out(
+      "<div style='width:100px;height:200px'>ab<span id=s style='position:relative;top:10%;left:5px'>cd"
+      "<span id=x class=b style='width:10px;height:8px'></span></span></div>");
+  const Rect x = border_box(d, "x");
+  const std::vector<Rect> s = fragments(d, "s");
+  ASSERT_EQ(s.size(), 1u);
+  // Without the offsets: x at (20, 0), the span from 10 to 30, its top at
+  // the baseline (8) less the ascent.
+  EXPECT_NEAR(s[0].x, 15, 1e-3);
+  EXPECT_NEAR(s[0].width, 20, 1e-3);
+  EXPECT_NEAR(x.x, 25, 1e-3);
+  EXPECT_NEAR(x.y - s[0].y, 0, 1e-3);
+  EXPECT_NEAR(s[0].y, 20, 1e-3);
+}
+
+// The test font advances 5 px per byte: Hebrew letters take 10 px each.
+TEST_F(InlineLayout, TextRunsInTheOtherDirectionAreReversed) {
+  struct Case {
+    const char* name;
+    std::string html;
+    Rect p, q;  // x and width of the two spans' rectangles
+  };
+  const Case cases[] = {
+      {"Hebrew words on a left-to-right line read right to left",
+       "<div style='width:200px'>ab <span id=p>\xd7\x90\xd7\x91</span> <span id=q>\xd7\x92\xd7\x93</span></div>",
+       {40, 0, 20, 0}, {15, 0, 20, 0}},
+      {"Latin words on a right-to-left line keep their order at the right",
+       "<div style='width:200px;direction:rtl'><span id=p>ab</span> <span id=q>cd</span></div>", {175, 0, 10, 0},
+       {190, 0, 10, 0}},
+      {"Hebrew words on a right-to-left line from the right",
+       "<div style='width:200px;direction:rtl'><span id=p>\xd7\x90\xd7\x91</span> <span id=q>\xd7\x92\xd7\x93</span>"
+       "</div>", {180, 0, 20, 0}, {155, 0, 20, 0}},
+      {"Latin on a left-to-right line is left alone", "<div style='width:200px'><span id=p>ab</span> <span id=q>cd</span></div>",
+       {0, 0, 10, 0}, {15, 0, 10, 0}},
+  };
+  for (const Case& c : cases) {
+    Document d = laid_out(c.html);
+    const std::vector<Rect> p = fragments(d, "p"), q = fragments(d, "q");
+    ASSERT_EQ(p.size(), 1u) << c.name;
+    ASSERT_EQ(q.size(), 1u) << c.name;
+    EXPECT_NEAR(p[0].x, c.p.x, 1e-3) << c.name;
+    EXPECT_NEAR(p[0].width, c.p.width, 1e-3) << c.name;
+    EXPECT_NEAR(q[0].x, c.q.x, 1e-3) << c.name;
+    EXPECT_NEAR(q[0].width, c.q.width, 1e-3) << c.name;
+  }
 }
 
 }  // namespace

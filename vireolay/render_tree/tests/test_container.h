@@ -58,6 +58,8 @@ struct TestContainer {
     entry.metrics.height = d.size;
     entry.metrics.x_height = 0.5f * d.size;
     entry.metrics.ch_width = 0.5f * d.size;
+    entry.metrics.sub_shift = d.size / 5;
+    entry.metrics.super_shift = d.size / 3;
     c->fonts[entry.font] = d.size;
     return entry;
   }
