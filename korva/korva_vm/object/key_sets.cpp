@@ -132,4 +132,38 @@ std::vector<PropertyKey> ScopedPropertyKeyVec::take(Agent& agent) const {
     return as_keys(take_entry(agent, position, kCollectionKeyList), 0);
 }
 
+ScopedPropertyKeySet ScopedPropertyKeySet::make(Agent& agent, PropertyKeySet set) {
+    std::vector<Value> keys;
+    keys.reserve(set.size());
+    set.table().for_each([&](const PropertyKey& k) { keys.push_back(k.value); });
+    const uint32_t position = push_entry(agent, kCollectionKeySet, std::move(keys));
+    return ScopedPropertyKeySet(position, std::move(set), agent.collection_counter);
+}
+
+PropertyKeySet& ScopedPropertyKeySet::current(Agent& agent) {
+    if (built_at_ == agent.collection_counter) return set_;
+    std::vector<Value> keys;
+    {
+        auto collections = agent.scoped_collections.borrow();
+        keys = entry_of(*collections, position_, kCollectionKeySet).values;
+    }
+    PropertyKeySet rebuilt(uint32_t(keys.size()));
+    for (Value k : keys) rebuilt.insert(agent, PropertyKey{k});
+    set_ = std::move(rebuilt);
+    built_at_ = agent.collection_counter;
+    return set_;
+}
+
+void ScopedPropertyKeySet::insert(Agent& agent, PropertyKey key) {
+    if (current(agent).insert(agent, key)) push_item(agent, position_, kCollectionKeySet, canonical(key).value);
+}
+
+bool ScopedPropertyKeySet::contains(Agent& agent, PropertyKey key) { return current(agent).contains(agent, key); }
+
+PropertyKeySet ScopedPropertyKeySet::take(Agent& agent) {
+    PropertyKeySet set = std::move(current(agent));
+    take_entry(agent, position_, kCollectionKeySet);
+    return set;
+}
+
 }  // namespace korva

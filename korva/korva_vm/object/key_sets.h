@@ -23,12 +23,15 @@ struct PropertyKeySlotTraits {
 };
 
 // Keys hash through the process-keyed SipHash; heap strings and symbols
-// by their index, so a set must not live across a collection.
+// by their index, so a set must not live across a collection (the scoped
+// form below does).
 class PropertyKeySet {
 public:
     // The group count that holds `keys` keys without growing.
     static uint32_t groups_for(uint32_t keys);
     explicit PropertyKeySet(uint32_t capacity = 0);
+    PropertyKeySet(PropertyKeySet&&) = default;
+    PropertyKeySet& operator=(PropertyKeySet&&) = default;
 
     // Adds the key unless present; true when it was added.
     bool insert(Agent& agent, PropertyKey key);
@@ -47,6 +50,7 @@ private:
 inline constexpr uint8_t kCollectionTaken = 0;
 inline constexpr uint8_t kCollectionValueList = 2;
 inline constexpr uint8_t kCollectionKeyList = 3;
+inline constexpr uint8_t kCollectionKeySet = 4;
 
 // A rooted list of values: the position of its entry among the Agent's
 // scoped collections. The collector marks and rewrites its items.
@@ -73,6 +77,34 @@ struct ScopedPropertyKeyVec {
     // A plain copy of the keys from `first` on.
     std::vector<PropertyKey> to_vec(Agent& agent, size_t first = 0) const;
     std::vector<PropertyKey> take(Agent& agent) const;
+};
+
+// A property-key set kept while script may run and collect: its keys are
+// rooted as a kind-4 entry of the Agent's scoped collections (the collector
+// rewrites them), and its table is rebuilt from them on the first use after
+// a collection, since a moved string or symbol hashes differently. Entries
+// are taken back in the reverse order of their making, as the lists.
+class ScopedPropertyKeySet {
+public:
+    static ScopedPropertyKeySet make(Agent& agent, PropertyKeySet set);
+    ScopedPropertyKeySet(ScopedPropertyKeySet&&) = default;
+    ScopedPropertyKeySet& operator=(ScopedPropertyKeySet&&) = default;
+
+    void insert(Agent& agent, PropertyKey key);
+    bool contains(Agent& agent, PropertyKey key);
+    // Ends the rooting; trailing taken entries are dropped.
+    PropertyKeySet take(Agent& agent);
+    uint32_t position() const { return position_; }
+
+private:
+    ScopedPropertyKeySet(uint32_t position, PropertyKeySet set, uint64_t built_at)
+        : position_(position), set_(std::move(set)), built_at_(built_at) {}
+    // The table over the rooted keys, rebuilt after a collection.
+    PropertyKeySet& current(Agent& agent);
+
+    uint32_t position_ = 0;
+    PropertyKeySet set_;
+    uint64_t built_at_ = 0;
 };
 
 }  // namespace korva

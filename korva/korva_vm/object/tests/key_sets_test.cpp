@@ -75,5 +75,26 @@ TEST_F(KeySetTest, AScopedListOfAnotherKindOrReadPastItsEndStops) {
     outer.take(agent);
 }
 
+TEST_F(KeySetTest, AScopedSetIsRootedUntilTakenAndTrimsTrailingTakenEntries) {
+    const size_t before = lists();
+    ScopedPropertyKeyVec list = ScopedPropertyKeyVec::from_vec(agent, {key("a")});
+    PropertyKeySet plain;
+    plain.insert(agent, key("x"));
+    ScopedPropertyKeySet set = ScopedPropertyKeySet::make(agent, std::move(plain));
+    EXPECT_EQ(set.position(), before + 1);
+    set.insert(agent, PropertyKey{Value::integer(4)});
+    set.insert(agent, PropertyKey{Value::integer(4)});
+    EXPECT_TRUE(set.contains(agent, key("x")));
+    EXPECT_TRUE(set.contains(agent, PropertyKey{Value::integer(4)}));
+    EXPECT_FALSE(set.contains(agent, key("a")));
+    // The rooted entry holds each key once.
+    EXPECT_EQ((*agent.scoped_collections.borrow())[set.position()].values.size(), 2u);
+    list.take(agent);
+    EXPECT_EQ(lists(), before + 2);
+    PropertyKeySet back = set.take(agent);
+    EXPECT_EQ(back.size(), 2u);
+    EXPECT_EQ(lists(), before);
+}
+
 }  // namespace
 }  // namespace korva::object_testing
