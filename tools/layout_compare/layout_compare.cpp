@@ -1,0 +1,263 @@
+#include "tools/layout_compare/layout_compare.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <set>
+
+#include "vireolay/cascade/cascade.h"
+#include "vireolay/cascade/inline_style.h"
+#include "vireolay/computed/computed.h"
+#include "vireolay/document/build.h"
+#include "vireolay/render_layout/render_layout.h"
+#include "vireolay/render_layout/words.h"
+#include "vireolay/render_tree/render_tree.h"
+#include "vireolay/render_tree/tests/test_container.h"
+
+namespace layout_compare {
+namespace {
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+std::vector<std::string_view> fields_of(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    const size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > start) fields.push_back(line.substr(start, i - start));
+  }
+  return fields;
+}
+
+bool skippable(std::string_view line) {
+  const auto f = fields_of(line);
+  return f.empty() || f[0].front() == '#';
+}
+
+std::string at_line(size_t n, std::string_view what) {
+  return "line " + std::to_string(n + 1) + ": " + std::string(what);
+}
+
+// "=== name" with a name of visible characters.
+std::expected<std::string, std::string> page_header(std::string_view line, size_t n) {
+  const auto f = fields_of(line.substr(3));
+  if (f.size() != 1) return std::unexpected(at_line(n, "a page header needs one name"));
+  return std::string(f[0]);
+}
+
+std::expected<double, std::string> number(std::string_view text, size_t n) {
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return std::unexpected(at_line(n, "not a number: " + std::string(text)));
+  }
+  return value;
+}
+
+constexpr vireolay::DocumentContainerOps kOps = [] {
+  vireolay::DocumentContainerOps ops = vireolay::testing_support::TestContainer::kOps;
+  ops.split_text = [](void*, std::string_view text, void* sink_context, vireolay::TextPieceSink sink) {
+    vireolay::split_words(text, sink_context, sink);
+  };
+  return ops;
+}();
+
+}  // namespace
+
+std::expected<std::vector<Page>, std::string> parse_pages(std::string_view text) {
+  std::vector<Page> pages;
+  std::set<std::string, std::less<>> names;
+  const auto lines = lines_of(text);
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const std::string_view line = lines[n];
+    if (line.starts_with("===")) {
+      auto name = page_header(line, n);
+      if (!name) return std::unexpected(name.error());
+      if (!names.insert(*name).second) return std::unexpected(at_line(n, "page named twice: " + *name));
+      pages.push_back({std::move(*name), {}});
+      continue;
+    }
+    if (pages.empty()) {
+      if (skippable(line)) continue;
+      return std::unexpected(at_line(n, "text before the first page"));
+    }
+    std::string& body = pages.back().body;
+    body.append(line);
+    body.push_back('\n');
+  }
+  for (Page& p : pages) {
+    while (!p.body.empty() && (p.body.back() == '\n' || p.body.back() == ' ')) p.body.pop_back();
+    if (p.body.empty()) return std::unexpected("page " + p.name + " is empty");
+  }
+  return pages;
+}
+
+std::expected<std::vector<Golden>, std::string> parse_goldens(std::string_view text) {
+  std::vector<Golden> goldens;
+  const auto lines = lines_of(text);
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const std::string_view line = lines[n];
+    if (skippable(line)) continue;
+    if (line.starts_with("===")) {
+      auto name = page_header(line, n);
+      if (!name) return std::unexpected(name.error());
+      goldens.push_back({std::move(*name), 0, {}});
+      continue;
+    }
+    if (goldens.empty()) return std::unexpected(at_line(n, "a box before the first page"));
+    const auto f = fields_of(line);
+    Golden& g = goldens.back();
+    if (f[0] == "viewport" && f.size() == 2) {
+      const auto w = number(f[1], n);
+      if (!w) return std::unexpected(w.error());
+      if (*w <= 0) return std::unexpected(at_line(n, "the viewport must be wider than 0"));
+      g.viewport_width = *w;
+      continue;
+    }
+    if (f[0] != "box" || f.size() != 7) return std::unexpected(at_line(n, "expected viewport or box"));
+    Box b{std::string(f[1]), std::string(f[2]), 0, 0, 0, 0};
+    double* values[] = {&b.x, &b.y, &b.width, &b.height};
+    for (size_t k = 0; k < 4; ++k) {
+      const auto v = number(f[3 + k], n);
+      if (!v) return std::unexpected(v.error());
+      *values[k] = *v;
+    }
+    g.boxes.push_back(std::move(b));
+  }
+  for (const Golden& g : goldens) {
+    if (g.viewport_width == 0) return std::unexpected("page " + g.name + " has no viewport");
+  }
+  return goldens;
+}
+
+std::expected<std::vector<Known>, std::string> parse_known(std::string_view text) {
+  std::vector<Known> known;
+  const auto lines = lines_of(text);
+  for (size_t n = 0; n < lines.size(); ++n) {
+    if (skippable(lines[n])) continue;
+    const auto f = fields_of(lines[n]);
+    if (f.size() < 3) return std::unexpected(at_line(n, "expected a page, an element and a reason"));
+    const size_t reason = static_cast<size_t>(f[2].data() - lines[n].data());
+    known.push_back({std::string(f[0]), std::string(f[1]), std::string(lines[n].substr(reason))});
+  }
+  return known;
+}
+
+std::string page_html(std::string_view reset_css, std::string_view body) {
+  std::string page = "<!DOCTYPE html>\n<html><head><style>\n";
+  page.append(reset_css);
+  page.append("</style></head><body>\n");
+  page.append(body);
+  page.append("\n</body></html>\n");
+  return page;
+}
+
+std::vector<Box> layout_boxes(std::string_view html, double viewport_width) {
+  using namespace vireolay;
+  testing_support::TestContainer fonts;
+  fonts.viewport_width = static_cast<float>(viewport_width);
+  fonts.viewport_height = 600;
+  DocumentContainer container{&fonts, &kOps};
+  std::shared_ptr<StringTable> names = string_id::new_table();
+  cascade::StyleTextCache cache;
+  PatchOptions options;
+  options.names = names.get();
+  options.container = &container;
+  options.style_cache = &cache;
+  LayoutContext context;
+  context.options = &options;
+  CreationStages stages;
+  use_html_parser(stages);
+  cascade::use_cascade(stages);
+  computed::use_style_computation(stages);
+  use_box_layout(stages);
+  Document d = Document::create_from_html(html, testing_support::kTestMasterSheet, options, stages);
+  render_tree::layout_document(d, context);
+
+  std::vector<Box> boxes;
+  for (ElementId e = 0; e < d.elements.size(); ++e) {
+    const auto id = d.elements[e].attributes.find("id");
+    if (id == d.elements[e].attributes.end()) continue;
+    // An inline box split around block-level content has several live
+    // items; its box is their union, as for the browser.
+    bool any = false;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const auto extend = [&](double x, double y, double w, double h) {
+      if (!any) {
+        x0 = x, y0 = y, x1 = x + w, y1 = y + h;
+        any = true;
+        return;
+      }
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + w), y1 = std::max(y1, y + h);
+    };
+    for (const RenderItemId item : d.at(e).render_items) {
+      if (!render_arena::is_live(d.render, item)) continue;
+      const RenderItem& r = render_arena::get(d.render, item);
+      const Rect content = render_item::document_rect(d, item);
+      if (r.box_kind == BoxKind::Inline && !r.line_fragments.empty()) {
+        // An inline box sits at its container's origin; its fragments are
+        // its margin box on each line, in the container's content box. The
+        // left margin belongs to the first line, the right one to the last.
+        const double ox = content.x - r.pos.x, oy = content.y - r.pos.y;
+        const size_t last = r.line_fragments.size() - 1;
+        for (size_t k = 0; k <= last; ++k) {
+          const Rect& f = r.line_fragments[k];
+          const double left = k == 0 ? r.margin.left : 0;
+          const double right = k == last ? r.margin.right : 0;
+          extend(ox + f.x + left, oy + f.y + r.margin.top, f.width - left - right,
+                 f.height - r.margin.top - r.margin.bottom);
+        }
+        continue;
+      }
+      extend(content.x - r.padding.left - r.border.left, content.y - r.padding.top - r.border.top,
+             r.size.width + r.padding.left + r.padding.right + r.border.left + r.border.right,
+             r.size.height + r.padding.top + r.padding.bottom + r.border.top + r.border.bottom);
+    }
+    if (any) boxes.push_back({id->second, "", x0, y0, x1 - x0, y1 - y0});
+  }
+  return boxes;
+}
+
+std::vector<Difference> compare(const Golden& golden, const std::vector<Box>& ours) {
+  std::vector<Difference> out;
+  for (const Box& theirs : golden.boxes) {
+    if (theirs.display == "none") continue;
+    const auto mine = std::find_if(ours.begin(), ours.end(), [&](const Box& b) { return b.id == theirs.id; });
+    if (mine == ours.end()) {
+      out.push_back({theirs.id, {}, theirs});
+      continue;
+    }
+    const double y_room = theirs.display.starts_with("inline") ? kInlineYTolerance : kBoxTolerance;
+    const double slack = 1e-4;  // single-precision layout at page sizes
+    if (std::abs(mine->x - theirs.x) > kBoxTolerance + slack || std::abs(mine->y - theirs.y) > y_room + slack ||
+        std::abs(mine->width - theirs.width) > kBoxTolerance + slack ||
+        std::abs(mine->height - theirs.height) > kBoxTolerance + slack) {
+      out.push_back({theirs.id, *mine, theirs});
+    }
+  }
+  return out;
+}
+
+std::string describe(const Box& box) {
+  if (box.id.empty()) return "no box";
+  char text[128];
+  std::snprintf(text, sizeof text, "%g %g %g %g", box.x, box.y, box.width, box.height);
+  return text;
+}
+
+}  // namespace layout_compare
