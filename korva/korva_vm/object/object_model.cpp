@@ -9,6 +9,7 @@
 #include "korva/korva_vm/object/promise_operations.h"
 #include "korva/korva_vm/object/proxy.h"
 #include "korva/korva_vm/object/property_key_conversion.h"
+#include "korva/korva_vm/object/set_failure.h"
 
 namespace korva {
 
@@ -82,6 +83,10 @@ ObjectOperations object_model_operations() {
     o.try_to_property_key = try_to_property_key;
     o.to_property_key = to_property_key;
     o.to_object = create_primitive_object;
+    o.builtin_tag = builtin_tag;
+    o.is_private_name = is_private_name_key;
+    o.private_element_find = private_element_find;
+    o.private_field_set = private_field_set;
     return o;
 }
 
