@@ -6,6 +6,7 @@
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/internal_methods.h"
 #include "korva/korva_vm/object/property_key_conversion.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/conversions.h"
@@ -23,17 +24,11 @@ std::string tag_text(Agent& agent, Value object) {
     return text + "]";
 }
 
+// Symbols by their description alone; other keys as messages show them.
 std::string key_text(Agent& agent, PropertyKey key) {
-    switch (key.tag()) {
-        case Tag::Integer: return std::to_string(key.value.signed_payload());
-        case Tag::String:
-        case Tag::SmallString: return text_for_message(agent, key.value);
-        case Tag::Symbol: {
-            Value description = agent.heap.symbols[SymbolIndex{key.value.heap_index()}].description;
-            return description.is_empty() ? std::string() : text_for_message(agent, description);
-        }
-        default: panic("internal error: entered unreachable code: a private name in a set failure");
-    }
+    if (key.tag() != Tag::Symbol) return display_key(agent, key);
+    Value description = agent.heap.symbols[SymbolIndex{key.value.heap_index()}].description;
+    return description.is_empty() ? std::string() : text_for_message(agent, description);
 }
 
 std::string base_text(Agent& agent, Value base) {
