@@ -83,6 +83,21 @@ bool collapses_through(const Document& document, RenderItemId id) {
   return true;
 }
 
+// Forgets the floats that `child`'s subtree recorded in the shared context,
+// before the child is laid out again: otherwise each float would meet its
+// own earlier placement and go beside or below it.
+void drop_floats_of(const Document& document, FormattingContext& fc, RenderItemId child) {
+  const auto inside = [&](const FloatBox& f) {
+    for (std::optional<RenderItemId> at = f.item; at && render_arena::is_live(document.render, *at);
+         at = render_arena::get(document.render, *at).parent) {
+      if (*at == child) return true;
+    }
+    return false;
+  };
+  std::erase_if(fc.left_floats, inside);
+  std::erase_if(fc.right_floats, inside);
+}
+
 float placement_y(float y_clear, float m, bool collapse_first, const BlockCursor& cursor, float& container_top) {
   if (collapse_first && m >= kEps) {
     if (m > container_top) container_top = m;
@@ -98,10 +113,26 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
   const float y_clear = fc.clear_position(document, child, cursor.y);
   render_item::resolve_edges(document, child, constraints.width.value);
   const float m = render_arena::get(document.render, child).margin.top;
-  const bool collapse_first = render_block::collapses_top_margin(document, container) && cursor.first;
+  const bool may_collapse_first = render_block::collapses_top_margin(document, container) && cursor.first;
   const float top_before = render_arena::get(document.render, container).margin.top;
+  // The margin-box top for top margin `margin`, and the container's top
+  // margin with it. Where the border box would start above the floats it
+  // clears, clearance puts it at their bottom instead, and its margin no
+  // longer adjoins the container's.
+  bool cleared = false;
+  const auto place = [&](float margin, float& container_top) {
+    container_top = top_before;
+    const float plain = placement_y(cursor.y, margin, may_collapse_first, cursor, container_top);
+    cleared = y_clear > cursor.y + kEps && plain + margin < y_clear - kEps;
+    if (cleared) {
+      container_top = top_before;
+      return y_clear - margin;
+    }
+    return plain;
+  };
   float container_top = top_before;
-  float y = placement_y(y_clear, m, collapse_first, cursor, container_top);
+  float y = place(m, container_top);
+  const bool collapse_first = may_collapse_first && !cleared;
 
   const float w = constraints.content_width.value;
   LayoutConstraints cc = child_constraints(constraints, w);
@@ -109,11 +140,10 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
   {
     const float m2 = render_arena::get(document.render, child).margin.top;
     if (m2 != m) {
-      float top2 = top_before;
-      const float y2 = placement_y(y_clear, m2, collapse_first, cursor, top2);
-      container_top = top2;
+      const float y2 = place(m2, container_top);
       if (y2 != y) {
         y = y2;
+        drop_floats_of(document, fc, child);
         r = render_item::layout(document, {0, y}, context, child, cc, &fc, 0);
       }
     }
