@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -280,6 +281,28 @@ struct Hole {
   uint8_t quote = 0;  // the enclosing quote of an attribute hole's value
 };
 
+// Where a render item was at the last layout: its arena slot and
+// generation, its position summed up to the root item, and its size.
+struct RenderItemBox {
+  uint32_t item = 0;
+  uint32_t generation = 0;
+  float x = 0;
+  float y = 0;
+  float width = 0;
+  float height = 0;
+};
+
+// What the document's selectors depend on, computed once on first use:
+// flag bits 1 sibling-dependent, 2 structural, 4 counting (-1 while not
+// computed), and the class, id and attribute names that selectors test
+// outside their subject compound.
+struct SelectorDependencies {
+  int32_t flags = -1;
+  std::set<StringId> classes;
+  std::set<StringId> ids;
+  std::set<StringId> attributes;
+};
+
 struct Document {
   std::vector<Element> elements;
   std::string source;
@@ -294,6 +317,17 @@ struct Document {
   std::map<uint32_t, std::vector<uint32_t>> holes_by_node;
   // Whether a selector tests an attribute named style: -1 not known yet.
   int32_t style_attribute_selectors = -1;
+  SelectorDependencies dependencies;
+  // The state an update leaves for the next frame: the boxes before it, the
+  // elements that may be brought up to date without a layout pass (each
+  // list usable only while its flag is set) and whether the layout stays.
+  std::vector<RenderItemBox> box_list;
+  uint8_t box_list_valid = 0;
+  std::vector<ElementId> in_place_elements;
+  uint8_t in_place_valid = 0;
+  std::vector<ElementId> paint_only_elements;
+  uint8_t paint_only_valid = 0;
+  uint8_t layout_still_valid = 0;
   StyleRuleList master_sheet;
   StyleRuleList author_sheet;
   StyleRuleList extra_sheet;
