@@ -122,6 +122,15 @@ void build_element(Document& document, const PatchOptions& options, const ParseO
 
 }  // namespace
 
+void split_text_pieces(const PatchOptions& options, std::string_view text, void* sink_context, TextPieceSink sink) {
+  const DocumentContainer* c = options.container;
+  if (c != nullptr && c->ops != nullptr && c->ops->split_text != nullptr) {
+    c->ops->split_text(c->self, text, sink_context, sink);
+  } else {
+    split_into_runs(text, sink_context, sink);
+  }
+}
+
 ElementId create_element_for_name(Document& document, StringTable& names, std::string_view name,
                                   const AttributeMap& attributes) {
   const ElementId id = Document::create_element_of_kind(document, kind_for_name(name));
@@ -143,12 +152,7 @@ void build_node(Document& document, const PatchOptions& options, const ParseOutp
       const std::string_view text = html_parser::cut_at_nul(html_parser::as_text(tree.nodes, node).text);
       TextSink sink{&document, &out, {}};
       if (split_text) {
-        const DocumentContainer* c = options.container;
-        if (c != nullptr && c->ops != nullptr && c->ops->split_text != nullptr) {
-          c->ops->split_text(c->self, text, &sink, take_piece);
-        } else {
-          split_into_runs(text, &sink, take_piece);
-        }
+        split_text_pieces(options, text, &sink, take_piece);
       } else {
         take_piece(&sink, text, false);
       }

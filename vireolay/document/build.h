@@ -27,6 +27,11 @@ inline constexpr int32_t kMaxElementBoxes = 20000;
 void build_node(Document& document, const PatchOptions& options, const html_parser::ParseOutput& tree,
                 uint32_t node, std::vector<ElementId>& out, bool split_text);
 
+// Splits a text into words and white space as the container does, or,
+// with a container that brings no splitter, into maximal runs of white
+// space and of other bytes.
+void split_text_pieces(const PatchOptions& options, std::string_view text, void* sink_context, TextPieceSink sink);
+
 // One element box for a tag name: its kind by the exact name, the name and
 // then the attributes in ascending name order.
 ElementId create_element_for_name(Document& document, StringTable& names, std::string_view name,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "vireolay/document/build.h"
 #include "vireolay/html/strings.h"
 #include "vireolay/html_parser/mod.h"
 #include "vireolay/render_item/render_item.h"
@@ -101,13 +102,10 @@ bool match_text_pieces(const Document& document, const PatchOptions& options,
   const std::optional<ElementId> parent = document.at(nodes.front()).parent;
   if (!parent) return false;
   SplitSink sink;
-  const DocumentContainer* container = options.container;
-  if (container != nullptr && container->ops != nullptr && container->ops->split_text != nullptr) {
-    container->ops->split_text(container->self, html_parser::cut_at_nul(text), &sink,
-                               [](void* context, std::string_view chunk, bool is_space) {
-                                 static_cast<SplitSink*>(context)->runs.emplace_back(chunk, is_space);
-                               });
-  }
+  split_text_pieces(options, html_parser::cut_at_nul(text), &sink,
+                    [](void* context, std::string_view chunk, bool is_space) {
+                      static_cast<SplitSink*>(context)->runs.emplace_back(chunk, is_space);
+                    });
   if (sink.runs.size() != nodes.size()) return false;
   out.clear();
   std::string current;

@@ -170,6 +170,21 @@ bool selector_tests_style_attribute(const StringTable& names, const Selector& se
   return false;
 }
 
+bool document_tests_style_attribute(Document& document, const StringTable& names) {
+  if (document.style_attribute_selectors < 0) {
+    document.style_attribute_selectors = 0;
+    for (const StyleRuleList* list : {&document.master_sheet, &document.author_sheet, &document.extra_sheet}) {
+      for (const SharedSelector& rule : *list) {
+        if (rule != nullptr && selector_tests_style_attribute(names, *rule)) {
+          document.style_attribute_selectors = 1;
+          return true;
+        }
+      }
+    }
+  }
+  return document.style_attribute_selectors == 1;
+}
+
 bool attribute_change_matters(const AttributeChangeContext& context, std::string_view name,
                               std::optional<std::string_view> old_value,
                               std::optional<std::string_view> new_value) {

@@ -40,6 +40,10 @@ void collect_dependency_names(StringTable& names, const Selector& selector, bool
 // "style" in any letter case.
 bool selector_tests_style_attribute(const StringTable& names, const Selector& selector);
 
+// Whether a rule of the document's sheets tests the style attribute,
+// computed once into `style_attribute_selectors`.
+bool document_tests_style_attribute(Document& document, const StringTable& names);
+
 struct AttributeChangeContext {
   const SelectorDependencies* summary = nullptr;
   StringTable* names = nullptr;
