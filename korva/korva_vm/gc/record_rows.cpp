@@ -166,7 +166,7 @@ void Maps::sweep_suspended(SuspendedVm& vm) const {
 
 // The realm row names every field; a field added to the record must join it.
 // (`intrinsic_shapes` is a shape index; shapes are not compacted yet.)
-static_assert(sizeof(RealmRecord) == 8 + (22 + 2 * kProtoIntrinsicCount + kGlobalFunctionCount) * sizeof(Value), "a realm field the collector does not visit");
+static_assert(sizeof(RealmRecord) == 8 + (22 + 2 * kProtoIntrinsicCount + kGlobalFunctionCount + kRealmIntrinsicCount) * sizeof(Value), "a realm field the collector does not visit");
 
 const KindRow kRealmRow = {
     "Realm",
@@ -183,6 +183,7 @@ const KindRow kRealmRow = {
         for (Value v : r.prototypes) m.mark_value(v);
         for (Value v : r.constructors) m.mark_value(v);
         for (Value v : r.global_functions) m.mark_value(v);
+        for (Value v : r.intrinsics) m.mark_value(v);
     },
     [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
         // Every realm is a root: none dies.
@@ -198,6 +199,7 @@ const KindRow kRealmRow = {
             for (Value& v : r.prototypes) maps.sweep_value(v);
             for (Value& v : r.constructors) maps.sweep_value(v);
             for (Value& v : r.global_functions) maps.sweep_value(v);
+            for (Value& v : r.intrinsics) maps.sweep_value(v);
         }
     },
     [](const Agent&) { return uint64_t(0); },

@@ -1,5 +1,7 @@
 #include "korva/korva_vm/realm/intrinsics.h"
 
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "korva/korva_vm/base/errors.h"
@@ -10,21 +12,11 @@
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/korva_vm/value/number.h"
 
 namespace korva {
 
 namespace {
-
-// Well-known symbols by their fixed heap index.
-constexpr uint32_t kSymbolToPrimitive = 11;
-constexpr uint32_t kSymbolToStringTag = 12;
-
-PropertyKey symbol_key(uint32_t index) { return PropertyKey{Value::heap(Tag::Symbol, index)}; }
-
-RealmRecord& realm_at(Agent& agent, uint32_t realm) {
-    if (realm == 0 || realm > agent.heap.realms.size()) panic("invalid Realm handle");
-    return agent.heap.realms[RealmIndex{realm}];
-}
 
 PropertyDescriptor described(Value value, IntrinsicAttributes attributes) {
     switch (attributes) {
@@ -48,18 +40,33 @@ std::string key_name(Agent& agent, PropertyKey key) {
     return text_for_message(agent, key.to_value(agent));
 }
 
-// A new object with `prototype` whose properties are `entries`, in order.
-Value object_with(Agent& agent, Value prototype, std::span<const PropertyKey> keys,
-                  std::span<const PropertyDescriptor> descriptors) {
-    const uint32_t index = create_empty_object(agent, prototype);
+// Stores `entries` in order on the ordinary object `index`.
+void fill_object(Agent& agent, uint32_t index, std::span<const PropertyKey> keys,
+                 std::span<const PropertyDescriptor> descriptors) {
     const Value object = OrdinaryObject::value_of(index);
     for (size_t i = 0; i < keys.size(); ++i)
         if (!PropertyStorage::set(agent, index, object, keys[i], descriptors[i]))
             panic("Intrinsic object's property allocation failed");
-    return object;
+}
+
+// A new object with `prototype` whose properties are `entries`, in order.
+Value object_with(Agent& agent, Value prototype, std::span<const PropertyKey> keys,
+                  std::span<const PropertyDescriptor> descriptors) {
+    const uint32_t index = create_empty_object(agent, prototype);
+    fill_object(agent, index, keys, descriptors);
+    return OrdinaryObject::value_of(index);
 }
 
 }  // namespace
+
+RealmRecord& realm_record(Agent& agent, uint32_t realm) {
+    if (realm == 0 || realm > agent.heap.realms.size()) panic("invalid Realm handle");
+    return agent.heap.realms[RealmIndex{realm}];
+}
+
+PropertyKey well_known_key(WellKnownSymbol symbol) { return PropertyKey{Value::heap(Tag::Symbol, uint32_t(symbol))}; }
+
+JsResult<Value> species_getter(Agent&, Value this_value, std::span<Value>, Value) { return this_value; }
 
 PropertyKey intrinsic_key(Agent& agent, std::string_view text) {
     return PropertyKey::from_string(String::from_str(agent, text));
@@ -68,7 +75,7 @@ PropertyKey intrinsic_key(Agent& agent, std::string_view text) {
 Value create_builtin_function(Agent& agent, BuiltinBehaviour behaviour, const BuiltinFunctionArgs& args) {
     if (agent.execution_context_stack.empty()) panic("Agent is corrupted");
     const uint32_t realm = args.realm != 0 ? args.realm : agent.execution_context_stack.back().realm;
-    const Value function_prototype = realm_at(agent, realm).function_prototype;
+    const Value function_prototype = realm_record(agent, realm).function_prototype;
     BuiltinFunctionRecord record;
     record.behaviour = behaviour;
     record.realm = realm;
@@ -111,7 +118,7 @@ OrdinaryObjectBuilder::OrdinaryObjectBuilder(Agent& agent, uint32_t realm, Value
 }
 
 void OrdinaryObjectBuilder::push(PropertyKey key, const PropertyDescriptor& descriptor) {
-    if (entries_.size() == size_) panic("OrdinaryObjectBuilder::with_property_capacity value exceeded");
+    if (entries_.size() == size_) panic(std::string(overflow_message_));
     entries_.push_back(Entry{key, descriptor});
 }
 
@@ -144,7 +151,32 @@ OrdinaryObjectBuilder& OrdinaryObjectBuilder::with_getter(PropertyKey key, Built
     return *this;
 }
 
-Value OrdinaryObjectBuilder::build() {
+OrdinaryObjectBuilder& OrdinaryObjectBuilder::with_methods(std::initializer_list<MethodRow> rows) {
+    for (const MethodRow& row : rows) with_method(intrinsic_key(agent_, row.key), row.length, unsupported_builtin);
+    return *this;
+}
+
+OrdinaryObjectBuilder& OrdinaryObjectBuilder::with_getters(std::initializer_list<std::string_view> keys) {
+    for (std::string_view k : keys) with_getter(intrinsic_key(agent_, k), unsupported_builtin);
+    return *this;
+}
+
+OrdinaryObjectBuilder& OrdinaryObjectBuilder::with_accessor(PropertyKey key, Value getter, Value setter) {
+    PropertyDescriptor d;
+    d.get = getter;
+    d.set = setter;
+    d.enumerable = false;
+    d.configurable = true;
+    push(key, d);
+    return *this;
+}
+
+OrdinaryObjectBuilder& OrdinaryObjectBuilder::with_to_string_tag(std::string_view tag) {
+    return with_data(well_known_key(WellKnownSymbol::ToStringTag), String::from_str(agent_, tag),
+                     IntrinsicAttributes::Configurable);
+}
+
+std::pair<std::vector<PropertyKey>, std::vector<PropertyDescriptor>> OrdinaryObjectBuilder::checked_entries() {
     if (entries_.size() != size_) panic("assertion `left == right` failed: intrinsic property count");
     std::vector<PropertyKey> keys;
     std::vector<PropertyDescriptor> descriptors;
@@ -156,7 +188,71 @@ Value OrdinaryObjectBuilder::build() {
         keys.push_back(e.key);
         descriptors.push_back(e.descriptor);
     }
+    return {std::move(keys), std::move(descriptors)};
+}
+
+Value OrdinaryObjectBuilder::build() {
+    const auto [keys, descriptors] = checked_entries();
     return object_with(agent_, prototype_, keys, descriptors);
+}
+
+Value OrdinaryObjectBuilder::build_into(Value object) {
+    const auto [keys, descriptors] = checked_entries();
+    if (object.tag() != Tag::Object || PropertyStorage::get_mut(agent_, object.heap_index()))
+        panic("an intrinsic object built into a slot that is not unbuilt");
+    fill_object(agent_, object.heap_index(), keys, descriptors);
+    return object;
+}
+
+// --- the builtin function builder ---------------------------------------------
+
+namespace {
+
+BuiltinFunctionRecord& builtin_record(Agent& agent, Value function) {
+    if (function.tag() != Tag::BuiltinFunction) panic("BuiltinFunctionBuilder given a value that is no builtin function");
+    return agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{function.heap_index()}];
+}
+
+}  // namespace
+
+BuiltinFunctionBuilder::BuiltinFunctionBuilder(Agent& agent, uint32_t realm, Value function, uint32_t capacity)
+    : OrdinaryObjectBuilder(agent, realm, Value::empty(), capacity + 2), function_(function) {
+    overflow_message_ = "BuiltinFunctionBuilder::with_property_capacity value exceeded";
+    const BuiltinFunctionRecord& record = builtin_record(agent, function);
+    with_data(intrinsic_key(agent, "length"), Value::integer(record.length), IntrinsicAttributes::Configurable);
+    with_data(intrinsic_key(agent, "name"), record.name, IntrinsicAttributes::Configurable);
+}
+
+BuiltinFunctionBuilder& BuiltinFunctionBuilder::with_prototype(Value prototype) {
+    prototype_ = prototype;
+    return *this;
+}
+
+BuiltinFunctionBuilder& BuiltinFunctionBuilder::with_prototype_property(Value prototype_object) {
+    with_data(intrinsic_key(agent_, "prototype"), prototype_object, IntrinsicAttributes::Constant);
+    return *this;
+}
+
+BuiltinFunctionBuilder& BuiltinFunctionBuilder::with_species_getter() {
+    PropertyDescriptor d;
+    d.get = create_builtin_function(agent_, species_getter,
+                                    {.name = "[Symbol.species]", .length = 0, .realm = realm_, .prefix = "get"});
+    d.set = Value::undefined();
+    d.enumerable = false;
+    d.configurable = true;
+    push(well_known_key(WellKnownSymbol::Species), d);
+    return *this;
+}
+
+Value BuiltinFunctionBuilder::build() {
+    if (prototype_.is_empty()) prototype_ = realm_record(agent_, realm_).function_prototype;
+    if (prototype_.is_empty()) panic("a builtin function built before %Function.prototype%");
+    // A backing object made ahead (so that objects could inherit from the
+    // function before its table was built) is filled in place.
+    const uint32_t reserved = builtin_record(agent_, function_).backing_object;
+    const Value backing = reserved != 0 ? build_into(OrdinaryObject::value_of(reserved)) : OrdinaryObjectBuilder::build();
+    builtin_record(agent_, function_).backing_object = backing.heap_index();
+    return function_;
 }
 
 // --- realm roots ---------------------------------------------------------------
@@ -179,169 +275,6 @@ void unroot_realm(Agent& agent, uint32_t root) {
 uint32_t realm_by_root(const Agent& agent, uint32_t root) {
     if (root >= agent.realm_roots.size() || agent.realm_roots[root] == 0) panic("Couldn't find Realm by RealmRoot");
     return agent.realm_roots[root];
-}
-
-// --- intrinsics ----------------------------------------------------------------
-
-namespace {
-
-struct GlobalFunctionRow {
-    std::string_view name;
-    uint8_t length;
-};
-// The global function records, in creation order; `RealmRecord::
-// global_functions` holds them in this order.
-constexpr GlobalFunctionRow kGlobalFunctions[kGlobalFunctionCount] = {
-    {"eval", 1},      {"isFinite", 1},  {"isNaN", 1},     {"parseFloat", 1},         {"parseInt", 2},
-    {"decodeURI", 1}, {"decodeURIComponent", 1}, {"encodeURI", 1}, {"encodeURIComponent", 1},
-    {"escape", 1},    {"unescape", 1},
-};
-
-// A constructor function record with no properties of its own yet: the
-// constructor's own creator fills its table.
-Value constructor_record(Agent& agent, uint32_t realm, std::string_view name, uint32_t length) {
-    BuiltinFunctionRecord record;
-    record.behaviour = unsupported_builtin;
-    record.realm = realm;
-    record.constructor = true;
-    record.name = String::from_str(agent, name);
-    record.length = length;
-    return create_builtin_function(agent, record);
-}
-
-Value primitive_object(Agent& agent, Value primitive) {
-    PrimitiveObjectRecord record;
-    record.primitive = primitive;
-    agent.add_allocated(kPrimitiveObjectRecordBytes);
-    return Value::heap(Tag::PrimitiveObject, agent.heap.exotics.primitive_objects.push(record).one_based);
-}
-
-// Gives an intrinsic prototype that is ordinary or has its backing object
-// a shape of its own, as the prototype root map expects of every prototype
-// whose root shape was made ahead of it.
-void make_prototype_shape_unique(Agent& agent, uint32_t holder) {
-    if (!OrdinaryObject::make_shape_unique(agent, holder)) panic("Should perform GC here");
-}
-
-// Stores `backing` as the backing object of the exotic intrinsic `object`.
-void attach_backing_object(Agent& agent, Value object, Value backing) {
-    const uint32_t index = backing.heap_index();
-    switch (object.tag()) {
-        case Tag::PrimitiveObject:
-            agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}].backing_object = index;
-            break;
-        case Tag::Array: agent.heap.arrays.backing_object(ArrayIndex{object.heap_index()}) = index; break;
-        default: panic("a backing object attached to an object without one");
-    }
-    make_prototype_shape_unique(agent, index);
-}
-
-// The realm's run of root shapes: for %Object.prototype%, %Array.prototype%,
-// %Number.prototype% and %String.prototype%, in that order and adjacent, so
-// that arrays and wrappers without backing objects find their shape by
-// offset. The three exotic prototypes exist here without backing objects.
-void push_intrinsic_shapes(Agent& agent, uint32_t realm) {
-    RealmRecord& r = realm_at(agent, realm);
-    const Value prototypes[4] = {r.object_prototype, r.array_prototype, r.number_prototype, r.string_prototype};
-    uint32_t first = 0;
-    for (uint32_t i = 0; i < 4; ++i) {
-        const uint32_t shape = ObjectShape::push(
-            agent, ObjectShapeRecord{prototypes[i], 0, 1, ElementArrayKey::Empty, ElementArrayKey::Empty}, 0);
-        if (shape >= 0x7FFFFFFFu) panic("ObjectShape count overflowed");
-        if (i == 0) first = shape;
-        else if (shape != first + i) panic("the intrinsic root shapes are not adjacent");
-    }
-    realm_at(agent, realm).intrinsic_shapes = first;
-    make_prototype_shape_unique(agent, prototypes[0].heap_index());
-}
-
-}  // namespace
-
-void create_intrinsics(Agent& agent, uint32_t realm) {
-    realm_at(agent, realm);
-    for (uint32_t i = 0; i < kGlobalFunctionCount; ++i) {
-        const Value f = create_builtin_function(
-            agent, unsupported_builtin, {.name = kGlobalFunctions[i].name, .length = kGlobalFunctions[i].length, .realm = realm, .prefix = {}});
-        realm_at(agent, realm).global_functions[i] = f;
-    }
-    auto key = [&](std::string_view text) { return intrinsic_key(agent, text); };
-    auto set_constructor = [&](ProtoIntrinsic member, std::string_view name, uint32_t length) {
-        const Value c = constructor_record(agent, realm, name, length);
-        realm_at(agent, realm).constructors[uint8_t(member)] = c;
-        return c;
-    };
-
-    // %Object.prototype%.
-    const Value object_constructor = set_constructor(ProtoIntrinsic::Object, "Object", 1);
-    const Value object_prototype = OrdinaryObjectBuilder(agent, realm, Value::null(), 7)
-                                       .with_constructor_property(object_constructor)
-                                       .with_method(key("hasOwnProperty"), 1, unsupported_builtin)
-                                       .with_method(key("isPrototypeOf"), 1, unsupported_builtin)
-                                       .with_method(key("propertyIsEnumerable"), 1, unsupported_builtin)
-                                       .with_method(key("toLocaleString"), 0, unsupported_builtin)
-                                       .with_method(key("toString"), 0, unsupported_builtin)
-                                       .with_method(key("valueOf"), 0, unsupported_builtin)
-                                       .build();
-    realm_at(agent, realm).object_prototype = object_prototype;
-
-    // The exotic prototypes with root shapes of the realm's run; their
-    // backing objects follow with their contents.
-    realm_at(agent, realm).array_prototype = Array::value_of(Array::allocate(agent, {}, 0));
-    realm_at(agent, realm).number_prototype = primitive_object(agent, Value::integer(0));
-    realm_at(agent, realm).string_prototype = primitive_object(agent, String::from_str(agent, ""));
-    push_intrinsic_shapes(agent, realm);
-
-    // %Boolean.prototype%: a Boolean wrapper of false.
-    const Value boolean_backing = OrdinaryObjectBuilder(agent, realm, object_prototype, 3)
-                                      .with_constructor_property(set_constructor(ProtoIntrinsic::Boolean, "Boolean", 1))
-                                      .with_method(key("toString"), 0, unsupported_builtin)
-                                      .with_method(key("valueOf"), 0, unsupported_builtin)
-                                      .build();
-    const Value boolean_prototype = primitive_object(agent, Value::boolean(false));
-    attach_backing_object(agent, boolean_prototype, boolean_backing);
-    realm_at(agent, realm).boolean_prototype = boolean_prototype;
-
-    // %Symbol.prototype%.
-    realm_at(agent, realm).symbol_prototype =
-        OrdinaryObjectBuilder(agent, realm, object_prototype, 6)
-            .with_constructor_property(set_constructor(ProtoIntrinsic::Symbol, "Symbol", 0))
-            .with_getter(key("description"), unsupported_builtin)
-            .with_method(key("toString"), 0, unsupported_builtin)
-            .with_method(key("valueOf"), 0, unsupported_builtin)
-            .with_method(symbol_key(kSymbolToPrimitive), 1, unsupported_builtin, IntrinsicAttributes::Configurable)
-            .with_data(symbol_key(kSymbolToStringTag), String::from_str(agent, "Symbol"),
-                       IntrinsicAttributes::Configurable)
-            .build();
-
-    // %Number.prototype%: a Number wrapper of 0.
-    const Value number_backing = OrdinaryObjectBuilder(agent, realm, object_prototype, 7)
-                                     .with_constructor_property(set_constructor(ProtoIntrinsic::Number, "Number", 1))
-                                     .with_method(key("toExponential"), 1, unsupported_builtin)
-                                     .with_method(key("toFixed"), 1, unsupported_builtin)
-                                     .with_method(key("toLocaleString"), 0, unsupported_builtin)
-                                     .with_method(key("toPrecision"), 1, unsupported_builtin)
-                                     .with_method(key("toString"), 1, unsupported_builtin)
-                                     .with_method(key("valueOf"), 0, unsupported_builtin)
-                                     .build();
-    attach_backing_object(agent, realm_at(agent, realm).number_prototype, number_backing);
-
-    // %Array.prototype% and %String.prototype% carry their properties on
-    // backing objects of %Object.prototype%.
-    attach_backing_object(agent, realm_at(agent, realm).array_prototype,
-                          OrdinaryObjectBuilder(agent, realm, object_prototype, 0).build());
-    attach_backing_object(agent, realm_at(agent, realm).string_prototype,
-                          OrdinaryObjectBuilder(agent, realm, object_prototype, 0).build());
-
-    // %BigInt.prototype%.
-    realm_at(agent, realm).bigint_prototype =
-        OrdinaryObjectBuilder(agent, realm, object_prototype, 5)
-            .with_constructor_property(set_constructor(ProtoIntrinsic::BigInt, "BigInt", 1))
-            .with_method(key("toLocaleString"), 0, unsupported_builtin)
-            .with_method(key("toString"), 0, unsupported_builtin)
-            .with_method(key("valueOf"), 0, unsupported_builtin)
-            .with_data(symbol_key(kSymbolToStringTag), String::from_str(agent, "BigInt"),
-                       IntrinsicAttributes::Configurable)
-            .build();
 }
 
 // The well-known symbols are the agent's, shared by all its realms: the
@@ -374,6 +307,68 @@ JsResult<> define_global(Agent& agent, Value global, PropertyKey key, Value valu
 
 }  // namespace
 
+JsResult<Value> set_default_global_bindings(Agent& agent, uint32_t realm) {
+    const uint32_t environment = realm_record(agent, realm).global_environment;
+    if (environment == 0 || environment > agent.heap.environments.global.size()) panic("Invalid environment handle");
+    auto define = [&](std::string_view name, Value value, bool constant) -> JsResult<> {
+        return define_global(agent, realm_record(agent, realm).global_object, intrinsic_key(agent, name), value,
+                             constant);
+    };
+    auto bind = [&](std::string_view name, Value value) -> JsResult<> {
+        if (value.is_empty()) panic("the global " + std::string(name) + " has no intrinsic");
+        return define(name, value, false);
+    };
+    const Value global_this = agent.heap.environments.global[HeapIndex<GlobalEnvironmentKind>{environment}].global_this;
+    if (auto r = bind("globalThis", global_this); !r) return fail(r.error());
+    if (auto r = define("Infinity", Number::from_f64(agent, std::numeric_limits<double>::infinity()), true); !r)
+        return fail(r.error());
+    if (auto r = define("NaN", Number::from_f64(agent, std::numeric_limits<double>::quiet_NaN()), true); !r)
+        return fail(r.error());
+    if (auto r = define("undefined", Value::undefined(), true); !r) return fail(r.error());
+
+    // The global functions, in the order of RealmRecord::global_functions.
+    static constexpr std::string_view kFunctions[kGlobalFunctionCount] = {
+        "eval",      "isFinite",           "isNaN",     "parseFloat",         "parseInt", "decodeURI",
+        "decodeURIComponent", "encodeURI", "encodeURIComponent", "escape", "unescape"};
+    for (uint32_t i = 0; i < kGlobalFunctionCount; ++i)
+        if (auto r = bind(kFunctions[i], realm_record(agent, realm).global_functions[i]); !r) return fail(r.error());
+
+    // The constructors, in alphabetical order without regard to case.
+    using P = ProtoIntrinsic;
+    struct Binding {
+        std::string_view name;
+        P member;
+        std::optional<RealmIntrinsic> other = std::nullopt;  // a constructor without a ProtoIntrinsic
+    };
+    static constexpr Binding kConstructors[] = {
+        {"AggregateError", P::AggregateError}, {"Array", P::Array}, {"ArrayBuffer", P::ArrayBuffer},
+        {"BigInt", P::BigInt}, {"BigInt64Array", P::BigInt64Array}, {"BigUint64Array", P::BigUint64Array},
+        {"Boolean", P::Boolean}, {"DataView", P::DataView}, {"Date", P::Date}, {"Error", P::Error},
+        {"EvalError", P::EvalError}, {"FinalizationRegistry", P::FinalizationRegistry},
+        {"Float32Array", P::Float32Array}, {"Float64Array", P::Float64Array}, {"Function", P::Function},
+        {"Int8Array", P::Int8Array}, {"Int16Array", P::Int16Array}, {"Int32Array", P::Int32Array},
+        {"Iterator", P::Iterator}, {"Map", P::Map}, {"Number", P::Number}, {"Object", P::Object},
+        {"Promise", P::Promise}, {"Proxy", P::Object, RealmIntrinsic::Proxy}, {"RangeError", P::RangeError},
+        {"ReferenceError", P::ReferenceError}, {"RegExp", P::RegExp}, {"Set", P::Set}, {"String", P::String},
+        {"Symbol", P::Symbol}, {"SyntaxError", P::SyntaxError}, {"TypeError", P::TypeError},
+        {"Uint8Array", P::Uint8Array}, {"Uint8ClampedArray", P::Uint8ClampedArray},
+        {"Uint16Array", P::Uint16Array}, {"Uint32Array", P::Uint32Array}, {"URIError", P::URIError},
+        {"WeakMap", P::WeakMap}, {"WeakRef", P::WeakRef}, {"WeakSet", P::WeakSet},
+    };
+    for (const Binding& b : kConstructors) {
+        const RealmRecord& r = realm_record(agent, realm);
+        const Value c = b.other ? realm_intrinsic(r, *b.other) : r.constructors[uint8_t(b.member)];
+        if (auto defined = bind(b.name, c); !defined) return fail(defined.error());
+    }
+
+    // The namespaces.
+    for (auto [name, member] : {std::pair{std::string_view("JSON"), RealmIntrinsic::Json},
+                                std::pair{std::string_view("Math"), RealmIntrinsic::Math},
+                                std::pair{std::string_view("Reflect"), RealmIntrinsic::Reflect}})
+        if (auto r = bind(name, realm_intrinsic(realm_record(agent, realm), member)); !r) return fail(r.error());
+    return realm_record(agent, realm).global_object;
+}
+
 uint32_t create_realm(Agent& agent, const HostGlobals& host) {
     create_well_known_symbols(agent);
     agent.add_allocated(uint32_t(sizeof(RealmRecord)));
@@ -384,10 +379,13 @@ uint32_t create_realm(Agent& agent, const HostGlobals& host) {
     create_intrinsics(agent, realm);
 
     // The global object and the global environment over it.
-    const Value global = OrdinaryObject::value_of(create_empty_object(agent, realm_at(agent, realm).object_prototype));
-    realm_at(agent, realm).global_object = global;
+    const Value global = OrdinaryObject::value_of(create_empty_object(agent, realm_record(agent, realm).object_prototype));
+    realm_record(agent, realm).global_object = global;
     const uint32_t environment = GlobalEnvironment::create(agent, global, global);
-    realm_at(agent, realm).global_environment = environment;
+    realm_record(agent, realm).global_environment = environment;
+    if (auto bound = set_default_global_bindings(agent, realm); !bound)
+        panic(bound.error().value.tag() == Tag::Error ? error_message(agent, bound.error().value)
+                                                      : std::string("the global bindings could not be defined"));
     agent.execution_context_stack.pop_back();
     root_realm(agent, realm);
 

@@ -34,6 +34,34 @@ inline constexpr uint32_t kProtoIntrinsicCount = 49;
 // unescape), in that order.
 inline constexpr uint32_t kGlobalFunctionCount = 11;
 
+// The intrinsics that have neither a prototype member nor a field of their
+// own: constructors and objects without a ProtoIntrinsic, the namespaces,
+// and the functions that the engine finds by identity.
+enum class RealmIntrinsic : uint8_t {
+    TypedArray = 0,               // %TypedArray%
+    TypedArrayPrototype = 1,      // %TypedArray.prototype%
+    Proxy = 2,                    // %Proxy%
+    ThrowTypeError = 3,           // %ThrowTypeError%
+    AsyncIteratorPrototype = 4,   // %AsyncIteratorPrototype%
+    Json = 5,                     // %JSON%
+    Math = 6,                     // %Math%
+    Reflect = 7,                  // %Reflect%
+    ObjectPrototypeToString = 8,  // %Object.prototype.toString%
+    ArrayPrototypeSort = 9,
+    ArrayPrototypeToString = 10,
+    ArrayPrototypeValues = 11,
+    ArrayIteratorNext = 12,       // %ArrayIteratorPrototype%.next
+    DatePrototypeToUtcString = 13,
+    GeneratorNext = 14,           // %GeneratorPrototype%.next
+    MapPrototypeEntries = 15,
+    SetPrototypeValues = 16,
+    RegExpPrototypeExec = 17,
+    StringPrototypeTrimEnd = 18,
+    StringPrototypeTrimStart = 19,
+    TypedArrayPrototypeValues = 20,
+};
+inline constexpr uint32_t kRealmIntrinsicCount = 21;
+
 struct RealmRecord {
     uint32_t global_environment = 0;  // 0: none yet
     // The first of the realm's run of intrinsic shapes (0: not made yet):
@@ -70,10 +98,16 @@ struct RealmRecord {
     // The global function records, in the order of kGlobalFunctionCount
     // (empty until the intrinsics exist).
     Value global_functions[kGlobalFunctionCount] = {};
+    // The intrinsics named by RealmIntrinsic (empty until they exist).
+    Value intrinsics[kRealmIntrinsicCount] = {};
 };
 
-// The realm's prototype intrinsic `member` (empty until it exists).
-inline Value default_prototype(const RealmRecord& realm, ProtoIntrinsic member) {
+inline Value realm_intrinsic(const RealmRecord& realm, RealmIntrinsic member) {
+    return realm.intrinsics[uint8_t(member)];
+}
+
+// The field that holds the realm's prototype intrinsic `member`.
+inline Value& prototype_slot(RealmRecord& realm, ProtoIntrinsic member) {
     switch (member) {
         case ProtoIntrinsic::Object: return realm.object_prototype;
         case ProtoIntrinsic::Boolean: return realm.boolean_prototype;
@@ -98,6 +132,11 @@ inline Value default_prototype(const RealmRecord& realm, ProtoIntrinsic member) 
         case ProtoIntrinsic::URIError: return realm.error_prototypes[7];
         default: return realm.prototypes[uint8_t(member)];
     }
+}
+
+// The realm's prototype intrinsic `member` (empty until it exists).
+inline Value default_prototype(const RealmRecord& realm, ProtoIntrinsic member) {
+    return prototype_slot(const_cast<RealmRecord&>(realm), member);
 }
 
 }  // namespace korva

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "korva/korva_vm/realm/tests/realm_fixture.h"
+
 #include <string>
 #include <vector>
 
@@ -19,50 +21,6 @@
 
 namespace korva {
 namespace {
-
-struct RealmFixture : ::testing::Test {
-    Agent agent;
-    uint32_t realm = 0;
-
-    RealmFixture() {
-        install_object_model(agent);
-        realm = create_realm(agent);
-        ExecutionContext context;
-        context.realm = realm;
-        agent.execution_context_stack.push_back(context);
-    }
-    RealmRecord& record() { return agent.heap.realms[RealmIndex{realm}]; }
-    PropertyKey key(std::string_view text) { return intrinsic_key(agent, text); }
-    std::string text(Value v) { return text_for_message(agent, v); }
-
-    // The own keys of an object's storage (a wrapper's backing object), as
-    // text ("@n" for the symbol with heap index n).
-    std::vector<std::string> keys_of(Value object) {
-        uint32_t storage = Object::backing_object(agent, object);
-        std::vector<std::string> out;
-        auto access = PropertyStorage::get_mut(agent, storage);
-        if (!access) return out;
-        for (PropertyKey k : access->keys)
-            out.push_back(k.tag() == Tag::Symbol ? "@" + std::to_string(k.value.heap_index())
-                                                 : text(k.to_value(agent)));
-        return out;
-    }
-    PropertyDescriptor own(Value object, PropertyKey k) {
-        auto d = Object::internal_get_own_property(agent, object, k);
-        EXPECT_TRUE(d.has_value());
-        EXPECT_TRUE(d->has_value());
-        return d && *d ? **d : PropertyDescriptor{};
-    }
-    Value get(Value object, PropertyKey k) { return own(object, k).value; }
-    std::string thrown_by(Value function, Value this_value) {
-        auto r = call(agent, function, this_value, {});
-        EXPECT_FALSE(r.has_value());
-        if (r) return std::string();
-        EXPECT_EQ(r.error().value.tag(), Tag::Error);
-        EXPECT_EQ(agent.heap.errors[HeapIndex<ErrorKind>{r.error().value.heap_index()}].kind, ExceptionType::TypeError);
-        return error_message(agent, r.error().value);
-    }
-};
 
 TEST_F(RealmFixture, FirstRealmIsHandleOneAtRootZeroAndFreedRootsAreReused) {
     EXPECT_EQ(realm, 1u);

@@ -1,0 +1,858 @@
+// The intrinsics of a realm: every prototype, constructor and namespace
+// object, each built from its table with its properties in order.
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/arrays.h"
+#include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/korva_vm/string/strings.h"
+#include "korva/korva_vm/value/number.h"
+
+namespace korva {
+
+namespace {
+
+using P = ProtoIntrinsic;
+using R = RealmIntrinsic;
+using W = WellKnownSymbol;
+
+// --- behaviours written here ------------------------------------------------------
+
+// %Function.prototype%: accepts anything and answers undefined.
+JsResult<Value> function_prototype_behaviour(Agent&, Value, std::span<Value>, Value) { return Value::undefined(); }
+
+// %ThrowTypeError%: the guard of the restricted "caller" and "arguments".
+JsResult<Value> throw_type_error_behaviour(Agent& agent, Value, std::span<Value>, Value) {
+    return fail(throw_exception_with_message(
+        agent, ExceptionType::TypeError,
+        "'caller', 'callee', and 'arguments' properties may not be accessed on strict mode functions or the "
+        "arguments objects for calls to them"));
+}
+
+// The [Symbol.iterator] of %Iterator.prototype% and the
+// [Symbol.asyncIterator] of %AsyncIteratorPrototype%.
+JsResult<Value> answer_this(Agent&, Value this_value, std::span<Value>, Value) { return this_value; }
+
+// --- the constructors' records -----------------------------------------------------
+
+struct ConstructorRow {
+    std::string_view name;
+    uint8_t length;
+};
+
+// Name and "length" of the constructor of each ProtoIntrinsic that has one
+// (an empty name: none).
+constexpr ConstructorRow constructor_row(P member) {
+    switch (member) {
+        case P::AggregateError: return {"AggregateError", 2};
+        case P::Array: return {"Array", 1};
+        case P::ArrayBuffer: return {"ArrayBuffer", 1};
+        case P::AsyncFunction: return {"AsyncFunction", 1};
+        case P::AsyncGeneratorFunction: return {"AsyncGeneratorFunction", 1};
+        case P::BigInt: return {"BigInt", 1};
+        case P::BigInt64Array: return {"BigInt64Array", 3};
+        case P::BigUint64Array: return {"BigUint64Array", 3};
+        case P::Boolean: return {"Boolean", 1};
+        case P::DataView: return {"DataView", 1};
+        case P::Date: return {"Date", 7};
+        case P::Error: return {"Error", 1};
+        case P::EvalError: return {"EvalError", 1};
+        case P::FinalizationRegistry: return {"FinalizationRegistry", 1};
+        case P::Float32Array: return {"Float32Array", 3};
+        case P::Float64Array: return {"Float64Array", 3};
+        case P::Function: return {"Function", 1};
+        case P::GeneratorFunction: return {"GeneratorFunction", 1};
+        case P::Int16Array: return {"Int16Array", 3};
+        case P::Int32Array: return {"Int32Array", 3};
+        case P::Int8Array: return {"Int8Array", 3};
+        case P::Iterator: return {"Iterator", 0};
+        case P::Map: return {"Map", 0};
+        case P::Number: return {"Number", 1};
+        case P::Object: return {"Object", 1};
+        case P::Promise: return {"Promise", 1};
+        case P::RangeError: return {"RangeError", 1};
+        case P::ReferenceError: return {"ReferenceError", 1};
+        case P::RegExp: return {"RegExp", 2};
+        case P::Set: return {"Set", 0};
+        case P::String: return {"String", 1};
+        case P::Symbol: return {"Symbol", 0};
+        case P::SyntaxError: return {"SyntaxError", 1};
+        case P::TypeError: return {"TypeError", 1};
+        case P::Uint16Array: return {"Uint16Array", 3};
+        case P::Uint32Array: return {"Uint32Array", 3};
+        case P::Uint8Array: return {"Uint8Array", 3};
+        case P::Uint8ClampedArray: return {"Uint8ClampedArray", 3};
+        case P::URIError: return {"URIError", 1};
+        case P::WeakMap: return {"WeakMap", 0};
+        case P::WeakRef: return {"WeakRef", 1};
+        case P::WeakSet: return {"WeakSet", 0};
+        default: return {"", 0};
+    }
+}
+
+// The element types in creation order, with their element sizes.
+struct ElementTypeRow {
+    P member;
+    uint8_t size;
+};
+constexpr ElementTypeRow kElementTypes[] = {
+    {P::Int8Array, 1},     {P::Uint8Array, 1},    {P::Uint8ClampedArray, 1}, {P::Int16Array, 2},
+    {P::Uint16Array, 2},   {P::Int32Array, 4},    {P::Uint32Array, 4},       {P::BigInt64Array, 8},
+    {P::BigUint64Array, 8}, {P::Float32Array, 4}, {P::Float64Array, 8},
+};
+
+// The state of one realm's creation: short names for the builders and the
+// realm's fields.
+struct Creation {
+    Agent& agent;
+    uint32_t realm;
+
+    RealmRecord& record() { return realm_record(agent, realm); }
+    PropertyKey key(std::string_view text) { return intrinsic_key(agent, text); }
+    Value text(std::string_view t) { return String::from_str(agent, t); }
+    Value object_prototype() { return record().object_prototype; }
+    Value function_prototype() { return record().function_prototype; }
+    Value& prototype(P member) { return prototype_slot(record(), member); }
+    Value& intrinsic(R member) { return record().intrinsics[uint8_t(member)]; }
+
+    OrdinaryObjectBuilder object(Value proto, uint32_t size) { return OrdinaryObjectBuilder(agent, realm, proto, size); }
+
+    // A regular function without a backing object.
+    Value function(std::string_view name, uint32_t length, BuiltinBehaviour behaviour = unsupported_builtin) {
+        return create_builtin_function(agent, behaviour, {.name = name, .length = length, .realm = realm, .prefix = {}});
+    }
+
+    // A constructor's function record, made on first use so that tables
+    // built earlier can name it; its properties come with its creator.
+    Value constructor_record(std::string_view name, uint32_t length) {
+        BuiltinFunctionRecord r;
+        r.behaviour = unsupported_builtin;
+        r.realm = realm;
+        r.constructor = true;
+        r.name = text(name);
+        r.length = length;
+        return create_builtin_function(agent, r);
+    }
+    Value constructor(P member) {
+        Value& slot = record().constructors[uint8_t(member)];
+        if (slot.is_empty()) {
+            const ConstructorRow row = constructor_row(member);
+            if (row.name.empty()) panic("an intrinsic constructor without a name");
+            const Value c = constructor_record(row.name, row.length);
+            record().constructors[uint8_t(member)] = c;
+        }
+        return record().constructors[uint8_t(member)];
+    }
+    Value other_constructor(R member, std::string_view name, uint32_t length) {
+        if (intrinsic(member).is_empty()) {
+            const Value c = constructor_record(name, length);
+            intrinsic(member) = c;
+        }
+        return intrinsic(member);
+    }
+
+    // A constructor's builder with `capacity` properties after "length"
+    // and "name".
+    BuiltinFunctionBuilder builder(Value function, uint32_t capacity) {
+        return BuiltinFunctionBuilder(agent, realm, function, capacity);
+    }
+
+    // An ordinary object made ahead of its contents.
+    Value reserve(Value proto) { return OrdinaryObject::value_of(create_empty_object(agent, proto)); }
+
+    Value primitive_object(Value primitive) {
+        PrimitiveObjectRecord r;
+        r.primitive = primitive;
+        agent.add_allocated(kPrimitiveObjectRecordBytes);
+        return Value::heap(Tag::PrimitiveObject, agent.heap.exotics.primitive_objects.push(r).one_based);
+    }
+};
+
+// Gives an intrinsic prototype's holder a shape of its own, as the
+// prototype root map expects of every prototype whose root shape was made
+// ahead of it.
+void make_prototype_shape_unique(Agent& agent, uint32_t holder) {
+    if (!OrdinaryObject::make_shape_unique(agent, holder)) panic("Should perform GC here");
+}
+
+// Stores `backing` as the backing object of the exotic intrinsic `object`.
+void attach_backing_object(Agent& agent, Value object, Value backing) {
+    const uint32_t index = backing.heap_index();
+    switch (object.tag()) {
+        case Tag::PrimitiveObject:
+            agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}].backing_object = index;
+            break;
+        case Tag::Array: agent.heap.arrays.backing_object(ArrayIndex{object.heap_index()}) = index; break;
+        default: panic("a backing object attached to an object without one");
+    }
+    make_prototype_shape_unique(agent, index);
+}
+
+// The realm's run of root shapes: for %Object.prototype%, %Array.prototype%,
+// %Number.prototype% and %String.prototype%, in that order and adjacent, so
+// that arrays and wrappers without backing objects find their shape by
+// offset. The three exotic prototypes exist here without backing objects.
+void push_intrinsic_shapes(Agent& agent, uint32_t realm) {
+    RealmRecord& r = realm_record(agent, realm);
+    const Value prototypes[4] = {r.object_prototype, r.array_prototype, r.number_prototype, r.string_prototype};
+    uint32_t first = 0;
+    for (uint32_t i = 0; i < 4; ++i) {
+        const uint32_t shape = ObjectShape::push(
+            agent, ObjectShapeRecord{prototypes[i], 0, 1, ElementArrayKey::Empty, ElementArrayKey::Empty}, 0);
+        if (shape >= 0x7FFFFFFFu) panic("ObjectShape count overflowed");
+        if (i == 0) first = shape;
+        else if (shape != first + i) panic("the intrinsic root shapes are not adjacent");
+    }
+    realm_record(agent, realm).intrinsic_shapes = first;
+    make_prototype_shape_unique(agent, prototypes[0].heap_index());
+}
+
+struct GlobalFunctionRow {
+    std::string_view name;
+    uint8_t length;
+};
+// The global function records, in creation order; `RealmRecord::
+// global_functions` holds them in this order.
+constexpr GlobalFunctionRow kGlobalFunctions[kGlobalFunctionCount] = {
+    {"eval", 1},      {"isFinite", 1},  {"isNaN", 1},     {"parseFloat", 1},         {"parseInt", 2},
+    {"decodeURI", 1}, {"decodeURIComponent", 1}, {"encodeURI", 1}, {"encodeURIComponent", 1},
+    {"escape", 1},    {"unescape", 1},
+};
+
+// --- the families ----------------------------------------------------------------
+
+void create_object_prototype(Creation& c) {
+    for (uint32_t i = 0; i < kGlobalFunctionCount; ++i) {
+        const Value f = c.function(kGlobalFunctions[i].name, kGlobalFunctions[i].length);
+        c.record().global_functions[i] = f;
+    }
+
+    const Value to_string = c.function("toString", 0);
+    c.intrinsic(R::ObjectPrototypeToString) = to_string;
+    const Value object_prototype = c.object(Value::null(), 7)
+                                       .with_constructor_property(c.constructor(P::Object))
+                                       .with_methods({{"hasOwnProperty", 1}, {"isPrototypeOf", 1},
+                                                      {"propertyIsEnumerable", 1}, {"toLocaleString", 0}})
+                                       .with_data(c.key("toString"), to_string, IntrinsicAttributes::Method)
+                                       .with_methods({{"valueOf", 0}})
+                                       .build();
+    c.record().object_prototype = object_prototype;
+
+    // The exotic prototypes with root shapes of the realm's run; their
+    // backing objects follow with their contents.
+    c.record().array_prototype = Array::value_of(Array::allocate(c.agent, {}, 0));
+    c.record().number_prototype = c.primitive_object(Value::integer(0));
+    c.record().string_prototype = c.primitive_object(c.text(""));
+    push_intrinsic_shapes(c.agent, c.realm);
+}
+
+void create_object_constructor(Creation& c) {
+    auto object = c.builder(c.constructor(P::Object), 24);
+    object.with_methods({{"assign", 2}, {"create", 2}, {"defineProperties", 2}, {"defineProperty", 3},
+                         {"entries", 1}, {"freeze", 1}, {"fromEntries", 1}, {"getOwnPropertyDescriptor", 2},
+                         {"getOwnPropertyDescriptors", 1}, {"getOwnPropertyNames", 1},
+                         {"getOwnPropertySymbols", 1}, {"getPrototypeOf", 1}, {"groupBy", 2}, {"hasOwn", 2},
+                         {"is", 2}, {"isExtensible", 1}, {"isFrozen", 1}, {"isSealed", 1}, {"keys", 1},
+                         {"preventExtensions", 1}});
+    object.with_prototype_property(c.object_prototype());
+    object.with_methods({{"seal", 1}, {"setPrototypeOf", 2}, {"values", 1}});
+    object.build();
+}
+
+void create_function_intrinsics(Creation& c) {
+    // %Function.prototype% first, so that every function made after it
+    // inherits from it; its backing object exists from the start (so that
+    // its own [[Prototype]] is %Object.prototype% at once) and its
+    // properties follow %ThrowTypeError%.
+    BuiltinFunctionRecord fp;
+    fp.behaviour = function_prototype_behaviour;
+    fp.realm = c.realm;
+    fp.name = c.text("");
+    fp.length = 0;
+    fp.backing_object = c.reserve(c.object_prototype()).heap_index();
+    const Value function_prototype = create_builtin_function(c.agent, fp);
+    c.record().function_prototype = function_prototype;
+
+    // %ThrowTypeError%: "length" and "name" fixed, not extensible.
+    const Value thrower = c.function("", 0, throw_type_error_behaviour);
+    const Value thrower_backing = c.object(function_prototype, 2)
+                                      .with_data(c.key("length"), Value::integer(0), IntrinsicAttributes::Constant)
+                                      .with_data(c.key("name"), c.text(""), IntrinsicAttributes::Constant)
+                                      .build();
+    if (auto sealed = Object::internal_prevent_extensions(c.agent, thrower_backing); !sealed || !*sealed)
+        panic("%ThrowTypeError% could not be made non-extensible");
+    c.agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{thrower.heap_index()}].backing_object =
+        thrower_backing.heap_index();
+    c.intrinsic(R::ThrowTypeError) = thrower;
+
+    auto prototype = c.builder(function_prototype, 8);
+    prototype.with_prototype(c.object_prototype());
+    prototype.with_accessor(c.key("caller"), thrower, thrower);
+    prototype.with_accessor(c.key("arguments"), thrower, thrower);
+    prototype.with_methods({{"apply", 2}, {"bind", 1}, {"call", 1}});
+    prototype.with_data(c.key("constructor"), c.constructor(P::Function), IntrinsicAttributes::Method);
+    prototype.with_methods({{"toString", 0}});
+    prototype.with_method(well_known_key(W::HasInstance), 1, unsupported_builtin, IntrinsicAttributes::Constant);
+    prototype.build();
+
+    auto function = c.builder(c.constructor(P::Function), 1);
+    function.with_prototype_property(function_prototype);
+    function.build();
+}
+
+// A constructor whose only own property after "length" and "name" is its
+// "prototype" link.
+void create_plain_constructor(Creation& c, P member, Value function_prototype_override = Value::empty()) {
+    auto b = c.builder(c.constructor(member), 1);
+    if (!function_prototype_override.is_empty()) b.with_prototype(function_prototype_override);
+    b.with_prototype_property(c.prototype(member));
+    b.build();
+}
+
+void create_boolean_and_symbol(Creation& c) {
+    const Value boolean_backing = c.object(c.object_prototype(), 3)
+                                      .with_constructor_property(c.constructor(P::Boolean))
+                                      .with_methods({{"toString", 0}, {"valueOf", 0}})
+                                      .build();
+    const Value boolean_prototype = c.primitive_object(Value::boolean(false));
+    attach_backing_object(c.agent, boolean_prototype, boolean_backing);
+    c.record().boolean_prototype = boolean_prototype;
+    create_plain_constructor(c, P::Boolean);
+
+    c.record().symbol_prototype =
+        c.object(c.object_prototype(), 6)
+            .with_constructor_property(c.constructor(P::Symbol))
+            .with_getter(c.key("description"), unsupported_builtin)
+            .with_methods({{"toString", 0}, {"valueOf", 0}})
+            .with_method(well_known_key(W::ToPrimitive), 1, unsupported_builtin, IntrinsicAttributes::Configurable)
+            .with_to_string_tag("Symbol")
+            .build();
+
+    auto symbol = c.builder(c.constructor(P::Symbol), 16);
+    auto constant = [&](std::string_view name, W s) {
+        symbol.with_data(c.key(name), Value::heap(Tag::Symbol, uint32_t(s)), IntrinsicAttributes::Constant);
+    };
+    constant("asyncIterator", W::AsyncIterator);
+    symbol.with_methods({{"for", 1}});
+    constant("hasInstance", W::HasInstance);
+    constant("isConcatSpreadable", W::IsConcatSpreadable);
+    constant("iterator", W::Iterator);
+    symbol.with_methods({{"keyFor", 1}});
+    constant("match", W::Match);
+    constant("matchAll", W::MatchAll);
+    symbol.with_prototype_property(c.record().symbol_prototype);
+    constant("replace", W::Replace);
+    constant("search", W::Search);
+    constant("species", W::Species);
+    constant("split", W::Split);
+    constant("toPrimitive", W::ToPrimitive);
+    constant("toStringTag", W::ToStringTag);
+    constant("unscopables", W::Unscopables);
+    symbol.build();
+}
+
+void create_errors(Creation& c) {
+    const Value error = c.constructor(P::Error);
+    c.prototype(P::Error) = c.object(c.object_prototype(), 4)
+                                .with_constructor_property(error)
+                                .with_data(c.key("message"), c.text(""), IntrinsicAttributes::Method)
+                                .with_data(c.key("name"), c.text("Error"), IntrinsicAttributes::Method)
+                                .with_methods({{"toString", 0}})
+                                .build();
+    create_plain_constructor(c, P::Error);
+    for (P member : {P::EvalError, P::RangeError, P::ReferenceError, P::SyntaxError, P::TypeError, P::URIError,
+                     P::AggregateError}) {
+        const Value proto = c.object(c.prototype(P::Error), 3)
+                                .with_constructor_property(c.constructor(member))
+                                .with_data(c.key("message"), c.text(""), IntrinsicAttributes::Method)
+                                .with_data(c.key("name"), c.text(constructor_row(member).name),
+                                           IntrinsicAttributes::Method)
+                                .build();
+        c.prototype(member) = proto;
+        create_plain_constructor(c, member, error);
+    }
+}
+
+void create_number_and_bigint(Creation& c) {
+    const Value number_backing = c.object(c.object_prototype(), 7)
+                                     .with_constructor_property(c.constructor(P::Number))
+                                     .with_methods({{"toExponential", 1}, {"toFixed", 1}, {"toLocaleString", 0},
+                                                    {"toPrecision", 1}, {"toString", 1}, {"valueOf", 0}})
+                                     .build();
+    attach_backing_object(c.agent, c.record().number_prototype, number_backing);
+
+    auto number = c.builder(c.constructor(P::Number), 15);
+    auto constant = [&](std::string_view name, double value) {
+        number.with_data(c.key(name), Number::from_f64(c.agent, value), IntrinsicAttributes::Constant);
+    };
+    constexpr double kMaxSafe = 9007199254740991.0;
+    constant("EPSILON", std::ldexp(1.0, -52));
+    number.with_methods({{"isFinite", 1}, {"isInteger", 1}, {"isNaN", 1}, {"isSafeInteger", 1}});
+    constant("MAX_SAFE_INTEGER", kMaxSafe);
+    constant("MAX_VALUE", std::numeric_limits<double>::max());
+    constant("MIN_SAFE_INTEGER", -kMaxSafe);
+    constant("MIN_VALUE", std::numeric_limits<double>::denorm_min());
+    constant("NaN", std::numeric_limits<double>::quiet_NaN());
+    constant("NEGATIVE_INFINITY", -std::numeric_limits<double>::infinity());
+    number.with_data(c.key("parseFloat"), c.record().global_functions[3], IntrinsicAttributes::Method);
+    number.with_data(c.key("parseInt"), c.record().global_functions[4], IntrinsicAttributes::Method);
+    constant("POSITIVE_INFINITY", std::numeric_limits<double>::infinity());
+    number.with_prototype_property(c.record().number_prototype);
+    number.build();
+
+    c.record().bigint_prototype = c.object(c.object_prototype(), 5)
+                                      .with_constructor_property(c.constructor(P::BigInt))
+                                      .with_methods({{"toLocaleString", 0}, {"toString", 0}, {"valueOf", 0}})
+                                      .with_to_string_tag("BigInt")
+                                      .build();
+    auto bigint = c.builder(c.constructor(P::BigInt), 3);
+    bigint.with_methods({{"asIntN", 2}, {"asUintN", 2}});
+    bigint.with_prototype_property(c.record().bigint_prototype);
+    bigint.build();
+}
+
+void create_math_and_date(Creation& c) {
+    auto math = c.object(c.object_prototype(), 45);
+    struct Constant {
+        std::string_view name;
+        double value;
+    };
+    for (const Constant& k : {Constant{"E", 2.718281828459045}, Constant{"LN10", 2.302585092994046},
+                              Constant{"LN2", 0.6931471805599453}, Constant{"LOG10E", 0.4342944819032518},
+                              Constant{"LOG2E", 1.4426950408889634}, Constant{"PI", 3.141592653589793},
+                              Constant{"SQRT1_2", 0.7071067811865476}, Constant{"SQRT2", 1.4142135623730951}})
+        math.with_data(c.key(k.name), Number::from_f64(c.agent, k.value), IntrinsicAttributes::Constant);
+    math.with_methods({{"abs", 1},   {"acos", 1},  {"acosh", 1}, {"asin", 1},  {"asinh", 1},  {"atan", 1},
+                       {"atanh", 1}, {"atan2", 2}, {"cbrt", 1},  {"ceil", 1},  {"clz32", 1},  {"cos", 1},
+                       {"cosh", 1},  {"exp", 1},   {"expm1", 1}, {"floor", 1}, {"fround", 1}, {"hypot", 2},
+                       {"imul", 2},  {"log", 1},   {"log1p", 1}, {"log10", 1}, {"log2", 1},   {"max", 2},
+                       {"min", 2},   {"pow", 2},   {"random", 0}, {"round", 1}, {"sign", 1},  {"sin", 1},
+                       {"sinh", 1},  {"sqrt", 1},  {"tan", 1},   {"tanh", 1},  {"trunc", 1}});
+    math.with_to_string_tag("Math");
+    math.with_methods({{"sumPrecise", 1}});
+    c.intrinsic(R::Math) = math.build();
+
+    const Value to_utc_string = c.function("toUTCString", 0);
+    c.intrinsic(R::DatePrototypeToUtcString) = to_utc_string;
+    c.prototype(P::Date) =
+        c.object(c.object_prototype(), 45)
+            .with_constructor_property(c.constructor(P::Date))
+            .with_methods({{"getDate", 0},           {"getDay", 0},           {"getFullYear", 0},
+                           {"getHours", 0},          {"getMilliseconds", 0},  {"getMinutes", 0},
+                           {"getMonth", 0},          {"getSeconds", 0},       {"getTime", 0},
+                           {"getTimezoneOffset", 0}, {"getUTCDate", 0},       {"getUTCDay", 0},
+                           {"getUTCFullYear", 0},    {"getUTCHours", 0},      {"getUTCMilliseconds", 0},
+                           {"getUTCMinutes", 0},     {"getUTCMonth", 0},      {"getUTCSeconds", 0},
+                           {"setDate", 1},           {"setFullYear", 3},      {"setHours", 4},
+                           {"setMilliseconds", 1},   {"setMinutes", 3},       {"setMonth", 2},
+                           {"setSeconds", 2},        {"setTime", 1},          {"setUTCDate", 1},
+                           {"setUTCFullYear", 3},    {"setUTCHours", 4},      {"setUTCMilliseconds", 1},
+                           {"setUTCMinutes", 3},     {"setUTCMonth", 2},      {"setUTCSeconds", 2},
+                           {"toDateString", 0},      {"toISOString", 0},      {"toJSON", 1},
+                           {"toLocaleDateString", 0}, {"toLocaleString", 0},  {"toLocaleTimeString", 0},
+                           {"toString", 0},          {"toTimeString", 0}})
+            .with_data(c.key("toUTCString"), to_utc_string, IntrinsicAttributes::Method)
+            .with_methods({{"valueOf", 0}})
+            .with_method(well_known_key(W::ToPrimitive), 1, unsupported_builtin, IntrinsicAttributes::Configurable)
+            .build();
+
+    auto date = c.builder(c.constructor(P::Date), 4);
+    date.with_methods({{"now", 0}, {"parse", 1}});
+    date.with_prototype_property(c.prototype(P::Date));
+    date.with_methods({{"UTC", 7}});
+    date.build();
+}
+
+void create_string(Creation& c) {
+    auto proto = c.object(c.object_prototype(), 52);
+    proto.with_methods({{"at", 1}, {"charAt", 1}, {"charCodeAt", 1}, {"codePointAt", 1}, {"concat", 1}});
+    proto.with_constructor_property(c.constructor(P::String));
+    proto.with_methods({{"endsWith", 1}, {"includes", 1}, {"indexOf", 1}, {"isWellFormed", 0}, {"lastIndexOf", 1},
+                        {"localeCompare", 1}, {"match", 1}, {"matchAll", 1}, {"normalize", 0}, {"padEnd", 1},
+                        {"padStart", 1}, {"repeat", 1}, {"replace", 2}, {"replaceAll", 2}, {"search", 1},
+                        {"slice", 2}, {"split", 2}, {"startsWith", 1}, {"substring", 2},
+                        {"toLocaleLowerCase", 0}, {"toLocaleUpperCase", 0}, {"toLowerCase", 0}, {"toString", 0},
+                        {"toUpperCase", 0}, {"toWellFormed", 0}, {"trim", 0}});
+    const Value trim_end = c.function("trimEnd", 0);
+    const Value trim_start = c.function("trimStart", 0);
+    c.intrinsic(R::StringPrototypeTrimEnd) = trim_end;
+    c.intrinsic(R::StringPrototypeTrimStart) = trim_start;
+    proto.with_data(c.key("trimEnd"), trim_end, IntrinsicAttributes::Method);
+    proto.with_data(c.key("trimStart"), trim_start, IntrinsicAttributes::Method);
+    proto.with_methods({{"valueOf", 0}});
+    proto.with_method(well_known_key(W::Iterator), 0, unsupported_builtin);
+    proto.with_methods({{"substr", 2}, {"anchor", 1}, {"big", 0}, {"blink", 0}, {"bold", 0}, {"fixed", 0},
+                        {"fontcolor", 1}, {"fontsize", 1}, {"italics", 0}, {"link", 1}, {"small", 0},
+                        {"strike", 0}, {"sub", 0}, {"sup", 0}});
+    proto.with_data(c.key("trimLeft"), trim_start, IntrinsicAttributes::Method);
+    proto.with_data(c.key("trimRight"), trim_end, IntrinsicAttributes::Method);
+    attach_backing_object(c.agent, c.record().string_prototype, proto.build());
+
+    auto string = c.builder(c.constructor(P::String), 4);
+    string.with_methods({{"fromCharCode", 1}, {"fromCodePoint", 1}});
+    string.with_prototype_property(c.record().string_prototype);
+    string.with_methods({{"raw", 1}});
+    string.build();
+}
+
+// %Iterator.prototype% and %AsyncIteratorPrototype%.
+void create_iterator_prototypes(Creation& c) {
+    c.prototype(P::Iterator) =
+        c.object(c.object_prototype(), 8)
+            .with_method(well_known_key(W::Iterator), 0, answer_this)
+            .with_methods({{"every", 1}, {"find", 1}, {"forEach", 1}, {"some", 1}, {"reduce", 1}, {"toArray", 0}})
+            .with_accessor(well_known_key(W::ToStringTag),
+                           create_builtin_function(c.agent, unsupported_builtin,
+                                                   {.name = "[Symbol.toStringTag]", .length = 0, .realm = c.realm,
+                                                    .prefix = "get"}),
+                           create_builtin_function(c.agent, unsupported_builtin,
+                                                   {.name = "[Symbol.toStringTag]", .length = 1, .realm = c.realm,
+                                                    .prefix = "set"}))
+            .build();
+    c.intrinsic(R::AsyncIteratorPrototype) =
+        c.object(c.object_prototype(), 1).with_method(well_known_key(W::AsyncIterator), 0, answer_this).build();
+}
+
+// An iterator-kind prototype: "next" and its tag, over %Iterator.prototype%.
+Value iterator_kind_prototype(Creation& c, Value next, std::string_view tag) {
+    return c.object(c.prototype(P::Iterator), 2)
+        .with_data(c.key("next"), next, IntrinsicAttributes::Method)
+        .with_to_string_tag(tag)
+        .build();
+}
+
+void create_string_iterator_and_regexp(Creation& c) {
+    c.prototype(P::StringIterator) = iterator_kind_prototype(c, c.function("next", 0), "String Iterator");
+
+    const Value exec = c.function("exec", 1);
+    c.intrinsic(R::RegExpPrototypeExec) = exec;
+    c.prototype(P::RegExp) = c.object(c.object_prototype(), 20)
+                                 .with_constructor_property(c.constructor(P::RegExp))
+                                 .with_data(c.key("exec"), exec, IntrinsicAttributes::Method)
+                                 .with_getters({"dotAll", "flags", "global", "hasIndices", "ignoreCase", "source",
+                                                "sticky"})
+                                 .with_methods({{"test", 1}, {"toString", 0}})
+                                 .with_getters({"unicode", "unicodeSets"})
+                                 .with_method(well_known_key(W::Match), 1, unsupported_builtin)
+                                 .with_method(well_known_key(W::MatchAll), 1, unsupported_builtin)
+                                 .with_getters({"multiline"})
+                                 .with_method(well_known_key(W::Replace), 2, unsupported_builtin)
+                                 .with_method(well_known_key(W::Search), 1, unsupported_builtin)
+                                 .with_method(well_known_key(W::Split), 2, unsupported_builtin)
+                                 .with_methods({{"compile", 2}})
+                                 .build();
+    auto regexp = c.builder(c.constructor(P::RegExp), 3);
+    regexp.with_prototype_property(c.prototype(P::RegExp));
+    regexp.with_methods({{"escape", 1}});
+    regexp.with_species_getter();
+    regexp.build();
+
+    c.prototype(P::RegExpStringIterator) =
+        iterator_kind_prototype(c, c.function("next", 0), "RegExp String Iterator");
+}
+
+void create_array(Creation& c) {
+    const Value sort = c.function("sort", 1);
+    const Value to_string = c.function("toString", 0);
+    const Value values = c.function("values", 0);
+    c.intrinsic(R::ArrayPrototypeSort) = sort;
+    c.intrinsic(R::ArrayPrototypeToString) = to_string;
+    c.intrinsic(R::ArrayPrototypeValues) = values;
+    auto slotted = [&](OrdinaryObjectBuilder& b, std::string_view name, Value f) {
+        b.with_data(c.key(name), f, IntrinsicAttributes::Method);
+    };
+
+    auto proto = c.object(c.object_prototype(), 41);
+    proto.with_methods({{"at", 1}, {"concat", 1}});
+    proto.with_constructor_property(c.constructor(P::Array));
+    proto.with_methods({{"copyWithin", 2}, {"entries", 0}, {"every", 1}, {"fill", 1}, {"filter", 1}, {"find", 1},
+                        {"findIndex", 1}, {"findLast", 1}, {"findLastIndex", 1}, {"flat", 0}, {"flatMap", 1},
+                        {"forEach", 1}, {"includes", 1}, {"indexOf", 1}, {"join", 1}, {"keys", 0},
+                        {"lastIndexOf", 1}, {"map", 1}, {"pop", 0}, {"push", 1}, {"reduce", 1},
+                        {"reduceRight", 1}, {"reverse", 0}, {"shift", 0}, {"slice", 2}, {"some", 1}});
+    slotted(proto, "sort", sort);
+    proto.with_methods({{"splice", 2}, {"toLocaleString", 0}, {"toReversed", 0}, {"toSorted", 1},
+                        {"toSpliced", 2}});
+    slotted(proto, "toString", to_string);
+    proto.with_methods({{"unshift", 1}});
+    slotted(proto, "values", values);
+    proto.with_methods({{"with", 2}});
+    proto.with_data(well_known_key(W::Iterator), values, IntrinsicAttributes::Method);
+    auto unscopables = c.object(Value::null(), 16);
+    for (std::string_view name : {"at", "copyWithin", "entries", "fill", "find", "findIndex", "findLast",
+                                  "findLastIndex", "flat", "flatMap", "includes", "keys", "toReversed", "toSorted",
+                                  "toSpliced", "values"})
+        unscopables.with_data(c.key(name), Value::boolean(true), IntrinsicAttributes::Plain);
+    proto.with_data(well_known_key(W::Unscopables), unscopables.build(), IntrinsicAttributes::Configurable);
+    attach_backing_object(c.agent, c.record().array_prototype, proto.build());
+
+    auto array = c.builder(c.constructor(P::Array), 5);
+    array.with_prototype(c.function_prototype());
+    array.with_methods({{"from", 1}, {"isArray", 1}, {"of", 0}});
+    array.with_prototype_property(c.record().array_prototype);
+    array.with_species_getter();
+    array.build();
+
+    const Value next = c.function("next", 0);
+    c.intrinsic(R::ArrayIteratorNext) = next;
+    c.prototype(P::ArrayIterator) = iterator_kind_prototype(c, next, "Array Iterator");
+}
+
+void create_typed_arrays(Creation& c) {
+    const Value typed_array = c.other_constructor(R::TypedArray, "TypedArray", 0);
+    const Value values = c.function("values", 0);
+    c.intrinsic(R::TypedArrayPrototypeValues) = values;
+    const Value proto =
+        c.object(c.object_prototype(), 38)
+            .with_methods({{"at", 1}})
+            .with_getters({"buffer", "byteLength", "byteOffset"})
+            .with_constructor_property(typed_array)
+            .with_methods({{"copyWithin", 2}, {"entries", 0}, {"every", 1}, {"fill", 1}, {"filter", 1},
+                           {"find", 1}, {"findIndex", 1}, {"findLast", 1}, {"findLastIndex", 1}, {"forEach", 1},
+                           {"includes", 1}, {"indexOf", 1}, {"join", 1}, {"keys", 0}, {"lastIndexOf", 1}})
+            .with_getters({"length"})
+            .with_methods({{"map", 1}, {"reduce", 1}, {"reduceRight", 1}, {"reverse", 0}, {"set", 1},
+                           {"slice", 2}, {"some", 1}, {"sort", 1}, {"subarray", 2}, {"toLocaleString", 0},
+                           {"toReversed", 0}, {"toSorted", 1}})
+            .with_data(c.key("toString"), c.intrinsic(R::ArrayPrototypeToString), IntrinsicAttributes::Method)
+            .with_data(c.key("values"), values, IntrinsicAttributes::Method)
+            .with_methods({{"with", 2}})
+            .with_getter(well_known_key(W::ToStringTag), unsupported_builtin)
+            .with_data(well_known_key(W::Iterator), values, IntrinsicAttributes::Method)
+            .build();
+    c.intrinsic(R::TypedArrayPrototype) = proto;
+
+    auto constructor = c.builder(typed_array, 4);
+    constructor.with_methods({{"from", 1}, {"of", 0}});
+    constructor.with_prototype_property(proto);
+    constructor.with_species_getter();
+    constructor.build();
+
+    for (const ElementTypeRow& row : kElementTypes)
+        c.prototype(row.member) = c.object(proto, 2)
+                                      .with_data(c.key("BYTES_PER_ELEMENT"), Value::integer(row.size),
+                                                 IntrinsicAttributes::Constant)
+                                      .with_constructor_property(c.constructor(row.member))
+                                      .build();
+    for (const ElementTypeRow& row : kElementTypes) {
+        auto b = c.builder(c.constructor(row.member), 2);
+        b.with_prototype(typed_array);
+        b.with_data(c.key("BYTES_PER_ELEMENT"), Value::integer(row.size), IntrinsicAttributes::Constant);
+        b.with_prototype_property(c.prototype(row.member));
+        b.build();
+    }
+}
+
+void create_collections(Creation& c) {
+    const Value entries = c.function("entries", 0);
+    c.intrinsic(R::MapPrototypeEntries) = entries;
+    c.prototype(P::Map) = c.object(c.object_prototype(), 13)
+                              .with_methods({{"clear", 0}})
+                              .with_constructor_property(c.constructor(P::Map))
+                              .with_methods({{"delete", 1}})
+                              .with_data(c.key("entries"), entries, IntrinsicAttributes::Method)
+                              .with_methods({{"forEach", 1}, {"get", 1}, {"has", 1}, {"keys", 0}, {"set", 2}})
+                              .with_getters({"size"})
+                              .with_methods({{"values", 0}})
+                              .with_data(well_known_key(W::Iterator), entries, IntrinsicAttributes::Method)
+                              .with_to_string_tag("Map")
+                              .build();
+    auto map = c.builder(c.constructor(P::Map), 3);
+    map.with_methods({{"groupBy", 2}});
+    map.with_prototype_property(c.prototype(P::Map));
+    map.with_species_getter();
+    map.build();
+    c.prototype(P::MapIterator) = iterator_kind_prototype(c, c.function("next", 0), "Map Iterator");
+
+    const Value values = c.function("values", 0);
+    c.intrinsic(R::SetPrototypeValues) = values;
+    c.prototype(P::Set) = c.object(c.object_prototype(), 12)
+                              .with_methods({{"add", 1}, {"clear", 0}})
+                              .with_constructor_property(c.constructor(P::Set))
+                              .with_methods({{"delete", 1}, {"entries", 0}, {"forEach", 1}, {"has", 1}})
+                              .with_data(c.key("keys"), values, IntrinsicAttributes::Method)
+                              .with_getters({"size"})
+                              .with_data(c.key("values"), values, IntrinsicAttributes::Method)
+                              .with_data(well_known_key(W::Iterator), values, IntrinsicAttributes::Method)
+                              .with_to_string_tag("Set")
+                              .build();
+    auto set = c.builder(c.constructor(P::Set), 2);
+    set.with_prototype_property(c.prototype(P::Set));
+    set.with_species_getter();
+    set.build();
+    c.prototype(P::SetIterator) = iterator_kind_prototype(c, c.function("next", 0), "Set Iterator");
+
+    c.prototype(P::WeakMap) = c.object(c.object_prototype(), 6)
+                                  .with_constructor_property(c.constructor(P::WeakMap))
+                                  .with_methods({{"delete", 1}, {"get", 1}, {"has", 1}, {"set", 2}})
+                                  .with_to_string_tag("WeakMap")
+                                  .build();
+    create_plain_constructor(c, P::WeakMap);
+    c.prototype(P::WeakSet) = c.object(c.object_prototype(), 5)
+                                  .with_methods({{"add", 1}})
+                                  .with_constructor_property(c.constructor(P::WeakSet))
+                                  .with_methods({{"delete", 1}, {"has", 1}})
+                                  .with_to_string_tag("WeakSet")
+                                  .build();
+    create_plain_constructor(c, P::WeakSet);
+}
+
+void create_buffers(Creation& c) {
+    c.prototype(P::ArrayBuffer) = c.object(c.object_prototype(), 10)
+                                      .with_getters({"byteLength"})
+                                      .with_constructor_property(c.constructor(P::ArrayBuffer))
+                                      .with_getters({"detached", "maxByteLength", "resizable"})
+                                      .with_methods({{"resize", 1}, {"slice", 2}, {"transfer", 0},
+                                                     {"transferToFixedLength", 0}})
+                                      .with_to_string_tag("ArrayBuffer")
+                                      .build();
+    auto buffer = c.builder(c.constructor(P::ArrayBuffer), 3);
+    buffer.with_methods({{"isView", 1}});
+    buffer.with_prototype_property(c.prototype(P::ArrayBuffer));
+    buffer.with_species_getter();
+    buffer.build();
+
+    c.prototype(P::DataView) =
+        c.object(c.object_prototype(), 25)
+            .with_getters({"buffer", "byteLength", "byteOffset"})
+            .with_constructor_property(c.constructor(P::DataView))
+            .with_methods({{"getBigInt64", 1}, {"getBigUint64", 1}, {"getFloat32", 1}, {"getFloat64", 1},
+                           {"getInt8", 1}, {"getInt16", 1}, {"getInt32", 1}, {"getUint8", 1}, {"getUint16", 1},
+                           {"getUint32", 1}, {"setBigInt64", 2}, {"setBigUint64", 2}, {"setFloat32", 2},
+                           {"setFloat64", 2}, {"setInt8", 2}, {"setInt16", 2}, {"setInt32", 2}, {"setUint8", 2},
+                           {"setUint16", 2}, {"setUint32", 2}})
+            .with_to_string_tag("DataView")
+            .build();
+    create_plain_constructor(c, P::DataView);
+}
+
+void create_weak_references(Creation& c) {
+    c.prototype(P::WeakRef) = c.object(c.object_prototype(), 3)
+                                  .with_constructor_property(c.constructor(P::WeakRef))
+                                  .with_methods({{"deref", 0}})
+                                  .with_to_string_tag("WeakRef")
+                                  .build();
+    create_plain_constructor(c, P::WeakRef);
+    c.prototype(P::FinalizationRegistry) = c.object(c.object_prototype(), 4)
+                                               .with_constructor_property(c.constructor(P::FinalizationRegistry))
+                                               .with_methods({{"register", 2}, {"unregister", 1}})
+                                               .with_to_string_tag("FinalizationRegistry")
+                                               .build();
+    create_plain_constructor(c, P::FinalizationRegistry);
+}
+
+void create_promise_and_function_kinds(Creation& c) {
+    c.prototype(P::Promise) = c.object(c.object_prototype(), 5)
+                                  .with_methods({{"catch", 1}})
+                                  .with_constructor_property(c.constructor(P::Promise))
+                                  .with_methods({{"finally", 1}, {"then", 2}})
+                                  .with_to_string_tag("Promise")
+                                  .build();
+    auto promise = c.builder(c.constructor(P::Promise), 10);
+    promise.with_methods({{"all", 1}, {"allSettled", 1}, {"any", 1}});
+    promise.with_prototype_property(c.prototype(P::Promise));
+    promise.with_methods({{"race", 1}, {"reject", 1}, {"resolve", 1}, {"try", 1}, {"withResolvers", 0}});
+    promise.with_species_getter();
+    promise.build();
+
+    // The generator object prototypes are named by the function-kind
+    // prototypes before their contents exist.
+    const Value generator_prototype = c.reserve(c.prototype(P::Iterator));
+    const Value async_generator_prototype = c.reserve(c.intrinsic(R::AsyncIteratorPrototype));
+    c.record().generator_prototype = generator_prototype;
+    c.record().async_generator_prototype = async_generator_prototype;
+    const Value function_constructor = c.constructor(P::Function);
+    auto kind_prototype = [&](P member, Value object_prototype, std::string_view tag) {
+        c.prototype(member) = c.object(c.function_prototype(), 3)
+                                  .with_data(c.key("constructor"), c.constructor(member),
+                                             IntrinsicAttributes::Configurable)
+                                  .with_data(c.key("prototype"), object_prototype, IntrinsicAttributes::Configurable)
+                                  .with_to_string_tag(tag)
+                                  .build();
+        create_plain_constructor(c, member, function_constructor);
+    };
+    kind_prototype(P::GeneratorFunction, generator_prototype, "GeneratorFunction");
+    kind_prototype(P::AsyncGeneratorFunction, async_generator_prototype, "AsyncGeneratorFunction");
+
+    const Value next = c.function("next", 1);
+    c.intrinsic(R::GeneratorNext) = next;
+    OrdinaryObjectBuilder(c.agent, c.realm, c.prototype(P::Iterator), 5)
+        .with_data(c.key("constructor"), c.prototype(P::GeneratorFunction), IntrinsicAttributes::Configurable)
+        .with_data(c.key("next"), next, IntrinsicAttributes::Method)
+        .with_methods({{"return", 1}, {"throw", 1}})
+        .with_to_string_tag("Generator")
+        .build_into(generator_prototype);
+    OrdinaryObjectBuilder(c.agent, c.realm, c.intrinsic(R::AsyncIteratorPrototype), 5)
+        .with_data(c.key("constructor"), c.prototype(P::AsyncGeneratorFunction), IntrinsicAttributes::Configurable)
+        .with_methods({{"next", 1}, {"return", 1}, {"throw", 1}})
+        .with_to_string_tag("AsyncGenerator")
+        .build_into(async_generator_prototype);
+    c.prototype(P::AsyncFunction) = c.object(c.function_prototype(), 2)
+                                        .with_data(c.key("constructor"), c.constructor(P::AsyncFunction),
+                                                   IntrinsicAttributes::Configurable)
+                                        .with_to_string_tag("AsyncFunction")
+                                        .build();
+    create_plain_constructor(c, P::AsyncFunction, function_constructor);
+}
+
+void create_json(Creation& c) {
+    c.intrinsic(R::Json) = c.object(c.object_prototype(), 3)
+                               .with_methods({{"parse", 2}, {"stringify", 3}})
+                               .with_to_string_tag("JSON")
+                               .build();
+}
+
+void create_reflect(Creation& c) {
+    c.intrinsic(R::Reflect) =
+        c.object(c.object_prototype(), 14)
+            .with_methods({{"apply", 3}, {"construct", 2}, {"defineProperty", 3}, {"deleteProperty", 2}, {"get", 2},
+                           {"getOwnPropertyDescriptor", 2}, {"getPrototypeOf", 1}, {"has", 2}, {"isExtensible", 1},
+                           {"ownKeys", 1}, {"preventExtensions", 1}, {"set", 3}, {"setPrototypeOf", 2}})
+            .with_to_string_tag("Reflect")
+            .build();
+}
+
+void create_proxy_and_iterator(Creation& c) {
+    auto proxy = c.builder(c.other_constructor(R::Proxy, "Proxy", 2), 1);
+    proxy.with_methods({{"revocable", 2}});
+    proxy.build();
+    create_plain_constructor(c, P::Iterator, c.function_prototype());
+}
+
+}  // namespace
+
+void create_intrinsics(Agent& agent, uint32_t realm) {
+    realm_record(agent, realm);
+    Creation c{agent, realm};
+    create_object_prototype(c);
+    // %Function.prototype% is the default [[Prototype]] of the constructors'
+    // backing objects, so it exists before the first of them is built.
+    create_function_intrinsics(c);
+    create_object_constructor(c);
+    create_boolean_and_symbol(c);
+    create_errors(c);
+    create_number_and_bigint(c);
+    create_math_and_date(c);
+    create_string(c);
+    // %Iterator.prototype% is the [[Prototype]] of the iterator-kind
+    // prototypes, so it comes before the first of them.
+    create_iterator_prototypes(c);
+    create_string_iterator_and_regexp(c);
+    create_array(c);
+    create_typed_arrays(c);
+    create_collections(c);
+    create_buffers(c);
+    create_json(c);
+    create_weak_references(c);
+    create_promise_and_function_kinds(c);
+    create_reflect(c);
+    create_proxy_and_iterator(c);
+}
+
+}  // namespace korva
