@@ -16,6 +16,7 @@
 #include "korva/korva_vm/object/proxy.h"
 #include "korva/korva_vm/object/same_value.h"
 #include "korva/korva_vm/object/typed_array_reads.h"
+#include "korva/korva_vm/object/typed_arrays.h"
 
 namespace korva {
 
@@ -160,9 +161,10 @@ JsResult<bool> Object::internal_define_own_property(Agent& agent, Value object, 
         case Tag::BuiltinProxyRevokerFunction:
         case Tag::EmbedderObject: kind_not_built(object);
         default:
-            // A typed array's element keys belong to its element arms.
-            if (is_typed_array_tag(object.tag()) && canonical_numeric_key(agent, key).tag() == Tag::Integer)
-                kind_not_built(object);
+            if (is_typed_array_tag(object.tag())) {
+                const PropertyKey k = canonical_numeric_key(agent, key);
+                if (k.tag() == Tag::Integer) return typed_array_define_element(agent, object, k.value.signed_payload(), descriptor);
+            }
             if (is_backing_object_kind(object.tag())) return define_on_backing_object(agent, object, key, descriptor);
             kind_not_built(object);
     }
@@ -174,6 +176,10 @@ TryResult<bool> Object::try_define_own_property(Agent& agent, Value object, Prop
     // it, an allocation failure being the one error.
     if (object.tag() == Tag::Proxy) return std::nullopt;
     if (object.tag() == Tag::Array) return array_try_define_own_property(agent, object.heap_index(), key, descriptor);
+    // A typed array's element value that is an object needs ToPrimitive.
+    if (is_typed_array_tag(object.tag()) && descriptor.value.is_object() &&
+        canonical_numeric_key(agent, key).tag() == Tag::Integer)
+        return std::nullopt;
     return internal_define_own_property(agent, object, key, descriptor);
 }
 

@@ -14,6 +14,7 @@
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/own_property.h"
 #include "korva/korva_vm/object/typed_array_reads.h"
+#include "korva/korva_vm/object/typed_arrays.h"
 
 namespace korva {
 
@@ -30,15 +31,6 @@ bool record_read_only_key(Agent& agent, Value object, PropertyKey key) {
     }
     return object.is_function() && object.tag() != Tag::BuiltinProxyRevokerFunction &&
            Object::backing_object(agent, object) == 0 && (key == length_key() || key == name_key());
-}
-
-// A typed array's element keys belong to its own element setters.
-void typed_array_element_key(Agent& agent, Value object, PropertyKey key) {
-    if (!is_typed_array_tag(object.tag())) return;
-    if (canonical_numeric_key(agent, key).tag() != Tag::Integer) return;
-    std::string what = "[[Set]] of ";
-    what.append(tag_name(object.tag()));
-    object_operation_missing(what);
 }
 
 // The shortcut of an Error without a backing object that is its own
@@ -181,7 +173,22 @@ TryResult<TrySetResult> Object::try_set(Agent& agent, Value object, PropertyKey 
                 break;
             default:
                 if (record_read_only_key(agent, at, key)) return Answer(TrySetResult::unwritable());
-                typed_array_element_key(agent, at, key);
+                if (is_typed_array_tag(at.tag())) {
+                    const PropertyKey k = canonical_numeric_key(agent, key);
+                    if (k.tag() == Tag::Integer) {
+                        const int64_t i = k.value.signed_payload();
+                        if (receiver.same_handle(at)) {
+                            // An object value needs ToPrimitive: the full form.
+                            std::optional<JsResult<Value>> content = typed_array_try_content(agent, at.tag(), value);
+                            if (!content) return std::nullopt;
+                            if (!*content) return Answer(fail(content->error()));
+                            if (i >= 0) typed_array_write_element(agent, at, uint64_t(i), **content);
+                            return Answer(TrySetResult::done());
+                        }
+                        if (!typed_array_is_valid_index(agent, at, i)) return Answer(TrySetResult::done());
+                        key = k;
+                    }
+                }
                 break;
         }
         const bool same = receiver.same_handle(at);
@@ -269,7 +276,15 @@ JsResult<bool> set_walk(Agent& agent, Value object, PropertyKey key, Value value
                     break;
                 default:
                     if (record_read_only_key(agent, at, key)) return false;
-                    typed_array_element_key(agent, at, key);
+                    if (is_typed_array_tag(at.tag())) {
+                        const PropertyKey k = canonical_numeric_key(agent, key);
+                        if (k.tag() == Tag::Integer) {
+                            const int64_t i = k.value.signed_payload();
+                            if (receiver.same_handle(at)) return typed_array_set_element(agent, at, i, value);
+                            if (!typed_array_is_valid_index(agent, at, i)) return true;
+                            key = k;
+                        }
+                    }
                     break;
             }
         }
