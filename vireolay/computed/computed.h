@@ -145,8 +145,9 @@ void compute_element_style(Document& document, const PatchOptions& options, Elem
 // its subtree's, children in order.
 void compute_styles(Document& document, const PatchOptions& options, ElementId element, bool recursive);
 
-// A text node's computed text values, from its parent's style.
-void style_text_node(Document& document, ElementId element);
+// A text node's computed text values, from its parent's style, with the
+// text it measures and draws and its width kept in step with its font.
+void style_text_node(Document& document, const PatchOptions& options, ElementId element);
 
 // Form-control theme markers: near-invisible colours and paddings of
 // 0.01px, 6.01px and 1.01px by which the user-agent sheet marks a control's

@@ -7,6 +7,7 @@
 #include "vireolay/base/invariant.h"
 #include "vireolay/cascade/inline_style.h"
 #include "vireolay/computed/computed.h"
+#include "vireolay/document/text.h"
 #include "vireolay/html/strings.h"
 #include "vireolay/html_tag/html_tag.h"
 
@@ -206,13 +207,57 @@ void compute_element_style(Document& document, const PatchOptions& options, Elem
   }
 }
 
-void style_text_node(Document& document, ElementId element) {
+void style_text_node(Document& document, const PatchOptions& options, ElementId element) {
   Element& e = document.at(element);
   if (e.kind != ElementKind::Text && e.kind != ElementKind::Space) return;
   if (!e.parent || !is_element_box(document.at(*e.parent).kind)) return;
-  ElementStyle& text = document.at(element).style;
-  inherit_text_values(text, document.at(*e.parent).style);
+  const ElementStyle& parent = document.at(*e.parent).style;
+  ElementStyle& text = e.style;
+  inherit_text_values(text, parent);
   text.display = display::kInlineText;
+  text.float_side = 0;
+  text.position = 0;
+  // The text that is measured and drawn.
+  const DocumentContainer* c = options.container;
+  const DocumentContainerOps* ops = c != nullptr ? c->ops : nullptr;
+  TextMeasure& m = e.text_measure;
+  m.use_display_text = false;
+  if (text.text_transform != 0) {
+    m.display_text = e.text;
+    if (ops != nullptr && ops->transform_text != nullptr) ops->transform_text(c->self, m.display_text, text.text_transform);
+    m.use_display_text = true;
+  }
+  const bool collapsible = text_element::is_collapsible_space(e);
+  if (collapsible) {
+    m.display_text = " ";
+    m.use_display_text = true;
+  } else if (e.text.size() == 1 && (e.text[0] == '\t' || e.text[0] == '\n' || e.text[0] == '\r')) {
+    m.display_text = e.text[0] == '\t' ? "    " : "";
+    m.use_display_text = true;
+  }
+  // The width stays while the font and the text it came from do.
+  const uint32_t ws = text.white_space;
+  const bool kept_line_feed = e.kind == ElementKind::Space && (ws == 2 || ws == 3 || ws == 4) && e.text == "\n";
+  if (kept_line_feed || parent.font == 0) {
+    m.dirty = 0;
+    m.width = 0;
+    m.height = 0;
+    m.font = 0;
+  } else {
+    m.height = parent.font_metrics.height;
+    const int32_t key = !m.use_display_text ? -3 : collapsible ? -2 : static_cast<int32_t>(text.text_transform);
+    if (parent.font != m.font || key != m.run_key) {
+      if (m.run != 0 && ops != nullptr && ops->release_text_run != nullptr) ops->release_text_run(c->self, m.run);
+      m.run = 0;
+      m.font = parent.font;
+      m.run_key = key;
+      m.dirty = 1;
+      if (ops == nullptr || ops->defers_text_measurement == nullptr || !ops->defers_text_measurement(c->self)) {
+        text_element::measure(document, c, element);
+      }
+    }
+  }
+  m.draw_spaces = parent.font_metrics.draw_spaces;
 }
 
 namespace {
@@ -253,7 +298,7 @@ void compute_styles(Document& document, const PatchOptions& options, ElementId e
       continue;
     }
     if (kind == ElementKind::Text || kind == ElementKind::Space) {
-      style_text_node(document, id);
+      style_text_node(document, options, id);
       continue;
     }
     if (!is_element_box(kind)) continue;

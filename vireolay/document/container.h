@@ -41,6 +41,12 @@ struct ImageSize {
   float height = 0;
 };
 
+// Two opaque words naming the surface drawing goes to.
+struct SurfaceHandle {
+  uint32_t first = 0;
+  uint32_t second = 0;
+};
+
 // Receives one chunk of a split text; `is_space` marks white space.
 using TextPieceSink = void (*)(void* context, std::string_view chunk, bool is_space);
 
@@ -88,6 +94,17 @@ struct DocumentContainerOps {
   // The end of the longest run of whole grapheme clusters from byte `start`
   // of the run's text that fits `room` px; `start` when none fits.
   size_t (*text_run_break)(void* self, uint64_t run, size_t start, float room) = nullptr;
+  // Text elements' questions, each may be null (no transform, widths
+  // measured as styles are computed, nothing to forget, nothing drawn).
+  // Rewrites the ASCII letters of `text` for a text-transform value (1
+  // capitalize, 2 uppercase, 3 lowercase).
+  void (*transform_text)(void* self, std::string& text, uint32_t transform) = nullptr;
+  // True when widths are measured before each layout pass instead.
+  bool (*defers_text_measurement)(const void* self) = nullptr;
+  // Forgets a text run; an unknown run is ignored.
+  void (*release_text_run)(void* self, uint64_t run) = nullptr;
+  void (*draw_text)(void* self, SurfaceHandle surface, std::string_view text, uint64_t font, WebColor color, float x,
+                    float y, float width, float height) = nullptr;
 };
 
 struct DocumentContainer {

@@ -265,14 +265,23 @@ struct RenderItem {
   float margin_box_height() const;
 };
 
-// What layout keeps of a text element's measurement: its width (and a
-// height the inline layout keeps with it), the re-measure flag and the
-// cached text-run id (0 = none yet).
+// What a text element keeps for measuring and drawing: the copy of its
+// text that is measured and drawn instead of the text when
+// `use_display_text` is set (transformed, a collapsed space, a tab's four
+// spaces, an empty line feed), its width with the parent's font height,
+// the font and text the width and the cached text run (0 = none yet) were
+// made from, and whether collapsed spaces are drawn.
 struct TextMeasure {
   float width = 0;
   float height = 0;
   uint64_t run = 0;
   uint8_t dirty = 1;
+  uint64_t font = 0;
+  // -3 the text itself, -2 a collapsed space, else the text-transform value
+  int32_t run_key = -3;
+  bool use_display_text = false;
+  uint8_t draw_spaces = 1;
+  std::string display_text;
 };
 
 struct RenderSlot {

@@ -327,32 +327,59 @@ float FormattingContext::clear_position(const Document& document, RenderItemId i
 }
 
 void FormattingContext::remove_floats_from(int64_t key) {
-  for (std::vector<FloatBox>* list : {&left_floats, &right_floats}) {
-    std::erase_if(*list, [&](const FloatBox& f) { return static_cast<int64_t>(f.depth) >= key; });
-  }
+  const auto from_key = [&](const FloatBox& f) { return static_cast<int64_t>(f.depth) >= key; };
+  if (std::erase_if(left_floats, from_key) != 0) forget_edges(1);
+  if (std::erase_if(right_floats, from_key) != 0) forget_edges(2);
+}
+
+namespace {
+
+// A float of some height whose band holds `at` (its top edge included).
+bool covers(const FloatBox& f, float at) {
+  return std::fabs(f.box.height) >= kEps && f.box.y <= at + kEps && exceeds(f.box.y + f.box.height, at);
+}
+
+// Edges left of the container's content box count as its left edge.
+float not_negative(float v) { return v < -kEps ? 0.0f : v; }
+
+}  // namespace
+
+void FormattingContext::forget_edges(uint32_t side) {
+  if (side != 2) left_edge_cache = {};
+  if (side != 1) right_edge_cache = {};
 }
 
 float FormattingContext::left_edge_at(float y, float) const {
-  float edge = 0;
   const float at = y + origin_y;
-  for (const FloatBox& f : left_floats) {
-    if (f.box.y <= at + kEps && exceeds(f.box.y + f.box.height, at)) edge = std::max(edge, f.box.x + f.box.width - origin_x);
+  if (!left_edge_cache.valid || std::fabs(left_edge_cache.y - at) >= kEps) {
+    float edge = 0;
+    for (const FloatBox& f : left_floats) {
+      if (covers(f, at)) edge = std::max(edge, f.box.x + f.box.width);
+    }
+    left_edge_cache = {at, edge, true, false};
   }
-  return edge;
+  return not_negative(left_edge_cache.edge - origin_x);
 }
 
 float FormattingContext::right_edge_at(float y, float width) const {
-  float edge = width;
   const float at = y + origin_y;
-  for (const FloatBox& f : right_floats) {
-    if (f.box.y <= at + kEps && exceeds(f.box.y + f.box.height, at)) edge = std::min(edge, f.box.x - origin_x);
+  if (!right_edge_cache.valid || std::fabs(right_edge_cache.y - at) >= kEps) {
+    EdgeCache fresh{at, 0, true, true};
+    for (const FloatBox& f : right_floats) {
+      if (!covers(f, at)) continue;
+      fresh.edge = fresh.no_float ? f.box.x : std::min(fresh.edge, f.box.x);
+      fresh.no_float = false;
+    }
+    right_edge_cache = fresh;
   }
-  return edge;
+  const float limit = width + origin_x;
+  const float r = right_edge_cache.no_float ? limit : std::min(limit, right_edge_cache.edge);
+  return not_negative(r - origin_x);
 }
 
 FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementRequest& request) {
   const auto overlaps = [](const FloatBox& f, float top, float h) {
-    return exceeds(f.box.y + f.box.height, top) && exceeds(top + h, f.box.y);
+    return std::fabs(f.box.height) >= kEps && exceeds(f.box.y + f.box.height, top) && exceeds(top + h, f.box.y);
   };
   FloatPlacement out;
   float top = request.y + fc.origin_y + request.margin_top;
@@ -386,9 +413,7 @@ FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementR
       if (!overlaps(f, top, request.height)) continue;
       right_overlap = true;
       right_limit = std::min(right_limit, f.box.x);
-      const bool hit = x < f.box.x + f.box.width - kEps && f.box.x < x + bw - kEps &&
-                       top < f.box.y + f.box.height - kEps && f.box.y < top + request.height - kEps;
-      if (hit) {
+      if (rects_intersect(f.box, Rect{x, top, bw, request.height}, true)) {
         out.affected = true;
         const float below = f.box.y + f.box.height;
         top = pusher ? std::min(below, *pusher) : below;

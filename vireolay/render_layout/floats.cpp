@@ -19,10 +19,6 @@ bool overlaps_band(const FloatBox& f, float top, float h) {
   return exceeds(f.box.y + f.box.height, top) && exceeds(top + h, f.box.y);
 }
 
-bool strictly_intersect(const Rect& a, const Rect& b) {
-  return a.x < b.x + b.width - kEps && b.x < a.x + a.width - kEps && a.y < b.y + b.height - kEps &&
-         b.y < a.y + a.height - kEps;
-}
 
 // The mirror of placement beside floats for a box that goes to the right:
 // right floats push it left, left floats it meets move it down.
@@ -56,7 +52,7 @@ FloatPlacement place_right(const FormattingContext& fc, const Rect& margin_box, 
     for (const FloatBox& f : fc.left_floats) {
       if (!overlaps_band(f, top, h)) continue;
       left_limit = std::max(left_limit, f.box.x + f.box.width);
-      if (strictly_intersect({x, top, w, h}, f.box)) {
+      if (rects_intersect(f.box, Rect{x, top, w, h}, true)) {
         out.affected = true;
         const float bottom = f.box.y + f.box.height;
         top = pusher ? std::min(*pusher, bottom) : bottom;
@@ -75,6 +71,13 @@ FloatPlacement place_right(const FormattingContext& fc, const Rect& margin_box, 
 }
 
 }  // namespace
+
+bool rects_intersect(const Rect& a, const std::optional<Rect>& b, bool strict) {
+  if (!b) return true;
+  const auto before = [strict](float p, float q) { return strict ? p < q - kEps : p < q + kEps; };
+  return before(a.x, b->x + b->width) && before(b->x, a.x + a.width) && before(a.y, b->y + b->height) &&
+         before(b->y, a.y + a.height);
+}
 
 LayoutResult FormattingContext::layout_float(Document& document, const LayoutContext& context, RenderItemId,
                                              RenderItemId item, const LayoutConstraints& constraints, float y) {
@@ -136,10 +139,12 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
       return o.box.x + o.box.width < record.box.x + record.box.width - kEps;
     });
     left_floats.insert(at, record);
+    forget_edges(1);
   } else {
     const auto at = std::find_if(right_floats.begin(), right_floats.end(),
                                  [&](const FloatBox& o) { return o.box.x > record.box.x + kEps; });
     right_floats.insert(at, record);
+    forget_edges(2);
   }
   const float beside = placed.affected || side == 2 ? available - placed.available_width : 0.0f;
   return {w0 + std::max(0.0f, beside), w0};

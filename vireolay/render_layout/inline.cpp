@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vireolay/base/invariant.h"
+#include "vireolay/document/text.h"
 #include "vireolay/render_layout/render_layout.h"
 #include "vireolay/render_layout/words.h"
 
@@ -809,8 +810,7 @@ bool break_text(Placer& p, InlineItem& item) {
   if (c == nullptr || c->ops == nullptr || c->ops->create_text_run == nullptr || c->ops->text_run_break == nullptr) {
     return false;
   }
-  if (e.text_measure.run == 0) e.text_measure.run = c->ops->create_text_run(c->self, e.text, s.font);
-  const uint64_t run = e.text_measure.run;
+  const uint64_t run = element_text_run(d, eid, c);
   if (run == 0) return false;
   item.kind = 0;
   item.x = item.y = 0;
@@ -820,7 +820,7 @@ bool break_text(Placer& p, InlineItem& item) {
   if (p.ic.lines.empty() || !fits(d, p.ic.lines.back(), p.ic.pending_advance, item, element(d, p.container).style.white_space)) {
     new_line(p, item);
   }
-  CutState state{&p, item, item.item, run, c, e.text};
+  CutState state{&p, item, item.item, run, c, std::string(text_element::measured_text(e))};
   const float saved_advance = p.ic.pending_advance;
   TextCutter cutter;
   cutter.context = &state;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "vireolay/document/text.h"
 #include "vireolay/render_layout/render_layout.h"
 
 namespace vireolay {
@@ -513,6 +514,13 @@ PassResult layout_document(Document& document, const LayoutContext& context) {
   tree.step_limit = kLayoutStepBase + kLayoutStepsPerNode * static_cast<uint64_t>(document.elements.size());
   advance_pass_number(tree);
   tree.step_count = 0;
+  // Widths whose measuring the container put off.
+  for (ElementId e = 0; e < document.elements.size(); ++e) {
+    const ElementKind kind = document.elements[e].kind;
+    if ((kind == ElementKind::Text || kind == ElementKind::Space) && document.elements[e].text_measure.dirty != 0) {
+      text_element::measure(document, context.container(), e);
+    }
+  }
   return layout_pass(document, context);
 }
 

@@ -33,6 +33,21 @@ struct FormattingContext {
   float origin_y = 0;
   std::vector<FloatBox> left_floats;
   std::vector<FloatBox> right_floats;
+  // The last answers of the edge queries, in context coordinates: the
+  // largest right edge of the left floats at `y`, the smallest left edge
+  // of the right floats (`no_float` when none covers `y`).
+  struct EdgeCache {
+    float y = 0;
+    float edge = 0;
+    bool valid = false;
+    bool no_float = false;
+  };
+  mutable EdgeCache left_edge_cache;
+  mutable EdgeCache right_edge_cache;
+
+  // Drops the cached edge answers of a side (1 left, 2 right, else both)
+  // after its floats changed.
+  void forget_edges(uint32_t side);
 
   // The lowest y, not above `y`, at which the item may start by its clear.
   float clear_position(const Document& document, RenderItemId id, float y) const;
@@ -87,6 +102,16 @@ struct ContentHooks {
 };
 ContentHooks& content_hooks();
 
+// Whether rectangle `a` meets `b` (always, without `b`): overlapping by at
+// least 1e-4 when `strict`, touching edges counting otherwise.
+bool rects_intersect(const Rect& a, const std::optional<Rect>& b, bool strict);
+
+// What drawing a text needs of the paint pass.
+struct TextPaint {
+  const DocumentContainer* container = nullptr;
+  float device_pixel_ratio = 1;
+};
+
 namespace css_length {
 // A length as a SizeValue against `base`: percentages and calc() of kind
 // 1, other units in px of kind 0; a keyword length leaves `out`.
@@ -129,6 +154,12 @@ LayoutResult measure_with_text_shortcut(Document& document, const LayoutContext&
 float outer_width_within_limits(const Document& document, RenderItemId id, float base, float width);
 float outer_height_within_limits(const Document& document, RenderItemId id, float base, float height);
 bool z_index_less(const Document& document, RenderItemId a, RenderItemId b);
+
+// Draws the text of one text item of `element` offset by (x, y): nothing
+// for an undrawn collapsed space, a text without its parent's font or ink
+// that cannot meet `clip`; each piece of a broken word in turn.
+void draw_text(const Document& document, const TextPaint& paint, float x, float y, ElementId element,
+               SurfaceHandle surface, const std::optional<Rect>& clip, RenderItemId id);
 
 }  // namespace render_item
 

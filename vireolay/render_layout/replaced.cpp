@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "vireolay/document/text.h"
 #include "vireolay/render_layout/render_layout.h"
 
 namespace vireolay {
@@ -103,16 +104,9 @@ Size replaced_intrinsic_size(Document& document, float available_width, const La
   const DocumentContainer* c = context.container();
   switch (e.kind) {
     case ElementKind::Text:
-    case ElementKind::Space: {
-      if (e.text_measure.dirty != 0) {
-        e.text_measure.dirty = 0;
-        const std::string_view text = cut_at_nul(e.text);
-        e.text_measure.width = c != nullptr && c->ops != nullptr && c->ops->text_width != nullptr
-                                   ? c->ops->text_width(c->self, text, e.style.font)
-                                   : 0.0f;
-      }
+    case ElementKind::Space:
+      text_element::measure(document, c, element);
       return {e.text_measure.width, e.text_measure.height};
-    }
     case ElementKind::Image: {
       std::string url;
       if (const auto* source = std::get_if<ImageSource>(&e.kind_state)) url = std::string(cut_at_nul(source->url));
@@ -225,7 +219,7 @@ uint64_t element_text_run(Document& document, ElementId element, const DocumentC
   Element& e = document.at(element);
   if (e.text_measure.run == 0 && container != nullptr && container->ops != nullptr &&
       container->ops->create_text_run != nullptr) {
-    e.text_measure.run = container->ops->create_text_run(container->self, e.text, e.style.font);
+    e.text_measure.run = container->ops->create_text_run(container->self, text_element::measured_text(e), e.style.font);
   }
   return e.text_measure.run;
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+// Text elements (words and white-space runs): the text they measure and
+// draw, their measured width and the replacement of their text.
+
+#include <cstdint>
+#include <string_view>
+
+#include "vireolay/document/container.h"
+#include "vireolay/document/document.h"
+
+namespace vireolay::text_element {
+
+// A white-space run whose white space collapses (normal, nowrap, pre-line).
+bool is_collapsible_space(const Element& e);
+
+// The bytes measured and drawn: the prepared copy when there is one, else
+// the text, up to the first NUL byte.
+std::string_view measured_text(const Element& e);
+
+// Measures the width again when it is due.
+void measure(Document& document, const DocumentContainer* container, ElementId element);
+
+// Gives a text element new text: the width, font and cached run are
+// forgotten and its values return to the initial ones until its style is
+// computed again.
+void replace_text(Document& document, const DocumentContainer* container, ElementId element, std::string_view text);
+
+}  // namespace vireolay::text_element
