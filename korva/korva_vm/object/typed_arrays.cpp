@@ -279,6 +279,19 @@ void typed_array_write_element(Agent& agent, Value typed_array, uint64_t index, 
     }
 }
 
+std::optional<Value> try_get_indexed_element_fast(Agent& agent, Value object, uint64_t index) {
+    if (object.tag() == Tag::Arguments) {
+        if (index > uint64_t(kMaxSafeInteger)) return std::nullopt;
+        std::optional<StoredProperty> own =
+            OrdinaryObject::get_own_property(agent, object.heap_index(), PropertyKey{Value::integer(int64_t(index))});
+        if (!own || own->descriptor.is_accessor() || own->value.is_empty()) return std::nullopt;
+        return own->value;
+    }
+    if (!is_typed_array_tag(object.tag())) return std::nullopt;
+    if (index >> 32) return Value::undefined();
+    return typed_array_element(agent, object, int64_t(index)).value_or(Value::undefined());
+}
+
 std::optional<JsResult<Value>> typed_array_try_content(Agent& agent, Tag tag, Value value) {
     if (value.is_object()) return std::nullopt;
     if (is_bigint_kind(tag)) return primitive_to_big_int(agent, value);

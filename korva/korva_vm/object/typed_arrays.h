@@ -82,6 +82,12 @@ JsResult<Value> typed_array_content(Agent& agent, Tag tag, Value value);
 // The same without script: none for an object value.
 std::optional<JsResult<Value>> typed_array_try_content(Agent& agent, Tag tag, Value value);
 
+// The element read of the keyed-access instructions: an arguments
+// object's own data element, or a typed array's element (undefined for an
+// index that is not valid now); none for every other case, where the
+// instruction performs the ordinary [[Get]].
+std::optional<Value> try_get_indexed_element_fast(Agent& agent, Value object, uint64_t index);
+
 // [[Set]] of an element key (an Integer key of the canonical form) with the
 // typed array as receiver: converts, writes when the index is valid after
 // the conversion, and answers true.

@@ -7,6 +7,7 @@
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/internal_methods.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
+#include "korva/korva_vm/object/exotic_objects.h"
 #include "korva/korva_vm/object/prototypes.h"
 #include "korva/korva_vm/object/tests/object_fixture.h"
 #include "korva/korva_vm/object/tests/prototype_checks.h"
@@ -741,6 +742,19 @@ TEST_F(ProxySetDeleteTest, NonFunctionTrapsAndRevokedProxiesAreRefused) {
         ASSERT_FALSE(r);
         EXPECT_EQ(error_text(r.error()), "Proxy target is missing");
     }
+}
+
+TEST_F(ProxySetDeleteTest, APromiseFinallyFunctionIsACallableTrap) {
+    // A value thunk answers what it holds when called.
+    Value thunk = create_promise_finally_function(agent, {kFinallyValueThunk, Value::boolean(true), Value::undefined()});
+    Value handler = object();
+    define(handler, "set", thunk);
+    Value target = object();
+    Value p = create_proxy(agent, target, handler);
+    JsResult<bool> r = set_on(p, key("x"), Value::integer(1));
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(*r);
+    EXPECT_FALSE(own_property_descriptor(agent, target, key("x")));
 }
 
 TEST_F(ProxySetDeleteTest, ALongChainOfProxiesEndsInARangeError) {

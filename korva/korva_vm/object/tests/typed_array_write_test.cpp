@@ -388,3 +388,36 @@ TEST_F(TypedArrayWriteTest, DefinitionsOfElementsAcceptOnlyWritableEnumerableCon
 
 }  // namespace
 }  // namespace korva::object_testing
+
+namespace korva::object_testing {
+namespace {
+
+TEST_F(TypedArrayWriteTest, TheFastIndexedReadAnswersElementsAndArgumentsOnly) {
+    uint32_t b = buffer(4, 8);
+    Value tracking = view(Tag::Uint8Array, b, 0, std::nullopt);
+    EXPECT_VALUE(*try_get_indexed_element_fast(agent, tracking, 1), Value::integer(0));
+    EXPECT_VALUE(*try_get_indexed_element_fast(agent, tracking, 3), Value::integer(0));
+    // A resize makes the cached view stale: element 3 is the current byte.
+    resize(b, 8);
+    agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{b}].data->at(5) = 42;
+    EXPECT_VALUE(*try_get_indexed_element_fast(agent, tracking, 5), Value::integer(42));
+    resize(b, 2);
+    EXPECT_VALUE(*try_get_indexed_element_fast(agent, tracking, 3), Value::undefined());
+    EXPECT_VALUE(*try_get_indexed_element_fast(agent, tracking, uint64_t(1) << 32), Value::undefined());
+
+    Value f64 = array(Tag::Float64Array, 1);
+    set(f64, index(0), number(0.1));
+    EXPECT_EQ(Number::to_f64(agent, *try_get_indexed_element_fast(agent, f64, 0)), 0.1);
+
+    Value arguments = Value::heap(Tag::Arguments, object().heap_index());
+    define(arguments, index(0), Value::integer(7));
+    define_accessor(arguments, index(1), builtin(counted_value_of), Value::undefined());
+    EXPECT_VALUE(*try_get_indexed_element_fast(agent, arguments, 0), Value::integer(7));
+    EXPECT_FALSE(try_get_indexed_element_fast(agent, arguments, 1));
+    EXPECT_FALSE(try_get_indexed_element_fast(agent, arguments, 2));
+    EXPECT_FALSE(try_get_indexed_element_fast(agent, object(), 0));
+    EXPECT_EQ(g_value_of_calls, 0);
+}
+
+}  // namespace
+}  // namespace korva::object_testing
