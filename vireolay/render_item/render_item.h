@@ -197,6 +197,7 @@ struct LineLayout {
   float content_width = 0;
   float preferred_width = 0;
   float minimum_width = 0;
+  float vertical_shift = 0;  // the move a table cell's vertical-align gave its lines
 };
 
 // One flex line as the baseline queries read it.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "vireolay/render_layout/render_layout.h"
+#include "vireolay/render_layout/table.h"
 #include "widget/cstd/cstd.h"
 
 namespace vireolay {
@@ -172,6 +173,8 @@ LayoutResult layout_table(Document& document, Point origin, const LayoutContext&
   LayoutResult result;
   if (content_hooks().table != nullptr) {
     result = content_hooks().table(document, context, id, grid, origin, constraints, fc);
+  } else {
+    result = render_table::layout_grid(document, origin, context, id, grid, constraints, fc);
   }
   RenderItem& again = render_arena::get(document.render, id);
   if (!again.table_state) again.table_state.emplace();

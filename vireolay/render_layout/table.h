@@ -1,0 +1,47 @@
+#pragma once
+
+// Table layout: collapsed borders, column widths (automatic and fixed),
+// column and row positions, cells at their widths, row spans and row
+// heights, vertical alignment in cells, and captions.
+
+#include "vireolay/render_layout/render_layout.h"
+
+namespace vireolay {
+
+namespace render_table {
+
+// Lays the table out with its grid lent by the caller; writes the table's
+// pos and size and returns its outer width as both values of the pair.
+LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& context, RenderItemId table,
+                         CellGrid& grid, const LayoutConstraints& parent, FormattingContext* fc);
+
+void resolve_collapsed_borders(Document& document, RenderItemId table, CellGrid& grid);
+
+// The cells' minimum and maximum widths, or under fixed layout the
+// columns' widths from the first row.
+void measure_cells(Document& document, const LayoutContext& context, CellGrid& grid, bool fixed,
+                   const LayoutConstraints& own, FormattingContext* fc, float spacing);
+// Column ranges from single-span cells, then spanning cells spread over
+// the columns they cover.
+void column_ranges(CellGrid& grid);
+void spread_spanning_cells(CellGrid& grid);
+
+struct ColumnWidths {
+  float sum = 0;  // of the snapped widths
+  float minimum = 0;
+  float maximum = 0;
+};
+// The automatic algorithm: shares `available` among the columns.
+ColumnWidths auto_column_widths(CellGrid& grid, bool auto_width, float available);
+// The fixed algorithm over the widths taken from the first row.
+float fixed_column_widths(CellGrid& grid, float available);
+
+// The table's own constraints with another available width (the content
+// width shifted with it) and no flags.
+LayoutConstraints constraints_with_width(const LayoutConstraints& own, float width);
+
+// Snaps a width up to 1/64 px with a slack of 0.01/64.
+float snap_width(float width);
+
+}  // namespace render_table
+}  // namespace vireolay
