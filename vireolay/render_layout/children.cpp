@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "vireolay/base/invariant.h"
+#include "vireolay/render_layout/flex.h"
 #include "vireolay/render_layout/render_layout.h"
 
 namespace vireolay {
@@ -470,7 +471,7 @@ LayoutResult layout_children(Document& document, const LayoutContext& context, R
       return layout_inline_content(document, context, id, constraints, fc);
     case BoxKind::Flex:
       if (hooks.flex_content != nullptr) return hooks.flex_content(document, context, id, origin, constraints, fc);
-      return {};
+      return render_flex::layout_content(document, context, id, constraints, fc);
     case BoxKind::Grid:
       if (hooks.grid_content != nullptr) return hooks.grid_content(document, context, id, origin, constraints, fc);
       return {};

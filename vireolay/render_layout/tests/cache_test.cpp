@@ -144,7 +144,13 @@ TEST_F(LayoutTest, FixedSizeFlexShortcutAndItsSubtreeCap) {
     const uint64_t steps = d.render.step_count;
     c.width.value = 350;  // a new available width; the box's own size cannot follow it
     render_item::layout(d, {0, 0}, context, f, c, nullptr, 0);
-    EXPECT_EQ(d.render.step_count, large ? steps + 1 : steps) << (large ? "300 descendants" : "3 descendants");
+    // The big subtree is laid out again (its items with it); the small
+    // box keeps its size without a step.
+    if (large) {
+      EXPECT_GT(d.render.step_count, steps) << "300 descendants";
+    } else {
+      EXPECT_EQ(d.render.step_count, steps) << "3 descendants";
+    }
     if (!large) {
       EXPECT_EQ(render_arena::get(d.render, f).size_independent, 1);
     }
