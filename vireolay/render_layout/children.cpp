@@ -8,6 +8,7 @@
 
 #include "vireolay/base/invariant.h"
 #include "vireolay/render_layout/flex.h"
+#include "vireolay/render_layout/grid.h"
 #include "vireolay/render_layout/render_layout.h"
 
 namespace vireolay {
@@ -474,7 +475,7 @@ LayoutResult layout_children(Document& document, const LayoutContext& context, R
       return render_flex::layout_content(document, context, id, constraints, fc);
     case BoxKind::Grid:
       if (hooks.grid_content != nullptr) return hooks.grid_content(document, context, id, origin, constraints, fc);
-      return {};
+      return render_grid::layout_content(document, context, id, constraints, fc);
     default: return {};
   }
 }

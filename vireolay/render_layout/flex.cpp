@@ -9,9 +9,12 @@
 #include <limits>
 
 #include "vireolay/base/invariant.h"
+#include "vireolay/render_layout/item_edges.h"
 
 namespace vireolay::render_flex {
 namespace {
+
+using namespace item_edges;
 
 constexpr float kEps = 1e-4f;
 
@@ -40,28 +43,10 @@ bool exceeds(float a, float b) {
   return a >= b + kEps;
 }
 
-float hpb(const RenderItem& i) {
-  return i.padding.left + i.padding.right + i.border.left + i.border.right;
-}
-float vpb(const RenderItem& i) {
-  return i.padding.top + i.padding.bottom + i.border.top + i.border.bottom;
-}
-float hsum(const RenderItem& i) {
-  return i.margin.left + i.margin.right + hpb(i);
-}
-float vsum(const RenderItem& i) {
-  return i.margin.top + i.margin.bottom + vpb(i);
-}
-
 // Margins, and paddings and borders unless the box is border-box.
 float outer_extras(const RenderItem& i, const ElementStyle& s, bool row) {
   if (row) return i.margin.left + i.margin.right + (s.box_sizing == 1 ? 0 : hpb(i));
   return i.margin.top + i.margin.bottom + (s.box_sizing == 1 ? 0 : vpb(i));
-}
-
-float length(const CssLength& l, float base) {
-  const float v = css_length::value_against(l, base);
-  return std::isfinite(v) ? v : 0.0f;
 }
 
 // A flex-basis length that is not negative (a calc() tested with a base of
@@ -69,10 +54,6 @@ float length(const CssLength& l, float base) {
 bool length_basis(const CssLength& b) {
   if (b.is_predefined) return false;
   return (b.unit == css_unit::kCalc ? length(b, 0) : b.value) >= 0;
-}
-
-bool out_of_flow(const ElementStyle& s) {
-  return s.position == position_value::kAbsolute || s.position == position_value::kFixed;
 }
 
 void add_checked(int32_t& counter) {
@@ -92,16 +73,6 @@ uint32_t thousandths(float factor, int64_t low) {
   v = std::clamp(v, static_cast<double>(low), 2147483647.0);
   const int64_t n = static_cast<int64_t>(v);
   return n < 0 ? 1000u : static_cast<uint32_t>(n);
-}
-
-// A copy of the container's constraints for one item.
-LayoutConstraints for_item(const LayoutConstraints& c, float width, const float* height, uint32_t flags) {
-  LayoutConstraints out = c;
-  out.width.value = width;
-  out.content_width.value = width - (c.width.value - c.content_width.value);
-  if (height != nullptr) out.height.value = *height;
-  out.flags = flags;
-  return out;
 }
 
 float measure_width(Document& document, const LayoutContext& context, RenderItemId id, const LayoutConstraints& c,

@@ -1,0 +1,686 @@
+// Grid layout in eight steps over one GridLayout record.
+
+#include "vireolay/render_layout/grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "vireolay/base/invariant.h"
+#include "vireolay/render_layout/item_edges.h"
+
+namespace vireolay::render_grid {
+namespace {
+
+using namespace item_edges;
+
+using StyleTrack = vireolay::GridTrack;
+
+constexpr float kEps = 1e-4f;
+constexpr int32_t kMaxRepeat = 1000;
+
+namespace justify {
+constexpr uint32_t kNormal = 0, kFlexStart = 1, kFlexEnd = 2, kCenter = 3, kSpaceBetween = 4, kSpaceAround = 5,
+                   kEnd = 7, kRight = 9, kSpaceEvenly = 10, kStretch = 11;
+}
+namespace align {
+constexpr uint32_t kAuto = 0, kNormal = 1, kStretch = 2, kCenter = 4, kEnd = 6, kSelfEnd = 8, kFlexEnd = 10;
+}
+namespace content {
+constexpr uint32_t kFlexEnd = 2, kEnd = 3, kCenter = 4, kSpaceBetween = 5, kSpaceAround = 6, kStretch = 7;
+}
+
+bool significant(float v) {
+  return std::fabs(v) >= kEps;
+}
+bool exceeds(float a, float b) {
+  return a >= b + kEps;
+}
+
+float gap_value(const CssLength& gap, float base, bool base_usable) {
+  if (gap.is_predefined) return 0;
+  if (gap.unit == css_unit::kCalc) return length(gap, 0);
+  if (gap.unit == css_unit::kPercent) return base_usable ? length(gap, base) : 0.0f;
+  return length(gap, 0);
+}
+
+int32_t checked_add(int32_t a, int32_t b) {
+  int32_t out = 0;
+  if (__builtin_add_overflow(a, b, &out)) invariant_failed("render_grid: line arithmetic overflow");
+  return out;
+}
+
+bool is_length(uint8_t kind) {
+  return kind == StyleTrack::kLength;
+}
+bool is_fr(const GridTrack& t) {
+  return t.sizing.max_kind == StyleTrack::kFlex;
+}
+
+GridTrack track_of(const StyleTrack& sizing, bool repeated) {
+  GridTrack t;
+  t.sizing = sizing;
+  t.flex = sizing.max_kind == StyleTrack::kFlex ? sizing.flex : 0.0f;
+  t.repeated = repeated;
+  return t;
+}
+
+GridTrack implicit_track() {
+  StyleTrack sizing;
+  sizing.min_kind = StyleTrack::kAuto;
+  sizing.max_kind = StyleTrack::kAuto;
+  return track_of(sizing, false);
+}
+
+float fixed_track_size(const StyleTrack& t, float w) {
+  if (is_length(t.max_kind)) return length(t.max, w);
+  if (is_length(t.min_kind)) return length(t.min, w);
+  return 0;
+}
+
+// The occupancy of the auto-placement with its work budget.
+struct Occupancy {
+  std::vector<std::vector<uint8_t>> rows;
+  int32_t columns = 0;
+  int64_t budget = kPlacementBudget;
+
+  bool free_at(int32_t row, int32_t column, int32_t row_span, int32_t column_span) {
+    for (int32_t r = row; r < row + row_span; ++r) {
+      budget -= column_span;
+      if (r >= static_cast<int32_t>(rows.size())) continue;
+      for (int32_t c = column; c < column + column_span; ++c) {
+        if (rows[r][c] != 0) return false;
+      }
+    }
+    return true;
+  }
+  void mark(int32_t row, int32_t column, int32_t row_span, int32_t column_span) {
+    if (budget <= 0) return;
+    budget -= static_cast<int64_t>(row_span) * column_span;
+    if (static_cast<int32_t>(rows.size()) < row + row_span) {
+      rows.resize(row + row_span, std::vector<uint8_t>(columns, 0));
+    }
+    for (int32_t r = row; r < row + row_span; ++r) {
+      for (int32_t c = column; c < column + column_span; ++c) rows[r][c] = 1;
+    }
+  }
+};
+
+// Shares `leftover` among the flexible tracks by their fr factors, at most
+// 16 rounds; tracks whose base is above their share stop being flexible.
+void resolve_fr(std::vector<GridTrack>& tracks, float leftover) {
+  std::vector<uint8_t> flexible(tracks.size(), 0);
+  for (size_t i = 0; i < tracks.size(); ++i) flexible[i] = is_fr(tracks[i]) && !tracks[i].collapsed ? 1 : 0;
+  float fr = 0;
+  for (int pass = 0; pass < 16; ++pass) {
+    float sum = 0;
+    for (size_t i = 0; i < tracks.size(); ++i) {
+      if (flexible[i] != 0) sum += tracks[i].flex;
+    }
+    fr = leftover / (sum > 1 ? sum : 1.0f);
+    bool changed = false;
+    for (size_t i = 0; i < tracks.size(); ++i) {
+      if (flexible[i] != 0 && exceeds(tracks[i].base, tracks[i].flex * fr)) {
+        flexible[i] = 0;
+        leftover -= tracks[i].base;
+        changed = true;
+      }
+    }
+    if (!changed) break;
+  }
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    if (flexible[i] != 0) tracks[i].base = std::max(tracks[i].base, tracks[i].flex * fr);
+  }
+}
+
+uint32_t used_self(uint32_t self, uint32_t items) {
+  return (self & 0xff) == align::kAuto ? (items & 0xff) : (self & 0xff);
+}
+
+bool stretches(uint32_t a) {
+  return a == align::kAuto || a == align::kNormal || a == align::kStretch;
+}
+
+float self_offset(uint32_t a, float room) {
+  if (a == align::kCenter) return room / 2;
+  if (a == align::kEnd || a == align::kSelfEnd || a == align::kFlexEnd) return room;
+  return 0;
+}
+
+const StyleTrack& row_sizing(const ElementStyle& s, int32_t r, const StyleTrack& fallback) {
+  const std::vector<StyleTrack>& explicit_rows = s.grid_template_rows.tracks;
+  if (r < static_cast<int32_t>(explicit_rows.size())) return explicit_rows[r];
+  const std::vector<StyleTrack>& autos = s.grid_auto_rows.tracks;
+  if (autos.empty()) return fallback;
+  return autos[(r - static_cast<int32_t>(explicit_rows.size())) % static_cast<int32_t>(autos.size())];
+}
+
+}  // namespace
+
+ResolvedLines resolve_lines(const GridLinePlacement& p, int32_t n) {
+  const auto index_of = [n](int32_t line) -> int32_t {
+    if (line > 0) return line - 1;
+    if (line < 0) return std::max(0, checked_add(checked_add(n, 1), line));
+    return -1;
+  };
+  const int32_t start = index_of(p.start);
+  const int32_t end = index_of(p.end);
+  ResolvedLines out;
+  out.span = std::max(1, p.span);
+  if (start >= 0 && end >= 0) {
+    out.index = std::min(start, end);
+    out.span = std::max(1, std::abs(start - end));
+  } else if (end >= 0) {
+    out.index = std::max(0, end - out.span);
+  } else if (start >= 0) {
+    out.index = start;
+  }
+  return out;
+}
+
+void build_tracks(Document& document, RenderItemId container, GridLayout& grid, const LayoutConstraints& c) {
+  const ElementStyle& s = render_item::element_of(document, container).style;
+  const RenderItem& ci = render_arena::get(document.render, container);
+  grid.container = container;
+  const float w = c.content_width.value;
+  grid.width = (w > 0 && significant(w)) ? w : 0.0f;
+  grid.height_definite = c.height.kind == SizeValue::kLength && c.height.value >= kEps;
+  grid.height = grid.height_definite ? c.height.value - (s.box_sizing == 1 ? vpb(ci) : 0.0f) : 0.0f;
+  grid.column_gap = gap_value(s.column_gap, grid.width, grid.width >= kEps);
+  grid.row_gap = gap_value(s.row_gap, grid.height, grid.height_definite && grid.height >= kEps);
+
+  const GridTrackList& list = s.grid_template_columns;
+  int32_t repeats = 0;
+  const bool has_repeat = list.auto_index >= 0 && !list.auto_tracks.empty();
+  if (has_repeat) {
+    float fixed = 0;
+    for (const StyleTrack& t : list.tracks) fixed += fixed_track_size(t, grid.width);
+    const float k = static_cast<float>(list.tracks.size());
+    float r = 0;
+    for (const StyleTrack& t : list.auto_tracks) r += fixed_track_size(t, grid.width) + grid.column_gap;
+    const float room = grid.width - fixed - k * grid.column_gap + grid.column_gap;
+    if (significant(r) && r > 0 && room >= kEps) {
+      const float n = std::floor(room / r);
+      repeats = static_cast<int32_t>(std::min(n, static_cast<float>(kMaxRepeat)));
+    }
+    repeats = std::min(repeats, kMaxRepeat / static_cast<int32_t>(list.auto_tracks.size()));
+    repeats = std::max(repeats, 1);
+  }
+  grid.columns.clear();
+  for (size_t i = 0; i <= list.tracks.size(); ++i) {
+    if (has_repeat && static_cast<int32_t>(i) == list.auto_index) {
+      for (int32_t k = 0; k < repeats; ++k) {
+        for (const StyleTrack& t : list.auto_tracks) grid.columns.push_back(track_of(t, true));
+      }
+    }
+    if (i < list.tracks.size()) grid.columns.push_back(track_of(list.tracks[i], false));
+  }
+  grid.explicit_columns = static_cast<int32_t>(grid.columns.size());
+  grid.explicit_rows = static_cast<int32_t>(s.grid_template_rows.tracks.size());
+}
+
+void collect_items(Document& document, const LayoutContext& context, RenderItemId container, GridLayout& grid,
+                   const LayoutConstraints& c, FormattingContext& fc) {
+  const std::vector<RenderItemId> children = render_arena::get(document.render, container).children;
+  grid.items.clear();
+  for (const RenderItemId child : children) {
+    const ElementStyle& s = render_item::element_of(document, child).style;
+    if (out_of_flow(s)) {
+      if (s.display != display_value::kNone) render_block::layout_positioned_child(document, context, 0, child, c, fc);
+      continue;
+    }
+    GridItem item;
+    item.item = child;
+    const ResolvedLines column = resolve_lines(s.grid_column, grid.explicit_columns);
+    const ResolvedLines row = resolve_lines(s.grid_row, grid.explicit_rows);
+    item.column = column.index;
+    item.column_span = column.span;
+    item.row = row.index;
+    item.row_span = row.span;
+    grid.items.push_back(item);
+  }
+  const auto order_of = [&](const GridItem& i) { return render_item::element_of(document, i.item).style.order; };
+  const auto less = [&](const GridItem& a, const GridItem& b) { return order_of(a) < order_of(b); };
+  if (grid.items.size() < 21) {
+    for (size_t i = 1; i < grid.items.size(); ++i) {
+      const GridItem v = grid.items[i];
+      size_t j = i;
+      for (; j > 0 && less(v, grid.items[j - 1]); --j) grid.items[j] = grid.items[j - 1];
+      grid.items[j] = v;
+    }
+  } else {
+    std::stable_sort(grid.items.begin(), grid.items.end(), less);
+  }
+}
+
+void place_items(Document& document, RenderItemId container, GridLayout& grid) {
+  int32_t columns = std::max(1, grid.explicit_columns);
+  for (const GridItem& i : grid.items) columns = std::max(columns, checked_add(std::max(0, i.column), i.column_span));
+  while (static_cast<int32_t>(grid.columns.size()) < columns) grid.columns.push_back(implicit_track());
+
+  Occupancy occ;
+  occ.columns = columns;
+  int32_t highest_row = 0;
+  for (GridItem& i : grid.items) {
+    if (i.row < 0) continue;
+    highest_row = std::max(highest_row, checked_add(i.row, i.row_span));
+    if (i.column >= 0) occ.mark(i.row, i.column, i.row_span, i.column_span);
+  }
+  for (GridItem& i : grid.items) {
+    if (i.row < 0 || i.column >= 0) continue;
+    int32_t found = -1;
+    for (int32_t c = 0; c + i.column_span <= columns && occ.budget > 0; ++c) {
+      if (occ.free_at(i.row, c, i.row_span, i.column_span)) {
+        found = c;
+        break;
+      }
+    }
+    i.column = found < 0 ? 0 : found;
+    occ.mark(i.row, i.column, i.row_span, i.column_span);
+  }
+  int32_t cursor_row = 0, cursor_column = 0;
+  bool exhausted = false;
+  int32_t next_fresh_row = highest_row;
+  for (const GridItem& i : grid.items) {
+    if (i.row >= 0) next_fresh_row = std::max(next_fresh_row, checked_add(i.row, i.row_span));
+  }
+  for (GridItem& i : grid.items) {
+    if (i.row >= 0) continue;
+    if (exhausted) {
+      i.row = next_fresh_row;
+      i.row_span = 1;
+      i.column = std::max(0, i.column);
+      next_fresh_row = checked_add(next_fresh_row, 1);
+      continue;
+    }
+    if (i.column >= 0) {
+      if (i.column < cursor_column) ++cursor_row;
+      int32_t r = cursor_row;
+      while (!occ.free_at(r, i.column, i.row_span, i.column_span)) {
+        if (occ.budget <= 0) break;
+        r = checked_add(r, 1);
+      }
+      i.row = r;
+      cursor_row = r;
+      cursor_column = checked_add(i.column, i.column_span);
+    } else {
+      int32_t r = cursor_row, c = cursor_column;
+      for (;;) {
+        if (c + i.column_span > columns) {
+          c = 0;
+          r = checked_add(r, 1);
+          continue;
+        }
+        if (occ.free_at(r, c, i.row_span, i.column_span) || occ.budget <= 0) break;
+        ++c;
+      }
+      i.row = r;
+      i.column = c;
+      cursor_row = r;
+      cursor_column = checked_add(c, i.column_span);
+    }
+    if (occ.budget <= 0) exhausted = true;
+    occ.mark(i.row, i.column, i.row_span, i.column_span);
+    next_fresh_row = std::max(next_fresh_row, checked_add(i.row, i.row_span));
+  }
+
+  int32_t rows = grid.explicit_rows;
+  for (const GridItem& i : grid.items) rows = std::max(rows, checked_add(i.row, i.row_span));
+  grid.rows.assign(rows, GridTrack{});
+  for (const GridItem& i : grid.items) {
+    for (int32_t c = i.column; c < i.column + i.column_span; ++c) grid.columns.at(c).occupied = true;
+  }
+  if (render_item::element_of(document, container).style.grid_template_columns.auto_fit) {
+    for (GridTrack& t : grid.columns) {
+      if (t.repeated && !t.occupied) t.collapsed = true;
+    }
+  }
+}
+
+void measure_items(Document& document, const LayoutContext& context, GridLayout& grid, const LayoutConstraints& c,
+                   FormattingContext& fc) {
+  for (GridItem& i : grid.items) {
+    const Element& e = render_item::element_of(document, i.item);
+    const ElementStyle& s = e.style;
+    const CssLength& width = s.layout_width;
+    const bool plain = !width.is_predefined && width.unit != css_unit::kPercent && width.unit != css_unit::kCalc;
+    if (plain) {
+      render_item::layout(document, {0, 0}, context, i.item, for_item(c, grid.width, nullptr, 0), &fc, 0);
+      const RenderItem& laid = render_arena::get(document.render, i.item);
+      i.min_contribution = i.max_contribution = laid.size.width + hsum(laid);
+    } else {
+      const LayoutResult r = render_item::layout(document, {0, 0}, context, i.item,
+                                                 for_item(c, grid.width, nullptr, layout_flags::kMeasuring), &fc, 0);
+      i.max_contribution = r.preferred;
+      i.min_contribution = r.minimum;
+      if (is_replaced(e) && !width.is_predefined) i.min_contribution = 0;
+    }
+    i.min_width_auto = s.min_width.is_predefined;
+    if (!i.min_width_auto) {
+      const RenderItem& ri = render_arena::get(document.render, i.item);
+      const float min = length(s.min_width, grid.width) - (s.box_sizing == 1 ? hpb(ri) : 0.0f);
+      i.min_contribution = hsum(ri) + std::max(0.0f, min);
+    }
+  }
+}
+
+LayoutResult size_columns(Document& document, RenderItemId container, GridLayout& grid) {
+  const float w = grid.width;
+  const float gap = grid.column_gap;
+  std::vector<GridTrack>& cols = grid.columns;
+  for (GridTrack& t : cols) {
+    t.base = is_length(t.sizing.min_kind) ? length(t.sizing.min, w) : 0.0f;
+    if (is_length(t.sizing.max_kind)) {
+      t.limit = std::max(length(t.sizing.max, w), t.base);
+      t.limit_infinite = false;
+    }
+  }
+  for (const GridItem& i : grid.items) {
+    if (i.column_span != 1) continue;
+    GridTrack& t = cols.at(i.column);
+    t.max_content = std::max(t.max_content, i.max_contribution);
+    t.min_content = std::max(t.min_content, i.min_contribution);
+    const uint8_t mn = t.sizing.min_kind, mx = t.sizing.max_kind;
+    if (mn == StyleTrack::kAuto || mn == StyleTrack::kMinContent) t.base = std::max(t.base, i.min_contribution);
+    if (mn == StyleTrack::kMaxContent) t.base = std::max(t.base, i.max_contribution);
+    if (mx == StyleTrack::kAuto || mx == StyleTrack::kMaxContent) t.limit = std::max(t.limit, i.max_contribution);
+    if (mx == StyleTrack::kMinContent) t.limit = std::max(t.limit, i.min_contribution);
+  }
+  for (const GridItem& i : grid.items) {
+    if (i.column_span < 2) continue;
+    if (i.column < 0 || i.column + i.column_span > static_cast<int32_t>(cols.size())) {
+      invariant_failed("render_grid::size_columns: a span inside the columns");
+    }
+    bool crosses_fr = false;
+    for (int32_t c = i.column; c < i.column + i.column_span; ++c) crosses_fr = crosses_fr || is_fr(cols[c]);
+    if (crosses_fr && i.min_width_auto) continue;
+    float sum = static_cast<float>(i.column_span - 1) * gap;
+    int32_t k = 0;
+    for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
+      sum += cols[c].base;
+      const bool grows = crosses_fr ? is_fr(cols[c]) : (!is_length(cols[c].sizing.min_kind) && !cols[c].collapsed);
+      if (grows) ++k;
+    }
+    if (k > 0 && exceeds(i.min_contribution, sum)) {
+      const float share = (i.min_contribution - sum) / static_cast<float>(k);
+      for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
+        const bool grows = crosses_fr ? is_fr(cols[c]) : (!is_length(cols[c].sizing.min_kind) && !cols[c].collapsed);
+        if (grows) cols[c].base += share;
+      }
+    }
+  }
+  int32_t open = 0;
+  bool any_fr = false;
+  for (GridTrack& t : cols) {
+    if (t.collapsed) {
+      t.base = t.limit = 0;
+      continue;
+    }
+    ++open;
+    if (!is_length(t.sizing.max_kind) && !is_fr(t)) t.limit_infinite = false;
+    t.limit = std::max(t.base, t.limit);
+    any_fr = any_fr || is_fr(t);
+  }
+  const float gaps = open > 1 ? static_cast<float>(open - 1) * gap : 0.0f;
+  const auto base_sum = [&] {
+    float sum = 0;
+    for (const GridTrack& t : cols) sum += t.base;
+    return sum;
+  };
+  for (int pass = 0; pass < 8; ++pass) {
+    const float free = w - base_sum() - gaps;
+    if (free <= 0.5f) break;
+    int32_t growing = 0;
+    for (const GridTrack& t : cols) {
+      if (!is_fr(t) && !t.collapsed && t.base < t.limit - kEps) ++growing;
+    }
+    if (growing == 0) break;
+    const float share = free / static_cast<float>(growing);
+    for (GridTrack& t : cols) {
+      if (!is_fr(t) && !t.collapsed && t.base < t.limit - kEps) t.base = std::min(t.base + share, t.limit);
+    }
+  }
+  if (any_fr) {
+    float others = 0;
+    for (const GridTrack& t : cols) {
+      if (!t.collapsed && !is_fr(t)) others += t.base;
+    }
+    resolve_fr(cols, w - gaps - others);
+  }
+  const uint32_t jc = render_item::element_of(document, container).style.justify_content;
+  if (!any_fr && (jc == justify::kNormal || jc == justify::kFlexStart || jc == justify::kStretch)) {
+    const float free = w - gaps - base_sum();
+    int32_t autos = 0;
+    for (const GridTrack& t : cols) {
+      if (!t.collapsed && t.sizing.max_kind == StyleTrack::kAuto) ++autos;
+    }
+    if (significant(free) && free > 0 && autos > 0) {
+      for (GridTrack& t : cols) {
+        if (!t.collapsed && t.sizing.max_kind == StyleTrack::kAuto) t.base += free / static_cast<float>(autos);
+      }
+    }
+  }
+  float open_sum = 0;
+  for (const GridTrack& t : cols) {
+    if (!t.collapsed) open_sum += t.base;
+  }
+  const float free = w - (open_sum + gaps);
+  float offset = 0, spacing = 0;
+  if (significant(free) && free > 0 && open > 0) {
+    const float n = static_cast<float>(open);
+    switch (jc) {
+      case justify::kCenter: offset = free / 2; break;
+      case justify::kFlexEnd:
+      case justify::kEnd:
+      case justify::kRight: offset = free; break;
+      case justify::kSpaceBetween: spacing = open > 1 ? free / (n - 1) : 0; break;
+      case justify::kSpaceAround:
+        spacing = free / n;
+        offset = spacing / 2;
+        break;
+      case justify::kSpaceEvenly: offset = spacing = free / (n + 1); break;
+      default: break;
+    }
+  }
+  grid.column_positions.assign(cols.size() + 1, 0);
+  float at = offset;
+  bool first = true;
+  float end = offset;
+  for (size_t c = 0; c < cols.size(); ++c) {
+    if (cols[c].collapsed) {
+      grid.column_positions[c] = first ? at : at + gap + spacing;
+      continue;
+    }
+    if (!first) at += gap + spacing;
+    grid.column_positions[c] = at;
+    at += cols[c].base;
+    end = at;
+    first = false;
+  }
+  grid.column_positions[cols.size()] = end;
+
+  LayoutResult widths;
+  for (const GridTrack& t : cols) {
+    if (t.collapsed) continue;
+    const bool fixed = is_length(t.sizing.max_kind);
+    const float size_fixed = fixed ? length(t.sizing.max, w) : 0.0f;
+    widths.minimum += fixed ? size_fixed : t.min_content;
+    widths.preferred += fixed ? size_fixed : t.max_content;
+  }
+  widths.minimum += gaps;
+  widths.preferred += gaps;
+  return widths;
+}
+
+namespace {
+
+float column_area(const GridLayout& grid, const GridItem& i) {
+  const int32_t last = i.column + i.column_span - 1;
+  return grid.column_positions.at(last) + grid.columns.at(last).base - grid.column_positions.at(i.column);
+}
+
+float row_area(const GridLayout& grid, const GridItem& i) {
+  const int32_t last = i.row + i.row_span - 1;
+  return grid.row_positions.at(last) + grid.rows.at(last).base - grid.row_positions.at(i.row);
+}
+
+}  // namespace
+
+void layout_items(Document& document, const LayoutContext& context, RenderItemId container, GridLayout& grid,
+                  const LayoutConstraints& c, FormattingContext& fc) {
+  const uint32_t items_justify = render_item::element_of(document, container).style.justify_items;
+  for (GridItem& i : grid.items) {
+    const ElementStyle& s = render_item::element_of(document, i.item).style;
+    const float area = column_area(grid, i);
+    if (!s.layout_width.is_predefined) {
+      render_item::layout(document, {0, 0}, context, i.item, for_item(c, area, nullptr, 0), &fc, 0);
+    } else {
+      const RenderItem& ri = render_arena::get(document.render, i.item);
+      const float extras = ri.margin.left + ri.margin.right + (s.box_sizing == 1 ? 0.0f : hpb(ri));
+      const uint32_t js = used_self(s.justify_self, items_justify);
+      float room = area;
+      if (!stretches(js) && i.max_contribution < area) room = i.max_contribution;
+      render_item::layout(document, {0, 0}, context, i.item,
+                          for_item(c, room - extras, nullptr, layout_flags::kWidthImposed), &fc, 0);
+    }
+    const RenderItem& laid = render_arena::get(document.render, i.item);
+    i.outer_width = laid.size.width + hsum(laid);
+    i.outer_height = laid.size.height + vsum(laid);
+  }
+}
+
+void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
+  const ElementStyle& s = render_item::element_of(document, container).style;
+  const float h = grid.height;
+  const float gap = grid.row_gap;
+  const StyleTrack fallback = implicit_track().sizing;
+  std::vector<GridTrack>& rows = grid.rows;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    rows[r] = track_of(row_sizing(s, static_cast<int32_t>(r), fallback), false);
+    GridTrack& t = rows[r];
+    t.base = is_length(t.sizing.min_kind) ? length(t.sizing.min, h) : 0.0f;
+    if (is_length(t.sizing.max_kind)) t.base = std::max(t.base, length(t.sizing.max, h));
+  }
+  for (const GridItem& i : grid.items) {
+    if (i.row_span != 1) continue;
+    GridTrack& t = rows.at(i.row);
+    if (!is_length(t.sizing.max_kind)) t.base = std::max(t.base, i.outer_height);
+  }
+  for (const GridItem& i : grid.items) {
+    if (i.row_span < 2) continue;
+    float sum = static_cast<float>(i.row_span - 1) * gap;
+    int32_t k = 0;
+    for (int32_t r = i.row; r < i.row + i.row_span; ++r) {
+      sum += rows.at(r).base;
+      if (!is_length(rows[r].sizing.max_kind)) ++k;
+    }
+    if (!exceeds(i.outer_height, sum)) continue;
+    const float excess = i.outer_height - sum;
+    if (k == 0) {
+      rows[i.row + i.row_span - 1].base += excess;
+      continue;
+    }
+    for (int32_t r = i.row; r < i.row + i.row_span; ++r) {
+      if (!is_length(rows[r].sizing.max_kind)) rows[r].base += excess / static_cast<float>(k);
+    }
+  }
+  const float gaps = rows.size() > 1 ? static_cast<float>(rows.size() - 1) * gap : 0.0f;
+  if (grid.height_definite && !rows.empty()) {
+    float others = 0;
+    bool any_fr = false;
+    for (const GridTrack& t : rows) {
+      if (is_fr(t)) {
+        any_fr = true;
+      } else {
+        others += t.base;
+      }
+    }
+    if (any_fr) resolve_fr(rows, h - gaps - others);
+  }
+  float sum = 0;
+  for (const GridTrack& t : rows) sum += t.base;
+  const float free = h - (sum + gaps);
+  float offset = 0, spacing = 0;
+  const uint32_t ac = s.align_content;
+  if (free > 0) {
+    if (ac == content::kStretch) {
+      int32_t autos = 0;
+      for (const GridTrack& t : rows) autos += t.sizing.max_kind == StyleTrack::kAuto ? 1 : 0;
+      if (free >= kEps && autos > 0) {
+        for (GridTrack& t : rows) {
+          if (t.sizing.max_kind == StyleTrack::kAuto) t.base += free / static_cast<float>(autos);
+        }
+      }
+    } else if (free >= kEps) {
+      const float n = static_cast<float>(rows.size());
+      switch (ac) {
+        case content::kFlexEnd:
+        case content::kEnd: offset = free; break;
+        case content::kCenter: offset = free / 2; break;
+        case content::kSpaceBetween: spacing = rows.size() > 1 ? free / (n - 1) : 0; break;
+        case content::kSpaceAround:
+          spacing = rows.empty() ? 0 : free / n;
+          offset = spacing / 2;
+          break;
+        default: break;
+      }
+    }
+  }
+  grid.row_positions.assign(rows.size() + 1, 0);
+  float at = offset;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    grid.row_positions[r] = at;
+    at += rows[r].base + gap + spacing;
+  }
+  grid.row_positions[rows.size()] = rows.empty() ? 0.0f : at - gap - spacing;
+}
+
+void align_items(Document& document, const LayoutContext& context, RenderItemId container, GridLayout& grid,
+                 const LayoutConstraints& c, FormattingContext& fc) {
+  const ElementStyle& cs = render_item::element_of(document, container).style;
+  const uint32_t items_align = cs.align_items;
+  const uint32_t items_justify = cs.justify_items;
+  for (GridItem& i : grid.items) {
+    const ElementStyle& s = render_item::element_of(document, i.item).style;
+    const uint32_t as = used_self(s.align_self, items_align);
+    const uint32_t js = used_self(s.justify_self, items_justify);
+    const float area_w = column_area(grid, i);
+    const float area_h = row_area(grid, i);
+    if (stretches(as) && s.height.is_predefined && i.outer_height < area_h - kEps) {
+      const RenderItem& ri = render_arena::get(document.render, i.item);
+      const bool border_box = s.box_sizing == 1;
+      const float width = ri.size.width + (border_box ? hpb(ri) : 0.0f);
+      const float height = area_h - vsum(ri) + (border_box ? vpb(ri) : 0.0f);
+      render_item::layout(document, {0, 0}, context, i.item,
+                          for_item(c, width, &height, layout_flags::kWidthImposed | layout_flags::kHeightImposed), &fc,
+                          0);
+      const RenderItem& laid = render_arena::get(document.render, i.item);
+      i.outer_width = laid.size.width + hsum(laid);
+      i.outer_height = laid.size.height + vsum(laid);
+    }
+    const float dx = self_offset(js, area_w - i.outer_width);
+    const float dy = stretches(as) ? 0.0f : self_offset(as, area_h - i.outer_height);
+    RenderItem& ri = render_arena::get(document.render, i.item);
+    ri.pos = {grid.column_positions.at(i.column) + dx + ri.margin.left + ri.padding.left + ri.border.left,
+              grid.row_positions.at(i.row) + dy + ri.margin.top + ri.padding.top + ri.border.top};
+  }
+}
+
+LayoutResult layout_content(Document& document, const LayoutContext& context, RenderItemId container,
+                            const LayoutConstraints& constraints, FormattingContext& fc) {
+  LayoutConstraints c = constraints;
+  if (c.height.is_auto()) c.height.value = 0;
+  GridLayout grid;
+  build_tracks(document, container, grid, c);
+  collect_items(document, context, container, grid, c, fc);
+  place_items(document, container, grid);
+  measure_items(document, context, grid, c, fc);
+  const LayoutResult widths = size_columns(document, container, grid);
+  layout_items(document, context, container, grid, c, fc);
+  size_rows(document, container, grid);
+  align_items(document, context, container, grid, c, fc);
+  render_arena::get(document.render, container).size.height = grid.row_positions.back();
+  return widths;
+}
+
+}  // namespace vireolay::render_grid
