@@ -129,8 +129,20 @@ std::expected<std::vector<Golden>, std::string> parse_goldens(std::string_view t
       g.viewport_width = *w;
       continue;
     }
-    if (f[0] != "box" || f.size() != 7) return std::unexpected(at_line(n, "expected viewport or box"));
-    Box b{std::string(f[1]), std::string(f[2]), 0, 0, 0, 0};
+    if (f[0] == "line" && f.size() == 5) {
+      if (g.boxes.empty()) return std::unexpected(at_line(n, "a line before any box"));
+      LineBox l;
+      double* values[] = {&l.x, &l.y, &l.width, &l.height};
+      for (size_t k = 0; k < 4; ++k) {
+        const auto v = number(f[1 + k], n);
+        if (!v) return std::unexpected(v.error());
+        *values[k] = *v;
+      }
+      g.boxes.back().lines.push_back(l);
+      continue;
+    }
+    if (f[0] != "box" || f.size() != 7) return std::unexpected(at_line(n, "expected viewport, box or line"));
+    Box b{std::string(f[1]), std::string(f[2]), 0, 0, 0, 0, {}};
     double* values[] = {&b.x, &b.y, &b.width, &b.height};
     for (size_t k = 0; k < 4; ++k) {
       const auto v = number(f[3 + k], n);
@@ -197,6 +209,7 @@ std::vector<Box> layout_boxes(std::string_view html, double viewport_width) {
     // items; its box is their union, as for the browser.
     bool any = false;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::vector<LineBox> lines;
     const auto extend = [&](double x, double y, double w, double h) {
       if (!any) {
         x0 = x, y0 = y, x1 = x + w, y1 = y + h;
@@ -219,8 +232,10 @@ std::vector<Box> layout_boxes(std::string_view html, double viewport_width) {
           const Rect& f = r.line_fragments[k];
           const double left = k == 0 ? r.margin.left : 0;
           const double right = k == last ? r.margin.right : 0;
-          extend(ox + f.x + left, oy + f.y + r.margin.top, f.width - left - right,
-                 f.height - r.margin.top - r.margin.bottom);
+          const LineBox l{ox + f.x + left, oy + f.y + r.margin.top, f.width - left - right,
+                          f.height - r.margin.top - r.margin.bottom};
+          extend(l.x, l.y, l.width, l.height);
+          lines.push_back(l);
         }
         continue;
       }
@@ -228,10 +243,29 @@ std::vector<Box> layout_boxes(std::string_view html, double viewport_width) {
              r.size.width + r.padding.left + r.padding.right + r.border.left + r.border.right,
              r.size.height + r.padding.top + r.padding.bottom + r.border.top + r.border.bottom);
     }
-    if (any) boxes.push_back({id->second, "", x0, y0, x1 - x0, y1 - y0});
+    if (any) boxes.push_back({id->second, "", x0, y0, x1 - x0, y1 - y0, std::move(lines)});
   }
   return boxes;
 }
+
+namespace {
+
+bool near(double a, double b, double room) { return std::abs(a - b) <= room + 1e-4; }  // single precision
+
+bool agrees(const LineBox& ours, const LineBox& theirs, double y_room) {
+  return near(ours.x, theirs.x, kBoxTolerance) && near(ours.y, theirs.y, y_room) &&
+         near(ours.width, theirs.width, kBoxTolerance) && near(ours.height, theirs.height, kBoxTolerance);
+}
+
+LineBox whole(const Box& b) { return {b.x, b.y, b.width, b.height}; }
+
+std::string text_of(const LineBox& b) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%g %g %g %g", b.x, b.y, b.width, b.height);
+  return text;
+}
+
+}  // namespace
 
 std::vector<Difference> compare(const Golden& golden, const std::vector<Box>& ours) {
   std::vector<Difference> out;
@@ -239,24 +273,40 @@ std::vector<Difference> compare(const Golden& golden, const std::vector<Box>& ou
     if (theirs.display == "none") continue;
     const auto mine = std::find_if(ours.begin(), ours.end(), [&](const Box& b) { return b.id == theirs.id; });
     if (mine == ours.end()) {
-      out.push_back({theirs.id, {}, theirs});
+      out.push_back({theirs.id, "no box", {}, theirs});
       continue;
     }
     const double y_room = theirs.display.starts_with("inline") ? kInlineYTolerance : kBoxTolerance;
-    const double slack = 1e-4;  // single-precision layout at page sizes
-    if (std::abs(mine->x - theirs.x) > kBoxTolerance + slack || std::abs(mine->y - theirs.y) > y_room + slack ||
-        std::abs(mine->width - theirs.width) > kBoxTolerance + slack ||
-        std::abs(mine->height - theirs.height) > kBoxTolerance + slack) {
-      out.push_back({theirs.id, *mine, theirs});
+    if (!agrees(whole(*mine), whole(theirs), y_room)) {
+      out.push_back({theirs.id, "box", *mine, theirs});
+      continue;
+    }
+    if (theirs.lines.empty()) continue;
+    if (mine->lines.size() != theirs.lines.size()) {
+      out.push_back({theirs.id, "line count", *mine, theirs});
+      continue;
+    }
+    for (size_t k = 0; k < theirs.lines.size(); ++k) {
+      if (!agrees(mine->lines[k], theirs.lines[k], y_room)) {
+        out.push_back({theirs.id, "line " + std::to_string(k + 1), *mine, theirs});
+        break;
+      }
     }
   }
   return out;
 }
 
-std::string describe(const Box& box) {
-  if (box.id.empty()) return "no box";
-  char text[128];
-  std::snprintf(text, sizeof text, "%g %g %g %g", box.x, box.y, box.width, box.height);
+std::string describe(const Difference& d) {
+  std::string text = d.what + ": ours ";
+  if (d.what == "no box") return "no box of ours, the browser's " + text_of(whole(d.theirs));
+  if (d.what.starts_with("line ") && d.what != "line count") {
+    const size_t k = std::stoul(d.what.substr(5)) - 1;
+    return text + text_of(d.ours.lines[k]) + ", the browser's " + text_of(d.theirs.lines[k]);
+  }
+  text += text_of(whole(d.ours));
+  if (d.what == "line count") text += " on " + std::to_string(d.ours.lines.size()) + " lines";
+  text += ", the browser's " + text_of(whole(d.theirs));
+  if (d.what == "line count") text += " on " + std::to_string(d.theirs.lines.size()) + " lines";
   return text;
 }
 

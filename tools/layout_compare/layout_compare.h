@@ -22,6 +22,13 @@ struct Page {
   std::string body;
 };
 
+struct LineBox {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+};
+
 struct Box {
   std::string id;
   std::string display;  // the browser's computed display
@@ -29,6 +36,7 @@ struct Box {
   double y = 0;
   double width = 0;
   double height = 0;
+  std::vector<LineBox> lines;  // an inline box's border box on each line
 };
 
 struct Golden {
@@ -63,7 +71,8 @@ inline constexpr double kInlineYTolerance = 1.0;
 
 struct Difference {
   std::string element;
-  Box ours;     // empty id when this engine made no box
+  std::string what;  // "box", "no box", or which line of an inline box
+  Box ours;          // empty id when this engine made no box
   Box theirs;
 };
 
@@ -71,7 +80,7 @@ struct Difference {
 // browser shows as display:none are not compared.
 std::vector<Difference> compare(const Golden& golden, const std::vector<Box>& ours);
 
-// "x y width height" of a box, for messages.
-std::string describe(const Box& box);
+// What differs and the two boxes, for messages.
+std::string describe(const Difference& difference);
 
 }  // namespace layout_compare

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Records the golden boxes: every page of pages/*.txt is laid out by a
 headless Chromium with the fixed-metric test font, and the border box of
-each element with an id is written to goldens/<group>.txt.
+each element with an id is written to goldens/<group>.txt, followed by the
+box of each line of an inline element that spans more than one line.
 
     /usr/bin/python3 tools/layout_compare/regenerate.py [GROUP...]
 
@@ -26,7 +27,13 @@ document.fonts.load('10px LayoutTest').then(function () { return document.fonts.
   var boxes = [];
   document.body.querySelectorAll('[id]').forEach(function (e) {
     var r = e.getBoundingClientRect();
-    boxes.push([e.id, getComputedStyle(e).display, r.left + scrollX, r.top + scrollY, r.width, r.height]);
+    var display = getComputedStyle(e).display, lines = [];
+    if (display === 'inline') {
+      Array.prototype.forEach.call(e.getClientRects(), function (f) {
+        lines.push([f.left + scrollX, f.top + scrollY, f.width, f.height]);
+      });
+    }
+    boxes.push([e.id, display, r.left + scrollX, r.top + scrollY, r.width, r.height, lines]);
   });
   document.documentElement.setAttribute('data-boxes', JSON.stringify({
     innerWidth: innerWidth, clientWidth: document.documentElement.clientWidth,
@@ -89,6 +96,21 @@ def record(browser, path, profile):
     return data
 
 
+def lines_of(rects):
+    """The client rectangles of an inline box joined into one per line: the
+    browser gives one per piece (a br, text either side of a float, hanging
+    spaces), and pieces on one line share their top and height."""
+    lines = []
+    for x, y, w, h in rects:
+        if lines and lines[-1][1] == y and lines[-1][3] == h:
+            x0 = min(lines[-1][0], x)
+            x1 = max(lines[-1][0] + lines[-1][2], x + w)
+            lines[-1] = [x0, y, x1 - x0, h]
+        else:
+            lines.append([x, y, w, h])
+    return lines
+
+
 def number(v):
     text = repr(float(v))
     return text[:-2] if text.endswith(".0") else text
@@ -132,7 +154,11 @@ def main():
                 lines.append("=== " + name)
                 lines.append("viewport " + number(data["innerWidth"]))
                 for box in data["boxes"]:
-                    lines.append("box %s %s %s" % (box[0], box[1], " ".join(number(v) for v in box[2:])))
+                    lines.append("box %s %s %s" % (box[0], box[1], " ".join(number(v) for v in box[2:6])))
+                    per_line = lines_of(box[6])
+                    if len(per_line) > 1:
+                        for f in per_line:
+                            lines.append("line %s" % " ".join(number(v) for v in f))
             with open(os.path.join(HERE, "goldens", group + ".txt"), "w", encoding="utf-8") as f:
                 f.write("\n".join(lines) + "\n")
             print("regenerate.py: %s: %d pages" % (group, sum(1 for j in jobs if j[0] == group)))

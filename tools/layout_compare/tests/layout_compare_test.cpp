@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -42,6 +43,8 @@ TEST(LayoutCompareFiles, MalformedInputIsRefused) {
       {"a box with a bad number", 1, "=== a\nviewport 800\nbox a block 0 0 1x 1\n"},
       {"a box with an infinite number", 1, "=== a\nviewport 800\nbox a block 0 0 inf 1\n"},
       {"an unknown line", 1, "=== a\nviewport 800\nsize a 1 1\n"},
+      {"a line before any box", 1, "=== a\nviewport 800\nline 1 1 1 1\n"},
+      {"a line with a field missing", 1, "=== a\nviewport 800\nbox a inline 0 0 1 1\nline 1 1 1\n"},
       {"a known entry without a reason", 2, "page element\n"},
   };
   for (const Case& c : cases) {
@@ -61,7 +64,8 @@ TEST(LayoutCompareFiles, WellFormedInputIsRead) {
   EXPECT_EQ((*pages)[0].body, "<div>\n  a</div>");
   EXPECT_EQ((*pages)[1].body, "<p></p>");
 
-  const auto goldens = parse_goldens("# c\n=== one\nviewport 784\nbox a inline-block 1.5 -2 30.015625 0\n");
+  const auto goldens =
+      parse_goldens("# c\n=== one\nviewport 784\nbox a inline-block 1.5 -2 30.015625 0\nline 1 2 3 4\nline 5 6 7 8\n");
   ASSERT_TRUE(goldens.has_value()) << goldens.error();
   ASSERT_EQ(goldens->size(), 1u);
   EXPECT_EQ((*goldens)[0].viewport_width, 784);
@@ -70,6 +74,9 @@ TEST(LayoutCompareFiles, WellFormedInputIsRead) {
   EXPECT_EQ(b.display, "inline-block");
   EXPECT_EQ(b.y, -2);
   EXPECT_EQ(b.width, 30.015625);
+  ASSERT_EQ(b.lines.size(), 2u);
+  EXPECT_EQ(b.lines[1].x, 5);
+  EXPECT_EQ(b.lines[1].height, 8);
 
   const auto known = parse_known("# c\none  s   ours is one line short\n");
   ASSERT_TRUE(known.has_value()) << known.error();
@@ -85,25 +92,51 @@ TEST(LayoutCompareTolerance, BoxesAgreeToAFractionAndInlineTopsToAPixel) {
     Box ours;
     bool agrees;
   };
-  const Box golden_box{"a", "", 10, 20, 30, 40};
+  const Box golden_box{"a", "", 10, 20, 30, 40, {}};
   const Case cases[] = {
-      {"equal", "block", {"a", "", 10, 20, 30, 40}, true},
-      {"x off by 1/64", "block", {"a", "", 10.015625, 20, 30, 40}, true},
-      {"x off by 1/32", "block", {"a", "", 10.03125, 20, 30, 40}, false},
-      {"width off", "block", {"a", "", 10, 20, 30.5, 40}, false},
-      {"height off", "block", {"a", "", 10, 20, 30, 39.5}, false},
-      {"a block's top off by half a pixel", "block", {"a", "", 10, 20.5, 30, 40}, false},
-      {"an inline top off by one pixel", "inline", {"a", "", 10, 21, 30, 40}, true},
-      {"an inline-block top off by 0.9", "inline-block", {"a", "", 10, 19.1, 30, 40}, true},
-      {"an inline top off by two pixels", "inline", {"a", "", 10, 22, 30, 40}, false},
-      {"an inline x is still exact", "inline", {"a", "", 10.5, 20, 30, 40}, false},
-      {"no box of ours", "block", {"b", "", 10, 20, 30, 40}, false},
-      {"display none is not compared", "none", {"b", "", 0, 0, 0, 0}, true},
+      {"equal", "block", {"a", "", 10, 20, 30, 40, {}}, true},
+      {"x off by 1/64", "block", {"a", "", 10.015625, 20, 30, 40, {}}, true},
+      {"x off by 1/32", "block", {"a", "", 10.03125, 20, 30, 40, {}}, false},
+      {"width off", "block", {"a", "", 10, 20, 30.5, 40, {}}, false},
+      {"height off", "block", {"a", "", 10, 20, 30, 39.5, {}}, false},
+      {"a block's top off by half a pixel", "block", {"a", "", 10, 20.5, 30, 40, {}}, false},
+      {"an inline top off by one pixel", "inline", {"a", "", 10, 21, 30, 40, {}}, true},
+      {"an inline-block top off by 0.9", "inline-block", {"a", "", 10, 19.1, 30, 40, {}}, true},
+      {"an inline top off by two pixels", "inline", {"a", "", 10, 22, 30, 40, {}}, false},
+      {"an inline x is still exact", "inline", {"a", "", 10.5, 20, 30, 40, {}}, false},
+      {"no box of ours", "block", {"b", "", 10, 20, 30, 40, {}}, false},
+      {"display none is not compared", "none", {"b", "", 0, 0, 0, 0, {}}, true},
   };
   for (const Case& c : cases) {
     Golden g{"page", 800, {golden_box}};
     g.boxes[0].display = c.display;
     EXPECT_EQ(compare(g, {c.ours}).empty(), c.agrees) << c.name;
+  }
+}
+
+TEST(LayoutCompareTolerance, InlineBoxesAgreeLineByLine) {
+  const std::vector<LineBox> two = {{30, 0, 25, 10}, {0, 10, 20, 10}};
+  struct Case {
+    const char* name;
+    std::vector<LineBox> ours;
+    const char* what;  // "" when they agree
+  };
+  const Case cases[] = {
+      {"the same lines", two, ""},
+      {"a line's top within a pixel", {{30, 0.5, 25, 10}, {0, 10, 20, 10}}, ""},
+      {"the second line moved", {{30, 0, 25, 10}, {5, 10, 15, 10}}, "line 2"},
+      {"one line fewer", {{0, 0, 55, 20}}, "line count"},
+  };
+  for (const Case& c : cases) {
+    const Golden g{"page", 800, {{"s", "inline", 0, 0, 55, 20, two}}};
+    const auto d = compare(g, {{"s", "", 0, 0, 55, 20, c.ours}});
+    if (*c.what == 0) {
+      EXPECT_TRUE(d.empty()) << c.name;
+    } else {
+      ASSERT_EQ(d.size(), 1u) << c.name;
+      EXPECT_EQ(d[0].what, c.what) << c.name;
+      EXPECT_FALSE(describe(d[0]).empty());
+    }
   }
 }
 
@@ -116,14 +149,22 @@ TEST(LayoutCompareBoxes, OurBoxesOfASmallPage) {
                                             "<div id=n style='height:7px'></div>"),
                                   600);
   const std::map<std::string, Box> want = {
-      {"p", {"p", "", 0, 0, 70, 30}},
+      {"p", {"p", "", 0, 0, 70, 30, {}}},
       // "aaaa " and the span's left padding and "bbbb" make the first line
       // (x 5 to 55); " cccc" and the right padding do not fit behind it, so
       // "cccc" and the padding make the second (x 5 to 30).
-      {"s", {"s", "", 5, 5, 50, 20}},
-      {"n", {"n", "", 0, 30, 600, 7}},
+      {"s", {"s", "", 5, 5, 50, 20, {}}},
+      {"n", {"n", "", 0, 30, 600, 7, {}}},
   };
   ASSERT_EQ(boxes.size(), want.size());
+  const auto s = std::find_if(boxes.begin(), boxes.end(), [](const Box& b) { return b.id == "s"; });
+  ASSERT_NE(s, boxes.end());
+  ASSERT_EQ(s->lines.size(), 2u);
+  EXPECT_NEAR(s->lines[0].x, 30, 1e-3);
+  EXPECT_NEAR(s->lines[0].width, 25, 1e-3);
+  EXPECT_NEAR(s->lines[1].x, 5, 1e-3);
+  EXPECT_NEAR(s->lines[1].width, 25, 1e-3);
+  EXPECT_NEAR(s->lines[1].y, 15, 1e-3);
   for (const Box& b : boxes) {
     const Box& w = want.at(b.id);
     EXPECT_NEAR(b.x, w.x, 1e-3) << b.id;
@@ -171,8 +212,8 @@ TEST(LayoutCompareGoldens, PagesAgreeWithTheBrowser) {
         if (listed != expected.end()) {
           seen.insert(listed->first);
         } else {
-          ADD_FAILURE() << group << "/" << page.name << " #" << d.element << ": ours " << describe(d.ours)
-                        << ", the browser's " << describe(d.theirs) << " (" << d.theirs.display << ")";
+          ADD_FAILURE() << group << "/" << page.name << " #" << d.element << " " << describe(d) << " ("
+                        << d.theirs.display << ")";
         }
         agrees = false;
       }
