@@ -186,6 +186,9 @@ TEST_F(IntrinsicTables, LargePrototypeTables) {
     ASSERT_EQ(array.size(), 41u);
     EXPECT_EQ(Keys(array.begin(), array.begin() + 4), (Keys{"at", "concat", "constructor", "copyWithin"}));
     EXPECT_EQ(Keys(array.end() - 4, array.end()), (Keys{"values", "with", "@4", "@13"}));
+    // It is an array of length 0, and String.prototype wraps "".
+    EXPECT_TRUE(get(record().array_prototype, "length").same_handle(Value::integer(0)));
+    EXPECT_TRUE(get(record().string_prototype, "length").same_handle(Value::integer(0)));
     // String.prototype: 52 entries, "constructor" sixth, the aliases last.
     const Keys string = keys_of(record().string_prototype);
     ASSERT_EQ(string.size(), 52u);
@@ -448,7 +451,16 @@ TEST_F(IntrinsicTables, GlobalObjectStandardBindings) {
     EXPECT_TRUE(get(global, "Math").same_handle(intrinsic(R::Math)));
     EXPECT_TRUE(get(global, "parseInt").same_handle(record().global_functions[4]));
     EXPECT_TRUE(get(global, "Uint8ClampedArray").same_handle(constructor(P::Uint8ClampedArray)));
-    for (std::string_view absent : {"Atomics", "SharedArrayBuffer", "Float16Array", "TypedArray", "AsyncFunction"}) {
+    // Constructors can be deleted; the three constants cannot.
+    auto deleted = [&](std::string_view name) {
+        auto r = Object::internal_delete(agent, global, key(name));
+        EXPECT_TRUE(r.has_value());
+        return r && *r;
+    };
+    EXPECT_TRUE(deleted("Array"));
+    EXPECT_FALSE(deleted("undefined"));
+    EXPECT_FALSE(deleted("NaN"));
+    for (std::string_view absent : {"Array", "Atomics", "SharedArrayBuffer", "Float16Array", "TypedArray", "AsyncFunction"}) {
         auto d = Object::internal_get_own_property(agent, global, key(absent));
         ASSERT_TRUE(d.has_value());
         EXPECT_FALSE(d->has_value()) << absent;
