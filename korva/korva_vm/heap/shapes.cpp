@@ -81,6 +81,69 @@ uint32_t LookupCaches::first_record(Heap& heap, PropertyKey key) {
     return e ? e->value : 0;
 }
 
+namespace {
+
+// The recent-key slot of a key: the top six bits of the Fibonacci hash of
+// its tag (top byte) and its heap index or seven payload bytes.
+uint32_t recent_slot(PropertyKey key) {
+    Value v = key.value;
+    uint64_t low = tag_has_heap_index(v.tag()) ? uint64_t(v.heap_index() - 1) : v.payload() & 0x00FFFFFFFFFFFFFFull;
+    uint64_t k = (uint64_t(uint8_t(v.tag())) << 56) | low;
+    return uint32_t((k * 0x9E3779B97F4A7C15ull) >> 58);
+}
+
+}  // namespace
+
+uint32_t LookupCaches::cache_for_key(Agent& agent, PropertyKey key) {
+    Heap& heap = agent.heap;
+    if (recent_stamp != agent.collection_counter) {
+        recent.fill(RecentLookupKey{});
+        recent_stamp = agent.collection_counter;
+    }
+    const uint32_t s = recent_slot(key);
+    for (uint32_t at : {s, s ^ 1u})
+        if (recent[at].cache != 0 && recent[at].key == key) return recent[at].cache;
+    uint32_t cache = first_record(heap, key);
+    if (cache == 0) {
+        records.push_back(LookupCacheRecord{});
+        holders.push_back({kNoObject, kNoObject, kNoObject, kNoObject});
+        cache = uint32_t(records.size());
+        by_key.reserve_one([&](const KeyEntry& e) { return key_hash(heap, key_of(e)); });
+        by_key.insert(key_hash(heap, key), entry_of(key, cache));
+    }
+    recent[s ^ 1u] = recent[s];
+    recent[s] = RecentLookupKey{key, cache};
+    return cache;
+}
+
+void LookupCaches::insert_own(uint32_t cache, uint32_t shape, uint32_t slot) {
+    if (slot > kWayOffsetMask) return;
+    if (cache == 0 || cache > records.size()) panic("index out of bounds: a lookup cache handle");
+    for (uint32_t r = cache;;) {
+        LookupCacheRecord& rec = records[r - 1];
+        for (uint32_t w = 0; w < 4; ++w) {
+            if (rec.shape[w] == shape) return;
+            if (rec.shape[w] == 0) {
+                rec.shape[w] = shape;
+                rec.way[w] = uint16_t(slot);
+                rec.storage_class[w] = 0;
+                holders[r - 1][w] = kNoObject;
+                return;
+            }
+        }
+        if (rec.next == 0) {
+            records.push_back(LookupCacheRecord{});
+            holders.push_back({kNoObject, kNoObject, kNoObject, kNoObject});
+            uint32_t fresh = uint32_t(records.size());
+            records[r - 1].next = fresh;
+            records[fresh - 1].shape[0] = shape;
+            records[fresh - 1].way[0] = uint16_t(slot);
+            return;
+        }
+        r = rec.next;
+    }
+}
+
 std::pair<uint32_t, uint32_t> LookupCaches::add_way(Heap& heap, PropertyKey key, uint32_t shape, uint16_t way_word,
                                                      Value holder) {
     auto new_record = [&]() {

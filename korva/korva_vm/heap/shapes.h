@@ -109,10 +109,32 @@ struct LookupCacheRecord {
     uint32_t next = 0;
 };
 
+// A way word with this bit names a property that the holder's kind keeps
+// itself; no cached path reads or writes through it.
+inline constexpr uint16_t kWayCustom = 0x4000;
+
+// One slot of the recent-key memo in front of the key table.
+struct RecentLookupKey {
+    PropertyKey key{Value::unit(Tag(9))};  // tag 9: empty
+    uint32_t cache = 0;
+};
+
 struct LookupCaches {
     std::vector<LookupCacheRecord> records;
     std::vector<std::array<Value, 4>> holders;  // parallel: the holder of each way, or kNoObject
     Table<KeyEntry> by_key;                     // key -> 1-based index of the chain's first record
+    // 64 two-way slots by the key's Fibonacci hash; they hold heap indexes
+    // of keys, so they count only while the collection counter is
+    // `recent_stamp`.
+    std::array<RecentLookupKey, 64> recent;
+    uint64_t recent_stamp = 0;
+
+    // The cache of a key (the handle of its first record), created empty on
+    // first use.
+    uint32_t cache_for_key(Agent& agent, PropertyKey key);
+    // Records an own property at `slot` for receivers of `shape`, unless the
+    // chain has a way for that shape already; slots past 8191 are not cached.
+    void insert_own(uint32_t cache, uint32_t shape, uint32_t slot);
 
     // The first record of a key's chain, 0 when it has none.
     uint32_t first_record(Heap& heap, PropertyKey key);

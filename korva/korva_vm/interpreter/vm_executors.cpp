@@ -15,6 +15,7 @@
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_operators.h"
+#include "korva/korva_vm/interpreter/vm_property_access.h"
 #include "korva/korva_vm/interpreter/vm_values.h"
 #include "korva/korva_vm/object/promise_operations.h"
 #include "korva/korva_vm/object/type_conversion.h"
@@ -336,7 +337,13 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
             if (holds) vm.ip = target_after(agent, handle, vm);
             return {};
         }
-        default: return std::unexpected(throw_unsupported_instruction(agent, op));
+        default:
+            if (is_reference_instruction(op)) {
+                auto answer = execute_reference_instruction(agent, vm, handle, in);
+                if (!answer) return std::unexpected(answer.error());
+                return {};
+            }
+            return std::unexpected(throw_unsupported_instruction(agent, op));
     }
 }
 
@@ -512,7 +519,9 @@ JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t han
             record.message = message;
             return std::unexpected(JsError{create_error(agent, record)});
         }
-        default: return std::unexpected(throw_unsupported_instruction(agent, op));
+        default:
+            if (is_reference_instruction(op)) return execute_reference_instruction(agent, vm, handle, in);
+            return std::unexpected(throw_unsupported_instruction(agent, op));
     }
 }
 

@@ -1,0 +1,423 @@
+// References, property lookup caches, binding sites and environments as
+// the loop runs them, over hand-made instruction sequences in a realm with
+// a global environment.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "korva/korva_vm/compiler/executable.h"
+#include "korva/korva_vm/compiler/instructions.h"
+#include "korva/korva_vm/env/binding_site.h"
+#include "korva/korva_vm/env/global_environment.h"
+#include "korva/korva_vm/gc/collector.h"
+#include "korva/korva_vm/interpreter/tests/code_builder.h"
+#include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_property_access.h"
+#include "korva/korva_vm/object/proxy.h"
+#include "korva/korva_vm/object/tests/object_fixture.h"
+
+namespace korva {
+namespace {
+
+using I = bytecode::Instruction;
+using testing_code::Code;
+
+std::string logged;
+
+JsResult<Value> has_trap(Agent&, Value, std::span<Value>, Value) {
+    logged += "has;";
+    return Value::boolean(false);
+}
+
+JsResult<Value> throwing_has_trap(Agent& agent, Value, std::span<Value>, Value) {
+    return std::unexpected(throw_exception_with_static_message(agent, ExceptionType::RangeError, "trap threw"));
+}
+
+struct ReferencesTest : object_testing::ObjectFixture {
+    Value global_object;
+    uint32_t global_env = 0;
+    Vm vm;
+
+    ReferencesTest() {
+        install_interpreter(agent);
+        global_object = object();
+        global_env = make_global(realm, global_object);
+        context().lexical_environment = EnvironmentIndex::global(global_env);
+        context().variable_environment = context().lexical_environment;
+        context().strict = 0;
+        logged.clear();
+    }
+
+    uint32_t make_global(uint32_t in_realm, Value object) {
+        uint32_t env = GlobalEnvironment::create(agent, object, object);
+        agent.heap.realms[RealmIndex{in_realm}].global_environment = env;
+        return env;
+    }
+    ExecutionContext& context() { return agent.execution_context_stack.back(); }
+    void strict(bool on) { context().strict = on ? 1 : 0; }
+
+    uint32_t install(const Code& c, std::vector<Value> constants, std::vector<uint32_t> caches = {},
+                     uint32_t sites = 0) {
+        testing_code::CodeTables tables;
+        tables.constants = std::move(constants);
+        tables.caches = std::move(caches);
+        tables.sites = sites;
+        return testing_code::install_code(agent, c.bytes, std::move(tables));
+    }
+    ExecutionResult run(uint32_t exe, std::vector<Value> stack = {}) {
+        vm = Vm::create(agent);
+        for (Value v : stack) vm.stack.push_back(v);
+        return Vm::run(agent, vm, exe);
+    }
+    ExecutionResult run(const Code& c, std::vector<Value> constants, std::vector<uint32_t> caches = {}) {
+        return run(install(c, std::move(constants), std::move(caches)));
+    }
+    std::string thrown(const ExecutionResult& r) {
+        if (r.kind != ExecutionResultKind::Throw) return "<no throw>";
+        return error_message(agent, r.value);
+    }
+    Value ok(const ExecutionResult& r) {
+        EXPECT_EQ(r.kind, ExecutionResultKind::Return) << thrown(r);
+        return r.value;
+    }
+    uint32_t cache(std::string_view name) { return agent.heap.lookup_caches.cache_for_key(agent, key(name)); }
+    uint32_t records_of(uint32_t c) {
+        uint32_t n = 0;
+        for (uint32_t r = c; r != 0; r = agent.heap.lookup_caches.records[r - 1].next) ++n;
+        return n;
+    }
+    // o.name through GetPropertyWithCache.
+    Value read(Value o, std::string_view name) {
+        Code c;
+        c.op(I::StoreConstant).u16(0).op(I::GetPropertyWithCache).u16(1).u16(0).op(I::Return);
+        return ok(run(c, {o, str(name)}, {cache(name)}));
+    }
+    // o.name = v through PutPropertyWithCache.
+    ExecutionResult write(Value o, std::string_view name, Value v) {
+        Code c;
+        c.op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(2);
+        c.op(I::PutPropertyWithCache).u16(1).u16(0).op(I::StoreConstant).u16(2).op(I::Return);
+        return run(c, {o, str(name), v}, {cache(name)});
+    }
+    Value own(Value o, std::string_view name) {
+        auto p = OrdinaryObject::get_own_property(agent, o.heap_index(), key(name));
+        return p ? p->value : Value::empty();
+    }
+    const bytecode::BindingSiteCache& site(uint32_t exe, uint32_t i) { return agent.executables[exe - 1].binding_site_caches[i]; }
+};
+
+TEST_F(ReferencesTest, IdentifierAndPropertyErrorsHaveTheirTexts) {
+    struct Case {
+        const char* what;
+        bool strict;
+        Code code;
+        std::vector<Value> constants;
+        const char* message;
+    };
+    Value x = str("x");
+    Code read_x;
+    read_x.op(I::ResolveBinding).u16(0).op(I::GetValue).op(I::Return);
+    Code assign_x;
+    assign_x.op(I::ResolveBinding).u16(0).op(I::StoreConstant).u16(1).op(I::PutValue).op(I::Return);
+    Code foo_of_undefined;
+    foo_of_undefined.op(I::StoreConstant).u16(0).op(I::GetPropertyWithCache).u16(1).u16(0).op(I::Return);
+    Code uninitialized;
+    uninitialized.op(I::EnterDeclarativeEnvironment).op(I::CreateMutableBinding).u16(0);
+    uninitialized.op(I::ResolveBinding).u16(0).op(I::GetValue).op(I::Return);
+    Code assign_const;
+    assign_const.op(I::EnterDeclarativeEnvironment).op(I::CreateImmutableBinding).u16(0);
+    assign_const.op(I::ResolveBinding).u16(0).op(I::StoreConstant).u16(1).op(I::InitializeReferencedBinding);
+    assign_const.op(I::ResolveBinding).u16(0).op(I::StoreConstant).u16(1).op(I::PutValue).op(I::Return);
+    std::vector<Case> cases = {
+        {"read undeclared, sloppy", false, read_x, {x}, "x is not defined"},
+        {"read undeclared, strict", true, read_x, {x}, "x is not defined"},
+        {"assign undeclared, strict", true, assign_x, {x, Value::integer(1)}, "Cannot assign to undeclared variable 'x'."},
+        {"property of undefined", false, foo_of_undefined, {Value::undefined(), str("foo")},
+         "Cannot read property 'foo' of undefined."},
+        {"property of null", false, foo_of_undefined, {Value::null(), str("foo")}, "Cannot read property 'foo' of null."},
+        {"uninitialized binding", false, uninitialized, {x}, "Could not get value of binding 'x': binding is uninitialized."},
+        {"assignment to a const", true, assign_const, {x, Value::integer(1)}, "invalid assignment to const 'x'"},
+    };
+    for (Case& c : cases) {
+        context().lexical_environment = EnvironmentIndex::global(global_env);
+        strict(c.strict);
+        ExecutionResult r = run(c.code, c.constants, {cache("foo")});
+        EXPECT_EQ(thrown(r), c.message) << c.what;
+        EXPECT_FALSE(vm.reference.has_value()) << c.what;
+    }
+}
+
+TEST_F(ReferencesTest, SloppyAssignmentToAnUndeclaredNameCreatesAGlobalProperty) {
+    Code c;
+    c.op(I::ResolveBinding).u16(0).op(I::StoreConstant).u16(1).op(I::PutValue);
+    c.op(I::ResolveBinding).u16(0).op(I::GetValue).op(I::Return);
+    EXPECT_EQ(ok(run(c, {str("x"), Value::integer(5)})).signed_payload(), 5);
+    EXPECT_EQ(own(global_object, "x").signed_payload(), 5);
+}
+
+TEST_F(ReferencesTest, AFifthShapeAppendsARecordAndAllFiveHit) {
+    uint32_t c = cache("p");
+    std::vector<Value> objects;
+    for (int i = 0; i < 5; ++i) {
+        Value o = object();
+        for (int k = 0; k < i; ++k) define(o, "pad" + std::to_string(k), Value::integer(k));
+        define(o, "p", Value::integer(100 + i));
+        objects.push_back(o);
+        EXPECT_EQ(read(o, "p").signed_payload(), 100 + i);
+    }
+    EXPECT_EQ(records_of(c), 2u);
+    for (int i = 0; i < 5; ++i) {
+        auto hit = cached_ordinary_read(agent, objects[i].heap_index(), c);
+        ASSERT_TRUE(hit.has_value()) << i;
+        EXPECT_EQ(hit->signed_payload(), 100 + i);
+    }
+}
+
+TEST_F(ReferencesTest, APropertyAtStorageIndex8192IsReadButNeverCached) {
+    Value o = object();
+    for (int k = 0; k <= 8192; ++k) define(o, "k" + std::to_string(k), Value::integer(k));
+    uint32_t c = cache("k8192");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(read(o, "k8192").signed_payload(), 8192);
+        EXPECT_FALSE(cached_ordinary_read(agent, o.heap_index(), c).has_value());
+    }
+    EXPECT_EQ(read(o, "k8191").signed_payload(), 8191);
+    EXPECT_TRUE(cached_ordinary_read(agent, o.heap_index(), cache("k8191")).has_value());
+}
+
+TEST_F(ReferencesTest, AKeyCachedAbsentThenAddedToThePrototypeReadsThePrototypesValue) {
+    Value proto = object();
+    Value o = object(proto);
+    EXPECT_TRUE(read(o, "q").is_undefined());
+    ASSERT_TRUE(cached_ordinary_read(agent, o.heap_index(), cache("q")).has_value());  // the absent way
+    define(proto, "q", Value::integer(7));
+    EXPECT_EQ(read(o, "q").signed_payload(), 7);
+    define(o, "q", Value::integer(8));
+    EXPECT_EQ(read(o, "q").signed_payload(), 8);
+}
+
+TEST_F(ReferencesTest, CachedWritesOverwriteAddAndRefuseOnTheirPaths) {
+    // Two objects of one shape: the second write of each hits in place.
+    Value a = object(), b = object();
+    define(a, "v", Value::integer(1));
+    define(b, "v", Value::integer(2));
+    ok(write(a, "v", Value::integer(10)));
+    ok(write(b, "v", Value::integer(20)));
+    EXPECT_EQ(own(a, "v").signed_payload(), 10);
+    EXPECT_EQ(own(b, "v").signed_payload(), 20);
+    EXPECT_EQ(cached_ordinary_write(agent, b.heap_index(), cache("v"), Value::integer(21)), CachedWrite::Written);
+    // A key read absent on a fresh object is added through the cache, and
+    // the new shape then hits.
+    Value fresh = object();
+    EXPECT_TRUE(read(fresh, "n").is_undefined());
+    EXPECT_EQ(cached_ordinary_write(agent, fresh.heap_index(), cache("n"), Value::integer(1)), CachedWrite::Absent);
+    ok(write(fresh, "n", Value::integer(3)));
+    EXPECT_EQ(own(fresh, "n").signed_payload(), 3);
+    EXPECT_EQ(cached_ordinary_read(agent, fresh.heap_index(), cache("n"))->signed_payload(), 3);
+    // A read-only property: unchanged, and strict code gets the TypeError.
+    Value ro = object();
+    define(ro, key("r"), Value::integer(1), false);
+    EXPECT_TRUE(read(ro, "r").signed_payload() == 1);
+    strict(false);
+    ok(write(ro, "r", Value::integer(2)));
+    EXPECT_EQ(own(ro, "r").signed_payload(), 1);
+    strict(true);
+    EXPECT_EQ(thrown(write(ro, "r", Value::integer(2))).rfind("Could not set property 'r'", 0), 0u);
+    EXPECT_EQ(own(ro, "r").signed_payload(), 1);
+    EXPECT_FALSE(vm.result.has_value());
+}
+
+TEST_F(ReferencesTest, ExpressionKeysConvertOnceAndKeepTheReference) {
+    // o[k] += 1 with the key kept in the register after GetValueKeepReference.
+    Value o = object();
+    define(o, "2", Value::integer(41));
+    Code c;
+    c.op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(1);
+    c.op(I::EvaluatePropertyAccessWithExpressionKey).op(I::GetValueKeepReference);
+    c.op(I::Load).op(I::StoreConstant).u16(2).op(I::ApplyAdditionBinaryOperator).op(I::PutValue);
+    c.op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(3).op(I::GetValueWithExpressionKey).op(I::Return);
+    Value result = ok(run(c, {o, Value::integer(2), Value::integer(1), str("2")}));
+    EXPECT_EQ(result.signed_payload(), 42);
+    EXPECT_FALSE(vm.reference.has_value());
+    // A property reference with an undefined base is made without error.
+    Code made;
+    made.op(I::StoreConstant).u16(0).op(I::EvaluatePropertyAccessWithIdentifierKey).u16(1);
+    made.op(I::DropReference).op(I::StoreConstant).u16(0).op(I::Return);
+    EXPECT_TRUE(ok(run(made, {Value::undefined(), str("k")})).is_undefined());
+}
+
+TEST_F(ReferencesTest, ReferenceStackIsLastInFirstOut) {
+    Code c;
+    c.op(I::ResolveBinding).u16(0).op(I::PushReference).op(I::ResolveBinding).u16(1).op(I::PushReference);
+    c.op(I::ResolveBinding).u16(2).op(I::PopReference).op(I::GetValue).op(I::Load);
+    c.op(I::PopReference).op(I::GetValue).op(I::Return);
+    define(global_object, "a", Value::integer(1));
+    define(global_object, "b", Value::integer(2));
+    ExecutionResult r = run(c, {str("a"), str("b"), str("nowhere")});
+    EXPECT_EQ(ok(r).signed_payload(), 1);
+    ASSERT_EQ(vm.stack.size(), 1u);
+    EXPECT_EQ(vm.stack[0].signed_payload(), 2);
+}
+
+TEST_F(ReferencesTest, WithOverAProxyRunsTheHasTrapInsideResolveBinding) {
+    Value handler = object();
+    define(handler, "has", builtin(has_trap));
+    Value proxy = create_proxy(agent, object(), handler);
+    uint32_t with_env = push_object_environment(agent, proxy, true, EnvironmentIndex::global(global_env));
+    define(global_object, "y", Value::integer(3));
+    Code c;
+    c.op(I::ResolveBinding).u16(0).op(I::GetValue).op(I::Return);
+    context().lexical_environment = EnvironmentIndex::object(with_env);
+    EXPECT_EQ(ok(run(c, {str("y")})).signed_payload(), 3);
+    EXPECT_EQ(logged, "has;");
+    // A throwing trap throws at the resolution and leaves the register.
+    Value thrower = object();
+    define(thrower, "has", builtin(throwing_has_trap));
+    uint32_t throwing_env =
+        push_object_environment(agent, create_proxy(agent, object(), thrower), true, EnvironmentIndex::global(global_env));
+    context().lexical_environment = EnvironmentIndex::object(throwing_env);
+    Code w;
+    w.op(I::ResolveBindingWithCache).u16(0).u16(0).op(I::Return);
+    EXPECT_EQ(thrown(run(w, {str("y")}, {cache("y")})), "trap threw");
+}
+
+TEST_F(ReferencesTest, EnvironmentSitesFillOnceAndHitByDepth) {
+    // let x in a block two declarative environments out.
+    Code c;
+    c.op(I::EnterDeclarativeEnvironment).op(I::CreateMutableBinding).u16(0);
+    c.op(I::ResolveBinding).u16(0).op(I::StoreConstant).u16(1).op(I::InitializeReferencedBinding);
+    c.op(I::EnterDeclarativeEnvironment).op(I::EnterDeclarativeEnvironment);
+    c.op(I::GetBindingAtSite).u16(0).u16(0).op(I::Load);
+    c.op(I::StoreConstant).u16(2).op(I::PutBindingAtSite).u16(0).u16(0);
+    c.op(I::GetBindingAtSite).u16(0).u16(0).op(I::Return);
+    uint32_t exe = install(c, {str("x"), Value::integer(1), Value::integer(2)}, {}, 1);
+    ExecutionResult r = run(exe);
+    EXPECT_EQ(ok(r).signed_payload(), 2);
+    ASSERT_EQ(vm.stack.size(), 1u);
+    EXPECT_EQ(vm.stack[0].signed_payload(), 1);
+    EXPECT_EQ(site(exe, 0).kind, 2u);
+    EXPECT_EQ(site(exe, 0).slot, 0u);
+    // A site read of a binding not initialized yet misses and throws
+    // through the general path.
+    context().lexical_environment = EnvironmentIndex::global(global_env);
+    Code early;
+    early.op(I::EnterDeclarativeEnvironment).op(I::CreateMutableBinding).u16(0);
+    early.op(I::GetBindingAtSite).u16(0).u16(0).op(I::Return);
+    EXPECT_EQ(thrown(run(install(early, {str("x")}, {}, 1))),
+              "Could not get value of binding 'x': binding is uninitialized.");
+}
+
+TEST_F(ReferencesTest, GlobalVarSitesMissAfterACollectionAndRefill) {
+    heap_gc::install_collector(agent);
+    define(global_object, "g", Value::integer(5));
+    Code c;
+    c.op(I::GetGlobalAtSite).u16(0).u16(0).op(I::Return);
+    uint32_t exe = install(c, {str("g")}, {}, 1);
+    EXPECT_EQ(ok(run(exe)).signed_payload(), 5);
+    ASSERT_EQ(site(exe, 0).kind, kSiteGlobalProperty);
+    uint32_t stamp = site(exe, 0).slot;
+    BindingSitePart filled{site(exe, 0).slot, uint16_t(site(exe, 0).kind), uint16_t(site(exe, 0).property_index)};
+    ASSERT_TRUE(get_binding_value_at_site(agent, filled, str("g")).has_value());
+    agent.collect_garbage(agent);
+    EXPECT_FALSE(get_binding_value_at_site(agent, filled, str("g")).has_value());
+    EXPECT_EQ(ok(run(exe)).signed_payload(), 5);
+    EXPECT_NE(site(exe, 0).slot, stamp);
+    BindingSitePart refilled{site(exe, 0).slot, uint16_t(site(exe, 0).kind), uint16_t(site(exe, 0).property_index)};
+    EXPECT_TRUE(get_binding_value_at_site(agent, refilled, str("g")).has_value());
+}
+
+TEST_F(ReferencesTest, GlobalLetSitesKeepHittingAcrossCollections) {
+    heap_gc::install_collector(agent);
+    ASSERT_TRUE(GlobalEnvironment::create_mutable_binding(agent, global_env, str("l"), false));
+    DeclarativeEnvironment::initialize_binding(agent, global_record(agent, global_env).declarative, str("l"),
+                                               Value::integer(9));
+    Code c;
+    c.op(I::GetGlobalAtSite).u16(0).u16(0).op(I::Return);
+    uint32_t exe = install(c, {str("l")}, {}, 1);
+    EXPECT_EQ(ok(run(exe)).signed_payload(), 9);
+    ASSERT_EQ(site(exe, 0).kind, kSiteGlobalLexical);
+    agent.collect_garbage(agent);
+    BindingSitePart p{site(exe, 0).slot, uint16_t(site(exe, 0).kind), 0};
+    EXPECT_EQ(get_binding_value_at_site(agent, p, str("l"))->signed_payload(), 9);
+}
+
+TEST_F(ReferencesTest, AGlobalPropertySiteMissesInAnotherRealm) {
+    define(global_object, "g", Value::integer(1));
+    Code c;
+    c.op(I::GetGlobalAtSite).u16(0).u16(0).op(I::Return);
+    uint32_t exe = install(c, {str("g")}, {}, 1);
+    EXPECT_EQ(ok(run(exe)).signed_payload(), 1);
+    BindingSitePart p{site(exe, 0).slot, uint16_t(site(exe, 0).kind), uint16_t(site(exe, 0).property_index)};
+    ASSERT_EQ(p.depth_or_marker, kSiteGlobalProperty);
+    agent.global_binding_any_realm = 2;
+    uint32_t other = agent.heap.realms.push(realm_record()).one_based;
+    Value other_global = object();
+    define(other_global, "g", Value::integer(2));
+    uint32_t other_env = make_global(other, other_global);
+    context().realm = other;
+    context().lexical_environment = EnvironmentIndex::global(other_env);
+    EXPECT_FALSE(get_binding_value_at_site(agent, p, str("g")).has_value());
+    EXPECT_EQ(ok(run(exe)).signed_payload(), 2);
+}
+
+TEST_F(ReferencesTest, ACachedWriteNeverOverwritesANonWritableGlobal) {
+    define(global_object, "g", Value::integer(0));
+    Code c;
+    c.op(I::GetGlobalAtSite).u16(0).u16(0).op(I::StoreConstant).u16(1).op(I::PutGlobalAtSite).u16(0).u16(0);
+    c.op(I::GetGlobalAtSite).u16(0).u16(0).op(I::Return);
+    uint32_t exe = install(c, {str("g"), Value::integer(1)}, {}, 1);
+    EXPECT_EQ(ok(run(exe)).signed_payload(), 1);  // writable: the cached write hits
+    ASSERT_EQ(site(exe, 0).kind, kSiteGlobalProperty);
+    // Object.defineProperty(globalThis, 'g', {writable: false}): the shape
+    // stays, so the site still passes its tests; the descriptor refuses.
+    define(global_object, key("g"), Value::integer(0), false);
+    strict(false);
+    EXPECT_EQ(ok(run(exe)).signed_payload(), 0);
+    strict(true);
+    EXPECT_EQ(thrown(run(exe)).rfind("Could not set property 'g'", 0), 0u);
+    EXPECT_EQ(own(global_object, "g").signed_payload(), 0);
+}
+
+TEST_F(ReferencesTest, OnceFormsKeepTheFirstValueThatIsNotUndefined) {
+    define(global_object, "u", Value::undefined());
+    Code c;
+    c.op(I::GetBindingAtSiteOnce).u16(0).u16(0).u16(0).u16(0).op(I::Return);
+    uint32_t exe = install(c, {str("u")}, {}, 1);
+    EXPECT_TRUE(ok(run(exe, {Value::undefined()})).is_undefined());
+    EXPECT_TRUE(vm.stack[0].is_undefined());
+    define(global_object, "u", Value::integer(4));
+    EXPECT_EQ(ok(run(exe, {Value::undefined()})).signed_payload(), 4);
+    // A memo that holds a value answers without the binding.
+    EXPECT_EQ(ok(run(exe, {Value::integer(8)})).signed_payload(), 8);
+}
+
+TEST_F(ReferencesTest, CheckGlobalAtSiteLeavesAnUnresolvableReference) {
+    Code c;
+    c.op(I::CheckGlobalAtSite).u16(0).u16(0).op(I::StoreConstant).u16(1).op(I::PutValueAtSite).u16(0).u16(0);
+    c.op(I::StoreConstant).u16(1).op(I::Return);
+    uint32_t exe = install(c, {str("z"), Value::integer(6)}, {}, 1);
+    strict(true);
+    EXPECT_EQ(thrown(run(exe)), "Cannot assign to undeclared variable 'z'.");
+    strict(false);
+    ok(run(exe));
+    EXPECT_EQ(own(global_object, "z").signed_payload(), 6);
+}
+
+TEST_F(ReferencesTest, VariableEnvironmentsSeparateLexicalBindingsInSloppyCode) {
+    for (uint16_t strict_flag : {0, 1}) {
+        context().lexical_environment = EnvironmentIndex::global(global_env);
+        Code d;
+        d.op(I::StoreConstant).u16(1).op(I::Load).op(I::StoreConstant).u16(0).op(I::Load);
+        d.op(I::InitializeVariableEnvironment).u16(1).u16(strict_flag);
+        d.op(I::ResolveBinding).u16(0).op(I::GetValue).op(I::Return);
+        EXPECT_EQ(ok(run(d, {str("v"), Value::integer(3)})).signed_payload(), 3);
+        EnvironmentIndex lexical = context().lexical_environment;
+        EnvironmentIndex variable = context().variable_environment;
+        EXPECT_EQ(lexical == variable, strict_flag == 1);
+        ASSERT_EQ(variable.kind, EnvironmentKind::Declarative);
+        EXPECT_EQ(declarative_record(agent, variable.index).outer, EnvironmentIndex::global(global_env));
+    }
+}
+
+}  // namespace
+}  // namespace korva

@@ -1,0 +1,801 @@
+// The out-of-line executors of references, property access, binding sites
+// and environments. Every one tries the garbage-free form of its operation
+// first (resolve_binding, Reference::get_value, Reference::put_value) and
+// parks the Vm only for the full form, which may run script and collect.
+#include <span>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/compiler/executable.h"
+#include "korva/korva_vm/compiler/instructions.h"
+#include "korva/korva_vm/env/binding_site.h"
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/env/global_environment.h"
+#include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/interpreter/vm_property_access.h"
+#include "korva/korva_vm/object/object_operations.h"
+#include "korva/korva_vm/string/strings.h"
+
+namespace korva {
+
+using bytecode::Instruction;
+
+bool add_property_through_cache(Agent& agent, uint32_t object, PropertyKey key, Value value, uint32_t cache) {
+    if (OrdinaryObject::record(agent, object).shape & kNonExtensibleBit) return false;
+    ElementDescriptor plain;
+    plain.code = kDefaultDescriptorCode;
+    if (!PropertyStorage::push(agent, object, OrdinaryObject::value_of(object), key, value, plain)) return false;
+    const uint32_t shape = OrdinaryObject::record(agent, object).shape;
+    if (!ObjectShape::is_unique(agent.heap, shape))
+        agent.heap.lookup_caches.insert_own(cache, shape & ~kNonExtensibleBit, agent.heap.shapes[shape].key_count - 1);
+    return true;
+}
+
+uint32_t cached_accessor_function(Agent& agent, uint32_t object, uint32_t cache, bool setter) {
+    const LookupCaches& caches = agent.heap.lookup_caches;
+    CacheWay at = find_cache_way(caches, cache, cached_shape_of(agent, object));
+    if (at.record == 0) return 0;
+    const uint16_t word = caches.records[at.record - 1].way[at.way];
+    if (word & (kWayAbsent | kWayCustom)) return 0;
+    uint32_t holder = object;
+    if (word & kWayOnHolder) {
+        Value h = caches.holders[at.record - 1][at.way];
+        if (h.tag() != Tag::Object) return 0;
+        holder = h.heap_index();
+    }
+    ElementsVector values = OrdinaryObject::values_vector(agent, holder);
+    const uint32_t slot = word & kWayOffsetMask;
+    if (slot >= values.len || !agent.heap.elements.get(values)[slot].is_empty()) return 0;
+    std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(values, slot);
+    if (!d) return 0;
+    Value f = setter ? (d->has_setter() ? d->setter : Value::empty()) : (d->has_getter() ? d->getter : Value::empty());
+    return f.tag() == Tag::ECMAScriptFunction ? f.heap_index() : 0;
+}
+
+namespace {
+
+constexpr uint8_t kPrivateNameTag = 0x86;
+
+ExecutionContext& script_context(Agent& agent) {
+    if (agent.execution_context_stack.empty()) panic("Agent is corrupted");
+    ExecutionContext& context = agent.execution_context_stack.back();
+    if (!context.runs_script()) panic("Agent is corrupted");
+    return context;
+}
+
+bool running_strict(Agent& agent) { return script_context(agent).strict == 1; }
+
+const bytecode::Executable& code_of(const Agent& agent, uint32_t handle) {
+    const bytecode::Executable& exe = executable_at(agent, handle);
+    if (!exe.code) panic("interpreter: an Executable without its code block");
+    return exe;
+}
+
+Value constant_at(const Agent& agent, uint32_t handle, uint32_t index) {
+    const auto& constants = code_of(agent, handle).code->constants;
+    if (index >= constants.size()) panic("index out of bounds: the constant table of an Executable");
+    return constants[index];
+}
+
+Value identifier_at(const Agent& agent, uint32_t handle, uint32_t index) {
+    Value v = constant_at(agent, handle, index);
+    if (!v.is_string()) panic("Invalid identifier index: Value was not a String");
+    return v;
+}
+
+PropertyKey property_key_at(const Agent& agent, uint32_t handle, uint32_t index) {
+    Value v = constant_at(agent, handle, index);
+    if (v.is_string()) return PropertyKey::from_string(v);
+    if (v.is_symbol() || v.tag() == Tag::Integer) return PropertyKey{v};
+    panic("internal error: entered unreachable code: a property key constant of another kind");
+}
+
+uint32_t cache_at(const Agent& agent, uint32_t handle, uint32_t index) {
+    const auto& caches = code_of(agent, handle).code->caches;
+    if (index >= caches.size()) panic("index out of bounds: the lookup cache table of an Executable");
+    return caches[index];
+}
+
+// The third and fourth operands of a 9-byte instruction.
+std::pair<uint16_t, uint16_t> operands_cd(const Agent& agent, uint32_t handle, const Vm& vm) {
+    uint32_t word = bytecode::read_u32(executable_at(agent, handle).code_begin() + vm.ip - 4);
+    return {uint16_t(word), uint16_t(word >> 16)};
+}
+
+Value& slot_at(Vm& vm, uint32_t index) {
+    if (index >= vm.stack.size()) panic("interpreter: index slot past the value stack");
+    return vm.stack[index];
+}
+
+Value take_result(Vm& vm) {
+    if (!vm.result) panic("Expected result value to not be empty");
+    Value v = *vm.result;
+    vm.result.reset();
+    return v;
+}
+
+Reference take_reference(Vm& vm) {
+    if (!vm.reference || vm.reference->is_none()) panic("interpreter: the reference register is empty");
+    Reference r = *vm.reference;
+    vm.reference.reset();
+    return r;
+}
+
+Value pop(Vm& vm) {
+    if (vm.stack.empty()) panic("Trying to pop from empty stack");
+    Value v = vm.stack.back();
+    vm.stack.pop_back();
+    return v;
+}
+
+JsResult<ColdResult> failed(const JsError& e) { return std::unexpected(e); }
+
+// --- the three operations, garbage-free first ------------------------------------
+
+JsResult<Value> get_value(Agent& agent, Vm& vm, const Reference& r, uint32_t cache) {
+    auto got = Reference::get_value(agent, r, cache);
+    if (got) return *got;
+    park_vm(agent, vm);
+    auto full = Reference::get_value_full(agent, r);
+    unpark_vm(agent, vm);
+    return full;
+}
+
+JsResult<> put_value(Agent& agent, Vm& vm, const Reference& r, Value value, uint32_t cache) {
+    auto done = Reference::put_value(agent, r, value, cache);
+    if (done) return *done;
+    park_vm(agent, vm);
+    auto full = Reference::put_value_full(agent, r, value);
+    unpark_vm(agent, vm);
+    return full;
+}
+
+JsResult<Reference> resolve(Agent& agent, Vm& vm, Value name, uint32_t cache) {
+    script_context(agent);
+    Reference quick = resolve_binding(agent, name, cache);
+    if (!quick.is_none()) return quick;
+    park_vm(agent, vm);
+    const ExecutionContext& context = script_context(agent);
+    auto full = get_identifier_reference(agent, context.lexical_environment, name, cache, context.strict == 1);
+    unpark_vm(agent, vm);
+    return full;
+}
+
+bool is_plain_property(const Reference& r) {
+    return r.plain_kind() == ReferenceKind::Property && uint8_t(r.name.tag()) != kPrivateNameTag;
+}
+
+// After a full write through a cache: the object's own data property of
+// the key is recorded for its shape, so that the next write hits.
+void record_own_way(Agent& agent, Value object, PropertyKey key, uint32_t cache) {
+    if (cache == 0 || object.tag() != Tag::Object) return;
+    const uint32_t index = object.heap_index();
+    const uint32_t shape = OrdinaryObject::record(agent, index).shape;
+    if (ObjectShape::is_unique(agent.heap, shape)) return;
+    if (auto slot = OrdinaryObject::find_property(agent, index, key))
+        agent.heap.lookup_caches.insert_own(cache, shape & ~kNonExtensibleBit, *slot);
+}
+
+// Converts the expression key of the register's reference in place.
+JsResult<> convert_expression_key(Agent& agent, Vm& vm) {
+    if (!vm.reference || vm.reference->is_none()) panic("interpreter: the reference register is empty");
+    Reference& r = *vm.reference;
+    const ReferenceKind kind = r.plain_kind();
+    if (kind != ReferenceKind::PropertyExpression && kind != ReferenceKind::SuperExpression) return {};
+    const ObjectOperations& ops = object_operations(agent);
+    std::optional<JsResult<PropertyKey>> key;
+    if (ops.try_to_property_key) key = ops.try_to_property_key(agent, r.name);
+    if (!key) {
+        if (kind == ReferenceKind::PropertyExpression && r.base.is_undefined_or_null())
+            return std::unexpected(throw_cannot_read_property(
+                agent, PropertyKey::from_string(String::from_str(agent, "[object Object]")), r.base.is_null()));
+        if (!ops.to_property_key) object_operation_missing("to_property_key");
+        park_vm(agent, vm);
+        key = ops.to_property_key(agent, vm.reference->name);
+        unpark_vm(agent, vm);
+    }
+    if (!*key) return std::unexpected(key->error());
+    Reference& now = *vm.reference;
+    now = kind == ReferenceKind::PropertyExpression
+              ? Reference::property(now.base, **key, now.strict())
+              : Reference::super_property(now.base, **key, now.this_value, now.strict());
+    return {};
+}
+
+// --- binding sites ---------------------------------------------------------------
+
+BindingSitePart site_part(const Agent& agent, uint32_t handle, uint32_t site) {
+    const auto& sites = executable_at(agent, handle).binding_site_caches;
+    if (site >= sites.size()) return BindingSitePart{0, kSiteNotCacheable, 0};
+    const bytecode::BindingSiteCache& c = sites[site];
+    return BindingSitePart{c.slot, uint16_t(c.kind), uint16_t(c.property_index)};
+}
+
+void write_site(Agent& agent, uint32_t handle, uint32_t site, BindingSitePart p) {
+    auto& sites = agent.executables[handle - 1].binding_site_caches;
+    if (site >= sites.size()) return;
+    sites[site].slot = p.index;
+    sites[site].kind = p.depth_or_marker;
+    sites[site].property_index = p.offset;
+}
+
+bool same_part(BindingSitePart a, BindingSitePart b) {
+    return a.index == b.index && a.depth_or_marker == b.depth_or_marker && a.offset == b.offset;
+}
+
+void refresh_site(Agent& agent, Vm& vm, uint32_t handle, uint32_t site, BindingSitePart current, bool global) {
+    const bool unfilled = current.index == 0 && current.offset == 0;
+    const bool refill = global ? !(unfilled && current.depth_or_marker == kSiteNotCacheable)
+                               : (unfilled && current.depth_or_marker == kSiteNotVariable);
+    if (!refill || !vm.reference) return;
+    BindingSitePart fresh = compute_binding_site(agent, *vm.reference, global);
+    if (!same_part(fresh, current)) write_site(agent, handle, site, fresh);
+}
+
+JsResult<> resolve_binding_at_site(Agent& agent, Vm& vm, uint32_t handle, uint16_t id, uint16_t site, bool global) {
+    Value name = identifier_at(agent, handle, id);
+    BindingSitePart current = site_part(agent, handle, site);
+    auto reference = resolve(agent, vm, name, 0);
+    if (!reference) return std::unexpected(reference.error());
+    vm.reference = *reference;
+    refresh_site(agent, vm, handle, site, current, global);
+    return {};
+}
+
+JsResult<> get_binding_at_site(Agent& agent, Vm& vm, uint32_t handle, uint16_t id, uint16_t site, bool global) {
+    if (auto resolved = resolve_binding_at_site(agent, vm, handle, id, site, global); !resolved) return resolved;
+    Reference r = take_reference(vm);
+    auto value = get_value(agent, vm, r, 0);
+    if (!value) return std::unexpected(value.error());
+    vm.result = *value;
+    return {};
+}
+
+Reference global_reference(Agent& agent, Value name) {
+    const ExecutionContext& context = script_context(agent);
+    uint32_t global = agent.heap.realms[RealmIndex{context.realm}].global_environment;
+    if (global == 0) panic("GlobalEnvironment did not match to any vector index");
+    return Reference::variable(EnvironmentIndex::global(global), name, 0, context.strict == 1);
+}
+
+JsResult<> put_binding_at_site(Agent& agent, Vm& vm, uint32_t handle, uint16_t id, uint16_t site, bool global) {
+    BindingSitePart current = site_part(agent, handle, site);
+    const uint16_t kind = current.depth_or_marker;
+    if (global && (kind == kSiteGlobalUncached || kind == kSiteGlobalProperty || kind == kSiteGlobalLexical)) {
+        vm.reference = global_reference(agent, identifier_at(agent, handle, id));
+        BindingSitePart fresh = compute_binding_site(agent, *vm.reference, true);
+        if (!same_part(fresh, current)) write_site(agent, handle, site, fresh);
+    } else if (auto resolved = resolve_binding_at_site(agent, vm, handle, id, site, global); !resolved) {
+        return resolved;
+    }
+    Value value = take_result(vm);
+    Reference r = take_reference(vm);
+    return put_value(agent, vm, r, value, 0);
+}
+
+// The fast paths of the site instructions, shared with the loop's second
+// stage: a hit completes the instruction.
+bool site_read(Agent& agent, uint32_t handle, uint16_t id, uint16_t site, Value& out) {
+    BindingSitePart p = site_part(agent, handle, site);
+    if (p.depth_or_marker == kSiteNotVariable || p.depth_or_marker == kSiteNotCacheable ||
+        p.depth_or_marker == kSiteGlobalUncached)
+        return false;
+    auto v = get_binding_value_at_site(agent, p, identifier_at(agent, handle, id));
+    if (!v) return false;
+    out = *v;
+    return true;
+}
+
+// A write through an environment site: the binding `depth` outer links
+// above the running lexical environment, at the site's position, with the
+// name, mutable and initialized.
+bool try_put_binding_at_depth(Agent& agent, BindingSitePart p, Value name, Value value) {
+    if (agent.execution_context_stack.empty() || !agent.execution_context_stack.back().runs_script()) return false;
+    EnvironmentIndex at = agent.execution_context_stack.back().lexical_environment;
+    for (uint32_t hops = 0;; ++hops) {
+        uint32_t declarative = 0;
+        if (at.kind == EnvironmentKind::Declarative) declarative = at.index;
+        if (at.kind == EnvironmentKind::Function) declarative = function_record(agent, at.index).declarative;
+        if (declarative == 0) return false;
+        DeclarativeEnvironmentRecord& record = declarative_record(agent, declarative);
+        if (hops == p.depth_or_marker) {
+            if (p.index >= record.bindings.size()) return false;
+            Binding& binding = record.bindings[p.index];
+            if (!(binding.name == BindingKey::of(name)) || !binding.mutable_ || binding.value.is_empty()) return false;
+            binding.value = value;
+            return true;
+        }
+        at = record.outer;
+    }
+}
+
+// --- cached property reads --------------------------------------------------------
+
+enum class ReadEffect : uint8_t { Get, Keep, PushReference, PushThis, Load };
+enum class ReceiverFrom : uint8_t { Result, This, Slot, KeptSlot };
+
+struct CachedReadForm {
+    ReadEffect effect;
+    ReceiverFrom from;
+};
+
+bool is_cached_read(Instruction op) {
+    switch (op) {
+        case Instruction::GetPropertyWithCache:
+        case Instruction::GetPropertyWithCacheKeepReference:
+        case Instruction::LoadPropertyWithCachePushReference:
+        case Instruction::LoadPropertyWithCachePushThis:
+        case Instruction::GetThisPropertyWithCache:
+        case Instruction::GetThisPropertyWithCacheKeepReference:
+        case Instruction::GetIndexPropertyWithCache:
+        case Instruction::GetIndexPropertyWithCacheKeepReference:
+        case Instruction::LoadIndexPropertyWithCachePushThis:
+        case Instruction::GetKeptPropertyWithCache:
+        case Instruction::LoadIndexPropertyWithCache: return true;
+        default: return false;
+    }
+}
+
+CachedReadForm read_form(Instruction op) {
+    switch (op) {
+        case Instruction::GetPropertyWithCache: return {ReadEffect::Get, ReceiverFrom::Result};
+        case Instruction::GetPropertyWithCacheKeepReference: return {ReadEffect::Keep, ReceiverFrom::Result};
+        case Instruction::LoadPropertyWithCachePushReference: return {ReadEffect::PushReference, ReceiverFrom::Result};
+        case Instruction::LoadPropertyWithCachePushThis: return {ReadEffect::PushThis, ReceiverFrom::Result};
+        case Instruction::GetThisPropertyWithCache: return {ReadEffect::Get, ReceiverFrom::This};
+        case Instruction::GetThisPropertyWithCacheKeepReference: return {ReadEffect::Keep, ReceiverFrom::This};
+        case Instruction::GetIndexPropertyWithCache: return {ReadEffect::Get, ReceiverFrom::Slot};
+        case Instruction::GetIndexPropertyWithCacheKeepReference: return {ReadEffect::Keep, ReceiverFrom::Slot};
+        case Instruction::LoadIndexPropertyWithCachePushThis: return {ReadEffect::PushThis, ReceiverFrom::Slot};
+        case Instruction::GetKeptPropertyWithCache: return {ReadEffect::Get, ReceiverFrom::KeptSlot};
+        case Instruction::LoadIndexPropertyWithCache: return {ReadEffect::Load, ReceiverFrom::Slot};
+        default: panic("internal error: entered unreachable code: not a cached property read");
+    }
+}
+
+void push_reference(Agent& agent, Vm& vm, Reference r) {
+    if (vm.reference_stack.capacity() == 0) {
+        auto& pool = vm_pools(agent).references;
+        if (!pool.empty()) {
+            vm.reference_stack = std::move(pool.back());
+            pool.pop_back();
+            vm.reference_stack.clear();
+        }
+    }
+    vm.reference_stack.push_back(r);
+}
+
+JsResult<> cached_property_read(Agent& agent, Vm& vm, uint32_t handle, ColdInstruction in) {
+    const CachedReadForm form = read_form(Instruction(in.opcode));
+    const PropertyKey key = property_key_at(agent, handle, in.a());
+    const uint32_t cache = cache_at(agent, handle, in.b());
+    Value receiver;
+    switch (form.from) {
+        case ReceiverFrom::Result: receiver = take_result(vm); break;
+        case ReceiverFrom::This: {
+            Value this_value;
+            if (auto resolved = resolve_this_binding(agent, this_value); !resolved) return resolved;
+            receiver = this_value;
+            break;
+        }
+        case ReceiverFrom::Slot: receiver = slot_at(vm, operands_cd(agent, handle, vm).first); break;
+        case ReceiverFrom::KeptSlot: {
+            auto [slot, site] = operands_cd(agent, handle, vm);
+            slot_at(vm, slot);
+            if (vm.stack[slot].is_undefined()) {
+                Value bound;
+                if (!site_read(agent, handle, in.a(), site, bound)) {
+                    std::optional<Value> saved = vm.result;
+                    auto got = get_binding_at_site(agent, vm, handle, in.a(), site, false);
+                    if (!got) return got;
+                    bound = *vm.result;
+                    vm.result = saved;
+                }
+                slot_at(vm, slot) = bound;
+            }
+            receiver = vm.stack[slot];
+            break;
+        }
+    }
+    // The reference sits in the register while the read may collect, so
+    // that the collector keeps and rewrites the receiver.
+    vm.reference = Reference::property(receiver, key, running_strict(agent));
+    auto value = get_value(agent, vm, *vm.reference, cache);
+    if (!value) {
+        vm.reference.reset();
+        return std::unexpected(value.error());
+    }
+    switch (form.effect) {
+        case ReadEffect::Get: vm.reference.reset(); vm.result = *value; break;
+        case ReadEffect::Keep: vm.result = *value; break;
+        case ReadEffect::PushReference:
+            push_reference(agent, vm, take_reference(vm));
+            vm.stack.push_back(*value);
+            break;
+        case ReadEffect::PushThis:
+            vm.stack.push_back(take_reference(vm).base);
+            vm.stack.push_back(*value);
+            break;
+        case ReadEffect::Load: vm.reference.reset(); vm.stack.push_back(*value); break;
+    }
+    return {};
+}
+
+// --- cached property writes -------------------------------------------------------
+
+JsResult<> cached_property_write(Agent& agent, Vm& vm, uint32_t handle, ColdInstruction in) {
+    const PropertyKey key = property_key_at(agent, handle, in.a());
+    const uint32_t cache = cache_at(agent, handle, in.b());
+    Value object = Instruction(in.opcode) == Instruction::PutPropertyWithCache
+                       ? pop(vm)
+                       : slot_at(vm, operands_cd(agent, handle, vm).first);
+    Value value = take_result(vm);
+    if (object.tag() == Tag::Object) {
+        switch (cached_ordinary_write(agent, object.heap_index(), cache, value)) {
+            case CachedWrite::Written: return {};
+            case CachedWrite::Absent:
+                if (add_property_through_cache(agent, object.heap_index(), key, value, cache)) return {};
+                break;
+            case CachedWrite::NotHandled: break;
+        }
+    }
+    std::optional<Reference> saved = vm.reference;
+    vm.reference = Reference::property(object, key, running_strict(agent));
+    auto done = put_value(agent, vm, *vm.reference, value, cache);
+    Value written = vm.reference->base;
+    vm.reference = saved;
+    if (!done) return done;
+    record_own_way(agent, written, key, cache);
+    return {};
+}
+
+// --- the keyed forms --------------------------------------------------------------
+
+JsResult<> keyed_read(Agent& agent, Vm& vm, Value base, Value key) {
+    vm.reference = Reference::property_expression(base, key, running_strict(agent));
+    auto value = get_value(agent, vm, *vm.reference, 0);
+    vm.reference.reset();
+    if (!value) return std::unexpected(value.error());
+    vm.result = *value;
+    return {};
+}
+
+// --- environments -----------------------------------------------------------------
+
+void initialize_variable_environment(Agent& agent, Vm& vm, uint16_t count, uint16_t strict) {
+    if (strict > 1) panic("Second argument was not a boolean");
+    ExecutionContext& context = script_context(agent);
+    uint32_t var_env = push_declarative_environment(agent, context.lexical_environment);
+    for (uint32_t i = 0; i < count; ++i) {
+        Value name = pop(vm);
+        Value value = pop(vm);
+        if (!name.is_string()) panic("interpreter: a variable name that is not a String");
+        DeclarativeEnvironment::create_mutable_binding(agent, var_env, name, false);
+        DeclarativeEnvironment::initialize_binding(agent, var_env, name, value);
+    }
+    ExecutionContext& now = script_context(agent);
+    now.variable_environment = EnvironmentIndex::declarative(var_env);
+    if (strict == 1) {
+        now.lexical_environment = now.variable_environment;
+    } else {
+        uint32_t lexical = push_declarative_environment(agent, now.variable_environment);
+        script_context(agent).lexical_environment = EnvironmentIndex::declarative(lexical);
+    }
+}
+
+EnvironmentIndex outer_of(Agent& agent, EnvironmentIndex env) {
+    EnvironmentIndex outer = Environment::get_outer(agent, env);
+    if (outer.is_none()) panic("interpreter: leaving an environment without an outer one");
+    return outer;
+}
+
+}  // namespace
+
+bool is_reference_instruction(uint8_t op) {
+    if (is_cached_read(Instruction(op))) return true;
+    switch (Instruction(op)) {
+        case Instruction::ResolveBinding:
+        case Instruction::GetValue:
+        case Instruction::GetValueWithCache:
+        case Instruction::GetValueKeepReference:
+        case Instruction::GetValueWithCacheKeepReference:
+        case Instruction::PutValue:
+        case Instruction::PutValueWithCache:
+        case Instruction::CreateImmutableBinding:
+        case Instruction::CreateMutableBinding:
+        case Instruction::InitializeReferencedBinding:
+        case Instruction::PushReference:
+        case Instruction::PopReference:
+        case Instruction::PushReferenceAndLoad:
+        case Instruction::DropReference:
+        case Instruction::EvaluatePropertyAccessWithIdentifierKey:
+        case Instruction::EvaluatePropertyAccessWithExpressionKey:
+        case Instruction::GetValueWithExpressionKey:
+        case Instruction::GetValueWithIndexKey:
+        case Instruction::PutValueWithExpressionKey:
+        case Instruction::PutPropertyWithCache:
+        case Instruction::PutIndexPropertyWithCache:
+        case Instruction::ResolveBindingWithCache:
+        case Instruction::ResolveBindingAtSite:
+        case Instruction::GetBindingAtSite:
+        case Instruction::LoadBindingAtSite:
+        case Instruction::GetBindingAtSiteOnce:
+        case Instruction::LoadBindingAtSiteOnce:
+        case Instruction::PutBindingAtSite:
+        case Instruction::ResolveGlobalAtSite:
+        case Instruction::GetGlobalAtSite:
+        case Instruction::PutGlobalAtSite:
+        case Instruction::PutValueAtSite:
+        case Instruction::ResolveThisBinding:
+        case Instruction::PutBindingAtSiteAndGet:
+        case Instruction::CheckGlobalAtSite:
+        case Instruction::InitializeVariableEnvironment:
+        case Instruction::EnterDeclarativeEnvironment:
+        case Instruction::ExitDeclarativeEnvironment:
+        case Instruction::ExitVariableEnvironment: return true;
+        default: return false;
+    }
+}
+
+JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdInstruction in) {
+    const Instruction op = Instruction(in.opcode);
+    const uint16_t a = in.a(), b = in.b();
+    auto done = [](const JsResult<>& r) -> JsResult<ColdResult> {
+        if (!r) return std::unexpected(r.error());
+        return ColdResult::Continue;
+    };
+    if (is_cached_read(op)) return done(cached_property_read(agent, vm, handle, in));
+    switch (op) {
+        // --- the reference register and its stack
+        case Instruction::ResolveBinding:
+        case Instruction::ResolveBindingWithCache: {
+            Value name = identifier_at(agent, handle, a);
+            uint32_t cache = op == Instruction::ResolveBindingWithCache ? cache_at(agent, handle, b) : 0;
+            auto reference = resolve(agent, vm, name, cache);
+            if (!reference) return failed(reference.error());
+            vm.reference = *reference;
+            return ColdResult::Continue;
+        }
+        case Instruction::PushReference: push_reference(agent, vm, take_reference(vm)); return ColdResult::Continue;
+        case Instruction::PushReferenceAndLoad: {
+            Reference r = take_reference(vm);
+            Value v = take_result(vm);
+            push_reference(agent, vm, r);
+            vm.stack.push_back(v);
+            return ColdResult::Continue;
+        }
+        case Instruction::PopReference:
+            if (vm.reference_stack.empty()) panic("interpreter: PopReference on an empty reference stack");
+            vm.reference = vm.reference_stack.back();
+            vm.reference_stack.pop_back();
+            return ColdResult::Continue;
+        case Instruction::DropReference: vm.reference.reset(); return ColdResult::Continue;
+
+        // --- creating and initializing bindings
+        case Instruction::CreateImmutableBinding:
+        case Instruction::CreateMutableBinding: {
+            Value name = identifier_at(agent, handle, a);
+            EnvironmentIndex env = script_context(agent).lexical_environment;
+            if (op == Instruction::CreateImmutableBinding) {
+                if (env.kind == EnvironmentKind::Object)
+                    panic("internal error: entered unreachable code: The CreateImmutableBinding concrete method of "
+                          "an Object Environment Record is never used within this specification.");
+                if (!Environment::create_immutable_binding(agent, env, name))
+                    panic("interpreter: CreateImmutableBinding failed");
+            } else if (!Environment::create_mutable_binding(agent, env, name, false)) {
+                panic("interpreter: CreateMutableBinding failed");
+            }
+            return ColdResult::Continue;
+        }
+        case Instruction::InitializeReferencedBinding: {
+            Reference r = take_reference(vm);
+            Value value = take_result(vm);
+            if (!r.is_variable()) panic("interpreter: InitializeReferencedBinding of a reference that is no binding");
+            if (!Environment::initialize_binding(agent, r.environment, r.name, value))
+                panic("interpreter: InitializeReferencedBinding failed");
+            return ColdResult::Continue;
+        }
+
+        // --- reading and writing through the register
+        case Instruction::GetValue:
+        case Instruction::GetValueWithCache: {
+            uint32_t cache = op == Instruction::GetValueWithCache ? cache_at(agent, handle, a) : 0;
+            Reference r = take_reference(vm);
+            auto value = get_value(agent, vm, r, cache);
+            if (!value) return failed(value.error());
+            vm.result = *value;
+            return ColdResult::Continue;
+        }
+        case Instruction::GetValueKeepReference:
+        case Instruction::GetValueWithCacheKeepReference: {
+            uint32_t cache = op == Instruction::GetValueWithCacheKeepReference ? cache_at(agent, handle, a) : 0;
+            if (auto converted = convert_expression_key(agent, vm); !converted) return failed(converted.error());
+            auto value = get_value(agent, vm, *vm.reference, cache);
+            if (!value) return failed(value.error());
+            vm.result = *value;
+            return ColdResult::Continue;
+        }
+        case Instruction::PutValue:
+        case Instruction::PutValueWithCache: {
+            uint32_t cache = op == Instruction::PutValueWithCache ? cache_at(agent, handle, a) : 0;
+            Value value = take_result(vm);
+            Reference r = take_reference(vm);
+            if (cache != 0 && is_plain_property(r) && r.base.tag() == Tag::Object &&
+                cached_ordinary_write(agent, r.base.heap_index(), cache, value) == CachedWrite::Written)
+                return ColdResult::Continue;
+            auto put = put_value(agent, vm, r, value, cache);
+            if (!put) return failed(put.error());
+            if (is_plain_property(r)) record_own_way(agent, r.base, PropertyKey{r.name}, cache);
+            return ColdResult::Continue;
+        }
+
+        // --- property references
+        case Instruction::EvaluatePropertyAccessWithIdentifierKey: {
+            PropertyKey key = property_key_at(agent, handle, a);
+            vm.reference = Reference::property(take_result(vm), key, running_strict(agent));
+            return ColdResult::Continue;
+        }
+        case Instruction::EvaluatePropertyAccessWithExpressionKey: {
+            Value key = take_result(vm);
+            Value base = pop(vm);
+            vm.reference = Reference::property_expression(base, key, running_strict(agent));
+            return ColdResult::Continue;
+        }
+        case Instruction::GetValueWithExpressionKey: {
+            Value key = take_result(vm);
+            Value base = pop(vm);
+            return done(keyed_read(agent, vm, base, key));
+        }
+        case Instruction::GetValueWithIndexKey: {
+            Value key = slot_at(vm, a);
+            Value base = take_result(vm);
+            return done(keyed_read(agent, vm, base, key));
+        }
+        case Instruction::PutValueWithExpressionKey: {
+            Value value = take_result(vm);
+            Value key = pop(vm);
+            Value base = pop(vm);
+            Reference r = Reference::property_expression(base, key, running_strict(agent));
+            vm.reference.reset();
+            return done(put_value(agent, vm, r, value, 0));
+        }
+
+        // --- cached property access (reads are dispatched before the switch)
+        case Instruction::PutPropertyWithCache:
+        case Instruction::PutIndexPropertyWithCache: return done(cached_property_write(agent, vm, handle, in));
+
+        // --- binding sites
+        case Instruction::ResolveBindingAtSite:
+        case Instruction::ResolveGlobalAtSite:
+            return done(resolve_binding_at_site(agent, vm, handle, a, b, op == Instruction::ResolveGlobalAtSite));
+        case Instruction::CheckGlobalAtSite: {
+            BindingSitePart p = site_part(agent, handle, b);
+            Value ignored;
+            if ((p.depth_or_marker == kSiteGlobalLexical || p.depth_or_marker == kSiteGlobalProperty) &&
+                site_read(agent, handle, a, b, ignored)) {
+                vm.reference.reset();
+                return ColdResult::Continue;
+            }
+            return done(resolve_binding_at_site(agent, vm, handle, a, b, true));
+        }
+        case Instruction::GetBindingAtSite:
+        case Instruction::GetGlobalAtSite:
+        case Instruction::LoadBindingAtSite: {
+            Value v;
+            if (site_read(agent, handle, a, b, v)) {
+                vm.result = v;
+            } else if (auto got = get_binding_at_site(agent, vm, handle, a, b, op == Instruction::GetGlobalAtSite);
+                       !got) {
+                return failed(got.error());
+            }
+            vm.reference.reset();
+            if (op == Instruction::LoadBindingAtSite) vm.stack.push_back(take_result(vm));
+            return ColdResult::Continue;
+        }
+        case Instruction::GetBindingAtSiteOnce:
+        case Instruction::LoadBindingAtSiteOnce: {
+            const uint16_t memo = operands_cd(agent, handle, vm).first;
+            Value v;
+            if (memo < vm.stack.size() && !vm.stack[memo].is_undefined()) {
+                v = vm.stack[memo];
+            } else if (site_read(agent, handle, a, b, v)) {
+                if (memo < vm.stack.size()) vm.stack[memo] = v;
+            } else {
+                if (auto got = get_binding_at_site(agent, vm, handle, a, b, false); !got) return failed(got.error());
+                v = take_result(vm);
+            }
+            vm.reference.reset();
+            if (op == Instruction::LoadBindingAtSiteOnce) {
+                vm.result.reset();
+                vm.stack.push_back(v);
+            } else {
+                vm.result = v;
+            }
+            return ColdResult::Continue;
+        }
+        case Instruction::PutBindingAtSite:
+        case Instruction::PutGlobalAtSite:
+        case Instruction::PutBindingAtSiteAndGet: {
+            if (!vm.result) panic("Expected result value to not be empty");
+            BindingSitePart p = site_part(agent, handle, b);
+            Value name = identifier_at(agent, handle, a);
+            Value value = *vm.result;
+            bool written = false;
+            if (p.depth_or_marker <= kSiteMaxDepth) {
+                written = try_put_binding_at_depth(agent, p, name, value);
+            } else if (p.depth_or_marker == kSiteGlobalLexical || p.depth_or_marker == kSiteGlobalProperty) {
+                written = try_put_cached_global_binding(agent, p, name, value);
+            }
+            if (!written) {
+                std::optional<Reference> saved = vm.reference;
+                auto put = put_binding_at_site(agent, vm, handle, a, b, op == Instruction::PutGlobalAtSite);
+                if (!put) return failed(put.error());
+                vm.reference = saved;
+            }
+            if (op == Instruction::PutBindingAtSiteAndGet && !written) {
+                std::optional<Reference> saved = vm.reference;
+                if (auto got = get_binding_at_site(agent, vm, handle, a, b, false); !got) return failed(got.error());
+                vm.reference = saved;
+            } else if (op != Instruction::PutBindingAtSiteAndGet) {
+                vm.result.reset();
+            }
+            return ColdResult::Continue;
+        }
+        case Instruction::PutValueAtSite: {
+            if (!vm.result) panic("Expected result value to not be empty");
+            BindingSitePart p = site_part(agent, handle, b);
+            const bool global_site =
+                p.depth_or_marker == kSiteGlobalLexical || p.depth_or_marker == kSiteGlobalProperty;
+            bool fits = false;
+            if (global_site) {
+                if (!vm.reference) {
+                    fits = true;
+                } else if (vm.reference->is_variable() && vm.reference->environment.kind == EnvironmentKind::Global) {
+                    uint32_t running = agent.heap.realms[RealmIndex{script_context(agent).realm}].global_environment;
+                    fits = p.depth_or_marker == kSiteGlobalLexical
+                               ? vm.reference->environment.index == running
+                               : vm.reference->environment.index == agent.heap.global_binding_stamp.global_environment;
+                }
+            }
+            if (fits && try_put_cached_global_binding(agent, p, identifier_at(agent, handle, a), *vm.result)) {
+                vm.result.reset();
+                vm.reference.reset();
+                return ColdResult::Continue;
+            }
+            if (!vm.reference) vm.reference = global_reference(agent, identifier_at(agent, handle, a));
+            Value value = take_result(vm);
+            Reference r = take_reference(vm);
+            return done(put_value(agent, vm, r, value, 0));
+        }
+        case Instruction::ResolveThisBinding: {
+            Value this_value;
+            if (auto resolved = resolve_this_binding(agent, this_value); !resolved) return failed(resolved.error());
+            vm.result = this_value;
+            return ColdResult::Continue;
+        }
+
+        // --- environments
+        case Instruction::InitializeVariableEnvironment:
+            initialize_variable_environment(agent, vm, a, b);
+            return ColdResult::Continue;
+        case Instruction::EnterDeclarativeEnvironment: {
+            EnvironmentIndex outer = script_context(agent).lexical_environment;
+            uint32_t env = push_declarative_environment(agent, outer);
+            script_context(agent).lexical_environment = EnvironmentIndex::declarative(env);
+            return ColdResult::Continue;
+        }
+        case Instruction::ExitDeclarativeEnvironment: {
+            EnvironmentIndex outer = outer_of(agent, script_context(agent).lexical_environment);
+            script_context(agent).lexical_environment = outer;
+            return ColdResult::Continue;
+        }
+        case Instruction::ExitVariableEnvironment: {
+            EnvironmentIndex outer = outer_of(agent, script_context(agent).variable_environment);
+            script_context(agent).variable_environment = outer;
+            return ColdResult::Continue;
+        }
+        default: panic("internal error: entered unreachable code: not a reference instruction");
+    }
+}
+
+}  // namespace korva
