@@ -17,6 +17,8 @@
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/primitive_operators.h"
 #include "korva/korva_vm/interpreter/vm_operators.h"
+#include "korva/korva_vm/interpreter/vm_property_access.h"
+#include "korva/korva_vm/env/binding_site.h"
 
 namespace korva {
 
@@ -25,6 +27,8 @@ using bytecode::Instruction;
 namespace {
 
 constexpr int64_t kMaxSafe = kMaxSafeInteger;
+// The key "length", for the placeholder reference of in-loop accessor calls.
+constexpr Value kLengthKey = Value::inline_payload(Tag::SmallString, 0xFF6874676E656CULL);
 
 [[noreturn]] void invalid_instruction() { panic("Invalid bytecode instruction"); }
 
@@ -44,8 +48,22 @@ struct Frame : RunningCode {
     uint32_t length = 0;  // with the 8 padding bytes
     const Value* constants = nullptr;
     uint32_t constant_count = 0;
+    const uint32_t* caches = nullptr;
+    uint32_t cache_count = 0;
     uint64_t seen_collections = 0;
     bool trace = false;
+
+    uint32_t cache(uint32_t i) const {
+        if (i >= cache_count) panic("index out of bounds: the lookup cache table of an Executable");
+        return caches[i];
+    }
+    // The binding site `i` of the running Executable; a site past the table
+    // never hits.
+    BindingSitePart site(uint32_t i) const {
+        const auto& sites = executable_at(agent, handle).binding_site_caches;
+        if (i >= sites.size()) return BindingSitePart{0, kSiteNotCacheable, 0};
+        return BindingSitePart{sites[i].slot, uint16_t(sites[i].kind), uint16_t(sites[i].property_index)};
+    }
 
     void load() {
         const bytecode::Executable& exe = executable_at(agent, handle);
@@ -55,6 +73,8 @@ struct Frame : RunningCode {
         length = std::min<uint32_t>(exe.instruction_length, uint32_t(instructions->size()));
         constants = code_block ? code_block->constants.data() : nullptr;
         constant_count = code_block ? uint32_t(code_block->constants.size()) : 0;
+        caches = code_block ? code_block->caches.data() : nullptr;
+        cache_count = code_block ? uint32_t(code_block->caches.size()) : 0;
         seen_collections = agent.collection_counter;
     }
     void reload_after_collection() {
@@ -310,6 +330,36 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             if (agent.termination_state != kTerminationRunning) carried = 8;
         }
         reload_frame(carried);
+    };
+
+    // A getter or setter found through the cache runs in this loop; false
+    // when the call may not run in place (the full path then calls it).
+    auto call_cached_getter = [&](Value receiver, uint32_t cache, uint32_t length) {
+        const uint32_t getter = cached_accessor_function(agent, receiver.heap_index(), cache, false);
+        if (getter == 0) return false;
+        auto request = prepare_script_call(agent, getter, 0, uint8_t(Instruction::EvaluateCall));
+        if (!request) return false;
+        vm.stack.push_back(Value::heap(Tag::ECMAScriptFunction, getter));
+        vm.reference = Reference::property(receiver, PropertyKey{kLengthKey}, false);
+        vm.result.reset();
+        ip += length;
+        enter_callee(*request);
+        return true;
+    };
+    auto call_cached_setter = [&](uint32_t object, uint32_t cache) {
+        const uint32_t setter = cached_accessor_function(agent, object, cache, true);
+        if (setter == 0) return false;
+        auto request = prepare_script_call(agent, setter, 1, uint8_t(Instruction::EvaluateCall));
+        if (!request) return false;
+        request->kind = InlineFrameKind::SetterCall;
+        const Value receiver = vm.stack.back();
+        vm.stack.back() = Value::heap(Tag::ECMAScriptFunction, setter);
+        vm.stack.push_back(*vm.result);
+        vm.result.reset();
+        vm.reference = Reference::property(receiver, PropertyKey{kLengthKey}, false);
+        ip += 5;
+        enter_callee(*request);
+        return true;
     };
 
     for (;;) {
@@ -939,6 +989,113 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 ip += 3;
                 vm.stack.resize(vm.stack.size() - a);
                 vm.result = **joined;
+                continue;
+            }
+
+            // --- cached property access -------------------------------------------
+            // Hits complete here; misses, and receivers of other kinds, go
+            // out of line, where the full read fills the cache.
+            case Instruction::GetPropertyWithCache:
+            case Instruction::LoadPropertyWithCachePushThis: {
+                if (!vm.result || vm.result->tag() != Tag::Object) break;
+                const Value receiver = *vm.result;
+                const uint32_t cache = f.cache(b);
+                if (Value v; cached_ordinary_read(agent, receiver.heap_index(), cache, v)) {
+                    ip += 5;
+                    vm.reference.reset();
+                    if (op == uint8_t(Instruction::GetPropertyWithCache)) {
+                        vm.result = v;
+                    } else {
+                        vm.result.reset();
+                        vm.stack.push_back(receiver);
+                        vm.stack.push_back(v);
+                    }
+                    continue;
+                }
+                if (op == uint8_t(Instruction::GetPropertyWithCache) && call_cached_getter(receiver, cache, 5)) continue;
+                break;
+            }
+            case Instruction::GetIndexPropertyWithCache:
+            case Instruction::LoadIndexPropertyWithCache: {
+                const Value receiver = f.slot(bytecode::read_u16(f.code + ip + 5));
+                if (receiver.tag() != Tag::Object) break;
+                const uint32_t cache = f.cache(b);
+                if (Value v; cached_ordinary_read(agent, receiver.heap_index(), cache, v)) {
+                    ip += 9;
+                    vm.reference.reset();
+                    if (op == uint8_t(Instruction::GetIndexPropertyWithCache)) {
+                        vm.result = v;
+                    } else {
+                        vm.result.reset();
+                        vm.stack.push_back(v);
+                    }
+                    continue;
+                }
+                if (op == uint8_t(Instruction::GetIndexPropertyWithCache) && call_cached_getter(receiver, cache, 9))
+                    continue;
+                break;
+            }
+            case Instruction::PutPropertyWithCache: {
+                if (!vm.result || vm.stack.empty() || vm.stack.back().tag() != Tag::Object) break;
+                const uint32_t object = vm.stack.back().heap_index();
+                const uint32_t cache = f.cache(b);
+                switch (cached_ordinary_write(agent, object, cache, *vm.result)) {
+                    case CachedWrite::Written: break;
+                    case CachedWrite::Absent:
+                        if (add_property_through_cache(agent, object, PropertyKey::from_string(f.constant(a)),
+                                                       *vm.result, cache))
+                            break;
+                        goto put_out_of_line;
+                    case CachedWrite::NotHandled:
+                        if (call_cached_setter(object, cache)) continue;
+                        goto put_out_of_line;
+                }
+                ip += 5;
+                vm.stack.pop_back();
+                vm.result.reset();
+                continue;
+            put_out_of_line:
+                break;
+            }
+
+            // --- binding sites -----------------------------------------------------
+            case Instruction::GetBindingAtSite:
+            case Instruction::GetGlobalAtSite:
+            case Instruction::LoadBindingAtSite: {
+                const BindingSitePart p = f.site(b);
+                if (p.depth_or_marker > kSiteMaxDepth && p.depth_or_marker != kSiteGlobalProperty &&
+                    p.depth_or_marker != kSiteGlobalLexical)
+                    break;
+                Value v;
+                if (p.depth_or_marker == kSiteGlobalProperty) {
+                    if (!read_global_property_site(agent, p, f.constant(a), v)) break;
+                } else if (auto found = get_binding_value_at_site(agent, p, f.constant(a))) {
+                    v = *found;
+                } else {
+                    break;
+                }
+                ip += 5;
+                vm.reference.reset();
+                if (op == uint8_t(Instruction::LoadBindingAtSite)) {
+                    vm.result.reset();
+                    vm.stack.push_back(v);
+                } else {
+                    vm.result = v;
+                }
+                continue;
+            }
+            case Instruction::PutBindingAtSite:
+            case Instruction::PutGlobalAtSite: {
+                if (!vm.result) break;
+                const BindingSitePart p = f.site(b);
+                const bool written =
+                    p.depth_or_marker <= kSiteMaxDepth
+                        ? try_put_binding_at_depth(agent, p, f.constant(a), *vm.result)
+                        : (p.depth_or_marker == kSiteGlobalProperty || p.depth_or_marker == kSiteGlobalLexical) &&
+                              try_put_cached_global_binding(agent, p, f.constant(a), *vm.result);
+                if (!written) break;
+                ip += 5;
+                vm.result.reset();
                 continue;
             }
 

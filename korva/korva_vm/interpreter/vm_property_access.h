@@ -9,18 +9,33 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/heap/shapes.h"
+#include "korva/korva_vm/interpreter/interpreter_operations.h"
 #include "korva/korva_vm/interpreter/vm.h"
 
 namespace korva {
 
-// The value of the slot of an ordinary object's own storage; empty when
+// The record of an ordinary object, or null for an index past the vector.
+inline const OrdinaryObject* ordinary_record(const Agent& agent, uint32_t object) {
+    const auto& objects = agent.heap.objects.items();
+    if (object == 0 || object > objects.size()) return nullptr;
+    return &objects[object - 1];
+}
+
+// The value in slot `slot` of an ordinary object's own storage; false when
 // the slot is past the storage or holds no value (an accessor).
-inline std::optional<Value> ordinary_slot_value(Agent& agent, uint32_t object, uint32_t slot) {
-    ElementsVector values = OrdinaryObject::values_vector(agent, object);
-    if (slot >= values.len) return std::nullopt;
-    Value v = agent.heap.elements.get(values)[slot];
-    if (v.is_empty()) return std::nullopt;
-    return v;
+inline bool read_ordinary_slot(Agent& agent, uint32_t object, uint32_t slot, Value& out) {
+    const OrdinaryObject* o = ordinary_record(agent, object);
+    if (!o) return false;
+    const auto& shapes = agent.heap.shapes.records;
+    const uint32_t shape = o->shape & ~kNonExtensibleBit;
+    if (shape == 0 || shape > shapes.size()) return false;
+    const ObjectShapeRecord& s = shapes[shape - 1];
+    if (slot >= s.key_count || is_empty_class(s.values_class)) return false;
+    Value* base;
+    uint64_t room;
+    if (!agent.heap.elements.values(s.values_class).slots.locate(o->values, base, room) || slot >= room) return false;
+    out = base[slot];
+    return !out.is_empty();
 }
 
 // The way of a cache for an ordinary object's shape: its record and way
@@ -46,23 +61,44 @@ inline uint32_t cached_shape_of(Agent& agent, uint32_t object) {
 }
 
 // A cached read of an ordinary object: the value of an own or inherited
-// data property, undefined for a key absent from the whole chain, empty
-// on a miss (no way for the shape, an accessor, a custom way, a holder that
-// is no ordinary object, a slot past the storage).
-inline std::optional<Value> cached_ordinary_read(Agent& agent, uint32_t object, uint32_t cache) {
+// data property, undefined for a key absent from the whole chain; false on
+// a miss (no way for the shape, an accessor, a custom way, a holder that is
+// no ordinary object, a slot past the storage).
+inline bool cached_ordinary_read(Agent& agent, uint32_t object, uint32_t cache, Value& out) {
+    const OrdinaryObject* o = ordinary_record(agent, object);
+    if (!o) return false;
     const LookupCaches& caches = agent.heap.lookup_caches;
-    CacheWay at = find_cache_way(caches, cache, cached_shape_of(agent, object));
-    if (at.record == 0) return std::nullopt;
+    CacheWay at = find_cache_way(caches, cache, o->shape & ~kNonExtensibleBit);
+    if (at.record == 0) return false;
     const uint16_t word = caches.records[at.record - 1].way[at.way];
-    if (word & kWayAbsent) return Value::undefined();
-    if (word & kWayCustom) return std::nullopt;
+    if (word & kWayAbsent) {
+        out = Value::undefined();
+        return true;
+    }
+    if (word & kWayCustom) return false;
     uint32_t holder = object;
     if (word & kWayOnHolder) {
         Value h = caches.holders[at.record - 1][at.way];
-        if (h.tag() != Tag::Object) return std::nullopt;
+        if (h.tag() != Tag::Object) return false;
         holder = h.heap_index();
     }
-    return ordinary_slot_value(agent, holder, word & kWayOffsetMask);
+    return read_ordinary_slot(agent, holder, word & kWayOffsetMask, out);
+}
+
+// A read through a global-object property site (marker 0xFFFC): valid
+// while the site's stamp is the global binding stamp's, the realm is the
+// running one (unless the Agent has one realm) and the global object keeps
+// the stamped shape; false on a miss.
+inline bool read_global_property_site(Agent& agent, BindingSitePart site, Value name, Value& out) {
+    const GlobalBindingStamp& stamp = agent.heap.global_binding_stamp;
+    if (stamp.is_empty() || stamp.counter != site.index || stamp.name_half != name.heap_index()) return false;
+    if (agent.global_binding_any_realm != 1) {
+        if (agent.execution_context_stack.empty() || agent.execution_context_stack.back().realm != stamp.realm)
+            return false;
+    }
+    const OrdinaryObject* global = ordinary_record(agent, stamp.global_object);
+    if (!global || global->shape != stamp.shape) return false;
+    return read_ordinary_slot(agent, stamp.global_object, site.offset, out);
 }
 
 enum class CachedWrite : uint8_t { Written, Absent, NotHandled };
@@ -71,14 +107,29 @@ enum class CachedWrite : uint8_t { Written, Absent, NotHandled };
 // in place; Absent when the cache knows the key to be missing along the
 // whole chain for the object's shape.
 inline CachedWrite cached_ordinary_write(Agent& agent, uint32_t object, uint32_t cache, Value value) {
+    const OrdinaryObject* o = ordinary_record(agent, object);
+    if (!o) return CachedWrite::NotHandled;
     const LookupCaches& caches = agent.heap.lookup_caches;
-    CacheWay at = find_cache_way(caches, cache, cached_shape_of(agent, object));
+    const uint32_t shape = o->shape & ~kNonExtensibleBit;
+    CacheWay at = find_cache_way(caches, cache, shape);
     if (at.record == 0) return CachedWrite::NotHandled;
-    const uint16_t word = caches.records[at.record - 1].way[at.way];
-    if (word & kWayAbsent) return CachedWrite::Absent;
-    if (word & (kWayCustom | kWayOnHolder)) return CachedWrite::NotHandled;
-    ElementsVector values = OrdinaryObject::values_vector(agent, object);
-    return agent.heap.elements.try_set_existing(values, word, value) ? CachedWrite::Written : CachedWrite::NotHandled;
+    const uint16_t slot = caches.records[at.record - 1].way[at.way];
+    if (slot & kWayAbsent) return CachedWrite::Absent;
+    if (slot & (kWayCustom | kWayOnHolder)) return CachedWrite::NotHandled;
+    const ObjectShapeRecord& s = agent.heap.shapes.records[shape - 1];
+    if (slot >= s.key_count || is_empty_class(s.values_class)) return CachedWrite::NotHandled;
+    ElementArray& values = agent.heap.elements.values(s.values_class);
+    Value* base;
+    uint64_t room;
+    if (!values.slots.locate(o->values, base, room) || slot >= room || base[slot].is_empty())
+        return CachedWrite::NotHandled;
+    // Attributes other than the default are checked by the element write.
+    if (values.has_descriptors_bit(o->values)) {
+        ElementsVector v{s.key_count, o->values, s.values_class, 1};
+        return agent.heap.elements.try_set_existing(v, slot, value) ? CachedWrite::Written : CachedWrite::NotHandled;
+    }
+    base[slot] = value;
+    return CachedWrite::Written;
 }
 
 // Adds `key` with `value` as a new writable, enumerable, configurable own
@@ -90,6 +141,11 @@ bool add_property_through_cache(Agent& agent, uint32_t object, PropertyKey key, 
 // The ECMAScript function that is the getter (or setter) of the cached
 // accessor property for an ordinary object's shape; 0 when there is none.
 uint32_t cached_accessor_function(Agent& agent, uint32_t object, uint32_t cache, bool setter);
+
+// A write through an environment binding site: the binding `depth`
+// outer links above the running lexical environment, at the site's
+// position, bearing the name, mutable and initialized; false otherwise.
+bool try_put_binding_at_depth(Agent& agent, BindingSitePart site, Value name, Value value);
 
 // Whether the opcode's executor is in this family.
 bool is_reference_instruction(uint8_t opcode);

@@ -13,6 +13,7 @@
 #include "korva/korva_vm/env/global_environment.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
+#include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/string/strings.h"
 
@@ -50,6 +51,26 @@ uint32_t cached_accessor_function(Agent& agent, uint32_t object, uint32_t cache,
     if (!d) return 0;
     Value f = setter ? (d->has_setter() ? d->setter : Value::empty()) : (d->has_getter() ? d->getter : Value::empty());
     return f.tag() == Tag::ECMAScriptFunction ? f.heap_index() : 0;
+}
+
+bool try_put_binding_at_depth(Agent& agent, BindingSitePart p, Value name, Value value) {
+    if (agent.execution_context_stack.empty() || !agent.execution_context_stack.back().runs_script()) return false;
+    EnvironmentIndex at = agent.execution_context_stack.back().lexical_environment;
+    for (uint32_t hops = 0;; ++hops) {
+        uint32_t declarative = 0;
+        if (at.kind == EnvironmentKind::Declarative) declarative = at.index;
+        if (at.kind == EnvironmentKind::Function) declarative = function_record(agent, at.index).declarative;
+        if (declarative == 0) return false;
+        DeclarativeEnvironmentRecord& record = declarative_record(agent, declarative);
+        if (hops == p.depth_or_marker) {
+            if (p.index >= record.bindings.size()) return false;
+            Binding& binding = record.bindings[p.index];
+            if (!(binding.name == BindingKey::of(name)) || !binding.mutable_ || binding.value.is_empty()) return false;
+            binding.value = value;
+            return true;
+        }
+        at = record.outer;
+    }
 }
 
 namespace {
@@ -165,15 +186,12 @@ bool is_plain_property(const Reference& r) {
     return r.plain_kind() == ReferenceKind::Property && uint8_t(r.name.tag()) != kPrivateNameTag;
 }
 
-// After a full write through a cache: the object's own data property of
-// the key is recorded for its shape, so that the next write hits.
+// After a full write through a cache: where the key now lives for the
+// object's shape (own, on a prototype, or an accessor) is recorded by the
+// garbage-free lookup, so that the next write hits.
 void record_own_way(Agent& agent, Value object, PropertyKey key, uint32_t cache) {
     if (cache == 0 || object.tag() != Tag::Object) return;
-    const uint32_t index = object.heap_index();
-    const uint32_t shape = OrdinaryObject::record(agent, index).shape;
-    if (ObjectShape::is_unique(agent.heap, shape)) return;
-    if (auto slot = OrdinaryObject::find_property(agent, index, key))
-        agent.heap.lookup_caches.insert_own(cache, shape & ~kNonExtensibleBit, *slot);
+    (void)Object::try_get(agent, object, key, object, cache);
 }
 
 // Converts the expression key of the register's reference in place.
@@ -286,28 +304,6 @@ bool site_read(Agent& agent, uint32_t handle, uint16_t id, uint16_t site, Value&
     return true;
 }
 
-// A write through an environment site: the binding `depth` outer links
-// above the running lexical environment, at the site's position, with the
-// name, mutable and initialized.
-bool try_put_binding_at_depth(Agent& agent, BindingSitePart p, Value name, Value value) {
-    if (agent.execution_context_stack.empty() || !agent.execution_context_stack.back().runs_script()) return false;
-    EnvironmentIndex at = agent.execution_context_stack.back().lexical_environment;
-    for (uint32_t hops = 0;; ++hops) {
-        uint32_t declarative = 0;
-        if (at.kind == EnvironmentKind::Declarative) declarative = at.index;
-        if (at.kind == EnvironmentKind::Function) declarative = function_record(agent, at.index).declarative;
-        if (declarative == 0) return false;
-        DeclarativeEnvironmentRecord& record = declarative_record(agent, declarative);
-        if (hops == p.depth_or_marker) {
-            if (p.index >= record.bindings.size()) return false;
-            Binding& binding = record.bindings[p.index];
-            if (!(binding.name == BindingKey::of(name)) || !binding.mutable_ || binding.value.is_empty()) return false;
-            binding.value = value;
-            return true;
-        }
-        at = record.outer;
-    }
-}
 
 // --- cached property reads --------------------------------------------------------
 

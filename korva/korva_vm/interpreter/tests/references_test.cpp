@@ -12,6 +12,7 @@
 #include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/interpreter/tests/code_builder.h"
 #include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
 #include "korva/korva_vm/object/proxy.h"
 #include "korva/korva_vm/object/tests/object_fixture.h"
@@ -103,6 +104,29 @@ struct ReferencesTest : object_testing::ObjectFixture {
         auto p = OrdinaryObject::get_own_property(agent, o.heap_index(), key(name));
         return p ? p->value : Value::empty();
     }
+    // A strict script function over `code`, without a function environment.
+    Value function(const Code& code, std::vector<Value> constants, std::vector<uint32_t> caches = {},
+                   std::optional<uint16_t> registers = std::nullopt) {
+        testing_code::CodeTables tables;
+        tables.constants = std::move(constants);
+        tables.caches = std::move(caches);
+        tables.registers = registers;
+        tables.mode = 2;
+        ECMAScriptFunctionRecord f;
+        f.script_or_module_kind = kScriptOrModuleScript;
+        f.environment = EnvironmentIndex::global(global_env);
+        f.realm = realm;
+        f.strict = 1;
+        f.this_mode = kThisModeStrict;
+        f.executable = testing_code::install_code(agent, code.bytes, std::move(tables));
+        return Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based);
+    }
+    // The cached read of an ordinary object, empty on a miss.
+    std::optional<Value> hit(uint32_t object, uint32_t c) {
+        Value v;
+        if (!cached_ordinary_read(agent, object, c, v)) return std::nullopt;
+        return v;
+    }
     const bytecode::BindingSiteCache& site(uint32_t exe, uint32_t i) { return agent.executables[exe - 1].binding_site_caches[i]; }
 };
 
@@ -167,9 +191,9 @@ TEST_F(ReferencesTest, AFifthShapeAppendsARecordAndAllFiveHit) {
     }
     EXPECT_EQ(records_of(c), 2u);
     for (int i = 0; i < 5; ++i) {
-        auto hit = cached_ordinary_read(agent, objects[i].heap_index(), c);
-        ASSERT_TRUE(hit.has_value()) << i;
-        EXPECT_EQ(hit->signed_payload(), 100 + i);
+        auto found = hit(objects[i].heap_index(), c);
+        ASSERT_TRUE(found.has_value()) << i;
+        EXPECT_EQ(found->signed_payload(), 100 + i);
     }
 }
 
@@ -179,17 +203,17 @@ TEST_F(ReferencesTest, APropertyAtStorageIndex8192IsReadButNeverCached) {
     uint32_t c = cache("k8192");
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(read(o, "k8192").signed_payload(), 8192);
-        EXPECT_FALSE(cached_ordinary_read(agent, o.heap_index(), c).has_value());
+        EXPECT_FALSE(hit(o.heap_index(), c).has_value());
     }
     EXPECT_EQ(read(o, "k8191").signed_payload(), 8191);
-    EXPECT_TRUE(cached_ordinary_read(agent, o.heap_index(), cache("k8191")).has_value());
+    EXPECT_TRUE(hit(o.heap_index(), cache("k8191")).has_value());
 }
 
 TEST_F(ReferencesTest, AKeyCachedAbsentThenAddedToThePrototypeReadsThePrototypesValue) {
     Value proto = object();
     Value o = object(proto);
     EXPECT_TRUE(read(o, "q").is_undefined());
-    ASSERT_TRUE(cached_ordinary_read(agent, o.heap_index(), cache("q")).has_value());  // the absent way
+    ASSERT_TRUE(hit(o.heap_index(), cache("q")).has_value());  // the absent way
     define(proto, "q", Value::integer(7));
     EXPECT_EQ(read(o, "q").signed_payload(), 7);
     define(o, "q", Value::integer(8));
@@ -213,7 +237,7 @@ TEST_F(ReferencesTest, CachedWritesOverwriteAddAndRefuseOnTheirPaths) {
     EXPECT_EQ(cached_ordinary_write(agent, fresh.heap_index(), cache("n"), Value::integer(1)), CachedWrite::Absent);
     ok(write(fresh, "n", Value::integer(3)));
     EXPECT_EQ(own(fresh, "n").signed_payload(), 3);
-    EXPECT_EQ(cached_ordinary_read(agent, fresh.heap_index(), cache("n"))->signed_payload(), 3);
+    EXPECT_EQ(hit(fresh.heap_index(), cache("n"))->signed_payload(), 3);
     // A read-only property: unchanged, and strict code gets the TypeError.
     Value ro = object();
     define(ro, key("r"), Value::integer(1), false);
@@ -225,6 +249,43 @@ TEST_F(ReferencesTest, CachedWritesOverwriteAddAndRefuseOnTheirPaths) {
     EXPECT_EQ(thrown(write(ro, "r", Value::integer(2))).rfind("Could not set property 'r'", 0), 0u);
     EXPECT_EQ(own(ro, "r").signed_payload(), 1);
     EXPECT_FALSE(vm.result.has_value());
+}
+
+TEST_F(ReferencesTest, CachedAccessorsRunInTheLoopUnlessTheCallIsRefused) {
+    // get g() { return this } and set s(v) { this.w = v; return 99 } on a
+    // prototype.
+    Value getter = function(Code{}.op(I::ResolveThisBinding).op(I::Return), {});
+    Code set_code;
+    set_code.op(I::ResolveThisBinding).op(I::Load).op(I::GetValueFromIndex).u16(0);
+    set_code.op(I::PutPropertyWithCache).u16(0).u16(0).op(I::StoreConstant).u16(1).op(I::Return);
+    Value setter = function(set_code, {str("w"), Value::integer(99)}, {cache("w")}, uint16_t(1));
+    Value proto = object();
+    define_accessor(proto, key("g"), getter, Value::empty());
+    define_accessor(proto, key("s"), Value::empty(), setter);
+    Value o = object(proto);
+    // The first write adds "w" to o, so o keeps one shape from the second
+    // round on; from then the setter is found through the cache.
+    for (int round = 0; round < 3; ++round) {
+        ExecutionResult r = write(o, "s", Value::integer(5 + round));
+        EXPECT_EQ(ok(r).signed_payload(), 5 + round);
+        EXPECT_EQ(own(o, "w").signed_payload(), 5 + round);
+    }
+    EXPECT_EQ(cached_accessor_function(agent, o.heap_index(), cache("s"), true), setter.heap_index());
+    // A frame slot of the pool shows a call that ran in place.
+    EXPECT_FALSE(vm_pools(agent).frames.empty());
+    vm_pools(agent).frames.clear();
+    for (int round = 0; round < 2; ++round) EXPECT_VALUE(read(o, "g"), o);
+    EXPECT_EQ(cached_accessor_function(agent, o.heap_index(), cache("g"), false), getter.heap_index());
+    EXPECT_FALSE(vm_pools(agent).frames.empty());
+    // Past the context limit the in-loop call is refused and the full path
+    // throws the RangeError.
+    while (agent.execution_context_stack.size() <= kMaxExecutionContexts)
+        agent.execution_context_stack.push_back(agent.execution_context_stack.back());
+    EXPECT_EQ(thrown(run(Code{}.op(I::StoreConstant).u16(0).op(I::GetPropertyWithCache).u16(1).u16(0).op(I::Return),
+                         {o, str("g")}, {cache("g")})),
+              "Maximum call stack size exceeded");
+    EXPECT_EQ(thrown(write(o, "s", Value::integer(1))), "Maximum call stack size exceeded");
+    EXPECT_EQ(own(o, "w").signed_payload(), 7);
 }
 
 TEST_F(ReferencesTest, ExpressionKeysConvertOnceAndKeepTheReference) {
