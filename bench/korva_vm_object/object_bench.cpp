@@ -8,6 +8,7 @@
 #include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/object_model.h"
+#include "korva/korva_vm/object/typed_arrays.h"
 #include "korva/korva_vm/string/strings.h"
 
 namespace korva {
@@ -48,6 +49,42 @@ void BM_TryGetKeys(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Object::try_get(agent, o, k, o));
 }
 BENCHMARK(BM_TryGetKeys)->Arg(31)->Arg(32);
+
+// A Uint8Array of 1,024 elements on its own buffer.
+Value byte_array(Agent& agent) {
+    ArrayBufferRecord buffer;
+    buffer.data = std::vector<uint8_t>(1024);
+    buffer.byte_length = 1024;
+    uint32_t b = create_array_buffer(agent, std::move(buffer));
+    Value t = Value::heap(Tag::Uint8Array, agent.heap.exotics.typed_arrays.push(TypedArrayRecord{}).one_based);
+    typed_array_set_buffer_and_lengths(agent, t, b, 0, 1024);
+    return t;
+}
+
+// Element stores through the garbage-free [[Set]]: integer keys and values,
+// the view from the cache.
+void BM_TypedArrayElementSet(benchmark::State& state) {
+    Agent agent;
+    install_object_model(agent);
+    Value t = byte_array(agent);
+    int64_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            Object::try_set(agent, t, PropertyKey{Value::integer(i & 1023)}, Value::integer(i), t));
+        ++i;
+    }
+}
+BENCHMARK(BM_TypedArrayElementSet);
+
+// The keyed-access element read of the same array.
+void BM_TypedArrayElementRead(benchmark::State& state) {
+    Agent agent;
+    install_object_model(agent);
+    Value t = byte_array(agent);
+    uint64_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(try_get_indexed_element_fast(agent, t, i++ & 1023));
+}
+BENCHMARK(BM_TypedArrayElementRead);
 
 // Interning a text that is already in the table (the common case of
 // property names): hash and probe, no copy.

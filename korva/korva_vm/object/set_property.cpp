@@ -178,11 +178,14 @@ TryResult<TrySetResult> Object::try_set(Agent& agent, Value object, PropertyKey 
                     if (k.tag() == Tag::Integer) {
                         const int64_t i = k.value.signed_payload();
                         if (receiver.same_handle(at)) {
-                            // An object value needs ToPrimitive: the full form.
-                            std::optional<JsResult<Value>> content = typed_array_try_content(agent, at.tag(), value);
-                            if (!content) return std::nullopt;
-                            if (!*content) return Answer(fail(content->error()));
-                            if (i >= 0) typed_array_write_element(agent, at, uint64_t(i), **content);
+                            if (!typed_array_has_content_type(at.tag(), value)) {
+                                // An object value needs ToPrimitive: the full form.
+                                std::optional<JsResult<Value>> content = typed_array_try_content(agent, at.tag(), value);
+                                if (!content) return std::nullopt;
+                                if (!*content) return Answer(fail(content->error()));
+                                value = **content;
+                            }
+                            if (i >= 0) typed_array_write_element(agent, at, uint64_t(i), value);
                             return Answer(TrySetResult::done());
                         }
                         if (!typed_array_is_valid_index(agent, at, i)) return Answer(TrySetResult::done());

@@ -309,12 +309,10 @@ JsResult<Value> typed_array_content(Agent& agent, Tag tag, Value value) {
 
 namespace {
 
-bool has_content_type(Tag tag, Value value) { return is_bigint_kind(tag) ? value.is_bigint() : value.is_number(); }
-
 // Converts and writes; the typed array is rooted across a conversion that
 // may run script.
 JsResult<> convert_and_write(Agent& agent, Value typed_array, int64_t index, Value value) {
-    if (!has_content_type(typed_array.tag(), value)) {
+    if (!typed_array_has_content_type(typed_array.tag(), value)) {
         RootScope scope(agent);
         ScopedValue kept = ScopedValue::scope(agent, typed_array);
         JsResult<Value> content = typed_array_content(agent, typed_array.tag(), value);

@@ -79,7 +79,11 @@ void typed_array_write_element(Agent& agent, Value typed_array, uint64_t index, 
 // ToBigInt (TypeError "Cannot convert Number to BigInt" and the like). May
 // run script; the caller roots what it keeps.
 JsResult<Value> typed_array_content(Agent& agent, Tag tag, Value value);
-// The same without script: none for an object value.
+// Whether a value is already of the content type of the kind `tag`.
+inline bool typed_array_has_content_type(Tag tag, Value value) {
+    return tag == Tag::BigInt64Array || tag == Tag::BigUint64Array ? value.is_bigint() : value.is_number();
+}
+// The conversion without script: none for an object value.
 std::optional<JsResult<Value>> typed_array_try_content(Agent& agent, Tag tag, Value value);
 
 // The element read of the keyed-access instructions: an arguments
