@@ -198,6 +198,10 @@ struct LineLayout {
   float preferred_width = 0;
   float minimum_width = 0;
   float vertical_shift = 0;  // the move a table cell's vertical-align gave its lines
+  // `text-overflow: ellipsis` was in force; where the ellipsis of each
+  // line cut short goes (x, top, width of the ellipsis, height).
+  bool ellipsis = false;
+  std::vector<Rect> ellipses;
 };
 
 // One flex line as the baseline queries read it.

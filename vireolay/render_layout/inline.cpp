@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vireolay/base/invariant.h"
+#include "vireolay/cascade/cascade.h"
 #include "vireolay/document/text.h"
 #include "vireolay/render_layout/render_layout.h"
 #include "vireolay/render_layout/words.h"
@@ -61,6 +62,9 @@ struct InlineContext {
   float pending_advance = 0;
   float preferred_width = 0;
   float minimum_width = 0;
+  // Lines cut short by `text-overflow: ellipsis`: where each ellipsis goes.
+  std::vector<Rect> ellipses;
+  bool ellipsis = false;
 };
 
 struct Entry {
@@ -876,16 +880,61 @@ bool break_text(Placer& p, InlineItem& item) {
   return false;
 }
 
-// The open line laid out again beside a float met inside it: its items
-// are placed afresh, opening a line around the float.
-void refit_line(Placer& p) {
-  std::vector<InlineItem> items = std::move(p.ic.lines.back().items);
-  p.ic.lines.pop_back();
-  for (const InlineItem& it : items) {
-    if (it.kind == 2) continue;
-    InlineItem again = it;
-    again.x = again.y = 0;
-    place_item(p, again);
+// The open line fitted again beside a float of `side` met inside it. When
+// its first box clears that side, the line takes the new edges and keeps
+// what still fits, passing the rest on; otherwise its items are placed
+// afresh, opening a line around the float.
+void refit_line(Placer& p, uint32_t side) {
+  Document& d = p.document;
+  LineBox& line = p.ic.lines.back();
+  const InlineItem* first = nullptr;
+  for (const InlineItem& it : line.items) {
+    if (it.kind == 0) {
+      first = &it;
+      break;
+    }
+  }
+  const uint32_t clear = first != nullptr ? element(d, first->item).style.clear : 0;
+  if (clear != side && clear != 3) {
+    std::vector<InlineItem> items = std::move(line.items);
+    p.ic.lines.pop_back();
+    for (const InlineItem& it : items) {
+      if (it.kind == 2) continue;
+      InlineItem again = it;
+      again.x = again.y = 0;
+      place_item(p, again);
+    }
+    return;
+  }
+  const float cw = p.constraints.content_width.value;
+  float new_left = p.fc.left_edge_at(line.top, cw);
+  if (p.ic.lines.size() == 1) new_left += first_line_indent(d, p.context, p.container, p.constraints.width.value);
+  const float new_right = p.fc.right_edge_at(line.top, cw);
+  if (std::fabs(new_left - line.left) < kEps) return;
+  const float shift = new_left - line.left;
+  line.left = new_left;
+  line.right = new_right;
+  // The first item stays where it is; it counts in the line's width so
+  // that what follows it keeps clear of it.
+  float used = item_advance(d, line.items.front());
+  size_t keep = line.items.size();
+  for (size_t k = 1; k < line.items.size(); ++k) {
+    InlineItem& it = line.items[k];
+    if (it.kind == 0 && render_arena::get(d.render, it.item).collapsed) continue;
+    const float w = item_advance(d, it);
+    if (exceeds(new_left + used + w, new_right)) {
+      keep = k;
+      break;
+    }
+    move_x(d, it, shift);
+    used += w;
+  }
+  line.width = used;
+  std::vector<InlineItem> rest(line.items.begin() + static_cast<ptrdiff_t>(keep), line.items.end());
+  line.items.resize(keep);
+  for (InlineItem& it : rest) {
+    it.x = it.y = 0;
+    place_item(p, it);
   }
 }
 
@@ -901,7 +950,7 @@ void place_item(Placer& p, InlineItem item) {
             : p.fc.layout_float(d, p.context, p.container, item.item, p.constraints, y);
     if (exceeds(r.preferred, p.ic.preferred_width)) p.ic.preferred_width = r.preferred;
     if (exceeds(r.minimum, p.ic.minimum_width)) p.ic.minimum_width = r.minimum;
-    if (!p.ic.lines.empty()) refit_line(p);
+    if (!p.ic.lines.empty()) refit_line(p, e.style.float_side == 2 ? 2 : 1);
     return;
   }
   RenderItem& r = item_of(d, item.item);
@@ -972,6 +1021,121 @@ float no_break_tail(Document& d, const LayoutContext& context, const std::vector
   return advance;
 }
 
+// The right edge of an item on its line.
+float item_right(const Document& d, const InlineItem& it) {
+  if (it.kind == 1 || it.kind == 2) return it.x;
+  if (it.kind == 3) return it.x + it.width;
+  return item_left(d, it) + render_arena::get(d.render, it.item).margin_box_width();
+}
+
+bool ascii_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f'; }
+
+// Whether the declared `text-overflow` asks for an ellipsis.
+bool asks_for_ellipsis(std::string_view text) {
+  while (!text.empty() && ascii_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && ascii_space(text.back())) text.remove_suffix(1);
+  constexpr std::string_view kWord = "ellipsis";
+  if (text.size() != kWord.size()) return false;
+  for (size_t i = 0; i < kWord.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != kWord[i]) return false;
+  }
+  return true;
+}
+
+float container_text_width(const DocumentContainer* c, std::string_view text, uint64_t font) {
+  if (c == nullptr || c->ops == nullptr || c->ops->text_width == nullptr) return 0;
+  return c->ops->text_width(c->self, text.substr(0, text.find('\0')), font);
+}
+
+// The text record of a text item, made when it has none.
+TextItemRecord& text_record(Document& d, RenderItemId id) {
+  RenderItem& r = item_of(d, id);
+  if (!r.fragments) r.fragments.emplace();
+  return *r.fragments;
+}
+
+// The bytes of the longest prefix of whole characters of `text` that ends
+// at or before `room` in `font`, with its width.
+std::pair<size_t, float> fitting_prefix(const DocumentContainer* c, std::string_view text, uint64_t font, float room) {
+  std::vector<size_t> ends{0};
+  for (size_t i = 0; i < text.size();) {
+    size_t next = i + 1;
+    while (next < text.size() && (static_cast<uint8_t>(text[next]) & 0xC0) == 0x80) ++next;
+    ends.push_back(next);
+    i = next;
+  }
+  size_t lo = 0, hi = ends.size() - 1;
+  float width = 0;
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    const float w = container_text_width(c, text.substr(0, ends[mid]), font);
+    if (exceeds(w, room)) {
+      hi = mid - 1;
+    } else {
+      lo = mid;
+      width = w;
+    }
+  }
+  return {ends[lo], lo == 0 ? 0.0f : width};
+}
+
+// `text-overflow: ellipsis` on a clipping container: lines that reach past
+// the content box lose the text beyond the room left for the ellipsis.
+void truncate_lines(Placer& p) {
+  Document& d = p.document;
+  const Element& ce = element(d, p.container);
+  std::string declared;
+  if (static_cast<uint32_t>(ce.kind) < 23 && p.context.options != nullptr && p.context.options->names != nullptr) {
+    declared = cascade::property_text(d, *p.context.options->names, render_arena::get(d.render, p.container).element,
+                                      "text-overflow");
+  }
+  const bool clips = ce.style.overflow != 0 || (ce.style.contain & 0x10) != 0;
+  p.ic.ellipsis = clips && ce.style.direction != 1 && asks_for_ellipsis(declared);
+  p.ic.ellipses.clear();
+  const DocumentContainer* c = p.context.container();
+  const float e = p.ic.ellipsis ? container_text_width(c, "\xe2\x80\xa6", ce.style.font) : 0.0f;
+  const float width = p.constraints.content_width.value;
+  const float limit = width - e;
+  for (LineBox& line : p.ic.lines) {
+    float right = line.left;
+    for (const InlineItem& it : line.items) {
+      if (it.kind == 0 && render_arena::get(d.render, it.item).fragments) text_record(d, it.item).visible_length = -1;
+      right = std::max(right, item_right(d, it));
+    }
+    if (!p.ic.ellipsis || !exceeds(right, width)) continue;
+    float end = line.left;
+    bool hidden = false;
+    Rect mark{0, line.top, e, line.height};
+    for (const InlineItem& it : line.items) {
+      const bool text = it.kind == 0 && render_arena::get(d.render, it.item).box_kind == BoxKind::Text;
+      if (hidden) {
+        if (text) text_record(d, it.item).visible_length = 0;
+        continue;
+      }
+      if (!exceeds(item_right(d, it), limit)) {
+        end = std::max(end, item_right(d, it));
+        continue;
+      }
+      hidden = true;
+      const Element& te = element(d, it.item);
+      if (!text || !te.parent) continue;
+      const RenderItem& r = render_arena::get(d.render, it.item);
+      const std::string cut = r.fragments && r.fragments->use_override_text ? r.fragments->override_text
+                                                                            : std::string(text_element::measured_text(te));
+      const float left = item_left(d, it);
+      const auto [bytes, prefix] = fitting_prefix(c, cut, d.at(*te.parent).style.font, limit - left);
+      text_record(d, it.item).visible_length = static_cast<int32_t>(bytes);
+      end = left + prefix;
+      const RenderItem& cut_item = render_arena::get(d.render, it.item);
+      mark.y = cut_item.pos.y;
+      mark.height = cut_item.size.height;
+    }
+    mark.x = end;
+    p.ic.ellipses.push_back(mark);
+  }
+}
+
 }  // namespace
 
 namespace render_block {
@@ -1032,7 +1196,15 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
     place_item(p, item);
   }
   if (!ic.lines.empty()) finish_line(p, true);
-  for (const RenderItemId t : ic.broken_texts) render_item::fit_to_fragments(document, t);
+  for (const RenderItemId t : ic.broken_texts) {
+    render_item::fit_to_fragments(document, t);
+    const ElementStyle& s = element(document, t).style;
+    const bool anywhere = s.word_break == 1 || s.word_break == 3 || s.overflow_wrap == 2;
+    if (anywhere && constraints.content_width.value <= 0) continue;
+    const float whole = text_width_of(document, context, constraints.content_width.value, t);
+    ic.preferred_width = std::max(ic.preferred_width, whole);
+  }
+  truncate_lines(p);
   RenderItem& c = item_of(document, id);
   if (!ic.lines.empty()) {
     if (collapses_top_margin(document, id)) c.margin.top = std::max(0.0f, c.margin.top);
@@ -1054,6 +1226,8 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
     layout.lines.push_back(std::move(rec));
   }
   layout.items = ic.broken_texts;
+  layout.ellipsis = ic.ellipsis;
+  layout.ellipses = std::move(ic.ellipses);
   layout.content_width = ic.preferred_width;
   layout.preferred_width = ic.preferred_width;
   layout.minimum_width = ic.minimum_width;

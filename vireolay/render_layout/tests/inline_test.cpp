@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "vireolay/render_layout/render_layout.h"
 #include "vireolay/render_layout/words.h"
@@ -314,6 +316,80 @@ TEST_F(InlineLayout, TextRunsInTheOtherDirectionAreReversed) {
     EXPECT_NEAR(q[0].x, c.q.x, 1e-3) << c.name;
     EXPECT_NEAR(q[0].width, c.q.width, 1e-3) << c.name;
   }
+}
+
+// The visible bytes of the first text item whose text is `word` (-1: all).
+int32_t visible_length(const Document& d, std::string_view word) {
+  for (ElementId i = 0; i < d.elements.size(); ++i) {
+    if (d.elements[i].kind != ElementKind::Text || d.elements[i].text != word) continue;
+    const auto item = render_item::first_render_item(d, i);
+    if (!item) break;
+    const RenderItem& r = render_arena::get(d.render, *item);
+    return r.fragments ? r.fragments->visible_length : -1;
+  }
+  ADD_FAILURE() << "no text " << word;
+  return -2;
+}
+
+// The ellipsis is three bytes of the test font: 15 px at 10 px.
+TEST_F(InlineLayout, TextOverflowEllipsisByHand) {
+  struct Case {
+    const char* name;
+    std::string style;
+    std::string content;
+    std::vector<Rect> ellipses;
+    std::vector<std::pair<std::string, int32_t>> visible;
+  };
+  const std::string clip = "overflow:hidden;white-space:nowrap;";
+  const Case cases[] = {
+      {"the crossing word is cut before the ellipsis", clip + "text-overflow:ellipsis", "aaaa bbbb cccc",
+       {{35, 0, 15, 10}}, {{"aaaa", -1}, {"bbbb", 2}, {"cccc", 0}}},
+      {"capitals and spaces around the keyword", clip + "text-overflow: ELLIPSIS ", "aaaa bbbb cccc",
+       {{35, 0, 15, 10}}, {{"bbbb", 2}}},
+      {"overflow visible does not cut", "white-space:nowrap;text-overflow:ellipsis", "aaaa bbbb cccc", {},
+       {{"bbbb", -1}, {"cccc", -1}}},
+      {"paint containment clips", "contain:paint;white-space:nowrap;text-overflow:ellipsis", "aaaa bbbb cccc",
+       {{35, 0, 15, 10}}, {{"bbbb", 2}}},
+      {"the word twice is no keyword", clip + "text-overflow:ellipsis ellipsis", "aaaa bbbb cccc", {},
+       {{"bbbb", -1}}},
+      {"right to left never cuts", clip + "text-overflow:ellipsis;direction:rtl", "aaaa bbbb cccc", {},
+       {{"bbbb", -1}}},
+      {"a line that just fits is left alone", clip + "text-overflow:ellipsis", "aaaa bbbbb", {}, {{"bbbbb", -1}}},
+      {"not one character fits", clip + "text-overflow:ellipsis", "aaaaaa bbbb", {{35, 0, 15, 10}},
+       {{"aaaaaa", -1}, {"bbbb", 0}}},
+      {"an inline-block across the limit stays whole", clip + "text-overflow:ellipsis",
+       "aa <span class=b style='width:30px;height:10px'></span> cc", {{15, 0, 15, 12}}, {{"aa", -1}, {"cc", 0}}},
+  };
+  for (const Case& c : cases) {
+    Document d = laid_out("<div id=c style='width:50px;" + c.style + "'>" + c.content + "</div>");
+    const RenderItem& r = render_arena::get(d.render, item_of(d, "c"));
+    ASSERT_TRUE(r.line_layout) << c.name;
+    ASSERT_EQ(r.line_layout->ellipses.size(), c.ellipses.size()) << c.name;
+    for (size_t k = 0; k < c.ellipses.size(); ++k) {
+      EXPECT_NEAR(r.line_layout->ellipses[k].x, c.ellipses[k].x, 1e-3) << c.name;
+      EXPECT_NEAR(r.line_layout->ellipses[k].y, c.ellipses[k].y, 1e-3) << c.name;
+      EXPECT_NEAR(r.line_layout->ellipses[k].width, c.ellipses[k].width, 1e-3) << c.name;
+      EXPECT_NEAR(r.line_layout->ellipses[k].height, c.ellipses[k].height, 1e-3) << c.name;
+    }
+    for (const auto& [word, length] : c.visible) EXPECT_EQ(visible_length(d, word), length) << c.name << " " << word;
+  }
+}
+
+TEST_F(InlineLayout, FloatMetInALineThatClearsItsSide) {
+  const std::string f = "<div id=f style='float:left;width:30px;height:15px'></div>";
+  const std::string x = "<span id=x class=b style='width:20px;height:8px'></span>";
+  const std::string y = "<span id=y class=b style='width:20px;height:8px'></span>";
+  // The line opened by a clearing break keeps its items beside the float.
+  Document kept = laid_out("<div style='width:100px'>aa<br style='clear:left'>" + x + f + y + "</div>");
+  EXPECT_NEAR(border_box(kept, "f").y, 10, 1e-3);
+  EXPECT_NEAR(border_box(kept, "x").x, 30, 1e-3);
+  EXPECT_NEAR(border_box(kept, "x").y, 10, 1e-3);
+  EXPECT_NEAR(border_box(kept, "y").x, 50, 1e-3);
+  // What no longer fits beside the float goes on to the next line.
+  Document passed = laid_out("<div style='width:60px'>aa<br style='clear:left'>" + x + f + y + "</div>");
+  EXPECT_NEAR(border_box(passed, "x").x, 30, 1e-3);
+  EXPECT_NEAR(border_box(passed, "y").y, 20, 1e-3);
+  EXPECT_NEAR(border_box(passed, "y").x, 30, 1e-3);
 }
 
 }  // namespace
