@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
@@ -64,10 +65,27 @@ void module_keys(Agent& agent, uint32_t ns, std::vector<PropertyKey>& out) {
     out.push_back(PropertyKey{Value::heap(Tag::Symbol, kToStringTagSymbol)});
 }
 
+// Index keys past this many are tested against the heap limit first.
+constexpr uint32_t kUncheckedIndexKeys = 4096;
+
+// Whether a list of `count` index keys may be made (8 bytes a key). A list
+// the heap cannot take arms the out-of-memory termination instead: this
+// read has no error to answer.
+bool index_keys_fit(Agent& agent, uint32_t count) {
+    if (count <= kUncheckedIndexKeys) return true;
+    const uint64_t bytes = uint64_t(count) * sizeof(PropertyKey);
+    if (bytes <= (uint64_t(1) << 31) && check_heap_limit(agent, uint32_t(bytes))) return true;
+    if (agent.termination_state == kTerminationRunning) agent.termination_state = kTerminationOutOfMemory;
+    agent.poll_countdown = 1;
+    return false;
+}
+
 void typed_array_keys(Agent& agent, Value object, std::vector<PropertyKey>& out) {
     if (std::optional<TypedArrayView> view = typed_array_view(agent, object)) {
-        out.reserve(view->element_count);
-        for (uint32_t i = 0; i < view->element_count; ++i) out.push_back(index_key(i));
+        if (index_keys_fit(agent, view->element_count)) {
+            out.reserve(view->element_count);
+            for (uint32_t i = 0; i < view->element_count; ++i) out.push_back(index_key(i));
+        }
     }
     backing_keys(agent, object, out);
 }

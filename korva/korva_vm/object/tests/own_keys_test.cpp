@@ -129,6 +129,26 @@ TEST_F(OwnKeysTest, ATypedArrayListsTheIndexesOfItsViewThenNamedKeys) {
     EXPECT_EQ(keys(view), (Texts{"x"}));
 }
 
+TEST_F(OwnKeysTest, AnIndexListTheHeapCannotTakeArmsTheOutOfMemoryTermination) {
+    auto uint8_array = [&](uint32_t length) {
+        ArrayBufferRecord b;
+        b.byte_length = length;
+        b.data = std::vector<uint8_t>(length);
+        uint32_t buffer = agent.heap.exotics.array_buffers.push(std::move(b)).one_based;
+        return Value::heap(Tag::Uint8Array,
+                           agent.heap.exotics.typed_arrays.push(TypedArrayRecord{buffer, 0, 0, 0, length}).one_based);
+    };
+    agent.heap_limit = 4u << 20;
+    Value small = uint8_array(4096);
+    EXPECT_EQ(try_own_property_keys(agent, small)->size(), 4096u);
+    EXPECT_EQ(agent.termination_state, kTerminationRunning);
+    Value large = uint8_array(1u << 20);
+    ASSERT_TRUE(*Object::internal_define_own_property(agent, large, key("x"),
+                                                      PropertyDescriptor::data(Value::integer(1), true, true, true)));
+    EXPECT_EQ(keys(large), (Texts{"x"}));
+    EXPECT_EQ(agent.termination_state, kTerminationOutOfMemory);
+}
+
 TEST_F(OwnKeysTest, AProxyAnswersBreakRevokedOrNot) {
     Value p = create_proxy(agent, object(), object());
     EXPECT_FALSE(try_own_property_keys(agent, p).has_value());
