@@ -384,7 +384,11 @@ AllocResult<uint32_t> ElementArrays::push_values(ElementArrayKey cls, std::span<
     if (cls != ElementArrayKey::E32 && source.size() > a.slots.n) panic("assertion failed: source.len() <= N");
     if (descriptors) {
         try {
-            a.descriptors.reserve(a.descriptors.size() + 1);
+            // Room for one more map, grown geometrically: a reserve of
+            // exactly one more would rehash the table on every push.
+            const size_t wanted = a.descriptors.size() + 1;
+            if (float(wanted) > float(a.descriptors.bucket_count()) * a.descriptors.max_load_factor())
+                a.descriptors.reserve(2 * wanted);
         } catch (const std::bad_alloc&) {
             return std::unexpected(AllocError{sizeof(ElementDescriptors), alignof(ElementDescriptors), false});
         }

@@ -193,7 +193,32 @@ std::pair<std::vector<PropertyKey>, std::vector<PropertyDescriptor>> OrdinaryObj
 
 Value OrdinaryObjectBuilder::build() {
     const auto [keys, descriptors] = checked_entries();
-    return object_with(agent_, prototype_, keys, descriptors);
+    // One shape of the object's own with every key in entry order, and the
+    // values stored at once.
+    std::vector<PropertyEntry> entries(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const PropertyDescriptor& d = descriptors[i];
+        PropertyEntry& e = entries[i];
+        e.key = keys[i];
+        e.enumerable = d.enumerable;
+        e.configurable = d.configurable;
+        const bool getter = !d.get.is_empty() && !d.get.same_handle(Value::undefined());
+        const bool setter = !d.set.is_empty() && !d.set.same_handle(Value::undefined());
+        if (!d.get.is_empty() || !d.set.is_empty()) {
+            if (!getter && !setter) panic("an intrinsic accessor without functions");
+            e.kind = getter && setter ? 4 : getter ? 2 : 3;
+            e.getter = getter ? d.get : Value::empty();
+            e.setter = setter ? d.set : Value::empty();
+        } else {
+            e.kind = 0;
+            e.value = d.value;
+            e.writable = d.writable == 1;
+        }
+    }
+    const Value prototype = prototype_.is_object() ? prototype_ : kNoObject;
+    auto object = PropertyStorage::fill_from_entries(agent_, prototype, entries.data(), uint32_t(entries.size()));
+    if (!object) panic("Failed to create intrinsic backing object");
+    return OrdinaryObject::value_of(*object);
 }
 
 Value OrdinaryObjectBuilder::build_into(Value object) {

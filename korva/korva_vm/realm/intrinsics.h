@@ -55,7 +55,8 @@ struct MethodRow {
 };
 
 // Builds one intrinsic ordinary object: an entry list of exactly the
-// declared size, filled in table order, then stored in a new object. More
+// declared size, filled in table order, then stored in a new object with a
+// shape of its own that holds the keys in that order. More
 // entries than declared abort with "OrdinaryObjectBuilder::with_property_
 // capacity value exceeded"; fewer at `build` break an invariant; a key
 // given twice aborts with "Duplicate key found: " and the key.
