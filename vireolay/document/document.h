@@ -202,6 +202,8 @@ struct PatchOptions {
   // and a new text may be split and paired with the existing text nodes.
   uint8_t text_children_option = 0;
   uint8_t split_text_edits = 0;
+  // An update may keep the render items of the elements it restyles.
+  uint8_t render_item_fast_path = 0;
   // Selector matcher switches: stop ancestor and sibling searches early
   // where no further candidate can match; do not charge next-sibling scans
   // under parents with more than 16 children during a cascade.
@@ -328,6 +330,8 @@ struct Document {
   std::vector<ElementId> paint_only_elements;
   uint8_t paint_only_valid = 0;
   uint8_t layout_still_valid = 0;
+  // Advanced by every structural update.
+  uint64_t sheet_generation = 0;
   StyleRuleList master_sheet;
   StyleRuleList author_sheet;
   StyleRuleList extra_sheet;

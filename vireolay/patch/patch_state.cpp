@@ -66,17 +66,20 @@ void release_patch_state(Document& document) {
   }
 
   for (ElementId id = 0; id < count; ++id) {
-    if (reached[id] != 0) continue;
-    Element& element = document.elements[id];
-    if (element.kind != ElementKind::Before && element.kind != ElementKind::After) continue;
-    GeneratedContent& content = element.content;
-    if (content.nodes == 0 && content.bytes == 0) continue;
-    const int32_t nodes = std::clamp(content.nodes, 0, std::max(document.generated_nodes, 0));
-    document.generated_nodes -= nodes;
-    document.generated_bytes -= std::min(content.bytes, document.generated_bytes);
-    content.nodes = 0;
-    content.bytes = 0;
+    if (reached[id] == 0) release_content_charges(document, id);
   }
+}
+
+void release_content_charges(Document& document, ElementId id) {
+  Element& element = document.at(id);
+  if (element.kind != ElementKind::Before && element.kind != ElementKind::After) return;
+  GeneratedContent& content = element.content;
+  if (content.nodes == 0 && content.bytes == 0) return;
+  const int32_t nodes = std::clamp(content.nodes, 0, std::max(document.generated_nodes, 0));
+  document.generated_nodes -= nodes;
+  document.generated_bytes -= std::min(content.bytes, document.generated_bytes);
+  content.nodes = 0;
+  content.bytes = 0;
 }
 
 }  // namespace vireolay::patch

@@ -18,4 +18,7 @@ void rebuild_box_list(Document& document);
 // once: the element's counts become 0.
 void release_patch_state(Document& document);
 
+// Gives the charges of one generated box back to the document's budget.
+void release_content_charges(Document& document, ElementId id);
+
 }  // namespace vireolay::patch

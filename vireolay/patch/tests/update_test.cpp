@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vireolay/patch/holes.h"
+#include "vireolay/patch/update.h"
+#include "vireolay/render_layout/render_layout.h"
+#include "vireolay/render_tree/tests/layout_fixture.h"
+
+namespace vireolay::patch {
+namespace {
+
+std::string page_of(std::string_view body, std::string_view css) {
+  std::string page = "<!DOCTYPE html><html><head><style>";
+  page.append(css);
+  page.append("</style></head><body>");
+  page.append(body);
+  page.append("</body></html>");
+  return page;
+}
+
+class UpdateTest : public testing_support::LayoutTest {
+ protected:
+  UpdateTest() {
+    options.split_text_edits = 1;
+    options.structural_updates = 1;
+  }
+
+  Document create(std::string_view page) {
+    CreationStages stages;
+    use_html_parser(stages);
+    cascade::use_cascade(stages);
+    computed::use_style_computation(stages);
+    use_box_layout(stages);
+    use_hole_discovery(stages);
+    Document d = Document::create_from_html(page, testing_support::kTestMasterSheet, options, stages);
+    render_tree::layout_pass(d, context);
+    return d;
+  }
+
+  // The element tree from the root, with each element box's computed
+  // values that layout and painting read and its border box; ids are left
+  // out, since an update keeps them and a new build numbers afresh.
+  std::string describe(const Document& d) {
+    std::ostringstream out;
+    if (d.root) describe(d, *d.root, 0, out);
+    return out.str();
+  }
+
+  void describe(const Document& d, ElementId id, int depth, std::ostringstream& out) {
+    const Element& e = d.at(id);
+    out << std::string(static_cast<size_t>(depth) * 2, ' ') << static_cast<int>(e.kind);
+    if (is_element_box(e.kind)) {
+      out << " <" << *string_id::resolve(*names, e.tag) << ">";
+      for (const auto& [name, value] : e.attributes) out << " " << name << "=" << value;
+      const ElementStyle& s = e.style;
+      out << " display " << s.display << " position " << s.position << " visibility " << s.visibility
+          << " color " << colour(s.color) << " background " << colour(s.background_color) << " font "
+          << font_size_px(s);
+    } else {
+      out << " '" << e.text << "'";
+    }
+    if (const auto item = live_item(d, id)) {
+      const RenderItem& r = render_arena::get(d.render, *item);
+      const Rect content = render_item::document_rect(d, *item);
+      out << " box " << content.x << "," << content.y << " " << r.size.width << "x" << r.size.height;
+    }
+    out << "\n";
+    for (const ElementId child : e.children) describe(d, child, depth + 1, out);
+  }
+
+  static std::string colour(WebColor c) {
+    return std::to_string(c.kind) + ":" + std::to_string(c.red) + "," + std::to_string(c.green) + "," +
+           std::to_string(c.blue) + "," + std::to_string(c.alpha);
+  }
+
+  static std::optional<RenderItemId> live_item(const Document& d, ElementId id) {
+    std::optional<RenderItemId> last;
+    for (const RenderItemId i : d.at(id).render_items) {
+      if (render_arena::is_live(d.render, i)) last = i;
+    }
+    return last;
+  }
+
+  // Updates `d` to `page`; compares it with a new build of the version it
+  // shows afterwards. Answers whether the update was taken.
+  bool update_and_compare(Document& d, const std::string& before, const std::string& page) {
+    uint8_t changed = 9;
+    const bool taken = update_from_html(d, options, page, changed);
+    EXPECT_NE(changed, 9);
+    render_tree::layout_pass(d, context);
+    const Document fresh = create(taken ? page : before);
+    EXPECT_EQ(describe(d), describe(fresh)) << "from\n" << before << "\nto\n" << page << "\ntaken " << taken;
+    if (taken) {
+      EXPECT_EQ(d.source, page);
+      EXPECT_EQ(changed, before == page ? 0 : 1);
+    } else {
+      EXPECT_EQ(changed, 0);
+    }
+    return taken;
+  }
+};
+
+constexpr const char* kSheet =
+    ".a { color: red } .b p { margin-left: 5px } .c { padding: 3px } div > span { font-size: 20px }"
+    " p { margin: 2px } .w { width: 50px } .x::before { content: 'x' }";
+
+TEST_F(UpdateTest, SameHtmlChangesNothing) {
+  const std::string page = page_of("<div class=a>x <b>y</b></div>", kSheet);
+  Document d = create(page);
+  uint8_t changed = 1;
+  EXPECT_TRUE(update_from_html(d, options, page, changed));
+  EXPECT_EQ(changed, 0);
+}
+
+struct UpdateCase {
+  const char* name;
+  const char* before;
+  const char* after;
+  bool taken;
+};
+
+class UpdateCases : public UpdateTest, public testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(UpdateCases, GivesWhatANewBuildGives) {
+  const std::string before = page_of(GetParam().before, kSheet);
+  Document d = create(before);
+  EXPECT_EQ(update_and_compare(d, before, page_of(GetParam().after, kSheet)), GetParam().taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, UpdateCases,
+    testing::Values(UpdateCase{"text", "<p>one two</p>", "<p>three four</p>", true},
+                    UpdateCase{"text_longer", "<p>one</p><p>x</p>", "<p>one two three</p><p>x</p>", true},
+                    UpdateCase{"style", "<div style='color: red'>x</div>", "<div style='color: blue'>x</div>", true},
+                    UpdateCase{"class", "<div class=a>x</div><div>y</div>", "<div class=c>x</div><div>y</div>", true},
+                    UpdateCase{"class_tested_above", "<div class=b><p>x</p></div>", "<div><p>x</p></div>", true},
+                    UpdateCase{"generated_content", "<div>x</div>", "<div class=x>x</div>", true},
+                    UpdateCase{"generated_content_gone", "<div class=x>x</div>", "<div>x</div>", true},
+                    UpdateCase{"inserted", "<div><p>a</p></div>", "<div><span>n</span><p>a</p></div>", true},
+                    UpdateCase{"removed", "<div><p>a</p><p>b</p></div>", "<div><p>b</p></div>", true},
+                    UpdateCase{"keyed_move", "<div><p data-vl-id=1>a</p><p data-vl-id=2>b</p></div>",
+                               "<div><p data-vl-id=2>b</p><p data-vl-id=1>a</p></div>", true},
+                    UpdateCase{"title", "<p>a</p><title>t</title>", "<p>a</p><title>u</title>", false},
+                    UpdateCase{"counter", "<p>a</p>", "<p style='COUNTER-reset: x'>a</p>", false},
+                    UpdateCase{"stray_end_tag", "<p>a</p>", "<p>a</p></p>", true}),
+    testing_support::case_name<UpdateCase>);
+
+TEST_F(UpdateTest, ModeChangeIsRefused) {
+  const std::string before = page_of("<p>a</p>", kSheet);
+  Document d = create(before);
+  std::string quirks = before.substr(std::string_view("<!DOCTYPE html>").size());
+  uint8_t changed = 0;
+  EXPECT_FALSE(update_from_html(d, options, quirks, changed));
+  EXPECT_EQ(d.source, before);
+}
+
+TEST_F(UpdateTest, HoverMovesToTheNearestSurvivingAncestor) {
+  const std::string before = page_of("<div id=d><p id=p>a</p></div>", kSheet);
+  Document d = create(before);
+  Document::set_hover_element(d, by_id(d, "p"));
+  uint8_t changed = 0;
+  ASSERT_TRUE(update_from_html(d, options, page_of("<div id=d><span>b</span></div>", kSheet), changed));
+  EXPECT_EQ(d.hover_element, by_id(d, "d"));
+}
+
+TEST_F(UpdateTest, LimitsOfTheNewVersion) {
+  const std::string before = page_of("<div></div>", kSheet);
+  const auto nested = [](int levels) {
+    std::string body;
+    for (int i = 0; i < levels; ++i) body += "<div>";
+    return body;
+  };
+  struct Case {
+    int levels;
+    bool taken;
+  };
+  // The html element is at level 0 and the body at 1, so 126 divs put the
+  // deepest at 127.
+  for (const Case c : {Case{126, true}, Case{127, false}}) {
+    Document d = create(before);
+    uint8_t changed = 0;
+    EXPECT_EQ(update_from_html(d, options, page_of(nested(c.levels), kSheet), changed), c.taken) << c.levels;
+  }
+  std::string wide;
+  for (int i = 0; i < kMaxUpdateElements - 4; ++i) wide += "<i></i>";  // html, head, style and body make 20000
+  Document d = create(before);
+  uint8_t changed = 0;
+  EXPECT_TRUE(update_from_html(d, options, page_of(wide, kSheet), changed));
+  wide += "<i></i>";
+  Document e = create(before);
+  EXPECT_FALSE(update_from_html(e, options, page_of(wide, kSheet), changed));
+}
+
+// Random documents of a few tags, classes, styles and words, edited at
+// random and written out again.
+struct Node {
+  std::string tag;  // empty for a text node
+  std::string text;
+  std::string cls;
+  std::string style;
+  std::string key;
+  std::vector<Node> children;
+};
+
+class Generator {
+ public:
+  explicit Generator(uint32_t seed) : rng_(seed) {}
+
+  Node tree(int depth) {
+    Node n = element(depth);
+    return n;
+  }
+
+  void edit(Node& root) {
+    std::vector<Node*> all;
+    collect(root, all);
+    Node& n = *all[pick(all.size())];
+    switch (pick(7)) {
+      case 0:
+        if (n.tag.empty()) n.text = words();
+        break;
+      case 1:
+        if (!n.tag.empty()) n.cls = one_of(kClasses);
+        break;
+      case 2:
+        if (!n.tag.empty()) n.style = one_of(kStyles);
+        break;
+      case 3:
+        if (!n.tag.empty()) n.children.insert(n.children.begin() + static_cast<long>(pick(n.children.size() + 1)), child(2));
+        break;
+      case 4:
+        if (!n.children.empty()) n.children.erase(n.children.begin() + static_cast<long>(pick(n.children.size())));
+        break;
+      case 5:
+        if (n.children.size() > 1) std::swap(n.children.front(), n.children.back());
+        break;
+      default:
+        if (!n.tag.empty()) n.key = pick(2) == 0 ? "" : std::to_string(pick(4));
+        break;
+    }
+  }
+
+  static std::string html(const Node& n) {
+    if (n.tag.empty()) return n.text;
+    std::string out = "<" + n.tag;
+    if (!n.cls.empty()) out += " class=\"" + n.cls + "\"";
+    if (!n.style.empty()) out += " style=\"" + n.style + "\"";
+    if (!n.key.empty()) out += " data-vl-id=\"" + n.key + "\"";
+    out += ">";
+    for (const Node& c : n.children) out += html(c);
+    return out + "</" + n.tag + ">";
+  }
+
+ private:
+  static constexpr const char* kTags[] = {"div", "p", "span", "b"};
+  static constexpr const char* kClasses[] = {"", "a", "b", "c", "a c", "w", "x"};
+  static constexpr const char* kStyles[] = {"", "color: blue", "color: green", "padding: 4px", "width: 30px"};
+  static constexpr const char* kWords[] = {"one", "two", "three", "longer", "x"};
+
+  size_t pick(size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
+  template <size_t N>
+  std::string one_of(const char* const (&list)[N]) {
+    return list[pick(N)];
+  }
+  std::string words() {
+    std::string out = one_of(kWords);
+    for (size_t i = pick(3); i > 0; --i) out += " " + one_of(kWords);
+    return out;
+  }
+  Node element(int depth) {
+    Node n;
+    n.tag = depth == 0 ? "div" : one_of(kTags);
+    if (n.tag == "p" || n.tag == "span" || n.tag == "b") depth = std::max(depth, 2);
+    n.cls = one_of(kClasses);
+    if (pick(3) == 0) n.style = one_of(kStyles);
+    for (size_t i = pick(4); i > 0; --i) n.children.push_back(child(depth + 1));
+    return n;
+  }
+  Node child(int depth) {
+    if (depth >= 3 || pick(2) == 0) {
+      Node t;
+      t.text = words();
+      return t;
+    }
+    return element(depth);
+  }
+  static void collect(Node& n, std::vector<Node*>& all) {
+    all.push_back(&n);
+    for (Node& c : n.children) collect(c, all);
+  }
+
+  std::mt19937 rng_;
+};
+
+class RandomEdits : public UpdateTest, public testing::WithParamInterface<uint8_t> {};
+
+// With the render-item fast path, updates that only change texts keep the
+// render tree, reset every placement and lay it out again.
+TEST_P(RandomEdits, GiveWhatANewBuildGives) {
+  options.render_item_fast_path = GetParam();
+  int taken = 0;
+  int refused = 0;
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    Generator g(seed);
+    Node root = g.tree(0);
+    std::string before = page_of(Generator::html(root), kSheet);
+    Document d = create(before);
+    for (int step = 0; step < 5; ++step) {
+      g.edit(root);
+      const std::string page = page_of(Generator::html(root), kSheet);
+      if (update_and_compare(d, before, page)) {
+        ++taken;
+        before = page;
+      } else {
+        ++refused;
+        d = create(page);
+        before = page;
+      }
+      if (HasFailure()) return;
+    }
+  }
+  // Most versions are reached in place.
+  EXPECT_GT(taken, refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(FastPath, RandomEdits, testing::Values(0, 1));
+
+}  // namespace
+}  // namespace vireolay::patch
