@@ -202,8 +202,21 @@ struct PatchOptions {
   // and a new text may be split and paired with the existing text nodes.
   uint8_t text_children_option = 0;
   uint8_t split_text_edits = 0;
+  // Hole edits: class holes may change in place; switches handed to the
+  // paint-only test and the per-property comparison of style texts; text
+  // edits applied to the existing text nodes may be listed for an update
+  // without layout.
+  uint8_t class_edits = 0;
+  uint8_t paint_only_option = 0;
+  uint8_t style_diff_option = 0;
+  uint8_t text_in_place_list = 0;
   // An update may keep the render items of the elements it restyles.
   uint8_t render_item_fast_path = 0;
+  // Start values of a batch: the previous layout may stay, the in-place
+  // list is usable; and whether an in-place text edit may keep the layout.
+  uint8_t keep_layout = 0;
+  uint8_t in_place_start = 0;
+  uint8_t text_keeps_layout = 0;
   // Selector matcher switches: stop ancestor and sibling searches early
   // where no further candidate can match; do not charge next-sibling scans
   // under parents with more than 16 children during a cascade.

@@ -12,6 +12,7 @@
 #include "vireolay/document/build.h"
 #include "vireolay/html_parser/mod.h"
 #include "vireolay/html_tag/html_tag.h"
+#include "vireolay/patch/apply.h"
 #include "vireolay/patch/dependencies.h"
 #include "vireolay/patch/holes.h"
 #include "vireolay/patch/matching.h"
@@ -344,7 +345,19 @@ bool update_from_html(Document& document, const PatchOptions& options, std::stri
   document.in_place_elements.clear();
   bool updated = false;
   if (document.parse_tree != nullptr && document.root && document.styled != 0) {
-    updated = update_structurally(document, options, html, changed);
+    int32_t literal = kPatchNotEdits;
+    if (document.holes_usable != 0 && options.literal_updates != 0) {
+      advance_generation(document);
+      if (const std::optional<std::vector<HoleEdit>> edits = literal_edits(document, html)) {
+        UpdateDepth depth(document);
+        literal = apply_patch(document, options, *edits, changed);
+      }
+    }
+    if (literal == kPatchApplied) {
+      updated = true;
+    } else if (literal == kPatchNotEdits) {
+      updated = update_structurally(document, options, html, changed);
+    }
   }
   release_patch_state(document);
   return updated;

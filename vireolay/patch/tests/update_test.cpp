@@ -72,6 +72,15 @@ class UpdateTest : public testing_support::LayoutTest {
     for (const ElementId child : e.children) describe(d, child, depth + 1, out);
   }
 
+  // The HTML the document shows: the literal pieces and hole values while
+  // holes are usable, else the source.
+  static std::string shown(const Document& d) {
+    if (d.holes_usable == 0) return d.source;
+    std::string out = d.literals.front();
+    for (size_t i = 0; i < d.holes.size(); ++i) out += d.holes[i].value + d.literals[i + 1];
+    return out;
+  }
+
   static std::string colour(WebColor c) {
     return std::to_string(c.kind) + ":" + std::to_string(c.red) + "," + std::to_string(c.green) + "," +
            std::to_string(c.blue) + "," + std::to_string(c.alpha);
@@ -95,7 +104,7 @@ class UpdateTest : public testing_support::LayoutTest {
     const Document fresh = create(taken ? page : before);
     EXPECT_EQ(describe(d), describe(fresh)) << "from\n" << before << "\nto\n" << page << "\ntaken " << taken;
     if (taken) {
-      EXPECT_EQ(d.source, page);
+      EXPECT_EQ(shown(d), page);
       EXPECT_EQ(changed, before == page ? 0 : 1);
     } else {
       EXPECT_EQ(changed, 0);
@@ -296,12 +305,26 @@ class Generator {
   std::mt19937 rng_;
 };
 
-class RandomEdits : public UpdateTest, public testing::WithParamInterface<uint8_t> {};
+struct OptionSet {
+  const char* name;
+  uint8_t literal;
+  uint8_t class_edits;
+  uint8_t fast_path;
+};
+
+class RandomEdits : public UpdateTest, public testing::WithParamInterface<OptionSet> {};
 
 // With the render-item fast path, updates that only change texts keep the
-// render tree, reset every placement and lay it out again.
+// render tree, reset every placement and lay it out again; with literal
+// updates, versions that differ only in hole values become hole edits.
 TEST_P(RandomEdits, GiveWhatANewBuildGives) {
-  options.render_item_fast_path = GetParam();
+  options.literal_updates = GetParam().literal;
+  options.class_edits = GetParam().class_edits;
+  options.render_item_fast_path = GetParam().fast_path;
+  options.paint_only_option = GetParam().literal;
+  options.style_diff_option = GetParam().literal;
+  options.keep_layout = GetParam().fast_path;
+  options.in_place_start = 1;
   int taken = 0;
   int refused = 0;
   for (uint32_t seed = 1; seed <= 60; ++seed) {
@@ -327,7 +350,11 @@ TEST_P(RandomEdits, GiveWhatANewBuildGives) {
   EXPECT_GT(taken, refused);
 }
 
-INSTANTIATE_TEST_SUITE_P(FastPath, RandomEdits, testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Options, RandomEdits,
+                         testing::Values(OptionSet{"structural", 0, 0, 0}, OptionSet{"structural_fast", 0, 0, 1},
+                                         OptionSet{"literal", 1, 1, 0}, OptionSet{"literal_fast", 1, 1, 1},
+                                         OptionSet{"literal_no_class_edits", 1, 0, 1}),
+                         testing_support::case_name<OptionSet>);
 
 }  // namespace
 }  // namespace vireolay::patch

@@ -1,0 +1,488 @@
+#include "vireolay/patch/apply.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "vireolay/base/invariant.h"
+#include "vireolay/document/build.h"
+#include "vireolay/patch/dependencies.h"
+#include "vireolay/patch/matching.h"
+#include "vireolay/patch/patch_state.h"
+#include "vireolay/patch/update.h"
+#include "vireolay/render_tree/render_tree.h"
+
+namespace vireolay::patch {
+namespace {
+
+constexpr std::array<std::string_view, 36> kPaintOnlyProperties = {
+    "color",          "background",        "background-color",  "background-image", "background-position",
+    "background-repeat", "opacity",        "transform",         "transform-origin", "box-shadow",
+    "text-shadow",    "filter",            "outline",           "outline-color",    "outline-width",
+    "outline-style",  "outline-offset",    "visibility",        "fill",             "fill-opacity",
+    "stroke",         "stroke-opacity",    "stroke-width",      "stroke-dasharray", "stroke-dashoffset",
+    "stop-color",     "stop-opacity",      "border-color",      "border-top-color", "border-right-color",
+    "border-bottom-color", "border-left-color", "text-decoration-color", "caret-color", "cursor", "-vl-anim"};
+
+bool is_paint_only_property(std::string_view name) {
+  return std::find(kPaintOnlyProperties.begin(), kPaintOnlyProperties.end(), name) != kPaintOnlyProperties.end();
+}
+
+// The names whose value differs between the two texts' declarations.
+std::vector<std::string> changed_names(std::string_view old_text, std::string_view new_text) {
+  const auto [before, after] = parse_style_declaration_pair(old_text, new_text);
+  std::vector<std::string> out;
+  for (const auto& [name, value] : before) {
+    const auto it = after.find(name);
+    if (it == after.end() || it->second != value) out.push_back(name);
+  }
+  for (const auto& [name, value] : after) {
+    if (!before.contains(name)) out.push_back(name);
+  }
+  return out;
+}
+
+bool needs_substitution(std::string_view text) {
+  return style_text_needs_rebuild(text) || contains_bytes(text, "url(") || contains_bytes(text, "gradient");
+}
+
+struct ClassEdit {
+  uint32_t edit = 0;
+  AttributeMap attributes;
+};
+
+struct EditState {
+  uint8_t paint_only = 0;
+  uint8_t touches_generated_content = 0;
+  StyleEdit style;
+};
+
+struct Batch {
+  std::vector<EditState> edits;
+  std::vector<uint32_t> pending;
+  std::vector<ClassEdit> class_edits;
+  std::vector<ElementId> edited;     // list A
+  std::vector<ElementId> created;    // list B
+  std::vector<ElementId> retexted;   // list C
+  bool layout_may_stay = false;
+  bool render_item_fast_path = false;
+};
+
+bool has_generated_box(const Document& document, ElementId id) {
+  for (const ElementId child : document.at(id).children) {
+    const Element& c = document.at(child);
+    if (is_element_box(c.kind) && (c.tag == names::kTagBefore || c.tag == names::kTagAfter)) return true;
+  }
+  return false;
+}
+
+// The outermost svg element among the element and its ancestors, when the
+// document has svg.
+std::optional<ElementId> outermost_svg(const Document& document, ElementId id) {
+  if (document.has_svg == 0) return std::nullopt;
+  std::optional<ElementId> found;
+  for (std::optional<ElementId> at = id; at; at = document.at(*at).parent) {
+    if (document.at(*at).kind == ElementKind::Svg) found = *at;
+  }
+  return found;
+}
+
+bool has_select_ancestor(const Document& document, ElementId id) {
+  for (std::optional<ElementId> at = document.at(id).parent; at; at = document.at(*at).parent) {
+    if (document.at(*at).kind == ElementKind::Select) return true;
+  }
+  return false;
+}
+
+std::optional<ClassEdit> admit_class_edit(Document& document, const PatchOptions& options, const Hole& hole,
+                                          std::string_view value, uint32_t position) {
+  const ElementId element = *hole.element;
+  if (!document.at(element).parent) return std::nullopt;
+  if ((selector_dependencies(document, *options.names) & (kDependsOnSiblings | kDependsOnCounting)) != 0) {
+    return std::nullopt;
+  }
+  if (has_select_ancestor(document, element)) return std::nullopt;
+  if (document.at(element).kind >= ElementKind::Script) return std::nullopt;
+  ClassEdit edit{position, document.at(element).attributes};
+  edit.attributes.insert_or_assign("class", std::string(value));
+  AttributeMap offered = edit.attributes;
+  if (!can_change_attributes(document, options, element, Document::tag_name(document, *options.names, element), 0,
+                             offered, 0)) {
+    return std::nullopt;
+  }
+  edit.attributes = std::move(offered);
+  return edit;
+}
+
+// Appends the element to an update list by its change level, or marks the
+// list unusable.
+void list_by_level(Document& document, const PatchOptions& options, ElementId element, ChangeLevel level,
+                   bool attribute_hole, std::vector<ElementId>& list, uint8_t& valid) {
+  if (attribute_hole || level == kChangePaint) {
+    if (const std::optional<ElementId> svg = outermost_svg(document, element)) {
+      list.push_back(*svg);
+    } else {
+      valid = 0;
+    }
+    return;
+  }
+  if (level == kChangeNothing) {
+    list.push_back(element);
+  } else if (level == kChangeColour) {
+    if (outermost_svg(document, element) ||
+        !collect_text_children(document, options.text_children_option, 1, element, list)) {
+      valid = 0;
+    }
+  } else {
+    valid = 0;
+  }
+}
+
+bool check_text_value(const Document& document, const PatchOptions& options, const Hole& hole,
+                      std::string_view value) {
+  if (value.find_first_not_of("\t\n\f ") == std::string_view::npos) return false;
+  if (hole.text_elements.empty()) return false;
+  const std::optional<ElementId> parent = document.at(hole.text_elements.front()).parent;
+  if (!parent) return false;
+  if (value.front() == '\n') {
+    const std::string tag = Document::tag_name(document, *options.names, *parent);
+    if (tag == "textarea" || tag == "listing" || tag == "pre") return false;
+  }
+  return true;
+}
+
+// Phase 1: every check before anything changes; 0 when the batch passes.
+int32_t check_edits(Document& document, const PatchOptions& options, std::span<const HoleEdit> edits, Batch& batch) {
+  for (uint32_t p = 0; p < edits.size(); ++p) {
+    const HoleEdit& edit = edits[p];
+    if (edit.hole >= document.holes.size()) continue;
+    const Hole& hole = document.holes[edit.hole];
+    if (edit.value == hole.value) continue;
+    const std::string_view v = edit.value;
+    if (v.find_first_of(std::string_view("&\r\0", 3)) != std::string_view::npos || !is_well_formed_utf8(v)) {
+      return kPatchNotEdits;
+    }
+    if (hole.is_class != 0) {
+      if (options.class_edits == 0 || !hole.element) return kPatchNotEdits;
+      std::optional<ClassEdit> admitted = admit_class_edit(document, options, hole, v, p);
+      if (!admitted) return kPatchNotEdits;
+      batch.class_edits.push_back(std::move(*admitted));
+      continue;
+    }
+    if (hole.is_text != 0) {
+      if (!check_text_value(document, options, hole, v)) return kPatchNotEdits;
+    } else if (hole.is_src == 0 && hole.presentation_attribute.empty()) {
+      if (document_tests_style_attribute(document, *options.names)) return kPatchRebuild;
+      if (!hole.element) invariant_failed("a style hole has its element");
+      EditState& state = batch.edits[p];
+      if (!diff_style_text(options, options.style_diff_option, hole.value, v, state.style)) {
+        state.style.changed_properties.clear();
+        state.touches_generated_content = style_change_touches_generated_content(hole.value, v) ? 1 : 0;
+        if (state.touches_generated_content != 0 && has_generated_box(document, *hole.element)) return kPatchRebuild;
+        state.paint_only = style_change_is_paint_only(options.paint_only_option, hole.value, v) ? 1 : 0;
+        if (state.paint_only == 0 && !style_change_is_harmless(hole.value, v)) return kPatchNotEdits;
+      }
+    }
+    batch.pending.push_back(p);
+  }
+  return 0;
+}
+
+void apply_class_edit(Document& document, const PatchOptions& options, std::span<const HoleEdit> edits,
+                      const ClassEdit& edit, Batch& batch) {
+  Hole& hole = document.holes.at(edits[edit.edit].hole);
+  if (!hole.element) invariant_failed("a class hole has its element");
+  const ElementId element = *hole.element;
+  ChangeLevel level = kChangeAnything;
+  if (!apply_attribute_change(edit.attributes, options, document, element, true, &level)) {
+    batch.layout_may_stay = false;
+    batch.render_item_fast_path = false;
+  }
+  list_by_level(document, options, element, level, false, document.paint_only_elements, document.paint_only_valid);
+  if (document.in_place_valid != 0) {
+    list_by_level(document, options, element, level, false, document.in_place_elements, document.in_place_valid);
+  }
+  hole.value = edits[edit.edit].value;
+  batch.edited.push_back(element);
+}
+
+void replace_text_elements(Document& document, const PatchOptions& options, Hole& hole, std::string_view value,
+                           Batch& batch) {
+  struct Runs {
+    Document* document;
+    std::vector<ElementId> made;
+  } runs{&document, {}};
+  split_text_pieces(options, value, &runs, [](void* context, std::string_view piece, bool space) {
+    Runs& r = *static_cast<Runs*>(context);
+    r.made.push_back(Document::create_text_element(*r.document, piece, space));
+  });
+  const std::optional<ElementId> parent = document.at(hole.text_elements.front()).parent;
+  if (!parent) invariant_failed("a text in an element");
+  std::vector<ElementId>& children = document.at(*parent).children;
+  const auto first = std::search(children.begin(), children.end(), hole.text_elements.begin(), hole.text_elements.end());
+  if (first != children.end()) {
+    const auto at = children.erase(first, first + static_cast<std::ptrdiff_t>(hole.text_elements.size()));
+    children.insert(at, runs.made.begin(), runs.made.end());
+    for (const ElementId id : runs.made) document.at(id).parent = *parent;
+  }
+  // The render items of the old text are not rebuilt in place here: the
+  // render tree is built again.
+  batch.render_item_fast_path = false;
+  hole.text_elements = runs.made;
+  batch.created.insert(batch.created.end(), runs.made.begin(), runs.made.end());
+}
+
+// Sets an attribute as the container admits it.
+void set_admitted_attribute(Document& document, const PatchOptions& options, ElementId element,
+                            const std::string& name, std::string_view value, bool is_svg) {
+  AttributeMap attributes = document.at(element).attributes;
+  attributes.insert_or_assign(name, std::string(value));
+  std::string tag = Document::tag_name(document, *options.names, element);
+  std::string stored;
+  const DocumentContainer* c = options.container;
+  const bool admitted = c == nullptr || c->ops == nullptr || c->ops->admit_element == nullptr ||
+                        c->ops->admit_element(c->self, tag, is_svg, attributes);
+  if (admitted) {
+    const auto it = attributes.find(name);
+    if (it != attributes.end()) stored = it->second;
+  }
+  Document::set_attribute(document, *options.names, element, name, stored);
+}
+
+void apply_pending_edit(Document& document, const PatchOptions& options, std::span<const HoleEdit> edits,
+                        uint32_t position, Batch& batch) {
+  Hole& hole = document.holes.at(edits[position].hole);
+  const std::string& v = edits[position].value;
+  const EditState& state = batch.edits[position];
+  const bool is_text = hole.is_text != 0;
+  const bool is_src = !is_text && hole.is_src != 0;
+  const bool is_attribute = !is_text && !is_src && !hole.presentation_attribute.empty();
+  const bool is_style = !is_text && !is_src && !is_attribute;
+
+  std::vector<std::string> pieces;
+  const bool in_place = is_text && match_text_pieces(document, options, hole.text_elements, v, pieces);
+
+  ChangeLevel level = kChangeAnything;
+  if (is_style) {
+    level = state.paint_only != 0 ? kChangeNothing
+            : !state.style.changed_properties.empty() ? state.style.level
+                                                      : classify_style_text_change(hole.value, v);
+    if (level > kChangeColour) level = kChangeAnything;
+  }
+  if (is_style || is_attribute) {
+    if (!hole.element) invariant_failed("an attribute hole has its element");
+    list_by_level(document, options, *hole.element, level, is_attribute, document.paint_only_elements,
+                  document.paint_only_valid);
+    if (document.in_place_valid != 0) {
+      list_by_level(document, options, *hole.element, level, is_attribute, document.in_place_elements,
+                    document.in_place_valid);
+    }
+  } else if (document.in_place_valid != 0) {
+    if (is_text && options.text_in_place_list != 0 && in_place) {
+      if (const std::optional<ElementId> svg = outermost_svg(document, hole.text_elements.front())) {
+        document.in_place_elements.push_back(*svg);
+      } else {
+        for (const ElementId id : hole.text_elements) {
+          if (document.at(id).kind == ElementKind::Text) document.in_place_elements.push_back(id);
+        }
+      }
+    } else {
+      document.in_place_valid = 0;
+    }
+  }
+
+  if (batch.layout_may_stay) {
+    if (is_src || is_text) {
+      // A text's new size is not measured here, so a text edit never keeps
+      // the previous layout.
+      batch.layout_may_stay = false;
+    } else if (is_attribute) {
+      const std::optional<ElementId> parent = document.at(*hole.element).parent;
+      batch.layout_may_stay = parent && outermost_svg(document, *parent).has_value();
+    } else if (state.paint_only == 0 && state.style.changed_properties.empty()) {
+      for (const std::string& name : changed_names(hole.value, v)) {
+        if (!is_paint_only_property(name)) batch.layout_may_stay = false;
+      }
+    }
+  }
+
+  if (in_place) {
+    hole.value = v;
+    for (size_t i = 0; i < hole.text_elements.size(); ++i) {
+      const ElementId id = hole.text_elements[i];
+      const ElementKind kind = document.at(id).kind;
+      if (kind == ElementKind::Text || kind == ElementKind::Space) set_text_node_text(document, options, id, pieces[i]);
+      batch.retexted.push_back(id);
+    }
+    return;
+  }
+
+  // A style edit whose effect is not known per property takes the general
+  // restyle, which builds the render tree again.
+  if (is_src || (is_style && state.paint_only == 0 && state.style.changed_properties.empty())) {
+    batch.render_item_fast_path = false;
+  }
+
+  hole.value = v;
+  if (is_src) {
+    if (!hole.element) invariant_failed("a src hole has its element");
+    const ElementId x = *hole.element;
+    set_admitted_attribute(document, options, x, "src", v, false);
+    if (document.at(x).kind == ElementKind::Image) {
+      document.at(x).kind_state = ImageSource{document.at(x).attributes["src"], 0};
+    }
+    batch.edited.push_back(x);
+  } else if (is_attribute) {
+    set_admitted_attribute(document, options, *hole.element, hole.presentation_attribute, v, true);
+    batch.edited.push_back(*hole.element);
+  } else if (is_style) {
+    if (!hole.element) invariant_failed("a style hole has its element");
+    Document::set_attribute(document, *options.names, *hole.element, "style", v);
+    batch.edited.push_back(*hole.element);
+  } else {
+    replace_text_elements(document, options, hole, v, batch);
+  }
+}
+
+bool needs_own_layer(const ElementStyle& s) {
+  return s.clip_shape != 0 || s.position == 4 || s.opacity < 1.0f || !s.transforms.empty() ||
+         s.backface_visibility != 0 || !s.filters.empty() || !s.backdrop_filters.empty();
+}
+
+}  // namespace
+
+bool is_well_formed_utf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+    const uint8_t b = byte(i);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length = 0;
+    uint8_t low = 0x80;
+    uint8_t high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      if (b == 0xE0) low = 0xA0;
+      if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      if (b == 0xF0) low = 0x90;
+      if (b == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    if (byte(i + 1) < low || byte(i + 1) > high) return false;
+    for (size_t k = 2; k < length; ++k) {
+      if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+bool diff_style_text(const PatchOptions& options, uint8_t option, std::string_view old_text,
+                     std::string_view new_text, StyleEdit& edit) {
+  if (option == 0 || needs_substitution(old_text) || needs_substitution(new_text)) return false;
+  const std::vector<std::string> changed = changed_names(old_text, new_text);
+  if (changed.empty()) return false;
+  std::vector<StringId> ids;
+  for (const std::string& name : changed) {
+    if (name != "background-color" && name != "opacity" && name != "transform") return false;
+    ids.push_back(string_id::intern(*options.names, name));
+  }
+  edit.changed_properties = std::move(ids);
+  edit.text.assign(new_text);
+  edit.level = classify_style_text_change(old_text, new_text);
+  return true;
+}
+
+bool style_change_is_paint_only(uint8_t option, std::string_view old_text, std::string_view new_text) {
+  if (option == 0 || needs_substitution(old_text) || needs_substitution(new_text)) return false;
+  for (const std::string& name : changed_names(old_text, new_text)) {
+    if (!is_paint_only_property(name)) return false;
+  }
+  return true;
+}
+
+bool style_change_is_harmless(std::string_view old_text, std::string_view new_text) {
+  return !style_text_needs_rebuild(old_text) && !style_text_needs_rebuild(new_text);
+}
+
+std::optional<std::vector<HoleEdit>> literal_edits(const Document& document, std::string_view html) {
+  if (document.literals.empty()) invariant_failed("a literal");
+  std::vector<HoleEdit> edits;
+  size_t p = 0;
+  for (uint32_t i = 0; i < document.holes.size(); ++i) {
+    const std::string& literal = document.literals.at(i);
+    if (p + literal.size() > html.size() || html.compare(p, literal.size(), literal) != 0) return std::nullopt;
+    p += literal.size();
+    const Hole& hole = document.holes[i];
+    const char terminator = hole.is_text != 0 ? '<' : static_cast<char>(hole.quote);
+    if (p == html.size()) return std::nullopt;
+    const size_t end = html.find(terminator, p);
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view value = html.substr(p, end - p);
+    if (value != hole.value) edits.push_back({i, std::string(value)});
+    p = end;
+  }
+  if (html.substr(p) != document.literals.back()) return std::nullopt;
+  return edits;
+}
+
+int32_t apply_patch(Document& document, const PatchOptions& options, std::span<const HoleEdit> edits,
+                    uint8_t& applied) {
+  document.render.changed_elements.clear();
+  document.paint_only_elements.clear();
+  document.paint_only_valid = 1;
+  document.box_list_valid = 0;
+  document.render.laid_out = false;
+  if (document.render.root_item && options.refresh_boxes != 0) rebuild_box_list(document);
+  advance_generation(document);
+
+  Batch batch;
+  batch.edits.resize(edits.size());
+  if (const int32_t refused = check_edits(document, options, edits, batch); refused != 0) return refused;
+  if (batch.pending.empty() && batch.class_edits.empty()) {
+    document.layout_still_valid = 1;
+    document.in_place_valid = 1;
+    document.in_place_elements.clear();
+    return kPatchApplied;
+  }
+
+  applied = 1;
+  document.in_place_elements.clear();
+  document.in_place_valid = options.in_place_start;
+  batch.layout_may_stay = options.keep_layout != 0;
+  batch.render_item_fast_path = options.render_item_fast_path != 0;
+  for (const ClassEdit& edit : batch.class_edits) apply_class_edit(document, options, edits, edit, batch);
+  for (const uint32_t position : batch.pending) apply_pending_edit(document, options, edits, position, batch);
+
+  std::vector<std::pair<bool, bool>> layers;
+  if (batch.layout_may_stay) {
+    for (const ElementId id : batch.edited) {
+      const ElementStyle& s = document.at(id).style;
+      layers.emplace_back(needs_own_layer(s), s.transforms.empty());
+    }
+  }
+  restyle_after_edits(document, options, batch.edited, batch.created, batch.render_item_fast_path, batch.retexted);
+  bool stays = batch.layout_may_stay && batch.render_item_fast_path;
+  for (size_t i = 0; stays && i < layers.size(); ++i) {
+    const ElementStyle& s = document.at(batch.edited[i]).style;
+    stays = layers[i] == std::make_pair(needs_own_layer(s), s.transforms.empty());
+  }
+  document.layout_still_valid = stays ? 1 : 0;
+  if (!stays) {
+    if (batch.render_item_fast_path) reset_render_item_caches(document, options.refresh_boxes != 0);
+    document.in_place_valid = 0;
+    document.in_place_elements.clear();
+  }
+  return kPatchApplied;
+}
+
+}  // namespace vireolay::patch

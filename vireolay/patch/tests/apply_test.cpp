@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vireolay/patch/apply.h"
+#include "vireolay/patch/holes.h"
+#include "vireolay/render_tree/tests/layout_fixture.h"
+
+namespace vireolay::patch {
+namespace {
+
+TEST(WellFormedUtf8, TableOfBytes) {
+  struct Case {
+    std::string bytes;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"plain", true},          {"\xC3\xA9", true},         {"\xE2\x82\xAC", true},   {"\xF0\x9F\x98\x80", true},
+      {"\xC0\xAF", false},      {"\xE0\x80\xAF", false},    {"\xED\xA0\x80", false},  {"\xF4\x90\x80\x80", false},
+      {"\xC3", false},          {"\x80", false},            {"\xF5\x80\x80\x80", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_well_formed_utf8(c.bytes), c.ok) << c.bytes;
+}
+
+class ApplyPatchTest : public testing_support::LayoutTest {
+ protected:
+  ApplyPatchTest() {
+    options.split_text_edits = 1;
+    options.class_edits = 1;
+  }
+
+  Document create(std::string_view body, std::string_view css = "") {
+    CreationStages stages;
+    use_html_parser(stages);
+    cascade::use_cascade(stages);
+    computed::use_style_computation(stages);
+    use_box_layout(stages);
+    use_hole_discovery(stages);
+    std::string page = "<!DOCTYPE html><html><head><style>";
+    page.append(css);
+    page.append("</style></head><body>");
+    page.append(body);
+    page.append("</body></html>");
+    return Document::create_from_html(page, testing_support::kTestMasterSheet, options, stages);
+  }
+
+  // The index of the hole whose value is `value`.
+  static uint32_t hole_of(const Document& d, std::string_view value) {
+    for (uint32_t i = 0; i < d.holes.size(); ++i) {
+      if (d.holes[i].value == value) return i;
+    }
+    ADD_FAILURE() << "no hole " << value;
+    return 0;
+  }
+};
+
+struct RefusalCase {
+  const char* name;
+  const char* body;
+  const char* css;
+  const char* hole;
+  const char* value;
+  int32_t result;
+  uint8_t class_edits;
+};
+
+class Refusals : public ApplyPatchTest, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusals, LeaveTheDocumentAsItWas) {
+  const RefusalCase& c = GetParam();
+  options.class_edits = c.class_edits;
+  Document d = create(c.body, c.css);
+  ASSERT_EQ(d.holes_usable, 1);
+  const std::vector<Hole> holes = d.holes;
+  const std::vector<Element> elements_before = d.elements;
+  const std::vector<HoleEdit> edits{{hole_of(d, c.hole), c.value}};
+  uint8_t applied = 0;
+  EXPECT_EQ(apply_patch(d, options, edits, applied), c.result);
+  EXPECT_EQ(applied, 0);
+  ASSERT_EQ(d.holes.size(), holes.size());
+  for (size_t i = 0; i < holes.size(); ++i) EXPECT_EQ(d.holes[i].value, holes[i].value);
+  ASSERT_EQ(d.elements.size(), elements_before.size());
+  for (size_t i = 0; i < d.elements.size(); ++i) {
+    EXPECT_EQ(d.elements[i].attributes, elements_before[i].attributes);
+    EXPECT_EQ(d.elements[i].text, elements_before[i].text);
+    EXPECT_EQ(d.elements[i].children, elements_before[i].children);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, Refusals,
+    testing::Values(RefusalCase{"ampersand", "<p>old</p>", "", "old", "a &amp; b", kPatchNotEdits, 1},
+                    RefusalCase{"carriage_return", "<p>old</p>", "", "old", "a\rb", kPatchNotEdits, 1},
+                    RefusalCase{"bad_utf8", "<p>old</p>", "", "old", "a\xC0\xAF", kPatchNotEdits, 1},
+                    RefusalCase{"spaces_only", "<p>old</p>", "", "old", "  \t", kPatchNotEdits, 1},
+                    RefusalCase{"line_feed_in_pre", "<pre>old</pre>", "", "old", "\nnew", kPatchNotEdits, 1},
+                    RefusalCase{"class_edits_off", "<p class='a'>x</p>", "", "a", "b", kPatchNotEdits, 0},
+                    RefusalCase{"class_on_root_child_of_select", "<select><option class='a'>x</option></select>", "",
+                                "a", "b", kPatchNotEdits, 1},
+                    RefusalCase{"class_with_sibling_selector", "<p class='a'>x</p>", "p + p { color: red }", "a",
+                                "b", kPatchNotEdits, 1},
+                    RefusalCase{"style_selector", "<p style='color: red'>x</p>", "[STYLE] { color: red }",
+                                "color: red", "color: blue", kPatchRebuild, 1},
+                    RefusalCase{"style_with_var", "<p style='color: red'>x</p>", "", "color: red",
+                                "color: var(--a)", kPatchNotEdits, 1}),
+    testing_support::case_name<RefusalCase>);
+
+TEST_F(ApplyPatchTest, NothingToChange) {
+  Document d = create("<p>old</p>");
+  const std::vector<HoleEdit> edits{{hole_of(d, "old"), "old"}, {9999, "ignored"}};
+  uint8_t applied = 0;
+  EXPECT_EQ(apply_patch(d, options, edits, applied), kPatchApplied);
+  EXPECT_EQ(applied, 0);
+  EXPECT_EQ(d.layout_still_valid, 1);
+  EXPECT_EQ(d.in_place_valid, 1);
+  EXPECT_TRUE(d.in_place_elements.empty());
+}
+
+TEST_F(ApplyPatchTest, LineFeedOpensATextOutsidePre) {
+  Document d = create("<div>old</div>");
+  const std::vector<HoleEdit> edits{{hole_of(d, "old"), "\nnew"}};
+  uint8_t applied = 0;
+  EXPECT_EQ(apply_patch(d, options, edits, applied), kPatchApplied);
+  EXPECT_EQ(applied, 1);
+}
+
+TEST_F(ApplyPatchTest, StyleSelectorAnswerStays) {
+  Document d = create("<p style='color: red'>x</p><p style='color: green'>y</p>", "[style] p { color: red }");
+  uint8_t applied = 0;
+  EXPECT_EQ(apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, "color: red"), "color: blue"}}, applied),
+            kPatchRebuild);
+  EXPECT_EQ(d.style_attribute_selectors, 1);
+  EXPECT_EQ(apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, "color: green"), "color: blue"}}, applied),
+            kPatchRebuild);
+}
+
+TEST_F(ApplyPatchTest, TextEditsInPlaceOrWithNewElements) {
+  Document d = create("<p>one two</p>");
+  const uint32_t hole = hole_of(d, "one two");
+  const std::vector<ElementId> before = d.holes[hole].text_elements;
+  uint8_t applied = 0;
+  ASSERT_EQ(apply_patch(d, options, std::vector<HoleEdit>{{hole, "three four"}}, applied), kPatchApplied);
+  EXPECT_EQ(d.holes[hole].text_elements, before);
+  EXPECT_EQ(d.at(before[0]).text, "three");
+  EXPECT_EQ(d.holes[hole].value, "three four");
+
+  ASSERT_EQ(apply_patch(d, options, std::vector<HoleEdit>{{hole, "five"}}, applied), kPatchApplied);
+  ASSERT_EQ(d.holes[hole].text_elements.size(), 1u);
+  EXPECT_NE(d.holes[hole].text_elements[0], before[0]);
+  EXPECT_EQ(d.at(*d.at(d.holes[hole].text_elements[0]).parent).children, d.holes[hole].text_elements);
+}
+
+TEST_F(ApplyPatchTest, SrcEditRequestsTheNewPicture) {
+  options.keep_layout = 1;
+  options.render_item_fast_path = 1;
+  options.in_place_start = 1;
+  Document d = create("<img id=i src='a.png'>");
+  uint8_t applied = 0;
+  ASSERT_EQ(apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, "a.png"), "b.png"}}, applied), kPatchApplied);
+  const Element& img = d.at(by_id(d, "i"));
+  EXPECT_EQ(img.attributes.at("src"), "b.png");
+  ASSERT_TRUE(std::holds_alternative<ImageSource>(img.kind_state));
+  EXPECT_EQ(std::get<ImageSource>(img.kind_state).url, "b.png");
+  EXPECT_EQ(d.layout_still_valid, 0);
+  EXPECT_EQ(d.in_place_valid, 0);
+}
+
+TEST_F(ApplyPatchTest, PaintOnlyStyleKeepsTheLayoutUnlessALayerAppears) {
+  options.keep_layout = 1;
+  options.render_item_fast_path = 1;
+  options.paint_only_option = 1;
+  options.style_diff_option = 1;
+  Document d = create("<div id=d style='color: red'>x</div><div id=o style='opacity: 1'>y</div>");
+  uint8_t applied = 0;
+  ASSERT_EQ(apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, "color: red"), "color: blue"}}, applied),
+            kPatchApplied);
+  EXPECT_EQ(d.layout_still_valid, 1);
+  EXPECT_EQ(d.paint_only_valid, 1);
+  EXPECT_EQ(d.paint_only_elements, std::vector<ElementId>{by_id(d, "d")});
+  ASSERT_EQ(apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, "opacity: 1"), "opacity: 0.5"}}, applied),
+            kPatchApplied);
+  EXPECT_EQ(d.at(by_id(d, "o")).style.opacity, 0.5f);
+  EXPECT_EQ(d.layout_still_valid, 0);
+  ASSERT_EQ(apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, "color: blue"), "color: red; width: 5px"}},
+                        applied),
+            kPatchApplied);
+  EXPECT_EQ(d.layout_still_valid, 0);
+}
+
+}  // namespace
+}  // namespace vireolay::patch
