@@ -94,6 +94,10 @@ struct DocumentContainerOps {
   // The end of the longest run of whole grapheme clusters from byte `start`
   // of the run's text that fits `room` px; `start` when none fits.
   size_t (*text_run_break)(void* self, uint64_t run, size_t start, float room) = nullptr;
+  // The hover state's news, each may be null: an element (when `present`)
+  // gained or lost the pointer, and the text shown while it is hovered.
+  void (*hover_changed)(void* self, bool present, uint32_t element, uint8_t flag) = nullptr;
+  void (*set_hover_text)(void* self, std::string_view text) = nullptr;
   // Text elements' questions, each may be null (no transform, widths
   // measured as styles are computed, nothing to forget, nothing drawn).
   // Rewrites the ASCII letters of `text` for a text-transform value (1

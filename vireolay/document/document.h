@@ -362,6 +362,7 @@ struct Document {
   std::map<ElementId, std::vector<ElementId>> generated_under;
   std::optional<ElementId> root;
   std::optional<ElementId> hover_element;
+  uint32_t hover_counter = 0;  // hit queries so far, skipping 0 when it wraps
   std::optional<ElementId> active_element;
   uint8_t mode = 0;  // 0 no-quirks, 1 quirks, 2 limited-quirks
   uint8_t collecting = 0;

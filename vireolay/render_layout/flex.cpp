@@ -545,10 +545,11 @@ void place_item(Document& document, const LayoutContext& context, const FlexItem
     case align::kFlexEnd: set_cross(ri, line.wrap_reverse ? start : end); return;
     default: break;
   }
-  // Stretch.
+  // Stretch. A box that keeps its own cross size sits at the line's
+  // cross-start edge, which wrap-reverse puts at the far side.
   const float main_position = position;
   if (row) {
-    set_cross(ri, start);
+    set_cross(ri, line.wrap_reverse ? end : start);
     if (!s.height.is_predefined) return;
     const float width = ri.size.width + (s.box_sizing == 1 ? hpb(ri) : 0.0f);
     const float height = line.cross_size - outer_extras(ri, s, false);
@@ -770,6 +771,7 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
   if (ac == kStretch && count >= 1 && significant(free) && free > 0) {
     for (FlexLine& line : lines) line.cross_size += free / static_cast<float>(count);
     ac = kFlexStart;
+    free = 0;  // the lines took it all
   }
   const bool wrap_reverse = cs.flex_wrap == kWrapReverse;
   float offset = 0, between = 0, around = 0;

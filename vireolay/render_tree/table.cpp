@@ -19,6 +19,8 @@ uint32_t display_of(const Document& document, RenderItemId id) {
   return render_item::element_of(document, id).style.display;
 }
 
+bool is_group(uint32_t d) { return d == kTableHeaderGroup || d == kTableFooterGroup || d == kTableRowGroup; }
+
 bool skippable(const Document& document, RenderItemId id) {
   const Element& e = render_item::element_of(document, id);
   return e.kind == ElementKind::Space || e.kind == ElementKind::Comment || e.style.display == kNone;
@@ -70,7 +72,9 @@ void wrap_children(Document& document, const LayoutContext& context, RenderItemI
   };
   for (const RenderItemId c : children) {
     const uint32_t d = display_of(document, c);
-    if (d == required) {
+    // Header and footer groups are row groups of their own: wrapping them
+    // would put a table inside the anonymous group.
+    if (d == required || (required == kTableRowGroup && is_group(d))) {
       wrap();
       out.push_back(c);
     } else if (required == kTableRowGroup && d == kTableCaption) {
@@ -98,7 +102,8 @@ void wrap_in_parent(Document& document, const LayoutContext& context, RenderItem
                     std::string_view text) {
   const std::optional<RenderItemId> parent = render_arena::get(document.render, item).parent;
   if (!parent || !render_arena::is_live(document.render, *parent)) return;
-  if (display_of(document, *parent) == required) return;
+  const uint32_t parent_display = display_of(document, *parent);
+  if (parent_display == required || (required == kTableRowGroup && is_group(parent_display))) return;
   std::vector<RenderItemId> siblings = render_arena::get(document.render, *parent).children;
   const auto at = std::find(siblings.begin(), siblings.end(), item);
   if (at == siblings.end()) return;
@@ -129,7 +134,6 @@ void wrap_in_parent(Document& document, const LayoutContext& context, RenderItem
 namespace table_grid {
 namespace {
 
-bool is_group(uint32_t d) { return d == kTableHeaderGroup || d == kTableFooterGroup || d == kTableRowGroup; }
 
 struct Builder {
   Document& document;

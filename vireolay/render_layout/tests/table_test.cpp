@@ -211,6 +211,10 @@ const TableCase kTableCases[] = {
          cell("", 10, 50) + "</tr></table>",
      "m",
      {0, 40, 10, 10}},
+    {"a header group's rows come before the body's",
+     "<table style='border-spacing:0'><thead><tr>" + cell("a", 30, 10) + "</tr></thead><tbody><tr>" + cell("b", 30, 10) +
+         "</tr></tbody></table>",
+     "b", {0, 10, 30, 10}},
     {"cells of a div are wrapped in an anonymous table",
      "<div><p style='display:table-cell'><span "
      "style='display:block;width:10px;height:10px'></span></p> "

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vireolay/hit/hit.h"
+#include "vireolay/render_layout/render_layout.h"
+#include "vireolay/render_layout/words.h"
+#include "vireolay/render_tree/tests/layout_fixture.h"
+#include "vireolay/string_id/string_table.h"
+
+namespace vireolay {
+namespace {
+
+using testing_support::TestContainer;
+
+// What the container hears of the hover state.
+struct HoverLog {
+  std::vector<std::pair<ElementId, uint8_t>> changes;
+  std::string text;
+};
+HoverLog* g_log = nullptr;
+
+constexpr DocumentContainerOps kOps = [] {
+  DocumentContainerOps ops = TestContainer::kOps;
+  ops.split_text = [](void*, std::string_view text, void* sink_context, TextPieceSink sink) {
+    split_words(text, sink_context, sink);
+  };
+  ops.hover_changed = [](void*, bool present, uint32_t element, uint8_t flag) {
+    if (g_log != nullptr) g_log->changes.emplace_back(present ? element : UINT32_MAX, flag);
+  };
+  ops.set_hover_text = [](void*, std::string_view text) {
+    if (g_log != nullptr) g_log->text = std::string(text);
+  };
+  return ops;
+}();
+
+class HitTest : public testing_support::LayoutTest {
+ protected:
+  HitTest() {
+    container.ops = &kOps;
+    g_log = &log;
+  }
+  ~HitTest() override { g_log = nullptr; }
+  Document laid_out(const std::string& html, std::string_view css = "") {
+    Document d = build(html, std::string("div,p{font-size:10px;line-height:10px}").append(css));
+    render_tree::layout_document(d, context);
+    return d;
+  }
+  static std::string name_of(const Document& d, std::optional<ElementId> e) {
+    if (!e) return "(none)";
+    const auto id = d.at(*e).attributes.find("id");
+    if (id != d.at(*e).attributes.end()) return id->second;
+    return d.at(*e).kind == ElementKind::Body ? "body" : "(other)";
+  }
+  std::optional<ElementId> hit(const Document& d, float x, float y, float vx, float vy) {
+    HitContext hc;
+    hc.document = &d;
+    hc.container = &container;
+    return render_tree::hit_test_item(hc, *d.render.root_item, {x, y, vx, vy});
+  }
+  HoverLog log;
+};
+
+struct HitCase {
+  const char* name;
+  std::string html;
+  HitPoint point;
+  const char* expected;
+};
+
+const std::string kAbs = "position:absolute;width:50px;height:50px;";
+
+const HitCase kHitCases[] = {
+    {"the higher z-index wins",
+     "<div id=a style='" + kAbs + "left:0;top:0;z-index:2'></div><div id=b style='" + kAbs +
+         "left:10px;top:10px;z-index:1'></div>",
+     {20, 20, 20, 20},
+     "a"},
+    {"with equal z-index the later sibling wins",
+     "<div id=a style='" + kAbs + "left:0;top:0;z-index:1'></div><div id=b style='" + kAbs +
+         "left:10px;top:10px;z-index:1'></div>",
+     {20, 20, 20, 20},
+     "b"},
+    {"a positioned box over a later static one",
+     "<div id=a style='" + kAbs + "left:0;top:0'></div><div id=b style='width:100px;height:100px'></div>",
+     {20, 20, 20, 20},
+     "a"},
+    {"a negative z-index child is hit before its parent's own box",
+     "<div id=p style='position:relative;width:100px;height:100px'><div id=c style='" + kAbs +
+         "z-index:-1;left:0;top:0'></div></div>",
+     {10, 10, 10, 10},
+     "c"},
+    {"outside the child its parent",
+     "<div id=p style='position:relative;width:100px;height:100px'><div id=c style='" + kAbs +
+         "z-index:-1;left:0;top:0'></div></div>",
+     {70, 70, 70, 70},
+     "p"},
+    {"a float over a block's content",
+     "<div style='height:50px'><div id=f style='float:left;width:30px;height:30px'></div><div id=in "
+     "style='height:20px'></div></div>",
+     {10, 10, 10, 10},
+     "f"},
+    {"beside the float the block in flow",
+     "<div style='height:50px'><div id=f style='float:left;width:30px;height:30px'></div><div id=in "
+     "style='height:20px'></div></div>",
+     {100, 10, 100, 10},
+     "in"},
+    {"text inside a span gives the span", "<p id=p>aaa <span id=s>bbb</span></p>", {25, 5, 25, 5}, "s"},
+    {"text outside the span gives the paragraph", "<p id=p>aaa <span id=s>bbb</span></p>", {5, 5, 5, 5}, "p"},
+    {"an inline-block on a line",
+     "<div><span id=ib style='display:inline-block;width:30px;height:10px'></span></div>",
+     {5, 5, 5, 5},
+     "ib"},
+    {"hidden overflow keeps the point from its children",
+     "<div id=o style='overflow:hidden;width:50px;height:50px'><div id=k style='width:200px;height:20px'></div></div>",
+     {100, 10, 100, 10},
+     "body"},
+    {"inside the clip the child",
+     "<div id=o style='overflow:hidden;width:50px;height:50px'><div id=k "
+     "style='width:200px;height:20px'></div></div>",
+     {10, 10, 10, 10},
+     "k"},
+    {"a fixed box takes the viewport point",
+     "<div id=fx style='position:fixed;left:0;top:0;width:50px;height:50px'></div><div style='height:1000px'></div>",
+     {10, 510, 10, 10},
+     "fx"},
+    {"a fixed box away from the viewport point",
+     "<div id=fx style='position:fixed;left:0;top:0;width:50px;height:50px'></div><div id=tall "
+     "style='height:1000px'></div>",
+     {10, 10, 10, 510},
+     "tall"},
+    {"a hidden subtree is never hit",
+     "<div id=v style='visibility:hidden;width:50px;height:50px'><div id=w style='visibility:visible;width:20px;"
+     "height:20px'></div></div>",
+     {5, 5, 5, 5},
+     "body"},
+    {"a box scaled to nothing is skipped",
+     "<div id=t style='transform:scale(0);width:50px;height:50px'></div>",
+     {25, 25, 25, 25},
+     "body"},
+    {"a translated box where it was moved to",
+     "<div id=t style='transform:translate(100px,0);width:50px;height:50px'></div>",
+     {125, 25, 125, 25},
+     "t"},
+    {"a translated box is not where it was",
+     "<div id=t style='transform:translate(100px,0);width:50px;height:50px'></div><div style='height:10px'></div>",
+     {25, 25, 25, 25},
+     "body"},
+    {"a table cell below its content",
+     "<table style='border-spacing:0'><tr><td id=a><div style='width:20px;height:20px'></div></td>"
+     "<td id=b style='height:40px'><div id=i style='width:20px;height:20px'></div></td></tr></table>",
+     {30, 30, 30, 30},
+     "b"},
+    {"a table cell's content",
+     "<table style='border-spacing:0'><tr><td id=a><div style='width:20px;height:20px'></div></td>"
+     "<td id=b style='height:40px'><div id=i style='width:20px;height:20px'></div></td></tr></table>",
+     {30, 10, 30, 10},
+     "i"},
+};
+
+class HitCases : public HitTest, public ::testing::WithParamInterface<HitCase> {};
+
+TEST_P(HitCases, TopmostElement) {
+  const HitCase& c = GetParam();
+  Document d = laid_out(c.html);
+  EXPECT_EQ(name_of(d, hit(d, c.point.x, c.point.y, c.point.vx, c.point.vy)), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HitCases, ::testing::ValuesIn(kHitCases), testing_support::case_name<HitCase>);
+
+TEST_F(HitTest, FilterPassesOverRefusedItems) {
+  Document d =
+      laid_out("<div id=p style='width:100px;height:100px'><div id=c style='width:50px;height:50px'></div></div>");
+  const ElementId c = by_id(d, "c");
+  HitContext hc;
+  hc.document = &d;
+  hc.filter = [](const Document& doc, RenderItemId item, void* refused) {
+    return render_arena::get(doc.render, item).element != *static_cast<ElementId*>(refused);
+  };
+  ElementId refused = c;
+  hc.filter_context = &refused;
+  EXPECT_EQ(name_of(d, render_tree::hit_test_item(hc, *d.render.root_item, {10, 10, 10, 10})), "p");
+  EXPECT_FALSE(hc.accepts_element(c));
+  EXPECT_TRUE(hc.accepts_element(by_id(d, "p")));
+}
+
+bool hovered(const Document& d, ElementId e) {
+  const std::vector<StringId>& s = d.at(e).states;
+  return std::find(s.begin(), s.end(), names::kHover) != s.end();
+}
+
+TEST_F(HitTest, HoverMovesWithThePointer) {
+  Document d =
+      laid_out("<div id=a style='width:50px;height:50px'></div><div id=b style='width:50px;height:50px'></div>",
+               "#b:hover{color:red} #b{cursor:pointer}");
+  const ElementId a = by_id(d, "a");
+  const ElementId b = by_id(d, "b");
+  hit::element_at_point(d, context, 10, 10, 10, 10, nullptr, nullptr);
+  EXPECT_EQ(d.hover_element, a);
+  EXPECT_TRUE(hovered(d, a));
+  EXPECT_TRUE(hovered(d, *d.at(a).parent));
+  ASSERT_EQ(log.changes.size(), 1u);
+  EXPECT_EQ(log.changes[0], std::make_pair(a, uint8_t{0}));
+  EXPECT_EQ(log.text, "auto");
+
+  // Within the same element nothing changes.
+  log.changes.clear();
+  hit::element_at_point(d, context, 20, 20, 20, 20, nullptr, nullptr);
+  EXPECT_TRUE(log.changes.empty());
+
+  // To another element: the old one, then the new state, and one restyle.
+  hit::element_at_point(d, context, 10, 60, 10, 60, nullptr, nullptr);
+  EXPECT_EQ(d.hover_element, b);
+  EXPECT_FALSE(hovered(d, a));
+  EXPECT_TRUE(hovered(d, b));
+  EXPECT_TRUE(hovered(d, *d.at(b).parent));
+  ASSERT_EQ(log.changes.size(), 2u);
+  EXPECT_EQ(log.changes[0], std::make_pair(a, uint8_t{1}));
+  EXPECT_EQ(log.changes[1], std::make_pair(b, uint8_t{0}));
+  EXPECT_EQ(d.at(b).style.color.red, 255);
+  EXPECT_EQ(log.text, "pointer");
+
+  // Below every box nothing is hovered.
+  log.changes.clear();
+  hit::element_at_point(d, context, 10, 250, 10, 250, nullptr, nullptr);
+  EXPECT_FALSE(hovered(d, b));
+  EXPECT_EQ(d.at(b).style.color.red, 0);
+  EXPECT_FALSE(d.hover_element.has_value());
+  EXPECT_EQ(log.text, "");
+}
+
+TEST_F(HitTest, HoverCounterSkipsZero) {
+  Document d = laid_out("<div></div>");
+  d.hover_counter = UINT32_MAX;
+  hit::element_at_point(d, context, 1, 1, 1, 1, nullptr, nullptr);
+  EXPECT_EQ(d.hover_counter, 1u);
+  hit::element_at_point(d, context, 1, 1, 1, 1, nullptr, nullptr);
+  EXPECT_EQ(d.hover_counter, 2u);
+}
+
+TEST_F(HitTest, ElementBoxTakesTheFurthestCorner) {
+  Document d = laid_out("<div id=a></div>");
+  const ElementId a = by_id(d, "a");
+  const auto add = [&](Point pos, Size size) {
+    RenderItem item;
+    item.element = a;
+    item.pos = pos;
+    item.size = size;
+    return render_arena::place(d.render, std::move(item));
+  };
+  const RenderItemId first = add({10, 20}, {7, 8});
+  const RenderItemId second = add({5, 40}, {1, 1});
+  const RenderItemId stale{first.index, first.generation + 1};
+  d.at(a).render_items = {stale, first, second};
+  const Rect box = hit::element_box(d, nullptr, a);
+  EXPECT_FLOAT_EQ(box.x, 10);
+  EXPECT_FLOAT_EQ(box.y, 40);
+  EXPECT_FLOAT_EQ(box.width, 7);
+  EXPECT_FLOAT_EQ(box.height, 8);
+}
+
+TEST(TransformMatrix, AboutTheOrigin) {
+  Document d;
+  d.elements.emplace_back();
+  Element& e = d.elements.back();
+  TransformFunction rotate;
+  rotate.kind = TransformFunction::kRotate;
+  rotate.a = 1.5707964f;
+  e.style.transforms = {rotate};
+  e.style.transform_origin_x = CssLength{css_unit::kPercent, 50, nullptr, false};
+  e.style.transform_origin_y = CssLength{css_unit::kPercent, 50, nullptr, false};
+  // A quarter turn about the centre of (0, 0, 20, 10): the corner (0, 0)
+  // goes to (15, -5).
+  const AffineMatrix m = paint::transform_matrix(d, 0, {0, 0, 20, 10});
+  EXPECT_NEAR(m.a * 0 + m.c * 0 + m.e, 15, 1e-4);
+  EXPECT_NEAR(m.b * 0 + m.d * 0 + m.f, -5, 1e-4);
+}
+
+}  // namespace
+}  // namespace vireolay
