@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
 
 #include "vireolay/base/invariant.h"
 #include "vireolay/document/build.h"
@@ -64,6 +65,7 @@ struct Batch {
   std::vector<ElementId> edited;     // list A
   std::vector<ElementId> created;    // list B
   std::vector<ElementId> retexted;   // list C
+  std::map<ElementId, StyleEdit> style_edits;
   bool layout_may_stay = false;
   bool render_item_fast_path = false;
 };
@@ -339,6 +341,10 @@ void apply_pending_edit(Document& document, const PatchOptions& options, std::sp
     if (!hole.element) invariant_failed("a style hole has its element");
     Document::set_attribute(document, *options.names, *hole.element, "style", v);
     batch.edited.push_back(*hole.element);
+    if (!state.style.changed_properties.empty() && !outermost_svg(document, *hole.element) &&
+        document.at(*hole.element).kind < ElementKind::Script) {
+      batch.style_edits.insert_or_assign(*hole.element, state.style);
+    }
   } else {
     replace_text_elements(document, options, hole, v, batch);
   }
@@ -470,7 +476,25 @@ int32_t apply_patch(Document& document, const PatchOptions& options, std::span<c
       layers.emplace_back(needs_own_layer(s), s.transforms.empty());
     }
   }
-  restyle_after_edits(document, options, batch.edited, batch.created, batch.render_item_fast_path, batch.retexted);
+  // An element edited in another way, or below another touched element,
+  // takes the general restyle.
+  for (const ClassEdit& edit : batch.class_edits) {
+    batch.style_edits.erase(*document.holes.at(edits[edit.edit].hole).element);
+  }
+  std::map<ElementId, size_t> edited_count;
+  for (const ElementId id : batch.edited) ++edited_count[id];
+  for (const auto& [id, count] : edited_count) {
+    if (count > 1) batch.style_edits.erase(id);
+  }
+  for (const std::vector<ElementId>* list : {&batch.edited, &batch.created, &batch.retexted}) {
+    for (const ElementId id : *list) {
+      for (std::optional<ElementId> at = document.at(id).parent; at; at = document.at(*at).parent) {
+        batch.style_edits.erase(*at);
+      }
+    }
+  }
+  restyle_after_edits(document, options, batch.edited, batch.created, batch.render_item_fast_path, batch.retexted,
+                      &batch.style_edits);
   bool stays = batch.layout_may_stay && batch.render_item_fast_path;
   for (size_t i = 0; stays && i < layers.size(); ++i) {
     const ElementStyle& s = document.at(batch.edited[i]).style;
@@ -478,7 +502,12 @@ int32_t apply_patch(Document& document, const PatchOptions& options, std::span<c
   }
   document.layout_still_valid = stays ? 1 : 0;
   if (!stays) {
-    if (batch.render_item_fast_path) reset_render_item_caches(document, options.refresh_boxes != 0);
+    if (batch.render_item_fast_path) {
+      // The kept render tree is laid out again from the edited elements up;
+      // placements reset without that would stay at zero.
+      for (const ElementId id : batch.edited) element_changed(document, true, id);
+      reset_render_item_caches(document, options.refresh_boxes != 0);
+    }
     document.in_place_valid = 0;
     document.in_place_elements.clear();
   }

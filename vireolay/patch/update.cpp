@@ -133,6 +133,40 @@ void apply_rules_to(Document& document, const PatchOptions& options, ElementId i
   --document.rule_application_depth;
 }
 
+bool needs_own_layer(const ElementStyle& s) {
+  return s.clip_shape != 0 || s.position == 4 || s.opacity < 1.0f || !s.transforms.empty() ||
+         s.backface_visibility != 0 || !s.filters.empty() || !s.backdrop_filters.empty();
+}
+
+// A style-attribute edit that changes only values no element inherits
+// unasked: the element alone is restyled, unless a child inherits one of
+// them, a declaration needs substitution or the element's layer changes.
+void restyle_style_edit(Document& document, const PatchOptions& options, ElementId id, const StyleEdit& edit) {
+  const auto full = [&] {
+    cascade::restore_saved_declarations(document, id);
+    computed::compute_styles(document, options, id, true);
+  };
+  const Element& element = document.at(id);
+  if (element.generated != 0 || element.base_saved == 0 || cascade::has_var_references(element.declared) ||
+      cascade::has_var_references(element.base_declared)) {
+    return full();
+  }
+  for (const ElementId child : element.children) {
+    const Element& c = document.at(child);
+    if (!is_element_box(c.kind)) continue;
+    for (const StringId property : edit.changed_properties) {
+      const auto it = c.declared.declarations.find(property);
+      if (it != c.declared.declarations.end() && it->second.value.tag() == css_value::kInherit) return full();
+    }
+  }
+  const bool layer = needs_own_layer(element.style);
+  const bool transformed = !element.style.transforms.empty();
+  cascade::restore_saved_declarations(document, id);
+  computed::compute_styles(document, options, id, false);
+  const ElementStyle& now = document.at(id).style;
+  if (needs_own_layer(now) != layer || now.transforms.empty() == transformed) full();
+}
+
 // The structural path; false refuses before anything changed.
 bool update_structurally(Document& document, const PatchOptions& options, std::string_view html, uint8_t& changed) {
   UpdateDepth depth(document);
@@ -303,17 +337,13 @@ bool apply_attribute_change(const AttributeMap& attributes, const PatchOptions& 
 
 void restyle_after_edits(Document& document, const PatchOptions& options, const std::vector<ElementId>& edited_elements,
                          const std::vector<ElementId>& new_elements, bool restyle_fast,
-                         const std::vector<ElementId>& retexted_elements) {
+                         const std::vector<ElementId>& retexted_elements,
+                         const std::map<ElementId, StyleEdit>* style_edits) {
   advance_generation(document);
   document.style_share_cache.clear();
   std::set<ElementId> dirty(edited_elements.begin(), edited_elements.end());
   dirty.insert(new_elements.begin(), new_elements.end());
   dirty.insert(retexted_elements.begin(), retexted_elements.end());
-
-  for (const ElementId id : edited_elements) {
-    if (is_element_box(document.at(id).kind)) cascade::restore_saved_declarations(document, id);
-  }
-  if (!restyle_fast || !new_elements.empty()) document.box_list_valid = 0;
 
   const auto covered = [&](ElementId id) {
     for (std::optional<ElementId> at = document.at(id).parent; at; at = document.at(*at).parent) {
@@ -321,13 +351,32 @@ void restyle_after_edits(Document& document, const PatchOptions& options, const 
     }
     return false;
   };
+  std::map<ElementId, const StyleEdit*> fast_edits;
+  for (const ElementId id : edited_elements) {
+    if (style_edits != nullptr) {
+      if (const auto it = style_edits->find(id); it != style_edits->end() && !covered(id)) {
+        fast_edits.emplace(id, &it->second);
+        continue;
+      }
+    }
+    if (is_element_box(document.at(id).kind)) cascade::restore_saved_declarations(document, id);
+  }
+  if (!restyle_fast || !new_elements.empty()) document.box_list_valid = 0;
+
   std::vector<ElementId> roots;
   for (const std::vector<ElementId>* list : {&edited_elements, &new_elements, &retexted_elements}) {
     for (const ElementId id : *list) {
       if (!covered(id)) roots.push_back(id);
     }
   }
-  for (const ElementId id : roots) computed::compute_styles(document, options, id, true);
+  for (const ElementId id : roots) {
+    const auto fast = fast_edits.find(id);
+    if (fast != fast_edits.end() && is_element_box(document.at(id).kind)) {
+      restyle_style_edit(document, options, id, *fast->second);
+    } else {
+      computed::compute_styles(document, options, id, true);
+    }
+  }
 
   if (restyle_fast && document.render.root_item) return;
   const std::vector<RenderItemId> listed = std::exchange(document.render.tabular_items, {});

@@ -6,6 +6,7 @@
 // again, and the touched elements are restyled.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -25,12 +26,18 @@ inline constexpr int32_t kMaxUpdateDepth = 127;
 // caller must build the document anew.
 bool update_from_html(Document& document, const PatchOptions& options, std::string_view html, uint8_t& changed);
 
+struct StyleEdit;
+
 // Restyles the touched elements that no touched ancestor covers, each with
 // its subtree, and builds the render tree again unless `restyle_fast` is set
-// and a render tree is present.
+// and a render tree is present. An element of `style_edits` (style-attribute
+// edits that change only background-color, opacity or transform) is
+// restyled without its descendants when nothing below it inherits those
+// values and its layer stays as it was.
 void restyle_after_edits(Document& document, const PatchOptions& options, const std::vector<ElementId>& edited_elements,
                          const std::vector<ElementId>& new_elements, bool restyle_fast,
-                         const std::vector<ElementId>& retexted_elements);
+                         const std::vector<ElementId>& retexted_elements,
+                         const std::map<ElementId, StyleEdit>* style_edits = nullptr);
 
 // Gives the element exactly `attributes` and derives its declared values
 // again (its matched rules, presentational declarations and generated

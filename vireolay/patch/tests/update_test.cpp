@@ -59,7 +59,7 @@ class UpdateTest : public testing_support::LayoutTest {
       const ElementStyle& s = e.style;
       out << " display " << s.display << " position " << s.position << " visibility " << s.visibility
           << " color " << colour(s.color) << " background " << colour(s.background_color) << " font "
-          << font_size_px(s);
+          << font_size_px(s) << " opacity " << s.opacity << " transforms " << s.transforms.size();
     } else {
       out << " '" << e.text << "'";
     }
@@ -267,7 +267,7 @@ class Generator {
  private:
   static constexpr const char* kTags[] = {"div", "p", "span", "b"};
   static constexpr const char* kClasses[] = {"", "a", "b", "c", "a c", "w", "x"};
-  static constexpr const char* kStyles[] = {"", "color: blue", "color: green", "padding: 4px", "width: 30px"};
+  static constexpr const char* kStyles[] = {"",  "color: blue", "color: green", "padding: 4px", "width: 30px", "opacity: 0.5", "opacity: 0.7", "background-color: red", "transform: rotate(10deg)"};
   static constexpr const char* kWords[] = {"one", "two", "three", "longer", "x"};
 
   size_t pick(size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
