@@ -8,6 +8,7 @@
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/builtins/typed_array_arguments.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/object/type_conversion.h"
@@ -54,21 +55,6 @@ bool is_bigint_kind(Tag tag) { return tag == Tag::BigInt64Array || tag == Tag::B
 
 JsError type_error(Agent& agent, std::string_view text) {
     return throw_exception_with_static_message(agent, ExceptionType::TypeError, text);
-}
-
-// ToBigInt of a primitive.
-JsResult<Value> primitive_to_big_int(Agent& agent, Value primitive) {
-    switch (primitive.tag()) {
-        case Tag::Undefined: return fail(type_error(agent, "Invalid primitive 'undefined'"));
-        case Tag::Null: return fail(type_error(agent, "Invalid primitive 'null'"));
-        case Tag::Boolean: return Value::small_bigint(primitive.as_boolean() ? 1 : 0);
-        case Tag::String:
-        case Tag::SmallString: return string_to_big_int(agent, primitive);
-        case Tag::Symbol: return fail(type_error(agent, "Cannot convert Symbol to BigInt"));
-        case Tag::BigInt:
-        case Tag::SmallBigInt: return primitive;
-        default: return fail(type_error(agent, "Cannot convert Number to BigInt"));
-    }
 }
 
 // The integer encodings: ToInt32 and its narrower kin share the low bits.
@@ -294,17 +280,14 @@ std::optional<Value> try_get_indexed_element_fast(Agent& agent, Value object, ui
 
 std::optional<JsResult<Value>> typed_array_try_content(Agent& agent, Tag tag, Value value) {
     if (value.is_object()) return std::nullopt;
-    if (is_bigint_kind(tag)) return primitive_to_big_int(agent, value);
+    if (is_bigint_kind(tag)) return to_big_int(agent, value);
     if (value.is_number()) return JsResult<Value>(value);
     return primitive_to_number(agent, value);
 }
 
 JsResult<Value> typed_array_content(Agent& agent, Tag tag, Value value) {
     if (!is_bigint_kind(tag)) return value.is_number() ? JsResult<Value>(value) : to_number(agent, value);
-    if (value.is_bigint()) return value;
-    JsResult<Value> primitive = to_primitive(agent, value, PreferredType::Number);
-    if (!primitive) return primitive;
-    return primitive_to_big_int(agent, *primitive);
+    return to_big_int(agent, value);
 }
 
 namespace {

@@ -76,7 +76,7 @@ uint64_t to_big_int64_bits(const Agent& agent, Value bigint);
 // index is no valid integer index now.
 void typed_array_write_element(Agent& agent, Value typed_array, uint64_t index, Value content);
 // The value converted to the content type of the kind `tag`: ToNumber, or
-// ToBigInt (TypeError "Cannot convert Number to BigInt" and the like). May
+// ToBigInt (`to_big_int`: TypeError "Cannot convert Number to BigInt" and the like). May
 // run script; the caller roots what it keeps.
 JsResult<Value> typed_array_content(Agent& agent, Tag tag, Value value);
 // Whether a value is already of the content type of the kind `tag`.
