@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -358,9 +359,11 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
   std::vector<InlineItem> carry;
   // 1. Trailing items.
   bool forced_break = false;
-  if (!is_last && !line.items.empty() && !is_blank(d, line.items)) {
-    const InlineItem& last = line.items.back();
-    forced_break = last.kind == 0 && is_line_break(element(d, last.item));
+  // The break may be followed by markers: the starts of boxes carried on
+  // and the ends of boxes it closes.
+  if (!is_last && !is_blank(d, line.items)) {
+    const InlineItem* last = last_box(line);
+    forced_break = last != nullptr && is_line_break(element(d, last->item));
   }
   for (size_t k = line.items.size(); k-- > 0;) {
     InlineItem& it = line.items[k];
@@ -436,7 +439,15 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
     case align::kJustify: justify = !is_last && !forced_break && extra >= kEps; break;
     default: break;
   }
-  const float gap = justify ? extra / std::max<float>(static_cast<float>(line.items.size()) - 1, 1) : 0;
+  // Justification widens the spaces between words: each white-space text
+  // on the line takes an equal share, and what follows it moves along.
+  size_t spaces = 0;
+  for (const InlineItem& it : line.items) {
+    if (it.kind == 0 && element(d, it.item).kind == ElementKind::Space) ++spaces;
+  }
+  if (spaces == 0) justify = false;
+  const float gap = justify ? extra / static_cast<float>(spaces) : 0;
+  size_t spaces_before = 0;
   // 4. Horizontal pass.
   line.content_width = 0;
   line.max_min_width = 0;
@@ -450,9 +461,10 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
       line.content_width += it.width;
       line.max_min_width = std::max(line.max_min_width, it.width);
     }
-    const float dx = gap * static_cast<float>(k) + offset;
+    const float dx = gap * static_cast<float>(spaces_before) + offset;
     if (it.kind == 0) move_item(d, it, dx, 0);
     else it.x += dx;
+    if (it.kind == 0 && element(d, it.item).kind == ElementKind::Space) ++spaces_before;
   }
   if ((right_aligned || justify) && !line.items.empty()) {
     InlineItem& it = line.items.back();
@@ -493,7 +505,8 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
   std::vector<Group> groups;
   std::vector<Frame> stack;
   Frame current{line.metrics, 0, -1, {}};
-  float lead_top = 0, lead_bottom = 0;    // text with its leading, atomic boxes
+  // Text with its leading and atomic boxes; the strut joins them later.
+  float lead_top = std::numeric_limits<float>::max(), lead_bottom = std::numeric_limits<float>::lowest();
   float plain_top = 0, plain_bottom = 0;  // text without leading, atomic boxes
   float atomic_top = 0, atomic_bottom = 0;
   bool any_plain = false, has_text = false, has_box = false, has_atomic = false;

@@ -87,6 +87,15 @@ TEST_F(InlineLayout, LinesByHand) {
        "x", {80, 0, 20, 8}},
       {"justify leaves the last line", "<div style='width:100px;text-align:justify'><span class=b style='width:20px;height:8px'></span> "
        "<span id=x class=b style='width:20px;height:8px'></span></div>", "x", {25, 0, 20, 8}},
+      {"justify widens the spaces only: a line without any stays", "<div style='width:100px;text-align:justify'>"
+       "<span class=b style='width:20px;height:8px'></span><span id=x class=b style='width:20px;height:8px'></span> "
+       "<span class=b style='width:70px;height:8px'></span></div>", "x", {20, 0, 20, 8}},
+      {"a line ending in br is not justified, whatever opens after it",
+       "<div style='width:100px;text-align:justify'><span class=b style='width:20px;height:8px'></span> <span id=x "
+       "class=b style='width:20px;height:8px'></span><br><span><span class=b style='width:20px;height:8px'></span>"
+       "</span></div>", "x", {25, 0, 20, 8}},
+      {"line-height 0 gives lines of no height", "<div id=c style='width:100px;line-height:0'><span>aa</span></div>",
+       "c", {0, 0, 100, 0}},
       {"a tall inline-block sits on the baseline",
        "<div id=c style='width:100px'>x<span class=b style='width:10px;height:30px'></span></div>", "c", {0, 0, 100, 32}},
       {"the box after a tall one", "<div style='width:100px'>x<span class=b style='width:10px;height:30px'></span>"
