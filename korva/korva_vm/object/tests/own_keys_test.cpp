@@ -207,6 +207,27 @@ TEST_F(OwnKeysTrapTest, TheTrapsAnswerIsCheckedForKindsAndDuplicates) {
     EXPECT_NE(k[1].tag(), Tag::Integer);
 }
 
+// A "get" trap that claims a length of 2^40 and answers "k" for every index.
+int g_index_reads = 0;
+JsResult<Value> huge_array_like(Agent& agent, Value, std::span<Value> arguments, Value) {
+    if (text_for_message(agent, arguments[1]) == "length") return Value::integer(int64_t(1) << 40);
+    ++g_index_reads;
+    return Value::small_string("k");
+}
+
+TEST_F(OwnKeysTrapTest, AHugeClaimedLengthEndsAtTheHeapLimit) {
+    g_index_reads = 0;
+    Value handler = object();
+    define(handler, "get", builtin(huge_array_like));
+    Value array_like = create_proxy(agent, object(), handler);
+    agent.heap_limit = 1u << 20;
+    EXPECT_EQ(trap_keys(proxy_answering(object(), array_like)),
+              (std::vector<std::string>{"error: Out of memory: allocation over the heap limit"}));
+    // Tested every 4,096 elements at 8 bytes each: it stops just past 1 MiB.
+    EXPECT_GT(g_index_reads, (1 << 17) - 4096);
+    EXPECT_LE(g_index_reads, (1 << 17) + 4096);
+}
+
 TEST_F(OwnKeysTrapTest, AnArrayLikesGettersRunOnceAndTheirErrorsPassThrough) {
     Value like = object();
     define(like, "length", Value::integer(1));
