@@ -105,8 +105,12 @@ float placement_y(float y_clear, float m, bool collapse_first, const BlockCursor
     if (m > container_top) container_top = m;
     return y_clear - m;
   }
-  if (!collapse_first && m >= kEps) return y_clear - std::min(cursor.pending_margin, m);
-  return y_clear;
+  if (collapse_first) return y_clear;
+  // Adjoining sibling margins give the largest positive one plus the most
+  // negative one; the pending margin is already in `y_clear`.
+  const float p = cursor.pending_margin;
+  const float joined = std::max({0.0f, p, m}) + std::min({0.0f, p, m});
+  return y_clear - p + joined - m;
 }
 
 BlockCursor layout_in_flow_child(Document& document, const LayoutContext& context, RenderItemId container,
