@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "vireolay/base/invariant.h"
 #include "vireolay/document/build.h"
@@ -12,6 +13,7 @@
 #include "vireolay/patch/patch_state.h"
 #include "vireolay/patch/update.h"
 #include "vireolay/render_tree/render_tree.h"
+#include "vireolay/render_tree/style_queries.h"
 
 namespace vireolay::patch {
 namespace {
@@ -66,6 +68,7 @@ struct Batch {
   std::vector<ElementId> created;    // list B
   std::vector<ElementId> retexted;   // list C
   std::map<ElementId, StyleEdit> style_edits;
+  std::set<ElementId> background_only;
   bool layout_may_stay = false;
   bool render_item_fast_path = false;
 };
@@ -325,6 +328,18 @@ void apply_pending_edit(Document& document, const PatchOptions& options, std::sp
     batch.render_item_fast_path = false;
   }
 
+  // Only a change of the background colour is left to the element alone:
+  // other paint-only values (a colour) are inherited by its descendants.
+  if (is_style && state.paint_only != 0) {
+    const ElementKind kind = document.at(*hole.element).kind;
+    const std::vector<std::string> changed = changed_names(hole.value, v);
+    if ((kind == ElementKind::Generic || kind == ElementKind::Div || kind == ElementKind::Cell) &&
+        no_child_declares(document, *hole.element) &&
+        std::all_of(changed.begin(), changed.end(), [](const std::string& n) { return n == "background-color"; })) {
+      batch.background_only.insert(*hole.element);
+    }
+  }
+
   hole.value = v;
   if (is_src) {
     if (!hole.element) invariant_failed("a src hole has its element");
@@ -478,23 +493,23 @@ int32_t apply_patch(Document& document, const PatchOptions& options, std::span<c
   }
   // An element edited in another way, or below another touched element,
   // takes the general restyle.
-  for (const ClassEdit& edit : batch.class_edits) {
-    batch.style_edits.erase(*document.holes.at(edits[edit.edit].hole).element);
-  }
+  const auto drop = [&](ElementId id) {
+    batch.style_edits.erase(id);
+    batch.background_only.erase(id);
+  };
+  for (const ClassEdit& edit : batch.class_edits) drop(*document.holes.at(edits[edit.edit].hole).element);
   std::map<ElementId, size_t> edited_count;
   for (const ElementId id : batch.edited) ++edited_count[id];
   for (const auto& [id, count] : edited_count) {
-    if (count > 1) batch.style_edits.erase(id);
+    if (count > 1) drop(id);
   }
   for (const std::vector<ElementId>* list : {&batch.edited, &batch.created, &batch.retexted}) {
     for (const ElementId id : *list) {
-      for (std::optional<ElementId> at = document.at(id).parent; at; at = document.at(*at).parent) {
-        batch.style_edits.erase(*at);
-      }
+      for (std::optional<ElementId> at = document.at(id).parent; at; at = document.at(*at).parent) drop(*at);
     }
   }
   restyle_after_edits(document, options, batch.edited, batch.created, batch.render_item_fast_path, batch.retexted,
-                      &batch.style_edits);
+                      &batch.style_edits, &batch.background_only);
   bool stays = batch.layout_may_stay && batch.render_item_fast_path;
   for (size_t i = 0; stays && i < layers.size(); ++i) {
     const ElementStyle& s = document.at(batch.edited[i]).style;

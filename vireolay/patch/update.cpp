@@ -338,7 +338,8 @@ bool apply_attribute_change(const AttributeMap& attributes, const PatchOptions& 
 void restyle_after_edits(Document& document, const PatchOptions& options, const std::vector<ElementId>& edited_elements,
                          const std::vector<ElementId>& new_elements, bool restyle_fast,
                          const std::vector<ElementId>& retexted_elements,
-                         const std::map<ElementId, StyleEdit>* style_edits) {
+                         const std::map<ElementId, StyleEdit>* style_edits,
+                         const std::set<ElementId>* background_only) {
   advance_generation(document);
   document.style_share_cache.clear();
   std::set<ElementId> dirty(edited_elements.begin(), edited_elements.end());
@@ -373,6 +374,8 @@ void restyle_after_edits(Document& document, const PatchOptions& options, const 
     const auto fast = fast_edits.find(id);
     if (fast != fast_edits.end() && is_element_box(document.at(id).kind)) {
       restyle_style_edit(document, options, id, *fast->second);
+    } else if (background_only != nullptr && background_only->contains(id) && is_element_box(document.at(id).kind)) {
+      computed::compute_styles(document, options, id, false);
     } else {
       computed::compute_styles(document, options, id, true);
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -33,11 +34,13 @@ struct StyleEdit;
 // and a render tree is present. An element of `style_edits` (style-attribute
 // edits that change only background-color, opacity or transform) is
 // restyled without its descendants when nothing below it inherits those
-// values and its layer stays as it was.
+// values and its layer stays as it was; so is an element of
+// `background_only`, whose edit changed its background colour alone.
 void restyle_after_edits(Document& document, const PatchOptions& options, const std::vector<ElementId>& edited_elements,
                          const std::vector<ElementId>& new_elements, bool restyle_fast,
                          const std::vector<ElementId>& retexted_elements,
-                         const std::map<ElementId, StyleEdit>* style_edits = nullptr);
+                         const std::map<ElementId, StyleEdit>* style_edits = nullptr,
+                         const std::set<ElementId>* background_only = nullptr);
 
 // Gives the element exactly `attributes` and derives its declared values
 // again (its matched rules, presentational declarations and generated

@@ -188,5 +188,22 @@ TEST_F(ApplyPatchTest, PaintOnlyStyleKeepsTheLayoutUnlessALayerAppears) {
   EXPECT_EQ(d.layout_still_valid, 0);
 }
 
+TEST_F(ApplyPatchTest, BackgroundColourEditsRestyleTheElement) {
+  options.paint_only_option = 1;
+  options.render_item_fast_path = 1;
+  Document d = create("<div id=d style='background-color: red'><p id=p>x</p></div>");
+  uint8_t applied = 0;
+  ASSERT_EQ(apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, "background-color: red"), "background-color: blue"}},
+                        applied),
+            kPatchApplied);
+  EXPECT_EQ(d.at(by_id(d, "d")).style.background_color, WebColor::rgba(0, 0, 255));
+  // A colour is inherited: the paragraph takes the new one too.
+  ASSERT_EQ(apply_patch(d, options,
+                        std::vector<HoleEdit>{{hole_of(d, "background-color: blue"), "background-color: blue; color: red"}},
+                        applied),
+            kPatchApplied);
+  EXPECT_EQ(d.at(by_id(d, "p")).style.color, WebColor::rgba(255, 0, 0));
+}
+
 }  // namespace
 }  // namespace vireolay::patch

@@ -267,7 +267,7 @@ class Generator {
  private:
   static constexpr const char* kTags[] = {"div", "p", "span", "b"};
   static constexpr const char* kClasses[] = {"", "a", "b", "c", "a c", "w", "x"};
-  static constexpr const char* kStyles[] = {"",  "color: blue", "color: green", "padding: 4px", "width: 30px", "opacity: 0.5", "opacity: 0.7", "background-color: red", "transform: rotate(10deg)"};
+  static constexpr const char* kStyles[] = {"",  "color: blue", "color: green", "padding: 4px", "width: 30px", "opacity: 0.5", "opacity: 0.7", "background-color: red", "background-color: blue", "transform: rotate(10deg)"};
   static constexpr const char* kWords[] = {"one", "two", "three", "longer", "x"};
 
   size_t pick(size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
@@ -310,6 +310,7 @@ struct OptionSet {
   uint8_t literal;
   uint8_t class_edits;
   uint8_t fast_path;
+  uint8_t style_diff = 1;
 };
 
 class RandomEdits : public UpdateTest, public testing::WithParamInterface<OptionSet> {};
@@ -322,7 +323,7 @@ TEST_P(RandomEdits, GiveWhatANewBuildGives) {
   options.class_edits = GetParam().class_edits;
   options.render_item_fast_path = GetParam().fast_path;
   options.paint_only_option = GetParam().literal;
-  options.style_diff_option = GetParam().literal;
+  options.style_diff_option = GetParam().literal & GetParam().style_diff;
   options.keep_layout = GetParam().fast_path;
   options.in_place_start = 1;
   int taken = 0;
@@ -353,7 +354,8 @@ TEST_P(RandomEdits, GiveWhatANewBuildGives) {
 INSTANTIATE_TEST_SUITE_P(Options, RandomEdits,
                          testing::Values(OptionSet{"structural", 0, 0, 0}, OptionSet{"structural_fast", 0, 0, 1},
                                          OptionSet{"literal", 1, 1, 0}, OptionSet{"literal_fast", 1, 1, 1},
-                                         OptionSet{"literal_no_class_edits", 1, 0, 1}),
+                                         OptionSet{"literal_no_class_edits", 1, 0, 1},
+                                         OptionSet{"literal_paint_only", 1, 1, 1, 0}),
                          testing_support::case_name<OptionSet>);
 
 }  // namespace
