@@ -155,6 +155,10 @@ struct FunctionEnvironmentRecord {
     uint32_t declarative = 0;            // the record holding the function's bindings
     ThisBindingStatus this_binding_status = ThisBindingStatus::Lexical;
     uint8_t override_flag = 0;
+    // A class static element's environment: the variable environment to
+    // return to when it is left, and the flag that marks it.
+    EnvironmentIndex saved_variable_environment;
+    uint8_t class_element_environment = 0;
 };
 
 struct GlobalEnvironmentRecord {
@@ -189,6 +193,12 @@ struct ObjectEnvironmentRecord {
 struct PrivateEnvironmentRecord {
     uint32_t outer = 0;
     std::vector<Value> names;
+    // The block of private-name numbers reserved for the class: the k-th
+    // distinct name is `first_name + k`; `unassigned` starts at the count.
+    uint32_t first_name = 0;
+    uint32_t unassigned = 0;
+    uint32_t instance_methods = 0;
+    uint32_t static_fields = 0;
 };
 
 struct DeclarativeEnvironmentKind { static constexpr std::string_view name = "DeclarativeEnvironment"; };

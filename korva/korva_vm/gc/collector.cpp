@@ -271,6 +271,7 @@ const KindRow kRows[KindRealm] = {
          m.mark_value(env.function);
          m.mark_value(env.override_object);
          m.mark_index(KindDeclarativeEnvironment, env.declarative);
+         m.mark_environment(env.saved_variable_environment);
      },
      [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
          Heap& h = a.heap;
@@ -281,6 +282,7 @@ const KindRow kRows[KindRealm] = {
              maps.sweep_value(env.new_target);
              maps.sweep_value(env.this_value);
              maps.sweep_value(env.override_object);
+             maps.sweep_environment(env.saved_variable_environment);
          }
      },
      [](const Agent& a) {

@@ -231,6 +231,8 @@ struct Agent {
     void (*collect_garbage)(Agent& agent) = nullptr;
     // When set, a cached global-object write skips the realm comparison.
     uint8_t global_binding_any_realm = 0;
+    // The next private-name number; classes reserve blocks of it.
+    uint32_t private_name_counter = 0;
     // The object model's and the interpreter's operations.
     const ObjectOperations* object_operations = nullptr;
     const InterpreterOperations* interpreter_operations = nullptr;

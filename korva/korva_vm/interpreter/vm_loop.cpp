@@ -997,10 +997,12 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             // out of line, where the full read fills the cache.
             case Instruction::GetPropertyWithCache:
             case Instruction::LoadPropertyWithCachePushThis: {
-                if (!vm.result || vm.result->tag() != Tag::Object) break;
+                if (!vm.result) break;
                 const Value receiver = *vm.result;
                 const uint32_t cache = f.cache(b);
-                if (Value v; cached_ordinary_read(agent, receiver.heap_index(), cache, v)) {
+                const bool ordinary = receiver.tag() == Tag::Object;
+                if (Value v; ordinary ? cached_ordinary_read(agent, receiver.heap_index(), cache, v)
+                                      : cached_read_of_value(agent, receiver, f.constant(a), cache, v)) {
                     ip += 5;
                     vm.reference.reset();
                     if (op == uint8_t(Instruction::GetPropertyWithCache)) {
@@ -1012,8 +1014,63 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     }
                     continue;
                 }
-                if (op == uint8_t(Instruction::GetPropertyWithCache) && call_cached_getter(receiver, cache, 5)) continue;
+                if (ordinary && op == uint8_t(Instruction::GetPropertyWithCache) && call_cached_getter(receiver, cache, 5))
+                    continue;
                 break;
+            }
+            case Instruction::StepValueWithCache: {
+                // o.p++ and its kin on an Integer, written back through the
+                // cache in place.
+                if (!vm.reference || !vm.result || vm.result->tag() != Tag::Integer) break;
+                const Reference& r = *vm.reference;
+                if (r.plain_kind() != ReferenceKind::Property || uint8_t(r.name.tag()) == 0x86 ||
+                    r.base.tag() != Tag::Object)
+                    break;
+                const int64_t old = vm.result->signed_payload();
+                const int64_t stepped = old + ((b & 1) ? -1 : 1);
+                if (stepped > kMaxSafe || stepped < -kMaxSafe) break;
+                if (cached_ordinary_write(agent, r.base.heap_index(), f.cache(a), Value::integer(stepped)) !=
+                    CachedWrite::Written)
+                    break;
+                ip += 5;
+                vm.reference.reset();
+                if (b & 2) {
+                    vm.result = Value::integer(stepped);
+                } else if (b & 4) {
+                    vm.result = Value::integer(old);
+                } else {
+                    vm.result.reset();
+                }
+                continue;
+            }
+
+            // --- keyed access --------------------------------------------------------
+            case Instruction::GetValueWithExpressionKey: {
+                Value v;
+                if (!vm.result || vm.stack.empty() || !keyed_fast_read(agent, vm.stack.back(), *vm.result, v)) break;
+                ip += 1;
+                vm.stack.pop_back();
+                vm.reference.reset();
+                vm.result = v;
+                continue;
+            }
+            case Instruction::GetValueWithIndexKey: {
+                Value v;
+                if (!vm.result || !keyed_fast_read(agent, *vm.result, f.slot(a), v)) break;
+                ip += 3;
+                vm.reference.reset();
+                vm.result = v;
+                continue;
+            }
+            case Instruction::PutValueWithExpressionKey: {
+                const size_t height = vm.stack.size();
+                if (!vm.result || height < 2 || !keyed_fast_write(agent, vm.stack[height - 2], vm.stack[height - 1], *vm.result))
+                    break;
+                ip += 1;
+                vm.stack.resize(height - 2);
+                vm.reference.reset();
+                vm.result.reset();
+                continue;
             }
             case Instruction::GetIndexPropertyWithCache:
             case Instruction::LoadIndexPropertyWithCache: {

@@ -147,6 +147,18 @@ uint32_t cached_accessor_function(Agent& agent, uint32_t object, uint32_t cache,
 // position, bearing the name, mutable and initialized; false otherwise.
 bool try_put_binding_at_depth(Agent& agent, BindingSitePart site, Value name, Value value);
 
+// A cached read of a receiver that is no ordinary object: numbers and
+// strings through the running realm's prototypes, a string's and an
+// array's "length", an array's named properties through its backing
+// object; false on a miss and for every other kind.
+bool cached_read_of_value(Agent& agent, Value receiver, Value key, uint32_t cache, Value& out);
+
+// The keyed read and write of the fused keyed instructions without a
+// lookup: an array element that is no hole, and an own data property of an
+// ordinary object under a string key; false leaves the full path to run.
+bool keyed_fast_read(Agent& agent, Value object, Value key, Value& out);
+bool keyed_fast_write(Agent& agent, Value object, Value key, Value value);
+
 // Whether the opcode's executor is in this family.
 bool is_reference_instruction(uint8_t opcode);
 // The out-of-line executor of the family; `vm.ip` points past the

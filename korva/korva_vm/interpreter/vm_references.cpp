@@ -15,7 +15,10 @@
 #include "korva/korva_vm/interpreter/vm_property_access.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/object_operations.h"
+#include "korva/korva_vm/string/string_query.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/korva_vm/heap/arrays.h"
+#include "korva/korva_vm/realm/realm_record.h"
 
 namespace korva {
 
@@ -71,6 +74,91 @@ bool try_put_binding_at_depth(Agent& agent, BindingSitePart p, Value name, Value
         }
         at = record.outer;
     }
+}
+
+namespace {
+
+constexpr Value kLengthKey = Value::inline_payload(Tag::SmallString, 0xFF6874676E656CULL);  // "length"
+
+// An Integer key that is an array index (0 .. 2^32 - 2).
+bool array_index_of(Value key, uint32_t& index) {
+    if (key.tag() != Tag::Integer) return false;
+    int64_t i = key.signed_payload();
+    if (i < 0 || i > int64_t(UINT32_MAX) - 1) return false;
+    index = uint32_t(i);
+    return true;
+}
+
+bool read_through_prototype(Agent& agent, Value prototype, uint32_t cache, Value& out) {
+    return prototype.tag() == Tag::Object && cached_ordinary_read(agent, prototype.heap_index(), cache, out);
+}
+
+}  // namespace
+
+bool cached_read_of_value(Agent& agent, Value receiver, Value key_value, uint32_t cache, Value& out) {
+    if (agent.execution_context_stack.empty()) return false;
+    const PropertyKey key = key_value.is_string() ? PropertyKey::from_string(key_value) : PropertyKey{key_value};
+    const bool length = key == PropertyKey{kLengthKey};
+    uint32_t index;
+    switch (receiver.tag()) {
+        case Tag::Integer:
+        case Tag::Number:
+        case Tag::SmallF64: {
+            const RealmRecord& realm = agent.heap.realms[RealmIndex{agent.execution_context_stack.back().realm}];
+            return read_through_prototype(agent, realm.number_prototype, cache, out);
+        }
+        case Tag::String:
+        case Tag::SmallString: {
+            if (length) {
+                out = Value::integer(string_utf16_len(agent, receiver));
+                return true;
+            }
+            if (array_index_of(key.value, index)) return false;
+            const RealmRecord& realm = agent.heap.realms[RealmIndex{agent.execution_context_stack.back().realm}];
+            return read_through_prototype(agent, realm.string_prototype, cache, out);
+        }
+        case Tag::Array: {
+            if (length) {
+                out = Value::integer(Array::length(agent, receiver.heap_index()));
+                return true;
+            }
+            if (array_index_of(key.value, index)) return false;
+            uint32_t backing = agent.heap.arrays.backing_object(ArrayIndex{receiver.heap_index()});
+            return backing != 0 && cached_ordinary_read(agent, backing, cache, out);
+        }
+        default: return false;
+    }
+}
+
+bool keyed_fast_read(Agent& agent, Value object, Value key, Value& out) {
+    uint32_t index;
+    if (object.tag() == Tag::Array && array_index_of(key, index)) {
+        out = Array::element(agent, object.heap_index(), index);
+        return !out.is_empty();
+    }
+    if (object.tag() == Tag::Object && key.is_string()) {
+        auto slot = OrdinaryObject::find_property(agent, object.heap_index(), PropertyKey::from_string(key));
+        return slot && read_ordinary_slot(agent, object.heap_index(), *slot, out);
+    }
+    return false;
+}
+
+bool keyed_fast_write(Agent& agent, Value object, Value key, Value value) {
+    uint32_t index;
+    if (object.tag() == Tag::Array && array_index_of(key, index)) {
+        std::span<Value> stored = Array::stored_elements(agent, object.heap_index());
+        if (index >= stored.size() || stored[index].is_empty()) return false;
+        ElementsVector elements = agent.heap.arrays.elements(ArrayIndex{object.heap_index()});
+        elements.len = uint32_t(stored.size());
+        return agent.heap.elements.try_set_existing(elements, index, value);
+    }
+    if (object.tag() == Tag::Object && key.is_string()) {
+        auto slot = OrdinaryObject::find_property(agent, object.heap_index(), PropertyKey::from_string(key));
+        if (!slot) return false;
+        return agent.heap.elements.try_set_existing(OrdinaryObject::values_vector(agent, object.heap_index()), *slot,
+                                                    value);
+    }
+    return false;
 }
 
 namespace {
@@ -393,6 +481,29 @@ JsResult<> cached_property_read(Agent& agent, Vm& vm, uint32_t handle, ColdInstr
             break;
         }
     }
+    if (Value hit; receiver.tag() == Tag::Object ? cached_ordinary_read(agent, receiver.heap_index(), cache, hit)
+                                                  : cached_read_of_value(agent, receiver, constant_at(agent, handle, in.a()),
+                                                                         cache, hit)) {
+        switch (form.effect) {
+            case ReadEffect::Get: vm.reference.reset(); vm.result = hit; break;
+            case ReadEffect::Keep:
+                vm.reference = Reference::property(receiver, key, running_strict(agent));
+                vm.result = hit;
+                break;
+            case ReadEffect::PushReference:
+                push_reference(agent, vm, Reference::property(receiver, key, running_strict(agent)));
+                vm.reference.reset();
+                vm.stack.push_back(hit);
+                break;
+            case ReadEffect::PushThis:
+                vm.reference.reset();
+                vm.stack.push_back(receiver);
+                vm.stack.push_back(hit);
+                break;
+            case ReadEffect::Load: vm.reference.reset(); vm.stack.push_back(hit); break;
+        }
+        return {};
+    }
     // The reference sits in the register while the read may collect, so
     // that the collector keeps and rewrites the receiver.
     vm.reference = Reference::property(receiver, key, running_strict(agent));
@@ -528,7 +639,10 @@ bool is_reference_instruction(uint8_t op) {
         case Instruction::InitializeVariableEnvironment:
         case Instruction::EnterDeclarativeEnvironment:
         case Instruction::ExitDeclarativeEnvironment:
-        case Instruction::ExitVariableEnvironment: return true;
+        case Instruction::ExitVariableEnvironment:
+        case Instruction::EnterClassStaticElementEnvironment:
+        case Instruction::EnterPrivateEnvironment:
+        case Instruction::ExitPrivateEnvironment: return true;
         default: return false;
     }
 }
@@ -786,8 +900,65 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
             return ColdResult::Continue;
         }
         case Instruction::ExitVariableEnvironment: {
-            EnvironmentIndex outer = outer_of(agent, script_context(agent).variable_environment);
-            script_context(agent).variable_environment = outer;
+            EnvironmentIndex var_env = script_context(agent).variable_environment;
+            EnvironmentIndex next;
+            if (var_env.kind == EnvironmentKind::Function)
+                next = function_record(agent, var_env.index).saved_variable_environment;
+            if (next.is_none()) next = outer_of(agent, var_env);
+            script_context(agent).variable_environment = next;
+            return ColdResult::Continue;
+        }
+        case Instruction::EnterClassStaticElementEnvironment: {
+            if (vm.stack.empty()) panic("interpreter: a class static element without its class");
+            Value f = vm.stack.back();
+            switch (f.tag()) {
+                case Tag::BoundFunction:
+                case Tag::BuiltinFunction:
+                case Tag::ECMAScriptFunction:
+                case Tag::BuiltinConstructorFunction:
+                case Tag::BuiltinPromiseResolvingFunction:
+                case Tag::BuiltinProxyRevokerFunction: break;
+                default: panic("interpreter: a class static element whose class is no function");
+            }
+            ExecutionContext& context = script_context(agent);
+            FunctionEnvironmentRecord record;
+            record.this_value = f;
+            record.new_target = f;
+            record.function = f;
+            record.saved_variable_environment = context.variable_environment;
+            record.declarative = push_declarative_environment(agent, context.lexical_environment);
+            record.this_binding_status = ThisBindingStatus::Initialized;
+            record.class_element_environment = 1;
+            agent.add_allocated(kEnvironmentRecordBytes);
+            EnvironmentIndex env =
+                EnvironmentIndex::function(agent.heap.environments.function.push(record).one_based);
+            ExecutionContext& now = script_context(agent);
+            now.lexical_environment = env;
+            now.variable_environment = env;
+            return ColdResult::Continue;
+        }
+        case Instruction::EnterPrivateEnvironment: {
+            uint32_t first = agent.private_name_counter;
+            uint32_t end;
+            if (__builtin_add_overflow(first, uint32_t(a), &end)) panic("PrivateName counter overflowed");
+            agent.private_name_counter = end;
+            uint32_t outer = script_context(agent).private_environment;
+            uint32_t env = push_private_environment(agent, outer);
+            agent.add_allocated(64 - kEnvironmentRecordBytes);
+            PrivateEnvironmentRecord& record =
+                agent.heap.environments.private_environments[HeapIndex<PrivateEnvironmentKind>{env}];
+            record.first_name = first;
+            record.unassigned = a;
+            record.names.reserve(a);
+            script_context(agent).private_environment = env;
+            return ColdResult::Continue;
+        }
+        case Instruction::ExitPrivateEnvironment: {
+            uint32_t env = script_context(agent).private_environment;
+            if (env == 0) panic("interpreter: leaving a private environment that is not there");
+            auto& records = agent.heap.environments.private_environments;
+            if (env > records.size()) panic("PrivateEnvironment did not match to any vector index");
+            script_context(agent).private_environment = records[HeapIndex<PrivateEnvironmentKind>{env}].outer;
             return ColdResult::Continue;
         }
         default: panic("internal error: entered unreachable code: not a reference instruction");

@@ -14,7 +14,10 @@
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
+#include "korva/korva_vm/object/array_create.h"
 #include "korva/korva_vm/object/proxy.h"
+#include "korva/korva_vm/value/number.h"
+#include "korva/korva_vm/heap/arrays.h"
 #include "korva/korva_vm/object/tests/object_fixture.h"
 
 namespace korva {
@@ -478,6 +481,138 @@ TEST_F(ReferencesTest, VariableEnvironmentsSeparateLexicalBindingsInSloppyCode) 
         ASSERT_EQ(variable.kind, EnvironmentKind::Declarative);
         EXPECT_EQ(declarative_record(agent, variable.index).outer, EnvironmentIndex::global(global_env));
     }
+}
+
+JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) { return Value::undefined(); }
+
+TEST_F(ReferencesTest, CachedReadsOfPrimitivesAndArrays) {
+    define(realm_record().number_prototype, "toFixed", Value::integer(71));
+    define(realm_record().string_prototype, "charAt", Value::integer(72));
+    Value astral = str("\xF0\x9F\x98\x80");
+    Value array = Value::empty();
+    {
+        auto made = array_create(agent, 3, 3, std::nullopt);
+        ASSERT_TRUE(made.has_value());
+        array = *made;
+    }
+    struct Case {
+        Value receiver;
+        const char* key;
+        std::optional<int64_t> answer;  // none: undefined
+    } cases[] = {{str("abc"), "length", 3},       {astral, "length", 2},  {array, "length", 3},
+                 {Value::integer(5), "toFixed", 71}, {str("abc"), "charAt", 72}, {array, "nothing", std::nullopt}};
+    for (const Case& c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            Value v = read(c.receiver, c.key);
+            if (c.answer) {
+                EXPECT_EQ(v.signed_payload(), *c.answer) << c.key;
+            } else {
+                EXPECT_TRUE(v.is_undefined()) << c.key;
+            }
+        }
+    }
+    // Once filled, the prototypes answer through the cache.
+    Value hit;
+    EXPECT_TRUE(cached_read_of_value(agent, Value::integer(5), str("toFixed"), cache("toFixed"), hit));
+    EXPECT_EQ(hit.signed_payload(), 71);
+    EXPECT_TRUE(cached_read_of_value(agent, str("xyz"), str("charAt"), cache("charAt"), hit));
+    // An index of a string is read on the full path.
+    EXPECT_FALSE(cached_read_of_value(agent, str("abc"), Value::integer(0), cache("charAt"), hit));
+    Code c;
+    c.op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(1).op(I::GetValueWithExpressionKey).op(I::Return);
+    EXPECT_EQ(text(ok(run(c, {str("abc"), Value::integer(0)}))), "a");
+}
+
+TEST_F(ReferencesTest, KeyedAccessOfHolesLargeIndexesAndInheritedKeys) {
+    Value array = *array_create(agent, 2, 2, std::nullopt);
+    Code put;  // a[k] = v; then a[k]
+    put.op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(1).op(I::Load).op(I::StoreConstant).u16(2);
+    put.op(I::PutValueWithExpressionKey).op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(1);
+    put.op(I::GetValueWithExpressionKey).op(I::Return);
+    Code get;  // a[k]
+    get.op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(1).op(I::GetValueWithExpressionKey).op(I::Return);
+    // A hole reads the prototype's element; writing it fills the hole.
+    define(realm_record().array_prototype, key("1"), Value::integer(11));
+    EXPECT_EQ(ok(run(get, {array, Value::integer(1)})).signed_payload(), 11);
+    EXPECT_EQ(ok(run(put, {array, Value::integer(1), Value::integer(12)})).signed_payload(), 12);
+    EXPECT_EQ(Array::element(agent, array.heap_index(), 1).signed_payload(), 12);
+    // 2^32 - 1 and -1 are no element indexes: ordinary properties.
+    for (int64_t k : {int64_t(4294967295), int64_t(-1)}) {
+        EXPECT_EQ(ok(run(put, {array, Value::integer(k), Value::integer(7)})).signed_payload(), 7) << k;
+    }
+    EXPECT_EQ(Array::length(agent, array.heap_index()), 2u);
+    // A string key names an own property in place, an inherited one on the
+    // full path; a frozen (read-only) one is left alone in sloppy code.
+    Value proto = object();
+    define(proto, "inherited", Value::integer(1));
+    Value o = object(proto);
+    define(o, "own", Value::integer(2));
+    define(o, key("fixed"), Value::integer(3), false);
+    EXPECT_EQ(ok(run(get, {o, str("own")})).signed_payload(), 2);
+    EXPECT_EQ(ok(run(get, {o, str("inherited")})).signed_payload(), 1);
+    EXPECT_EQ(ok(run(put, {o, str("own"), Value::integer(20)})).signed_payload(), 20);
+    EXPECT_EQ(ok(run(put, {o, str("fixed"), Value::integer(30)})).signed_payload(), 3);
+    strict(true);
+    EXPECT_EQ(thrown(run(put, {o, str("fixed"), Value::integer(30)})).rfind("Could not set property 'fixed'", 0), 0u);
+}
+
+TEST_F(ReferencesTest, CachedStepsOfAPropertyStayInTheSafeRange) {
+    struct Case {
+        int64_t start;
+        uint16_t flags;
+        double stored;
+        std::optional<double> kept;
+    } cases[] = {{kMaxSafeInteger, 4, 9007199254740992.0, double(kMaxSafeInteger)},
+                 {0, 1 | 4, -1, 0},
+                 {5, 0, 6, std::nullopt},
+                 {5, 2, 6, 6}};
+    for (const Case& c : cases) {
+        Value o = object();
+        define(o, "n", Value::integer(c.start));
+        EXPECT_EQ(read(o, "n").signed_payload(), c.start);  // fills the own way
+        Code code;
+        code.op(I::StoreConstant).u16(0).op(I::GetPropertyWithCacheKeepReference).u16(1).u16(0);
+        code.op(I::StepValueWithCache).u16(0).u16(c.flags).op(I::Return);
+        ExecutionResult r = run(code, {o, str("n")}, {cache("n")});
+        Value stored = own(o, "n");
+        EXPECT_EQ(Number::to_f64(agent, stored), c.stored) << c.start;
+        if (c.kept) {
+            EXPECT_EQ(Number::to_f64(agent, ok(r)), *c.kept) << c.start;
+        } else {
+            EXPECT_TRUE(ok(r).is_undefined()) << c.start;
+        }
+        EXPECT_FALSE(vm.reference.has_value());
+    }
+}
+
+TEST_F(ReferencesTest, AClassStaticElementEnvironmentBindsThisToTheClassAndIsUndone) {
+    Value klass = builtin(nothing, true);
+    EnvironmentIndex lexical = context().lexical_environment, variable = context().variable_environment;
+    Code c;
+    c.op(I::EnterClassStaticElementEnvironment).op(I::ResolveThisBinding);
+    c.op(I::ExitDeclarativeEnvironment).op(I::ExitVariableEnvironment).op(I::Return);
+    ExecutionResult r = run(install(c, {}), {klass});
+    EXPECT_VALUE(ok(r), klass);
+    EXPECT_EQ(context().lexical_environment, lexical);
+    EXPECT_EQ(context().variable_environment, variable);
+    EXPECT_VALUE(vm.stack.back(), klass);
+}
+
+TEST_F(ReferencesTest, ClassesEvaluatedInTurnGetDisjointPrivateNames) {
+    Code c;
+    c.op(I::EnterPrivateEnvironment).u16(3).op(I::EnterPrivateEnvironment).u16(2).op(I::Return);
+    ok(run(c, {}));
+    const auto& records = agent.heap.environments.private_environments;
+    uint32_t inner = context().private_environment;
+    ASSERT_NE(inner, 0u);
+    const PrivateEnvironmentRecord& second = records[HeapIndex<PrivateEnvironmentKind>{inner}];
+    const PrivateEnvironmentRecord& first = records[HeapIndex<PrivateEnvironmentKind>{second.outer}];
+    EXPECT_EQ(first.first_name, 0u);
+    EXPECT_EQ(first.unassigned, 3u);
+    EXPECT_EQ(second.first_name, 3u);
+    EXPECT_EQ(agent.private_name_counter, 5u);
+    ok(run(Code{}.op(I::ExitPrivateEnvironment).op(I::ExitPrivateEnvironment).op(I::Return), {}));
+    EXPECT_EQ(context().private_environment, 0u);
 }
 
 }  // namespace
