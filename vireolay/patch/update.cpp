@@ -10,6 +10,7 @@
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/computed/computed.h"
 #include "vireolay/document/build.h"
+#include "vireolay/document/text.h"
 #include "vireolay/html_parser/mod.h"
 #include "vireolay/html_tag/html_tag.h"
 #include "vireolay/patch/apply.h"
@@ -280,10 +281,8 @@ std::vector<ElementId> ancestor_path(const Document& document, std::optional<Ele
   return path;
 }
 
-void set_text_node_text(Document& document, const PatchOptions&, ElementId id, std::string_view text) {
-  Element& element = document.at(id);
-  element.text.assign(html_parser::cut_at_nul(text));
-  element.text_measure = TextMeasure{};
+void set_text_node_text(Document& document, const PatchOptions& options, ElementId id, std::string_view text) {
+  text_element::replace_text(document, options.container, id, html_parser::cut_at_nul(text));
   element_changed(document, true, id);
 }
 
