@@ -127,7 +127,17 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
     } else if (flex_parent && flex_basis_decides(st, aw) && parent->style.flex_direction >= 2) {
       s.height = {0, SizeValue::kAuto};
     } else {
+      const SizeValue unresolved = s.height;
       vireolay::css_length::resolve_size(document, context, ah, id, st.height, s.height);
+      // A percentage of a block container's auto height is auto in
+      // standards mode: the height it would take does not exist yet.
+      const bool block_parent = parent != nullptr && (parent->style.display == kBlock ||
+                                                      parent->style.display == kListItem ||
+                                                      parent->style.display == kInlineBlock);
+      if (document.mode == 0 && block_parent && c.height.is_auto() && st.height.unit == css_unit::kPercent &&
+          st.position != position_value::kAbsolute && st.position != position_value::kFixed) {
+        s.height = unresolved;
+      }
     }
     if (st.display == kTable || !e.parent) {
       if (!s.width.is_auto()) s.width.value -= hsum;
