@@ -211,6 +211,47 @@ void apply_class_edit(Document& document, const PatchOptions& options, std::span
   batch.edited.push_back(element);
 }
 
+bool rooted(const RenderTree& tree, RenderItemId item) {
+  for (std::optional<RenderItemId> at = item; at; at = render_arena::get(tree, *at).parent) {
+    if (*at == *tree.root_item) return true;
+  }
+  return false;
+}
+
+// Gives the new text elements render items in the parent's inline-content
+// item that held the old ones; false when no item of the parent qualifies.
+bool rebuild_text_items(Document& document, const PatchOptions& options, ElementId parent,
+                        const std::vector<ElementId>& made, const std::vector<ElementId>& old) {
+  RenderTree& tree = document.render;
+  if (document.at(parent).children != made || !tree.root_item) return false;
+  const std::vector<RenderItemId> items = document.at(parent).render_items;
+  for (const RenderItemId r : items) {
+    if (!render_arena::is_live(tree, r)) continue;
+    const RenderItem& item = render_arena::get(tree, r);
+    if (item.box_kind != BoxKind::InlineContent || item.children.size() != old.size() || !rooted(tree, r)) continue;
+    bool same = true;
+    for (size_t i = 0; same && i < old.size(); ++i) same = render_arena::get(tree, item.children[i]).element == old[i];
+    if (!same) continue;
+    const std::vector<RenderItemId> taken = item.children;
+    std::erase_if(tree.relayout_queue, [&](RenderItemId queued) {
+      return std::find(taken.begin(), taken.end(), queued) != taken.end();
+    });
+    render_item::set_children(document, r, {});
+    LayoutContext context;
+    context.options = &options;
+    for (const ElementId id : made) {
+      const std::optional<RenderItemId> created = render_item::create_tree(document, context, id, r);
+      if (!created) invariant_failed("a text makes a render item");
+      render_item::append_child(document, r, render_item::init(document, context, *created));
+    }
+    mark_needs_layout(document, true, r);
+    if (tree.tree_changes == std::numeric_limits<uint64_t>::max()) invariant_failed("patch: render-tree counter overflow");
+    ++tree.tree_changes;
+    return true;
+  }
+  return false;
+}
+
 void replace_text_elements(Document& document, const PatchOptions& options, Hole& hole, std::string_view value,
                            Batch& batch) {
   struct Runs {
@@ -225,14 +266,17 @@ void replace_text_elements(Document& document, const PatchOptions& options, Hole
   if (!parent) invariant_failed("a text in an element");
   std::vector<ElementId>& children = document.at(*parent).children;
   const auto first = std::search(children.begin(), children.end(), hole.text_elements.begin(), hole.text_elements.end());
+  bool spliced = false;
   if (first != children.end()) {
     const auto at = children.erase(first, first + static_cast<std::ptrdiff_t>(hole.text_elements.size()));
     children.insert(at, runs.made.begin(), runs.made.end());
     for (const ElementId id : runs.made) document.at(id).parent = *parent;
+    spliced = true;
   }
-  // The render items of the old text are not rebuilt in place here: the
-  // render tree is built again.
-  batch.render_item_fast_path = false;
+  if (batch.render_item_fast_path) {
+    batch.render_item_fast_path =
+        spliced && rebuild_text_items(document, options, *parent, runs.made, hole.text_elements);
+  }
   hole.text_elements = runs.made;
   batch.created.insert(batch.created.end(), runs.made.begin(), runs.made.end());
 }

@@ -188,6 +188,25 @@ TEST_F(ApplyPatchTest, PaintOnlyStyleKeepsTheLayoutUnlessALayerAppears) {
   EXPECT_EQ(d.layout_still_valid, 0);
 }
 
+TEST_F(ApplyPatchTest, NewTextElementsGetRenderItemsInTheKeptTree) {
+  options.render_item_fast_path = 1;
+  Document d = create("<p id=p>one</p>");
+  const std::optional<RenderItemId> root = d.render.root_item;
+  const uint64_t changes = d.render.tree_changes;
+  uint8_t applied = 0;
+  ASSERT_EQ(apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, "one"), "one two"}}, applied), kPatchApplied);
+  EXPECT_EQ(d.render.root_item, root);
+  EXPECT_EQ(d.render.tree_changes, changes + 1);
+  const std::vector<ElementId>& texts = d.holes[hole_of(d, "one two")].text_elements;
+  ASSERT_EQ(texts.size(), 3u);
+  for (const ElementId id : texts) EXPECT_TRUE(render_item::first_render_item(d, id).has_value()) << id;
+
+  // Without the fast path the render tree is built anew.
+  options.render_item_fast_path = 0;
+  ASSERT_EQ(apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, "one two"), "three"}}, applied), kPatchApplied);
+  EXPECT_GT(d.render.tree_changes, changes + 1);
+}
+
 TEST_F(ApplyPatchTest, BackgroundColourEditsRestyleTheElement) {
   options.paint_only_option = 1;
   options.render_item_fast_path = 1;
