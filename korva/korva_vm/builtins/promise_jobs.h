@@ -14,11 +14,14 @@ namespace korva {
 
 inline constexpr uint32_t kJobResolveThenable = 1;
 inline constexpr uint32_t kJobPromiseReaction = 2;
+inline constexpr uint32_t kJobFinalizationCleanup = 3;
 
 // A pending promise job; everything it refers to is rooted in
 // `global_roots` until it runs. A reaction job (kind 2) passes `argument`
 // to the reaction's handler; a thenable job (kind 1) calls `then_function`
-// on the thenable `argument` with the resolving pair of `promise`.
+// on the thenable `argument` with the resolving pair of `promise`. A
+// cleanup job (kind 3, made by the collector) holds its registry in
+// `argument`.
 struct Job {
     uint32_t realm_present = 0;
     uint32_t realm_slot = 0;  // global root of kind 132

@@ -388,6 +388,13 @@ const KindRow& row(uint32_t kind) {
     if (kind < KindRealm) return kRows[kind];
     if (kind >= KindKeys) return kKeysRows[kind - KindKeys];
     if (kind >= KindValues) return kValuesRows[kind - KindValues];
+    switch (kind) {
+        case KindFinalizationRegistry: return kFinalizationRegistryRow;
+        case KindWeakMap: return kWeakMapRow;
+        case KindWeakRef: return kWeakRefRow;
+        case KindWeakSet: return kWeakSetRow;
+        default: break;
+    }
     if (kind >= KindPrimitiveObject) return kExoticRows[kind - KindPrimitiveObject];
     switch (kind) {
         case KindRealm: return kRealmRow;
@@ -439,7 +446,7 @@ void mark_roots(Agent& agent, Marker& m) {
     }
 }
 
-void mark_loop(Agent& agent, Marker& m) {
+void drain_queues(Agent& agent, Marker& m) {
     bool progress = true;
     while (progress) {
         progress = false;
@@ -455,6 +462,24 @@ void mark_loop(Agent& agent, Marker& m) {
                 r.trace(agent, i, m);
             }
         }
+    }
+}
+
+// Marks until nothing more is reachable. When the queues run dry, the
+// WeakMap entries whose keys were marked meanwhile give up their values,
+// which may reach further keys.
+void mark_loop(Agent& agent, Marker& m) {
+    for (;;) {
+        drain_queues(agent, m);
+        if (m.pending_ephemerons.empty()) return;
+        std::vector<Value> reached;
+        std::erase_if(m.pending_ephemerons, [&](const std::pair<WeakKey, Value>& entry) {
+            if (!m.weak_key_marked(entry.first)) return false;
+            reached.push_back(entry.second);
+            return true;
+        });
+        for (Value v : reached) m.mark_value(v);
+        if (m.queues.empty()) return;
     }
 }
 
@@ -555,7 +580,7 @@ CollectionReport collect_and_resize(GcToken& gc) {
     std::array<uint32_t, kKindCount> lengths{};
     uint64_t before = 0;
     for (uint32_t k = 0; k < kKindCount; ++k) before += lengths[k] = row(k).length(heap, agent);
-    Marker marker{HeapBits::allocate(lengths), WorkQueues{kKindCount}, {}};
+    Marker marker{HeapBits::allocate(lengths), WorkQueues{kKindCount}, {}, {}};
     mark_roots(agent, marker);
     mark_loop(agent, marker);
     if (!marker.unhandled.empty()) {
@@ -574,6 +599,7 @@ CollectionReport collect_and_resize(GcToken& gc) {
     for (uint32_t k = 0; k < kKindCount; ++k) row(k).compact(agent, marker.bits, marker.bits.ranges[k], maps);
     rebuild_string_table(heap);
     heap.global_binding_stamp.clear();
+    schedule_cleanup_jobs(agent);
 
     uint64_t live = 0;
     uint64_t counted = 0;

@@ -62,6 +62,14 @@ uint32_t threshold_for(uint32_t heap_size, std::optional<uint32_t> size_ratio, s
 // rule above from the Agent's initial size.
 void install_collector(Agent& agent);
 
+// A cleanup job for a finalization registry: its realm and the registry
+// rooted as global roots, kind 3.
+Job create_cleanup_job(Agent& agent, uint32_t registry);
+// Marks the registry's cleanup as queued and hands a cleanup job to the
+// host; answers false, changing nothing, when the host has no queue for
+// them.
+bool queue_cleanup_job(Agent& agent, uint32_t registry);
+
 // The floor the compaction sets: max(16 x live items, 2 MiB).
 uint32_t allowance_floor_for(uint32_t live_items);
 

@@ -60,14 +60,14 @@ enum Kind : uint32_t {
     KindShape,
     KindObject,
     KindArray,
-    // The exotic kinds of `kExoticRows`, in its order.
-    KindPrimitiveObject,
-    KindDate,
-    KindRegExp,
     KindFinalizationRegistry,
     KindWeakMap,
     KindWeakRef,
     KindWeakSet,
+    // The exotic kinds of `kExoticRows`, in its order.
+    KindPrimitiveObject,
+    KindDate,
+    KindRegExp,
     KindArrayBuffer,
     KindDataView,
     KindTypedArray,
@@ -146,6 +146,25 @@ struct Marker {
     void mark_values(const std::vector<Value>& values) {
         for (Value v : values) mark_value(v);
     }
+    // Whether a weak key's item is marked. A revoker key names no item and
+    // never dies; a key of a kind without a row gives the collection up.
+    bool weak_key_marked(WeakKey key) {
+        if (key.tag == Tag::BuiltinProxyRevokerFunction) return true;
+        uint32_t kind = kind_of_tag(key.tag);
+        if (kind == kKindCount) {
+            give_up(tag_name(key.tag));
+            return true;
+        }
+        return bits.is_marked(kind, key.payload);
+    }
+    // A WeakMap entry: its value is marked once its key is.
+    void mark_ephemeron(WeakKey key, Value value) {
+        if (weak_key_marked(key)) return mark_value(value);
+        pending_ephemerons.emplace_back(key, value);
+    }
+    // WeakMap entries whose key was not marked when they were met.
+    std::vector<std::pair<WeakKey, Value>> pending_ephemerons;
+
     void mark_reference(const Reference& r);
     void mark_code_state(const ExecutionContext& c);
     void mark_execution_context(const ExecutionContext& c);
@@ -223,6 +242,14 @@ struct Maps {
         for (auto& [key, value] : moved)
             if (!table.emplace(key, std::move(value)).second) panic("two binding names moved onto one");
     }
+    // The weak form: none when the key's item died. A revoker key never dies.
+    WeakKey shift_weak_key(WeakKey key) const {
+        if (key.is_none() || key.tag == Tag::BuiltinProxyRevokerFunction) return key;
+        uint32_t kind = kind_of_tag(key.tag);
+        if (kind == kKindCount) panic("rewrote a weak key of a kind the collector has no row for");
+        uint32_t moved = kinds[kind].shift_weak_index(key.payload);
+        return moved == 0 ? WeakKey::none() : WeakKey{key.tag, moved};
+    }
     void sweep_reference(Reference& r) const;
     void sweep_code_state(ExecutionContext& c) const;
     void sweep_execution_context(ExecutionContext& c) const;
@@ -263,6 +290,15 @@ extern const KindRow kAwaitReactionRow;
 extern const KindRow kGeneratorRow;
 extern const KindRow kAsyncGeneratorRow;
 extern const KindRow kExoticRows[kExoticKindCount];
+// The records that hold items weakly.
+extern const KindRow kFinalizationRegistryRow;
+extern const KindRow kWeakMapRow;
+extern const KindRow kWeakRefRow;
+extern const KindRow kWeakSetRow;
+
+// After the compaction: every registry with held values waiting and no job
+// queued gets a cleanup job, handed to the host.
+void schedule_cleanup_jobs(Agent& agent);
 
 // The Agent's tables outside the kind vectors that hold indexes: the
 // prototype roots, the transition cache, the lookup caches' key table, the

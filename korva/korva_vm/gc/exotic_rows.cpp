@@ -1,8 +1,7 @@
 // The collector's rows for the exotic object kinds whose records hold a
-// fixed set of handles (wrappers, dates, regular expressions, the weak
-// collections and the finalization registry as far as their records go,
-// buffers, views, iterators, module namespaces, class constructors and
-// finally functions), and the typed arrays' side tables.
+// fixed set of handles (wrappers, dates, regular expressions, buffers,
+// views, iterators, module namespaces, class constructors and finally
+// functions), and the typed arrays' side tables.
 #include <unordered_map>
 
 #include "korva/korva_vm/gc/collector_kinds.h"
@@ -114,10 +113,6 @@ constexpr KindRow record_row() {
 auto& primitive_objects(Heap& h) { return h.exotics.primitive_objects; }
 auto& dates(Heap& h) { return h.exotics.dates; }
 auto& regexps(Heap& h) { return h.exotics.regexps; }
-auto& finalization_registries(Heap& h) { return h.exotics.finalization_registries; }
-auto& weak_maps(Heap& h) { return h.exotics.weak_maps; }
-auto& weak_refs(Heap& h) { return h.exotics.weak_refs; }
-auto& weak_sets(Heap& h) { return h.exotics.weak_sets; }
 auto& array_buffers(Heap& h) { return h.exotics.array_buffers; }
 auto& data_views(Heap& h) { return h.exotics.data_views; }
 auto& typed_arrays(Heap& h) { return h.exotics.typed_arrays; }
@@ -137,10 +132,6 @@ const KindRow kExoticRows[kExoticKindCount] = {
     record_row<PrimitiveObjectKind, PrimitiveObjectRecord, primitive_objects>(),
     record_row<DateKind, DateRecord, dates>(),
     record_row<RegExpKind, RegExpRecord, regexps>(),
-    record_row<FinalizationRegistryKind, BackedRecord, finalization_registries>(),
-    record_row<WeakMapKind, BackedRecord, weak_maps>(),
-    record_row<WeakRefKind, BackedRecord, weak_refs>(),
-    record_row<WeakSetKind, BackedRecord, weak_sets>(),
     record_row<ArrayBufferKind, ArrayBufferRecord, array_buffers>(),
     record_row<DataViewKind, DataViewRecord, data_views>(),
     record_row<TypedArrayKind, TypedArrayRecord, typed_arrays>(),

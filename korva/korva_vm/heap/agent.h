@@ -84,6 +84,10 @@ struct HostHooks {
     // handle. Neither fails.
     void (*enqueue_promise_job)(void* data, const Job& job) = nullptr;
     void (*promise_rejection_tracker)(void* data, uint32_t promise, uint8_t operation) = nullptr;
+    // HostEnqueueFinalizationRegistryCleanupJob: the collector hands over
+    // one cleanup job per registry whose targets were collected; the host
+    // runs it later (`run_job`). Without it no cleanup job is made.
+    void (*enqueue_finalization_cleanup_job)(void* data, const Job& job) = nullptr;
 };
 
 inline constexpr uint32_t kDefaultNativeStackBudget = 6u << 20;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "korva/korva_vm/heap/handles.h"
+#include "korva/korva_vm/heap/weak_records.h"
 #include "korva/korva_vm/value/value.h"
 
 namespace korva {
@@ -38,8 +39,8 @@ struct RegExpRecord {
 };
 
 // The kinds whose object-model state is their backing object alone:
-// FinalizationRegistry, WeakMap, WeakRef, WeakSet, ArrayIterator,
-// SetIterator, MapIterator, RegExpStringIterator.
+// ArrayIterator, SetIterator, MapIterator, RegExpStringIterator. The weak
+// collections and the finalization registry are in weak_records.h.
 struct BackedRecord {
     uint32_t backing_object = 0;
 };
@@ -143,10 +144,10 @@ struct ExoticVectors {
     HeapVector<PrimitiveObjectKind, PrimitiveObjectRecord> primitive_objects;
     HeapVector<DateKind, DateRecord> dates;
     HeapVector<RegExpKind, RegExpRecord> regexps;
-    HeapVector<FinalizationRegistryKind, BackedRecord> finalization_registries;
-    HeapVector<WeakMapKind, BackedRecord> weak_maps;
-    HeapVector<WeakRefKind, BackedRecord> weak_refs;
-    HeapVector<WeakSetKind, BackedRecord> weak_sets;
+    HeapVector<FinalizationRegistryKind, FinalizationRegistryHeapData> finalization_registries;
+    HeapVector<WeakMapKind, WeakMapHeapData> weak_maps;
+    HeapVector<WeakRefKind, WeakRefHeapData> weak_refs;
+    HeapVector<WeakSetKind, WeakSetHeapData> weak_sets;
     HeapVector<ArrayBufferKind, ArrayBufferRecord> array_buffers;
     HeapVector<DataViewKind, DataViewRecord> data_views;
     HeapVector<TypedArrayKind, TypedArrayRecord> typed_arrays;

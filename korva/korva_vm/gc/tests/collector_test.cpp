@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -265,7 +266,9 @@ public:
         int description = -1;  // symbols: string node
         int message = -1;      // errors: string node
         int cause = -1;        // errors: any node
-        std::vector<std::pair<int, int>> entries;  // Maps: (key node, value node)
+        // Maps and WeakMaps: (key node, value node); finalization
+        // registries: (target node, held integer).
+        std::vector<std::pair<int, int>> entries;
         // Declarative environments (tag Undefined): bindings (name node or -1
         // for a small-string name, value node) and the outer environment node.
         std::vector<std::pair<int, int>> bindings;
@@ -360,7 +363,9 @@ public:
     void make_object_kind() {
         Node n;
         Value v;
-        switch (rng_() % 5) {
+        switch (rng_() % 7) {
+            case 5: return make_weak_map();
+            case 6: return make_registry();
             case 0: {
                 n.tag = Tag::Object;
                 n.proto = pick(Tag::Object);
@@ -457,6 +462,44 @@ public:
             agent_.heap.realms[RealmIndex{1}].global_object = v;
         }
         keep(n, v);
+    }
+
+    // Keys are objects and symbols; values any node, often objects, so that
+    // keys are reached through other entries' values.
+    void make_weak_map() {
+        Node n;
+        n.tag = Tag::WeakMap;
+        WeakMapHeapData data;
+        std::vector<bool> used(nodes_.size());
+        for (int e = int(rng_() % 6); e > 0; --e) {
+            int key = pick(rng_() % 3 ? Tag::Object : Tag::Symbol);
+            int value = pick(rng_() % 2 ? Tag::Object : Tag::Empty);
+            if (key < 0 || value < 0 || used[size_t(key)]) continue;
+            used[size_t(key)] = true;
+            n.entries.emplace_back(key, value);
+            data.entries.emplace(*WeakKey::from_value(value_of(key)), value_of(value));
+        }
+        keep(n, Value::heap(Tag::WeakMap, agent_.heap.exotics.weak_maps.push(std::move(data)).one_based));
+    }
+
+    // Targets are objects and symbols; held values integers, so that the
+    // ones of dead targets can be told apart.
+    void make_registry() {
+        Node n;
+        n.tag = Tag::FinalizationRegistry;
+        FinalizationRegistryHeapData data;
+        data.realm = 1;
+        std::vector<bool> used(nodes_.size());
+        for (int e = int(rng_() % 6); e > 0; --e) {
+            int target = pick(rng_() % 3 ? Tag::Object : Tag::Symbol);
+            if (target < 0 || used[size_t(target)]) continue;
+            used[size_t(target)] = true;
+            int held = int(next_id_++);
+            n.entries.emplace_back(target, held);
+            data.targets.emplace(*WeakKey::from_value(value_of(target)), Value::integer(held));
+        }
+        keep(n, Value::heap(Tag::FinalizationRegistry,
+                            agent_.heap.exotics.finalization_registries.push(std::move(data)).one_based));
     }
 
     PropertyKey property_key(int key, size_t k) {
@@ -735,13 +778,15 @@ public:
 
     void verify() {
         std::vector<bool> reached(nodes_.size());
+        weak_seen_.clear();
         seen_.assign(nodes_.size(), Value::empty());
         for (auto& [id, g] : globals_) check(id, g.get(agent_), reached);
         for (auto& [id, s] : scoped_) check(id, s.get(agent_), reached);
         for (auto& [id, slot] : envs_) check_environment(id, scoped_environment(agent_, slot), reached);
         for (auto& [id, slot] : privates_) check_private(id, private_of(id), reached);
         if (realm_global_ >= 0) check(realm_global_, agent_.heap.realms[RealmIndex{1}].global_object, reached);
-        size_t counts[12] = {};
+        verify_weak(reached);
+        size_t counts[14] = {};
         size_t reactions = 0;
         size_t env_counts[6] = {};  // by kind byte; 0: private
         for (size_t i = 0; i < nodes_.size(); ++i) {
@@ -771,6 +816,8 @@ public:
         EXPECT_EQ(h.functions.builtin.size(), counts[8]);
         EXPECT_EQ(h.functions.bound.size(), counts[9]);
         EXPECT_EQ(h.arrays.size(), counts[10]);
+        EXPECT_EQ(h.exotics.weak_maps.size(), counts[12]);
+        EXPECT_EQ(h.exotics.finalization_registries.size(), counts[13]);
         // A pending promise's reactions each carry a capability promise.
         EXPECT_EQ(h.promises.promises.size(), counts[11] + reactions);
         EXPECT_EQ(h.promises.reactions.size(), reactions);
@@ -802,6 +849,65 @@ public:
     }
 
 private:
+    // WeakMap values are reached once their keys are, which may reach
+    // further keys; then every map holds exactly the entries of live keys,
+    // and every registry the targets that live, the held values of the
+    // others waiting in `cleared`.
+    void verify_weak(std::vector<bool>& reached) {
+        Heap& h = agent_.heap;
+        std::set<std::pair<int, size_t>> done;
+        for (bool more = true; more;) {
+            more = false;
+            // Checking a value may meet further maps.
+            for (size_t w = 0; w < weak_seen_.size(); ++w) {
+                auto [id, map] = weak_seen_[w];
+                if (nodes_[size_t(id)].tag != Tag::WeakMap) continue;
+                const auto& entries = h.exotics.weak_maps[HeapIndex<WeakMapKind>{map}].entries;
+                const Node& n = nodes_[size_t(id)];
+                for (size_t e = 0; e < n.entries.size(); ++e) {
+                    auto [key, value] = n.entries[e];
+                    if (!reached[size_t(key)] || done.contains({id, e})) continue;
+                    done.insert({id, e});
+                    more = true;
+                    auto it = entries.find(*WeakKey::from_value(seen_[size_t(key)]));
+                    ASSERT_NE(it, entries.end()) << "weak map node " << id << " entry " << e;
+                    check(value, it->second, reached);
+                }
+            }
+        }
+        for (auto [id, index] : weak_seen_) {
+            const Node& n = nodes_[size_t(id)];
+            size_t live = 0;
+            for (auto [key, value] : n.entries) live += reached[size_t(key)];
+            if (n.tag == Tag::WeakMap) {
+                EXPECT_EQ(h.exotics.weak_maps[HeapIndex<WeakMapKind>{index}].entries.size(), live) << id;
+                continue;
+            }
+            const FinalizationRegistryHeapData& r =
+                h.exotics.finalization_registries[HeapIndex<FinalizationRegistryKind>{index}];
+            EXPECT_EQ(r.targets.size(), live) << id;
+            std::multiset<int64_t> cleared, expected;
+            for (Value held : r.cleared) cleared.insert(held.signed_payload());
+            for (auto [target, held] : n.entries) {
+                if (!reached[size_t(target)]) {
+                    expected.insert(held);
+                    continue;
+                }
+                auto it = r.targets.find(*WeakKey::from_value(seen_[size_t(target)]));
+                ASSERT_NE(it, r.targets.end()) << "registry node " << id;
+                EXPECT_EQ(it->second.signed_payload(), held);
+            }
+            EXPECT_EQ(cleared, expected) << id;
+        }
+        for (const WeakMapHeapData& map : h.exotics.weak_maps.items())
+            for (const auto& [key, value] : map.entries) {
+                in_range(key.to_value());
+                in_range(value);
+            }
+        for (const FinalizationRegistryHeapData& r : h.exotics.finalization_registries.items())
+            for (const auto& [target, held] : r.targets) in_range(target.to_value());
+    }
+
     void environment_in_range(EnvironmentIndex env) {
         Heap& h = agent_.heap;
         switch (env.kind) {
@@ -930,6 +1036,8 @@ private:
             case Tag::BoundFunction: return 9;
             case Tag::Array: return 10;
             case Tag::Promise: return 11;
+            case Tag::WeakMap: return 12;
+            case Tag::FinalizationRegistry: return 13;
             default: return 4;
         }
     }
@@ -953,6 +1061,10 @@ private:
                 return;
             case Tag::Array: EXPECT_TRUE(h.arrays.contains(ArrayIndex{v.heap_index()})); return;
             case Tag::Promise: EXPECT_TRUE(h.promises.promises.contains(HeapIndex<PromiseKind>{v.heap_index()})); return;
+            case Tag::WeakMap: EXPECT_TRUE(h.exotics.weak_maps.contains(HeapIndex<WeakMapKind>{v.heap_index()})); return;
+            case Tag::FinalizationRegistry:
+                EXPECT_TRUE(h.exotics.finalization_registries.contains(HeapIndex<FinalizationRegistryKind>{v.heap_index()}));
+                return;
             case Tag::Undefined: case Tag::Integer: case Tag::SmallBigInt: return;  // 11 is also "no object"
             default: ADD_FAILURE() << "unexpected tag " << int(v.tag());
         }
@@ -1054,6 +1166,8 @@ private:
                 for (size_t k = 0; k < n.items.size(); ++k) check(n.items[k], copy[k], reached);
                 break;
             }
+            case Tag::WeakMap:
+            case Tag::FinalizationRegistry: weak_seen_.emplace_back(id, v.heap_index()); break;
             case Tag::Promise: {
                 PromiseRecord p = Promise::record(agent_, v.heap_index());
                 if (n.held >= 0) {
@@ -1093,6 +1207,7 @@ private:
     std::vector<std::pair<int, uint32_t>> privates_;  // node, scoped root slot
     int realm_global_ = -1;  // the node the realm's global object holds
     std::vector<Value> seen_;  // by node: its value in this verification
+    std::vector<std::pair<int, uint32_t>> weak_seen_;  // weak map and registry nodes met, with their index
 };
 
 TEST(Collector, RandomGraphsMatchTheReachabilityModel) {

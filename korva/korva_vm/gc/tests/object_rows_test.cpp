@@ -315,10 +315,15 @@ TEST_F(ObjectHeap, ExoticRecordsFollowTheirBackingObjectsAndValues) {
     both(e.primitive_objects, Tag::PrimitiveObject, [&](uint32_t b) { return PrimitiveObjectRecord{text("wrapped"), b}; });
     both(e.dates, Tag::Date, [&](uint32_t b) { return DateRecord{1.0, b}; });
     both(e.regexps, Tag::RegExp, [&](uint32_t b) { return RegExpRecord{0, b}; });
-    both(e.finalization_registries, Tag::FinalizationRegistry, [&](uint32_t b) { return BackedRecord{b}; });
-    both(e.weak_maps, Tag::WeakMap, [&](uint32_t b) { return BackedRecord{b}; });
-    both(e.weak_refs, Tag::WeakRef, [&](uint32_t b) { return BackedRecord{b}; });
-    both(e.weak_sets, Tag::WeakSet, [&](uint32_t b) { return BackedRecord{b}; });
+    auto backed = [](auto record, uint32_t b) {
+        record.backing_object = b;
+        return record;
+    };
+    both(e.finalization_registries, Tag::FinalizationRegistry,
+         [&](uint32_t b) { return backed(FinalizationRegistryHeapData{}, b); });
+    both(e.weak_maps, Tag::WeakMap, [&](uint32_t b) { return backed(WeakMapHeapData{}, b); });
+    both(e.weak_refs, Tag::WeakRef, [&](uint32_t b) { return backed(WeakRefHeapData{}, b); });
+    both(e.weak_sets, Tag::WeakSet, [&](uint32_t b) { return backed(WeakSetHeapData{}, b); });
     both(e.array_buffers, Tag::ArrayBuffer, [&](uint32_t b) {
         ArrayBufferRecord r;
         r.backing_object = b;
