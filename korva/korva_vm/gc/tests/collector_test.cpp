@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "korva/korva_vm/base/errors.h"
@@ -163,18 +164,20 @@ TEST(Collector, MapsAndSetsFindEveryKeyAfterTheKeysMove) {
         Symbol::create(agent, Value::empty());
         Number::from_f64(agent, i + 0.7);
         BigInt::from_i64(agent, (int64_t(1) << 58) + i);
+        create_empty_object(agent, kNoObject);
     }
     map_create(agent);  // a dead Map before the live one
     MapIndex map = map_create(agent);
     SetIndex set = set_create(agent);
     std::vector<std::pair<Value, int>> keys;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 50; ++i) {
         Value key;
-        switch (i % 4) {
+        switch (i % 5) {
             case 0: key = Symbol::create(agent, Value::empty()); break;
             case 1: key = String::from_str(agent, "live key text " + std::to_string(i)); break;
             case 2: key = Number::from_f64(agent, i + 0.25); break;
-            default: key = BigInt::from_i64(agent, (int64_t(1) << 59) + i); break;
+            case 3: key = BigInt::from_i64(agent, (int64_t(1) << 59) + i); break;
+            default: key = OrdinaryObject::value_of(create_empty_object(agent, kNoObject)); break;
         }
         map_set_entry(agent, map, key, Value::integer(i));
         set_add(agent, set, key);
@@ -193,24 +196,27 @@ TEST(Collector, MapsAndSetsFindEveryKeyAfterTheKeysMove) {
     EXPECT_EQ(agent.heap.maps[moved_map].needs_rehash, 1u);
     EXPECT_EQ(agent.heap.sets[moved_set].needs_rehash, 1u);
     EXPECT_EQ(agent.heap.symbols.size(), kWellKnownSymbolCount + 10u);  // the first 13 are pinned
+    EXPECT_EQ(agent.heap.objects.size(), 10u);
     std::vector<Value> stored = agent.heap.maps[moved_map].keys;
-    ASSERT_EQ(stored.size(), 41u);
-    for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(stored.size(), 51u);
+    for (int i = 0; i < 50; ++i) {
         Value key = stored[size_t(i)];
-        switch (i % 4) {
+        switch (i % 5) {
             case 0: EXPECT_EQ(key.tag(), Tag::Symbol); break;
             case 1: EXPECT_EQ(text_of(agent, key), "live key text " + std::to_string(i)); break;
             case 2: EXPECT_EQ(Number::to_f64(agent, key), i + 0.25); break;
+            case 4: EXPECT_EQ(key.tag(), Tag::Object); EXPECT_LE(key.heap_index(), 10u); break;
             default: break;
         }
         EXPECT_TRUE(map_get(agent, moved_map, key).same_handle(Value::integer(i))) << i;
         EXPECT_TRUE(set_has(agent, moved_set, key)) << i;
     }
     // Content-hashed keys made afresh find their entries too.
-    EXPECT_TRUE(map_has(agent, moved_map, String::from_str(agent, "live key text 5")));
-    EXPECT_TRUE(map_has(agent, moved_map, Number::from_f64(agent, 6.25)));
-    EXPECT_TRUE(map_has(agent, moved_map, BigInt::from_i64(agent, (int64_t(1) << 59) + 7)));
+    EXPECT_TRUE(map_has(agent, moved_map, String::from_str(agent, "live key text 6")));
+    EXPECT_TRUE(map_has(agent, moved_map, Number::from_f64(agent, 7.25)));
+    EXPECT_TRUE(map_has(agent, moved_map, BigInt::from_i64(agent, (int64_t(1) << 59) + 8)));
     EXPECT_FALSE(map_has(agent, moved_map, Symbol::create(agent, Value::empty())));
+    EXPECT_FALSE(map_has(agent, moved_map, OrdinaryObject::value_of(create_empty_object(agent, kNoObject))));
     EXPECT_EQ(Number::to_f64(agent, map_get(agent, moved_map, Value::integer(1000))), 1000.5);
 }
 
@@ -363,9 +369,11 @@ public:
     void make_object_kind() {
         Node n;
         Value v;
-        switch (rng_() % 7) {
+        switch (rng_() % 9) {
             case 5: return make_weak_map();
             case 6: return make_registry();
+            case 7: return make_set();
+            case 8: return make_weak_member();
             case 0: {
                 n.tag = Tag::Object;
                 n.proto = pick(Tag::Object);
@@ -464,6 +472,21 @@ public:
         keep(n, v);
     }
 
+    // A key for a weak table: a rooted object or symbol, or now and then a
+    // new object that nothing else holds (its node has no root), so that
+    // weakly held items die often.
+    std::pair<int, Value> weak_key() {
+        if (rng_() % 3 == 0) {
+            Node n;
+            n.tag = Tag::Object;
+            Value v = OrdinaryObject::value_of(create_empty_object(agent_, kNoObject));
+            nodes_.push_back(n);
+            return {int(nodes_.size()) - 1, v};
+        }
+        int id = pick(rng_() % 3 ? Tag::Object : Tag::Symbol);
+        return {id, id < 0 ? Value::empty() : value_of(id)};
+    }
+
     // Keys are objects and symbols; values any node, often objects, so that
     // keys are reached through other entries' values.
     void make_weak_map() {
@@ -472,14 +495,60 @@ public:
         WeakMapHeapData data;
         std::vector<bool> used(nodes_.size());
         for (int e = int(rng_() % 6); e > 0; --e) {
-            int key = pick(rng_() % 3 ? Tag::Object : Tag::Symbol);
             int value = pick(rng_() % 2 ? Tag::Object : Tag::Empty);
+            auto [key, key_value] = weak_key();
+            used.resize(nodes_.size());
             if (key < 0 || value < 0 || used[size_t(key)]) continue;
             used[size_t(key)] = true;
             n.entries.emplace_back(key, value);
-            data.entries.emplace(*WeakKey::from_value(value_of(key)), value_of(value));
+            data.entries.emplace(*WeakKey::from_value(key_value), value_of(value));
         }
         keep(n, Value::heap(Tag::WeakMap, agent_.heap.exotics.weak_maps.push(std::move(data)).one_based));
+    }
+
+    // A Set of any nodes (`items`).
+    void make_set() {
+        Node n;
+        n.tag = Tag::Set;
+        SetIndex set = set_create(agent_);
+        std::vector<bool> used(nodes_.size());
+        for (int e = int(rng_() % 6); e > 0; --e) {
+            int value = pick(Tag::Empty);
+            if (value < 0 || used[size_t(value)]) continue;
+            used[size_t(value)] = true;
+            n.items.push_back(value);
+            set_add(agent_, set, value_of(value));
+        }
+        keep(n, Value::heap(Tag::Set, set.one_based));
+    }
+
+    // A WeakSet of objects and symbols (`items`), or a WeakRef to one
+    // (`target`), kept (`held` 1) or not.
+    void make_weak_member() {
+        Node n;
+        if (rng_() % 2) {
+            n.tag = Tag::WeakRef;
+            Value target;
+            std::tie(n.target, target) = weak_key();
+            if (n.target < 0) return;
+            WeakRefHeapData data;
+            data.target = *WeakKey::from_value(target);
+            data.kept = uint8_t(rng_() % 2);
+            n.held = data.kept;
+            return keep(n, Value::heap(Tag::WeakRef, agent_.heap.exotics.weak_refs.push(data).one_based));
+        }
+        n.tag = Tag::WeakSet;
+        WeakSetHeapData data;
+        std::vector<bool> used(nodes_.size());
+        for (int e = int(rng_() % 6); e > 0; --e) {
+            auto [member, member_value] = weak_key();
+            used.resize(nodes_.size());
+            if (member < 0 || used[size_t(member)]) continue;
+            used[size_t(member)] = true;
+            n.items.push_back(member);
+            data.entries.insert(*WeakKey::from_value(member_value));
+        }
+        keep(n, Value::heap(Tag::WeakSet, agent_.heap.exotics.weak_sets.push(std::move(data)).one_based));
     }
 
     // Targets are objects and symbols; held values integers, so that the
@@ -491,12 +560,13 @@ public:
         data.realm = 1;
         std::vector<bool> used(nodes_.size());
         for (int e = int(rng_() % 6); e > 0; --e) {
-            int target = pick(rng_() % 3 ? Tag::Object : Tag::Symbol);
+            auto [target, target_value] = weak_key();
+            used.resize(nodes_.size());
             if (target < 0 || used[size_t(target)]) continue;
             used[size_t(target)] = true;
             int held = int(next_id_++);
             n.entries.emplace_back(target, held);
-            data.targets.emplace(*WeakKey::from_value(value_of(target)), Value::integer(held));
+            data.targets.emplace(*WeakKey::from_value(target_value), Value::integer(held));
         }
         keep(n, Value::heap(Tag::FinalizationRegistry,
                             agent_.heap.exotics.finalization_registries.push(std::move(data)).one_based));
@@ -786,7 +856,7 @@ public:
         for (auto& [id, slot] : privates_) check_private(id, private_of(id), reached);
         if (realm_global_ >= 0) check(realm_global_, agent_.heap.realms[RealmIndex{1}].global_object, reached);
         verify_weak(reached);
-        size_t counts[14] = {};
+        size_t counts[17] = {};
         size_t reactions = 0;
         size_t env_counts[6] = {};  // by kind byte; 0: private
         for (size_t i = 0; i < nodes_.size(); ++i) {
@@ -818,6 +888,9 @@ public:
         EXPECT_EQ(h.arrays.size(), counts[10]);
         EXPECT_EQ(h.exotics.weak_maps.size(), counts[12]);
         EXPECT_EQ(h.exotics.finalization_registries.size(), counts[13]);
+        EXPECT_EQ(h.sets.size(), counts[14]);
+        EXPECT_EQ(h.exotics.weak_sets.size(), counts[15]);
+        EXPECT_EQ(h.exotics.weak_refs.size(), counts[16]);
         // A pending promise's reactions each carry a capability promise.
         EXPECT_EQ(h.promises.promises.size(), counts[11] + reactions);
         EXPECT_EQ(h.promises.reactions.size(), reactions);
@@ -835,6 +908,8 @@ public:
             for (Value k : map.keys) in_range(k);
             for (Value v : map.values) in_range(v);
         }
+        for (uint32_t i = 1; i <= h.sets.size(); ++i)
+            for (Value v : h.sets[SetIndex{i}].values) in_range(v);
         for (const SymbolHeapData& s : h.symbols.items()) in_range(s.description);
         for (const ErrorHeapData& e : h.errors.items()) {
             in_range(e.message);
@@ -877,6 +952,28 @@ private:
         }
         for (auto [id, index] : weak_seen_) {
             const Node& n = nodes_[size_t(id)];
+            if (n.tag == Tag::WeakSet) {
+                const WeakSetHeapData& set = h.exotics.weak_sets[HeapIndex<WeakSetKind>{index}];
+                size_t live = 0;
+                for (int member : n.items) {
+                    if (!reached[size_t(member)]) continue;
+                    ++live;
+                    EXPECT_TRUE(set.entries.contains(*WeakKey::from_value(seen_[size_t(member)]))) << id;
+                }
+                EXPECT_EQ(set.entries.size(), live) << id;
+                for (WeakKey k : set.entries) in_range(k.to_value());
+                continue;
+            }
+            if (n.tag == Tag::WeakRef) {
+                WeakKey target = h.exotics.weak_refs[HeapIndex<WeakRefKind>{index}].target;
+                if (!reached[size_t(n.target)]) {
+                    EXPECT_TRUE(target.is_none()) << id;
+                } else {
+                    ASSERT_FALSE(target.is_none()) << id;
+                    EXPECT_TRUE(target.to_value().same_handle(seen_[size_t(n.target)])) << id;
+                }
+                continue;
+            }
             size_t live = 0;
             for (auto [key, value] : n.entries) live += reached[size_t(key)];
             if (n.tag == Tag::WeakMap) {
@@ -1038,6 +1135,9 @@ private:
             case Tag::Promise: return 11;
             case Tag::WeakMap: return 12;
             case Tag::FinalizationRegistry: return 13;
+            case Tag::Set: return 14;
+            case Tag::WeakSet: return 15;
+            case Tag::WeakRef: return 16;
             default: return 4;
         }
     }
@@ -1062,6 +1162,9 @@ private:
             case Tag::Array: EXPECT_TRUE(h.arrays.contains(ArrayIndex{v.heap_index()})); return;
             case Tag::Promise: EXPECT_TRUE(h.promises.promises.contains(HeapIndex<PromiseKind>{v.heap_index()})); return;
             case Tag::WeakMap: EXPECT_TRUE(h.exotics.weak_maps.contains(HeapIndex<WeakMapKind>{v.heap_index()})); return;
+            case Tag::Set: EXPECT_TRUE(h.sets.contains(SetIndex{v.heap_index()})); return;
+            case Tag::WeakSet: EXPECT_TRUE(h.exotics.weak_sets.contains(HeapIndex<WeakSetKind>{v.heap_index()})); return;
+            case Tag::WeakRef: EXPECT_TRUE(h.exotics.weak_refs.contains(HeapIndex<WeakRefKind>{v.heap_index()})); return;
             case Tag::FinalizationRegistry:
                 EXPECT_TRUE(h.exotics.finalization_registries.contains(HeapIndex<FinalizationRegistryKind>{v.heap_index()}));
                 return;
@@ -1166,8 +1269,28 @@ private:
                 for (size_t k = 0; k < n.items.size(); ++k) check(n.items[k], copy[k], reached);
                 break;
             }
+            case Tag::WeakRef:
+                // A kept target is held strongly.
+                if (n.held == 1) {
+                    WeakKey target = agent_.heap.exotics.weak_refs[HeapIndex<WeakRefKind>{v.heap_index()}].target;
+                    ASSERT_FALSE(target.is_none());
+                    check(n.target, target.to_value(), reached);
+                }
+                weak_seen_.emplace_back(id, v.heap_index());
+                break;
             case Tag::WeakMap:
+            case Tag::WeakSet:
             case Tag::FinalizationRegistry: weak_seen_.emplace_back(id, v.heap_index()); break;
+            case Tag::Set: {
+                SetIndex set{v.heap_index()};
+                std::vector<Value> values = agent_.heap.sets[set].values;
+                ASSERT_EQ(values.size(), n.items.size());
+                for (size_t k = 0; k < values.size(); ++k) {
+                    check(n.items[k], values[k], reached);
+                    EXPECT_TRUE(set_has(agent_, set, values[k]));
+                }
+                break;
+            }
             case Tag::Promise: {
                 PromiseRecord p = Promise::record(agent_, v.heap_index());
                 if (n.held >= 0) {
