@@ -15,8 +15,6 @@ namespace korva::heap_gc {
 
 namespace {
 
-constexpr uint32_t kWeakRecordBytes = 16;
-
 // The room a table has before it must grow.
 template <class Table>
 size_t table_capacity(const Table& t) {
