@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <set>
 
 #include "vireolay/base/invariant.h"
 #include "vireolay/document/build.h"
+#include "vireolay/document/text.h"
 #include "vireolay/patch/dependencies.h"
 #include "vireolay/patch/matching.h"
 #include "vireolay/patch/patch_state.h"
@@ -69,6 +71,12 @@ struct Batch {
   std::vector<ElementId> retexted;   // list C
   std::map<ElementId, StyleEdit> style_edits;
   std::set<ElementId> background_only;
+  struct MeasuredText {
+    ElementId element;
+    float width;
+    float height;
+  };
+  std::vector<MeasuredText> measured_texts;
   bool layout_may_stay = false;
   bool render_item_fast_path = false;
 };
@@ -341,10 +349,10 @@ void apply_pending_edit(Document& document, const PatchOptions& options, std::sp
   }
 
   if (batch.layout_may_stay) {
-    if (is_src || is_text) {
-      // A text's new size is not measured here, so a text edit never keeps
-      // the previous layout.
+    if (is_src) {
       batch.layout_may_stay = false;
+    } else if (is_text) {
+      batch.layout_may_stay = in_place && options.text_keeps_layout != 0;
     } else if (is_attribute) {
       const std::optional<ElementId> parent = document.at(*hole.element).parent;
       batch.layout_may_stay = parent && outermost_svg(document, *parent).has_value();
@@ -359,6 +367,8 @@ void apply_pending_edit(Document& document, const PatchOptions& options, std::sp
     hole.value = v;
     for (size_t i = 0; i < hole.text_elements.size(); ++i) {
       const ElementId id = hole.text_elements[i];
+      const auto [width, height] = measure_text_node(document, options, id);
+      batch.measured_texts.push_back({id, width, height});
       const ElementKind kind = document.at(id).kind;
       if (kind == ElementKind::Text || kind == ElementKind::Space) set_text_node_text(document, options, id, pieces[i]);
       batch.retexted.push_back(id);
@@ -408,6 +418,16 @@ void apply_pending_edit(Document& document, const PatchOptions& options, std::sp
     replace_text_elements(document, options, hole, v, batch);
   }
 }
+
+}  // namespace
+
+std::pair<float, float> measure_text_node(Document& document, const PatchOptions& options, ElementId id) {
+  text_element::measure(document, options.container, id);
+  const Element& e = document.at(id);
+  return {e.text_measure.width, e.style.font_metrics.height};
+}
+
+namespace {
 
 bool needs_own_layer(const ElementStyle& s) {
   return s.clip_shape != 0 || s.position == 4 || s.opacity < 1.0f || !s.transforms.empty() ||
@@ -555,6 +575,11 @@ int32_t apply_patch(Document& document, const PatchOptions& options, std::span<c
   restyle_after_edits(document, options, batch.edited, batch.created, batch.render_item_fast_path, batch.retexted,
                       &batch.style_edits, &batch.background_only);
   bool stays = batch.layout_may_stay && batch.render_item_fast_path;
+  for (size_t i = 0; stays && i < batch.measured_texts.size(); ++i) {
+    const Batch::MeasuredText& before = batch.measured_texts[i];
+    const auto [width, height] = measure_text_node(document, options, before.element);
+    stays = std::fabs(width - before.width) < 0.0001f && std::fabs(height - before.height) < 0.0001f;
+  }
   for (size_t i = 0; stays && i < layers.size(); ++i) {
     const ElementStyle& s = document.at(batch.edited[i]).style;
     stays = layers[i] == std::make_pair(needs_own_layer(s), s.transforms.empty());

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vireolay/document/document.h"
@@ -52,6 +53,9 @@ bool diff_style_text(const PatchOptions& options, uint8_t option, std::string_vi
 bool style_change_is_paint_only(uint8_t option, std::string_view old_text, std::string_view new_text);
 // Whether the change may still be applied to the element in place.
 bool style_change_is_harmless(std::string_view old_text, std::string_view new_text);
+
+// The width and height of a text element as the container measures them.
+std::pair<float, float> measure_text_node(Document& document, const PatchOptions& options, ElementId id);
 
 // UTF-8 without overlong forms, surrogates or values past U+10FFFF.
 bool is_well_formed_utf8(std::string_view text);

@@ -5,6 +5,7 @@
 
 #include "vireolay/patch/apply.h"
 #include "vireolay/patch/holes.h"
+#include "vireolay/render_layout/render_layout.h"
 #include "vireolay/render_tree/tests/layout_fixture.h"
 
 namespace vireolay::patch {
@@ -205,6 +206,28 @@ TEST_F(ApplyPatchTest, NewTextElementsGetRenderItemsInTheKeptTree) {
   options.render_item_fast_path = 0;
   ASSERT_EQ(apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, "one two"), "three"}}, applied), kPatchApplied);
   EXPECT_GT(d.render.tree_changes, changes + 1);
+}
+
+TEST_F(ApplyPatchTest, TextOfTheSameSizeKeepsTheLayout) {
+  options.keep_layout = 1;
+  options.render_item_fast_path = 1;
+  options.text_keeps_layout = 1;
+  options.in_place_start = 1;
+  options.text_in_place_list = 1;
+  Document d = create("<p>one</p>");
+  render_tree::layout_pass(d, context);
+  uint8_t applied = 0;
+  ASSERT_EQ(apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, "one"), "two"}}, applied), kPatchApplied);
+  EXPECT_EQ(d.layout_still_valid, 1);
+  EXPECT_EQ(d.in_place_valid, 1);
+  EXPECT_EQ(d.in_place_elements, d.holes[hole_of(d, "two")].text_elements);
+  ASSERT_EQ(apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, "two"), "three"}}, applied), kPatchApplied);
+  EXPECT_EQ(d.layout_still_valid, 0);
+  EXPECT_EQ(d.in_place_valid, 0);
+  EXPECT_TRUE(d.in_place_elements.empty());
+  options.text_keeps_layout = 0;
+  ASSERT_EQ(apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, "three"), "seven"}}, applied), kPatchApplied);
+  EXPECT_EQ(d.layout_still_valid, 0);
 }
 
 TEST_F(ApplyPatchTest, BackgroundColourEditsRestyleTheElement) {
