@@ -81,6 +81,12 @@ struct MatchedRule {
   uint8_t applied = 0;
 };
 
+struct AttributeStyleEntry {
+  uint32_t generation = 0;
+  AttributeMap attributes;
+  std::array<std::vector<SharedSelector>, 3> rules;
+};
+
 // Display keyword indexes that the cascade and the tree builder read.
 namespace display {
 inline constexpr uint32_t kInline = 2;
@@ -153,6 +159,9 @@ struct Element {
   uint8_t master_rules_applied = 0;  // a late box got the master sheet's rules
   // At most kMaxMatchedRules entries, in application order.
   std::vector<MatchedRule> matched_rules;
+  // The rules that matched for an attribute state, per sheet list, under
+  // the document's generation; at most two, oldest first.
+  std::vector<AttributeStyleEntry> attribute_styles;
   int32_t increment_count = 0;  // how often counter-increment was applied
   GeneratedContent content;     // kinds Before and After
   // The render items made for the element, in creation order (stale ids

@@ -29,9 +29,6 @@ constexpr std::array<std::string_view, 36> kPaintOnlyProperties = {
     "stop-color",     "stop-opacity",      "border-color",      "border-top-color", "border-right-color",
     "border-bottom-color", "border-left-color", "text-decoration-color", "caret-color", "cursor", "-vl-anim"};
 
-bool is_paint_only_property(std::string_view name) {
-  return std::find(kPaintOnlyProperties.begin(), kPaintOnlyProperties.end(), name) != kPaintOnlyProperties.end();
-}
 
 // The names whose value differs between the two texts' declarations.
 std::vector<std::string> changed_names(std::string_view old_text, std::string_view new_text) {
@@ -596,6 +593,10 @@ int32_t apply_patch(Document& document, const PatchOptions& options, std::span<c
     document.in_place_elements.clear();
   }
   return kPatchApplied;
+}
+
+bool is_paint_only_property(std::string_view name) {
+  return std::find(kPaintOnlyProperties.begin(), kPaintOnlyProperties.end(), name) != kPaintOnlyProperties.end();
 }
 
 }  // namespace vireolay::patch

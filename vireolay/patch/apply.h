@@ -49,6 +49,8 @@ std::optional<std::vector<HoleEdit>> literal_edits(const Document& document, std
 // substitution; false otherwise (and always with `option` clear).
 bool diff_style_text(const PatchOptions& options, uint8_t option, std::string_view old_text,
                      std::string_view new_text, StyleEdit& edit);
+// Whether the property (its exact name) is one that moves no box.
+bool is_paint_only_property(std::string_view name);
 // Whether only properties that move no box changed.
 bool style_change_is_paint_only(uint8_t option, std::string_view old_text, std::string_view new_text);
 // Whether the change may still be applied to the element in place.
