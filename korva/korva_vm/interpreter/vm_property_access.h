@@ -60,15 +60,14 @@ inline uint32_t cached_shape_of(Agent& agent, uint32_t object) {
     return OrdinaryObject::record(agent, object).shape & ~kNonExtensibleBit;
 }
 
-// A cached read of an ordinary object: the value of an own or inherited
-// data property, undefined for a key absent from the whole chain; false on
-// a miss (no way for the shape, an accessor, a custom way, a holder that is
-// no ordinary object, a slot past the storage).
-inline bool cached_ordinary_read(Agent& agent, uint32_t object, uint32_t cache, Value& out) {
-    const OrdinaryObject* o = ordinary_record(agent, object);
-    if (!o) return false;
+// A cached read for receivers of `shape`: the value of a data property at
+// the way's offset, undefined for a key absent from the whole chain; false
+// on a miss (no way for the shape, an accessor, a custom way, a holder that
+// is no ordinary object, a slot past the storage). Own ways are read from
+// the ordinary object `own`; with `own` 0 they miss.
+inline bool cached_read_for_shape(Agent& agent, uint32_t shape, uint32_t own, uint32_t cache, Value& out) {
     const LookupCaches& caches = agent.heap.lookup_caches;
-    CacheWay at = find_cache_way(caches, cache, o->shape & ~kNonExtensibleBit);
+    CacheWay at = find_cache_way(caches, cache, shape);
     if (at.record == 0) return false;
     const uint16_t word = caches.records[at.record - 1].way[at.way];
     if (word & kWayAbsent) {
@@ -76,13 +75,19 @@ inline bool cached_ordinary_read(Agent& agent, uint32_t object, uint32_t cache, 
         return true;
     }
     if (word & kWayCustom) return false;
-    uint32_t holder = object;
+    uint32_t holder = own;
     if (word & kWayOnHolder) {
         Value h = caches.holders[at.record - 1][at.way];
         if (h.tag() != Tag::Object) return false;
         holder = h.heap_index();
     }
-    return read_ordinary_slot(agent, holder, word & kWayOffsetMask, out);
+    return holder != 0 && read_ordinary_slot(agent, holder, word & kWayOffsetMask, out);
+}
+
+// A cached read of an ordinary object (see `cached_read_for_shape`).
+inline bool cached_ordinary_read(Agent& agent, uint32_t object, uint32_t cache, Value& out) {
+    const OrdinaryObject* o = ordinary_record(agent, object);
+    return o && cached_read_for_shape(agent, o->shape & ~kNonExtensibleBit, object, cache, out);
 }
 
 // A read through a global-object property site (marker 0xFFFC): valid
@@ -150,8 +155,17 @@ bool try_put_binding_at_depth(Agent& agent, BindingSitePart site, Value name, Va
 // A cached read of a receiver that is no ordinary object: numbers and
 // strings through the running realm's prototypes, a string's and an
 // array's "length", an array's named properties through its backing
-// object; false on a miss and for every other kind.
+// object or, without one, the realm's array root shape; false on a miss
+// and for every other kind.
 bool cached_read_of_value(Agent& agent, Value receiver, Value key, uint32_t cache, Value& out);
+
+// After a full read of a named property of an array without a backing
+// object: records under the realm's array root shape where the walk found
+// the key (on an ordinary prototype or an array prototype's backing
+// object, or absent along the chain), so that the next read hits. Records
+// nothing when the walk meets another kind, or a property the kind keeps
+// itself.
+void record_array_way(Agent& agent, Value array, PropertyKey key, uint32_t cache);
 
 // The keyed read and write of the fused keyed instructions without a
 // lookup: an array element that is no hole, and an own data property of an

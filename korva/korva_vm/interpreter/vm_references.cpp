@@ -89,6 +89,13 @@ bool array_index_of(Value key, uint32_t& index) {
     return true;
 }
 
+// The running realm's root shape of arrays without backing objects, 0
+// when the realm has no run of root shapes.
+uint32_t array_root_shape(Agent& agent) {
+    const uint32_t first = agent.heap.realms[RealmIndex{agent.execution_context_stack.back().realm}].intrinsic_shapes;
+    return first == 0 ? 0 : first + 1;
+}
+
 bool read_through_prototype(Agent& agent, Value prototype, uint32_t cache, Value& out) {
     return prototype.tag() == Tag::Object && cached_ordinary_read(agent, prototype.heap_index(), cache, out);
 }
@@ -124,9 +131,46 @@ bool cached_read_of_value(Agent& agent, Value receiver, Value key_value, uint32_
             }
             if (array_index_of(key.value, index)) return false;
             uint32_t backing = agent.heap.arrays.backing_object(ArrayIndex{receiver.heap_index()});
-            return backing != 0 && cached_ordinary_read(agent, backing, cache, out);
+            if (backing != 0) return cached_ordinary_read(agent, backing, cache, out);
+            const uint32_t shape = array_root_shape(agent);
+            return shape != 0 && cached_read_for_shape(agent, shape, 0, cache, out);
         }
         default: return false;
+    }
+}
+
+void record_array_way(Agent& agent, Value array, PropertyKey key, uint32_t cache) {
+    uint32_t index;
+    if (cache == 0 || array.tag() != Tag::Array || key == PropertyKey{kLengthKey} || array_index_of(key.value, index))
+        return;
+    if (uint32_t backing = agent.heap.arrays.backing_object(ArrayIndex{array.heap_index()})) {
+        const Value holder = OrdinaryObject::value_of(backing);
+        (void)Object::try_get(agent, holder, key, holder, cache);
+        return;
+    }
+    const uint32_t shape = array_root_shape(agent);
+    LookupCaches& caches = agent.heap.lookup_caches;
+    if (shape == 0 || find_cache_way(caches, cache, shape).record != 0) return;
+    for (std::optional<Value> at = Object::internal_prototype(agent, array);;) {
+        if (!at) {
+            caches.add_way(agent.heap, key, shape, kWayAbsent, kNoObject);
+            return;
+        }
+        uint32_t holder = 0;
+        if (at->tag() == Tag::Object) holder = at->heap_index();
+        else if (at->tag() == Tag::Array) holder = agent.heap.arrays.backing_object(ArrayIndex{at->heap_index()});
+        else return;
+        // An array prototype keeps "length" and its elements itself.
+        if (at->tag() == Tag::Array && (key == PropertyKey{kLengthKey} || array_index_of(key.value, index))) return;
+        if (holder != 0) {
+            if (std::optional<uint32_t> slot = OrdinaryObject::find_property(agent, holder, key)) {
+                if (*slot <= kWayOffsetMask)
+                    caches.add_way(agent.heap, key, shape, uint16_t(*slot | kWayOnHolder),
+                                   OrdinaryObject::value_of(holder));
+                return;
+            }
+        }
+        at = Object::internal_prototype(agent, *at);
     }
 }
 
@@ -512,6 +556,7 @@ JsResult<> cached_property_read(Agent& agent, Vm& vm, uint32_t handle, ColdInstr
         vm.reference.reset();
         return std::unexpected(value.error());
     }
+    record_array_way(agent, vm.reference->base, key, cache);
     switch (form.effect) {
         case ReadEffect::Get: vm.reference.reset(); vm.result = *value; break;
         case ReadEffect::Keep: vm.result = *value; break;

@@ -15,7 +15,9 @@
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
 #include "korva/korva_vm/object/array_create.h"
+#include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/proxy.h"
+#include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/value/number.h"
 #include "korva/korva_vm/heap/arrays.h"
 #include "korva/korva_vm/object/tests/object_fixture.h"
@@ -521,6 +523,42 @@ TEST_F(ReferencesTest, CachedReadsOfPrimitivesAndArrays) {
     Code c;
     c.op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(1).op(I::GetValueWithExpressionKey).op(I::Return);
     EXPECT_EQ(text(ok(run(c, {str("abc"), Value::integer(0)}))), "a");
+}
+
+TEST_F(ReferencesTest, ArraysWithoutBackingObjectsReadNamedPropertiesThroughTheRealmsArrayShape) {
+    context().realm = create_realm(agent);
+    const Value array_prototype = korva::realm_record(agent, context().realm).array_prototype;
+    Value array = *array_create(agent, 2, 2, std::nullopt);
+    ASSERT_EQ(agent.heap.arrays.backing_object(ArrayIndex{array.heap_index()}), 0u);
+    // On the array prototype, on %Object.prototype% through it, and absent.
+    for (const char* name : {"push", "hasOwnProperty", "nothing"}) {
+        const Value full = read(array, name);
+        Value hit = Value::empty();
+        ASSERT_TRUE(cached_read_of_value(agent, array, str(name), cache(name), hit)) << name;
+        EXPECT_TRUE(hit.same_handle(full)) << name;
+        EXPECT_TRUE(read(array, name).same_handle(full)) << name;
+    }
+    EXPECT_TRUE(read(array, "push").is_function());
+    // "length" and elements are the array's own.
+    Value hit;
+    EXPECT_FALSE(cached_read_of_value(agent, array, Value::integer(0), cache("push"), hit));
+    EXPECT_EQ(read(array, "length").signed_payload(), 2);
+    // A key cached absent and then added to the array prototype reads its value.
+    ASSERT_TRUE(Object::internal_set(agent, array_prototype, key("nothing"), Value::integer(5), array_prototype));
+    EXPECT_EQ(read(array, "nothing").signed_payload(), 5);
+    EXPECT_EQ(read(array, "nothing").signed_payload(), 5);
+    // An own named property gives the array a backing object of its own shape.
+    Value other = *array_create(agent, 0, 0, std::nullopt);
+    ASSERT_TRUE(Object::internal_set(agent, other, key("push"), Value::integer(9), other));
+    EXPECT_EQ(read(other, "push").signed_payload(), 9);
+    EXPECT_EQ(read(other, "push").signed_payload(), 9);
+    EXPECT_TRUE(read(array, "push").is_function());
+    // An array of another realm does not read this realm's ways.
+    const Value pushed = read(array, "push");
+    context().realm = create_realm(agent);
+    Value foreign = *array_create(agent, 0, 0, std::nullopt);
+    EXPECT_FALSE(cached_read_of_value(agent, foreign, str("push"), cache("push"), hit));
+    EXPECT_FALSE(read(foreign, "push").same_handle(pushed));
 }
 
 TEST_F(ReferencesTest, KeyedAccessOfHolesLargeIndexesAndInheritedKeys) {
