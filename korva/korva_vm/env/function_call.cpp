@@ -32,22 +32,6 @@ void pop_execution_context(Agent& agent) {
     if (!agent.execution_context_stack.empty()) agent.execution_context_stack.pop_back();
 }
 
-namespace {
-
-// Pops the context pushed by a call on every exit path.
-class ContextPop {
-public:
-    explicit ContextPop(Agent& agent) : agent_(agent) {}
-    ~ContextPop() { pop_execution_context(agent_); }
-    ContextPop(const ContextPop&) = delete;
-    ContextPop& operator=(const ContextPop&) = delete;
-
-private:
-    Agent& agent_;
-};
-
-}  // namespace
-
 // --- the recursion guard -------------------------------------------------------
 
 __attribute__((noinline)) uintptr_t native_stack_position() {

@@ -21,6 +21,18 @@ void push_execution_context(Agent& agent, ExecutionContext context);
 // Removes the running context (nothing on an empty stack).
 void pop_execution_context(Agent& agent);
 
+// Pops the context pushed by a call or construct on every exit path.
+class ContextPop {
+public:
+    explicit ContextPop(Agent& agent) : agent_(agent) {}
+    ~ContextPop() { pop_execution_context(agent_); }
+    ContextPop(const ContextPop&) = delete;
+    ContextPop& operator=(const ContextPop&) = delete;
+
+private:
+    Agent& agent_;
+};
+
 // The position of the native stack, as the guard measures it.
 uintptr_t native_stack_position();
 

@@ -521,6 +521,11 @@ JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t han
         }
         default:
             if (is_reference_instruction(op)) return execute_reference_instruction(agent, vm, handle, in);
+            if (is_call_instruction(op)) {
+                auto done = execute_call_instruction(agent, vm, in);
+                if (!done) return std::unexpected(done.error());
+                return ColdResult::Continue;
+            }
             return std::unexpected(throw_unsupported_instruction(agent, op));
     }
 }

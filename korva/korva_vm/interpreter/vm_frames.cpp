@@ -24,8 +24,15 @@ namespace {
 
 constexpr uint32_t kFrameStackCapacity = 32;
 
+template <class T>
+void truncate(std::vector<T>& v, size_t height) {
+    if (v.size() > height) v.resize(height);
+}
+
+}  // namespace
+
 // The this value a reference gives a call.
-Value this_of_reference(Agent& agent, const std::optional<Reference>& reference) {
+Value call_this_of_reference(Agent& agent, const std::optional<Reference>& reference) {
     if (!reference || reference->is_none()) return Value::undefined();
     switch (reference->plain_kind()) {
         case ReferenceKind::Property:
@@ -40,16 +47,9 @@ Value this_of_reference(Agent& agent, const std::optional<Reference>& reference)
             }
             return Value::undefined();
         }
-        default: panic("interpreter: an in-loop call through an unresolvable reference");
+        default: panic("internal error: entered unreachable code: a call through an unresolvable reference");
     }
 }
-
-template <class T>
-void truncate(std::vector<T>& v, size_t height) {
-    if (v.size() > height) v.resize(height);
-}
-
-}  // namespace
 
 std::optional<InlineCallRequest> Vm::prepare_script_call(Agent& agent, uint32_t function, uint16_t argument_count,
                                                          uint8_t selector) {
@@ -170,7 +170,7 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
 
     Value this_value = request.selector == uint8_t(bytecode::Instruction::EvaluateCallOnThis)
                            ? stack_this
-                           : this_of_reference(agent, reference);
+                           : call_this_of_reference(agent, reference);
     prepare_ordinary_call(agent, request.function, request.environment_mode, this_value);
 
     if (list) {

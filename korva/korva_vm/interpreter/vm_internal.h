@@ -42,6 +42,15 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
 // is applied by the frame's kind, else nothing is delivered.
 void pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver);
 
+// The this value a call takes from the reference that named its callee:
+// undefined without one, the base of a property reference, the this of a
+// super reference, the binding object of a with environment.
+Value call_this_of_reference(Agent& agent, const std::optional<Reference>& reference);
+
+// The call, construct and new.target instructions out of line.
+bool is_call_instruction(uint8_t opcode);
+JsResult<> execute_call_instruction(Agent& agent, Vm& vm, ColdInstruction instruction);
+
 VmBufferPools& vm_pools(Agent& agent);
 inline std::vector<std::vector<ExceptionHandler>>& pools_of(Agent& agent) { return vm_pools(agent).handlers; }
 

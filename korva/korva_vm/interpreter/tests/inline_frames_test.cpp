@@ -249,20 +249,26 @@ TEST_F(InlineFramesTest, CalleesThatCannotRunInPlaceTakeTheGeneralPath) {
         uint8_t constructor_status;
     } cases[] = {{1, 0}, {2, 0}, {3, 0}, {6, 0}, {0, 2}, {0, 3}};
     for (const Case& k : cases) {
+        Value callee = function(body, k.body_kind, k.constructor_status);
+        EXPECT_FALSE(Vm::prepare_script_call(agent, callee.heap_index(), 0, uint8_t(I::EvaluateCall)));
+        // A generator or async body needs its own start; only the class
+        // constructors are run here.
+        if (k.constructor_status < 2) continue;
         uint32_t caller = install(call_and_return(0));
-        set_constants(caller, {function(body, k.body_kind, k.constructor_status)});
+        set_constants(caller, {callee});
         ExecutionResult r = run(caller);
-        // The general call path is not in the loop; it answers its own error.
-        ASSERT_EQ(r.kind, ExecutionResultKind::Throw);
+        // The general path runs the callee through its [[Call]]: no frame
+        // of the pool is taken, and a class constructor refuses the call.
         EXPECT_EQ(vm_pools(agent).frames.size(), 0u);
+        ASSERT_EQ(r.kind, ExecutionResultKind::Throw);
+        EXPECT_EQ(error_message(agent, r.value), "class constructors must be invoked with 'new'");
         expect_frames_closed();
     }
 }
 
 TEST_F(InlineFramesTest, BoundFunctionsWithoutBoundArgumentsRunInPlace) {
     // The target answers its first register; a bound function with bound
-    // arguments, and a call on this without a this slot, take the general
-    // path, which is not in the loop.
+    // arguments takes the general path, which puts them first.
     uint32_t first = install(Code{}.op(I::GetValueFromIndex).u16(0).op(I::Return), uint16_t(1));
     Value target = function(first);
     Value plain = create_bound_function(agent, target, Value::integer(3), {});
@@ -277,7 +283,10 @@ TEST_F(InlineFramesTest, BoundFunctionsWithoutBoundArgumentsRunInPlace) {
     expect_frames_closed();
     uint32_t refused = install(call_and_return(1));
     set_constants(refused, with_arguments(prefilled, 1));
-    EXPECT_EQ(run(refused).kind, ExecutionResultKind::Throw);
+    ExecutionResult general = run(refused);
+    ASSERT_EQ(general.kind, ExecutionResultKind::Return);
+    EXPECT_EQ(general.value.signed_payload(), 1);
+    EXPECT_EQ(vm_pools(agent).frames.size(), 1u) << "only the first call ran in place";
     EXPECT_TRUE(vm_pools(agent).frames_in_use == 0);
     // EvaluateCallOnThis: the bound this replaces the this slot, and the
     // cut removes it with the callee.
@@ -291,11 +300,6 @@ TEST_F(InlineFramesTest, BoundFunctionsWithoutBoundArgumentsRunInPlace) {
     EXPECT_EQ(t.value.signed_payload(), 4);
     ASSERT_EQ(vm.stack.size(), 1u);
     EXPECT_EQ(vm.stack[0].signed_payload(), 9);
-    Code no_slot;
-    no_slot.op(I::LoadConstant).u16(0).op(I::EvaluateCallOnThis).u16(0).op(I::Return);
-    uint32_t caller_no_slot = install(no_slot);
-    set_constants(caller_no_slot, {plain});
-    EXPECT_EQ(run(caller_no_slot).kind, ExecutionResultKind::Throw);
     expect_frames_closed();
 }
 

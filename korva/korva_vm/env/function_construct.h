@@ -1,0 +1,27 @@
+#pragma once
+// [[Construct]] of the function kinds and IsConstructor over them.
+#include <span>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/value/value.h"
+
+namespace korva {
+
+struct Agent;
+
+// IsConstructor of a value: a bound function answers for its innermost
+// target, a builtin by its record, a script function by its constructor
+// status; every other value (a Proxy included) answers false.
+bool is_constructor(const Agent& agent, Value function);
+
+// [[Construct]] of a function for which `is_constructor` answered true,
+// with `new_target` (a function object). The arguments may be renumbered
+// in place by a collection while the construct runs.
+JsResult<Value> construct(Agent& agent, Value function, std::span<Value> arguments, Value new_target);
+
+// The text of a value in a construct's error message: a Symbol as
+// "Symbol(description)", any other value by ToString; a conversion that
+// throws gives the value's Object.prototype.toString kind name.
+Value value_text_for_message(Agent& agent, Value value);
+
+}  // namespace korva

@@ -1,0 +1,185 @@
+// The general path of calls and constructs from bytecode, and new.target:
+// the callee runs through its own [[Call]] or [[Construct]] with the Vm
+// parked, its arguments held in the Agent's arguments slot meanwhile.
+#include <vector>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/compiler/instructions.h"
+#include "korva/korva_vm/env/environment.h"
+#include "korva/korva_vm/env/function_body.h"
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/env/function_construct.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/string/strings.h"
+
+namespace korva {
+
+using bytecode::Instruction;
+
+namespace {
+
+constexpr uint16_t kSpreadCount = 0xFFFF;
+
+Value pop_value(Vm& vm) {
+    if (vm.stack.empty()) panic("Trying to pop from empty stack");
+    Value v = vm.stack.back();
+    vm.stack.pop_back();
+    return v;
+}
+
+// Removes a call's arguments from the stack, first argument first. A
+// spread call's count is in the result register and the slot it was
+// counted in lies below the arguments.
+std::vector<Value> take_call_arguments(Agent& agent, Vm& vm, uint16_t count) {
+    size_t n = count;
+    bool spread = count == kSpreadCount;
+    if (spread) {
+        if (!vm.result) panic("Expected result value to not be empty");
+        Value counted = *vm.result;
+        vm.result.reset();
+        if (counted.tag() != Tag::Integer) panic("Expected the number of function arguments to be an integer");
+        int64_t value = counted.signed_payload();
+        if (value < 0 || value > int64_t(UINT32_MAX)) panic("interpreter: a spread argument count out of range");
+        n = size_t(value);
+    }
+    if (n > vm.stack.size()) panic("interpreter: a call with more arguments than the stack holds");
+    std::vector<Value> list;
+    if (n != 0) {
+        list = take_argument_vector(agent);
+        list.insert(list.end(), vm.stack.end() - std::ptrdiff_t(n), vm.stack.end());
+        vm.stack.resize(vm.stack.size() - n);
+    }
+    if (spread) pop_value(vm);
+    return list;
+}
+
+// Holds an argument list in the Agent's arguments slot while a callee
+// runs, so that a collection sees and renumbers it.
+class HeldArguments {
+public:
+    HeldArguments(Agent& agent, std::vector<Value>&& list) : agent_(agent) {
+        auto collections = agent.scoped_collections.borrow_mut();
+        slot_ = collections->size();
+        collections->push_back(ScopedCollection{kCollectionArguments, std::move(list), 0});
+    }
+    std::span<Value> values() {
+        auto collections = agent_.scoped_collections.borrow_mut();
+        return std::span<Value>((*collections)[slot_].values);
+    }
+    // Ends the hold; `pooled` gives the buffer back to the pool.
+    void release(bool pooled) {
+        std::vector<Value> list;
+        {
+            auto collections = agent_.scoped_collections.borrow_mut();
+            if (collections->size() != slot_ + 1 || collections->back().kind != kCollectionArguments)
+                panic("ArgumentsList::with_scoped: the arguments slot was replaced");
+            list = std::move(collections->back().values);
+            collections->pop_back();
+        }
+        if (pooled) give_back_argument_vector(agent_, std::move(list));
+    }
+
+private:
+    Agent& agent_;
+    size_t slot_ = 0;
+};
+
+JsResult<> finish_call(Agent& agent, Vm& vm, Value callee, Value this_value, std::vector<Value>&& list) {
+    HeldArguments held(agent, std::move(list));
+    park_vm(agent, vm);
+    auto answer = call_value(agent, callee, this_value, held.values());
+    unpark_vm(agent, vm);
+    held.release(true);
+    if (!answer) return fail(answer.error());
+    vm.result = *answer;
+    return {};
+}
+
+JsResult<> evaluate_call(Agent& agent, Vm& vm, uint16_t count) {
+    std::optional<Reference> reference = vm.reference;
+    vm.reference.reset();
+    Value this_value = call_this_of_reference(agent, reference);
+    std::vector<Value> list = take_call_arguments(agent, vm, count);
+    Value callee = pop_value(vm);
+    return finish_call(agent, vm, callee, this_value, std::move(list));
+}
+
+JsResult<> evaluate_call_on_this(Agent& agent, Vm& vm, uint16_t count) {
+    vm.reference.reset();
+    std::vector<Value> list = take_call_arguments(agent, vm, count);
+    Value callee = pop_value(vm);
+    Value this_value = pop_value(vm);
+    return finish_call(agent, vm, callee, this_value, std::move(list));
+}
+
+JsResult<> evaluate_new(Agent& agent, Vm& vm, uint16_t count) {
+    std::vector<Value> list = take_call_arguments(agent, vm, count);
+    Value constructor = pop_value(vm);
+    HeldArguments held(agent, std::move(list));
+    park_vm(agent, vm);
+    JsResult<Value> answer = Value::undefined();
+    if (constructor.is_function() && is_constructor(agent, constructor)) {
+        answer = construct(agent, constructor, held.values(), constructor);
+    } else {
+        Value text = value_text_for_message(agent, constructor);
+        ErrorHeapData record;
+        record.kind = ExceptionType::TypeError;
+        Value quoted = String::concat(agent, Value::small_string("'"), text);
+        record.message = String::concat(agent, quoted, String::from_str(agent, "' is not a constructor."));
+        answer = fail(JsError{create_error(agent, record)});
+    }
+    unpark_vm(agent, vm);
+    held.release(false);
+    if (!answer) return fail(answer.error());
+    vm.result = *answer;
+    return {};
+}
+
+JsResult<> get_new_target(Agent& agent, Vm& vm) {
+    EnvironmentIndex env = get_this_environment(agent);
+    if (env.kind != EnvironmentKind::Function)
+        return fail(throw_exception_with_static_message(agent, ExceptionType::SyntaxError,
+                                                        "new.target or super is not available here"));
+    const FunctionEnvironmentRecord& record = function_record(agent, env.index);
+    // A class element environment keeps its home object where the new
+    // target would be.
+    if (record.override_flag || record.new_target.is_empty()) {
+        vm.result = Value::undefined();
+    } else {
+        vm.result = record.new_target;
+    }
+    return {};
+}
+
+}  // namespace
+
+bool is_call_instruction(uint8_t op) {
+    switch (Instruction(op)) {
+        case Instruction::EvaluateCall:
+        case Instruction::PopReferenceAndEvaluateCall:
+        case Instruction::EvaluateCallOnThis:
+        case Instruction::EvaluateNew:
+        case Instruction::GetNewTarget: return true;
+        default: return false;
+    }
+}
+
+JsResult<> execute_call_instruction(Agent& agent, Vm& vm, ColdInstruction in) {
+    switch (Instruction(in.opcode)) {
+        case Instruction::EvaluateCall: return evaluate_call(agent, vm, in.a());
+        case Instruction::PopReferenceAndEvaluateCall:
+            if (vm.reference_stack.empty()) panic("Trying to pop from empty reference stack");
+            vm.reference = vm.reference_stack.back();
+            vm.reference_stack.pop_back();
+            return evaluate_call(agent, vm, in.a());
+        case Instruction::EvaluateCallOnThis: return evaluate_call_on_this(agent, vm, in.a());
+        case Instruction::EvaluateNew: return evaluate_new(agent, vm, in.a());
+        case Instruction::GetNewTarget: return get_new_target(agent, vm);
+        default: panic("internal error: entered unreachable code: not a call instruction");
+    }
+}
+
+}  // namespace korva
