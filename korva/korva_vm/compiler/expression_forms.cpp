@@ -1701,6 +1701,97 @@ bool bind_pattern(CompileContext& ctx, const ast::BindingPattern& pattern) {
 }
 
 namespace {
+
+using FK = FinaliserKind;
+
+// A resumption with next(v) continues after the yield instruction with v in
+// the result register; one with return(v) skips the Jump placed right after
+// it; one with throw(e) throws e at the yield.
+ExpressionResult compile_plain_yield(CompileContext& ctx, const ast::YieldExpression& y) {
+    ExecutableContext& ec = ctx.ec;
+    if (y.argument.tag == ET::Absent) {
+        ec.add_instruction_with_constant(I::StoreConstant, Value::undefined());
+    } else if (compile_expression_value(ctx, y.argument).is_abrupt()) {
+        return ExpressionResult::abrupt();
+    }
+    if (ctx.async_generator) {
+        ec.add_instruction(I::Await);
+        ec.add_instruction(I::Yield);
+    } else {
+        ec.add_instruction(I::YieldValue);
+    }
+    const uint32_t resumed = ctx.emit_jump();
+    ec.mark_jump_target();
+    ctx.compile_return(true);
+    ctx.patch_jump_to_here(resumed);
+    return ExpressionResult::of_value(ValueResult::computed());
+}
+
+void jump_back(CompileContext& ctx, uint32_t target) { ctx.ec.write_target(ctx.emit_jump(), target); }
+
+// yield*: the inner iterator is driven with next, throw and return in turn
+// with the resumptions of this generator, until it is done.
+ExpressionResult compile_delegating_yield(CompileContext& ctx, const ast::YieldExpression& y) {
+    ExecutableContext& ec = ctx.ec;
+    if (y.argument.tag == ET::Absent) panic("Unhandled SyntaxError: yield * requires an argument");
+    if (compile_expression_value(ctx, y.argument).is_abrupt()) return ExpressionResult::abrupt();
+    const bool async = ctx.async_generator;
+    const uint32_t outer = ctx.begin_iterator(async);
+    ec.add_instruction_with_constant(I::StoreConstant, Value::undefined());
+    const uint32_t to_next = ctx.emit_jump();
+    // A next resumption removes the exception target of the yield.
+    const uint32_t loop = ec.mark_jump_target();
+    ec.add_instruction(I::PopExceptionJumpTarget);
+    ctx.patch_jump_to_here(to_next);
+    ec.add_instruction(I::IteratorCallNextMethod);
+    const uint32_t after_next = ec.mark_jump_target();
+    if (async) ec.add_instruction(I::Await);
+    const uint32_t done = ec.add_jump_instruction(I::IteratorComplete);
+    const uint32_t yield_again = ec.mark_jump_target();
+    if (async) ec.add_instruction(I::IteratorValue);
+    const uint32_t thrown = ctx.enter_try_block();
+    ec.add_instruction(I::Yield);
+    jump_back(ctx, loop);
+    ctx.pop_finaliser(FK::ExceptionTarget);
+    // A return resumption: the yield's exception target is removed here too,
+    // so that yielding again does not leave a stale one behind.
+    ec.mark_jump_target();
+    ec.add_instruction(I::PopExceptionJumpTarget);
+    const uint32_t no_return = ec.add_jump_instruction(I::IteratorReturn);
+    if (async) ec.add_instruction(I::Await);
+    const uint32_t returned_done = ec.add_jump_instruction(I::IteratorComplete);
+    jump_back(ctx, yield_again);
+    ctx.patch_jumps_to_here(JumpList{no_return, returned_done});
+    ctx.compile_return(true);
+    // A throw resumption.
+    ctx.patch_jump_to_here(thrown);
+    const uint32_t no_throw = ec.add_jump_instruction(I::IteratorThrow);
+    jump_back(ctx, after_next);
+    ctx.patch_jump_to_here(no_throw);
+    if (async) {
+        ec.add_instruction(I::AsyncIteratorClose);
+        ec.add_instruction_with_identifier(
+            I::VerifyIsObject, ctx.key_of(ctx.string_constant("iterator.return() returned a non-object value")));
+        ec.push_opcode(I::Store);
+    } else {
+        ec.add_instruction(I::IteratorClose);
+    }
+    ctx.pop_finaliser(FK::Iterator);
+    ctx.emit_finaliser_exit(FK::Iterator, true);
+    ctx.emit_throw_error("iterator does not have a throw method", ExceptionType::TypeError);
+    // An error of the inner iterator leaves the iterator stack clean.
+    ctx.patch_jump_to_here(outer);
+    ec.add_instruction(I::IteratorPop);
+    ec.add_instruction(I::Throw);
+    ctx.patch_jump_to_here(done);
+    ctx.end_iterator();
+    return ExpressionResult::of_value(ValueResult::computed());
+}
+
+ExpressionResult compile_yield_expression(CompileContext& ctx, const ast::YieldExpression& y) {
+    return y.delegate ? compile_delegating_yield(ctx, y) : compile_plain_yield(ctx, y);
+}
+
 }  // namespace
 
 ExpressionResult compile_expression_form(CompileContext& ctx, const ast::Expression& e, bool result_needed) {
@@ -1722,6 +1813,7 @@ ExpressionResult compile_expression_form(CompileContext& ctx, const ast::Express
         case ET::ObjectExpression: return compile_object(ctx, *e.as<ast::ObjectExpression>());
         case ET::TaggedTemplateExpression: return compile_tagged_template(ctx, *e.as<ast::TaggedTemplateExpression>());
         case ET::PrivateInExpression: return compile_private_in(ctx, *e.as<ast::PrivateInExpression>());
+        case ET::YieldExpression: return compile_yield_expression(ctx, *e.as<ast::YieldExpression>());
         default:
             ctx.record_unsupported("this expression is not supported by the compiler yet");
             return computed();

@@ -103,7 +103,9 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::EvaluateCallOnThis: return -int32_t(unit(0)) - 2;
         case I::LoadPropertyWithCachePushThis:
         case I::LoadIndexPropertyWithCachePushThis: return 2;
-        case I::ObjectCreate: return 1;
+        case I::ObjectCreate:
+        // The awaited close keeps the result on the stack until the Store after it.
+        case I::AsyncIteratorClose: return 1;
         case I::ImportCall:
         case I::EvaluatePropertyAccessWithExpressionKey:
         case I::GetValueWithExpressionKey:
@@ -209,6 +211,9 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::ClassInitializePrivateValue:
         case I::BindArguments:
         case I::Yield:
+        case I::YieldValue:
+        case I::IteratorThrow:
+        case I::IteratorReturn:
         case I::PushExceptionJumpTarget:
         case I::PopExceptionJumpTarget:
         case I::EnumerateObjectProperties:
@@ -219,7 +224,6 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::IteratorComplete:
         case I::IteratorValue:
         case I::IteratorClose:
-        case I::AsyncIteratorClose:
         case I::IteratorCloseWithError:
         case I::AsyncIteratorCloseWithError:
         case I::IteratorPop:
@@ -497,6 +501,13 @@ std::optional<std::string> check_executable(const Agent& agent, const Executable
         }
         if (!ends_control(op))
             if (auto err = reach(p + in.bytes, after, slot, p, false)) return err;
+        // Without a return method the close skips the VerifyIsObject and Store after it.
+        if (op == I::AsyncIteratorClose)
+            if (auto err = reach(p + in.bytes + 4, before, slot, p, false)) return err;
+        // A return resumption of a yield skips the Jump placed after it.
+        const bool yields = op == I::Yield || op == I::YieldValue;
+        if (yields && p + in.bytes < n && I(code[p + in.bytes]) == I::Jump)
+            if (auto err = reach(p + in.bytes + info(I::Jump).bytes, after, slot, p, false)) return err;
     }
     return std::nullopt;
 }

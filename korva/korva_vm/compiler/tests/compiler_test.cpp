@@ -657,10 +657,13 @@ TEST(Expressions, StringLiteralSurrogates) {
 }
 
 TEST(Expressions, UnsupportedKindsFailTheCompilation) {
-    const Compiled c = script("(function* () { yield 1; });");
-    EXPECT_EQ(string_value_text(c.agent, c.nested().code->constants[0]),
-              "this expression is not supported by the compiler yet");
-    EXPECT_TRUE(c.names() != (Names{"StoreConstant", "ThrowError"})) << "only the generator throws";
+    const Compiled c = script("(function () { { using r = x; } });");
+    EXPECT_EQ(c.nested().code_length(), 6u) << c.nested_listing();
+    bool message = false;
+    for (const Value& v : c.nested().code->constants)
+        message = message || (v.is_string() && string_value_text(c.agent, v) == "using declarations are not supported");
+    EXPECT_TRUE(message) << c.nested_listing();
+    EXPECT_TRUE(c.names() != (Names{"StoreConstant", "ThrowError"})) << "only the function throws";
 }
 
 TEST(Statements, DuplicateBlockFunctionsShareOneBinding) {
@@ -889,6 +892,7 @@ TEST_F(EmitFixture, UndefinedTestKeepsTheValue) {
     EXPECT_EQ(names().back(), "PutIndexPropertyWithCache");
     EXPECT_EQ(ec.read_operand(ec.length() - 4), 3);
 }
+
 
 }  // namespace
 }  // namespace korva::bytecode
@@ -2093,6 +2097,120 @@ TEST(Statements, CatchParameterRedeclaredByVar) {
                             c.first_constant_text() == "Identifier has already been declared as a catch parameter";
         EXPECT_EQ(throws, k.error) << k.source << "\n" << c.listing();
         EXPECT_EQ(c.agent.pending_compile_error.has_value(), k.error) << k.source;
+    }
+}
+
+
+// ---- yield -------------------------------------------------------------------------------
+
+namespace {
+
+// The byte offset of the instruction at `index` in the list of names.
+uint32_t offset_of(const Executable& e, int index) {
+    uint32_t at = 0;
+    for (int i = 0; i < index; ++i) at += instruction_length(Instruction(e.code_begin()[at]));
+    return at;
+}
+
+uint32_t target_of(const Executable& e, int index) {
+    const uint8_t* p = e.code_begin() + offset_of(e, index) + 1;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool has_constant(const Compiled& c, std::string_view text) {
+    for (const Value& v : c.nested().code->constants)
+        if (v.is_string() && string_value_text(c.agent, v) == text) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(Yield, PlainYieldSuspendsThenJumpsOverItsReturnPath) {
+    struct Case {
+        const char* source;
+        Names run;  // from the yielded value to the label after the return path
+    };
+    const Case cases[] = {
+        {"(function* () { yield; });", {"StoreConstant", "YieldValue", "Jump", "Return"}},
+        {"(function* (a) { return yield a; });", {"GetValueFromIndex", "YieldValue", "Jump", "Return"}},
+        // The operand and the returned value are awaited.
+        {"(async function* () { yield 1; });", {"StoreConstant", "Await", "Yield", "Jump", "Await", "Return"}},
+    };
+    for (const Case& k : cases) {
+        const FunctionCase c(k.source);
+        const Names n = c.names();
+        const int at = find_run(n, k.run);
+        ASSERT_GE(at, 0) << k.source << "\n" << c.listing();
+        const int jump = at + int(k.run.size()) - (k.run[k.run.size() - 2] == "Await" ? 3 : 2);
+        ASSERT_EQ(n[size_t(jump)], "Jump") << k.source;
+        // A next resumption lands behind the return path.
+        EXPECT_EQ(target_of(c.e(), jump), offset_of(c.e(), at + int(k.run.size()))) << k.source << "\n" << c.listing();
+    }
+}
+
+TEST(Yield, ReturnResumptionRunsTheFinallyBlock) {
+    const FunctionCase c("(function* () { try { yield 1; } finally { f(); } });");
+    const Names n = c.names();
+    const int y = find_run(n, {"YieldValue", "Jump"});
+    ASSERT_GE(y, 0) << c.listing();
+    // The return path leaves the try block for its finally code instead of returning at once.
+    EXPECT_NE(n[size_t(y) + 2], "Return") << c.listing();
+    EXPECT_GE(count(n, "EvaluateCall"), 2u) << c.listing();
+}
+
+TEST(Yield, DelegatingYieldDrivesTheInnerIterator) {
+    struct Case {
+        const char* source;
+        Names next_path;
+        Names return_path;
+        Names throw_path;
+    };
+    const Case cases[] = {
+        {"(function* (g) { yield* g; });",
+         {"GetIteratorSync", "PushExceptionJumpTarget", "StoreConstant", "Jump", "PopExceptionJumpTarget",
+          "IteratorCallNextMethod", "IteratorComplete", "PushExceptionJumpTarget", "Yield", "Jump"},
+         {"PopExceptionJumpTarget", "IteratorReturn", "IteratorComplete", "Jump", "PopExceptionJumpTarget",
+          "IteratorPop", "Return"},
+         {"IteratorThrow", "Jump", "IteratorClose", "PopExceptionJumpTarget", "IteratorPop", "StoreConstant",
+          "ThrowError", "IteratorPop", "Throw", "PopExceptionJumpTarget", "IteratorPop"}},
+        {"(async function* (g) { yield* g; });",
+         {"GetIteratorAsync", "PushExceptionJumpTarget", "StoreConstant", "Jump", "PopExceptionJumpTarget",
+          "IteratorCallNextMethod", "Await", "IteratorComplete", "IteratorValue", "PushExceptionJumpTarget", "Yield",
+          "Jump"},
+         {"PopExceptionJumpTarget", "IteratorReturn", "Await", "IteratorComplete", "Jump", "Await",
+          "PopExceptionJumpTarget", "IteratorPop", "Return"},
+         {"IteratorThrow", "Jump", "AsyncIteratorClose", "VerifyIsObject", "Store", "PopExceptionJumpTarget",
+          "IteratorPop", "StoreConstant", "ThrowError", "IteratorPop", "Throw", "PopExceptionJumpTarget",
+          "IteratorPop"}},
+    };
+    for (const Case& k : cases) {
+        const FunctionCase c(k.source);
+        const Names n = c.names();
+        const int next = find_run(n, k.next_path);
+        const int ret = find_run(n, k.return_path);
+        const int thr = find_run(n, k.throw_path);
+        ASSERT_GE(next, 0) << k.source << "\n" << c.listing();
+        ASSERT_EQ(ret, next + int(k.next_path.size())) << k.source << "\n" << c.listing();
+        ASSERT_EQ(thr, ret + int(k.return_path.size())) << k.source << "\n" << c.listing();
+        const Executable& e = c.e();
+        const int first_jump = next + 3;
+        const int loop = first_jump + 1;
+        // The first value goes straight to next; a next resumption goes back to the loop head.
+        EXPECT_EQ(target_of(e, first_jump), offset_of(e, loop + 1)) << c.listing();
+        EXPECT_EQ(target_of(e, next + int(k.next_path.size()) - 1), offset_of(e, loop)) << c.listing();
+        // A thrown resumption reaches the throw path; a result of throw() is handled like one of next.
+        const int yield_target = next + int(k.next_path.size()) - 3;
+        EXPECT_EQ(target_of(e, yield_target), offset_of(e, thr)) << c.listing();
+        EXPECT_EQ(target_of(e, thr + 1), offset_of(e, loop + 2)) << c.listing();
+        // A return() result that is not done is yielded again.
+        const bool async = k.return_path.size() == 9;
+        const int again = ret + (async ? 4 : 3);
+        EXPECT_EQ(n[size_t(again)], "Jump");
+        EXPECT_EQ(target_of(e, again), offset_of(e, loop + (async ? 4 : 3))) << c.listing();
+        // The outer handler pops the iterator and rethrows; done leaves with its value.
+        EXPECT_EQ(target_of(e, next + 1), offset_of(e, thr + int(k.throw_path.size()) - 4)) << c.listing();
+        EXPECT_EQ(target_of(e, loop + (async ? 3 : 2)), offset_of(e, thr + int(k.throw_path.size()) - 2)) << c.listing();
+        EXPECT_TRUE(has_constant(c.c, "iterator does not have a throw method")) << k.source;
     }
 }
 
