@@ -154,18 +154,21 @@ bool try_put_binding_at_depth(Agent& agent, BindingSitePart site, Value name, Va
 
 // A cached read of a receiver that is no ordinary object: numbers and
 // strings through the running realm's prototypes, a string's and an
-// array's "length", an array's named properties through its backing
-// object or, without one, the realm's array root shape; false on a miss
-// and for every other kind.
+// array's "length", and the named properties of arrays, functions and
+// typed arrays through their backing objects or, without one, their
+// prototype's root shape (for arrays the realm's array root shape); false
+// on a miss, for the keys these kinds answer themselves and for every
+// other kind.
 bool cached_read_of_value(Agent& agent, Value receiver, Value key, uint32_t cache, Value& out);
 
-// After a full read of a named property of an array without a backing
-// object: records under the realm's array root shape where the walk found
-// the key (on an ordinary prototype or an array prototype's backing
-// object, or absent along the chain), so that the next read hits. Records
-// nothing when the walk meets another kind, or a property the kind keeps
-// itself.
-void record_array_way(Agent& agent, Value array, PropertyKey key, uint32_t cache);
+// After a full read of a named property of an array, a function or a
+// typed array: records where the key was found, so that the next read
+// hits. With a backing object, through the object model's lookup of it;
+// without one, under the root shape, where the walk found the key (on an
+// ordinary prototype or a prototype's backing object, or absent along the
+// chain). Records nothing when the walk meets another kind, or a key a
+// kind answers itself.
+void record_exotic_way(Agent& agent, Value receiver, PropertyKey key, uint32_t cache);
 
 // The keyed read and write of the fused keyed instructions without a
 // lookup: an array element that is no hole, and an own data property of an

@@ -15,6 +15,7 @@
 #include "korva/korva_vm/interpreter/vm_property_access.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/object_operations.h"
+#include "korva/korva_vm/object/typed_array_reads.h"
 #include "korva/korva_vm/string/string_query.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/heap/arrays.h"
@@ -89,11 +90,45 @@ bool array_index_of(Value key, uint32_t& index) {
     return true;
 }
 
-// The running realm's root shape of arrays without backing objects, 0
-// when the realm has no run of root shapes.
-uint32_t array_root_shape(Agent& agent) {
-    const uint32_t first = agent.heap.realms[RealmIndex{agent.execution_context_stack.back().realm}].intrinsic_shapes;
-    return first == 0 ? 0 : first + 1;
+// The kinds whose named properties the caches read: arrays, functions and
+// typed arrays, through their backing objects or their prototypes' root
+// shapes.
+bool cached_through_kind(Tag tag) {
+    switch (tag) {
+        case Tag::Array:
+        case Tag::BoundFunction:
+        case Tag::BuiltinFunction:
+        case Tag::ECMAScriptFunction:
+        case Tag::BuiltinConstructorFunction:
+        case Tag::BuiltinPromiseResolvingFunction: return true;
+        default: return is_typed_array_tag(tag);
+    }
+}
+
+// Whether an object of a cached kind answers `key` itself rather than from
+// its named properties: an array its "length" and elements, a function its
+// "length" and "name", a typed array every key that may be a numeric text
+// (empty, or beginning with a digit, "-", "I" or "N").
+bool kind_keeps_key(Agent& agent, Tag tag, PropertyKey key) {
+    uint32_t index;
+    if (tag == Tag::Array) return key == PropertyKey{kLengthKey} || array_index_of(key.value, index);
+    if (!is_typed_array_tag(tag)) return key == PropertyKey{kLengthKey} || key == name_key();
+    if (!key.value.is_string()) return !key.value.is_symbol();
+    if (string_utf16_len(agent, key.value) == 0) return true;
+    const uint16_t first = string_code_unit_at(agent, key.value, 0);
+    return (first >= '0' && first <= '9') || first == '-' || first == 'I' || first == 'N';
+}
+
+// The shape under which an object of a cached kind without a backing
+// object is cached: for arrays the running realm's array root shape (0
+// when the realm has no run of root shapes), else its prototype's root
+// shape.
+uint32_t named_property_shape(Agent& agent, Value object) {
+    if (object.tag() == Tag::Array) {
+        const uint32_t first = agent.heap.realms[RealmIndex{agent.execution_context_stack.back().realm}].intrinsic_shapes;
+        return first == 0 ? 0 : first + 1;
+    }
+    return Object::object_shape(agent, object) & ~kNonExtensibleBit;
 }
 
 bool read_through_prototype(Agent& agent, Value prototype, uint32_t cache, Value& out) {
@@ -124,44 +159,42 @@ bool cached_read_of_value(Agent& agent, Value receiver, Value key_value, uint32_
             const RealmRecord& realm = agent.heap.realms[RealmIndex{agent.execution_context_stack.back().realm}];
             return read_through_prototype(agent, realm.string_prototype, cache, out);
         }
-        case Tag::Array: {
+        case Tag::Array:
             if (length) {
                 out = Value::integer(Array::length(agent, receiver.heap_index()));
                 return true;
             }
-            if (array_index_of(key.value, index)) return false;
-            uint32_t backing = agent.heap.arrays.backing_object(ArrayIndex{receiver.heap_index()});
-            if (backing != 0) return cached_ordinary_read(agent, backing, cache, out);
-            const uint32_t shape = array_root_shape(agent);
-            return shape != 0 && cached_read_for_shape(agent, shape, 0, cache, out);
-        }
-        default: return false;
+            break;
+        default: break;
     }
+    if (!cached_through_kind(receiver.tag()) || kind_keeps_key(agent, receiver.tag(), key)) return false;
+    if (uint32_t backing = Object::backing_object(agent, receiver)) return cached_ordinary_read(agent, backing, cache, out);
+    const uint32_t shape = named_property_shape(agent, receiver);
+    return shape != 0 && cached_read_for_shape(agent, shape, 0, cache, out);
 }
 
-void record_array_way(Agent& agent, Value array, PropertyKey key, uint32_t cache) {
-    uint32_t index;
-    if (cache == 0 || array.tag() != Tag::Array || key == PropertyKey{kLengthKey} || array_index_of(key.value, index))
-        return;
-    if (uint32_t backing = agent.heap.arrays.backing_object(ArrayIndex{array.heap_index()})) {
+void record_exotic_way(Agent& agent, Value receiver, PropertyKey key, uint32_t cache) {
+    if (cache == 0 || !cached_through_kind(receiver.tag()) || kind_keeps_key(agent, receiver.tag(), key)) return;
+    if (uint32_t backing = Object::backing_object(agent, receiver)) {
         const Value holder = OrdinaryObject::value_of(backing);
         (void)Object::try_get(agent, holder, key, holder, cache);
         return;
     }
-    const uint32_t shape = array_root_shape(agent);
+    const uint32_t shape = named_property_shape(agent, receiver);
     LookupCaches& caches = agent.heap.lookup_caches;
     if (shape == 0 || find_cache_way(caches, cache, shape).record != 0) return;
-    for (std::optional<Value> at = Object::internal_prototype(agent, array);;) {
+    for (std::optional<Value> at = Object::internal_prototype(agent, receiver);;) {
         if (!at) {
             caches.add_way(agent.heap, key, shape, kWayAbsent, kNoObject);
             return;
         }
         uint32_t holder = 0;
-        if (at->tag() == Tag::Object) holder = at->heap_index();
-        else if (at->tag() == Tag::Array) holder = agent.heap.arrays.backing_object(ArrayIndex{at->heap_index()});
-        else return;
-        // An array prototype keeps "length" and its elements itself.
-        if (at->tag() == Tag::Array && (key == PropertyKey{kLengthKey} || array_index_of(key.value, index))) return;
+        if (at->tag() == Tag::Object) {
+            holder = at->heap_index();
+        } else {
+            if (!cached_through_kind(at->tag()) || kind_keeps_key(agent, at->tag(), key)) return;
+            holder = Object::backing_object(agent, *at);
+        }
         if (holder != 0) {
             if (std::optional<uint32_t> slot = OrdinaryObject::find_property(agent, holder, key)) {
                 if (*slot <= kWayOffsetMask)
@@ -556,7 +589,7 @@ JsResult<> cached_property_read(Agent& agent, Vm& vm, uint32_t handle, ColdInstr
         vm.reference.reset();
         return std::unexpected(value.error());
     }
-    record_array_way(agent, vm.reference->base, key, cache);
+    record_exotic_way(agent, vm.reference->base, key, cache);
     switch (form.effect) {
         case ReadEffect::Get: vm.reference.reset(); vm.result = *value; break;
         case ReadEffect::Keep: vm.result = *value; break;

@@ -561,6 +561,48 @@ TEST_F(ReferencesTest, ArraysWithoutBackingObjectsReadNamedPropertiesThroughTheR
     EXPECT_FALSE(read(foreign, "push").same_handle(pushed));
 }
 
+TEST_F(ReferencesTest, FunctionsAndTypedArraysReadInheritedPropertiesThroughTheirPrototypesRootShapes) {
+    ArrayBufferRecord buffer;
+    buffer.data = std::vector<uint8_t>{1, 2};
+    buffer.byte_length = 2;
+    const uint32_t b = agent.heap.exotics.array_buffers.push(std::move(buffer)).one_based;
+    struct Case {
+        Value receiver;
+        std::vector<const char*> own_keys;  // keys the kind answers itself
+    } cases[] = {
+        {builtin(nothing), {"name", "length"}},
+        {Value::heap(Tag::Uint8Array, agent.heap.exotics.typed_arrays.push({b, 0, 2, 0, 2}).one_based),
+         {"1", "-1", "Infinity", "NaN"}},
+    };
+    for (const Case& c : cases) {
+        const Value proto = *Object::internal_prototype(agent, c.receiver);
+        define(proto, "inherited", Value::integer(21));
+        for (const char* name : {"inherited", "nothing"}) {
+            const Value full = read(c.receiver, name);
+            Value hit = Value::empty();
+            ASSERT_TRUE(cached_read_of_value(agent, c.receiver, str(name), cache(name), hit)) << name;
+            EXPECT_TRUE(hit.same_handle(full)) << name;
+        }
+        EXPECT_EQ(read(c.receiver, "inherited").signed_payload(), 21);
+        // An ordinary object of the same root shape fills ways for the keys
+        // the kind answers itself; the kind never reads them.
+        const Value plain = object(proto);
+        for (const char* name : c.own_keys) {
+            define(proto, key(name), Value::integer(99));
+            EXPECT_EQ(read(plain, name).signed_payload(), 99) << name;
+            const Value full = read(c.receiver, name);
+            EXPECT_FALSE(full.tag() == Tag::Integer && full.signed_payload() == 99) << name;
+            Value hit;
+            EXPECT_FALSE(cached_read_of_value(agent, c.receiver, str(name), cache(name), hit)) << name;
+        }
+        // Own named properties live on a backing object of their own shape.
+        ASSERT_TRUE(Object::internal_set(agent, c.receiver, key("inherited"), Value::integer(5), c.receiver));
+        EXPECT_EQ(read(c.receiver, "inherited").signed_payload(), 5);
+        EXPECT_EQ(read(c.receiver, "inherited").signed_payload(), 5);
+        EXPECT_EQ(read(plain, "inherited").signed_payload(), 21);
+    }
+}
+
 TEST_F(ReferencesTest, KeyedAccessOfHolesLargeIndexesAndInheritedKeys) {
     Value array = *array_create(agent, 2, 2, std::nullopt);
     Code put;  // a[k] = v; then a[k]
