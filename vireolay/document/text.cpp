@@ -5,6 +5,43 @@
 
 #include <string>
 
+namespace vireolay {
+
+int32_t text_direction(std::string_view text) {
+  const size_t n = text.size();
+  size_t p = 0;
+  while (p < n) {
+    const auto lead = static_cast<uint8_t>(text[p]);
+    // Lead bytes are trusted: 110xxxxx starts two bytes, 1110xxxx three and
+    // any other byte from 0x80 four; a sequence stops at the text's end.
+    size_t length = 1;
+    uint32_t c = lead;
+    if (lead >= 0x80) {
+      length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+      c = lead & (length == 2 ? 0x1Fu : length == 3 ? 0x0Fu : 0x07u);
+      for (size_t i = 1; i < length && p + i < n; ++i) c = (c << 6) | (static_cast<uint8_t>(text[p + i]) & 0x3Fu);
+    }
+    p += length;
+    if (c < 0x80) {
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return -1;
+      continue;
+    }
+    if ((c >= 0x590 && c <= 0x8FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+        (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF)) {
+      return 1;
+    }
+    if (c < 0xC0 || c == 0xD7 || c == 0xF7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x2000 && c <= 0x2BFF) ||
+        (c >= 0xFE00 && c <= 0xFE6F) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFF20) ||
+        c >= 0x1F000) {
+      continue;
+    }
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace vireolay
+
 namespace vireolay::text_element {
 
 bool is_collapsible_space(const Element& e) {

@@ -9,6 +9,14 @@
 #include "vireolay/document/container.h"
 #include "vireolay/document/document.h"
 
+namespace vireolay {
+
+// -1 when the first strong character of the UTF-8 `text` is left-to-right,
+// 1 when it is right-to-left, 0 when it has none.
+int32_t text_direction(std::string_view text);
+
+}  // namespace vireolay
+
 namespace vireolay::text_element {
 
 // A white-space run whose white space collapses (normal, nowrap, pre-line).

@@ -17,10 +17,6 @@ namespace vireolay {
 // `text`, so concatenated they give its bytes back exactly.
 void split_words(std::string_view text, void* sink_context, TextPieceSink sink);
 
-// -1 when the first strong character of the UTF-8 `text` is left-to-right,
-// 1 when it is right-to-left, 0 when it has none.
-int32_t text_direction(std::string_view text);
-
 // One piece of a broken word: bytes [begin, end) of the word; `new_line`
 // when a line was opened for it.
 struct TextPiece {

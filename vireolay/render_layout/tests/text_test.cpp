@@ -223,5 +223,26 @@ TEST_F(TextDrawing, BrokenWordsDrawTheirPieces) {
   EXPECT_FLOAT_EQ(calls.drawn_at[1].y, calls.drawn_at[0].y + 10);
 }
 
+TEST(TextDirection, FirstStrongCharacter) {
+  const struct {
+    std::string_view text;
+    int32_t direction;
+  } cases[] = {
+      {"12 ab", -1},
+      {"12 !?", 0},
+      {"\xd7\x90" "ab", 1},            // a Hebrew letter first
+      {"1 \xd8\xa7", 1},               // an Arabic letter after neutrals
+      {"\xc3\xa9", -1},                // an accented Latin letter
+      {"\xc3\x97\xc3\xb7", 0},         // multiplication and division signs
+      {"\xcc\x81" "a", -1},            // a combining accent is neutral
+      {"\xe2\x80\x94\xe3\x80\x82", 0},  // a dash and an ideographic full stop
+      {"\xf0\x9f\x98\x80", 0},         // an emoji
+      {"\xe4\xb8\xad", -1},            // an ideograph
+      {"\xd7", 0},                     // a sequence cut at the end
+      {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text_direction(c.text), c.direction) << c.text;
+}
+
 }  // namespace
 }  // namespace vireolay
