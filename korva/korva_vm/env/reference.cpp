@@ -4,6 +4,7 @@
 #include "korva/korva_vm/env/global_environment.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/object/object_operations.h"
+#include "korva/korva_vm/object/set_failure.h"
 #include "korva/korva_vm/string/string_query.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/symbol.h"
@@ -111,23 +112,6 @@ JsError throw_cannot_read_property(Agent& agent, PropertyKey key, bool base_is_n
     text += property_key_text(agent, key);
     text += "' of ";
     text += base_is_null ? "null" : "undefined";
-    text += ".";
-    return throw_exception_with_message(agent, ExceptionType::TypeError, text);
-}
-
-JsError set_failure_error(Agent& agent, PropertyKey key, Value target) {
-    std::string text = "Could not set property '";
-    text += property_key_text(agent, key);
-    text += "' of ";
-    if (target.is_string()) {
-        text += text_for_message(agent, target);
-    } else if (target.is_object() && agent.object_operations && agent.object_operations->builtin_tag) {
-        text += "[object ";
-        text += agent.object_operations->builtin_tag(agent, target);
-        text += "]";
-    } else {
-        text += target.is_undefined() ? "undefined" : target.is_null() ? "null" : target.is_object() ? "[object Object]" : tag_name(target.tag());
-    }
     text += ".";
     return throw_exception_with_message(agent, ExceptionType::TypeError, text);
 }
@@ -458,7 +442,7 @@ TryResult<> put_property_value(Agent& agent, const Reference& r, Value value, bo
     }
     if (!done) return JsResult<>(fail(done.error()));
     if (!*done && r.strict())
-        return JsResult<>(fail(set_failure_error(agent, PropertyKey{key_root.get(agent)}, base_root.get(agent))));
+        return JsResult<>(fail(throw_set_property_failed(agent, base_root.get(agent), PropertyKey{key_root.get(agent)})));
     return JsResult<>();
 }
 

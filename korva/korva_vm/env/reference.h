@@ -106,7 +106,4 @@ std::string property_key_text(Agent& agent, PropertyKey key);
 // TypeError "Cannot read property 'k' of undefined." (or "of null.").
 JsError throw_cannot_read_property(Agent& agent, PropertyKey key, bool base_is_null);
 
-// TypeError "Could not set property 'k' of <target>.".
-JsError set_failure_error(Agent& agent, PropertyKey key, Value target);
-
 }  // namespace korva

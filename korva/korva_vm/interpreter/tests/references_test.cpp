@@ -157,6 +157,9 @@ TEST_F(ReferencesTest, IdentifierAndPropertyErrorsHaveTheirTexts) {
     assign_const.op(I::EnterDeclarativeEnvironment).op(I::CreateImmutableBinding).u16(0);
     assign_const.op(I::ResolveBinding).u16(0).op(I::StoreConstant).u16(1).op(I::InitializeReferencedBinding);
     assign_const.op(I::ResolveBinding).u16(0).op(I::StoreConstant).u16(1).op(I::PutValue).op(I::Return);
+    Code assign_foo;
+    assign_foo.op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(2);
+    assign_foo.op(I::PutPropertyWithCache).u16(1).u16(0).op(I::Return);
     std::vector<Case> cases = {
         {"read undeclared, sloppy", false, read_x, {x}, "x is not defined"},
         {"read undeclared, strict", true, read_x, {x}, "x is not defined"},
@@ -166,6 +169,8 @@ TEST_F(ReferencesTest, IdentifierAndPropertyErrorsHaveTheirTexts) {
         {"property of null", false, foo_of_undefined, {Value::null(), str("foo")}, "Cannot read property 'foo' of null."},
         {"uninitialized binding", false, uninitialized, {x}, "Could not get value of binding 'x': binding is uninitialized."},
         {"assignment to a const", true, assign_const, {x, Value::integer(1)}, "invalid assignment to const 'x'"},
+        {"property of a number, strict", true, assign_foo, {Value::integer(5), str("foo"), Value::integer(1)},
+         "Could not set property 'foo' of 5."},
     };
     for (Case& c : cases) {
         context().lexical_environment = EnvironmentIndex::global(global_env);
