@@ -180,12 +180,20 @@ JsResult<Value> construct(Agent& agent, Value function, std::span<Value> argumen
 }
 
 Value value_text_for_message(Agent& agent, Value value) {
-    if (value.is_symbol()) return Symbol::descriptive_string(agent, value);
-    auto text = to_string(agent, value);
-    if (text) return *text;
-    auto& ops = object_operations(agent);
-    std::string_view tag = ops.builtin_tag ? ops.builtin_tag(agent, value) : std::string_view("Object");
-    return String::from_str(agent, tag);
+    Value primitive = value;
+    if (value.is_object()) {
+        auto converted = to_primitive(agent, value, PreferredType::String);
+        if (!converted) {
+            auto& ops = object_operations(agent);
+            std::string_view tag = ops.builtin_tag ? ops.builtin_tag(agent, value) : std::string_view("Object");
+            return String::from_str(agent, tag);
+        }
+        primitive = *converted;
+    }
+    if (primitive.is_symbol()) return Symbol::descriptive_string(agent, primitive);
+    auto text = to_string(agent, primitive);
+    if (!text) panic("the string conversion of a primitive that is not a symbol threw");
+    return *text;
 }
 
 }  // namespace korva

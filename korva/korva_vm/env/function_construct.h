@@ -19,9 +19,10 @@ bool is_constructor(const Agent& agent, Value function);
 // in place by a collection while the construct runs.
 JsResult<Value> construct(Agent& agent, Value function, std::span<Value> arguments, Value new_target);
 
-// The text of a value in a construct's error message: a Symbol as
-// "Symbol(description)", any other value by ToString; a conversion that
-// throws gives the value's Object.prototype.toString kind name.
+// The text of a value in an error message: an object through ToPrimitive
+// with hint string (a conversion that throws gives the object's
+// Object.prototype.toString kind name), then a Symbol as
+// "Symbol(description)" and any other primitive by ToString.
 Value value_text_for_message(Agent& agent, Value value);
 
 }  // namespace korva

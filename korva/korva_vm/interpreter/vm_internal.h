@@ -50,6 +50,9 @@ Value call_this_of_reference(Agent& agent, const std::optional<Reference>& refer
 // The call, construct and new.target instructions out of line.
 bool is_call_instruction(uint8_t opcode);
 JsResult<> execute_call_instruction(Agent& agent, Vm& vm, ColdInstruction instruction);
+// The in and instanceof operators out of line.
+bool is_property_operator(uint8_t opcode);
+JsResult<> execute_property_operator(Agent& agent, Vm& vm, ColdInstruction instruction);
 
 VmBufferPools& vm_pools(Agent& agent);
 inline std::vector<std::vector<ExceptionHandler>>& pools_of(Agent& agent) { return vm_pools(agent).handlers; }

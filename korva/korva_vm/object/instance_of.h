@@ -1,0 +1,21 @@
+#pragma once
+// The instanceof operator, OrdinaryHasInstance with its prototype-chain
+// walk, and the error of an `in` whose right-hand side is not an object.
+#include "korva/korva_vm/base/js_error.h"
+#include "korva/korva_vm/value/value.h"
+
+namespace korva {
+
+struct Agent;
+
+// InstanceofOperator(value, target).
+JsResult<bool> instanceof_operator(Agent& agent, Value value, Value target);
+// OrdinaryHasInstance(constructor, value).
+JsResult<bool> ordinary_has_instance(Agent& agent, Value constructor, Value value);
+// Whether `prototype` is on the prototype chain of `object`; the walk
+// counts towards the termination poll.
+JsResult<bool> prototype_chain_contains(Agent& agent, Value object, Value prototype);
+// TypeError "right-hand side of 'in' should be an object, got " + typeof.
+JsError in_requires_object_error(Agent& agent, Value value);
+
+}  // namespace korva
