@@ -171,8 +171,12 @@ bool cached_read_of_value(Agent& agent, Value receiver, Value key, uint32_t cach
 void record_exotic_way(Agent& agent, Value receiver, PropertyKey key, uint32_t cache);
 
 // The keyed read and write of the fused keyed instructions without a
-// lookup: an array element that is no hole, and an own data property of an
-// ordinary object under a string key; false leaves the full path to run.
+// lookup: an array element that is no hole, an own data property of an
+// ordinary object under a string key, an arguments object's element (read
+// only) and a typed array's element under a non-negative integer key (a
+// read past the view answers undefined; a write needs a value of the
+// content type and is ignored past the view); false leaves the full path
+// to run.
 bool keyed_fast_read(Agent& agent, Value object, Value key, Value& out);
 bool keyed_fast_write(Agent& agent, Value object, Value key, Value value);
 

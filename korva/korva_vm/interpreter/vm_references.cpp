@@ -16,6 +16,7 @@
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/typed_array_reads.h"
+#include "korva/korva_vm/object/typed_arrays.h"
 #include "korva/korva_vm/string/string_query.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/heap/arrays.h"
@@ -213,6 +214,12 @@ bool keyed_fast_read(Agent& agent, Value object, Value key, Value& out) {
         out = Array::element(agent, object.heap_index(), index);
         return !out.is_empty();
     }
+    if (key.tag() == Tag::Integer && key.signed_payload() >= 0 &&
+        (object.tag() == Tag::Arguments || is_typed_array_tag(object.tag()))) {
+        std::optional<Value> element = try_get_indexed_element_fast(agent, object, uint64_t(key.signed_payload()));
+        if (element) out = *element;
+        return element.has_value();
+    }
     if (object.tag() == Tag::Object && key.is_string()) {
         auto slot = OrdinaryObject::find_property(agent, object.heap_index(), PropertyKey::from_string(key));
         return slot && read_ordinary_slot(agent, object.heap_index(), *slot, out);
@@ -228,6 +235,13 @@ bool keyed_fast_write(Agent& agent, Value object, Value key, Value value) {
         ElementsVector elements = agent.heap.arrays.elements(ArrayIndex{object.heap_index()});
         elements.len = uint32_t(stored.size());
         return agent.heap.elements.try_set_existing(elements, index, value);
+    }
+    // A typed array writes a value of its content type when the index is
+    // valid and ignores it otherwise; other values convert on the full path.
+    if (key.tag() == Tag::Integer && key.signed_payload() >= 0 && is_typed_array_tag(object.tag()) &&
+        typed_array_has_content_type(object.tag(), value)) {
+        typed_array_write_element(agent, object, uint64_t(key.signed_payload()), value);
+        return true;
     }
     if (object.tag() == Tag::Object && key.is_string()) {
         auto slot = OrdinaryObject::find_property(agent, object.heap_index(), PropertyKey::from_string(key));

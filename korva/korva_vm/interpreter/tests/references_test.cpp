@@ -608,6 +608,48 @@ TEST_F(ReferencesTest, FunctionsAndTypedArraysReadInheritedPropertiesThroughThei
     }
 }
 
+TEST_F(ReferencesTest, KeyedAccessOfTypedArrayElements) {
+    ArrayBufferRecord buffer;
+    buffer.data = std::vector<uint8_t>{1, 2};
+    buffer.byte_length = 2;
+    const uint32_t b = agent.heap.exotics.array_buffers.push(std::move(buffer)).one_based;
+    const Value view = Value::heap(Tag::Uint8Array, agent.heap.exotics.typed_arrays.push({b, 0, 2, 0, 2}).one_based);
+    Code put;  // a[k] = v; then a[k]
+    put.op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(1).op(I::Load).op(I::StoreConstant).u16(2);
+    put.op(I::PutValueWithExpressionKey).op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(1);
+    put.op(I::GetValueWithExpressionKey).op(I::Return);
+    strict(true);
+    struct Case {
+        int64_t index;
+        Value value;
+        bool fast;                     // written without the full path
+        std::optional<int64_t> after;  // the element read back; none: undefined
+    } cases[] = {
+        {0, Value::integer(7), true, 7},
+        {1, Value::integer(300), true, 44},  // the element type wraps
+        {5, Value::integer(9), true, std::nullopt},  // past the view: ignored, no error
+        {0, str("8"), false, 8},  // converted on the full path
+    };
+    for (const Case& c : cases) {
+        Value read_back;
+        const bool valid = keyed_fast_read(agent, view, Value::integer(c.index), read_back);
+        EXPECT_TRUE(valid) << c.index;
+        EXPECT_EQ(read_back.tag() == Tag::Integer, c.index < 2) << c.index;
+        const Value before = read_back;
+        EXPECT_EQ(keyed_fast_write(agent, view, Value::integer(c.index), c.value), c.fast) << c.index;
+        if (c.fast && c.index < 2) {  // undo, so that the instructions write it again
+            ASSERT_TRUE(keyed_fast_write(agent, view, Value::integer(c.index), before));
+        }
+        const Value v = ok(run(put, {view, Value::integer(c.index), c.value}));
+        EXPECT_EQ(v.tag() == Tag::Integer ? std::optional<int64_t>(v.signed_payload()) : std::nullopt, c.after)
+            << c.index;
+    }
+    // A string key is no element key of the fast path.
+    Value v;
+    EXPECT_FALSE(keyed_fast_read(agent, view, str("0"), v));
+    EXPECT_EQ((*agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{b}].data)[1], 44);
+}
+
 TEST_F(ReferencesTest, KeyedAccessOfHolesLargeIndexesAndInheritedKeys) {
     Value array = *array_create(agent, 2, 2, std::nullopt);
     Code put;  // a[k] = v; then a[k]
