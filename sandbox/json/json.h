@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sandbox/json/arena.h"
+
 namespace json {
 
 enum class JsonKind : uint8_t { null, boolean, number, string, array, object };
@@ -20,8 +22,10 @@ enum class JsonKind : uint8_t { null, boolean, number, string, array, object };
 class JsonValue {
   public:
     struct Entry;
-    using Array = std::vector<JsonValue>;
-    using Object = std::vector<Entry>;
+    // A parsed tree's containers share one arena (see arena.h); containers
+    // made in code use the heap.
+    using Array = std::vector<JsonValue, TreeAllocator<JsonValue>>;
+    using Object = std::vector<Entry, TreeAllocator<Entry>>;
 
     JsonValue() noexcept {}  // null
     static JsonValue make_null() { return JsonValue(); }

@@ -36,15 +36,19 @@ class Parser {
   public:
     Parser(std::string_view text, int32_t max_depth, bool keep_lone_surrogates)
         : text_(text),
+          // A parsed tree's containers take about twice its text.
+          alloc_(TreeArena::create(text.size() * 2)),
           max_depth_(std::min(max_depth, kMaxParseDepth)),
           keep_lone_surrogates_(keep_lone_surrogates) {}
 
     std::optional<JsonValue> document() {
         JsonValue v;
         skip_space();
-        if (!value(0, v)) return std::nullopt;
+        bool ok = value(0, v);
         skip_space();
-        if (pos_ != text_.size()) return std::nullopt;
+        ok = ok && pos_ == text_.size();
+        alloc_.arena()->seal();
+        if (!ok) return std::nullopt;
         return v;
     }
 
@@ -119,7 +123,8 @@ class Parser {
         }
         auto first = elements_.begin() + static_cast<std::ptrdiff_t>(base);
         out = JsonValue::make_array(JsonValue::Array(std::make_move_iterator(first),
-                                                     std::make_move_iterator(elements_.end())));
+                                                     std::make_move_iterator(elements_.end()),
+                                                     alloc_));
         elements_.erase(first, elements_.end());
         return true;
     }
@@ -152,7 +157,8 @@ class Parser {
         }
         auto first = entries_.begin() + static_cast<std::ptrdiff_t>(base);
         out = JsonValue::make_object(JsonValue::Object(std::make_move_iterator(first),
-                                                       std::make_move_iterator(entries_.end())));
+                                                       std::make_move_iterator(entries_.end()),
+                                                       JsonValue::Object::allocator_type(alloc_)));
         entries_.erase(first, entries_.end());
         return true;
     }
@@ -419,6 +425,7 @@ class Parser {
 
     std::string_view text_;
     size_t pos_ = 0;
+    JsonValue::Array::allocator_type alloc_;
     JsonValue::Array elements_;
     JsonValue::Object entries_;
     std::string scratch_;

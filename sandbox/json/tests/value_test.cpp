@@ -2,13 +2,18 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "sandbox/json/arena.h"
 #include "sandbox/json/json.h"
 
 namespace {
 
 using json::JsonKind;
 using json::JsonValue;
+using json::TreeAllocator;
+using json::TreeArena;
 
 JsonValue parsed(std::string_view text) {
     auto v = json::parse(text);
@@ -162,6 +167,102 @@ TEST(JsonValueAccess, ReadingAnotherKindsPayloadStops) {
     JsonValue v = JsonValue::make_number(1);
     EXPECT_DEATH((void)v.as_string(), "as_string");
     EXPECT_DEATH((void)v.as_object(), "as_object");
+}
+
+TEST(TreeArena, BlocksComeFromChunksUntilSealedThenFromTheHeap) {
+    TreeAllocator<int> alloc(TreeArena::create(0));
+    TreeArena& arena = *alloc.arena();
+    // The first chunk is small, so the larger requests open new chunks.
+    std::vector<std::pair<int*, size_t>> blocks;
+    for (size_t n : {1u, 3u, 100u, 5000u, 2u, 70000u}) {
+        int* p = alloc.allocate(n);
+        for (size_t i = 0; i < n; ++i) p[i] = static_cast<int>(i);  // writable, whole
+        EXPECT_TRUE(arena.owns(p)) << n;
+        EXPECT_TRUE(arena.owns(p + n - 1)) << n;
+        blocks.emplace_back(p, n);
+    }
+    for (size_t i = 1; i < blocks.size(); ++i) {
+        EXPECT_NE(blocks[i].first, blocks[i - 1].first);
+    }
+    int local = 0;
+    EXPECT_FALSE(arena.owns(&local));
+    arena.seal();
+    int* later = alloc.allocate(8);
+    EXPECT_FALSE(arena.owns(later));
+    alloc.deallocate(later, 8);  // back to the heap: the sanitizer build checks it
+    for (auto [p, n] : blocks) alloc.deallocate(p, n);
+}
+
+// A parsed tree's containers share its arena: whatever is moved out, grown
+// or copied must stay valid after the rest of the tree is gone.
+TEST(TreeArena, ContainersOutliveTheTreeTheyWereParsedIn) {
+    JsonValue kept_array;
+    JsonValue kept_object;
+    JsonValue copy;
+    {
+        JsonValue root = parsed(R"({"a":[1,[2,3],{"k":"v"}],"b":{"x":[true],"y":null},"c":[]})");
+        kept_array = std::move(*root.get("a"));
+        kept_object = std::move(*root.get("b"));
+        copy = root.clone();
+    }
+    // Growth after the parse takes heap blocks beside the arena's ones.
+    for (int i = 0; i < 100; ++i) kept_array.as_array().push_back(JsonValue::make_number(i));
+    kept_array.as_array().erase(kept_array.as_array().begin() + 3, kept_array.as_array().end());
+    kept_object.insert("z", JsonValue::make_array());
+    kept_object.get("x")->as_array().push_back(JsonValue::make_bool(false));
+    EXPECT_EQ(json::to_string(kept_array), R"([1,[2,3],{"k":"v"}])");
+    EXPECT_EQ(json::to_string(kept_object), R"({"x":[true,false],"y":null,"z":[]})");
+    EXPECT_EQ(json::to_string(copy), R"({"a":null,"b":null,"c":[]})");
+}
+
+TEST(TreeArena, ContainersMoveAndSwapBetweenParsedAndBuiltTrees) {
+    JsonValue built = JsonValue::make_array();
+    for (int i = 0; i < 5; ++i) built.as_array().push_back(JsonValue::make_number(i));
+    JsonValue first = parsed(R"([["p",1],{"q":2}])");
+    JsonValue second = parsed(R"({"r":[3,4]})");
+
+    // Containers assigned and swapped across trees carry their allocators.
+    JsonValue::Array moved = std::move(first.as_array()[0].as_array());
+    first.as_array()[0] = std::move(built);
+    std::swap(second.get("r")->as_array(), moved);
+    built = std::move(second);
+    second = JsonValue();
+    JsonValue copied = first.as_array()[1].clone();  // on the heap
+    first = JsonValue();
+    copied.as_object().push_back(JsonValue::Entry{"s", JsonValue::make_number(5)});
+
+    EXPECT_EQ(json::to_string(built), R"({"r":["p",1]})");
+    EXPECT_EQ(json::to_string(JsonValue::make_array(std::move(moved))), "[3,4]");
+    EXPECT_EQ(json::to_string(copied), R"({"q":2,"s":5})");
+}
+
+// A parse that fails part way leaves nothing behind: the sanitizer build
+// reports any container or chunk that is not given back.
+TEST(TreeArena, FailuresMidParseReleaseEverything) {
+    const char* const kTexts[] = {
+        R"([1,[2,{"a":[3)",
+        R"({"a":1,"b":[1,2,]})",
+        R"([{"a":"long enough to be its own block"},{"b":[1,2,3]},])",
+        R"({"a":{"b":{"c":[1,2,3]}}} x)",
+        R"([[[[[1,[]],{}]]]]])",  // one closing bracket too many
+    };
+    for (const char* text : kTexts) {
+        EXPECT_FALSE(json::parse(text).has_value()) << text;
+    }
+    // Past the depth limit, with many finished containers before the failure.
+    std::string deep;
+    for (int i = 0; i < 200; ++i) deep += R"([{"k":[1,2]},)";
+    EXPECT_FALSE(json::parse(deep + "1" + std::string(200, ']'), 100).has_value());
+}
+
+TEST(TreeArena, DeepParsedTreesAreFreed) {
+    std::string text;
+    for (int i = 0; i < json::kMaxParseDepth; ++i) text += (i % 2 == 0) ? "[" : R"({"k":)";
+    text += "0";
+    for (int i = json::kMaxParseDepth - 1; i >= 0; --i) text += (i % 2 == 0) ? "]" : "}";
+    auto v = json::parse(text, json::kMaxParseDepth);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(json::to_string(*v), text);
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+#include "sandbox/json/arena.h"
+
+#include <algorithm>
+#include <new>
+
+namespace json {
+
+namespace {
+constexpr size_t kLeastChunk = 256;
+constexpr size_t kMostChunk = size_t{1} << 20;
+}  // namespace
+
+TreeArena* TreeArena::create(size_t first_chunk_bytes) {
+    return new TreeArena(std::clamp(first_chunk_bytes, kLeastChunk, kMostChunk));
+}
+
+void* TreeArena::take_from_new_chunk(size_t bytes) {
+    size_t size = next_size_;
+    while (size < bytes) size *= 2;
+    char* raw = static_cast<char*>(::operator new(size));
+    const Chunk chunk{reinterpret_cast<uintptr_t>(raw), size};
+    chunks_.insert(std::upper_bound(chunks_.begin(), chunks_.end(), chunk,
+                                    [](const Chunk& a, const Chunk& b) { return a.begin < b.begin; }),
+                   chunk);
+    if (size < kMostChunk) next_size_ = size * 2;
+    cursor_ = raw + bytes;
+    end_ = raw + size;
+    return raw;
+}
+
+bool TreeArena::owns(const void* p) const noexcept {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    const size_t hint = last_found_.load(std::memory_order_relaxed);
+    if (hint < chunks_.size() && at - chunks_[hint].begin < chunks_[hint].size) return true;
+    auto after = std::upper_bound(chunks_.begin(), chunks_.end(), at,
+                                  [](uintptr_t a, const Chunk& c) { return a < c.begin; });
+    if (after == chunks_.begin()) return false;
+    const Chunk& chunk = *(after - 1);
+    if (at - chunk.begin >= chunk.size) return false;
+    last_found_.store(static_cast<size_t>(after - 1 - chunks_.begin()), std::memory_order_relaxed);
+    return true;
+}
+
+void TreeArena::destroy() noexcept {
+    for (const Chunk& chunk : chunks_) ::operator delete(reinterpret_cast<void*>(chunk.begin));
+    delete this;
+}
+
+}  // namespace json
