@@ -373,10 +373,19 @@ void apply_pending_edit(Document& document, const PatchOptions& options, std::sp
     return;
   }
 
-  // A style edit whose effect is not known per property takes the general
-  // restyle, which builds the render tree again.
-  if (is_src || (is_style && state.paint_only == 0 && state.style.changed_properties.empty())) {
+  // A style edit whose effect is not known per property keeps the render
+  // tree only when every changed property leaves its structure as built.
+  if (is_src) {
     batch.render_item_fast_path = false;
+  } else if (batch.render_item_fast_path && is_style && state.paint_only == 0 &&
+             state.style.changed_properties.empty()) {
+    if (!hole.element) invariant_failed("a style hole has its element");
+    const uint32_t d = document.at(*hole.element).style.display;
+    const bool table_internal = d >= display_value::kTableCaption && d <= display_value::kTableRowGroup;
+    const bool inline_box = d == display_value::kInline;
+    for (const std::string& name : changed_names(hole.value, v)) {
+      if (!style_property_change_is_fast(table_internal, inline_box, name)) batch.render_item_fast_path = false;
+    }
   }
 
   // Only a change of the background colour is left to the element alone:
@@ -593,6 +602,32 @@ int32_t apply_patch(Document& document, const PatchOptions& options, std::span<c
     document.in_place_elements.clear();
   }
   return kPatchApplied;
+}
+
+bool style_property_change_is_fast(bool table_internal, bool inline_box, std::string_view name) {
+  // Values the tree builder reads to choose, number or group the render
+  // items, and the shorthands that can set them.
+  static constexpr std::array<std::string_view, 24> kStructural = {
+      "all",           "display",        "position",        "float",          "overflow",
+      "overflow-x",    "overflow-y",     "contain",         "content",        "white-space",
+      "list-style",    "list-style-type", "list-style-position", "list-style-image", "border-collapse",
+      "border-spacing", "table-layout",  "caption-side",    "empty-cells",    "direction",
+      "unicode-bidi",  "counter-reset",  "counter-increment", "quotes"};
+  if (std::find(kStructural.begin(), kStructural.end(), name) != kStructural.end()) return false;
+  // Laying out again takes the left and right border widths afresh but
+  // keeps the top and bottom ones the items were made with.
+  if (name.starts_with("border") && !name.ends_with("color") && name.find("radius") == std::string_view::npos &&
+      name != "border-left-width" && name != "border-right-width") {
+    return false;
+  }
+  // An inline box's edges are resolved by every line layout and its sizes do not apply.
+  if (inline_box) return true;
+  // Rows and cells take their declared sizes into the table grid when it is built.
+  if (table_internal && (name.ends_with("width") || name.ends_with("height") || name.starts_with("padding") ||
+                         name == "vertical-align")) {
+    return false;
+  }
+  return true;
 }
 
 bool is_paint_only_property(std::string_view name) {

@@ -247,5 +247,83 @@ TEST_F(ApplyPatchTest, BackgroundColourEditsRestyleTheElement) {
   EXPECT_EQ(d.at(by_id(d, "p")).style.color, WebColor::rgba(255, 0, 0));
 }
 
+struct StyleFastCase {
+  const char* name;
+  const char* body;  // holds one element with id e and style OLD
+  const char* before;
+  const char* after;
+  bool kept;  // the render tree survives the edit
+};
+
+class StyleEditsOnTheKeptTree : public ApplyPatchTest, public testing::WithParamInterface<StyleFastCase> {
+ protected:
+  Document create_with(std::string_view style) {
+    std::string body = GetParam().body;
+    body.replace(body.find("OLD"), 3, style);
+    Document d = create(body);
+    render_tree::layout_pass(d, context);
+    return d;
+  }
+};
+
+// Whatever the path, the edited element ends where a fresh build of the
+// new text puts it.
+TEST_P(StyleEditsOnTheKeptTree, KeepTheTreeOnlyWhenItsStructureStays) {
+  options.render_item_fast_path = 1;
+  const StyleFastCase& c = GetParam();
+  Document d = create_with(c.before);
+  const uint64_t changes = d.render.tree_changes;
+  uint8_t applied = 0;
+  ASSERT_EQ(apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, c.before), c.after}}, applied), kPatchApplied);
+  EXPECT_EQ(d.render.tree_changes == changes, c.kept);
+  render_tree::layout_pass(d, context);
+  Document fresh = create_with(c.after);
+  const auto box = [](const Document& doc) {
+    const std::optional<RenderItemId> item = render_item::first_render_item(doc, by_id(doc, "e"));
+    EXPECT_TRUE(item.has_value());
+    return item ? render_item::document_rect(doc, *item, nullptr) : Rect{};
+  };
+  const Rect got = box(d);
+  const Rect want = box(fresh);
+  EXPECT_EQ(got.x, want.x);
+  EXPECT_EQ(got.y, want.y);
+  EXPECT_EQ(got.width, want.width);
+  EXPECT_EQ(got.height, want.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StyleEditsOnTheKeptTree,
+    testing::Values(
+        StyleFastCase{"block_width", "<div id=e style='OLD'>x</div><p>y</p>", "width: 30px", "width: 60px", true},
+        StyleFastCase{"block_margin", "<div id=e style='OLD'>x</div><p>y</p>", "margin: 1px", "margin: 9px", true},
+        StyleFastCase{"inline_padding", "<p>a <span id=e style='OLD'>x</span> b</p>", "padding: 1px",
+                      "padding: 6px", true},
+        StyleFastCase{"display", "<div id=e style='OLD'>x</div><p>y</p>", "display: block", "display: inline", false},
+        StyleFastCase{"float", "<div id=e style='OLD'>x</div><p>y</p>", "float: left", "float: none", false},
+        StyleFastCase{"border_top", "<div id=e style='OLD'>x</div><p>y</p>", "border-top: 1px solid",
+                      "border-top: 7px solid", false},
+        StyleFastCase{"cell_height", "<table><tr><td id=e style='OLD'>x</td></tr></table>", "height: 10px",
+                      "height: 40px", false}),
+    [](const testing::TestParamInfo<StyleFastCase>& info) { return std::string(info.param.name); });
+
+TEST(StylePropertyChangeIsFast, ByPropertyAndDisplay) {
+  struct Case {
+    bool table_internal;
+    bool inline_box;
+    const char* name;
+    bool fast;
+  };
+  const Case cases[] = {
+      {false, false, "width", true},         {false, false, "margin-left", true},   {false, false, "display", false},
+      {false, false, "position", false},     {false, false, "white-space", false},  {false, false, "overflow", false},
+      {false, false, "border-top-width", false}, {false, false, "border-left-width", true},
+      {false, false, "border-color", true},  {true, false, "width", false},         {true, false, "padding-top", false},
+      {true, false, "color", true},          {false, true, "width", true},          {false, true, "display", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(style_property_change_is_fast(c.table_internal, c.inline_box, c.name), c.fast) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vireolay::patch
