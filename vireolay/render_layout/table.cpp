@@ -240,9 +240,15 @@ int32_t last_index(int32_t start, int32_t span, int32_t count) {
   return std::min(start + span - 1, count - 1);
 }
 
+// A row's box spans the columns; its cells are placed in its coordinates.
+float row_left(const CellGrid& grid) {
+  return grid.columns.empty() ? 0 : grid.columns.front().left;
+}
+
 bool layout_cells_at_widths(Document& document, const LayoutContext& context, CellGrid& grid,
                             const LayoutConstraints& own, FormattingContext* fc) {
   bool spans = false;
+  const float left = row_left(grid);
   for (size_t r = 0; r < grid.cells.size(); ++r) {
     GridRow& row = grid.rows[r];
     row.height = 0;
@@ -251,7 +257,7 @@ bool layout_cells_at_widths(Document& document, const LayoutContext& context, Ce
       if (!cell.present) continue;
       const int32_t last = last_index(static_cast<int32_t>(c), std::max(cell.colspan, 1), grid.column_count);
       const float width = grid.columns[last].right - grid.columns[c].left;
-      render_item::layout(document, {grid.columns[c].left, 0}, context, cell.item, constraints_with_width(own, width),
+      render_item::layout(document, {grid.columns[c].left - left, 0}, context, cell.item, constraints_with_width(own, width),
                           fc, 1);
       RenderItem& item = render_arena::get(document.render, cell.item);
       item.size.width = width - horizontal_extras(item);
@@ -337,13 +343,20 @@ void row_heights(const Document& document, const LayoutContext& context, CellGri
 
 float place_cells_vertically(Document& document, const LayoutContext& context, CellGrid& grid, FormattingContext* fc) {
   float height = 0;
+  const float left = row_left(grid);
+  const float width = grid.columns.empty() ? 0 : grid.columns.back().right - left;
+  for (const GridRow& row : grid.rows) {
+    RenderItem& item = render_arena::get(document.render, row.item);
+    item.pos = {left, row.top};
+    item.size = {width, row.bottom - row.top};
+  }
   for (int32_t c = 0; c < grid.column_count; ++c) {
     for (int32_t r = 0; r < grid.row_count; ++r) {
       const GridCell& cell = grid.cells[r][c];
       if (!cell.present) continue;
       const int32_t last = last_index(r, std::max(cell.rowspan, 1), grid.row_count);
       RenderItem& item = render_arena::get(document.render, cell.item);
-      item.pos.y = grid.rows[r].top + item.margin.top + item.padding.top + item.border.top;
+      item.pos.y = item.margin.top + item.padding.top + item.border.top;
       const float room = grid.rows[last].bottom - grid.rows[r].top - vertical_extras(item);
       item.size.height = room;
       tolerant_max(height, grid.rows[last].bottom);
@@ -507,13 +520,8 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
   if (!near(offset, 0)) {
     offset += border.top;
     grid.top_captions_height = offset;
-    // Rows and row groups stay at the table's origin, so only the cells
-    // move.
-    for (const std::vector<GridCell>& row : grid.cells) {
-      for (const GridCell& cell : row) {
-        if (cell.present) render_arena::get(document.render, cell.item).pos.y += offset;
-      }
-    }
+    // Row groups stay at the table's origin; the cells move with their rows.
+    for (const GridRow& row : grid.rows) render_arena::get(document.render, row.item).pos.y += offset;
   }
   float bottom = 0;
   for (const RenderItemId cap : grid.captions) {

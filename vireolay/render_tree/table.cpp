@@ -219,6 +219,9 @@ struct Builder {
         row.css_height = render_item::element_of(document, c).style.height;
         render_arena::retain(document.render, c);
         grid.rows.push_back(row);
+        // The row's element gets its box from the row item, which the
+        // table layout places and sizes.
+        render_item::add_to_element(document, render_arena::get(document.render, c).element, c);
         collect_row_cells(grid.cells.size() - 1, c);
       }
     }

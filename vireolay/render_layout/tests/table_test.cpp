@@ -199,6 +199,30 @@ const TableCase kTableCases[] = {
          cell("a", 50, 10) + "</tr></table>",
      "a",
      {0, 7, 50, 10}},
+    {"a row spans its columns inside the spacing",
+     "<table style='border-spacing:2px'><tr id=r>" + cell("a", 50, 10) + cell("b", 30, 20) + "</tr></table>",
+     "r",
+     {2, 2, 82, 20}},
+    {"a second row starts below the first",
+     "<table style='border-spacing:2px'><tr>" + cell("a", 50, 10) + "</tr><tr id=r>" + cell("b", 50, 20) +
+         "</tr></table>",
+     "r",
+     {2, 14, 50, 20}},
+    {"a second row's cell moves with its row once",
+     "<table style='border-spacing:2px'><tr>" + cell("a", 50, 10) + "</tr><tr>" + cell("b", 50, 20) +
+         "</tr></table>",
+     "b",
+     {2, 14, 50, 20}},
+    {"a row's declared height sizes its box",
+     "<table style='border-spacing:0'><tr id=r style='height:30px'>" + cell("a", 10, 10) + "</tr></table>",
+     "r",
+     {0, 0, 10, 30}},
+    {"a top caption moves the rows down",
+     "<table style='border-spacing:0'><caption><div style='height:7px'></div>"
+     "</caption><tr id=r>" +
+         cell("a", 50, 10) + "</tr></table>",
+     "r",
+     {0, 7, 50, 10}},
     {"a block cell aligned to the middle",
      "<table style='border-spacing:0'><tr><td style='vertical-align:middle'>"
      "<div id=m style='width:10px;height:10px'></div></td>" +
