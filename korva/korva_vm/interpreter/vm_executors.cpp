@@ -521,9 +521,10 @@ JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t han
         }
         default:
             if (is_reference_instruction(op)) return execute_reference_instruction(agent, vm, handle, in);
-            if (is_call_instruction(op) || is_property_operator(op)) {
-                auto done = is_call_instruction(op) ? execute_call_instruction(agent, vm, in)
-                                                    : execute_property_operator(agent, vm, in);
+            if (is_call_instruction(op) || is_property_operator(op) || is_array_literal_instruction(op)) {
+                auto done = is_call_instruction(op)     ? execute_call_instruction(agent, vm, in)
+                            : is_property_operator(op) ? execute_property_operator(agent, vm, in)
+                                                       : execute_array_literal_instruction(agent, vm, in);
                 if (!done) return std::unexpected(done.error());
                 return ColdResult::Continue;
             }

@@ -1,0 +1,106 @@
+// Array literals: an array made from the values on the stack, or made
+// empty and filled element by element, with holes as a raised length.
+#include <algorithm>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/compiler/instructions.h"
+#include "korva/korva_vm/env/reference.h"
+#include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/arrays.h"
+#include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/object/array_create.h"
+#include "korva/korva_vm/object/data_properties.h"
+#include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/string/strings.h"
+
+namespace korva {
+
+using bytecode::Instruction;
+
+namespace {
+
+uint32_t array_on_top(const Vm& vm) {
+    if (vm.stack.empty()) panic("Trying to pop from empty stack");
+    if (vm.stack.back().tag() != Tag::Array) panic("internal error: entered unreachable code: no array on the stack");
+    return vm.stack.back().heap_index();
+}
+
+JsResult<> array_from_stack(Agent& agent, Vm& vm, uint16_t count) {
+    if (count > vm.stack.size()) panic("attempt to subtract with overflow: an array of more values than the stack holds");
+    auto array = array_create(agent, count, count);
+    if (!array) return fail(array.error());
+    std::span<Value> elements = Array::stored_elements(agent, array->heap_index());
+    std::copy(vm.stack.end() - count, vm.stack.end(), elements.begin());
+    vm.stack.resize(vm.stack.size() - count);
+    agent.add_allocated(8u * count);
+    vm.result = *array;
+    return {};
+}
+
+JsResult<> array_push(Agent& agent, Vm& vm) {
+    if (!vm.result) panic("Expected result value to not be empty");
+    Value value = *vm.result;
+    vm.result.reset();
+    const uint32_t array = array_on_top(vm);
+    const uint32_t length = Array::length(agent, array);
+    const PropertyKey key{Value::integer(length)};
+    if (auto quick = array_try_create_data_property(agent, array, key, value)) {
+        if (!*quick) return fail(quick->error());
+        if (**quick) return {};
+    } else {
+        park_vm(agent, vm);
+        RootScope scope(agent);
+        auto defined = Object::internal_define_own_property(agent, Array::value_of(array), key,
+                                                            PropertyDescriptor::data(value, true, true, true));
+        unpark_vm(agent, vm);
+        if (!defined) return fail(defined.error());
+        if (*defined) return {};
+    }
+    Value text = String::from_str(agent, "Could not create property '" + std::to_string(length) + "'.");
+    ErrorHeapData record;
+    record.kind = ExceptionType::TypeError;
+    record.message = text;
+    return fail(JsError{create_error(agent, record)});
+}
+
+JsResult<> array_elision(Agent& agent, Vm& vm) {
+    const uint32_t array = array_on_top(vm);
+    const uint32_t length = Array::length(agent, array);
+    if (length == UINT32_MAX) panic("attempt to add with overflow: an array literal past the largest length");
+    park_vm(agent, vm);
+    auto set = set_property(agent, Array::value_of(array), length_key(), Value::integer(int64_t(length) + 1), true);
+    unpark_vm(agent, vm);
+    return set;
+}
+
+}  // namespace
+
+bool is_array_literal_instruction(uint8_t op) {
+    switch (Instruction(op)) {
+        case Instruction::ArrayCreate:
+        case Instruction::ArrayFromStack:
+        case Instruction::ArrayPush:
+        case Instruction::ArrayElision: return true;
+        default: return false;
+    }
+}
+
+JsResult<> execute_array_literal_instruction(Agent& agent, Vm& vm, ColdInstruction in) {
+    switch (Instruction(in.opcode)) {
+        case Instruction::ArrayCreate: {
+            auto array = array_create(agent, 0, in.a());
+            if (!array) return fail(array.error());
+            vm.result = *array;
+            return {};
+        }
+        case Instruction::ArrayFromStack: return array_from_stack(agent, vm, in.a());
+        case Instruction::ArrayPush: return array_push(agent, vm);
+        case Instruction::ArrayElision: return array_elision(agent, vm);
+        default: panic("internal error: entered unreachable code: not an array literal instruction");
+    }
+}
+
+}  // namespace korva
