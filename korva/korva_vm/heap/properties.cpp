@@ -98,6 +98,22 @@ std::optional<StoredProperty> OrdinaryObject::get_own_property(Agent& agent, uin
     return out;
 }
 
+std::optional<Value> OrdinaryObject::find_small_shape_value(Agent& agent, Value object, PropertyKey key) {
+    if (object.tag() != Tag::Object) return std::nullopt;
+    const uint32_t index = object.heap_index();
+    const OrdinaryObject& o = record(agent, index);
+    const ObjectShapeRecord& s = agent.heap.shapes[o.shape];
+    if (s.key_count == 0 || s.key_count > 8) return std::nullopt;
+    std::span<const PropertyKey> keys = agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count);
+    for (uint32_t i = 0; i < keys.size(); ++i) {
+        if (!(keys[i] == key)) continue;
+        const Value v = agent.heap.elements.get(values_vector(agent, index))[i];
+        if (v.is_empty()) return std::nullopt;
+        return v;
+    }
+    return std::nullopt;
+}
+
 uint32_t OrdinaryObject::create_with_entries(Agent& agent, uint32_t shape_value,
                                              std::span<const PropertyEntry> entries) {
     const uint32_t count = uint32_t(entries.size());

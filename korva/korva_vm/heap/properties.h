@@ -90,6 +90,10 @@ struct OrdinaryObject {
     static std::optional<uint32_t> find_property(Agent& agent, uint32_t object, PropertyKey key);
     // The own property `key`: its value (empty for accessors) and attributes.
     static std::optional<StoredProperty> get_own_property(Agent& agent, uint32_t object, PropertyKey key);
+    // The stored data value of `key` on an ordinary object whose shape has
+    // one to eight keys; nothing otherwise (other kinds, larger shapes,
+    // accessors). Runs no script and allocates nothing.
+    static std::optional<Value> find_small_shape_value(Agent& agent, Value object, PropertyKey key);
     // Builds an object from a shape and its entries, in the shape's key
     // order; running out of memory stops with "Failed to create object".
     static uint32_t create_with_entries(Agent& agent, uint32_t shape_value, std::span<const PropertyEntry> entries);

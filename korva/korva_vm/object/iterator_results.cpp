@@ -1,0 +1,33 @@
+#include "korva/korva_vm/object/iterator_results.h"
+
+#include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/properties.h"
+#include "korva/korva_vm/object/object_operations.h"
+#include "korva/korva_vm/object/operations_on_objects.h"
+
+namespace korva {
+
+JsResult<std::optional<Value>> iterator_result_done_and_value(Agent& agent, Value result) {
+    if (!result.is_object())
+        return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
+                                                        "Iterator returned a non-object result"));
+    const PropertyKey done_key = PropertyKey::from_string(Value::small_string("done"));
+    const PropertyKey value_key = PropertyKey::from_string(Value::small_string("value"));
+    // The usual result: a small ordinary object holding both as data.
+    if (std::optional<Value> done = OrdinaryObject::find_small_shape_value(agent, result, done_key)) {
+        if (to_boolean(agent, *done)) return std::optional<Value>{};
+        if (std::optional<Value> value = OrdinaryObject::find_small_shape_value(agent, result, value_key))
+            return std::optional<Value>{*value};
+    }
+    RootScope scope(agent);
+    ScopedValue root = ScopedValue::scope(agent, result);
+    JsResult<Value> done = get(agent, result, done_key);
+    if (!done) return fail(done.error());
+    if (to_boolean(agent, *done)) return std::optional<Value>{};
+    JsResult<Value> value = get(agent, root.get(agent), value_key);
+    if (!value) return fail(value.error());
+    return std::optional<Value>{*value};
+}
+
+}  // namespace korva
