@@ -13,6 +13,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_values.h"
+#include "korva/korva_vm/object/iterator_results.h"
 #include "korva/korva_vm/object/object_operations.h"
 
 namespace korva {
@@ -208,6 +209,20 @@ ExecutionResult Vm::resume_with_error(Agent& agent, uint32_t executable, Suspend
 }
 
 // --- debug forms ----------------------------------------------------------------
+
+JsResult<std::optional<Value>> Vm::iterator_step_result(Agent& agent, Value result) {
+    JsResult<std::optional<Value>> step = iterator_result_done_and_value(agent, result);
+    if (!step) {
+        if (agent.vm_stack.empty()) panic("No VM found");
+        release_top_iterator(agent.vm_stack.back()->iterator_stack);
+    }
+    return step;
+}
+
+void Vm::release_top_iterator(std::vector<VmIteratorRecord>& iterator_stack) {
+    if (iterator_stack.empty()) return;
+    iterator_stack.back() = VmIteratorRecord{.empty = true};
+}
 
 std::string Vm::debug_form() const {
     std::string out = "Vm { ip: " + std::to_string(ip) + ", stack: [";

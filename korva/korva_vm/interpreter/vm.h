@@ -39,11 +39,13 @@ struct ExceptionHandler {
     EnvironmentIndex variable_environment;
 };
 
-// An iterator of for-of, spread or destructuring.
+// An iterator of for-of, spread or destructuring. A released entry is
+// empty: it holds no iterator and keeps its place on the stack.
 struct VmIteratorRecord {
     Value iterator = Value::undefined();
     Value next_method = Value::undefined();
     bool done = false;
+    bool empty = false;
 };
 
 // What a suspended run keeps: its four stacks and the offset after the
@@ -164,6 +166,16 @@ struct Vm {
     // The listing printed before a run in trace mode.
     static void print_executable(Agent& agent, uint32_t executable);
     static std::string executable_listing(const Agent& agent, uint32_t executable);
+
+    // One step of a generic iterator from the result of its next method:
+    // the value, or nothing when done. Runs with the caller parked on the
+    // Agent's `vm_stack`; on an error the caller's top iterator entry is
+    // released, so the failed iterator is not closed again while the error
+    // unwinds.
+    static JsResult<std::optional<Value>> iterator_step_result(Agent& agent, Value result);
+    // Empties the top entry of an iterator stack (nothing on an empty
+    // stack); the stack keeps its length.
+    static void release_top_iterator(std::vector<VmIteratorRecord>& iterator_stack);
 
     std::string debug_form() const;
 };
