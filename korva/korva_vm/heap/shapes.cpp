@@ -6,6 +6,7 @@
 
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/own_property.h"
 #include "korva/korva_vm/value/value_hash.h"
 
 namespace korva {
@@ -46,6 +47,15 @@ bool chain_contains(Agent& agent, Value from, const Value& target) {
         current = *next;
     }
     return false;
+}
+
+// The ordinary object that holds the named properties of `object` as the
+// lookup caches name it (0 for a kind with none, or none yet).
+uint32_t holder_storage(Agent& agent, const Value& object) {
+    const Tag tag = object.tag();
+    if (tag == Tag::Object || tag == Tag::Arguments || is_backing_object_kind(tag))
+        return Object::backing_object(agent, object);
+    return 0;
 }
 
 }  // namespace
@@ -346,11 +356,18 @@ void ObjectShape::update_caches_for_added_key(Agent& agent, Value object, uint32
     if (first == 0) return;
 
     auto less = [](const Value& a, const Value& b) { return object_order(a, b) < 0; };
+    // A way's holder is the ordinary storage of the object that had the
+    // key: an exotic prototype stands in the chain with its storage too.
     std::vector<Value> chain;
     for (std::optional<Value> p = heap.shapes[shape_value].prototype; p && p->is_object();
-         p = try_get_prototype_of(agent, *p))
+         p = try_get_prototype_of(agent, *p)) {
         chain.push_back(*p);
+        if (p->tag() == Tag::Object) continue;
+        if (uint32_t storage = holder_storage(agent, *p)) chain.push_back(OrdinaryObject::value_of(storage));
+    }
     std::sort(chain.begin(), chain.end(), less);
+    const uint32_t own_storage = holder_storage(agent, object);
+    const Value new_holder = own_storage != 0 ? OrdinaryObject::value_of(own_storage) : object;
 
     std::vector<uint32_t> shapes;
     for (uint32_t r = first; r != 0; r = caches.records[r - 1].next)
@@ -382,7 +399,7 @@ void ObjectShape::update_caches_for_added_key(Agent& agent, Value object, uint32
                 holder = kNoObject;
             } else {
                 rec.way[w] = uint16_t(slot | kWayOnHolder);
-                holder = object;
+                holder = new_holder;
             }
         }
     }

@@ -230,6 +230,37 @@ TEST_F(ReferencesTest, AKeyCachedAbsentThenAddedToThePrototypeReadsThePrototypes
     EXPECT_EQ(read(o, "q").signed_payload(), 8);
 }
 
+TEST_F(ReferencesTest, AKeyAddedBelowAnExoticHolderRedirectsItsCachedWays) {
+    context().realm = create_realm(agent);
+    const RealmRecord& r = korva::realm_record(agent, context().realm);
+    const Value prototypes[] = {r.array_prototype, r.function_prototype, r.number_prototype, r.string_prototype};
+    const PropertyKey probe = key("probe");
+    int64_t n = 0;
+    for (const Value exotic : prototypes) {
+        ASSERT_NE(exotic.tag(), Tag::Object);
+        ASSERT_TRUE(Object::internal_set(agent, exotic, probe, Value::integer(++n), exotic));
+        // An ordinary prototype between the receiver and the exotic holder.
+        const Value between = object(exotic);
+        const Value receiver = object(between);
+        EXPECT_EQ(read(receiver, "probe").signed_payload(), n);
+        ASSERT_EQ(hit(receiver.heap_index(), cache("probe")).value_or(Value::empty()).signed_payload(), n);
+        ASSERT_TRUE(Object::internal_set(agent, between, probe, Value::integer(100 + n), between));
+        EXPECT_EQ(read(receiver, "probe").signed_payload(), 100 + n) << n;
+        EXPECT_EQ(hit(receiver.heap_index(), cache("probe")).value_or(Value::empty()).signed_payload(), 100 + n);
+    }
+    // An exotic prototype gaining the key itself: the way found on the
+    // array prototype, and the way cached absent, now name its own storage.
+    Value array = *array_create(agent, 0, 0, std::nullopt);
+    const Value receiver = object(array);
+    EXPECT_EQ(read(receiver, "probe").signed_payload(), 1);
+    EXPECT_TRUE(read(receiver, "missing").is_undefined());
+    for (const char* name : {"probe", "missing"}) {
+        ASSERT_TRUE(Object::internal_set(agent, array, key(name), Value::integer(50), array));
+        EXPECT_EQ(read(receiver, name).signed_payload(), 50) << name;
+        EXPECT_EQ(hit(receiver.heap_index(), cache(name)).value_or(Value::empty()).signed_payload(), 50) << name;
+    }
+}
+
 TEST_F(ReferencesTest, CachedWritesOverwriteAddAndRefuseOnTheirPaths) {
     // Two objects of one shape: the second write of each hits in place.
     Value a = object(), b = object();
