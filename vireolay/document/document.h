@@ -221,6 +221,9 @@ struct PatchOptions {
   uint8_t text_in_place_list = 0;
   // An update may keep the render items of the elements it restyles.
   uint8_t render_item_fast_path = 0;
+  // A style edit that changes only an element's own box values (sizes,
+  // margins, padding, background) may restyle that element alone.
+  uint8_t simple_style = 0;
   // Start values of a batch: the previous layout may stay, the in-place
   // list is usable; and whether an in-place text edit may keep the layout.
   uint8_t keep_layout = 0;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "vireolay/base/invariant.h"
+#include "vireolay/cascade/cascade.h"
 #include "vireolay/document/build.h"
 #include "vireolay/document/text.h"
 #include "vireolay/patch/dependencies.h"
@@ -68,6 +69,7 @@ struct Batch {
   std::vector<ElementId> retexted;   // list C
   std::map<ElementId, StyleEdit> style_edits;
   std::set<ElementId> background_only;
+  std::set<ElementId> self_only;  // restyled without their descendants
   struct MeasuredText {
     ElementId element;
     float width;
@@ -75,8 +77,63 @@ struct Batch {
   };
   std::vector<MeasuredText> measured_texts;
   bool layout_may_stay = false;
+  bool simple_style = false;
   bool render_item_fast_path = false;
 };
+
+// Values that no descendant takes over unless it declares them `inherit`:
+// sizes, margins, padding and the background.
+bool is_own_box_property(std::string_view name) {
+  static constexpr std::array<std::string_view, 9> kExact{"width",      "height",    "min-width",
+                                                          "min-height", "max-width", "max-height",
+                                                          "margin",     "padding",   "background"};
+  if (std::find(kExact.begin(), kExact.end(), name) != kExact.end()) return true;
+  for (const std::string_view family : {"margin-", "padding-", "background-"}) {
+    if (name.starts_with(family)) return true;
+  }
+  return false;
+}
+
+bool declares_var_or_custom(const StringTable& names, const DeclarationStore& store) {
+  for (const auto& [property, declaration] : store.declarations) {
+    if (declaration.has_var || string_id::resolve(names, property)->starts_with("--")) return true;
+  }
+  return false;
+}
+
+// Whether a style edit of `id` that changes `changed` leaves every
+// descendant's computed style as it was, so the element alone is restyled.
+bool restyles_alone(const Document& document, const StringTable& names, ElementId id,
+                    const std::vector<std::string>& changed) {
+  if (changed.empty() || !std::all_of(changed.begin(), changed.end(), is_own_box_property)) return false;
+  const Element& x = document.at(id);
+  const ElementKind kind = x.kind;
+  if (kind != ElementKind::Generic && kind != ElementKind::Body && kind != ElementKind::Div &&
+      kind != ElementKind::Paragraph) {
+    return false;
+  }
+  const uint32_t d = x.style.display;
+  if (d != display_value::kBlock && d != display_value::kInlineBlock && d != display_value::kFlex &&
+      d != display_value::kInlineFlex && d != display_value::kGrid && d != display_value::kInlineGrid) {
+    return false;
+  }
+  if (x.generated != 0 || x.base_saved == 0 || !x.states.empty()) return false;
+  if (declares_var_or_custom(names, x.declared) || declares_var_or_custom(names, x.base_declared)) return false;
+  const Declaration& width = declared_width(x.declared);
+  if (!width.value.is_length() || width.value.as_length().is_predefined) return false;
+  for (const ElementId c : x.children) {
+    const Element& child = document.at(c);
+    if (!is_element_box(child.kind)) continue;
+    if (child.tag == names::kTagBefore || child.tag == names::kTagAfter || child.generated != 0) return false;
+    if (cascade::has_var_references(child.declared) || cascade::has_var_references(child.base_declared)) return false;
+    for (const auto& [property, declaration] : child.declared.declarations) {
+      if (declaration.value.tag() == css_value::kInherit && is_own_box_property(*string_id::resolve(names, property))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
 
 bool has_generated_box(const Document& document, ElementId id) {
   for (const ElementId child : document.at(id).children) {
@@ -316,6 +373,17 @@ void apply_pending_edit(Document& document, const PatchOptions& options, std::sp
   std::vector<std::string> pieces;
   const bool in_place = is_text && match_text_pieces(document, options, hole.text_elements, v, pieces);
 
+  const bool keeps_simple = (is_style && (!state.style.changed_properties.empty() ||
+                                          state.touches_generated_content != 0 || state.paint_only != 0)) ||
+                            (is_text && in_place);
+  if (!keeps_simple) batch.simple_style = false;
+  if (batch.simple_style && is_style && state.touches_generated_content != 0) {
+    if (!hole.element) invariant_failed("a style hole has its element");
+    if (restyles_alone(document, *options.names, *hole.element, changed_names(hole.value, v))) {
+      batch.self_only.insert(*hole.element);
+    }
+  }
+
   ChangeLevel level = kChangeAnything;
   if (is_style) {
     level = state.paint_only != 0 ? kChangeNothing
@@ -550,6 +618,8 @@ int32_t apply_patch(Document& document, const PatchOptions& options, std::span<c
   document.in_place_elements.clear();
   document.in_place_valid = options.in_place_start;
   batch.layout_may_stay = options.keep_layout != 0;
+  batch.simple_style = batch.class_edits.empty() && document.has_svg == 0 && document.render.tabular_items.empty() &&
+                       options.simple_style != 0;
   batch.render_item_fast_path = options.render_item_fast_path != 0;
   for (const ClassEdit& edit : batch.class_edits) apply_class_edit(document, options, edits, edit, batch);
   for (const uint32_t position : batch.pending) apply_pending_edit(document, options, edits, position, batch);
@@ -571,7 +641,10 @@ int32_t apply_patch(Document& document, const PatchOptions& options, std::span<c
   std::map<ElementId, size_t> edited_count;
   for (const ElementId id : batch.edited) ++edited_count[id];
   for (const auto& [id, count] : edited_count) {
-    if (count > 1) drop(id);
+    if (count > 1) {
+      drop(id);
+      batch.self_only.erase(id);
+    }
   }
   for (const std::vector<ElementId>* list : {&batch.edited, &batch.created, &batch.retexted}) {
     for (const ElementId id : *list) {
@@ -579,7 +652,9 @@ int32_t apply_patch(Document& document, const PatchOptions& options, std::span<c
     }
   }
   restyle_after_edits(document, options, batch.edited, batch.created, batch.render_item_fast_path, batch.retexted,
-                      &batch.style_edits, &batch.background_only);
+                      &batch.style_edits, &batch.background_only,
+                      batch.simple_style && batch.render_item_fast_path && batch.created.empty() ? &batch.self_only
+                                                                                                 : nullptr);
   bool stays = batch.layout_may_stay && batch.render_item_fast_path;
   for (size_t i = 0; stays && i < batch.measured_texts.size(); ++i) {
     const Batch::MeasuredText& before = batch.measured_texts[i];

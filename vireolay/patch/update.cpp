@@ -338,7 +338,7 @@ void restyle_after_edits(Document& document, const PatchOptions& options, const 
                          const std::vector<ElementId>& new_elements, bool restyle_fast,
                          const std::vector<ElementId>& retexted_elements,
                          const std::map<ElementId, StyleEdit>* style_edits,
-                         const std::set<ElementId>* background_only) {
+                         const std::set<ElementId>* background_only, const std::set<ElementId>* self_only) {
   advance_generation(document);
   document.style_share_cache.clear();
   std::set<ElementId> dirty(edited_elements.begin(), edited_elements.end());
@@ -347,7 +347,7 @@ void restyle_after_edits(Document& document, const PatchOptions& options, const 
 
   const auto covered = [&](ElementId id) {
     for (std::optional<ElementId> at = document.at(id).parent; at; at = document.at(*at).parent) {
-      if (dirty.contains(*at)) return true;
+      if (dirty.contains(*at) && (self_only == nullptr || !self_only->contains(*at))) return true;
     }
     return false;
   };
@@ -376,7 +376,7 @@ void restyle_after_edits(Document& document, const PatchOptions& options, const 
     } else if (background_only != nullptr && background_only->contains(id) && is_element_box(document.at(id).kind)) {
       computed::compute_styles(document, options, id, false);
     } else {
-      computed::compute_styles(document, options, id, true);
+      computed::compute_styles(document, options, id, self_only == nullptr || !self_only->contains(id));
     }
   }
 

@@ -35,12 +35,15 @@ struct StyleEdit;
 // edits that change only background-color, opacity or transform) is
 // restyled without its descendants when nothing below it inherits those
 // values and its layer stays as it was; so is an element of
-// `background_only`, whose edit changed its background colour alone.
+// `background_only`, whose edit changed its background colour alone, and an
+// element of `self_only`; a `self_only` element does not hold back the
+// restyle of touched elements below it.
 void restyle_after_edits(Document& document, const PatchOptions& options, const std::vector<ElementId>& edited_elements,
                          const std::vector<ElementId>& new_elements, bool restyle_fast,
                          const std::vector<ElementId>& retexted_elements,
                          const std::map<ElementId, StyleEdit>* style_edits = nullptr,
-                         const std::set<ElementId>* background_only = nullptr);
+                         const std::set<ElementId>* background_only = nullptr,
+                         const std::set<ElementId>* self_only = nullptr);
 
 // Gives the element exactly `attributes` and derives its declared values
 // again (its matched rules, presentational declarations and generated

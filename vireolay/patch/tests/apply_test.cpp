@@ -46,6 +46,21 @@ class ApplyPatchTest : public testing_support::LayoutTest {
     return Document::create_from_html(page, testing_support::kTestMasterSheet, options, stages);
   }
 
+  // `body` with its OLD replaced by `style`, built and laid out.
+  Document create_laid_out(std::string body, std::string_view style) {
+    body.replace(body.find("OLD"), 3, style);
+    Document d = create(body);
+    render_tree::layout_pass(d, context);
+    return d;
+  }
+
+  // The border box of the first render item of the element with `id`.
+  static Rect box_of(const Document& doc, const char* id) {
+    const std::optional<RenderItemId> item = render_item::first_render_item(doc, by_id(doc, id));
+    EXPECT_TRUE(item.has_value());
+    return item ? render_item::document_rect(doc, *item, nullptr) : Rect{};
+  }
+
   // The index of the hole whose value is `value`.
   static uint32_t hole_of(const Document& d, std::string_view value) {
     for (uint32_t i = 0; i < d.holes.size(); ++i) {
@@ -247,6 +262,62 @@ TEST_F(ApplyPatchTest, BackgroundColourEditsRestyleTheElement) {
   EXPECT_EQ(d.at(by_id(d, "p")).style.color, WebColor::rgba(255, 0, 0));
 }
 
+struct SelfOnlyCase {
+  const char* name;
+  const char* body;  // a parent with id x styled OLD, and its child with id c
+  const char* before;
+  const char* after;
+  bool child_restyled;
+};
+
+class SelfOnlyRestyle : public ApplyPatchTest, public testing::WithParamInterface<SelfOnlyCase> {
+ protected:
+  Document create_with(std::string_view style) { return create_laid_out(GetParam().body, style); }
+};
+
+// The child's colour carries a mark that only a restyle of the child
+// replaces; whatever the path, both boxes and the child's colour end as a
+// fresh build of the new text gives them.
+TEST_P(SelfOnlyRestyle, SkipsTheDescendantsOnlyWhenNoneCanChange) {
+  options.render_item_fast_path = 1;
+  options.simple_style = 1;
+  const SelfOnlyCase& c = GetParam();
+  Document d = create_with(c.before);
+  const WebColor mark = WebColor::rgba(1, 2, 3);
+  d.at(by_id(d, "c")).style.color = mark;
+  uint8_t applied = 0;
+  ASSERT_EQ(apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, c.before), c.after}}, applied), kPatchApplied);
+  render_tree::layout_pass(d, context);
+  Document fresh = create_with(c.after);
+  const WebColor colour = d.at(by_id(d, "c")).style.color;
+  EXPECT_EQ(colour != mark, c.child_restyled);
+  if (c.child_restyled) {
+    EXPECT_EQ(colour, fresh.at(by_id(fresh, "c")).style.color);
+  }
+  for (const char* id : {"x", "c"}) {
+    EXPECT_EQ(box_of(d, id).width, box_of(fresh, id).width) << id;
+    EXPECT_EQ(box_of(d, id).height, box_of(fresh, id).height) << id;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelfOnlyRestyle,
+    testing::Values(SelfOnlyCase{"own_width", "<div id=x style='OLD'><p id=c>y</p></div>", "width:10px",
+                                 "width:20px", false},
+                    SelfOnlyCase{"own_width_and_padding", "<div id=x style='OLD'><p id=c>y</p></div>",
+                                 "width:10px;padding:1px", "width:20px;padding:4px", false},
+                    SelfOnlyCase{"inherited_colour", "<div id=x style='OLD'><p id=c>y</p></div>",
+                                 "width:10px;color:red", "width:20px;color:blue", true},
+                    SelfOnlyCase{"child_inherits_width",
+                                 "<div id=x style='OLD'><p id=c style='width:inherit'>y</p></div>", "width:10px",
+                                 "width:20px", true},
+                    SelfOnlyCase{"child_inherits_margin",
+                                 "<div id=x style='OLD'><p id=c style='margin-left:inherit'>y</p></div>",
+                                 "width:10px;margin:1px", "width:10px;margin:5px", true},
+                    SelfOnlyCase{"width_keyword", "<div id=x style='OLD'><p id=c>y</p></div>",
+                                 "width:auto;height:5px", "width:auto;height:9px", true}),
+    testing_support::case_name<SelfOnlyCase>);
+
 struct StyleFastCase {
   const char* name;
   const char* body;  // holds one element with id e and style OLD
@@ -257,13 +328,7 @@ struct StyleFastCase {
 
 class StyleEditsOnTheKeptTree : public ApplyPatchTest, public testing::WithParamInterface<StyleFastCase> {
  protected:
-  Document create_with(std::string_view style) {
-    std::string body = GetParam().body;
-    body.replace(body.find("OLD"), 3, style);
-    Document d = create(body);
-    render_tree::layout_pass(d, context);
-    return d;
-  }
+  Document create_with(std::string_view style) { return create_laid_out(GetParam().body, style); }
 };
 
 // Whatever the path, the edited element ends where a fresh build of the
@@ -278,13 +343,8 @@ TEST_P(StyleEditsOnTheKeptTree, KeepTheTreeOnlyWhenItsStructureStays) {
   EXPECT_EQ(d.render.tree_changes == changes, c.kept);
   render_tree::layout_pass(d, context);
   Document fresh = create_with(c.after);
-  const auto box = [](const Document& doc) {
-    const std::optional<RenderItemId> item = render_item::first_render_item(doc, by_id(doc, "e"));
-    EXPECT_TRUE(item.has_value());
-    return item ? render_item::document_rect(doc, *item, nullptr) : Rect{};
-  };
-  const Rect got = box(d);
-  const Rect want = box(fresh);
+  const Rect got = box_of(d, "e");
+  const Rect want = box_of(fresh, "e");
   EXPECT_EQ(got.x, want.x);
   EXPECT_EQ(got.y, want.y);
   EXPECT_EQ(got.width, want.width);
