@@ -325,6 +325,7 @@ TEST_P(RandomEdits, GiveWhatANewBuildGives) {
   options.paint_only_option = GetParam().literal;
   options.style_diff_option = GetParam().literal & GetParam().style_diff;
   options.keep_layout = GetParam().fast_path;
+  options.simple_style = GetParam().fast_path;
   options.text_keeps_layout = GetParam().fast_path;
   options.text_in_place_list = 1;
   options.in_place_start = 1;
