@@ -779,9 +779,6 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
             Value name = identifier_at(agent, handle, a);
             EnvironmentIndex env = script_context(agent).lexical_environment;
             if (op == Instruction::CreateImmutableBinding) {
-                if (env.kind == EnvironmentKind::Object)
-                    panic("internal error: entered unreachable code: The CreateImmutableBinding concrete method of "
-                          "an Object Environment Record is never used within this specification.");
                 if (!Environment::create_immutable_binding(agent, env, name))
                     panic("interpreter: CreateImmutableBinding failed");
             } else if (!Environment::create_mutable_binding(agent, env, name, false)) {
