@@ -72,10 +72,7 @@ struct Fixture {
     options.container = &container;
     options.style_cache = &cache;
     context.options = &options;
-    use_html_parser(stages);
-    cascade::use_cascade(stages);
-    computed::use_style_computation(stages);
-    use_box_layout(stages);
+    testing_support::use_every_stage(stages);
   }
 };
 

@@ -15,6 +15,7 @@
 #include "vireolay/patch/holes.h"
 #include "vireolay/patch/update.h"
 #include "vireolay/render_tree/render_tree.h"
+#include "vireolay/render_tree/tests/test_container.h"
 #include "vireolay/string_id/string_table.h"
 
 using namespace vireolay;
@@ -27,10 +28,7 @@ constexpr std::string_view kSheet =
 
 Document create(std::string_view html, const PatchOptions& options) {
   CreationStages stages;
-  use_html_parser(stages);
-  cascade::use_cascade(stages);
-  computed::use_style_computation(stages);
-  use_box_layout(stages);
+  testing_support::use_every_stage(stages);
   patch::use_hole_discovery(stages);
   return Document::create_from_html(html, kSheet, options, stages);
 }

@@ -69,10 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LayoutContext context;
   context.options = &options;
   CreationStages stages;
-  use_html_parser(stages);
-  cascade::use_cascade(stages);
-  computed::use_style_computation(stages);
-  use_box_layout(stages);
+  testing_support::use_every_stage(stages);
 
   // Creation builds the render tree.
   Document d = Document::create_from_html(page, testing_support::kTestMasterSheet, options, stages);

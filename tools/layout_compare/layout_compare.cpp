@@ -194,10 +194,7 @@ std::vector<Box> layout_boxes(std::string_view html, double viewport_width) {
   LayoutContext context;
   context.options = &options;
   CreationStages stages;
-  use_html_parser(stages);
-  cascade::use_cascade(stages);
-  computed::use_style_computation(stages);
-  use_box_layout(stages);
+  testing_support::use_every_stage(stages);
   Document d = Document::create_from_html(html, testing_support::kTestMasterSheet, options, stages);
   render_tree::layout_document(d, context);
 

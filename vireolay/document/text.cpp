@@ -12,8 +12,9 @@ int32_t text_direction(std::string_view text) {
   size_t p = 0;
   while (p < n) {
     const auto lead = static_cast<uint8_t>(text[p]);
-    // Lead bytes are trusted: 110xxxxx starts two bytes, 1110xxxx three and
-    // any other byte from 0x80 four; a sequence stops at the text's end.
+    // The lead byte gives the length: 110xxxxx two bytes, 1110xxxx three,
+    // any other byte from 0x80 four. A malformed sequence can only misread
+    // one character's direction; one cut by the text's end stops there.
     size_t length = 1;
     uint32_t c = lead;
     if (lead >= 0x80) {

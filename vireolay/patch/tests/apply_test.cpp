@@ -33,10 +33,7 @@ class ApplyPatchTest : public testing_support::LayoutTest {
 
   Document create(std::string_view body, std::string_view css = "") {
     CreationStages stages;
-    use_html_parser(stages);
-    cascade::use_cascade(stages);
-    computed::use_style_computation(stages);
-    use_box_layout(stages);
+    testing_support::use_every_stage(stages);
     use_hole_discovery(stages);
     std::string page = "<!DOCTYPE html><html><head><style>";
     page.append(css);

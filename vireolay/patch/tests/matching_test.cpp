@@ -34,10 +34,7 @@ class MatchingTest : public testing_support::LayoutTest {
   // The fixture's document with its holes found.
   Document build(std::string_view body, std::string_view css = "") {
     CreationStages stages;
-    use_html_parser(stages);
-    cascade::use_cascade(stages);
-    computed::use_style_computation(stages);
-    use_box_layout(stages);
+    testing_support::use_every_stage(stages);
     use_hole_discovery(stages);
     return Document::create_from_html(page_of(body, css), testing_support::kTestMasterSheet, options, stages);
   }

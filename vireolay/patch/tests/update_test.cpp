@@ -31,10 +31,7 @@ class UpdateTest : public testing_support::LayoutTest {
 
   Document create(std::string_view page) {
     CreationStages stages;
-    use_html_parser(stages);
-    cascade::use_cascade(stages);
-    computed::use_style_computation(stages);
-    use_box_layout(stages);
+    testing_support::use_every_stage(stages);
     use_hole_discovery(stages);
     Document d = Document::create_from_html(page, testing_support::kTestMasterSheet, options, stages);
     render_tree::layout_pass(d, context);

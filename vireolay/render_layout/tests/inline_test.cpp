@@ -36,10 +36,7 @@ class InlineLayout : public testing_support::LayoutTest {
   // The same without a doctype: a quirks-mode document.
   Document laid_out_in_quirks(std::string_view html) {
     CreationStages stages;
-    use_html_parser(stages);
-    cascade::use_cascade(stages);
-    computed::use_style_computation(stages);
-    use_box_layout(stages);
+    testing_support::use_every_stage(stages);
     std::string page = "<html><head><style>div{font-size:10px;line-height:10px}.b{display:inline-block}</style>"
                        "</head><body>";
     page.append(html);

@@ -43,10 +43,7 @@ class LayoutTest : public ::testing::Test {
   // builds its render tree.
   Document build(std::string_view html, std::string_view css = "") {
     CreationStages stages;
-    use_html_parser(stages);
-    cascade::use_cascade(stages);
-    computed::use_style_computation(stages);
-    use_box_layout(stages);
+    testing_support::use_every_stage(stages);
     std::string page = "<!DOCTYPE html><html><head><style>";
     page.append(css);
     page.append("</style></head><body>");

@@ -11,9 +11,22 @@
 #include <string_view>
 #include <utility>
 
+#include "vireolay/cascade/cascade.h"
+#include "vireolay/computed/computed.h"
+#include "vireolay/document/build.h"
 #include "vireolay/document/container.h"
+#include "vireolay/render_tree/render_tree.h"
 
 namespace vireolay::testing_support {
+
+// Every creation stage: the HTML parser, the cascade, style computation and
+// box layout.
+inline void use_every_stage(CreationStages& stages) {
+  use_html_parser(stages);
+  cascade::use_cascade(stages);
+  computed::use_style_computation(stages);
+  use_box_layout(stages);
+}
 
 // The displays that the tests' documents need of a user-agent sheet.
 inline constexpr std::string_view kTestMasterSheet =
