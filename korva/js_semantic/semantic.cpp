@@ -184,7 +184,7 @@ SemanticResult SemanticBuilder::build(SemanticBuilder builder, Program& program)
   w.current_node_ = 0;
 
   uint16_t root_flags = scope_flags::Top;
-  if (program.source_type.module_kind == js_parser::ModuleKind::Module ||
+  if (builder.strict || program.source_type.module_kind == js_parser::ModuleKind::Module ||
       has_use_strict_in_directives(program.directives))
     root_flags |= scope_flags::StrictMode;
   program.scope_id = w.scoping.push_scope(std::nullopt, 0, root_flags);

@@ -105,6 +105,9 @@ struct SemanticBuilder {
   double excess_capacity = 0.0;
   std::optional<Stats> stats;
   std::optional<js_parser::InterruptHook> interrupt;
+  // The program is strict code whatever its directives say (the body of a
+  // direct eval called from strict code).
+  bool strict = false;
 
   static SemanticResult build(SemanticBuilder builder, js_ast::Program& program);
 };

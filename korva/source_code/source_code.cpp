@@ -1,20 +1,48 @@
 #include "korva/source_code/source_code.h"
 
-#include "korva/js_semantic/semantic.h"
+#include <string>
+
+#include "korva/js_parser/parser.h"
+#include "korva/source_code/source_nesting.h"
 
 namespace korva::source_code {
 
-std::vector<JsDiagnostic> SourceCode::check_program(js_ast::Program& program,
-                                                    std::optional<js_parser::InterruptHook> interrupt) {
-  js_semantic::SemanticBuilder builder;
-  builder.interrupt = interrupt;
-  js_semantic::SemanticResult result = js_semantic::SemanticBuilder::build(builder, program);
-  if (result.interrupted) {
-    std::vector<JsDiagnostic> only;
-    only.push_back(JsDiagnostic::error("Script terminated: interrupted"));
+Diagnostics SourceCode::interrupted_diagnostics() {
+    Diagnostics only;
+    only.push_back(JsDiagnostic::error(std::string(kInterruptedMessage)));
     return only;
-  }
-  return std::move(result.errors);
+}
+
+bool SourceCode::is_interruption(const Diagnostics& diagnostics) {
+    return diagnostics.size() == 1 && diagnostics[0].message() == kInterruptedMessage;
+}
+
+std::expected<js_ast::Program, Diagnostics> SourceCode::parse_source(
+    Arena& arena, std::string_view text, SourceKind kind, std::optional<js_parser::InterruptHook> interrupt) {
+    if (estimated_nesting_depth(text) > kMaxNestingDepth) {
+        Diagnostics only;
+        only.push_back(JsDiagnostic::error(std::string(kTooDeepMessage)));
+        return std::unexpected(std::move(only));
+    }
+    js_parser::SourceType type;
+    type.module_kind = kind.goal == SourceKind::Goal::Module ? js_parser::ModuleKind::Module
+                                                             : js_parser::ModuleKind::Script;
+    js_parser::ParseResult parsed = js_parser::Parser::parse(js_parser::ParseRequest{{}, type, arena, text, interrupt});
+    if (parsed.interrupted) return std::unexpected(interrupted_diagnostics());
+    if (!parsed.errors.empty()) return std::unexpected(std::move(parsed.errors));
+    return std::move(parsed.program);
+}
+
+std::expected<js_semantic::SemanticResult, Diagnostics> SourceCode::check_program(
+    js_ast::Program& program, SourceKind kind, std::optional<js_parser::InterruptHook> interrupt) {
+    js_semantic::SemanticBuilder builder;
+    builder.interrupt = interrupt;
+    builder.strict = kind.goal == SourceKind::Goal::Eval && kind.strict_caller;
+    js_semantic::SemanticResult result = js_semantic::SemanticBuilder::build(builder, program);
+    if (result.interrupted) return std::unexpected(interrupted_diagnostics());
+    if (kind.goal == SourceKind::Goal::Eval && kind.direct) js_semantic::filter_eval_errors(result);
+    if (!result.errors.empty()) return std::unexpected(std::move(result.errors));
+    return result;
 }
 
 }  // namespace korva::source_code

@@ -1,0 +1,240 @@
+#include "korva/source_code/source_nesting.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace korva::source_code {
+namespace {
+
+struct Level {
+    uint32_t pending = 0;     // units added since the last statement or list boundary
+    uint32_t else_count = 0;  // units of `else` keywords, kept until the level closes
+    uint8_t kind = 'S';       // ( [ { T (template substitution) S (outermost)
+};
+
+bool is_identifier_byte(uint8_t b) {
+    return b == '$' || b == '_' || (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
+           b >= 0x80;
+}
+bool is_digit(uint8_t b) { return b >= '0' && b <= '9'; }
+
+// Words that add a unit of nesting to their level.
+bool adds_unit(std::string_view w) {
+    static constexpr std::string_view kWords[] = {"if",   "do",    "in",    "of",     "new",    "for",
+                                                  "void", "with",  "case",  "await",  "yield",  "while",
+                                                  "throw", "typeof", "delete", "return", "instanceof"};
+    return std::find(std::begin(kWords), std::end(kWords), w) != std::end(kWords);
+}
+// Words after which a `/` starts a regular expression.
+bool allows_regex(std::string_view w) {
+    static constexpr std::string_view kWords[] = {"in",    "of",    "do",     "new",    "void",  "case",
+                                                  "else",  "throw", "yield",  "await",  "return", "typeof",
+                                                  "delete", "instanceof"};
+    return std::find(std::begin(kWords), std::end(kWords), w) != std::end(kWords);
+}
+
+class Scan {
+public:
+    explicit Scan(std::string_view text) : t_(text) { levels_.push_back(Level{}); }
+
+    uint32_t run() {
+        while (i_ < t_.size() && max_depth_ <= kMaxNestingDepth) {
+            if (in_template_) {
+                template_byte();
+                continue;
+            }
+            const uint8_t b = byte(i_);
+            if (b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D || b == 0x20) {
+                ++i_;
+                continue;
+            }
+            if (b == '/' && i_ + 1 < t_.size() && (byte(i_ + 1) == '/' || byte(i_ + 1) == '*')) {
+                skip_comment();
+                continue;
+            }
+            if (after_close_brace_ && is_identifier_byte(b) && !is_digit(b) && !at_else_word()) release_pending();
+            set_after_close_brace_ = false;
+            token(b);
+            after_close_brace_ = set_after_close_brace_;
+            max_depth_ = std::max(max_depth_, depth_);
+        }
+        return max_depth_;
+    }
+
+private:
+    uint8_t byte(size_t at) const { return static_cast<uint8_t>(t_[at]); }
+    Level& top() { return levels_.back(); }
+    void add_unit() {
+        ++top().pending;
+        ++depth_;
+    }
+    void push(uint8_t kind) {
+        levels_.push_back(Level{0, 0, kind});
+        ++depth_;
+        regex_allowed_ = true;
+    }
+    void release_pending() {
+        depth_ -= top().pending;
+        top().pending = 0;
+    }
+    // The four bytes `else` followed by the end or by an ASCII byte that is
+    // not an identifier byte.
+    bool at_else_word() const {
+        if (t_.substr(i_, 4) != "else") return false;
+        if (i_ + 4 >= t_.size()) return true;
+        const uint8_t next = byte(i_ + 4);
+        return next < 0x80 && !is_identifier_byte(next);
+    }
+
+    void template_byte() {
+        const uint8_t b = byte(i_);
+        if (b == '\\') {
+            i_ += 2;
+        } else if (b == '$' && i_ + 1 < t_.size() && byte(i_ + 1) == '{') {
+            push('T');
+            in_template_ = false;
+            i_ += 2;
+        } else if (b == '`') {
+            in_template_ = false;
+            regex_allowed_ = false;
+            ++i_;
+        } else {
+            ++i_;
+        }
+    }
+
+    void skip_comment() {
+        if (byte(i_ + 1) == '/') {
+            const size_t lf = t_.find('\n', i_ + 2);
+            i_ = lf == std::string_view::npos ? t_.size() : lf;
+        } else {
+            const size_t end = t_.find("*/", i_ + 2);
+            i_ = end == std::string_view::npos ? t_.size() : end + 2;
+        }
+    }
+
+    void skip_string(uint8_t quote) {
+        ++i_;
+        while (i_ < t_.size()) {
+            const uint8_t b = byte(i_);
+            if (b == '\\') {
+                i_ += 2;
+                continue;
+            }
+            ++i_;
+            if (b == quote || b == '\n') break;
+        }
+        regex_allowed_ = false;
+    }
+
+    void skip_regex() {
+        ++i_;
+        bool in_class = false;
+        while (i_ < t_.size()) {
+            const uint8_t b = byte(i_);
+            if (b == '\\') {
+                i_ += 2;
+                continue;
+            }
+            ++i_;
+            if (b == '\n') break;
+            if (b == '[') {
+                in_class = true;
+            } else if (b == ']') {
+                in_class = false;
+            } else if (b == '/' && !in_class) {
+                break;
+            }
+        }
+        while (i_ < t_.size() && is_identifier_byte(byte(i_))) ++i_;
+        regex_allowed_ = false;
+    }
+
+    void word() {
+        const size_t start = i_;
+        while (i_ < t_.size() && is_identifier_byte(byte(i_))) ++i_;
+        const std::string_view w = t_.substr(start, i_ - start);
+        if (w == "else") {
+            ++top().else_count;
+            ++depth_;
+        } else if (adds_unit(w)) {
+            add_unit();
+        }
+        regex_allowed_ = allows_regex(w);
+    }
+
+    void token(uint8_t b) {
+        switch (b) {
+            case '"':
+            case '\'': skip_string(b); return;
+            case '(':
+            case '[':
+                if (!regex_allowed_) add_unit();
+                push(b);
+                ++i_;
+                return;
+            case '{':
+                push(b);
+                ++i_;
+                return;
+            case ')':
+            case ']':
+            case '}': {
+                bool ended_substitution = false;
+                if (levels_.size() > 1) {
+                    const Level popped = levels_.back();
+                    levels_.pop_back();
+                    depth_ -= popped.pending + popped.else_count + 1;
+                    if (popped.kind == 'T' && b == '}') {
+                        in_template_ = true;
+                        ended_substitution = true;
+                    }
+                }
+                regex_allowed_ = b == '}' && !ended_substitution;
+                set_after_close_brace_ = b == '}';
+                ++i_;
+                return;
+            }
+            case ',':
+            case ';':
+                release_pending();
+                regex_allowed_ = true;
+                ++i_;
+                return;
+            case '`':
+                if (!regex_allowed_) add_unit();
+                in_template_ = true;
+                ++i_;
+                return;
+            default: break;
+        }
+        if (b == '/' && regex_allowed_) {
+            skip_regex();
+            return;
+        }
+        if (is_identifier_byte(b)) {
+            word();
+            return;
+        }
+        add_unit();
+        regex_allowed_ = true;
+        if (b == '.' && i_ + 1 < t_.size()) regex_allowed_ = is_digit(byte(i_ + 1));
+        ++i_;
+    }
+
+    std::string_view t_;
+    size_t i_ = 0;
+    std::vector<Level> levels_;
+    uint32_t depth_ = 1;
+    uint32_t max_depth_ = 1;
+    bool regex_allowed_ = true;
+    bool after_close_brace_ = false;
+    bool set_after_close_brace_ = false;
+    bool in_template_ = false;
+};
+
+}  // namespace
+
+uint32_t estimated_nesting_depth(std::string_view text) { return Scan(text).run(); }
+
+}  // namespace korva::source_code
