@@ -6,6 +6,7 @@
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/builtins/global_object.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/arrays.h"
@@ -216,20 +217,29 @@ void push_intrinsic_shapes(Agent& agent, uint32_t realm) {
 struct GlobalFunctionRow {
     std::string_view name;
     uint8_t length;
+    BuiltinBehaviour behaviour;
 };
 // The global function records, in creation order; `RealmRecord::
 // global_functions` holds them in this order.
 constexpr GlobalFunctionRow kGlobalFunctions[kGlobalFunctionCount] = {
-    {"eval", 1},      {"isFinite", 1},  {"isNaN", 1},     {"parseFloat", 1},         {"parseInt", 2},
-    {"decodeURI", 1}, {"decodeURIComponent", 1}, {"encodeURI", 1}, {"encodeURIComponent", 1},
-    {"escape", 1},    {"unescape", 1},
+    {"eval", 1, unsupported_builtin},
+    {"isFinite", 1, global_is_finite},
+    {"isNaN", 1, global_is_nan},
+    {"parseFloat", 1, global_parse_float},
+    {"parseInt", 2, global_parse_int},
+    {"decodeURI", 1, global_decode_uri},
+    {"decodeURIComponent", 1, global_decode_uri_component},
+    {"encodeURI", 1, global_encode_uri},
+    {"encodeURIComponent", 1, global_encode_uri_component},
+    {"escape", 1, global_escape},
+    {"unescape", 1, global_unescape},
 };
 
 // --- the families ----------------------------------------------------------------
 
 void create_object_prototype(Creation& c) {
     for (uint32_t i = 0; i < kGlobalFunctionCount; ++i) {
-        const Value f = c.function(kGlobalFunctions[i].name, kGlobalFunctions[i].length);
+        const Value f = c.function(kGlobalFunctions[i].name, kGlobalFunctions[i].length, kGlobalFunctions[i].behaviour);
         c.record().global_functions[i] = f;
     }
 

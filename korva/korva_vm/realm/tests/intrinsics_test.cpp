@@ -73,7 +73,8 @@ TEST_F(RealmFixture, BuiltinFunctionNamesLengthsAndBackingObjects) {
 TEST_F(RealmFixture, UnwrittenBuiltinsThrowATypeErrorNamingThemselves) {
     const Value valueOf = get(record().object_prototype, key("valueOf"));
     EXPECT_EQ(thrown_by(valueOf, Value::undefined()), "valueOf is not supported");
-    EXPECT_EQ(thrown_by(record().global_functions[4], Value::undefined()), "parseInt is not supported");
+    const Value has_own = get(record().object_prototype, key("hasOwnProperty"));
+    EXPECT_EQ(thrown_by(has_own, Value::undefined()), "hasOwnProperty is not supported");
 }
 
 TEST_F(RealmFixture, ObjectPrototypeKeysAndPrototype) {
