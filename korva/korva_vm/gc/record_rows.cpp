@@ -21,14 +21,48 @@ const SuspendedVmState* suspended_state(const SuspendedVm& vm) {
     return state;
 }
 
+// An iterator entry: its iterator (or array) and next method, and a for-in
+// walk's object and key lists. The walk's key set is made again from its
+// list on its first use after the collection.
+void mark_iterator_entry(const VmIteratorRecord& it, Marker& m) {
+    m.mark_value(it.iterator);
+    m.mark_value(it.next_method);
+    if (const ObjectPropertiesIteratorRecord* p = it.properties.get()) {
+        m.mark_value(p->object);
+        for (const PropertyKey& k : p->visited_list) m.mark_key(k);
+        for (const PropertyKey& k : p->pending_keys) m.mark_key(k);
+        if (p->remaining_keys)
+            for (const PropertyKey& k : *p->remaining_keys) m.mark_key(k);
+    }
+}
+
+void sweep_iterator_entry(VmIteratorRecord& it, const Maps& maps) {
+    maps.sweep_value(it.iterator);
+    maps.sweep_value(it.next_method);
+    if (ObjectPropertiesIteratorRecord* p = it.properties.get()) {
+        maps.sweep_value(p->object);
+        for (PropertyKey& k : p->visited_list) maps.sweep_key(k);
+        for (PropertyKey& k : p->pending_keys) maps.sweep_key(k);
+        if (p->remaining_keys)
+            for (PropertyKey& k : *p->remaining_keys) maps.sweep_key(k);
+    }
+}
+
+// The bytes a for-in walk holds beside its entry.
+uint64_t iterator_entry_bytes(const VmIteratorRecord& it) {
+    const ObjectPropertiesIteratorRecord* p = it.properties.get();
+    if (!p) return 0;
+    return sizeof(ObjectPropertiesIteratorRecord) +
+           uint64_t(p->visited_list.capacity() + p->pending_keys.capacity() +
+                    (p->remaining_keys ? p->remaining_keys->capacity() : 0)) *
+               sizeof(PropertyKey);
+}
+
 template <class Stacks>
 void mark_stacks(const Stacks& s, Marker& m) {
     m.mark_values(s.stack);
     for (const Reference& r : s.reference_stack) m.mark_reference(r);
-    for (const VmIteratorRecord& it : s.iterator_stack) {
-        m.mark_value(it.iterator);
-        m.mark_value(it.next_method);
-    }
+    for (const VmIteratorRecord& it : s.iterator_stack) mark_iterator_entry(it, m);
     for (const ExceptionHandler& h : s.exception_handler_stack) {
         if (h.kind != ExceptionHandlerKind::CatchBlock) continue;
         m.mark_environment(h.lexical_environment);
@@ -40,10 +74,7 @@ template <class Stacks>
 void sweep_stacks(Stacks& s, const Maps& maps) {
     maps.sweep_values(s.stack);
     for (Reference& r : s.reference_stack) maps.sweep_reference(r);
-    for (VmIteratorRecord& it : s.iterator_stack) {
-        maps.sweep_value(it.iterator);
-        maps.sweep_value(it.next_method);
-    }
+    for (VmIteratorRecord& it : s.iterator_stack) sweep_iterator_entry(it, maps);
     for (ExceptionHandler& h : s.exception_handler_stack) {
         if (h.kind != ExceptionHandlerKind::CatchBlock) continue;
         maps.sweep_environment(h.lexical_environment);
@@ -54,9 +85,11 @@ void sweep_stacks(Stacks& s, const Maps& maps) {
 uint64_t stacks_bytes(const SuspendedVm& vm) {
     const SuspendedVmState* s = suspended_state(vm);
     if (!s) return 0;
+    uint64_t walks = 0;
+    for (const VmIteratorRecord& it : s->iterator_stack) walks += iterator_entry_bytes(it);
     return uint64_t(s->stack.capacity()) * sizeof(Value) + uint64_t(s->reference_stack.capacity()) * sizeof(Reference) +
            uint64_t(s->iterator_stack.capacity()) * sizeof(VmIteratorRecord) +
-           uint64_t(s->exception_handler_stack.capacity()) * sizeof(ExceptionHandler);
+           uint64_t(s->exception_handler_stack.capacity()) * sizeof(ExceptionHandler) + walks;
 }
 
 void mark_reactions(const ReactionList& list, Marker& m) {

@@ -101,7 +101,7 @@ void trim_for_suspension(std::vector<T>& v) {
     if (v.capacity() <= wanted + 8) return;
     std::vector<T> trimmed;
     trimmed.reserve(wanted);
-    trimmed.assign(v.begin(), v.end());
+    trimmed.assign(std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
     v.swap(trimmed);
 }
 
@@ -221,7 +221,7 @@ JsResult<std::optional<Value>> Vm::iterator_step_result(Agent& agent, Value resu
 
 void Vm::release_top_iterator(std::vector<VmIteratorRecord>& iterator_stack) {
     if (iterator_stack.empty()) return;
-    iterator_stack.back() = VmIteratorRecord{.empty = true};
+    iterator_stack.back() = VmIteratorRecord::empty_slice();
 }
 
 std::string Vm::debug_form() const {

@@ -18,6 +18,7 @@
 #include "korva/korva_vm/env/reference.h"
 #include "korva/korva_vm/interpreter/execution_result.h"
 #include "korva/korva_vm/interpreter/interpreter_operations.h"
+#include "korva/korva_vm/interpreter/vm_iteration_records.h"
 #include "korva/korva_vm/value/value.h"
 
 namespace korva {
@@ -37,15 +38,6 @@ struct ExceptionHandler {
     uint32_t ip = 0;
     EnvironmentIndex lexical_environment;
     EnvironmentIndex variable_environment;
-};
-
-// An iterator of for-of, spread or destructuring. A released entry is
-// empty: it holds no iterator and keeps its place on the stack.
-struct VmIteratorRecord {
-    Value iterator = Value::undefined();
-    Value next_method = Value::undefined();
-    bool done = false;
-    bool empty = false;
 };
 
 // What a suspended run keeps: its four stacks and the offset after the
@@ -173,8 +165,9 @@ struct Vm {
     // released, so the failed iterator is not closed again while the error
     // unwinds.
     static JsResult<std::optional<Value>> iterator_step_result(Agent& agent, Value result);
-    // Empties the top entry of an iterator stack (nothing on an empty
-    // stack); the stack keeps its length.
+    // Finishes the top entry of an iterator stack: it becomes an
+    // EmptySliceIterator (a for-in walk is freed). Nothing on an empty
+    // stack; the stack keeps its length.
     static void release_top_iterator(std::vector<VmIteratorRecord>& iterator_stack);
 
     std::string debug_form() const;

@@ -544,6 +544,8 @@ ExecutionResult run_machine(Agent& agent, uint32_t executable, MachineStart& mac
         vm.stack = std::move(fresh.stack);
         vm.iterator_stack = std::move(fresh.iterator_stack);
     }
+    // The argument list is the frame's first iterator: the parameters bind from it.
+    if (machine.arguments_entry) vm.iterator_stack.push_back(VmIteratorRecord::slice(*machine.arguments_entry));
     ExecutionResult result = Vm::run(agent, vm, executable);
     machine.stack = std::move(vm.stack);
     machine.stack.clear();

@@ -175,6 +175,8 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
 
     if (list) {
         auto collections = agent.scoped_collections.borrow_mut();
+        // The list is the callee's first iterator: its parameters bind from it.
+        vm.iterator_stack.push_back(VmIteratorRecord::slice(uint32_t(collections->size())));
         collections.push(ScopedCollection{kCollectionArguments, std::move(*list), 0});
     }
     uint32_t root;

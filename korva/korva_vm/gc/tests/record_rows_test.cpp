@@ -78,9 +78,14 @@ struct SuspendedRuns : ::testing::Test {
                                 text(who + " name"), 0, true)};
         BuiltinFunctionRecord next;
         next.name = text(who + " next");
-        m.vm->iterator_stack = {VmIteratorRecord{
+        m.vm->iterator_stack.push_back(VmIteratorRecord::generic(
             object_marked(who + " iterator"),
-            Value::heap(Tag::BuiltinFunction, agent.heap.functions.builtin.push(next).one_based), false}};
+            Value::heap(Tag::BuiltinFunction, agent.heap.functions.builtin.push(next).one_based)));
+        VmIteratorRecord walk = VmIteratorRecord::object_properties(object_marked(who + " walk object"));
+        walk.properties->visited_list = {PropertyKey::from_string(text(who + " visited key"))};
+        walk.properties->pending_keys = {PropertyKey::from_string(text(who + " pending key"))};
+        walk.properties->remaining_keys.emplace({PropertyKey::from_string(text(who + " remaining key"))});
+        m.vm->iterator_stack.push_back(std::move(walk));
         m.vm->exception_handler_stack = {
             ExceptionHandler{ExceptionHandlerKind::CatchBlock, 0,
                              EnvironmentIndex::declarative(environment_holding(text(who + " catch lexical"))),
@@ -118,11 +123,16 @@ struct SuspendedRuns : ::testing::Test {
         EXPECT_EQ(text_of(agent, vm.reference_stack[0].name), who + " key");
         EXPECT_EQ(text_of(agent, held(vm.reference_stack[1].environment.index)), who + " variable env");
         EXPECT_EQ(text_of(agent, vm.reference_stack[1].name), who + " name");
-        ASSERT_EQ(vm.iterator_stack.size(), 1u);
+        ASSERT_EQ(vm.iterator_stack.size(), 2u);
         EXPECT_EQ(mark_of(vm.iterator_stack[0].iterator), who + " iterator");
         Value next = vm.iterator_stack[0].next_method;
         EXPECT_EQ(text_of(agent, agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{next.heap_index()}].name),
                   who + " next");
+        const ObjectPropertiesIteratorRecord& walk = *vm.iterator_stack[1].properties;
+        EXPECT_EQ(mark_of(walk.object), who + " walk object");
+        EXPECT_EQ(text_of(agent, walk.visited_list.at(0).value), who + " visited key");
+        EXPECT_EQ(text_of(agent, walk.pending_keys.at(0).value), who + " pending key");
+        EXPECT_EQ(text_of(agent, walk.remaining_keys->at(0).value), who + " remaining key");
         EXPECT_EQ(text_of(agent, held(vm.exception_handler_stack[0].lexical_environment.index)), who + " catch lexical");
         EXPECT_EQ(text_of(agent, held(vm.exception_handler_stack[0].variable_environment.index)), who + " catch variable");
         EXPECT_TRUE(vm.exception_handler_stack[1].lexical_environment.is_none());
@@ -206,7 +216,7 @@ TEST_F(SuspendedRuns, GeneratorsAwaitReactionsContextsAndParkedFramesAreRewritte
     SuspendedVmState parked_state;
     parked_state.stack = parked.stack;
     parked_state.reference_stack = parked.reference_stack;
-    parked_state.iterator_stack = parked.iterator_stack;
+    parked_state.iterator_stack = std::move(parked.iterator_stack);
     parked_state.exception_handler_stack = parked.exception_handler_stack;
     check(parked_state, "parked");
     EXPECT_EQ(text_of(agent, *parked.result), "parked result");

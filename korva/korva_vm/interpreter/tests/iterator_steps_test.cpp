@@ -20,15 +20,15 @@ struct IteratorStepTest : ObjectFixture {
     IteratorStepTest() {
         outer = object();
         inner = object();
-        caller.iterator_stack.push_back(VmIteratorRecord{.iterator = outer, .next_method = object()});
-        caller.iterator_stack.push_back(VmIteratorRecord{.iterator = inner, .next_method = object()});
+        caller.iterator_stack.push_back(VmIteratorRecord::generic(outer, object()));
+        caller.iterator_stack.push_back(VmIteratorRecord::generic(inner, object()));
         agent.vm_stack.push_back(&caller);
     }
     ~IteratorStepTest() override { agent.vm_stack.pop_back(); }
 
     void expect_entries_intact() {
         ASSERT_EQ(caller.iterator_stack.size(), 2u);
-        EXPECT_FALSE(caller.iterator_stack[1].empty);
+        EXPECT_EQ(caller.iterator_stack[1].kind, VmIteratorKind::GenericIterator);
         EXPECT_VALUE(caller.iterator_stack[1].iterator, inner);
         EXPECT_VALUE(caller.iterator_stack[0].iterator, outer);
     }
@@ -65,15 +65,15 @@ TEST_F(IteratorStepTest, AFailedStepReleasesOnlyTheTopEntry) {
         {"a throwing done getter", throwing, "done getter failed"},
     };
     for (const Case& c : cases) {
-        caller.iterator_stack[1] = VmIteratorRecord{.iterator = inner, .next_method = object()};
+        caller.iterator_stack[1] = VmIteratorRecord::generic(inner, object());
         JsResult<std::optional<Value>> step = Vm::iterator_step_result(agent, c.result);
         ASSERT_FALSE(step) << c.what;
         EXPECT_EQ(message(step.error()), c.message) << c.what;
         ASSERT_EQ(caller.iterator_stack.size(), 2u) << c.what;
-        EXPECT_TRUE(caller.iterator_stack[1].empty) << c.what;
+        EXPECT_EQ(caller.iterator_stack[1].kind, VmIteratorKind::EmptySliceIterator) << c.what;
         EXPECT_TRUE(caller.iterator_stack[1].iterator.is_undefined()) << c.what;
         EXPECT_TRUE(caller.iterator_stack[1].next_method.is_undefined()) << c.what;
-        EXPECT_FALSE(caller.iterator_stack[0].empty) << c.what;
+        EXPECT_EQ(caller.iterator_stack[0].kind, VmIteratorKind::GenericIterator) << c.what;
         EXPECT_VALUE(caller.iterator_stack[0].iterator, outer) << c.what;
     }
 }
