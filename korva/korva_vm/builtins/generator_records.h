@@ -11,13 +11,18 @@
 
 namespace korva {
 
-// A generator's or async generator's suspended start: a copy of the
-// callee's context and its machine.
+// The states of a generator (the record's `state`).
+enum class GeneratorState : uint32_t { SuspendedStart = 0, SuspendedYield = 1, Executing = 2, Completed = 3 };
+
+// A generator: while suspended (at its start or at a yield) it holds the
+// context to push and the frame to resume; while it runs both are taken out,
+// and a completed generator holds neither. `executable` is its body's code.
 struct GeneratorRecord {
     uint32_t backing_object = 0;
     std::optional<ExecutionContext> context;
     SuspendedVm vm;
-    uint32_t state = 0;
+    uint32_t state = uint32_t(GeneratorState::SuspendedStart);
+    uint32_t executable = 0;
 };
 struct AsyncGeneratorRecord {
     uint32_t backing_object = 0;

@@ -5,6 +5,7 @@
 #include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
+#include "korva/korva_vm/realm/realm_record.h"
 
 namespace korva {
 
@@ -28,6 +29,21 @@ JsResult<std::optional<Value>> iterator_result_done_and_value(Agent& agent, Valu
     JsResult<Value> value = get(agent, root.get(agent), value_key);
     if (!value) return fail(value.error());
     return std::optional<Value>{*value};
+}
+
+JsResult<Value> create_iter_result_object(Agent& agent, uint32_t realm, Value value, bool done) {
+    Value prototype = agent.heap.realms[RealmIndex{realm}].object_prototype;
+    uint32_t object = create_empty_object(agent, prototype);
+    Value owner = OrdinaryObject::value_of(object);
+    // The two pushes follow the transitions "value", "done" from the
+    // prototype's root shape, so every result shares one shape.
+    const PropertyKey value_key = PropertyKey::from_string(Value::small_string("value"));
+    const PropertyKey done_key = PropertyKey::from_string(Value::small_string("done"));
+    if (auto r = PropertyStorage::push(agent, object, owner, value_key, value, ElementDescriptor{}); !r)
+        return fail(throw_allocation_error(agent, r.error()));
+    if (auto r = PropertyStorage::push(agent, object, owner, done_key, Value::boolean(done), ElementDescriptor{}); !r)
+        return fail(throw_allocation_error(agent, r.error()));
+    return owner;
 }
 
 }  // namespace korva

@@ -10,6 +10,7 @@
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/arrays.h"
+#include "korva/korva_vm/interpreter/vm_generators.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/string/strings.h"
@@ -790,12 +791,13 @@ void create_promise_and_function_kinds(Creation& c) {
     kind_prototype(P::GeneratorFunction, generator_prototype, "GeneratorFunction");
     kind_prototype(P::AsyncGeneratorFunction, async_generator_prototype, "AsyncGeneratorFunction");
 
-    const Value next = c.function("next", 1);
+    const Value next = c.function("next", 1, generator_prototype_next);
     c.intrinsic(R::GeneratorNext) = next;
     OrdinaryObjectBuilder(c.agent, c.realm, c.prototype(P::Iterator), 5)
         .with_data(c.key("constructor"), c.prototype(P::GeneratorFunction), IntrinsicAttributes::Configurable)
         .with_data(c.key("next"), next, IntrinsicAttributes::Method)
-        .with_methods({{"return", 1}, {"throw", 1}})
+        .with_method(c.key("return"), 1, generator_prototype_return)
+        .with_method(c.key("throw"), 1, generator_prototype_throw)
         .with_to_string_tag("Generator")
         .build_into(generator_prototype);
     OrdinaryObjectBuilder(c.agent, c.realm, c.intrinsic(R::AsyncIteratorPrototype), 5)
