@@ -95,12 +95,24 @@ JsResult<Value> construct_script(Agent& agent, Value function, std::span<Value> 
     }
     ContextPop pop(agent);
     ScopedValue this_root = ScopedValue::scope(agent, derived ? Value::undefined() : this_argument);
+    // A collection during the body renumbers the environment.
+    const uint32_t env_root =
+        constructor_env != 0 ? scope_environment(agent, EnvironmentIndex::function(constructor_env)) : 0;
     auto result = evaluate_body(agent, index, arguments);
     if (!result) return result;
     if (result->is_object()) return *result;
     if (!derived) return this_root.get(agent);
-    if (!result->is_undefined()) {
-        Value text = value_text_for_message(agent, *result);
+    return derived_construct_result(agent, *result,
+                                    constructor_env != 0 ? scoped_environment(agent, env_root).index : 0);
+}
+
+}  // namespace
+
+JsResult<Value> derived_construct_result(Agent& agent, std::optional<Value> result, uint32_t constructor_env) {
+    const Value value = result ? *result : Value::undefined();
+    if (value.is_object()) return value;
+    if (!value.is_undefined()) {
+        Value text = value_text_for_message(agent, value);
         return fail(type_error_with(agent, "derived class constructor returned invalid value ", text));
     }
     if (constructor_env != 0) {
@@ -113,6 +125,8 @@ JsResult<Value> construct_script(Agent& agent, Value function, std::span<Value> 
     }
     return fail(throw_exception_with_static_message(agent, ExceptionType::ReferenceError, "Uninitialized this binding"));
 }
+
+namespace {
 
 JsResult<Value> construct_bound(Agent& agent, Value function, std::span<Value> arguments, Value new_target) {
     if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));

@@ -1,5 +1,7 @@
 #pragma once
 // [[Construct]] of the function kinds and IsConstructor over them.
+#include <cstdint>
+#include <optional>
 #include <span>
 
 #include "korva/korva_vm/base/errors.h"
@@ -18,6 +20,14 @@ bool is_constructor(const Agent& agent, Value function);
 // with `new_target` (a function object). The arguments may be renumbered
 // in place by a collection while the construct runs.
 JsResult<Value> construct(Agent& agent, Value function, std::span<Value> arguments, Value new_target);
+
+// The completion of a derived constructor whose body answered `result`
+// (none counts as undefined): an object stays; another value other than
+// undefined gives TypeError "derived class constructor returned invalid
+// value <text>"; undefined gives the this value of the constructor's
+// function environment (0: none), ReferenceError "Uninitialized this
+// binding" while it is unbound.
+JsResult<Value> derived_construct_result(Agent& agent, std::optional<Value> result, uint32_t constructor_env);
 
 // The text of a value in an error message: an object through ToPrimitive
 // with hint string (a conversion that throws gives the object's

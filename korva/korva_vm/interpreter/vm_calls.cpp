@@ -11,7 +11,10 @@
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/env/function_construct.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/heap/shapes.h"
 #include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_calls_construct.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/string/strings.h"
 
@@ -87,6 +90,9 @@ private:
     size_t slot_ = 0;
 };
 
+JsError not_a_constructor(Agent& agent, Value value);
+JsError super_unavailable(Agent& agent);
+
 JsResult<> finish_call(Agent& agent, Vm& vm, Value callee, Value this_value, std::vector<Value>&& list) {
     HeldArguments held(agent, std::move(list));
     park_vm(agent, vm);
@@ -124,12 +130,7 @@ JsResult<> evaluate_new(Agent& agent, Vm& vm, uint16_t count) {
     if (constructor.is_function() && is_constructor(agent, constructor)) {
         answer = construct(agent, constructor, held.values(), constructor);
     } else {
-        Value text = value_text_for_message(agent, constructor);
-        ErrorHeapData record;
-        record.kind = ExceptionType::TypeError;
-        Value quoted = String::concat(agent, Value::small_string("'"), text);
-        record.message = String::concat(agent, quoted, String::from_str(agent, "' is not a constructor."));
-        answer = fail(JsError{create_error(agent, record)});
+        answer = fail(not_a_constructor(agent, constructor));
     }
     unpark_vm(agent, vm);
     held.release(false);
@@ -138,15 +139,27 @@ JsResult<> evaluate_new(Agent& agent, Vm& vm, uint16_t count) {
     return {};
 }
 
+JsError not_a_constructor(Agent& agent, Value value) {
+    Value text = value_text_for_message(agent, value);
+    ErrorHeapData record;
+    record.kind = ExceptionType::TypeError;
+    Value quoted = String::concat(agent, Value::small_string("'"), text);
+    record.message = String::concat(agent, quoted, String::from_str(agent, "' is not a constructor."));
+    return JsError{create_error(agent, record)};
+}
+
+JsError super_unavailable(Agent& agent) {
+    return throw_exception_with_static_message(agent, ExceptionType::SyntaxError,
+                                               "new.target or super is not available here");
+}
+
 JsResult<> get_new_target(Agent& agent, Vm& vm) {
     EnvironmentIndex env = get_this_environment(agent);
-    if (env.kind != EnvironmentKind::Function)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::SyntaxError,
-                                                        "new.target or super is not available here"));
+    if (env.kind != EnvironmentKind::Function) return fail(super_unavailable(agent));
     const FunctionEnvironmentRecord& record = function_record(agent, env.index);
-    // A class element environment keeps its home object where the new
-    // target would be.
-    if (record.override_flag || record.new_target.is_empty()) {
+    // A class element environment keeps its home object or its class where
+    // the new target would be.
+    if (is_class_element_environment(record) || record.new_target.is_empty()) {
         vm.result = Value::undefined();
     } else {
         vm.result = record.new_target;
@@ -156,12 +169,42 @@ JsResult<> get_new_target(Agent& agent, Vm& vm) {
 
 }  // namespace
 
+// super(...) out of the loop: the parent is the [[Prototype]] of the
+// function whose this environment runs, constructed with that
+// environment's new target while the Vm is parked.
+JsResult<> evaluate_super(Agent& agent, Vm& vm, uint16_t count) {
+    const EnvironmentIndex env = get_this_environment(agent);
+    if (env.kind != EnvironmentKind::Function) return fail(super_unavailable(agent));
+    const FunctionEnvironmentRecord& record = function_record(agent, env.index);
+    if (is_class_element_environment(record) || !record.new_target.is_function()) return fail(super_unavailable(agent));
+    const Value new_target = record.new_target;
+    std::optional<Value> parent = try_get_prototype_of(agent, record.function);
+    if (!parent) panic("interpreter: the prototype of a script function needs script");
+    std::vector<Value> list = take_call_arguments(agent, vm, count);
+    vm.reference.reset();
+    HeldArguments held(agent, std::move(list));
+    RootScope scope(agent);
+    ScopedValue target = ScopedValue::scope(agent, new_target);
+    park_vm(agent, vm);
+    JsResult<Value> answer = Value::undefined();
+    if (parent->is_function() && is_constructor(agent, *parent)) {
+        answer = construct(agent, *parent, held.values(), target.get(agent));
+    } else {
+        answer = fail(not_a_constructor(agent, *parent));
+    }
+    unpark_vm(agent, vm);
+    held.release(true);
+    if (!answer) return fail(answer.error());
+    return bind_this_and_initialize_fields(agent, vm, *answer);
+}
+
 bool is_call_instruction(uint8_t op) {
     switch (Instruction(op)) {
         case Instruction::EvaluateCall:
         case Instruction::PopReferenceAndEvaluateCall:
         case Instruction::EvaluateCallOnThis:
         case Instruction::EvaluateNew:
+        case Instruction::EvaluateSuper:
         case Instruction::GetNewTarget: return true;
         default: return false;
     }
@@ -177,6 +220,7 @@ JsResult<> execute_call_instruction(Agent& agent, Vm& vm, ColdInstruction in) {
             return evaluate_call(agent, vm, in.a());
         case Instruction::EvaluateCallOnThis: return evaluate_call_on_this(agent, vm, in.a());
         case Instruction::EvaluateNew: return evaluate_new(agent, vm, in.a());
+        case Instruction::EvaluateSuper: return evaluate_super(agent, vm, in.a());
         case Instruction::GetNewTarget: return get_new_target(agent, vm);
         default: panic("internal error: entered unreachable code: not a call instruction");
     }

@@ -11,9 +11,11 @@
 #include "korva/korva_vm/env/execution_context.h"
 #include "korva/korva_vm/env/function_body.h"
 #include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/env/function_construct.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_calls_construct.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/object/function_records.h"
 #include "korva/korva_vm/string/strings.h"
@@ -63,17 +65,7 @@ std::optional<InlineCallRequest> Vm::prepare_script_call(Agent& agent, uint32_t 
     }
     if (f.constructor_status > 1 || f.executable == 0) return std::nullopt;
     if (agent.execution_context_stack.size() > kMaxExecutionContexts) return std::nullopt;
-    const bytecode::Executable& exe = executable_at(agent, f.executable);
-    InlineCallRequest request;
-    request.parameter_flag = exe.direct_argument_count ? 1 : 0;
-    request.parameter_count = exe.direct_argument_count.value_or(0);
-    request.function = function;
-    request.executable = f.executable;
-    request.environment_mode = exe.executable_byte;
-    request.kind = InlineFrameKind::Call;
-    request.argument_count = argument_count;
-    request.selector = selector;
-    return request;
+    return inline_call_request(agent, function, argument_count, InlineFrameKind::Call, selector);
 }
 
 std::optional<InlineCallRequest> Vm::prepare_inline_bound_call(Agent& agent, Vm& vm, uint32_t bound,
@@ -171,7 +163,18 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
     Value this_value = request.selector == uint8_t(bytecode::Instruction::EvaluateCallOnThis)
                            ? stack_this
                            : call_this_of_reference(agent, reference);
-    prepare_ordinary_call(agent, request.function, request.environment_mode, this_value);
+    if (request.kind == InlineFrameKind::DerivedConstruct || request.kind == InlineFrameKind::DerivedSuperCall) {
+        // The this binding stays uninitialized until super(...) binds it;
+        // the frame keeps the environment for the completion.
+        const Value new_target = in_place_new_target(agent, request.function, request.kind);
+        ExecutionContext& context = new_function_environment(agent, request.function, new_target);
+        if (!context.runs_script() || context.lexical_environment.kind != EnvironmentKind::Function)
+            panic("internal error: entered unreachable code: PrepareForOrdinaryCall made no Function Environment "
+                  "Record");
+        slot.function_environment = context.lexical_environment.index;
+    } else {
+        prepare_ordinary_call(agent, request.function, request.environment_mode, this_value);
+    }
 
     if (list) {
         auto collections = agent.scoped_collections.borrow_mut();
@@ -196,7 +199,7 @@ std::span<InlineCallFrame> inline_call_frames_in_use(Agent& agent) {
     return std::span<InlineCallFrame>(pools.frames.data(), pools.frames_in_use);
 }
 
-void pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver) {
+JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver) {
     pop_execution_context(agent);
     if (vm.depth == 0) panic("interpreter: an in-loop return without its call frame");
     --vm.depth;
@@ -216,13 +219,19 @@ void pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver) {
     truncate(vm.exception_handler_stack, vm.handler_base);
     vm.handler_base = slot.caller_handler_base;
 
-    if (deliver) {
-        switch (slot.kind) {
-            case InlineFrameKind::Call: break;
-            case InlineFrameKind::SetterCall: vm.result.reset(); break;
-            default: panic("interpreter: an in-loop frame kind whose completion is not built");
+    const InlineFrameKind kind = slot.kind;
+    const uint32_t callee_environment = slot.function_environment;
+    slot.function_environment = 0;
+    // The this object made before a base constructor's entry waits on top
+    // of the caller's stack; it is dropped when the frame ends abruptly.
+    Value created = Value::empty();
+    if (kind == InlineFrameKind::Construct || kind == InlineFrameKind::SuperCall) {
+        if (!vm.stack.empty()) {
+            created = vm.stack.back();
+            vm.stack.pop_back();
         }
     }
+    if (deliver && kind == InlineFrameKind::SetterCall) vm.result.reset();
 
     vm.ip = slot.return_ip;
     vm.reference.reset();
@@ -250,6 +259,34 @@ void pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver) {
     }
     running.scoped_height = scoped_height;
     running.collections_height = collections_height;
+
+    if (!deliver) return {};
+    switch (kind) {
+        case InlineFrameKind::Call:
+        case InlineFrameKind::SetterCall: return {};
+        case InlineFrameKind::Construct:
+        case InlineFrameKind::SuperCall:
+            if (!vm.result || !vm.result->is_object()) vm.result = created;
+            break;
+        case InlineFrameKind::DerivedConstruct:
+        case InlineFrameKind::DerivedSuperCall: {
+            auto completed = derived_construct_result(agent, vm.result, callee_environment);
+            if (!completed) {
+                vm.result.reset();
+                return fail(completed.error());
+            }
+            vm.result = *completed;
+            break;
+        }
+        case InlineFrameKind::GeneratorStep:
+            panic("interpreter: a generator step frame ended through a call return");
+    }
+    if (kind == InlineFrameKind::SuperCall || kind == InlineFrameKind::DerivedSuperCall) {
+        if (!vm.result->is_object())
+            panic("internal error: entered unreachable code: a constructor run in place is constructed to an object");
+        return bind_this_and_initialize_fields(agent, vm, *vm.result);
+    }
+    return {};
 }
 
 }  // namespace korva

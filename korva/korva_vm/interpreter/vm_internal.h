@@ -39,8 +39,11 @@ struct RunningCode {
 void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const InlineCallRequest& request);
 // Ends the innermost in-loop frame and restores its caller into `vm` and
 // `running`; with `deliver`, the callee's completion in the result register
-// is applied by the frame's kind, else nothing is delivered.
-void pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver);
+// is applied by the frame's kind, else nothing is delivered (the this
+// object made for a base constructor is dropped). An error of the
+// completion (a derived constructor's result, the this binding after
+// super(...), field initializers) belongs to the restored caller.
+JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver);
 
 // The this value a call takes from the reference that named its callee:
 // undefined without one, the base of a property reference, the this of a

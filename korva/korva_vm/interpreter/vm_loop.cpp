@@ -11,6 +11,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/interpreter/vm_calls_construct.h"
 #include "korva/korva_vm/interpreter/vm_values.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/value/number.h"
@@ -292,12 +293,13 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
     auto return_to_caller = [&](bool deliver) {
         uint32_t carried = carried_budget();
         vm.ip = ip;
-        pop_call_frame(agent, vm, f, deliver);
+        auto completed = pop_call_frame(agent, vm, f, deliver);
         reload_frame(carried);
+        return completed;
     };
     // An abnormal completion inside in-loop frames ends them all.
     auto unwind_all = [&] {
-        while (vm.depth != 0) return_to_caller(false);
+        while (vm.depth != 0) (void)return_to_caller(false);
     };
     // Exception routing. Answers whether the run goes on.
     auto route = [&](const JsError& error) -> bool {
@@ -314,10 +316,18 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             if (vm.depth == 0) break;
             // Not caught in the callee: its frame ends, and the caller's
             // handlers are asked with the same error.
-            return_to_caller(false);
+            (void)return_to_caller(false);
         }
         if (f.trace) std::fputs("Exiting function with error\n\n", stderr);
         return false;
+    };
+    // Ends the innermost frame with the callee's completion in `result`;
+    // an error of the completion is routed in the caller. Answers the end
+    // of the run when nothing catches it.
+    auto deliver_to_caller = [&]() -> std::optional<ExecutionResult> {
+        auto completed = return_to_caller(true);
+        if (completed || route(completed.error())) return std::nullopt;
+        return finish(thrown(completed.error().value));
     };
     // The frame entry of an in-loop call; `ip` is past the call.
     auto enter_callee = [&](const InlineCallRequest& request) {
@@ -374,7 +384,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 // End of code: an in-loop callee returns undefined.
                 if (vm.depth != 0) {
                     vm.result = Value::undefined();
-                    return_to_caller(true);
+                    if (auto end = deliver_to_caller()) return std::move(*end);
                     continue;
                 }
                 if (agent.termination_state == kTerminationRunning)
@@ -748,7 +758,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     if (f.trace) std::fputs("Exiting function with result\n\n", stderr);
                     if (vm.depth != 0) {
                         if (!vm.result) vm.result = Value::undefined();
-                        return_to_caller(true);
+                        if (auto end = deliver_to_caller()) return std::move(*end);
                         continue;
                     }
                     Value v = vm.result ? *vm.result : Value::undefined();
@@ -1171,6 +1181,24 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 } else if (callee.tag() == Tag::BoundFunction) {
                     request = prepare_inline_bound_call(agent, vm, callee.heap_index(), a, op);
                 }
+                if (!request) break;
+                ip += 3;
+                enter_callee(*request);
+                continue;
+            }
+            case Instruction::EvaluateNew: {
+                const size_t length = vm.stack.size();
+                if (a == 0xFFFF || length <= a) break;
+                Value constructor = vm.stack[length - a - 1];
+                if (constructor.tag() != Tag::ECMAScriptFunction) break;
+                auto request = prepare_inline_construct(agent, vm, constructor.heap_index(), a);
+                if (!request) break;
+                ip += 3;
+                enter_callee(*request);
+                continue;
+            }
+            case Instruction::EvaluateSuper: {
+                auto request = prepare_inline_super_call(agent, vm, a);
                 if (!request) break;
                 ip += 3;
                 enter_callee(*request);

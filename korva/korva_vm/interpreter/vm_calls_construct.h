@@ -1,0 +1,57 @@
+#pragma once
+// Constructs and super(...) calls from bytecode: the requests that let the
+// loop run a constructor in place, the general super(...) path, and the
+// binding of the this value after super(...) with the class's instance
+// field initializers.
+#include <cstdint>
+#include <optional>
+
+#include "korva/korva_vm/base/js_error.h"
+#include "korva/korva_vm/interpreter/vm.h"
+
+namespace korva {
+
+// The request of an in-loop frame of `kind` for the compiled script
+// function `function`, whose this value the call opcode `selector` gives.
+InlineCallRequest inline_call_request(const Agent& agent, uint32_t function, uint16_t argument_count,
+                                      InlineFrameKind kind, uint8_t selector);
+
+// The in-loop request of `new F(...)` with `argument_count` values above F:
+//  - a derived class constructor whose code needs a function environment
+//    of its own: kind DerivedConstruct, both registers cleared;
+//  - any other constructor whose code needs none: kind Construct; the this
+//    object (with F's "prototype", read without script) is inserted below
+//    F and named by the reference register.
+// Empty (nothing changed) when the construct takes the general path.
+std::optional<InlineCallRequest> prepare_inline_construct(Agent& agent, Vm& vm, uint32_t function,
+                                                          uint16_t argument_count);
+
+// The in-loop request of `super(...)`, or empty (nothing changed) when the
+// general path must run: a spread call, no function this environment, a
+// class element environment, a parent that is not a compiled script
+// constructor, a parent whose this object cannot be made without script.
+// A derived parent is inserted below the arguments (kind DerivedSuperCall);
+// a base parent and below it its this object (kind SuperCall).
+std::optional<InlineCallRequest> prepare_inline_super_call(Agent& agent, Vm& vm, uint16_t argument_count);
+
+// The new target of a frame entry of `kind` for `function`: the function
+// for a derived construct; the caller's new target for a derived super
+// call (none in a class element environment); empty otherwise.
+Value in_place_new_target(Agent& agent, uint32_t function, InlineFrameKind kind);
+
+// The general path of super(...): SyntaxError "new.target or super is not
+// available here", the "'<parent>' is not a constructor." TypeError, or the
+// parent's [[Construct]] with the Vm parked; then the this binding.
+JsResult<> evaluate_super(Agent& agent, Vm& vm, uint16_t argument_count);
+
+// Binds `object` as the this value of the running this environment and runs
+// the instance field initializers of its function's class on it; the
+// object ends in the result register.
+JsResult<> bind_this_and_initialize_fields(Agent& agent, Vm& vm, Value object);
+
+// Whether a function environment is one in which class elements are
+// initialized (field initializers, static blocks): super and new.target
+// mean nothing there.
+bool is_class_element_environment(const FunctionEnvironmentRecord& record);
+
+}  // namespace korva
