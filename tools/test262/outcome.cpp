@@ -1,0 +1,203 @@
+#include "tools/test262/outcome.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace korva::test262 {
+
+namespace {
+
+// The error name of a "Name: message" line ("Name" alone when there is no
+// colon).
+std::string_view error_name(std::string_view line) {
+    const size_t colon = line.find(':');
+    return trim(colon == std::string_view::npos ? line : line.substr(0, colon));
+}
+
+std::string_view phase_name(Phase phase) {
+    switch (phase) {
+        case Phase::Parse: return "parse";
+        case Phase::Resolution: return "resolution";
+        case Phase::Runtime: return "runtime";
+    }
+    return "?";
+}
+
+// The text between `prefix` and `suffix` of a line, when the line has both.
+bool between(std::string_view line, std::string_view prefix, std::string_view suffix, std::string_view& inner) {
+    const size_t p = line.find(prefix);
+    if (p == std::string_view::npos) return false;
+    const size_t start = p + prefix.size();
+    const size_t s = line.find(suffix, start);
+    if (s == std::string_view::npos) return false;
+    inner = line.substr(start, s - start);
+    return !inner.empty() && inner.find(' ') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string_view last_line(std::string_view text) {
+    while (!text.empty()) {
+        const size_t end = text.find_last_not_of("\r\n");
+        if (end == std::string_view::npos) return {};
+        text = text.substr(0, end + 1);
+        const size_t start = text.find_last_of('\n');
+        const std::string_view line = trim(start == std::string_view::npos ? text : text.substr(start + 1));
+        if (!line.empty()) return line;
+        text = start == std::string_view::npos ? std::string_view() : text.substr(0, start);
+    }
+    return {};
+}
+
+Verdict judge(const TestMetadata& m, const RunOutput& run) {
+    if (run.timed_out) return {false, "timed out"};
+    if (run.signal != 0) return {false, "crashed with signal " + std::to_string(run.signal)};
+    const std::string_view error = last_line(run.err);
+    if (run.exit_code == kExitHarness) return {false, "a harness file failed: " + std::string(error)};
+    if (run.exit_code == kExitUsage || run.exit_code > kExitUsage || run.exit_code < 0)
+        return {false, "the shell failed (exit " + std::to_string(run.exit_code) + "): " + std::string(error)};
+    if (m.negative) {
+        const Negative& n = *m.negative;
+        if (run.exit_code == kExitCompleted)
+            return {false, "expected a " + std::string(phase_name(n.phase)) + " " + n.type + ", completed"};
+        const Phase got = run.exit_code == kExitParse        ? Phase::Parse
+                          : run.exit_code == kExitResolution ? Phase::Resolution
+                                                             : Phase::Runtime;
+        if (got != n.phase || error_name(error) != n.type)
+            return {false, "expected a " + std::string(phase_name(n.phase)) + " " + n.type + ", got a " +
+                               std::string(phase_name(got)) + " " + std::string(error)};
+        return {true, {}};
+    }
+    if (run.exit_code != kExitCompleted) return {false, std::string(error)};
+    if (m.has_flag("async")) {
+        bool complete = false;
+        std::string_view out = run.out;
+        while (!out.empty()) {
+            const size_t end = out.find('\n');
+            const std::string_view line = trim(out.substr(0, end));
+            if (line.starts_with("Test262:AsyncTestFailure:")) return {false, std::string(line)};
+            if (line == "Test262:AsyncTestComplete") complete = true;
+            if (end == std::string_view::npos) break;
+            out.remove_prefix(end + 1);
+        }
+        if (!complete) return {false, "the async test never printed its completion"};
+    }
+    return {true, {}};
+}
+
+bool is_refused_feature(std::string_view feature) {
+    static constexpr std::string_view kRefused[] = {
+        "Atomics", "Atomics.waitAsync", "Atomics.pause", "SharedArrayBuffer", "Float16Array", "Temporal",
+        "ShadowRealm", "IsHTMLDDA", "Intl-enumeration", "intl-normative-optional",
+    };
+    return std::find(std::begin(kRefused), std::end(kRefused), feature) != std::end(kRefused);
+}
+
+std::string failure_reason(const TestMetadata& m, const RunOutput& run, const Verdict& verdict) {
+    for (const std::string& f : m.features)
+        if (is_refused_feature(f)) return "refused: the engine has no " + f;
+    if (run.timed_out) return "fault: times out";
+    if (run.signal != 0) return "fault: the shell crashed";
+    const std::string_view line = last_line(run.err);
+    if (line.find("the engine panicked") != std::string_view::npos) return "fault: the engine panicked";
+    std::string_view inner;
+    if (between(line, "SyntaxError: ", " is not supported by the interpreter yet", inner))
+        return "needs the instruction " + std::string(inner);
+    if (between(line, "TypeError: ", " is not supported", inner)) return "needs the builtin " + std::string(inner);
+    if (between(line, "ReferenceError: ", " is not defined", inner)) return "needs the global " + std::string(inner);
+    if (run.exit_code == kExitHarness) return "fault: a harness file fails";
+    if (m.negative && run.exit_code == kExitCompleted) return "fault: an expected error is not raised";
+    if (m.negative) return "fault: a different error is raised";
+    if (m.has_flag("async") && run.exit_code == kExitCompleted) return "fault: an async test does not complete";
+    const std::string_view name = error_name(line);
+    if (run.exit_code == kExitParse) return "fault: the source is refused (" + std::string(name) + ")";
+    if (name.empty()) return "fault: " + verdict.detail;
+    return "fault: " + std::string(name);
+}
+
+FailureListResult parse_failure_list(std::string_view text) {
+    FailureListResult result;
+    std::string reason;
+    uint32_t number = 0;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        ++number;
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            if (line.back() != ']' || line.size() < 3) {
+                result.error = "line " + std::to_string(number) + ": a reason heading must be \"[reason]\"";
+                return result;
+            }
+            reason = std::string(line.substr(1, line.size() - 2));
+            continue;
+        }
+        if (reason.empty()) {
+            result.error = "line " + std::to_string(number) + ": a test before the first reason";
+            return result;
+        }
+        if (!result.list.reasons.emplace(std::string(line), reason).second) {
+            result.error = "line " + std::to_string(number) + ": " + std::string(line) + " is listed twice";
+            return result;
+        }
+    }
+    return result;
+}
+
+std::string format_failure_list(const FailureList& list) {
+    std::map<std::string, std::vector<std::string>> groups;
+    for (const auto& [path, reason] : list.reasons) groups[reason].push_back(path);
+    std::string out =
+        "# The conformance tests that fail now, each under its reason: \"refused\" for a\n"
+        "# feature the engine does not offer, \"needs\" for a builtin or instruction not\n"
+        "# built yet, \"fault\" for an open fault. The check fails when a test outside\n"
+        "# this list fails or a listed test passes; rewrite it with --update.\n";
+    for (const auto& [reason, paths] : groups) {
+        out += "\n[" + reason + "]\n";
+        for (const std::string& p : paths) out += p + "\n";
+    }
+    return out;
+}
+
+ListComparison compare_with_list(const FailureList& list, const std::map<std::string, bool>& passed) {
+    ListComparison c;
+    for (const auto& [path, pass] : passed) {
+        const bool listed = list.reasons.contains(path);
+        if (!pass && !listed) c.new_failures.push_back(path);
+        if (pass && listed) c.new_passes.push_back(path);
+    }
+    return c;
+}
+
+std::string pass_figures(const std::map<std::string, bool>& passed, uint32_t depth) {
+    std::map<std::string, std::pair<uint32_t, uint32_t>> rows;  // folder -> (passed, run)
+    uint32_t total_passed = 0;
+    for (const auto& [path, pass] : passed) {
+        size_t cut = 0;
+        for (uint32_t d = 0; d < depth; ++d) {
+            const size_t slash = path.find('/', cut);
+            if (slash == std::string::npos) break;
+            cut = slash + 1;
+        }
+        const std::string folder = cut == 0 ? std::string(".") : path.substr(0, cut - 1);
+        auto& row = rows[folder];
+        row.first += pass ? 1 : 0;
+        row.second += 1;
+        total_passed += pass ? 1 : 0;
+    }
+    const auto percent = [](uint32_t a, uint32_t b) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%.1f%%", b == 0 ? 0.0 : 100.0 * a / b);
+        return std::string(buffer);
+    };
+    std::string out = "| folder | passed | tests | share |\n|---|---:|---:|---:|\n";
+    for (const auto& [folder, row] : rows)
+        out += "| " + folder + " | " + std::to_string(row.first) + " | " + std::to_string(row.second) + " | " +
+               percent(row.first, row.second) + " |\n";
+    out += "| all | " + std::to_string(total_passed) + " | " + std::to_string(passed.size()) + " | " +
+           percent(total_passed, uint32_t(passed.size())) + " |\n";
+    return out;
+}
+
+}  // namespace korva::test262

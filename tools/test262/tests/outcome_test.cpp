@@ -1,0 +1,170 @@
+// The verdict on one shell run, the reasons of failures, the failure list
+// and the pass figures.
+#include "tools/test262/outcome.h"
+
+#include <gtest/gtest.h>
+
+#include "tools/test262/process.h"
+
+namespace korva::test262 {
+namespace {
+
+TestMetadata negative(Phase phase, const char* type) {
+    TestMetadata m;
+    m.negative = Negative{phase, type};
+    return m;
+}
+
+TestMetadata with_flag(const char* flag) {
+    TestMetadata m;
+    m.flags = {flag};
+    return m;
+}
+
+RunOutput exited(int code, std::string err = {}, std::string out = {}) {
+    RunOutput r;
+    r.exit_code = code;
+    r.err = std::move(err);
+    r.out = std::move(out);
+    return r;
+}
+
+TEST(Verdict, PlainNegativeAndAsyncTests) {
+    RunOutput timed_out;
+    timed_out.timed_out = true;
+    RunOutput crashed;
+    crashed.signal = 11;
+    struct Case {
+        const char* name;
+        TestMetadata metadata;
+        RunOutput run;
+        bool pass;
+    } cases[] = {
+        {"completed", {}, exited(0), true},
+        {"uncaught", {}, exited(1, "Test262Error: Expected true\n"), false},
+        {"timed out", {}, timed_out, false},
+        {"crashed", {}, crashed, false},
+        {"harness failed", {}, exited(4, "TypeError: x is not supported"), false},
+        {"usage", {}, exited(5), false},
+        {"parse error expected", negative(Phase::Parse, "SyntaxError"), exited(2, "SyntaxError: Unexpected token\n\n"),
+         true},
+        {"parse error of another kind", negative(Phase::Parse, "SyntaxError"), exited(2, "ReferenceError: bad"), false},
+        {"parse error expected, thrown while running", negative(Phase::Parse, "SyntaxError"),
+         exited(1, "SyntaxError: from eval"), false},
+        {"parse error expected, completed", negative(Phase::Parse, "SyntaxError"), exited(0), false},
+        {"runtime error expected", negative(Phase::Runtime, "TypeError"), exited(1, "TypeError: not a function"), true},
+        {"runtime error named by a prefix only", negative(Phase::Runtime, "TypeError"), exited(1, "TypeErrorX: no"),
+         false},
+        {"resolution error expected", negative(Phase::Resolution, "SyntaxError"),
+         exited(3, "SyntaxError: no export named 'x'"), true},
+        {"resolution error seen as a parse error", negative(Phase::Resolution, "SyntaxError"),
+         exited(2, "SyntaxError: x"), false},
+        {"async complete", with_flag("async"), exited(0, {}, "Test262:AsyncTestComplete\n"), true},
+        {"async never completes", with_flag("async"), exited(0, {}, "other\n"), false},
+        {"async failure", with_flag("async"),
+         exited(0, {}, "Test262:AsyncTestFailure:Test262Error: no\nTest262:AsyncTestComplete\n"), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(judge(c.metadata, c.run).pass, c.pass) << c.name;
+}
+
+TEST(FailureReason, FromFeaturesAndTheLastErrorLine) {
+    TestMetadata temporal;
+    temporal.features = {"BigInt", "Temporal"};
+    RunOutput timed_out;
+    timed_out.timed_out = true;
+    struct Case {
+        TestMetadata metadata;
+        RunOutput run;
+        const char* reason;
+    } cases[] = {
+        {temporal, exited(1, "ReferenceError: Temporal is not defined"), "refused: the engine has no Temporal"},
+        {{}, timed_out, "fault: times out"},
+        {{}, exited(1, "Error: the engine panicked: Invalid handle"), "fault: the engine panicked"},
+        {{}, exited(1, "line\nSyntaxError: ForInEnumerate is not supported by the interpreter yet\n"),
+         "needs the instruction ForInEnumerate"},
+        {{}, exited(4, "TypeError: hasOwnProperty is not supported"), "needs the builtin hasOwnProperty"},
+        {{}, exited(1, "ReferenceError: Temporal is not defined"), "needs the global Temporal"},
+        {{}, exited(1, "Test262Error: Expected SameValue(1, 2)"), "fault: Test262Error"},
+        {{}, exited(2, "SyntaxError: Unexpected token"), "fault: the source is refused (SyntaxError)"},
+        {negative(Phase::Parse, "SyntaxError"), exited(0), "fault: an expected error is not raised"},
+        {with_flag("async"), exited(0), "fault: an async test does not complete"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(failure_reason(c.metadata, c.run, judge(c.metadata, c.run)), c.reason);
+}
+
+TEST(FailureList, ReadWriteAndCompare) {
+    FailureList list;
+    list.reasons = {{"built-ins/Array/a.js", "needs the builtin push"},
+                    {"built-ins/Array/b.js", "needs the builtin push"},
+                    {"language/x.js", "fault: Test262Error"}};
+    const std::string text = format_failure_list(list);
+    const FailureListResult again = parse_failure_list(text);
+    ASSERT_EQ(again.error, "");
+    EXPECT_EQ(again.list.reasons, list.reasons);
+    // One heading per reason, in order.
+    EXPECT_NE(text.find("[fault: Test262Error]\nlanguage/x.js\n"), std::string::npos);
+    EXPECT_NE(text.find("[needs the builtin push]\nbuilt-ins/Array/a.js\nbuilt-ins/Array/b.js\n"), std::string::npos);
+
+    const ListComparison c = compare_with_list(
+        list, {{"built-ins/Array/a.js", false}, {"built-ins/Array/b.js", true}, {"language/y.js", false},
+               {"language/z.js", true}});
+    EXPECT_EQ(c.new_failures, std::vector<std::string>{"language/y.js"});
+    EXPECT_EQ(c.new_passes, std::vector<std::string>{"built-ins/Array/b.js"});
+}
+
+TEST(FailureList, MalformedListsAreRefused) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"# comment\na.js\n", "line 2: a test before the first reason"},
+        {"[r]\na.js\n[s]\na.js\n", "line 4: a.js is listed twice"},
+        {"[r\na.js\n", "line 1: a reason heading must be \"[reason]\""},
+        {"[]\n", "line 1: a reason heading must be \"[reason]\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_failure_list(c.text).error, c.error) << c.text;
+}
+
+TEST(PassFigures, ByFolderWithATotal) {
+    const std::string table = pass_figures(
+        {{"built-ins/Array/from/a.js", true}, {"built-ins/Array/b.js", false}, {"built-ins/Map/c.js", true},
+         {"top.js", false}},
+        2);
+    EXPECT_EQ(table,
+              "| folder | passed | tests | share |\n|---|---:|---:|---:|\n"
+              "| . | 0 | 1 | 0.0% |\n"
+              "| built-ins/Array | 1 | 2 | 50.0% |\n"
+              "| built-ins/Map | 1 | 1 | 100.0% |\n"
+              "| all | 2 | 4 | 50.0% |\n");
+}
+
+TEST(RunProcess, ExitCodesSignalsOutputAndTheTimeLimit) {
+    ProcessLimits limits;
+    limits.timeout_ms = 20000;
+    RunOutput r = run_process({"/bin/sh", "-c", "echo out; echo err >&2; exit 3"}, limits);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(r.out, "out\n");
+    EXPECT_EQ(r.err, "err\n");
+
+    r = run_process({"/bin/sh", "-c", "kill -9 $$"}, limits);
+    EXPECT_EQ(r.signal, 9);
+
+    r = run_process({"/no/such/program"}, limits);
+    EXPECT_EQ(r.exit_code, 127);
+
+    limits.output_bytes = 10;
+    r = run_process({"/bin/sh", "-c", "i=0; while [ $i -lt 100 ]; do echo 0123456789; i=$((i+1)); done"}, limits);
+    EXPECT_EQ(r.out, "0123456789");
+
+    // A program that outlives its limit is killed with what it started,
+    // also when it closed its output first.
+    limits.timeout_ms = 300;
+    r = run_process({"/bin/sh", "-c", "sleep 30 & wait"}, limits);
+    EXPECT_TRUE(r.timed_out);
+    r = run_process({"/bin/sh", "-c", "exec >/dev/null 2>&1; sleep 30"}, limits);
+    EXPECT_TRUE(r.timed_out);
+}
+
+}  // namespace
+}  // namespace korva::test262
