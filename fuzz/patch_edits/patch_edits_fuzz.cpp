@@ -90,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.render_item_fast_path = static_cast<uint8_t>(size & 1);
   options.keep_layout = options.render_item_fast_path;
   options.simple_style = options.render_item_fast_path;
+  options.class_cache = options.render_item_fast_path;
 
   Document document = create(versions.front(), options);
   for (size_t i = 1; i < versions.size(); ++i) {

@@ -127,6 +127,35 @@ struct FormLook {
   bool has_appearance = false;
 };
 
+// An element's style state under one class value: its computed and
+// declared styles, its split class attribute, the rules it matched and the
+// computed styles of its children, in child order.
+struct ClassStyleSnapshot {
+  ElementStyle computed_style;
+  DeclarationStore declared;
+  DeclarationStore base_declared;
+  std::vector<StringId> class_ids;
+  std::vector<MatchedRule> rule_refs;
+  uint8_t base_saved = 0;
+  std::vector<ElementStyle> child_styles;
+  bool taken = false;  // holds a state (a new or restored entry holds none)
+};
+
+// One entry of an element's class-variant cache: the snapshot under the
+// class value `key`, what it was taken against (the style-sheet generation,
+// the parent's computed style, the pointer state and the element's other
+// attributes), and
+// the change level of switching from each class value recorded so far.
+struct ClassVariant {
+  ClassStyleSnapshot snapshot;
+  std::string key;
+  uint64_t sheet_generation = 0;
+  uint64_t parent_stamp = 0;
+  uint32_t hover_counter = 0;  // the document's, so that a pointer move in between drops the entry
+  AttributeMap other_attributes;
+  std::map<std::string, uint8_t> transitions;
+};
+
 struct Element {
   std::optional<ElementId> parent;
   ElementKind kind = ElementKind::Generic;
@@ -162,6 +191,8 @@ struct Element {
   // The rules that matched for an attribute state, per sheet list, under
   // the document's generation; at most two, oldest first.
   std::vector<AttributeStyleEntry> attribute_styles;
+  // Style snapshots by class value, at most three, oldest first.
+  std::vector<ClassVariant> class_variants;
   int32_t increment_count = 0;  // how often counter-increment was applied
   GeneratedContent content;     // kinds Before and After
   // The render items made for the element, in creation order (stale ids
@@ -217,6 +248,9 @@ struct PatchOptions {
   // without layout.
   uint8_t class_edits = 0;
   uint8_t paint_only_option = 0;
+  // A class edit may restore the styles an element had under a class
+  // value it held before.
+  uint8_t class_cache = 0;
   uint8_t style_diff_option = 0;
   uint8_t text_in_place_list = 0;
   // An update may keep the render items of the elements it restyles.

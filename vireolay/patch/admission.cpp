@@ -139,12 +139,18 @@ void reset_render_item_caches(Document& document, bool listed_only) {
     }
     return;
   }
+  // Every item is laid out again: below an item that kept its cached
+  // layout nothing would set the reset placements again.
   std::vector<RenderItemId> stack{*tree.root_item};
   while (!stack.empty()) {
     const RenderItemId id = stack.back();
     stack.pop_back();
     RenderItem& item = render_arena::get(tree, id);  // stops on a stale item
     reset(item);
+    item.needs_layout = true;
+    item.layout_cache.valid = false;
+    item.measure_cache[0].valid = false;
+    item.measure_cache[1].valid = false;
     for (auto it = item.children.rbegin(); it != item.children.rend(); ++it) stack.push_back(*it);
   }
 }

@@ -51,7 +51,8 @@ bool match_text_pieces(const Document& document, const PatchOptions& options,
 
 // Sets the placement of render items to zero: of the items queued for
 // relayout (stale entries skipped; the queue is emptied) when `listed_only`
-// is set, else of every item of the render tree.
+// is set, else of every item of the render tree, each then marked for
+// layout.
 void reset_render_item_caches(Document& document, bool listed_only);
 
 }  // namespace vireolay::patch

@@ -6,9 +6,11 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <type_traits>
 
 #include "vireolay/base/invariant.h"
 #include "vireolay/cascade/cascade.h"
+#include "vireolay/computed/computed.h"
 #include "vireolay/document/build.h"
 #include "vireolay/document/text.h"
 #include "vireolay/patch/dependencies.h"
@@ -135,14 +137,6 @@ bool restyles_alone(const Document& document, const StringTable& names, ElementI
   return true;
 }
 
-bool has_generated_box(const Document& document, ElementId id) {
-  for (const ElementId child : document.at(id).children) {
-    const Element& c = document.at(child);
-    if (is_element_box(c.kind) && (c.tag == names::kTagBefore || c.tag == names::kTagAfter)) return true;
-  }
-  return false;
-}
-
 // The outermost svg element among the element and its ancestors, when the
 // document has svg.
 std::optional<ElementId> outermost_svg(const Document& document, ElementId id) {
@@ -255,22 +249,170 @@ int32_t check_edits(Document& document, const PatchOptions& options, std::span<c
   return 0;
 }
 
+constexpr size_t kMaxClassVariants = 3;
+
+bool only_text_children(const Document& document, ElementId id) {
+  for (const ElementId child : document.at(id).children) {
+    const ElementKind kind = document.at(child).kind;
+    if (kind != ElementKind::Text && kind != ElementKind::Space) return false;
+  }
+  return true;
+}
+
+uint64_t parent_stamp(const Document& document, ElementId id) {
+  const std::optional<ElementId> parent = document.at(id).parent;
+  return parent ? document.at(*parent).style.style_serial : 0;
+}
+
+// The newest entry for `key`, or none.
+ClassVariant* find_variant(std::vector<ClassVariant>& variants, std::string_view key) {
+  for (auto it = variants.rbegin(); it != variants.rend(); ++it) {
+    if (it->key == key) return &*it;
+  }
+  return nullptr;
+}
+
+ClassVariant& append_variant(std::vector<ClassVariant>& variants, std::string_view key) {
+  if (variants.size() >= kMaxClassVariants) variants.erase(variants.begin());
+  ClassVariant& entry = variants.emplace_back();
+  entry.key.assign(key);
+  return entry;
+}
+
+AttributeMap attributes_without_class(const AttributeMap& attributes) {
+  AttributeMap out = attributes;
+  out.erase("class");
+  return out;
+}
+
+// The element's style state and its children's computed styles, moved
+// out of the element or copied.
+template <bool kMove>
+ClassStyleSnapshot style_state(Document& document, ElementId id) {
+  const auto grab = [](auto& field) {
+    if constexpr (kMove) {
+      return std::move(field);
+    } else {
+      return std::remove_cvref_t<decltype(field)>(field);
+    }
+  };
+  Element& e = document.at(id);
+  ClassStyleSnapshot out;
+  out.computed_style = grab(e.style);
+  out.declared = grab(e.declared);
+  out.base_declared = grab(e.base_declared);
+  out.class_ids = grab(e.classes);
+  out.rule_refs = grab(e.matched_rules);
+  out.base_saved = e.base_saved;
+  for (const ElementId child : document.at(id).children) out.child_styles.push_back(grab(document.at(child).style));
+  out.taken = true;
+  return out;
+}
+
+void put_style_state(Document& document, ElementId id, ClassStyleSnapshot&& state) {
+  Element& e = document.at(id);
+  e.style = std::move(state.computed_style);
+  e.declared = std::move(state.declared);
+  e.base_declared = std::move(state.base_declared);
+  e.classes = std::move(state.class_ids);
+  e.matched_rules = std::move(state.rule_refs);
+  e.base_saved = state.base_saved;
+  const std::vector<ElementId>& children = document.at(id).children;
+  for (size_t i = 0; i < children.size() && i < state.child_styles.size(); ++i) {
+    document.at(children[i]).style = std::move(state.child_styles[i]);
+  }
+}
+
+// Steps of the class-variant cache before the restyle: the entry for the
+// old value is refreshed, and the element takes the stored state of the
+// new value when one fits. Answers whether it did, with the level of that
+// switch; otherwise the entry for the old value keeps the present state.
+bool restore_class_variant(Document& document, const PatchOptions& options, ElementId id, std::string_view from,
+                           std::string_view to, ChangeLevel& level) {
+  const uint64_t stamp = parent_stamp(document, id);
+  std::vector<ClassVariant> variants = std::exchange(document.at(id).class_variants, {});
+  ClassVariant* x = find_variant(variants, from);
+  if (x == nullptr) x = &append_variant(variants, from);
+  if (x->sheet_generation != document.sheet_generation) x->transitions.clear();
+  x->sheet_generation = document.sheet_generation;
+  x->parent_stamp = stamp;
+  x->hover_counter = document.hover_counter;
+  if (!cascade::attributes_equal_except_class(document, id, x->other_attributes)) {
+    x->other_attributes = attributes_without_class(document.at(id).attributes);
+  }
+  const size_t children = document.at(id).children.size();
+  ClassVariant* y = nullptr;
+  for (auto it = variants.rbegin(); it != variants.rend(); ++it) {
+    if (it->key == to && it->snapshot.taken && it->sheet_generation == document.sheet_generation &&
+        it->parent_stamp == stamp && it->hover_counter == document.hover_counter &&
+        it->snapshot.child_styles.size() == children && it->transitions.contains(std::string(from)) &&
+        cascade::attributes_equal_except_class(document, id, it->other_attributes)) {
+      y = &*it;
+      break;
+    }
+  }
+  if (y == nullptr) {
+    x->snapshot = style_state<false>(document, id);
+    document.at(id).class_variants = std::move(variants);
+    return false;
+  }
+  level = y->transitions.at(std::string(from));
+  x->snapshot = style_state<true>(document, id);
+  put_style_state(document, id, std::exchange(y->snapshot, {}));
+  Document::set_attribute(document, *options.names, id, "class", to);
+  document.at(id).class_variants = std::move(variants);
+  // The texts measure with the font they now take.
+  for (const ElementId child : document.at(id).children) computed::style_text_node(document, options, child);
+  LayoutContext context;
+  context.options = &options;
+  render_tree::settle_items(document, context, id, level == kChangeAnything);
+  return true;
+}
+
+// Records that switching between `from` and `to` settled in place at `level`.
+void record_transition(std::vector<ClassVariant>& variants, std::string_view from, std::string_view to,
+                       ChangeLevel level) {
+  bool found = false;
+  for (ClassVariant& entry : variants) {
+    if (entry.key != to) continue;
+    entry.transitions.insert_or_assign(std::string(from), level);
+    found = true;
+  }
+  if (!found) append_variant(variants, to).transitions.emplace(std::string(from), level);
+  for (ClassVariant& entry : variants) {
+    if (entry.key == from) entry.transitions.insert_or_assign(std::string(to), level);
+  }
+}
+
 void apply_class_edit(Document& document, const PatchOptions& options, std::span<const HoleEdit> edits,
                       const ClassEdit& edit, Batch& batch) {
   Hole& hole = document.holes.at(edits[edit.edit].hole);
   if (!hole.element) invariant_failed("a class hole has its element");
   const ElementId element = *hole.element;
+  const std::string& to = edits[edit.edit].value;
   ChangeLevel level = kChangeAnything;
-  if (!apply_attribute_change(edit.attributes, options, document, element, true, &level)) {
-    batch.layout_may_stay = false;
-    batch.render_item_fast_path = false;
+  // Pseudo-class states are not part of an entry, so an element that
+  // carries one does not use the cache.
+  const bool cached = options.class_cache != 0 && only_text_children(document, element) &&
+                      document.at(element).states.empty();
+  const bool restored = cached && restore_class_variant(document, options, element, hole.value, to, level);
+  if (!restored) {
+    if (apply_attribute_change(edit.attributes, options, document, element, true, &level)) {
+      record_transition(document.at(element).class_variants, hole.value, to, level);
+    } else {
+      document.at(element).class_variants.clear();
+      batch.layout_may_stay = false;
+      batch.render_item_fast_path = false;
+    }
   }
+  // Items kept in place but laid out again do not keep the layout.
+  if (level == kChangeAnything) batch.layout_may_stay = false;
   list_by_level(document, options, element, level, false, document.paint_only_elements, document.paint_only_valid);
   if (document.in_place_valid != 0) {
     list_by_level(document, options, element, level, false, document.in_place_elements, document.in_place_valid);
   }
-  hole.value = edits[edit.edit].value;
-  batch.edited.push_back(element);
+  hole.value = to;
+  if (!restored) batch.edited.push_back(element);
 }
 
 bool rooted(const RenderTree& tree, RenderItemId item) {

@@ -18,16 +18,6 @@
 namespace vireolay::patch {
 namespace {
 
-using RuleKey = std::pair<const Selector*, uint8_t>;
-
-std::vector<RuleKey> sorted_rules(const Element& e) {
-  std::vector<RuleKey> out;
-  out.reserve(e.matched_rules.size());
-  for (const MatchedRule& m : e.matched_rules) out.emplace_back(m.rule.get(), m.applied);
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 bool is_pseudo_child(const Document& document, ElementId child) {
   const ElementKind k = document.at(child).kind;
   return k == ElementKind::Before || k == ElementKind::After;
@@ -61,6 +51,14 @@ std::vector<SharedSelector> apply_rules(Document& document, const PatchOptions& 
 }
 
 }  // namespace
+
+std::vector<RuleKey> sorted_rules(const Element& e) {
+  std::vector<RuleKey> out;
+  out.reserve(e.matched_rules.size());
+  for (const MatchedRule& m : e.matched_rules) out.emplace_back(m.rule.get(), m.applied);
+  std::sort(out.begin(), out.end());
+  return out;
+}
 
 bool replace_attributes(Document& document, const LayoutContext& context, ElementId element,
                         const AttributeMap& attributes, bool probe, uint32_t* level) {

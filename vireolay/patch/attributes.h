@@ -5,11 +5,19 @@
 // the call says whether the change can be shown by repainting alone.
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "vireolay/document/document.h"
 #include "vireolay/render_tree/render_tree.h"
 
 namespace vireolay::patch {
+
+// A matched rule and whether its declarations went into the element.
+using RuleKey = std::pair<const Selector*, uint8_t>;
+
+// The element's matched rules, sorted.
+std::vector<RuleKey> sorted_rules(const Element& e);
 
 // Repaint levels of a paint-only change.
 inline constexpr uint32_t kRepaintEffects = 0;     // opacity, transforms, shadows, filters, outlines, ...

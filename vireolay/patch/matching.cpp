@@ -200,6 +200,8 @@ bool is_raw_text_tag(uint32_t tag) {
   }
 }
 
+}  // namespace
+
 bool has_generated_box(const Document& document, ElementId id) {
   for (const ElementId child : document.at(id).children) {
     const Element& c = document.at(child);
@@ -207,8 +209,6 @@ bool has_generated_box(const Document& document, ElementId id) {
   }
   return false;
 }
-
-}  // namespace
 
 std::pair<int32_t, int32_t> measure_tree(const std::vector<ParseNode>& nodes, uint32_t count, uint32_t root) {
   int32_t elements = 0;

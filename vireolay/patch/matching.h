@@ -54,6 +54,9 @@ struct MatchContext {
   bool structural = false;
 };
 
+// Whether the element has a generated ::before or ::after box.
+bool has_generated_box(const Document& document, ElementId id);
+
 // The number of element and template nodes under `root` (itself included)
 // and the depth of the deepest one, the root at level 0.
 std::pair<int32_t, int32_t> measure_tree(const std::vector<html_parser::ParseNode>& nodes, uint32_t count,

@@ -1,5 +1,7 @@
 #include "vireolay/patch/update.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <set>
@@ -13,13 +15,16 @@
 #include "vireolay/document/text.h"
 #include "vireolay/html_parser/mod.h"
 #include "vireolay/html_tag/html_tag.h"
+#include "vireolay/patch/admission.h"
 #include "vireolay/patch/apply.h"
+#include "vireolay/patch/attributes.h"
 #include "vireolay/patch/dependencies.h"
 #include "vireolay/patch/holes.h"
 #include "vireolay/patch/matching.h"
 #include "vireolay/patch/patch_state.h"
 #include "vireolay/render_item/render_item.h"
 #include "vireolay/render_tree/render_tree.h"
+#include "vireolay/stylesheet/stylesheet.h"
 
 namespace vireolay::patch {
 namespace {
@@ -256,7 +261,12 @@ bool update_structurally(Document& document, const PatchOptions& options, std::s
   if (any) {
     style_new_subtrees(document, options, lists.to_style);
     restyle_after_edits(document, options, edited, lists.new_elements, restyle_fast, retexted);
-    if (restyle_fast) reset_render_item_caches(document, options.refresh_boxes != 0);
+    if (restyle_fast) {
+      // Placements reset without a relayout from the edited elements up
+      // would stay at zero.
+      for (const ElementId id : edited) element_changed(document, true, id);
+      reset_render_item_caches(document, options.refresh_boxes != 0);
+    }
     Document::set_hover_element(document, Document::first_attached(document, hover_path));
     Document::set_active_element(document, Document::first_attached(document, active_path));
   }
@@ -286,11 +296,119 @@ void set_text_node_text(Document& document, const PatchOptions& options, Element
   element_changed(document, true, id);
 }
 
+namespace {
+
+// Attributes that reach the element's boxes only through the selectors
+// that test them; a change of any other (a source, a span, an open state,
+// a list number) leaves the render items to be built again.
+bool reaches_boxes_through_selectors(std::string_view name) {
+  return name == "class" || name == "id" || name == "style" || name == "title" || name.starts_with("data-") ||
+         name.starts_with("aria-");
+}
+
+bool only_selector_attributes_differ(const AttributeMap& before, const AttributeMap& after) {
+  for (const auto& [name, value] : before) {
+    const auto it = after.find(name);
+    if ((it == after.end() || it->second != value) && !reaches_boxes_through_selectors(name)) return false;
+  }
+  for (const auto& [name, value] : after) {
+    if (!before.contains(name) && !reaches_boxes_through_selectors(name)) return false;
+  }
+  return true;
+}
+
+ChangeLevel combine_levels(ChangeLevel a, ChangeLevel b) {
+  if (a == kChangeAnything || b == kChangeAnything) return kChangeAnything;
+  if (a == kChangePaint || b == kChangePaint) return kChangePaint;
+  if (a == kChangeColour || b == kChangeColour) return kChangeColour;
+  return kChangeNothing;
+}
+
+// The level of a restyle in which the rules of `changed` started or
+// stopped matching.
+ChangeLevel rule_change_level(const StringTable& names, const std::vector<RuleKey>& changed) {
+  ChangeLevel level = kChangeNothing;
+  for (const RuleKey& key : changed) {
+    if (!key.first->style) continue;
+    for (const auto& [property, declaration] : key.first->style->store.declarations) {
+      const SharedText text = string_id::resolve(names, property);
+      std::string_view name = text ? std::string_view(*text) : std::string_view();
+      if (name.starts_with("-vl-raw-")) name.remove_prefix(8);
+      fold_style_property_change(level, name);
+      if (level == kChangeAnything) return level;
+    }
+  }
+  return level;
+}
+
+bool holds_replaced_element(const Document& document, const std::vector<render_tree::ItemShape>& shapes) {
+  for (const render_tree::ItemShape& shape : shapes) {
+    if (is_replaced(document.at(shape.element))) return true;
+  }
+  return false;
+}
+
+// What an attribute change is compared against when the element's render
+// items may be kept.
+struct BeforeChange {
+  std::vector<render_tree::ItemShape> shapes;
+  std::vector<RuleKey> rules;
+  std::vector<ElementId> children;
+  std::string style;
+};
+
+std::optional<BeforeChange> before_change(const Document& document, ElementId id, const AttributeMap& attributes) {
+  const Element& e = document.at(id);
+  if (e.generated != 0 || e.kind == ElementKind::Before || e.kind == ElementKind::After ||
+      has_generated_box(document, id) || !only_selector_attributes_differ(e.attributes, attributes)) {
+    return std::nullopt;
+  }
+  std::optional<std::vector<render_tree::ItemShape>> shapes = render_tree::item_shapes(document, id);
+  if (!shapes) return std::nullopt;
+  BeforeChange before;
+  before.shapes = std::move(*shapes);
+  before.rules = sorted_rules(e);
+  before.children = e.children;
+  if (const auto it = e.attributes.find("style"); it != e.attributes.end()) before.style = it->second;
+  return before;
+}
+
+// Restyles the element's subtree and keeps its render items when they fit
+// the new styles; the level of the change otherwise stays "anything".
+bool settle_in_place(const PatchOptions& options, Document& document, ElementId id, const BeforeChange& before,
+                     ChangeLevel& level) {
+  const Element& e = document.at(id);
+  if (e.children != before.children || has_generated_box(document, id)) return false;
+  computed::compute_styles(document, options, id, true);
+  const std::optional<std::vector<render_tree::ItemShape>> shapes = render_tree::item_shapes(document, id);
+  if (!shapes || *shapes != before.shapes) return false;
+
+  std::vector<RuleKey> changed;
+  const std::vector<RuleKey> after = sorted_rules(document.at(id));
+  std::set_symmetric_difference(before.rules.begin(), before.rules.end(), after.begin(), after.end(),
+                                std::back_inserter(changed));
+  level = rule_change_level(*options.names, changed);
+  const auto style = document.at(id).attributes.find("style");
+  const std::string_view now = style != document.at(id).attributes.end() ? std::string_view(style->second) : "";
+  if (now != before.style) level = combine_levels(level, classify_style_text_change(before.style, now));
+  // A replaced box keeps values of its last layout in its element's style.
+  if (holds_replaced_element(document, *shapes)) level = kChangeAnything;
+
+  LayoutContext context;
+  context.options = &options;
+  render_tree::settle_items(document, context, id, level == kChangeAnything);
+  return true;
+}
+
+}  // namespace
+
 bool apply_attribute_change(const AttributeMap& attributes, const PatchOptions& options, Document& document,
-                            ElementId id, bool, ChangeLevel* level) {
+                            ElementId id, bool restyle_fast, ChangeLevel* level) {
   if (level != nullptr) *level = kChangeAnything;
   if (!is_element_box(document.at(id).kind)) return false;
   StringTable& names = *options.names;
+  std::optional<BeforeChange> before;
+  if (restyle_fast && document.render.root_item) before = before_change(document, id, attributes);
   {
     Element& element = document.at(id);
     element.attributes.clear();
@@ -331,7 +449,11 @@ bool apply_attribute_change(const AttributeMap& attributes, const PatchOptions& 
   cascade::store_pending_declarations(document, options, id);
   apply_rules_to(document, options, id, document.author_sheet);
   apply_rules_to(document, options, id, document.extra_sheet);
-  return false;
+  if (!before) return false;
+  ChangeLevel settled = kChangeAnything;
+  if (!settle_in_place(options, document, id, *before, settled)) return false;
+  if (level != nullptr) *level = settled;
+  return true;
 }
 
 void restyle_after_edits(Document& document, const PatchOptions& options, const std::vector<ElementId>& edited_elements,

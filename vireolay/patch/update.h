@@ -47,8 +47,14 @@ void restyle_after_edits(Document& document, const PatchOptions& options, const 
 
 // Gives the element exactly `attributes` and derives its declared values
 // again (its matched rules, presentational declarations and generated
-// boxes). Answers whether its render items were settled in place, which
-// this form never does; `level`, when given, receives the change level.
+// boxes). With `restyle_fast` and a render tree, it also restyles the
+// element's subtree and keeps its render items when only attributes that
+// selectors test changed and the new styles build the same items (no table
+// box, no generated box, the same displays, floats, positions, white-space
+// and list markers); the items then take their new edges and, unless the
+// change only repaints, are marked for layout. Answers whether the items
+// were settled so; `level`, when given, receives the change level (0 when
+// they were not).
 bool apply_attribute_change(const AttributeMap& attributes, const PatchOptions& options, Document& document,
                             ElementId id, bool restyle_fast, ChangeLevel* level);
 

@@ -113,7 +113,31 @@ const Element& element_of(const Document& document, RenderItemId id) {
 RenderItemId create(Document& document, const LayoutContext& context, BoxKind kind, ElementId element) {
   if (element >= document.elements.size()) invariant_failed("RenderItem::create: element index out of range");
   Element& e = document.elements[element];
-  const ElementStyle& s = e.style;
+  if (e.generated) {
+    if (e.generated_holds == std::numeric_limits<uint32_t>::max()) {
+      invariant_failed("RenderItem::create: anonymous reference count overflow");
+    }
+    ++e.generated_holds;
+  }
+  const RenderItemId id = render_arena::place(document.render, RenderItem{});
+  RenderItem& item = document.render.slots[id.index].item;
+  item.element = element;
+  set_initial_edges(document, context, id);
+  switch (kind) {
+    case BoxKind::InlineContent: item.line_layout.emplace(); break;
+    case BoxKind::Text: item.fragments.emplace(); break;
+    case BoxKind::Table: item.table_state.emplace(); break;
+    case BoxKind::Flex: item.flex_lines.emplace(); break;
+    default: break;
+  }
+  item.box_kind = kind;
+  return id;
+}
+
+void set_initial_edges(Document& document, const LayoutContext& context, RenderItemId id) {
+  RenderItem& item = render_arena::get(document.render, id);
+  const ElementId element = item.element;
+  const ElementStyle& s = document.at(element).style;
   // Pixel lengths, the common case, need no conversion context.
   std::optional<css_length::PxContext> px;
   const auto to_px = [&](const CssLength& l) {
@@ -123,28 +147,10 @@ RenderItemId create(Document& document, const LayoutContext& context, BoxKind ki
     if (!px) px = px_context(document, context, element);
     return css_length::to_px(*px, l, 0);
   };
-  if (e.generated) {
-    if (e.generated_holds == std::numeric_limits<uint32_t>::max()) {
-      invariant_failed("RenderItem::create: anonymous reference count overflow");
-    }
-    ++e.generated_holds;
-  }
-  const RenderItemId id = render_arena::place(document.render, RenderItem{});
-  RenderItem& item = document.render.slots[id.index].item;
   item.margin = {to_px(s.margin_left), to_px(s.margin_right), to_px(s.margin_top), to_px(s.margin_bottom)};
   item.padding = {to_px(s.padding_left), to_px(s.padding_right), to_px(s.padding_top), to_px(s.padding_bottom)};
   item.border = {to_px(s.border_left_width), to_px(s.border_right_width), to_px(s.border_top_width),
                  to_px(s.border_bottom_width)};
-  switch (kind) {
-    case BoxKind::InlineContent: item.line_layout.emplace(); break;
-    case BoxKind::Text: item.fragments.emplace(); break;
-    case BoxKind::Table: item.table_state.emplace(); break;
-    case BoxKind::Flex: item.flex_lines.emplace(); break;
-    default: break;
-  }
-  item.box_kind = kind;
-  item.element = element;
-  return id;
 }
 
 void append_child(Document& document, RenderItemId parent, RenderItemId child) {

@@ -82,6 +82,9 @@ const Element& element_of(const Document& document, RenderItemId id);
 // A new item for the element, edges resolved against a base of 0, its
 // per-kind record attached.
 RenderItemId create(Document& document, const LayoutContext& context, BoxKind kind, ElementId element);
+// Sets the item's margins, paddings and borders from its element's style
+// as a new item gets them: resolved against a base of 0.
+void set_initial_edges(Document& document, const LayoutContext& context, RenderItemId id);
 // Retains the child, appends it and links it to the parent.
 void append_child(Document& document, RenderItemId parent, RenderItemId child);
 // Stores `child` at `index`, releasing the old entry; nothing when equal.
@@ -146,6 +149,35 @@ void use_box_layout(CreationStages& stages);
 // Grid-slot budget of the tables of one build.
 inline constexpr int32_t kMaxGridSlots = 200000;
 inline constexpr int32_t kMaxSpan = 1000;
+
+// Keeping the render items of a restyled element.
+namespace render_tree {
+
+// What the render-item builder reads of an element's computed style to
+// choose its item and group it with its siblings.
+struct ItemShape {
+  ElementId element = 0;
+  uint32_t display = 0;
+  uint32_t position = 0;
+  uint32_t float_side = 0;
+  uint32_t white_space = 0;
+  uint32_t list_style_type = 0;
+  bool list_style_image = false;
+  friend bool operator==(const ItemShape&, const ItemShape&) = default;
+};
+
+// The shapes of the element and of its subtree (element boxes and texts),
+// parents before children; none when the subtree holds a table box, whose
+// grid is fixed when it is built.
+std::optional<std::vector<ItemShape>> item_shapes(const Document& document, ElementId element);
+
+// Brings the kept render items of the element and of its subtree up to
+// date with their new styles: anonymous boxes restyled from their parents,
+// edges taken afresh and, with `relayout`, every item and the ancestors
+// marked for layout.
+void settle_items(Document& document, const LayoutContext& context, ElementId element, bool relayout);
+
+}  // namespace render_tree
 
 // Invalidation.
 void element_changed(Document& document, bool cache_enabled, ElementId element);

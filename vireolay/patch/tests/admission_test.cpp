@@ -148,5 +148,25 @@ TEST_F(EditAdmissionTest, ResetsListedOrAllPlacements) {
   EXPECT_EQ(render_arena::get(d.render, a).size.width, 0.f);
 }
 
+// After the full reset the next layout places every box again, also
+// inside a subtree whose root could have kept its cached layout.
+TEST_F(EditAdmissionTest, FullResetLaysEveryBoxOutAgain) {
+  Document d = build("<div id=c style='overflow:hidden'><div id=i style='height:10px'></div></div><p id=p>x</p>",
+                     "p { margin: 3px }");
+  render_tree::layout_pass(d, context);
+  const Rect inner = border_box(d, "i");
+  ASSERT_GT(inner.width, 0.f);
+  // With an edited element marked, and with nothing marked at all (the
+  // root item could answer from its cache).
+  for (const bool marked : {true, false}) {
+    if (marked) element_changed(d, true, by_id(d, "p"));
+    reset_render_item_caches(d, false);
+    render_tree::layout_pass(d, context);
+    EXPECT_EQ(border_box(d, "i").y, inner.y) << marked;
+    EXPECT_EQ(border_box(d, "i").height, 10.f) << marked;
+    EXPECT_EQ(border_box(d, "i").width, inner.width) << marked;
+  }
+}
+
 }  // namespace
 }  // namespace vireolay::patch

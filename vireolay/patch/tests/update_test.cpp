@@ -112,7 +112,10 @@ class UpdateTest : public testing_support::LayoutTest {
 
 constexpr const char* kSheet =
     ".a { color: red } .b p { margin-left: 5px } .c { padding: 3px } div > span { font-size: 20px }"
-    " p { margin: 2px } .w { width: 50px } .x::before { content: 'x' }";
+    " p { margin: 2px } .w { width: 50px } .x::before { content: 'x' } .f { font-size: 24px }"
+    " .k { border-top: 3px solid; margin-top: 1em } .d { display: inline-block } .o { opacity: 0.5 }"
+    " .g { color: green; background-color: yellow } .l { float: left; width: 20px }"
+    " .m { display: flex } .n { display: none }";
 
 TEST_F(UpdateTest, SameHtmlChangesNothing) {
   const std::string page = page_of("<div class=a>x <b>y</b></div>", kSheet);
@@ -250,6 +253,17 @@ class Generator {
     }
   }
 
+  // Whether some element's class differs between the two trees, which
+  // have the same shape.
+  static bool differs_in_class(const Node& a, const Node& b) {
+    if (a.cls != b.cls) return true;
+    if (a.children.size() != b.children.size()) return false;
+    for (size_t i = 0; i < a.children.size(); ++i) {
+      if (differs_in_class(a.children[i], b.children[i])) return true;
+    }
+    return false;
+  }
+
   static std::string html(const Node& n) {
     if (n.tag.empty()) return n.text;
     std::string out = "<" + n.tag;
@@ -263,7 +277,8 @@ class Generator {
 
  private:
   static constexpr const char* kTags[] = {"div", "p", "span", "b"};
-  static constexpr const char* kClasses[] = {"", "a", "b", "c", "a c", "w", "x"};
+  static constexpr const char* kClasses[] = {"", "a", "b", "c", "a c", "w", "x", "f", "k", "d",
+                                             "o", "g", "a g", "l", "m", "n", "f k"};
   static constexpr const char* kStyles[] = {"",  "color: blue", "color: green", "padding: 4px", "width: 30px", "opacity: 0.5", "opacity: 0.7", "background-color: red", "background-color: blue", "transform: rotate(10deg)"};
   static constexpr const char* kWords[] = {"one", "two", "three", "longer", "x"};
 
@@ -308,13 +323,16 @@ struct OptionSet {
   uint8_t class_edits;
   uint8_t fast_path;
   uint8_t style_diff = 1;
+  uint8_t class_cache = 0;
 };
 
 class RandomEdits : public UpdateTest, public testing::WithParamInterface<OptionSet> {};
 
 // With the render-item fast path, updates that only change texts keep the
-// render tree, reset every placement and lay it out again; with literal
-// updates, versions that differ only in hole values become hole edits.
+// render tree, reset every placement and lay it out again, and class
+// changes keep it when the new styles build the same items; with literal
+// updates, versions that differ only in hole values become hole edits,
+// and with the class cache a class value taken again restores its styles.
 TEST_P(RandomEdits, GiveWhatANewBuildGives) {
   options.literal_updates = GetParam().literal;
   options.class_edits = GetParam().class_edits;
@@ -326,18 +344,23 @@ TEST_P(RandomEdits, GiveWhatANewBuildGives) {
   options.text_keeps_layout = GetParam().fast_path;
   options.text_in_place_list = 1;
   options.in_place_start = 1;
+  options.class_cache = GetParam().class_cache;
   int taken = 0;
   int refused = 0;
+  int kept_tree = 0;  // class changes that kept the render tree
   for (uint32_t seed = 1; seed <= 60; ++seed) {
     Generator g(seed);
     Node root = g.tree(0);
     std::string before = page_of(Generator::html(root), kSheet);
     Document d = create(before);
     for (int step = 0; step < 5; ++step) {
+      const Node previous = root;
       g.edit(root);
       const std::string page = page_of(Generator::html(root), kSheet);
+      const uint64_t rebuilds = d.render.tree_changes;
       if (update_and_compare(d, before, page)) {
         ++taken;
+        if (d.render.tree_changes == rebuilds && Generator::differs_in_class(previous, root)) ++kept_tree;
         before = page;
       } else {
         ++refused;
@@ -349,13 +372,18 @@ TEST_P(RandomEdits, GiveWhatANewBuildGives) {
   }
   // Most versions are reached in place.
   EXPECT_GT(taken, refused);
+  if (GetParam().fast_path != 0) {
+    EXPECT_GT(kept_tree, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, RandomEdits,
                          testing::Values(OptionSet{"structural", 0, 0, 0}, OptionSet{"structural_fast", 0, 0, 1},
                                          OptionSet{"literal", 1, 1, 0}, OptionSet{"literal_fast", 1, 1, 1},
                                          OptionSet{"literal_no_class_edits", 1, 0, 1},
-                                         OptionSet{"literal_paint_only", 1, 1, 1, 0}),
+                                         OptionSet{"literal_paint_only", 1, 1, 1, 0},
+                                         OptionSet{"literal_class_cache", 1, 1, 1, 1, 1},
+                                         OptionSet{"structural_class_cache", 0, 0, 1, 1, 1}),
                          testing_support::case_name<OptionSet>);
 
 }  // namespace

@@ -1,0 +1,94 @@
+// Class toggles on a page of 500 cards (about 5,000 elements), applied as
+// hole edits of the page's HTML and followed by a layout pass. Measured:
+// one update and its layout for a class whose rule changes a width
+// (argument 0), a colour (1) and a top border (2). The two class values
+// alternate, so an element switches back to a class it had before.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "vireolay/cascade/inline_style.h"
+#include "vireolay/patch/holes.h"
+#include "vireolay/patch/update.h"
+#include "vireolay/render_layout/render_layout.h"
+#include "vireolay/render_tree/render_tree.h"
+#include "vireolay/render_tree/tests/test_container.h"
+
+using namespace vireolay;
+
+namespace {
+
+constexpr uint32_t kCards = 500;
+constexpr const char* kClasses[][2] = {{"w1", "w2"}, {"c1", "c2"}, {"t1", "t2"}};
+
+// The page with the class of the one toggled element (in the middle card).
+std::string generate_page(std::string_view toggled) {
+  std::string page = "<!DOCTYPE html><html><head><style>"
+                     ".card { margin: 8px 4%; padding: 6px; border: 1px solid }\n"
+                     ".row { margin: 4px 0 } .w1 { width: 200px } .w2 { width: 300px }\n"
+                     ".c1 { color: red } .c2 { color: blue }\n"
+                     ".t1 { border-top: 1px solid } .t2 { border-top: 4px solid }\n"
+                     "</style></head><body>";
+  for (uint32_t n = 0; n < kCards; ++n) {
+    page += "<div class=card><p class=row>card " + std::to_string(n) + "</p><div class=row>";
+    page += n == kCards / 2 ? "<span class=\"" + std::string(toggled) + "\">toggled</span>" : "<span>plain</span>";
+    page += " text</div><div><b>bold</b> and <i>italic</i></div></div>";
+  }
+  return page + "</body></html>";
+}
+
+struct Fixture {
+  std::shared_ptr<StringTable> names = string_id::new_table();
+  cascade::StyleTextCache cache;
+  testing_support::TestContainer container_data;
+  DocumentContainer container{&container_data, &testing_support::TestContainer::kOps};
+  PatchOptions options;
+  LayoutContext context;
+  CreationStages stages;
+
+  Fixture() {
+    container_data.viewport_width = 800;
+    container_data.viewport_height = 600;
+    options.names = names.get();
+    options.container = &container;
+    options.style_cache = &cache;
+    options.literal_updates = 1;
+    options.structural_updates = 1;
+    options.class_edits = 1;
+    options.class_cache = 1;
+    options.render_item_fast_path = 1;
+    options.keep_layout = 1;
+    options.in_place_start = 1;
+    context.options = &options;
+    testing_support::use_every_stage(stages);
+    patch::use_hole_discovery(stages);
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void BM_ClassToggle(benchmark::State& state) {
+  Fixture& f = fixture();
+  const auto& pair = kClasses[state.range(0)];
+  const std::string pages[2] = {generate_page(pair[0]), generate_page(pair[1])};
+  Document d = Document::create_from_html(pages[0], testing_support::kTestMasterSheet, f.options, f.stages);
+  render_tree::layout_pass(d, f.context);
+  uint32_t next = 1;
+  uint64_t rebuilds = d.render.tree_changes;
+  for (auto _ : state) {
+    uint8_t changed = 0;
+    if (!patch::update_from_html(d, f.options, pages[next], changed)) state.SkipWithError("update refused");
+    render_tree::layout_pass(d, f.context);
+    next ^= 1;
+  }
+  state.counters["rebuilds_per_update"] =
+      static_cast<double>(d.render.tree_changes - rebuilds) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ClassToggle)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
