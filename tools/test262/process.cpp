@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,10 +43,6 @@ RunOutput run_process(const std::vector<std::string>& argv, const ProcessLimits&
         if (null_in >= 0) dup2(null_in, 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
-        if (limits.address_space_bytes != 0) {
-            rlimit r{limits.address_space_bytes, limits.address_space_bytes};
-            setrlimit(RLIMIT_AS, &r);
-        }
         execv(args[0], args.data());
         _exit(127);
     }

@@ -11,7 +11,6 @@ namespace korva::test262 {
 struct ProcessLimits {
     uint32_t timeout_ms = 10000;
     uint32_t output_bytes = 1u << 16;  // each stream is cut after this many bytes
-    uint64_t address_space_bytes = 0;  // 0: no limit
 };
 
 // Starts `argv[0]` with the arguments, its standard input closed, and waits
