@@ -14,6 +14,7 @@
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/shapes.h"
 #include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_arguments.h"
 #include "korva/korva_vm/interpreter/vm_calls_construct.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/string/strings.h"
@@ -205,7 +206,8 @@ bool is_call_instruction(uint8_t op) {
         case Instruction::EvaluateCallOnThis:
         case Instruction::EvaluateNew:
         case Instruction::EvaluateSuper:
-        case Instruction::GetNewTarget: return true;
+        case Instruction::GetNewTarget:
+        case Instruction::CreateUnmappedArgumentsObject: return true;
         default: return false;
     }
 }
@@ -222,6 +224,7 @@ JsResult<> execute_call_instruction(Agent& agent, Vm& vm, ColdInstruction in) {
         case Instruction::EvaluateNew: return evaluate_new(agent, vm, in.a());
         case Instruction::EvaluateSuper: return evaluate_super(agent, vm, in.a());
         case Instruction::GetNewTarget: return get_new_target(agent, vm);
+        case Instruction::CreateUnmappedArgumentsObject: return create_unmapped_arguments_object(agent, vm);
         default: panic("internal error: entered unreachable code: not a call instruction");
     }
 }

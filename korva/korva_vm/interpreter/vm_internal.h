@@ -1,5 +1,6 @@
 #pragma once
 // Pieces the loop and the executors of the interpreter share.
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -11,6 +12,15 @@
 
 namespace korva {
 
+// The shapes of arguments objects with 0 to 8 values: valid while the
+// collection counter equals `stamp` and for that very prototype.
+struct ArgumentsShapeSlot {
+    uint64_t stamp = 0;
+    Value prototype = Value::empty();
+    uint32_t shape = 0;
+};
+using ArgumentsShapeCache = std::array<ArgumentsShapeSlot, 9>;
+
 struct VmBufferPools {
     std::vector<std::vector<Reference>> references;
     std::vector<std::vector<ExceptionHandler>> handlers;
@@ -19,6 +29,7 @@ struct VmBufferPools {
     // still running.
     std::vector<InlineCallFrame> frames;
     uint32_t frames_in_use = 0;
+    ArgumentsShapeCache arguments_shapes;
 };
 
 // The code a frame of the loop runs: its Executable, the counted reference

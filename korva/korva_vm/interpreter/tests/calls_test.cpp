@@ -12,6 +12,7 @@
 #include "korva/korva_vm/env/tests/engine_doubles.h"
 #include "korva/korva_vm/interpreter/tests/code_builder.h"
 #include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_calls_naming.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/value/symbol.h"
@@ -396,6 +397,38 @@ TEST_F(CallsTest, NewTargetIsTheConstructorUnderNewAndUndefinedInACall) {
     // At the top level of a script there is no function environment.
     ExecutionResult top = run_code(Code{}.op(I::GetNewTarget).op(I::Return), {});
     EXPECT_EQ(thrown(top), "new.target or super is not available here");
+}
+
+// --- names from values ---------------------------------------------------------------
+
+TEST_F(CallsTest, AFunctionNameFromAValueIsItsStringOrBracketedSymbolText) {
+    struct Case {
+        const char* what;
+        Value value;
+        const char* name;  // null: the conversion throws
+    } cases[] = {
+        {"string", Value::small_string("abc"), "abc"},
+        {"symbol with a description", Symbol::create(agent, Value::small_string("d")), "[d]"},
+        {"symbol without one", Symbol::create(agent, Value::empty()), ""},
+        {"number", Value::integer(5), "5"},
+        {"undefined", Value::undefined(), "undefined"},
+        // No toString or valueOf on a null-prototype object.
+        {"object that cannot be converted", object(), nullptr},
+    };
+    for (const Case& c : cases) {
+        vm = Vm::create(agent);
+        auto name = function_name_text(agent, vm, c.value);
+        EXPECT_TRUE(agent.vm_stack.empty()) << c.what;
+        if (!c.name) {
+            ASSERT_FALSE(name) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(name) << c.what;
+        ASSERT_TRUE(name->is_string()) << c.what;
+        NoGc scope(agent);
+        StringText text(scope, *name);
+        EXPECT_EQ(text.view(), c.name) << c.what;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "korva/korva_vm/compiler/executable.h"
 #include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/function_records.h"
 
 namespace korva::testing_code {
 
@@ -60,6 +61,21 @@ inline uint32_t install_code(Agent& agent, const std::vector<uint8_t>& program, 
     exe.binding_site_caches.resize(tables.sites);
     agent.executables.push_back(std::move(exe));
     return uint32_t(agent.executables.size());
+}
+
+// A strict script function of `realm` over `executable`, closed over `env`.
+inline Value script_function(Agent& agent, uint32_t executable, EnvironmentIndex env, uint32_t realm,
+                             uint8_t constructor_status = 0, uint8_t body_kind = 0) {
+    ECMAScriptFunctionRecord f;
+    f.script_or_module_kind = kScriptOrModuleScript;
+    f.environment = env;
+    f.realm = realm;
+    f.strict = 1;
+    f.this_mode = kThisModeStrict;
+    f.constructor_status = constructor_status;
+    f.body_kind = body_kind;
+    f.executable = executable;
+    return Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based);
 }
 
 }  // namespace korva::testing_code

@@ -74,15 +74,8 @@ struct ConstructsTest : ::testing::Test {
     void set_constants(uint32_t exe, std::vector<Value> constants) { blocks[exe - 1]->constants = std::move(constants); }
 
     Value function(uint32_t executable, uint8_t constructor_status) {
-        ECMAScriptFunctionRecord f;
-        f.script_or_module_kind = kScriptOrModuleScript;
-        f.environment = EnvironmentIndex::global(e.global_env);
-        f.realm = e.realm;
-        f.strict = 1;
-        f.this_mode = kThisModeStrict;
-        f.constructor_status = constructor_status;
-        f.executable = executable;
-        return Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based);
+        return testing_code::script_function(agent, executable, EnvironmentIndex::global(e.global_env), e.realm,
+                                             constructor_status);
     }
     // A function whose "prototype" property is a fresh object, answered.
     Value with_prototype_property(Value f) {

@@ -43,16 +43,8 @@ struct InlineFramesTest : ::testing::Test {
     void set_constants(uint32_t exe, std::vector<Value> constants) { blocks[exe - 1]->constants = std::move(constants); }
 
     Value function(uint32_t executable, uint8_t body_kind = 0, uint8_t constructor_status = 0) {
-        ECMAScriptFunctionRecord f;
-        f.script_or_module_kind = kScriptOrModuleScript;
-        f.environment = EnvironmentIndex::global(e.global_env);
-        f.realm = e.realm;
-        f.strict = 1;
-        f.this_mode = kThisModeStrict;
-        f.body_kind = body_kind;
-        f.constructor_status = constructor_status;
-        f.executable = executable;
-        return Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based);
+        return testing_code::script_function(agent, executable, EnvironmentIndex::global(e.global_env), e.realm,
+                                             constructor_status, body_kind);
     }
 
     ExecutionResult run(uint32_t exe, std::vector<Value> stack = {}) {

@@ -1,0 +1,93 @@
+#include "korva/korva_vm/interpreter/vm_arguments.h"
+
+#include <vector>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/properties.h"
+#include "korva/korva_vm/heap/shapes.h"
+#include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/realm/intrinsics.h"
+
+namespace korva {
+
+namespace {
+
+// The live argument list at `position`; the caller holds the borrow.
+ScopedCollection& live_list(std::vector<ScopedCollection>& collections, uint32_t position) {
+    if (position >= collections.size() || collections[position].kind != kCollectionArguments)
+        panic("ScopedArgumentsList used outside of its with_scoped call");
+    return collections[position];
+}
+
+// The shape of an arguments object with `count` values and `prototype`:
+// "length", "callee", Symbol.iterator, then the indexes.
+AllocResult<uint32_t> arguments_shape(Agent& agent, Value prototype, uint32_t count) {
+    ArgumentsShapeCache& cache = vm_pools(agent).arguments_shapes;
+    const bool cacheable = count < cache.size();
+    if (cacheable) {
+        const ArgumentsShapeCache::value_type& slot = cache[count];
+        if (slot.shape != 0 && slot.stamp == agent.collection_counter && slot.prototype.same_handle(prototype))
+            return slot.shape;
+    }
+    uint32_t shape = ObjectShape::get_shape_for_prototype(agent, prototype);
+    auto add = [&](PropertyKey key) -> AllocResult<> {
+        auto next = ObjectShape::add_property(agent, shape, key);
+        if (!next) return std::unexpected(next.error());
+        shape = *next;
+        return {};
+    };
+    if (auto r = add(PropertyKey{Value::small_string("length")}); !r) return std::unexpected(r.error());
+    if (auto r = add(PropertyKey{Value::small_string("callee")}); !r) return std::unexpected(r.error());
+    if (auto r = add(well_known_key(WellKnownSymbol::Iterator)); !r) return std::unexpected(r.error());
+    for (uint32_t i = 0; i < count; ++i)
+        if (auto r = add(PropertyKey{Value::integer(i)}); !r) return std::unexpected(r.error());
+    if (cacheable) cache[count] = {agent.collection_counter, prototype, shape};
+    return shape;
+}
+
+}  // namespace
+
+std::optional<Value> scoped_arguments_next(Agent& agent, uint32_t position) {
+    auto collections = agent.scoped_collections.borrow_mut();
+    ScopedCollection& list = live_list(*collections, position);
+    if (list.taken >= list.values.size()) return std::nullopt;
+    return list.values[list.taken++];
+}
+
+JsResult<> create_unmapped_arguments_object(Agent& agent, Vm& vm) {
+    if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator)
+        panic("internal error: entered unreachable code: an arguments object without its argument list");
+    std::vector<Value> values;
+    {
+        auto collections = agent.scoped_collections.borrow_mut();
+        const ScopedCollection& list = live_list(*collections, vm.iterator_stack.back().index);
+        if (list.taken < list.values.size()) values.assign(list.values.begin() + list.taken, list.values.end());
+    }
+    const uint32_t count = uint32_t(values.size());
+    const RealmRecord& realm = agent.heap.realms[RealmIndex{current_realm(agent)}];
+    const Value prototype = realm.object_prototype;
+    const Value thrower = realm_intrinsic(realm, RealmIntrinsic::ThrowTypeError);
+    const Value iterate = realm_intrinsic(realm, RealmIntrinsic::ArrayPrototypeValues);
+    auto shape = arguments_shape(agent, prototype, count);
+    if (!shape) return fail(throw_allocation_error(agent, shape.error()));
+
+    std::vector<PropertyEntry> entries(3 + size_t(count));
+    entries[0] = PropertyEntry{PropertyKey{Value::small_string("length")}, 0, Value::integer(count), Value::empty(),
+                               Value::empty(), true, false, true};
+    entries[1] = PropertyEntry{PropertyKey{Value::small_string("callee")}, 4, Value::undefined(), thrower, thrower,
+                               false, false, false};
+    entries[2] = PropertyEntry{well_known_key(WellKnownSymbol::Iterator), 0, iterate, Value::empty(), Value::empty(),
+                               true, false, true};
+    for (uint32_t i = 0; i < count; ++i)
+        entries[3 + i] = PropertyEntry{PropertyKey{Value::integer(i)}, 0, values[i]};
+    const uint32_t object = OrdinaryObject::create_with_entries(agent, *shape, entries);
+    agent.add_allocated(8);
+    vm.result = Value::heap(Tag::Arguments, object);
+    return {};
+}
+
+}  // namespace korva

@@ -1,0 +1,27 @@
+#pragma once
+// A call's argument list as script code reads it: the next value of a
+// rooted list, and the unmapped arguments object made from the rest.
+#include <cstdint>
+#include <optional>
+
+#include "korva/korva_vm/base/js_error.h"
+#include "korva/korva_vm/value/value.h"
+
+namespace korva {
+
+struct Agent;
+struct Vm;
+
+// The next value of the argument list at `position` among the Agent's
+// scoped collections, advancing its cursor; none when it is exhausted. A
+// position that holds no live list stops the process.
+std::optional<Value> scoped_arguments_next(Agent& agent, uint32_t position);
+
+// CreateUnmappedArgumentsObject: the arguments object of the running call
+// from its argument list (the top iterator entry, an argument slice), with
+// "length", "callee" (the realm's %ThrowTypeError% as getter and setter),
+// Symbol.iterator (%Array.prototype.values%) and the values from the list's
+// cursor on. Up to 8 arguments reuse one shape per realm prototype.
+JsResult<> create_unmapped_arguments_object(Agent& agent, Vm& vm);
+
+}  // namespace korva
