@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -202,6 +203,202 @@ TEST_F(UpdateTest, LimitsOfTheNewVersion) {
   wide += "<i></i>";
   Document e = create(before);
   EXPECT_FALSE(update_from_html(e, options, page_of(wide, kSheet), changed));
+}
+
+// Class changes applied as hole edits with the render-item fast path.
+class KeptItemsTest : public UpdateTest {
+ protected:
+  KeptItemsTest() {
+    options.literal_updates = 1;
+    options.class_edits = 1;
+    options.render_item_fast_path = 1;
+    options.keep_layout = 1;
+    options.in_place_start = 1;
+    options.text_children_option = 1;
+  }
+
+  // Updates `d` from `before` to `after`, both pages of `css`; expects
+  // the update taken and the boxes of a new build.
+  void update(Document& d, const std::string& before, const std::string& after) {
+    ASSERT_TRUE(update_and_compare(d, before, after)) << after;
+  }
+};
+
+struct KeptCase {
+  const char* name;
+  const char* css;
+  const char* before;  // bodies; the edited element is #e
+  const char* after;
+  bool kept;           // the render tree stays
+  bool layout_stays;   // and so does the previous layout
+};
+
+class KeptItemsCases : public KeptItemsTest, public testing::WithParamInterface<KeptCase> {};
+
+TEST_P(KeptItemsCases, KeepTheItemsOnlyWhenTheNewStylesBuildTheSame) {
+  const KeptCase& c = GetParam();
+  const std::string before = page_of(c.before, c.css);
+  const std::string after = page_of(c.after, c.css);
+  Document d = create(before);
+  const uint64_t rebuilds = d.render.tree_changes;
+  update(d, before, after);
+  EXPECT_EQ(d.render.tree_changes == rebuilds, c.kept);
+  EXPECT_EQ(d.layout_still_valid != 0, c.layout_stays);
+  if (c.layout_stays) {
+    // The element is listed for a repaint without layout.
+    EXPECT_NE(std::find(d.paint_only_elements.begin(), d.paint_only_elements.end(), by_id(d, "e")),
+              d.paint_only_elements.end());
+    EXPECT_EQ(d.paint_only_valid, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptItemsCases,
+    testing::Values(
+        KeptCase{"width", ".a{width:50px}.b{width:80px}", "<div id=e class='a'>x y</div><p>z</p>",
+                 "<div id=e class='b'>x y</div><p>z</p>", true, false},
+        KeptCase{"colour", ".a{color:red}.b{color:blue}", "<div id=e class='a'>x</div>", "<div id=e class='b'>x</div>",
+                 true, true},
+        KeptCase{"background", ".b{background-color:red}", "<p id=e class='a'>x</p>", "<p id=e class='b'>x</p>", true,
+                 true},
+        KeptCase{"top_border", ".a{border-top:1px solid}.b{border-top:6px solid;margin-top:4px}",
+                 "<div id=e class='a'>x</div><p>y</p>", "<div id=e class='b'>x</div><p>y</p>", true, false},
+        KeptCase{"inherited_font", ".b{font-size:30px}", "<div id=e class='a'><p>x</p><span>y z</span></div>",
+                 "<div id=e class='b'><p>x</p><span>y z</span></div>", true, false},
+        KeptCase{"flex_font", ".m{display:flex}.big{font-size:30px;line-height:40px}",
+                 "<div id=e class='m'>text <b>b</b></div>", "<div id=e class='m big'>text <b>b</b></div>", true,
+                 false},
+        KeptCase{"anonymous_block", ".b{line-height:50px;font-size:30px}", "<div id=e class='a'>text<p>p</p></div>",
+                 "<div id=e class='b'>text<p>p</p></div>", true, false},
+        KeptCase{"still_hidden", ".a{display:none}.b{display:none;width:9px}", "<div id=e class='a'>x</div>",
+                 "<div id=e class='b'>x</div>", true, false},
+        KeptCase{"display", ".b{display:inline-block}", "<div id=e class='a'>x</div>y",
+                 "<div id=e class='b'>x</div>y", false, false},
+        KeptCase{"float", ".b{float:left;width:20px}", "<div id=e class='a'>x</div>y", "<div id=e class='b'>x</div>y",
+                 false, false},
+        KeptCase{"child_display", ".b span{display:block}", "<div id=e class='a'><span>x</span></div>",
+                 "<div id=e class='b'><span>x</span></div>", false, false},
+        KeptCase{"generated_box", ".b::before{content:'z'}", "<div id=e class='a'>x</div>",
+                 "<div id=e class='b'>x</div>", false, false},
+        KeptCase{"cell", ".b{width:40px}", "<table><tr><td id=e class='a'>x</td><td>y</td></tr></table>",
+                 "<table><tr><td id=e class='b'>x</td><td>y</td></tr></table>", false, false},
+        KeptCase{"table_inside", ".b{font-size:30px}", "<div id=e class='a'><table><tr><td>x</td></tr></table></div>",
+                 "<div id=e class='b'><table><tr><td>x</td></tr></table></div>", false, false},
+        KeptCase{"list_marker", ".b{list-style-type:decimal}", "<ul><li id=e class='a'>x</li></ul>",
+                 "<ul><li id=e class='b'>x</li></ul>", false, false},
+        KeptCase{"white_space", ".b{white-space:pre}", "<div id=e class='a'>x  y</div>",
+                 "<div id=e class='b'>x  y</div>", false, false}),
+    testing_support::case_name<KeptCase>);
+
+// The anonymous block that holds the text beside the paragraph takes its
+// values from the element again, as a new build would give it.
+TEST_F(KeptItemsTest, AnonymousBoxesTakeTheNewInheritedValues) {
+  const char* css = ".b{font-size:30px}";
+  const std::string before = page_of("<div id=e class='a'>text<p>p</p></div>", css);
+  Document d = create(before);
+  update(d, before, page_of("<div id=e class='b'>text<p>p</p></div>", css));
+  int anonymous = 0;
+  for (const Element& e : d.elements) {
+    if (e.generated == 0 || e.parent != by_id(d, "e") || e.render_items.empty()) continue;
+    ++anonymous;
+    EXPECT_EQ(font_size_px(e.style), 30.f);
+  }
+  EXPECT_EQ(anonymous, 1);
+}
+
+// Attribute changes found by the structural path keep the items only when
+// the attribute reaches the boxes through selectors alone.
+TEST_F(KeptItemsTest, StructuralAttributeChanges) {
+  options.literal_updates = 0;
+  struct Case {
+    const char* name;
+    const char* before;
+    const char* after;
+    bool kept;
+  };
+  const char* css = "[data-k='2']{width:30px} img{width:10px}";
+  for (const Case c : {Case{"data_attribute", "<div id=e data-k=1>x</div>", "<div id=e data-k=2>x</div>", true},
+                       Case{"title", "<div id=e title=a>x</div>", "<div id=e title=b>x</div>", true},
+                       Case{"source", "<img id=e src=a.png>", "<img id=e src=b.png>", false},
+                       Case{"open", "<details id=e><summary>s</summary>x</details>",
+                            "<details id=e open><summary>s</summary>x</details>", false}}) {
+    const std::string before = page_of(c.before, css);
+    Document d = create(before);
+    const uint64_t rebuilds = d.render.tree_changes;
+    update(d, before, page_of(c.after, css));
+    EXPECT_EQ(d.render.tree_changes == rebuilds, c.kept) << c.name;
+  }
+}
+
+// The class-variant cache: a class value taken again restores the styles
+// the element had under it, without the cascade.
+class ClassCacheTest : public KeptItemsTest {
+ protected:
+  ClassCacheTest() { options.class_cache = 1; }
+
+  static constexpr const char* kCss = ".a{width:50px;font-size:10px}.b{width:90px;font-size:30px}.c{color:red}.d{color:blue}";
+
+  static std::string page(std::string_view cls, std::string_view inner = "x y") {
+    return page_of("<div id=e class='" + std::string(cls) + "'>" + std::string(inner) + "</div><p>after</p>", kCss);
+  }
+
+  // Switches `d` from class `from` to `to`; answers the element's style serial.
+  uint64_t toggle(Document& d, std::string_view from, std::string_view to, std::string_view inner = "x y") {
+    update(d, page(from, inner), page(to, inner));
+    return d.at(by_id(d, "e")).style.style_serial;
+  }
+};
+
+TEST_F(ClassCacheTest, SwitchingBackRestoresTheStoredStyles) {
+  Document d = create(page("a"));
+  const uint64_t under_a = d.at(by_id(d, "e")).style.style_serial;
+  const uint64_t under_b = toggle(d, "a", "b");
+  EXPECT_NE(under_b, under_a);
+  // Restored, not computed again; the boxes (text widths in the restored
+  // font included) are those of a new build.
+  EXPECT_EQ(toggle(d, "b", "a"), under_a);
+  EXPECT_EQ(toggle(d, "a", "b"), under_b);
+  EXPECT_EQ(d.layout_still_valid, 0);  // a width switch lays out again
+  EXPECT_EQ(toggle(d, "b", "a"), under_a);
+}
+
+TEST_F(ClassCacheTest, AFourthValueEvictsTheOldest) {
+  Document d = create(page("a"));
+  toggle(d, "a", "b");
+  toggle(d, "b", "c");
+  toggle(d, "c", "d");
+  std::vector<std::string> keys;
+  for (const ClassVariant& entry : d.at(by_id(d, "e")).class_variants) keys.push_back(entry.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"b", "c", "d"}));
+  // Without an entry for a, switching to it runs the cascade.
+  const uint64_t before = d.at(by_id(d, "e")).style.style_serial;
+  EXPECT_GT(toggle(d, "d", "a"), before);
+}
+
+TEST_F(ClassCacheTest, WhatAnEntryWasTakenAgainstDecidesItsUse) {
+  enum Between { kNothing, kSheetChange, kPointerMoved };
+  struct Case {
+    const char* name;
+    Between between;  // what happens between the two switches
+    const char* inner;
+    bool restored;
+  };
+  const std::string longer = page_of("<div id=e class='b'>x y</div><p>after</p><p>new</p>", kCss);
+  for (const Case c : {Case{"nothing", kNothing, "x y", true}, Case{"sheet_change", kSheetChange, "x y", false},
+                       Case{"pointer_moved", kPointerMoved, "x y", false},
+                       Case{"element_child", kNothing, "x <b>y</b>", false}}) {
+    Document d = create(page("a", c.inner));
+    const uint64_t under_a = d.at(by_id(d, "e")).style.style_serial;
+    toggle(d, "a", "b", c.inner);
+    if (c.between == kSheetChange) {
+      // A structural update advances the style-sheet generation.
+      update(d, page("b"), longer);
+      update(d, longer, page("b"));
+    } else if (c.between == kPointerMoved) {
+      ++d.hover_counter;
+    }
+    EXPECT_EQ(toggle(d, "b", "a", c.inner) == under_a, c.restored) << c.name;
+  }
 }
 
 // Random documents of a few tags, classes, styles and words, edited at
