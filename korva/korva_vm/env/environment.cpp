@@ -304,8 +304,10 @@ void FunctionEnvironment::create_mutable_binding(Agent& agent, uint32_t env, Val
 
 JsResult<> FunctionEnvironment::set_mutable_binding(Agent& agent, uint32_t env, Value name, Value value,
                                                     bool strict) {
-    return DeclarativeEnvironment::set_mutable_binding(agent, function_record(agent, env).declarative, name, value,
-                                                       strict);
+    const uint32_t declarative = function_record(agent, env).declarative;
+    if (strict && !find_key_index(declarative_record(agent, declarative), BindingKey::of(name)))
+        return fail(reference_error(agent, "Could not set mutable binding '", name, "'."));
+    return DeclarativeEnvironment::set_mutable_binding(agent, declarative, name, value, strict);
 }
 
 bool ModuleEnvironment::has_binding(Agent& agent, uint32_t env, Value name) {

@@ -260,10 +260,11 @@ void prepare_ordinary_call(Agent& agent, uint32_t function, uint8_t mode, Value 
         ordinary_call_bind_this(agent, function, context.lexical_environment.index, this_argument);
         return;
     }
-    ECMAScriptFunctionRecord f = script_function(agent, function);
-    EnvironmentIndex env = f.environment;
-    if (mode == 1) env = EnvironmentIndex::declarative(push_declarative_environment(agent, f.environment));
-    ExecutionContext context;
+    EnvironmentIndex env = script_function(agent, function).environment;
+    if (mode == 1) env = EnvironmentIndex::declarative(push_declarative_environment(agent, env));
+    // Built in place: this runs for every call the loop makes.
+    const ECMAScriptFunctionRecord& f = script_function(agent, function);
+    ExecutionContext& context = agent.execution_context_stack.emplace_back();
     context.script_or_module_kind = f.script_or_module_kind;
     context.script_or_module = f.script_or_module;
     context.lexical_environment = env;
@@ -273,17 +274,17 @@ void prepare_ordinary_call(Agent& agent, uint32_t function, uint8_t mode, Value 
     context.strict = f.strict;
     context.function = Value::heap(Tag::ECMAScriptFunction, function);
     context.realm = f.realm;
-    if (f.this_mode == kThisModeStrict) {
+    const uint8_t this_mode = f.this_mode;
+    if (this_mode == kThisModeStrict) {
         context.this_override = ThisOverride{env, this_argument};
-    } else if (f.this_mode == kThisModeGlobal) {
+    } else if (this_mode == kThisModeGlobal) {
         // A sloppy call with undefined or null binds the function's realm's
         // global this value at once: resolving it later through the
         // environment chain would find the this of an enclosing function.
         Value value = this_argument.is_undefined_or_null() ? realm_global_this(agent, f.realm) : this_argument;
         context.this_override = ThisOverride{env, value};
     }
-    push_execution_context(agent, context);
-    if (f.this_mode == kThisModeGlobal && this_argument.is_primitive() && !this_argument.is_undefined_or_null()) {
+    if (this_mode == kThisModeGlobal && this_argument.is_primitive() && !this_argument.is_undefined_or_null()) {
         Value object = to_object(agent, this_argument);
         ExecutionContext& running = running_context(agent);
         if (running.runs_script() && running.this_override) running.this_override->value = object;

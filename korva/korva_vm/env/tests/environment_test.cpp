@@ -105,6 +105,25 @@ TEST_F(Environments, DeclarativeSetMutableBindingErrors) {
     EXPECT_EQ(declarative_record(agent, env).bindings.back().deletable, 1);
 }
 
+TEST_F(Environments, AFunctionEnvironmentNamesAMissingStrictBindingItsOwnWay) {
+    FunctionEnvironmentRecord record;
+    record.declarative = fresh();
+    const uint32_t env = agent.heap.environments.function.push(record).one_based;
+    FunctionEnvironment::create_mutable_binding(agent, env, n("a"), false);
+    DeclarativeEnvironment::initialize_binding(agent, record.declarative, n("a"), Value::integer(1));
+    auto missing = FunctionEnvironment::set_mutable_binding(agent, env, n("zz"), Value::integer(2), true);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(e.kind(missing.error()), ExceptionType::ReferenceError);
+    EXPECT_EQ(e.message(missing.error()), "Could not set mutable binding 'zz'.");
+    // The found cases are the declarative ones; a sloppy missing name is
+    // created.
+    ASSERT_TRUE(FunctionEnvironment::set_mutable_binding(agent, env, n("a"), Value::integer(3), true));
+    ASSERT_TRUE(FunctionEnvironment::set_mutable_binding(agent, env, n("zz"), Value::integer(4), false));
+    const uint32_t declarative = function_record(agent, env).declarative;
+    EXPECT_TRUE(DeclarativeEnvironment::get_binding_value(agent, declarative, n("a"))->same_handle(Value::integer(3)));
+    EXPECT_TRUE(DeclarativeEnvironment::get_binding_value(agent, declarative, n("zz"))->same_handle(Value::integer(4)));
+}
+
 TEST_F(Environments, DeletingMovesTheLastEntryIntoThePlaceAndKeepsTheIndexRight) {
     for (int count : {4, 20}) {
         uint32_t env = fresh();

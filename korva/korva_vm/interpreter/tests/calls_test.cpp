@@ -14,6 +14,8 @@
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_calls_naming.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/interpreter/vm_operators.h"
+#include "korva/korva_vm/object/proxy.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/value/symbol.h"
 
@@ -428,6 +430,31 @@ TEST_F(CallsTest, AFunctionNameFromAValueIsItsStringOrBracketedSymbolText) {
         NoGc scope(agent);
         StringText text(scope, *name);
         EXPECT_EQ(text.view(), c.name) << c.what;
+    }
+}
+
+// --- typeof of proxies ----------------------------------------------------------------
+
+TEST_F(CallsTest, AProxyIsAFunctionForTypeofExactlyWhenItsInnermostTargetIs) {
+    uint32_t body = install(Code{}.op(I::Return));
+    struct Case {
+        const char* what;
+        Value target;
+        const char* text;
+    } cases[] = {
+        {"script function", function(body), "function"},
+        {"builtin", builtin(), "function"},
+        {"bound function", create_bound_function(agent, builtin(), Value::undefined(), {}), "function"},
+        {"ordinary object", object(), "object"},
+    };
+    for (const Case& c : cases) {
+        Value once = create_proxy(agent, c.target, object());
+        Value twice = create_proxy(agent, once, object());
+        for (Value proxy : {once, twice}) {
+            Value text = typeof_operator(agent, proxy);
+            NoGc scope(agent);
+            EXPECT_EQ(StringText(scope, text).view(), c.text) << c.what;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/compiler/executable.h"
 #include "korva/korva_vm/compiler/instructions.h"
+#include "korva/korva_vm/env/environment.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/env/tests/engine_doubles.h"
 #include "korva/korva_vm/interpreter/tests/code_builder.h"
@@ -377,6 +378,35 @@ TEST_F(ConstructsTest, SuperWhereItCannotRunThrows) {
     EXPECT_EQ(seen().arguments[0].signed_payload(), 1);
     EXPECT_EQ(seen().arguments[1].signed_payload(), 2);
     expect_clean();
+}
+
+TEST_F(ConstructsTest, ClassElementEnvironmentsHaveNoNewTargetAndNoSuperCall) {
+    // A static block's environment (its class in the new-target slot) and
+    // a field initializer's (the home object there).
+    Value parent = function(install(Code{}.op(I::Return), kInPlace), kBase);
+    Value klass = derived(install(Code{}.op(I::Return), kFullEnvironment), parent);
+    for (int flag = 0; flag < 2; ++flag) {
+        FunctionEnvironmentRecord record;
+        record.this_value = object();
+        record.new_target = klass;
+        record.function = klass;
+        record.declarative = push_declarative_environment(agent, EnvironmentIndex::global(e.global_env));
+        record.this_binding_status = ThisBindingStatus::Initialized;
+        (flag == 0 ? record.class_element_environment : record.override_flag) = 1;
+        const EnvironmentIndex env = EnvironmentIndex::function(agent.heap.environments.function.push(record).one_based);
+        ExecutionContext context = e.context();
+        context.lexical_environment = env;
+        context.variable_environment = env;
+        context.strict = 1;
+        push_execution_context(agent, context);
+        ExecutionResult target = run(install(Code{}.op(I::GetNewTarget).op(I::Return), kInPlace));
+        ASSERT_EQ(target.kind, ExecutionResultKind::Return) << thrown(target);
+        EXPECT_TRUE(target.value.is_undefined()) << flag;
+        ExecutionResult super_call = run(install(Code{}.op(I::EvaluateSuper).u16(0).op(I::Return), kInPlace));
+        EXPECT_EQ(thrown(super_call), "new.target or super is not available here") << flag;
+        EXPECT_TRUE(vm_pools(agent).frames.empty()) << flag;
+        pop_execution_context(agent);
+    }
 }
 
 // --- deep recursion -------------------------------------------------------------------
