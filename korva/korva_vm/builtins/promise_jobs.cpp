@@ -5,6 +5,8 @@
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/interpreter/interpreter_operations.h"
+#include "korva/korva_vm/object/iterator_protocol.h"
+#include "korva/korva_vm/object/iterator_results.h"
 #include "korva/korva_vm/object/object_operations.h"
 
 namespace korva {
@@ -121,15 +123,21 @@ void promise_resolve_function(Agent& agent, uint32_t promise, bool must_be_unres
         promise_fulfill(agent, promise, resolution);
         return;
     }
+    hand_to_host(agent, new_promise_resolve_thenable_job(agent, promise, resolution, *then));
+}
+
+Job new_promise_resolve_thenable_job(Agent& agent, uint32_t promise, Value thenable, Value then) {
     Job job;
     job.kind = kJobResolveThenable;
-    job.argument = GlobalValue::make(agent, resolution);
-    job.then_function = GlobalValue::make(agent, *then);
+    job.argument = GlobalValue::make(agent, thenable);
+    job.then_function = GlobalValue::make(agent, then);
     job.promise = GlobalValue::make(agent, Promise::value_of(promise));
     job.realm_present = 1;
-    job.realm_slot = global_root_record(agent, kRootRealm, get_function_realm(agent, *then));
-    hand_to_host(agent, job);
+    job.realm_slot = global_root_record(agent, kRootRealm, get_function_realm(agent, then));
+    return job;
 }
+
+void enqueue_job(Agent& agent, const Job& job) { hand_to_host(agent, job); }
 
 ResolvingFunctions create_resolving_functions(Agent& agent, uint32_t promise, bool must_be_unresolved) {
     auto& resolving = agent.heap.functions.resolving;
@@ -152,6 +160,8 @@ Job enqueue_promise_reaction_job(Agent& agent, uint32_t reaction, Value argument
         AwaitReactionRecord& a = agent.heap.promises.await_reactions[HeapIndex<AwaitReactionKind>{r.handler.index}];
         if (!a.context) panic("an await reaction without its saved context");
         realm = a.context->realm;
+    } else if (r.handler.kind == kHandlerAsyncFromSyncContinuation || r.handler.kind == kHandlerAsyncFromSyncClose) {
+        realm = r.handler.index;
     }
     Job job;
     job.reaction_slot = global_root_record(agent, kRootPromiseReactionKind, reaction);
@@ -210,6 +220,15 @@ JsResult<Value> run_handler(Agent& agent, const PromiseReactionRecord& r, Value 
             ops.resume_await(agent, r.handler.index, argument, rejected);
             return Value::undefined();
         }
+        case kHandlerEmpty:
+            if (rejected) return fail(JsError{argument});
+            return argument;
+        case kHandlerAsyncFromSyncContinuation:
+            return create_iter_result_object(agent, current_realm(agent), argument,
+                                             r.handler.function.same_handle(Value::boolean(true)));
+        case kHandlerAsyncFromSyncClose:
+            if (!rejected) panic("an async-from-sync close reaction on a fulfilment");
+            return fail(iterator_close_with_error(agent, r.handler.function, JsError{argument}));
         default: {
             auto& ops = object_operations(agent);
             if (!ops.internal_promise_reaction) object_operation_missing("internal_promise_reaction");
@@ -284,7 +303,9 @@ JsResult<> run_job(Agent& agent, const Job& job) {
         pushed = true;
     }
     JsResult<> outcome;
-    if (job.kind == kJobResolveThenable) {
+    if (job.kind == kJobDeferredResolve) {
+        promise_resolve_function(agent, promise.heap_index(), false, argument);
+    } else if (job.kind == kJobResolveThenable) {
         outcome = run_thenable_job(agent, argument, then, promise.heap_index());
     } else if (job.kind == kJobFinalizationCleanup) {
         run_cleanup_job(agent, argument);

@@ -12,6 +12,7 @@
 
 namespace korva {
 
+inline constexpr uint32_t kJobDeferredResolve = 0;
 inline constexpr uint32_t kJobResolveThenable = 1;
 inline constexpr uint32_t kJobPromiseReaction = 2;
 inline constexpr uint32_t kJobFinalizationCleanup = 3;
@@ -19,7 +20,9 @@ inline constexpr uint32_t kJobFinalizationCleanup = 3;
 // A pending promise job; everything it refers to is rooted in
 // `global_roots` until it runs. A reaction job (kind 2) passes `argument`
 // to the reaction's handler; a thenable job (kind 1) calls `then_function`
-// on the thenable `argument` with the resolving pair of `promise`. A
+// on the thenable `argument` with the resolving pair of `promise`; a
+// deferred resolve (kind 0) resolves `promise` with `argument` through the
+// full resolve steps, not honouring the already-resolved mark. A
 // cleanup job (kind 3, made by the collector) holds its registry in
 // `argument`.
 struct Job {
@@ -58,6 +61,12 @@ struct ResolvingFunctions {
     Value reject;
 };
 ResolvingFunctions create_resolving_functions(Agent& agent, uint32_t promise, bool must_be_unresolved);
+
+// The thenable job of `promise` (kind 1, with the then function's realm;
+// not queued).
+Job new_promise_resolve_thenable_job(Agent& agent, uint32_t promise, Value thenable, Value then);
+// Hands a job to the host's queue.
+void enqueue_job(Agent& agent, const Job& job);
 
 // A reaction job for the reaction and its argument (not queued).
 Job enqueue_promise_reaction_job(Agent& agent, uint32_t reaction, Value argument);

@@ -13,9 +13,13 @@
 
 namespace korva {
 
-// A reaction handler: kind 0 a function (`function`), kind 1 an await
-// reaction (`index`), kinds 2..9 the engine's internal handlers (`index` is
-// theirs), which need no realm.
+// A reaction handler: kind 0 a function (`function`; empty: the value or
+// reason passes through), kind 1 an await reaction (`index`), kinds 2..9 the
+// engine's internal handlers: 2 an async generator (`index`), 3 the
+// async-from-sync continuation (`function` the done Boolean, `index` the
+// realm of the result object), 4 the async-from-sync close on rejection
+// (`function` the synchronous iterator, `index` the realm), 9 the
+// pass-through of a missing handler.
 struct PromiseReactionHandler {
     uint8_t kind = 0;
     Value function = Value::empty();
@@ -26,6 +30,10 @@ struct PromiseReactionHandler {
 };
 inline constexpr uint8_t kHandlerFunction = 0;
 inline constexpr uint8_t kHandlerAwait = 1;
+inline constexpr uint8_t kHandlerAsyncGenerator = 2;
+inline constexpr uint8_t kHandlerAsyncFromSyncContinuation = 3;
+inline constexpr uint8_t kHandlerAsyncFromSyncClose = 4;
+inline constexpr uint8_t kHandlerEmpty = 9;
 
 struct PromiseCapabilityRecord {
     uint32_t promise = 0;

@@ -433,6 +433,7 @@ const KindRow kPromiseReactionRow = {
             case 2: m.mark_index(KindAsyncGenerator, r.handler.index); break;
             case 3:
             case 9: break;
+            case 4: m.mark_value(r.handler.function); break;
             default: m.give_up("promise reaction handler of an unhandled kind");
         }
     },
@@ -444,6 +445,7 @@ const KindRow kPromiseReactionRow = {
                 case kHandlerFunction: maps.sweep_value(r.handler.function); break;
                 case kHandlerAwait: maps.sweep_index(KindAwaitReaction, r.handler.index); break;
                 case 2: maps.sweep_index(KindAsyncGenerator, r.handler.index); break;
+                case 4: maps.sweep_value(r.handler.function); break;
                 default: break;
             }
         }

@@ -19,7 +19,7 @@
 #include "korva/korva_vm/interpreter/vm_values.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/iterator_results.h"
-#include "korva/korva_vm/realm/tests/realm_fixture.h"
+#include "korva/korva_vm/interpreter/tests/realm_jobs_fixture.h"
 
 namespace korva {
 namespace {
@@ -34,36 +34,12 @@ struct Result {
     bool done = false;
 };
 
-struct GeneratorTest : RealmFixture {
-    std::vector<Job> jobs;
-    std::vector<std::shared_ptr<bytecode::ExecutableCode>> blocks;
-
-    void SetUp() override {
-        install_interpreter(agent);
-        agent.host_hooks.data = this;
-        agent.host_hooks.enqueue_promise_job = [](void* data, const Job& job) {
-            static_cast<GeneratorTest*>(data)->jobs.push_back(job);
-        };
-    }
-
-    // A script function with the body and constants (constant 0 is
-    // undefined); body kind 2 is a generator.
-    Value function(const Code& body, std::vector<Value> constants, uint8_t body_kind = 2) {
+struct GeneratorTest : RealmJobsFixture {
+    // A generator function with the body and constants (constant 0 is
+    // undefined).
+    Value function(const Code& body, std::vector<Value> constants) {
         constants.insert(constants.begin(), Value::undefined());
-        testing_code::CodeTables tables;
-        tables.constants = std::move(constants);
-        std::shared_ptr<bytecode::ExecutableCode> block;
-        uint32_t exe = testing_code::install_code(agent, body.bytes, std::move(tables), &block);
-        blocks.push_back(block);
-        ECMAScriptFunctionRecord f;
-        f.script_or_module_kind = kScriptOrModuleScript;
-        f.environment = EnvironmentIndex::global(record().global_environment);
-        f.realm = realm;
-        f.strict = 1;
-        f.this_mode = kThisModeStrict;
-        f.body_kind = body_kind;
-        f.executable = exe;
-        return Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based);
+        return script_function(body, std::move(constants), 2);
     }
     // Calls a generator function: the generator object.
     Value start(Value generator_function) {
