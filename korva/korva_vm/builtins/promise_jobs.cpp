@@ -160,8 +160,6 @@ Job enqueue_promise_reaction_job(Agent& agent, uint32_t reaction, Value argument
         AwaitReactionRecord& a = agent.heap.promises.await_reactions[HeapIndex<AwaitReactionKind>{r.handler.index}];
         if (!a.context) panic("an await reaction without its saved context");
         realm = a.context->realm;
-    } else if (r.handler.kind == kHandlerAsyncFromSyncContinuation || r.handler.kind == kHandlerAsyncFromSyncClose) {
-        realm = r.handler.index;
     }
     Job job;
     job.reaction_slot = global_root_record(agent, kRootPromiseReactionKind, reaction);
@@ -224,7 +222,7 @@ JsResult<Value> run_handler(Agent& agent, const PromiseReactionRecord& r, Value 
             if (rejected) return fail(JsError{argument});
             return argument;
         case kHandlerAsyncFromSyncContinuation:
-            return create_iter_result_object(agent, current_realm(agent), argument,
+            return create_iter_result_object(agent, r.handler.index, argument,
                                              r.handler.function.same_handle(Value::boolean(true)));
         case kHandlerAsyncFromSyncClose:
             if (!rejected) panic("an async-from-sync close reaction on a fulfilment");

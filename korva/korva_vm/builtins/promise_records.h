@@ -17,9 +17,9 @@ namespace korva {
 // reason passes through), kind 1 an await reaction (`index`), kinds 2..9 the
 // engine's internal handlers: 2 an async generator (`index`), 3 the
 // async-from-sync continuation (`function` the done Boolean, `index` the
-// realm of the result object), 4 the async-from-sync close on rejection
-// (`function` the synchronous iterator, `index` the realm), 9 the
-// pass-through of a missing handler.
+// realm the result object is made in), 4 the async-from-sync close on
+// rejection (`function` the synchronous iterator), 9 the pass-through of a
+// missing handler. Jobs of kinds 2..9 enter no realm.
 struct PromiseReactionHandler {
     uint8_t kind = 0;
     Value function = Value::empty();
