@@ -41,7 +41,8 @@ bool runs_in_place(const Agent& agent, const ECMAScriptFunctionRecord& f) {
            agent.execution_context_stack.size() <= kMaxExecutionContexts;
 }
 
-InlineCallRequest request_for(const Agent& agent, uint32_t function, uint16_t argument_count, InlineFrameKind kind) {
+std::optional<InlineCallRequest> request_for(const Agent& agent, uint32_t function, uint16_t argument_count,
+                                             InlineFrameKind kind) {
     return inline_call_request(agent, function, argument_count, kind, uint8_t(bytecode::Instruction::EvaluateCall));
 }
 
@@ -104,11 +105,14 @@ JsResult<> run_field_initializers(Agent& agent, Value function, uint32_t fields,
 
 }  // namespace
 
-InlineCallRequest inline_call_request(const Agent& agent, uint32_t function, uint16_t argument_count,
-                                      InlineFrameKind kind, uint8_t selector) {
+std::optional<InlineCallRequest> inline_call_request(const Agent& agent, uint32_t function, uint16_t argument_count,
+                                                     InlineFrameKind kind, uint8_t selector) {
     const ECMAScriptFunctionRecord& f = script_record(agent, function);
     const bytecode::Executable& exe = executable_at(agent, f.executable);
-    InlineCallRequest request;
+    // Filled where the caller keeps it: a copy made after these narrow
+    // stores would wait on each of them.
+    std::optional<InlineCallRequest> answer(std::in_place);
+    InlineCallRequest& request = *answer;
     request.parameter_flag = exe.direct_argument_count ? 1 : 0;
     request.parameter_count = exe.direct_argument_count.value_or(0);
     request.function = function;
@@ -117,7 +121,7 @@ InlineCallRequest inline_call_request(const Agent& agent, uint32_t function, uin
     request.kind = kind;
     request.argument_count = argument_count;
     request.selector = selector;
-    return request;
+    return answer;
 }
 
 bool is_class_element_environment(const FunctionEnvironmentRecord& record) {

@@ -13,8 +13,8 @@ namespace korva {
 
 // The request of an in-loop frame of `kind` for the compiled script
 // function `function`, whose this value the call opcode `selector` gives.
-InlineCallRequest inline_call_request(const Agent& agent, uint32_t function, uint16_t argument_count,
-                                      InlineFrameKind kind, uint8_t selector);
+std::optional<InlineCallRequest> inline_call_request(const Agent& agent, uint32_t function, uint16_t argument_count,
+                                                     InlineFrameKind kind, uint8_t selector);
 
 // The in-loop request of `new F(...)` with `argument_count` values above F:
 //  - a derived class constructor whose code needs a function environment

@@ -68,8 +68,10 @@ struct Frame : RunningCode {
 
     void load() {
         const bytecode::Executable& exe = executable_at(agent, handle);
-        instructions = exe.instructions;
-        code_block = exe.code;
+        // A caller restored after an in-loop return holds its references
+        // already: counting them again would be two atomic updates each.
+        if (instructions != exe.instructions) instructions = exe.instructions;
+        if (code_block != exe.code) code_block = exe.code;
         code = instructions->data();
         length = std::min<uint32_t>(exe.instruction_length, uint32_t(instructions->size()));
         constants = code_block ? code_block->constants.data() : nullptr;
@@ -1175,12 +1177,12 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 const size_t length = vm.stack.size();
                 if (a == 0xFFFF || length <= a) break;
                 Value callee = vm.stack[length - a - 1];
-                std::optional<InlineCallRequest> request;
-                if (callee.tag() == Tag::ECMAScriptFunction) {
-                    request = prepare_script_call(agent, callee.heap_index(), a, op);
-                } else if (callee.tag() == Tag::BoundFunction) {
-                    request = prepare_inline_bound_call(agent, vm, callee.heap_index(), a, op);
-                }
+                // Initialized from the preparing call itself, without a copy.
+                std::optional<InlineCallRequest> request =
+                    callee.tag() == Tag::ECMAScriptFunction ? prepare_script_call(agent, callee.heap_index(), a, op)
+                    : callee.tag() == Tag::BoundFunction
+                        ? prepare_inline_bound_call(agent, vm, callee.heap_index(), a, op)
+                        : std::optional<InlineCallRequest>{};
                 if (!request) break;
                 ip += 3;
                 enter_callee(*request);

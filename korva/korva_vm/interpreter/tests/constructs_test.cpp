@@ -380,6 +380,31 @@ TEST_F(ConstructsTest, SuperWhereItCannotRunThrows) {
     expect_clean();
 }
 
+TEST_F(ConstructsTest, AConstructorThatThrowsInPlaceLeavesNothingOnItsCallersStack) {
+    // try { new F(1) } catch (e) { return e }, with F a base constructor
+    // that throws, and the same through a derived constructor whose super
+    // call reaches it; both frames take a this object below the callee.
+    Value thrower = function(install(Code{}.op(I::StoreConstant).u16(0).op(I::Throw), kInPlace,
+                                     {Value::small_string("boom")}),
+                             kBase);
+    Value through_super = derived(install(super_body(), kFullEnvironment, super_constants()), thrower);
+    for (Value constructor : {thrower, through_super}) {
+        reset_pool();
+        Code caller;
+        caller.op(I::PushExceptionJumpTarget);
+        uint32_t at = caller.here();
+        caller.u32(0).op(I::LoadConstant).u16(0).op(I::LoadConstant).u16(1).op(I::EvaluateNew).u16(1);
+        caller.op(I::PopExceptionJumpTarget).op(I::Return);
+        caller.patch(at, caller.here());
+        caller.op(I::Return);
+        ExecutionResult r = run(install(caller, kInPlace, {constructor, Value::integer(1)}));
+        ASSERT_EQ(r.kind, ExecutionResultKind::Return);
+        EXPECT_EQ(r.value.small_string_view(), "boom");
+        EXPECT_TRUE(ran_in_place());
+        expect_clean();
+    }
+}
+
 TEST_F(ConstructsTest, ClassElementEnvironmentsHaveNoNewTargetAndNoSuperCall) {
     // A static block's environment (its class in the new-target slot) and
     // a field initializer's (the home object there).
