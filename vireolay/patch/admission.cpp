@@ -139,19 +139,28 @@ void reset_render_item_caches(Document& document, bool listed_only) {
     }
     return;
   }
-  // Every item is laid out again: below an item that kept its cached
-  // layout nothing would set the reset placements again.
-  std::vector<RenderItemId> stack{*tree.root_item};
+  // Only the items that the next layout places again are reset: the
+  // children of every item whose layout runs. Below an item that answers
+  // from its cache nothing would set them again, so they keep theirs.
+  const auto runs = [&](const RenderItem& item, bool parent_runs) {
+    // Line layout places inline boxes and texts with their container.
+    if (item.box_kind == BoxKind::Inline || item.box_kind == BoxKind::Text) return parent_runs;
+    return item.needs_layout || !item.layout_cache.valid || item.no_cache ||
+           item.layout_generation != tree.layout_generation;
+  };
+  struct Entry {
+    RenderItemId id;
+    bool placed;  // its parent's layout runs
+  };
+  std::vector<Entry> stack{{*tree.root_item, false}};
   while (!stack.empty()) {
-    const RenderItemId id = stack.back();
+    const Entry entry = stack.back();
     stack.pop_back();
-    RenderItem& item = render_arena::get(tree, id);  // stops on a stale item
-    reset(item);
-    item.needs_layout = true;
-    item.layout_cache.valid = false;
-    item.measure_cache[0].valid = false;
-    item.measure_cache[1].valid = false;
-    for (auto it = item.children.rbegin(); it != item.children.rend(); ++it) stack.push_back(*it);
+    RenderItem& item = render_arena::get(tree, entry.id);  // stops on a stale item
+    if (entry.placed) reset(item);
+    // An item of the relayout queue is laid out in its old place.
+    const bool own = (entry.placed || item.queued || entry.id == *tree.root_item) && runs(item, entry.placed);
+    for (auto it = item.children.rbegin(); it != item.children.rend(); ++it) stack.push_back({*it, own});
   }
 }
 

@@ -51,8 +51,9 @@ bool match_text_pieces(const Document& document, const PatchOptions& options,
 
 // Sets the placement of render items to zero: of the items queued for
 // relayout (stale entries skipped; the queue is emptied) when `listed_only`
-// is set, else of every item of the render tree, each then marked for
-// layout.
+// is set, else of every item of the render tree that the next layout
+// places again (the children of items whose layout runs; below an item
+// that answers from its cache the placements stay).
 void reset_render_item_caches(Document& document, bool listed_only);
 
 }  // namespace vireolay::patch

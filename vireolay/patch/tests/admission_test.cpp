@@ -141,16 +141,27 @@ TEST_F(EditAdmissionTest, ResetsListedOrAllPlacements) {
   EXPECT_EQ(render_arena::get(d.render, b).size.height, 0.f);
   EXPECT_EQ(render_arena::get(d.render, a).size.height, 10.f);
 
+  // The full walk resets what the next layout places again: nothing while
+  // every item keeps its layout, then the children of the marked items.
   d.render.relayout_queue = {b};
   reset_render_item_caches(d, false);
   EXPECT_EQ(d.render.relayout_queue.size(), 1u);  // untouched by the full walk
+  EXPECT_EQ(render_arena::get(d.render, a).size.height, 10.f);
+  d.render.relayout_queue.clear();
+  element_changed(d, true, by_id(d, "a"));
+  reset_render_item_caches(d, false);
   EXPECT_EQ(render_arena::get(d.render, a).size.height, 0.f);
   EXPECT_EQ(render_arena::get(d.render, a).size.width, 0.f);
+  EXPECT_EQ(render_arena::get(d.render, b).size.height, 0.f);  // a sibling under the marked parent
+  render_tree::layout_pass(d, context);
+  EXPECT_EQ(render_arena::get(d.render, a).size.height, 10.f);
+  EXPECT_EQ(border_box(d, "b").y, 10.f);
+  EXPECT_EQ(border_box(d, "b").height, 20.f);
 }
 
-// After the full reset the next layout places every box again, also
-// inside a subtree whose root could have kept its cached layout.
-TEST_F(EditAdmissionTest, FullResetLaysEveryBoxOutAgain) {
+// After the full reset the next layout gives every box again, also inside
+// a subtree whose root answers from its cached layout.
+TEST_F(EditAdmissionTest, FullResetKeepsWhatTheNextLayoutDoesNotPlace) {
   Document d = build("<div id=c style='overflow:hidden'><div id=i style='height:10px'></div></div><p id=p>x</p>",
                      "p { margin: 3px }");
   render_tree::layout_pass(d, context);
