@@ -1,8 +1,13 @@
 // Class toggles on a page of 500 cards (about 5,000 elements), applied as
 // hole edits of the page's HTML and followed by a layout pass. Measured:
 // one update and its layout for a class whose rule changes a width
-// (argument 0), a colour (1) and a top border (2). The two class values
-// alternate, so an element switches back to a class it had before.
+// (first argument 0), a colour (1) and a top border (2); with the second
+// argument 1 every card starts a formatting context of its own, so the
+// layout of the cards that did not change answers from its cache. The two
+// class values alternate, so an element switches back to a class it had
+// before. With the third argument 0 the render items are not kept and the
+// render tree is built again after every change, as an update without the
+// fast path does.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -23,9 +28,11 @@ constexpr uint32_t kCards = 500;
 constexpr const char* kClasses[][2] = {{"w1", "w2"}, {"c1", "c2"}, {"t1", "t2"}};
 
 // The page with the class of the one toggled element (in the middle card).
-std::string generate_page(std::string_view toggled) {
+std::string generate_page(std::string_view toggled, bool contexts) {
   std::string page = "<!DOCTYPE html><html><head><style>"
-                     ".card { margin: 8px 4%; padding: 6px; border: 1px solid }\n"
+                     ".card { margin: 8px 4%; padding: 6px; border: 1px solid }\n";
+  if (contexts) page += ".card { overflow: hidden }\n";
+  page +=
                      ".row { margin: 4px 0 } .w1 { width: 200px } .w2 { width: 300px }\n"
                      ".c1 { color: red } .c2 { color: blue }\n"
                      ".t1 { border-top: 1px solid } .t2 { border-top: 4px solid }\n"
@@ -73,8 +80,10 @@ Fixture& fixture() {
 
 void BM_ClassToggle(benchmark::State& state) {
   Fixture& f = fixture();
+  f.options.render_item_fast_path = static_cast<uint8_t>(state.range(2));
   const auto& pair = kClasses[state.range(0)];
-  const std::string pages[2] = {generate_page(pair[0]), generate_page(pair[1])};
+  const bool contexts = state.range(1) != 0;
+  const std::string pages[2] = {generate_page(pair[0], contexts), generate_page(pair[1], contexts)};
   Document d = Document::create_from_html(pages[0], testing_support::kTestMasterSheet, f.options, f.stages);
   render_tree::layout_pass(d, f.context);
   uint32_t next = 1;
@@ -88,7 +97,7 @@ void BM_ClassToggle(benchmark::State& state) {
   state.counters["rebuilds_per_update"] =
       static_cast<double>(d.render.tree_changes - rebuilds) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ClassToggle)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClassToggle)->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
