@@ -379,6 +379,7 @@ bool settle_in_place(const PatchOptions& options, Document& document, ElementId 
                      ChangeLevel& level) {
   const Element& e = document.at(id);
   if (e.children != before.children || has_generated_box(document, id)) return false;
+  document.style_share_cache.clear();
   computed::compute_styles(document, options, id, true);
   const std::optional<std::vector<render_tree::ItemShape>> shapes = render_tree::item_shapes(document, id);
   if (!shapes || *shapes != before.shapes) return false;
