@@ -1,6 +1,7 @@
 #pragma once
 // The heap records of generator and async generator objects.
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -24,11 +25,41 @@ struct GeneratorRecord {
     uint32_t state = uint32_t(GeneratorState::SuspendedStart);
     uint32_t executable = 0;
 };
+// The states of an async generator (the record's `state`). A finishing
+// generator drains its queue; a return request waits there while its value
+// is awaited.
+enum class AsyncGeneratorState : uint8_t {
+    SuspendedStart = 0,
+    SuspendedYield = 1,
+    Executing = 2,
+    ExecutingAwait = 3,
+    DrainingQueue = 4,
+    Completed = 5,
+};
+enum class AsyncGeneratorCompletion : uint32_t { Normal = 0, Throw = 1, Return = 2 };
+
+// One call of next, throw or return waiting for the body: its argument and
+// the promise the call answered.
+struct AsyncGeneratorRequest {
+    AsyncGeneratorCompletion completion = AsyncGeneratorCompletion::Normal;
+    Value value = Value::undefined();
+    uint32_t promise = 0;
+    uint8_t honours_resolved_mark = 1;
+};
+
+// An async generator: its state, the requests in call order, and while
+// suspended (at its start, at a yield or at an await) the context to push and
+// the frame to resume. `realm` is its function's, where the jobs that
+// drain its queue make their result objects.
 struct AsyncGeneratorRecord {
     uint32_t backing_object = 0;
     std::optional<ExecutionContext> context;
     SuspendedVm vm;
-    std::vector<uint32_t> queue;
+    std::deque<AsyncGeneratorRequest> queue;
+    uint8_t state = uint8_t(AsyncGeneratorState::SuspendedStart);
+    uint8_t await_marker = 0;
+    uint32_t executable = 0;
+    uint32_t realm = 0;
 };
 inline constexpr uint32_t kGeneratorRecordBytes = 132;
 inline constexpr uint32_t kAsyncGeneratorRecordBytes = 144;

@@ -5,6 +5,7 @@
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/interpreter/interpreter_operations.h"
+#include "korva/korva_vm/interpreter/vm_generators.h"
 #include "korva/korva_vm/object/iterator_protocol.h"
 #include "korva/korva_vm/object/iterator_results.h"
 #include "korva/korva_vm/object/object_operations.h"
@@ -218,6 +219,9 @@ JsResult<Value> run_handler(Agent& agent, const PromiseReactionRecord& r, Value 
             ops.resume_await(agent, r.handler.index, argument, rejected);
             return Value::undefined();
         }
+        case kHandlerAsyncGenerator:
+            async_generator_reaction(agent, r.handler.index, argument, rejected);
+            return Value::undefined();
         case kHandlerEmpty:
             if (rejected) return fail(JsError{argument});
             return argument;

@@ -81,6 +81,8 @@ JsResult<Value> start_generator(Agent& agent, uint32_t function, std::span<Value
         AsyncGeneratorRecord record;
         record.context = context;
         record.vm = std::move(result.suspended);
+        record.executable = executable;
+        record.realm = context.realm;
         agent.add_allocated(kAsyncGeneratorRecordBytes);
         object = Value::heap(Tag::AsyncGenerator, agent.heap.generators.async_generators.push(std::move(record)).one_based);
         default_prototype = running_realm(agent).async_generator_prototype;

@@ -513,9 +513,10 @@ const KindRow kAsyncGeneratorRow = {
         m.mark_index(KindObject, g.backing_object);
         m.mark_suspended(g.vm);
         if (g.context) m.mark_execution_context(*g.context);
-        // No code queues requests yet; a queue the collector cannot read
-        // keeps everything in place.
-        if (!g.queue.empty()) m.give_up("async generator request queue");
+        for (const AsyncGeneratorRequest& r : g.queue) {
+            m.mark_value(r.value);
+            m.mark_index(KindPromise, r.promise);
+        }
     },
     [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
         filter(a.heap.generators.async_generators, bits, range);
@@ -523,6 +524,10 @@ const KindRow kAsyncGeneratorRow = {
             maps.sweep_index(KindObject, g.backing_object);
             maps.sweep_suspended(g.vm);
             if (g.context) maps.sweep_execution_context(*g.context);
+            for (AsyncGeneratorRequest& r : g.queue) {
+                maps.sweep_value(r.value);
+                maps.sweep_index(KindPromise, r.promise);
+            }
         }
     },
     [](const Agent& a) {

@@ -1,7 +1,8 @@
 #pragma once
 // Generators: resuming a suspended frame with a value, a thrown value or a
-// return, and the generator object's resumption (next, throw, return) that
-// runs its saved frame and records the state it stops in.
+// return, the generator object's resumption (next, throw, return) that runs
+// its saved frame and records the state it stops in, and async generators
+// with their request queue.
 #include <cstdint>
 #include <span>
 
@@ -58,5 +59,18 @@ JsResult<Value> generator_resume_abrupt(Agent& agent, uint32_t generator, Genera
 JsResult<Value> generator_prototype_next(Agent& agent, Value this_value, std::span<Value> arguments, Value);
 JsResult<Value> generator_prototype_return(Agent& agent, Value this_value, std::span<Value> arguments, Value);
 JsResult<Value> generator_prototype_throw(Agent& agent, Value this_value, std::span<Value> arguments, Value);
+
+// %AsyncGeneratorPrototype%.next, .return and .throw: each answers a
+// promise at once (rejected with TypeError "Not an async generator object"
+// for another this value), queues its request and runs the body when it is
+// suspended.
+JsResult<Value> async_generator_prototype_next(Agent& agent, Value this_value, std::span<Value> arguments, Value);
+JsResult<Value> async_generator_prototype_return(Agent& agent, Value this_value, std::span<Value> arguments, Value);
+JsResult<Value> async_generator_prototype_throw(Agent& agent, Value this_value, std::span<Value> arguments, Value);
+
+// The promise reaction of an async generator (handler kind 2): the value or
+// reason its await waited for continues the body, or, while it drains its
+// queue, completes the return request whose value was awaited.
+void async_generator_reaction(Agent& agent, uint32_t generator, Value argument, bool rejected);
 
 }  // namespace korva

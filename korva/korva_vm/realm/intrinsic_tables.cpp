@@ -802,7 +802,9 @@ void create_promise_and_function_kinds(Creation& c) {
         .build_into(generator_prototype);
     OrdinaryObjectBuilder(c.agent, c.realm, c.intrinsic(R::AsyncIteratorPrototype), 5)
         .with_data(c.key("constructor"), c.prototype(P::AsyncGeneratorFunction), IntrinsicAttributes::Configurable)
-        .with_methods({{"next", 1}, {"return", 1}, {"throw", 1}})
+        .with_method(c.key("next"), 1, async_generator_prototype_next)
+        .with_method(c.key("return"), 1, async_generator_prototype_return)
+        .with_method(c.key("throw"), 1, async_generator_prototype_throw)
         .with_to_string_tag("AsyncGenerator")
         .build_into(async_generator_prototype);
     c.prototype(P::AsyncFunction) = c.object(c.function_prototype(), 2)
