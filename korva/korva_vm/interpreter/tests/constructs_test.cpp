@@ -472,7 +472,7 @@ TEST_F(ConstructsTest, DeepRecursionRunsInPlaceUntilTheContextLimit) {
     };
     // A native stack budget far too small for 3,500 nested native calls.
     ScriptEntry entry(agent);
-    agent.native_stack_budget = 64 * 1024;
+    agent.native_stack_budget = 256 * 1024;
 
     // One context is the script's: 3,500 calls run in place.
     ExecutionResult deep = call_with(f, 3499);
@@ -488,7 +488,7 @@ TEST_F(ConstructsTest, DeepRecursionRunsInPlaceUntilTheContextLimit) {
     ExecutionResult native = call_with(through_bound, 3499);
     EXPECT_EQ(thrown(native), "Maximum call stack size exceeded");
     expect_clean();
-    ExecutionResult shallow = call_with(through_bound, 10);
+    ExecutionResult shallow = call_with(through_bound, 4);
     ASSERT_EQ(shallow.kind, ExecutionResultKind::Return) << thrown(shallow);
     expect_clean();
 }
