@@ -196,7 +196,10 @@ void add_item(Document& d, LineBox& line, InlineItem item) {
         }
       }
       if (drop) {
+        // A dropped space has no place on the line; it keeps none from an
+        // earlier layout either.
         r.collapsed = true;
+        r.pos = {};
         return;
       }
     }

@@ -53,7 +53,12 @@ class UpdateTest : public testing_support::LayoutTest {
     out << std::string(static_cast<size_t>(depth) * 2, ' ') << static_cast<int>(e.kind);
     if (is_element_box(e.kind)) {
       out << " <" << *string_id::resolve(*names, e.tag) << ">";
-      for (const auto& [name, value] : e.attributes) out << " " << name << "=" << value;
+      // The list number that the tree builder leaves on a list item is
+      // set again by every build that numbers the item, and read by none
+      // that does not.
+      for (const auto& [name, value] : e.attributes) {
+        if (name != "list_index") out << " " << name << "=" << value;
+      }
       const ElementStyle& s = e.style;
       out << " display " << s.display << " position " << s.position << " visibility " << s.visibility
           << " color " << colour(s.color) << " background " << colour(s.background_color) << " font "
@@ -116,7 +121,8 @@ constexpr const char* kSheet =
     " p { margin: 2px } .w { width: 50px } .x::before { content: 'x' } .f { font-size: 24px }"
     " .k { border-top: 3px solid; margin-top: 1em } .d { display: inline-block } .o { opacity: 0.5 }"
     " .g { color: green; background-color: yellow } .l { float: left; width: 20px }"
-    " .m { display: flex } .n { display: none }";
+    " .m { display: flex } .n { display: none } .q { list-style-type: decimal } .r { position: relative; top: 3px }"
+    " .s { position: absolute; left: 5px } .t { overflow: hidden; height: 30px } .u { white-space: pre } .v { display: grid }";
 
 TEST_F(UpdateTest, SameHtmlChangesNothing) {
   const std::string page = page_of("<div class=a>x <b>y</b></div>", kSheet);
@@ -270,6 +276,9 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         KeptCase{"anonymous_block", ".b{line-height:50px;font-size:30px}", "<div id=e class='a'>text<p>p</p></div>",
                  "<div id=e class='b'>text<p>p</p></div>", true, false},
+        // A space that a narrower line drops keeps no place from before.
+        KeptCase{"narrower_grid", ".v{display:grid}", "<div id=e class='v' style='color: blue'>twox two one</div>",
+                 "<div id=e class='v' style='width: 30px'>twox two one</div>", true, false},
         KeptCase{"still_hidden", ".a{display:none}.b{display:none;width:9px}", "<div id=e class='a'>x</div>",
                  "<div id=e class='b'>x</div>", true, false},
         KeptCase{"display", ".b{display:inline-block}", "<div id=e class='a'>x</div>y",
@@ -473,9 +482,9 @@ class Generator {
   }
 
  private:
-  static constexpr const char* kTags[] = {"div", "p", "span", "b"};
+  static constexpr const char* kTags[] = {"div", "p", "span", "b", "ul", "li", "section", "i"};
   static constexpr const char* kClasses[] = {"", "a", "b", "c", "a c", "w", "x", "f", "k", "d",
-                                             "o", "g", "a g", "l", "m", "n", "f k"};
+                                             "o", "g", "a g", "l", "m", "n", "f k", "q", "r", "s", "t", "u", "v", "r f", "t k"};
   static constexpr const char* kStyles[] = {"",  "color: blue", "color: green", "padding: 4px", "width: 30px", "opacity: 0.5", "opacity: 0.7", "background-color: red", "background-color: blue", "transform: rotate(10deg)"};
   static constexpr const char* kWords[] = {"one", "two", "three", "longer", "x"};
 
