@@ -1,32 +1,29 @@
 #include "korva/korva_vm/builtins/escape_characters.h"
 
+#include <array>
+#include <string_view>
+
 namespace korva {
 
 namespace {
 
-bool is_ascii_alphanumeric(uint8_t byte) {
-    return uint8_t(byte - '0') <= 9 || uint8_t((byte & 0xDF) - 'A') <= 25;
+// A byte table: ASCII letters and digits, and the listed punctuation.
+constexpr std::array<bool, 256> byte_class(std::string_view punctuation) {
+    std::array<bool, 256> t{};
+    for (uint32_t b = 0; b < 128; ++b)
+        t[b] = uint8_t(b - '0') <= 9 || uint8_t((b & 0xDF) - 'A') <= 25;
+    for (char c : punctuation) t[uint8_t(c)] = true;
+    return t;
 }
+
+constexpr std::array<bool, 256> kEscapeUnescaped = byte_class("*+-./@_");
+constexpr std::array<bool, 256> kUriUnescapedOrReserved = byte_class("!#$&'()*+,-./:;=?@_~");
 
 }  // namespace
 
-bool is_escape_unescaped(uint8_t byte) {
-    if (is_ascii_alphanumeric(byte)) return true;
-    switch (byte) {
-        case '*': case '+': case '-': case '.': case '/': case '@': case '_': return true;
-        default: return false;
-    }
-}
+bool is_escape_unescaped(uint8_t byte) { return kEscapeUnescaped[byte]; }
 
-bool is_uri_unescaped_or_reserved(uint8_t byte) {
-    if (is_ascii_alphanumeric(byte)) return true;
-    // 0x21, 0x23, 0x24 and 0x26..0x2F, then : ; = ? @ _ ~
-    if (byte == 0x21 || byte == 0x23 || byte == 0x24 || (byte >= 0x26 && byte <= 0x2F)) return true;
-    switch (byte) {
-        case ':': case ';': case '=': case '?': case '@': case '_': case '~': return true;
-        default: return false;
-    }
-}
+bool is_uri_unescaped_or_reserved(uint8_t byte) { return kUriUnescapedOrReserved[byte]; }
 
 void push_hex_digit(std::string& buffer, uint8_t nibble) {
     buffer.push_back(nibble <= 9 ? char('0' + nibble) : nibble <= 15 ? char('A' + nibble - 10) : '0');

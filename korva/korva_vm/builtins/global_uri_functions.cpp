@@ -1,7 +1,9 @@
 // encodeURI, encodeURIComponent, decodeURI, decodeURIComponent, escape and
 // unescape.
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
@@ -21,20 +23,16 @@ Value argument(std::span<Value> arguments, size_t i) {
 }
 
 bool is_uri_component_unescaped(uint8_t byte) {
-    if (uint8_t(byte - '0') <= 9 || uint8_t((byte & 0xDF) - 'A') <= 25) return true;
-    switch (byte) {
-        case '!': case '\'': case '(': case ')': case '*': case '-': case '.': case '_': case '~': return true;
-        default: return false;
-    }
+    static constexpr std::array<bool, 256> kTable = [] {
+        std::array<bool, 256> t{};
+        for (uint32_t b = 0; b < 128; ++b) t[b] = uint8_t(b - '0') <= 9 || uint8_t((b & 0xDF) - 'A') <= 25;
+        for (char c : std::string_view("!'()*-._~")) t[uint8_t(c)] = true;
+        return t;
+    }();
+    return kTable[byte];
 }
 
-bool is_uri_reserved(uint8_t byte) {
-    switch (byte) {
-        case '#': case '$': case '&': case '+': case ',': case '/': case ':': case ';': case '=': case '?': case '@':
-            return true;
-        default: return false;
-    }
-}
+bool is_uri_reserved(uint8_t byte) { return byte < 0x80 && std::string_view("#$&+,/:;=?@").find(char(byte)) != std::string_view::npos; }
 
 // The value of an ASCII hexadecimal digit, or -1.
 int hex_value(uint8_t c) {
