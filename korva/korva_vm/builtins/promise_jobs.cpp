@@ -9,6 +9,7 @@
 #include "korva/korva_vm/object/iterator_protocol.h"
 #include "korva/korva_vm/object/iterator_results.h"
 #include "korva/korva_vm/object/object_operations.h"
+#include "korva/korva_vm/script/module.h"
 
 namespace korva {
 
@@ -232,6 +233,8 @@ JsResult<Value> run_handler(Agent& agent, const PromiseReactionRecord& r, Value 
             if (!rejected) panic("an async-from-sync close reaction on a fulfilment");
             return fail(iterator_close_with_error(agent, r.handler.function, JsError{argument}));
         default: {
+            if (is_module_reaction_handler(r.handler.kind))
+                return run_module_reaction(agent, r.handler.kind, r.handler.index, argument, rejected);
             auto& ops = object_operations(agent);
             if (!ops.internal_promise_reaction) object_operation_missing("internal_promise_reaction");
             return ops.internal_promise_reaction(agent, r.handler.kind, r.handler.index, argument, rejected);

@@ -430,6 +430,7 @@ void mark_roots(Agent& agent, Marker& m) {
     // The root shape of the null prototype.
     m.queues.push(KindShape, 1);
     mark_object_tables(agent, m);
+    mark_module_records(agent, m);
     for (const ExecutionContext& c : agent.execution_context_stack) m.mark_execution_context(c);
     for (GuardedVector<RootEntry>* list : {&agent.scoped_roots, &agent.global_roots}) {
         auto entries = list->borrow();
@@ -512,6 +513,7 @@ void rewrite_roots(Agent& agent, const Maps& maps) {
     }
     sweep_object_tables(agent, maps);
     sweep_exotic_tables(agent, maps);
+    sweep_module_records(agent, maps);
 }
 
 // Interning is by content hash; the table is rebuilt over the survivors.

@@ -308,6 +308,9 @@ void sweep_object_tables(Agent& agent, const Maps& maps);
 // The typed arrays' side tables (keyed by the view, held weakly) and their
 // view cache.
 void sweep_exotic_tables(Agent& agent, const Maps& maps);
+// The module records and requests, and the promises of module loads.
+void mark_module_records(Agent& agent, Marker& m);
+void sweep_module_records(Agent& agent, const Maps& maps);
 void sweep_view_side_table(std::unordered_map<uint32_t, uint32_t>& table, const CompactionMap& map);
 
 // The descriptor side of one value class after its storages were

@@ -75,6 +75,7 @@ using HeapBigInt = big_integer::BigInteger;
 // the engine; the measured size, when present, replaces the engine's own
 // heap estimate.
 struct Job;
+struct ModuleLoaderHooks;
 struct HostHooks {
     void* data = nullptr;
     bool (*interrupt_requested)(void* data) = nullptr;
@@ -88,6 +89,9 @@ struct HostHooks {
     // one cleanup job per registry whose targets were collected; the host
     // runs it later (`run_job`). Without it no cleanup job is made.
     void (*enqueue_finalization_cleanup_job)(void* data, const Job& job) = nullptr;
+    // The module loader (script/module.h); none: every module load fails
+    // with TypeError "modules cannot be imported here".
+    const ModuleLoaderHooks* module_loader = nullptr;
 };
 
 inline constexpr uint32_t kDefaultNativeStackBudget = 6u << 20;
@@ -197,6 +201,8 @@ struct Agent {
     // The first capacity error of a compilation, for the compile drivers
     // (they clear it before compiling and read it afterwards).
     std::optional<std::string_view> pending_compile_error;
+    // The next [[AsyncEvaluationOrder]] of a module that becomes asynchronous.
+    uint32_t module_async_evaluation_counter = 0;
 
     // --- termination -----------------------------------------------------
     uint8_t termination_state = kTerminationRunning;

@@ -19,6 +19,7 @@
 #include "korva/korva_vm/interpreter/vm_values.h"
 #include "korva/korva_vm/object/promise_operations.h"
 #include "korva/korva_vm/object/type_conversion.h"
+#include "korva/korva_vm/script/module.h"
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
 
@@ -597,14 +598,19 @@ void resume_await(Agent& agent, uint32_t reaction, Value value, bool rejected) {
     AwaitReactionRecord& record = agent.heap.promises.await_reactions[HeapIndex<AwaitReactionKind>{reaction}];
     if (!record.vm) panic("an await reaction resumed twice");
     if (!record.context) panic("an await reaction without its saved context");
-    if (record.async_function.tag() != Tag::ECMAScriptFunction)
+    // The owner: an async function, or a module body at a top-level await.
+    const bool module_body = record.async_function.is_empty() &&
+                             record.context->script_or_module_kind == kScriptOrModuleModule;
+    if (record.async_function.tag() != Tag::ECMAScriptFunction && !module_body)
         panic("an await reaction without its async function");
     SuspendedVm suspended = std::move(record.vm);
     record.vm = nullptr;
     Value function = record.async_function;
     uint32_t promise = record.promise;
     push_execution_context(agent, *record.context);
-    uint32_t executable = agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}].executable;
+    uint32_t executable =
+        module_body ? module_compiled_bytecode(agent, record.context->script_or_module)
+                    : agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}].executable;
     if (executable == 0) panic("ECMAScript functions are created with their compiled code");
     ScriptEntry entry(agent);
     ExecutionResult result;
