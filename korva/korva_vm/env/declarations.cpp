@@ -86,6 +86,10 @@ std::vector<VarScopedDeclaration> collect_var_scoped_declarations(const List<Sta
     return out;
 }
 
+void collect_var_scoped_declarations_of(const Statement& statement, std::vector<VarScopedDeclaration>& out) {
+    VarCollector{out}.statement(statement, true);
+}
+
 Value instantiate_function_object(Agent& agent, const js_ast::Function* node, Value name, EnvironmentIndex env,
                                   uint32_t private_environment) {
     auto& ops = object_operations(agent);

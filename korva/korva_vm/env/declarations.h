@@ -27,6 +27,8 @@ struct VarScopedDeclaration {
 // var declarators at any depth of statements (not inside functions), and
 // the function declarations of the top level (also under labels).
 std::vector<VarScopedDeclaration> collect_var_scoped_declarations(const js_ast::List<js_ast::Statement>& statements);
+// The same for one top-level statement, appended to `out`.
+void collect_var_scoped_declarations_of(const js_ast::Statement& statement, std::vector<VarScopedDeclaration>& out);
 
 // Appends the bound names of the declarations, in order, as String values
 // (the caller roots them where it may collect).
