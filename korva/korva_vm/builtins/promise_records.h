@@ -33,6 +33,12 @@ inline constexpr uint8_t kHandlerAwait = 1;
 inline constexpr uint8_t kHandlerAsyncGenerator = 2;
 inline constexpr uint8_t kHandlerAsyncFromSyncContinuation = 3;
 inline constexpr uint8_t kHandlerAsyncFromSyncClose = 4;
+// The module code's (script/module.h): an async module body settled; a
+// dynamic import's loading, or its evaluation, settled. `index` names the
+// module or the import's state, neither of them a collected heap item.
+inline constexpr uint8_t kHandlerAsyncModule = 5;
+inline constexpr uint8_t kHandlerDynamicImportLoaded = 6;
+inline constexpr uint8_t kHandlerDynamicImportEvaluated = 7;
 inline constexpr uint8_t kHandlerEmpty = 9;
 
 struct PromiseCapabilityRecord {

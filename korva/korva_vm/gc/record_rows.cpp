@@ -431,11 +431,13 @@ const KindRow kPromiseReactionRow = {
             case kHandlerFunction: m.mark_value(r.handler.function); break;
             case kHandlerAwait: m.mark_index(KindAwaitReaction, r.handler.index); break;
             case 2: m.mark_index(KindAsyncGenerator, r.handler.index); break;
-            case 3:  // an async module body (module records are roots)
-            case 4:  // a dynamic import's state, traced with the module records
-            case 5:
+            case 3:
             case 9: break;
             case 4: m.mark_value(r.handler.function); break;
+            // Module records and dynamic-import states are traced as roots.
+            case kHandlerAsyncModule:
+            case kHandlerDynamicImportLoaded:
+            case kHandlerDynamicImportEvaluated: break;
             default: m.give_up("promise reaction handler of an unhandled kind");
         }
     },

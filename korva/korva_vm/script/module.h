@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/builtins/promise_records.h"
 #include "korva/korva_vm/heap/module_records.h"
 
 namespace korva {
@@ -97,12 +98,7 @@ Value module_import_meta(Agent& agent, uint32_t module);
 
 // --- what the promise jobs and the interpreter call -----------------------------------
 
-// Reaction handler kinds of the module code (promise_records.h numbers the
-// others): an async module body settled; the loading or the evaluation of
-// a dynamically imported module settled.
-inline constexpr uint8_t kHandlerAsyncModule = 3;
-inline constexpr uint8_t kHandlerDynamicImportLoaded = 4;
-inline constexpr uint8_t kHandlerDynamicImportEvaluated = 5;
+// The reactions of the module code's own handler kinds (promise_records.h).
 bool is_module_reaction_handler(uint8_t kind);
 JsResult<Value> run_module_reaction(Agent& agent, uint8_t kind, uint32_t index, Value argument, bool rejected);
 // The body of a module suspended at a top-level await.
