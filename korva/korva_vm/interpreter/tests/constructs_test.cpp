@@ -10,6 +10,7 @@
 #include "korva/korva_vm/env/environment.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/env/tests/engine_doubles.h"
+#include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/interpreter/tests/code_builder.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
@@ -403,6 +404,58 @@ TEST_F(ConstructsTest, AConstructorThatThrowsInPlaceLeavesNothingOnItsCallersSta
         EXPECT_TRUE(ran_in_place());
         expect_clean();
     }
+}
+
+TEST_F(ConstructsTest, CollectionsWhileConstructorsRunInPlaceKeepTheirObjectsAndEnvironments) {
+    // new D(1), D derived from a base B, both in place; every frame entry
+    // collects. Objects and environments made and dropped before move the
+    // kept ones when the heap is compacted.
+    heap_gc::install_collector(agent);
+    // Every safepoint after the run's start collects (the collector's own
+    // threshold is put back to 0 each time): the dropped records made here
+    // are still there when D's environment is made, and go at D's entry.
+    static decltype(agent.collect_garbage) collector;
+    static int safepoints;
+    collector = agent.collect_garbage;
+    safepoints = 0;
+    agent.collect_garbage = [](Agent& a) {
+        if (++safepoints > 1) collector(a);
+        a.collection_threshold = 0;
+    };
+    Value base = function(install(Code{}.op(I::ResolveThisBinding).op(I::Return), kInPlace), kBase);
+    // super(7); return undefined: the answer is read from D's environment.
+    Code body;
+    body.op(I::LoadConstant).u16(0).op(I::EvaluateSuper).u16(1).op(I::StoreConstant).u16(1).op(I::Return);
+    Value d = derived(install(body, kFullEnvironment, {Value::integer(7), Value::undefined()}), base);
+    Value proto = with_prototype_property(d);
+    for (int i = 0; i < 4; ++i) {
+        object();
+        FunctionEnvironmentRecord dropped;
+        dropped.declarative = push_declarative_environment(agent, EnvironmentIndex::global(e.global_env));
+        agent.heap.environments.function.push(dropped);
+    }
+    uint32_t caller = install(Code{}.op(I::LoadConstant).u16(0).op(I::LoadConstant).u16(1).op(I::EvaluateNew).u16(1)
+                                  .op(I::Return),
+                              kInPlace, {d, Value::integer(1)});
+    const uint64_t collections = agent.collection_counter;
+    agent.collection_threshold = 0;
+    ExecutionResult r = run(caller);
+    agent.collect_garbage = collector;
+    agent.collection_threshold = UINT32_MAX;
+    ASSERT_EQ(r.kind, ExecutionResultKind::Return) << thrown(r);
+    EXPECT_GE(agent.collection_counter, collections + 2);
+    EXPECT_LE(agent.heap.environments.function.size(), 1u) << "the dropped environments went";
+    ASSERT_TRUE(r.value.is_object());
+    // The answer is the object made for B, with D's "prototype", both found
+    // again after the compaction (D through the caller's constants).
+    const Value moved_d = blocks.back()->constants[0];
+    auto d_proto = Object::internal_get(agent, moved_d, key(agent, "prototype"), moved_d);
+    ASSERT_TRUE(d_proto);
+    auto got = prototype_of(agent, r.value);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->same_handle(*d_proto));
+    EXPECT_FALSE(proto.is_empty());
+    expect_clean();
 }
 
 TEST_F(ConstructsTest, ClassElementEnvironmentsHaveNoNewTargetAndNoSuperCall) {
