@@ -503,7 +503,16 @@ void restyle_after_edits(Document& document, const PatchOptions& options, const 
     }
   }
 
-  if (restyle_fast && document.render.root_item) return;
+  if (restyle_fast && document.render.root_item) {
+    // The kept items take the new styles: anonymous boxes are restyled
+    // from their parents and edges taken afresh.
+    LayoutContext context;
+    context.options = &options;
+    for (const ElementId id : roots) {
+      if (is_element_box(document.at(id).kind)) render_tree::settle_items(document, context, id, false);
+    }
+    return;
+  }
   const std::vector<RenderItemId> listed = std::exchange(document.render.tabular_items, {});
   for (const RenderItemId item : listed) render_item::release(document, item);
   LayoutContext context;

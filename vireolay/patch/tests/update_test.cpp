@@ -279,6 +279,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A space that a narrower line drops keeps no place from before.
         KeptCase{"narrower_grid", ".v{display:grid}", "<div id=e class='v' style='color: blue'>twox two one</div>",
                  "<div id=e class='v' style='width: 30px'>twox two one</div>", true, false},
+        // The anonymous block around the texts inherits the new line height.
+        KeptCase{"style_edit_anonymous_block", ".s{position:absolute}",
+                 "<div id=e style='line-height: 30px'><b class='s'>b</b>x y</div>",
+                 "<div id=e style='opacity: 0.5'><b class='s'>b</b>x y</div>", true, false},
         KeptCase{"still_hidden", ".a{display:none}.b{display:none;width:9px}", "<div id=e class='a'>x</div>",
                  "<div id=e class='b'>x</div>", true, false},
         KeptCase{"display", ".b{display:inline-block}", "<div id=e class='a'>x</div>y",
@@ -485,7 +489,7 @@ class Generator {
   static constexpr const char* kTags[] = {"div", "p", "span", "b", "ul", "li", "section", "i"};
   static constexpr const char* kClasses[] = {"", "a", "b", "c", "a c", "w", "x", "f", "k", "d",
                                              "o", "g", "a g", "l", "m", "n", "f k", "q", "r", "s", "t", "u", "v", "r f", "t k"};
-  static constexpr const char* kStyles[] = {"",  "color: blue", "color: green", "padding: 4px", "width: 30px", "opacity: 0.5", "opacity: 0.7", "background-color: red", "background-color: blue", "transform: rotate(10deg)"};
+  static constexpr const char* kStyles[] = {"",  "color: blue", "color: green", "padding: 4px", "width: 30px", "opacity: 0.5", "opacity: 0.7", "background-color: red", "background-color: blue", "transform: rotate(10deg)", "font-size: 20px", "margin-top: 7px", "display: inline-block", "position: relative; left: 4px", "border-top: 2px solid", "height: 12px", "line-height: 30px", "float: right"};
   static constexpr const char* kWords[] = {"one", "two", "three", "longer", "x"};
 
   size_t pick(size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
