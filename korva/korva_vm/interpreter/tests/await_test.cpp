@@ -11,6 +11,7 @@
 #include "korva/korva_vm/builtins/promise_jobs.h"
 #include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/interpreter/tests/code_builder.h"
 #include "korva/korva_vm/interpreter/vm.h"
@@ -278,6 +279,28 @@ TEST_F(AsyncFromSyncTest, ARejectedValueClosesTheIteratorAndRejectsTheStep) {
     EXPECT_EQ(Natives::now().returns, 1);
     ASSERT_EQ(promise(p).state, PromiseState::Rejected);
     EXPECT_EQ(promise(p).result.signed_payload(), 7);
+}
+
+TEST_F(AsyncFromSyncTest, TheClosingReactionKeepsItsIteratorAcrossACollection) {
+    // Garbage made before the iterator, so that the collection moves it;
+    // after the step only the pending reaction keeps it.
+    for (int i = 0; i < 20; ++i) (void)object();
+    iterator = object();
+    next_method = builtin(sync_next);
+    define(iterator, "next", next_method);
+    with_return();
+    RootScope scope(agent);
+    ScopedValue awaited = ScopedValue::scope(agent, Promise::value_of(Promise::create(agent)));
+    Natives::now().items = {awaited.get(agent)};
+    ScopedValue p = ScopedValue::scope(agent, step());
+    iterator = Value::undefined();
+    next_method = Value::undefined();
+    ASSERT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome, heap_gc::CollectionOutcome::Collected);
+    promise_reject(agent, awaited.get(agent).heap_index(), Value::integer(7));
+    drain();
+    EXPECT_EQ(Natives::now().returns, 1);
+    ASSERT_EQ(promise(p.get(agent)).state, PromiseState::Rejected);
+    EXPECT_EQ(promise(p.get(agent)).result.signed_payload(), 7);
 }
 
 TEST_F(AsyncFromSyncTest, AThrowingNextRejectsWithoutClosing) {

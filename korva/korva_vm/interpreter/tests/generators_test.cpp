@@ -259,6 +259,18 @@ TEST_F(GeneratorTest, ThrowWithoutAHandlerCompletesTheGenerator) {
     EXPECT_EQ(agent.execution_context_stack.size(), 1u);
 }
 
+TEST_F(GeneratorTest, TheTraceTellsAThrowResumptionThatRunsNoCode) {
+    Value g = start(two_yields(), {Value::integer(1), Value::integer(2)});
+    expect_step("next", g, std::nullopt, Value::integer(1), false);
+    agent.trace = true;
+    ::testing::internal::CaptureStderr();
+    JsResult<Value> r = generator_resume_abrupt(agent, g.heap_index(), GeneratorAbrupt::Throw, Value::integer(8));
+    std::string written = ::testing::internal::GetCapturedStderr();
+    agent.trace = false;
+    ASSERT_FALSE(r);
+    EXPECT_EQ(written, "Resuming function with error\n\n");
+}
+
 TEST_F(GeneratorTest, ABodyThatThrowsCompletesAndThrowsToItsCaller) {
     Code c = body_start();
     yield_constant(c, 1);
