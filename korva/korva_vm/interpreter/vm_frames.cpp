@@ -35,6 +35,10 @@ void truncate(std::vector<T>& v, size_t height) {
 
 // The this value a reference gives a call.
 Value call_this_of_reference(Agent& agent, const std::optional<Reference>& reference) {
+    return call_this_of_reference(agent, reference ? &*reference : nullptr);
+}
+
+Value call_this_of_reference(Agent& agent, const Reference* reference) {
     if (!reference || reference->is_none()) return Value::undefined();
     switch (reference->plain_kind()) {
         case ReferenceKind::Property:
@@ -106,12 +110,12 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
     const size_t first = caller.size() - n;
 
     // The this value's source and the cut point of the caller's stack.
-    std::optional<Reference> reference;
-    Value stack_this = Value::undefined();
+    // The this value is worked out here, from the reference in place.
+    Value this_value = Value::undefined();
     size_t cut;
     if (request.selector == uint8_t(bytecode::Instruction::EvaluateCallOnThis)) {
         if (first >= 2) {
-            stack_this = caller[first - 2];
+            this_value = caller[first - 2];
             cut = first - 2;
         } else {
             cut = 0;
@@ -119,11 +123,11 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
     } else {
         if (request.selector == uint8_t(bytecode::Instruction::PopReferenceAndEvaluateCall)) {
             if (!vm.reference_stack.empty()) {
-                reference = vm.reference_stack.back();
+                this_value = call_this_of_reference(agent, &vm.reference_stack.back());
                 vm.reference_stack.pop_back();
             }
         } else {
-            reference = vm.reference;
+            this_value = call_this_of_reference(agent, vm.reference);
         }
         if (first == 0) panic("interpreter: an in-loop call without its callee");
         cut = first - 1;
@@ -160,9 +164,6 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
     ++vm.depth;
     vm.ip = 0;
 
-    Value this_value = request.selector == uint8_t(bytecode::Instruction::EvaluateCallOnThis)
-                           ? stack_this
-                           : call_this_of_reference(agent, reference);
     if (request.kind == InlineFrameKind::DerivedConstruct || request.kind == InlineFrameKind::DerivedSuperCall) {
         // The this binding stays uninitialized until super(...) binds it;
         // the frame keeps the environment for the completion.

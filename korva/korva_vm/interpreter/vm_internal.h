@@ -60,6 +60,7 @@ JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliv
 // undefined without one, the base of a property reference, the this of a
 // super reference, the binding object of a with environment.
 Value call_this_of_reference(Agent& agent, const std::optional<Reference>& reference);
+Value call_this_of_reference(Agent& agent, const Reference* reference);
 
 // The call, construct and new.target instructions out of line.
 bool is_call_instruction(uint8_t opcode);
