@@ -529,6 +529,10 @@ JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t han
                 if (!done) return std::unexpected(done.error());
                 return ColdResult::Continue;
             }
+            if (is_module_instruction(op)) {
+                if (auto done = execute_module_instruction(agent, vm, in); !done) return std::unexpected(done.error());
+                return ColdResult::Continue;
+            }
             return std::unexpected(throw_unsupported_instruction(agent, op));
     }
 }

@@ -68,6 +68,9 @@ JsResult<> execute_call_instruction(Agent& agent, Vm& vm, ColdInstruction instru
 // The in and instanceof operators out of line.
 bool is_property_operator(uint8_t opcode);
 JsResult<> execute_property_operator(Agent& agent, Vm& vm, ColdInstruction instruction);
+// import() and import.meta.
+bool is_module_instruction(uint8_t opcode);
+JsResult<> execute_module_instruction(Agent& agent, Vm& vm, ColdInstruction instruction);
 // The array-literal instructions.
 bool is_array_literal_instruction(uint8_t opcode);
 JsResult<> execute_array_literal_instruction(Agent& agent, Vm& vm, ColdInstruction instruction);

@@ -2,6 +2,7 @@
 // What the module sources share among themselves.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/heap/module_records.h"
@@ -10,6 +11,8 @@ namespace korva {
 
 struct Agent;
 
+// The text of a String value.
+std::string text_of(Agent& agent, Value string);
 // Rejects a promise that is still pending and not already resolved.
 void reject_if_pending(Agent& agent, uint32_t promise, Value reason);
 // Asks the host to load `request` for a dynamic import answered by `promise`.

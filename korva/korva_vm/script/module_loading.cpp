@@ -17,12 +17,6 @@ namespace korva {
 
 namespace {
 
-std::string text_of(Agent& agent, Value s) {
-    NoGc scope(agent);
-    StringText t(scope, s);
-    return std::string(t.view());
-}
-
 // Byte order, a key before every longer key it begins.
 bool key_less(const std::string& a, const std::string& b) {
     return std::string_view(a).compare(std::string_view(b)) < 0;
@@ -207,6 +201,12 @@ void set_evaluated_with_error(Agent& agent, uint32_t module, Value error) {
     SourceTextModuleRecord& m = source_text_module(agent, module);
     m.evaluation_error = error;
     m.status = CyclicModuleRecordStatus::Evaluated;
+}
+
+std::string text_of(Agent& agent, Value s) {
+    NoGc scope(agent);
+    StringText t(scope, s);
+    return std::string(t.view());
 }
 
 void reject_if_pending(Agent& agent, uint32_t promise, Value reason) {

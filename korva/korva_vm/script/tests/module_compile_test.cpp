@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/builtins/promise_jobs.h"
 #include "korva/korva_vm/compiler/tests/bytecode_tools.h"
 #include "korva/korva_vm/env/function_call.h"
@@ -222,7 +224,29 @@ struct ModuleRunTest : ::testing::Test {
     uint32_t realm = 0;
     bytecode::CompileServices services;
 
+    // Module texts by specifier, compiled when first asked for, as a host
+    // that reads files would.
+    std::map<std::string, std::string> sources;
+    std::map<std::string, uint32_t> loaded;
+    ModuleLoaderHooks loader;
+
     ModuleRunTest() {
+        loader.data = this;
+        loader.load_imported_module = [](void* data, Agent& a, ModuleReferrer referrer, uint32_t request,
+                                         const ModuleHostDefined&, ModuleLoadPayload payload) {
+            auto& t = *static_cast<ModuleRunTest*>(data);
+            std::string specifier = text(a, a.heap.modules.requests[HeapIndex<ModuleRequestKind>{request}].specifier);
+            if (!t.loaded.contains(specifier) && t.sources.contains(specifier))
+                t.loaded[specifier] = t.compile(t.sources[specifier]);
+            if (!t.loaded.contains(specifier)) {
+                finish_loading_imported_module(
+                    a, referrer, request, payload,
+                    fail(throw_exception_with_static_message(a, ExceptionType::TypeError, "no such module")));
+                return;
+            }
+            finish_loading_imported_module(a, referrer, request, payload, t.loaded[specifier]);
+        };
+        agent.host_hooks.module_loader = &loader;
         install_object_model(agent);
         install_interpreter(agent);
         agent.host_hooks.data = this;
@@ -299,6 +323,33 @@ TEST_F(ModuleRunTest, TopLevelBindingsLiveInTheModuleEnvironment) {
     const RealmRecord& r = agent.heap.realms[RealmIndex{realm}];
     EXPECT_FALSE(OrdinaryObject::get_own_property(agent, r.global_object.heap_index(),
                                                   PropertyKey{String::from_str(agent, "a")}));
+}
+
+TEST_F(ModuleRunTest, StaticAndDynamicImportsOfCompiledModules) {
+    sources["./dep"] = "export const x = 40; export let y = 2;";
+    sources["./throws"] = "throw 7;";
+    const uint32_t m = uint32_t(agent.heap.modules.modules.size());
+    uint32_t p = run("import { x, y } from './dep'; export const sum = x + y; export const meta = import.meta;"
+                     "export const ok = import('./dep'); export const bad = import('./throws');"
+                     "export const gone = import('./nowhere');");
+    ASSERT_EQ(state(p).kind, PromiseStateView::Kind::Fulfilled) << error_message(agent, state(p).value);
+    auto read = [&](std::string_view name) {
+        auto v = ModuleEnvironment::lookup(agent, source_text_module(agent, m).environment, String::from_str(agent, name));
+        EXPECT_TRUE(v) << name;
+        return v.value_or(Value::undefined());
+    };
+    EXPECT_EQ(read("sum").signed_payload(), 42);
+    EXPECT_EQ(read("meta").tag(), Tag::Object);
+    EXPECT_EQ(read("meta").heap_index(), source_text_module(agent, m).import_meta);
+    run_jobs();
+    Value ok = read("ok");
+    ASSERT_EQ(ok.tag(), Tag::Promise);
+    ASSERT_EQ(state(ok.heap_index()).kind, PromiseStateView::Kind::Fulfilled);
+    EXPECT_EQ(state(ok.heap_index()).value.tag(), Tag::Module);
+    ASSERT_EQ(state(read("bad").heap_index()).kind, PromiseStateView::Kind::Rejected);
+    EXPECT_EQ(state(read("bad").heap_index()).value.signed_payload(), 7);
+    ASSERT_EQ(state(read("gone").heap_index()).kind, PromiseStateView::Kind::Rejected);
+    EXPECT_EQ(error_message(agent, state(read("gone").heap_index()).value), "no such module");
 }
 
 }  // namespace

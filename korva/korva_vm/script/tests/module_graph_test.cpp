@@ -24,6 +24,7 @@
 #include "korva/korva_vm/object/object_model.h"
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/script/module.h"
+#include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/string/strings.h"
 
 namespace korva {
@@ -586,6 +587,162 @@ TEST_F(ModuleGraphTest, ParentsOfAnAsyncDependencyStartInTheOrderTheyBecameAsync
     EXPECT_EQ(state(p).kind, PromiseStateView::Kind::Fulfilled);
     EXPECT_EQ(calls(), (std::vector<int64_t>{0, 1, 2, 3}));
     for (uint32_t m : {dep, p1, p2, root}) EXPECT_EQ(record(m).status, Status::Evaluated);
+}
+
+// --- import() -------------------------------------------------------------------------------
+
+struct ImportCallTest : ModuleGraphTest {
+    // Runs import() from a module context, as its code would.
+    uint32_t import_from(uint32_t referrer, Value specifier, std::optional<Value> options = std::nullopt) {
+        ExecutionContext context;
+        context.script_or_module_kind = kScriptOrModuleModule;
+        context.script_or_module = referrer;
+        context.realm = realm;
+        context.strict = 1;
+        push_execution_context(agent, context);
+        uint32_t p = evaluate_import_call(agent, specifier, options);
+        pop_execution_context(agent);
+        return p;
+    }
+    Value object() { return OrdinaryObject::value_of(create_empty_object(agent, Value::null())); }
+    void set(Value o, std::string_view key, Value v) {
+        ASSERT_TRUE(PropertyStorage::set(agent, o.heap_index(), o, PropertyKey{str(key)},
+                                         PropertyDescriptor::data(v, true, true, true)));
+    }
+    std::string rejection(uint32_t p) {
+        if (state(p).kind != PromiseStateView::Kind::Rejected) return "(not rejected)";
+        return message(state(p).value);
+    }
+};
+
+TEST_F(ImportCallTest, AnImportedModuleIsLoadedLinkedAndEvaluatedThroughJobs) {
+    uint32_t main = module("./main");
+    uint32_t dep = recording_module("./dep", 9);
+    export_local(dep, "x");
+    uint32_t p = import_from(main, str("./dep"));
+    EXPECT_EQ(state(p).kind, PromiseStateView::Kind::Pending);
+    run_jobs();
+    ASSERT_EQ(state(p).kind, PromiseStateView::Kind::Fulfilled) << message(state(p).value);
+    EXPECT_EQ(state(p).value.tag(), Tag::Module);
+    EXPECT_EQ(calls(), (std::vector<int64_t>{9}));
+    EXPECT_EQ(record(dep).status, Status::Evaluated);
+    // The referrer recorded the module; a second import answers the same namespace.
+    EXPECT_EQ(record(main).loaded_modules.size(), 1u);
+    uint32_t q = import_from(main, str("./dep"));
+    run_jobs();
+    ASSERT_EQ(state(q).kind, PromiseStateView::Kind::Fulfilled);
+    EXPECT_TRUE(same(state(q).value, state(p).value));
+    EXPECT_EQ(calls().size(), 1u);
+    EXPECT_TRUE(agent.heap.modules.dynamic_imports.empty() || !agent.heap.modules.dynamic_imports[0].in_use);
+}
+
+TEST_F(ImportCallTest, AnImportOfAModuleThatThrowsRejectsWithTheThrownValue) {
+    uint32_t main = module("./main");
+    Code thrower;
+    thrower.op(I::StoreConstant).u16(0).op(I::Throw);
+    module("./throws", thrower, {Value::integer(5)});
+    uint32_t p = import_from(main, str("./throws"));
+    run_jobs();
+    ASSERT_EQ(state(p).kind, PromiseStateView::Kind::Rejected);
+    EXPECT_TRUE(same(state(p).value, Value::integer(5)));
+    // So does a second import, without running the body again.
+    uint32_t q = import_from(main, str("./throws"));
+    run_jobs();
+    ASSERT_EQ(state(q).kind, PromiseStateView::Kind::Rejected);
+    EXPECT_TRUE(same(state(q).value, Value::integer(5)));
+}
+
+TEST_F(ImportCallTest, LoadAndLinkFailuresRejectTheImport) {
+    uint32_t main = module("./main");
+    uint32_t missing = import_from(main, str("./missing"));
+    EXPECT_EQ(rejection(missing), "no module ./missing");
+    uint32_t bad = module("./bad");
+    import(bad, "./main", "nothing", "x");
+    uint32_t unlinked = import_from(main, str("./bad"));
+    run_jobs();
+    EXPECT_EQ(rejection(unlinked), "resolution is null or ambiguous");
+    uint32_t nested = module("./nested");
+    request(nested, "./also-missing");
+    uint32_t deep = import_from(main, str("./nested"));
+    run_jobs();
+    EXPECT_EQ(rejection(deep), "no module ./also-missing");
+}
+
+TEST_F(ImportCallTest, OptionsAreCheckedBeforeTheHostIsAsked) {
+    uint32_t main = module("./main");
+    module("./dep");
+    Value with_string = object();
+    set(with_string, "with", str("json"));
+    Value unsupported = object();
+    Value unsupported_with = object();
+    set(unsupported_with, "zz", str("a"));
+    set(unsupported, "with", unsupported_with);
+    Value not_string = object();
+    Value not_string_with = object();
+    set(not_string_with, "type", Value::integer(1));
+    set(not_string, "with", not_string_with);
+    struct Case {
+        const char* what;
+        Value options;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a number", Value::integer(5), "import: expected object or undefined, got number"},
+        {"null", Value::null(), "import: expected object or undefined, got object"},
+        {"a string in with", with_string, "import: expected object or undefined, got string"},
+        {"a key the host does not read", unsupported, "Unsupported import attributes"},
+        {"a value that is not a string", not_string, "Import attribute value must be a string"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loader.asked.clear();
+        uint32_t p = import_from(main, str("./dep"), c.options);
+        EXPECT_EQ(rejection(p), c.message);
+        EXPECT_EQ(error_kind(agent, state(p).value), ExceptionType::TypeError);
+        EXPECT_TRUE(loader.asked.empty());
+    }
+}
+
+TEST_F(ImportCallTest, TheRequestCarriesTheSpecifierTextAndSortedAttributes) {
+    uint32_t main = module("./main");
+    module("1");
+    loader.supported = {"a", "b"};
+    // A number specifier goes through ToString; undefined options are none.
+    uint32_t p = import_from(main, Value::integer(1), Value::undefined());
+    run_jobs();
+    EXPECT_EQ(state(p).kind, PromiseStateView::Kind::Fulfilled);
+    ASSERT_EQ(loader.asked.size(), 1u);
+    EXPECT_EQ(loader.asked[0].second, "1");
+    // Options without "with", or with an empty one, carry no attributes.
+    Value empty = object();
+    Value with_b_a = object();
+    Value attributes = object();
+    set(attributes, "b", str("2"));
+    set(attributes, "a", str("1"));
+    set(with_b_a, "with", attributes);
+    loader.deferred = true;
+    (void)import_from(main, str("1"), empty);
+    (void)import_from(main, str("1"), with_b_a);
+    ASSERT_EQ(loader.pending.size(), 2u);
+    const ModuleRequestRecord& none = agent.heap.modules.requests[HeapIndex<ModuleRequestKind>{loader.pending[0].request}];
+    EXPECT_TRUE(none.attributes.empty());
+    const ModuleRequestRecord& sorted = agent.heap.modules.requests[HeapIndex<ModuleRequestKind>{loader.pending[1].request}];
+    ASSERT_EQ(sorted.attributes.size(), 2u);
+    EXPECT_EQ(text(agent, sorted.attributes[0].first), "a");
+    EXPECT_EQ(text(agent, sorted.attributes[1].first), "b");
+    EXPECT_EQ(loader.pending[1].referrer.kind, ModuleReferrerKind::Module);
+    EXPECT_EQ(loader.pending[1].referrer.handle, main);
+}
+
+TEST_F(ImportCallTest, ImportMetaIsOneNullPrototypeObjectPerModule) {
+    uint32_t a = module("./a");
+    uint32_t b = module("./b");
+    Value meta = module_import_meta(agent, a);
+    ASSERT_EQ(meta.tag(), Tag::Object);
+    EXPECT_TRUE(same(module_import_meta(agent, a), meta));
+    EXPECT_FALSE(same(module_import_meta(agent, b), meta));
+    std::optional<Value> prototype = Object::internal_prototype(agent, meta);
+    EXPECT_TRUE(!prototype || prototype->tag() == Tag::Null);
 }
 
 }  // namespace
