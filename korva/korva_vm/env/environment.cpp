@@ -158,7 +158,9 @@ uint32_t push_module_environment(Agent& agent, EnvironmentIndex outer) {
 
 uint32_t push_private_environment(Agent& agent, uint32_t outer) {
     agent.add_allocated(kEnvironmentRecordBytes);
-    return agent.heap.environments.private_environments.push(PrivateEnvironmentRecord{outer, {}}).one_based;
+    PrivateEnvironmentRecord record;
+    record.outer = outer;
+    return agent.heap.environments.private_environments.push(record).one_based;
 }
 
 uint32_t own_declarative_record(Agent& agent, EnvironmentIndex env) {

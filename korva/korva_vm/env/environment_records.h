@@ -188,6 +188,17 @@ struct ObjectEnvironmentRecord {
     uint8_t with_environment = 0;
 };
 
+// One private method, accessor or field of a class's instances, in the
+// order the class declares them. `kind`: 0 field, 1 getter, 2 setter, 3
+// getter and setter, 4 method; `first` is the method, the getter or the
+// lone setter, `second` the setter of kind 3.
+struct PrivateElementRecord {
+    uint32_t kind = 0;
+    uint32_t name = 0;
+    Value first = Value::empty();
+    Value second = Value::empty();
+};
+
 // A class body's private names; `outer` is the enclosing private
 // environment (0 = none).
 struct PrivateEnvironmentRecord {
@@ -199,6 +210,9 @@ struct PrivateEnvironmentRecord {
     uint32_t unassigned = 0;
     uint32_t instance_methods = 0;
     uint32_t static_fields = 0;
+    // What every instance receives, in declaration order (accessor pairs
+    // merged).
+    std::vector<PrivateElementRecord> elements;
 };
 
 struct DeclarativeEnvironmentKind { static constexpr std::string_view name = "DeclarativeEnvironment"; };

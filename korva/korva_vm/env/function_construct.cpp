@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/env/default_constructor.h"
 #include "korva/korva_vm/env/environment.h"
 #include "korva/korva_vm/env/function_body.h"
 #include "korva/korva_vm/env/function_call.h"
@@ -189,6 +190,8 @@ JsResult<Value> construct(Agent& agent, Value function, std::span<Value> argumen
             return result;
         }
         case Tag::ECMAScriptFunction: return construct_script(agent, function, arguments, new_target);
+        case Tag::BuiltinConstructorFunction:
+            return construct_default_constructor(agent, function, arguments, new_target);
         default: panic("internal error: entered unreachable code: construct of a function that is not a constructor");
     }
 }

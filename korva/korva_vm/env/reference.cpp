@@ -401,7 +401,9 @@ TryResult<> put_property_value(Agent& agent, const Reference& r, Value value, bo
     base = (*parts)->second.base;
     Value receiver = (*parts)->second.receiver;
     ScopedValue base_root = ScopedValue::scope(agent, base);
-    ScopedValue key_root = ScopedValue::scope(agent, key.value);
+    // Only heap keys move in a collection; a private name is a plain number.
+    const bool heap_key = key.tag() == Tag::String || key.tag() == Tag::Symbol;
+    ScopedValue key_root = ScopedValue::scope(agent, heap_key ? key.value : Value::undefined());
     Value object = base.is_object() ? base : (o.to_object ? o.to_object(agent, base) : base);
     if (!object.is_object()) object_operation_missing("to_object");
     if (is_private(agent, key)) {
@@ -442,7 +444,7 @@ TryResult<> put_property_value(Agent& agent, const Reference& r, Value value, bo
     }
     if (!done) return JsResult<>(fail(done.error()));
     if (!*done && r.strict())
-        return JsResult<>(fail(throw_set_property_failed(agent, base_root.get(agent), PropertyKey{key_root.get(agent)})));
+        return JsResult<>(fail(throw_set_property_failed(agent, base_root.get(agent), heap_key ? PropertyKey{key_root.get(agent)} : key)));
     return JsResult<>();
 }
 

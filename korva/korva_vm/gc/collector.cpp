@@ -366,6 +366,10 @@ const KindRow kRows[KindRealm] = {
          const PrivateEnvironmentRecord& env = h.environments.private_environments[HeapIndex<PrivateEnvironmentKind>{i}];
          m.mark_index(KindPrivateEnvironment, env.outer);
          for (Value name : env.names) m.mark_value(name);
+         for (const PrivateElementRecord& e : env.elements) {
+             m.mark_value(e.first);
+             m.mark_value(e.second);
+         }
      },
      [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
          Heap& h = a.heap;
@@ -373,13 +377,18 @@ const KindRow kRows[KindRealm] = {
          for (PrivateEnvironmentRecord& env : h.environments.private_environments.items()) {
              maps.sweep_index(KindPrivateEnvironment, env.outer);
              for (Value& name : env.names) maps.sweep_value(name);
+             for (PrivateElementRecord& e : env.elements) {
+                 maps.sweep_value(e.first);
+                 maps.sweep_value(e.second);
+             }
          }
      },
      [](const Agent& a) {
          const Heap& h = a.heap;
          uint64_t bytes = 0;
          for (const PrivateEnvironmentRecord& env : h.environments.private_environments.items())
-             bytes += kEnvironmentRecordBytes + uint64_t(env.names.capacity()) * sizeof(Value);
+             bytes += kEnvironmentRecordBytes + uint64_t(env.names.capacity()) * sizeof(Value) +
+                      uint64_t(env.elements.capacity()) * sizeof(PrivateElementRecord);
          return bytes;
      }},
 };

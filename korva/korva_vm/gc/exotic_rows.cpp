@@ -50,8 +50,10 @@ void visit(ModuleNamespaceRecord& r, F& f) {
 template <class F>
 void visit(BuiltinConstructorFunctionRecord& r, F& f) {
     f.value(r.class_name);
+    f.environment(r.environment);
     f.index(KindRealm, r.realm);
     f.index(KindObject, r.backing_object);
+    f.index(KindPrivateEnvironment, r.private_environment);
 }
 template <class F>
 void visit(PromiseFinallyFunctionRecord& r, F& f) {
@@ -72,11 +74,13 @@ struct MarkVisit {
     Marker& m;
     void value(const Value& v) { m.mark_value(v); }
     void index(uint32_t kind, uint32_t i) { m.mark_index(kind, i); }
+    void environment(EnvironmentIndex env) { m.mark_environment(env); }
 };
 struct SweepVisit {
     const Maps& maps;
     void value(Value& v) { maps.sweep_value(v); }
     void index(uint32_t kind, uint32_t& i) { maps.sweep_index(kind, i); }
+    void environment(EnvironmentIndex& env) { maps.sweep_environment(env); }
 };
 
 template <class R>

@@ -14,6 +14,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/interpreter/vm_objects.h"
 #include "korva/korva_vm/interpreter/vm_operators.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
 #include "korva/korva_vm/interpreter/vm_values.h"
@@ -522,6 +523,12 @@ JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t han
         }
         default:
             if (is_reference_instruction(op)) return execute_reference_instruction(agent, vm, handle, in);
+            if (is_object_instruction(op) || is_class_instruction(op)) {
+                auto done = is_object_instruction(op) ? execute_object_instruction(agent, vm, handle, in)
+                                                      : execute_class_instruction(agent, vm, handle, in);
+                if (!done) return std::unexpected(done.error());
+                return ColdResult::Continue;
+            }
             if (is_call_instruction(op) || is_property_operator(op) || is_array_literal_instruction(op)) {
                 auto done = is_call_instruction(op)     ? execute_call_instruction(agent, vm, in)
                             : is_property_operator(op) ? execute_property_operator(agent, vm, in)

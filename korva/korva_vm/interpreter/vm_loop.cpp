@@ -573,7 +573,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::JumpToCase: {
                 ip += 5;
                 Value v = f.slot(a);
-                const auto& tables = f.code_block ? executable_at(agent, handle).case_tables : nullptr;
+                const auto& tables = f.code_block ? executable_at(agent, f.handle).case_tables : nullptr;
                 if (!tables || b >= tables->size()) continue;
                 const bytecode::CaseTableEntry& table = (*tables)[b];
                 if (v.tag() == Tag::Integer && !table.dense.empty()) {
@@ -1218,7 +1218,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             vm.limit = limit;
             ColdInstruction instruction{op, word};
             if (is_hot_instruction(op)) {
-                auto done = execute_hot_instruction(agent, vm, handle, instruction);
+                auto done = execute_hot_instruction(agent, vm, f.handle, instruction);
                 if (!done) {
                     if (route(done.error())) continue;
                     return finish(thrown(done.error().value));
@@ -1226,7 +1226,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 after_out_of_line(next, op);
                 continue;
             }
-            auto answer = execute_cold_instruction(agent, vm, handle, instruction);
+            auto answer = execute_cold_instruction(agent, vm, f.handle, instruction);
             if (!answer) {
                 if (route(answer.error())) continue;
                 return finish(thrown(answer.error().value));

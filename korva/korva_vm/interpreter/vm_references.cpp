@@ -1029,7 +1029,11 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
         case Instruction::EnterPrivateEnvironment: {
             uint32_t first = agent.private_name_counter;
             uint32_t end;
-            if (__builtin_add_overflow(first, uint32_t(a), &end)) panic("PrivateName counter overflowed");
+            // Script can evaluate class bodies until the numbers run out:
+            // that is a catchable error, not a stop of the process.
+            if (__builtin_add_overflow(first, uint32_t(a), &end))
+                return failed(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                                  "PrivateName counter overflowed"));
             agent.private_name_counter = end;
             uint32_t outer = script_context(agent).private_environment;
             uint32_t env = push_private_environment(agent, outer);

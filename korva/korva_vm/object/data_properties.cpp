@@ -15,6 +15,8 @@
 #include "korva/korva_vm/object/internal_methods.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/own_keys.h"
+#include "korva/korva_vm/object/set_property.h"
+#include "korva/korva_vm/object/type_conversion.h"
 
 namespace korva {
 
@@ -156,6 +158,54 @@ JsResult<Value> copy_into_new_object(Agent& agent, Value source, ScopedPropertyK
 }
 
 }  // namespace
+
+JsResult<> copy_data_properties(Agent& agent, Value target, Value source) {
+    if (target.tag() != Tag::Object) panic("internal error: entered unreachable code: a copy into an object that is not ordinary");
+    if (source.is_undefined_or_null()) return {};
+    JsResult<Value> converted = to_object(agent, source);
+    if (!converted) panic("internal error: entered unreachable code: ToObject of a value that is neither undefined nor null");
+    Value from = *converted;
+    if (from.tag() == Tag::Object &&
+        OrdinaryObject::try_copy_properties_from(agent, target.heap_index(), from.heap_index()))
+        return {};
+    RootScope scope(agent);
+    ScopedValue source_root = ScopedValue::scope(agent, from);
+    ScopedValue target_root = ScopedValue::scope(agent, target);
+    std::optional<std::vector<PropertyKey>> quick = try_own_property_keys(agent, from);
+    std::vector<PropertyKey> keys;
+    if (quick) {
+        keys = std::move(*quick);
+    } else {
+        JsResult<std::vector<PropertyKey>> full = own_property_keys(agent, from);
+        if (!full) return fail(full.error());
+        keys = std::move(*full);
+        from = source_root.get(agent);
+        target = target_root.get(agent);
+    }
+    size_t i = 0;
+    // Without script the source cannot change, so a Proxy found on the
+    // way sends every later key to the full methods.
+    if (quick) {
+        for (; i < keys.size(); ++i) {
+            const PropertyKey key = keys[i];
+            std::optional<std::optional<PropertyDescriptor>> own = try_own(agent, from, key);
+            if (!own) break;
+            if (!*own || !enumerable(**own)) continue;
+            std::optional<Value> value = try_value(agent, from, key);
+            if (!value) break;
+            TryResult<bool> defined = try_create_data_property(agent, target, key, *value);
+            if (!defined || !*defined || !**defined)
+                panic("assertion failed: try_create_data_property(agent, target, key, value)");
+        }
+        if (i == keys.size()) return {};
+    }
+    ScopedPropertyKeyVec rooted_keys = ScopedPropertyKeyVec::from_vec(agent, keys);
+    ScopedPropertyKeySet nothing_excluded = ScopedPropertyKeySet::make(agent, PropertyKeySet(0));
+    JsResult<> rest = copy_with_script(agent, source_root, target_root, rooted_keys, i, nothing_excluded);
+    nothing_excluded.take(agent);
+    rooted_keys.take(agent);
+    return rest;
+}
 
 JsResult<Value> copy_data_properties_into_object(Agent& agent, Value source, ScopedPropertyKeySet excluded) {
     JsResult<Value> made = copy_into_new_object(agent, source, excluded);

@@ -28,6 +28,13 @@ JsResult<std::vector<Value>> enumerable_own_entries(Agent& agent, Value object);
 // by one through the full methods.
 JsResult<Value> copy_data_properties_into_object(Agent& agent, Value source, ScopedPropertyKeySet excluded);
 
+// CopyDataProperties into the ordinary object `target` with nothing
+// excluded (a spread in an object literal): undefined and null copy
+// nothing; a plain source is adopted whole when the target is still empty;
+// else key by key, without script as far as it goes, then through the full
+// methods. An error leaves what was copied before it.
+JsResult<> copy_data_properties(Agent& agent, Value target, Value source);
+
 // CreateDataPropertyOrThrow on an ordinary object: a refused definition is
 // TypeError "Could not create property '<key>'.".
 JsResult<> ordinary_create_data_property(Agent& agent, Value object, PropertyKey key, Value value);

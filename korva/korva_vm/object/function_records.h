@@ -84,14 +84,27 @@ struct PromiseResolvingFunctionRecord {
 };
 inline constexpr uint8_t kResolvingReject = 1;
 
-// Builtin constructor function record (tag 16): a class constructor made by
-// the class instructions, with its backing object ("length", "name",
-// "prototype") from the start.
+// Builtin constructor function record (tag 16): the default constructor of
+// a class without a written one, made by the class instructions with its
+// backing object ("length", "name", "prototype") from the start. It keeps
+// what instance initialisation needs: the class scope and private
+// environment the field code closes over, that code (0: none) and whether
+// the class is derived.
 struct BuiltinConstructorFunctionRecord {
     Value class_name = Value::empty_string();
+    EnvironmentIndex environment;
     uint32_t realm = 0;
+    uint32_t source_code = 0;
     uint32_t backing_object = 0;
+    uint32_t field_initializer = 0;
+    uint32_t private_environment = 0;
+    uint32_t source_start = 0;
+    uint32_t source_end = 0;
+    uint8_t derived = 0;
+    uint8_t script_or_module_kind = 2;
+    uint32_t script_or_module = 0;
 };
+inline constexpr uint32_t kDefaultConstructorRecordBytes = 48;
 
 // Promise finally function record (tag 18). `kind`: 0 thenFinally, 1
 // catchFinally (`first` onFinally, `second` the constructor), 2 a value

@@ -342,7 +342,13 @@ TEST_F(ObjectHeap, ExoticRecordsFollowTheirBackingObjectsAndValues) {
     both(e.regexp_string_iterators, Tag::RegExpStringIterator, [&](uint32_t b) { return BackedRecord{b}; });
     both(e.module_namespaces, Tag::Module, [&](uint32_t) { return ModuleNamespaceRecord{{text("export")}, 0}; });
     both(h.functions.constructors, Tag::BuiltinConstructorFunction,
-         [&](uint32_t b) { return BuiltinConstructorFunctionRecord{text("class"), 1, b}; });
+         [&](uint32_t b) {
+             BuiltinConstructorFunctionRecord r;
+             r.class_name = text("class");
+             r.realm = 1;
+             r.backing_object = b;
+             return r;
+         });
     both(h.functions.finally_functions, Tag::BuiltinPromiseFinallyFunction,
          [&](uint32_t b) { return PromiseFinallyFunctionRecord{kFinallyValueThunk, text("thunk"), Value::undefined(), b}; });
     both(e.proxies, Tag::Proxy, [&](uint32_t b) {

@@ -508,8 +508,8 @@ TEST_F(VmTest, SafepointsCollectWithTheVmParked) {
 }
 
 TEST_F(VmTest, UnbuiltInstructionsThrowASyntaxError) {
-    ExecutionResult r = run(install(std::move(Asm{}.op(I::ObjectCreate))));
-    EXPECT_EQ(thrown_message(r), "ObjectCreate is not supported by the interpreter yet");
+    ExecutionResult r = run(install(std::move(Asm{}.op(I::InstantiateRegExpLiteral))));
+    EXPECT_EQ(thrown_message(r), "InstantiateRegExpLiteral is not supported by the interpreter yet");
     EXPECT_EQ(error_kind(agent, r.value), ExceptionType::SyntaxError);
 }
 

@@ -1,0 +1,174 @@
+#include "korva/korva_vm/object/function_create.h"
+
+#include <string>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/function_records.h"
+#include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/internal_methods.h"
+#include "korva/korva_vm/object/set_property.h"
+#include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/korva_vm/string/strings.h"
+
+namespace korva {
+
+namespace {
+
+ECMAScriptFunctionRecord& function_at(Agent& agent, Value function) {
+    if (function.tag() != Tag::ECMAScriptFunction) panic("a script function operation on another kind of function");
+    return agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}];
+}
+
+constexpr std::string_view kPrefixes[3] = {"get ", "set ", "bound "};
+
+// Defines on a fresh object, where no definition can be refused.
+void define_on_fresh(Agent& agent, Value object, PropertyKey key, const PropertyDescriptor& descriptor) {
+    auto defined = Object::internal_define_own_property(agent, object, key, descriptor);
+    if (!defined || !*defined) panic("internal error: entered unreachable code: a definition on a fresh object failed");
+}
+
+}  // namespace
+
+ScriptOrModule running_script_or_module(const Agent& agent) {
+    for (size_t i = agent.execution_context_stack.size(); i-- > 0;) {
+        const ExecutionContext& c = agent.execution_context_stack[i];
+        if (c.script_or_module_kind != kScriptOrModuleNone) return {c.script_or_module_kind, c.script_or_module};
+    }
+    return {};
+}
+
+Value ordinary_function_create(Agent& agent, const FunctionCreationParams& params) {
+    if (agent.execution_context_stack.empty()) panic("Agent is corrupted");
+    const ExecutionContext& running = agent.execution_context_stack.back();
+    ECMAScriptFunctionRecord f;
+    if (params.explicit_private_environment) {
+        f.private_environment = params.private_environment;
+        f.strict = params.strict ? 1 : 0;
+    } else {
+        if (!running.runs_script()) panic("Agent is corrupted");
+        f.private_environment = running.private_environment;
+        f.strict = (running.strict == 1 || params.strict) ? 1 : 0;
+    }
+    f.realm = running.realm;
+    const ScriptOrModule script = running_script_or_module(agent);
+    f.script_or_module_kind = script.kind;
+    f.script_or_module = script.index;
+    f.source_code = running.source_code;
+    f.environment = params.environment;
+    f.this_mode = params.lexical_this ? kThisModeLexical : f.strict ? kThisModeStrict : kThisModeGlobal;
+    f.constructor_status = 0;
+    f.body_kind = params.kind;
+    f.executable = params.executable;
+    f.length = uint8_t(params.parameter_count >= 255 ? 255 : params.parameter_count);
+    agent.add_allocated(kScriptFunctionRecordBytes);
+    const Value function =
+        Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based);
+
+    const Value function_prototype = agent.heap.realms[RealmIndex{f.realm}].function_prototype;
+    const bool other_prototype = !params.prototype.is_empty() && !params.prototype.same_handle(function_prototype);
+    if (other_prototype || params.parameter_count > 255) {
+        // The backing object takes "length" and the (still empty) name
+        // from the record; a count past the length byte is written in full.
+        const uint32_t backing = Object::create_backing_object(agent, function);
+        if (other_prototype) Object::internal_set_prototype(agent, function, params.prototype);
+        if (params.parameter_count > 255) {
+            auto set = PropertyStorage::set(
+                agent, backing, function, length_key(),
+                PropertyDescriptor::data(Value::integer(int64_t(params.parameter_count)), false, false, true));
+            if (!set) panic("Should perform GC here");
+        }
+    }
+    return function;
+}
+
+void set_function_name(Agent& agent, Value function, PropertyKey key, FunctionNamePrefix prefix) {
+    const std::string_view prefix_text = prefix == FunctionNamePrefix::None ? "" : kPrefixes[uint8_t(prefix)];
+    Value name;
+    switch (key.tag()) {
+        case Tag::String:
+        case Tag::SmallString:
+            name = prefix_text.empty() ? key.value : String::concat(agent, String::from_str(agent, prefix_text), key.value);
+            break;
+        case Tag::Symbol: {
+            Value description = agent.heap.symbols[SymbolIndex{key.value.heap_index()}].description;
+            if (description.is_empty()) {
+                name = String::from_str(agent, prefix_text);
+            } else {
+                Value open = String::from_str(agent, std::string(prefix_text) + "[");
+                name = String::concat(agent, String::concat(agent, open, description), String::from_str(agent, "]"));
+            }
+            break;
+        }
+        case Tag::Integer:
+            name = String::from_str(agent, std::string(prefix_text) + std::to_string(key.value.signed_payload()));
+            break;
+        default: panic("SetFunctionName of a key that is neither a string, a symbol nor an integer");
+    }
+    ECMAScriptFunctionRecord& f = function_at(agent, function);
+    if (!f.name.is_empty()) panic("assertion failed: function.name.is_none()");
+    f.name = name;
+    if (f.backing_object != 0) {
+        const uint32_t backing = f.backing_object;
+        auto set = PropertyStorage::set(agent, backing, function, name_key(),
+                                        PropertyDescriptor::data(name, false, false, true));
+        if (!set) panic("Failed to allocate memory for the function name");
+    }
+}
+
+void make_constructor(Agent& agent, Value function, bool writable_prototype, Value prototype) {
+    RootScope scope(agent);
+    ScopedValue held = ScopedValue::scope(agent, function);
+    function_at(agent, function).constructor_status = 1;
+    if (prototype.is_empty()) {
+        const uint32_t realm = current_realm(agent);
+        prototype = OrdinaryObject::value_of(create_empty_object(agent, agent.heap.realms[RealmIndex{realm}].object_prototype));
+        define_on_fresh(agent, prototype, intrinsic_key(agent, "constructor"),
+                        PropertyDescriptor::data(held.get(agent), true, false, true));
+    }
+    define_on_fresh(agent, held.get(agent), intrinsic_key(agent, "prototype"),
+                    PropertyDescriptor::data(prototype, writable_prototype, false, false));
+}
+
+void make_generator_prototype(Agent& agent, Value function, bool async) {
+    const RealmRecord& realm = agent.heap.realms[RealmIndex{current_realm(agent)}];
+    const Value parent = async ? realm.async_generator_prototype : realm.generator_prototype;
+    const Value prototype = OrdinaryObject::value_of(create_empty_object(agent, parent));
+    define_on_fresh(agent, function, intrinsic_key(agent, "prototype"),
+                    PropertyDescriptor::data(prototype, true, false, false));
+}
+
+JsResult<> create_data_property_or_throw(Agent& agent, Value object, PropertyKey key, Value value) {
+    JsResult<bool> defined = false;
+    if (auto quick = try_create_data_property(agent, object, key, value)) {
+        defined = *quick;
+    } else {
+        RootScope scope(agent);
+        const bool heap_key = key.tag() == Tag::String || key.tag() == Tag::Symbol;
+        ScopedValue key_root = ScopedValue::scope(agent, heap_key ? key.value : Value::undefined());
+        defined = Object::internal_define_own_property(agent, object, key, PropertyDescriptor::data(value, true, true, true));
+        if (heap_key) key = PropertyKey{key_root.get(agent)};
+    }
+    if (!defined) return fail(defined.error());
+    if (*defined) return {};
+    return fail(throw_exception_with_message(agent, ExceptionType::TypeError,
+                                             "Could not create property '" + display_key(agent, key) + "'."));
+}
+
+JsResult<> define_property_or_throw(Agent& agent, Value object, PropertyKey key, const PropertyDescriptor& descriptor) {
+    RootScope scope(agent);
+    // Heap keys move in a collection; inline keys and private names do not.
+    const bool heap_key = key.tag() == Tag::String || key.tag() == Tag::Symbol;
+    ScopedValue key_root = ScopedValue::scope(agent, heap_key ? key.value : Value::undefined());
+    auto defined = Object::internal_define_own_property(agent, object, key, descriptor);
+    if (!defined) return fail(defined.error());
+    if (*defined) return {};
+    const PropertyKey again = heap_key ? PropertyKey{key_root.get(agent)} : key;
+    return fail(throw_exception_with_message(agent, ExceptionType::TypeError,
+                                             "Failed to defined property '" + display_key(agent, again) + "' on object"));
+}
+
+}  // namespace korva
