@@ -12,6 +12,7 @@
 #include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/gc/collector.h"
+#include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/interpreter/tests/realm_jobs_fixture.h"
 #include "korva/korva_vm/interpreter/vm_await.h"
 #include "korva/korva_vm/interpreter/vm_values.h"
@@ -153,6 +154,30 @@ TEST_F(AsyncGeneratorTest, ReturnOfARejectedPromiseOnAFinishedGeneratorRejects) 
     Value r = call("return", g, create_rejected_promise(agent, Value::integer(4)));
     drain();
     expect_rejected(r, Value::integer(4), "return(rejected)");
+    EXPECT_EQ(state(g), AsyncGeneratorState::Completed);
+}
+
+JsResult<Value> throwing_getter(Agent&, Value, std::span<Value>, Value) { return fail(JsError{Value::integer(13)}); }
+
+TEST_F(AsyncGeneratorTest, AReturnOfAThenableWhoseThenThrowsRejectsAndLaterRequestsSettle) {
+    Code c = body_start();
+    return_constant(c, 0);
+    Value g = start(c);
+    Value thenable = OrdinaryObject::value_of(create_empty_object(agent, record().object_prototype));
+    BuiltinFunctionRecord getter;
+    getter.behaviour = throwing_getter;
+    getter.realm = realm;
+    PropertyDescriptor d;
+    d.get = create_builtin_function(agent, getter);
+    d.set = Value::undefined();
+    d.enumerable = true;
+    d.configurable = true;
+    ASSERT_TRUE(PropertyStorage::set(agent, thenable.heap_index(), thenable, key("then"), d));
+    Value returned = call("return", g, thenable);
+    Value next = call("next", g);
+    drain();
+    expect_rejected(returned, Value::integer(13), "return(thenable)");
+    expect_result(next, Value::undefined(), true, "the next after it");
     EXPECT_EQ(state(g), AsyncGeneratorState::Completed);
 }
 
