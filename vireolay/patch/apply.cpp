@@ -810,9 +810,12 @@ int32_t apply_patch(Document& document, const PatchOptions& options, std::span<c
   document.layout_still_valid = stays ? 1 : 0;
   if (!stays) {
     if (batch.render_item_fast_path) {
-      // The kept render tree is laid out again from the edited elements up;
-      // placements reset without that would stay at zero.
-      for (const ElementId id : batch.edited) element_changed(document, true, id);
+      // The kept render tree is laid out again from the edited elements up,
+      // with their descendants, which took new inherited values; placements
+      // reset without that would stay at zero.
+      LayoutContext context;
+      context.options = &options;
+      for (const ElementId id : batch.edited) render_tree::settle_items(document, context, id, true);
       reset_render_item_caches(document, options.refresh_boxes != 0);
     }
     document.in_place_valid = 0;

@@ -264,7 +264,9 @@ bool update_structurally(Document& document, const PatchOptions& options, std::s
     if (restyle_fast) {
       // Placements reset without a relayout from the edited elements up
       // would stay at zero.
-      for (const ElementId id : edited) element_changed(document, true, id);
+      LayoutContext context;
+      context.options = &options;
+      for (const ElementId id : edited) render_tree::settle_items(document, context, id, true);
       reset_render_item_caches(document, options.refresh_boxes != 0);
     }
     Document::set_hover_element(document, Document::first_attached(document, hover_path));

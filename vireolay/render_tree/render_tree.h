@@ -171,10 +171,11 @@ struct ItemShape {
 // grid is fixed when it is built.
 std::optional<std::vector<ItemShape>> item_shapes(const Document& document, ElementId element);
 
-// Brings the kept render items of the element and of its subtree up to
-// date with their new styles: anonymous boxes restyled from their parents,
-// edges taken afresh and, with `relayout`, every item and the ancestors
-// marked for layout.
+// Brings the kept render items of the element and of its subtree (the
+// items of its descendants and what lies below them) up to date with
+// their new styles: anonymous boxes restyled from their parents, edges
+// taken afresh and, with `relayout`, every item and the ancestors marked
+// for layout.
 void settle_items(Document& document, const LayoutContext& context, ElementId element, bool relayout);
 
 }  // namespace render_tree

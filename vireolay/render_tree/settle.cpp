@@ -35,17 +35,31 @@ std::optional<std::vector<ItemShape>> item_shapes(const Document& document, Elem
 
 void settle_items(Document& document, const LayoutContext& context, ElementId element, bool relayout) {
   RenderTree& tree = document.render;
+  // The items of every element of the subtree (an inline box split around
+  // a block child does not hold that child's item), and what lies below
+  // them, each once.
+  std::vector<uint8_t> seen(tree.slots.size(), 0);
   std::vector<RenderItemId> stack;
-  for (const RenderItemId id : document.at(element).render_items) {
-    if (render_arena::is_live(tree, id)) stack.push_back(id);
+  std::vector<ElementId> elements{element};
+  while (!elements.empty()) {
+    const ElementId id = elements.back();
+    elements.pop_back();
+    const Element& e = document.at(id);
+    for (const RenderItemId item : e.render_items) {
+      if (!render_arena::is_live(tree, item) || seen[item.index] != 0) continue;
+      seen[item.index] = 1;
+      stack.push_back(item);
+    }
+    elements.insert(elements.end(), e.children.begin(), e.children.end());
   }
-  const std::vector<RenderItemId> roots = stack;
+  std::vector<RenderItemId> visited;
   PatchOptions unshared;
   if (context.options != nullptr) unshared = *context.options;
   unshared.share_styles = 0;
   while (!stack.empty()) {
     const RenderItemId id = stack.back();
     stack.pop_back();
+    visited.push_back(id);
     const ElementId owner = render_arena::get(tree, id).element;
     // An anonymous box takes its values from its parent again, as it did
     // when it was made.
@@ -60,11 +74,17 @@ void settle_items(Document& document, const LayoutContext& context, ElementId el
       item.measure_cache[0].valid = false;
       item.measure_cache[1].valid = false;
     }
-    for (auto it = item.children.rbegin(); it != item.children.rend(); ++it) stack.push_back(*it);
+    for (auto it = item.children.rbegin(); it != item.children.rend(); ++it) {
+      if (seen[it->index] != 0) continue;
+      seen[it->index] = 1;
+      stack.push_back(*it);
+    }
   }
   if (!relayout) return;
-  for (const RenderItemId id : roots) {
-    // Marks the ancestors; the item itself is marked already.
+  for (const RenderItemId id : visited) {
+    // The ancestors outside the subtree are marked from its topmost items.
+    const std::optional<RenderItemId> parent = render_arena::get(tree, id).parent;
+    if (parent && render_arena::is_live(tree, *parent) && seen[parent->index] != 0) continue;
     render_arena::get(tree, id).needs_layout = false;
     mark_needs_layout(document, context.cache_enabled, id);
   }

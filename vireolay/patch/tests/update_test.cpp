@@ -283,6 +283,16 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"style_edit_anonymous_block", ".s{position:absolute}",
                  "<div id=e style='line-height: 30px'><b class='s'>b</b>x y</div>",
                  "<div id=e style='opacity: 0.5'><b class='s'>b</b>x y</div>", true, false},
+        // An inline box split around a block child does not hold the
+        // child's item; the child lays out again all the same.
+        KeptCase{"split_inline", ".f{font-size:24px}.c{overflow:hidden}",
+                 "<span id=e class='f'>a<div class='c'>x y</div>b</span>",
+                 "<span id=e class='h'>a<div class='c'>x y</div>b</span>", true, false},
+        // A descendant that answers from its cached layout takes the new
+        // inherited value as well.
+        KeptCase{"inherited_into_context", ".c{overflow:hidden}",
+                 "<div id=e style='font-size: 20px'><div class='c'>x y</div></div>",
+                 "<div id=e style='color: green'><div class='c'>x y</div></div>", true, false},
         KeptCase{"still_hidden", ".a{display:none}.b{display:none;width:9px}", "<div id=e class='a'>x</div>",
                  "<div id=e class='b'>x</div>", true, false},
         KeptCase{"display", ".b{display:inline-block}", "<div id=e class='a'>x</div>y",
