@@ -77,6 +77,8 @@ bool module_requests_equal(Agent& agent, uint32_t a, uint32_t b) {
     const auto& requests = agent.heap.modules.requests;
     const ModuleRequestRecord& x = requests[HeapIndex<ModuleRequestKind>{a}];
     const ModuleRequestRecord& y = requests[HeapIndex<ModuleRequestKind>{b}];
+    // Equal requests hash equally (the hash is made once, from the texts).
+    if (x.hash != y.hash) return false;
     if (!same_name(x.specifier, y.specifier) || x.attributes.size() != y.attributes.size()) return false;
     for (size_t i = 0; i < x.attributes.size(); ++i)
         if (!same_name(x.attributes[i].first, y.attributes[i].first) ||

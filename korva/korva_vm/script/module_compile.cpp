@@ -1,5 +1,6 @@
 #include "korva/korva_vm/script/module_compile.h"
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -318,6 +319,7 @@ std::expected<uint32_t, Diagnostics> compile_module(Agent& agent, Value source, 
     var_declared_names(parsed.program, record.var_declared_names);
     std::vector<LexicalItem> lexical = lexical_declarations(parsed.program, record.has_default_binding);
 
+    if (agent.trace) std::fprintf(stderr, "\n=== Compiling Module ===\n\n");
     bytecode::CompileOptions compile_options;
     compile_options.strict = true;
     compile_options.completion_value_ignored = true;

@@ -216,6 +216,17 @@ TEST_F(ModuleCompileTest, AnInterruptedParseStopsTheAgent) {
     EXPECT_EQ(agent.termination_state, kTerminationInterrupted);
 }
 
+TEST_F(ModuleCompileTest, TheTraceOptionPrintsTheCompileBanner) {
+    agent.trace = true;
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(compile("let x = 1;"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "\n=== Compiling Module ===\n\n");
+    agent.trace = false;
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(compile("let y = 1;"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 // --- module texts run end to end ------------------------------------------------------------
 
 struct ModuleRunTest : ::testing::Test {

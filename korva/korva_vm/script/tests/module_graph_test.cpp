@@ -530,6 +530,24 @@ TEST_F(ModuleGraphTest, AnAwaitingBodyFinishesThroughJobs) {
     EXPECT_EQ(record(m).async_evaluation_order, kAsyncEvaluationDone);
 }
 
+TEST_F(ModuleGraphTest, AModuleWaitingAtAnAwaitSurvivesACollection) {
+    uint32_t dep = recording_module("./dep-awaiting", 1, true);
+    export_local(dep, "exported-after-the-await");
+    uint32_t parent = recording_module("./parent", 2);
+    request(parent, "./dep-awaiting");
+    for (int i = 0; i < 50; ++i) (void)str("garbage string number " + std::to_string(i));
+    uint32_t p = run(parent);
+    ASSERT_EQ(state(p).kind, PromiseStateView::Kind::Pending);
+    heap_gc::collect_and_resize(agent.gc());
+    // The top-level promise and the suspended body were kept and renumbered.
+    p = record(parent).top_level_promise;
+    EXPECT_EQ(state(p).kind, PromiseStateView::Kind::Pending);
+    run_jobs();
+    EXPECT_EQ(state(record(parent).top_level_promise).kind, PromiseStateView::Kind::Fulfilled);
+    EXPECT_EQ(calls(), (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(text(agent, record(dep).local_exports[0].export_name), "exported-after-the-await");
+}
+
 TEST_F(ModuleGraphTest, AnAwaitResumesThroughTheSameReactionEachTime) {
     Code c;
     for (int i = 0; i < 3; ++i) {
