@@ -588,7 +588,8 @@ ForInOfHead for_in_of_head_evaluation(CompileContext& ctx, const std::vector<std
         ctx.ec.add_instruction_with_constant(I::StoreConstant, Value::undefined());
         head.exit_jump = ctx.emit_jump();
         ctx.patch_jump_to_here(not_nullish);
-        ctx.ec.push_opcode(I::PopStack);
+        // The copy is the value to enumerate: it goes back to the result.
+        ctx.ec.push_opcode(I::Store);
     }
     ctx.ec.add_instruction(I::EnumerateObjectProperties);
     head.handler = ctx.ec.add_jump_instruction(I::PushExceptionJumpTarget);

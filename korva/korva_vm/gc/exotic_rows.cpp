@@ -25,6 +25,11 @@ void visit(RegExpRecord& r, F& f) { f.index(KindObject, r.backing_object); }
 template <class F>
 void visit(BackedRecord& r, F& f) { f.index(KindObject, r.backing_object); }
 template <class F>
+void visit(ArrayIteratorRecord& r, F& f) {
+    f.value(r.object);
+    f.index(KindObject, r.backing_object);
+}
+template <class F>
 void visit(StringIteratorRecord& r, F& f) {
     if (r.data) f.value(r.data->string);
     f.index(KindObject, r.backing_object);
@@ -139,7 +144,7 @@ const KindRow kExoticRows[kExoticKindCount] = {
     record_row<ArrayBufferKind, ArrayBufferRecord, array_buffers>(),
     record_row<DataViewKind, DataViewRecord, data_views>(),
     record_row<TypedArrayKind, TypedArrayRecord, typed_arrays>(),
-    record_row<ArrayIteratorKind, BackedRecord, array_iterators>(),
+    record_row<ArrayIteratorKind, ArrayIteratorRecord, array_iterators>(),
     record_row<SetIteratorKind, BackedRecord, set_iterators>(),
     record_row<MapIteratorKind, BackedRecord, map_iterators>(),
     record_row<StringIteratorKind, StringIteratorRecord, string_iterators>(),

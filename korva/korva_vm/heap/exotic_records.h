@@ -39,9 +39,18 @@ struct RegExpRecord {
 };
 
 // The kinds whose object-model state is their backing object alone:
-// ArrayIterator, SetIterator, MapIterator, RegExpStringIterator. The weak
+// SetIterator, MapIterator, RegExpStringIterator. The weak
 // collections and the finalization registry are in weak_records.h.
 struct BackedRecord {
+    uint32_t backing_object = 0;
+};
+
+// An ArrayIterator: the iterated object (empty once the iterator is
+// exhausted), the next index and the kind (0 keys, 1 values, 2 entries).
+struct ArrayIteratorRecord {
+    Value object = Value::empty();
+    uint64_t next_index = 0;
+    uint8_t kind = 1;
     uint32_t backing_object = 0;
 };
 
@@ -151,7 +160,7 @@ struct ExoticVectors {
     HeapVector<ArrayBufferKind, ArrayBufferRecord> array_buffers;
     HeapVector<DataViewKind, DataViewRecord> data_views;
     HeapVector<TypedArrayKind, TypedArrayRecord> typed_arrays;
-    HeapVector<ArrayIteratorKind, BackedRecord> array_iterators;
+    HeapVector<ArrayIteratorKind, ArrayIteratorRecord> array_iterators;
     HeapVector<SetIteratorKind, BackedRecord> set_iterators;
     HeapVector<MapIteratorKind, BackedRecord> map_iterators;
     HeapVector<StringIteratorKind, StringIteratorRecord> string_iterators;

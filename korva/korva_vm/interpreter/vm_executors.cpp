@@ -15,6 +15,7 @@
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_objects.h"
+#include "korva/korva_vm/interpreter/vm_iteration.h"
 #include "korva/korva_vm/interpreter/vm_operators.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
 #include "korva/korva_vm/interpreter/vm_values.h"
@@ -529,6 +530,7 @@ JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t han
                 if (!done) return std::unexpected(done.error());
                 return ColdResult::Continue;
             }
+            if (is_iteration_instruction(op)) return execute_iteration_instruction(agent, vm, in);
             if (is_call_instruction(op) || is_property_operator(op) || is_array_literal_instruction(op)) {
                 auto done = is_call_instruction(op)     ? execute_call_instruction(agent, vm, in)
                             : is_property_operator(op) ? execute_property_operator(agent, vm, in)

@@ -9,11 +9,14 @@
 #include <optional>
 #include <vector>
 
+#include "korva/korva_vm/base/js_error.h"
 #include "korva/korva_vm/object/key_sets.h"
 #include "korva/korva_vm/value/property_key.h"
 #include "korva/korva_vm/value/value.h"
 
 namespace korva {
+
+struct Agent;
 
 // In this order; the numbers are the kinds' codes.
 enum class VmIteratorKind : uint32_t {
@@ -97,10 +100,56 @@ struct VmIteratorRecord {
     }
     static VmIteratorRecord empty_slice() { return VmIteratorRecord{}; }
 
+    // GetIterator for synchronous iteration: an Array whose iteration is
+    // untouched is walked by index; otherwise Symbol.iterator is called
+    // (TypeError "Iterator method cannot be undefined" without one). May run
+    // script: the caller parks its Vm first.
+    static JsResult<VmIteratorRecord> from_value(Agent& agent, Value value);
+    // One step of the top entry of the parked Vm (the top of the Agent's
+    // `vm_stack`): the value, or none when done. May run script.
+    static JsResult<std::optional<Value>> step_value(Agent& agent);
+    // How many values the entry is known to still hold; none for an
+    // iterator object.
+    static std::optional<uint32_t> size_hint(Agent& agent, const VmIteratorRecord& record);
+    // Turns the parked Vm's top ArrayValues entry into a GenericIterator
+    // over a new ArrayIterator object at the same index.
+    static void materialize_array_iterator(Agent& agent);
+
     bool has_iterator_object() const {
         return kind == VmIteratorKind::InvalidIterator || kind == VmIteratorKind::GenericIterator ||
                kind == VmIteratorKind::AsyncFromSyncGenericIterator;
     }
 };
+
+// The operations on the top entry that closing and yield* need.
+struct VmIterator {
+    // Whether closing the entry calls anything; never runs script.
+    static bool needs_close(Agent& agent, const VmIteratorRecord& record);
+    // GetMethod(iterator, "throw") and its call with the value, on the
+    // parked Vm's top GenericIterator (an ArrayValues entry is materialized
+    // first): none without a throw method, else the raw result.
+    static JsResult<std::optional<Value>> throw_into(Agent& agent, Value value);
+};
+
+// Return with an optional value on the parked Vm's top entry: none when
+// there is no return method to call, else its raw result. An ArrayValues
+// entry calls a return only when %ArrayIteratorPrototype% has one.
+JsResult<std::optional<Value>> vm_iterator_close(Agent& agent, std::optional<Value> value);
+
+// The parked Vm (the top of the Agent's `vm_stack`; "No VM found" without
+// one) and its top iterator entry ("Iterator stack is empty").
+struct Vm;
+Vm& parked_vm(Agent& agent);
+VmIteratorRecord& top_iterator(Vm& vm);
+
+// One step of an ArrayValues entry: the element at its index (a hole or
+// an accessor through [[Get]]), or none at or past the current length.
+struct ArrayValuesIterator {
+    static JsResult<std::optional<Value>> step(Agent& agent, VmIteratorRecord& record);
+};
+
+// One step of a for-in walk: the next key as a string, or none once the
+// walk is finished. May run script (proxies).
+JsResult<std::optional<Value>> object_properties_step(Agent& agent, ObjectPropertiesIteratorRecord& record);
 
 }  // namespace korva

@@ -1,0 +1,386 @@
+// The iteration instructions out of line: opening iterators (GetIterator and
+// for-in), stepping them, the iterator protocol steps of yield* and
+// for-await, the rest array, closing on abrupt exits, and argument binding.
+#include <cstdio>
+#include <vector>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/compiler/instructions.h"
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_await.h"
+#include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/interpreter/vm_iteration.h"
+#include "korva/korva_vm/object/array_create.h"
+#include "korva/korva_vm/object/iterator_protocol.h"
+#include "korva/korva_vm/object/iterator_results.h"
+#include "korva/korva_vm/object/key_sets.h"
+#include "korva/korva_vm/object/object_operations.h"
+#include "korva/korva_vm/object/operations_on_objects.h"
+#include "korva/korva_vm/object/promise_operations.h"
+#include "korva/korva_vm/object/type_conversion.h"
+#include "korva/korva_vm/realm/intrinsics.h"
+
+namespace korva {
+
+using bytecode::Instruction;
+
+namespace {
+
+Value take_result(Vm& vm, const char* missing) {
+    if (!vm.result) panic(missing);
+    Value v = *vm.result;
+    vm.result.reset();
+    return v;
+}
+
+// Runs `f` with the Vm parked, so the collector and nested runs see it.
+template <class F>
+auto parked(Agent& agent, Vm& vm, F&& f) {
+    park_vm(agent, vm);
+    auto answer = f();
+    unpark_vm(agent, vm);
+    return answer;
+}
+
+JsError type_error_of(Agent& agent, std::string_view text) {
+    return throw_exception_with_static_message(agent, ExceptionType::TypeError, text);
+}
+
+void jump_to(Agent& agent, Vm& vm, uint32_t target, const char* trace_line) {
+    vm.ip = target;
+    if (agent.trace) std::fprintf(stderr, "%s%u\n", trace_line, target);
+}
+
+// Vm::step_active_iterator: a failed step finishes the entry.
+JsResult<std::optional<Value>> step_active_parked(Agent& agent, Vm& vm) {
+    return parked(agent, vm, [&] {
+        JsResult<std::optional<Value>> step = VmIteratorRecord::step_value(agent);
+        if (!step) Vm::release_top_iterator(vm.iterator_stack);
+        return step;
+    });
+}
+
+// GetIteratorAsync: Symbol.asyncIterator first, else the synchronous
+// iterator under an async-from-sync entry.
+JsResult<VmIteratorRecord> open_async_iterator(Agent& agent, Value value) {
+    RootScope scope(agent);
+    ScopedValue root = ScopedValue::scope(agent, value);
+    JsResult<std::optional<Value>> method =
+        get_method_of_value(agent, value, well_known_key(WellKnownSymbol::AsyncIterator));
+    if (!method) return fail(method.error());
+    if (*method) {
+        value = root.get(agent);
+        if (std::optional<Value> array = array_values_method_target(agent, value, **method))
+            return VmIteratorRecord::array_values(*array);
+        JsResult<IteratorAndNext> opened = get_iterator_from_method(agent, value, **method);
+        if (!opened) return fail(opened.error());
+        if (!opened->next_method) return VmIteratorRecord::invalid(opened->iterator);
+        return VmIteratorRecord::generic(opened->iterator, *opened->next_method);
+    }
+    JsResult<std::optional<Value>> sync =
+        get_method_of_value(agent, root.get(agent), well_known_key(WellKnownSymbol::Iterator));
+    if (!sync) return fail(sync.error());
+    if (!*sync) return fail(type_error_of(agent, "Iterator method cannot be undefined"));
+    JsResult<IteratorAndNext> opened = get_iterator_from_method(agent, root.get(agent), **sync);
+    if (!opened) return fail(opened.error());
+    if (!opened->next_method) return VmIteratorRecord::invalid(opened->iterator);
+    return VmIteratorRecord::async_from_sync(opened->iterator, *opened->next_method);
+}
+
+// The rest of the top entry's values as a new Array; the entry is finished
+// afterwards, on completion and on an error alike.
+JsResult<Value> rest_into_array(Agent& agent, Vm& vm) {
+    std::vector<Value> initial;
+    if (std::optional<uint32_t> hint = VmIteratorRecord::size_hint(agent, top_iterator(vm))) initial.reserve(*hint);
+    return parked(agent, vm, [&]() -> JsResult<Value> {
+        RootScope scope(agent);
+        ScopedValueVec values = ScopedValueVec::from_vec(agent, std::move(initial));
+        for (;;) {
+            JsResult<std::optional<Value>> step = VmIteratorRecord::step_value(agent);
+            if (!step) {
+                Vm::release_top_iterator(vm.iterator_stack);
+                (void)values.take(agent);
+                return fail(step.error());
+            }
+            if (!*step) break;
+            if (values.len(agent) >= UINT32_MAX - 1) panic("IteratorRestIntoArray: the rest has too many values");
+            values.push(agent, **step);
+        }
+        Vm::release_top_iterator(vm.iterator_stack);
+        std::vector<Value> list = values.take(agent);
+        return create_array_from_list(agent, list);
+    });
+}
+
+// The awaited form of an async close: the current result waits on the
+// stack, the return result becomes a promise to await.
+JsResult<ColdResult> await_close_result(Agent& agent, Vm& vm, Value waiting, Value result) {
+    vm.stack.push_back(waiting);
+    JsResult<Value> promise = parked(agent, vm, [&] { return promise_resolve(agent, result); });
+    if (!promise) return fail(promise.error());
+    vm.result = *promise;
+    return ColdResult::Await;
+}
+
+}  // namespace
+
+bool is_iteration_instruction(uint8_t opcode) {
+    switch (Instruction(opcode)) {
+        case Instruction::BindArguments:
+        case Instruction::EnumerateObjectProperties:
+        case Instruction::GetIteratorSync:
+        case Instruction::GetIteratorAsync:
+        case Instruction::IteratorStepValue:
+        case Instruction::IteratorStepValueOrUndefined:
+        case Instruction::IteratorCallNextMethod:
+        case Instruction::IteratorComplete:
+        case Instruction::IteratorValue:
+        case Instruction::IteratorThrow:
+        case Instruction::IteratorReturn:
+        case Instruction::IteratorRestIntoArray:
+        case Instruction::IteratorClose:
+        case Instruction::AsyncIteratorClose:
+        case Instruction::IteratorCloseWithError:
+        case Instruction::AsyncIteratorCloseWithError:
+        case Instruction::IteratorPop: return true;
+        default: return false;
+    }
+}
+
+JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdInstruction in) {
+    switch (Instruction(in.opcode)) {
+        case Instruction::BindArguments: {
+            if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator)
+                return ColdResult::Continue;
+            const uint32_t first = in.a();
+            const uint32_t count = in.b();
+            auto collections = agent.scoped_collections.borrow_mut();
+            const uint32_t position = vm.iterator_stack.back().index;
+            if (position >= collections->size() || (*collections)[position].kind != kCollectionArguments)
+                panic("ScopedArgumentsList used outside of its with_scoped call");
+            ScopedCollection& list = (*collections)[position];
+            for (uint32_t i = 0; i < count && list.taken < list.values.size(); ++i) {
+                if (first + i >= vm.stack.size()) panic("BindArguments: a slot past the value stack");
+                vm.stack[first + i] = list.values[list.taken++];
+            }
+            return ColdResult::Continue;
+        }
+        case Instruction::EnumerateObjectProperties: {
+            Value value = take_result(vm, "EnumerateObjectProperties without its value");
+            JsResult<Value> object = to_object(agent, value);
+            if (!object) panic("EnumerateObjectProperties of undefined or null");
+            vm.iterator_stack.push_back(VmIteratorRecord::object_properties(*object));
+            return ColdResult::Continue;
+        }
+        case Instruction::GetIteratorSync: {
+            Value value = take_result(vm, "GetIteratorSync without its iterable");
+            if (value.tag() == Tag::Array && is_array_iteration_intact(agent, value)) {
+                vm.iterator_stack.push_back(VmIteratorRecord::array_values(value));
+                return ColdResult::Continue;
+            }
+            JsResult<VmIteratorRecord> record =
+                parked(agent, vm, [&] { return VmIteratorRecord::from_value(agent, value); });
+            if (!record) return fail(record.error());
+            vm.iterator_stack.push_back(std::move(*record));
+            return ColdResult::Continue;
+        }
+        case Instruction::GetIteratorAsync: {
+            Value value = take_result(vm, "GetIteratorAsync without its iterable");
+            JsResult<VmIteratorRecord> record = parked(agent, vm, [&] { return open_async_iterator(agent, value); });
+            if (!record) return fail(record.error());
+            vm.iterator_stack.push_back(std::move(*record));
+            return ColdResult::Continue;
+        }
+        case Instruction::IteratorStepValue: {
+            JsResult<std::optional<Value>> step = step_active_parked(agent, vm);
+            if (!step) return fail(step.error());
+            if (*step) {
+                vm.result = **step;
+            } else {
+                vm.result.reset();
+                jump_to(agent, vm, in.word, "Iterator finished, jumping to ");
+            }
+            return ColdResult::Continue;
+        }
+        case Instruction::IteratorStepValueOrUndefined: {
+            if (top_iterator(vm).kind == VmIteratorKind::EmptySliceIterator) {
+                vm.result = Value::undefined();
+                return ColdResult::Continue;
+            }
+            JsResult<std::optional<Value>> step = step_active_parked(agent, vm);
+            if (!step) return fail(step.error());
+            if (*step) {
+                vm.result = **step;
+            } else {
+                Vm::release_top_iterator(vm.iterator_stack);
+                vm.result = Value::undefined();
+            }
+            return ColdResult::Continue;
+        }
+        case Instruction::IteratorCallNextMethod: {
+            std::optional<Value> argument = vm.result;
+            vm.result.reset();
+            JsResult<Value> next = parked(agent, vm, [&]() -> JsResult<Value> {
+                VmIteratorRecord& record = top_iterator(vm);
+                switch (record.kind) {
+                    case VmIteratorKind::InvalidIterator: return fail(type_error_of(agent, "not a function"));
+                    case VmIteratorKind::GenericIterator: {
+                        Value arg = argument.value_or(Value::undefined());
+                        return call_value(agent, record.next_method, record.iterator,
+                                          argument ? std::span<Value>(&arg, 1) : std::span<Value>());
+                    }
+                    case VmIteratorKind::ArrayValues:
+                    case VmIteratorKind::SliceIterator:
+                    case VmIteratorKind::EmptySliceIterator: {
+                        JsResult<std::optional<Value>> step = VmIteratorRecord::step_value(agent);
+                        if (!step) return fail(step.error());
+                        return create_iter_result_object(agent, current_realm(agent),
+                                                         step->value_or(Value::undefined()), !step->has_value());
+                    }
+                    case VmIteratorKind::AsyncFromSyncGenericIterator:
+                        return AsyncFromSync::next(agent, record.iterator, record.next_method, argument);
+                    case VmIteratorKind::ObjectProperties: break;
+                }
+                panic("internal error: entered unreachable code");
+            });
+            if (!next) return fail(next.error());
+            vm.result = *next;
+            return ColdResult::Continue;
+        }
+        case Instruction::IteratorComplete: {
+            if (!vm.result) panic("No iterator result object");
+            Value result = *vm.result;
+            if (!result.is_object()) return fail(type_error_of(agent, "Iterator returned a non-object result"));
+            // The value when done; empty while not done.
+            JsResult<Value> finished = parked(agent, vm, [&]() -> JsResult<Value> {
+                RootScope scope(agent);
+                ScopedValue root = ScopedValue::scope(agent, result);
+                JsResult<Value> done = get(agent, result, PropertyKey::from_string(Value::small_string("done")));
+                if (!done) return done;
+                if (!to_boolean(agent, *done)) return Value::empty();
+                return get(agent, root.get(agent), PropertyKey::from_string(Value::small_string("value")));
+            });
+            if (!finished) return fail(finished.error());
+            if (!finished->is_empty()) {
+                vm.result = *finished;
+                jump_to(agent, vm, in.word, "IteratorComplete returned true, jumping to ");
+            }
+            return ColdResult::Continue;
+        }
+        case Instruction::IteratorValue: {
+            if (!vm.result || !vm.result->is_object()) panic("No iterator result object");
+            Value result = *vm.result;
+            JsResult<Value> value = parked(agent, vm, [&] {
+                return get(agent, result, PropertyKey::from_string(Value::small_string("value")));
+            });
+            if (!value) return fail(value.error());
+            vm.result = *value;
+            return ColdResult::Continue;
+        }
+        case Instruction::IteratorThrow: {
+            Value error = take_result(vm, "IteratorThrow with no error");
+            const VmIteratorKind kind = top_iterator(vm).kind;
+            if (kind == VmIteratorKind::AsyncFromSyncGenericIterator) {
+                // iterator_close_with_throw: always a promise.
+                Value iterator = top_iterator(vm).iterator;
+                vm.result = parked(agent, vm, [&] { return AsyncFromSync::throw_(agent, iterator, error); });
+                return ColdResult::Continue;
+            }
+            if (kind != VmIteratorKind::GenericIterator && kind != VmIteratorKind::ArrayValues)
+                panic("internal error: entered unreachable code");
+            JsResult<std::optional<Value>> thrown = parked(agent, vm, [&] { return VmIterator::throw_into(agent, error); });
+            if (!thrown) return fail(thrown.error());
+            if (*thrown)
+                vm.result = **thrown;
+            else
+                jump_to(agent, vm, in.word, "No iterator throw method found, jumping to ");
+            return ColdResult::Continue;
+        }
+        case Instruction::IteratorReturn: {
+            if (!vm.result) panic("IteratorReturn with no received value");
+            Value received = *vm.result;
+            JsResult<std::optional<Value>> closed = parked(agent, vm, [&] { return vm_iterator_close(agent, received); });
+            if (!closed) return fail(closed.error());
+            if (*closed)
+                vm.result = **closed;
+            else
+                jump_to(agent, vm, in.word, "No iterator return method found, jumping to ");
+            return ColdResult::Continue;
+        }
+        case Instruction::IteratorRestIntoArray: {
+            JsResult<Value> rest = rest_into_array(agent, vm);
+            if (!rest) return fail(rest.error());
+            vm.result = *rest;
+            return ColdResult::Continue;
+        }
+        case Instruction::IteratorClose: {
+            if (!VmIterator::needs_close(agent, top_iterator(vm))) return ColdResult::Continue;
+            JsResult<std::optional<Value>> closed =
+                parked(agent, vm, [&] { return vm_iterator_close(agent, std::nullopt); });
+            if (!closed) return fail(closed.error());
+            if (*closed) {
+                if (auto verified = verify_return_result(agent, **closed); !verified) return fail(verified.error());
+            }
+            return ColdResult::Continue;
+        }
+        case Instruction::IteratorCloseWithError: {
+            if (!VmIterator::needs_close(agent, top_iterator(vm))) return ColdResult::Continue;
+            // The error being propagated waits in the result register.
+            (void)parked(agent, vm, [&] { return vm_iterator_close(agent, std::nullopt); });
+            return ColdResult::Continue;
+        }
+        case Instruction::AsyncIteratorClose: {
+            if (!VmIterator::needs_close(agent, top_iterator(vm))) {
+                vm.ip = checked_offset(vm.ip, 4);
+                return ColdResult::Continue;
+            }
+            JsResult<std::optional<Value>> closed =
+                parked(agent, vm, [&] { return vm_iterator_close(agent, std::nullopt); });
+            if (!closed) return fail(closed.error());
+            if (!*closed) {
+                vm.ip = checked_offset(vm.ip, 4);
+                return ColdResult::Continue;
+            }
+            Value waiting = vm.result.value_or(Value::undefined());
+            return await_close_result(agent, vm, waiting, **closed);
+        }
+        case Instruction::AsyncIteratorCloseWithError: {
+            if (!VmIterator::needs_close(agent, top_iterator(vm))) {
+                vm.ip = checked_offset(vm.ip, 2);
+                return ColdResult::Continue;
+            }
+            JsResult<std::optional<Value>> closed =
+                parked(agent, vm, [&] { return vm_iterator_close(agent, std::nullopt); });
+            if (!closed || !*closed) {
+                vm.ip = checked_offset(vm.ip, 2);
+                return ColdResult::Continue;
+            }
+            if (!vm.result) panic("AsyncIteratorCloseWithError without the error it propagates");
+            Value error = *vm.result;
+            vm.stack.push_back(error);
+            JsResult<Value> promise = parked(agent, vm, [&] { return promise_resolve(agent, **closed); });
+            if (!promise) {
+                // The error being propagated wins over the failed conversion.
+                vm.stack.pop_back();
+                vm.ip = checked_offset(vm.ip, 2);
+                return ColdResult::Continue;
+            }
+            vm.result = *promise;
+            vm.exception_handler_stack.push_back(
+                ExceptionHandler{ExceptionHandlerKind::IgnoreErrorAndNextInstruction, 0, {}, {}});
+            return ColdResult::Await;
+        }
+        case Instruction::IteratorPop:
+            if (vm.iterator_stack.empty()) panic("Iterator stack is empty");
+            vm.iterator_stack.pop_back();
+            return ColdResult::Continue;
+        default: break;
+    }
+    panic("interpreter: not an iteration instruction");
+}
+
+}  // namespace korva
