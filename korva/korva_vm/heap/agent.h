@@ -169,6 +169,9 @@ struct Heap {
 
 struct ObjectOperations;
 struct InterpreterOperations;
+namespace script {
+struct ScriptRecords;
+}
 struct Vm;
 struct VmBufferPools;
 
@@ -203,6 +206,9 @@ struct Agent {
     std::optional<std::string_view> pending_compile_error;
     // The next [[AsyncEvaluationOrder]] of a module that becomes asynchronous.
     uint32_t module_async_evaluation_counter = 0;
+    // Compiled scripts and their source texts (`script/script.h`); made on
+    // first use.
+    std::shared_ptr<script::ScriptRecords> script_records;
 
     // --- termination -----------------------------------------------------
     uint8_t termination_state = kTerminationRunning;

@@ -1,0 +1,223 @@
+// Scripts run end to end: compiled from source text, their global
+// declarations instantiated, and evaluated in a realm.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/env/global_environment.h"
+#include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/object_model.h"
+#include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/korva_vm/script/script.h"
+#include "korva/korva_vm/string/strings.h"
+
+namespace korva::script {
+namespace {
+
+constexpr const char* kKindNames[] = {"Error",          "AggregateError", "EvalError", "RangeError",
+                                      "ReferenceError", "SyntaxError",    "TypeError", "URIError"};
+
+struct Engine {
+    Agent agent;
+    uint32_t realm = 0;
+
+    Engine() {
+        install_object_model(agent);
+        install_interpreter(agent);
+        realm = create_realm(agent);
+    }
+
+    std::string describe(Value v) {
+        if (v.is_string()) return "'" + text_for_message(agent, v) + "'";
+        if (v.is_undefined()) return "undefined";
+        if (v.tag() == Tag::Integer) return std::to_string(v.signed_payload());
+        if (v.tag() == Tag::Boolean) return v.bytes[1] ? "true" : "false";
+        if (v.tag() == Tag::Error)
+            return std::string(kKindNames[uint8_t(error_kind(agent, v))]) + ": " + error_message(agent, v);
+        return "<value of tag " + std::to_string(int(v.tag())) + ">";
+    }
+    // The completion value, or "throws " and the thrown value.
+    std::string run(std::string_view source) {
+        JsResult<Value> r = run_script(agent, realm, source);
+        if (!r) return "throws " + describe(r.error().value);
+        return describe(*r);
+    }
+    Value global_object() { return realm_record(agent, realm).global_object; }
+    std::optional<PropertyDescriptor> global_property(std::string_view name) {
+        auto d = Object::internal_get_own_property(agent, global_object(),
+                                                   PropertyKey::from_string(String::from_str(agent, name)));
+        EXPECT_TRUE(d.has_value());
+        return d ? *d : std::nullopt;
+    }
+};
+
+struct ScriptTest : ::testing::Test, Engine {};
+
+TEST_F(ScriptTest, CompletionValues) {
+    const struct {
+        const char* source;
+        const char* completion;
+    } cases[] = {
+        {"", "undefined"},
+        {"1 + 2", "3"},
+        {"'use strict'", "'use strict'"},
+        {"'use strict'; 'other'", "'other'"},
+        {"'a'; 'b'; 7", "7"},
+        {"var x = 5; x", "5"},
+        {"let y = 2; const z = 3; y * z", "6"},
+        {"function f() { return 1; } function f() { return 2; } f()", "2"},
+        {"g(); function g() { return 'hoisted'; }", "'hoisted'"},
+        {"var n = 0; for (var i = 0; i < 10; i++) n += i; n", "45"},
+        {"throw 5", "throws 5"},
+        {"try { throw 1 } catch (e) { e + 1 }", "2"},
+        {"undeclared", "throws ReferenceError: undeclared is not defined"},
+        {"let q; let q;", "throws SyntaxError: Identifier `q` has already been declared"},
+    };
+    for (const auto& c : cases) {
+        Engine fresh;
+        EXPECT_EQ(fresh.run(c.source), c.completion) << c.source;
+    }
+}
+
+TEST_F(ScriptTest, ASyntaxErrorCarriesTheFirstDiagnostic) {
+    const std::string r = run("a b");
+    EXPECT_EQ(r.rfind("throws SyntaxError: ", 0), 0u) << r;
+    auto compiled = compile_script(agent, "a b", realm);
+    ASSERT_FALSE(compiled.has_value());
+    EXPECT_EQ("throws " + syntax_error_text(compiled.error()), r);
+    EXPECT_EQ(syntax_error_text({}), "SyntaxError: invalid script");
+}
+
+TEST_F(ScriptTest, UseStrictMakesTheScriptStrictUnlessWrittenWithAnEscape) {
+    EXPECT_EQ(run("'use strict'; undeclared_1 = 1"), "throws ReferenceError: Cannot assign to undeclared variable 'undeclared_1'.");
+    EXPECT_EQ(run("'use\\x20strict'; undeclared_2 = 2; undeclared_2"), "2");
+}
+
+TEST_F(ScriptTest, NestingPastTheLimitIsASyntaxError) {
+    EXPECT_EQ(run(std::string(3000, '[')), "throws SyntaxError: Source text nests too deeply to be parsed");
+    std::string deep = std::string(2999, '(') + "1" + std::string(2999, ')');
+    EXPECT_EQ(run(deep), "1");
+}
+
+TEST_F(ScriptTest, DeclarationsBecomeGlobalBindingsOfTheirKinds) {
+    EXPECT_EQ(run("var v = 1; function fn() {} let l = 2; const c = 3;"), "undefined");
+    for (const char* name : {"v", "fn"}) {
+        auto d = global_property(name);
+        ASSERT_TRUE(d.has_value()) << name;
+        EXPECT_FALSE(d->configurable) << name;  // script declarations cannot be deleted
+        EXPECT_TRUE(d->enumerable) << name;
+    }
+    for (const char* name : {"l", "c"}) EXPECT_FALSE(global_property(name).has_value()) << name;
+    EXPECT_EQ(run("l + c"), "5");
+    EXPECT_EQ(run("c = 4"), "throws TypeError: invalid assignment to const 'c'");
+    EXPECT_EQ(run("typeof fn.prototype"), "'object'");
+    EXPECT_EQ(run("fn.prototype.constructor === fn"), "true");
+}
+
+TEST_F(ScriptTest, ConflictsWithEarlierDeclarationsStopTheWholeScript) {
+    const struct {
+        const char* first;
+        const char* second;
+        const char* error;
+    } cases[] = {
+        {"var x;", "let x;", "SyntaxError: Redeclaration of restricted global property 'x'."},
+        {"let y;", "var y;", "SyntaxError: Redeclaration of lexical binding 'y'."},
+        {"let w;", "let w;", "SyntaxError: Redeclaration of restricted global property 'w'."},
+        {"function h() {}", "const h = 1;", "SyntaxError: Redeclaration of restricted global property 'h'."},
+        {"", "let undefined;", "SyntaxError: Redeclaration of restricted global property 'undefined'."},
+        {"", "function NaN() {}", "TypeError: Cannot declare of global function 'NaN'."},
+        {"", "function NaN() {} function Infinity() {}", "TypeError: Cannot declare of global function 'Infinity'."},
+        {"", "var undefined; var NaN;", "<none>"},
+        {"", "let ok; var Infinity;", "<none>"},
+    };
+    for (const auto& c : cases) {
+        Engine fresh;
+        EXPECT_EQ(fresh.run(c.first), "undefined") << c.first;
+        const size_t depth = fresh.agent.execution_context_stack.size();
+        const std::string r = fresh.run(std::string(c.second) + " var marker = 1;");
+        if (std::string_view(c.error) == "<none>") {
+            EXPECT_EQ(r, "undefined") << c.second;
+            continue;
+        }
+        EXPECT_EQ(r, std::string("throws ") + c.error) << c.second;
+        EXPECT_EQ(fresh.agent.execution_context_stack.size(), depth);
+        // None of the refused script's bindings was made.
+        EXPECT_FALSE(fresh.global_property("marker").has_value()) << c.second;
+    }
+}
+
+TEST_F(ScriptTest, AConfigurableGlobalPropertyMayBecomeALexicalBinding) {
+    EXPECT_EQ(run("globalThis.p = 1; p"), "1");
+    EXPECT_EQ(run("let p = 2; p"), "2");
+    EXPECT_EQ(run("globalThis.p"), "1");
+}
+
+TEST_F(ScriptTest, AScriptIsEvaluatedOnceAndItsBodyReleased) {
+    auto compiled = compile_script(agent, "1", realm);
+    ASSERT_TRUE(compiled.has_value());
+    const size_t executables = agent.executables.size();
+    ASSERT_TRUE(script_evaluation(agent, *compiled).has_value());
+    EXPECT_FALSE(script_record(agent, *compiled).executable.has_value());
+    EXPECT_EQ(agent.executables.size(), executables - 1);  // the body was the last one made
+    EXPECT_DEATH((void)script_evaluation(agent, *compiled), "a Script is evaluated once");
+}
+
+TEST_F(ScriptTest, CompileListsTheDeclarationsInOrder) {
+    auto compiled = compile_script(agent,
+                                   "var a, a; let [b, {c, d: e = 1}, ...f] = []; const g = 1; class H {}"
+                                   "function i() { return 1 } function j() {} function i() { return 2 }",
+                                   realm);
+    ASSERT_TRUE(compiled.has_value());
+    const ScriptRecord& s = script_record(agent, *compiled);
+    EXPECT_EQ(s.declared_var_names, (std::vector<std::string>{"a", "a"}));
+    EXPECT_EQ(s.var_names, (std::vector<std::string>{"a", "a", "i", "j", "i"}));
+    std::vector<std::string> lexical;
+    for (const auto& d : s.lexically_scoped_declarations) lexical.push_back(d.name + (d.is_const ? "=" : ""));
+    EXPECT_EQ(lexical, (std::vector<std::string>{"b", "c", "e", "f", "g=", "H"}));
+    EXPECT_EQ(s.lexically_declared_names, (std::vector<std::string>{"b", "c", "e", "f", "g", "H"}));
+    std::vector<std::string> functions;
+    for (const auto& f : s.functions_to_initialize) functions.push_back(f.name);
+    EXPECT_EQ(functions, (std::vector<std::string>{"j", "i"}));  // the last i, at its own place
+}
+
+TEST_F(ScriptTest, AnEndlessLoopIsInterruptedAndNoCatchTakesIt) {
+    for (const char* source : {"for (;;) {}", "try { while (true) {} } catch (e) { 'caught' }",
+                               "try { for (;;) {} } finally { 'finally' }"}) {
+        Engine fresh;
+        int polls = 0;
+        fresh.agent.host_hooks.data = &polls;
+        fresh.agent.host_hooks.interrupt_requested = [](void* data) {
+            ++*static_cast<int*>(data);
+            return *static_cast<int*>(data) > 1;  // the first poll lets the loop start
+        };
+        EXPECT_EQ(fresh.run(source), "throws Error: Script terminated: interrupted") << source;
+        EXPECT_EQ(fresh.agent.termination_state, kTerminationInterrupted);
+    }
+}
+
+bool always_interrupt(void*) { return true; }
+
+TEST_F(ScriptTest, AnInterruptWhileParsingStopsTheAgent) {
+    agent.host_hooks.interrupt_requested = &always_interrupt;
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "x = 1;\n";
+    auto compiled = compile_script(agent, text, realm);
+    ASSERT_FALSE(compiled.has_value());
+    EXPECT_TRUE(source_code::SourceCode::is_interruption(compiled.error()));
+    EXPECT_EQ(agent.termination_state, kTerminationInterrupted);
+    EXPECT_EQ(agent.poll_countdown, 1u);
+    EXPECT_EQ(run(text), "throws Error: Script terminated: interrupted");
+}
+
+TEST(SourceText, LoneSurrogatesBecomeReplacementCharacters) {
+    Agent agent;
+    const std::string lone = "a\xED\xA0\x80z long enough";  // a lone lead surrogate (WTF-8)
+    EXPECT_EQ(text_of_string(agent, String::from_str(agent, lone)), "a\xEF\xBF\xBDz long enough");
+    EXPECT_EQ(text_of_string(agent, String::from_str(agent, "\xED\xA0\x80")), "\xEF\xBF\xBD");
+    EXPECT_EQ(text_of_string(agent, String::from_str(agent, "short")), "short");
+}
+
+}  // namespace
+}  // namespace korva::script
