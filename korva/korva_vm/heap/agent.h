@@ -209,6 +209,9 @@ struct Agent {
     // Compiled scripts and their source texts (`script/script.h`); made on
     // first use.
     std::shared_ptr<script::ScriptRecords> script_records;
+    // PerformEval (`script/eval.h`), installed by the script drivers when
+    // they compile; the global eval and direct eval calls go through it.
+    JsResult<Value> (*perform_eval)(Agent& agent, Value x, bool direct, bool strict_caller) = nullptr;
 
     // --- termination -----------------------------------------------------
     uint8_t termination_state = kTerminationRunning;

@@ -65,6 +65,9 @@ Value call_this_of_reference(Agent& agent, const Reference* reference);
 // The call, construct and new.target instructions out of line.
 bool is_call_instruction(uint8_t opcode);
 JsResult<> execute_call_instruction(Agent& agent, Vm& vm, ColdInstruction instruction);
+// A call written `eval(...)`: PerformEval when the callee is the realm's
+// %eval%, else an ordinary call.
+JsResult<> execute_direct_eval_call(Agent& agent, Vm& vm, uint16_t count);
 // The in and instanceof operators out of line.
 bool is_property_operator(uint8_t opcode);
 JsResult<> execute_property_operator(Agent& agent, Vm& vm, ColdInstruction instruction);

@@ -6,6 +6,7 @@
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/builtins/global_eval.h"
 #include "korva/korva_vm/builtins/global_object.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/heap/agent.h"
@@ -223,7 +224,7 @@ struct GlobalFunctionRow {
 // The global function records, in creation order; `RealmRecord::
 // global_functions` holds them in this order.
 constexpr GlobalFunctionRow kGlobalFunctions[kGlobalFunctionCount] = {
-    {"eval", 1, unsupported_builtin},
+    {"eval", 1, global_eval},
     {"isFinite", 1, global_is_finite},
     {"isNaN", 1, global_is_nan},
     {"parseFloat", 1, global_parse_float},

@@ -18,6 +18,7 @@
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/script/compile_services.h"
+#include "korva/korva_vm/script/eval.h"
 #include "korva/korva_vm/script/function_objects.h"
 #include "korva/korva_vm/string/small_string.h"
 #include "korva/korva_vm/string/strings.h"
@@ -42,11 +43,11 @@ std::string text_of_string(Agent& agent, Value source) {
     return wtf8_to_string_lossy(text.text().view());
 }
 
-uint32_t alloc_source_code(Agent& agent, std::string text, bool compiled_as_script) {
+uint32_t alloc_source_code(Agent& agent, std::shared_ptr<const std::string> text, bool compiled_as_script) {
     ScriptRecords& records = script_records(agent);
     agent.add_allocated(kSourceCodeRecordBytes);
-    agent.add_payload(uint32_t(std::min<size_t>(text.size(), UINT32_MAX - agent.payload_bytes_since_collection)));
-    records.source_codes.push_back({std::make_shared<const std::string>(std::move(text)), compiled_as_script});
+    agent.add_payload(uint32_t(std::min<size_t>(text->size(), UINT32_MAX - agent.payload_bytes_since_collection)));
+    records.source_codes.push_back({std::move(text), compiled_as_script});
     return uint32_t(records.source_codes.size());
 }
 
@@ -110,7 +111,18 @@ bool is_lexical(ast::VariableDeclarationKind kind) { return kind != ast::Variabl
 
 }  // namespace
 
+void compile_body_with_directives(bytecode::CompileContext& ctx, const ast::Program& program) {
+    if (!program.directives.empty()) {
+        const ast::StringLiteral& last = program.directives[program.directives.size() - 1].expression;
+        ctx.ec.add_instruction_with_constant(bytecode::Instruction::StoreConstant,
+                                             ctx.create_string_literal(last.value.view(), last.lone_surrogates));
+    }
+    bytecode::compile_script_body(ctx, program);
+}
+
 std::expected<uint32_t, Diagnostics> compile_script(Agent& agent, std::string_view source, uint32_t realm) {
+    // Code compiled here may call eval.
+    if (!agent.perform_eval) agent.perform_eval = &perform_eval;
     Arena arena;
     const std::optional<js_parser::InterruptHook> interrupt = interrupt_check(agent);
     auto parsed = SourceCode::parse_source(arena, source, SourceKind::script(), interrupt);
@@ -125,7 +137,7 @@ std::expected<uint32_t, Diagnostics> compile_script(Agent& agent, std::string_vi
         return std::unexpected(std::move(checked.error()));
     }
     const js_semantic::SemanticResult& semantic = *checked;
-    const uint32_t source_code = alloc_source_code(agent, std::string(source), true);
+    const uint32_t source_code = alloc_source_code(agent, std::make_shared<const std::string>(source), true);
     const bool strict = ast::has_use_strict_in_directives(program.directives);
     agent.pending_compile_error.reset();
 
@@ -195,12 +207,7 @@ std::expected<uint32_t, Diagnostics> compile_script(Agent& agent, std::string_vi
     record.functions_to_initialize.assign(std::make_move_iterator(functions.rbegin()),
                                           std::make_move_iterator(functions.rend()));
 
-    if (!program.directives.empty()) {
-        const ast::StringLiteral& last = program.directives[program.directives.size() - 1].expression;
-        ctx.ec.add_instruction_with_constant(bytecode::Instruction::StoreConstant,
-                                             ctx.create_string_literal(last.value.view(), last.lone_surrogates));
-    }
-    bytecode::compile_script_body(ctx, program);
+    compile_body_with_directives(ctx, program);
     const uint32_t executable = ctx.finish();
     if (agent.pending_compile_error) {
         std::string_view message = *agent.pending_compile_error;

@@ -16,6 +16,10 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/source_code/source_code.h"
 
+namespace korva::bytecode {
+class CompileContext;
+}
+
 namespace korva::script {
 
 using source_code::Diagnostics;
@@ -66,7 +70,7 @@ ScriptRecords& script_records(Agent& agent);
 // The source text of a String as UTF-8: every lone surrogate becomes U+FFFD.
 std::string text_of_string(Agent& agent, Value source);
 
-uint32_t alloc_source_code(Agent& agent, std::string text, bool compiled_as_script);
+uint32_t alloc_source_code(Agent& agent, std::shared_ptr<const std::string> text, bool compiled_as_script);
 const SourceCodeRecord& source_code_record(Agent& agent, uint32_t handle);
 uint32_t alloc_script(Agent& agent, ScriptRecord record);
 ScriptRecord& script_record(Agent& agent, uint32_t handle);
@@ -83,6 +87,11 @@ void apply_interruption_contract(Agent& agent, const Diagnostics& diagnostics);
 // the front end's diagnostics, or one diagnostic with the compiler's
 // pending error (an operand limit).
 std::expected<uint32_t, Diagnostics> compile_script(Agent& agent, std::string_view source, uint32_t realm);
+
+// Compiles a script or eval body into `ctx`: the last directive's string
+// first (so a body made only of directives completes with it), then the
+// statements and Return.
+void compile_body_with_directives(bytecode::CompileContext& ctx, const js_ast::Program& program);
 
 // GlobalDeclarationInstantiation of a script against a global environment,
 // with the script's context on top of the stack.

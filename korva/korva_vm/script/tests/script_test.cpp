@@ -4,54 +4,12 @@
 
 #include <string>
 
-#include "korva/korva_vm/base/errors.h"
-#include "korva/korva_vm/env/global_environment.h"
-#include "korva/korva_vm/interpreter/vm.h"
-#include "korva/korva_vm/object/internal_get.h"
-#include "korva/korva_vm/object/object_model.h"
-#include "korva/korva_vm/realm/intrinsics.h"
-#include "korva/korva_vm/script/script.h"
-#include "korva/korva_vm/string/strings.h"
+#include "korva/korva_vm/script/tests/engine_fixture.h"
 
 namespace korva::script {
 namespace {
 
-constexpr const char* kKindNames[] = {"Error",          "AggregateError", "EvalError", "RangeError",
-                                      "ReferenceError", "SyntaxError",    "TypeError", "URIError"};
-
-struct Engine {
-    Agent agent;
-    uint32_t realm = 0;
-
-    Engine() {
-        install_object_model(agent);
-        install_interpreter(agent);
-        realm = create_realm(agent);
-    }
-
-    std::string describe(Value v) {
-        if (v.is_string()) return "'" + text_for_message(agent, v) + "'";
-        if (v.is_undefined()) return "undefined";
-        if (v.tag() == Tag::Integer) return std::to_string(v.signed_payload());
-        if (v.tag() == Tag::Boolean) return v.bytes[1] ? "true" : "false";
-        if (v.tag() == Tag::Error)
-            return std::string(kKindNames[uint8_t(error_kind(agent, v))]) + ": " + error_message(agent, v);
-        return "<value of tag " + std::to_string(int(v.tag())) + ">";
-    }
-    // The completion value, or "throws " and the thrown value.
-    std::string run(std::string_view source) {
-        JsResult<Value> r = run_script(agent, realm, source);
-        if (!r) return "throws " + describe(r.error().value);
-        return describe(*r);
-    }
-    Value global_object() { return realm_record(agent, realm).global_object; }
-    std::optional<PropertyDescriptor> global_property(std::string_view name) {
-        auto d = Object::internal_get_own_property(agent, global_object(),
-                                                   PropertyKey::from_string(String::from_str(agent, name)));
-        EXPECT_TRUE(d.has_value());
-        return d ? *d : std::nullopt;
-    }
-};
+using test_engine::Engine;
 
 struct ScriptTest : ::testing::Test, Engine {};
 
@@ -74,6 +32,11 @@ TEST_F(ScriptTest, CompletionValues) {
         {"try { throw 1 } catch (e) { e + 1 }", "2"},
         {"undeclared", "throws ReferenceError: undeclared is not defined"},
         {"let q; let q;", "throws SyntaxError: Identifier `q` has already been declared"},
+        // Instructions run out of line inside a function called in the
+        // loop read the function's own tables, not its caller's.
+        {"function t() { return typeof globalThis; } t()", "'object'"},
+        {"function s(x) { switch (x) { case 1: return 'one'; case 2: return 'two'; } return 'none'; } s(2) + s(3)",
+         "'twonone'"},
     };
     for (const auto& c : cases) {
         Engine fresh;

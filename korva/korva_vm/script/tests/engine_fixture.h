@@ -1,0 +1,56 @@
+#pragma once
+// A fresh engine for end-to-end tests: the object model and the interpreter
+// installed, one realm, and the completion of a script as text.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/object_model.h"
+#include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/korva_vm/script/script.h"
+#include "korva/korva_vm/string/strings.h"
+
+namespace korva::script::test_engine {
+
+constexpr const char* kKindNames[] = {"Error",          "AggregateError", "EvalError", "RangeError",
+                                      "ReferenceError", "SyntaxError",    "TypeError", "URIError"};
+
+struct Engine {
+    Agent agent;
+    uint32_t realm = 0;
+
+    Engine() {
+        install_object_model(agent);
+        install_interpreter(agent);
+        realm = create_realm(agent);
+    }
+
+    std::string describe(Value v) {
+        if (v.is_string()) return "'" + text_for_message(agent, v) + "'";
+        if (v.is_undefined()) return "undefined";
+        if (v.tag() == Tag::Integer) return std::to_string(v.signed_payload());
+        if (v.tag() == Tag::Boolean) return v.bytes[1] ? "true" : "false";
+        if (v.tag() == Tag::Error)
+            return std::string(kKindNames[uint8_t(error_kind(agent, v))]) + ": " + error_message(agent, v);
+        return "<value of tag " + std::to_string(int(v.tag())) + ">";
+    }
+    // The completion value, or "throws " and the thrown value.
+    std::string run(std::string_view source) {
+        JsResult<Value> r = run_script(agent, realm, source);
+        if (!r) return "throws " + describe(r.error().value);
+        return describe(*r);
+    }
+    Value global_object() { return realm_record(agent, realm).global_object; }
+    std::optional<PropertyDescriptor> global_property(std::string_view name) {
+        auto d = Object::internal_get_own_property(agent, global_object(),
+                                                   PropertyKey::from_string(String::from_str(agent, name)));
+        EXPECT_TRUE(d.has_value());
+        return d ? *d : std::nullopt;
+    }
+};
+
+}  // namespace korva::script::test_engine

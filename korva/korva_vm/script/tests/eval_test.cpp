@@ -1,0 +1,156 @@
+// eval, direct and indirect, run from scripts end to end.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "korva/korva_vm/script/eval.h"
+#include "korva/korva_vm/script/tests/engine_fixture.h"
+
+namespace korva::script {
+namespace {
+
+using test_engine::Engine;
+
+struct EvalTest : ::testing::Test, Engine {};
+
+TEST_F(EvalTest, CompletionsAndErrors) {
+    const struct {
+        const char* source;
+        const char* completion;
+    } cases[] = {
+        {"eval(5)", "5"},
+        {"eval()", "undefined"},
+        {"eval('1 + 2')", "3"},
+        {"eval('')", "undefined"},
+        {"eval('\"use strict\"')", "'use strict'"},
+        {"eval('a b')", ""},  // checked by its prefix below
+        {"(0, eval)('a b')", ""},
+        {"eval('throw 7')", "throws 7"},
+        {"try { eval('throw 7') } catch (e) { e * 2 }", "14"},
+        {"eval('eval(\"21 * 2\")')", "42"},
+        {"eval('new.target')", "throws SyntaxError: new.target only allowed within functions"},
+        {"(0, eval)('new.target')", ""},
+        {"eval('super.x')",
+         "throws SyntaxError: use of super property accesses only valid within methods or eval code within methods"},
+        // Not the realm's eval: an ordinary call of whatever `eval` names,
+        // with the this value of its reference.
+        {"function mine(s) { return 'mine ' + s; } { let eval = mine; eval('x') }", "'mine x'"},
+        {"{ let eval = 3; eval('x') }", "throws TypeError: "},
+    };
+    for (const auto& c : cases) {
+        Engine fresh;
+        const std::string r = fresh.run(c.source);
+        if (std::string_view(c.completion).empty()) {
+            EXPECT_EQ(r.rfind("throws SyntaxError: Invalid eval source text: ", 0), 0u) << c.source << " -> " << r;
+            continue;
+        }
+        if (std::string_view(c.completion).ends_with(": ")) {
+            EXPECT_EQ(r.rfind(c.completion, 0), 0u) << c.source << " -> " << r;
+            continue;
+        }
+        EXPECT_EQ(r, c.completion) << c.source;
+    }
+}
+
+TEST_F(EvalTest, DirectEvalSeesTheCallersScopeIndirectEvalOnlyTheGlobalOne) {
+    EXPECT_EQ(run("var who = 'global'; { let who = 'block'; eval('who') }"), "'block'");
+    EXPECT_EQ(run("{ let who = 'block'; (0, eval)('who') }"), "'global'");
+    EXPECT_EQ(run("function g() { var who = 'local'; return (0, eval)('who'); } g()"), "'global'");
+    EXPECT_EQ(run("{ let l = 3; eval('l = l * 2'); l }"), "6");
+    // The eval's own lexical declarations stay inside it.
+    EXPECT_EQ(run("eval('let inner = 1; inner')"), "1");
+    EXPECT_EQ(run("typeof inner"), "'undefined'");
+}
+
+TEST_F(EvalTest, VarsOfASloppyEvalJoinTheCallersVariables) {
+    EXPECT_EQ(run("eval('var x = 1'); x"), "1");
+    EXPECT_EQ(run("{ eval('function g() { return 2; }'); } g()"), "2");
+    // An eval's var is a configurable property of the global object (a
+    // script's is not).
+    for (const char* name : {"x", "g"}) {
+        auto d = global_property(name);
+        ASSERT_TRUE(d.has_value()) << name;
+        EXPECT_TRUE(d->configurable) << name;
+    }
+    EXPECT_EQ(run("(0, eval)('var w = 1'); w"), "1");
+    auto d = global_property("w");
+    ASSERT_TRUE(d.has_value());
+    EXPECT_TRUE(d->configurable);
+    // A strict eval keeps its vars to itself, whether the caller or the
+    // eval text is strict.
+    EXPECT_EQ(run("eval('\"use strict\"; var y = 1; y')"), "1");
+    EXPECT_EQ(run("typeof y"), "'undefined'");
+    EXPECT_EQ(run("'use strict'; eval('var z = 1'); typeof z"), "'undefined'");
+    EXPECT_EQ(run("'use strict'; eval('function zf() {}'); typeof zf"), "'undefined'");
+}
+
+TEST_F(EvalTest, DeclarationConflicts) {
+    const struct {
+        const char* source;
+        const char* error;
+    } cases[] = {
+        {"{ let x; eval('var x'); }", "SyntaxError: Redeclaration of variable 'x'"},
+        {"{ let x2; { eval('function x2() {}'); } }", "SyntaxError: Redeclaration of variable 'x2'"},
+        {"let y; (0, eval)('var y')", "SyntaxError: Redeclaration of lexical declaration 'y'"},
+        {"let y2; eval('var y2')", "SyntaxError: Redeclaration of lexical declaration 'y2'"},
+        {"(0, eval)('function NaN() {}')", "TypeError: Cannot declare global function 'NaN'."},
+        {"(0, eval)('var undefined')", ""},
+        {"(0, eval)('var Infinity = 1')", ""},
+    };
+    for (const auto& c : cases) {
+        Engine fresh;
+        const std::string expected = std::string_view(c.error).empty() ? "undefined" : std::string("throws ") + c.error;
+        EXPECT_EQ(fresh.run(c.source), expected) << c.source;
+        EXPECT_EQ(fresh.agent.execution_context_stack.size(), 0u) << c.source;
+    }
+    // A strict eval tests nothing against its caller.
+    EXPECT_EQ(run("'use strict'; { let x = 1; eval('var x = 2; x') }"), "2");
+}
+
+TEST_F(EvalTest, FunctionsOfOneNameMakeOneObjectTheLastOnes) {
+    EXPECT_EQ(run("(0, eval)('function a() { return 1 } function b() {} function a() { return 3 }'); a()"), "3");
+    EXPECT_TRUE(global_property("b").has_value());
+}
+
+TEST_F(EvalTest, EachEvalBodyIsReleasedAfterItsRun) {
+    EXPECT_EQ(run("eval('1')"), "1");
+    const size_t executables = agent.executables.size();
+    EXPECT_EQ(run("var s = 0; for (var i = 0; i < 50; i++) s += eval('i'); s"), "1225");
+    // The script body and its one eval body are gone again.
+    EXPECT_EQ(agent.executables.size(), executables);
+}
+
+TEST_F(EvalTest, StrictEvalIsParsedAsAStrictScriptNeverAsAModule) {
+    // Under the module goal these would fail: await is a keyword there and
+    // HTML-like comments are not comments.
+    EXPECT_EQ(run("'use strict'; eval('var await = 1; await')"), "1");
+    EXPECT_EQ(run("'use strict'; eval('<!-- a comment\\n 2')"), "2");
+    // Strict rules hold all the same.
+    const std::string with = run("'use strict'; eval('with ({}) {}')");
+    EXPECT_EQ(with.rfind("throws SyntaxError: Invalid eval source text: ", 0), 0u) << with;
+    const std::string octal = run("'use strict'; eval('010')");
+    EXPECT_EQ(octal.rfind("throws SyntaxError: Invalid eval source text: ", 0), 0u) << octal;
+    EXPECT_EQ(run("eval('010')"), "8");
+}
+
+TEST_F(EvalTest, AnIndirectEvalWithAStrictCallerIsABrokenInvariant) {
+    EXPECT_DEATH((void)perform_eval(agent, Value::undefined(), false, true), "direct \\|\\| !strict_caller");
+}
+
+TEST_F(EvalTest, ATooDeepTextIsASyntaxError) {
+    EXPECT_EQ(run("eval('" + std::string(3000, '[') + "')"),
+              "throws SyntaxError: Invalid eval source text: Source text nests too deeply to be parsed");
+}
+
+TEST_F(EvalTest, AnInterruptedEvalParseEndsTheScript) {
+    int calls = 0;
+    agent.host_hooks.data = &calls;
+    agent.host_hooks.interrupt_requested = [](void* data) { return ++*static_cast<int*>(data) > 1; };
+    std::string body;
+    for (int i = 0; i < 20000; ++i) body += "x=1;";
+    EXPECT_EQ(run("try { eval('" + body + "') } catch (e) { 'caught' }"), "throws Error: Script terminated: interrupted");
+    EXPECT_EQ(agent.termination_state, kTerminationInterrupted);
+}
+
+}  // namespace
+}  // namespace korva::script
