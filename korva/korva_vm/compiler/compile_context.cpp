@@ -41,19 +41,8 @@ bool return_exited(FK kind) {
 
 // The binding-site cache key of a site's identifier.
 BindingSiteCache site_cache(const std::vector<Value>& constants, uint16_t identifier) {
-    BindingSiteCache cache;
-    if (identifier == 0xFFFF || identifier >= constants.size()) return cache;
-    const Value v = constants[identifier];
-    if (v.is_heap_string()) {
-        cache.name[0] = 0;
-        const uint32_t index = v.heap_index() - 1;
-        for (int i = 0; i < 4; ++i) cache.name[1 + i] = uint8_t(index >> (8 * i));
-        cache.name[5] = cache.name[6] = cache.name[7] = 0;
-    } else if (v.is_small_string()) {
-        cache.name[0] = 1;
-        for (int i = 0; i < 7; ++i) cache.name[1 + i] = v.bytes[1 + i];
-    }
-    return cache;
+    if (identifier == 0xFFFF || identifier >= constants.size()) return BindingSiteCache{};
+    return binding_site_cache_for(constants[identifier]);
 }
 
 uint32_t new_executable(ExecutableContext& ec);

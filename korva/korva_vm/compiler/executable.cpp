@@ -5,6 +5,20 @@
 
 namespace korva::bytecode {
 
+BindingSiteCache binding_site_cache_for(Value identifier) {
+    BindingSiteCache cache;
+    if (identifier.is_heap_string()) {
+        cache.name[0] = 0;
+        const uint32_t index = identifier.heap_index() - 1;
+        for (int i = 0; i < 4; ++i) cache.name[1 + i] = uint8_t(index >> (8 * i));
+        cache.name[5] = cache.name[6] = cache.name[7] = 0;
+    } else if (identifier.is_small_string()) {
+        cache.name[0] = 1;
+        for (int i = 0; i < 7; ++i) cache.name[1 + i] = identifier.bytes[1 + i];
+    }
+    return cache;
+}
+
 CaseTableEntry make_case_table_entry(std::vector<CasePair> pairs, const std::vector<Value>& constants) {
     CaseTableEntry entry;
     entry.pairs = std::move(pairs);

@@ -29,6 +29,10 @@ struct BindingSiteCache {
     uint8_t name[8] = {1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 };
 
+// The binding-site cache of a site whose identifier is `identifier` (a
+// String; anything else gives the empty name).
+BindingSiteCache binding_site_cache_for(Value identifier);
+
 struct ExecutableCode {
     std::shared_ptr<const std::vector<uint8_t>> instructions;  // with the zero tail
     std::vector<Value> constants;

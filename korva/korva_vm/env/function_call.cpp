@@ -59,6 +59,30 @@ struct EntryAndPop {
     Agent& agent;
 };
 
+// Cuts both scoped root lists back to their heights at its creation.
+class RootListHeights {
+public:
+    explicit RootListHeights(Agent& agent)
+        : agent_(agent),
+          roots_(agent.scoped_roots.borrow()->size()),
+          collections_(agent.scoped_collections.borrow()->size()) {}
+    ~RootListHeights() {
+        {
+            auto roots = agent_.scoped_roots.borrow_mut();
+            if (roots->size() > roots_) roots->resize(roots_);
+        }
+        auto collections = agent_.scoped_collections.borrow_mut();
+        if (collections->size() > collections_) collections->resize(collections_);
+    }
+    RootListHeights(const RootListHeights&) = delete;
+    RootListHeights& operator=(const RootListHeights&) = delete;
+
+private:
+    Agent& agent_;
+    size_t roots_;
+    size_t collections_;
+};
+
 }  // namespace
 
 bool within_call_limits(const Agent& agent) {
@@ -249,6 +273,9 @@ JsResult<Value> builtin_call_or_construct(Agent& agent, uint32_t builtin, Value 
     EntryAndPop entry(agent);
     if (!behaviour)
         return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError, "Not a constructor"));
+    // What the builtin roots goes with its return, whichever way it returns
+    // and whoever called it (script code at any depth, a job, the host).
+    RootListHeights heights(agent);
     return behaviour(agent, new_target.is_empty() ? this_value : Value::undefined(), arguments, new_target);
 }
 

@@ -3,6 +3,7 @@
 // installed, one realm, and the completion of a script as text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -34,6 +35,11 @@ struct Engine {
         if (v.is_undefined()) return "undefined";
         if (v.tag() == Tag::Integer) return std::to_string(v.signed_payload());
         if (v.tag() == Tag::Boolean) return v.bytes[1] ? "true" : "false";
+        if (v.tag() == Tag::Number) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.17g", agent.heap.numbers[NumberIndex{v.heap_index()}]);
+            return text;
+        }
         if (v.tag() == Tag::Error)
             return std::string(kKindNames[uint8_t(error_kind(agent, v))]) + ": " + error_message(agent, v);
         return "<value of tag " + std::to_string(int(v.tag())) + ">";

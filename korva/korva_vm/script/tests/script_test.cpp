@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/script/tests/engine_fixture.h"
 
 namespace korva::script {
@@ -158,6 +160,51 @@ TEST_F(ScriptTest, AnEndlessLoopIsInterruptedAndNoCatchTakesIt) {
         EXPECT_EQ(fresh.run(source), "throws Error: Script terminated: interrupted") << source;
         EXPECT_EQ(fresh.agent.termination_state, kTerminationInterrupted);
     }
+}
+
+// A builtin that registers a rooted list and a scoped root and leaves them
+// behind, returning normally or throwing.
+JsResult<Value> leaving_roots(Agent& agent, Value, std::span<Value> arguments, Value) {
+    {
+        auto collections = agent.scoped_collections.borrow_mut();
+        collections.push(ScopedCollection{2, {Value::integer(1)}, 0});
+    }
+    (void)ScopedValue::scope(agent, String::from_str(agent, "a rooted heap string"));
+    if (!arguments.empty() && arguments[0].is_boolean() && arguments[0].bytes[1])
+        return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError, "left its roots"));
+    return Value::integer(7);
+}
+
+TEST_F(ScriptTest, BuiltinsGiveBackTheRootsTheyRegisterOnEveryReturn) {
+    ExecutionContext host;
+    host.realm = realm;
+    agent.execution_context_stack.push_back(host);
+    const Value f = create_builtin_function(agent, &leaving_roots, BuiltinFunctionArgs{Value::empty(), "leave", 1, realm, {}});
+    agent.execution_context_stack.pop_back();
+    ASSERT_TRUE(Object::internal_define_own_property(agent, global_object(),
+                                                     PropertyKey::from_string(String::from_str(agent, "leave")),
+                                                     PropertyDescriptor::data(f, true, false, true))
+                    .value_or(false));
+    const struct {
+        const char* source;
+        const char* completion;
+    } cases[] = {
+        {"leave()", "7"},
+        {"leave(false) + leave(false)", "14"},
+        {"try { leave(true) } catch (e) { 'caught' }", "'caught'"},
+        {"function inner() { return leave(false, 2); } inner() + inner()", "14"},
+        {"leave(true)", "throws TypeError: left its roots"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.source), c.completion) << c.source;
+        EXPECT_EQ(agent.scoped_collections.borrow()->size(), 0u) << c.source;
+        EXPECT_EQ(agent.scoped_roots.borrow()->size(), 0u) << c.source;
+    }
+    // A call from the host (as a job makes it) gives them back too.
+    agent.execution_context_stack.push_back(host);
+    EXPECT_TRUE(call_value(agent, f, Value::undefined(), {}).has_value());
+    agent.execution_context_stack.pop_back();
+    EXPECT_EQ(agent.scoped_collections.borrow()->size(), 0u);
 }
 
 bool always_interrupt(void*) { return true; }
