@@ -2,6 +2,8 @@
 // declarations instantiated, and evaluated in a realm.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <string>
 
 #include "korva/korva_vm/env/function_call.h"
@@ -60,10 +62,30 @@ TEST_F(ScriptTest, UseStrictMakesTheScriptStrictUnlessWrittenWithAnEscape) {
     EXPECT_EQ(run("'use\\x20strict'; undeclared_2 = 2; undeclared_2"), "2");
 }
 
+// Runs `body` on a thread with a 256 MiB stack: the compiler recurses once
+// per nesting level, and sanitizer builds make every frame several times
+// larger than the script threads' 8 MiB were sized for.
+template <class Body>
+void on_large_stack(Body body) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, size_t(256) << 20), 0);
+    pthread_t thread;
+    auto run = [](void* data) -> void* {
+        (*static_cast<Body*>(data))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, &body), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
 TEST_F(ScriptTest, NestingPastTheLimitIsASyntaxError) {
-    EXPECT_EQ(run(std::string(3000, '[')), "throws SyntaxError: Source text nests too deeply to be parsed");
-    std::string deep = std::string(2999, '(') + "1" + std::string(2999, ')');
-    EXPECT_EQ(run(deep), "1");
+    on_large_stack([this] {
+        EXPECT_EQ(run(std::string(3000, '[')), "throws SyntaxError: Source text nests too deeply to be parsed");
+        std::string deep = std::string(2999, '(') + "1" + std::string(2999, ')');
+        EXPECT_EQ(run(deep), "1");
+    });
 }
 
 TEST_F(ScriptTest, DeclarationsBecomeGlobalBindingsOfTheirKinds) {
