@@ -528,6 +528,8 @@ JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t han
                 auto done = is_object_instruction(op) ? execute_object_instruction(agent, vm, handle, in)
                                                       : execute_class_instruction(agent, vm, handle, in);
                 if (!done) return std::unexpected(done.error());
+                return ColdResult::Continue;
+            }
             if (Instruction(op) == Instruction::DirectEvalCall) {
                 if (auto done = execute_direct_eval_call(agent, vm, in.a()); !done) return std::unexpected(done.error());
                 return ColdResult::Continue;
