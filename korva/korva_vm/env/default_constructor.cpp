@@ -10,7 +10,6 @@
 #include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/function_records.h"
 #include "korva/korva_vm/object/internal_get.h"
-#include "korva/korva_vm/realm/intrinsics.h"
 
 namespace korva {
 
@@ -93,12 +92,8 @@ JsResult<Value> construct_default_constructor(Agent& agent, Value function, std:
     code.realm = now.realm;
     code.script_or_module_kind = now.script_or_module_kind;
     code.script_or_module = now.script_or_module;
-    // The home object of the field code is the class prototype, which the
-    // backing object holds as a fixed "prototype".
-    std::optional<StoredProperty> prototype =
-        OrdinaryObject::get_own_property(agent, now.backing_object, intrinsic_key(agent, "prototype"));
-    if (!prototype || prototype->value.is_empty()) panic("a class default constructor without its prototype");
-    code.home_object = prototype->value;
+    if (!now.prototype.is_object()) panic("a class default constructor without its prototype");
+    code.home_object = now.prototype;
     if (auto ran = run_field_code(agent, code, made.get(agent)); !ran) return fail(ran.error());
     return made.get(agent);
 }

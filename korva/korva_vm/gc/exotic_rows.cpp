@@ -55,6 +55,7 @@ void visit(ModuleNamespaceRecord& r, F& f) {
 template <class F>
 void visit(BuiltinConstructorFunctionRecord& r, F& f) {
     f.value(r.class_name);
+    f.value(r.prototype);
     f.environment(r.environment);
     f.index(KindRealm, r.realm);
     f.index(KindObject, r.backing_object);

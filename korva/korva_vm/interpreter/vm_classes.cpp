@@ -218,6 +218,7 @@ JsResult<> class_define_default_constructor(Agent& agent, Vm& vm, uint32_t execu
     r.source_code = context.source_code;
     r.backing_object = backing;
     r.field_initializer = entry.field_initializers;
+    r.prototype = prototype;
     r.private_environment = context.private_environment;
     r.derived = entry.derived ? 1 : 0;
     const ScriptOrModule script = running_script_or_module(agent);

@@ -97,6 +97,9 @@ struct BuiltinConstructorFunctionRecord {
     uint32_t source_code = 0;
     uint32_t backing_object = 0;
     uint32_t field_initializer = 0;
+    // The class prototype, which is also the fixed "prototype" of the
+    // backing object: the home object of the field code.
+    Value prototype = Value::empty();
     uint32_t private_environment = 0;
     uint32_t source_start = 0;
     uint32_t source_end = 0;

@@ -36,6 +36,8 @@ TEST_F(FunctionNames, EveryNamingPosition) {
         {"(function(){ var C = class Inner { static who() { return Inner.name; } }; return C.name + C.who(); })()",
          "InnerInner"},
         {"(function(){ var o = {c: class {}}; return o.c.name; })()", "c"},
+        {"(function(){ class A { f = function() {}; static g = () => 0; #h = () => 0; n() { return this.#h.name; } } return new A().f.name + A.g.name + new A().n(); })()",
+         "fg#h"},
         {"(function(){ var f = function g() { g = 1; return typeof g; }; return f(); })()", "function"},
         {"(function(){ var f = function g() { 'use strict'; g = 1; }; return f(); })()",
          "throws TypeError: invalid assignment to const 'g'"},
@@ -146,6 +148,10 @@ TEST_F(Classes, ConstructorsMethodsAccessorsAndStaticElements) {
         {"(function(){ class A { constructor(x, y) { this.s = x + y; } } class B extends A {} return new B(2, 3).s; })()",
          "5"},
         {"(function(){ class A extends null { constructor() {} } try { new A(); } catch (e) { return e.message; } })()",
+         "Uninitialized this binding"},
+        {"(function(){ class A { constructor() { this.a = 1; } } class B extends A { #p = 2; constructor() { super(); this.b = this.#p + this.a; } } return new B().b; })()",
+         "3"},
+        {"(function(){ class A {} class B extends A { constructor() { super.x; super(); } } try { new B(); } catch (e) { return e.message; } })()",
          "Uninitialized this binding"},
     });
 }
@@ -268,6 +274,26 @@ TEST_F(PrivateElements, AccessorFunctionsAreNamed) {
 
 namespace korva::testing_script {
 namespace {
+
+// Values held across script that collects are read back from roots: the
+// same answers with a collection at every safepoint.
+TEST_F(ScriptFixture, CollectionsAtEverySafepointChangeNoAnswer) {
+    collect_at_every_safepoint();
+    expect_all(*this, {
+        {"(function(){ var k = {toString() { return 'key' + 1; }}; var o = {[k]: 'v', m() { return this.key1; }}; return o.m(); })()",
+         "v"},
+        {"(function(){ var s = {a: 'x', get b() { return {t: 'y'}.t; }, c: 'z'}; var o = {...s}; return o.a + o.b + o.c; })()",
+         "xyz"},
+        {"(function(){ var n = {toString() { return 'nm'; }}; var o = {[n]: function() {}}; return o.nm.name; })()", "nm"},
+        {"(function(){ var k = {toString() { return 'p'; }}; var o = {p: 1}; return delete o[k] + ':' + ('p' in o); })()",
+         "true:false"},
+        {"(function(){ class A { #x = 'a' + 1; get x() { return this.#x; } } class B extends A { y = 'b' + 2; } var b = new B(); return b.x + b.y; })()",
+         "a1b2"},
+        {"(function(){ var p = {g() { return 'pg'; }}; var o = {__proto__: p, m() { var key = {toString() { return 'g'; }}; return super[key](); }}; return o.m(); })()",
+         "pg"},
+    });
+    EXPECT_GT(agent.collection_counter, 20u) << "the collections ran";
+}
 
 TEST_F(PrivateElements, RunningOutOfPrivateNamesIsACatchableError) {
     agent.private_name_counter = UINT32_MAX - 1;

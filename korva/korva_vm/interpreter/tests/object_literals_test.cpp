@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "korva/korva_vm/interpreter/tests/script_fixture.h"
+#include "korva/korva_vm/object/proxy.h"
 #include "korva/korva_vm/value/symbol.h"
 
 namespace korva::testing_script {
@@ -28,6 +29,11 @@ TEST_F(ObjectLiterals, EveryMemberForm) {
         {"(function(){ var o = {__proto__: 5}; return 'toString' in o; })()", "true"},
         {"(function(){ var o = {['__proto__']: 5}; return o.__proto__; })()", "5"},
         {"(function(){ var o = {a: 1, a: 2}; return o.a; })()", "2"},
+        {"(function(){ var o = {get a() { return 1; }, a: 2}; return o.a; })()", "2"},
+        {"(function(){ var o = {a: 2, get a() { return 1; }}; return o.a; })()", "1"},
+        {"(function(){ var __proto__ = 5; var o = {__proto__}; return o.__proto__; })()", "5"},
+        {"(function(){ var o = {a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: 8, i: 9, j: 10}; return o.a + o.e + o.i + o.j; })()",
+         "25"},
     });
 }
 
@@ -101,7 +107,37 @@ TEST_F(ObjectLiterals, RestTakesEverythingButTheNamedKeys) {
     });
 }
 
+// A Proxy over {a: 1, b: 2} with no traps: every step goes through the
+// full internal methods, which the non-collecting paths hand over to.
+Value proxy_over_a_and_b(ScriptFixture& f) {
+    Agent& agent = f.agent;
+    Value target = OrdinaryObject::value_of(create_empty_object(agent, Value::null()));
+    for (auto [name, n] : {std::pair{"a", 1}, std::pair{"b", 2}}) {
+        auto defined = Object::internal_define_own_property(agent, target, intrinsic_key(agent, name),
+                                                            PropertyDescriptor::data(Value::integer(n), true, true, true));
+        EXPECT_TRUE(defined && *defined);
+    }
+    Value handler = OrdinaryObject::value_of(create_empty_object(agent, Value::null()));
+    return create_proxy(agent, target, handler);
+}
+
+TEST_F(ObjectLiterals, SpreadAndRestOfAProxyTakeTheFullPath) {
+    define_global("proxied", proxy_over_a_and_b(*this));
+    expect_all(*this, {
+        {"(function(){ var o = {z: 0, ...proxied}; return o.z + ':' + o.a + ':' + o.b; })()", "0:1:2"},
+        {"(function(){ var a, r; ({a, ...r} = proxied); return a + ':' + ('a' in r) + ':' + r.b; })()", "1:false:2"},
+    });
+}
+
 using Delete = ScriptFixture;
+
+TEST_F(Delete, ThroughAProxyRunsTheFullDelete) {
+    define_global("proxied", proxy_over_a_and_b(*this));
+    expect_all(*this, {
+        {"(function(){ return delete proxied.a + ':' + ('a' in proxied) + ':' + ('b' in proxied); })()", "true:false:true"},
+        {"(function(){ var k = 'b'; return delete proxied[k] + ':' + ('b' in proxied); })()", "true:false"},
+    });
+}
 
 TEST_F(Delete, AnswersInSloppyAndStrictCode) {
     expect_all(*this, {

@@ -1,0 +1,57 @@
+// Object literals, spread, classes with private elements and super
+// references, run as scripts: each iteration runs a compiled script whose
+// loop does the work 1,000 times.
+#include <benchmark/benchmark.h>
+
+#include "korva/korva_vm/interpreter/tests/script_runner.h"
+
+namespace {
+
+using korva::testing_script::ScriptRunner;
+
+void run_script(benchmark::State& state, const char* source) {
+    ScriptRunner runner;
+    korva::heap_gc::install_collector(runner.agent);
+    const uint32_t exe = runner.compile(source);
+    if (exe == 0) {
+        state.SkipWithError("the script does not parse");
+        return;
+    }
+    for (auto _ : state) {
+        korva::ExecutionResult r = runner.run_compiled(exe);
+        if (r.kind != korva::ExecutionResultKind::Return) {
+            state.SkipWithError("the script threw");
+            return;
+        }
+        benchmark::DoNotOptimize(r.value);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 1000);
+}
+
+void BM_ShapedLiterals(benchmark::State& state) {
+    run_script(state, "(function(){ var s = 0; for (var i = 0; i < 1000; i++) { var o = {a: i, b: 2}; s += o.a + o.b; } return s; })()");
+}
+void BM_ComputedKeysAndMethods(benchmark::State& state) {
+    run_script(state, "(function(){ var s = 0, k = 'key'; for (var i = 0; i < 1000; i++) { var o = {[k]: i, m() { return this.key; }}; s += o.m(); } return s; })()");
+}
+void BM_Spread(benchmark::State& state) {
+    run_script(state, "(function(){ var src = {a: 1, b: 2, c: 3}, s = 0; for (var i = 0; i < 1000; i++) { var o = {...src}; s += o.c; } return s; })()");
+}
+void BM_ClassInstancesWithPrivateFields(benchmark::State& state) {
+    run_script(state, "(function(){ class P { #x = 0; put(x) { this.#x = x; return this; } get x() { return this.#x; } } var s = 0; for (var i = 0; i < 1000; i++) s += new P().put(i).x; return s; })()");
+}
+void BM_DefaultConstructorsWithFields(benchmark::State& state) {
+    run_script(state, "(function(){ class A { a = 1; } class B extends A { b = 2; } var s = 0; for (var i = 0; i < 1000; i++) { var o = new B(); s += o.a + o.b; } return s; })()");
+}
+void BM_SuperMethodCalls(benchmark::State& state) {
+    run_script(state, "(function(){ class A { f() { return 1; } } class B extends A { f() { return super.f() + 1; } } var b = new B(), s = 0; for (var i = 0; i < 1000; i++) s += b.f(); return s; })()");
+}
+
+BENCHMARK(BM_ShapedLiterals)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComputedKeysAndMethods)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Spread)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClassInstancesWithPrivateFields)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DefaultConstructorsWithFields)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SuperMethodCalls)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
