@@ -107,6 +107,34 @@ TEST_F(EvalTest, DeclarationConflicts) {
     EXPECT_EQ(run("'use strict'; { let x = 1; eval('var x = 2; x') }"), "2");
 }
 
+TEST_F(EvalTest, InsideFunctionsAndClasses) {
+    const struct {
+        const char* source;
+        const char* completion;
+    } cases[] = {
+        // The caller's locals are seen, and a sloppy eval's vars and
+        // functions join the function's variables (deletable).
+        {"function f() { var who = 'local'; return eval('who'); } f()", "'local'"},
+        {"var who = 'global'; function g() { var who = 'local'; return (0, eval)('who'); } g()", "'global'"},
+        {"function f() { eval('var x = 1'); return x; } f()", "1"},
+        {"function f() { eval('function g() { return 2; }'); var r = g(); delete g; return r + typeof g; } f()",
+         "'2undefined'"},
+        {"function s() { 'use strict'; eval('var z = 1'); return typeof z; } s()", "'undefined'"},
+        {"function f() { { let x; eval('var x'); } } f()", "throws SyntaxError: Redeclaration of variable 'x'"},
+        // The early errors that depend on where eval runs.
+        {"(function () { return eval('new.target'); })()", "undefined"},
+        {"class B { constructor() { eval('super()'); } } new B()",
+         "throws SyntaxError: super() is only valid in derived class constructors"},
+        {"class C { m() { return eval('super.toString === Object.prototype.toString'); } } new C().m()", "true"},
+        // Arguments of a spread call: the first one is the text.
+        {"eval(...['3 + 4', 'ignored'])", "7"},
+    };
+    for (const auto& c : cases) {
+        Engine fresh;
+        EXPECT_EQ(fresh.run(c.source), c.completion) << c.source;
+    }
+}
+
 TEST_F(EvalTest, FunctionsOfOneNameMakeOneObjectTheLastOnes) {
     EXPECT_EQ(run("(0, eval)('function a() { return 1 } function b() {} function a() { return 3 }'); a()"), "3");
     EXPECT_TRUE(global_property("b").has_value());
