@@ -140,6 +140,35 @@ TEST_F(GeneratorScriptTest, WhatModuleTextsSee) {
          "const c = await it.next(); const d = await caught().next();"
          "r += a.value + '' + b.value + b.done + c.done + d.value; } main(); export { r };",
          "f15truetrue3"},
+        {"for-of over a generator: a break closes it",
+         "let r = ''; function* g() { try { yield 1; yield 2; } finally { r += 'f'; } }"
+         "for (const x of g()) { r += x; break; } export { r };",
+         "1f"},
+        {"yield* hands values both ways",
+         "function* inner() { const x = yield 1; return x + 1; } function* outer() { const y = yield* inner(); yield y; }"
+         "const it = outer(); const a = it.next(); const b = it.next(5); export const r = '' + a.value + b.value;",
+         "16"},
+        {"yield* over an iterator without throw closes it",
+         "let r = ''; function* inner() { try { yield 1; } finally { r += 'closed '; } }"
+         "function* outer() { const i = inner(); i.throw = undefined; yield* i; }"
+         "const o = outer(); o.next(); try { o.throw(9); } catch (e) { r += e.message; } export { r };",
+         "closed iterator does not have a throw method"},
+        {"for await over a synchronous iterator of promises",
+         "let r = ''; async function one() { return 1; } function* g() { yield one(); yield 2; }"
+         "async function main() { try { for await (const x of g()) r += x; } catch (e) { r += e.message; } }"
+         "main(); export { r };",
+         "12"},
+        {"for await over an async generator that delegates to a synchronous one",
+         "let r = ''; async function one() { return 1; } function* s() { yield one(); yield 2; }"
+         "async function* ag() { yield* s(); yield 3; }"
+         "async function main() { for await (const x of ag()) r += x; } main(); export { r };",
+         "123"},
+        {"for await: a rejected value closes the synchronous iterator",
+         "let r = ''; async function thrower() { throw 3; }"
+         "function* g() { try { yield thrower(); } finally { r += 'f'; } }"
+         "async function main() { try { for await (const x of g()) { r += x; } } catch (e) { r += 'c' + e; } }"
+         "main(); export { r };",
+         "fc3"},
         {"async generator throw before the start",
          "let r = ''; async function* ag() { r += 'ran'; }"
          "async function main() { const it = ag(); try { await it.throw(4); } catch (e) { r += e; }"
