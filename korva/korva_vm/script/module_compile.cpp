@@ -7,6 +7,7 @@
 #include "korva/js_allocator/arena.h"
 #include "korva/js_ast/ast.h"
 #include "korva/js_parser/parser.h"
+#include "korva/source_code/source_code.h"
 #include "korva/js_semantic/semantic.h"
 #include "korva/korva_vm/compiler/compile_context.h"
 #include "korva/korva_vm/compiler/contains.h"
@@ -31,16 +32,14 @@ bool host_interrupt(void* data) {
 }
 constexpr js_parser::InterruptOps kInterruptOps{host_interrupt};
 
-constexpr std::string_view kInterrupted = "Script terminated: interrupted";
-
-// An interrupted parse or check leaves the agent stopped, with the next
-// poll acting at once.
-Diagnostics interrupted(Agent& agent) {
-    if (agent.termination_state == kTerminationRunning) agent.termination_state = kTerminationInterrupted;
-    agent.poll_countdown = 1;
-    Diagnostics d;
-    d.push_back(JsDiagnostic::error(kInterrupted));
-    return d;
+// The front end's diagnostics; an interrupted parse or check also leaves
+// the agent stopped, with the next poll acting at once.
+Diagnostics front_end_failure(Agent& agent, Diagnostics diagnostics) {
+    if (source_code::SourceCode::is_interruption(diagnostics)) {
+        if (agent.termination_state == kTerminationRunning) agent.termination_state = kTerminationInterrupted;
+        agent.poll_countdown = 1;
+    }
+    return diagnostics;
 }
 
 std::string_view export_name_text(const ast::ModuleExportName& n) {
@@ -300,24 +299,21 @@ std::expected<uint32_t, Diagnostics> compile_module(Agent& agent, Value source, 
         text = std::string(t.view());
     }
     Arena arena;
-    js_parser::SourceType type;
-    type.module_kind = js_parser::ModuleKind::Module;
     const js_parser::InterruptHook interrupt{&agent.host_hooks, &kInterruptOps};
-    js_parser::ParseResult parsed =
-        js_parser::Parser::parse(js_parser::ParseRequest{{}, type, arena, text, interrupt});
-    if (parsed.interrupted) return std::unexpected(interrupted(agent));
-    if (!parsed.errors.empty()) return std::unexpected(std::move(parsed.errors));
-    js_semantic::SemanticBuilder builder;
-    builder.interrupt = interrupt;
-    js_semantic::SemanticResult semantic = js_semantic::SemanticBuilder::build(builder, parsed.program);
-    if (semantic.interrupted) return std::unexpected(interrupted(agent));
-    if (!semantic.errors.empty()) return std::unexpected(std::move(semantic.errors));
+    using source_code::SourceCode;
+    const source_code::SourceKind kind = source_code::SourceKind::module();
+    auto parsed = SourceCode::parse_source(arena, text, kind, interrupt);
+    if (!parsed) return std::unexpected(front_end_failure(agent, std::move(parsed.error())));
+    js_ast::Program& program = *parsed;
+    auto checked = SourceCode::check_program(program, kind, interrupt);
+    if (!checked) return std::unexpected(front_end_failure(agent, std::move(checked.error())));
+    const js_semantic::SemanticResult& semantic = *checked;
     agent.pending_compile_error.reset();
 
     ModuleBuilder b{agent, {}, {}};
     SourceTextModuleRecord& record = b.record;
-    var_declared_names(parsed.program, record.var_declared_names);
-    std::vector<LexicalItem> lexical = lexical_declarations(parsed.program, record.has_default_binding);
+    var_declared_names(program, record.var_declared_names);
+    std::vector<LexicalItem> lexical = lexical_declarations(program, record.has_default_binding);
 
     if (agent.trace) std::fprintf(stderr, "\n=== Compiling Module ===\n\n");
     bytecode::CompileOptions compile_options;
@@ -335,13 +331,13 @@ std::expected<uint32_t, Diagnostics> compile_module(Agent& agent, Value source, 
         }
         record.lexical_declarations.push_back(std::move(item.declaration));
     }
-    bytecode::compile_script_body(ctx, parsed.program);
+    bytecode::compile_script_body(ctx, program);
     record.executable = ctx.finish();
 
-    for (const ast::Statement& s : parsed.program.body)
+    for (const ast::Statement& s : program.body)
         if (s.tag == ST::ImportDeclaration) b.imports(*s.as<ast::ImportDeclaration>());
-    for (const ast::Statement& s : parsed.program.body) b.exports(s);
-    for (const ast::Statement& s : parsed.program.body) {
+    for (const ast::Statement& s : program.body) b.exports(s);
+    for (const ast::Statement& s : program.body) {
         if (bytecode::contains::check_early_errors(s, bytecode::contains::Selector::Await)) {
             record.has_tla = true;
             break;

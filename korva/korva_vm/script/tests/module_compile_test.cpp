@@ -203,6 +203,9 @@ TEST_F(ModuleCompileTest, BadTextsGiveDiagnosticsAndNoRecord) {
         ASSERT_FALSE(m);
         EXPECT_FALSE(m.error().empty());
     }
+    auto deep = compile("x = " + std::string(3000, '[') + std::string(3000, ']') + ";");
+    ASSERT_FALSE(deep);
+    EXPECT_EQ(deep.error().front().message(), "Source text nests too deeply to be parsed");
     EXPECT_EQ(agent.heap.modules.modules.size(), before);
 }
 
