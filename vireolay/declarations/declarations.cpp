@@ -85,6 +85,38 @@ const std::vector<ComponentValue>& CssValue::as_raw() const {
   return payload_as<std::vector<ComponentValue>>(payload_, "CssValue::as_raw: raw component values");
 }
 
+const Declaration& DeclarationMap::at(StringId property) const {
+  const const_iterator it = find(property);
+  if (it == entries_.end()) invariant_failed("DeclarationMap::at: the property has a declaration");
+  return it->second;
+}
+
+Declaration& DeclarationMap::at(StringId property) {
+  const iterator it = find(property);
+  if (it == entries_.end()) invariant_failed("DeclarationMap::at: the property has a declaration");
+  return it->second;
+}
+
+Declaration& DeclarationMap::operator[](StringId property) {
+  const iterator it = lower_bound(property);
+  if (it != entries_.end() && it->first == property) return it->second;
+  return entries_.emplace(it, property, Declaration{})->second;
+}
+
+void DeclarationMap::insert_or_assign(StringId property, Declaration declaration) {
+  const iterator it = lower_bound(property);
+  if (it != entries_.end() && it->first == property) {
+    it->second = std::move(declaration);
+  } else {
+    entries_.emplace(it, property, std::move(declaration));
+  }
+}
+
+void DeclarationMap::emplace(StringId property, Declaration declaration) {
+  const iterator it = lower_bound(property);
+  if (it == entries_.end() || it->first != property) entries_.emplace(it, property, std::move(declaration));
+}
+
 namespace style {
 
 void store_declaration(DeclarationStore& store, StringId property, Declaration declaration) {

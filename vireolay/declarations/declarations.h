@@ -5,7 +5,7 @@
 // maps each property of an element or rule to its winning declaration.
 
 #include <cstdint>
-#include <map>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -105,10 +105,61 @@ struct LoggedDeclaration {
   Declaration declaration;
 };
 
+// The declarations of one store, one per property, kept in a vector sorted
+// by property: a block holds few of them, and a map's node per declaration
+// cost more than the declaration itself. Inserting moves later entries, so
+// references and iterators last only until the next insertion.
+class DeclarationMap {
+ public:
+  using value_type = std::pair<StringId, Declaration>;
+  using iterator = std::vector<value_type>::iterator;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  iterator begin() { return entries_.begin(); }
+  iterator end() { return entries_.end(); }
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  void clear() { entries_.clear(); }
+
+  iterator find(StringId property) {
+    const iterator it = lower_bound(property);
+    return it != entries_.end() && it->first == property ? it : entries_.end();
+  }
+  const_iterator find(StringId property) const {
+    const const_iterator it = lower_bound(property);
+    return it != entries_.end() && it->first == property ? it : entries_.end();
+  }
+  bool contains(StringId property) const { return find(property) != end(); }
+  size_t count(StringId property) const { return contains(property) ? 1 : 0; }
+  // Stops the process when the property has no declaration.
+  const Declaration& at(StringId property) const;
+  Declaration& at(StringId property);
+
+  // The declaration of `property`, a default one inserted when it has none.
+  Declaration& operator[](StringId property);
+  void insert_or_assign(StringId property, Declaration declaration);
+  // Inserts only when the property has no declaration yet.
+  void emplace(StringId property, Declaration declaration);
+
+ private:
+  iterator lower_bound(StringId property) {
+    return std::lower_bound(entries_.begin(), entries_.end(), property,
+                            [](const value_type& e, StringId p) { return e.first < p; });
+  }
+  const_iterator lower_bound(StringId property) const {
+    return std::lower_bound(entries_.begin(), entries_.end(), property,
+                            [](const value_type& e, StringId p) { return e.first < p; });
+  }
+
+  std::vector<value_type> entries_;
+};
+
 struct DeclarationStore {
   // Every store call as it was made, when the owner asked for a log.
   std::optional<std::vector<LoggedDeclaration>> log;
-  std::map<StringId, Declaration> declarations;
+  DeclarationMap declarations;
   int32_t next_order = 0;  // the last order given out
   // Set while an animation's internal declaration is parsed: no raw copies.
   bool suppress_raw_copies = false;

@@ -88,5 +88,30 @@ TEST(CssValueTest, LengthTagIsItsUnitAndCopiesShareCalc) {
   EXPECT_EQ(copy.as_text_list(), list.as_text_list());
 }
 
+// Properties arrive in any order and repeat; the map keeps one entry per
+// property, walks them by property id, and keeps the first of an emplace.
+TEST(DeclarationMap, KeepsOneEntryPerPropertyInPropertyOrder) {
+  const auto numbered = [](float n) { return Declaration{CssValue::number(n), 0, false, false}; };
+  DeclarationMap map;
+  const StringId order[] = {40, 7, 93, 7, 1, 40, 65, 2, 93};
+  for (size_t i = 0; i < std::size(order); ++i) map.emplace(order[i], numbered(float(i)));
+  map.insert_or_assign(65, numbered(100));
+  map.insert_or_assign(3, numbered(101));
+  map[50].order = 9;
+
+  std::vector<std::pair<StringId, float>> seen;
+  for (const auto& [property, d] : map) {
+    seen.emplace_back(property, d.value.tag() == css_value::kNumber ? d.value.as_number() : -1);
+  }
+  const std::vector<std::pair<StringId, float>> expected = {
+      {1, 4}, {2, 7}, {3, 101}, {7, 1}, {40, 0}, {50, -1}, {65, 100}, {93, 2}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(map.at(50).order, 9u);
+  EXPECT_EQ(map.find(4), map.end());
+  EXPECT_EQ(map.find(94), map.end());
+  EXPECT_FALSE(map.contains(0));
+  EXPECT_EQ(map.count(93), 1u);
+}
+
 }  // namespace
 }  // namespace vireolay
