@@ -97,14 +97,26 @@ std::string failure_reason(const TestMetadata& m, const RunOutput& run, const Ve
     for (const std::string& f : m.features)
         if (is_refused_feature(f)) return "refused: the engine has no " + f;
     if (run.timed_out) return "fault: times out";
-    if (run.signal != 0) return "fault: the shell crashed";
     const std::string_view line = last_line(run.err);
+    if (run.signal != 0) {
+        // A broken engine invariant stops the process with "korva_vm: what
+        // (at where)".
+        if (line.starts_with("korva_vm: ")) {
+            std::string_view what = line.substr(10);
+            what = trim(what.substr(0, what.find(" (at ")));
+            return "fault: the engine stops: " + std::string(what);
+        }
+        return "fault: the shell crashed with signal " + std::to_string(run.signal);
+    }
     if (line.find("the engine panicked") != std::string_view::npos) return "fault: the engine panicked";
     std::string_view inner;
     if (between(line, "SyntaxError: ", " is not supported by the interpreter yet", inner))
         return "needs the instruction " + std::string(inner);
     if (between(line, "TypeError: ", " is not supported", inner)) return "needs the builtin " + std::string(inner);
-    if (between(line, "ReferenceError: ", " is not defined", inner)) return "needs the global " + std::string(inner);
+    // A constructor or namespace the realm lacks; a missing lower-case
+    // name is a binding of the test itself, an open fault.
+    if (between(line, "ReferenceError: ", " is not defined", inner) && inner[0] >= 'A' && inner[0] <= 'Z')
+        return "needs the global " + std::string(inner);
     if (run.exit_code == kExitHarness) return "fault: a harness file fails";
     if (m.negative && run.exit_code == kExitCompleted) return "fault: an expected error is not raised";
     if (m.negative) return "fault: a different error is raised";

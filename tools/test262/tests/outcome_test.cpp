@@ -72,6 +72,11 @@ TEST(FailureReason, FromFeaturesAndTheLastErrorLine) {
     temporal.features = {"BigInt", "Temporal"};
     RunOutput timed_out;
     timed_out.timed_out = true;
+    RunOutput crashed;
+    crashed.signal = 11;
+    RunOutput stopped;
+    stopped.signal = 6;
+    stopped.err = "korva_vm: object model operation missing: make_constructor (at a.cpp:1 in f())\n";
     struct Case {
         TestMetadata metadata;
         RunOutput run;
@@ -80,10 +85,13 @@ TEST(FailureReason, FromFeaturesAndTheLastErrorLine) {
         {temporal, exited(1, "ReferenceError: Temporal is not defined"), "refused: the engine has no Temporal"},
         {{}, timed_out, "fault: times out"},
         {{}, exited(1, "Error: the engine panicked: Invalid handle"), "fault: the engine panicked"},
+        {{}, crashed, "fault: the shell crashed with signal 11"},
+        {{}, stopped, "fault: the engine stops: object model operation missing: make_constructor"},
         {{}, exited(1, "line\nSyntaxError: ForInEnumerate is not supported by the interpreter yet\n"),
          "needs the instruction ForInEnumerate"},
         {{}, exited(4, "TypeError: hasOwnProperty is not supported"), "needs the builtin hasOwnProperty"},
         {{}, exited(1, "ReferenceError: Temporal is not defined"), "needs the global Temporal"},
+        {{}, exited(1, "ReferenceError: f is not defined"), "fault: ReferenceError"},
         {{}, exited(1, "Test262Error: Expected SameValue(1, 2)"), "fault: Test262Error"},
         {{}, exited(2, "SyntaxError: Unexpected token"), "fault: the source is refused (SyntaxError)"},
         {negative(Phase::Parse, "SyntaxError"), exited(0), "fault: an expected error is not raised"},
