@@ -535,6 +535,7 @@ JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t han
                 return ColdResult::Continue;
             }
             if (is_iteration_instruction(op)) return execute_iteration_instruction(agent, vm, in);
+            if (is_binding_pattern_instruction(op)) return execute_binding_pattern(agent, vm, handle, in);
             if (is_call_instruction(op) || is_property_operator(op) || is_array_literal_instruction(op)) {
                 auto done = is_call_instruction(op)     ? execute_call_instruction(agent, vm, in)
                             : is_property_operator(op) ? execute_property_operator(agent, vm, in)

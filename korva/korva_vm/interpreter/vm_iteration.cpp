@@ -91,9 +91,9 @@ JsResult<VmIteratorRecord> open_async_iterator(Agent& agent, Value value) {
     return VmIteratorRecord::async_from_sync(opened->iterator, *opened->next_method);
 }
 
-// The rest of the top entry's values as a new Array; the entry is finished
-// afterwards, on completion and on an error alike.
-JsResult<Value> rest_into_array(Agent& agent, Vm& vm) {
+}  // namespace
+
+JsResult<Value> iterator_rest_into_array(Agent& agent, Vm& vm) {
     std::vector<Value> initial;
     if (std::optional<uint32_t> hint = VmIteratorRecord::size_hint(agent, top_iterator(vm))) initial.reserve(*hint);
     return parked(agent, vm, [&]() -> JsResult<Value> {
@@ -115,6 +115,8 @@ JsResult<Value> rest_into_array(Agent& agent, Vm& vm) {
         return create_array_from_list(agent, list);
     });
 }
+
+namespace {
 
 // The awaited form of an async close: the current result waits on the
 // stack, the return result becomes a promise to await.
@@ -312,7 +314,7 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
             return ColdResult::Continue;
         }
         case Instruction::IteratorRestIntoArray: {
-            JsResult<Value> rest = rest_into_array(agent, vm);
+            JsResult<Value> rest = iterator_rest_into_array(agent, vm);
             if (!rest) return fail(rest.error());
             vm.result = *rest;
             return ColdResult::Continue;

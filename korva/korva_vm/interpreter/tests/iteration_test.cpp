@@ -16,6 +16,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/shapes.h"
 #include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/object/array_create.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/iterator_results.h"
 #include "korva/korva_vm/object/object_model.h"
@@ -254,6 +255,8 @@ TEST_F(ScriptTest, ForInSkipsKeysDeletedBeforeTheyAreReached) {
 
 TEST_F(ScriptTest, ForInWalksKeysInOrder) {
     run_cases(*this, {
+        {"a literal's integer keys first",
+         "var s = ''; for (var k in { b: 1, a: 2, 1: 0, 0: 0 }) s += k + ','; s", "0,1,b,a,"},
         {"integer keys first, as strings",
          "var o = []; o.b = 1; o.a = 2; o[1] = 0; o[0] = 0; var s = ''; for (var k in o) s += typeof k + k + ','; s",
          "string0,string1,stringb,stringa,"},
@@ -290,6 +293,67 @@ TEST_F(ScriptTest, SpreadTakesEveryValue) {
         {"spread of a user iterator", "var a = [...iterable]; a.length + ':' + a[0] + a[2]", "3:13"},
     });
     EXPECT_EQ(closed, 0);
+}
+
+TEST_F(ScriptTest, ArrayPatternsBindFromTheIterator) {
+    run_cases(*this, {
+        {"a missing element is undefined", "var s; { let [a, b] = [1]; s = a + ':' + b; } s", "1:undefined"},
+        {"elisions skip values", "var s; { let [, , c] = [1, 2, 3]; s = c; } s", "3"},
+        {"a rest after the end is empty", "var s; { let [a, ...r] = [1]; s = a + ':' + r.length; } s", "1:0"},
+        {"a rest takes what is left", "var s; { let [a, ...r] = [1, 2, 3]; s = r.length + ':' + r[0] + r[1]; } s",
+         "2:23"},
+        {"a nested array pattern", "var s; { let [[x, y], z] = [[1, 2], 3]; s = x + y + z; } s", "6"},
+        {"var patterns assign", "var [p, q] = [4, 5]; p + q", "9"},
+        {"a hole takes the general step", "var s; { let [a, b] = [, 2]; s = a + ':' + b; } s", "undefined:2"},
+        {"a nested object pattern over undefined", "{ let [{ x }] = [undefined]; }",
+         "throws Argument cannot be converted into an object"},
+    });
+}
+
+TEST_F(ScriptTest, ArrayPatternsCloseIteratorsTheyDoNotFinish) {
+    make_iterable();
+    EXPECT_EQ(run("var s; { let [a] = iterable; s = a; } s"), "1");
+    EXPECT_EQ(closed, 1);
+    make_iterable();
+    steps = 0;
+    EXPECT_EQ(run("var s; { let [a, b, c, d] = iterable; s = '' + a + b + c + d; } s"), "123undefined");
+    EXPECT_EQ(closed, 1);
+    make_iterable();
+    steps = 0;
+    EXPECT_EQ(run("var s; { let [a, ...r] = iterable; s = a + ':' + r.length; } s"), "1:2");
+    EXPECT_EQ(closed, 1);
+    return_answer = Answer::Primitive;
+    make_iterable();
+    steps = 0;
+    EXPECT_EQ(run("{ let [a] = iterable; }"), "throws iterator.return() returned a non-object value");
+    next_answer = Answer::Throw;
+    closed = 0;
+    make_iterable();
+    EXPECT_EQ(run("{ let [a, b] = iterable; }"), "throws from next");
+    EXPECT_EQ(closed, 0);
+}
+
+TEST_F(ScriptTest, ObjectPatternsReadKeysAndCollectTheRest) {
+    Value source = object();
+    define(source, key("a"), Value::integer(1));
+    define(source, key("b"), Value::integer(2));
+    define(source, key("hidden"), Value::integer(3), false);
+    const Value seven[] = {Value::integer(7)};
+    define(source, key("list"), create_array_from_list(agent, seven));
+    global("source", source);
+    run_cases(*this, {
+        {"the rest leaves out the keys read",
+         "var s = ''; { let { a, ...r } = source; for (var k in r) s += k; s += ':' + a + r.b; } s", "blist:12"},
+        {"the rest of a literal", "var s = ''; { let { a, ...r } = { a: 1, b: 2 }; for (var k in r) s += k + r[k]; } s",
+         "b2"},
+        {"a renamed key", "var s; { let { b: x } = source; s = x; } s", "2"},
+        {"a string is converted", "var s; { let { length } = 'abc'; s = length; } s", "3"},
+        {"null is refused", "{ const { a } = null; }", "throws Argument cannot be converted into an object"},
+        {"an integer key is left out of the rest",
+         "var s = ''; { let { 0: x, ...r } = ['p', 'q']; for (var k in r) s += k; s += x; } s", "1p"},
+        {"var patterns assign", "var { a, b } = source; a + b", "3"},
+        {"a nested array pattern", "var s; { let { list: [x] } = source; s = x; } s", "7"},
+    });
 }
 
 }  // namespace
