@@ -279,7 +279,14 @@ uint32_t evaluate_module(Agent& agent, uint32_t module) {
     std::vector<uint32_t> stack;
     auto result = inner_module_evaluation(agent, module, stack, 0);
     if (!result) {
-        for (uint32_t m : stack) set_evaluated_with_error(agent, m, result.error().value);
+        for (uint32_t m : stack) {
+            set_evaluated_with_error(agent, m, result.error().value);
+            // A module that failed before its component was closed is its
+            // own cycle root, so an asynchronous dependency that finishes
+            // later finds it failed and does not start it.
+            SourceTextModuleRecord& failed = source_text_module(agent, m);
+            if (!failed.cycle_root) failed.cycle_root = m;
+        }
         reject_if_pending(agent, promise, result.error().value);
     } else if (source_text_module(agent, module).status == Status::Evaluated) {
         promise_resolve_function(agent, promise, true, Value::undefined());

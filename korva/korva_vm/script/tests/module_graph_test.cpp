@@ -586,6 +586,27 @@ TEST_F(ModuleGraphTest, ARejectedAwaitFailsTheModuleAndItsWaitingParents) {
     EXPECT_TRUE(calls().empty());
 }
 
+TEST_F(ModuleGraphTest, AParentThatFailedMeanwhileIsNotStartedByItsAsyncDependency) {
+    // root imports an awaiting dependency, then a module that throws at
+    // once: root fails while the dependency still waits.
+    uint32_t dep = recording_module("./dep", 1, true);
+    Code thrower;
+    thrower.op(I::StoreConstant).u16(0).op(I::Throw);
+    module("./throws", thrower, {Value::integer(4)});
+    uint32_t root = recording_module("./root", 2);
+    request(root, "./dep");
+    request(root, "./throws");
+    uint32_t p = run(root);
+    ASSERT_EQ(state(p).kind, PromiseStateView::Kind::Rejected);
+    EXPECT_TRUE(same(state(p).value, Value::integer(4)));
+    run_jobs();
+    EXPECT_EQ(record(dep).status, Status::Evaluated);
+    EXPECT_TRUE(record(dep).evaluation_error.is_empty());
+    EXPECT_EQ(record(root).status, Status::Evaluated);
+    EXPECT_TRUE(same(record(root).evaluation_error, Value::integer(4)));
+    EXPECT_EQ(calls(), (std::vector<int64_t>{1}));
+}
+
 TEST_F(ModuleGraphTest, ParentsOfAnAsyncDependencyStartInTheOrderTheyBecameAsync) {
     // root imports p1 and p2, both import dep, which awaits: p1 is visited
     // first, so it becomes asynchronous (and later starts) before p2.
