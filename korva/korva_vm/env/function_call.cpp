@@ -1,3 +1,4 @@
+#include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/env/function_call.h"
 
 #include <vector>
@@ -234,7 +235,9 @@ uint32_t get_function_realm(Agent& agent, Value function) {
 
 Value create_builtin_function(Agent& agent, const BuiltinFunctionRecord& record) {
     agent.add_allocated(kScriptFunctionRecordBytes);
-    return Value::heap(Tag::BuiltinFunction, agent.heap.functions.builtin.push(record).one_based);
+    BuiltinFunctionRecord made = record;
+    made.known_builtin_id = known_builtin_id(made.constructor, made.behaviour);
+    return Value::heap(Tag::BuiltinFunction, agent.heap.functions.builtin.push(made).one_based);
 }
 
 Value create_bound_function(Agent& agent, Value target, Value bound_this, std::span<const Value> bound_arguments) {

@@ -58,6 +58,8 @@ struct BuiltinFunctionRecord {
     Value name = Value::empty();
     uint32_t length = 0;
     uint32_t backing_object = 0;
+    // The id of a builtin the engine recognises by its behaviour (44: none).
+    uint8_t known_builtin_id = 44;
 };
 
 // Bound function record (tag 13).

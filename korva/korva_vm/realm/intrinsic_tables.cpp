@@ -6,6 +6,7 @@
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/builtins/fundamental_objects.h"
 #include "korva/korva_vm/builtins/global_eval.h"
 #include "korva/korva_vm/builtins/global_object.h"
 #include "korva/korva_vm/env/function_call.h"
@@ -99,6 +100,23 @@ constexpr ConstructorRow constructor_row(P member) {
     }
 }
 
+// The behaviour of each constructor written so far.
+BuiltinBehaviour constructor_behaviour(P member) {
+    switch (member) {
+        case P::AggregateError: return aggregate_error_constructor;
+        case P::Boolean: return boolean_constructor;
+        case P::Error: return error_constructor;
+        case P::EvalError: return eval_error_constructor;
+        case P::Object: return object_constructor;
+        case P::RangeError: return range_error_constructor;
+        case P::ReferenceError: return reference_error_constructor;
+        case P::SyntaxError: return syntax_error_constructor;
+        case P::TypeError: return type_error_constructor;
+        case P::URIError: return uri_error_constructor;
+        default: return unsupported_builtin;
+    }
+}
+
 // The element types in creation order, with their element sizes.
 struct ElementTypeRow {
     P member;
@@ -133,9 +151,9 @@ struct Creation {
 
     // A constructor's function record, made on first use so that tables
     // built earlier can name it; its properties come with its creator.
-    Value constructor_record(std::string_view name, uint32_t length) {
+    Value constructor_record(std::string_view name, uint32_t length, BuiltinBehaviour behaviour = unsupported_builtin) {
         BuiltinFunctionRecord r;
-        r.behaviour = unsupported_builtin;
+        r.behaviour = behaviour;
         r.realm = realm;
         r.constructor = true;
         r.name = text(name);
@@ -147,7 +165,7 @@ struct Creation {
         if (slot.is_empty()) {
             const ConstructorRow row = constructor_row(member);
             if (row.name.empty()) panic("an intrinsic constructor without a name");
-            const Value c = constructor_record(row.name, row.length);
+            const Value c = constructor_record(row.name, row.length, constructor_behaviour(member));
             record().constructors[uint8_t(member)] = c;
         }
         return record().constructors[uint8_t(member)];
@@ -245,14 +263,16 @@ void create_object_prototype(Creation& c) {
         c.record().global_functions[i] = f;
     }
 
-    const Value to_string = c.function("toString", 0);
+    const Value to_string = c.function("toString", 0, object_prototype_to_string);
     c.intrinsic(R::ObjectPrototypeToString) = to_string;
     const Value object_prototype = c.object(Value::null(), 7)
                                        .with_constructor_property(c.constructor(P::Object))
-                                       .with_methods({{"hasOwnProperty", 1}, {"isPrototypeOf", 1},
-                                                      {"propertyIsEnumerable", 1}, {"toLocaleString", 0}})
+                                       .with_methods({{"hasOwnProperty", 1, object_prototype_has_own_property},
+                                                      {"isPrototypeOf", 1, object_prototype_is_prototype_of},
+                                                      {"propertyIsEnumerable", 1, object_prototype_property_is_enumerable},
+                                                      {"toLocaleString", 0, object_prototype_to_locale_string}})
                                        .with_data(c.key("toString"), to_string, IntrinsicAttributes::Method)
-                                       .with_methods({{"valueOf", 0}})
+                                       .with_methods({{"valueOf", 0, object_prototype_value_of}})
                                        .build();
     c.record().object_prototype = object_prototype;
 
@@ -266,14 +286,29 @@ void create_object_prototype(Creation& c) {
 
 void create_object_constructor(Creation& c) {
     auto object = c.builder(c.constructor(P::Object), 24);
-    object.with_methods({{"assign", 2}, {"create", 2}, {"defineProperties", 2}, {"defineProperty", 3},
-                         {"entries", 1}, {"freeze", 1}, {"fromEntries", 1}, {"getOwnPropertyDescriptor", 2},
-                         {"getOwnPropertyDescriptors", 1}, {"getOwnPropertyNames", 1},
-                         {"getOwnPropertySymbols", 1}, {"getPrototypeOf", 1}, {"groupBy", 2}, {"hasOwn", 2},
-                         {"is", 2}, {"isExtensible", 1}, {"isFrozen", 1}, {"isSealed", 1}, {"keys", 1},
-                         {"preventExtensions", 1}});
+    object.with_methods({{"assign", 2, object_assign},
+                         {"create", 2, object_create},
+                         {"defineProperties", 2, object_define_properties},
+                         {"defineProperty", 3, object_define_property},
+                         {"entries", 1, object_entries},
+                         {"freeze", 1, object_freeze},
+                         {"fromEntries", 1, object_from_entries},
+                         {"getOwnPropertyDescriptor", 2, object_get_own_property_descriptor},
+                         {"getOwnPropertyDescriptors", 1, object_get_own_property_descriptors},
+                         {"getOwnPropertyNames", 1, object_get_own_property_names},
+                         {"getOwnPropertySymbols", 1, object_get_own_property_symbols},
+                         {"getPrototypeOf", 1, object_get_prototype_of},
+                         {"groupBy", 2},
+                         {"hasOwn", 2, object_has_own},
+                         {"is", 2, object_is},
+                         {"isExtensible", 1, object_is_extensible},
+                         {"isFrozen", 1, object_is_frozen},
+                         {"isSealed", 1, object_is_sealed},
+                         {"keys", 1, object_keys},
+                         {"preventExtensions", 1, object_prevent_extensions}});
     object.with_prototype_property(c.object_prototype());
-    object.with_methods({{"seal", 1}, {"setPrototypeOf", 2}, {"values", 1}});
+    object.with_methods({{"seal", 1, object_seal}, {"setPrototypeOf", 2, object_set_prototype_of},
+                         {"values", 1, object_values}});
     object.build();
 }
 
@@ -307,10 +342,13 @@ void create_function_intrinsics(Creation& c) {
     prototype.with_prototype(c.object_prototype());
     prototype.with_accessor(c.key("caller"), thrower, thrower);
     prototype.with_accessor(c.key("arguments"), thrower, thrower);
-    prototype.with_methods({{"apply", 2}, {"bind", 1}, {"call", 1}});
+    prototype.with_methods({{"apply", 2, function_prototype_apply},
+                            {"bind", 1, function_prototype_bind},
+                            {"call", 1, function_prototype_call}});
     prototype.with_data(c.key("constructor"), c.constructor(P::Function), IntrinsicAttributes::Method);
     prototype.with_methods({{"toString", 0}});
-    prototype.with_method(well_known_key(W::HasInstance), 1, unsupported_builtin, IntrinsicAttributes::Constant);
+    prototype.with_method(well_known_key(W::HasInstance), 1, function_prototype_has_instance,
+                          IntrinsicAttributes::Constant);
     prototype.build();
 
     auto function = c.builder(c.constructor(P::Function), 1);
@@ -330,7 +368,8 @@ void create_plain_constructor(Creation& c, P member, Value function_prototype_ov
 void create_boolean_and_symbol(Creation& c) {
     const Value boolean_backing = c.object(c.object_prototype(), 3)
                                       .with_constructor_property(c.constructor(P::Boolean))
-                                      .with_methods({{"toString", 0}, {"valueOf", 0}})
+                                      .with_methods({{"toString", 0, boolean_prototype_to_string},
+                                                     {"valueOf", 0, boolean_prototype_value_of}})
                                       .build();
     const Value boolean_prototype = c.primitive_object(Value::boolean(false));
     attach_backing_object(c.agent, boolean_prototype, boolean_backing);
@@ -375,7 +414,7 @@ void create_errors(Creation& c) {
                                 .with_constructor_property(error)
                                 .with_data(c.key("message"), c.text(""), IntrinsicAttributes::Method)
                                 .with_data(c.key("name"), c.text("Error"), IntrinsicAttributes::Method)
-                                .with_methods({{"toString", 0}})
+                                .with_methods({{"toString", 0, error_prototype_to_string}})
                                 .build();
     create_plain_constructor(c, P::Error);
     for (P member : {P::EvalError, P::RangeError, P::ReferenceError, P::SyntaxError, P::TypeError, P::URIError,
@@ -826,9 +865,19 @@ void create_json(Creation& c) {
 void create_reflect(Creation& c) {
     c.intrinsic(R::Reflect) =
         c.object(c.object_prototype(), 14)
-            .with_methods({{"apply", 3}, {"construct", 2}, {"defineProperty", 3}, {"deleteProperty", 2}, {"get", 2},
-                           {"getOwnPropertyDescriptor", 2}, {"getPrototypeOf", 1}, {"has", 2}, {"isExtensible", 1},
-                           {"ownKeys", 1}, {"preventExtensions", 1}, {"set", 3}, {"setPrototypeOf", 2}})
+            .with_methods({{"apply", 3, reflect_apply},
+                           {"construct", 2, reflect_construct},
+                           {"defineProperty", 3, reflect_define_property},
+                           {"deleteProperty", 2, reflect_delete_property},
+                           {"get", 2, reflect_get},
+                           {"getOwnPropertyDescriptor", 2, reflect_get_own_property_descriptor},
+                           {"getPrototypeOf", 1, reflect_get_prototype_of},
+                           {"has", 2, reflect_has},
+                           {"isExtensible", 1, reflect_is_extensible},
+                           {"ownKeys", 1, reflect_own_keys},
+                           {"preventExtensions", 1, reflect_prevent_extensions},
+                           {"set", 3, reflect_set},
+                           {"setPrototypeOf", 2, reflect_set_prototype_of}})
             .with_to_string_tag("Reflect")
             .build();
 }

@@ -152,7 +152,7 @@ OrdinaryObjectBuilder& OrdinaryObjectBuilder::with_getter(PropertyKey key, Built
 }
 
 OrdinaryObjectBuilder& OrdinaryObjectBuilder::with_methods(std::initializer_list<MethodRow> rows) {
-    for (const MethodRow& row : rows) with_method(intrinsic_key(agent_, row.key), row.length, unsupported_builtin);
+    for (const MethodRow& row : rows) with_method(intrinsic_key(agent_, row.key), row.length, row.behaviour);
     return *this;
 }
 

@@ -48,10 +48,12 @@ enum class IntrinsicAttributes : uint8_t {
     Plain,        // writable, enumerable, configurable
 };
 
-// A method of an intrinsic table: its key (also its name) and "length".
+// A method of an intrinsic table: its key (also its name), "length" and
+// behaviour.
 struct MethodRow {
     std::string_view key;
     uint32_t length;
+    BuiltinBehaviour behaviour = unsupported_builtin;
 };
 
 // Builds one intrinsic ordinary object: an entry list of exactly the
@@ -69,7 +71,7 @@ public:
     // for a symbol key.
     OrdinaryObjectBuilder& with_method(PropertyKey key, uint32_t length, BuiltinBehaviour behaviour,
                                        IntrinsicAttributes attributes = IntrinsicAttributes::Method);
-    // Methods whose behaviours are not written yet, in order.
+    // Methods in order.
     OrdinaryObjectBuilder& with_methods(std::initializer_list<MethodRow> rows);
     // A new getter function named "get <key>".
     OrdinaryObjectBuilder& with_getter(PropertyKey key, BuiltinBehaviour behaviour);

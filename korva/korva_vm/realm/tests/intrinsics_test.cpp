@@ -71,10 +71,10 @@ TEST_F(RealmFixture, BuiltinFunctionNamesLengthsAndBackingObjects) {
 }
 
 TEST_F(RealmFixture, UnwrittenBuiltinsThrowATypeErrorNamingThemselves) {
-    const Value valueOf = get(record().object_prototype, key("valueOf"));
-    EXPECT_EQ(thrown_by(valueOf, Value::undefined()), "valueOf is not supported");
-    const Value has_own = get(record().object_prototype, key("hasOwnProperty"));
-    EXPECT_EQ(thrown_by(has_own, Value::undefined()), "hasOwnProperty is not supported");
+    const Value to_exponential = get(record().number_prototype, key("toExponential"));
+    EXPECT_EQ(thrown_by(to_exponential, Value::undefined()), "toExponential is not supported");
+    const Value stringify = get(record().intrinsics[uint8_t(RealmIntrinsic::Json)], key("stringify"));
+    EXPECT_EQ(thrown_by(stringify, Value::undefined()), "stringify is not supported");
 }
 
 TEST_F(RealmFixture, ObjectPrototypeKeysAndPrototype) {

@@ -1,0 +1,172 @@
+// The shared builtin operations of builtin_helpers.h.
+#include "korva/korva_vm/builtins/builtin_helpers.h"
+
+#include "korva/korva_vm/builtins/fundamental_objects.h"
+#include "korva/korva_vm/builtins/global_object.h"
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/arrays.h"
+#include "korva/korva_vm/heap/properties.h"
+#include "korva/korva_vm/object/constructor_prototypes.h"
+#include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/key_sets.h"
+#include "korva/korva_vm/object/operations_on_objects.h"
+#include "korva/korva_vm/object/set_failure.h"
+#include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/korva_vm/string/strings.h"
+#include "korva/korva_vm/value/conversions.h"
+#include "korva/korva_vm/value/symbol.h"
+
+namespace korva {
+
+JsError type_error(Agent& agent, std::string_view static_text) {
+    return throw_exception_with_static_message(agent, ExceptionType::TypeError, static_text);
+}
+
+std::string display_text(Agent& agent, Value value) {
+    if (value.is_symbol()) return text_for_message(agent, Symbol::descriptive_string(agent, value));
+    if (value.is_object()) return "[object " + std::string(builtin_tag(agent, value)) + "]";
+    JsResult<Value> text = primitive_to_string(agent, value);
+    return text ? text_for_message(agent, *text) : std::string();
+}
+
+JsResult<std::vector<Value>> create_list_from_array_like(Agent& agent, Value value) {
+    if (!value.is_object()) return fail(type_error(agent, "Not an object"));
+    RootScope scope(agent);
+    const ScopedValue object = ScopedValue::scope(agent, value);
+    int64_t length = 0;
+    if (value.tag() == Tag::Array) {
+        length = Array::length(agent, value.heap_index());
+    } else {
+        JsResult<int64_t> measured = length_of_array_like(agent, value);
+        if (!measured) return fail(measured.error());
+        length = *measured;
+    }
+    if (length > int64_t(kMaxCallArguments))
+        return fail(throw_exception_with_static_message(
+            agent, ExceptionType::RangeError, "Too many arguments in function call (only 65535 allowed)"));
+    const ScopedValueVec list = ScopedValueVec::from_vec(agent, {});
+    for (int64_t i = 0; i < length; ++i) {
+        if (auto poll = charge_poll(agent, 1); !poll) return fail(poll.error());
+        const PropertyKey key{Value::integer(i)};
+        const Value from = object.get(agent);
+        const TryGetResult quick = Object::try_get(agent, from, key, from);
+        Value element = Value::undefined();
+        if (quick.kind == TryGetResult::Kind::Value) {
+            element = quick.value;
+        } else if (quick.kind != TryGetResult::Kind::Unset) {
+            JsResult<Value> read = get(agent, from, key);
+            if (!read) {
+                list.take(agent);
+                return fail(read.error());
+            }
+            element = *read;
+        }
+        list.push(agent, element);
+    }
+    return list.take(agent);
+}
+
+JsResult<Value> ordinary_create_from_constructor(Agent& agent, Value new_target, ProtoIntrinsic fallback) {
+    const Value object =
+        OrdinaryObject::value_of(create_empty_object(agent, default_prototype(realm_record(agent, current_realm(agent)), fallback)));
+    return set_prototype_from_constructor(agent, object, new_target, fallback);
+}
+
+Value active_function(Agent& agent) {
+    const Value f = running_context(agent).function;
+    if (f.is_empty() || f.is_undefined()) panic_corrupted();
+    return f;
+}
+
+namespace {
+
+struct KnownBuiltinRow {
+    BuiltinBehaviour behaviour;
+    uint8_t id;
+};
+constexpr KnownBuiltinRow kKnownRegularBuiltins[] = {
+    {global_is_nan, 14},
+    {global_is_finite, 15},
+    {function_prototype_call, 20},
+    {object_prototype_has_own_property, 21},
+};
+
+}  // namespace
+
+uint8_t known_builtin_id(bool constructor, BuiltinBehaviour behaviour) {
+    if (constructor) return kNotAKnownBuiltin;
+    for (const KnownBuiltinRow& row : kKnownRegularBuiltins)
+        if (row.behaviour == behaviour) return row.id;
+    return kNotAKnownBuiltin;
+}
+
+}  // namespace korva
+
+#include "korva/korva_vm/object/internal_methods.h"
+#include "korva/korva_vm/object/property_descriptor.h"
+#include "korva/korva_vm/object/property_key_conversion.h"
+#include "korva/korva_vm/realm/intrinsics.h"
+
+namespace korva {
+
+JsResult<> set_or_throw(Agent& agent, Value object, PropertyKey key, Value value) {
+    JsResult<bool> done = Object::internal_set(agent, object, key, value, object);
+    if (!done) return fail(done.error());
+    if (!*done)
+        return fail(throw_exception_with_message(agent, ExceptionType::TypeError,
+                                                 "Could not set property '" + display_key(agent, key) + "'."));
+    return {};
+}
+
+JsResult<PropertyKey> property_key(Agent& agent, Value value) {
+    if (auto quick = try_to_property_key(agent, value)) return *quick;
+    return to_property_key(agent, value);
+}
+
+JsResult<PropertyDescriptor> definition_descriptor(Agent& agent, Value attributes, PropertyKey& key) {
+    if (!attributes.is_object()) return fail(type_error(agent, "Property descriptor must be an object"));
+    RootScope scope(agent);
+    const ScopedValue key_root = ScopedValue::scope(agent, key.value);
+    JsResult<PropertyDescriptor> descriptor = to_property_descriptor(agent, attributes);
+    key = PropertyKey{key_root.get(agent)};
+    return descriptor;
+}
+
+Value key_value(Agent& agent, PropertyKey key) { return key.to_value(agent); }
+
+JsResult<BuiltinIterator> get_iterator_for_builtin(Agent& agent, Value value) {
+    RootScope scope(agent);
+    const ScopedValue subject = ScopedValue::scope(agent, value);
+    JsResult<std::optional<Value>> method = get_method_of_value(agent, value, well_known_key(WellKnownSymbol::Iterator));
+    if (!method) return fail(method.error());
+    if (!*method) return fail(type_error(agent, "Iterator method cannot be undefined"));
+    JsResult<Value> iterator = call_value(agent, **method, subject.get(agent), {});
+    if (!iterator) return fail(iterator.error());
+    if (!iterator->is_object()) return fail(type_error(agent, "Iterator is not an object"));
+    const ScopedValue held = ScopedValue::scope(agent, *iterator);
+    JsResult<Value> next = get(agent, *iterator, intrinsic_key(agent, "next"));
+    if (!next) return fail(next.error());
+    if (!next->is_function()) return fail(type_error(agent, "not a function"));
+    return BuiltinIterator{held.get(agent), *next};
+}
+
+}  // namespace korva
+
+#include "korva/korva_vm/heap/exotic_records.h"
+
+namespace korva {
+
+JsResult<bool> is_array(Agent& agent, Value value) {
+    for (;;) {
+        if (value.tag() == Tag::Array) return true;
+        if (value.tag() != Tag::Proxy) return false;
+        const ProxyRecord& proxy = agent.heap.exotics.proxies[HeapIndex<ProxyKind>{value.heap_index()}];
+        if (proxy.state != ProxyState::Live)
+            return fail(type_error(agent, "Cannot perform 'IsArray' on a proxy that has been revoked"));
+        value = proxy.target;
+    }
+}
+
+}  // namespace korva
