@@ -1,7 +1,14 @@
 // Compact JSON writer and the two number formatters.
+//
+// The writer works through a pointer into room made ahead in the output
+// string: each piece first asks for the most bytes it can take (a number,
+// a string's bytes, an escape), the string grows by doubling only when that
+// room is short, and it is cut to the bytes written at the end.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/system/fatal.h"
@@ -15,13 +22,57 @@ namespace {
 // and 17 digits, plus a sign.
 constexpr size_t kNumberBuffer = 400;
 
-void append_exponent_digits(std::string& out, int32_t e) {
-    out.push_back(e < 0 ? '-' : '+');
-    uint32_t magnitude = static_cast<uint32_t>(e < 0 ? -e : e);
-    if (magnitude < 10) out.push_back('0');
-    char buf[16];
-    auto r = std::to_chars(buf, buf + sizeof buf, magnitude);
-    out.append(buf, r.ptr);
+// Room made at the start, before anything is known of the value's size.
+constexpr size_t kFirstRoom = 256;
+// Bytes counted for each member of the outermost container when the first
+// room is made: most values write in one growth step or none.
+constexpr size_t kBytesPerMember = 32;
+
+// The output string seen as a cursor over room made ahead of it.
+class Sink {
+public:
+    Sink(std::string& out, size_t room) : out_(out), start_(out.size()) {
+        out_.resize(start_ + room);
+        end_ = out_.data() + out_.size();
+    }
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
+
+    char* begin() { return out_.data() + start_; }
+
+    // A cursor at `p` with at least `n` bytes of room after it.
+    char* room(char* p, size_t n) {
+        if (static_cast<size_t>(end_ - p) < n) [[unlikely]] return grow(p, n);
+        return p;
+    }
+
+    // Cuts the string to the bytes written before `p`.
+    void finish(char* p) { out_.resize(static_cast<size_t>(p - out_.data())); }
+
+private:
+    char* grow(char* p, size_t n) {
+        const size_t used = static_cast<size_t>(p - out_.data());
+        out_.resize(std::max(out_.size() * 2, used + n));
+        end_ = out_.data() + out_.size();
+        return out_.data() + used;
+    }
+
+    std::string& out_;
+    size_t start_;
+    char* end_ = nullptr;
+};
+
+char* put(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+// Writes "+07", "-123": the sign and at least two digits. Needs 12 bytes.
+char* put_exponent_digits(char* p, int32_t e) {
+    *p++ = e < 0 ? '-' : '+';
+    const uint32_t magnitude = static_cast<uint32_t>(e < 0 ? -static_cast<int64_t>(e) : e);
+    if (magnitude < 10) *p++ = '0';
+    return std::to_chars(p, p + 11, magnitude).ptr;
 }
 
 // Splits scientific to_chars text ("-1.25e-07") into its sign, digits and
@@ -52,111 +103,128 @@ Scientific split_scientific(const char* begin, const char* end) {
     return s;
 }
 
-void append_number(std::string& out, double x) {
-    if (!std::isfinite(x)) {
-        out += "null";
-        return;
-    }
+// Writes x in the shorter of its positional and exponent forms at `p`, which
+// has kNumberBuffer bytes of room.
+char* put_number(char* p, double x) {
+    if (!std::isfinite(x)) return put(p, "null");
     if (x == std::floor(x) && std::fabs(x) < 1e15) {
-        char buf[24];
-        int64_t i = static_cast<int64_t>(x);  // -0.0 becomes 0
-        auto r = std::to_chars(buf, buf + sizeof buf, i);
-        out.append(buf, r.ptr);
-        return;
+        const int64_t i = static_cast<int64_t>(x);  // -0.0 becomes 0
+        return std::to_chars(p, p + 24, i).ptr;
     }
     // Shortest digits that read back as x, nearest to x among equally short
     // ones; to_chars gives exactly that.
     char sci[40];
     auto r = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific);
     const Scientific s = split_scientific(sci, r.ptr);
-    const std::string_view digits(s.digits, s.count);
+    const char* digits = s.digits;
     const int32_t e = s.exponent;
     const int32_t k = static_cast<int32_t>(s.count);
+    const size_t count = s.count;
     const size_t sign = s.negative ? 1 : 0;
 
     // Both forms are measured and only the shorter one is written; on a tie
     // the positional form wins.
     const uint32_t magnitude = static_cast<uint32_t>(e < 0 ? -e : e);
     const size_t exponent_digits = magnitude < 100 ? 2 : (magnitude < 1000 ? 3 : 4);
-    const size_t exponent_length = sign + 1 + (k > 1 ? static_cast<size_t>(k) : 0) + 2 + exponent_digits;
+    const size_t exponent_length = sign + 1 + (k > 1 ? count : 0) + 2 + exponent_digits;
     size_t positional_length;
     if (e < 0) {
-        positional_length = sign + 2 + static_cast<size_t>(-e - 1) + static_cast<size_t>(k);
+        positional_length = sign + 2 + static_cast<size_t>(-e - 1) + count;
     } else if (k > e + 1) {
-        positional_length = sign + static_cast<size_t>(k) + 1;
+        positional_length = sign + count + 1;
     } else {
         positional_length = sign + static_cast<size_t>(e) + 1;
     }
     if (exponent_length < positional_length) {
-        if (s.negative) out.push_back('-');
-        out.push_back(digits[0]);
+        if (s.negative) *p++ = '-';
+        *p++ = digits[0];
         if (k > 1) {
-            out.push_back('.');
-            out.append(digits.substr(1));
+            *p++ = '.';
+            p = put(p, std::string_view(digits + 1, count - 1));
         }
-        out.push_back('e');
-        append_exponent_digits(out, e);
-        return;
+        *p++ = 'e';
+        return put_exponent_digits(p, e);
     }
     if (e < 0) {
-        if (s.negative) out.push_back('-');
-        out.append("0.");
-        out.append(static_cast<size_t>(-e - 1), '0');
-        out.append(digits);
-    } else if (k > e + 1) {
-        if (s.negative) out.push_back('-');
-        out.append(digits.substr(0, static_cast<size_t>(e) + 1));
-        out.push_back('.');
-        out.append(digits.substr(static_cast<size_t>(e) + 1));
-    } else {
-        // An integer past the digits of the shortest form: written in full
-        // with the double's own digits (2^60 is 1152921504606846976).
-        char pos[kNumberBuffer];
-        auto f = std::to_chars(pos, pos + sizeof pos, x, std::chars_format::fixed, 0);
-        out.append(pos, f.ptr);
+        if (s.negative) *p++ = '-';
+        *p++ = '0';
+        *p++ = '.';
+        const size_t zeros = static_cast<size_t>(-e - 1);
+        std::memset(p, '0', zeros);
+        return put(p + zeros, std::string_view(digits, count));
     }
+    if (k > e + 1) {
+        const size_t whole = static_cast<size_t>(e) + 1;
+        if (s.negative) *p++ = '-';
+        p = put(p, std::string_view(digits, whole));
+        *p++ = '.';
+        return put(p, std::string_view(digits + whole, count - whole));
+    }
+    // An integer past the digits of the shortest form: written in full with
+    // the double's own digits (2^60 is 1152921504606846976).
+    return std::to_chars(p, p + kNumberBuffer, x, std::chars_format::fixed, 0).ptr;
 }
 
-void append_escaped(std::string& out, std::string_view s) {
+char* put_escaped(Sink& sink, char* p, std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
-    out.push_back('"');
+    // Room for the bytes as they are and both quotation marks; each escape
+    // below asks for the five bytes more that it can take.
+    p = sink.room(p, s.size() + 2);
+    *p++ = '"';
     size_t run = 0;
     for (size_t i = 0;; ++i) {
         i = detail::plain_run_end(s.data(), s.size(), i);
+        std::memcpy(p, s.data() + run, i - run);
+        p += i - run;
         if (i == s.size()) break;
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        out.append(s.data() + run, i - run);
+        // Room for this escape, the rest of the string and the closing mark.
+        p = sink.room(p, 6 + (s.size() - i - 1) + 1);
         run = i + 1;
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        *p++ = '\\';
         switch (c) {
             case '"':
-                out += "\\\"";
+                *p++ = '"';
                 break;
             case '\\':
-                out += "\\\\";
+                *p++ = '\\';
                 break;
             case '\b':
-                out += "\\b";
+                *p++ = 'b';
                 break;
             case '\f':
-                out += "\\f";
+                *p++ = 'f';
                 break;
             case '\n':
-                out += "\\n";
+                *p++ = 'n';
                 break;
             case '\r':
-                out += "\\r";
+                *p++ = 'r';
                 break;
             case '\t':
-                out += "\\t";
+                *p++ = 't';
                 break;
             default:
-                out += "\\u00";
-                out.push_back(kHex[c >> 4]);
-                out.push_back(kHex[c & 0xF]);
+                p = put(p, "u00");
+                *p++ = kHex[c >> 4];
+                *p++ = kHex[c & 0xF];
         }
     }
-    out.append(s.data() + run, s.size() - run);
-    out.push_back('"');
+    *p++ = '"';
+    return p;
+}
+
+size_t first_room(const JsonValue& value) {
+    switch (value.kind()) {
+        case JsonKind::array:
+            return kFirstRoom + value.as_array().size() * kBytesPerMember;
+        case JsonKind::object:
+            return kFirstRoom + value.as_object().size() * kBytesPerMember;
+        case JsonKind::string:
+            return kFirstRoom + value.as_string().size();
+        default:
+            return kFirstRoom;
+    }
 }
 
 }  // namespace
@@ -169,27 +237,31 @@ void write(const JsonValue& value, std::string& out) {
         size_t next;
     };
     std::vector<Frame> stack;
+    Sink sink(out, first_room(value));
+    char* p = sink.begin();
     const JsonValue* v = &value;
     for (;;) {
         switch (v->kind()) {
             case JsonKind::null:
-                out += "null";
+                p = put(sink.room(p, 4), "null");
                 break;
             case JsonKind::boolean:
-                out += v->as_bool() ? "true" : "false";
+                p = put(sink.room(p, 5), v->as_bool() ? "true" : "false");
                 break;
             case JsonKind::number:
-                append_number(out, v->as_number());
+                p = put_number(sink.room(p, kNumberBuffer), v->as_number());
                 break;
             case JsonKind::string:
-                append_escaped(out, v->as_string());
+                p = put_escaped(sink, p, v->as_string());
                 break;
             case JsonKind::array:
-                out.push_back('[');
+                p = sink.room(p, 1);
+                *p++ = '[';
                 stack.push_back(Frame{v, 0});
                 break;
             case JsonKind::object:
-                out.push_back('{');
+                p = sink.room(p, 1);
+                *p++ = '{';
                 stack.push_back(Frame{v, 0});
                 break;
         }
@@ -197,22 +269,28 @@ void write(const JsonValue& value, std::string& out) {
         // that are done.
         v = nullptr;
         while (v == nullptr) {
-            if (stack.empty()) return;
+            if (stack.empty()) {
+                sink.finish(p);
+                return;
+            }
             Frame& top = stack.back();
             const bool is_array = top.container->is_array();
             const size_t size = is_array ? top.container->as_array().size() : top.container->as_object().size();
+            // A closing bracket or a comma.
+            p = sink.room(p, 1);
             if (top.next == size) {
-                out.push_back(is_array ? ']' : '}');
+                *p++ = is_array ? ']' : '}';
                 stack.pop_back();
                 continue;
             }
-            if (top.next != 0) out.push_back(',');
+            if (top.next != 0) *p++ = ',';
             if (is_array) {
                 v = &top.container->as_array()[top.next];
             } else {
                 const JsonValue::Entry& entry = top.container->as_object()[top.next];
-                append_escaped(out, entry.key);
-                out.push_back(':');
+                p = put_escaped(sink, p, entry.key);
+                p = sink.room(p, 1);
+                *p++ = ':';
                 v = &entry.value;
             }
             ++top.next;
@@ -227,9 +305,8 @@ std::string to_string(const JsonValue& value) {
 }
 
 std::string write_number(double x) {
-    std::string out;
-    append_number(out, x);
-    return out;
+    char buf[kNumberBuffer];
+    return std::string(buf, put_number(buf, x));
 }
 
 std::string write_exponent(double x) {
@@ -240,18 +317,17 @@ std::string write_exponent(double x) {
     auto r = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific, 16);
     char* e_mark = sci;
     while (e_mark < r.ptr && *e_mark != 'e') ++e_mark;
-    int32_t e = split_scientific(sci, r.ptr).exponent;
-    std::string out;
+    const int32_t e = split_scientific(sci, r.ptr).exponent;
+    char out[64];
+    char* p;
     if (e < -4 || e > 16) {
-        out.assign(sci, static_cast<size_t>(e_mark - sci));
-        out.push_back('e');
-        append_exponent_digits(out, e);
+        p = put(out, std::string_view(sci, static_cast<size_t>(e_mark - sci)));
+        *p++ = 'e';
+        p = put_exponent_digits(p, e);
     } else {
-        char pos[64];
-        auto f = std::to_chars(pos, pos + sizeof pos, x, std::chars_format::fixed, 16 - e);
-        out.assign(pos, f.ptr);
+        p = std::to_chars(out, out + sizeof out, x, std::chars_format::fixed, 16 - e).ptr;
     }
-    return out;
+    return std::string(out, p);
 }
 
 }  // namespace json

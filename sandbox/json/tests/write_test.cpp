@@ -109,6 +109,93 @@ TEST(WriteString, EscapesQuotesBackslashesAndControlBytesOnly) {
     }
 }
 
+std::string repeated(std::string_view piece, size_t times) {
+    std::string s;
+    for (size_t i = 0; i < times; ++i) s += piece;
+    return s;
+}
+
+TEST(WriteString, EscapesThatOutgrowTheRoomMadeForTheString) {
+    // Each escaped byte takes up to six where it held one, so the output
+    // grows part way through the string, in a key as in a value.
+    struct Case {
+        std::string bytes;
+        std::string written;
+    };
+    const Case cases[] = {
+        {repeated("\x01", 5000), "\"" + repeated("\\u0001", 5000) + "\""},
+        {repeated("\"", 3000) + repeated("\x1F", 3000), "\"" + repeated("\\\"", 3000) + repeated("\\u001f", 3000) + "\""},
+        {repeated("ab\ncd\\", 2000), "\"" + repeated("ab\\ncd\\\\", 2000) + "\""},
+        {repeated("x", 10000) + "\t", "\"" + repeated("x", 10000) + "\\t\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written.substr(0, 16));
+        EXPECT_EQ(json::to_string(JsonValue::make_string(c.bytes)), c.written);
+        JsonValue object;
+        object.insert(c.bytes, JsonValue::make_number(1));
+        EXPECT_EQ(json::to_string(object), "{" + c.written + ":1}");
+    }
+}
+
+TEST(Write, MembersWrittenTogetherMatchMembersWrittenAlone) {
+    // Many members of every kind, long numbers and strings with escapes of
+    // every length around the first room made: the whole is the pieces
+    // joined, however often the output grows between and inside them.
+    const double numbers[] = {-1.7976931348623157e+308, 1152921504606846976.0, -0.30000000000000004, 5e-324,
+                              123456789012345, 1e21, -0.000123, 7};
+    JsonValue::Array members;
+    JsonValue object;
+    for (size_t i = 0; i < 600; ++i) {
+        std::string text(i, 'a');
+        for (size_t j = 0; j < i; j += 7) text[j] = static_cast<char>(j % 0x23);  // controls, quotes
+        JsonValue member;
+        switch (i % 4) {
+            case 0:
+                member = JsonValue::make_string(text);
+                break;
+            case 1:
+                member = JsonValue::make_number(numbers[i % 8]);
+                break;
+            case 2: {
+                JsonValue::Array inner;
+                inner.push_back(JsonValue::make_number(numbers[(i + 3) % 8]));
+                inner.push_back(JsonValue::make_bool(i % 8 == 2));
+                inner.push_back(JsonValue::make_null());
+                member = JsonValue::make_array(std::move(inner));
+                break;
+            }
+            default:
+                member.insert_str(text, text);
+        }
+        object.insert(text, member.clone());
+        members.push_back(std::move(member));
+    }
+    std::string joined = "[";
+    std::string entries = "{";
+    for (size_t i = 0; i < members.size(); ++i) {
+        const std::string separator = i == 0 ? "" : ",";
+        joined += separator + json::to_string(members[i]);
+        entries += separator + json::to_string(JsonValue::make_string(object.as_object()[i].key)) + ":" +
+                   json::to_string(object.as_object()[i].value);
+    }
+    joined += "]";
+    entries += "}";
+    EXPECT_EQ(json::to_string(JsonValue::make_array(std::move(members))), joined);
+    EXPECT_EQ(json::to_string(object), entries);
+}
+
+TEST(Write, ReusedBufferHoldsExactlyTheText) {
+    // A buffer cleared but still holding a large allocation, and one with
+    // text before: nothing of the room made ahead stays behind.
+    std::string out(1 << 20, 'z');
+    out.clear();
+    json::write(JsonValue::make_array(), out);
+    EXPECT_EQ(out, "[]");
+    out.assign(300, 'p');
+    json::write(JsonValue::make_string(repeated("\n", 400)), out);
+    EXPECT_EQ(out, repeated("p", 300) + "\"" + repeated("\\n", 400) + "\"");
+}
+
 TEST(Write, ContainersAreCompactAndKeepEntryOrder) {
     JsonValue v;
     v.insert_int("b", 1).insert_int("a", 2);
