@@ -122,7 +122,8 @@ constexpr const char* kSheet =
     " .k { border-top: 3px solid; margin-top: 1em } .d { display: inline-block } .o { opacity: 0.5 }"
     " .g { color: green; background-color: yellow } .l { float: left; width: 20px }"
     " .m { display: flex } .n { display: none } .q { list-style-type: decimal } .r { position: relative; top: 3px }"
-    " .s { position: absolute; left: 5px } .t { overflow: hidden; height: 30px } .u { white-space: pre } .v { display: grid }";
+    " .s { position: absolute; left: 5px } .t { overflow: hidden; height: 30px } .u { white-space: pre } .v { display: grid }"
+    " .z { transform: rotate(5deg) }";
 
 TEST_F(UpdateTest, SameHtmlChangesNothing) {
   const std::string page = page_of("<div class=a>x <b>y</b></div>", kSheet);
@@ -498,8 +499,8 @@ class Generator {
  private:
   static constexpr const char* kTags[] = {"div", "p", "span", "b", "ul", "li", "section", "i"};
   static constexpr const char* kClasses[] = {"", "a", "b", "c", "a c", "w", "x", "f", "k", "d",
-                                             "o", "g", "a g", "l", "m", "n", "f k", "q", "r", "s", "t", "u", "v", "r f", "t k"};
-  static constexpr const char* kStyles[] = {"",  "color: blue", "color: green", "padding: 4px", "width: 30px", "opacity: 0.5", "opacity: 0.7", "background-color: red", "background-color: blue", "transform: rotate(10deg)", "font-size: 20px", "margin-top: 7px", "display: inline-block", "position: relative; left: 4px", "border-top: 2px solid", "height: 12px", "line-height: 30px", "float: right"};
+                                             "o", "g", "a g", "l", "m", "n", "f k", "q", "r", "s", "t", "u", "v", "r f", "t k", "z", "z s"};
+  static constexpr const char* kStyles[] = {"",  "color: blue", "color: green", "padding: 4px", "width: 30px", "opacity: 0.5", "opacity: 0.7", "background-color: red", "background-color: blue", "transform: rotate(10deg)", "transform: scale(2)", "font-size: 20px", "margin-top: 7px", "display: inline-block", "position: relative; left: 4px", "border-top: 2px solid", "height: 12px", "line-height: 30px", "float: right"};
   static constexpr const char* kWords[] = {"one", "two", "three", "longer", "x"};
 
   size_t pick(size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
@@ -604,6 +605,59 @@ INSTANTIATE_TEST_SUITE_P(Options, RandomEdits,
                                          OptionSet{"literal_paint_only", 1, 1, 1, 0},
                                          OptionSet{"literal_class_cache", 1, 1, 1, 1, 1},
                                          OptionSet{"structural_class_cache", 0, 0, 1, 1, 1}),
+                         testing_support::case_name<OptionSet>);
+
+// A transform other than none makes the element the containing block of
+// its positioned descendants, so an edit into or out of none moves them;
+// an edit from one transform to another moves nothing.
+class TransformEdits : public UpdateTest, public testing::WithParamInterface<OptionSet> {};
+
+TEST_P(TransformEdits, MovePositionedDescendantsAsANewBuildDoes) {
+  options.literal_updates = GetParam().literal;
+  options.class_edits = GetParam().class_edits;
+  options.render_item_fast_path = GetParam().fast_path;
+  options.paint_only_option = GetParam().literal;
+  options.style_diff_option = GetParam().literal & GetParam().style_diff;
+  options.keep_layout = GetParam().fast_path;
+  options.in_place_start = 1;
+  const char* css =
+      ".s { position: absolute; left: 5px } .t { transform: rotate(5deg) } .u b { transform: rotate(5deg) }";
+  const auto body = [](std::string_view cls, std::string_view style) {
+    return "<p>a</p><div id=e class='" + std::string(cls) + "' style='margin-left: 40px" + std::string(style) +
+           "'><b>x<i class='s'>d</i></b><span class='s'>c</span></div>";
+  };
+  struct Step {
+    const char* cls;
+    const char* style;
+    int layout_stays;  // on a literal style edit with the layout kept where allowed; -1 where not checked
+  };
+  static constexpr Step kSteps[] = {
+      {"", "; transform: rotate(10deg)", 0}, {"", "; transform: rotate(20deg)", 1}, {"", "; transform: none", 0},
+      {"", "; transform: scale(2)", 0},      {"", "", 0},                           {"t", "", -1},
+      {"t", "; transform: none", 0},         {"", "", -1},                          {"u", "", -1},
+      {"", "", -1},
+  };
+  std::string before = page_of(body("", ""), css);
+  Document d = create(before);
+  const auto span_x = [&] { return render_item::document_rect(d, *live_item(d, d.at(by_id(d, "e")).children.at(1))).x; };
+  const float untransformed = span_x();
+  for (const Step& step : kSteps) {
+    const std::string page = page_of(body(step.cls, step.style), css);
+    ASSERT_TRUE(update_and_compare(d, before, page)) << page;
+    if (GetParam().literal != 0 && GetParam().fast_path != 0 && GetParam().style_diff != 0 && step.layout_stays >= 0) {
+      EXPECT_EQ(d.layout_still_valid, step.layout_stays) << page;
+    }
+    if (&step == &kSteps[0]) {
+      EXPECT_NE(span_x(), untransformed);
+    }
+    before = page;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, TransformEdits,
+                         testing::Values(OptionSet{"structural", 0, 0, 0}, OptionSet{"structural_fast", 0, 0, 1},
+                                         OptionSet{"literal", 1, 1, 0}, OptionSet{"literal_fast", 1, 1, 1},
+                                         OptionSet{"literal_paint_only", 1, 1, 1, 0}),
                          testing_support::case_name<OptionSet>);
 
 }  // namespace
