@@ -547,7 +547,25 @@ struct OptionSet {
   uint8_t class_cache = 0;
 };
 
-class RandomEdits : public UpdateTest, public testing::WithParamInterface<OptionSet> {};
+// Updates under the option set of the parameter.
+class EditsUnderOptions : public UpdateTest, public testing::WithParamInterface<OptionSet> {
+ protected:
+  EditsUnderOptions() {
+    options.literal_updates = GetParam().literal;
+    options.class_edits = GetParam().class_edits;
+    options.render_item_fast_path = GetParam().fast_path;
+    options.paint_only_option = GetParam().literal;
+    options.style_diff_option = GetParam().literal & GetParam().style_diff;
+    options.keep_layout = GetParam().fast_path;
+    options.simple_style = GetParam().fast_path;
+    options.text_keeps_layout = GetParam().fast_path;
+    options.text_in_place_list = 1;
+    options.in_place_start = 1;
+    options.class_cache = GetParam().class_cache;
+  }
+};
+
+class RandomEdits : public EditsUnderOptions {};
 
 // With the render-item fast path, updates that only change texts keep the
 // render tree, reset every placement and lay it out again, and class
@@ -555,17 +573,6 @@ class RandomEdits : public UpdateTest, public testing::WithParamInterface<Option
 // updates, versions that differ only in hole values become hole edits,
 // and with the class cache a class value taken again restores its styles.
 TEST_P(RandomEdits, GiveWhatANewBuildGives) {
-  options.literal_updates = GetParam().literal;
-  options.class_edits = GetParam().class_edits;
-  options.render_item_fast_path = GetParam().fast_path;
-  options.paint_only_option = GetParam().literal;
-  options.style_diff_option = GetParam().literal & GetParam().style_diff;
-  options.keep_layout = GetParam().fast_path;
-  options.simple_style = GetParam().fast_path;
-  options.text_keeps_layout = GetParam().fast_path;
-  options.text_in_place_list = 1;
-  options.in_place_start = 1;
-  options.class_cache = GetParam().class_cache;
   int taken = 0;
   int refused = 0;
   int kept_tree = 0;  // class changes that kept the render tree
@@ -610,16 +617,9 @@ INSTANTIATE_TEST_SUITE_P(Options, RandomEdits,
 // A transform other than none makes the element the containing block of
 // its positioned descendants, so an edit into or out of none moves them;
 // an edit from one transform to another moves nothing.
-class TransformEdits : public UpdateTest, public testing::WithParamInterface<OptionSet> {};
+class TransformEdits : public EditsUnderOptions {};
 
 TEST_P(TransformEdits, MovePositionedDescendantsAsANewBuildDoes) {
-  options.literal_updates = GetParam().literal;
-  options.class_edits = GetParam().class_edits;
-  options.render_item_fast_path = GetParam().fast_path;
-  options.paint_only_option = GetParam().literal;
-  options.style_diff_option = GetParam().literal & GetParam().style_diff;
-  options.keep_layout = GetParam().fast_path;
-  options.in_place_start = 1;
   const char* css =
       ".s { position: absolute; left: 5px } .t { transform: rotate(5deg) } .u b { transform: rotate(5deg) }";
   const auto body = [](std::string_view cls, std::string_view style) {
