@@ -122,6 +122,8 @@ class DeclarationMap {
   size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   void clear() { entries_.clear(); }
+  // Gives back the room that growth left, once a block is complete.
+  void shrink_to_fit() { entries_.shrink_to_fit(); }
 
   iterator find(StringId property) {
     const iterator it = lower_bound(property);

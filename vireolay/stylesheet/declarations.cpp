@@ -152,6 +152,7 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
     }
   }
   store.suppress_raw_copies = saved_suppress;
+  store.declarations.shrink_to_fit();
 }
 
 }  // namespace css_parser
