@@ -3,6 +3,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/exotic_objects.h"
+#include "korva/korva_vm/object/function_create.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/internal_methods.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
@@ -87,6 +88,9 @@ ObjectOperations object_model_operations() {
     o.is_private_name = is_private_name_key;
     o.private_element_find = private_element_find;
     o.private_field_set = private_field_set;
+    // Function declarations of scripts and modules become constructors with
+    // a fresh, writable "prototype".
+    o.make_constructor = [](Agent& agent, Value function) { make_constructor(agent, function, true); };
     return o;
 }
 

@@ -339,6 +339,23 @@ TEST_F(ModuleRunTest, TopLevelBindingsLiveInTheModuleEnvironment) {
                                                   PropertyKey{String::from_str(agent, "a")}));
 }
 
+TEST_F(ModuleRunTest, FunctionDeclarationsAreHoistedConstructors) {
+    uint32_t p = run(
+        "export const r = f(2); export const proto = f.prototype.constructor === f;"
+        "export const made = new f(1).x === 1; function f(x) { if (this) this.x = x; return x * 3; }");
+    ASSERT_EQ(state(p).kind, PromiseStateView::Kind::Fulfilled) << error_message(agent, state(p).value);
+    const uint32_t m = uint32_t(agent.heap.modules.modules.size() - 1);
+    const uint32_t env = source_text_module(agent, m).environment;
+    auto binding = [&](const char* name) {
+        auto v = ModuleEnvironment::lookup(agent, env, String::from_str(agent, name));
+        EXPECT_TRUE(v) << name;
+        return v ? *v : Value::undefined();
+    };
+    EXPECT_EQ(binding("r").signed_payload(), 6);
+    EXPECT_TRUE(binding("proto").is_boolean() && binding("proto").as_boolean());
+    EXPECT_TRUE(binding("made").is_boolean() && binding("made").as_boolean());
+}
+
 TEST_F(ModuleRunTest, StaticAndDynamicImportsOfCompiledModules) {
     sources["./dep"] = "export const x = 40; export let y = 2;";
     sources["./throws"] = "throw 7;";
