@@ -37,14 +37,6 @@ Value take_result(Vm& vm, const char* missing) {
     return v;
 }
 
-// Runs `f` with the Vm parked, so the collector and nested runs see it.
-template <class F>
-auto parked(Agent& agent, Vm& vm, F&& f) {
-    park_vm(agent, vm);
-    auto answer = f();
-    unpark_vm(agent, vm);
-    return answer;
-}
 
 JsError type_error_of(Agent& agent, std::string_view text) {
     return throw_exception_with_static_message(agent, ExceptionType::TypeError, text);

@@ -8,6 +8,15 @@ namespace korva {
 
 struct Agent;
 
+// Runs `f` with the Vm parked, so the collector and nested runs see it.
+template <class F>
+auto parked(Agent& agent, Vm& vm, F&& f) {
+    park_vm(agent, vm);
+    auto answer = f();
+    unpark_vm(agent, vm);
+    return answer;
+}
+
 bool is_iteration_instruction(uint8_t opcode);
 // `vm.ip` is past the instruction; a jump writes its target there.
 JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdInstruction instruction);

@@ -77,14 +77,6 @@ Value& slot_at(Vm& vm, uint32_t index) {
     return vm.stack[index];
 }
 
-template <class F>
-auto parked(Agent& agent, Vm& vm, F&& f) {
-    park_vm(agent, vm);
-    auto answer = f();
-    unpark_vm(agent, vm);
-    return answer;
-}
-
 // The pattern's environment: the scoped-root slot of the running context's
 // lexical environment, or none (assignment through PutValue).
 using PatternEnvironment = std::optional<uint32_t>;
