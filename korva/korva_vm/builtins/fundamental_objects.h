@@ -69,6 +69,16 @@ KORVA_BUILTIN(uri_error_constructor);
 KORVA_BUILTIN(aggregate_error_constructor);
 KORVA_BUILTIN(error_prototype_to_string);
 
+// The Function constructors (function_constructor.cpp)
+KORVA_BUILTIN(function_constructor);
+KORVA_BUILTIN(generator_function_constructor);
+KORVA_BUILTIN(async_function_constructor);
+KORVA_BUILTIN(async_generator_function_constructor);
+
+// Proxy (proxy_constructor.cpp)
+KORVA_BUILTIN(proxy_constructor);
+KORVA_BUILTIN(proxy_revocable);
+
 // Reflect (reflect.cpp)
 KORVA_BUILTIN(reflect_apply);
 KORVA_BUILTIN(reflect_construct);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -212,6 +213,10 @@ struct Agent {
     // PerformEval (`script/eval.h`), installed by the script drivers when
     // they compile; the global eval and direct eval calls go through it.
     JsResult<Value> (*perform_eval)(Agent& agent, Value x, bool direct, bool strict_caller) = nullptr;
+    // CreateDynamicFunction (`script/dynamic_function.h`), installed with
+    // PerformEval; the Function constructors go through it.
+    JsResult<Value> (*create_dynamic_function)(Agent& agent, Value constructor, uint8_t kind,
+                                               std::span<Value> parameters, Value body) = nullptr;
 
     // --- termination -----------------------------------------------------
     uint8_t termination_state = kTerminationRunning;

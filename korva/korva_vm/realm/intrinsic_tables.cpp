@@ -104,9 +104,13 @@ constexpr ConstructorRow constructor_row(P member) {
 BuiltinBehaviour constructor_behaviour(P member) {
     switch (member) {
         case P::AggregateError: return aggregate_error_constructor;
+        case P::AsyncFunction: return async_function_constructor;
+        case P::AsyncGeneratorFunction: return async_generator_function_constructor;
         case P::Boolean: return boolean_constructor;
         case P::Error: return error_constructor;
         case P::EvalError: return eval_error_constructor;
+        case P::Function: return function_constructor;
+        case P::GeneratorFunction: return generator_function_constructor;
         case P::Object: return object_constructor;
         case P::RangeError: return range_error_constructor;
         case P::ReferenceError: return reference_error_constructor;
@@ -170,9 +174,10 @@ struct Creation {
         }
         return record().constructors[uint8_t(member)];
     }
-    Value other_constructor(R member, std::string_view name, uint32_t length) {
+    Value other_constructor(R member, std::string_view name, uint32_t length,
+                            BuiltinBehaviour behaviour = unsupported_builtin) {
         if (intrinsic(member).is_empty()) {
-            const Value c = constructor_record(name, length);
+            const Value c = constructor_record(name, length, behaviour);
             intrinsic(member) = c;
         }
         return intrinsic(member);
@@ -883,8 +888,8 @@ void create_reflect(Creation& c) {
 }
 
 void create_proxy_and_iterator(Creation& c) {
-    auto proxy = c.builder(c.other_constructor(R::Proxy, "Proxy", 2), 1);
-    proxy.with_methods({{"revocable", 2}});
+    auto proxy = c.builder(c.other_constructor(R::Proxy, "Proxy", 2, proxy_constructor), 1);
+    proxy.with_methods({{"revocable", 2, proxy_revocable}});
     proxy.build();
     create_plain_constructor(c, P::Iterator, c.function_prototype());
 }

@@ -18,6 +18,7 @@
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/script/compile_services.h"
+#include "korva/korva_vm/script/dynamic_function.h"
 #include "korva/korva_vm/script/eval.h"
 #include "korva/korva_vm/script/function_objects.h"
 #include "korva/korva_vm/string/small_string.h"
@@ -123,6 +124,7 @@ void compile_body_with_directives(bytecode::CompileContext& ctx, const ast::Prog
 std::expected<uint32_t, Diagnostics> compile_script(Agent& agent, std::string_view source, uint32_t realm) {
     // Code compiled here may call eval.
     if (!agent.perform_eval) agent.perform_eval = &perform_eval;
+    if (!agent.create_dynamic_function) agent.create_dynamic_function = &create_dynamic_function;
     Arena arena;
     const std::optional<js_parser::InterruptHook> interrupt = interrupt_check(agent);
     auto parsed = SourceCode::parse_source(arena, source, SourceKind::script(), interrupt);
