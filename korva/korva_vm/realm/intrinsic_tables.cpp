@@ -283,7 +283,10 @@ void create_object_prototype(Creation& c) {
 
     // The exotic prototypes with root shapes of the realm's run; their
     // backing objects follow with their contents.
-    c.record().array_prototype = Array::value_of(Array::allocate(c.agent, {}, 0));
+    // %Array.prototype% is an array of length 0 whose length is writable, so
+    // that elements can be stored on it like on any other array.
+    c.record().array_prototype = Array::value_of(
+        Array::allocate(c.agent, ElementsVector{0, 1, ElementArrayKey::Empty, kArrayLengthWritable}, 0));
     c.record().number_prototype = c.primitive_object(Value::integer(0));
     c.record().string_prototype = c.primitive_object(c.text(""));
     push_intrinsic_shapes(c.agent, c.realm);

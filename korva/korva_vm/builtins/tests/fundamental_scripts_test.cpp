@@ -71,6 +71,18 @@ TEST_F(FundamentalScripts, CreateAndAssign) {
     });
 }
 
+// The realm's Array.prototype is an array whose length can grow: elements
+// stored on it stay, and arrays read them through their holes.
+TEST_F(FundamentalScripts, ArrayPrototypeHoldsElements) {
+    expect_cases({
+        {"Object.getOwnPropertyDescriptor(Array.prototype, 'length').writable", "true"},
+        {"Array.prototype[1] = 9; Array.prototype[1] + ':' + Array.prototype.length", "9:2"},
+        {"Array.prototype[1] = 'p'; var a = [0, , 2]; a[1]", "p"},
+        {"Object.defineProperty(Array.prototype, 3, {value: 7}); Array.prototype[3] + ':' + Array.prototype.length",
+         "7:4"},
+    });
+}
+
 TEST_F(FundamentalScripts, DefinitionAndDescriptors) {
     expect_cases({
         {"Object.defineProperty(1, 'x', {})", "throws TypeError: 1 is not an object"},
