@@ -1,12 +1,12 @@
 // korva-shell: runs a script or module file with the engine, for
 // conformance and speed work.
 //
-//   korva-shell [--module] [--strict] [--include FILE]... [--] FILE
+//   korva-shell [--module] [--strict] [--gc-every-safepoint] [--include FILE]... [--] FILE
 //
 // Included files run first, each as a classic script of the same realm;
 // then FILE runs as a classic script (with "use strict"; put in front of
 // it under --strict) or as a module, and the promise jobs run until none is
-// left. The global object has "print" (its argument's string on standard
+// left. --gc-every-safepoint collects at every interpreter safepoint. The global object has "print" (its argument's string on standard
 // output, one line each) and "$262" (createRealm, detachArrayBuffer,
 // evalScript, gc, global). An uncaught error is written to standard error
 // as "Name: message". Exit status: 0 completed, 1 an uncaught error, 2 FILE
@@ -33,7 +33,7 @@ constexpr int kExitHarness = 4;
 constexpr int kExitUsage = 5;
 
 int usage(const std::string& why) {
-    std::cerr << "korva-shell: " << why << "\nusage: korva-shell [--module] [--strict] [--include FILE]... [--] FILE\n";
+    std::cerr << "korva-shell: " << why << "\nusage: korva-shell [--module] [--strict] [--gc-every-safepoint] [--include FILE]... [--] FILE\n";
     return kExitUsage;
 }
 
@@ -49,13 +49,14 @@ bool read_file(const std::string& path, std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool module = false, strict = false;
+    bool module = false, strict = false, gc_every_safepoint = false;
     std::vector<std::string> includes;
     std::string file;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--module") module = true;
         else if (a == "--strict") strict = true;
+        else if (a == "--gc-every-safepoint") gc_every_safepoint = true;
         else if (a == "--include") {
             if (i + 1 >= argc) return usage("--include needs a file");
             includes.push_back(argv[++i]);
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
         std::fputc('\n', stdout);
         std::fflush(stdout);
     });
+    if (gc_every_safepoint) host.collect_at_every_safepoint();
     korva::Agent& agent = host.agent();
     const uint32_t realm = host.create_shell_realm();
     const auto report = [&](korva::Value thrown, int status) {

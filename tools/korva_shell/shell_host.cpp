@@ -130,6 +130,14 @@ ShellHost::ShellHost(std::function<void(std::string_view)> out) : out_(std::move
     heap_gc::install_collector(*agent_);
 }
 
+void ShellHost::collect_at_every_safepoint() {
+    agent_->collect_garbage = [](Agent& agent) {
+        (void)heap_gc::collect_and_resize(agent.gc());
+        agent.collection_threshold = 0;
+    };
+    agent_->collection_threshold = 0;
+}
+
 uint32_t ShellHost::create_shell_realm() {
     Agent& agent = *agent_;
     const uint32_t realm = create_realm(agent);

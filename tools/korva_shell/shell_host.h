@@ -27,6 +27,11 @@ public:
 
     Agent& agent() { return *agent_; }
 
+    // From now on the collector runs at every interpreter safepoint, not
+    // only when the allowance is used up (a stress mode that makes any
+    // index kept across a safepoint without a root show at once).
+    void collect_at_every_safepoint();
+
     // A new realm whose global object has "print" and "$262" (writable,
     // not enumerable, configurable). Answers the realm handle.
     uint32_t create_shell_realm();

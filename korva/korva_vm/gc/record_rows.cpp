@@ -11,6 +11,10 @@ namespace korva::heap_gc {
 
 namespace {
 
+// The run of root shapes a realm makes for %Object.prototype%,
+// %Array.prototype%, %Number.prototype% and %String.prototype%.
+constexpr uint32_t kIntrinsicRootShapes = 4;
+
 // An execution context's function slot: tag 12 with index 0 names none.
 bool names_function(Value f) { return !(f.tag() == Tag::Object && f.heap_index() == 0); }
 
@@ -198,7 +202,8 @@ void Maps::sweep_suspended(SuspendedVm& vm) const {
 // --- rows ------------------------------------------------------------------------
 
 // The realm row names every field; a field added to the record must join it.
-// (`intrinsic_shapes` is a shape index; shapes are not compacted yet.)
+// `intrinsic_shapes` is the first of four adjacent root shapes that arrays
+// and wrappers find by offset: all four are kept, so they stay adjacent.
 static_assert(sizeof(RealmRecord) == 8 + (22 + 2 * kProtoIntrinsicCount + kGlobalFunctionCount + kRealmIntrinsicCount) * sizeof(Value), "a realm field the collector does not visit");
 
 const KindRow kRealmRow = {
@@ -207,6 +212,8 @@ const KindRow kRealmRow = {
     [](Agent& a, uint32_t i, Marker& m) {
         const RealmRecord& r = a.heap.realms[RealmIndex{i}];
         m.mark_index(KindGlobalEnvironment, r.global_environment);
+        if (r.intrinsic_shapes != 0)
+            for (uint32_t k = 0; k < kIntrinsicRootShapes; ++k) m.mark_shape(r.intrinsic_shapes + k);
         for (Value v : {r.global_object, r.object_prototype, r.boolean_prototype, r.number_prototype,
                         r.bigint_prototype, r.string_prototype, r.symbol_prototype, r.generator_prototype,
                         r.async_generator_prototype, r.function_prototype, r.array_prototype, r.promise_prototype,
@@ -223,6 +230,7 @@ const KindRow kRealmRow = {
         filter(a.heap.realms, bits, range);
         for (RealmRecord& r : a.heap.realms.items()) {
             maps.sweep_index(KindGlobalEnvironment, r.global_environment);
+            if (r.intrinsic_shapes != 0) maps.sweep_shape(r.intrinsic_shapes);
             for (Value* v : {&r.global_object, &r.object_prototype, &r.boolean_prototype, &r.number_prototype,
                              &r.bigint_prototype, &r.string_prototype, &r.symbol_prototype, &r.generator_prototype,
                              &r.async_generator_prototype, &r.function_prototype, &r.array_prototype,

@@ -15,6 +15,7 @@
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/typed_arrays.h"
 #include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/korva_vm/script/script.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/number.h"
 
@@ -119,6 +120,20 @@ TEST_F(ShellHostTest, DetachArrayBufferDetachesOnlyBuffers) {
 TEST_F(ShellHostTest, GcAsksForACollectionAtTheNextSafePoint) {
     agent.collection_threshold = 1u << 30;
     ASSERT_TRUE(call_method(host.host_object(realm), "gc", {}));
+    EXPECT_EQ(agent.collection_threshold, 0u);
+}
+
+// The stress mode collects at every safepoint of a loop, and what the loop
+// built survives every one of those collections.
+TEST_F(ShellHostTest, StressModeCollectsAtEverySafepoint) {
+    host.collect_at_every_safepoint();
+    const uint64_t before = agent.collection_counter;
+    auto r = script::run_script(agent, realm,
+                                "var a = []; for (var i = 0; i < 40; i++) a[i] = {v: 'k' + i, n: i * 0.5};"
+                                "var s = ''; for (var j = 0; j < 40; j += 13) s += a[j].v + ':' + a[j].n + ';'; s");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(text_for_message(agent, *r), "k0:0;k13:6.5;k26:13;k39:19.5;");
+    EXPECT_GE(agent.collection_counter - before, 80u);
     EXPECT_EQ(agent.collection_threshold, 0u);
 }
 

@@ -15,7 +15,9 @@
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/env/environment.h"
 #include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/builtins/generator_records.h"
 #include "korva/korva_vm/builtins/promise_jobs.h"
+#include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/heap/arrays.h"
 #include "korva/korva_vm/heap/map_set.h"
 #include "korva/korva_vm/heap/properties.h"
@@ -297,6 +299,9 @@ public:
         int proto = -1;
         int target = -1;
         std::vector<int> items;
+        // The exotic kinds, the other function kinds and the generators (see
+        // `make_exotic`): their backing object node, or -1.
+        int backing = -1;
     };
 
     RandomHeap(Agent& agent, uint32_t seed, bool collect_every_step)
@@ -313,6 +318,7 @@ public:
         Node n;
         Value v;
         if (rng_() % 7 == 0) return make_environment();
+        if (rng_() % 4 == 0) return make_exotic();
         if (rng_() % 2 == 0) return make_object_kind();
         switch (rng_() % 6) {
             case 0:
@@ -470,6 +476,199 @@ public:
             agent_.heap.realms[RealmIndex{1}].global_object = v;
         }
         keep(n, v);
+    }
+
+    // The exotic kinds, the function kinds with records of their own and the
+    // generators. Each may have a backing object (`backing`); what else it
+    // holds is in `held` and `target` (one node each), `items` (a suspended
+    // frame's stack) and `entries` (an async generator's requests: value and
+    // promise). ArrayBuffers keep their byte length in `number`.
+    void make_exotic() {
+        Node n;
+        n.backing = rng_() % 3 == 0 ? pick(Tag::Object) : -1;
+        const uint32_t backing = n.backing < 0 ? 0 : value_of(n.backing).heap_index();
+        Heap& h = agent_.heap;
+        ExoticVectors& x = h.exotics;
+        auto node_or = [&](int id, Value otherwise) { return id < 0 ? otherwise : value_of(id); };
+        uint32_t index = 0;
+        switch (rng_() % 16) {
+            case 0: {
+                n.tag = Tag::PrimitiveObject;
+                static constexpr Tag kPrimitives[] = {Tag::String, Tag::Number, Tag::BigInt, Tag::Symbol};
+                n.held = pick(kPrimitives[rng_() % 4]);
+                index = x.primitive_objects.push(PrimitiveObjectRecord{node_or(n.held, Value::boolean(true)), backing}).one_based;
+                break;
+            }
+            case 1:
+                n.tag = Tag::Date;
+                index = x.dates.push(DateRecord{double(next_id_++), backing}).one_based;
+                break;
+            case 2:
+                n.tag = Tag::RegExp;
+                index = x.regexps.push(RegExpRecord{uint32_t(next_id_++), backing}).one_based;
+                break;
+            case 3: {
+                n.tag = Tag::ArrayBuffer;
+                n.number = double(rng_() % 24);
+                ArrayBufferRecord r;
+                r.backing_object = backing;
+                r.data = std::vector<uint8_t>(size_t(n.number), uint8_t(next_id_++));
+                r.byte_length = uint32_t(n.number);
+                index = x.array_buffers.push(std::move(r)).one_based;
+                break;
+            }
+            case 4:
+            case 5: {
+                n.target = pick(Tag::ArrayBuffer);
+                if (n.target < 0) return;
+                const uint32_t buffer = value_of(n.target).heap_index();
+                if (rng_() % 2) {
+                    n.tag = Tag::DataView;
+                    index = x.data_views.push(DataViewRecord{buffer, backing, 0, 0}).one_based;
+                } else {
+                    n.tag = Tag::Uint8Array;
+                    index = x.typed_arrays.push(TypedArrayRecord{buffer, backing, 0, 0, 0}).one_based;
+                }
+                break;
+            }
+            case 6: {
+                n.tag = Tag::ArrayIterator;
+                n.held = pick(rng_() % 2 ? Tag::Array : Tag::Object);
+                ArrayIteratorRecord r;
+                r.object = node_or(n.held, Value::empty());
+                r.backing_object = backing;
+                index = x.array_iterators.push(r).one_based;
+                break;
+            }
+            case 7: {
+                static constexpr Tag kBacked[] = {Tag::SetIterator, Tag::MapIterator, Tag::RegExpStringIterator};
+                n.tag = kBacked[rng_() % 3];
+                if (n.tag == Tag::SetIterator) index = x.set_iterators.push(BackedRecord{backing}).one_based;
+                else if (n.tag == Tag::MapIterator) index = x.map_iterators.push(BackedRecord{backing}).one_based;
+                else index = x.regexp_string_iterators.push(BackedRecord{backing}).one_based;
+                break;
+            }
+            case 8: {
+                n.tag = Tag::StringIterator;
+                n.held = pick(Tag::String);
+                if (n.held < 0) return;
+                StringIteratorRecord r;
+                r.data = StringIteratorData{value_of(n.held), 0};
+                r.backing_object = backing;
+                index = x.string_iterators.push(r).one_based;
+                break;
+            }
+            case 9: {
+                n.tag = Tag::Proxy;
+                n.backing = -1;
+                n.target = pick(Tag::Object);
+                n.held = pick(rng_() % 2 ? Tag::Object : Tag::Proxy);
+                if (n.target < 0 || n.held < 0) return;
+                index = x.proxies.push(ProxyRecord{ProxyState::Live, value_of(n.target), value_of(n.held)}).one_based;
+                break;
+            }
+            case 10: {
+                n.tag = Tag::ECMAScriptFunction;
+                n.held = pick(Tag::Object);
+                n.message = pick(Tag::String);
+                ECMAScriptFunctionRecord f;
+                f.home_object = node_or(n.held, Value::empty());
+                f.name = node_or(n.message, Value::empty());
+                f.realm = 1;
+                f.backing_object = backing;
+                index = h.functions.ecmascript.push(f).one_based;
+                break;
+            }
+            case 11: {
+                n.tag = Tag::BuiltinPromiseResolvingFunction;
+                n.target = pick(Tag::Promise);
+                if (n.target < 0) return;
+                PromiseResolvingFunctionRecord f;
+                f.promise = value_of(n.target).heap_index();
+                f.backing_object = backing;
+                index = h.functions.resolving.push(f).one_based;
+                break;
+            }
+            case 12: {
+                n.tag = Tag::BuiltinConstructorFunction;
+                n.message = pick(Tag::String);
+                n.held = pick(Tag::Object);
+                BuiltinConstructorFunctionRecord f;
+                f.class_name = node_or(n.message, Value::empty_string());
+                f.prototype = node_or(n.held, Value::empty());
+                f.realm = 1;
+                f.backing_object = backing;
+                index = h.functions.constructors.push(f).one_based;
+                break;
+            }
+            case 13: {
+                n.tag = Tag::BuiltinPromiseFinallyFunction;
+                n.held = pick(Tag::Empty);
+                n.target = pick(Tag::Empty);
+                PromiseFinallyFunctionRecord f;
+                f.kind = kFinallyCatch;
+                f.first = node_or(n.held, Value::undefined());
+                f.second = node_or(n.target, Value::undefined());
+                f.backing_object = backing;
+                index = h.functions.finally_functions.push(f).one_based;
+                break;
+            }
+            case 14: {
+                n.tag = Tag::Generator;
+                GeneratorRecord g;
+                g.backing_object = backing;
+                g.state = uint32_t(GeneratorState::Completed);
+                if (rng_() % 3) {
+                    g.state = uint32_t(GeneratorState::SuspendedYield);
+                    g.vm = suspended_frame(n);
+                    g.context = context_of(n);
+                }
+                index = h.generators.generators.push(std::move(g)).one_based;
+                break;
+            }
+            default: {
+                n.tag = Tag::AsyncGenerator;
+                AsyncGeneratorRecord g;
+                g.backing_object = backing;
+                g.realm = 1;
+                g.state = uint8_t(AsyncGeneratorState::SuspendedYield);
+                for (int k = int(rng_() % 3); k > 0; --k) {
+                    int value = pick(Tag::Empty);
+                    int promise = pick(Tag::Promise);
+                    if (value < 0 || promise < 0) continue;
+                    n.entries.emplace_back(value, promise);
+                    g.queue.push_back(AsyncGeneratorRequest{AsyncGeneratorCompletion::Normal, value_of(value),
+                                                            value_of(promise).heap_index(), 1});
+                }
+                if (rng_() % 2) {
+                    g.vm = suspended_frame(n);
+                    g.context = context_of(n);
+                }
+                index = h.generators.async_generators.push(std::move(g)).one_based;
+                break;
+            }
+        }
+        keep(n, Value::heap(n.tag, index));
+    }
+
+    // A suspended frame whose stack holds any nodes (`items`), and the
+    // context that runs it, whose function is a script function node
+    // (`target`) or none.
+    SuspendedVm suspended_frame(Node& n) {
+        auto vm = std::make_unique<SuspendedVmState>();
+        for (int k = int(rng_() % 6); k > 0; --k)
+            if (int e = pick(Tag::Empty); e >= 0) {
+                n.items.push_back(e);
+                vm->stack.push_back(value_of(e));
+            }
+        return vm;
+    }
+    ExecutionContext context_of(Node& n) {
+        ExecutionContext c;
+        c.realm = 1;
+        n.target = pick(Tag::ECMAScriptFunction);
+        if (n.target >= 0) c.function = value_of(n.target);
+        return c;
     }
 
     // A key for a weak table: a rooted object or symbol, or now and then a
@@ -856,7 +1055,7 @@ public:
         for (auto& [id, slot] : privates_) check_private(id, private_of(id), reached);
         if (realm_global_ >= 0) check(realm_global_, agent_.heap.realms[RealmIndex{1}].global_object, reached);
         verify_weak(reached);
-        size_t counts[17] = {};
+        size_t counts[35] = {};
         size_t reactions = 0;
         size_t env_counts[6] = {};  // by kind byte; 0: private
         for (size_t i = 0; i < nodes_.size(); ++i) {
@@ -891,6 +1090,15 @@ public:
         EXPECT_EQ(h.sets.size(), counts[14]);
         EXPECT_EQ(h.exotics.weak_sets.size(), counts[15]);
         EXPECT_EQ(h.exotics.weak_refs.size(), counts[16]);
+        const ExoticVectors& x = h.exotics;
+        const size_t exotic_sizes[] = {
+            x.primitive_objects.size(), x.dates.size(), x.regexps.size(), x.array_buffers.size(),
+            x.data_views.size(), x.typed_arrays.size(), x.array_iterators.size(), x.set_iterators.size(),
+            x.map_iterators.size(), x.string_iterators.size(), x.regexp_string_iterators.size(), x.proxies.size(),
+            h.functions.ecmascript.size(), h.functions.resolving.size(), h.functions.constructors.size(),
+            h.functions.finally_functions.size(), h.generators.generators.size(), h.generators.async_generators.size()};
+        for (size_t k = 0; k < std::size(exotic_sizes); ++k) EXPECT_EQ(exotic_sizes[k], counts[17 + k]) << "slot " << 17 + k;
+        verify_exotic_indexes();
         // A pending promise's reactions each carry a capability promise.
         EXPECT_EQ(h.promises.promises.size(), counts[11] + reactions);
         EXPECT_EQ(h.promises.reactions.size(), reactions);
@@ -1087,6 +1295,67 @@ private:
         }
     }
 
+    // Every index stored in the exotic, function and generator records names
+    // a live item.
+    void verify_exotic_indexes() {
+        Heap& h = agent_.heap;
+        const ExoticVectors& x = h.exotics;
+        auto object = [&](uint32_t backing) {
+            if (backing != 0) in_range(Value::heap(Tag::Object, backing));
+        };
+        auto buffer = [&](uint32_t b) { in_range(Value::heap(Tag::ArrayBuffer, b)); };
+        auto frame = [&](const SuspendedVm& vm, const std::optional<ExecutionContext>& c) {
+            if (vm)
+                for (Value v : dynamic_cast<const SuspendedVmState&>(*vm).stack) in_range(v);
+            if (c && c->function.tag() != Tag::Object) in_range(c->function);
+        };
+        for (const PrimitiveObjectRecord& r : x.primitive_objects.items()) { in_range(r.primitive); object(r.backing_object); }
+        for (const DateRecord& r : x.dates.items()) object(r.backing_object);
+        for (const RegExpRecord& r : x.regexps.items()) object(r.backing_object);
+        for (const ArrayBufferRecord& r : x.array_buffers.items()) object(r.backing_object);
+        for (const DataViewRecord& r : x.data_views.items()) { buffer(r.buffer); object(r.backing_object); }
+        for (const TypedArrayRecord& r : x.typed_arrays.items()) { buffer(r.buffer); object(r.backing_object); }
+        for (const ArrayIteratorRecord& r : x.array_iterators.items()) { in_range(r.object); object(r.backing_object); }
+        for (const auto* v : {&x.set_iterators.items(), &x.map_iterators.items(), &x.regexp_string_iterators.items()})
+            for (const BackedRecord& r : *v) object(r.backing_object);
+        for (const StringIteratorRecord& r : x.string_iterators.items()) {
+            if (r.data) in_range(r.data->string);
+            object(r.backing_object);
+        }
+        for (const ProxyRecord& r : x.proxies.items()) { in_range(r.target); in_range(r.handler); }
+        for (const ECMAScriptFunctionRecord& f : h.functions.ecmascript.items()) {
+            in_range(f.home_object);
+            in_range(f.name);
+            object(f.backing_object);
+        }
+        for (const PromiseResolvingFunctionRecord& f : h.functions.resolving.items()) {
+            in_range(Value::heap(Tag::Promise, f.promise));
+            object(f.backing_object);
+        }
+        for (const BuiltinConstructorFunctionRecord& f : h.functions.constructors.items()) {
+            in_range(f.class_name);
+            in_range(f.prototype);
+            object(f.backing_object);
+        }
+        for (const PromiseFinallyFunctionRecord& f : h.functions.finally_functions.items()) {
+            in_range(f.first);
+            in_range(f.second);
+            object(f.backing_object);
+        }
+        for (const GeneratorRecord& g : h.generators.generators.items()) {
+            frame(g.vm, g.context);
+            object(g.backing_object);
+        }
+        for (const AsyncGeneratorRecord& g : h.generators.async_generators.items()) {
+            frame(g.vm, g.context);
+            object(g.backing_object);
+            for (const AsyncGeneratorRequest& r : g.queue) {
+                in_range(r.value);
+                in_range(Value::heap(Tag::Promise, r.promise));
+            }
+        }
+    }
+
     // Every index stored in an environment record names a live item.
     void verify_environment_indexes() {
         Heap& h = agent_.heap;
@@ -1138,6 +1407,24 @@ private:
             case Tag::Set: return 14;
             case Tag::WeakSet: return 15;
             case Tag::WeakRef: return 16;
+            case Tag::PrimitiveObject: return 17;
+            case Tag::Date: return 18;
+            case Tag::RegExp: return 19;
+            case Tag::ArrayBuffer: return 20;
+            case Tag::DataView: return 21;
+            case Tag::Uint8Array: return 22;
+            case Tag::ArrayIterator: return 23;
+            case Tag::SetIterator: return 24;
+            case Tag::MapIterator: return 25;
+            case Tag::StringIterator: return 26;
+            case Tag::RegExpStringIterator: return 27;
+            case Tag::Proxy: return 28;
+            case Tag::ECMAScriptFunction: return 29;
+            case Tag::BuiltinPromiseResolvingFunction: return 30;
+            case Tag::BuiltinConstructorFunction: return 31;
+            case Tag::BuiltinPromiseFinallyFunction: return 32;
+            case Tag::Generator: return 33;
+            case Tag::AsyncGenerator: return 34;
             default: return 4;
         }
     }
@@ -1168,9 +1455,34 @@ private:
             case Tag::FinalizationRegistry:
                 EXPECT_TRUE(h.exotics.finalization_registries.contains(HeapIndex<FinalizationRegistryKind>{v.heap_index()}));
                 return;
-            case Tag::Undefined: case Tag::Integer: case Tag::SmallBigInt: return;  // 11 is also "no object"
-            default: ADD_FAILURE() << "unexpected tag " << int(v.tag());
+            case Tag::Undefined: case Tag::Integer: case Tag::SmallBigInt: case Tag::Boolean:
+                return;  // 11 is also "no object"
+            default: break;
         }
+        const ExoticVectors& x = h.exotics;
+        const uint32_t i = v.heap_index();
+        switch (v.tag()) {
+            case Tag::PrimitiveObject: EXPECT_LE(i, x.primitive_objects.size()); break;
+            case Tag::Date: EXPECT_LE(i, x.dates.size()); break;
+            case Tag::RegExp: EXPECT_LE(i, x.regexps.size()); break;
+            case Tag::ArrayBuffer: EXPECT_LE(i, x.array_buffers.size()); break;
+            case Tag::DataView: EXPECT_LE(i, x.data_views.size()); break;
+            case Tag::Uint8Array: EXPECT_LE(i, x.typed_arrays.size()); break;
+            case Tag::ArrayIterator: EXPECT_LE(i, x.array_iterators.size()); break;
+            case Tag::SetIterator: EXPECT_LE(i, x.set_iterators.size()); break;
+            case Tag::MapIterator: EXPECT_LE(i, x.map_iterators.size()); break;
+            case Tag::StringIterator: EXPECT_LE(i, x.string_iterators.size()); break;
+            case Tag::RegExpStringIterator: EXPECT_LE(i, x.regexp_string_iterators.size()); break;
+            case Tag::Proxy: EXPECT_LE(i, x.proxies.size()); break;
+            case Tag::ECMAScriptFunction: EXPECT_LE(i, h.functions.ecmascript.size()); break;
+            case Tag::BuiltinPromiseResolvingFunction: EXPECT_LE(i, h.functions.resolving.size()); break;
+            case Tag::BuiltinConstructorFunction: EXPECT_LE(i, h.functions.constructors.size()); break;
+            case Tag::BuiltinPromiseFinallyFunction: EXPECT_LE(i, h.functions.finally_functions.size()); break;
+            case Tag::Generator: EXPECT_LE(i, h.generators.generators.size()); break;
+            case Tag::AsyncGenerator: EXPECT_LE(i, h.generators.async_generators.size()); break;
+            default: ADD_FAILURE() << "unexpected tag " << int(v.tag()); return;
+        }
+        EXPECT_GE(i, 1u) << int(v.tag());
     }
 
     // A rooted node of the tag (Empty: any tag), or -1.
@@ -1291,6 +1603,24 @@ private:
                 }
                 break;
             }
+            case Tag::PrimitiveObject:
+            case Tag::Date:
+            case Tag::RegExp:
+            case Tag::ArrayBuffer:
+            case Tag::DataView:
+            case Tag::Uint8Array:
+            case Tag::ArrayIterator:
+            case Tag::SetIterator:
+            case Tag::MapIterator:
+            case Tag::StringIterator:
+            case Tag::RegExpStringIterator:
+            case Tag::Proxy:
+            case Tag::ECMAScriptFunction:
+            case Tag::BuiltinPromiseResolvingFunction:
+            case Tag::BuiltinConstructorFunction:
+            case Tag::BuiltinPromiseFinallyFunction:
+            case Tag::Generator:
+            case Tag::AsyncGenerator: check_exotic(n, v, reached); break;
             case Tag::Promise: {
                 PromiseRecord p = Promise::record(agent_, v.heap_index());
                 if (n.held >= 0) {
@@ -1317,6 +1647,139 @@ private:
                 break;
             }
         }
+    }
+
+    // `held` and `target` are checked against the record's fields, -1
+    // against the value that stands for none.
+    void check_or(int id, Value stored, Value none, std::vector<bool>& reached) {
+        if (id < 0) EXPECT_TRUE(stored.bits_equal(none)) << "tag " << int(stored.tag());
+        else check(id, stored, reached);
+    }
+    void check_frame(const Node& n, const SuspendedVm& vm, const std::optional<ExecutionContext>& c,
+                     std::vector<bool>& reached) {
+        ASSERT_TRUE(vm);
+        std::vector<Value> stack = dynamic_cast<const SuspendedVmState&>(*vm).stack;
+        ASSERT_EQ(stack.size(), n.items.size());
+        for (size_t k = 0; k < stack.size(); ++k) check(n.items[k], stack[k], reached);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->realm, 1u);
+        check_or(n.target, c->function, Value::unit(Tag::Object), reached);
+    }
+    void check_exotic(const Node& n, Value v, std::vector<bool>& reached) {
+        Heap& h = agent_.heap;
+        ExoticVectors& x = h.exotics;
+        const uint32_t i = v.heap_index();
+        uint32_t backing = 0;
+        switch (n.tag) {
+            case Tag::PrimitiveObject: {
+                PrimitiveObjectRecord r = x.primitive_objects[HeapIndex<PrimitiveObjectKind>{i}];
+                check_or(n.held, r.primitive, Value::boolean(true), reached);
+                backing = r.backing_object;
+                break;
+            }
+            case Tag::Date: backing = x.dates[HeapIndex<DateKind>{i}].backing_object; break;
+            case Tag::RegExp: backing = x.regexps[HeapIndex<RegExpKind>{i}].backing_object; break;
+            case Tag::ArrayBuffer: {
+                const ArrayBufferRecord& r = x.array_buffers[HeapIndex<ArrayBufferKind>{i}];
+                ASSERT_TRUE(r.data);
+                EXPECT_EQ(r.data->size(), size_t(n.number));
+                backing = r.backing_object;
+                break;
+            }
+            case Tag::DataView: {
+                DataViewRecord r = x.data_views[HeapIndex<DataViewKind>{i}];
+                check(n.target, Value::heap(Tag::ArrayBuffer, r.buffer), reached);
+                backing = r.backing_object;
+                break;
+            }
+            case Tag::Uint8Array: {
+                TypedArrayRecord r = x.typed_arrays[HeapIndex<TypedArrayKind>{i}];
+                check(n.target, Value::heap(Tag::ArrayBuffer, r.buffer), reached);
+                backing = r.backing_object;
+                break;
+            }
+            case Tag::ArrayIterator: {
+                ArrayIteratorRecord r = x.array_iterators[HeapIndex<ArrayIteratorKind>{i}];
+                check_or(n.held, r.object, Value::empty(), reached);
+                backing = r.backing_object;
+                break;
+            }
+            case Tag::SetIterator: backing = x.set_iterators[HeapIndex<SetIteratorKind>{i}].backing_object; break;
+            case Tag::MapIterator: backing = x.map_iterators[HeapIndex<MapIteratorKind>{i}].backing_object; break;
+            case Tag::RegExpStringIterator:
+                backing = x.regexp_string_iterators[HeapIndex<RegExpStringIteratorKind>{i}].backing_object;
+                break;
+            case Tag::StringIterator: {
+                StringIteratorRecord r = x.string_iterators[HeapIndex<StringIteratorKind>{i}];
+                ASSERT_TRUE(r.data);
+                check(n.held, r.data->string, reached);
+                backing = r.backing_object;
+                break;
+            }
+            case Tag::Proxy: {
+                ProxyRecord r = x.proxies[HeapIndex<ProxyKind>{i}];
+                check(n.target, r.target, reached);
+                check(n.held, r.handler, reached);
+                break;
+            }
+            case Tag::ECMAScriptFunction: {
+                ECMAScriptFunctionRecord f = h.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{i}];
+                check_or(n.held, f.home_object, Value::empty(), reached);
+                check_or(n.message, f.name, Value::empty(), reached);
+                backing = f.backing_object;
+                break;
+            }
+            case Tag::BuiltinPromiseResolvingFunction: {
+                PromiseResolvingFunctionRecord f = h.functions.resolving[HeapIndex<PromiseResolvingFunctionKind>{i}];
+                check(n.target, Promise::value_of(f.promise), reached);
+                backing = f.backing_object;
+                break;
+            }
+            case Tag::BuiltinConstructorFunction: {
+                BuiltinConstructorFunctionRecord f = h.functions.constructors[HeapIndex<BuiltinConstructorFunctionKind>{i}];
+                check_or(n.message, f.class_name, Value::empty_string(), reached);
+                check_or(n.held, f.prototype, Value::empty(), reached);
+                backing = f.backing_object;
+                break;
+            }
+            case Tag::BuiltinPromiseFinallyFunction: {
+                PromiseFinallyFunctionRecord f = h.functions.finally_functions[HeapIndex<PromiseFinallyFunctionKind>{i}];
+                check_or(n.held, f.first, Value::undefined(), reached);
+                check_or(n.target, f.second, Value::undefined(), reached);
+                backing = f.backing_object;
+                break;
+            }
+            case Tag::Generator: {
+                const GeneratorRecord& g = h.generators.generators[HeapIndex<GeneratorKind>{i}];
+                backing = g.backing_object;
+                if (g.state == uint32_t(GeneratorState::Completed)) {
+                    EXPECT_TRUE(n.items.empty() && n.target < 0);
+                    break;
+                }
+                check_frame(n, g.vm, g.context, reached);
+                break;
+            }
+            default: {
+                const AsyncGeneratorRecord& g = h.generators.async_generators[HeapIndex<AsyncGeneratorKind>{i}];
+                backing = g.backing_object;
+                std::vector<AsyncGeneratorRequest> queue(g.queue.begin(), g.queue.end());
+                const bool suspended = bool(g.vm);
+                ASSERT_EQ(queue.size(), n.entries.size());
+                for (size_t k = 0; k < queue.size(); ++k) {
+                    check(n.entries[k].first, queue[k].value, reached);
+                    check(n.entries[k].second, Promise::value_of(queue[k].promise), reached);
+                }
+                if (suspended) {
+                    const AsyncGeneratorRecord& again = h.generators.async_generators[HeapIndex<AsyncGeneratorKind>{i}];
+                    check_frame(n, again.vm, again.context, reached);
+                } else {
+                    EXPECT_TRUE(n.items.empty() && n.target < 0);
+                }
+                break;
+            }
+        }
+        if (n.backing < 0) EXPECT_EQ(backing, 0u) << "tag " << int(n.tag);
+        else check(n.backing, Value::heap(Tag::Object, backing), reached);
     }
 
     Agent& agent_;

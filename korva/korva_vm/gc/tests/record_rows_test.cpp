@@ -9,6 +9,8 @@
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/object/object_model.h"
+#include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/string/strings.h"
 
 namespace korva::heap_gc {
@@ -225,6 +227,30 @@ TEST_F(SuspendedRuns, GeneratorsAwaitReactionsContextsAndParkedFramesAreRewritte
     // parked frame's context was not kept).
     EXPECT_EQ(agent.heap.functions.ecmascript.size(), 3u);
     EXPECT_EQ(agent.heap.environments.private_environments.size(), 3u);
+}
+
+// Arrays and wrappers without backing objects find their root shapes by
+// offset from the realm's first one: the run must follow its shapes when
+// shapes that died before it move them down, and stay adjacent.
+TEST(RealmRow, TheIntrinsicRootShapesFollowTheirShapes) {
+    Agent agent;
+    install_object_model(agent);
+    RootScope scope(agent);
+    for (int i = 0; i < 20; ++i) {
+        uint32_t o = create_empty_object(agent, kNoObject);
+        ASSERT_TRUE(PropertyStorage::push(agent, o, OrdinaryObject::value_of(o),
+                                          PropertyKey{Value::small_string("g" + std::to_string(i))}, Value::integer(i), {}));
+    }
+    const uint32_t realm = create_realm(agent);
+    const uint32_t before = realm_record(agent, realm).intrinsic_shapes;
+    ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
+    const RealmRecord& r = realm_record(agent, realm);
+    EXPECT_LT(r.intrinsic_shapes, before);
+    const Value prototypes[4] = {r.object_prototype, r.array_prototype, r.number_prototype, r.string_prototype};
+    for (uint32_t k = 0; k < 4; ++k) {
+        ASSERT_LE(r.intrinsic_shapes + k, agent.heap.shapes.size());
+        EXPECT_TRUE(agent.heap.shapes[r.intrinsic_shapes + k].prototype.same_handle(prototypes[k])) << k;
+    }
 }
 
 }  // namespace
