@@ -9,6 +9,7 @@
 #include "korva/korva_vm/builtins/fundamental_objects.h"
 #include "korva/korva_vm/builtins/global_eval.h"
 #include "korva/korva_vm/builtins/global_object.h"
+#include "korva/korva_vm/builtins/string_builtins.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/arrays.h"
@@ -530,31 +531,66 @@ void create_math_and_date(Creation& c) {
 
 void create_string(Creation& c) {
     auto proto = c.object(c.object_prototype(), 52);
-    proto.with_methods({{"at", 1}, {"charAt", 1}, {"charCodeAt", 1}, {"codePointAt", 1}, {"concat", 1}});
+    proto.with_methods({{"at", 1, string_prototype_at},
+                        {"charAt", 1, string_prototype_char_at},
+                        {"charCodeAt", 1, string_prototype_char_code_at},
+                        {"codePointAt", 1, string_prototype_code_point_at},
+                        {"concat", 1, string_prototype_concat}});
     proto.with_constructor_property(c.constructor(P::String));
-    proto.with_methods({{"endsWith", 1}, {"includes", 1}, {"indexOf", 1}, {"isWellFormed", 0}, {"lastIndexOf", 1},
-                        {"localeCompare", 1}, {"match", 1}, {"matchAll", 1}, {"normalize", 0}, {"padEnd", 1},
-                        {"padStart", 1}, {"repeat", 1}, {"replace", 2}, {"replaceAll", 2}, {"search", 1},
-                        {"slice", 2}, {"split", 2}, {"startsWith", 1}, {"substring", 2},
-                        {"toLocaleLowerCase", 0}, {"toLocaleUpperCase", 0}, {"toLowerCase", 0}, {"toString", 0},
-                        {"toUpperCase", 0}, {"toWellFormed", 0}, {"trim", 0}});
-    const Value trim_end = c.function("trimEnd", 0);
-    const Value trim_start = c.function("trimStart", 0);
+    proto.with_methods({{"endsWith", 1, string_prototype_ends_with},
+                        {"includes", 1, string_prototype_includes},
+                        {"indexOf", 1, string_prototype_index_of},
+                        {"isWellFormed", 0, string_prototype_is_well_formed},
+                        {"lastIndexOf", 1, string_prototype_last_index_of},
+                        {"localeCompare", 1, string_prototype_locale_compare},
+                        {"match", 1},
+                        {"matchAll", 1},
+                        {"normalize", 0},
+                        {"padEnd", 1, string_prototype_pad_end},
+                        {"padStart", 1, string_prototype_pad_start},
+                        {"repeat", 1},
+                        {"replace", 2},
+                        {"replaceAll", 2},
+                        {"search", 1},
+                        {"slice", 2, string_prototype_slice},
+                        {"split", 2},
+                        {"startsWith", 1, string_prototype_starts_with},
+                        {"substring", 2, string_prototype_substring},
+                        {"toLocaleLowerCase", 0},
+                        {"toLocaleUpperCase", 0},
+                        {"toLowerCase", 0},
+                        {"toString", 0, string_prototype_to_string},
+                        {"toUpperCase", 0},
+                        {"toWellFormed", 0, string_prototype_to_well_formed},
+                        {"trim", 0, string_prototype_trim}});
+    const Value trim_end = c.function("trimEnd", 0, string_prototype_trim_end);
+    const Value trim_start = c.function("trimStart", 0, string_prototype_trim_start);
     c.intrinsic(R::StringPrototypeTrimEnd) = trim_end;
     c.intrinsic(R::StringPrototypeTrimStart) = trim_start;
     proto.with_data(c.key("trimEnd"), trim_end, IntrinsicAttributes::Method);
     proto.with_data(c.key("trimStart"), trim_start, IntrinsicAttributes::Method);
-    proto.with_methods({{"valueOf", 0}});
-    proto.with_method(well_known_key(W::Iterator), 0, unsupported_builtin);
-    proto.with_methods({{"substr", 2}, {"anchor", 1}, {"big", 0}, {"blink", 0}, {"bold", 0}, {"fixed", 0},
-                        {"fontcolor", 1}, {"fontsize", 1}, {"italics", 0}, {"link", 1}, {"small", 0},
-                        {"strike", 0}, {"sub", 0}, {"sup", 0}});
+    proto.with_methods({{"valueOf", 0, string_prototype_to_string}});
+    proto.with_method(well_known_key(W::Iterator), 0, string_prototype_iterator);
+    proto.with_methods({{"substr", 2, string_prototype_substr},
+                        {"anchor", 1, string_prototype_anchor},
+                        {"big", 0, string_prototype_big},
+                        {"blink", 0, string_prototype_blink},
+                        {"bold", 0, string_prototype_bold},
+                        {"fixed", 0, string_prototype_fixed},
+                        {"fontcolor", 1, string_prototype_fontcolor},
+                        {"fontsize", 1, string_prototype_fontsize},
+                        {"italics", 0, string_prototype_italics},
+                        {"link", 1, string_prototype_link},
+                        {"small", 0, string_prototype_small},
+                        {"strike", 0, string_prototype_strike},
+                        {"sub", 0, string_prototype_sub},
+                        {"sup", 0, string_prototype_sup}});
     proto.with_data(c.key("trimLeft"), trim_start, IntrinsicAttributes::Method);
     proto.with_data(c.key("trimRight"), trim_end, IntrinsicAttributes::Method);
     attach_backing_object(c.agent, c.record().string_prototype, proto.build());
 
     auto string = c.builder(c.constructor(P::String), 4);
-    string.with_methods({{"fromCharCode", 1}, {"fromCodePoint", 1}});
+    string.with_methods({{"fromCharCode", 1, string_from_char_code}, {"fromCodePoint", 1, string_from_code_point}});
     string.with_prototype_property(c.record().string_prototype);
     string.with_methods({{"raw", 1}});
     string.build();
@@ -587,7 +623,8 @@ Value iterator_kind_prototype(Creation& c, Value next, std::string_view tag) {
 }
 
 void create_string_iterator_and_regexp(Creation& c) {
-    c.prototype(P::StringIterator) = iterator_kind_prototype(c, c.function("next", 0), "String Iterator");
+    c.prototype(P::StringIterator) =
+        iterator_kind_prototype(c, c.function("next", 0, string_iterator_prototype_next), "String Iterator");
 
     const Value exec = c.function("exec", 1);
     c.intrinsic(R::RegExpPrototypeExec) = exec;

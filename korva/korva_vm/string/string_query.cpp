@@ -180,13 +180,15 @@ Value substring_utf16(Agent& agent, Value s, uint32_t from, uint32_t to) {
 
 // --- search --------------------------------------------------------------
 
-template <class Unit>
-MaximalSuffix maximal_suffix(std::span<const Unit> arr, bool reversed) {
+// The maximal suffix of the n elements that `at` reads, under the natural
+// order or the inverted one.
+template <class At>
+MaximalSuffix maximal_suffix_of(size_t n, At at, bool inverted) {
     size_t left = 0, right = 1, offset = 0, period = 1;
-    while (right + offset < arr.size()) {
-        Unit a = arr[right + offset];
-        Unit b = arr[left + offset];
-        if (unit_less(a, b, reversed)) {
+    while (right + offset < n) {
+        const auto a = at(right + offset);
+        const auto b = at(left + offset);
+        if (unit_less(a, b, inverted)) {
             right += offset + 1;
             offset = 0;
             period = right - left;
@@ -205,6 +207,11 @@ MaximalSuffix maximal_suffix(std::span<const Unit> arr, bool reversed) {
         }
     }
     return {left, period};
+}
+
+template <class Unit>
+MaximalSuffix maximal_suffix(std::span<const Unit> arr, bool reversed) {
+    return maximal_suffix_of(arr.size(), [&](size_t k) { return arr[k]; }, reversed);
 }
 
 template <class Unit>
@@ -292,6 +299,99 @@ std::optional<uint32_t> index_of(Agent& agent, Value haystack, Value needle, uin
     }
     if (!k) return std::nullopt;
     return string_utf16_index(agent, haystack, s + uint32_t(*k));
+}
+
+// The maximal suffix of the reversed needle R (R[k] = needle[n - 1 - k]),
+// read from the needle's end.
+template <class Unit>
+MaximalSuffix maximal_suffix_of_reversed(std::span<const Unit> needle, bool inverted) {
+    const size_t n = needle.size();
+    return maximal_suffix_of(n, [&](size_t k) { return needle[n - 1 - k]; }, inverted);
+}
+
+template <class Unit>
+std::optional<size_t> two_way_last(std::span<const Unit> needle, std::span<const Unit> window) {
+    const size_t n = needle.size();
+    if (n == 0) return window.size();
+    if (n > window.size()) return std::nullopt;
+    auto r = [&](size_t k) { return needle[n - 1 - k]; };
+    uint64_t set = 0;
+    for (Unit u : needle) set |= uint64_t(1) << (u & 63);
+    const MaximalSuffix natural = maximal_suffix_of_reversed(needle, false);
+    const MaximalSuffix inverted = maximal_suffix_of_reversed(needle, true);
+    const MaximalSuffix m = natural.start > inverted.start ? natural : inverted;
+    const size_t crit = m.start;
+    size_t period = m.period;
+    bool periodic = crit + period <= n;
+    for (size_t i = 0; periodic && i < crit; ++i)
+        if (r(i) != r(period + i)) periodic = false;
+    if (!periodic) period = std::max(crit, n - crit) + 1;
+    size_t end = window.size();
+    size_t memory = 0;
+    while (end >= n) {
+        if (((set >> (window[end - n] & 63)) & 1) == 0) {
+            end -= n;
+            memory = 0;
+            continue;
+        }
+        size_t i = periodic ? std::max(crit, memory) : crit;
+        while (i < n && r(i) == window[end - 1 - i]) ++i;
+        if (i < n) {
+            end -= i - crit + 1;
+            memory = 0;
+            continue;
+        }
+        const size_t lower = periodic ? memory : 0;
+        size_t j = crit;
+        while (j > lower && r(j - 1) == window[end - j]) --j;
+        if (j > lower) {
+            if (period > end) return std::nullopt;
+            end -= period;
+            if (periodic) memory = n - period;
+            continue;
+        }
+        return end - n;
+    }
+    return std::nullopt;
+}
+
+template std::optional<size_t> two_way_last<uint8_t>(std::span<const uint8_t>, std::span<const uint8_t>);
+template std::optional<size_t> two_way_last<uint16_t>(std::span<const uint16_t>, std::span<const uint16_t>);
+
+std::optional<uint32_t> reverse_index_of(Agent& agent, Value haystack, Value needle, uint32_t start) {
+    const uint32_t n16 = string_utf16_len(agent, needle);
+    const uint32_t h16 = string_utf16_len(agent, haystack);
+    if (n16 == 0 || n16 > h16 || start > h16 - n16) panic("reverse_index_of: start past the last possible match");
+    bool utf16_search;
+    {
+        NoGc scope(agent);
+        utf16_search = needs_utf16_search(StringText(scope, needle).text());
+    }
+    if (utf16_search) {
+        const std::vector<uint16_t> hu = to_utf16_units(agent, haystack);
+        const std::vector<uint16_t> nu = to_utf16_units(agent, needle);
+        auto k = two_way_last(std::span<const uint16_t>(nu), std::span<const uint16_t>(hu).first(start + n16));
+        if (!k) return std::nullopt;
+        return uint32_t(*k);
+    }
+    // A match never begins on the trail half of a pair: a start there
+    // searches from the pair's first byte.
+    std::optional<uint32_t> b = string_utf8_index(agent, haystack, start);
+    if (!b) {
+        b = start > 0 ? string_utf8_index(agent, haystack, start - 1) : std::nullopt;
+        if (!b) panic(kTrailFollowsLead);
+    }
+    std::optional<size_t> k;
+    {
+        NoGc scope(agent);
+        StringText nt(scope, needle);
+        StringText ht(scope, haystack);
+        const Text h = ht.text();
+        const uint32_t window = uint32_t(std::min<uint64_t>(uint64_t(*b) + nt.text().length, h.length));
+        k = two_way_last(bytes_of(nt.text()), bytes_of(h).first(window));
+    }
+    if (!k) return std::nullopt;
+    return string_utf16_index(agent, haystack, uint32_t(*k));
 }
 
 bool matches_at(Agent& agent, Value haystack, Value needle, uint32_t position) {

@@ -46,6 +46,14 @@ Value substring_interned(Agent& agent, Value heap_string, uint32_t start, uint32
 
 // indexOf: the UTF-16 index of the first occurrence at or after `from`.
 std::optional<uint32_t> index_of(Agent& agent, Value haystack, Value needle, uint32_t from);
+// lastIndexOf: the largest UTF-16 index i <= start at which the needle
+// occurs. The needle is not empty and start <= len16(haystack) -
+// len16(needle).
+std::optional<uint32_t> reverse_index_of(Agent& agent, Value haystack, Value needle, uint32_t start);
+// The last occurrence of `needle` in `window` (Two-Way over the reversed
+// needle and window, reading both in place).
+template <class Unit>
+std::optional<size_t> two_way_last(std::span<const Unit> needle, std::span<const Unit> window);
 // Whether the needle's code units occur in the haystack exactly at `position`.
 bool matches_at(Agent& agent, Value haystack, Value needle, uint32_t position);
 // endsWith's core: T ends at min(end, len16(S)) in S.

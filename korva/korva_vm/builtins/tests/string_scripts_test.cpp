@@ -1,0 +1,298 @@
+// String.prototype, String.fromCharCode / fromCodePoint and the String
+// iterator as scripts use them: each case runs a script in a fresh realm
+// and compares its completion value (or the thrown error) with the
+// expected text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "korva/korva_vm/interpreter/tests/script_fixture.h"
+
+namespace korva {
+namespace {
+
+using testing_script::Case;
+using testing_script::ScriptFixture;
+
+// `codes` lists a string's UTF-16 code units in decimal, so that cases can
+// show lone surrogates; `show` lists an array's elements.
+constexpr std::string_view kPrelude =
+    "var codes = function(s) { var r = ''; for (var i = 0; i < s.length; i++) r += (i ? ' ' : '') + s.charCodeAt(i);"
+    " return r; };\n"
+    "var show = function(a) { var s = ''; for (var i = 0; i < a.length; i++) s += (i ? ',' : '') + a[i]; return s; };\n";
+
+struct StringScripts : ScriptFixture {
+    void expect_cases(std::initializer_list<Case> cases) {
+        for (const Case& c : cases) {
+            const std::string source = std::string(kPrelude) + std::string(c.source);
+            EXPECT_EQ(eval(source), c.expected) << c.source;
+        }
+    }
+};
+
+TEST_F(StringScripts, ReceiversAndArguments) {
+    expect_cases({
+        {"'abc'.charAt() + 'abc'.charAt(undefined)", "aa"},
+        {"String.prototype.slice.call(null)", "throws TypeError: Argument cannot be converted into an object"},
+        {"String.prototype.padEnd.call(undefined, {valueOf() { throw 1; }})",
+         "throws TypeError: Argument cannot be converted into an object"},
+        {"var log = ''; var o = {toString() { log += 'r'; throw new Error('recv'); }};"
+         "try { String.prototype.indexOf.call(o, 'a', {valueOf() { log += 'p'; return 0; }}); } catch (e) { log += e.message; }"
+         "log",
+         "rrecv"},
+        {"'abc'.indexOf('a', Symbol.iterator)", "throws TypeError: cannot convert symbol to number"},
+        {"'abc'.indexOf('a', 1n)", "throws TypeError: cannot convert bigint to number"},
+        {"'abc'.charAt(1.0) + 'abc'.charAt(1) + 'abc'.charAt(1.5)", "bbb"},
+        {"var log = ''; var s = {toString() { log += 's'; return 'xyz'; }};"
+         "var p = {valueOf() { log += 'p'; return 1; }}; String.prototype.charAt.call(s, p) + log",
+         "ysp"},
+    });
+}
+
+TEST_F(StringScripts, CharacterAccess) {
+    expect_cases({
+        {"var s = 'abc'; show([s.charCodeAt(3), s.charCodeAt(-1), s.charCodeAt(Infinity), s.charCodeAt(-Infinity),"
+         " s.charCodeAt(2 ** 53)])",
+         "NaN,NaN,NaN,NaN,NaN"},
+        {"var s = 'abc'; '[' + s.charAt(3) + s.charAt(-1) + s.charAt(Infinity) + s.charAt(2 ** 53) + ']'", "[]"},
+        {"'abc'.charAt(NaN) + 'abc'.charAt('x') + 'abc'.charAt(-0.5)", "aaa"},
+        {"var s = '\\u{1D7D8}'; s.charCodeAt(0) + ' ' + s.charCodeAt(1) + ' ' + codes(s.charAt(1))", "55349 57304 57304"},
+        {"String.prototype.charAt.call(12.5, 2)", "."},
+        {"'\\u0800x'.charAt(0).length + ':' + 'x'.charAt(0)", "1:x"},
+        {"'abc'.at(-1) + 'abc'.at() + 'abc'.at(NaN)", "caa"},
+        {"'abc'.at(3) === undefined && 'abc'.at(-4) === undefined", "true"},
+        {"var s = '\\u{1F600}'; codes(s.at(0)) + ' ' + codes(s.at(-1))", "55357 56832"},
+        {"var s = '\\u{1F600}'; s.codePointAt(0) + ' ' + s.codePointAt(1)", "128512 56832"},
+        {"'abc'.codePointAt(-1) === undefined && 'abc'.codePointAt(3) === undefined", "true"},
+        {"'abc'.codePointAt(1.9)", "98"},
+        {"var s = ''; for (var i = 0; i < 100; i++) s += 'a'; s += 'b';"
+         " s.codePointAt(100) + ':' + s.codePointAt(0)",
+         "98:97"},
+        {"'\\uD800'.codePointAt(0) + ' ' + 'a\\uDC00'.codePointAt(1)", "55296 56320"},
+    });
+}
+
+TEST_F(StringScripts, SliceSubstringSubstr) {
+    expect_cases({
+        {"var s = 'abcdef'; show([s.slice(-2), s.slice(2, -1), '[' + s.slice(4, 2) + ']', s.substring(4, 2),"
+         " s.substring(-2), s.substring(NaN, 2)])",
+         "ef,cde,[],cd,abcdef,ab"},
+        {"'abcdef'.slice(-Infinity) + '|' + 'abcdef'.slice(-10)", "abcdef|abcdef"},
+        {"'abcdef'.slice(1.5) + '|' + 'abcdef'.slice(1, 2.5)", "bcdef|b"},
+        {"var s = 'a\\u{1D7D8}'; codes(s.slice(0, 2)) + '|' + codes(s.slice(2))", "97 55349|57304"},
+        {"var log = ''; try { 'abc'.substring({valueOf() { log += 's'; throw 1; }}, {valueOf() { log += 'e'; return 1; }}); }"
+         " catch (e) {} try { 'abc'.slice({valueOf() { log += 's'; throw 1; }}, {valueOf() { log += 'e'; return 1; }}); }"
+         " catch (e) {} log",
+         "ss"},
+        {"String.prototype.substring.call(12345, 1, 3)", "23"},
+        {"var s = 'abcde'; show([s.substr(), s.substr(-3), s.substr(-Infinity, 2), '[' + s.substr(Infinity) + ']',"
+         " '[' + s.substr(7) + ']'])",
+         "abcde,cde,ab,[],[]"},
+        {"var s = 'abcde'; '[' + s.substr(1, -1) + s.substr(1, NaN) + s.substr(1, -0) + ']' + s.substr(1, undefined) + '|'"
+         " + s.substr(1, Infinity)",
+         "[]bcde|bcde"},
+        {"codes('\\u{1F600}'.substr(1, 1))", "56832"},
+        {"var log = ''; 'abcde'.substr({valueOf() { log += 's'; return 1; }}, {valueOf() { log += 'l'; return 2; }}) + log",
+         "bcsl"},
+    });
+}
+
+TEST_F(StringScripts, Padding) {
+    expect_cases({
+        {"'abc'.padStart(10, 'foo')", "foofoofabc"},
+        {"'abc'.padStart(6, '12345') + '|' + 'abc'.padEnd(6, '12345')", "123abc|abc123"},
+        {"'[' + 'abc'.padStart(10) + ']'", "[       abc]"},
+        {"'abc'.padStart(-1, Symbol.iterator) + 'abc'.padEnd(NaN) + 'abc'.padEnd(undefined) + 'abc'.padEnd(3, {toString() { throw 1; }})",
+         "abcabcabcabc"},
+        {"'abc'.padEnd(2 ** 40, '')", "abc"},
+        {"'x'.padEnd(2 ** 30)", "throws RangeError: Invalid string length"},
+        {"codes('a'.padEnd(2, '\\u{1D7D8}'))", "97 55349"},
+        {"var log = ''; try { 'a'.padEnd({valueOf() { log += 'm'; throw 1; }}, {toString() { log += 'f'; return 'x'; }}); }"
+         " catch (e) {} try { String.prototype.padEnd.call({toString() { log += 'r'; throw 1; }},"
+         " {valueOf() { log += 'm'; return 3; }}); } catch (e) {} log",
+         "mr"},
+        {"'ab'.padEnd(5, 12)", "ab121"},
+    });
+}
+
+TEST_F(StringScripts, PrefixSuffixAndSubstringTests) {
+    expect_cases({
+        {"var re = {}; re[Symbol.match] = true; 'abc'.includes(re)", "throws TypeError: searchString is RegExp"},
+        {"var re = {toString() { return 'b'; }}; re[Symbol.match] = 1; 'abc'.endsWith(re)",
+         "throws TypeError: searchString is RegExp"},
+        {"var re = {toString() { return 'b'; }}; re[Symbol.match] = 1; 'abc'.indexOf(re)", "1"},
+        {"var re = {toString() { return 'b'; }}; re[Symbol.match] = false; 'abc'.startsWith(re, 1)", "true"},
+        {"show(['abc'.indexOf('', 10), 'abc'.indexOf('', -5), 'abc'.includes(''), 'abc'.indexOf('c', 1),"
+         " 'abcabc'.indexOf('c', 3), 'abc'.indexOf('d')])",
+         "3,0,true,2,5,-1"},
+        {"show(['abc'.startsWith('', 10), 'abc'.startsWith('c', 10), 'abc'.startsWith('c', 2), 'abc'.startsWith('ab')])",
+         "true,false,true,true"},
+        {"show(['abc'.endsWith('ab', 2), 'abc'.endsWith('ab', 100), 'abc'.endsWith('ab'), 'abc'.endsWith('ab', 1),"
+         " 'abc'.endsWith('bc')])",
+         "true,false,false,false,true"},
+        {"var p = 2 ** 32 + 1; show(['abc'.indexOf('', p), 'abc'.includes('c', p), 'abc'.startsWith('', p),"
+         " 'abc'.endsWith('c', p)])",
+         "3,false,true,true"},
+        {"var s = '\\u{1D7D8}'; s.startsWith('\\uD835') + ' ' + s.endsWith('\\uDFD8') + ' ' + s.indexOf('\\uDFD8')",
+         "true true 1"},
+        {"var log = ''; var re = {}; Object.defineProperty(re, Symbol.match, {get() { log += 'm'; return false; }});"
+         "try { String.prototype.includes.call({toString() { log += 't'; throw 1; }}, re); } catch (e) {} log",
+         "t"},
+        {"'a\\u00e9\\u{1F600}b'.indexOf('b') + ' ' + 'a\\u00e9\\u{1F600}b\\u{1F600}b'.indexOf('b', 5)", "4 7"},
+    });
+}
+
+TEST_F(StringScripts, ConcatAndLastIndexOf) {
+    expect_cases({
+        {"'a'.concat() + '|' + ''.concat('', '') + '|' + 'a'.concat(1, null, undefined)", "a||a1nullundefined"},
+        {"'a'.concat(Symbol.iterator)", "throws TypeError: Cannot turn Symbol into string"},
+        {"var log = ''; var o = {toString() { log += 'o'; return 'O'; }}; 'a'.concat('b', o, 3) + log", "abO3o"},
+        {"var s = '\\uD83D'.concat('\\uDE00'); s.length + ' ' + (s === '\\u{1F600}') + ' ' + s.codePointAt(0)",
+         "2 true 128512"},
+        {"String.prototype.concat.call(null)", "throws TypeError: Argument cannot be converted into an object"},
+        {"var s = 'x'.padEnd(2 ** 20); var a = []; for (var i = 0; i < 1024; i++) a[i] = s; s.concat.apply(s, a)",
+         "throws RangeError: Invalid string length"},
+        {"show(['canal'.lastIndexOf('a'), 'canal'.lastIndexOf('a', 2), 'canal'.lastIndexOf('a', 0),"
+         " 'canal'.lastIndexOf('x')])",
+         "3,1,-1,-1"},
+        {"show(['abc'.lastIndexOf('', 10), 'abc'.lastIndexOf('', -5), 'abc'.lastIndexOf('c', NaN),"
+         " 'ab'.lastIndexOf('abc')])",
+         "3,0,2,-1"},
+        {"var s = '\\u{1F600}x'; s.lastIndexOf('\\uDE00x') + ' ' + s.lastIndexOf('\\uDE00x', 5)", "1 1"},
+        {"('a\\u{1F600}').lastIndexOf('a\\uD83D')", "0"},
+        {"var s = 'a\\u{1F600}a'; s.lastIndexOf('a', 2) + ' ' + s.lastIndexOf('\\u{1F600}', 2)", "0 1"},
+        {"var s = 'ab\\u00e9ab\\u{1F600}ab'; show([s.lastIndexOf('ab'), s.lastIndexOf('ab', 6), s.lastIndexOf('ab', 2),"
+         " s.lastIndexOf('\\u00e9a')])",
+         "7,3,0,2"},
+        {"var log = ''; try { String.prototype.lastIndexOf.call({toString() { log += 's'; return 'a'; }},"
+         " {toString() { log += 'n'; return 'a'; }}, {valueOf() { log += 'p'; throw 1; }}); } catch (e) {} log",
+         "snp"},
+    });
+}
+
+// Reverse search against a plain scan, over needles of every period shape.
+TEST_F(StringScripts, LastIndexOfAgreesWithScan) {
+    expect_cases({
+        {"var hay = 'abababcabababaaaabbbaabaababa\\u00e9ab\\u00e9\\u{1F600}aa\\u{1F600}';"
+         "var needles = ['a', 'b', 'ab', 'ba', 'aa', 'aaa', 'aaaa', 'abab', 'ababa', 'abc', 'cab', 'baab', 'aabaab',"
+         " '\\u00e9', '\\u00e9a', 'a\\u{1F600}', '\\u{1F600}', 'zz'];"
+         "var bad = '';"
+         "for (var k = 0; k < needles.length; k++) { var n = needles[k];"
+         "  for (var start = 0; start <= hay.length; start++) {"
+         "    var want = -1; for (var i = start < hay.length - n.length ? start : hay.length - n.length; i >= 0; i--) {"
+         "      if (hay.substring(i, i + n.length) === n) { want = i; break; } }"
+         "    if (hay.lastIndexOf(n, start) !== want) bad += n + '@' + start + ' '; } }"
+         "bad === '' ? 'same' : bad",
+         "same"},
+    });
+}
+
+TEST_F(StringScripts, LocaleCompare) {
+    expect_cases({
+        {"show(['a'.localeCompare('b'), 'b'.localeCompare('a'), 'a'.localeCompare('a'), 'a'.localeCompare('ab'),"
+         " ''.localeCompare(''), 'B'.localeCompare('a'), '\\u00e4'.localeCompare('z')])",
+         "-1,1,0,-1,0,-1,1"},
+        {"'\\u00e9'.localeCompare('e\\u0301') !== 0", "true"},
+        {"'\\uFFFF'.localeCompare('\\u{10000}')", "-1"},
+        {"'a'.localeCompare('b', 'de', {sensitivity: 'base'})", "-1"},
+        {"'undefined'.localeCompare()", "0"},
+        {"String.prototype.localeCompare.call(undefined, 'a')",
+         "throws TypeError: Argument cannot be converted into an object"},
+    });
+}
+
+TEST_F(StringScripts, Trimming) {
+    expect_cases({
+        {"'[' + ' \\t\\n '.trim() + '|' + ' \\t '.trimStart() + '|' + ' \\n '.trimEnd() + ']'", "[||]"},
+        {"'\\uFEFFx\\uFEFF'.trim() + '|' + codes('\\u0085x\\u180E'.trim())", "x|133 120 6158"},
+        {"codes('\\t\\n\\v\\f\\r\\u2028\\u2029\\u00a0\\u1680\\u2000\\u200a\\u202f\\u205f\\u3000x\\u200b'.trim())",
+         "120 8203"},
+        {"var s = 'ab  '; var t = '  ab'; (s.trimStart() === s) + ' ' + (t.trimEnd() === t)", "true true"},
+        {"codes(' \\uD800 '.trim()) + '|' + codes('\\uD800'.trim())", "65533|55296"},
+        {"String.prototype.trim.call(12) + typeof String.prototype.trim.call(12)", "12string"},
+        {"String.prototype.trim.call(undefined)", "throws TypeError: Argument cannot be converted into an object"},
+        {"' a b '.trimStart() + '|' + ' a b '.trimEnd() + '|'", "a b | a b|"},
+    });
+}
+
+TEST_F(StringScripts, ValueWellFormedAndIteration) {
+    expect_cases({
+        {"String.prototype.toString.call(new Object('w')) + String.prototype.valueOf.call('v')", "wv"},
+        {"String.prototype.toString.call(new Object(1))", "throws TypeError: Not a string value"},
+        {"String.prototype.valueOf.call({})", "throws TypeError: Not a string value"},
+        {"String.prototype.toString !== String.prototype.valueOf", "true"},
+        {"show(['\\uD800'.isWellFormed(), '\\uDC00'.isWellFormed(), '\\uD83D\\uDE00'.isWellFormed(), ''.isWellFormed()])",
+         "false,false,true,true"},
+        {"codes('\\uD800a'.toWellFormed()) + '|' + codes('\\uDC00\\uD800'.toWellFormed())", "65533 97|65533 65533"},
+        {"var s = 'abc\\u00e9'; s.toWellFormed() === s", "true"},
+        {"var a = [...'a\\u{1F600}\\uDC00']; a.length + ':' + a[0].length + a[1].length + a[2].length", "3:121"},
+        {"var it = ''[Symbol.iterator](); var r = it.next(); r.done + ' ' + r.value", "true undefined"},
+        {"var it = 'x'[Symbol.iterator](); it.next(); it.next(); var r = it.next(); r.done + ' ' + r.value",
+         "true undefined"},
+        {"var it = ''[Symbol.iterator](); it.next.call({})", "throws TypeError: not a string iterator"},
+        {"var it = ''[Symbol.iterator](); it.next.call(Object.create(Object.getPrototypeOf(it)))",
+         "throws TypeError: not a string iterator"},
+        {"var s = ''; for (var c of String.prototype[Symbol.iterator].call(105)) s += c + '.'; s", "1.0.5."},
+        {"Object.prototype.toString.call(''[Symbol.iterator]())", "[object String Iterator]"},
+        {"String.prototype.isWellFormed.call(null)", "throws TypeError: Argument cannot be converted into an object"},
+    });
+}
+
+TEST_F(StringScripts, HtmlMethods) {
+    expect_cases({
+        {"'x'.anchor()", "<a name=\"undefined\">x</a>"},
+        {"'x'.link('a\"b<&')", "<a href=\"a&quot;b<&\">x</a>"},
+        {"'x'.fontcolor('red') + 'x'.fontsize(7)", "<font color=\"red\">x</font><font size=\"7\">x</font>"},
+        {"String.prototype.bold.call(undefined)", "throws TypeError: Argument cannot be converted into an object"},
+        {"String.prototype.bold.call(5)", "<b>5</b>"},
+        {"codes('\\uD800'.big())", "60 98 105 103 62 65533 60 47 98 105 103 62"},
+        {"show(['a'.big(), 'a'.blink(), 'a'.fixed(), 'a'.italics(), 'a'.small(), 'a'.strike(), 'a'.sub(), 'a'.sup()])",
+         "<big>a</big>,<blink>a</blink>,<tt>a</tt>,<i>a</i>,<small>a</small>,<strike>a</strike>,<sub>a</sub>,<sup>a</sup>"},
+        {"var log = ''; try { String.prototype.link.call({toString() { log += 'r'; throw 1; }}, {toString() { log += 'v'; }}); }"
+         " catch (e) {} log",
+         "r"},
+    });
+}
+
+TEST_F(StringScripts, FromCharCodeAndFromCodePoint) {
+    expect_cases({
+        {"String.fromCharCode(0x10041) + codes(String.fromCharCode(-1)) + codes(String.fromCharCode(NaN))", "A655350"},
+        {"var s = String.fromCharCode(0xD83D, 0xDE00); s === '\\u{1F600}' && s.codePointAt(0) === 0x1F600", "true"},
+        {"codes(String.fromCharCode(0xD83D)) + ' ' + String.fromCharCode(0xD83D).isWellFormed()", "55357 false"},
+        {"'[' + String.fromCharCode() + String.fromCodePoint() + ']'", "[]"},
+        {"String.fromCharCode(104, 105.7, '33')", "hi!"},
+        {"String.fromCodePoint(1114112)", "throws RangeError: 1114112 is not a valid code point"},
+        {"String.fromCodePoint(-1)", "throws RangeError: -1 is not a valid code point"},
+        {"String.fromCodePoint(1.5)", "throws RangeError: 1.5 is not a valid code point"},
+        {"String.fromCodePoint(NaN)", "throws RangeError: NaN is not a valid code point"},
+        {"String.fromCodePoint('65') + String.fromCodePoint(0x1F600).length", "A2"},
+        {"String.fromCodePoint(0xD83D, 0xDE00) === String.fromCodePoint(0x1F600)", "true"},
+        {"codes(String.fromCodePoint(0xDC00, 0xD800))", "56320 55296"},
+        {"var log = ''; try { String.fromCodePoint({valueOf() { log += 'a'; throw 1; }}, {valueOf() { log += 'b'; return 1; }}); }"
+         " catch (e) {} try { String.fromCharCode({valueOf() { log += 'a'; throw 1; }}, {valueOf() { log += 'b'; return 1; }}); }"
+         " catch (e) {} log",
+         "aa"},
+    });
+}
+
+TEST_F(StringScripts, PrototypeObject) {
+    expect_cases({
+        {"var k = Object.getOwnPropertyNames(String.prototype); k[0] + ' ' + k[6] + ' ' + k[k.length - 2] + ' '"
+         " + k[k.length - 1] + ' ' + k.length",
+         "length constructor trimLeft trimRight 52"},
+        {"String.prototype.trimLeft === String.prototype.trimStart && String.prototype.trimRight === String.prototype.trimEnd",
+         "true"},
+        {"String.prototype.trimLeft.name + ' ' + String.prototype.trimRight.name", "trimStart trimEnd"},
+        {"var s = Object.getOwnPropertySymbols(String.prototype); s.length + ' ' + (s[0] === Symbol.iterator) + ' '"
+         " + String.prototype[Symbol.iterator].name + ' ' + String.prototype[Symbol.iterator].length",
+         "1 true [Symbol.iterator] 0"},
+        {"show([''.substring.length, ''.substr.length, ''.slice.length, ''.anchor.length, ''.big.length])", "2,2,2,1,0"},
+        {"'[' + String.prototype.valueOf() + String.prototype.toString() + ']'", "[]"},
+        {"var n = 0; for (var k in String.prototype) n++; n", "0"},
+        {"var d = Object.getOwnPropertyDescriptor(String.prototype, 'at'); d.writable + ' ' + d.enumerable + ' ' + d.configurable",
+         "true false true"},
+    });
+}
+
+}  // namespace
+}  // namespace korva
