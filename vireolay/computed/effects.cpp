@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "vireolay/computed/computed.h"
 #include "vireolay/css_effects/css_effects.h"
@@ -24,13 +25,14 @@ constexpr StringId kScale = 310;
 
 }  // namespace
 
-// The declared raw component values of the property; null for any other
+// The declared raw component values of the property; none for any other
 // value and for an empty list.
-static const std::vector<ComponentValue>* raw_values(const DeclarationStore& store, StringId property) {
+static std::optional<std::vector<ComponentValue>> raw_values(const DeclarationStore& store, StringId property) {
   const auto it = store.declarations.find(property);
-  if (it == store.declarations.end() || it->second.value.tag() != css_value::kRaw) return nullptr;
-  const std::vector<ComponentValue>& values = it->second.value.as_raw();
-  return values.empty() ? nullptr : &values;
+  if (it == store.declarations.end() || it->second.value.tag() != css_value::kRaw) return std::nullopt;
+  std::vector<ComponentValue> values = it->second.value.as_raw();
+  if (values.empty()) return std::nullopt;
+  return values;
 }
 
 void compute_transforms(ElementStyle& style, const StyleContext& context) {
@@ -40,8 +42,8 @@ void compute_transforms(ElementStyle& style, const StyleContext& context) {
   std::vector<TransformFunction> parsed;
   // The individual properties, each as the function of its name.
   for (const StringId property : {kTranslate, kRotate, kScale}) {
-    const std::vector<ComponentValue>* values = raw_values(store, property);
-    if (values == nullptr) continue;
+    const std::optional<std::vector<ComponentValue>> values = raw_values(store, property);
+    if (!values) continue;
     if (values->size() == 1 && css_parser::ident_text((*values)[0]) == "none") continue;
     const SharedText name = string_id::resolve(names, property);
     std::string text = name ? *name : std::string();
@@ -56,7 +58,7 @@ void compute_transforms(ElementStyle& style, const StyleContext& context) {
       for (TransformFunction& f : parsed) style.transforms.push_back(std::move(f));
     }
   }
-  if (const std::vector<ComponentValue>* values = raw_values(store, kTransform)) {
+  if (const std::optional<std::vector<ComponentValue>> values = raw_values(store, kTransform)) {
     if (css_effects::parse_transform_functions(names, *values, parsed)) {
       for (TransformFunction& f : parsed) style.transforms.push_back(std::move(f));
     }
@@ -78,8 +80,8 @@ static float filter_px(const CssLength& length) {
 static void compute_filter_list(std::vector<FilterFunction>& list, StringId property, const ElementStyle& style,
                                 const StyleContext& context) {
   list.clear();
-  const std::vector<ComponentValue>* values = raw_values(context.document->at(context.element).declared, property);
-  if (values == nullptr || !css_effects::parse_filter_functions(*context.options->names, *values, list)) return;
+  const std::optional<std::vector<ComponentValue>> values = raw_values(context.document->at(context.element).declared, property);
+  if (!values || !css_effects::parse_filter_functions(*context.options->names, *values, list)) return;
   const css_length::PxContext px = length_context_for(style, context);
   for (FilterFunction& f : list) {
     for (CssLength* l : {&f.offset_x, &f.offset_y, &f.blur}) {
@@ -199,9 +201,9 @@ void compute_clip_path(ElementStyle& style, const StyleContext& context) {
   style.clip_shape_values.clear();
   style.clip_shape = 0;
   style.clip_fill_evenodd = 0;
-  const std::vector<ComponentValue>* values =
+  const std::optional<std::vector<ComponentValue>> values =
       raw_values(context.document->at(context.element).declared, kClipPath);
-  if (values == nullptr || values->size() != 1 || (*values)[0].kind != css_kind::kFunction) return;
+  if (!values || values->size() != 1 || (*values)[0].kind != css_kind::kFunction) return;
   const ComponentValue& function = (*values)[0];
   const std::string name = html::ascii_lower(function.text);
   std::vector<CssLength> numbers;
@@ -223,7 +225,7 @@ void compute_transform_origin(ElementStyle& style, const StyleContext& context) 
   style.transform_origin_x = percent_length(50);
   style.transform_origin_y = percent_length(50);
   const DeclarationStore& store = context.document->at(context.element).declared;
-  if (const std::vector<ComponentValue>* values = raw_values(store, kTransformOrigin)) {
+  if (const std::optional<std::vector<ComponentValue>> values = raw_values(store, kTransformOrigin)) {
     bool complete = true;
     for (size_t i = 0; i < values->size() && i < 2; ++i) {
       const ComponentValue& v = (*values)[i];
@@ -245,7 +247,7 @@ void compute_transform_origin(ElementStyle& style, const StyleContext& context) 
     }
   }
   style.transform_box_fill = 0;
-  if (const std::vector<ComponentValue>* values = raw_values(store, kTransformBox)) {
+  if (const std::optional<std::vector<ComponentValue>> values = raw_values(store, kTransformBox)) {
     for (const ComponentValue& v : *values) {
       const std::string word = css_parser::ident_text(v);
       if (word == "fill-box" || word == "stroke-box") {

@@ -45,8 +45,8 @@ CssValue CssValue::text_list(std::vector<std::string> values) {
 CssValue CssValue::size_list(std::vector<LengthPair> values) {
   return CssValue(css_value::kSizeList, std::move(values));
 }
-CssValue CssValue::raw(std::vector<ComponentValue> values) {
-  return CssValue(css_value::kRaw, std::move(values));
+CssValue CssValue::raw(const std::vector<ComponentValue>& values) {
+  return CssValue(css_value::kRaw, PackedValues(values));
 }
 
 const CssLength& CssValue::as_length() const {
@@ -81,8 +81,8 @@ const std::vector<std::string>& CssValue::as_text_list() const {
 const std::vector<LengthPair>& CssValue::as_size_list() const {
   return payload_as<std::vector<LengthPair>>(payload_, "CssValue::as_size_list: a size list");
 }
-const std::vector<ComponentValue>& CssValue::as_raw() const {
-  return payload_as<std::vector<ComponentValue>>(payload_, "CssValue::as_raw: raw component values");
+std::vector<ComponentValue> CssValue::as_raw() const {
+  return payload_as<PackedValues>(payload_, "CssValue::as_raw: raw component values").unpack();
 }
 
 const Declaration& DeclarationMap::at(StringId property) const {

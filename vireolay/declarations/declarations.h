@@ -14,6 +14,7 @@
 
 #include "vireolay/css_length/css_length.h"
 #include "vireolay/css_tokenizer/component_value.h"
+#include "vireolay/css_tokenizer/packed_values.h"
 #include "vireolay/gradient/gradient.h"
 #include "vireolay/string_id/string_table.h"
 #include "vireolay/web_color/web_color.h"
@@ -63,7 +64,8 @@ class CssValue {
   static CssValue text(std::string value);
   static CssValue text_list(std::vector<std::string> values);
   static CssValue size_list(std::vector<LengthPair> values);
-  static CssValue raw(std::vector<ComponentValue> values);
+  // Kept packed (PackedValues): copies share one block.
+  static CssValue raw(const std::vector<ComponentValue>& values);
 
   uint32_t tag() const { return tag_; }
   bool is_length() const { return tag_ <= css_value::kLengthLast; }
@@ -80,13 +82,14 @@ class CssValue {
   const std::string& as_text() const;
   const std::vector<std::string>& as_text_list() const;
   const std::vector<LengthPair>& as_size_list() const;
-  const std::vector<ComponentValue>& as_raw() const;
+  // The raw values unpacked into records of their own.
+  std::vector<ComponentValue> as_raw() const;
 
  private:
   using Payload = std::variant<std::monostate, CssLength, uint8_t, int32_t, std::vector<uint32_t>,
                                std::vector<CssLength>, float, WebColor, std::vector<CssImage>,
                                std::string, std::vector<std::string>, std::vector<LengthPair>,
-                               std::vector<ComponentValue>>;
+                               PackedValues>;
   CssValue(uint32_t tag, Payload payload) : tag_(tag), payload_(std::move(payload)) {}
 
   uint32_t tag_ = css_value::kNone;

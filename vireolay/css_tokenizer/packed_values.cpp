@@ -1,0 +1,176 @@
+#include "vireolay/css_tokenizer/packed_values.h"
+
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string_view>
+
+#include "vireolay/base/invariant.h"
+
+namespace vireolay {
+
+namespace {
+
+// One value. A function or block is followed by the records of its
+// contents; `span` counts the value's own record and all of those.
+struct Record {
+  int32_t kind;
+  float number;
+  uint32_t span;
+  uint32_t repr_offset;
+  uint32_t repr_size;
+  uint32_t text_offset;
+  uint32_t text_size;
+  uint8_t number_type;
+  uint8_t hash_is_id;
+};
+
+struct Sizes {
+  size_t records = 0;
+  size_t text = 0;
+};
+
+// Where a value's text lies within its source text (an identifier's name,
+// a function token's name before "(", a plain string's contents), or npos.
+size_t text_within_repr(const ComponentValue& value) {
+  if (value.text.empty()) return 0;
+  if (value.text.size() > value.repr.size()) return std::string_view::npos;
+  return std::string_view(value.repr).find(value.text);
+}
+
+void measure(const std::vector<ComponentValue>& values, Sizes& sizes) {
+  for (const ComponentValue& value : values) {
+    ++sizes.records;
+    sizes.text += value.repr.size();
+    if (text_within_repr(value) == std::string_view::npos) sizes.text += value.text.size();
+    measure(value.children, sizes);
+  }
+}
+
+}  // namespace
+
+struct PackedValues::Block {
+  std::atomic<uint32_t> references{1};
+  uint32_t top = 0;
+  uint32_t records = 0;
+  uint32_t text_bytes = 0;
+
+  Record* first() { return reinterpret_cast<Record*>(this + 1); }
+  const Record* first() const { return reinterpret_cast<const Record*>(this + 1); }
+  char* text() { return reinterpret_cast<char*>(first() + records); }
+  const char* text() const { return reinterpret_cast<const char*>(first() + records); }
+};
+
+namespace {
+
+struct Writer {
+  Record* record;
+  char* text_base;
+  uint32_t text_used = 0;
+
+  uint32_t put_text(const std::string& bytes) {
+    const uint32_t at = text_used;
+    if (!bytes.empty()) std::memcpy(text_base + at, bytes.data(), bytes.size());
+    text_used += static_cast<uint32_t>(bytes.size());
+    return at;
+  }
+
+  void write(const std::vector<ComponentValue>& values) {
+    for (const ComponentValue& value : values) {
+      Record& r = *record++;
+      r.kind = value.kind;
+      r.number = value.number;
+      r.number_type = value.number_type;
+      r.hash_is_id = value.hash_is_id;
+      r.repr_offset = put_text(value.repr);
+      r.repr_size = static_cast<uint32_t>(value.repr.size());
+      const size_t within = text_within_repr(value);
+      r.text_offset = within == std::string_view::npos ? put_text(value.text)
+                                                       : r.repr_offset + static_cast<uint32_t>(within);
+      r.text_size = static_cast<uint32_t>(value.text.size());
+      Record* const start = &r;
+      write(value.children);
+      r.span = static_cast<uint32_t>(record - start);
+    }
+  }
+};
+
+void unpack_range(const Record* first, const Record* end, const char* text, std::vector<ComponentValue>& out) {
+  size_t count = 0;
+  for (const Record* r = first; r < end; r += r->span) ++count;
+  out.reserve(count);
+  for (const Record* r = first; r < end; r += r->span) {
+    ComponentValue& value = out.emplace_back();
+    value.kind = r->kind;
+    value.number = r->number;
+    value.number_type = r->number_type;
+    value.hash_is_id = r->hash_is_id;
+    value.repr.assign(text + r->repr_offset, r->repr_size);
+    value.text.assign(text + r->text_offset, r->text_size);
+    if (r->span > 1) unpack_range(r + 1, r + r->span, text, value.children);
+  }
+}
+
+}  // namespace
+
+PackedValues::PackedValues(const std::vector<ComponentValue>& values) {
+  if (values.empty()) return;
+  Sizes sizes;
+  measure(values, sizes);
+  constexpr size_t kLimit = std::numeric_limits<uint32_t>::max();
+  if (sizes.records >= kLimit / sizeof(Record) || sizes.text >= kLimit - sizes.records * sizeof(Record)) {
+    invariant_failed("PackedValues: a value list under 4 GB");
+  }
+  void* memory = ::operator new(sizeof(Block) + sizes.records * sizeof(Record) + sizes.text);
+  block_ = new (memory) Block;
+  block_->top = static_cast<uint32_t>(values.size());
+  block_->records = static_cast<uint32_t>(sizes.records);
+  block_->text_bytes = static_cast<uint32_t>(sizes.text);
+  Writer writer{block_->first(), block_->text()};
+  writer.write(values);
+}
+
+PackedValues::PackedValues(const PackedValues& other) noexcept : block_(other.block_) {
+  if (block_ != nullptr) block_->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+PackedValues& PackedValues::operator=(const PackedValues& other) noexcept {
+  Block* const shared = other.block_;
+  if (shared != nullptr) shared->references.fetch_add(1, std::memory_order_relaxed);
+  release();
+  block_ = shared;
+  return *this;
+}
+
+PackedValues& PackedValues::operator=(PackedValues&& other) noexcept {
+  if (this != &other) {
+    release();
+    block_ = other.block_;
+    other.block_ = nullptr;
+  }
+  return *this;
+}
+
+PackedValues::~PackedValues() { release(); }
+
+void PackedValues::release() noexcept {
+  if (block_ == nullptr) return;
+  if (block_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    block_->~Block();
+    ::operator delete(block_);
+  }
+  block_ = nullptr;
+}
+
+size_t PackedValues::size() const { return block_ == nullptr ? 0 : block_->top; }
+
+std::vector<ComponentValue> PackedValues::unpack() const {
+  std::vector<ComponentValue> out;
+  if (block_ == nullptr) return out;
+  const Record* first = block_->first();
+  unpack_range(first, first + block_->records, block_->text(), out);
+  return out;
+}
+
+}  // namespace vireolay

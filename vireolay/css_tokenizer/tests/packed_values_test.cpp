@@ -1,0 +1,109 @@
+#include "vireolay/css_tokenizer/packed_values.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vireolay/css_parser/component_values.h"
+
+namespace vireolay {
+namespace {
+
+// Every field of every value, contents included, bit for bit.
+void expect_same(const std::vector<ComponentValue>& got, const std::vector<ComponentValue>& want,
+                 const std::string& where) {
+  ASSERT_EQ(got.size(), want.size()) << where;
+  for (size_t i = 0; i < want.size(); ++i) {
+    const std::string at = where + "/" + std::to_string(i);
+    const ComponentValue& g = got[i];
+    const ComponentValue& w = want[i];
+    EXPECT_EQ(g.kind, w.kind) << at;
+    EXPECT_EQ(g.text, w.text) << at;
+    EXPECT_EQ(g.repr, w.repr) << at;
+    EXPECT_EQ(std::memcmp(&g.number, &w.number, sizeof(float)), 0) << at;
+    EXPECT_EQ(g.number_type, w.number_type) << at;
+    EXPECT_EQ(g.hash_is_id, w.hash_is_id) << at;
+    expect_same(g.children, w.children, at);
+  }
+}
+
+TEST(PackedValues, UnpackGivesBackEveryValueOfParsedText) {
+  const char* const kTexts[] = {
+      "red",
+      "1px solid rgb(0 0 0 / 50%)",
+      "12.5e1px -3 +.5 40% 1e3",
+      "\"plain\" 'it\\'s' \"a\\62 c\"",
+      "url(a.png) url( \"b.png\" ) src(x)",
+      "#fff #-x #1a \\41 bc",
+      "calc(100% - (2 * var(--gap, 4px))) [a b] {c: d}",
+      "f(g(h(i(j(k())))))",
+      "@media <!-- --> ! ; : , \\\n",
+      "\"unclosed\n x url(bad url) y",
+      "\xF0\x9F\x98\x80 caf\xC3\xA9 \\1F600",
+      "u+0-7F 1e 1e+ 3. 1.5.5",
+  };
+  for (const char* text : kTexts) {
+    for (const uint32_t options : {css_parser::kGroup, css_parser::kGroupAndStrip}) {
+      const std::vector<ComponentValue> values = css_parser::parse_component_values(text, options);
+      const PackedValues packed(values);
+      EXPECT_EQ(packed.size(), values.size()) << text;
+      expect_same(packed.unpack(), values, text);
+    }
+  }
+}
+
+TEST(PackedValues, ValuesMadeInCodeKeepTextsThatTheirSourceDoesNotHold) {
+  std::vector<ComponentValue> values;
+  // A string whose source escapes its quotation mark; a dimension whose
+  // unit is escaped; a text longer than its source; a function value with
+  // no source text of its own.
+  values.push_back(css_tokenizer::make_token(css_kind::kString, "say \"hi\""));
+  values.push_back(css_tokenizer::make_token(css_kind::kDimension, "e3", 2, 0));
+  ComponentValue longer;
+  longer.kind = css_kind::kIdent;
+  longer.text = "a-rather-long-identifier";
+  longer.repr = "x";
+  values.push_back(longer);
+  ComponentValue function;
+  function.kind = css_kind::kFunction;
+  function.text = "attr";
+  function.children.push_back(css_tokenizer::make_token(css_kind::kIdent, "data-x"));
+  function.children.push_back(ComponentValue());  // an empty record
+  ComponentValue block;
+  block.kind = css_kind::kBracketBlock;
+  function.children.push_back(block);  // an empty block
+  values.push_back(function);
+  values.push_back(css_tokenizer::make_token(css_kind::kUrl, std::string(200000, 'q')));
+  values.push_back(css_tokenizer::make_token(css_kind::kHash, "fff"));
+  expect_same(PackedValues(values).unpack(), values, "made");
+}
+
+TEST(PackedValues, CopiesShareTheBlockAndOutliveTheOriginal) {
+  const std::vector<ComponentValue> values =
+      css_parser::parse_component_values("a(b, c) [d] 'a long string that is not inline'", css_parser::kGroup);
+  PackedValues copy;
+  PackedValues moved;
+  {
+    auto original = std::make_unique<PackedValues>(values);
+    copy = *original;
+    PackedValues second(*original);
+    moved = std::move(second);
+    EXPECT_TRUE(second.empty());
+    copy = copy;  // self-assignment keeps the block
+  }
+  expect_same(copy.unpack(), values, "copy");
+  expect_same(moved.unpack(), values, "moved");
+  copy = PackedValues();
+  EXPECT_TRUE(copy.empty());
+  expect_same(moved.unpack(), values, "moved after the copy let go");
+
+  const PackedValues none{std::vector<ComponentValue>()};
+  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(none.unpack().empty());
+}
+
+}  // namespace
+}  // namespace vireolay
