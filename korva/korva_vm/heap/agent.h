@@ -90,6 +90,9 @@ struct HostHooks {
     // one cleanup job per registry whose targets were collected; the host
     // runs it later (`run_job`). Without it no cleanup job is made.
     void (*enqueue_finalization_cleanup_job)(void* data, const Job& job) = nullptr;
+    // The local time-zone offset in seconds at a time given in whole seconds
+    // since the epoch (none: 0, UTC).
+    int32_t (*time_zone_offset)(void* data, int64_t utc_seconds) = nullptr;
     // The module loader (script/module.h); none: every module load fails
     // with TypeError "modules cannot be imported here".
     const ModuleLoaderHooks* module_loader = nullptr;
