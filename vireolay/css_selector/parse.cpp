@@ -419,6 +419,8 @@ SharedSelector parse_compound(StringTable& names, std::span<const ComponentValue
     if (compound->simple_selectors.empty()) return nullptr;
     compound->tag = names::kUniversal;
   }
+  // A sheet keeps its compounds: no room beyond the simple selectors found.
+  compound->simple_selectors.shrink_to_fit();
   position = p;
   return compound;
 }

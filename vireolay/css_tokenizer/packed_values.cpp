@@ -13,37 +13,43 @@ namespace vireolay {
 namespace {
 
 // One value. A function or block is followed by the records of its
-// contents; `span` counts the value's own record and all of those.
+// contents; `span` counts the value's own record and all of those. The text
+// bytes follow the records in the same order: each value's source text,
+// then its value text unless that lies within the source text (an
+// identifier's name, a function token's name before "(", a plain string's
+// contents, a dimension's unit), which is the usual case.
 struct Record {
   int32_t kind;
   float number;
   uint32_t span;
-  uint32_t repr_offset;
   uint32_t repr_size;
-  uint32_t text_offset;
   uint32_t text_size;
+  uint8_t text_at;  // offset of the value text in the source text, or kTextAfter
   uint8_t number_type;
   uint8_t hash_is_id;
 };
+static_assert(sizeof(Record) == 24);
+
+constexpr uint8_t kTextAfter = 255;
 
 struct Sizes {
   size_t records = 0;
   size_t text = 0;
 };
 
-// Where a value's text lies within its source text (an identifier's name,
-// a function token's name before "(", a plain string's contents), or npos.
-size_t text_within_repr(const ComponentValue& value) {
+// The offset of a value's text within its source text, or kTextAfter.
+uint8_t text_within_repr(const ComponentValue& value) {
   if (value.text.empty()) return 0;
-  if (value.text.size() > value.repr.size()) return std::string_view::npos;
-  return std::string_view(value.repr).find(value.text);
+  if (value.text.size() > value.repr.size()) return kTextAfter;
+  const size_t at = std::string_view(value.repr).find(value.text);
+  return at < kTextAfter ? static_cast<uint8_t>(at) : kTextAfter;
 }
 
 void measure(const std::vector<ComponentValue>& values, Sizes& sizes) {
   for (const ComponentValue& value : values) {
     ++sizes.records;
     sizes.text += value.repr.size();
-    if (text_within_repr(value) == std::string_view::npos) sizes.text += value.text.size();
+    if (text_within_repr(value) == kTextAfter) sizes.text += value.text.size();
     measure(value.children, sizes);
   }
 }
@@ -52,9 +58,7 @@ void measure(const std::vector<ComponentValue>& values, Sizes& sizes) {
 
 struct PackedValues::Block {
   std::atomic<uint32_t> references{1};
-  uint32_t top = 0;
   uint32_t records = 0;
-  uint32_t text_bytes = 0;
 
   Record* first() { return reinterpret_cast<Record*>(this + 1); }
   const Record* first() const { return reinterpret_cast<const Record*>(this + 1); }
@@ -66,14 +70,11 @@ namespace {
 
 struct Writer {
   Record* record;
-  char* text_base;
-  uint32_t text_used = 0;
+  char* text;
 
-  uint32_t put_text(const std::string& bytes) {
-    const uint32_t at = text_used;
-    if (!bytes.empty()) std::memcpy(text_base + at, bytes.data(), bytes.size());
-    text_used += static_cast<uint32_t>(bytes.size());
-    return at;
+  void put_text(const std::string& bytes) {
+    if (!bytes.empty()) std::memcpy(text, bytes.data(), bytes.size());
+    text += bytes.size();
   }
 
   void write(const std::vector<ComponentValue>& values) {
@@ -83,11 +84,10 @@ struct Writer {
       r.number = value.number;
       r.number_type = value.number_type;
       r.hash_is_id = value.hash_is_id;
-      r.repr_offset = put_text(value.repr);
+      put_text(value.repr);
       r.repr_size = static_cast<uint32_t>(value.repr.size());
-      const size_t within = text_within_repr(value);
-      r.text_offset = within == std::string_view::npos ? put_text(value.text)
-                                                       : r.repr_offset + static_cast<uint32_t>(within);
+      r.text_at = text_within_repr(value);
+      if (r.text_at == kTextAfter) put_text(value.text);
       r.text_size = static_cast<uint32_t>(value.text.size());
       Record* const start = &r;
       write(value.children);
@@ -96,18 +96,29 @@ struct Writer {
   }
 };
 
-void unpack_range(const Record* first, const Record* end, const char* text, std::vector<ComponentValue>& out) {
+size_t count_values(const Record* first, const Record* end) {
   size_t count = 0;
   for (const Record* r = first; r < end; r += r->span) ++count;
-  out.reserve(count);
+  return count;
+}
+
+// Records are read in the order they were written, and `text` with them.
+void unpack_range(const Record* first, const Record* end, const char*& text, std::vector<ComponentValue>& out) {
+  out.reserve(count_values(first, end));
   for (const Record* r = first; r < end; r += r->span) {
     ComponentValue& value = out.emplace_back();
     value.kind = r->kind;
     value.number = r->number;
     value.number_type = r->number_type;
     value.hash_is_id = r->hash_is_id;
-    value.repr.assign(text + r->repr_offset, r->repr_size);
-    value.text.assign(text + r->text_offset, r->text_size);
+    value.repr.assign(text, r->repr_size);
+    if (r->text_at == kTextAfter) {
+      value.text.assign(text + r->repr_size, r->text_size);
+      text += r->text_size;
+    } else {
+      value.text.assign(text + r->text_at, r->text_size);
+    }
+    text += r->repr_size;
     if (r->span > 1) unpack_range(r + 1, r + r->span, text, value.children);
   }
 }
@@ -124,9 +135,7 @@ PackedValues::PackedValues(const std::vector<ComponentValue>& values) {
   }
   void* memory = ::operator new(sizeof(Block) + sizes.records * sizeof(Record) + sizes.text);
   block_ = new (memory) Block;
-  block_->top = static_cast<uint32_t>(values.size());
   block_->records = static_cast<uint32_t>(sizes.records);
-  block_->text_bytes = static_cast<uint32_t>(sizes.text);
   Writer writer{block_->first(), block_->text()};
   writer.write(values);
 }
@@ -163,13 +172,16 @@ void PackedValues::release() noexcept {
   block_ = nullptr;
 }
 
-size_t PackedValues::size() const { return block_ == nullptr ? 0 : block_->top; }
+size_t PackedValues::size() const {
+  return block_ == nullptr ? 0 : count_values(block_->first(), block_->first() + block_->records);
+}
 
 std::vector<ComponentValue> PackedValues::unpack() const {
   std::vector<ComponentValue> out;
   if (block_ == nullptr) return out;
   const Record* first = block_->first();
-  unpack_range(first, first + block_->records, block_->text(), out);
+  const char* text = block_->text();
+  unpack_range(first, first + block_->records, text, out);
   return out;
 }
 

@@ -67,6 +67,11 @@ TEST(PackedValues, ValuesMadeInCodeKeepTextsThatTheirSourceDoesNotHold) {
   longer.text = "a-rather-long-identifier";
   longer.repr = "x";
   values.push_back(longer);
+  ComponentValue far;  // a text within its source, but past where an offset is kept
+  far.kind = css_kind::kUrl;
+  far.repr = "url(" + std::string(300, ' ') + "far.png)";
+  far.text = "far.png";
+  values.push_back(far);
   ComponentValue function;
   function.kind = css_kind::kFunction;
   function.text = "attr";
