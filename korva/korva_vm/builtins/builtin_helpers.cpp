@@ -1,6 +1,8 @@
 // The shared builtin operations of builtin_helpers.h.
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 
+#include "korva/korva_vm/builtins/array_operations.h"
+
 #include "korva/korva_vm/builtins/fundamental_objects.h"
 #include "korva/korva_vm/builtins/global_object.h"
 #include "korva/korva_vm/env/function_call.h"
@@ -91,6 +93,9 @@ constexpr KnownBuiltinRow kKnownRegularBuiltins[] = {
     {global_is_finite, 15},
     {function_prototype_call, 20},
     {object_prototype_has_own_property, 21},
+    {array_prototype_push, 36},
+    {array_prototype_pop, 37},
+    {array_is_array, 38},
 };
 
 }  // namespace

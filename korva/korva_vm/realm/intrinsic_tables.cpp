@@ -6,6 +6,7 @@
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/builtins/array_operations.h"
 #include "korva/korva_vm/builtins/fundamental_objects.h"
 #include "korva/korva_vm/builtins/global_eval.h"
 #include "korva/korva_vm/builtins/global_object.h"
@@ -105,6 +106,7 @@ constexpr ConstructorRow constructor_row(P member) {
 BuiltinBehaviour constructor_behaviour(P member) {
     switch (member) {
         case P::AggregateError: return aggregate_error_constructor;
+        case P::Array: return array_constructor;
         case P::AsyncFunction: return async_function_constructor;
         case P::AsyncGeneratorFunction: return async_generator_function_constructor;
         case P::Boolean: return boolean_constructor;
@@ -654,9 +656,9 @@ void create_string_iterator_and_regexp(Creation& c) {
 }
 
 void create_array(Creation& c) {
-    const Value sort = c.function("sort", 1);
-    const Value to_string = c.function("toString", 0);
-    const Value values = c.function("values", 0);
+    const Value sort = c.function("sort", 1, array_prototype_sort);
+    const Value to_string = c.function("toString", 0, array_prototype_to_string);
+    const Value values = c.function("values", 0, array_prototype_values);
     c.intrinsic(R::ArrayPrototypeSort) = sort;
     c.intrinsic(R::ArrayPrototypeToString) = to_string;
     c.intrinsic(R::ArrayPrototypeValues) = values;
@@ -665,20 +667,44 @@ void create_array(Creation& c) {
     };
 
     auto proto = c.object(c.object_prototype(), 41);
-    proto.with_methods({{"at", 1}, {"concat", 1}});
+    proto.with_methods({{"at", 1, array_prototype_at}, {"concat", 1, array_prototype_concat}});
     proto.with_constructor_property(c.constructor(P::Array));
-    proto.with_methods({{"copyWithin", 2}, {"entries", 0}, {"every", 1}, {"fill", 1}, {"filter", 1}, {"find", 1},
-                        {"findIndex", 1}, {"findLast", 1}, {"findLastIndex", 1}, {"flat", 0}, {"flatMap", 1},
-                        {"forEach", 1}, {"includes", 1}, {"indexOf", 1}, {"join", 1}, {"keys", 0},
-                        {"lastIndexOf", 1}, {"map", 1}, {"pop", 0}, {"push", 1}, {"reduce", 1},
-                        {"reduceRight", 1}, {"reverse", 0}, {"shift", 0}, {"slice", 2}, {"some", 1}});
+    proto.with_methods({{"copyWithin", 2, array_prototype_copy_within},
+                        {"entries", 0, array_prototype_entries},
+                        {"every", 1, array_prototype_every},
+                        {"fill", 1, array_prototype_fill},
+                        {"filter", 1, array_prototype_filter},
+                        {"find", 1, array_prototype_find},
+                        {"findIndex", 1, array_prototype_find_index},
+                        {"findLast", 1, array_prototype_find_last},
+                        {"findLastIndex", 1, array_prototype_find_last_index},
+                        {"flat", 0, array_prototype_flat},
+                        {"flatMap", 1, array_prototype_flat_map},
+                        {"forEach", 1, array_prototype_for_each},
+                        {"includes", 1, array_prototype_includes},
+                        {"indexOf", 1, array_prototype_index_of},
+                        {"join", 1, array_prototype_join},
+                        {"keys", 0, array_prototype_keys},
+                        {"lastIndexOf", 1, array_prototype_last_index_of},
+                        {"map", 1, array_prototype_map},
+                        {"pop", 0, array_prototype_pop},
+                        {"push", 1, array_prototype_push},
+                        {"reduce", 1, array_prototype_reduce},
+                        {"reduceRight", 1, array_prototype_reduce_right},
+                        {"reverse", 0, array_prototype_reverse},
+                        {"shift", 0, array_prototype_shift},
+                        {"slice", 2, array_prototype_slice},
+                        {"some", 1, array_prototype_some}});
     slotted(proto, "sort", sort);
-    proto.with_methods({{"splice", 2}, {"toLocaleString", 0}, {"toReversed", 0}, {"toSorted", 1},
-                        {"toSpliced", 2}});
+    proto.with_methods({{"splice", 2, array_prototype_splice},
+                        {"toLocaleString", 0, array_prototype_to_locale_string},
+                        {"toReversed", 0, array_prototype_to_reversed},
+                        {"toSorted", 1, array_prototype_to_sorted},
+                        {"toSpliced", 2, array_prototype_to_spliced}});
     slotted(proto, "toString", to_string);
-    proto.with_methods({{"unshift", 1}});
+    proto.with_methods({{"unshift", 1, array_prototype_unshift}});
     slotted(proto, "values", values);
-    proto.with_methods({{"with", 2}});
+    proto.with_methods({{"with", 2, array_prototype_with}});
     proto.with_data(well_known_key(W::Iterator), values, IntrinsicAttributes::Method);
     auto unscopables = c.object(Value::null(), 16);
     for (std::string_view name : {"at", "copyWithin", "entries", "fill", "find", "findIndex", "findLast",
@@ -690,12 +716,12 @@ void create_array(Creation& c) {
 
     auto array = c.builder(c.constructor(P::Array), 5);
     array.with_prototype(c.function_prototype());
-    array.with_methods({{"from", 1}, {"isArray", 1}, {"of", 0}});
+    array.with_methods({{"from", 1, array_from}, {"isArray", 1, array_is_array}, {"of", 0, array_of}});
     array.with_prototype_property(c.record().array_prototype);
     array.with_species_getter();
     array.build();
 
-    const Value next = c.function("next", 0);
+    const Value next = c.function("next", 0, array_iterator_prototype_next);
     c.intrinsic(R::ArrayIteratorNext) = next;
     c.prototype(P::ArrayIterator) = iterator_kind_prototype(c, next, "Array Iterator");
 }

@@ -407,7 +407,7 @@ TEST_F(IntrinsicTables, WrittenBehavioursAnswerTheirThisValue) {
         EXPECT_TRUE(r->same_handle(receiver));
     }
     // The tables' other methods wait for their behaviours.
-    EXPECT_EQ(thrown_by(get(constructor(P::Array), "isArray"), Value::undefined()), "isArray is not supported");
+    EXPECT_EQ(thrown_by(get(constructor(P::Date), "now"), Value::undefined()), "now is not supported");
     EXPECT_EQ(thrown_by(constructor(P::Map), Value::undefined()), "Map is not supported");
 }
 

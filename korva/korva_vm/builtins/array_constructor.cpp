@@ -1,0 +1,202 @@
+// The Array constructor and its statics: Array.isArray, Array.from and
+// Array.of.
+#include <cmath>
+
+#include "korva/korva_vm/builtins/array_operations.h"
+#include "korva/korva_vm/builtins/builtin_helpers.h"
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/env/function_construct.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/arrays.h"
+#include "korva/korva_vm/object/array_create.h"
+#include "korva/korva_vm/object/constructor_prototypes.h"
+#include "korva/korva_vm/object/function_create.h"
+#include "korva/korva_vm/object/iterator_protocol.h"
+#include "korva/korva_vm/object/iterator_results.h"
+#include "korva/korva_vm/object/operations_on_objects.h"
+#include "korva/korva_vm/object/type_conversion.h"
+#include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/korva_vm/value/number.h"
+
+namespace korva {
+
+namespace {
+
+JsError invalid_array_length(Agent& agent) {
+    return throw_exception_with_static_message(agent, ExceptionType::RangeError, "Invalid array length");
+}
+
+// Writes `values` into the slots of a fresh array made with room for them.
+void fill_fresh_array(Agent& agent, Value array, std::span<const Value> values) {
+    std::span<Value> slots = Array::stored_elements(agent, array.heap_index());
+    if (slots.size() < values.size()) panic("a fresh array without room for its elements");
+    for (size_t i = 0; i < values.size(); ++i) slots[i] = values[i];
+}
+
+// C counts as a constructor for Array.from and Array.of only when it is a
+// function object whose IsConstructor is true (a Proxy never is).
+bool counts_as_constructor(Agent& agent, Value c) { return c.is_function() && is_constructor(agent, c); }
+
+}  // namespace
+
+JsResult<Value> array_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
+    const Value target = new_target.is_empty() || new_target.is_undefined() ? active_function(agent) : new_target;
+    std::optional<Value> proto;
+    JsResult<std::optional<Value>> read = std::optional<Value>();
+    with_rooted_arguments(agent, arguments, [&] { read = get_prototype_from_constructor(agent, target, ProtoIntrinsic::Array); });
+    if (!read) return fail(read.error());
+    proto = *read;
+    if (arguments.empty()) return array_create(agent, 0, 0, proto);
+    if (arguments.size() == 1) {
+        const Value len = arguments[0];
+        if (!len.is_number()) {
+            JsResult<Value> a = array_create(agent, 1, 1, proto);
+            if (!a) return a;
+            fill_fresh_array(agent, *a, std::span<const Value>(&arguments[0], 1));
+            return a;
+        }
+        const double d = Number::to_f64(agent, len);
+        if (!(d >= 0 && d <= double(UINT32_MAX)) || std::trunc(d) != d) return fail(invalid_array_length(agent));
+        const uint32_t n = uint32_t(d);
+        return array_create(agent, n, n, proto);
+    }
+    if (arguments.size() > UINT32_MAX - 1) return fail(invalid_array_length(agent));
+    const uint32_t n = uint32_t(arguments.size());
+    JsResult<Value> a = array_create(agent, n, n, proto);
+    if (!a) return a;
+    fill_fresh_array(agent, *a, arguments);
+    return a;
+}
+
+JsResult<Value> array_is_array(Agent& agent, Value, std::span<Value> arguments, Value) {
+    JsResult<bool> answer = is_array(agent, argument(arguments, 0));
+    if (!answer) return fail(answer.error());
+    return Value::boolean(*answer);
+}
+
+JsResult<Value> array_of(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    const uint64_t len = arguments.size();
+    const Value realm_array = realm_record(agent, current_realm(agent)).constructors[uint8_t(ProtoIntrinsic::Array)];
+    if (!counts_as_constructor(agent, this_value) || this_value.same_handle(realm_array)) {
+        if (len > UINT32_MAX - 1) return fail(invalid_array_length(agent));
+        JsResult<Value> a = array_create(agent, uint32_t(len), uint32_t(len));
+        if (!a) return a;
+        fill_fresh_array(agent, *a, arguments);
+        return a;
+    }
+    JsResult<Value> result = Value::undefined();
+    with_rooted_arguments(agent, arguments, [&] {
+        RootScope scope(agent);
+        Value count = index_value(len);
+        JsResult<Value> made = construct(agent, this_value, std::span<Value>(&count, 1), this_value);
+        if (!made) {
+            result = made;
+            return;
+        }
+        const ScopedValue a = ScopedValue::scope(agent, *made);
+        for (uint64_t k = 0; k < len; ++k) {
+            if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(k), arguments[size_t(k)]);
+                !defined) {
+                result = fail(defined.error());
+                return;
+            }
+        }
+        if (auto set = set_length(agent, a.get(agent), len); !set) {
+            result = fail(set.error());
+            return;
+        }
+        result = a.get(agent);
+    });
+    return result;
+}
+
+JsResult<Value> array_from(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    const Value mapfn = argument(arguments, 1);
+    const bool mapping = !mapfn.is_undefined();
+    if (mapping && !is_callback_function(mapfn))
+        return fail(type_error(agent, "The map function of Array.from is not callable"));
+    RootScope scope(agent);
+    const ScopedValue c = ScopedValue::scope(agent, this_value);
+    const ScopedValue items = ScopedValue::scope(agent, argument(arguments, 0));
+    const ScopedValue this_arg = ScopedValue::scope(agent, argument(arguments, 2));
+    std::optional<PreparedCall> mapper;
+    if (mapping) mapper.emplace(agent, mapfn);
+
+    JsResult<std::optional<Value>> using_iterator =
+        get_method_of_value(agent, items.get(agent), well_known_key(WellKnownSymbol::Iterator));
+    if (!using_iterator) return fail(using_iterator.error());
+    if (*using_iterator) {
+        const ScopedValue method = ScopedValue::scope(agent, **using_iterator);
+        JsResult<Value> made = counts_as_constructor(agent, c.get(agent))
+                                   ? construct(agent, c.get(agent), {}, c.get(agent))
+                                   : array_create(agent, 0, 0);
+        if (!made) return made;
+        const ScopedValue a = ScopedValue::scope(agent, *made);
+        JsResult<IteratorAndNext> record = get_iterator_from_method(agent, items.get(agent), method.get(agent));
+        if (!record) return fail(record.error());
+        const ScopedValue iterator = ScopedValue::scope(agent, record->iterator);
+        const ScopedValue next = ScopedValue::scope(agent, record->next_method.value_or(Value::undefined()));
+        for (uint64_t k = 0;; ++k) {
+            if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+            if (k >= uint64_t(kMaxSafeInteger)) {
+                return fail(iterator_close_with_error(agent, iterator.get(agent),
+                                                      type_error(agent, "Maximum array size of 2**53-1 exceeded")));
+            }
+            if (!record->next_method && next.get(agent).is_undefined())
+                return fail(type_error(agent, "not a function"));
+            JsResult<Value> step = iterator_next(agent, iterator.get(agent), next.get(agent), std::nullopt);
+            if (!step) return fail(step.error());
+            JsResult<std::optional<Value>> value = iterator_result_done_and_value(agent, *step);
+            if (!value) return fail(value.error());
+            if (!*value) {
+                if (auto set = set_length(agent, a.get(agent), k); !set) return fail(set.error());
+                return a.get(agent);
+            }
+            Value mapped = **value;
+            if (mapper) {
+                Value call_arguments[2] = {mapped, index_value(k)};
+                JsResult<Value> called = mapper->call(agent, this_arg.get(agent), call_arguments);
+                if (!called) return fail(iterator_close_with_error(agent, iterator.get(agent), called.error()));
+                mapped = *called;
+            }
+            if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(k), mapped); !defined)
+                return fail(iterator_close_with_error(agent, iterator.get(agent), defined.error()));
+        }
+    }
+
+    JsResult<Value> converted = to_object(agent, items.get(agent));
+    if (!converted) return converted;
+    const ScopedValue array_like = ScopedValue::scope(agent, *converted);
+    JsResult<int64_t> length = length_of_array_like(agent, *converted);
+    if (!length) return fail(length.error());
+    const uint64_t len = uint64_t(*length);
+    JsResult<Value> made = Value::undefined();
+    if (counts_as_constructor(agent, c.get(agent))) {
+        Value count = index_value(len);
+        made = construct(agent, c.get(agent), std::span<Value>(&count, 1), c.get(agent));
+    } else if (len > UINT32_MAX) {
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "invalid array length"));
+    } else {
+        made = array_create(agent, uint32_t(len), uint32_t(len));
+    }
+    if (!made) return made;
+    const ScopedValue a = ScopedValue::scope(agent, *made);
+    for (uint64_t k = 0; k < len; ++k) {
+        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+        JsResult<Value> read = get(agent, array_like.get(agent), index_key(k));
+        if (!read) return read;
+        Value mapped = *read;
+        if (mapper) {
+            Value call_arguments[2] = {mapped, index_value(k)};
+            JsResult<Value> called = mapper->call(agent, this_arg.get(agent), call_arguments);
+            if (!called) return called;
+            mapped = *called;
+        }
+        if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(k), mapped); !defined)
+            return fail(defined.error());
+    }
+    if (auto set = set_length(agent, a.get(agent), len); !set) return fail(set.error());
+    return a.get(agent);
+}
+
+}  // namespace korva

@@ -1,0 +1,283 @@
+// The Array.prototype methods that change their this object in place at its
+// ends or throughout: push, pop, shift, unshift and reverse.
+#include <algorithm>
+
+#include "korva/korva_vm/builtins/array_operations.h"
+#include "korva/korva_vm/builtins/builtin_helpers.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/arrays.h"
+#include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/operations_on_objects.h"
+#include "korva/korva_vm/object/type_conversion.h"
+#include "korva/korva_vm/value/number.h"
+
+namespace korva {
+
+namespace {
+
+JsError length_overflow(Agent& agent) { return type_error(agent, "Array length overflow"); }
+
+// Set(O, k, v, true) with an index key.
+JsResult<> set_index(Agent& agent, Value object, uint64_t k, Value value) {
+    return set_or_throw(agent, object, index_key(k), value);
+}
+
+ElementsVector& elements_of(Agent& agent, uint32_t array) { return agent.heap.arrays.elements(ArrayIndex{array}); }
+
+
+// Moves one element from `from` to `to` (HasProperty, Get and Set, or
+// DeletePropertyOrThrow of the target).
+JsResult<> move_element(Agent& agent, const ScopedValue& object, uint64_t from, uint64_t to) {
+    JsResult<bool> present = Object::internal_has_property(agent, object.get(agent), index_key(from));
+    if (!present) return fail(present.error());
+    if (!*present) return delete_index_or_throw(agent, object.get(agent), to);
+    JsResult<Value> value = get(agent, object.get(agent), index_key(from));
+    if (!value) return fail(value.error());
+    return set_index(agent, object.get(agent), to, *value);
+}
+
+}  // namespace
+
+// --- push and pop ----------------------------------------------------------
+
+JsResult<Value> array_prototype_push(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    if (const uint32_t a = as_array(this_value); a != 0 && array_can_push_directly(agent, a)) {
+        ElementsVector v = elements_of(agent, a);
+        const uint64_t new_len = uint64_t(v.len) + arguments.size();
+        if (new_len < UINT32_MAX && Array::stored_elements(agent, a).size() == v.len) {
+            if (!agent.heap.elements.grow(v, uint32_t(new_len))) return fail(array_allocation_error(agent));
+            for (const Value& element : arguments) {
+                if (!agent.heap.elements.grow_for_push(v, element, ElementDescriptor{})) {
+                    elements_of(agent, a) = v;
+                    return fail(array_allocation_error(agent));
+                }
+            }
+            elements_of(agent, a) = v;
+            return index_value(new_len);
+        }
+    }
+    JsResult<Value> converted = to_object(agent, this_value);
+    if (!converted) return converted;
+    JsResult<Value> result = Value::undefined();
+    with_rooted_arguments(agent, arguments, [&] {
+        RootScope scope(agent);
+        const ScopedValue object = ScopedValue::scope(agent, *converted);
+        JsResult<int64_t> length = length_of_array_like(agent, object.get(agent));
+        if (!length) {
+            result = fail(length.error());
+            return;
+        }
+        uint64_t len = uint64_t(*length);
+        if (len + arguments.size() > uint64_t(kMaxSafeInteger)) {
+            result = fail(length_overflow(agent));
+            return;
+        }
+        if (const uint32_t a = as_array(object.get(agent)); a != 0) {
+            const uint64_t wanted = std::min<uint64_t>(uint64_t(Array::length(agent, a)) + arguments.size(), UINT32_MAX);
+            if (!array_reserve(agent, a, uint32_t(wanted))) {
+                result = fail(array_allocation_error(agent));
+                return;
+            }
+        }
+        for (size_t i = 0; i < arguments.size(); ++i, ++len) {
+            if (auto set = set_index(agent, object.get(agent), len, arguments[i]); !set) {
+                result = fail(set.error());
+                return;
+            }
+        }
+        if (auto set = set_length(agent, object.get(agent), len); !set) {
+            result = fail(set.error());
+            return;
+        }
+        result = index_value(len);
+    });
+    return result;
+}
+
+JsResult<Value> array_prototype_pop(Agent& agent, Value this_value, std::span<Value>, Value) {
+    if (const uint32_t a = as_array(this_value); a != 0 && array_has_plain_elements(agent, a)) {
+        const uint32_t n = Array::length(agent, a);
+        if (n == 0) {
+            if (Array::length_writable(agent, a)) return Value::undefined();
+            return fail(type_error(agent, "Could not set property."));
+        }
+        std::span<Value> slots = Array::stored_elements(agent, a);
+        if (slots.size() == n && !slots[n - 1].is_empty()) {
+            const Value v = slots[n - 1];
+            slots[n - 1] = Value::empty();
+            if (!Array::length_writable(agent, a)) return fail(type_error(agent, "Could not set property."));
+            elements_of(agent, a).len = n - 1;
+            return v;
+        }
+    }
+    RootScope scope(agent);
+    ScopedValue object = ScopedValue::scope(agent, Value::undefined());
+    JsResult<int64_t> length = object_and_length(agent, this_value, object);
+    if (!length) return fail(length.error());
+    if (*length == 0) {
+        if (auto set = set_length(agent, object.get(agent), 0); !set) return fail(set.error());
+        return Value::undefined();
+    }
+    const uint64_t index = uint64_t(*length) - 1;
+    JsResult<Value> read = get(agent, object.get(agent), index_key(index));
+    if (!read) return read;
+    const ScopedValue element = ScopedValue::scope(agent, *read);
+    if (auto deleted = delete_index_or_throw(agent, object.get(agent), index); !deleted) return fail(deleted.error());
+    if (auto set = set_length(agent, object.get(agent), index); !set) return fail(set.error());
+    return element.get(agent);
+}
+
+// --- shift and unshift -----------------------------------------------------
+
+JsResult<Value> array_prototype_shift(Agent& agent, Value this_value, std::span<Value>, Value) {
+    if (const uint32_t a = as_array(this_value); a != 0) {
+        const uint32_t len = Array::length(agent, a);
+        if (len == 0 && Array::length_writable(agent, a)) return Value::undefined();
+        if (len > 0 && array_is_dense(agent, a)) {
+            std::span<Value> slots = Array::stored_elements(agent, a);
+            const Value first = slots[0];
+            std::copy(slots.begin() + 1, slots.end(), slots.begin());
+            slots[len - 1] = Value::empty();
+            if (Array::length_writable(agent, a)) {
+                elements_of(agent, a).len = len - 1;
+                return first;
+            }
+            RootScope scope(agent);
+            const ScopedValue kept = ScopedValue::scope(agent, first);
+            if (auto set = set_length(agent, this_value, len - 1); !set) return fail(set.error());
+            return kept.get(agent);
+        }
+    }
+    RootScope scope(agent);
+    ScopedValue object = ScopedValue::scope(agent, Value::undefined());
+    JsResult<int64_t> length = object_and_length(agent, this_value, object);
+    if (!length) return fail(length.error());
+    const uint64_t len = uint64_t(*length);
+    if (len == 0) {
+        if (auto set = set_length(agent, object.get(agent), 0); !set) return fail(set.error());
+        return Value::undefined();
+    }
+    JsResult<Value> read = get(agent, object.get(agent), index_key(0));
+    if (!read) return read;
+    const ScopedValue first = ScopedValue::scope(agent, *read);
+    for (uint64_t k = 1; k < len; ++k) {
+        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+        if (auto moved = move_element(agent, object, k, k - 1); !moved) return fail(moved.error());
+    }
+    if (auto deleted = delete_index_or_throw(agent, object.get(agent), len - 1); !deleted) return fail(deleted.error());
+    if (auto set = set_length(agent, object.get(agent), len - 1); !set) return fail(set.error());
+    return first.get(agent);
+}
+
+JsResult<Value> array_prototype_unshift(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    const uint64_t n = arguments.size();
+    if (const uint32_t a = as_array(this_value); a != 0) {
+        const uint32_t len = Array::length(agent, a);
+        if (uint64_t(len) + n <= UINT32_MAX - 1 && array_is_dense(agent, a) && array_can_push_directly(agent, a)) {
+            ElementsVector v = elements_of(agent, a);
+            const uint32_t new_len = uint32_t(len + n);
+            if (!agent.heap.elements.grow(v, new_len)) return fail(array_allocation_error(agent));
+            v.len = new_len;
+            elements_of(agent, a) = v;
+            std::span<Value> slots = Array::stored_elements(agent, a);
+            std::copy_backward(slots.begin(), slots.begin() + len, slots.begin() + new_len);
+            for (size_t i = 0; i < arguments.size(); ++i) slots[i] = arguments[i];
+            return index_value(uint64_t(new_len));
+        }
+    }
+    JsResult<Value> converted = to_object(agent, this_value);
+    if (!converted) return converted;
+    JsResult<Value> result = Value::undefined();
+    with_rooted_arguments(agent, arguments, [&] {
+        RootScope scope(agent);
+        const ScopedValue object = ScopedValue::scope(agent, *converted);
+        JsResult<int64_t> length = length_of_array_like(agent, object.get(agent));
+        if (!length) {
+            result = fail(length.error());
+            return;
+        }
+        const uint64_t len = uint64_t(*length);
+        if (n > 0) {
+            if (len + n > uint64_t(kMaxSafeInteger)) {
+                result = fail(length_overflow(agent));
+                return;
+            }
+            for (uint64_t k = len; k > 0; --k) {
+                if (auto polled = charge_poll(agent); !polled) {
+                    result = fail(polled.error());
+                    return;
+                }
+                if (auto moved = move_element(agent, object, k - 1, k + n - 1); !moved) {
+                    result = fail(moved.error());
+                    return;
+                }
+            }
+            for (uint64_t j = 0; j < n; ++j) {
+                if (auto set = set_index(agent, object.get(agent), j, arguments[size_t(j)]); !set) {
+                    result = fail(set.error());
+                    return;
+                }
+            }
+        }
+        if (auto set = set_length(agent, object.get(agent), len + n); !set) {
+            result = fail(set.error());
+            return;
+        }
+        result = index_value(len + n);
+    });
+    return result;
+}
+
+// --- reverse -------------------------------------------------------------------
+
+JsResult<Value> array_prototype_reverse(Agent& agent, Value this_value, std::span<Value>, Value) {
+    if (const uint32_t a = as_array(this_value); a != 0 && array_is_dense(agent, a)) {
+        std::span<Value> slots = Array::stored_elements(agent, a);
+        std::reverse(slots.begin(), slots.end());
+        return this_value;
+    }
+    RootScope scope(agent);
+    ScopedValue object = ScopedValue::scope(agent, Value::undefined());
+    JsResult<int64_t> length = object_and_length(agent, this_value, object);
+    if (!length) return fail(length.error());
+    const uint64_t len = uint64_t(*length);
+    const uint64_t middle = len / 2;
+    for (uint64_t lower = 0; lower != middle; ++lower) {
+        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+        const RootScope iteration(agent);
+        ScopedValue lower_value = ScopedValue::scope(agent, Value::undefined());
+        const uint64_t upper = len - lower - 1;
+        JsResult<bool> lower_exists = Object::internal_has_property(agent, object.get(agent), index_key(lower));
+        if (!lower_exists) return fail(lower_exists.error());
+        if (*lower_exists) {
+            JsResult<Value> read = get(agent, object.get(agent), index_key(lower));
+            if (!read) return read;
+            lower_value.replace(agent, *read);
+        }
+        JsResult<bool> upper_exists = Object::internal_has_property(agent, object.get(agent), index_key(upper));
+        if (!upper_exists) return fail(upper_exists.error());
+        Value upper_value = Value::undefined();
+        if (*upper_exists) {
+            JsResult<Value> read = get(agent, object.get(agent), index_key(upper));
+            if (!read) return read;
+            upper_value = *read;
+        }
+        if (*lower_exists && *upper_exists) {
+            if (auto set = set_index(agent, object.get(agent), lower, upper_value); !set) return fail(set.error());
+            if (auto set = set_index(agent, object.get(agent), upper, lower_value.get(agent)); !set)
+                return fail(set.error());
+        } else if (*upper_exists) {
+            if (auto set = set_index(agent, object.get(agent), lower, upper_value); !set) return fail(set.error());
+            if (auto deleted = delete_index_or_throw(agent, object.get(agent), upper); !deleted)
+                return fail(deleted.error());
+        } else if (*lower_exists) {
+            if (auto deleted = delete_index_or_throw(agent, object.get(agent), lower); !deleted)
+                return fail(deleted.error());
+            if (auto set = set_index(agent, object.get(agent), upper, lower_value.get(agent)); !set)
+                return fail(set.error());
+        }
+    }
+    return object.get(agent);
+}
+
+}  // namespace korva

@@ -1,0 +1,193 @@
+// The pieces the Array builtins share.
+#include "korva/korva_vm/builtins/array_operations.h"
+
+#include "korva/korva_vm/builtins/builtin_helpers.h"
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/env/function_construct.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/arrays.h"
+#include "korva/korva_vm/heap/properties.h"
+#include "korva/korva_vm/heap/shapes.h"
+#include "korva/korva_vm/object/array_create.h"
+#include "korva/korva_vm/object/function_create.h"
+#include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/operations_on_objects.h"
+#include "korva/korva_vm/object/type_conversion.h"
+#include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/korva_vm/value/number.h"
+
+namespace korva {
+
+JsResult<int64_t> relative_integer(Agent& agent, Value value) {
+    if (value.tag() == Tag::Integer) return value.signed_payload();
+    JsResult<Value> number = to_number(agent, value);
+    if (!number) return fail(number.error());
+    return Number::to_integer_or_infinity_i64(agent, *number);
+}
+
+JsResult<uint64_t> relative_position(Agent& agent, Value value, uint64_t len) {
+    JsResult<int64_t> relative = relative_integer(agent, value);
+    if (!relative) return fail(relative.error());
+    return clamp_relative(*relative, len);
+}
+
+JsResult<uint64_t> relative_end(Agent& agent, Value value, uint64_t len) {
+    if (value.is_undefined()) return len;
+    return relative_position(agent, value, len);
+}
+
+JsResult<int64_t> object_and_length(Agent& agent, Value this_value, ScopedValue& object) {
+    JsResult<Value> converted = to_object(agent, this_value);
+    if (!converted) return fail(converted.error());
+    object.replace(agent, *converted);
+    return length_of_array_like(agent, *converted);
+}
+
+JsResult<> set_length(Agent& agent, Value object, uint64_t len) {
+    return set_or_throw(agent, object, length_key(), index_value(len));
+}
+
+JsResult<> delete_index_or_throw(Agent& agent, Value object, uint64_t k) {
+    JsResult<bool> deleted = Object::internal_delete(agent, object, index_key(k));
+    if (!deleted) return fail(deleted.error());
+    if (!*deleted) return fail(type_error(agent, "Failed to delete property"));
+    return {};
+}
+
+// --- element storage tests ---------------------------------------------------
+
+bool array_has_plain_elements(Agent& agent, uint32_t array) {
+    const ElementsVector v = agent.heap.arrays.elements(ArrayIndex{array});
+    if (is_empty_class(v.cls)) return true;
+    ElementArray& store = agent.heap.elements.values(v.cls);
+    if (!store.has_descriptors_bit(v.index)) return true;
+    const ElementDescriptors* d = store.find_descriptors(v.index);
+    return d == nullptr || d->empty();
+}
+
+bool array_is_dense(Agent& agent, uint32_t array) {
+    if (!array_has_plain_elements(agent, array)) return false;
+    const uint32_t len = Array::length(agent, array);
+    std::span<Value> slots = Array::stored_elements(agent, array);
+    if (slots.size() != len) return false;
+    for (const Value& v : slots)
+        if (v.is_empty()) return false;
+    return true;
+}
+
+bool array_can_append_directly(Agent& agent, uint32_t array) {
+    return array_has_plain_elements(agent, array) && Array::length_writable(agent, array) &&
+           Object::internal_extensible(agent, Array::value_of(array));
+}
+
+namespace {
+
+bool holds_integer_keys(Agent& agent, uint32_t object) {
+    const ObjectShapeRecord& shape = agent.heap.shapes[OrdinaryObject::record(agent, object).shape];
+    for (const PropertyKey& key : agent.heap.elements.get_keys(shape.keys_class, shape.keys, shape.key_count))
+        if (key.tag() == Tag::Integer) return true;
+    return false;
+}
+
+}  // namespace
+
+bool array_prototypes_hold_no_elements(Agent& agent, uint32_t array) {
+    const RealmRecord& realm = realm_record(agent, current_realm(agent));
+    std::optional<Value> proto = Object::internal_prototype(agent, Array::value_of(array));
+    if (!proto || !proto->same_handle(realm.array_prototype)) return false;
+    const uint32_t proto_array = proto->heap_index();
+    if (!array_has_plain_elements(agent, proto_array)) return false;
+    for (const Value& v : Array::stored_elements(agent, proto_array))
+        if (!v.is_empty()) return false;
+    std::optional<Value> object_proto = Object::internal_prototype(agent, *proto);
+    if (!object_proto || !object_proto->same_handle(realm.object_prototype)) return false;
+    if (holds_integer_keys(agent, object_proto->heap_index())) return false;
+    return !Object::internal_prototype(agent, *object_proto).has_value();
+}
+
+bool array_reserve(Agent& agent, uint32_t array, uint32_t new_len) {
+    ElementsVector& slot = agent.heap.arrays.elements(ArrayIndex{array});
+    ElementsVector v = slot;
+    if (Array::stored_elements(agent, array).size() != v.len) return true;  // nothing to size up front
+    if (new_len <= v.len) return true;
+    if (!agent.heap.elements.grow(v, new_len)) return false;
+    agent.heap.arrays.elements(ArrayIndex{array}) = v;
+    return true;
+}
+
+JsError array_allocation_error(Agent& agent) { return throw_allocation_error(agent, AllocError{}); }
+
+// --- shared element operations -------------------------------------------
+
+JsResult<std::optional<Value>> array_get_if_present(Agent& agent, Value object, uint64_t k) {
+    if (object.tag() == Tag::Array && k < UINT32_MAX) {
+        const Value slot = Array::element(agent, object.heap_index(), uint32_t(k));
+        if (!slot.is_empty()) return std::optional<Value>(slot);
+    }
+    RootScope scope(agent);
+    const ScopedValue held = ScopedValue::scope(agent, object);
+    JsResult<bool> present = Object::internal_has_property(agent, object, index_key(k));
+    if (!present) return fail(present.error());
+    if (!*present) return std::optional<Value>();
+    JsResult<Value> read = get(agent, held.get(agent), index_key(k));
+    if (!read) return fail(read.error());
+    return std::optional<Value>(*read);
+}
+
+bool array_try_set_element(Agent& agent, Value array, uint64_t k, Value value) {
+    if (array.tag() != Tag::Array) return false;
+    const uint32_t a = array.heap_index();
+    if (!array_can_append_directly(agent, a)) return false;
+    ElementsVector v = agent.heap.arrays.elements(ArrayIndex{a});
+    std::span<Value> slots = Array::stored_elements(agent, a);
+    if (k < v.len) {
+        if (k >= slots.size()) return false;
+        slots[size_t(k)] = value;
+        return true;
+    }
+    if (v.len >= UINT32_MAX - 1 || k != v.len || slots.size() != v.len) return false;
+    if (!agent.heap.elements.grow_for_push(v, value, ElementDescriptor{})) return false;
+    agent.heap.arrays.elements(ArrayIndex{a}) = v;
+    return true;
+}
+
+JsResult<> array_store_element(Agent& agent, Value target, uint64_t k, Value value) {
+    if (array_try_set_element(agent, target, k, value)) return {};
+    return create_data_property_or_throw(agent, target, index_key(k), value);
+}
+
+JsResult<Value> array_create_checked(Agent& agent, uint64_t length) {
+    if (length > UINT32_MAX) return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "invalid array length"));
+    return array_create(agent, uint32_t(length), uint32_t(length));
+}
+
+JsResult<Value> array_species_create(Agent& agent, Value object, uint64_t length) {
+    JsResult<bool> array = is_array(agent, object);
+    if (!array) return fail(array.error());
+    if (!*array) return array_create_checked(agent, length);
+    JsResult<Value> read = get(agent, object, intrinsic_key(agent, "constructor"));
+    if (!read) return fail(read.error());
+    Value c = *read;
+    if (is_constructor(agent, c)) {
+        const uint32_t realm = get_function_realm(agent, c);
+        if (realm != current_realm(agent) && c.same_handle(realm_record(agent, realm).constructors[uint8_t(ProtoIntrinsic::Array)]))
+            c = Value::undefined();
+    }
+    if (c.is_object()) {
+        JsResult<Value> species = get(agent, c, well_known_key(WellKnownSymbol::Species));
+        if (!species) return fail(species.error());
+        c = species->is_null() ? Value::undefined() : *species;
+    }
+    if (c.is_undefined()) return array_create_checked(agent, length);
+    if (!is_constructor(agent, c)) return fail(type_error(agent, "Not a constructor"));
+    Value len = Number::from_f64(agent, double(length));
+    return construct(agent, c, std::span<Value>(&len, 1), c);
+}
+
+// --- the prepared callback call -----------------------------------------------
+
+JsResult<Value> PreparedCall::call(Agent& agent, Value this_value, std::span<Value> arguments) const {
+    return korva::call(agent, function_.get(agent), this_value, arguments);
+}
+
+}  // namespace korva

@@ -1,0 +1,207 @@
+// Array.prototype.sort and toSorted: the elements are gathered into a
+// rooted list, ordered by a stable merge sort (insertion runs of 16, then
+// merge passes) over their positions in that list, and written back.
+#include <algorithm>
+#include <compare>
+#include <vector>
+
+#include "korva/korva_vm/builtins/array_operations.h"
+#include "korva/korva_vm/builtins/builtin_helpers.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/arrays.h"
+#include "korva/korva_vm/heap/handles.h"
+#include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/key_sets.h"
+#include "korva/korva_vm/object/operations_on_objects.h"
+#include "korva/korva_vm/object/type_conversion.h"
+#include "korva/korva_vm/string/strings.h"
+#include "korva/korva_vm/value/conversions.h"
+
+namespace korva {
+
+namespace {
+
+constexpr size_t kRun = 16;
+constexpr size_t kGatherReserve = 65536;
+
+// Sorts `positions` stably; `greater(a, b)` answers whether the element at
+// position a goes after the one at b, or the error that ends the sort.
+template <class Greater>
+JsResult<> merge_sort(std::vector<uint32_t>& positions, Greater&& greater) {
+    const size_t n = positions.size();
+    if (n < 2) return {};
+    for (size_t run = 0; run < n; run += kRun) {
+        const size_t end = std::min(n, run + kRun);
+        for (size_t i = run + 1; i < end; ++i) {
+            for (size_t j = i; j > run; --j) {
+                JsResult<bool> after = greater(positions[j - 1], positions[j]);
+                if (!after) return fail(after.error());
+                if (!*after) break;
+                std::swap(positions[j - 1], positions[j]);
+            }
+        }
+    }
+    if (n <= kRun) return {};
+    std::vector<uint32_t> scratch(n);
+    std::vector<uint32_t>* from = &positions;
+    std::vector<uint32_t>* to = &scratch;
+    for (size_t width = kRun; width < n; width *= 2) {
+        for (size_t left = 0; left < n; left += 2 * width) {
+            const size_t middle = std::min(n, left + width);
+            const size_t right_end = std::min(n, left + 2 * width);
+            size_t i = left, j = middle, out = left;
+            while (i < middle && j < right_end) {
+                JsResult<bool> after = greater((*from)[i], (*from)[j]);
+                if (!after) return fail(after.error());
+                (*to)[out++] = *after ? (*from)[j++] : (*from)[i++];
+            }
+            while (i < middle) (*to)[out++] = (*from)[i++];
+            while (j < right_end) (*to)[out++] = (*from)[j++];
+        }
+        std::swap(from, to);
+    }
+    if (from != &positions) positions = std::move(*from);
+    return {};
+}
+
+// The default order of primitives with each element's string made once;
+// false when an element is a Symbol or an object (the general path then
+// converts on every comparison).
+bool sort_default_order(Agent& agent, const ScopedValueVec& list, std::vector<uint32_t>& positions) {
+    const size_t n = positions.size();
+    std::vector<Value> strings(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Value v = list.get(agent, positions[i]);
+        if (v.is_undefined()) {
+            strings[i] = Value::empty();
+            continue;
+        }
+        if (!v.is_primitive() || v.is_symbol()) return false;
+        JsResult<Value> text = primitive_to_string(agent, v);
+        if (!text) return false;
+        strings[i] = *text;
+    }
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = uint32_t(i);
+    const NoGc nogc(agent);
+    auto greater = [&](uint32_t a, uint32_t b) -> JsResult<bool> {
+        const Value x = strings[a], y = strings[b];
+        if (y.is_empty()) return false;
+        if (x.is_empty()) return true;
+        const StringText tx(nogc, x), ty(nogc, y);
+        return wtf8_cmp_utf16(tx.view(), ty.view()) == std::strong_ordering::greater;
+    };
+    (void)merge_sort(order, greater);
+    std::vector<uint32_t> sorted(n);
+    for (size_t i = 0; i < n; ++i) sorted[i] = positions[order[i]];
+    positions = std::move(sorted);
+    return true;
+}
+
+// CompareArrayElements: undefined last, then the comparator's number or the
+// two strings' code-unit order.
+JsResult<bool> element_greater(Agent& agent, const ScopedValueVec& list, uint32_t a, uint32_t b,
+                               const PreparedCall* comparator) {
+    const Value x = list.get(agent, a), y = list.get(agent, b);
+    if (y.is_undefined()) return false;
+    if (x.is_undefined()) return true;
+    if (comparator) {
+        Value call_arguments[2] = {x, y};
+        JsResult<Value> answer = comparator->call(agent, Value::undefined(), call_arguments);
+        if (!answer) return fail(answer.error());
+        JsResult<double> number = to_number_f64(agent, *answer);
+        if (!number) return fail(number.error());
+        return *number > 0;
+    }
+    RootScope scope(agent);
+    JsResult<Value> x_text = to_string(agent, x);
+    if (!x_text) return fail(x_text.error());
+    const ScopedValue x_root = ScopedValue::scope(agent, *x_text);
+    JsResult<Value> y_text = to_string(agent, list.get(agent, b));
+    if (!y_text) return fail(y_text.error());
+    const NoGc nogc(agent);
+    const StringText tx(nogc, x_root.get(agent)), ty(nogc, *y_text);
+    return wtf8_cmp_utf16(tx.view(), ty.view()) == std::strong_ordering::greater;
+}
+
+// Orders the gathered list (sort step 4, shared with toSorted).
+JsResult<std::vector<uint32_t>> order_list(Agent& agent, const ScopedValueVec& list, Value comparefn) {
+    std::vector<uint32_t> positions(list.len(agent));
+    for (size_t i = 0; i < positions.size(); ++i) positions[i] = uint32_t(i);
+    if (comparefn.is_undefined() && sort_default_order(agent, list, positions)) return positions;
+    std::optional<PreparedCall> comparator;
+    if (!comparefn.is_undefined()) comparator.emplace(agent, comparefn);
+    const PreparedCall* c = comparator ? &*comparator : nullptr;
+    auto greater = [&](uint32_t a, uint32_t b) { return element_greater(agent, list, a, b, c); };
+    if (auto sorted = merge_sort(positions, greater); !sorted) return fail(sorted.error());
+    return positions;
+}
+
+JsResult<Value> sort_into(Agent& agent, Value this_value, Value comparefn_value, bool copy) {
+    RootScope scope(agent);
+    const ScopedValue comparefn = ScopedValue::scope(agent, comparefn_value);
+    ScopedValue object = ScopedValue::scope(agent, Value::undefined());
+    JsResult<int64_t> length = object_and_length(agent, this_value, object);
+    if (!length) return fail(length.error());
+    const uint64_t len = uint64_t(*length);
+    ScopedValue result = ScopedValue::scope(agent, Value::undefined());
+    if (copy) {
+        JsResult<Value> created = array_create_checked(agent, len);
+        if (!created) return created;
+        result.replace(agent, *created);
+    }
+    std::vector<Value> reserved;
+    reserved.reserve(size_t(std::min<uint64_t>(len, kGatherReserve)));
+    const ScopedValueVec list = ScopedValueVec::from_vec(agent, std::move(reserved));
+    auto finish = [&](JsResult<Value> r) {
+        list.take(agent);
+        return r;
+    };
+    for (uint64_t k = 0; k < len; ++k) {
+        if (auto polled = charge_poll(agent); !polled) return finish(fail(polled.error()));
+        if (!copy) {
+            JsResult<bool> present = Object::internal_has_property(agent, object.get(agent), index_key(k));
+            if (!present) return finish(fail(present.error()));
+            if (!*present) continue;
+        }
+        JsResult<Value> read = get(agent, object.get(agent), index_key(k));
+        if (!read) return finish(read);
+        list.push(agent, *read);
+    }
+    JsResult<std::vector<uint32_t>> order = order_list(agent, list, comparefn.get(agent));
+    if (!order) return finish(fail(order.error()));
+    const size_t count = order->size();
+    if (copy) {
+        std::span<Value> slots = Array::stored_elements(agent, result.get(agent).heap_index());
+        if (slots.size() != count) panic("toSorted: the new array's storage differs from the sorted list");
+        for (size_t j = 0; j < count; ++j) slots[j] = list.get(agent, (*order)[j]);
+        return finish(result.get(agent));
+    }
+    for (size_t j = 0; j < count; ++j) {
+        if (auto set = set_or_throw(agent, object.get(agent), index_key(j), list.get(agent, (*order)[j])); !set)
+            return finish(fail(set.error()));
+    }
+    for (uint64_t j = count; j < len; ++j) {
+        if (auto polled = charge_poll(agent); !polled) return finish(fail(polled.error()));
+        if (auto deleted = delete_index_or_throw(agent, object.get(agent), j); !deleted)
+            return finish(fail(deleted.error()));
+    }
+    return finish(object.get(agent));
+}
+
+}  // namespace
+
+JsResult<Value> array_prototype_sort(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    const Value comparefn = argument(arguments, 0);
+    if (!comparefn.is_undefined() && !is_callback_function(comparefn)) return fail(type_error(agent, ""));
+    return sort_into(agent, this_value, comparefn, false);
+}
+
+JsResult<Value> array_prototype_to_sorted(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    const Value comparefn = argument(arguments, 0);
+    if (!comparefn.is_undefined() && !is_callback_function(comparefn))
+        return fail(type_error(agent, "The comparison function must be either a function or undefined"));
+    return sort_into(agent, this_value, comparefn, true);
+}
+
+}  // namespace korva

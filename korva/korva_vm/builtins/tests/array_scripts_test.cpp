@@ -1,0 +1,396 @@
+// The Array constructor, Array.prototype and the array iterators as
+// scripts use them: each case runs in the fixture's realm and compares the
+// completion value (or the thrown error) with the expected text. Cases that
+// change Array.prototype or Object.prototype have tests of their own, so
+// that every test starts from a fresh realm.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "korva/korva_vm/interpreter/tests/script_fixture.h"
+
+namespace korva {
+namespace {
+
+using testing_script::Case;
+using testing_script::ScriptFixture;
+
+// `show` lists elements with holes as "_", so that a whole result is one
+// string; `log` collects the arguments a callback saw.
+constexpr std::string_view kHelpers =
+    "var show = function(a) { var s = ''; for (var i = 0; i < a.length; i++)"
+    " s += (i ? ',' : '') + (i in a ? a[i] : '_'); return s; };\n";
+
+struct ArrayScripts : ScriptFixture {
+    void expect_cases(std::initializer_list<Case> cases) {
+        for (const Case& c : cases) {
+            const std::string source = std::string(kHelpers) + std::string(c.source);
+            EXPECT_EQ(eval(source), c.expected) << c.source;
+        }
+    }
+};
+
+TEST_F(ArrayScripts, Constructor) {
+    expect_cases({
+        {"var a = Array(); Object.getPrototypeOf(a) === Array.prototype && a.length === 0", "true"},
+        {"var a = new Array(3); a.length + ':' + (0 in a) + (2 in a)", "3:falsefalse"},
+        {"var a = new Array('3'); a.length + ':' + a[0]", "1:3"},
+        {"var a = new Array(undefined); a.length + ':' + (0 in a)", "1:true"},
+        {"new Array(-0).length", "0"},
+        {"show(new Array(1, 2))", "1,2"},
+        {"new Array(-1)", "throws RangeError: Invalid array length"},
+        {"new Array(1.5)", "throws RangeError: Invalid array length"},
+        {"new Array(NaN)", "throws RangeError: Invalid array length"},
+        {"new Array(2 ** 32)", "throws RangeError: Invalid array length"},
+        {"(function() { class A extends Array {} var a = new A(2); return (Object.getPrototypeOf(a) === A.prototype)"
+         " + ':' + a.length + ':' + Array.isArray(a); })()", "true:2:true"},
+        {"Array.isArray(Array.prototype) + ':' + Array.prototype.length", "true:0"},
+        {"Array.prototype[Symbol.iterator] === Array.prototype.values", "true"},
+        {"var u = Array.prototype[Symbol.unscopables]; Object.getPrototypeOf(u) + ':' + Object.keys(u).length"
+         " + ':' + u.toSorted", "null:16:true"},
+        {"Array.isArray({length: 0}) + ':' + Array.isArray(new Proxy([], {}))", "false:true"},
+        {"Array[Symbol.species] === Array", "true"},
+    });
+}
+
+TEST_F(ArrayScripts, ConstructorPastTheHeapLimit) {
+    // The length passes its check; the storage is then refused, never a crash.
+    const std::string r = eval("new Array(4294967295)");
+    EXPECT_EQ(r.rfind("throws RangeError", 0), 0u) << r;
+}
+
+TEST_F(ArrayScripts, FromAndOf) {
+    expect_cases({
+        {"show(Array.from({length: 2, 0: 'x'}))", "x,undefined"},
+        {"show(Array.from([1, 2], function(x, i) { return x * 2 + i + this.k; }, {k: 10}))", "12,15"},
+        {"var read = false; var items = { get [Symbol.iterator]() { read = true; } };"
+         "try { Array.from(items, 5); } catch (e) { read + ':' + e.message }",
+         "false:The map function of Array.from is not callable"},
+        {"var closed = 0; var it = { [Symbol.iterator]() { return this; }, n: 0,"
+         " next() { return {done: false, value: this.n++}; }, return() { closed++; return {}; } };"
+         "try { Array.from(it, function(x) { if (x === 1) throw new Error('boom'); return x; }); }"
+         "catch (e) { closed + ':' + e.message }", "1:boom"},
+        {"Array.from.call(undefined, {length: 2 ** 32})", "throws RangeError: invalid array length"},
+        {"var o = Array.from.call(Object, {length: 2, 0: 'a'}); Array.isArray(o) + ':' + o.length + o[0]",
+         "false:2a"},
+        {"(function() { class B extends Array {} return (B.from([1]) instanceof B) + ':'"
+         " + (B.from({length: 1}) instanceof B); })()", "true:true"},
+        {"show(Array.of(7)) + '|' + Array.of().length", "7|0"},
+        {"var o = Array.of.call(Object, 'a'); Array.isArray(o) + ':' + o[0] + o.length", "false:a1"},
+        {"var F = function() {}; var o = Array.of.call(F, 1, 2); (o instanceof F) + ':' + o.length + o[1]",
+         "true:22"},
+        {"var p = new Proxy(Array, {}); Object.getPrototypeOf(Array.of.call(p, 1)) === Array.prototype", "true"},
+    });
+}
+
+TEST_F(ArrayScripts, PushAndPop) {
+    expect_cases({
+        {"var a = []; a.push() + ':' + a.length", "0:0"},
+        {"[1, 2].push(3, 4)", "4"},
+        {"var a = [1]; a.push(2, 3); show(a)", "1,2,3"},
+        {"var a = [1]; Object.defineProperty(a, 'length', {writable: false}); try { a.push(2); } catch (e) {"
+         " e.name + ':' + show(a) }", "TypeError:1"},
+        {"var a = Object.freeze([1]); try { a.push(2); } catch (e) { e.name + ':' + a.length }", "TypeError:1"},
+        {"var o = {length: 2 ** 53 - 1}; try { Array.prototype.push.call(o, 1); } catch (e) {"
+         " e.message + ':' + (o[2 ** 53 - 1] === undefined) }", "Array length overflow:true"},
+        {"var o = {length: 1}; Array.prototype.push.call(o, 'x') + ':' + o[1] + o.length", "2:x2"},
+        {"[].pop()", "undefined"},
+        {"var a = [1, 2]; a.pop() + ':' + show(a)", "2:1"},
+        {"var o = {length: 2, 1: 'b'}; Array.prototype.pop.call(o) + ':' + ('1' in o) + o.length", "b:false1"},
+        {"var a = []; Object.defineProperty(a, 'length', {writable: false}); a.pop()",
+         "throws TypeError: Could not set property."},
+        {"var a = [1, 2]; Object.defineProperty(a, 'length', {writable: false}); try { a.pop(); } catch (e) {"
+         " e.message + ':' + a.length + (1 in a) }", "Could not set property.:2false"},
+    });
+}
+
+// An index property on Array.prototype turns the fast paths off; the
+// answers stay those of the full algorithm.
+TEST_F(ArrayScripts, ElementsOnTheArrayPrototype) {
+    expect_cases({
+        {"Array.prototype[1] = 'p'; var a = [0, , 2]; var seen = [];"
+         "a.forEach(function(x, i) { seen.push(i + '=' + x); }); show(seen)", "0=0,1=p,2=2"},
+        {"var a = [0, , 2]; a.pop() + ':' + a.pop() + ':' + a.length", "2:p:1"},
+        {"var a = [0, , 2]; a.copyWithin(0, 1); (0 in a) + ':' + a[0]", "true:p"},
+        {"var b = []; b.length = 3; b.push(7); show(b)", "_,p,_,7"},
+        {"[0, , 2].indexOf('p') + ':' + [0, , 2].includes('p') + ':' + [0, , 2].lastIndexOf('p')", "1:true:1"},
+        {"show([0, , 2].slice())", "0,p,2"},
+        {"var a = [3, , 1]; a.sort(); show(a)", "1,3,p"},
+    });
+}
+
+TEST_F(ArrayScripts, ConcatAndCopyWithin) {
+    expect_cases({
+        {"show([1, 2].concat([3], 4))", "1,2,3,4"},
+        {"var a = []; var b = a.concat(); (a !== b) + ':' + b.length", "true:0"},
+        {"var a = [1, 2]; show(a.concat(a))", "1,2,1,2"},
+        {"show([0].concat([1, , 3]))", "0,1,_,3"},
+        {"var s = {length: 2, 0: 'a', 1: 'b'}; s[Symbol.isConcatSpreadable] = true; show([].concat(s))", "a,b"},
+        {"var a = [1, 2]; a[Symbol.isConcatSpreadable] = false; var r = [].concat(a); r.length + ':' + (r[0] === a)",
+         "1:true"},
+        {"var s = {length: 2 ** 53 - 1}; s[Symbol.isConcatSpreadable] = true; [1].concat(s)",
+         "throws TypeError: Array overflow"},
+        {"show([1, 2, 3, 4, 5].copyWithin(0, 3))", "4,5,3,4,5"},
+        {"show([1, 2, 3, 4, 5].copyWithin(-2, 0))", "1,2,3,1,2"},
+        {"show([1, 2, 3, 4, 5].copyWithin(1, 0, 3))", "1,1,2,3,5"},
+        {"var a = [1, 2, 3]; (a.copyWithin(0, 5) === a) + ':' + show(a.copyWithin(0, 2, 1))", "true:1,2,3"},
+        {"show([1, 2, 3, 4, 5].copyWithin(0, 1.5))", "2,3,4,5,5"},
+        {"show([1, , 3].copyWithin(0, 1))", "_,3,3"},
+        {"var o = {length: 3, 0: 'a', 2: 'c'}; Array.prototype.copyWithin.call(o, 0, 1); ('0' in o) + o[1]",
+         "falsec"},
+    });
+}
+
+// Moving a value onto a hole of an array that is not extensible adds an
+// element in the block move's terms; the language says it must throw and
+// leave the array as it was at that index.
+TEST_F(ArrayScripts, CopyWithinOntoAHoleOfANonExtensibleArray) {
+    expect_cases({
+        {"var a = [, 1]; Object.preventExtensions(a); try { a.copyWithin(0, 1); 'no throw' } catch (e) {"
+         " e.name + ':' + (0 in a) + ':' + a.length }", "TypeError:false:2"},
+        {"var a = [1, 2]; Object.preventExtensions(a); show(a.copyWithin(0, 1))", "2,2"},
+    });
+}
+
+TEST_F(ArrayScripts, CallbackLoops) {
+    expect_cases({
+        {"var n = 0; var r = [1, , 3].map(function(x) { n++; return x * 2; }); n + ':' + r.length + ':' + show(r)",
+         "2:3:2,_,6"},
+        {"[].map(5)", "throws TypeError: Callback function is not a function"},
+        {"[].some(5)", "throws TypeError: Callback function is not callable"},
+        {"[].every(5)", "throws TypeError: Callback is not a function"},
+        {"[].forEach(new Proxy(function() {}, {}))", "throws TypeError: Callback function is not a function"},
+        {"[].filter(5)", "throws TypeError: Callback function is not callable"},
+        {"Array.prototype.filter.call(undefined, 5)", "throws TypeError: Argument cannot be converted into an object"},
+        {"var n = 0; [1, , 3].every(function(x) { n++; return x > 0; }) + ':' + n", "true:2"},
+        {"var a = [1, 2, 3]; var seen = []; a.forEach(function(x) { seen.push(x); if (x === 1) { a.push(9);"
+         " delete a[2]; } }); show(seen)", "1,2"},
+        {"var n = 0; try { [1, 2, 3, 4].forEach(function() { if (++n === 3) throw new Error('t'); }); }"
+         " catch (e) { n + e.message }", "3t"},
+        {"var read = 0; var o = {length: 3, get 0() { read++; return 1; }, get 1() { read++; return 2; }};"
+         "Array.prototype.some.call(o, function(x) { return x === 1; }) + ':' + read", "true:1"},
+        {"var o = { get length() { throw new Error('len'); } }; try { Array.prototype.some.call(o, 5); }"
+         " catch (e) { e.message }", "len"},
+        {"var a = [1, 2]; a.constructor = {}; a.constructor[Symbol.species] = function() { return {}; };"
+         "var r = a.map(function(x) { return x + 1; }); Array.isArray(r) + ':' + r[0] + r[1]", "false:23"},
+        {"var a = [1]; a.constructor = {}; a.constructor[Symbol.species] = function() {"
+         " return Object.preventExtensions({}); }; a.map(function(x) { return x; })",
+         "throws TypeError: Could not create property '0'."},
+        {"var r = Array.prototype.map.call({length: 2, 0: 1, constructor: 5}, function(x) { return x; });"
+         "Array.isArray(r) + ':' + r.length", "true:2"},
+        {"var a = [1, 2]; a.constructor = 5; a.map(function(x) { return x; })",
+         "throws TypeError: Not a constructor"},
+        {"show([1, 2, 3, 4].filter(function(x, i, o) { return x % 2 === 0 && o.length === 4; }))", "2,4"},
+    });
+}
+
+TEST_F(ArrayScripts, ReduceAndFind) {
+    expect_cases({
+        {"[].reduce(function() {})", "throws TypeError: Array length is 0 and no initial value provided"},
+        {"var n = 0; [].reduce(function() { n++; }, undefined) + ':' + n", "undefined:0"},
+        {"[, , ].reduce(function() {})", "throws TypeError: Array length is 0 and no initial value provided"},
+        {"[].reduce(5)", "throws TypeError: Callback function is not a function"},
+        {"var log = []; [1, 2, 3].reduceRight(function(acc, x, i) { log.push(acc + '/' + x + '/' + i); return acc + x;"
+         " }); show(log)", "3/2/1,5/1/0"},
+        {"var n = 0; [, 7, ].reduce(function() { n++; }) + ':' + n", "7:0"},
+        {"[1, 2, 3].reduce(function(a, b) { return a + b; }, 10)", "16"},
+        {"var seen = []; [, 1].find(function(x, i) { seen.push(i + '=' + x); }); show(seen)", "0=undefined,1=1"},
+        {"var seen = []; [1, 2, 3].findLast(function(x, i) { seen.push(i); return x === 1; }) + ':' + show(seen)",
+         "1:2,1,0"},
+        {"[1, 2].findIndex(function(x) { return x > 5; }) + ':' + [1, 2].findLastIndex(function(x) { return x; })",
+         "-1:1"},
+        {"[].find(5)", "throws TypeError: Predicate is not a function"},
+    });
+}
+
+TEST_F(ArrayScripts, Search) {
+    expect_cases({
+        {"[NaN].includes(NaN) + ':' + [NaN].indexOf(NaN) + ':' + [NaN].lastIndexOf(NaN)", "true:-1:-1"},
+        {"[0].includes(-0) + ':' + [-0].indexOf(0)", "true:0"},
+        {"[1, , 3].includes(undefined) + ':' + [1, , 3].indexOf(undefined)", "true:-1"},
+        {"var a = [1, 2, 3, 4, 5]; a.indexOf(3, -2) + ':' + a.indexOf(4, -2) + ':' + a.indexOf(1, -10) + ':'"
+         " + a.includes(5, 5)", "-1:3:0:false"},
+        {"[1].includes(1, Infinity) + ':' + [1].indexOf(1, -Infinity)", "false:0"},
+        {"var n = 0; var f = { valueOf() { n++; return 0; } }; [].includes(1, f) + ':' + [].indexOf(1, f) + ':' + n",
+         "false:-1:0"},
+        {"var a = [1, 2, 1]; a.lastIndexOf(1) + ':' + a.lastIndexOf(1, 1) + ':' + a.lastIndexOf(1, -2) + ':'"
+         " + a.lastIndexOf(1, -4)", "2:0:0:-1"},
+        {"[1, 1].lastIndexOf(1, undefined) + ':' + [1, 2, 1].lastIndexOf(1, 1.5)", "0:0"},
+        {"[1, 2, 3].at(-1) + ':' + [1, 2, 3].at(3) + ':' + [1, 2, 3].at(0.5)", "3:undefined:1"},
+    });
+}
+
+TEST_F(ArrayScripts, Fill) {
+    expect_cases({
+        {"show([1, 2, 3, 4, 5].fill(0, -2))", "1,2,3,0,0"},
+        {"show([1, 2, 3].fill(0, 2, 1))", "1,2,3"},
+        {"var a = [1, , 3]; a.fill(9); show(a)", "9,9,9"},
+        {"show(Array.prototype.fill.call({length: 2}, 'x', 1.5))", "_,x"},
+        {"var a = Object.freeze([1]); a.fill(2)", "throws TypeError: Could not set property '0'."},
+    });
+}
+
+TEST_F(ArrayScripts, FillCallsASetterOnThePrototype) {
+    expect_cases({
+        {"var log = []; Object.defineProperty(Array.prototype, 1, { set(v) { log.push(v); }, configurable: true });"
+         "var a = [1, , 3]; a.fill(0); show(log) + ':' + a.hasOwnProperty(1)", "0:false"},
+    });
+}
+
+TEST_F(ArrayScripts, JoinAndText) {
+    expect_cases({
+        {"var a = [1]; a.push(a); a.join()", "1,"},
+        {"[].join(Symbol.iterator)", ""},
+        {"[1].join(Symbol.iterator)", "throws TypeError: Cannot turn Symbol into string"},
+        {"[undefined, null, , ].join()", ",,"},
+        {"[1.5, true, 'x', -0].join('-')", "1.5-true-x-0"},
+        {"[1, 2].join(undefined) + '|' + [1, 2].join('')", "1,2|12"},
+        {"[{ toString() { return 'o'; } }, 2].join()", "o,2"},
+        {"var a = []; var b = [a]; a.push(b); try { a.join(); } catch (e) { e.name + ':' + e.message }",
+         "RangeError:Maximum call stack size exceeded"},
+        {"[1, [2, 3]].toString()", "1,2,3"},
+        {"Array.prototype.toString.call({join: 1})", "[object Object]"},
+        {"Array.prototype.toString.call({join() { return 'j'; }})", "j"},
+        {"[{ toLocaleString() { return 'a'; } }, null, undefined, { toLocaleString() { return 'b'; } }]"
+         ".toLocaleString()", "a, , , b"},
+        {"[].toLocaleString()", ""},
+        {"[{ toLocaleString() { return Symbol.iterator; } }].toLocaleString()",
+         "throws TypeError: Cannot turn Symbol into string"},
+    });
+}
+
+TEST_F(ArrayScripts, JoinPastTheStringLimit) {
+    expect_cases({
+        {"var s = 'x'; for (var i = 0; i < 20; i++) s = s + s; var a = []; for (var i = 0; i < 1030; i++) a.push(s);"
+         "a.join('')", "throws RangeError: Invalid string length"},
+    });
+}
+
+TEST_F(ArrayScripts, FlatAndFlatMap) {
+    expect_cases({
+        {"var r = [1, [2, [3, [4]]]].flat(2); r.length + ':' + r[0] + r[1] + r[2] + ':' + Array.isArray(r[3])",
+         "4:123:true"},
+        {"show([1, , [2, , 3]].flat())", "1,2,3"},
+        {"[1, [2]].flat(0).length + ':' + [1, [2]].flat(-1).length + ':' + [1, [2, [3]]].flat(Infinity).length",
+         "2:2:3"},
+        {"var a = [1]; for (var i = 0; i < 100000; i++) a = [a]; a.flat(Infinity)",
+         "throws RangeError: Maximum call stack size exceeded"},
+        {"show([1, 2].flatMap(function(x) { return [x, x * 10]; }))", "1,10,2,20"},
+        {"var read = false; var o = { get length() { read = true; return 0; } };"
+         "try { Array.prototype.flatMap.call(o, 5); } catch (e) { read + ':' + e.message }",
+         "true:Mapper function is not callable"},
+    });
+}
+
+TEST_F(ArrayScripts, ReverseShiftUnshift) {
+    expect_cases({
+        {"var a = [1, 2, 3]; (a.reverse() === a) + ':' + show(a)", "true:3,2,1"},
+        {"show([1, , 3].reverse()) + '|' + show([1, , 3, 4].reverse())", "3,_,1|4,3,_,1"},
+        {"Object.freeze([1, 2]).reverse()", "throws TypeError: Could not set property '0'."},
+        {"[].shift()", "undefined"},
+        {"var a = [, 1]; a.shift() + ':' + show(a)", "undefined:1"},
+        {"var a = [1, 2]; Object.defineProperty(a, 'length', {writable: false}); try { a.shift(); } catch (e) {"
+         " e.name + ':' + a[0] + (1 in a) + a.length }", "TypeError:2false2"},
+        {"Object.freeze([]).shift()", "throws TypeError: Could not set property 'length'."},
+        {"var a = [3]; a.unshift(1, 2) + ':' + show(a)", "3:1,2,3"},
+        {"var a = [, 3]; a.unshift(1) + ':' + show(a)", "3:1,_,3"},
+        {"var o = {length: 2 ** 53 - 1}; try { Array.prototype.unshift.call(o, 1); } catch (e) { e.message }",
+         "Array length overflow"},
+        {"var o = {length: 2 ** 53 - 1}; Array.prototype.unshift.call(o) === 2 ** 53 - 1", "true"},
+    });
+}
+
+TEST_F(ArrayScripts, SliceSpliceAndCopies) {
+    expect_cases({
+        {"var a = [1, 2, 3, 4]; show(a.slice(1, -1)) + '|' + show(a.slice(-2)) + '|' + a.slice(5).length + '|'"
+         " + a.slice(2, 1).length", "2,3|3,4|0|0"},
+        {"show([1, 2, 3].slice(1.5))", "2,3"},
+        {"var r = [1, , 3].slice(); r.length + ':' + show(r)", "3:1,_,3"},
+        {"var a = [1, 2, 3]; a.constructor = {}; a.constructor[Symbol.species] = function() { a.length = 0; return []; };"
+         "var r = a.slice(0, 3); r.length + ':' + show(r)", "3:_,_,_"},
+        {"var a = [1, 2]; a.constructor = undefined; Array.isArray(a.slice())", "true"},
+        {"var a = [1, 2, 3]; a.splice().length + ':' + show(a.splice(1)) + ':' + show(a)", "0:2,3:1"},
+        {"var a = [1, 2, 3]; show(a.splice(-1, 1)) + ':' + show(a)", "3:1,2"},
+        {"var a = [1, 2, 3]; show(a.splice(1, 1, 'x', 'y')) + ':' + show(a)", "2:1,x,y,3"},
+        {"var a = [1, 2, 3]; show(a.splice(1.5, 1)) + show(a.splice(NaN, 1)) + show(a.splice(-Infinity, 1))", "213"},
+        {"var o = {length: 2 ** 53 - 1}; try { Array.prototype.splice.call(o, 0, 0, 'a'); } catch (e) {"
+         " e.message + ':' + (o[0] === undefined) }", "Target index overflowed:true"},
+        {"var a = [, 1]; var r = a.toSpliced(0, 0); show(r) + ':' + show(a)", "undefined,1:_,1"},
+        {"show([1, 2, 3].toSpliced(1, 1, 'x'))", "1,x,3"},
+        {"Array.prototype.toSpliced.call({length: 2 ** 32 - 1}, 0, 0, 1)", "throws RangeError: invalid array length"},
+        {"Array.prototype.toSpliced.call({length: 2 ** 53 - 1}, 0, 0, 1)",
+         "throws TypeError: Target index overflowed"},
+        {"var a = [1, 2, 3]; show(a.with(-1, 9)) + ':' + show(a)", "1,2,9:1,2,3"},
+        {"[1, 2, 3].with(3, 9)", "throws RangeError: invalid or out-of-range index"},
+        {"[1, 2, 3].with(-4, 9)", "throws RangeError: invalid or out-of-range index"},
+        {"show([1, 2].with(undefined, 5)) + '|' + show([1, , 3].with(0, 0))", "5,2|0,undefined,3"},
+        {"Array.prototype.with.call({length: 2 ** 32}, 0, 1)", "throws RangeError: invalid array length"},
+        {"show([1, 2, 3].toReversed()) + '|' + show([1, , 3].toReversed())", "3,2,1|3,undefined,1"},
+        {"Array.prototype.toReversed.call({length: 2 ** 32})", "throws RangeError: invalid array length"},
+    });
+}
+
+TEST_F(ArrayScripts, Sort) {
+    expect_cases({
+        {"var a = [3, undefined, 1, , 2]; a.sort(); a.length + ':' + show(a)", "5:1,2,3,undefined,_"},
+        {"show([10, 9, 1].sort()) + '|' + show(['b', undefined, 'a'].sort())", "1,10,9|a,b,undefined"},
+        {"var a = []; for (var i = 0; i < 40; i++) a.push({k: i % 3, i: i}); a.sort(function() { return NaN; });"
+         "var ok = true; for (var i = 0; i < 40; i++) if (a[i].i !== i) ok = false; ok", "true"},
+        {"var a = []; for (var i = 0; i < 100; i++) a.push({k: i % 4, i: i});"
+         "a.sort(function(x, y) { return x.k - y.k; }); var ok = true;"
+         "for (var i = 1; i < 100; i++) if (a[i - 1].k > a[i].k || (a[i - 1].k === a[i].k && a[i - 1].i > a[i].i))"
+         " ok = false; ok", "true"},
+        {"var a = []; for (var i = 0; i < 300; i++) a.push((i * 7919) % 301); a.sort(function(x, y) { return x - y; });"
+         "var ok = true; for (var i = 1; i < 300; i++) if (a[i - 1] > a[i]) ok = false; ok + ':' + a[0]", "true:0"},
+        {"[].sort(null)", "throws TypeError: "},
+        {"[].toSorted(null)", "throws TypeError: The comparison function must be either a function or undefined"},
+        {"var touched = false; var o = { get length() { touched = true; return 0; } };"
+         "try { Array.prototype.sort.call(o, {}); } catch (e) { touched }", "false"},
+        {"var a = [2, 1]; try { a.sort(function() { throw new Error('c'); }); } catch (e) { e.message + show(a) }",
+         "c2,1"},
+        {"var a = [3, 2, 1]; a.sort(function(x, y) { a.length = 0; return x - y; }); show(a)", "1,2,3"},
+        {"show([, 1].toSorted()) + '|' + Array.prototype.toSorted.call({length: 2 ** 32})",
+         "throws RangeError: invalid array length"},
+        {"show([, 1].toSorted())", "1,undefined"},
+        {"[Symbol.iterator].sort().length", "1"},
+        {"[Symbol.iterator, Symbol.iterator].sort()", "throws TypeError: Cannot turn Symbol into string"},
+        {"var n = 0; var o = { toString() { n++; return 'o'; } }; [o, 'a', 'z'].sort(); n", "2"},
+        {"var a = [3, 1, 2]; var b = a.toSorted(); show(a) + '|' + show(b)", "3,1,2|1,2,3"},
+    });
+}
+
+TEST_F(ArrayScripts, Iterators) {
+    expect_cases({
+        {"Array.prototype.keys.call('ab')", "throws TypeError: Expected this to be an object"},
+        {"Array.prototype.values.call('ab')", "throws TypeError: Expected this to be an object"},
+        {"var a = [1, 2]; var it = a.entries(); var r1 = it.next(), r2 = it.next(), r3 = it.next(); a.push(3);"
+         "show(r1.value) + '|' + show(r2.value) + '|' + r3.done + it.next().done", "0,1|1,2|truetrue"},
+        {"var a = [1]; var it = a.values(); a.push(2); it.next().value + ':' + it.next().value + ':' + it.next().done",
+         "1:2:true"},
+        {"var k = []; for (var i of [1, , 3].keys()) k.push(i); show(k)", "0,1,2"},
+        {"var it = [].values(); it.next.call({})", "throws TypeError: ArrayIterator expected"},
+        {"var s = 0; for (var x of [1, 2, 3]) s += x; s", "6"},
+        {"Object.getPrototypeOf([].values())[Symbol.toStringTag]", "Array Iterator"},
+    });
+}
+
+TEST_F(ArrayScripts, ValuesReadHolesThroughThePrototype) {
+    expect_cases({
+        {"Array.prototype[1] = 'p'; var v = []; for (var x of [0, , 2]) v.push(x); show(v)", "0,p,2"},
+    });
+}
+
+// A host interrupt reaches a sort over a huge array-like: the gather loop
+// pays poll units, so the stop arrives within one poll interval.
+TEST_F(ArrayScripts, SortOfAHugeArrayLikeIsInterruptible) {
+    struct Polls {
+        uint32_t count = 0;
+    } polls;
+    agent.host_hooks.data = &polls;
+    agent.host_hooks.interrupt_requested = [](void* data) { return ++static_cast<Polls*>(data)->count > 1; };
+    EXPECT_EQ(eval("Array.prototype.sort.call({length: 2 ** 32 - 1})"), "throws Error: Script terminated: interrupted");
+    EXPECT_LE(polls.count, 3u);
+}
+
+}  // namespace
+}  // namespace korva
