@@ -6,6 +6,7 @@
 #include "korva/korva_vm/builtins/fundamental_objects.h"
 #include "korva/korva_vm/builtins/global_object.h"
 #include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/env/function_construct.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/arrays.h"
@@ -172,6 +173,19 @@ JsResult<bool> is_array(Agent& agent, Value value) {
             return fail(type_error(agent, "Cannot perform 'IsArray' on a proxy that has been revoked"));
         value = proxy.target;
     }
+}
+
+JsResult<Value> species_constructor(Agent& agent, Value object, ProtoIntrinsic fallback) {
+    JsResult<Value> c = get(agent, object, intrinsic_key(agent, "constructor"));
+    if (!c) return c;
+    auto default_constructor = [&] { return realm_record(agent, current_realm(agent)).constructors[uint8_t(fallback)]; };
+    if (c->is_undefined()) return default_constructor();
+    if (!c->is_object()) return fail(type_error(agent, "constructor property value is not an object"));
+    JsResult<Value> s = get(agent, *c, well_known_key(WellKnownSymbol::Species));
+    if (!s) return s;
+    if (s->is_undefined_or_null()) return default_constructor();
+    if (is_callback_function(*s) && is_constructor(agent, *s)) return s;
+    return fail(type_error(agent, "species constructor is not a constructor"));
 }
 
 }  // namespace korva

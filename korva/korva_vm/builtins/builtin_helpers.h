@@ -92,6 +92,14 @@ JsResult<BuiltinIterator> get_iterator_for_builtin(Agent& agent, Value value);
 
 namespace korva {
 
+// SpeciesConstructor(O, default): the default constructor (the running
+// realm's intrinsic for `fallback`) when O's "constructor" is undefined or
+// its Symbol.species is undefined or null; TypeError "constructor property
+// value is not an object" for a primitive "constructor", TypeError "species
+// constructor is not a constructor" for a species that is no constructor
+// (a Proxy included).
+JsResult<Value> species_constructor(Agent& agent, Value object, ProtoIntrinsic fallback);
+
 // IsArray: an Array, or a Proxy whose final target is one; a revoked Proxy
 // on the way is TypeError "Cannot perform 'IsArray' on a proxy that has
 // been revoked".

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/interpreter/tests/script_fixture.h"
 
 namespace korva {
@@ -390,6 +391,36 @@ TEST_F(ArrayScripts, SortOfAHugeArrayLikeIsInterruptible) {
     agent.host_hooks.interrupt_requested = [](void* data) { return ++static_cast<Polls*>(data)->count > 1; };
     EXPECT_EQ(eval("Array.prototype.sort.call({length: 2 ** 32 - 1})"), "throws Error: Script terminated: interrupted");
     EXPECT_LE(polls.count, 3u);
+}
+
+// SpeciesConstructor, which the other builtins share: each script leaves the
+// object in `o` and the species it expects (if any) in `s`.
+TEST_F(ArrayScripts, SpeciesConstructor) {
+    const Case cases[] = {
+        {"var o = {}; var s;", "default"},
+        {"var o = {constructor: undefined}; var s;", "default"},
+        {"var o = {constructor: null}; var s;", "throws TypeError: constructor property value is not an object"},
+        {"var o = {constructor: {}}; var s;", "default"},
+        {"var o = {constructor: {[Symbol.species]: null}}; var s;", "default"},
+        {"var s = function() {}; var o = {constructor: {[Symbol.species]: s}};", "species"},
+        {"var s; var o = {constructor: {[Symbol.species]: () => 1}};",
+         "throws TypeError: species constructor is not a constructor"},
+        {"var s; var o = {constructor: {[Symbol.species]: new Proxy(function() {}, {})}};",
+         "throws TypeError: species constructor is not a constructor"},
+        {"var s; var o = { get constructor() { throw 'getter'; } };", "throws getter"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(eval(c.source), "undefined") << c.source;
+        const Value o = run("o").value;
+        JsResult<Value> answer = species_constructor(agent, o, ProtoIntrinsic::Array);
+        std::string got;
+        if (!answer) got = "throws " + text_of(answer.error().value);
+        else if (answer->same_handle(agent.heap.realms[RealmIndex{realm}].constructors[uint8_t(ProtoIntrinsic::Array)]))
+            got = "default";
+        else if (answer->same_handle(run("s").value)) got = "species";
+        else got = "another value";
+        EXPECT_EQ(got, c.expected) << c.source;
+    }
 }
 
 }  // namespace
