@@ -130,13 +130,7 @@ ShellHost::ShellHost(std::function<void(std::string_view)> out) : out_(std::move
     heap_gc::install_collector(*agent_);
 }
 
-void ShellHost::collect_at_every_safepoint() {
-    agent_->collect_garbage = [](Agent& agent) {
-        (void)heap_gc::collect_and_resize(agent.gc());
-        agent.collection_threshold = 0;
-    };
-    agent_->collection_threshold = 0;
-}
+void ShellHost::collect_at_every_safepoint() { heap_gc::install_collector_at_every_safepoint(*agent_); }
 
 uint32_t ShellHost::create_shell_realm() {
     Agent& agent = *agent_;
@@ -224,18 +218,21 @@ ShellHost::ModuleRun ShellHost::run_module_file(const std::string& path, uint32_
         return finish(unreadable ? ModuleOutcome::Resolution : ModuleOutcome::Parse, Value::empty(), file.text);
     }
     const uint32_t module = file.module;
-    const uint32_t loading = load_requested_modules(agent, module, source_text_module(agent, module).host_defined);
+    // The promises are rooted: the jobs run script, and so collections.
+    RootScope roots(agent);
+    const ScopedValue loading = ScopedValue::scope(
+        agent, Promise::value_of(load_requested_modules(agent, module, source_text_module(agent, module).host_defined)));
     if (auto jobs = run_jobs(); !jobs) return finish(ModuleOutcome::Uncaught, jobs.error().value, {});
-    const PromiseStateView loaded = promise_get_state(agent, loading);
+    const PromiseStateView loaded = promise_get_state(agent, loading.get(agent).heap_index());
     if (loaded.kind == PromiseStateView::Kind::Rejected)
         return finish(ModuleOutcome::Resolution, loaded.value, {});
     if (loaded.kind == PromiseStateView::Kind::Pending)
         return finish(ModuleOutcome::Resolution, Value::empty(), "Error: the module graph never finished loading");
     if (auto linked = link_module(agent, module); !linked)
         return finish(ModuleOutcome::Resolution, linked.error().value, {});
-    const uint32_t evaluation = evaluate_module(agent, module);
+    const ScopedValue evaluation = ScopedValue::scope(agent, Promise::value_of(evaluate_module(agent, module)));
     if (auto jobs = run_jobs(); !jobs) return finish(ModuleOutcome::Uncaught, jobs.error().value, {});
-    const PromiseStateView evaluated = promise_get_state(agent, evaluation);
+    const PromiseStateView evaluated = promise_get_state(agent, evaluation.get(agent).heap_index());
     if (evaluated.kind == PromiseStateView::Kind::Rejected) return finish(ModuleOutcome::Uncaught, evaluated.value, {});
     if (evaluated.kind == PromiseStateView::Kind::Pending)
         return finish(ModuleOutcome::Uncaught, Value::empty(), "Error: the module never finished evaluating");

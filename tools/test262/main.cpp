@@ -4,12 +4,13 @@
 //
 //   korva-test262 --shell PATH --suite DIR [--list FILE [--update]]
 //                 [--jobs N] [--timeout-ms N] [--figures FILE] [--depth N]
-//                 [--verbose] [FOLDER ...]
+//                 [--shell-option OPTION]... [--verbose] [FOLDER ...]
 //
 // FOLDERs (or single tests) are relative to the suite's test folder; none
 // means the whole suite. With a list, the exit status is 1 when a test
 // outside it fails, a listed test passes or a listed test no longer
-// exists; --update rewrites the list's entries for the folders run.
+// exists; --update rewrites the list's entries for the folders run. Each
+// --shell-option is passed to every shell run, before its other options.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -43,13 +44,15 @@ struct Options {
     std::string figures;
     uint32_t depth = 2;
     bool verbose = false;
+    std::vector<std::string> shell_options;
     std::vector<std::string> folders;
 };
 
 int usage(const std::string& why) {
     std::cerr << "korva-test262: " << why << "\n"
               << "usage: korva-test262 --shell PATH --suite DIR [--list FILE [--update]] [--jobs N]\n"
-              << "                     [--timeout-ms N] [--figures FILE] [--depth N] [--verbose] [FOLDER ...]\n";
+              << "                     [--timeout-ms N] [--figures FILE] [--depth N] [--shell-option OPTION]...\n"
+              << "                     [--verbose] [FOLDER ...]\n";
     return 2;
 }
 
@@ -77,6 +80,7 @@ TestResult run_test(const Options& o, const std::string& relative) {
     const TestMetadata& m = parsed.metadata;
     for (RunMode mode : run_modes(m)) {
         std::vector<std::string> argv = {o.shell};
+        argv.insert(argv.end(), o.shell_options.begin(), o.shell_options.end());
         if (mode == RunMode::Module) argv.push_back("--module");
         if (mode == RunMode::Strict) argv.push_back("--strict");
         for (const std::string& h : harness_files(m)) {
@@ -157,6 +161,10 @@ int main(int argc, char** argv) {
             (a == "--jobs" ? o.jobs : a == "--timeout-ms" ? o.timeout_ms : o.depth) = uint32_t(n);
         } else if (a == "--figures") {
             if (!value(o.figures)) return usage("--figures needs a file");
+        } else if (a == "--shell-option") {
+            std::string option;
+            if (!value(option)) return usage("--shell-option needs an option");
+            o.shell_options.push_back(option);
         } else if (a == "--verbose") {
             o.verbose = true;
         } else if (a.starts_with("--")) {

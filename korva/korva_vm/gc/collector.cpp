@@ -583,6 +583,14 @@ void install_collector(Agent& agent) {
         threshold_for(agent.heap_size_at_collection, agent.size_ratio, agent.heap_limit, agent.allowance_floor);
 }
 
+void install_collector_at_every_safepoint(Agent& agent) {
+    agent.collect_garbage = [](Agent& a) {
+        (void)collect_and_resize(a.gc());
+        a.collection_threshold = 0;
+    };
+    agent.collection_threshold = 0;
+}
+
 CollectionReport collect_and_resize(GcToken& gc) {
     Agent& agent = gc.agent();
     Heap& heap = agent.heap;

@@ -61,6 +61,10 @@ uint32_t threshold_for(uint32_t heap_size, std::optional<uint32_t> size_ratio, s
 // through it with its frame parked) and sets the first threshold by the
 // rule above from the Agent's initial size.
 void install_collector(Agent& agent);
+// The stress form: the collector runs at every interpreter safepoint, not
+// only once the allowance is used up, so that a heap index a native frame
+// keeps across a safepoint without a root shows at once.
+void install_collector_at_every_safepoint(Agent& agent);
 
 // A cleanup job for a finalization registry: its realm and the registry
 // rooted as global roots, kind 3.

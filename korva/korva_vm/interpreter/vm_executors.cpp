@@ -11,6 +11,7 @@
 #include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/env/function_body.h"
 #include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
@@ -623,8 +624,15 @@ void resume_await(Agent& agent, uint32_t reaction, Value value, bool rejected) {
         panic("an await reaction without its async function");
     SuspendedVm suspended = std::move(record.vm);
     record.vm = nullptr;
-    Value function = record.async_function;
-    uint32_t promise = record.promise;
+    // The resumed body may collect: the function and its promise are rooted,
+    // and the reaction record is reused for the next await only when no
+    // collection ran (nothing holds it while the body runs).
+    RootScope roots(agent);
+    const bool has_function = !record.async_function.is_empty();
+    const ScopedValue function_root = ScopedValue::scope(agent, has_function ? record.async_function : Value::undefined());
+    const ScopedValue promise_root = ScopedValue::scope(agent, Value::heap(Tag::Promise, record.promise));
+    const uint64_t collections = agent.collection_counter;
+    const Value function = record.async_function;
     push_execution_context(agent, *record.context);
     uint32_t executable =
         module_body ? module_compiled_bytecode(agent, record.context->script_or_module)
@@ -638,7 +646,9 @@ void resume_await(Agent& agent, uint32_t reaction, Value value, bool rejected) {
         if (agent.trace) std::fprintf(stderr, "Resuming function with value\n\n");
         result = Vm::resume(agent, executable, std::move(suspended), value);
     }
-    settle_async_run(agent, function, promise, std::move(result), reaction);
+    settle_async_run(agent, has_function ? function_root.get(agent) : Value::empty(),
+                     promise_root.get(agent).heap_index(), std::move(result),
+                     agent.collection_counter == collections ? reaction : 0);
     pop_execution_context(agent);
 }
 

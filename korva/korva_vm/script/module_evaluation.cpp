@@ -278,6 +278,9 @@ uint32_t evaluate_module(Agent& agent, uint32_t module) {
     source_text_module(agent, module).top_level_promise = promise;
     std::vector<uint32_t> stack;
     auto result = inner_module_evaluation(agent, module, stack, 0);
+    // The evaluation ran script, so the promise may have moved: the record
+    // holds it under its present index.
+    const uint32_t moved = source_text_module(agent, module).top_level_promise;
     if (!result) {
         for (uint32_t m : stack) {
             set_evaluated_with_error(agent, m, result.error().value);
@@ -287,11 +290,11 @@ uint32_t evaluate_module(Agent& agent, uint32_t module) {
             SourceTextModuleRecord& failed = source_text_module(agent, m);
             if (!failed.cycle_root) failed.cycle_root = m;
         }
-        reject_if_pending(agent, promise, result.error().value);
+        reject_if_pending(agent, moved, result.error().value);
     } else if (source_text_module(agent, module).status == Status::Evaluated) {
-        promise_resolve_function(agent, promise, true, Value::undefined());
+        promise_resolve_function(agent, moved, true, Value::undefined());
     }
-    return promise;
+    return moved;
 }
 
 PromiseStateView promise_get_state(Agent& agent, uint32_t promise) {

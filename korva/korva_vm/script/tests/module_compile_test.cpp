@@ -12,6 +12,7 @@
 #include "korva/korva_vm/builtins/promise_jobs.h"
 #include "korva/korva_vm/compiler/tests/bytecode_tools.h"
 #include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/object/module_namespace.h"
@@ -312,6 +313,37 @@ TEST_F(ModuleRunTest, AnAwaitAsTheWholeBodyLeavesThePromisePendingUntilJobsRun) 
     EXPECT_EQ(state(p).kind, PromiseStateView::Kind::Fulfilled);
     EXPECT_EQ(source_text_module(agent, m).status, Status::Evaluated);
     EXPECT_EQ(source_text_module(agent, m).async_evaluation_order, kAsyncEvaluationDone);
+}
+
+// The body's loops collect at every safepoint, and dead promises below the
+// evaluation's own move it down: the answer and the settled promise are the
+// one the module record holds.
+TEST_F(ModuleRunTest, AnEvaluationThatCollectsSettlesAndAnswersItsPromiseWhereItMoved) {
+    heap_gc::install_collector_at_every_safepoint(agent);
+    for (int i = 0; i < 5; ++i) Promise::create(agent);
+    const uint32_t p = run("let x = 0; for (let i = 0; i < 4; i++) x += i; if (x !== 6) throw x;");
+    const uint32_t m = uint32_t(agent.heap.modules.modules.size() - 1);
+    EXPECT_EQ(p, source_text_module(agent, m).top_level_promise);
+    EXPECT_EQ(state(p).kind, PromiseStateView::Kind::Fulfilled);
+    for (int i = 0; i < 5; ++i) Promise::create(agent);
+    const uint32_t q = run("let y = 0; for (let i = 0; i < 4; i++) y += i; throw y;");
+    ASSERT_EQ(state(q).kind, PromiseStateView::Kind::Rejected);
+    EXPECT_EQ(state(q).value.signed_payload(), 6);
+}
+
+// Awaits of a module body and of an async function resume through jobs
+// that collect at every safepoint: each resumption settles the promise of
+// its own run where that promise moved.
+TEST_F(ModuleRunTest, ResumedAwaitsThatCollectSettleTheirOwnPromises) {
+    heap_gc::install_collector_at_every_safepoint(agent);
+    for (int i = 0; i < 5; ++i) Promise::create(agent);
+    (void)run("let t = 0; async function f(n) { let s = 0; for (let i = 0; i < n; i++) { await i; s += i; } return s; }"
+              "for (let i = 0; i < 3; i++) { await i; t += i; } t += await f(4); if (t !== 9) throw t;");
+    const uint32_t m = uint32_t(agent.heap.modules.modules.size() - 1);
+    run_jobs();
+    const PromiseStateView settled = state(source_text_module(agent, m).top_level_promise);
+    EXPECT_EQ(settled.kind, PromiseStateView::Kind::Fulfilled) << error_message(agent, settled.value);
+    EXPECT_EQ(source_text_module(agent, m).status, Status::Evaluated);
 }
 
 TEST_F(ModuleRunTest, AThrowingBodyRejectsWithItsValue) {
