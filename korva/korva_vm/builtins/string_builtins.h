@@ -32,6 +32,14 @@ KORVA_STRING_BUILTIN(string_prototype_ends_with);
 KORVA_STRING_BUILTIN(string_prototype_concat);
 KORVA_STRING_BUILTIN(string_prototype_locale_compare);
 
+// Pattern methods (string_pattern_methods.cpp)
+KORVA_STRING_BUILTIN(string_prototype_replace);
+KORVA_STRING_BUILTIN(string_prototype_replace_all);
+KORVA_STRING_BUILTIN(string_prototype_split);
+KORVA_STRING_BUILTIN(string_prototype_match);
+KORVA_STRING_BUILTIN(string_prototype_match_all);
+KORVA_STRING_BUILTIN(string_prototype_search);
+
 // Whole-text operations (string_text_methods.cpp)
 KORVA_STRING_BUILTIN(string_prototype_to_string);  // also valueOf
 KORVA_STRING_BUILTIN(string_prototype_is_well_formed);

@@ -8,6 +8,7 @@
 
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/string_builtins.h"
+#include "korva/korva_vm/builtins/string_substitution.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/object/type_conversion.h"
@@ -19,14 +20,6 @@
 namespace korva {
 
 namespace {
-
-// Appends one code unit or code point, joining a trail surrogate with a
-// lead surrogate that ends the buffer.
-void push_joined(wtf8::TextBuffer& buffer, uint32_t code_point) {
-    uint8_t bytes[4];
-    const uint32_t n = wtf8::encode_code_point(code_point, bytes);
-    buffer.push_text(bytes, n);
-}
 
 Value single_code_point(uint32_t code_point) {
     uint8_t bytes[4];
@@ -64,7 +57,7 @@ KORVA_STRING_BUILTIN(string_from_char_code) {
         }
     }
     wtf8::TextBuffer buffer = wtf8::TextBuffer::with_capacity(uint32_t(units.size()) * 3);
-    for (uint16_t unit : units) push_joined(buffer, unit);
+    for (uint16_t unit : units) push_joined_code_point(buffer, unit);
     return String::from_buffer(agent, std::move(buffer));
 }
 
@@ -98,7 +91,7 @@ KORVA_STRING_BUILTIN(string_from_code_point) {
             d = Number::to_f64(agent, *n);
         }
         if (!(d >= 0 && d <= 0x10FFFF) || std::trunc(d) != d) return invalid(d);
-        push_joined(buffer, uint32_t(d));
+        push_joined_code_point(buffer, uint32_t(d));
     }
     return String::from_buffer(agent, std::move(buffer));
 }

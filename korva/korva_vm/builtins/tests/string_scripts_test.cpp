@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "korva/korva_vm/builtins/string_substitution.h"
 #include "korva/korva_vm/interpreter/tests/script_fixture.h"
+#include "korva/korva_vm/string/strings.h"
 
 namespace korva {
 namespace {
@@ -272,6 +274,143 @@ TEST_F(StringScripts, FromCharCodeAndFromCodePoint) {
          " catch (e) {} try { String.fromCharCode({valueOf() { log += 'a'; throw 1; }}, {valueOf() { log += 'b'; return 1; }}); }"
          " catch (e) {} log",
          "aa"},
+    });
+}
+
+// Replacement templates through replace with a string pattern: the match
+// is 'b' at position 1 of 'abc'.
+TEST_F(StringScripts, ReplacementPatterns) {
+    expect_cases({
+        {"var t = 'x'; 'abc'.replace('b', t) === 'axc'", "true"},
+        {"show(['abc'.replace('b', '$'), 'abc'.replace('b', '$x'), 'abc'.replace('b', '$0'), 'abc'.replace('b', '$00'),"
+         " 'abc'.replace('b', '$1'), 'abc'.replace('b', '$<x>'), 'abc'.replace('b', '$<')])",
+         "a$c,a$xc,a$0c,a$00c,a$1c,a$<x>c,a$<c"},
+        {"show(['abc'.replace('b', '$$'), 'abc'.replace('b', '[$&]'), 'abc'.replace('b', '[$`]'),"
+         " 'abc'.replace('b', \"[$']\"), 'abc'.replace('b', '$$$&$')])",
+         "a$c,a[b]c,a[a]c,a[c]c,a$b$c"},
+        {"'x'.replace('x', '$&$&') + '|' + 'x'.replace('x', \"$'\") + '|'", "xx||"},
+        {"'abc'.replace('b', function() { return '$&'; })", "a$&c"},
+        {"var s = '\\u{1F600}'; codes(s.replace('\\uDE00', '[$`]')) + ' | ' + codes(s.replace('\\uD83D', \"$'\"))",
+         "55357 91 55357 93 | 56832 56832"},
+        {"var s = '\\u{1F600}'; var r = s.replace('\\uDE00', \"$`\"); r.length + ' ' + codes(r)",
+         "2 55357 55357"},
+        {"var s = 'a\\uD83D'; var r = s.replace('a', '\\uDE00'.concat(\"$'\")); codes(r)", "56832 55357 55357"},
+    });
+}
+
+// GetSubstitution with captures and named captures, called directly: the
+// match is 'b' at position 1 of 'abc', capture k is k in parentheses.
+struct SubstitutionCase {
+    std::string_view replacement;
+    uint32_t capture_count;
+    std::string_view expected;
+};
+
+TEST_F(StringScripts, SubstitutionWithCaptures) {
+    const SubstitutionCase cases[] = {
+        {"$1", 1, "(1)"},      {"$10", 1, "(1)0"},     {"$01", 1, "(1)"},   {"$2", 1, "$2"},     {"$0", 1, "$0"},
+        {"$12", 12, "(12)"},   {"$12", 11, "(1)2"},    {"$11", 11, "(11)"}, {"$99", 12, "(9)9"}, {"$3$1", 3, "(3)(1)"},
+        {"x$", 3, "x$"},       {"$$1", 1, "$1"},       {"$<n>", 1, "$<n>"}, {"[$5]", 5, "[]"},  {"$", 0, "$"},
+    };
+    for (const SubstitutionCase& c : cases) {
+        std::vector<Value> captures;
+        for (uint32_t k = 1; k <= c.capture_count; ++k)
+            captures.push_back(k == 5 ? Value::undefined() : String::from_str(agent, "(" + std::to_string(k) + ")"));
+        JsResult<Value> r = get_substitution(agent, String::from_str(agent, "b"), String::from_str(agent, "abc"), 1,
+                                             captures, std::nullopt, String::from_str(agent, c.replacement));
+        ASSERT_TRUE(r.has_value()) << c.replacement;
+        EXPECT_EQ(text_of(*r), c.expected) << c.replacement << " with " << c.capture_count << " captures";
+    }
+}
+
+TEST_F(StringScripts, SubstitutionWithNamedCaptures) {
+    const ExecutionResult groups =
+        run("var n = 0; var g = {x: 'X', u: undefined, num: 7}; Object.defineProperty(g, 'counted', {get() { return ++n; }});"
+            " g");
+    ASSERT_EQ(groups.kind, ExecutionResultKind::Return);
+    const struct {
+        std::string_view replacement;
+        std::string_view expected;
+    } cases[] = {
+        {"[$<x>]", "[X]"}, {"[$<u>]", "[]"}, {"[$<missing>]", "[]"}, {"[$<num>]", "[7]"},
+        {"[$<x]", "[$<x]"}, {"$<counted>$<counted>", "12"},
+    };
+    for (const auto& c : cases) {
+        JsResult<Value> r = get_substitution(agent, String::from_str(agent, "b"), String::from_str(agent, "abc"), 1, {},
+                                             groups.value, String::from_str(agent, c.replacement));
+        ASSERT_TRUE(r.has_value()) << c.replacement;
+        EXPECT_EQ(text_of(*r), c.expected) << c.replacement;
+    }
+}
+
+TEST_F(StringScripts, ReplaceAndReplaceAll) {
+    expect_cases({
+        {"'abc'.replace('', '-') + ' ' + 'abc'.replaceAll('', '-')", "-abc -a-b-c-"},
+        {"'aaa'.replaceAll('aa', 'b') + ' ' + 'a.b.c'.replaceAll('.', '!') + ' ' + 'a.b.c'.replace('.', '!')",
+         "ba a!b!c a!b.c"},
+        {"var log = ''; 'xax'.replaceAll('x', function(m, p, s) { log += m + p + s + ';'; return p; }) + ' ' + log",
+         "0a2 x0xax;x2xax;"},
+        {"var s = 'abc'; s.replace('z', 'y') === s && s.replaceAll('z', 'y') === s", "true"},
+        {"var f = function() { return 'F'; }; f.toString = function() { return '$&$&'; }; var p = new Proxy(f, {});"
+         " 'abc'.replace('b', p)",
+         "abbc"},
+        {"String.prototype.replace.call(null, 'a', 'b')", "throws TypeError: Argument cannot be converted into an object"},
+        {"var re = {flags: 'i', toString() { return 'b'; }}; re[Symbol.match] = true; 'abc'.replaceAll(re, 'x')",
+         "throws TypeError: replaceAll must be called with a global RegExp"},
+        {"var re = {flags: undefined}; re[Symbol.match] = true; 'abc'.replaceAll(re, 'x')",
+         "throws TypeError: Argument cannot be converted into an object"},
+        {"var log = ''; var re = {flags: 'g'}; re[Symbol.match] = true;"
+         "re[Symbol.replace] = function(s, r) { log += s + r; return 'R'; }; 'abc'.replaceAll(re, 'x') + log",
+         "Rabcx"},
+        {"var o = {toString() { return 'b'; }}; 'abc'.replace(o, 'x')", "axc"},
+        {"String.prototype[Symbol.replace] = function() { return 'hooked'; }; 'abc'.replace('b', 'x')", "axc"},
+        {"codes('\\u{1F600}\\u{1F600}'.replaceAll('\\uDE00', 'x'))", "55357 120 55357 120"},
+        {"var log = ''; 'aXbX'.replaceAll('X', function(m, p) { log += p; 'aXbX'.replace('b', 'Y'); return '-'; }) + log",
+         "a-b-13"},
+    });
+}
+
+TEST_F(StringScripts, Split) {
+    expect_cases({
+        {"show('a1b1c'.split('1', 2)) + '|' + 'a1b1c'.split('1', 2).length", "a,b|2"},
+        {"''.split('').length + ' ' + ''.split('a').length + ' ' + ''.split().length + ' [' + ''.split('a')[0] + ']'",
+         "0 1 1 []"},
+        {"show('abc'.split('', 2)) + '|' + 'abc'.split('b', 0).length", "a,b|0"},
+        {"var a = 'a,b,'.split(','); a.length + ':' + show(a) + '|' + ','.split(',').length", "3:a,b,|2"},
+        {"var a = '\\u{1F600}'.split(''); a.length + ' ' + codes(a[0]) + ' ' + codes(a[1])", "2 55357 56832"},
+        {"var a = '\\u{1F600}x'.split('\\uDE00'); a.length + ' ' + codes(a[0]) + ' ' + a[1]", "2 55357 x"},
+        {"'abc'.split('b', -1).length + ' ' + 'abc'.split('b', 2 ** 32).length", "2 0"},
+        {"var log = ''; var sep = {}; sep[Symbol.split] = function(s, l) { log += s + l; return 'S'; };"
+         " 'abc'.split(sep, 3) + log",
+         "Sabc3"},
+        {"String.prototype[Symbol.split] = function() { return 'hooked'; }; 'a-b'.split('-').length", "2"},
+        {"var log = ''; try { 'abc'.split({toString() { log += 's'; throw 1; }}, {valueOf() { log += 'l'; return 1; }}); }"
+         " catch (e) {} log",
+         "ls"},
+        {"show('one two  three'.split(' '))", "one,two,,three"},
+        {"show('ab\\u00e9cd\\u00e9ef'.split('\\u00e9'))", "ab,cd,ef"},
+        {"var s = 'x'.padEnd(20, 'ab'); var a = s.split('b'); a.length + ' ' + a[0] + a[9]", "10 xaa"},
+        {"'abc'.split(undefined, 0).length + ' ' + 'abc'.split(undefined)[0]", "0 abc"},
+        {"String.prototype.split.call(undefined, '')", "throws TypeError: Argument cannot be converted into an object"},
+    });
+}
+
+TEST_F(StringScripts, MatchMatchAllAndSearchDelegate) {
+    expect_cases({
+        {"var log = ''; var o = {}; o[Symbol.search] = function(s) { log += s + arguments.length; return 42; };"
+         " 'abc'.search(o) + log",
+         "42abc1"},
+        {"var o = {}; o[Symbol.match] = function(s) { return [s]; }; 'abc'.match(o)[0]", "abc"},
+        {"var log = ''; var o = {flags: 'g'}; o[Symbol.match] = true;"
+         " o[Symbol.matchAll] = function(s) { log += s; return 'M'; }; 'abc'.matchAll(o) + log",
+         "Mabc"},
+        {"var o = {flags: 'y'}; o[Symbol.match] = true; 'abc'.matchAll(o)",
+         "throws TypeError: matchAll must be called with a global RegExp"},
+        {"var o = {flags: null}; o[Symbol.match] = true; 'abc'.matchAll(o)",
+         "throws TypeError: Argument cannot be converted into an object"},
+        {"String.prototype.match.call(null, {get [Symbol.match]() { throw 1; }})",
+         "throws TypeError: Argument cannot be converted into an object"},
+        {"var o = {}; o[Symbol.search] = 1; 'abc'.search(o)", "throws TypeError: not a function"},
     });
 }
 
