@@ -44,6 +44,9 @@ KORVA_STRING_BUILTIN(string_prototype_search);
 KORVA_STRING_BUILTIN(string_prototype_to_string);  // also valueOf
 KORVA_STRING_BUILTIN(string_prototype_is_well_formed);
 KORVA_STRING_BUILTIN(string_prototype_to_well_formed);
+KORVA_STRING_BUILTIN(string_prototype_normalize);
+KORVA_STRING_BUILTIN(string_prototype_to_lower_case);  // also toLocaleLowerCase
+KORVA_STRING_BUILTIN(string_prototype_to_upper_case);  // also toLocaleUpperCase
 KORVA_STRING_BUILTIN(string_prototype_trim);
 KORVA_STRING_BUILTIN(string_prototype_trim_start);
 KORVA_STRING_BUILTIN(string_prototype_trim_end);

@@ -4,6 +4,7 @@
 // Methods that treat the text as Unicode read it in its lossy UTF-8 form
 // (a lone surrogate reads as U+FFFD); trimming and toWellFormed answer the
 // receiver string itself when nothing changes.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,10 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/object/iterator_results.h"
 #include "korva/korva_vm/object/string_iterator.h"
+#include "korva/korva_vm/string/case_mapping.h"
 #include "korva/korva_vm/string/small_string.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/korva_vm/string/unicode_normalize.h"
 
 namespace korva {
 
@@ -70,6 +73,60 @@ KORVA_STRING_BUILTIN(string_prototype_to_well_formed) {
         if (!has_lone_surrogate(StringText(nogc, *s).view())) return *s;
     }
     return String::from_str(agent, lossy_text(agent, *s));
+}
+
+// --- normalisation and case mapping ------------------------------------------------
+
+KORVA_STRING_BUILTIN(string_prototype_normalize) {
+    (void)new_target;
+    RootScope scope(agent);
+    const ScopedValue form_root = ScopedValue::scope(agent, argument(arguments, 0));
+    JsResult<Value> s = this_string_value(agent, this_value);
+    if (!s) return s;
+    const ScopedString string_root = ScopedString::scope(agent, *s);
+    unicode::NormalizationForm form = unicode::NormalizationForm::NFC;
+    if (!form_root.get(agent).is_undefined()) {
+        JsResult<Value> f = string_of(agent, form_root.get(agent));
+        if (!f) return f;
+        std::string name;
+        {
+            NoGc nogc(agent);
+            name = std::string(StringText(nogc, *f).view());
+        }
+        if (name == "NFC") form = unicode::NormalizationForm::NFC;
+        else if (name == "NFD") form = unicode::NormalizationForm::NFD;
+        else if (name == "NFKC") form = unicode::NormalizationForm::NFKC;
+        else if (name == "NFKD") form = unicode::NormalizationForm::NFKD;
+        else
+            return fail(throw_exception_with_static_message(
+                agent, ExceptionType::RangeError, "The normalization form should be one of NFC, NFD, NFKC, NFKD."));
+    }
+    const Value string = string_root.get(agent);
+    std::optional<std::string> normalized = unicode::normalize_text(lossy_text(agent, string), form);
+    if (!normalized) return string;
+    return String::from_str(agent, *normalized);
+}
+
+namespace {
+
+JsResult<Value> map_case(Agent& agent, Value this_value, unicode::CaseMapping mapping) {
+    JsResult<Value> s = this_string_value(agent, this_value);
+    if (!s) return s;
+    return String::from_str(agent, unicode::map_case(lossy_text(agent, *s), mapping));
+}
+
+}  // namespace
+
+KORVA_STRING_BUILTIN(string_prototype_to_lower_case) {
+    (void)arguments;
+    (void)new_target;
+    return map_case(agent, this_value, unicode::CaseMapping::Lower);
+}
+
+KORVA_STRING_BUILTIN(string_prototype_to_upper_case) {
+    (void)arguments;
+    (void)new_target;
+    return map_case(agent, this_value, unicode::CaseMapping::Upper);
 }
 
 // --- trimming -------------------------------------------------------------------

@@ -414,6 +414,47 @@ TEST_F(StringScripts, MatchMatchAllAndSearchDelegate) {
     });
 }
 
+TEST_F(StringScripts, Normalize) {
+    expect_cases({
+        {"codes('A\\u030A'.normalize()) + ' ' + codes('A\\u030A'.normalize(undefined)) + ' ' + codes('A\\u030A'.normalize('NFC'))",
+         "197 197 197"},
+        {"codes('\\u00C5'.normalize('NFD'))", "65 778"},
+        {"codes('\\uFB01'.normalize('NFC')) + '|' + codes('\\uFB01'.normalize('NFKC')) + '|' + codes('\\uFB01'.normalize('NFKD'))",
+         "64257|102 105|102 105"},
+        {"codes('\\u1100\\u1161\\u11A8'.normalize()) + '|' + codes('\\uAC01'.normalize('NFD')) + '|' + codes('\\uAC00'.normalize('NFD'))",
+         "44033|4352 4449 4520|4352 4449"},
+        {"codes('d\\u0307\\u0323'.normalize('NFD'))", "100 803 775"},
+        {"'a'.normalize('nfc')", "throws RangeError: The normalization form should be one of NFC, NFD, NFKC, NFKD."},
+        {"'a'.normalize(null)", "throws RangeError: The normalization form should be one of NFC, NFD, NFKC, NFKD."},
+        {"'a'.normalize(' NFC')", "throws RangeError: The normalization form should be one of NFC, NFD, NFKC, NFKD."},
+        {"'a'.normalize('NFC\\uD800')", "throws RangeError: The normalization form should be one of NFC, NFD, NFKC, NFKD."},
+        {"var s = 'caf\\u00e9 ok'; s.normalize() === s", "true"},
+        {"codes('x\\uD800'.normalize()) + '|' + codes('\\uD800A\\u030A'.normalize())", "120 55296|65533 197"},
+        {"String.prototype.normalize.call(undefined)", "throws TypeError: Argument cannot be converted into an object"},
+        {"var log = ''; String.prototype.normalize.call({toString() { log += 'r'; return 'a'; }},"
+         " {toString() { log += 'f'; return 'NFD'; }}) + log",
+         "arf"},
+    });
+}
+
+TEST_F(StringScripts, CaseMapping) {
+    expect_cases({
+        {"codes('\\u0391\\u03A3'.toLowerCase()) + '|' + codes('\\u0391\\u03A3\\u0391'.toLowerCase()) + '|'"
+         " + codes('\\u03A3'.toLowerCase())",
+         "945 962|945 963 945|963"},
+        {"codes('\\u0391\\u03A3.'.toLowerCase()) + '|' + codes(\"\\u0391\\u03A3'\\u0391\".toLowerCase())",
+         "945 962 46|945 963 39 945"},
+        {"'\\u0130'.toLowerCase().length + ' ' + '\\u00DF'.toUpperCase() + ' ' + '\\uFB00'.toUpperCase()", "2 SS FF"},
+        {"'I'.toLocaleLowerCase('tr') + 'i'.toLocaleUpperCase('tr')", "iI"},
+        {"codes('a\\uD800'.toUpperCase()) + '|' + ('\\u{10428}'.toUpperCase() === '\\u{10400}')", "65 65533|true"},
+        {"String.prototype.toUpperCase.call(null)", "throws TypeError: Argument cannot be converted into an object"},
+        {"String.prototype.toUpperCase.call(42) + String.prototype.toLowerCase.call(true)", "42true"},
+        {"'Hello, World: MIXED case 123'.toLowerCase() + '|' + 'Hello, World: MIXED case 123'.toUpperCase()",
+         "hello, world: mixed case 123|HELLO, WORLD: MIXED CASE 123"},
+        {"String.prototype.toLowerCase !== String.prototype.toLocaleLowerCase", "true"},
+    });
+}
+
 TEST_F(StringScripts, PrototypeObject) {
     expect_cases({
         {"var k = Object.getOwnPropertyNames(String.prototype); k[0] + ' ' + k[6] + ' ' + k[k.length - 2] + ' '"
