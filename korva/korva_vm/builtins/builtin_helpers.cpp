@@ -5,6 +5,7 @@
 
 #include "korva/korva_vm/builtins/fundamental_objects.h"
 #include "korva/korva_vm/builtins/global_object.h"
+#include "korva/korva_vm/builtins/map_objects.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/env/function_construct.h"
 #include "korva/korva_vm/gc/roots.h"
@@ -13,6 +14,8 @@
 #include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/iterator_protocol.h"
+#include "korva/korva_vm/object/iterator_results.h"
 #include "korva/korva_vm/object/key_sets.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/set_failure.h"
@@ -97,6 +100,11 @@ constexpr KnownBuiltinRow kKnownRegularBuiltins[] = {
     {array_prototype_push, 36},
     {array_prototype_pop, 37},
     {array_is_array, 38},
+    {map_prototype_get, 39},
+    {map_prototype_has, 40},
+    {map_prototype_set, 41},
+    {set_prototype_has, 42},
+    {set_prototype_add, 43},
 };
 
 }  // namespace
@@ -148,7 +156,12 @@ JsResult<BuiltinIterator> get_iterator_for_builtin(Agent& agent, Value value) {
     JsResult<std::optional<Value>> method = get_method_of_value(agent, value, well_known_key(WellKnownSymbol::Iterator));
     if (!method) return fail(method.error());
     if (!*method) return fail(type_error(agent, "Iterator method cannot be undefined"));
-    JsResult<Value> iterator = call_value(agent, **method, subject.get(agent), {});
+    return get_iterator_from_method_for_builtin(agent, subject.get(agent), **method);
+}
+
+JsResult<BuiltinIterator> get_iterator_from_method_for_builtin(Agent& agent, Value value, Value method) {
+    RootScope scope(agent);
+    JsResult<Value> iterator = call_value(agent, method, value, {});
     if (!iterator) return fail(iterator.error());
     if (!iterator->is_object()) return fail(type_error(agent, "Iterator is not an object"));
     const ScopedValue held = ScopedValue::scope(agent, *iterator);
@@ -156,6 +169,12 @@ JsResult<BuiltinIterator> get_iterator_for_builtin(Agent& agent, Value value) {
     if (!next) return fail(next.error());
     if (!next->is_function()) return fail(type_error(agent, "not a function"));
     return BuiltinIterator{held.get(agent), *next};
+}
+
+JsResult<std::optional<Value>> iterator_step_value(Agent& agent, BuiltinIterator record) {
+    JsResult<Value> result = iterator_next(agent, record.iterator, record.next, std::nullopt);
+    if (!result) return fail(result.error());
+    return iterator_result_done_and_value(agent, *result);
 }
 
 }  // namespace korva

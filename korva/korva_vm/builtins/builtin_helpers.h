@@ -4,6 +4,7 @@
 // argument limit, OrdinaryCreateFromConstructor for ordinary objects, and
 // the known-builtin id of a behaviour.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -87,6 +88,15 @@ struct BuiltinIterator {
     Value next;
 };
 JsResult<BuiltinIterator> get_iterator_for_builtin(Agent& agent, Value value);
+// GetIteratorFromMethod: the same after the method was found (a set-like
+// object's "keys", for one).
+JsResult<BuiltinIterator> get_iterator_from_method_for_builtin(Agent& agent, Value value, Value method);
+
+// IteratorStepValue: calls next (TypeError "The iterator result was not an
+// object" for a primitive result), then reads "done" and, when it is false,
+// "value". None once the iterator is done. Never closes the iterator; the
+// caller keeps the record rooted across the call.
+JsResult<std::optional<Value>> iterator_step_value(Agent& agent, BuiltinIterator record);
 
 }  // namespace korva
 

@@ -25,6 +25,16 @@ void visit(RegExpRecord& r, F& f) { f.index(KindObject, r.backing_object); }
 template <class F>
 void visit(BackedRecord& r, F& f) { f.index(KindObject, r.backing_object); }
 template <class F>
+void visit(MapIteratorRecord& r, F& f) {
+    f.index(KindMap, r.map);
+    f.index(KindObject, r.backing_object);
+}
+template <class F>
+void visit(SetIteratorRecord& r, F& f) {
+    f.index(KindSet, r.set);
+    f.index(KindObject, r.backing_object);
+}
+template <class F>
 void visit(ArrayIteratorRecord& r, F& f) {
     f.value(r.object);
     f.index(KindObject, r.backing_object);
@@ -146,8 +156,8 @@ const KindRow kExoticRows[kExoticKindCount] = {
     record_row<DataViewKind, DataViewRecord, data_views>(),
     record_row<TypedArrayKind, TypedArrayRecord, typed_arrays>(),
     record_row<ArrayIteratorKind, ArrayIteratorRecord, array_iterators>(),
-    record_row<SetIteratorKind, BackedRecord, set_iterators>(),
-    record_row<MapIteratorKind, BackedRecord, map_iterators>(),
+    record_row<SetIteratorKind, SetIteratorRecord, set_iterators>(),
+    record_row<MapIteratorKind, MapIteratorRecord, map_iterators>(),
     record_row<StringIteratorKind, StringIteratorRecord, string_iterators>(),
     record_row<RegExpStringIteratorKind, BackedRecord, regexp_string_iterators>(),
     record_row<ModuleNamespaceKind, ModuleNamespaceRecord, module_namespaces>(),

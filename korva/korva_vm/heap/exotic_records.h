@@ -39,10 +39,26 @@ struct RegExpRecord {
 };
 
 // The kinds whose object-model state is their backing object alone:
-// SetIterator, MapIterator, RegExpStringIterator. The weak
+// RegExpStringIterator. The weak
 // collections and the finalization registry are in weak_records.h.
 struct BackedRecord {
     uint32_t backing_object = 0;
+};
+
+// A MapIterator or SetIterator: the walked collection's index (0 once the
+// iterator has finished), the next position to look at and the kind (0
+// keys, 1 values, 2 entries; a SetIterator is never of kind 0).
+struct MapIteratorRecord {
+    uint32_t backing_object = 0;
+    uint32_t map = 0;
+    uint32_t next_index = 0;
+    uint8_t kind = 0;
+};
+struct SetIteratorRecord {
+    uint32_t backing_object = 0;
+    uint32_t set = 0;
+    uint32_t next_index = 0;
+    uint8_t kind = 1;
 };
 
 // An ArrayIterator: the iterated object (empty once the iterator is
@@ -161,8 +177,8 @@ struct ExoticVectors {
     HeapVector<DataViewKind, DataViewRecord> data_views;
     HeapVector<TypedArrayKind, TypedArrayRecord> typed_arrays;
     HeapVector<ArrayIteratorKind, ArrayIteratorRecord> array_iterators;
-    HeapVector<SetIteratorKind, BackedRecord> set_iterators;
-    HeapVector<MapIteratorKind, BackedRecord> map_iterators;
+    HeapVector<SetIteratorKind, SetIteratorRecord> set_iterators;
+    HeapVector<MapIteratorKind, MapIteratorRecord> map_iterators;
     HeapVector<StringIteratorKind, StringIteratorRecord> string_iterators;
     HeapVector<RegExpStringIteratorKind, BackedRecord> regexp_string_iterators;
     HeapVector<ProxyKind, ProxyRecord> proxies;

@@ -10,6 +10,7 @@
 #include "korva/korva_vm/builtins/fundamental_objects.h"
 #include "korva/korva_vm/builtins/global_eval.h"
 #include "korva/korva_vm/builtins/global_object.h"
+#include "korva/korva_vm/builtins/map_objects.h"
 #include "korva/korva_vm/builtins/string_builtins.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/heap/agent.h"
@@ -114,9 +115,11 @@ BuiltinBehaviour constructor_behaviour(P member) {
         case P::EvalError: return eval_error_constructor;
         case P::Function: return function_constructor;
         case P::GeneratorFunction: return generator_function_constructor;
+        case P::Map: return map_constructor;
         case P::Object: return object_constructor;
         case P::RangeError: return range_error_constructor;
         case P::ReferenceError: return reference_error_constructor;
+        case P::Set: return set_constructor;
         case P::SyntaxError: return syntax_error_constructor;
         case P::TypeError: return type_error_constructor;
         case P::URIError: return uri_error_constructor;
@@ -309,7 +312,7 @@ void create_object_constructor(Creation& c) {
                          {"getOwnPropertyNames", 1, object_get_own_property_names},
                          {"getOwnPropertySymbols", 1, object_get_own_property_symbols},
                          {"getPrototypeOf", 1, object_get_prototype_of},
-                         {"groupBy", 2},
+                         {"groupBy", 2, object_group_by},
                          {"hasOwn", 2, object_has_own},
                          {"is", 2, object_is},
                          {"isExtensible", 1, object_is_extensible},
@@ -772,34 +775,49 @@ void create_typed_arrays(Creation& c) {
 }
 
 void create_collections(Creation& c) {
-    const Value entries = c.function("entries", 0);
+    const Value entries = c.function("entries", 0, map_prototype_entries);
     c.intrinsic(R::MapPrototypeEntries) = entries;
     c.prototype(P::Map) = c.object(c.object_prototype(), 13)
-                              .with_methods({{"clear", 0}})
+                              .with_methods({{"clear", 0, map_prototype_clear}})
                               .with_constructor_property(c.constructor(P::Map))
-                              .with_methods({{"delete", 1}})
+                              .with_methods({{"delete", 1, map_prototype_delete}})
                               .with_data(c.key("entries"), entries, IntrinsicAttributes::Method)
-                              .with_methods({{"forEach", 1}, {"get", 1}, {"has", 1}, {"keys", 0}, {"set", 2}})
-                              .with_getters({"size"})
-                              .with_methods({{"values", 0}})
+                              .with_methods({{"forEach", 1, map_prototype_for_each},
+                                             {"get", 1, map_prototype_get},
+                                             {"has", 1, map_prototype_has},
+                                             {"keys", 0, map_prototype_keys},
+                                             {"set", 2, map_prototype_set}})
+                              .with_getter(c.key("size"), map_prototype_size)
+                              .with_methods({{"values", 0, map_prototype_values}})
                               .with_data(well_known_key(W::Iterator), entries, IntrinsicAttributes::Method)
                               .with_to_string_tag("Map")
                               .build();
     auto map = c.builder(c.constructor(P::Map), 3);
-    map.with_methods({{"groupBy", 2}});
+    map.with_methods({{"groupBy", 2, map_group_by}});
     map.with_prototype_property(c.prototype(P::Map));
     map.with_species_getter();
     map.build();
-    c.prototype(P::MapIterator) = iterator_kind_prototype(c, c.function("next", 0), "Map Iterator");
+    c.prototype(P::MapIterator) =
+        iterator_kind_prototype(c, c.function("next", 0, map_iterator_prototype_next), "Map Iterator");
 
-    const Value values = c.function("values", 0);
+    const Value values = c.function("values", 0, set_prototype_values);
     c.intrinsic(R::SetPrototypeValues) = values;
-    c.prototype(P::Set) = c.object(c.object_prototype(), 12)
-                              .with_methods({{"add", 1}, {"clear", 0}})
+    c.prototype(P::Set) = c.object(c.object_prototype(), 19)
+                              .with_methods({{"add", 1, set_prototype_add}, {"clear", 0, set_prototype_clear}})
                               .with_constructor_property(c.constructor(P::Set))
-                              .with_methods({{"delete", 1}, {"entries", 0}, {"forEach", 1}, {"has", 1}})
+                              .with_methods({{"delete", 1, set_prototype_delete},
+                                             {"difference", 1, set_prototype_difference},
+                                             {"entries", 0, set_prototype_entries},
+                                             {"forEach", 1, set_prototype_for_each},
+                                             {"has", 1, set_prototype_has},
+                                             {"intersection", 1, set_prototype_intersection},
+                                             {"isDisjointFrom", 1, set_prototype_is_disjoint_from},
+                                             {"isSubsetOf", 1, set_prototype_is_subset_of},
+                                             {"isSupersetOf", 1, set_prototype_is_superset_of}})
                               .with_data(c.key("keys"), values, IntrinsicAttributes::Method)
-                              .with_getters({"size"})
+                              .with_getter(c.key("size"), set_prototype_size)
+                              .with_methods({{"symmetricDifference", 1, set_prototype_symmetric_difference},
+                                             {"union", 1, set_prototype_union}})
                               .with_data(c.key("values"), values, IntrinsicAttributes::Method)
                               .with_data(well_known_key(W::Iterator), values, IntrinsicAttributes::Method)
                               .with_to_string_tag("Set")
@@ -808,7 +826,8 @@ void create_collections(Creation& c) {
     set.with_prototype_property(c.prototype(P::Set));
     set.with_species_getter();
     set.build();
-    c.prototype(P::SetIterator) = iterator_kind_prototype(c, c.function("next", 0), "Set Iterator");
+    c.prototype(P::SetIterator) =
+        iterator_kind_prototype(c, c.function("next", 0, set_iterator_prototype_next), "Set Iterator");
 
     c.prototype(P::WeakMap) = c.object(c.object_prototype(), 6)
                                   .with_constructor_property(c.constructor(P::WeakMap))

@@ -335,8 +335,8 @@ TEST_F(ObjectHeap, ExoticRecordsFollowTheirBackingObjectsAndValues) {
     both(e.data_views, Tag::DataView, [&](uint32_t b) { return DataViewRecord{buffer, b, 8, 0}; });
     both(e.typed_arrays, Tag::Uint8Array, [&](uint32_t b) { return TypedArrayRecord{buffer, b, 8, kLargeByteOffset, 8}; });
     both(e.array_iterators, Tag::ArrayIterator, [&](uint32_t b) { return ArrayIteratorRecord{.backing_object = b}; });
-    both(e.set_iterators, Tag::SetIterator, [&](uint32_t b) { return BackedRecord{b}; });
-    both(e.map_iterators, Tag::MapIterator, [&](uint32_t b) { return BackedRecord{b}; });
+    both(e.set_iterators, Tag::SetIterator, [&](uint32_t b) { return SetIteratorRecord{b}; });
+    both(e.map_iterators, Tag::MapIterator, [&](uint32_t b) { return MapIteratorRecord{b}; });
     both(e.string_iterators, Tag::StringIterator,
          [&](uint32_t b) { return StringIteratorRecord{StringIteratorData{text("iterated"), 0}, b}; });
     both(e.regexp_string_iterators, Tag::RegExpStringIterator, [&](uint32_t b) { return BackedRecord{b}; });

@@ -1,0 +1,60 @@
+#pragma once
+// The behaviours of the keyed collections that the realm's tables bind:
+// the Map and Set constructors, their prototypes and iterators, the set
+// methods, and the grouping statics Map.groupBy and Object.groupBy.
+#include <optional>
+#include <span>
+
+#include "korva/korva_vm/base/js_error.h"
+#include "korva/korva_vm/value/value.h"
+
+namespace korva {
+
+struct Agent;
+
+#define KORVA_COLLECTION_BUILTIN(name) \
+    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target)
+
+// Map (map_objects.cpp)
+KORVA_COLLECTION_BUILTIN(map_constructor);
+KORVA_COLLECTION_BUILTIN(map_group_by);
+KORVA_COLLECTION_BUILTIN(map_prototype_clear);
+KORVA_COLLECTION_BUILTIN(map_prototype_delete);
+KORVA_COLLECTION_BUILTIN(map_prototype_entries);
+KORVA_COLLECTION_BUILTIN(map_prototype_for_each);
+KORVA_COLLECTION_BUILTIN(map_prototype_get);
+KORVA_COLLECTION_BUILTIN(map_prototype_has);
+KORVA_COLLECTION_BUILTIN(map_prototype_keys);
+KORVA_COLLECTION_BUILTIN(map_prototype_set);
+KORVA_COLLECTION_BUILTIN(map_prototype_size);
+KORVA_COLLECTION_BUILTIN(map_prototype_values);
+KORVA_COLLECTION_BUILTIN(map_iterator_prototype_next);
+
+// Set (set_objects.cpp)
+KORVA_COLLECTION_BUILTIN(set_constructor);
+KORVA_COLLECTION_BUILTIN(set_prototype_add);
+KORVA_COLLECTION_BUILTIN(set_prototype_clear);
+KORVA_COLLECTION_BUILTIN(set_prototype_delete);
+KORVA_COLLECTION_BUILTIN(set_prototype_difference);
+KORVA_COLLECTION_BUILTIN(set_prototype_entries);
+KORVA_COLLECTION_BUILTIN(set_prototype_for_each);
+KORVA_COLLECTION_BUILTIN(set_prototype_has);
+KORVA_COLLECTION_BUILTIN(set_prototype_intersection);
+KORVA_COLLECTION_BUILTIN(set_prototype_is_disjoint_from);
+KORVA_COLLECTION_BUILTIN(set_prototype_is_subset_of);
+KORVA_COLLECTION_BUILTIN(set_prototype_is_superset_of);
+KORVA_COLLECTION_BUILTIN(set_prototype_size);
+KORVA_COLLECTION_BUILTIN(set_prototype_symmetric_difference);
+KORVA_COLLECTION_BUILTIN(set_prototype_union);
+KORVA_COLLECTION_BUILTIN(set_prototype_values);
+KORVA_COLLECTION_BUILTIN(set_iterator_prototype_next);
+
+#undef KORVA_COLLECTION_BUILTIN
+
+// The elements of an Array that the constructors' fast paths may read in
+// place: every slot below "length" present and a plain data element. None
+// for holes, accessors or other attributes. Valid until the element storage
+// changes.
+std::optional<std::span<Value>> plain_array_elements(Agent& agent, Value array);
+
+}  // namespace korva
