@@ -543,8 +543,8 @@ public:
             case 7: {
                 static constexpr Tag kBacked[] = {Tag::SetIterator, Tag::MapIterator, Tag::RegExpStringIterator};
                 n.tag = kBacked[rng_() % 3];
-                if (n.tag == Tag::SetIterator) index = x.set_iterators.push(BackedRecord{backing}).one_based;
-                else if (n.tag == Tag::MapIterator) index = x.map_iterators.push(BackedRecord{backing}).one_based;
+                if (n.tag == Tag::SetIterator) index = x.set_iterators.push(SetIteratorRecord{backing}).one_based;
+                else if (n.tag == Tag::MapIterator) index = x.map_iterators.push(MapIteratorRecord{backing}).one_based;
                 else index = x.regexp_string_iterators.push(BackedRecord{backing}).one_based;
                 break;
             }
@@ -1316,8 +1316,15 @@ private:
         for (const DataViewRecord& r : x.data_views.items()) { buffer(r.buffer); object(r.backing_object); }
         for (const TypedArrayRecord& r : x.typed_arrays.items()) { buffer(r.buffer); object(r.backing_object); }
         for (const ArrayIteratorRecord& r : x.array_iterators.items()) { in_range(r.object); object(r.backing_object); }
-        for (const auto* v : {&x.set_iterators.items(), &x.map_iterators.items(), &x.regexp_string_iterators.items()})
-            for (const BackedRecord& r : *v) object(r.backing_object);
+        for (const SetIteratorRecord& r : x.set_iterators.items()) {
+            if (r.set != 0) in_range(Value::heap(Tag::Set, r.set));
+            object(r.backing_object);
+        }
+        for (const MapIteratorRecord& r : x.map_iterators.items()) {
+            if (r.map != 0) in_range(Value::heap(Tag::Map, r.map));
+            object(r.backing_object);
+        }
+        for (const BackedRecord& r : x.regexp_string_iterators.items()) object(r.backing_object);
         for (const StringIteratorRecord& r : x.string_iterators.items()) {
             if (r.data) in_range(r.data->string);
             object(r.backing_object);

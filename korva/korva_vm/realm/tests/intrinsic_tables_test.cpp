@@ -146,7 +146,8 @@ TEST_F(IntrinsicTables, PrototypesHoldTheirTablesInOrder) {
          {"clear", "constructor", "delete", "entries", "forEach", "get", "has", "keys", "set", "size", "values",
           std::string(kIterator), std::string(kToStringTag)}},
         {"Set.prototype", record().set_prototype,
-         {"add", "clear", "constructor", "delete", "entries", "forEach", "has", "keys", "size", "values",
+         {"add", "clear", "constructor", "delete", "difference", "entries", "forEach", "has", "intersection",
+          "isDisjointFrom", "isSubsetOf", "isSupersetOf", "keys", "size", "symmetricDifference", "union", "values",
           std::string(kIterator), std::string(kToStringTag)}},
         {"WeakMap.prototype", record().prototypes[uint8_t(P::WeakMap)],
          {"constructor", "delete", "get", "has", "set", std::string(kToStringTag)}},
@@ -408,7 +409,7 @@ TEST_F(IntrinsicTables, WrittenBehavioursAnswerTheirThisValue) {
     }
     // The tables' other methods wait for their behaviours.
     EXPECT_EQ(thrown_by(get(constructor(P::Date), "now"), Value::undefined()), "now is not supported");
-    EXPECT_EQ(thrown_by(constructor(P::Map), Value::undefined()), "Map is not supported");
+    EXPECT_EQ(thrown_by(constructor(P::Date), Value::undefined()), "Date is not supported");
 }
 
 TEST_F(IntrinsicTables, NumberConstants) {
