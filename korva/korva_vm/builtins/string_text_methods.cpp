@@ -21,6 +21,7 @@
 #include "korva/korva_vm/string/small_string.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/string/unicode_normalize.h"
+#include "korva/wtf8/wtf8_text.h"
 
 namespace korva {
 
@@ -102,7 +103,12 @@ KORVA_STRING_BUILTIN(string_prototype_normalize) {
                 agent, ExceptionType::RangeError, "The normalization form should be one of NFC, NFD, NFKC, NFKD."));
     }
     const Value string = string_root.get(agent);
-    std::optional<std::string> normalized = unicode::normalize_text(lossy_text(agent, string), form);
+    std::optional<std::string> normalized;
+    {
+        NoGc nogc(agent);
+        const StringText text(nogc, string);
+        normalized = unicode::normalize_text(wtf8::LossyText(text.view()).view(), form);
+    }
     if (!normalized) return string;
     return String::from_str(agent, *normalized);
 }
@@ -112,7 +118,13 @@ namespace {
 JsResult<Value> map_case(Agent& agent, Value this_value, unicode::CaseMapping mapping) {
     JsResult<Value> s = this_string_value(agent, this_value);
     if (!s) return s;
-    return String::from_str(agent, unicode::map_case(lossy_text(agent, *s), mapping));
+    std::string mapped;
+    {
+        NoGc nogc(agent);
+        const StringText text(nogc, *s);
+        mapped = unicode::map_case(wtf8::LossyText(text.view()).view(), mapping);
+    }
+    return String::from_str(agent, mapped);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "korva/korva_vm/base/panic.h"
+#include "korva/wtf8/wtf8_text.h"
 
 namespace korva {
 
@@ -22,17 +23,7 @@ bool all_ascii(Value s) {
 
 }  // namespace
 
-std::string wtf8_to_string_lossy(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (uint32_t i = 0; i < text.size();) {
-        uint32_t start = i;
-        uint32_t cp = decode_wtf8(text, i);
-        if (cp >= 0xD800 && cp <= 0xDFFF) out.append("\xEF\xBF\xBD");
-        else out.append(text.substr(start, i - start));
-    }
-    return out;
-}
+std::string wtf8_to_string_lossy(std::string_view text) { return std::string(wtf8::LossyText(text).view()); }
 
 uint32_t SmallString::utf16_len(Value s) {
     uint32_t n = s.small_string_length();
