@@ -46,6 +46,11 @@ JsResult<Value> array_constructor(Agent& agent, Value, std::span<Value> argument
     with_rooted_arguments(agent, arguments, [&] { read = get_prototype_from_constructor(agent, target, ProtoIntrinsic::Array); });
     if (!read) return fail(read.error());
     proto = *read;
+    // No prototype of its own: the default is the new target's realm's.
+    if (!proto) {
+        const uint32_t realm = get_function_realm(agent, target);
+        if (realm != current_realm(agent)) proto = realm_record(agent, realm).array_prototype;
+    }
     if (arguments.empty()) return array_create(agent, 0, 0, proto);
     if (arguments.size() == 1) {
         const Value len = arguments[0];
