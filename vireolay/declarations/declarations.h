@@ -127,6 +127,7 @@ class DeclarationMap {
   void clear() { entries_.clear(); }
   // Gives back the room that growth left, once a block is complete.
   void shrink_to_fit() { entries_.shrink_to_fit(); }
+  void reserve(size_t count) { entries_.reserve(count); }
 
   iterator find(StringId property) {
     const iterator it = lower_bound(property);

@@ -136,6 +136,9 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
   }
 
   const bool saved_suppress = store.suppress_raw_copies;
+  // A new block mostly stores one declaration per name found: room for
+  // them at once, not by doubling.
+  if (store.declarations.empty()) store.declarations.reserve(found.size());
   for (ParsedDeclaration& d : found) {
     if (d.name == "-vl-anim") store.suppress_raw_copies = true;
     remove_whitespace(d.value, false);
