@@ -173,27 +173,6 @@ constexpr std::array<InnerBox, 3> kInnerBoxes = {{
     {"placeholder", "vl-placeholder", Combinator::Child},
 }};
 
-SharedSelector rewrite_inner_box(StringTable& names, SharedSelector selector) {
-  auto& simple = selector->simple_selectors;
-  size_t index = 0;
-  while (index < simple.size() && simple[index].kind != SimpleSelectorKind::PseudoElement) ++index;
-  if (index == simple.size()) return selector;
-  const std::string name = html::ascii_lower(*string_id::resolve(names, simple[index].name));
-  for (const InnerBox& box : kInnerBoxes) {
-    if (box.pseudo != name) continue;
-    auto inner = std::make_shared<Selector>();
-    inner->tag = string_id::intern(names, box.tag);
-    inner->simple_selectors =
-        copy_simple_selectors(std::span<const SimpleSelector>(simple).subspan(index + 1));
-    truncate_simple_selectors(*selector, index);
-    if (selector->tag == names::kEmpty) selector->tag = names::kUniversal;
-    inner->left = std::move(selector);
-    inner->combinator = box.combinator;
-    return inner;
-  }
-  return selector;
-}
-
 // Reads an attribute selector from the contents of a "[" block.
 bool parse_attribute(StringTable& names, std::span<const ComponentValue> values,
                      SimpleSelector& out) {
@@ -367,47 +346,49 @@ SimpleSelector parse_pseudo_class(StringTable& names, std::span<const ComponentV
   return record;
 }
 
-SharedSelector parse_compound(StringTable& names, std::span<const ComponentValue> values,
-                              size_t& position, uint8_t case_mode, Counters& counters) {
+namespace {
+
+// Reads a compound into `compound` (a new record); false when there is none.
+bool parse_compound_into(StringTable& names, std::span<const ComponentValue> values, size_t& position,
+                         uint8_t case_mode, Counters& counters, Selector& compound) {
   size_t p = position;
   bool has_prefix = false;
   const std::string ns = parse_namespace_prefix(values, p, has_prefix);
-  auto compound = std::make_shared<Selector>();
-  compound->namespace_ = string_id::intern(names, html::ascii_lower(ns));
-  compound->tag = names::kEmpty;
+  compound.namespace_ = string_id::intern(names, html::ascii_lower(ns));
+  compound.tag = names::kEmpty;
   const ComponentValue& type = value_at(values, p);
   if (is_delim(type, '*')) {
-    compound->tag = names::kUniversal;
+    compound.tag = names::kUniversal;
     ++p;
   } else if (type.kind == css_kind::kIdent) {
-    compound->tag = string_id::intern(names, html::ascii_lower(type.text));
+    compound.tag = string_id::intern(names, html::ascii_lower(type.text));
     ++p;
   }
   for (;;) {
     const ComponentValue& v = value_at(values, p);
     if (v.kind == css_kind::kBracketBlock) {
       SimpleSelector attribute;
-      if (!parse_attribute(names, v.children, attribute)) return nullptr;
-      compound->simple_selectors.push_back(std::move(attribute));
+      if (!parse_attribute(names, v.children, attribute)) return false;
+      compound.simple_selectors.push_back(std::move(attribute));
       ++p;
     } else if (v.kind == css_kind::kHash && v.hash_is_id != 0) {
       SimpleSelector id;
       id.kind = SimpleSelectorKind::Id;
       id.name = string_id::intern(names, fold_case(v.text, case_mode));
-      compound->simple_selectors.push_back(std::move(id));
+      compound.simple_selectors.push_back(std::move(id));
       ++p;
     } else if (is_delim(v, '.') && value_at(values, p + 1).kind == css_kind::kIdent) {
       SimpleSelector cls;
       cls.kind = SimpleSelectorKind::Class;
       cls.name = string_id::intern(names, fold_case(value_at(values, p + 1).text, case_mode));
-      compound->simple_selectors.push_back(std::move(cls));
+      compound.simple_selectors.push_back(std::move(cls));
       p += 2;
     } else if (is_delim(v, ':')) {
       SimpleSelector pseudo = parse_pseudo_class(names, values, p, case_mode, counters);
       if (pseudo.recognised()) {
-        compound->simple_selectors.push_back(std::move(pseudo));
+        compound.simple_selectors.push_back(std::move(pseudo));
       } else if (parse_pseudo_element(names, values, p, pseudo)) {
-        compound->simple_selectors.push_back(std::move(pseudo));
+        compound.simple_selectors.push_back(std::move(pseudo));
       } else {
         break;
       }
@@ -415,22 +396,103 @@ SharedSelector parse_compound(StringTable& names, std::span<const ComponentValue
       break;
     }
   }
-  if (compound->tag == names::kEmpty) {
-    if (compound->simple_selectors.empty()) return nullptr;
-    compound->tag = names::kUniversal;
+  if (compound.tag == names::kEmpty) {
+    if (compound.simple_selectors.empty()) return false;
+    compound.tag = names::kUniversal;
   }
   // A sheet keeps its compounds: no room beyond the simple selectors found.
-  compound->simple_selectors.shrink_to_fit();
+  compound.simple_selectors.shrink_to_fit();
   position = p;
+  return true;
+}
+
+// The compounds of the complex selectors being read, left to right; each
+// call uses the entries above those of the calls it is nested in.
+thread_local std::vector<Selector> pending_compounds;
+
+// Gives the compounds a call added back when the call ends.
+struct PendingCompounds {
+  explicit PendingCompounds(size_t base) : base(base) {}
+  ~PendingCompounds() { pending_compounds.resize(base); }
+  size_t count() const { return pending_compounds.size() - base; }
+  Selector& at(size_t i) { return pending_compounds[base + i]; }
+  size_t base;
+};
+
+// A compound whose pseudo-element stands for an inner box is split: the
+// simple selectors after the pseudo-element go to a compound for the inner
+// box, on the right.
+void rewrite_inner_box(StringTable& names) {
+  Selector& last = pending_compounds.back();
+  auto& simple = last.simple_selectors;
+  size_t index = 0;
+  while (index < simple.size() && simple[index].kind != SimpleSelectorKind::PseudoElement) ++index;
+  if (index == simple.size()) return;
+  const std::string name = html::ascii_lower(*string_id::resolve(names, simple[index].name));
+  for (const InnerBox& box : kInnerBoxes) {
+    if (box.pseudo != name) continue;
+    Selector inner;
+    inner.tag = string_id::intern(names, box.tag);
+    inner.simple_selectors = copy_simple_selectors(std::span<const SimpleSelector>(simple).subspan(index + 1));
+    truncate_simple_selectors(last, index);
+    if (last.tag == names::kEmpty) last.tag = names::kUniversal;
+    inner.combinator = box.combinator;
+    pending_compounds.push_back(std::move(inner));
+    return;
+  }
+}
+
+// Moves the compounds into `block` (a sequence of n records), the rightmost
+// first, each linked to the next; the handle shares the block's ownership.
+template <typename Block>
+SharedSelector fill_block(std::shared_ptr<Block> block, PendingCompounds& pending) {
+  Block& compounds = *block;
+  const size_t n = pending.count();
+  for (size_t i = 0; i < n; ++i) {
+    compounds[i] = std::move(pending.at(n - 1 - i));
+    if (i + 1 < n) compounds[i].left.point_within_block(&compounds[i + 1]);
+  }
+  return SharedSelector(std::move(block), &compounds[0]);
+}
+
+// One allocation for the compounds of a complex selector of up to four
+// compounds (an array with its count beside it would take one compound's
+// room more), two for longer ones.
+SharedSelector make_block(PendingCompounds& pending) {
+  switch (pending.count()) {
+    case 1:
+      return std::make_shared<Selector>(std::move(pending.at(0)));
+    case 2:
+      return fill_block(std::make_shared<std::array<Selector, 2>>(), pending);
+    case 3:
+      return fill_block(std::make_shared<std::array<Selector, 3>>(), pending);
+    case 4:
+      return fill_block(std::make_shared<std::array<Selector, 4>>(), pending);
+    default:
+      return fill_block(std::make_shared<std::vector<Selector>>(pending.count()), pending);
+  }
+}
+
+}  // namespace
+
+SharedSelector parse_compound(StringTable& names, std::span<const ComponentValue> values,
+                              size_t& position, uint8_t case_mode, Counters& counters) {
+  auto compound = std::make_shared<Selector>();
+  if (!parse_compound_into(names, values, position, case_mode, counters, *compound)) return nullptr;
   return compound;
 }
 
 SharedSelector parse_complex(StringTable& names, std::span<const ComponentValue> values,
                              uint8_t case_mode, Counters& counters) {
+  PendingCompounds pending(pending_compounds.size());
   size_t p = 0;
   skip_whitespace(values, p);
-  SharedSelector current = parse_compound(names, values, p, case_mode, counters);
-  if (!current) return nullptr;
+  {
+    // Nested selector lists in the compound use the entries above.
+    Selector first;
+    if (!parse_compound_into(names, values, p, case_mode, counters, first)) return nullptr;
+    pending_compounds.push_back(std::move(first));
+  }
   if (++counters.running > kMaxCompounds) return nullptr;
   for (;;) {
     const size_t before = p;
@@ -450,15 +512,15 @@ SharedSelector parse_complex(StringTable& names, std::span<const ComponentValue>
     } else if (!had_whitespace) {
       return nullptr;
     }
-    if (current->has_pseudo_element()) return nullptr;
-    SharedSelector next = parse_compound(names, values, p, case_mode, counters);
-    if (!next) return nullptr;
+    if (pending_compounds.back().has_pseudo_element()) return nullptr;
+    Selector next;
+    if (!parse_compound_into(names, values, p, case_mode, counters, next)) return nullptr;
     if (++counters.running > kMaxCompounds) return nullptr;
-    next->left = std::move(current);
-    next->combinator = combinator;
-    current = std::move(next);
+    next.combinator = combinator;
+    pending_compounds.push_back(std::move(next));
   }
-  return rewrite_inner_box(names, std::move(current));
+  rewrite_inner_box(names);
+  return make_block(pending);
 }
 
 SelectorList parse_selector_list(StringTable& names, const std::vector<ComponentValue>& values,

@@ -19,6 +19,26 @@ SimpleSelector SimpleSelector::pseudo_class(StringId name) {
 
 SimpleSelector SimpleSelector::nothing() { return SimpleSelector(); }
 
+SelectorLink::SelectorLink(const SelectorLink& other)
+    : target_(other.in_block() ? std::make_shared<Selector>(*other.target_) : other.target_) {}
+
+SelectorLink::SelectorLink(SelectorLink&& other) noexcept
+    : target_(other.in_block() ? std::make_shared<Selector>(*other.target_) : std::move(other.target_)) {
+  other.target_ = nullptr;
+}
+
+SelectorLink& SelectorLink::operator=(const SelectorLink& other) {
+  if (this != &other) target_ = SelectorLink(other).target_;
+  return *this;
+}
+
+SelectorLink& SelectorLink::operator=(SelectorLink&& other) noexcept {
+  if (this != &other) target_ = SelectorLink(std::move(other)).target_;
+  return *this;
+}
+
+void SelectorLink::point_within_block(Selector* neighbour) { target_ = SharedSelector(SharedSelector(), neighbour); }
+
 bool Selector::has_pseudo_element() const {
   for (const SimpleSelector& s : simple_selectors) {
     if (s.kind == SimpleSelectorKind::PseudoElement) return true;

@@ -4,6 +4,7 @@
 // joins it to the rest and the selector on its left. The same record is one
 // rule of a sheet once the sheet parser has filled its rule fields.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -65,13 +66,47 @@ struct SimpleSelector {
   bool recognised() const { return name != names::kEmpty; }
 };
 
+// The compound on the left of a selector. The compounds of a parsed complex
+// selector sit in one block, and a link between two of them owns nothing:
+// the block lives as long as a handle to its rightmost compound. A link
+// copied or moved out of a block copies the compounds it reaches, so no
+// copy depends on the block.
+class SelectorLink {
+ public:
+  SelectorLink() = default;
+  SelectorLink(std::nullptr_t) {}
+  SelectorLink(SharedSelector owner) : target_(std::move(owner)) {}
+  SelectorLink(const SelectorLink& other);
+  SelectorLink(SelectorLink&& other) noexcept;
+  SelectorLink& operator=(const SelectorLink& other);
+  SelectorLink& operator=(SelectorLink&& other) noexcept;
+
+  // Makes this a link to the next compound of the same block.
+  void point_within_block(Selector* neighbour);
+
+  Selector* get() const { return target_.get(); }
+  Selector& operator*() const { return *target_; }
+  Selector* operator->() const { return target_.get(); }
+  explicit operator bool() const { return target_ != nullptr; }
+  friend bool operator==(const SelectorLink& link, std::nullptr_t) { return link.target_ == nullptr; }
+  // The holders of the compound; a compound within a block has one, its
+  // selector.
+  long use_count() const { return in_block() ? 1 : target_.use_count(); }
+
+ private:
+  // An alias that owns nothing (no holder count) points into a block.
+  bool in_block() const { return target_ != nullptr && target_.use_count() == 0; }
+
+  SharedSelector target_;
+};
+
 struct Selector {
   std::vector<SimpleSelector> simple_selectors;  // type selector excluded
   StringId namespace_ = names::kEmpty;
   StringId tag = names::kUniversal;
   Specificity specificity;
   uint32_t order = 0;
-  SharedSelector left;
+  SelectorLink left;
   std::shared_ptr<RuleMedia> media;
   std::shared_ptr<stylesheet::StyleRule> style;
   uint32_t origin = 0;

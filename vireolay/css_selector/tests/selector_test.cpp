@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "vireolay/css_parser/component_values.h"
@@ -277,6 +278,75 @@ TEST_F(SelectorTest, SpecificityCopiesASharedLeftPart) {
   css_selector::compute_specificity(*first);
   EXPECT_EQ(first->specificity, (Specificity{0, 1, 1, 0}));
   EXPECT_NE(first->left.get(), second->left.get());
+}
+
+// The tags of a selector's compounds, right to left, with the combinators
+// between them.
+std::string chain_of(const Selector& selector, const std::function<std::string(StringId)>& name) {
+  std::string out;
+  for (const Selector* s = &selector; s != nullptr; s = s->left.get()) {
+    out += name(s->tag);
+    for (const SimpleSelector& simple : s->simple_selectors) out += "." + name(simple.name);
+    if (s->left) out += " " + std::to_string(static_cast<int>(s->combinator)) + " ";
+  }
+  return out;
+}
+
+TEST_F(SelectorTest, CompoundsCopiedOrMovedOutOutliveTheirSelector) {
+  const auto named = [this](StringId i) { return name(i); };
+  const std::string want = "d.e 0 c 1 b.f 3 a";
+  SharedSelector parsed = one("a ~ b.f > c d.e");
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(chain_of(*parsed, named), want);
+  Selector copied = *parsed;
+  Selector moved_from_inside;
+  SelectorLink link_copy = parsed->left;
+  {
+    Selector inner_copy = *parsed->left;
+    moved_from_inside = std::move(inner_copy);
+  }
+  Selector moved = std::move(*parsed);
+  parsed = nullptr;  // the block of compounds goes
+  EXPECT_EQ(chain_of(copied, named), want);
+  EXPECT_EQ(chain_of(moved, named), want);
+  EXPECT_EQ(chain_of(*link_copy, named), "c 1 b.f 3 a");
+  EXPECT_EQ(chain_of(moved_from_inside, named), "c 1 b.f 3 a");
+
+  // A copy's compounds are its own: changing them leaves the original.
+  SharedSelector again = one("a > b");
+  Selector changed = *again;
+  changed.left->tag = id("x");
+  EXPECT_EQ(chain_of(*again, named), "b 1 a");
+  EXPECT_EQ(chain_of(changed, named), "b 1 x");
+}
+
+TEST_F(SelectorTest, NestedListsAndLongChainsKeepEveryCompound) {
+  const auto named = [this](StringId i) { return name(i); };
+  std::string text;
+  std::string want;
+  for (int i = 0; i < 120; ++i) {
+    text += (i == 0 ? "" : " > ") + std::string("t") + std::to_string(i);
+    want = "t" + std::to_string(i) + (i == 0 ? "" : " 1 ") + want;
+  }
+  SharedSelector deep = one(text);
+  ASSERT_TRUE(deep);
+  EXPECT_EQ(chain_of(*deep, named), want);
+  // Selector lists inside a compound are read while it is being read.
+  SharedSelector nested = one("p :is(a b, c > d) q:not(x y) r");
+  ASSERT_TRUE(nested);
+  EXPECT_EQ(name(nested->tag), "r");
+  const Selector& q = *nested->left;
+  ASSERT_EQ(q.simple_selectors.size(), 1u);
+  const SelectorList& negated = *q.simple_selectors[0].arguments;
+  ASSERT_EQ(negated.size(), 1u);
+  EXPECT_EQ(chain_of(*negated[0], named), "y 0 x");
+  const Selector& is = *q.left;
+  ASSERT_EQ(is.simple_selectors.size(), 1u);
+  const SelectorList& either = *is.simple_selectors[0].arguments;
+  ASSERT_EQ(either.size(), 2u);
+  EXPECT_EQ(chain_of(*either[0], named), "b 0 a");
+  EXPECT_EQ(chain_of(*either[1], named), "d 1 c");
+  EXPECT_EQ(name(is.left->tag), "p");
 }
 
 TEST_F(SelectorTest, CopiedSimpleSelectorsShareArgumentLists) {
