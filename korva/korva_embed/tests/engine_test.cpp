@@ -11,6 +11,7 @@
 #include "korva/korva_embed/js_context.h"
 #include "korva/korva_embed/tests/test_platform.h"
 #include "korva/korva_embed/utf8_text.h"
+#include "korva/korva_vm/base/errors.h"
 
 namespace korva_embed {
 namespace {
@@ -101,6 +102,10 @@ TEST(ContextRuns, ModulesRunWithoutImports) {
     EXPECT_EQ(c.run("await new Promise(() => {});", true), "text <absent>");
     EXPECT_EQ(c.run("throw new Error('in module')", true), "error Error: in module");
     EXPECT_TRUE(c.run("export let = 1", true).starts_with("error SyntaxError: "));
+    // A dynamic import is rejected with the same error.
+    c.run("(async () => { try { await import('./other.js') } catch (e) { globalThis.why = e.message } })()");
+    for (int i = 0; i < 10 && c.js->has_jobs(); ++i) c.js->run_job();
+    EXPECT_EQ(c.run("why"), "text modules cannot be imported here");
 }
 
 TEST(ContextRuns, PromiseJobsWaitForTheEmbedder) {
@@ -154,6 +159,12 @@ TEST(ContextRuns, AWallDeadlineInterruptsTheScript) {
     // A deadline already past stops even a script that catches.
     c.js->state().wall_deadline = -1;
     EXPECT_EQ(c.run("try { for (;;) {} } catch (e) { 'caught' }"), "internal InternalError: interrupted");
+    // The thread's CPU time is compared only with a finite CPU deadline.
+    c.js->state().wall_deadline = std::numeric_limits<double>::infinity();
+    c.js->state().deadline_hit = false;
+    c.js->state().cpu_deadline = -1;
+    EXPECT_EQ(c.run("for (;;) {}"), "internal InternalError: interrupted");
+    EXPECT_TRUE(c.js->state().deadline_hit);
 }
 
 TEST(ContextRuns, TheTimeZoneOffsetComesFromThePlatform) {
@@ -167,6 +178,61 @@ TEST(ContextRuns, TheTimeZoneOffsetComesFromThePlatform) {
     EXPECT_EQ(c.clock.last_offset_query.load(), 1'700'000'000);
     // Without a running engine on the thread the offset is 0.
     EXPECT_EQ(agent.host_hooks.time_zone_offset(agent.host_hooks.data, 5), 0);
+}
+
+TEST(EngineCreation, TheHeapLimitSetsTheFirstCollectionThreshold) {
+    auto unlimited = create_engine(0, 0, std::make_unique<EmptyHooks>());
+    ASSERT_TRUE(unlimited.has_value());
+    korva::Agent& a = unlimited->core->agent;
+    EXPECT_FALSE(a.heap_limit.has_value());
+    EXPECT_EQ(a.collection_threshold, 2u << 20);
+    EXPECT_EQ(a.native_stack_budget, kDefaultStackBudget);
+    // A limit already exceeded leaves the least threshold.
+    auto tight = create_engine(1000, kContextStackBudget, std::make_unique<EmptyHooks>());
+    ASSERT_TRUE(tight.has_value());
+    korva::Agent& t = tight->core->agent;
+    EXPECT_EQ(t.heap_limit, 1000u);
+    EXPECT_EQ(t.collection_threshold, 262'144u);
+    EXPECT_EQ(t.native_stack_budget, kContextStackBudget);
+    // A roomy limit gives a quarter of the room, up to the floor.
+    auto roomy = create_engine(4u << 20, 0, std::make_unique<EmptyHooks>());
+    ASSERT_TRUE(roomy.has_value());
+    korva::Agent& r = roomy->core->agent;
+    const uint32_t used = korva::heap_estimate(r);
+    ASSERT_LT(used, 3u << 20);
+    EXPECT_EQ(r.collection_threshold, std::max((uint32_t(4u << 20) - used) / 4, 262'144u));
+    EXPECT_EQ(HookStack::depth(), 0u);
+}
+
+TEST(EngineCreation, ThrownValuesOverTheHeapLimitAreOutOfMemory) {
+    auto engine = create_engine(1u << 30, 0, std::make_unique<EmptyHooks>());
+    ASSERT_TRUE(engine.has_value());
+    const Completion r = enter_engine(*engine, [](korva::Agent& agent, uint32_t realm) -> Completion {
+        const RealmContext context(agent, realm);
+        const korva::JsError e = korva::throw_exception_with_static_message(
+            agent, korva::ExceptionType::RangeError, "Out of memory: allocation over the heap limit");
+        return std::unexpected(error_to_text(agent, e.value));
+    });
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().kind, ScriptError::Kind::OutOfMemory);
+    // Without a limit it is an ordinary error.
+    auto free = create_engine(0, 0, std::make_unique<EmptyHooks>());
+    ASSERT_TRUE(free.has_value());
+    const Completion f = enter_engine(*free, [](korva::Agent& agent, uint32_t realm) -> Completion {
+        const RealmContext context(agent, realm);
+        const korva::JsError e = korva::throw_exception_with_static_message(
+            agent, korva::ExceptionType::RangeError, "Out of memory: allocation over the heap limit");
+        return std::unexpected(error_to_text(agent, e.value));
+    });
+    ASSERT_FALSE(f.has_value());
+    EXPECT_EQ(f.error().kind, ScriptError::Kind::Thrown);
+    EXPECT_EQ(f.error().text, "RangeError: Out of memory: allocation over the heap limit");
+}
+
+TEST(ContextRuns, DeepRecursionEndsInARangeError) {
+    Context c;
+    EXPECT_EQ(c.run("function f(n) { return f(n + 1) + 1 } try { f(0) } catch (e) { e instanceof RangeError ? e.message : 'other' }"),
+              "text Maximum call stack size exceeded");
 }
 
 TEST(HostBytes, InvalidUtf8BecomesTheEnginesText) {
