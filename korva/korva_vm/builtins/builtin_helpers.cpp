@@ -6,6 +6,8 @@
 #include "korva/korva_vm/builtins/fundamental_objects.h"
 #include "korva/korva_vm/builtins/global_object.h"
 #include "korva/korva_vm/builtins/map_objects.h"
+#include "korva/korva_vm/builtins/math_builtins.h"
+#include "korva/korva_vm/builtins/number_builtins.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/env/function_construct.h"
 #include "korva/korva_vm/gc/roots.h"
@@ -17,6 +19,7 @@
 #include "korva/korva_vm/object/iterator_protocol.h"
 #include "korva/korva_vm/object/iterator_results.h"
 #include "korva/korva_vm/object/key_sets.h"
+#include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/set_failure.h"
 #include "korva/korva_vm/realm/intrinsics.h"
@@ -86,6 +89,20 @@ Value active_function(Agent& agent) {
     return f;
 }
 
+Value wrapped_primitive(const Agent& agent, Value value) {
+    if (value.tag() != Tag::PrimitiveObject) return Value::empty();
+    return agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{value.heap_index()}].primitive;
+}
+
+JsResult<Value> create_primitive_wrapper(Agent& agent, Value primitive, Value new_target, ProtoIntrinsic fallback) {
+    PrimitiveObjectRecord record;
+    record.primitive = primitive;
+    agent.add_allocated(kPrimitiveObjectRecordBytes);
+    const Value object =
+        Value::heap(Tag::PrimitiveObject, agent.heap.exotics.primitive_objects.push(record).one_based);
+    return set_prototype_from_constructor(agent, object, new_target, fallback);
+}
+
 namespace {
 
 struct KnownBuiltinRow {
@@ -93,10 +110,29 @@ struct KnownBuiltinRow {
     uint8_t id;
 };
 constexpr KnownBuiltinRow kKnownRegularBuiltins[] = {
+    {math_abs_behaviour, 0},
+    {math_ceil_behaviour, 1},
+    {math_floor_behaviour, 2},
+    {math_max_behaviour, 3},
+    {math_min_behaviour, 4},
+    {math_round_behaviour, 5},
+    {math_sign_behaviour, 6},
+    {math_sqrt_behaviour, 7},
+    {math_trunc_behaviour, 8},
+    {math_sin_behaviour, 9},
+    {math_cos_behaviour, 10},
+    {math_pow_behaviour, 11},
+    {math_random_behaviour, 12},
     {global_is_nan, 14},
     {global_is_finite, 15},
+    {number_is_finite, 16},
+    {number_is_integer, 17},
+    {number_is_nan, 18},
+    {number_is_safe_integer, 19},
     {function_prototype_call, 20},
     {object_prototype_has_own_property, 21},
+    {number_prototype_to_fixed, 24},
+    {string_prototype_repeat, 25},
     {array_prototype_push, 36},
     {array_prototype_pop, 37},
     {array_is_array, 38},
@@ -107,10 +143,19 @@ constexpr KnownBuiltinRow kKnownRegularBuiltins[] = {
     {set_prototype_add, 43},
 };
 
+constexpr KnownBuiltinRow kKnownConstructors[] = {
+    {string_constructor, 22},
+    {number_constructor, 23},
+};
+
 }  // namespace
 
 uint8_t known_builtin_id(bool constructor, BuiltinBehaviour behaviour) {
-    if (constructor) return kNotAKnownBuiltin;
+    if (constructor) {
+        for (const KnownBuiltinRow& row : kKnownConstructors)
+            if (row.behaviour == behaviour) return row.id;
+        return kNotAKnownBuiltin;
+    }
     for (const KnownBuiltinRow& row : kKnownRegularBuiltins)
         if (row.behaviour == behaviour) return row.id;
     return kNotAKnownBuiltin;

@@ -52,6 +52,14 @@ JsResult<Value> ordinary_create_from_constructor(Agent& agent, Value new_target,
 // running function.
 Value active_function(Agent& agent);
 
+// The primitive a wrapper object holds (Object(1), new Number(1)), or empty
+// for any other value.
+Value wrapped_primitive(const Agent& agent, Value value);
+
+// A new wrapper object of `primitive` whose [[Prototype]] comes from
+// `new_target` (the new target realm's `fallback` when it names no object).
+JsResult<Value> create_primitive_wrapper(Agent& agent, Value primitive, Value new_target, ProtoIntrinsic fallback);
+
 // The id of the builtins the engine recognises by identity (44: none);
 // `constructor` selects the constructor kind.
 inline constexpr uint8_t kNotAKnownBuiltin = 44;

@@ -65,23 +65,16 @@ JsResult<std::vector<Value>> iterable_to_list(Agent& agent, const BuiltinIterato
     const ScopedValue iterator = ScopedValue::scope(agent, record.iterator);
     const ScopedValue next = ScopedValue::scope(agent, record.next);
     const ScopedValueVec list = ScopedValueVec::from_vec(agent, {});
-    const PropertyKey done_key = intrinsic_key(agent, "done");
-    const PropertyKey value_key = intrinsic_key(agent, "value");
     auto stop = [&](JsError error) -> JsResult<std::vector<Value>> {
         list.take(agent);
         return fail(error);
     };
     for (;;) {
-        RootScope step(agent);
-        JsResult<Value> result = iterator_next(agent, iterator.get(agent), next.get(agent), std::nullopt);
-        if (!result) return stop(result.error());
-        const ScopedValue result_root = ScopedValue::scope(agent, *result);
-        JsResult<Value> done = get(agent, *result, done_key);
-        if (!done) return stop(done.error());
-        if (to_boolean(agent, *done)) break;
-        JsResult<Value> value = get(agent, result_root.get(agent), value_key);
+        JsResult<std::optional<Value>> value =
+            iterator_step_value(agent, BuiltinIterator{iterator.get(agent), next.get(agent)});
         if (!value) return stop(value.error());
-        list.push(agent, *value);
+        if (!*value) break;
+        list.push(agent, **value);
     }
     return list.take(agent);
 }

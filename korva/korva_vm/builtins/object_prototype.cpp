@@ -23,12 +23,6 @@ namespace korva {
 
 namespace {
 
-// The primitive a wrapper holds, or empty for any other object.
-Value wrapped_primitive(Agent& agent, Value object) {
-    if (object.tag() != Tag::PrimitiveObject) return Value::empty();
-    return agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}].primitive;
-}
-
 // The builtin tag of Object.prototype.toString.
 JsResult<std::string_view> builtin_tag_of(Agent& agent, Value object) {
     JsResult<bool> array = is_array(agent, object);
@@ -132,12 +126,7 @@ JsResult<bool> this_boolean_value(Agent& agent, Value value) {
 JsResult<Value> boolean_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
     const bool b = to_boolean(agent, argument(arguments, 0));
     if (new_target.is_empty()) return Value::boolean(b);
-    PrimitiveObjectRecord record;
-    record.primitive = Value::boolean(b);
-    agent.add_allocated(kPrimitiveObjectRecordBytes);
-    const Value object =
-        Value::heap(Tag::PrimitiveObject, agent.heap.exotics.primitive_objects.push(record).one_based);
-    return set_prototype_from_constructor(agent, object, new_target, ProtoIntrinsic::Boolean);
+    return create_primitive_wrapper(agent, Value::boolean(b), new_target, ProtoIntrinsic::Boolean);
 }
 
 JsResult<Value> boolean_prototype_to_string(Agent& agent, Value this_value, std::span<Value>, Value) {

@@ -260,6 +260,11 @@ struct Agent {
     uint8_t global_binding_any_realm = 0;
     // The next private-name number; classes reserve blocks of it.
     uint32_t private_name_counter = 0;
+    // The global symbol registry of Symbol.for: a Map from key strings to
+    // symbols held by the global root in this slot (none before the first
+    // registration). Math.random's xorshift128+ state, seeded on first use.
+    std::optional<uint32_t> symbol_registry_slot;
+    uint64_t math_random_state[2] = {0, 0};
     // The object model's and the interpreter's operations.
     const ObjectOperations* object_operations = nullptr;
     const InterpreterOperations* interpreter_operations = nullptr;

@@ -12,6 +12,8 @@
 #include "korva/korva_vm/builtins/global_object.h"
 #include "korva/korva_vm/builtins/map_objects.h"
 #include "korva/korva_vm/builtins/string_builtins.h"
+#include "korva/korva_vm/builtins/math_builtins.h"
+#include "korva/korva_vm/builtins/number_builtins.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/arrays.h"
@@ -110,16 +112,20 @@ BuiltinBehaviour constructor_behaviour(P member) {
         case P::Array: return array_constructor;
         case P::AsyncFunction: return async_function_constructor;
         case P::AsyncGeneratorFunction: return async_generator_function_constructor;
+        case P::BigInt: return bigint_constructor;
         case P::Boolean: return boolean_constructor;
         case P::Error: return error_constructor;
         case P::EvalError: return eval_error_constructor;
         case P::Function: return function_constructor;
         case P::GeneratorFunction: return generator_function_constructor;
         case P::Map: return map_constructor;
+        case P::Number: return number_constructor;
         case P::Object: return object_constructor;
         case P::RangeError: return range_error_constructor;
         case P::ReferenceError: return reference_error_constructor;
         case P::Set: return set_constructor;
+        case P::String: return string_constructor;
+        case P::Symbol: return symbol_constructor;
         case P::SyntaxError: return syntax_error_constructor;
         case P::TypeError: return type_error_constructor;
         case P::URIError: return uri_error_constructor;
@@ -393,9 +399,9 @@ void create_boolean_and_symbol(Creation& c) {
     c.record().symbol_prototype =
         c.object(c.object_prototype(), 6)
             .with_constructor_property(c.constructor(P::Symbol))
-            .with_getter(c.key("description"), unsupported_builtin)
-            .with_methods({{"toString", 0}, {"valueOf", 0}})
-            .with_method(well_known_key(W::ToPrimitive), 1, unsupported_builtin, IntrinsicAttributes::Configurable)
+            .with_getter(c.key("description"), symbol_prototype_description)
+            .with_methods({{"toString", 0, symbol_prototype_to_string}, {"valueOf", 0, symbol_prototype_value_of}})
+            .with_method(well_known_key(W::ToPrimitive), 1, symbol_prototype_value_of, IntrinsicAttributes::Configurable)
             .with_to_string_tag("Symbol")
             .build();
 
@@ -404,11 +410,11 @@ void create_boolean_and_symbol(Creation& c) {
         symbol.with_data(c.key(name), Value::heap(Tag::Symbol, uint32_t(s)), IntrinsicAttributes::Constant);
     };
     constant("asyncIterator", W::AsyncIterator);
-    symbol.with_methods({{"for", 1}});
+    symbol.with_methods({{"for", 1, symbol_for}});
     constant("hasInstance", W::HasInstance);
     constant("isConcatSpreadable", W::IsConcatSpreadable);
     constant("iterator", W::Iterator);
-    symbol.with_methods({{"keyFor", 1}});
+    symbol.with_methods({{"keyFor", 1, symbol_key_for}});
     constant("match", W::Match);
     constant("matchAll", W::MatchAll);
     symbol.with_prototype_property(c.record().symbol_prototype);
@@ -447,8 +453,12 @@ void create_errors(Creation& c) {
 void create_number_and_bigint(Creation& c) {
     const Value number_backing = c.object(c.object_prototype(), 7)
                                      .with_constructor_property(c.constructor(P::Number))
-                                     .with_methods({{"toExponential", 1}, {"toFixed", 1}, {"toLocaleString", 0},
-                                                    {"toPrecision", 1}, {"toString", 1}, {"valueOf", 0}})
+                                     .with_methods({{"toExponential", 1, number_prototype_to_exponential},
+                                                    {"toFixed", 1, number_prototype_to_fixed},
+                                                    {"toLocaleString", 0, number_prototype_to_locale_string},
+                                                    {"toPrecision", 1, number_prototype_to_precision},
+                                                    {"toString", 1, number_prototype_to_string},
+                                                    {"valueOf", 0, number_prototype_value_of}})
                                      .build();
     attach_backing_object(c.agent, c.record().number_prototype, number_backing);
 
@@ -458,7 +468,8 @@ void create_number_and_bigint(Creation& c) {
     };
     constexpr double kMaxSafe = 9007199254740991.0;
     constant("EPSILON", std::ldexp(1.0, -52));
-    number.with_methods({{"isFinite", 1}, {"isInteger", 1}, {"isNaN", 1}, {"isSafeInteger", 1}});
+    number.with_methods({{"isFinite", 1, number_is_finite}, {"isInteger", 1, number_is_integer},
+                         {"isNaN", 1, number_is_nan}, {"isSafeInteger", 1, number_is_safe_integer}});
     constant("MAX_SAFE_INTEGER", kMaxSafe);
     constant("MAX_VALUE", std::numeric_limits<double>::max());
     constant("MIN_SAFE_INTEGER", -kMaxSafe);
@@ -473,11 +484,13 @@ void create_number_and_bigint(Creation& c) {
 
     c.record().bigint_prototype = c.object(c.object_prototype(), 5)
                                       .with_constructor_property(c.constructor(P::BigInt))
-                                      .with_methods({{"toLocaleString", 0}, {"toString", 0}, {"valueOf", 0}})
+                                      .with_methods({{"toLocaleString", 0, bigint_prototype_to_locale_string},
+                                                     {"toString", 0, bigint_prototype_to_string},
+                                                     {"valueOf", 0, bigint_prototype_value_of}})
                                       .with_to_string_tag("BigInt")
                                       .build();
     auto bigint = c.builder(c.constructor(P::BigInt), 3);
-    bigint.with_methods({{"asIntN", 2}, {"asUintN", 2}});
+    bigint.with_methods({{"asIntN", 2, bigint_as_int_n}, {"asUintN", 2, bigint_as_uint_n}});
     bigint.with_prototype_property(c.record().bigint_prototype);
     bigint.build();
 }
@@ -493,14 +506,26 @@ void create_math_and_date(Creation& c) {
                               Constant{"LOG2E", 1.4426950408889634}, Constant{"PI", 3.141592653589793},
                               Constant{"SQRT1_2", 0.7071067811865476}, Constant{"SQRT2", 1.4142135623730951}})
         math.with_data(c.key(k.name), Number::from_f64(c.agent, k.value), IntrinsicAttributes::Constant);
-    math.with_methods({{"abs", 1},   {"acos", 1},  {"acosh", 1}, {"asin", 1},  {"asinh", 1},  {"atan", 1},
-                       {"atanh", 1}, {"atan2", 2}, {"cbrt", 1},  {"ceil", 1},  {"clz32", 1},  {"cos", 1},
-                       {"cosh", 1},  {"exp", 1},   {"expm1", 1}, {"floor", 1}, {"fround", 1}, {"hypot", 2},
-                       {"imul", 2},  {"log", 1},   {"log1p", 1}, {"log10", 1}, {"log2", 1},   {"max", 2},
-                       {"min", 2},   {"pow", 2},   {"random", 0}, {"round", 1}, {"sign", 1},  {"sin", 1},
-                       {"sinh", 1},  {"sqrt", 1},  {"tan", 1},   {"tanh", 1},  {"trunc", 1}});
+    math.with_methods({{"abs", 1, math_abs_behaviour}, {"acos", 1, math_acos_behaviour},
+                       {"acosh", 1, math_acosh_behaviour}, {"asin", 1, math_asin_behaviour},
+                       {"asinh", 1, math_asinh_behaviour}, {"atan", 1, math_atan_behaviour},
+                       {"atanh", 1, math_atanh_behaviour}, {"atan2", 2, math_atan2_behaviour},
+                       {"cbrt", 1, math_cbrt_behaviour}, {"ceil", 1, math_ceil_behaviour},
+                       {"clz32", 1, math_clz32_behaviour}, {"cos", 1, math_cos_behaviour},
+                       {"cosh", 1, math_cosh_behaviour}, {"exp", 1, math_exp_behaviour},
+                       {"expm1", 1, math_expm1_behaviour}, {"floor", 1, math_floor_behaviour},
+                       {"fround", 1, math_fround_behaviour}, {"hypot", 2, math_hypot_behaviour},
+                       {"imul", 2, math_imul_behaviour}, {"log", 1, math_log_behaviour},
+                       {"log1p", 1, math_log1p_behaviour}, {"log10", 1, math_log10_behaviour},
+                       {"log2", 1, math_log2_behaviour}, {"max", 2, math_max_behaviour},
+                       {"min", 2, math_min_behaviour}, {"pow", 2, math_pow_behaviour},
+                       {"random", 0, math_random_behaviour}, {"round", 1, math_round_behaviour},
+                       {"sign", 1, math_sign_behaviour}, {"sin", 1, math_sin_behaviour},
+                       {"sinh", 1, math_sinh_behaviour}, {"sqrt", 1, math_sqrt_behaviour},
+                       {"tan", 1, math_tan_behaviour}, {"tanh", 1, math_tanh_behaviour},
+                       {"trunc", 1, math_trunc_behaviour}});
     math.with_to_string_tag("Math");
-    math.with_methods({{"sumPrecise", 1}});
+    math.with_methods({{"sumPrecise", 1, math_sum_precise_behaviour}});
     c.intrinsic(R::Math) = math.build();
 
     const Value to_utc_string = c.function("toUTCString", 0);
@@ -553,7 +578,7 @@ void create_string(Creation& c) {
                         {"normalize", 0, string_prototype_normalize},
                         {"padEnd", 1, string_prototype_pad_end},
                         {"padStart", 1, string_prototype_pad_start},
-                        {"repeat", 1},
+                        {"repeat", 1, string_prototype_repeat},
                         {"replace", 2, string_prototype_replace},
                         {"replaceAll", 2, string_prototype_replace_all},
                         {"search", 1, string_prototype_search},
