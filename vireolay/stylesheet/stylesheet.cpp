@@ -1,5 +1,6 @@
 #include "vireolay/stylesheet/stylesheet.h"
 
+#include <cstring>
 #include <optional>
 
 #include "platform/utf8/utf8.h"
@@ -50,15 +51,16 @@ std::shared_ptr<RuleMedia> extend_media(const std::shared_ptr<RuleMedia>& curren
 }
 
 void add_style_rule(Stylesheet& sheet, css_parser::CssRule& rule, std::string_view base_url,
-                    SheetParseContext& context, const std::shared_ptr<RuleMedia>& media,
-                    bool& may_import) {
+                    SharedText& shared_base_url, SheetParseContext& context,
+                    const std::shared_ptr<RuleMedia>& media, bool& may_import) {
   css_selector::Counters counters;
   SelectorList selectors = css_selector::parse_selector_list(
       *context.environment.names, rule.prelude, 0, context.document_mode, counters);
   if (selectors.empty()) return;
   auto style = std::make_shared<StyleRule>();
   css_parser::parse_declarations(style->store, context.environment, std::move(rule.block.children), base_url);
-  style->base_url = std::string(base_url);
+  if (!shared_base_url) shared_base_url = std::make_shared<const std::string>(base_url);
+  style->base_url = shared_base_url;
   for (SharedSelector& selector : selectors) {
     if (selector.use_count() > 1) selector = std::make_shared<Selector>(*selector);
     selector->style = style;
@@ -88,6 +90,19 @@ bool is_plain_text(std::string_view bytes) {
   }
   size_t i = 0;
   while (i < bytes.size()) {
+    // Eight bytes at once while they are ASCII above CR (most of a sheet):
+    // no byte of them is 0x80 or more, CR, FF or NUL.
+    while (i + 8 <= bytes.size()) {
+      uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      constexpr uint64_t kOnes = 0x0101010101010101ull;
+      constexpr uint64_t kHigh = 0x8080808080808080ull;
+      // A byte below 0x0E sets its high bit in word - 0x0E0E...; bytes of
+      // 0x80 or more are caught by the first term.
+      if (((word | (word - kOnes * 0x0E)) & kHigh) != 0) break;
+      i += 8;
+    }
+    if (i >= bytes.size()) break;
     const auto b = static_cast<uint8_t>(bytes[i]);
     if (b >= 0x80) {
       const platform::utf8::Decoded d = platform::utf8::decode(bytes, i);
@@ -171,11 +186,12 @@ void Stylesheet::parse(Stylesheet& sheet, SheetSource source, std::string_view b
     stream.emplace(std::move(std::get<std::vector<ComponentValue>>(source)));
   }
   bool may_import = top_level;
+  SharedText shared_base_url;  // made for the first style rule
   while (std::optional<css_parser::CssRule> rule = css_parser::next_rule(*stream, top_level)) {
     if (rule->is_at_rule) {
       add_at_rule(sheet, *rule, base_url, context, media, may_import);
     } else {
-      add_style_rule(sheet, *rule, base_url, context, media, may_import);
+      add_style_rule(sheet, *rule, base_url, shared_base_url, context, media, may_import);
     }
   }
   --context.nesting;

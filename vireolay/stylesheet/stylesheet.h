@@ -21,7 +21,7 @@ namespace vireolay::stylesheet {
 // The declarations of one rule, shared by the entries of its selectors.
 struct StyleRule {
   DeclarationStore store;
-  std::string base_url;
+  SharedText base_url;  // the sheet's, one text for all its rules; never null
 };
 
 // Bytes whose encoding is still to be detected, or the component values of

@@ -4,6 +4,10 @@
 
 #include <map>
 
+#include "vireolay/css_parser/component_values.h"
+#include "vireolay/css_parser/values.h"
+#include "vireolay/stylesheet/encodings.h"
+
 namespace vireolay {
 namespace {
 
@@ -139,7 +143,7 @@ TEST_F(SheetTest, EntriesShareTheirRuleAndCarryOrderAndSpecificity) {
   EXPECT_EQ(sheet.entries[2]->order, 2u);
   EXPECT_EQ(sheet.entries[1]->specificity, (Specificity{0, 1, 0, 1}));
   EXPECT_EQ(sheet.entries[2]->origin, 7u);
-  EXPECT_EQ(sheet.entries[0]->style->base_url, "base/");
+  EXPECT_EQ(*sheet.entries[0]->style->base_url, "base/");
   EXPECT_EQ(sheet.entries[0]->style->store.declarations.size(), 1u);
 }
 
@@ -180,7 +184,8 @@ TEST_F(SheetTest, ImportsOnlyBeforeOtherRules) {
   sheet = Stylesheet();
   parse("@import 'x.css'; p {}");
   EXPECT_EQ(tags(), "imported,p");
-  EXPECT_EQ(sheet.entries[0]->style->base_url, "imported/");
+  EXPECT_EQ(*sheet.entries[0]->style->base_url, "imported/");
+  EXPECT_EQ(*sheet.entries[1]->style->base_url, "base/");  // the importing sheet keeps its own
 }
 
 TEST_F(SheetTest, ImportWithMediaGetsItsOwnRecord) {
@@ -228,6 +233,33 @@ TEST_F(SheetTest, HostFilterAppliesToRulesUnlessSwitchedOff) {
   sheet = Stylesheet();
   parse("p { position: sticky; color: red }");
   EXPECT_EQ(sheet.entries[0]->style->store.declarations.size(), 2u);
+}
+
+// The declared colour of the sheet's first rule, as CSS text.
+std::string first_colour(const Stylesheet& sheet, StringTable& names) {
+  if (sheet.entries.empty()) return "(no rule)";
+  const auto& declarations = sheet.entries[0]->style->store.declarations;
+  const auto it = declarations.find(string_id::intern(names, "color"));
+  if (it == declarations.end()) return "(no colour)";
+  return css_parser::serialize_component_values(it->second.value.as_raw(), -1, true);
+}
+
+TEST_F(SheetTest, BytesThatNeedDecodingAreFoundAtEveryOffset) {
+  // Each byte that preprocessing or decoding changes, after runs of plain
+  // text of every length: the sheet must read as its decoded text does.
+  const std::string kSpecial[] = {std::string(1, '\0'), "\f", "\r", "\r\n", "\x80", "\xFF", "\xC3"};
+  for (const std::string& special : kSpecial) {
+    for (size_t run = 0; run < 20; ++run) {
+      const std::string text = "p{color:" + std::string(run, 'x') + special + "yyyy\tz}";
+      sheet = Stylesheet();
+      parse(text);
+      const std::string got = first_colour(sheet, *names);
+      const std::string decoded = css_parser::preprocess(encodings::decode_sheet(text));
+      sheet = Stylesheet();
+      parse(decoded);
+      EXPECT_EQ(got, first_colour(sheet, *names)) << run << " " << static_cast<int>(special[0]);
+    }
+  }
 }
 
 TEST_F(SheetTest, Utf16SheetReadsLikeUtf8) {
