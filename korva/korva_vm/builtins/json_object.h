@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "korva/korva_vm/base/js_error.h"
+#include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/value/property_key.h"
 #include "korva/korva_vm/value/value.h"
 

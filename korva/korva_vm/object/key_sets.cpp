@@ -57,6 +57,23 @@ Value item(Agent& agent, uint32_t position, uint8_t kind, size_t i) {
     return entry_of(list, position, kind).values[i];
 }
 
+std::optional<Value> pop_item(Agent& agent, uint32_t position, uint8_t kind) {
+    auto collections = agent.scoped_collections.borrow_mut();
+    entry_of(*collections, position, kind);
+    std::vector<Value>& values = (*collections)[position].values;
+    if (values.empty()) return std::nullopt;
+    const Value last = values.back();
+    values.pop_back();
+    return last;
+}
+
+std::optional<Value> last_item(Agent& agent, uint32_t position, uint8_t kind) {
+    auto collections = agent.scoped_collections.borrow();
+    const std::vector<Value>& values = entry_of(*collections, position, kind).values;
+    if (values.empty()) return std::nullopt;
+    return values.back();
+}
+
 size_t length(Agent& agent, uint32_t position, uint8_t kind) {
     auto collections = agent.scoped_collections.borrow();
     return entry_of(*collections, position, kind).values.size();
@@ -109,6 +126,8 @@ ScopedValueVec ScopedValueVec::from_vec(Agent& agent, std::vector<Value> values)
 void ScopedValueVec::push(Agent& agent, Value value) const { push_item(agent, position, kCollectionValueList, value); }
 Value ScopedValueVec::get(Agent& agent, size_t i) const { return item(agent, position, kCollectionValueList, i); }
 size_t ScopedValueVec::len(Agent& agent) const { return length(agent, position, kCollectionValueList); }
+std::optional<Value> ScopedValueVec::pop(Agent& agent) const { return pop_item(agent, position, kCollectionValueList); }
+std::optional<Value> ScopedValueVec::last(Agent& agent) const { return last_item(agent, position, kCollectionValueList); }
 std::vector<Value> ScopedValueVec::take(Agent& agent) const { return take_entry(agent, position, kCollectionValueList); }
 
 ScopedPropertyKeyVec ScopedPropertyKeyVec::from_vec(Agent& agent, const std::vector<PropertyKey>& keys) {

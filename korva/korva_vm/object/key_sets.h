@@ -4,6 +4,7 @@
 // and keys kept on the Agent's scoped collections while script may run.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "korva/korva_vm/heap/table.h"
@@ -61,6 +62,10 @@ struct ScopedValueVec {
     void push(Agent& agent, Value value) const;
     Value get(Agent& agent, size_t i) const;
     size_t len(Agent& agent) const;
+    // The last value, removed from the list or left in it; none for an
+    // empty list.
+    std::optional<Value> pop(Agent& agent) const;
+    std::optional<Value> last(Agent& agent) const;
     // Ends the rooting; trailing taken entries are dropped.
     std::vector<Value> take(Agent& agent) const;
 };

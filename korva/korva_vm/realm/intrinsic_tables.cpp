@@ -10,6 +10,7 @@
 #include "korva/korva_vm/builtins/fundamental_objects.h"
 #include "korva/korva_vm/builtins/global_eval.h"
 #include "korva/korva_vm/builtins/global_object.h"
+#include "korva/korva_vm/builtins/json_object.h"
 #include "korva/korva_vm/builtins/map_objects.h"
 #include "korva/korva_vm/builtins/string_builtins.h"
 #include "korva/korva_vm/builtins/math_builtins.h"
@@ -972,7 +973,7 @@ void create_promise_and_function_kinds(Creation& c) {
 
 void create_json(Creation& c) {
     c.intrinsic(R::Json) = c.object(c.object_prototype(), 3)
-                               .with_methods({{"parse", 2}, {"stringify", 3}})
+                               .with_methods({{"parse", 2, json_parse}, {"stringify", 3, json_stringify}})
                                .with_to_string_tag("JSON")
                                .build();
 }

@@ -5,15 +5,13 @@
 
 #include <string>
 
-#include "korva/korva_vm/interpreter/tests/script_fixture.h"
+#include "korva/korva_vm/builtins/tests/realm_cases.h"
 
 namespace korva {
 namespace {
 
 using testing_script::Case;
-using testing_script::ScriptFixture;
 
-// Lists an iterable's values as text; pairs show as "k=v".
 // Lists an iterable's (or an Array's) values as text; pairs show as "k=v".
 // Arrays are read by index and iterables are made by `iter`, so that the
 // cases stand on Map and Set alone.
@@ -29,21 +27,11 @@ constexpr std::string_view kShow =
     "var setLike = function(list, size) { return { size: size === undefined ? list.length : size,"
     " has(v) { return contains(list, v); }, keys() { return iter(list); } }; };\n";
 
-// A realm of its own for every case, since cases replace builtins.
-struct FreshRealm : ScriptFixture {
-    void TestBody() override {}
-};
-
 struct MapSetScripts : ::testing::Test {
     bool collect_everywhere = false;
     void collect_at_every_safepoint() { collect_everywhere = true; }
     void expect_cases(std::initializer_list<Case> cases) {
-        for (const Case& c : cases) {
-            FreshRealm realm;
-            if (collect_everywhere) realm.collect_at_every_safepoint();
-            const std::string source = std::string(kShow) + std::string(c.source);
-            EXPECT_EQ(realm.eval(source), c.expected) << c.source;
-        }
+        testing_script::expect_cases_in_fresh_realms(kShow, cases, collect_everywhere);
     }
 };
 

@@ -73,8 +73,6 @@ TEST_F(RealmFixture, BuiltinFunctionNamesLengthsAndBackingObjects) {
 TEST_F(RealmFixture, UnwrittenBuiltinsThrowATypeErrorNamingThemselves) {
     const Value to_date_string = get(prototype_slot(record(), ProtoIntrinsic::Date), key("toDateString"));
     EXPECT_EQ(thrown_by(to_date_string, Value::undefined()), "toDateString is not supported");
-    const Value stringify = get(record().intrinsics[uint8_t(RealmIntrinsic::Json)], key("stringify"));
-    EXPECT_EQ(thrown_by(stringify, Value::undefined()), "stringify is not supported");
 }
 
 TEST_F(RealmFixture, ObjectPrototypeKeysAndPrototype) {
