@@ -12,7 +12,6 @@
 #include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/function_create.h"
 #include "korva/korva_vm/object/iterator_protocol.h"
-#include "korva/korva_vm/object/iterator_results.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/realm/intrinsics.h"
@@ -149,9 +148,8 @@ JsResult<Value> array_from(Agent& agent, Value this_value, std::span<Value> argu
             }
             if (!record->next_method && next.get(agent).is_undefined())
                 return fail(type_error(agent, "not a function"));
-            JsResult<Value> step = iterator_next(agent, iterator.get(agent), next.get(agent), std::nullopt);
-            if (!step) return fail(step.error());
-            JsResult<std::optional<Value>> value = iterator_result_done_and_value(agent, *step);
+            JsResult<std::optional<Value>> value =
+                iterator_step_value(agent, BuiltinIterator{iterator.get(agent), next.get(agent)});
             if (!value) return fail(value.error());
             if (!*value) {
                 if (auto set = set_length(agent, a.get(agent), k); !set) return fail(set.error());

@@ -172,7 +172,7 @@ JsResult<Value> array_prototype_slice(Agent& agent, Value this_value, std::span<
     // One block copy while both arrays still qualify after the species step.
     if (const uint32_t source = as_array(object.get(agent)), target = as_array(a.get(agent));
         count > 0 && source != 0 && target != 0 && array_has_plain_elements(agent, source) &&
-        array_has_plain_elements(agent, target) && Array::length(agent, target) == count) {
+        array_can_append_directly(agent, target) && Array::length(agent, target) == count) {
         std::span<Value> from = Array::stored_elements(agent, source);
         std::span<Value> to = Array::stored_elements(agent, target);
         const bool source_full = final_index <= from.size() &&

@@ -1,5 +1,7 @@
 // The Array.prototype methods that turn an array into text: join,
 // toString and toLocaleString.
+#include <algorithm>
+
 #include "korva/korva_vm/builtins/array_operations.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/env/function_call.h"
@@ -62,7 +64,7 @@ JsResult<Value> array_prototype_join(Agent& agent, Value this_value, std::span<V
         separator_value = *text;
     }
     const ScopedValue separator = ScopedValue::scope(agent, separator_value);
-    JoinText text;
+    JoinText text{wtf8::TextBuffer::with_capacity(uint32_t(std::min<uint64_t>(len * 10, uint64_t(1) << 20)))};
     uint64_t k = 0;
     if (const Value o = object.get(agent); o.tag() == Tag::Array && array_has_plain_elements(agent, o.heap_index())) {
         for (; k < len; ++k) {

@@ -310,6 +310,11 @@ TEST_F(ArrayScripts, SliceSpliceAndCopies) {
         {"var a = [1, 2, 3]; a.constructor = {}; a.constructor[Symbol.species] = function() { a.length = 0; return []; };"
          "var r = a.slice(0, 3); r.length + ':' + show(r)", "3:_,_,_"},
         {"var a = [1, 2]; a.constructor = undefined; Array.isArray(a.slice())", "true"},
+        // A species result that is not extensible refuses the copied elements
+        // even where the block copy could write them.
+        {"var a = [1, 2]; a.constructor = {}; a.constructor[Symbol.species] = function(n) {"
+         " return Object.preventExtensions(new Array(n)); }; try { a.slice(); 'no throw' } catch (e) {"
+         " e.name + ':' + e.message }", "TypeError:Could not create property '0'."},
         {"var a = [1, 2, 3]; a.splice().length + ':' + show(a.splice(1)) + ':' + show(a)", "0:2,3:1"},
         {"var a = [1, 2, 3]; show(a.splice(-1, 1)) + ':' + show(a)", "3:1,2"},
         {"var a = [1, 2, 3]; show(a.splice(1, 1, 'x', 'y')) + ':' + show(a)", "2:1,x,y,3"},
@@ -391,6 +396,49 @@ TEST_F(ArrayScripts, SortOfAHugeArrayLikeIsInterruptible) {
     agent.host_hooks.interrupt_requested = [](void* data) { return ++static_cast<Polls*>(data)->count > 1; };
     EXPECT_EQ(eval("Array.prototype.sort.call({length: 2 ** 32 - 1})"), "throws Error: Script terminated: interrupted");
     EXPECT_LE(polls.count, 3u);
+}
+
+// The values a builtin keeps across a callback stay rooted: with a
+// collection at every safepoint, each callback's garbage moves the heap
+// under the builtin, and the answers still come out whole.
+TEST_F(ArrayScripts, CallbacksSurviveCollections) {
+    heap_gc::install_collector(agent);
+    static decltype(agent.collect_garbage) collector;
+    collector = agent.collect_garbage;
+    agent.collect_garbage = [](Agent& a) {
+        collector(a);
+        a.collection_threshold = 0;
+    };
+    agent.collection_threshold = 0;
+    const uint64_t before = agent.collection_counter;
+    expect_cases({
+        {"var m = [{v: 'a1'}, {v: 'b2'}, , {v: 'c3'}].map(function(o) { var junk = [{}, {}]; return {w: o.v + '!'}; });"
+         "m.length + ':' + m[0].w + m[1].w + (2 in m) + m[3].w", "4:a1!b2!falsec3!"},
+        {"var f = [{v: 'x'}, {v: 'y'}, {v: 'z'}].filter(function(o) { [{}, {}]; return o.v !== 'y'; });"
+         "f.length + f[0].v + f[1].v", "2xz"},
+        {"var r = [{n: 1}, {n: 2}, {n: 3}].reduce(function(acc, o) { [{}]; return {n: acc.n + o.n}; }); r.n", "6"},
+        {"var r = [{n: 1}, 2, {n: 3}].reduceRight(function(acc, o) { [{}]; return typeof o === 'object'"
+         " ? {n: acc.n + o.n} : acc; }); r.n", "4"},
+        {"var a = []; for (var i = 0; i < 40; i++) a.push({k: (i * 7) % 40, s: 'v' + i});"
+         "a.sort(function(x, y) { [{}, {}]; return x.k - y.k; }); var ok = true;"
+         "for (var i = 0; i < 40; i++) if (a[i].k !== i) ok = false; ok + ':' + a[0].s", "true:v0"},
+        {"var objs = []; for (var i = 0; i < 20; i++) objs.push({ toString() { [{}]; return 'o' + (19 - this.i); },"
+         " i: i }); objs.sort(); objs[0].i + ':' + objs[1].i + ':' + objs[2].i + ':' + objs[19].i", "19:18:9:10"},
+        {"var found = [{v: 'p'}, {v: 'q'}].find(function(o) { [{}]; return o.v === 'q'; }); found.v", "q"},
+        {"show([{v: 1}, {v: 2}].flatMap(function(o) { return [{w: o.v}, 'x' + o.v]; }).map(function(e) {"
+         " return typeof e === 'object' ? e.w : e; }))", "1,x1,2,x2"},
+        {"var it = { i: 0, [Symbol.iterator]() { return this; }, next() { [{}]; return this.i < 3"
+         " ? {done: false, value: {v: this.i++}} : {done: true}; } };"
+         "show(Array.from(it, function(o) { return o.v * 10; }))", "0,10,20"},
+        {"[{ toString() { [{}]; return 'a'; } }, { toString() { return 'b'; } }].join('+')", "a+b"},
+        {"var a = [{v: 1}, {v: 2}, {v: 3}, {v: 4}]; var cut = a.splice(1, 2, {v: 9});"
+         "cut[0].v + ':' + cut[1].v + ':' + a.length + a[1].v + a[2].v", "2:3:394"},
+        {"var seen = ''; [{v: 'a'}, {v: 'b'}].forEach(function(o, i, arr) { [{}]; seen += o.v + arr.length; }); seen",
+         "a2b2"},
+    });
+    EXPECT_GT(agent.collection_counter, before);
+    agent.collect_garbage = collector;
+    agent.collection_threshold = UINT32_MAX;
 }
 
 // SpeciesConstructor, which the other builtins share: each script leaves the
