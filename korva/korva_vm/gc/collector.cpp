@@ -432,9 +432,10 @@ void mark_roots(Agent& agent, Marker& m) {
     // The well-known symbols keep their indexes for the life of the heap.
     uint32_t pinned = std::min(heap.symbols.size(), kWellKnownSymbolCount);
     for (uint32_t i = 1; i <= pinned; ++i) m.queues.push(KindSymbol, i);
-    // Every realm is a root; Executables and lookup caches are kept whole.
+    // Every realm is a root, and lookup caches are kept whole. Executables
+    // live while a frame, a function, a generator, a module or a root names
+    // them.
     for (uint32_t i = 1; i <= heap.realms.size(); ++i) m.queues.push(KindRealm, i);
-    for (uint32_t i = 1; i <= agent.executables.size(); ++i) m.queues.push(KindExecutable, i);
     for (uint32_t i = 1; i <= heap.lookup_caches.records.size(); ++i) m.queues.push(KindLookupCache, i);
     // The root shape of the null prototype.
     m.queues.push(KindShape, 1);
@@ -453,6 +454,7 @@ void mark_roots(Agent& agent, Marker& m) {
     for (const InlineCallFrame& frame : inline_call_frames_in_use(agent)) {
         m.mark_values(frame.saved_stack);
         m.mark_index(KindFunctionEnvironment, frame.function_environment);
+        m.mark_index(KindExecutable, frame.caller_executable);
     }
 }
 
@@ -614,6 +616,8 @@ CollectionReport collect_and_resize(GcToken& gc) {
     Maps maps;
     for (uint32_t k = 0; k < kKindCount; ++k)
         maps.kinds[k] = heap_bits::build_compaction_map(marker.bits, marker.bits.ranges[k]);
+    // Executables are freed in place: their handles stay.
+    maps.kinds[KindExecutable] = CompactionMap{};
     rewrite_roots(agent, maps);
     for (uint32_t k = 0; k < kKindCount; ++k) row(k).compact(agent, marker.bits, marker.bits.ranges[k], maps);
     rebuild_string_table(heap);

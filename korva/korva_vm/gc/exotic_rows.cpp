@@ -70,6 +70,7 @@ void visit(BuiltinConstructorFunctionRecord& r, F& f) {
     f.index(KindRealm, r.realm);
     f.index(KindObject, r.backing_object);
     f.index(KindPrivateEnvironment, r.private_environment);
+    f.index(KindExecutable, r.field_initializer);
 }
 template <class F>
 void visit(PromiseFinallyFunctionRecord& r, F& f) {

@@ -17,6 +17,8 @@ void visit_modules(ModuleVectors& modules, F&& value, auto&& index) {
         index(KindModuleNamespace, m.namespace_object);
         index(KindObject, m.import_meta);
         index(KindPromise, m.top_level_promise);
+        index(KindExecutable, m.executable);
+        index(KindExecutable, m.compiled_bytecode);
         for (ModuleImportEntry& e : m.import_entries) {
             value(e.local_name);
             value(e.import_name);
@@ -30,7 +32,9 @@ void visit_modules(ModuleVectors& modules, F&& value, auto&& index) {
             value(e.import_name);
         }
         for (ModuleLexicalDeclaration& d : m.lexical_declarations) {
-            if (d.has_function) value(d.function.name);
+            if (!d.has_function) continue;
+            value(d.function.name);
+            index(KindExecutable, d.function.executable);
         }
     }
     for (ModuleRequestRecord& r : modules.requests.items()) {

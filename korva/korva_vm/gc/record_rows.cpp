@@ -181,6 +181,7 @@ void Maps::sweep_execution_context(ExecutionContext& c) const {
 
 void Marker::mark_vm(const Vm& vm) {
     mark_stacks(vm, *this);
+    mark_index(KindExecutable, vm.executable);
     if (vm.result) mark_value(*vm.result);
     if (vm.reference) mark_reference(*vm.reference);
 }
@@ -252,6 +253,7 @@ const KindRow kExecutableRow = {
     [](Agent& a, uint32_t i, Marker& m) {
         if (i > a.executables.size()) return;
         const bytecode::Executable& e = a.executables[i - 1];
+        m.mark_index(KindExecutable, e.executable_word);
         if (e.code) {
             m.mark_values(e.code->constants);
             for (uint32_t c : e.code->caches) m.mark_index(KindLookupCache, c);
@@ -267,11 +269,20 @@ const KindRow kExecutableRow = {
             m.mark_value(c.name);
         }
     },
-    [](Agent& a, const HeapBits&, BitRange, const Maps& maps) {
-        // Kept whole: a running frame names its Executable in a native local.
-        // The code block belongs to this Agent; its constants are rewritten
-        // in place, and so are the site names of the Executable record.
+    [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
+        // Freed in place: native frames name Executables by plain handles
+        // across safepoints, so handles never move and are never reused.
+        // One that nothing names gives back its code, constants and tables
+        // (and what they keep alive); its handle stays, empty, and running
+        // it stops the process. The code block belongs to this Agent; the
+        // constants of live code are rewritten in place, and so are the site
+        // names of the Executable record.
+        heap_bits::MarkCursor cursor(bits.bits, range);
         for (bytecode::Executable& e : a.executables) {
+            if (!cursor.next()) {
+                if (e.instructions) e = bytecode::Executable{};
+                continue;
+            }
             if (e.code) {
                 auto& code = const_cast<bytecode::ExecutableCode&>(*e.code);
                 maps.sweep_values(code.constants);
@@ -498,6 +509,7 @@ const KindRow kGeneratorRow = {
     [](Agent& a, uint32_t i, Marker& m) {
         const GeneratorRecord& g = a.heap.generators.generators[HeapIndex<GeneratorKind>{i}];
         m.mark_index(KindObject, g.backing_object);
+        m.mark_index(KindExecutable, g.executable);
         m.mark_suspended(g.vm);
         if (g.context) m.mark_execution_context(*g.context);
     },
@@ -523,6 +535,7 @@ const KindRow kAsyncGeneratorRow = {
     [](Agent& a, uint32_t i, Marker& m) {
         const AsyncGeneratorRecord& g = a.heap.generators.async_generators[HeapIndex<AsyncGeneratorKind>{i}];
         m.mark_index(KindObject, g.backing_object);
+        m.mark_index(KindExecutable, g.executable);
         m.mark_suspended(g.vm);
         if (g.context) m.mark_execution_context(*g.context);
         for (const AsyncGeneratorRequest& r : g.queue) {

@@ -120,6 +120,10 @@ struct Vm {
     uint32_t handler_base = 0;
     uint32_t limit = 0;
     uint32_t counted_from = 0;
+    // The Executable the innermost frame runs (the run's own, or an in-loop
+    // callee's), where the collector sees it while the Vm is parked: code
+    // that no frame, function or root names any more is freed.
+    uint32_t executable = 0;
 
     // A fresh record whose value stack comes from the Agent's pools.
     static Vm create(Agent& agent);

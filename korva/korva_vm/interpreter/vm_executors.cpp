@@ -573,7 +573,10 @@ ExecutionResult run_machine(Agent& agent, uint32_t executable, MachineStart& mac
     return result;
 }
 
-bool is_executable(Agent& agent, uint32_t handle) { return handle != 0 && handle <= agent.executables.size(); }
+// A freed Executable keeps its handle but holds no code.
+bool is_executable(Agent& agent, uint32_t handle) {
+    return handle != 0 && handle <= agent.executables.size() && agent.executables[handle - 1].instructions != nullptr;
+}
 
 std::span<const Value> executable_constants(Agent& agent, uint32_t handle) {
     const bytecode::Executable& exe = executable_at(agent, handle);

@@ -190,6 +190,7 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
         roots.push(RootEntry{kRootExecutable, {0, 0, 0}, request.executable});
     }
     running.handle = request.executable;
+    vm.executable = request.executable;
     running.root_slot = root;
     running.scoped_height = agent.scoped_roots.borrow()->size();
     running.collections_height = agent.scoped_collections.borrow()->size();
@@ -240,6 +241,7 @@ JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliv
     running.instructions = std::move(slot.caller_instructions);
     running.code_block = std::move(slot.caller_code_block);
     running.handle = slot.caller_executable;
+    vm.executable = slot.caller_executable;
     running.root_slot = slot.caller_executable_root;
     const size_t scoped_height = slot.scoped_height;
     const size_t collections_height = slot.collections_height;

@@ -68,6 +68,7 @@ struct Frame : RunningCode {
 
     void load() {
         const bytecode::Executable& exe = executable_at(agent, handle);
+        if (!exe.instructions) panic("interpreter: the running Executable was freed");
         // A caller restored after an in-loop return holds its references
         // already: counting them again would be two atomic updates each.
         if (instructions != exe.instructions) instructions = exe.instructions;
@@ -201,6 +202,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
     }
     // 2. Root heights of this frame.
     Frame f(agent, vm, handle);
+    vm.executable = handle;
     f.scoped_height = agent.scoped_roots.borrow()->size();
     f.collections_height = agent.scoped_collections.borrow()->size();
     // 3. One poll point's units of the poll countdown.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "korva/korva_vm/builtins/generator_records.h"
 #include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/gc/roots.h"
@@ -67,6 +68,7 @@ TEST_F(Safepoints, TheFirstThresholdIsTheFloorWithoutALimit) {
 }
 
 TEST_F(Safepoints, ARunningFrameIsCollectedWithItsValuesRewritten) {
+    RootScope scope(agent);
     garbage(30);
     Value in_slot = String::from_str(agent, "a value in a register of the running frame");
     garbage(30);
@@ -79,6 +81,9 @@ TEST_F(Safepoints, ARunningFrameIsCollectedWithItsValuesRewritten) {
     from_constant.op(I::StoreConstant).u16(0).op(I::Return);
     uint32_t slot_exe = install(from_slot, {});
     uint32_t constant_exe = install(from_constant, {constant});
+    // The first run's code is named only by its running frame; the second
+    // run's code waits in a root.
+    Scoped<OneKind<kRootExecutable>>::scope_record(agent, kRootExecutable, constant_exe);
     uint64_t before = agent.collection_counter;
     agent.collection_threshold = 0;  // due at the first safepoint
     ExecutionResult r = run(slot_exe, {in_slot});
@@ -97,6 +102,52 @@ TEST_F(Safepoints, ARunningFrameIsCollectedWithItsValuesRewritten) {
     EXPECT_EQ(c.value.heap_index(), 1u);
     EXPECT_EQ(agent.heap.strings.size(), 1u);
     EXPECT_GT(agent.collection_threshold, 0u);
+}
+
+// Code that no root, function, generator, other code or frame names gives
+// back its code and constants; the handles of all Executables stay, and a
+// freed one is never handed out again.
+TEST_F(Safepoints, CodeNothingNamesIsFreedInPlace) {
+    RootScope scope(agent);
+    testing_code::Code body;
+    body.op(I::StoreConstant).u16(0).op(I::Return);
+    auto code_with = [&](const std::string& text) { return install(body, {String::from_str(agent, text)}); };
+    const uint32_t dead = code_with("dead code's constant");
+    const uint32_t rooted = code_with("rooted code's constant");
+    Scoped<OneKind<kRootExecutable>>::scope_record(agent, kRootExecutable, rooted);
+    const uint32_t fields = code_with("field code's constant");
+    const uint32_t function_code = code_with("function code's constant");
+    agent.executables[function_code - 1].executable_word = fields;
+    ECMAScriptFunctionRecord f;
+    f.executable = function_code;
+    ScopedValue function = ScopedValue::scope(
+        agent, Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based));
+    const uint32_t generator_code = code_with("generator code's constant");
+    GeneratorRecord g;
+    g.state = uint32_t(GeneratorState::Completed);
+    g.executable = generator_code;
+    ScopedValue generator = ScopedValue::scope(
+        agent, Value::heap(Tag::Generator, agent.heap.generators.generators.push(std::move(g)).one_based));
+    const uint32_t also_dead = code_with("other dead code's constant");
+
+    ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
+    const InterpreterOperations& ops = *agent.interpreter_operations;
+    for (uint32_t e : {rooted, fields, function_code, generator_code}) {
+        EXPECT_TRUE(ops.is_executable(agent, e)) << e;
+        ASSERT_EQ(agent.executables[e - 1].code->constants.size(), 1u);
+        EXPECT_EQ(agent.executables[e - 1].code->constants[0].tag(), Tag::String);
+    }
+    for (uint32_t e : {dead, also_dead}) {
+        EXPECT_FALSE(ops.is_executable(agent, e)) << e;
+        EXPECT_FALSE(agent.executables[e - 1].code) << e;
+    }
+    // The constants of the freed code died with it; the others moved down.
+    EXPECT_EQ(agent.heap.strings.size(), 4u);
+    EXPECT_EQ(text_of(agent, agent.executables[rooted - 1].code->constants[0]), "rooted code's constant");
+    EXPECT_EQ(run(rooted, {}).value.heap_index(), 1u);
+    EXPECT_EQ(code_with("new code"), also_dead + 1);
+    EXPECT_EQ(function.get(agent).heap_index(), 1u);
+    EXPECT_EQ(generator.get(agent).heap_index(), 1u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "korva/korva_vm/env/binding_site.h"
 #include "korva/korva_vm/env/global_environment.h"
 #include "korva/korva_vm/gc/collector.h"
+#include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/interpreter/tests/code_builder.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
@@ -415,6 +416,9 @@ TEST_F(ReferencesTest, GlobalVarSitesMissAfterACollectionAndRefill) {
     Code c;
     c.op(I::GetGlobalAtSite).u16(0).u16(0).op(I::Return);
     uint32_t exe = install(c, {str("g")}, {}, 1);
+    // Code nothing names is freed by a collection: the root keeps it.
+    RootScope scope(agent);
+    Scoped<OneKind<kRootExecutable>>::scope_record(agent, kRootExecutable, exe);
     EXPECT_EQ(ok(run(exe)).signed_payload(), 5);
     ASSERT_EQ(site(exe, 0).kind, kSiteGlobalProperty);
     uint32_t stamp = site(exe, 0).slot;
@@ -436,6 +440,8 @@ TEST_F(ReferencesTest, GlobalLetSitesKeepHittingAcrossCollections) {
     Code c;
     c.op(I::GetGlobalAtSite).u16(0).u16(0).op(I::Return);
     uint32_t exe = install(c, {str("l")}, {}, 1);
+    RootScope scope(agent);
+    Scoped<OneKind<kRootExecutable>>::scope_record(agent, kRootExecutable, exe);
     EXPECT_EQ(ok(run(exe)).signed_payload(), 9);
     ASSERT_EQ(site(exe, 0).kind, kSiteGlobalLexical);
     agent.collect_garbage(agent);
