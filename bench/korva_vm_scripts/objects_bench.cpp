@@ -3,30 +3,11 @@
 // loop does the work 1,000 times.
 #include <benchmark/benchmark.h>
 
-#include "korva/korva_vm/interpreter/tests/script_runner.h"
+#include "bench/script_bench.h"
 
 namespace {
 
-using korva::testing_script::ScriptRunner;
-
-void run_script(benchmark::State& state, const char* source) {
-    ScriptRunner runner;
-    korva::heap_gc::install_collector(runner.agent);
-    const uint32_t exe = runner.compile(source);
-    if (exe == 0) {
-        state.SkipWithError("the script does not parse");
-        return;
-    }
-    for (auto _ : state) {
-        korva::ExecutionResult r = runner.run_compiled(exe);
-        if (r.kind != korva::ExecutionResultKind::Return) {
-            state.SkipWithError("the script threw");
-            return;
-        }
-        benchmark::DoNotOptimize(r.value);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * 1000);
-}
+void run_script(benchmark::State& state, const char* source) { run_script_benchmark(state, "", source, 1000); }
 
 void BM_ShapedLiterals(benchmark::State& state) {
     run_script(state, "(function(){ var s = 0; for (var i = 0; i < 1000; i++) { var o = {a: i, b: 2}; s += o.a + o.b; } return s; })()");

@@ -1,6 +1,7 @@
 #include "korva/wtf8/wtf8_text.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/utf8/utf8.h"
 
@@ -22,6 +23,14 @@ uint16_t surrogate_unit(std::string_view t, size_t i) {
 size_t first_invalid(std::string_view t) {
     size_t i = 0;
     while (i < t.size()) {
+        // ASCII eight bytes at a time.
+        while (i + 8 <= t.size()) {
+            uint64_t word;
+            std::memcpy(&word, t.data() + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= t.size()) break;
         if (uint8_t(t[i]) < 0x80) {
             ++i;
             continue;

@@ -1,6 +1,7 @@
 #include "korva/korva_vm/string/case_mapping.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "korva/korva_vm/string/small_string.h"
 #include "korva/korva_vm/string/unicode_tables.h"
@@ -18,27 +19,19 @@ bool in_bitmap(const uint8_t* index, uint32_t cp) {
     return (block[(cp >> 6) & 7] >> (cp & 63)) & 1;
 }
 
-void push_utf8(std::string& out, uint32_t cp) {
-    uint8_t bytes[4];
-    out.append(reinterpret_cast<const char*>(bytes), wtf8::encode_code_point(cp, bytes));
-}
-
-// Appends the full mapping of `cp`.
-void push_mapped(std::string& out, uint32_t cp, CaseMapping mapping) {
+// Writes the full mapping of `cp` (at most three characters) to `out` and
+// answers its byte count.
+uint32_t write_mapped(uint32_t cp, CaseMapping mapping, uint8_t out[12]) {
     const CaseMappingRow* rows = mapping == CaseMapping::Lower ? kCaseData.lower : kCaseData.upper;
     const CaseMappingRow* end = rows + (mapping == CaseMapping::Lower ? kCaseData.lower_count : kCaseData.upper_count);
     const CaseMappingRow* r =
         std::lower_bound(rows, end, cp, [](const CaseMappingRow& row, uint32_t x) { return row.code_point < x; });
-    if (r == end || r->code_point != cp) {
-        push_utf8(out, cp);
-        return;
-    }
-    if ((r->mapped & 0x80000000u) == 0) {
-        push_utf8(out, r->mapped);
-        return;
-    }
+    if (r == end || r->code_point != cp) return wtf8::encode_code_point(cp, out);
+    if ((r->mapped & 0x80000000u) == 0) return wtf8::encode_code_point(r->mapped, out);
     const uint32_t* e = kCaseData.expansions[r->mapped & 0x7FFFFFFFu];
-    for (uint32_t k = 1; k <= e[0]; ++k) push_utf8(out, e[k]);
+    uint32_t n = 0;
+    for (uint32_t k = 1; k <= e[0]; ++k) n += wtf8::encode_code_point(e[k], out + n);
+    return n;
 }
 
 // The start of the character that ends before byte `end`.
@@ -75,37 +68,52 @@ bool is_cased(uint32_t cp) { return in_bitmap(kCaseData.cased_index, cp); }
 bool is_case_ignorable(uint32_t cp) { return in_bitmap(kCaseData.case_ignorable_index, cp); }
 
 std::string map_case(std::string_view t, CaseMapping mapping) {
-    std::string out;
-    out.reserve(t.size());
-    const char shift_from = mapping == CaseMapping::Lower ? 'A' : 'a';
+    std::string out(t.size(), '\0');
+    size_t w = 0;  // bytes of `out` written
+    auto room_for = [&](size_t n) {
+        if (out.size() - w < n) out.resize(std::max(out.size() * 2, w + n + 16));
+    };
+    // The letters to flip: a..z for upper case, A..Z for lower case.
+    const uint8_t first = mapping == CaseMapping::Lower ? 'A' : 'a';
+    const uint64_t ones = 0x0101010101010101ull;
+    const uint64_t below_first = ones * (0x80 - first);
+    const uint64_t past_last = ones * (0x7F - (first + 25));
     uint32_t i = 0;
     while (i < t.size()) {
-        // ASCII runs: 16 bytes at a time when the whole block is ASCII.
+        // ASCII is mapped 16 bytes at a time: each eight-byte word has its
+        // letters' 0x20 bit flipped at once.
         while (i + 16 <= t.size()) {
-            bool ascii = true;
-            for (uint32_t k = 0; k < 16; ++k) ascii &= uint8_t(t[i + k]) < 0x80;
-            if (!ascii) break;
-            for (uint32_t k = 0; k < 16; ++k) {
-                const char c = t[i + k];
-                out.push_back(uint8_t(c - shift_from) < 26 ? char(c ^ 0x20) : c);
+            uint64_t words[2];
+            std::memcpy(words, t.data() + i, 16);
+            if (((words[0] | words[1]) & (ones * 0x80)) != 0) break;
+            for (uint64_t& x : words) {
+                const uint64_t letters = (x + below_first) & ~(x + past_last) & (ones * 0x80);
+                x ^= letters >> 2;
             }
+            room_for(16);
+            std::memcpy(out.data() + w, words, 16);
+            w += 16;
             i += 16;
         }
         if (i >= t.size()) break;
         const uint8_t b = uint8_t(t[i]);
         if (b < 0x80) {
-            out.push_back(uint8_t(b - shift_from) < 26 ? char(b ^ 0x20) : char(b));
+            room_for(1);
+            out[w++] = uint8_t(b - first) < 26 ? char(b ^ 0x20) : char(b);
             ++i;
             continue;
         }
         const uint32_t start = i;
         const uint32_t cp = decode_wtf8(t, i);
-        if (cp == kCapitalSigma && mapping == CaseMapping::Lower) {
-            push_utf8(out, ends_word(t, start, i) ? 0x3C2 : 0x3C3);
-            continue;
-        }
-        push_mapped(out, cp, mapping);
+        uint8_t mapped[12];
+        const uint32_t n = cp == kCapitalSigma && mapping == CaseMapping::Lower
+                               ? wtf8::encode_code_point(ends_word(t, start, i) ? 0x3C2 : 0x3C3, mapped)
+                               : write_mapped(cp, mapping, mapped);
+        room_for(n);
+        std::memcpy(out.data() + w, mapped, n);
+        w += n;
     }
+    out.resize(w);
     return out;
 }
 

@@ -46,6 +46,25 @@ TEST(CaseMapping, FullMappings) {
     for (const auto& c : cases) EXPECT_EQ(map_case(c.source, c.mapping), c.expected) << c.source;
 }
 
+// Every ASCII byte, in blocks long enough for the word-at-a-time path and
+// in a tail shorter than a block.
+TEST(CaseMapping, AsciiBlocksMatchTheLetterRanges) {
+    std::string all;
+    for (int rep = 0; rep < 3; ++rep)
+        for (int b = 0; b < 128; ++b) all.push_back(char(b));
+    all += "@Z[`az{";
+    std::string upper = all, lower = all;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    EXPECT_EQ(map_case(all, CaseMapping::Upper), upper);
+    EXPECT_EQ(map_case(all, CaseMapping::Lower), lower);
+    // A block after a non-ASCII character.
+    EXPECT_EQ(map_case(text({0xE9}) + "abcdefghijklmnopqrstuvwxyz", CaseMapping::Upper),
+              text({0xC9}) + "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+}
+
 TEST(CaseMapping, CasedAndCaseIgnorable) {
     EXPECT_TRUE(is_cased('a'));
     EXPECT_TRUE(is_cased(0x3A3));
