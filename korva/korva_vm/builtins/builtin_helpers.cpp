@@ -216,6 +216,15 @@ JsResult<BuiltinIterator> get_iterator_from_method_for_builtin(Agent& agent, Val
     return BuiltinIterator{held.get(agent), *next};
 }
 
+JsResult<BuiltinIterator> get_iterator_direct(Agent& agent, Value object) {
+    RootScope scope(agent);
+    const ScopedValue held = ScopedValue::scope(agent, object);
+    JsResult<Value> next = get(agent, object, intrinsic_key(agent, "next"));
+    if (!next) return fail(next.error());
+    if (!next->is_function()) return fail(type_error(agent, "not a function"));
+    return BuiltinIterator{held.get(agent), *next};
+}
+
 JsResult<std::optional<Value>> iterator_step_value(Agent& agent, BuiltinIterator record) {
     JsResult<Value> result = iterator_next(agent, record.iterator, record.next, std::nullopt);
     if (!result) return fail(result.error());

@@ -106,6 +106,10 @@ JsResult<BuiltinIterator> get_iterator_from_method_for_builtin(Agent& agent, Val
 // caller keeps the record rooted across the call.
 JsResult<std::optional<Value>> iterator_step_value(Agent& agent, BuiltinIterator record);
 
+// GetIteratorDirect: the object and its "next", read once; a next that is
+// not a function object is TypeError "not a function".
+JsResult<BuiltinIterator> get_iterator_direct(Agent& agent, Value object);
+
 }  // namespace korva
 
 namespace korva {

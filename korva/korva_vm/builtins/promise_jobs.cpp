@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "korva/korva_vm/builtins/promise_builtins.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/interpreter/interpreter_operations.h"
@@ -226,6 +227,9 @@ JsResult<Value> run_handler(Agent& agent, const PromiseReactionRecord& r, Value 
         case kHandlerEmpty:
             if (rejected) return fail(JsError{argument});
             return argument;
+        case kHandlerPromiseGroupElement:
+            promise_group_element(agent, r.handler, argument, rejected);
+            return Value::undefined();
         case kHandlerAsyncFromSyncContinuation:
             return create_iter_result_object(agent, r.handler.index, argument,
                                              r.handler.function.same_handle(Value::boolean(true)));

@@ -19,7 +19,14 @@ namespace korva {
 // async-from-sync continuation (`function` the done Boolean, `index` the
 // realm the result object is made in), 4 the async-from-sync close on
 // rejection (`function` the synchronous iterator), 9 the pass-through of a
-// missing handler. Jobs of kinds 2..9 enter no realm.
+// missing handler, 8 a combinator's element (`function` the element's
+// position as an Integer, `index` the group's holder). Jobs of kinds 2..9
+// enter no realm.
+//
+// A combinator's group is held by a reaction record that no promise lists
+// (kinds 10..12: all, allSettled, any): its capability is the result
+// promise, `function` the values Array and `index` the count of elements
+// not settled yet, plus one while the combinator still iterates.
 struct PromiseReactionHandler {
     uint8_t kind = 0;
     Value function = Value::empty();
@@ -39,7 +46,11 @@ inline constexpr uint8_t kHandlerAsyncFromSyncClose = 4;
 inline constexpr uint8_t kHandlerAsyncModule = 5;
 inline constexpr uint8_t kHandlerDynamicImportLoaded = 6;
 inline constexpr uint8_t kHandlerDynamicImportEvaluated = 7;
+inline constexpr uint8_t kHandlerPromiseGroupElement = 8;
 inline constexpr uint8_t kHandlerEmpty = 9;
+inline constexpr uint8_t kHandlerPromiseGroupAll = 10;
+inline constexpr uint8_t kHandlerPromiseGroupAllSettled = 11;
+inline constexpr uint8_t kHandlerPromiseGroupAny = 12;
 
 struct PromiseCapabilityRecord {
     uint32_t promise = 0;

@@ -453,6 +453,10 @@ const KindRow kPromiseReactionRow = {
             case 3:
             case 9: break;
             case 4: m.mark_value(r.handler.function); break;
+            case kHandlerPromiseGroupElement: m.mark_index(KindPromiseReaction, r.handler.index); break;
+            case kHandlerPromiseGroupAll:
+            case kHandlerPromiseGroupAllSettled:
+            case kHandlerPromiseGroupAny: m.mark_value(r.handler.function); break;
             // Module records and dynamic-import states are traced as roots.
             case kHandlerAsyncModule:
             case kHandlerDynamicImportLoaded:
@@ -469,6 +473,10 @@ const KindRow kPromiseReactionRow = {
                 case kHandlerAwait: maps.sweep_index(KindAwaitReaction, r.handler.index); break;
                 case 2: maps.sweep_index(KindAsyncGenerator, r.handler.index); break;
                 case 4: maps.sweep_value(r.handler.function); break;
+                case kHandlerPromiseGroupElement: maps.sweep_index(KindPromiseReaction, r.handler.index); break;
+                case kHandlerPromiseGroupAll:
+                case kHandlerPromiseGroupAllSettled:
+                case kHandlerPromiseGroupAny: maps.sweep_value(r.handler.function); break;
                 default: break;
             }
         }

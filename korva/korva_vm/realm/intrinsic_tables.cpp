@@ -12,6 +12,7 @@
 #include "korva/korva_vm/builtins/global_object.h"
 #include "korva/korva_vm/builtins/json_object.h"
 #include "korva/korva_vm/builtins/map_objects.h"
+#include "korva/korva_vm/builtins/promise_builtins.h"
 #include "korva/korva_vm/builtins/string_builtins.h"
 #include "korva/korva_vm/builtins/math_builtins.h"
 #include "korva/korva_vm/builtins/number_builtins.h"
@@ -122,6 +123,7 @@ BuiltinBehaviour constructor_behaviour(P member) {
         case P::Map: return map_constructor;
         case P::Number: return number_constructor;
         case P::Object: return object_constructor;
+        case P::Promise: return promise_constructor;
         case P::RangeError: return range_error_constructor;
         case P::ReferenceError: return reference_error_constructor;
         case P::Set: return set_constructor;
@@ -916,15 +918,20 @@ void create_weak_references(Creation& c) {
 
 void create_promise_and_function_kinds(Creation& c) {
     c.prototype(P::Promise) = c.object(c.object_prototype(), 5)
-                                  .with_methods({{"catch", 1}})
+                                  .with_methods({{"catch", 1, promise_prototype_catch}})
                                   .with_constructor_property(c.constructor(P::Promise))
-                                  .with_methods({{"finally", 1}, {"then", 2}})
+                                  .with_methods({{"finally", 1, promise_prototype_finally},
+                                                 {"then", 2, promise_prototype_then}})
                                   .with_to_string_tag("Promise")
                                   .build();
     auto promise = c.builder(c.constructor(P::Promise), 10);
-    promise.with_methods({{"all", 1}, {"allSettled", 1}, {"any", 1}});
+    promise.with_methods({{"all", 1, promise_all}, {"allSettled", 1, promise_all_settled}, {"any", 1, promise_any}});
     promise.with_prototype_property(c.prototype(P::Promise));
-    promise.with_methods({{"race", 1}, {"reject", 1}, {"resolve", 1}, {"try", 1}, {"withResolvers", 0}});
+    promise.with_methods({{"race", 1, promise_race},
+                          {"reject", 1, promise_reject_static},
+                          {"resolve", 1, promise_resolve_static},
+                          {"try", 1, promise_try},
+                          {"withResolvers", 0, promise_with_resolvers}});
     promise.with_species_getter();
     promise.build();
 
