@@ -10,6 +10,7 @@
 #include "korva/korva_vm/builtins/fundamental_objects.h"
 #include "korva/korva_vm/builtins/global_eval.h"
 #include "korva/korva_vm/builtins/global_object.h"
+#include "korva/korva_vm/builtins/iterator_builtins.h"
 #include "korva/korva_vm/builtins/json_object.h"
 #include "korva/korva_vm/builtins/map_objects.h"
 #include "korva/korva_vm/builtins/promise_builtins.h"
@@ -123,6 +124,7 @@ BuiltinBehaviour constructor_behaviour(P member) {
         case P::Map: return map_constructor;
         case P::Number: return number_constructor;
         case P::Object: return object_constructor;
+        case P::Iterator: return iterator_constructor;
         case P::Promise: return promise_constructor;
         case P::RangeError: return range_error_constructor;
         case P::ReferenceError: return reference_error_constructor;
@@ -634,12 +636,17 @@ void create_iterator_prototypes(Creation& c) {
     c.prototype(P::Iterator) =
         c.object(c.object_prototype(), 8)
             .with_method(well_known_key(W::Iterator), 0, answer_this)
-            .with_methods({{"every", 1}, {"find", 1}, {"forEach", 1}, {"some", 1}, {"reduce", 1}, {"toArray", 0}})
+            .with_methods({{"every", 1, iterator_prototype_every},
+                           {"find", 1, iterator_prototype_find},
+                           {"forEach", 1, iterator_prototype_for_each},
+                           {"some", 1, iterator_prototype_some},
+                           {"reduce", 1, iterator_prototype_reduce},
+                           {"toArray", 0, iterator_prototype_to_array}})
             .with_accessor(well_known_key(W::ToStringTag),
-                           create_builtin_function(c.agent, unsupported_builtin,
+                           create_builtin_function(c.agent, iterator_prototype_get_to_string_tag,
                                                    {.name = "[Symbol.toStringTag]", .length = 0, .realm = c.realm,
                                                     .prefix = "get"}),
-                           create_builtin_function(c.agent, unsupported_builtin,
+                           create_builtin_function(c.agent, iterator_prototype_set_to_string_tag,
                                                    {.name = "[Symbol.toStringTag]", .length = 1, .realm = c.realm,
                                                     .prefix = "set"}))
             .build();
