@@ -210,7 +210,9 @@ JsResult<Value> perform_promise_group(Agent& agent, const Prologue& p, uint8_t h
         if (!input) return fail(input.error());
         const uint32_t group = holder_root.get_index(agent);
         ++reaction_record(agent, group).handler.index;
-        const PromiseReactionHandler element{kHandlerPromiseGroupElement, Value::integer(index), group};
+        const uint32_t realm = current_realm(agent);
+        if (realm >= kGroupElementRealmLimit) panic("too many realms for a promise group element");
+        const PromiseReactionHandler element{kHandlerPromiseGroupElement, group_element_payload(index, realm), group};
         perform_promise_then(agent, *input, element, element, std::nullopt);
     }
 }
@@ -260,7 +262,7 @@ JsResult<Value> promise_race(Agent& agent, Value this_value, std::span<Value> ar
 void promise_group_element(Agent& agent, const PromiseReactionHandler& element, Value argument, bool rejected) {
     RootScope scope(agent);
     const ScopedReaction holder_root = ScopedReaction::scope_record(agent, kRootPromiseReaction, element.index);
-    const uint32_t index = uint32_t(element.function.signed_payload());
+    const uint32_t index = group_element_position(element.function);
     const PromiseReactionRecord& h = reaction_record(agent, element.index);
     switch (h.handler.kind) {
         case kHandlerPromiseGroupAll:

@@ -163,6 +163,10 @@ Job enqueue_promise_reaction_job(Agent& agent, uint32_t reaction, Value argument
         AwaitReactionRecord& a = agent.heap.promises.await_reactions[HeapIndex<AwaitReactionKind>{r.handler.index}];
         if (!a.context) panic("an await reaction without its saved context");
         realm = a.context->realm;
+    } else if (r.handler.kind == kHandlerAsyncGenerator) {
+        realm = agent.heap.generators.async_generators[HeapIndex<AsyncGeneratorKind>{r.handler.index}].realm;
+    } else if (r.handler.kind == kHandlerPromiseGroupElement) {
+        realm = group_element_realm(r.handler.function);
     }
     Job job;
     job.reaction_slot = global_root_record(agent, kRootPromiseReactionKind, reaction);

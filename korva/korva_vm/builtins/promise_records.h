@@ -19,9 +19,11 @@ namespace korva {
 // async-from-sync continuation (`function` the done Boolean, `index` the
 // realm the result object is made in), 4 the async-from-sync close on
 // rejection (`function` the synchronous iterator), 9 the pass-through of a
-// missing handler, 8 a combinator's element (`function` the element's
-// position as an Integer, `index` the group's holder). Jobs of kinds 2..9
-// enter no realm.
+// missing handler, 8 a combinator's element (`function` an Integer of the
+// element's position and its combinator's realm, `index` the group's
+// holder). Jobs of an async generator (kind 2) enter the generator's realm,
+// those of an element (kind 8) the combinator's; kinds 3..7 and 9 enter no
+// realm.
 //
 // A combinator's group is held by a reaction record that no promise lists
 // (kinds 10..12: all, allSettled, any): its capability is the result
@@ -47,6 +49,13 @@ inline constexpr uint8_t kHandlerAsyncModule = 5;
 inline constexpr uint8_t kHandlerDynamicImportLoaded = 6;
 inline constexpr uint8_t kHandlerDynamicImportEvaluated = 7;
 inline constexpr uint8_t kHandlerPromiseGroupElement = 8;
+// The position and realm of an element handler, packed into one Integer.
+inline constexpr uint32_t kGroupElementRealmLimit = 1u << 21;
+inline Value group_element_payload(uint32_t position, uint32_t realm) {
+    return Value::integer(int64_t(uint64_t(realm) << 32 | position));
+}
+inline uint32_t group_element_position(Value payload) { return uint32_t(uint64_t(payload.signed_payload())); }
+inline uint32_t group_element_realm(Value payload) { return uint32_t(uint64_t(payload.signed_payload()) >> 32); }
 inline constexpr uint8_t kHandlerEmpty = 9;
 inline constexpr uint8_t kHandlerPromiseGroupAll = 10;
 inline constexpr uint8_t kHandlerPromiseGroupAllSettled = 11;

@@ -30,6 +30,9 @@ constexpr std::string_view kPrelude =
 // A fresh realm whose host queues promise jobs for the test to run.
 struct PromiseRealm : ScriptFixture {
     std::vector<Job> jobs;
+    // Run each job with an empty execution-context stack, as a host that
+    // keeps no context of its own between runs does.
+    bool bare_jobs = false;
 
     PromiseRealm() {
         agent.host_hooks.data = this;
@@ -44,7 +47,13 @@ struct PromiseRealm : ScriptFixture {
         for (int turn = 0; turn < 100 && !jobs.empty(); ++turn) {
             std::vector<Job> now = std::move(jobs);
             jobs.clear();
-            for (const Job& j : now) ASSERT_TRUE(run_job(agent, j));
+            for (const Job& j : now) {
+                std::vector<ExecutionContext> kept;
+                if (bare_jobs) std::swap(kept, agent.execution_context_stack);
+                const bool ran = bool(run_job(agent, j));
+                if (bare_jobs) std::swap(kept, agent.execution_context_stack);
+                ASSERT_TRUE(ran);
+            }
         }
         EXPECT_TRUE(jobs.empty()) << "the job queue does not run dry";
     }
@@ -58,9 +67,10 @@ struct PromiseRealm : ScriptFixture {
 };
 
 struct PromiseScripts : ::testing::Test {
-    void expect_cases(std::initializer_list<Case> cases) {
+    void expect_cases(std::initializer_list<Case> cases, bool bare_jobs = false) {
         for (const Case& c : cases) {
             PromiseRealm fresh;
+            fresh.bare_jobs = bare_jobs;
             EXPECT_EQ(fresh.settled(c.source), c.expected) << c.source;
         }
     }
@@ -206,6 +216,45 @@ TEST_F(PromiseScripts, AnyAndRace) {
          "d.reject(7); 0",
          "0 | r:7;"},
     });
+}
+
+TEST_F(PromiseScripts, GeneratorsAndAsyncGenerators) {
+    expect_cases({
+        {"var log = ''; var g = function*() { try { yield 1; } finally { log += 'fin'; } }; var it = g(); it.next();"
+         "var r = it.return(5); log + ':' + r.value + r.done + ':' + it.next().done",
+         "fin:5true:true | "},
+        {"var g = function*() { yield 1; }; g.prototype.next.call({})", "throws TypeError: Generator expected | "},
+        {"var g = async function*() { yield 1; yield 2; }; var it = g();"
+         "settle(it.next().then(function(r) { return r.value; }), 'a');"
+         "settle(it.next().then(function(r) { return r.value; }), 'b');"
+         "settle(it.next().then(function(r) { return r.done; }), 'c'); 0",
+         "0 | af:1;bf:2;cf:true;"},
+        {"var g = async function*() { try { yield 1; } finally { out += 'fin;'; } }; var it = g();"
+         "settle(it.next().then(function(r) { return r.value; }), 'a');"
+         "settle(it.return(5).then(function(r) { return r.value + ':' + r.done; }), 'b'); 0",
+         "0 | fin;af:1;bf:5:true;"},
+        {"var g = async function*() {}; settle(g.prototype.next.call({})); 0",
+         "0 | r:TypeError:Not an async generator object;"},
+    });
+}
+
+// Jobs that resume an async generator enter its realm, and the jobs of a
+// combinator's elements enter the combinator's, so neither needs a context
+// that the host keeps.
+TEST_F(PromiseScripts, JobsRunWithoutAHostContext) {
+    expect_cases(
+        {
+            {"var g = async function*() { await 0; yield 1; await 0; yield 2; }; var it = g();"
+             "settle(it.next().then(function(r) { return r.value; }), 'a');"
+             "settle(it.next().then(function(r) { return r.value; }), 'b');"
+             "settle(it.next().then(function(r) { return r.done; }), 'c'); 0",
+             "0 | af:1;bf:2;cf:true;"},
+            {"settle(Promise.allSettled(iter([Promise.resolve(1)])).then(function(v) { return v[0].status; })); 0",
+             "0 | f:fulfilled;"},
+            {"settle(Promise.any(iter([Promise.reject(1)])).catch(function(e) { return e.errors.length; })); 0",
+             "0 | f:1;"},
+        },
+        true);
 }
 
 // The element reactions hold their group through a collection.
