@@ -342,6 +342,9 @@ JsResult<> run_job(Agent& agent, const Job& job) {
         }
     }
     if (pushed) pop_execution_context(agent);
+    // A stop during the job's work (taken there, say, as the rejection of a
+    // reaction's promise) is still the job's answer.
+    if (agent.termination_state != kTerminationRunning) return check_termination(agent);
     return outcome;
 }
 

@@ -75,7 +75,8 @@ void perform_promise_then(Agent& agent, uint32_t promise, PromiseReactionHandler
                           PromiseReactionHandler on_rejected, std::optional<PromiseCapabilityRecord> capability);
 
 // Runs one job and takes its roots back. A terminated agent answers the
-// termination error without running anything.
+// termination error without running anything; a job during which the agent
+// was stopped answers it after its work.
 JsResult<> run_job(Agent& agent, const Job& job);
 
 }  // namespace korva

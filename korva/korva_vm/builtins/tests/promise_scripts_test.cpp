@@ -257,6 +257,23 @@ TEST_F(PromiseScripts, JobsRunWithoutAHostContext) {
         true);
 }
 
+// A stop inside a reaction is the job's answer, even though the handler's
+// error became the rejection of the derived promise.
+TEST_F(PromiseScripts, AStopInsideAJobIsItsAnswer) {
+    PromiseRealm realm;
+    static bool stop = false;
+    stop = false;
+    realm.agent.host_hooks.interrupt_requested = [](void*) { return stop; };
+    EXPECT_EQ(realm.eval("var looped = 0; Promise.resolve().then(function() { for (;;) looped++; }); 0"), "0");
+    ASSERT_EQ(realm.jobs.size(), 1u);
+    stop = true;
+    const Job job = realm.jobs.front();
+    realm.jobs.clear();
+    JsResult<> ran = run_job(realm.agent, job);
+    ASSERT_FALSE(ran);
+    EXPECT_EQ(error_message(realm.agent, ran.error().value), "Script terminated: interrupted");
+}
+
 // The element reactions hold their group through a collection.
 TEST_F(PromiseScripts, GroupsSurviveCollections) {
     PromiseRealm realm;
