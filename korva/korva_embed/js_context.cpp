@@ -248,13 +248,13 @@ JsContext::~JsContext() {
 RunResult JsContext::error_text(Completion completion) {
     const ContextStop stop = state_->stop;
     state_->stop = ContextStop::None;
-    if (stop == ContextStop::OutOfMemory) return RunResult::error("InternalError: out of memory", true);
+    if (stop == ContextStop::OutOfMemory) return RunResult::memory_exhausted();
     if (stop == ContextStop::HostFailure) return RunResult::error("InternalError: " + state_->failure_text, true);
     if (completion) {
         HostValue& v = *completion;
         if (v.kind == HostValue::Kind::Number) return RunResult::of_number(v.number);
         if (v.kind == HostValue::Kind::String) {
-            if (over_limit(v.bytes.size(), text_limit_)) return RunResult::error("InternalError: out of memory", true);
+            if (over_limit(v.bytes.size(), text_limit_)) return RunResult::memory_exhausted();
             return RunResult::of_text(std::move(v.bytes));
         }
         return RunResult::of_text(std::nullopt);
@@ -268,7 +268,7 @@ RunResult JsContext::error_text(Completion completion) {
         case ScriptError::Kind::Interrupted:
             return RunResult::error("InternalError: interrupted", true);
         case ScriptError::Kind::OutOfMemory:
-            return RunResult::error("InternalError: out of memory", true);
+            return RunResult::memory_exhausted();
         case ScriptError::Kind::EngineFailure:
             return RunResult::error("InternalError: " + e.text, true);
         case ScriptError::Kind::CopyFailure:

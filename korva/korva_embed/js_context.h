@@ -64,10 +64,14 @@ struct RunResult {
     // Error: a stop from outside the script (interruption, memory, a failed
     // host function, a failed engine) rather than the script's own failure.
     bool internal = false;
+    // Error: the engine's heap (or a text past the limit) ran out. The
+    // embedder reads this mark, never the words of the text.
+    bool out_of_memory = false;
 
-    static RunResult of_text(std::optional<std::string> t) { return {Kind::Text, std::move(t), 0, false}; }
-    static RunResult of_number(double n) { return {Kind::Number, std::nullopt, n, false}; }
-    static RunResult error(std::string t, bool internal) { return {Kind::Error, std::move(t), 0, internal}; }
+    static RunResult of_text(std::optional<std::string> t) { return {Kind::Text, std::move(t), 0, false, false}; }
+    static RunResult of_number(double n) { return {Kind::Number, std::nullopt, n, false, false}; }
+    static RunResult error(std::string t, bool internal) { return {Kind::Error, std::move(t), 0, internal, false}; }
+    static RunResult memory_exhausted() { return {Kind::Error, "InternalError: out of memory", 0, true, true}; }
     bool ok() const { return kind != Kind::Error; }
 };
 

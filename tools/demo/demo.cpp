@@ -17,7 +17,6 @@ using helper::testing::HelperProcess;
 using helper::testing::TestClient;
 
 constexpr uint32_t kRuntime = 1;
-constexpr const char* kWidgetName = "demo";
 constexpr std::chrono::milliseconds kQuiet{500};
 
 void client_says(const std::string& what) { std::printf("client -> helper  %s\n", what.c_str()); }
@@ -38,22 +37,54 @@ std::optional<ClientFrame> until(TestClient& client, uint8_t kind, uint8_t other
     }
 }
 
-// Opens the demonstration widget and prints what it does. The helper has no
-// widget engine yet, so the open is answered "could not start" (kind 86).
-// When widgets run, this opens a fixture widget instead: it loads (kind 84),
-// and its operation batches (kind 68) and other frames are printed until the
-// widget has been quiet for a while.
+// The demonstration widget: a page whose script writes a greeting and
+// answers a tap by writing how many taps it has seen, after a promise job.
+constexpr const char* kWidgetPage =
+    "<p id=\"greeting\"></p><p id=\"taps\"></p>"
+    "<script>"
+    "document.getElementById('greeting').textContent = 'Hello from a widget';"
+    "var taps = 0;"
+    "MarvolenWidget.on('event', async function () {"
+    " taps += 1; await 0;"
+    " document.getElementById('taps').textContent = taps + (taps === 1 ? ' tap' : ' taps'); });"
+    "</script>";
+
+std::string read_bundle() {
+    std::string text;
+    if (FILE* f = std::fopen(MW_DEMO_BUNDLE, "rb")) {
+        char buf[4096];
+        size_t got;
+        while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// Opens the demonstration widget and prints what it does: it loads (kind
+// 84) after its first operation batches (kind 68); two taps each give one
+// more batch.
 bool run_widget(TestClient& client) {
     std::string config = TestClient::default_config();
-    client_says("open runtime " + std::to_string(kRuntime) + ": widget \"" + kWidgetName +
-                "\", session configuration " + config);
-    client.open(kRuntime, config, kWidgetName);
-    auto answer = until(client, 86, 84);
+    client_says("open runtime " + std::to_string(kRuntime) + " with session configuration " + config +
+                " and the widget page " + kWidgetPage);
+    client.open(kRuntime, config, kWidgetPage);
+    auto answer = until(client, 84, 86);
     if (!answer) {
         note("no answer to the open");
         return false;
     }
-    if (answer->kind == 86) return true;
+    if (answer->kind == 86) {
+        note("the widget did not start");
+        return false;
+    }
+    for (int tap = 1; tap <= 2; ++tap) {
+        client_says("tap " + std::to_string(tap) + " on runtime " + std::to_string(kRuntime));
+        client.send(helper::testing::FrameBytes(kRuntime, 4).text("{\"type\":\"tap\"}"));
+        if (!until(client, 68)) {
+            note("the tap changed nothing");
+            return false;
+        }
+    }
     while (auto f = client.next(kQuiet)) helper_said(*f);
     return true;
 }
@@ -75,9 +106,15 @@ int run() {
     }
 
     bool ok = true;
+    std::string bundle = read_bundle();
+    if (bundle.empty()) {
+        std::printf("the sandbox bundle %s could not be read\n", MW_DEMO_BUNDLE);
+        return 1;
+    }
     client_says(std::string("hello: stream version 1, build \"") + helper::testing::kBuild +
-                "\", sandbox bundle, validator stamp \"v1\", no renderer stamp");
-    client.hello();
+                "\", the sandbox bundle (" + std::to_string(bundle.size()) +
+                " bytes), validator stamp \"v1\", no renderer stamp");
+    client.hello(1, helper::testing::kBuild, bundle);
     auto hello = until(client, 64, 65);
     if (!hello || hello->kind != 64) {
         note(hello ? "the hello was refused" : "no answer to the hello");

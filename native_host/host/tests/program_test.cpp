@@ -54,32 +54,55 @@ struct Session {
     }
 };
 
-TEST(HelperProgram, ServesTheReferenceClientAndExitsCleanly) {
-    Session s;
-    s.say("hello (stream version 1, build 7005003, sandbox bundle, validator stamp)");
-    s.client.hello();
-    auto answer = s.expect(64);
-    ASSERT_TRUE(answer) << "no answer to the hello";
-
-    s.say("create runtime 1");
-    s.client.create(1);
-    s.say("open runtime 1 with its session configuration");
-    s.client.open(1);
-    auto failed = s.expect(86);
-    ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->runtime, 1u);
-    ASSERT_EQ(failed->texts.size(), 1u);
-    EXPECT_EQ(failed->texts[0], "the widget engine could not start: no widget engine is built into this helper");
-
-    for (int i = 0; i < 3; ++i) {
-        s.say("message to runtime 1: ping " + std::to_string(i));
-        s.client.message(1, "ping " + std::to_string(i));
+// The fixture sandbox bundle: the least of the client's bundle that runs a
+// widget's inline scripts against a small document.
+std::string fixture_bundle() {
+    std::string text;
+    if (FILE* f = std::fopen(MW_SOURCE_DIR "/sandbox/engine/tests/data/sandbox-bundle.js", "rb")) {
+        char buf[4096];
+        size_t got;
+        while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
+        std::fclose(f);
     }
-    s.say("close runtime 1");
-    s.client.close(1);
+    return text;
+}
+
+const char* const kStamp = "/* widget-sandbox version=0.6.5 protocol=1 profile=1 sdk=1 */";
+const char* const kConfig =
+    R"({"innerWidth":360,"innerHeight":640,"devicePixelRatio":2,"theme":"dark","cpuLimitMs":1000})";
+
+std::string page(const std::string& script) { return "<p id=\"t\"></p><script>" + script + "</script>"; }
+
+void hello_with_fixture(Session& s) {
+    std::string bundle = fixture_bundle();
+    ASSERT_FALSE(bundle.empty()) << "the fixture bundle is missing";
+    s.say("hello (stream version 1, build 7005003, the fixture sandbox bundle, validator stamp)");
+    s.client.hello(1, helper::testing::kBuild, bundle, kStamp, "");
+    ASSERT_TRUE(s.expect(64)) << "no answer to the hello";
+}
+
+void open_widget(Session& s, uint32_t runtime, const std::string& script) {
+    s.say("create and open runtime " + std::to_string(runtime) + ": " + script);
+    s.client.create(runtime);
+    s.client.open(runtime, kConfig, page(script));
+}
+
+// Every frame of `runtime` until one of `kind`, printed.
+std::vector<ClientFrame> until(Session& s, uint32_t runtime, uint8_t kind) {
+    std::vector<ClientFrame> out;
+    while (auto f = s.client.next()) {
+        std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
+        if (f->runtime != runtime) continue;
+        out.push_back(*f);
+        if (f->kind == kind) return out;
+    }
+    ADD_FAILURE() << "no frame of kind " << int(kind) << " on runtime " << runtime;
+    return out;
+}
+
+void end_cleanly(Session& s) {
     s.say("end of stream");
     s.client.finish_sending();
-
     ASSERT_TRUE(s.client.ended()) << "the helper did not close its end";
     while (auto f = s.client.next(std::chrono::milliseconds(0))) std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
     auto exit = s.helper.wait();
@@ -87,6 +110,77 @@ TEST(HelperProgram, ServesTheReferenceClientAndExitsCleanly) {
     std::printf("helper exited with %d, standard error: \"%s\"\n", exit->code, exit->error_output.c_str());
     EXPECT_EQ(exit->code, 0);
     EXPECT_EQ(exit->error_output, "");
+}
+
+TEST(HelperProgram, RunsAWidgetWhoseScriptSetsTextAndExitsCleanly) {
+    Session s;
+    hello_with_fixture(s);
+    open_widget(s, 1, "document.getElementById('t').textContent = 'Hello';");
+    std::vector<std::string> batches;
+    for (const ClientFrame& f : until(s, 1, 84))
+        if (f.kind == 68) batches.push_back(f.texts.at(0));
+    EXPECT_EQ(batches, (std::vector<std::string>{
+                           R"([{"op":"el","id":2,"tag":"p","attrs":[["id","t"]]},{"op":"ins","id":2,"parent":1}])",
+                           R"([{"op":"text","id":3,"data":"Hello"},{"op":"ins","id":3,"parent":2}])"}));
+    s.say("close runtime 1");
+    s.client.close(1);
+    end_cleanly(s);
+}
+
+TEST(HelperProgram, ABundleWithAnotherStampIsRefusedWithItsText) {
+    Session s;
+    std::string other = fixture_bundle();
+    ASSERT_FALSE(other.empty());
+    other.replace(0, other.find('\n'), "/* widget-sandbox version=0.7.0 protocol=2 profile=1 sdk=1 */");
+    s.client.hello(1, helper::testing::kBuild, other, kStamp, "");
+    ASSERT_TRUE(s.expect(64));
+    open_widget(s, 1, "document.getElementById('t').textContent = 'Hello';");
+    std::vector<std::string> diagnostics;
+    std::vector<ClientFrame> frames = until(s, 1, 86);
+    for (const ClientFrame& f : frames)
+        if (f.kind == 76) diagnostics.push_back(f.texts.at(0) + ": " + f.texts.at(1));
+    EXPECT_EQ(diagnostics,
+              std::vector<std::string>{
+                  "bundle-mismatch: sandbox-bundle.js is widget-sandbox 0.7.0 (protocol 2, profile "
+                  "1, sdk 1), this glue is widget-sandbox 0.6.5 (protocol 1, profile 1, sdk 1): the "
+                  "bundles and the glue must come from one release (rebuild the bundles with pnpm "
+                  "build:desktop)"});
+    EXPECT_EQ(frames.back().texts.at(0), "sandbox bundle failed to load");
+    end_cleanly(s);
+}
+
+TEST(HelperProgram, AScriptErrorIsReportedAndAnEndlessLoopStoppedWhileAnotherWidgetAnswers) {
+    Session s;
+    hello_with_fixture(s);
+    open_widget(s, 1, "throw new Error('bad');");
+    std::optional<ClientFrame> log;
+    for (const ClientFrame& f : until(s, 1, 84))
+        if (f.kind == 75) log = f;
+    ASSERT_TRUE(log) << "the script error was not reported";
+    EXPECT_EQ(log->texts, (std::vector<std::string>{"error", "Uncaught Error: bad"}));
+
+    open_widget(s, 2, "MarvolenWidget.on('event', function () { for (;;) {} });");
+    until(s, 2, 84);
+    s.say("event to runtime 2, whose handler never returns; a query to runtime 1");
+    s.client.send(FrameBytes(2, 4).text("{\"type\":\"click\"}"));
+    s.client.send(FrameBytes(1, 18).integer(7).text("6*7"));
+    std::optional<ClientFrame> answer, stopped;
+    while (auto f = s.client.next()) {
+        std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
+        if (f->kind == 87 && f->runtime == 1 && !answer) {
+            answer = *f;
+            EXPECT_FALSE(stopped) << "runtime 1 answered only after runtime 2 stopped";
+        }
+        if (f->kind == 86 && f->runtime == 2) stopped = *f;
+        if (answer && stopped) break;
+    }
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->texts.at(0), "42");
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->texts.at(0), "CPU limit exceeded: more than 1000 ms of continuous execution (event)");
+    s.client.close(1);
+    s.client.close(2);
+    end_cleanly(s);
 }
 
 TEST(HelperProgram, ClientClosingBetweenFramesEndsQuietly) {

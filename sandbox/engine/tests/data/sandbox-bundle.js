@@ -24,25 +24,56 @@
         node.children.forEach(function (child) { batch.push({ op: 'rm', id: child }); });
         var textId = nextId++;
         node.children = [textId];
-        batch.push({ op: 'text', id: textId, data: String(text) });
+        batch.push({ op: 'text', id: textId, data: '' + text });
         batch.push({ op: 'ins', id: textId, parent: node.nodeId });
       }
     });
     return node;
   }
 
+  // The value of attribute `name` in a start tag's text, or null.
+  function attribute(tagText, name) {
+    var at = tagText.indexOf(' ' + name + '=');
+    if (at < 0) return null;
+    var start = at + name.length + 2;
+    var quote = tagText.charAt(start);
+    if (quote === '"' || quote === "'") {
+      var end = tagText.indexOf(quote, start + 1);
+      return tagText.substring(start + 1, end < 0 ? tagText.length : end);
+    }
+    var stop = start;
+    while (stop < tagText.length && ' \t\n\r>'.indexOf(tagText.charAt(stop)) < 0) stop++;
+    return tagText.substring(start, stop);
+  }
+
+  // Walks the start tags: elements with an id join the document, scripts
+  // are queued with their code or their source.
   function readDocument(html) {
-    var tags = /<([a-zA-Z][a-zA-Z0-9-]*)[^>]*\sid=["']?([^"'\s>]+)/g;
-    var found;
-    while ((found = tags.exec(html)) !== null) byId[found[2]] = element(found[1].toLowerCase(), found[2]);
-    var inline = /<script([^>]*)>([\s\S]*?)<\/script>/g;
-    while ((found = inline.exec(html)) !== null) {
-      var src = /\ssrc=["']([^"']*)["']/.exec(found[1]);
-      var descriptor = { id: ++scriptNumber };
-      if (src) descriptor.src = src[1];
-      else descriptor.code = found[2];
-      if (/\stype=["']module["']/.test(found[1])) descriptor.type = 'module';
-      scripts.push(descriptor);
+    var at = 0;
+    while ((at = html.indexOf('<', at)) >= 0) {
+      var close = html.indexOf('>', at);
+      if (close < 0) break;
+      var tagText = html.substring(at + 1, close);
+      at = close + 1;
+      var nameEnd = 0;
+      while (nameEnd < tagText.length && ' \t\n\r/'.indexOf(tagText.charAt(nameEnd)) < 0) nameEnd++;
+      var tag = tagText.substring(0, nameEnd).toLowerCase();
+      var first = tag.charAt(0);
+      if (!(first >= 'a' && first <= 'z')) continue;
+      if (tag === 'script') {
+        var end = html.indexOf('</script>', at);
+        if (end < 0) end = html.length;
+        var descriptor = { id: ++scriptNumber };
+        var src = attribute(tagText, 'src');
+        if (src !== null) descriptor.src = src;
+        else descriptor.code = html.substring(at, end);
+        if (attribute(tagText, 'type') === 'module') descriptor.type = 'module';
+        scripts.push(descriptor);
+        at = end + 9;
+        continue;
+      }
+      var id = attribute(tagText, 'id');
+      if (id !== null) byId[id] = element(tag, id);
     }
   }
 

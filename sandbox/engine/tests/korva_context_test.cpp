@@ -1,0 +1,163 @@
+// The engine's script context over Korva: runs, the watchdog as the
+// engine moves it, host functions, kept functions, jobs and memory.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "fake_context.h"
+#include "sandbox/engine/korva_context.h"
+
+namespace sandbox::engine {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+std::string describe(const RunResult& r) {
+    switch (r.kind) {
+        case RunResult::Kind::text: return "text " + r.text.value_or("<absent>");
+        case RunResult::Kind::number: return "number " + std::to_string(int64_t(r.number));
+        case RunResult::Kind::error:
+            return std::string(r.out_of_memory ? "oom " : r.internal ? "internal " : "error ") + r.text.value_or("");
+    }
+    return "?";
+}
+
+struct Ctx {
+    testing::ManualClocks clocks;
+    std::unique_ptr<JsContext> js;
+    explicit Ctx(uint32_t heap_limit = 0) {
+        auto made = korva_context_factory()(heap_limit, testing::make_platform(&clocks));
+        EXPECT_TRUE(made.has_value()) << made.error();
+        if (made) js = std::move(*made);
+    }
+    std::string run(std::string_view source, bool module = false) { return describe(js->run_script(source, module)); }
+};
+
+TEST(KorvaContext, RunsScriptsAndModulesWithTheirResults) {
+    Ctx c;
+    struct Case {
+        const char* source;
+        bool module;
+        const char* expected;
+    } cases[] = {
+        {"1+1", false, "number 2"},
+        {"'a' + 'b'", false, "text ab"},
+        {"({})", false, "text <absent>"},
+        {"throw new Error('bad')", false, "error Error: bad"},
+        {"globalThis.fromModule = 3;", true, "text <absent>"},
+        {"fromModule", false, "number 3"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(c.run(k.source, k.module), k.expected) << k.source;
+    EXPECT_TRUE(c.run("let = ;").starts_with("error SyntaxError: "));
+}
+
+TEST(KorvaContext, TheWatchdogStopsTheScriptAndTellsWhetherADeadlinePassed) {
+    struct Case {
+        const char* name;
+        double wall;  // relative to the steady clock
+        double cpu;   // relative to the CPU clock
+        bool stop_request;
+        bool fired;
+    } cases[] = {
+        {"wall deadline passed", -1, kInf, false, true},
+        {"cpu deadline passed", 10, -0.5, false, true},
+        {"cpu budget tripped", 10, -kInf, false, true},
+        {"stop request", 10, kInf, true, false},
+    };
+    for (const Case& k : cases) {
+        Ctx c;
+        auto w = c.js->watchdog();
+        w->fired = false;
+        w->wall_deadline = c.clocks.steady + k.wall;
+        w->cpu_deadline = k.cpu == -kInf ? -kInf : c.clocks.cpu + k.cpu;
+        w->stop_request = k.stop_request;
+        EXPECT_EQ(c.run("try { for (;;) {} } catch (e) { 'caught' }"), "internal InternalError: interrupted")
+            << k.name;
+        EXPECT_EQ(w->fired, k.fired) << k.name;
+        // With the deadlines moved away, the context runs again.
+        *w = Watchdog{};
+        EXPECT_EQ(c.run("1+1"), "number 2") << k.name;
+        EXPECT_FALSE(w->fired) << k.name;
+    }
+}
+
+TEST(KorvaContext, AHostFunctionThatTripsTheBudgetStopsTheScriptAtOnce) {
+    Ctx c;
+    auto w = c.js->watchdog();
+    std::vector<std::string> seen;
+    ASSERT_FALSE(c.js->register_host_function("trip", [&](const std::vector<std::string>& args) {
+        seen = args;
+        w->cpu_deadline = -kInf;
+        return HostReturn::of_text("tripped");
+    }));
+    EXPECT_EQ(c.run("var got = trip('a\\0b', -0, NaN, 3); for (;;) {}"), "internal InternalError: interrupted");
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "0", "nan", "3"}));
+    EXPECT_TRUE(w->fired);
+    *w = Watchdog{};
+    EXPECT_EQ(c.run("got"), "text tripped");
+}
+
+TEST(KorvaContext, HostAnswersReachTheScript) {
+    Ctx c;
+    struct Case {
+        HostReturn answer;
+        const char* script;
+        const char* expected;
+    } cases[] = {
+        {HostReturn::undefined(), "typeof h()", "text undefined"},
+        {HostReturn::null(), "h() === null ? 'null' : 'other'", "text null"},
+        {HostReturn::of_text("t"), "h()", "text t"},
+        {HostReturn::of_number(4), "h() * 2", "number 8"},
+        {HostReturn::raise("no"), "try { h() } catch (e) { e.message }", "text no"},
+    };
+    for (const Case& k : cases) {
+        Ctx fresh;
+        HostReturn answer = k.answer;
+        ASSERT_FALSE(fresh.js->register_host_function("h", [answer](const std::vector<std::string>&) { return answer; }));
+        EXPECT_EQ(fresh.run(k.script), k.expected) << k.script;
+    }
+}
+
+TEST(KorvaContext, AKeptFunctionIsCalledAfterItsGlobalIsGone) {
+    Ctx c;
+    EXPECT_EQ(c.run("globalThis.f = function (a, b) { return a + '|' + b; }; globalThis.n = 5; 0"), "number 0");
+    EXPECT_EQ(c.js->capture_function("f"), std::nullopt);
+    EXPECT_EQ(c.js->capture_function("n"), std::string());
+    EXPECT_EQ(c.js->capture_function("missing"), std::string());
+    EXPECT_EQ(c.run("delete globalThis.f; typeof f"), "text undefined");
+    std::vector<std::string> args{"x", "y"};
+    EXPECT_EQ(describe(c.js->call("f", args)), "text x|y");
+    EXPECT_EQ(describe(c.js->call("g", args)), "error g is not a function");
+}
+
+TEST(KorvaContext, PromiseJobsRunOneAtATimeInOrder) {
+    Ctx c;
+    EXPECT_EQ(c.run("var order = ''; (async () => { order += 'a'; await 0; order += 'c'; await 0; order += 'd'; })();"
+                    " order += 'b'; order"),
+              "text ab");
+    int jobs = 0;
+    while (c.js->has_jobs()) {
+        auto r = c.js->run_job();
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(r->ok());
+        ++jobs;
+    }
+    EXPECT_EQ(jobs, 2);
+    EXPECT_FALSE(c.js->run_job());
+    EXPECT_EQ(c.run("order"), "text abcd");
+}
+
+TEST(KorvaContext, AnExhaustedHeapIsMarkedAsSuchWhateverAScriptThrows) {
+    Ctx c(8u << 20);
+    RunResult thrown = c.js->run_script("throw new Error('InternalError: out of memory')", false);
+    EXPECT_FALSE(thrown.out_of_memory);
+    EXPECT_FALSE(thrown.internal);
+    RunResult bomb = c.js->run_script("var a = []; for (;;) a.push({ k: a.length, s: 'x' + a.length });", false);
+    EXPECT_EQ(describe(bomb), "oom InternalError: out of memory");
+    EXPECT_GT(c.js->memory_usage(), 0u);
+}
+
+}  // namespace
+}  // namespace sandbox::engine
