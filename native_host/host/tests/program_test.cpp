@@ -103,8 +103,9 @@ std::vector<ClientFrame> until(Session& s, uint32_t runtime, uint8_t kind) {
 void end_cleanly(Session& s) {
     s.say("end of stream");
     s.client.finish_sending();
+    // What the runtimes still sent (usage figures, their ends) comes first.
+    while (auto f = s.client.next()) std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
     ASSERT_TRUE(s.client.ended()) << "the helper did not close its end";
-    while (auto f = s.client.next(std::chrono::milliseconds(0))) std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
     auto exit = s.helper.wait();
     ASSERT_TRUE(exit) << "the helper did not exit";
     std::printf("helper exited with %d, standard error: \"%s\"\n", exit->code, exit->error_output.c_str());
