@@ -111,10 +111,13 @@ int run() {
         std::printf("the sandbox bundle %s could not be read\n", MW_DEMO_BUNDLE);
         return 1;
     }
+    // The validator's stamp is the one the sandbox bundle carries: both
+    // come from one release.
+    const std::string stamp = bundle.substr(0, bundle.find('\n'));
     client_says(std::string("hello: stream version 1, build \"") + helper::testing::kBuild +
-                "\", the sandbox bundle (" + std::to_string(bundle.size()) +
-                " bytes), validator stamp \"v1\", no renderer stamp");
-    client.hello(1, helper::testing::kBuild, bundle);
+                "\", the sandbox bundle (" + std::to_string(bundle.size()) + " bytes), validator stamp \"" +
+                stamp + "\", no renderer stamp");
+    client.hello(1, helper::testing::kBuild, bundle, stamp, "");
     auto hello = until(client, 64, 65);
     if (!hello || hello->kind != 64) {
         note(hello ? "the hello was refused" : "no answer to the hello");
@@ -128,11 +131,12 @@ int run() {
     }
     client_says("end of stream");
     client.finish_sending();
+    // What the runtime still sent (its usage figures, its end) comes first.
+    while (auto f = client.next()) helper_said(*f);
     if (!client.ended()) {
         note("the helper did not close its end");
         ok = false;
     }
-    while (auto f = client.next(std::chrono::milliseconds(0))) helper_said(*f);
 
     auto exit = helper.wait();
     if (!exit) {

@@ -33,7 +33,7 @@ public:
 
     RunResult call(std::string_view name, std::span<const std::string> args) override {
         if (!glued_ || !name.starts_with("__v_"))
-            return RunResult::failure("TypeError: " + std::string(name) + " is not a function", false);
+            return RunResult::failure(std::string(name) + " is not a function", false);
         if (!defined_) return RunResult::failure("ReferenceError: __mwValidator is not defined", false);
         std::string arg = args.empty() ? std::string("undefined") : args[0];
         if (name == "__v_create") {
@@ -72,7 +72,7 @@ public:
         if (name == "__v_setPolicy") return RunResult::of_text(arg);
         if (name == "__v_nodeCount") return RunResult::of_number(nodes_);
         if (name == "__v_markLoaded") return RunResult::of_text("");
-        return RunResult::failure("TypeError: " + std::string(name) + " is not a function", false);
+        return RunResult::failure(std::string(name) + " is not a function", false);
     }
 
 private:

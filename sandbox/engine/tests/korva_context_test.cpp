@@ -2,12 +2,17 @@
 // engine moves it, host functions, kept functions, jobs and memory.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine_rig.h"
 #include "fake_context.h"
 #include "sandbox/engine/korva_context.h"
+#include "sandbox/engine/validator.h"
 
 namespace sandbox::engine {
 namespace {
@@ -157,6 +162,55 @@ TEST(KorvaContext, AnExhaustedHeapIsMarkedAsSuchWhateverAScriptThrows) {
     RunResult bomb = c.js->run_script("var a = []; for (;;) a.push({ k: a.length, s: 'x' + a.length });", false);
     EXPECT_EQ(describe(bomb), "oom InternalError: out of memory");
     EXPECT_GT(c.js->memory_usage(), 0u);
+}
+
+// The fixture validator bundle on its own thread, in a Korva context: its
+// entries answer, and a batch of thousands of refused operations is
+// reported 1,024 times and summarised once without ending the channel.
+TEST(KorvaContext, TheFixtureValidatorRunsOnItsThread) {
+    std::ifstream in(MW_SOURCE_DIR "/sandbox/engine/tests/data/validator-bundle.js", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_FALSE(text.str().empty());
+    std::mutex lock;
+    std::vector<std::string> diags;
+    auto with = [&](std::string_view prefix) {
+        std::lock_guard<std::mutex> g(lock);
+        std::vector<std::string> out;
+        for (const std::string& l : diags)
+            if (l.starts_with(prefix)) out.push_back(l);
+        return out;
+    };
+    ValidatorBundles bundles{testing::kStamp + "\nbundle();", text.str(), ""};
+    auto made = Validator::create(korva_context_factory(), testing::make_platform(nullptr), bundles, "light",
+                                  [&](std::string_view k, std::string_view t) {
+                                      std::lock_guard<std::mutex> g(lock);
+                                      diags.push_back(std::string(k) + " " + std::string(t));
+                                  });
+    ASSERT_TRUE(made) << made.error();
+    Validator& v = **made;
+    EXPECT_EQ(v.call("__v_processOps", {R"([{"op":"create","id":1},{"op":"eval"}])"}, true),
+              R"([{"op":"create","id":1}])");
+    EXPECT_EQ(with("violation"), std::vector<std::string>{"violation operation 1 refused: eval"});
+    EXPECT_EQ(v.node_count(), 1);
+    std::string batch = "[";
+    for (int i = 0; i < 3000; ++i) batch += (i ? "," : "") + std::string(R"({"op":"x"})");
+    batch += "]";
+    EXPECT_EQ(v.call("__v_processOps", {batch}, true), "[]");
+    auto violations = with("violation");
+    ASSERT_EQ(violations.size(), 1u + 1024u + 1u);
+    EXPECT_EQ(violations.back(), "violation 1976 more operations refused in this batch");
+    EXPECT_EQ(v.call("__v_validateQuery", {R"({"kind":"rect","id":3})"}, true), R"({"kind":"rect","id":3})");
+    EXPECT_EQ(v.call("__v_validateQuery", {R"({"kind":"eval"})"}, true), R"({"error":"unknown query"})");
+    EXPECT_EQ(v.call("__v_setPolicy", {"compat"}, false), "compat");
+    EXPECT_EQ(v.call("__v_markLoaded", {}, false), "");
+    v.call("__v_processOps", {R"([{"op":"limit","detail":"A"},{"op":"limit","detail":"B"}])"}, true);
+    EXPECT_EQ(v.first_limit(), "A");
+    EXPECT_EQ(v.call("__v_nothing", {}, false), "");
+    EXPECT_EQ(with("validator-error"),
+              std::vector<std::string>{"validator-error __v_nothing: __v_nothing is not a function"});
+    v.stop();
+    EXPECT_EQ(v.call("__v_processOps", {"[]"}, true), "");
 }
 
 }  // namespace

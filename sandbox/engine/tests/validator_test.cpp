@@ -85,7 +85,7 @@ TEST(Validator, EntriesAnswerAndViolationsAreCappedWithoutEndingTheChannel) {
     EXPECT_EQ(v->call("__v_markLoaded", {}, false), "");
     EXPECT_EQ(v->call("__v_nothing", {}, false), "");
     EXPECT_EQ(diags.with("validator-error"),
-              std::vector<std::string>{"validator-error __v_nothing: TypeError: __v_nothing is not a function"});
+              std::vector<std::string>{"validator-error __v_nothing: __v_nothing is not a function"});
 }
 
 TEST(Validator, LimitsTimingAndStop) {
