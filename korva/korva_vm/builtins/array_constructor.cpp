@@ -11,6 +11,7 @@
 #include "korva/korva_vm/object/array_create.h"
 #include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/function_create.h"
+#include "korva/korva_vm/object/key_sets.h"
 #include "korva/korva_vm/object/iterator_protocol.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/type_conversion.h"
@@ -88,30 +89,19 @@ JsResult<Value> array_of(Agent& agent, Value this_value, std::span<Value> argume
         fill_fresh_array(agent, *a, arguments);
         return a;
     }
-    JsResult<Value> result = Value::undefined();
-    with_rooted_arguments(agent, arguments, [&] {
-        RootScope scope(agent);
-        Value count = index_value(len);
-        JsResult<Value> made = construct(agent, this_value, std::span<Value>(&count, 1), this_value);
-        if (!made) {
-            result = made;
-            return;
-        }
-        const ScopedValue a = ScopedValue::scope(agent, *made);
-        for (uint64_t k = 0; k < len; ++k) {
-            if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(k), arguments[size_t(k)]);
-                !defined) {
-                result = fail(defined.error());
-                return;
-            }
-        }
-        if (auto set = set_length(agent, a.get(agent), len); !set) {
-            result = fail(set.error());
-            return;
-        }
-        result = a.get(agent);
-    });
-    return result;
+    RootScope scope(agent);
+    const RootedArguments items(agent, arguments);
+    Value count = index_value(len);
+    JsResult<Value> made = construct(agent, this_value, std::span<Value>(&count, 1), this_value);
+    if (!made) return items.finish(made);
+    const ScopedValue a = ScopedValue::scope(agent, *made);
+    for (uint64_t k = 0; k < len; ++k) {
+        if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(k), items.get(agent, size_t(k)));
+            !defined)
+            return items.finish(fail(defined.error()));
+    }
+    if (auto set = set_length(agent, a.get(agent), len); !set) return items.finish(fail(set.error()));
+    return items.finish(a.get(agent));
 }
 
 JsResult<Value> array_from(Agent& agent, Value this_value, std::span<Value> arguments, Value) {

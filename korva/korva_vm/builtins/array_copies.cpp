@@ -77,11 +77,6 @@ JsResult<SpliceBounds> splice_bounds(Agent& agent, Value this_value, std::span<V
     return b;
 }
 
-// The items of splice and toSpliced, rooted.
-ScopedValueVec splice_items(Agent& agent, std::span<Value> arguments) {
-    return ScopedValueVec::from_vec(
-        agent, arguments.size() > 2 ? std::vector<Value>(arguments.begin() + 2, arguments.end()) : std::vector<Value>());
-}
 
 }  // namespace
 
@@ -89,16 +84,12 @@ ScopedValueVec splice_items(Agent& agent, std::span<Value> arguments) {
 
 JsResult<Value> array_prototype_concat(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
     RootScope scope(agent);
-    const ScopedValueVec items = ScopedValueVec::from_vec(agent, std::vector<Value>(arguments.begin(), arguments.end()));
-    auto finish = [&](JsResult<Value> r) {
-        items.take(agent);
-        return r;
-    };
+    const RootedArguments items(agent, arguments);
     JsResult<Value> converted = to_object(agent, this_value);
-    if (!converted) return finish(converted);
+    if (!converted) return items.finish(converted);
     const ScopedValue object = ScopedValue::scope(agent, *converted);
     JsResult<Value> created = array_species_create(agent, *converted, 0);
-    if (!created) return finish(created);
+    if (!created) return items.finish(created);
     const ScopedValue a = ScopedValue::scope(agent, *created);
     uint64_t n = 0;
     const size_t count = items.len(agent);
@@ -106,27 +97,27 @@ JsResult<Value> array_prototype_concat(Agent& agent, Value this_value, std::span
         const RootScope iteration(agent);
         const ScopedValue element = ScopedValue::scope(agent, i == 0 ? object.get(agent) : items.get(agent, i - 1));
         JsResult<bool> spreadable = is_concat_spreadable(agent, element.get(agent));
-        if (!spreadable) return finish(fail(spreadable.error()));
+        if (!spreadable) return items.finish(fail(spreadable.error()));
         if (!*spreadable) {
-            if (n >= uint64_t(kMaxSafeInteger)) return finish(fail(type_error(agent, "Array overflow")));
+            if (n >= uint64_t(kMaxSafeInteger)) return items.finish(fail(type_error(agent, "Array overflow")));
             if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(n), element.get(agent));
                 !defined)
-                return finish(fail(defined.error()));
+                return items.finish(fail(defined.error()));
             ++n;
             continue;
         }
         JsResult<int64_t> length = length_of_array_like(agent, element.get(agent));
-        if (!length) return finish(fail(length.error()));
+        if (!length) return items.finish(fail(length.error()));
         const uint64_t len = uint64_t(*length);
-        if (n + len > uint64_t(kMaxSafeInteger)) return finish(fail(type_error(agent, "Array overflow")));
+        if (n + len > uint64_t(kMaxSafeInteger)) return items.finish(fail(type_error(agent, "Array overflow")));
         const uint32_t e = as_array(element.get(agent));
         const uint32_t target = as_array(a.get(agent));
         if (e != 0 && target != 0 && e != target && Array::length(agent, e) == len && Array::length(agent, target) == n &&
             n + len <= UINT32_MAX - 1 && array_is_dense(agent, e) && array_can_append_directly(agent, target) &&
             Array::stored_elements(agent, target).size() == n) {
-            if (auto polled = charge_poll(agent); !polled) return finish(fail(polled.error()));
+            if (auto polled = charge_poll(agent); !polled) return items.finish(fail(polled.error()));
             ElementsVector v = agent.heap.arrays.elements(ArrayIndex{target});
-            if (!agent.heap.elements.grow(v, uint32_t(n + len))) return finish(fail(array_allocation_error(agent)));
+            if (!agent.heap.elements.grow(v, uint32_t(n + len))) return items.finish(fail(array_allocation_error(agent)));
             v.len = uint32_t(n + len);
             agent.heap.arrays.elements(ArrayIndex{target}) = v;
             std::span<Value> from = Array::stored_elements(agent, e);
@@ -136,17 +127,17 @@ JsResult<Value> array_prototype_concat(Agent& agent, Value this_value, std::span
             continue;
         }
         for (uint64_t k = 0; k < len; ++k) {
-            if (auto polled = charge_poll(agent); !polled) return finish(fail(polled.error()));
+            if (auto polled = charge_poll(agent); !polled) return items.finish(fail(polled.error()));
             JsResult<std::optional<Value>> read = array_get_if_present(agent, element.get(agent), k);
-            if (!read) return finish(fail(read.error()));
+            if (!read) return items.finish(fail(read.error()));
             if (!*read) continue;
             if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(n + k), **read); !defined)
-                return finish(fail(defined.error()));
+                return items.finish(fail(defined.error()));
         }
         n += len;
     }
-    if (auto set = set_length(agent, a.get(agent), n); !set) return finish(fail(set.error()));
-    return finish(a.get(agent));
+    if (auto set = set_length(agent, a.get(agent), n); !set) return items.finish(fail(set.error()));
+    return items.finish(a.get(agent));
 }
 
 // --- slice ---------------------------------------------------------------------
@@ -202,28 +193,24 @@ JsResult<Value> array_prototype_slice(Agent& agent, Value this_value, std::span<
 
 JsResult<Value> array_prototype_splice(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
     RootScope scope(agent);
-    const ScopedValueVec items = splice_items(agent, arguments);
-    auto finish = [&](JsResult<Value> r) {
-        items.take(agent);
-        return r;
-    };
+    const RootedArguments items(agent, arguments.size() > 2 ? arguments.subspan(2) : std::span<Value>());
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     const uint64_t item_count = items.len(agent);
     JsResult<SpliceBounds> bounds = splice_bounds(agent, this_value, arguments, item_count, object);
-    if (!bounds) return finish(fail(bounds.error()));
+    if (!bounds) return items.finish(fail(bounds.error()));
     const uint64_t len = bounds->len, start = bounds->start, delete_count = bounds->count;
     JsResult<Value> created = array_species_create(agent, object.get(agent), delete_count);
-    if (!created) return finish(created);
+    if (!created) return items.finish(created);
     const ScopedValue a = ScopedValue::scope(agent, *created);
     for (uint64_t k = 0; k < delete_count; ++k) {
-        if (auto polled = charge_poll(agent); !polled) return finish(fail(polled.error()));
+        if (auto polled = charge_poll(agent); !polled) return items.finish(fail(polled.error()));
         JsResult<std::optional<Value>> read = array_get_if_present(agent, object.get(agent), start + k);
-        if (!read) return finish(fail(read.error()));
+        if (!read) return items.finish(fail(read.error()));
         if (!*read) continue;
         if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(k), **read); !defined)
-            return finish(fail(defined.error()));
+            return items.finish(fail(defined.error()));
     }
-    if (auto set = set_length(agent, a.get(agent), delete_count); !set) return finish(fail(set.error()));
+    if (auto set = set_length(agent, a.get(agent), delete_count); !set) return items.finish(fail(set.error()));
     auto move = [&](uint64_t from, uint64_t to) -> JsResult<> {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         JsResult<bool> present = Object::internal_has_property(agent, object.get(agent), index_key(from));
@@ -235,39 +222,35 @@ JsResult<Value> array_prototype_splice(Agent& agent, Value this_value, std::span
     };
     if (item_count < delete_count) {
         for (uint64_t k = start; k < len - delete_count; ++k)
-            if (auto moved = move(k + delete_count, k + item_count); !moved) return finish(fail(moved.error()));
+            if (auto moved = move(k + delete_count, k + item_count); !moved) return items.finish(fail(moved.error()));
         for (uint64_t k = len; k > len - delete_count + item_count; --k) {
-            if (auto polled = charge_poll(agent); !polled) return finish(fail(polled.error()));
+            if (auto polled = charge_poll(agent); !polled) return items.finish(fail(polled.error()));
             if (auto deleted = delete_index_or_throw(agent, object.get(agent), k - 1); !deleted)
-                return finish(fail(deleted.error()));
+                return items.finish(fail(deleted.error()));
         }
     } else if (item_count > delete_count) {
         for (uint64_t k = len - delete_count; k > start; --k)
-            if (auto moved = move(k + delete_count - 1, k + item_count - 1); !moved) return finish(fail(moved.error()));
+            if (auto moved = move(k + delete_count - 1, k + item_count - 1); !moved) return items.finish(fail(moved.error()));
     }
     for (uint64_t i = 0; i < item_count; ++i)
         if (auto set = set_or_throw(agent, object.get(agent), index_key(start + i), items.get(agent, size_t(i))); !set)
-            return finish(fail(set.error()));
+            return items.finish(fail(set.error()));
     if (auto set = set_length(agent, object.get(agent), len - delete_count + item_count); !set)
-        return finish(fail(set.error()));
-    return finish(a.get(agent));
+        return items.finish(fail(set.error()));
+    return items.finish(a.get(agent));
 }
 
 JsResult<Value> array_prototype_to_spliced(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
     RootScope scope(agent);
-    const ScopedValueVec items = splice_items(agent, arguments);
-    auto finish = [&](JsResult<Value> r) {
-        items.take(agent);
-        return r;
-    };
+    const RootedArguments items(agent, arguments.size() > 2 ? arguments.subspan(2) : std::span<Value>());
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     const uint64_t item_count = items.len(agent);
     JsResult<SpliceBounds> bounds = splice_bounds(agent, this_value, arguments, item_count, object);
-    if (!bounds) return finish(fail(bounds.error()));
+    if (!bounds) return items.finish(fail(bounds.error()));
     const uint64_t start = bounds->start, skip = bounds->count, new_len = bounds->new_len;
-    if (new_len > UINT32_MAX) return finish(fail(invalid_array_length(agent)));
+    if (new_len > UINT32_MAX) return items.finish(fail(invalid_array_length(agent)));
     JsResult<Value> created = array_create(agent, uint32_t(new_len), uint32_t(new_len));
-    if (!created) return finish(created);
+    if (!created) return items.finish(created);
     const ScopedValue a = ScopedValue::scope(agent, *created);
     uint64_t i = 0;
     auto copy_from = [&](uint64_t r) -> JsResult<> {
@@ -279,14 +262,14 @@ JsResult<Value> array_prototype_to_spliced(Agent& agent, Value this_value, std::
         return {};
     };
     for (uint64_t r = 0; r < start; ++r)
-        if (auto copied = copy_from(r); !copied) return finish(fail(copied.error()));
+        if (auto copied = copy_from(r); !copied) return items.finish(fail(copied.error()));
     for (uint64_t j = 0; j < item_count; ++j) {
         std::span<Value> slots = Array::stored_elements(agent, a.get(agent).heap_index());
         slots[size_t(i++)] = items.get(agent, size_t(j));
     }
     for (uint64_t r = start + skip; i < new_len; ++r)
-        if (auto copied = copy_from(r); !copied) return finish(fail(copied.error()));
-    return finish(a.get(agent));
+        if (auto copied = copy_from(r); !copied) return items.finish(fail(copied.error()));
+    return items.finish(a.get(agent));
 }
 
 // --- with and toReversed -----------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/arrays.h"
 #include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/key_sets.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/value/number.h"
@@ -56,42 +57,24 @@ JsResult<Value> array_prototype_push(Agent& agent, Value this_value, std::span<V
             return index_value(new_len);
         }
     }
-    JsResult<Value> converted = to_object(agent, this_value);
-    if (!converted) return converted;
-    JsResult<Value> result = Value::undefined();
-    with_rooted_arguments(agent, arguments, [&] {
-        RootScope scope(agent);
-        const ScopedValue object = ScopedValue::scope(agent, *converted);
-        JsResult<int64_t> length = length_of_array_like(agent, object.get(agent));
-        if (!length) {
-            result = fail(length.error());
-            return;
-        }
-        uint64_t len = uint64_t(*length);
-        if (len + arguments.size() > uint64_t(kMaxSafeInteger)) {
-            result = fail(length_overflow(agent));
-            return;
-        }
-        if (const uint32_t a = as_array(object.get(agent)); a != 0) {
-            const uint64_t wanted = std::min<uint64_t>(uint64_t(Array::length(agent, a)) + arguments.size(), UINT32_MAX);
-            if (!array_reserve(agent, a, uint32_t(wanted))) {
-                result = fail(array_allocation_error(agent));
-                return;
-            }
-        }
-        for (size_t i = 0; i < arguments.size(); ++i, ++len) {
-            if (auto set = set_index(agent, object.get(agent), len, arguments[i]); !set) {
-                result = fail(set.error());
-                return;
-            }
-        }
-        if (auto set = set_length(agent, object.get(agent), len); !set) {
-            result = fail(set.error());
-            return;
-        }
-        result = index_value(len);
-    });
-    return result;
+    RootScope scope(agent);
+    const RootedArguments items(agent, arguments);
+    ScopedValue object = ScopedValue::scope(agent, Value::undefined());
+    JsResult<int64_t> length = object_and_length(agent, this_value, object);
+    if (!length) return items.finish(fail(length.error()));
+    uint64_t len = uint64_t(*length);
+    const size_t count = items.len(agent);
+    if (len + count > uint64_t(kMaxSafeInteger)) return items.finish(fail(length_overflow(agent)));
+    if (const uint32_t a = as_array(object.get(agent)); a != 0) {
+        const uint64_t wanted = std::min<uint64_t>(uint64_t(Array::length(agent, a)) + count, UINT32_MAX);
+        if (!array_reserve(agent, a, uint32_t(wanted))) return items.finish(fail(array_allocation_error(agent)));
+    }
+    for (size_t i = 0; i < count; ++i, ++len) {
+        if (auto set = set_index(agent, object.get(agent), len, items.get(agent, i)); !set)
+            return items.finish(fail(set.error()));
+    }
+    if (auto set = set_length(agent, object.get(agent), len); !set) return items.finish(fail(set.error()));
+    return items.finish(index_value(len));
 }
 
 JsResult<Value> array_prototype_pop(Agent& agent, Value this_value, std::span<Value>, Value) {
@@ -185,47 +168,26 @@ JsResult<Value> array_prototype_unshift(Agent& agent, Value this_value, std::spa
             return index_value(uint64_t(new_len));
         }
     }
-    JsResult<Value> converted = to_object(agent, this_value);
-    if (!converted) return converted;
-    JsResult<Value> result = Value::undefined();
-    with_rooted_arguments(agent, arguments, [&] {
-        RootScope scope(agent);
-        const ScopedValue object = ScopedValue::scope(agent, *converted);
-        JsResult<int64_t> length = length_of_array_like(agent, object.get(agent));
-        if (!length) {
-            result = fail(length.error());
-            return;
+    RootScope scope(agent);
+    const RootedArguments items(agent, arguments);
+    ScopedValue object = ScopedValue::scope(agent, Value::undefined());
+    JsResult<int64_t> length = object_and_length(agent, this_value, object);
+    if (!length) return items.finish(fail(length.error()));
+    const uint64_t len = uint64_t(*length);
+    if (n > 0) {
+        if (len + n > uint64_t(kMaxSafeInteger)) return items.finish(fail(length_overflow(agent)));
+        for (uint64_t k = len; k > 0; --k) {
+            if (auto polled = charge_poll(agent); !polled) return items.finish(fail(polled.error()));
+            if (auto moved = move_element(agent, object, k - 1, k + n - 1); !moved)
+                return items.finish(fail(moved.error()));
         }
-        const uint64_t len = uint64_t(*length);
-        if (n > 0) {
-            if (len + n > uint64_t(kMaxSafeInteger)) {
-                result = fail(length_overflow(agent));
-                return;
-            }
-            for (uint64_t k = len; k > 0; --k) {
-                if (auto polled = charge_poll(agent); !polled) {
-                    result = fail(polled.error());
-                    return;
-                }
-                if (auto moved = move_element(agent, object, k - 1, k + n - 1); !moved) {
-                    result = fail(moved.error());
-                    return;
-                }
-            }
-            for (uint64_t j = 0; j < n; ++j) {
-                if (auto set = set_index(agent, object.get(agent), j, arguments[size_t(j)]); !set) {
-                    result = fail(set.error());
-                    return;
-                }
-            }
+        for (uint64_t j = 0; j < n; ++j) {
+            if (auto set = set_index(agent, object.get(agent), j, items.get(agent, size_t(j))); !set)
+                return items.finish(fail(set.error()));
         }
-        if (auto set = set_length(agent, object.get(agent), len + n); !set) {
-            result = fail(set.error());
-            return;
-        }
-        result = index_value(len + n);
-    });
-    return result;
+    }
+    if (auto set = set_length(agent, object.get(agent), len + n); !set) return items.finish(fail(set.error()));
+    return items.finish(index_value(len + n));
 }
 
 // --- reverse -------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "korva/korva_vm/base/js_error.h"
 #include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/object/key_sets.h"
 #include "korva/korva_vm/value/property_key.h"
 #include "korva/korva_vm/value/value.h"
 
@@ -151,6 +152,26 @@ JsResult<Value> array_species_create(Agent& agent, Value object, uint64_t length
 // ArrayCreate(length) with the intrinsic prototype; RangeError "invalid
 // array length" from 2^32 on.
 JsResult<Value> array_create_checked(Agent& agent, uint64_t length);
+
+// --- rooted argument lists ---------------------------------------------------
+
+// A builtin's arguments kept in a rooted list while script runs (the
+// argument span itself is not updated by a collection); `finish` ends the
+// rooting on every way out and passes the answer through.
+class RootedArguments {
+public:
+    RootedArguments(Agent& agent, std::span<const Value> arguments);
+    size_t len(Agent& agent) const { return list_.len(agent); }
+    Value get(Agent& agent, size_t i) const { return list_.get(agent, i); }
+    JsResult<Value> finish(JsResult<Value> answer) const {
+        list_.take(agent_);
+        return answer;
+    }
+
+private:
+    Agent& agent_;
+    ScopedValueVec list_;
+};
 
 // --- the prepared callback call -----------------------------------------------
 

@@ -433,6 +433,15 @@ TEST_F(ArrayScripts, CallbacksSurviveCollections) {
         {"[{ toString() { [{}]; return 'a'; } }, { toString() { return 'b'; } }].join('+')", "a+b"},
         {"var a = [{v: 1}, {v: 2}, {v: 3}, {v: 4}]; var cut = a.splice(1, 2, {v: 9});"
          "cut[0].v + ':' + cut[1].v + ':' + a.length + a[1].v + a[2].v", "2:3:394"},
+        // Arguments written after script ran come from a rooted list.
+        {"var o = { length: 0, set 0(v) { [{}, {}]; this.x = v; } };"
+         "Array.prototype.push.call(o, {v: 'a'}, {v: 'b'}); o.x.v + o[1].v + o.length", "ab2"},
+        {"var t = ['z']; var p = new Proxy(t, { get(t, k, r) { [{}, {}]; return Reflect.get(t, k, r); } });"
+         "Array.prototype.unshift.call(p, {v: 'p'}, {v: 'q'}); t[0].v + t[1].v + t[2]", "pqz"},
+        {"var r = Array.of.call(function() { [{}, {}]; }, {v: 'a'}, {v: 'b'}); r[0].v + r[1].v + r.length", "ab2"},
+        {"var s = {length: 1, 0: {v: 'x'}}; s[Symbol.isConcatSpreadable] = true;"
+         "var g = { get [Symbol.isConcatSpreadable]() { [{}, {}]; return false; }, v: 'g' };"
+         "var c = [].concat(g, s, {v: 'y'}); c[0].v + c[1].v + c[2].v", "gxy"},
         {"var seen = ''; [{v: 'a'}, {v: 'b'}].forEach(function(o, i, arr) { [{}]; seen += o.v + arr.length; }); seen",
          "a2b2"},
     });
