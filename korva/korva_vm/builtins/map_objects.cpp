@@ -72,36 +72,6 @@ bool add_entries_from_pairs(Agent& agent, MapIndex map, Value iterable, Value ad
     return true;
 }
 
-// AddEntriesFromIterable, general path.
-JsResult<Value> add_entries_from_iterable(Agent& agent, Value map, Value iterable, Value adder) {
-    RootScope scope(agent);
-    const ScopedValue target = ScopedValue::scope(agent, map);
-    const ScopedValue add = ScopedValue::scope(agent, adder);
-    JsResult<BuiltinIterator> record = get_iterator_for_builtin(agent, iterable);
-    if (!record) return fail(record.error());
-    const ScopedValue iterator = ScopedValue::scope(agent, record->iterator);
-    const ScopedValue next = ScopedValue::scope(agent, record->next);
-    for (;;) {
-        RootScope step(agent);
-        JsResult<std::optional<Value>> item =
-            iterator_step_value(agent, BuiltinIterator{iterator.get(agent), next.get(agent)});
-        if (!item) return fail(item.error());
-        if (!*item) return target.get(agent);
-        if (!(*item)->is_object())
-            return fail(iterator_close_with_error(agent, iterator.get(agent),
-                                                  type_error(agent, "Invalid iterator next return value")));
-        const ScopedValue entry = ScopedValue::scope(agent, **item);
-        JsResult<Value> k = get(agent, **item, PropertyKey{Value::integer(0)});
-        if (!k) return fail(iterator_close_with_error(agent, iterator.get(agent), k.error()));
-        const ScopedValue key = ScopedValue::scope(agent, *k);
-        JsResult<Value> v = get(agent, entry.get(agent), PropertyKey{Value::integer(1)});
-        if (!v) return fail(iterator_close_with_error(agent, iterator.get(agent), v.error()));
-        Value args[2] = {key.get(agent), *v};
-        JsResult<Value> added = call(agent, add.get(agent), target.get(agent), args);
-        if (!added) return fail(iterator_close_with_error(agent, iterator.get(agent), added.error()));
-    }
-}
-
 // --- grouping ---------------------------------------------------------------
 
 enum class GroupKeys : uint8_t { Zero, Property };
@@ -181,6 +151,60 @@ std::optional<std::span<Value>> plain_array_elements(Agent& agent, Value array) 
     for (Value slot : slots)
         if (slot.is_empty()) return std::nullopt;
     return slots;
+}
+
+namespace {
+
+// The loop the collection constructors share: every value of the iterable
+// goes to `add_one` (with the rooted collection and adder), whose error
+// closes the iterator.
+template <class AddOne>
+JsResult<Value> fill_from_iterable(Agent& agent, Value collection, Value iterable, Value adder, AddOne&& add_one) {
+    RootScope scope(agent);
+    const ScopedValue target = ScopedValue::scope(agent, collection);
+    const ScopedValue add = ScopedValue::scope(agent, adder);
+    JsResult<BuiltinIterator> record = get_iterator_for_builtin(agent, iterable);
+    if (!record) return fail(record.error());
+    const ScopedValue iterator = ScopedValue::scope(agent, record->iterator);
+    const ScopedValue next = ScopedValue::scope(agent, record->next);
+    for (;;) {
+        RootScope step(agent);
+        JsResult<std::optional<Value>> item =
+            iterator_step_value(agent, BuiltinIterator{iterator.get(agent), next.get(agent)});
+        if (!item) return fail(item.error());
+        if (!*item) return target.get(agent);
+        if (JsResult<> added = add_one(**item, target, add); !added)
+            return fail(iterator_close_with_error(agent, iterator.get(agent), added.error()));
+    }
+}
+
+}  // namespace
+
+JsResult<Value> add_entries_from_iterable(Agent& agent, Value collection, Value iterable, Value adder) {
+    return fill_from_iterable(agent, collection, iterable, adder,
+                              [&](Value item, const ScopedValue& target, const ScopedValue& add) -> JsResult<> {
+                                  if (!item.is_object()) return fail(type_error(agent, "Invalid iterator next return value"));
+                                  const ScopedValue entry = ScopedValue::scope(agent, item);
+                                  JsResult<Value> k = get(agent, item, PropertyKey{Value::integer(0)});
+                                  if (!k) return fail(k.error());
+                                  const ScopedValue key = ScopedValue::scope(agent, *k);
+                                  JsResult<Value> v = get(agent, entry.get(agent), PropertyKey{Value::integer(1)});
+                                  if (!v) return fail(v.error());
+                                  Value args[2] = {key.get(agent), *v};
+                                  JsResult<Value> added = call(agent, add.get(agent), target.get(agent), args);
+                                  if (!added) return fail(added.error());
+                                  return {};
+                              });
+}
+
+JsResult<Value> add_values_from_iterable(Agent& agent, Value collection, Value iterable, Value adder) {
+    return fill_from_iterable(agent, collection, iterable, adder,
+                              [&](Value item, const ScopedValue& target, const ScopedValue& add) -> JsResult<> {
+                                  Value args[1] = {item};
+                                  JsResult<Value> added = call(agent, add.get(agent), target.get(agent), args);
+                                  if (!added) return fail(added.error());
+                                  return {};
+                              });
 }
 
 // --- the constructor and the statics ------------------------------------------

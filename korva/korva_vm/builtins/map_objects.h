@@ -57,4 +57,12 @@ KORVA_COLLECTION_BUILTIN(set_iterator_prototype_next);
 // changes.
 std::optional<std::span<Value>> plain_array_elements(Agent& agent, Value array);
 
+// AddEntriesFromIterable for the Map and WeakMap constructors: Get(entry,
+// 0) and Get(entry, 1) of every value, then the adder; the iterator is
+// closed on an error of those steps. Answers the collection, read back
+// from its root.
+JsResult<Value> add_entries_from_iterable(Agent& agent, Value collection, Value iterable, Value adder);
+// The loop of the Set and WeakSet constructors: the adder with every value.
+JsResult<Value> add_values_from_iterable(Agent& agent, Value collection, Value iterable, Value adder);
+
 }  // namespace korva

@@ -1,5 +1,6 @@
 #include "korva/korva_vm/builtins/promise_jobs.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "korva/korva_vm/builtins/promise_builtins.h"
@@ -267,9 +268,10 @@ JsResult<> run_thenable_job(Agent& agent, Value thenable, Value then, uint32_t p
 }
 
 // Calls the registry's cleanup callback once per held value whose target
-// was collected. A throw is dropped; the values not yet passed go back to
-// the registry and wait for a new job.
-void run_cleanup_job(Agent& agent, Value registry) {
+// was collected: the last one first, then the others in order. A throw ends
+// the job with that error; the values not yet passed go back to the
+// registry and wait for the job that a later collection queues.
+JsResult<> run_cleanup_job(Agent& agent, Value registry) {
     if (registry.tag() != Tag::FinalizationRegistry) panic("a cleanup job without a FinalizationRegistry");
     auto record = [&](Value r) -> FinalizationRegistryHeapData& {
         return agent.heap.exotics.finalization_registries[HeapIndex<FinalizationRegistryKind>{r.heap_index()}];
@@ -277,7 +279,8 @@ void run_cleanup_job(Agent& agent, Value registry) {
     FinalizationRegistryHeapData& r = record(registry);
     r.cleanup_queued = 0;
     std::vector<Value> held = std::exchange(r.cleared, {});
-    if (held.empty()) return;
+    if (held.empty()) return {};
+    std::rotate(held.begin(), held.end() - 1, held.end());
     ScopedValue registry_root = ScopedValue::scope(agent, registry);
     ScopedValue callback = ScopedValue::scope(agent, r.cleanup_callback);
     std::vector<ScopedValue> held_roots;
@@ -285,13 +288,13 @@ void run_cleanup_job(Agent& agent, Value registry) {
     for (Value v : held) held_roots.push_back(ScopedValue::scope(agent, v));
     for (size_t i = 0; i < held_roots.size(); ++i) {
         Value argument = held_roots[i].get(agent);
-        if (call_value(agent, callback.get(agent), Value::undefined(), std::span<Value>(&argument, 1))) continue;
-        if (i + 1 == held_roots.size()) return;
+        JsResult<Value> called = call_value(agent, callback.get(agent), Value::undefined(), std::span<Value>(&argument, 1));
+        if (called) continue;
         FinalizationRegistryHeapData& now = record(registry_root.get(agent));
         for (size_t k = i + 1; k < held_roots.size(); ++k) now.cleared.push_back(held_roots[k].get(agent));
-        if (!now.cleanup_queued) heap_gc::queue_cleanup_job(agent, registry_root.get(agent).heap_index());
-        return;
+        return fail(called.error());
     }
+    return {};
 }
 
 }  // namespace
@@ -321,7 +324,7 @@ JsResult<> run_job(Agent& agent, const Job& job) {
     } else if (job.kind == kJobResolveThenable) {
         outcome = run_thenable_job(agent, argument, then, promise.heap_index());
     } else if (job.kind == kJobFinalizationCleanup) {
-        run_cleanup_job(agent, argument);
+        outcome = run_cleanup_job(agent, argument);
     } else {
         PromiseReactionRecord r = agent.heap.promises.reactions[HeapIndex<PromiseReactionKind>{*reaction}];
         // The derived promise must outlive the handler, which may collect.

@@ -209,22 +209,8 @@ JsResult<Value> set_constructor(Agent& agent, Value, std::span<Value> arguments,
     JsResult<Value> adder = get(agent, *made, intrinsic_key(agent, "add"));
     if (!adder) return fail(adder.error());
     if (!adder->is_function()) return fail(type_error(agent, "Invalid adder function"));
-    const ScopedValue add = ScopedValue::scope(agent, *adder);
     if (add_from_plain_array(agent, rooted_set(agent, set), source.get(agent), *adder)) return set.get(agent);
-    JsResult<BuiltinIterator> record = get_iterator_for_builtin(agent, source.get(agent));
-    if (!record) return fail(record.error());
-    const ScopedValue iterator = ScopedValue::scope(agent, record->iterator);
-    const ScopedValue next = ScopedValue::scope(agent, record->next);
-    for (;;) {
-        RootScope step_scope(agent);
-        JsResult<std::optional<Value>> item =
-            iterator_step_value(agent, BuiltinIterator{iterator.get(agent), next.get(agent)});
-        if (!item) return fail(item.error());
-        if (!*item) return set.get(agent);
-        Value args[1] = {**item};
-        JsResult<Value> added = call(agent, add.get(agent), set.get(agent), args);
-        if (!added) return fail(iterator_close_with_error(agent, iterator.get(agent), added.error()));
-    }
+    return add_values_from_iterable(agent, set.get(agent), source.get(agent), *adder);
 }
 
 // --- Set.prototype ----------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "korva/korva_vm/builtins/json_object.h"
 #include "korva/korva_vm/builtins/map_objects.h"
 #include "korva/korva_vm/builtins/promise_builtins.h"
+#include "korva/korva_vm/builtins/weak_objects.h"
 #include "korva/korva_vm/builtins/string_builtins.h"
 #include "korva/korva_vm/builtins/math_builtins.h"
 #include "korva/korva_vm/builtins/number_builtins.h"
@@ -118,6 +119,7 @@ BuiltinBehaviour constructor_behaviour(P member) {
         case P::BigInt: return bigint_constructor;
         case P::Boolean: return boolean_constructor;
         case P::Error: return error_constructor;
+        case P::FinalizationRegistry: return finalization_registry_constructor;
         case P::EvalError: return eval_error_constructor;
         case P::Function: return function_constructor;
         case P::GeneratorFunction: return generator_function_constructor;
@@ -134,6 +136,9 @@ BuiltinBehaviour constructor_behaviour(P member) {
         case P::SyntaxError: return syntax_error_constructor;
         case P::TypeError: return type_error_constructor;
         case P::URIError: return uri_error_constructor;
+        case P::WeakMap: return weak_map_constructor;
+        case P::WeakRef: return weak_ref_constructor;
+        case P::WeakSet: return weak_set_constructor;
         default: return unsupported_builtin;
     }
 }
@@ -866,14 +871,18 @@ void create_collections(Creation& c) {
 
     c.prototype(P::WeakMap) = c.object(c.object_prototype(), 6)
                                   .with_constructor_property(c.constructor(P::WeakMap))
-                                  .with_methods({{"delete", 1}, {"get", 1}, {"has", 1}, {"set", 2}})
+                                  .with_methods({{"delete", 1, weak_map_prototype_delete},
+                                                 {"get", 1, weak_map_prototype_get},
+                                                 {"has", 1, weak_map_prototype_has},
+                                                 {"set", 2, weak_map_prototype_set}})
                                   .with_to_string_tag("WeakMap")
                                   .build();
     create_plain_constructor(c, P::WeakMap);
     c.prototype(P::WeakSet) = c.object(c.object_prototype(), 5)
-                                  .with_methods({{"add", 1}})
+                                  .with_methods({{"add", 1, weak_set_prototype_add}})
                                   .with_constructor_property(c.constructor(P::WeakSet))
-                                  .with_methods({{"delete", 1}, {"has", 1}})
+                                  .with_methods({{"delete", 1, weak_set_prototype_delete},
+                                                 {"has", 1, weak_set_prototype_has}})
                                   .with_to_string_tag("WeakSet")
                                   .build();
     create_plain_constructor(c, P::WeakSet);
@@ -911,13 +920,14 @@ void create_buffers(Creation& c) {
 void create_weak_references(Creation& c) {
     c.prototype(P::WeakRef) = c.object(c.object_prototype(), 3)
                                   .with_constructor_property(c.constructor(P::WeakRef))
-                                  .with_methods({{"deref", 0}})
+                                  .with_methods({{"deref", 0, weak_ref_prototype_deref}})
                                   .with_to_string_tag("WeakRef")
                                   .build();
     create_plain_constructor(c, P::WeakRef);
     c.prototype(P::FinalizationRegistry) = c.object(c.object_prototype(), 4)
                                                .with_constructor_property(c.constructor(P::FinalizationRegistry))
-                                               .with_methods({{"register", 2}, {"unregister", 1}})
+                                               .with_methods({{"register", 2, finalization_registry_prototype_register},
+                                                              {"unregister", 1, finalization_registry_prototype_unregister}})
                                                .with_to_string_tag("FinalizationRegistry")
                                                .build();
     create_plain_constructor(c, P::FinalizationRegistry);

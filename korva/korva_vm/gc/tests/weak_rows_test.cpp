@@ -350,6 +350,9 @@ struct CleanupJob : ::testing::Test {
     }
 };
 
+// The last value goes first, then the others in order; a throw ends the
+// job with its error and puts back the values not yet passed, for the job a
+// later collection queues.
 TEST_F(CleanupJob, CallsTheCallbackOncePerHeldValueAndPutsBackTheRestOnAThrow) {
     struct Case {
         const char* name;
@@ -357,13 +360,13 @@ TEST_F(CleanupJob, CallsTheCallbackOncePerHeldValueAndPutsBackTheRestOnAThrow) {
         int64_t throw_on;
         std::vector<int64_t> called;
         std::vector<int64_t> left;  // waiting afterwards
-        bool requeued;
     };
     const Case cases[] = {
-        {"no throw", {1, 2, 3}, -1, {1, 2, 3}, {}, false},
-        {"throws on the second", {1, 2, 3}, 2, {1, 2}, {3}, true},
-        {"throws on the last", {1, 2, 3}, 3, {1, 2, 3}, {}, false},
-        {"nothing cleared", {}, -1, {}, {}, false},
+        {"no throw", {1, 2, 3}, -1, {3, 1, 2}, {}},
+        {"throws on the first call", {1, 2, 3}, 3, {3}, {1, 2}},
+        {"throws on the second call", {1, 2, 3}, 1, {3, 1}, {2}},
+        {"throws on the last call", {1, 2, 3}, 2, {3, 1, 2}, {}},
+        {"nothing cleared", {}, -1, {}, {}},
     };
     for (const Case& c : cases) {
         Calls::seen.clear();
@@ -373,21 +376,17 @@ TEST_F(CleanupJob, CallsTheCallbackOncePerHeldValueAndPutsBackTheRestOnAThrow) {
         ASSERT_TRUE(queue_cleanup_job(agent, registry)) << c.name;
         EXPECT_EQ(data().cleanup_queued, 1) << c.name;
         Job job = take_job();
-        size_t used_before = agent.global_roots.borrow()->size();
-        EXPECT_TRUE(run_job(agent, job)) << c.name;  // the throw is not reported
+        JsResult<> ran = run_job(agent, job);
+        EXPECT_EQ(ran.has_value(), c.throw_on < 0) << c.name;
+        if (!ran) {
+            EXPECT_EQ(ran.error().value.signed_payload(), -c.throw_on) << c.name;
+        }
         EXPECT_EQ(Calls::seen, c.called) << c.name;
         std::vector<int64_t> left;
         for (Value v : data().cleared) left.push_back(v.signed_payload());
         EXPECT_EQ(left, c.left) << c.name;
-        EXPECT_EQ(e.jobs.size(), c.requeued ? 1u : 0u) << c.name;
-        EXPECT_EQ(data().cleanup_queued, c.requeued ? 1 : 0) << c.name;
-        if (c.requeued) {
-            // The new job roots the registry again, in the slots the first
-            // one gave back.
-            EXPECT_TRUE(e.jobs[0].argument.get(agent).same_handle(Value::heap(Tag::FinalizationRegistry, registry)));
-            EXPECT_EQ(agent.global_roots.borrow()->size(), used_before) << c.name;
-            e.jobs.clear();
-        }
+        EXPECT_TRUE(e.jobs.empty()) << c.name;
+        EXPECT_EQ(data().cleanup_queued, 0) << c.name;
     }
 }
 
