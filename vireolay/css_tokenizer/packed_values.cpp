@@ -13,22 +13,30 @@ namespace vireolay {
 namespace {
 
 // One value. A function or block is followed by the records of its
-// contents; `span` counts the value's own record and all of those. The text
-// bytes follow the records in the same order: each value's source text,
-// then its value text unless that lies within the source text (an
-// identifier's name, a function token's name before "(", a plain string's
-// contents, a dimension's unit), which is the usual case.
+// contents; its `word` counts its own record and all of those. A token's
+// `word` holds the bits of its number. The text bytes follow the records in
+// the same order: each value's source text, then its value text unless that
+// lies within the source text (an identifier's name, a function token's
+// name before "(", a plain string's contents, a dimension's unit), which is
+// the usual case. Records keep what a copy of the value keeps: contents for
+// functions and blocks only, a number and its type for numeric tokens only,
+// the identifier flag for hash tokens only.
 struct Record {
   int32_t kind;
-  float number;
-  uint32_t span;
+  uint32_t word;  // span of a function or block; number bits of a token
   uint32_t repr_size;
   uint32_t text_size;
   uint8_t text_at;  // offset of the value text in the source text, or kTextAfter
   uint8_t number_type;
   uint8_t hash_is_id;
 };
-static_assert(sizeof(Record) == 24);
+static_assert(sizeof(Record) == 20);
+
+bool is_numeric(int32_t kind) {
+  return kind == css_kind::kNumber || kind == css_kind::kPercentage || kind == css_kind::kDimension;
+}
+
+uint32_t span_of(const Record& r) { return css_kind::is_token(r.kind) ? 1 : r.word; }
 
 constexpr uint8_t kTextAfter = 255;
 
@@ -50,7 +58,7 @@ void measure(const std::vector<ComponentValue>& values, Sizes& sizes) {
     ++sizes.records;
     sizes.text += value.repr.size();
     if (text_within_repr(value) == kTextAfter) sizes.text += value.text.size();
-    measure(value.children, sizes);
+    if (!css_kind::is_token(value.kind)) measure(value.children, sizes);
   }
 }
 
@@ -81,34 +89,38 @@ struct Writer {
     for (const ComponentValue& value : values) {
       Record& r = *record++;
       r.kind = value.kind;
-      r.number = value.number;
-      r.number_type = value.number_type;
-      r.hash_is_id = value.hash_is_id;
+      const bool numeric = is_numeric(value.kind);
+      float number = numeric ? value.number : 0;
+      std::memcpy(&r.word, &number, sizeof r.word);
+      r.number_type = numeric ? value.number_type : 0;
+      r.hash_is_id = value.kind == css_kind::kHash ? value.hash_is_id : 0;
       put_text(value.repr);
       r.repr_size = static_cast<uint32_t>(value.repr.size());
       r.text_at = text_within_repr(value);
       if (r.text_at == kTextAfter) put_text(value.text);
       r.text_size = static_cast<uint32_t>(value.text.size());
-      Record* const start = &r;
-      write(value.children);
-      r.span = static_cast<uint32_t>(record - start);
+      if (!css_kind::is_token(value.kind)) {
+        Record* const start = &r;
+        write(value.children);
+        r.word = static_cast<uint32_t>(record - start);
+      }
     }
   }
 };
 
 size_t count_values(const Record* first, const Record* end) {
   size_t count = 0;
-  for (const Record* r = first; r < end; r += r->span) ++count;
+  for (const Record* r = first; r < end; r += span_of(*r)) ++count;
   return count;
 }
 
 // Records are read in the order they were written, and `text` with them.
 void unpack_range(const Record* first, const Record* end, const char*& text, std::vector<ComponentValue>& out) {
   out.reserve(count_values(first, end));
-  for (const Record* r = first; r < end; r += r->span) {
+  for (const Record* r = first; r < end; r += span_of(*r)) {
     ComponentValue& value = out.emplace_back();
     value.kind = r->kind;
-    value.number = r->number;
+    if (css_kind::is_token(r->kind)) std::memcpy(&value.number, &r->word, sizeof value.number);
     value.number_type = r->number_type;
     value.hash_is_id = r->hash_is_id;
     value.repr.assign(text, r->repr_size);
@@ -119,7 +131,7 @@ void unpack_range(const Record* first, const Record* end, const char*& text, std
       value.text.assign(text + r->text_at, r->text_size);
     }
     text += r->repr_size;
-    if (r->span > 1) unpack_range(r + 1, r + r->span, text, value.children);
+    if (span_of(*r) > 1) unpack_range(r + 1, r + span_of(*r), text, value.children);
   }
 }
 

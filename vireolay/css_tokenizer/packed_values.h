@@ -28,7 +28,8 @@ class PackedValues {
   size_t size() const;
   bool empty() const { return size() == 0; }
 
-  // The list as it was packed, every field of every value as it was.
+  // The list as it was packed: what a copy of the list would hold (every
+  // field that belongs to each value's kind).
   std::vector<ComponentValue> unpack() const;
 
  private:

@@ -12,7 +12,8 @@
 namespace vireolay {
 namespace {
 
-// Every field of every value, contents included, bit for bit.
+// Every field of every value, contents included, bit for bit; `want` is a
+// copy of what was packed, so it holds the fields that belong to each kind.
 void expect_same(const std::vector<ComponentValue>& got, const std::vector<ComponentValue>& want,
                  const std::string& where) {
   ASSERT_EQ(got.size(), want.size()) << where;
@@ -50,7 +51,7 @@ TEST(PackedValues, UnpackGivesBackEveryValueOfParsedText) {
       const std::vector<ComponentValue> values = css_parser::parse_component_values(text, options);
       const PackedValues packed(values);
       EXPECT_EQ(packed.size(), values.size()) << text;
-      expect_same(packed.unpack(), values, text);
+      expect_same(packed.unpack(), std::vector<ComponentValue>(values), text);
     }
   }
 }
@@ -83,7 +84,26 @@ TEST(PackedValues, ValuesMadeInCodeKeepTextsThatTheirSourceDoesNotHold) {
   values.push_back(function);
   values.push_back(css_tokenizer::make_token(css_kind::kUrl, std::string(200000, 'q')));
   values.push_back(css_tokenizer::make_token(css_kind::kHash, "fff"));
-  expect_same(PackedValues(values).unpack(), values, "made");
+  values.push_back(css_tokenizer::make_token(css_kind::kHash, "123"));
+  values.push_back(css_tokenizer::make_token(css_kind::kNumber, "", -0.0f, 1));
+  values.push_back(css_tokenizer::make_token(css_kind::kPercentage, "", 3.4e38f));
+  // Fields that do not belong to the kind are not kept, as in a copy.
+  ComponentValue odd_function = function;
+  odd_function.number = 5;
+  odd_function.number_type = 1;
+  odd_function.hash_is_id = 1;
+  values.push_back(std::move(odd_function));
+  ComponentValue odd_ident = css_tokenizer::make_token(css_kind::kIdent, "with-children");
+  odd_ident.children.push_back(css_tokenizer::make_token(css_kind::kIdent, "lost"));
+  odd_ident.number = 7;
+  odd_ident.hash_is_id = 1;
+  values.push_back(std::move(odd_ident));
+  const std::vector<ComponentValue> unpacked = PackedValues(values).unpack();
+  expect_same(unpacked, std::vector<ComponentValue>(values), "made");
+  EXPECT_EQ(unpacked.back().number, 0);
+  EXPECT_TRUE(unpacked.back().children.empty());
+  EXPECT_EQ(unpacked[unpacked.size() - 2].number, 0);
+  EXPECT_EQ(unpacked[unpacked.size() - 3].number, 3.4e38f);
 }
 
 TEST(PackedValues, CopiesShareTheBlockAndOutliveTheOriginal) {
