@@ -102,34 +102,6 @@ Completion completion_to_host(Agent& agent, const JsResult<Value>& result) {
     return HostValue::none();
 }
 
-std::string wtf8_from_host_bytes(std::string_view bytes) {
-    return repair_utf8(bytes, [&](std::string& out, size_t pos, const Utf8Run& run) -> size_t {
-        const auto byte = [&](size_t i) { return uint8_t(bytes[i]); };
-        const bool surrogate = pos + 3 <= bytes.size() && byte(pos) == 0xED && byte(pos + 1) >= 0xA0 &&
-                               byte(pos + 1) <= 0xBF && byte(pos + 2) >= 0x80 && byte(pos + 2) <= 0xBF;
-        if (!surrogate) {
-            out += "\xEF\xBF\xBD";
-            return run.invalid;
-        }
-        const uint32_t unit = 0xD000 | ((byte(pos + 1) & 0x3F) << 6) | (byte(pos + 2) & 0x3F);
-        const size_t n = out.size();
-        const bool after_high =
-            n >= 3 && uint8_t(out[n - 3]) == 0xED && uint8_t(out[n - 2]) >= 0xA0 && uint8_t(out[n - 2]) <= 0xAF;
-        if (unit >= 0xDC00 && after_high) {
-            const uint32_t high = 0xD000 | ((uint8_t(out[n - 2]) & 0x3F) << 6) | (uint8_t(out[n - 1]) & 0x3F);
-            const uint32_t cp = 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00);
-            out.resize(n - 3);
-            out += char(0xF0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out.append(bytes.substr(pos, 3));
-        }
-        return 3;
-    });
-}
-
 Value string_from_host_bytes(Agent& agent, std::string_view bytes) {
     if (is_utf8(bytes)) return String::from_str(agent, bytes);
     return String::from_str(agent, wtf8_from_host_bytes(bytes));

@@ -58,8 +58,6 @@ Completion completion_to_host(korva::Agent& agent, const korva::JsResult<korva::
 // encoded surrogates are kept as such (a high and low half joined into
 // their code point), and every other invalid sequence becomes U+FFFD.
 korva::Value string_from_host_bytes(korva::Agent& agent, std::string_view bytes);
-// The WTF-8 bytes `string_from_host_bytes` makes of host bytes.
-std::string wtf8_from_host_bytes(std::string_view bytes);
 
 // [[Get]] of the global `name` on the running context's realm's global
 // object.

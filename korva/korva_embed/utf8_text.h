@@ -22,6 +22,12 @@ bool is_utf8(std::string_view bytes);
 // The bytes with each invalid sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// The engine's WTF-8 form of host bytes: valid UTF-8 as it stands; an
+// encoded surrogate is kept (a low half right after a high half joins it
+// into the 4-byte form of their code point); every other invalid sequence
+// becomes U+FFFD.
+std::string wtf8_from_host_bytes(std::string_view bytes);
+
 // Copies the valid runs of `bytes` to a new text; at each invalid sequence
 // `repair(out, pos, run)` appends what stands for it and answers how many
 // bytes it took.

@@ -157,6 +157,27 @@ TEST(HostFunctions, NamesMustBeIdentifiersOfAtMost64Bytes) {
     EXPECT_EQ(c.run("Object.getOwnPropertyDescriptor(globalThis, '_a1').enumerable"), "text <absent>");
 }
 
+// The name set lives for the process; a fresh process (the threadsafe
+// death-test style runs the test again in one) starts it empty.
+TEST(HostFunctionNamesDeathTest, TheSetKeeps256Names) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool ok = true;
+            for (int i = 0; i < 256; ++i) {
+                const std::string name = "name" + std::to_string(i);
+                const auto interned = intern_host_name(name);
+                ok = ok && interned && *interned == name;
+            }
+            // A name already kept is answered, a new one gets the empty text.
+            ok = ok && intern_host_name("name7").value_or("") == "name7";
+            ok = ok && intern_host_name("name256").has_value() && intern_host_name("name256")->empty();
+            ok = ok && !intern_host_name("").has_value() && !intern_host_name(std::string(65, 'x')).has_value();
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(HostFunctions, The33rdIsRefusedAndTheFirst32StayCallable) {
     HostContext c;
     std::vector<int> seen;
