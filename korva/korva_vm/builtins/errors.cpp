@@ -85,30 +85,24 @@ JsResult<Value> error_constructor(Agent& agent, Value, std::span<Value> argument
     return construct_error(agent, ExceptionType::Error, ProtoIntrinsic::Error, argument(arguments, 0),
                            argument(arguments, 1), new_target);
 }
-JsResult<Value> eval_error_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
-    return construct_error(agent, ExceptionType::EvalError, ProtoIntrinsic::EvalError, argument(arguments, 0),
-                           argument(arguments, 1), new_target);
+// The six native errors: one behaviour per kind and prototype (each a
+// function of its own, so that every constructor keeps its own pointer).
+template <ExceptionType kKind, ProtoIntrinsic kMember>
+JsResult<Value> native_error_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
+    return construct_error(agent, kKind, kMember, argument(arguments, 0), argument(arguments, 1), new_target);
 }
-JsResult<Value> range_error_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
-    return construct_error(agent, ExceptionType::RangeError, ProtoIntrinsic::RangeError, argument(arguments, 0),
-                           argument(arguments, 1), new_target);
-}
-JsResult<Value> reference_error_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
-    return construct_error(agent, ExceptionType::ReferenceError, ProtoIntrinsic::ReferenceError,
-                           argument(arguments, 0), argument(arguments, 1), new_target);
-}
-JsResult<Value> syntax_error_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
-    return construct_error(agent, ExceptionType::SyntaxError, ProtoIntrinsic::SyntaxError, argument(arguments, 0),
-                           argument(arguments, 1), new_target);
-}
-JsResult<Value> type_error_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
-    return construct_error(agent, ExceptionType::TypeError, ProtoIntrinsic::TypeError, argument(arguments, 0),
-                           argument(arguments, 1), new_target);
-}
-JsResult<Value> uri_error_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
-    return construct_error(agent, ExceptionType::URIError, ProtoIntrinsic::URIError, argument(arguments, 0),
-                           argument(arguments, 1), new_target);
-}
+
+const BuiltinBehaviour eval_error_constructor =
+    native_error_constructor<ExceptionType::EvalError, ProtoIntrinsic::EvalError>;
+const BuiltinBehaviour range_error_constructor =
+    native_error_constructor<ExceptionType::RangeError, ProtoIntrinsic::RangeError>;
+const BuiltinBehaviour reference_error_constructor =
+    native_error_constructor<ExceptionType::ReferenceError, ProtoIntrinsic::ReferenceError>;
+const BuiltinBehaviour syntax_error_constructor =
+    native_error_constructor<ExceptionType::SyntaxError, ProtoIntrinsic::SyntaxError>;
+const BuiltinBehaviour type_error_constructor =
+    native_error_constructor<ExceptionType::TypeError, ProtoIntrinsic::TypeError>;
+const BuiltinBehaviour uri_error_constructor = native_error_constructor<ExceptionType::URIError, ProtoIntrinsic::URIError>;
 
 JsResult<Value> aggregate_error_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
     RootScope scope(agent);

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "korva/korva_vm/base/js_error.h"
+#include "korva/korva_vm/object/function_records.h"
 #include "korva/korva_vm/value/value.h"
 
 namespace korva {
@@ -60,12 +61,13 @@ KORVA_BUILTIN(function_prototype_has_instance);
 
 // Error, the native errors and AggregateError (errors.cpp)
 KORVA_BUILTIN(error_constructor);
-KORVA_BUILTIN(eval_error_constructor);
-KORVA_BUILTIN(range_error_constructor);
-KORVA_BUILTIN(reference_error_constructor);
-KORVA_BUILTIN(syntax_error_constructor);
-KORVA_BUILTIN(type_error_constructor);
-KORVA_BUILTIN(uri_error_constructor);
+// The native errors share one behaviour template, one instance per kind.
+extern const BuiltinBehaviour eval_error_constructor;
+extern const BuiltinBehaviour range_error_constructor;
+extern const BuiltinBehaviour reference_error_constructor;
+extern const BuiltinBehaviour syntax_error_constructor;
+extern const BuiltinBehaviour type_error_constructor;
+extern const BuiltinBehaviour uri_error_constructor;
 KORVA_BUILTIN(aggregate_error_constructor);
 KORVA_BUILTIN(error_prototype_to_string);
 

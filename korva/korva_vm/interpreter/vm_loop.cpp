@@ -6,6 +6,8 @@
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/builtins/builtin_helpers.h"
+#include "korva/korva_vm/builtins/known_builtin_calls.h"
 #include "korva/korva_vm/compiler/executable.h"
 #include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/heap/agent.h"
@@ -267,6 +269,39 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         }
     };
     // Continue after an out-of-line instruction: the budget moves with `ip`.
+    // A call of a builtin with a known id answered by its fast path: the
+    // arguments, the callee and the call's this value leave the stack as
+    // the general path takes them, and the answer is the result.
+    auto try_known_builtin_call = [&](Value callee, uint16_t count, uint8_t opcode) {
+        const uint8_t id = agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{callee.heap_index()}].known_builtin_id;
+        if (id == kNotAKnownBuiltin) return false;
+        const size_t length = vm.stack.size();
+        const bool on_this = opcode == uint8_t(Instruction::EvaluateCallOnThis);
+        const bool pops_reference = opcode == uint8_t(Instruction::PopReferenceAndEvaluateCall);
+        if (on_this && length < size_t(count) + 2) return false;
+        if (pops_reference && vm.reference_stack.empty()) return false;
+        std::optional<Value> receiver;
+        if (known_builtin_uses_receiver(id)) {
+            if (on_this) {
+                receiver = vm.stack[length - count - 2];
+            } else {
+                const Reference* reference = pops_reference ? &vm.reference_stack.back()
+                                                            : vm.reference ? &*vm.reference : nullptr;
+                if (reference && (reference->plain_kind() == ReferenceKind::Property ||
+                                  reference->plain_kind() == ReferenceKind::PropertyExpression))
+                    receiver = reference->base;
+            }
+        }
+        std::optional<Value> answer = try_call_known_builtin(
+            agent, id, receiver, std::span<const Value>(vm.stack.data() + (length - count), count));
+        if (!answer) return false;
+        vm.stack.resize(length - count - (on_this ? 2 : 1));
+        if (pops_reference) vm.reference_stack.pop_back();
+        vm.reference.reset();
+        vm.result = *answer;
+        return true;
+    };
+
     auto after_out_of_line = [&](uint32_t next, uint8_t opcode) {
         if (vm.ip != next && opcode != uint8_t(Instruction::BeginSimpleObjectBindingPattern) &&
             opcode != uint8_t(Instruction::BeginSimpleArrayBindingPattern)) {
@@ -1179,6 +1214,13 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 const size_t length = vm.stack.size();
                 if (a == 0xFFFF || length <= a) break;
                 Value callee = vm.stack[length - a - 1];
+                if (callee.tag() == Tag::BuiltinFunction) {
+                    if (try_known_builtin_call(callee, a, op)) {
+                        ip += 3;
+                        continue;
+                    }
+                    break;
+                }
                 // Initialized from the preparing call itself, without a copy.
                 std::optional<InlineCallRequest> request =
                     callee.tag() == Tag::ECMAScriptFunction ? prepare_script_call(agent, callee.heap_index(), a, op)

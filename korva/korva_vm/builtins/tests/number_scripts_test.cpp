@@ -449,5 +449,36 @@ TEST_F(NumberScripts, StringRepeat) {
     });
 }
 
+// Each native error constructor makes errors of its own kind, called or
+// constructed.
+TEST_F(NumberScripts, NativeErrorConstructors) {
+    expect_cases({
+        {"var names = ['EvalError', 'RangeError', 'ReferenceError', 'SyntaxError', 'TypeError', 'URIError'];"
+         "var out = ''; for (var i = 0; i < names.length; i++) { var C = this[names[i]]; var a = C('x');"
+         " var b = new C('y'); out += (Object.getPrototypeOf(a) === C.prototype) + '' +"
+         " (Object.getPrototypeOf(b) === C.prototype) + a.message + b.message + (a.name === names[i]) + ','; } out",
+         "truetruexytrue,truetruexytrue,truetruexytrue,truetruexytrue,truetruexytrue,truetruexytrue,"},
+        {"RangeError('x') instanceof RangeError && !(RangeError('x') instanceof TypeError)", "true"},
+        {"new URIError(Symbol())", "throws TypeError: Cannot turn Symbol into string"},
+        {"var e = new TypeError('m', { cause: 7 }); e.cause + ':' + Object.prototype.hasOwnProperty.call(e, 'cause')",
+         "7:true"},
+        {"EvalError === RangeError", "false"},
+    });
+}
+
+TEST_F(NumberScripts, RestrictedPropertyThrower) {
+    expect_cases({
+        {"var t = Object.getOwnPropertyDescriptor(Function.prototype, 'caller').get; t.call(1, 2)",
+         "throws TypeError: 'caller', 'callee', and 'arguments' properties may not be accessed on strict mode "
+         "functions or the arguments objects for calls to them"},
+        {"var t = Object.getOwnPropertyDescriptor(Function.prototype, 'caller').get; var a, b;"
+         "try { t(); } catch (e) { a = e; } try { t(); } catch (e) { b = e; } a !== b && a instanceof TypeError",
+         "true"},
+        {"var t = Object.getOwnPropertyDescriptor(Function.prototype, 'arguments').get;"
+         "t === Object.getOwnPropertyDescriptor(Function.prototype, 'caller').set && t.name === '' && t.length",
+         "0"},
+    });
+}
+
 }  // namespace
 }  // namespace korva

@@ -1,0 +1,116 @@
+// The fast paths of the Math functions, the global and Number predicates,
+// hasOwnProperty, toFixed and repeat, and the redirection of calls made
+// through Function.prototype.call. Each computes exactly what the
+// behaviour computes, through the same numeric operations, or declines.
+#include "korva/korva_vm/builtins/known_builtin_calls.h"
+
+#include <cmath>
+
+#include "korva/korva_vm/builtins/builtin_helpers.h"
+#include "korva/korva_vm/builtins/math_builtins.h"
+#include "korva/korva_vm/builtins/number_builtins.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/property_key_conversion.h"
+#include "korva/korva_vm/string/strings.h"
+#include "korva/korva_vm/value/number.h"
+#include "korva/korva_vm/value/number_text.h"
+
+namespace korva {
+
+namespace {
+
+constexpr uint8_t kGlobalIsNaN = 14;
+constexpr uint8_t kGlobalIsFinite = 15;
+constexpr uint8_t kFunctionCall = 20;
+constexpr uint8_t kHasOwnProperty = 21;
+constexpr uint8_t kToFixed = 24;
+constexpr uint8_t kRepeat = 25;
+constexpr uint32_t kRepeatFastBytes = 4096;
+
+std::optional<Value> has_own_property_fast(Agent& agent, std::optional<Value> receiver,
+                                           std::span<const Value> arguments) {
+    if (!receiver || !receiver->is_object() || arguments.empty()) return std::nullopt;
+    const std::optional<PropertyKey> key = to_property_key_fast(agent, arguments[0]);
+    if (!key) return std::nullopt;
+    TryResult<std::optional<PropertyDescriptor>> own = Object::try_get_own_property(agent, *receiver, *key);
+    if (!own || !*own) return std::nullopt;
+    return Value::boolean((*own)->has_value());
+}
+
+std::optional<Value> to_fixed_fast(Agent& agent, std::optional<Value> receiver, std::span<const Value> arguments) {
+    if (!receiver || !receiver->is_number()) return std::nullopt;
+    uint32_t digits = 0;
+    if (!arguments.empty() && !arguments[0].is_undefined()) {
+        if (arguments[0].tag() != Tag::Integer) return std::nullopt;
+        const int64_t f = arguments[0].signed_payload();
+        if (f < 0 || f > 100) return std::nullopt;
+        digits = uint32_t(f);
+    }
+    return number_to_fixed_text(agent, *receiver, digits);
+}
+
+std::optional<Value> repeat_fast(Agent& agent, std::optional<Value> receiver, std::span<const Value> arguments) {
+    if (!receiver || !receiver->is_string() || arguments.empty() || arguments[0].tag() != Tag::Integer)
+        return std::nullopt;
+    const int64_t n = arguments[0].signed_payload();
+    if (n < 0 || n >= (int64_t(1) << 32)) return std::nullopt;
+    const uint32_t length = String::len(agent, *receiver);
+    if (n == 0 || length == 0) return Value::empty_string();
+    if (n == 1) return *receiver;
+    if (uint64_t(length) * uint64_t(n) > kRepeatFastBytes) return std::nullopt;
+    return string_repeat(agent, *receiver, uint32_t(n));
+}
+
+}  // namespace
+
+std::optional<Value> try_call_known_builtin(Agent& agent, uint8_t id, std::optional<Value> receiver,
+                                            std::span<const Value> arguments) {
+    auto first_number = [&]() { return !arguments.empty() && arguments[0].is_number(); };
+    switch (id) {
+        case kMathAbs:
+        case kMathCeil:
+        case kMathFloor:
+        case kMathRound:
+        case kMathSign:
+        case kMathSqrt:
+        case kMathTrunc:
+        case kMathSin:
+        case kMathCos:
+            if (!first_number()) return std::nullopt;
+            return math_unary(agent, id, arguments[0]);
+        case kMathMax:
+        case kMathMin: return math_min_max(agent, id == kMathMax, arguments);
+        case kMathPow:
+            if (arguments.size() < 2 || !arguments[0].is_number() || !arguments[1].is_number()) return std::nullopt;
+            return math_pow(agent, arguments[0], arguments[1]);
+        case kMathRandom: return math_random(agent);
+        case kGlobalIsNaN:
+        case kGlobalIsFinite: {
+            if (!first_number()) return std::nullopt;
+            const double d = Number::to_f64(agent, arguments[0]);
+            return Value::boolean(id == kGlobalIsNaN ? std::isnan(d) : std::isfinite(d));
+        }
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+            return Value::boolean(
+                number_static_predicate(agent, id, arguments.empty() ? Value::undefined() : arguments[0]));
+        case kFunctionCall: {
+            if (!receiver || receiver->tag() != Tag::BuiltinFunction) return std::nullopt;
+            const uint8_t target =
+                agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{receiver->heap_index()}].known_builtin_id;
+            if (target == kFunctionCall || target == kNotAKnownBuiltin) return std::nullopt;
+            const Value this_argument = arguments.empty() ? Value::undefined() : arguments[0];
+            return try_call_known_builtin(agent, target, this_argument,
+                                          arguments.empty() ? arguments : arguments.subspan(1));
+        }
+        case kHasOwnProperty: return has_own_property_fast(agent, receiver, arguments);
+        case kToFixed: return to_fixed_fast(agent, receiver, arguments);
+        case kRepeat: return repeat_fast(agent, receiver, arguments);
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace korva

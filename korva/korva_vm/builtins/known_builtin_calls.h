@@ -1,0 +1,27 @@
+#pragma once
+// The builtin-call fast paths: for a callee whose record carries a known
+// id, the interpreter first offers the call here. A fast path answers the
+// value the behaviour would answer, or declines (none) before anything
+// observable happens; it never throws, runs script or collects.
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "korva/korva_vm/value/value.h"
+
+namespace korva {
+
+struct Agent;
+
+// Whether the fast path of `id` reads the call's this value (the ids below
+// 20 and the constructors and Array.isArray do not).
+constexpr bool known_builtin_uses_receiver(uint8_t id) { return id >= 20 && id != 22 && id != 23 && id != 38; }
+
+// The call of the known builtin `id` with `receiver` (none when the call
+// form carries no this value) and `arguments`; none declines. A call of
+// Function.prototype.call (20) whose receiver is a builtin with a known id
+// is answered as a call of that builtin.
+std::optional<Value> try_call_known_builtin(Agent& agent, uint8_t id, std::optional<Value> receiver,
+                                            std::span<const Value> arguments);
+
+}  // namespace korva

@@ -1,0 +1,106 @@
+// The builtin-call fast paths: which calls they answer and which they
+// decline, and that a fast call gives what the ordinary call gives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "korva/korva_vm/builtins/known_builtin_calls.h"
+#include "korva/korva_vm/interpreter/tests/script_fixture.h"
+#include "korva/korva_vm/value/number.h"
+
+namespace korva {
+namespace {
+
+using testing_script::Case;
+using testing_script::ScriptFixture;
+
+struct KnownBuiltinCalls : ScriptFixture {
+    // The fast path's answer as text, or "declines".
+    std::string fast(uint8_t id, std::optional<Value> receiver, std::vector<Value> arguments) {
+        std::optional<Value> answer = try_call_known_builtin(agent, id, receiver, arguments);
+        return answer ? text_of(*answer) : "declines";
+    }
+    Value value(std::string_view source) { return run(source).value; }
+};
+
+TEST_F(KnownBuiltinCalls, AnswersAndDeclines) {
+    const Value undefined = Value::undefined();
+    const Value plain = value("({x: 1})");
+    struct Row {
+        uint8_t id;
+        std::optional<Value> receiver;
+        std::vector<Value> arguments;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {2, std::nullopt, {Number::from_f64(agent, 2.5)}, "2"},
+        {2, std::nullopt, {value("('1.5')")}, "declines"},
+        {2, std::nullopt, {}, "declines"},
+        {3, std::nullopt, {Value::integer(1), Value::integer(4)}, "4"},
+        {3, std::nullopt, {Value::integer(1), plain}, "declines"},
+        {3, std::nullopt, {}, "declines"},
+        {11, std::nullopt, {Value::integer(2), Value::integer(10)}, "1024"},
+        {11, std::nullopt, {Value::integer(2)}, "declines"},
+        {16, std::nullopt, {}, "false"},
+        {19, std::nullopt, {Value::small_f64_bits(0x8000000000000000ull)}, "true"},
+        {17, std::nullopt, {Number::from_f64(agent, 1152921504606846976.0)}, "true"},
+        {18, std::nullopt, {value("('NaN')")}, "false"},
+        {14, std::nullopt, {value("('abc')")}, "declines"},
+        {21, plain, {value("('x')")}, "true"},
+        {21, plain, {value("('y')")}, "false"},
+        {21, plain, {Number::from_f64(agent, 0.5)}, "declines"},
+        {21, value("('str')"), {Value::integer(1)}, "declines"},
+        {21, value("new Proxy({}, {})"), {value("('x')")}, "declines"},
+        {21, std::nullopt, {value("('x')")}, "declines"},
+        {24, Number::from_f64(agent, 1.005), {Value::integer(2)}, "1.00"},
+        {24, Number::from_f64(agent, 1.5), {}, "2"},
+        {24, Value::integer(1), {Value::integer(101)}, "declines"},
+        {24, Value::integer(1), {value("('2')")}, "declines"},
+        {24, value("new Number(1)"), {Value::integer(2)}, "declines"},
+        {25, value("('ab')"), {Value::integer(2048)}, std::string(4096, 'x')},
+        {25, value("('ab')"), {Value::integer(2049)}, "declines"},
+        {25, value("('')"), {Value::integer(5)}, ""},
+        {25, value("('ab')"), {Value::integer(-1)}, "declines"},
+        {20, value("Math.floor"), {undefined, Number::from_f64(agent, 2.5)}, "2"},
+        {20, value("Object.prototype.hasOwnProperty"), {plain, value("('x')")}, "true"},
+        {20, value("Function.prototype.call"), {value("Math.floor"), Value::integer(1)}, "declines"},
+        {20, value("(function() {})"), {}, "declines"},
+        {20, value("Math.acos"), {undefined, Value::integer(1)}, "declines"},
+    };
+    for (const Row& row : rows) {
+        std::string got = fast(row.id, row.receiver, row.arguments);
+        // The repeated text is compared by length and content.
+        if (row.id == 25 && row.expected.size() == 4096) {
+            EXPECT_EQ(got.size(), 4096u);
+            EXPECT_EQ(got.substr(0, 4), "abab");
+            continue;
+        }
+        EXPECT_EQ(got, row.expected) << "id " << int(row.id);
+    }
+}
+
+// Scripts reach the fast paths through direct calls and through call; the
+// results are those of the ordinary calls.
+TEST_F(KnownBuiltinCalls, ScriptsSeeTheSameResults) {
+    expect_all(*this, {
+        {"Math.floor('1.5')", "1"},
+        {"var n = 0; Math.max(1, { valueOf() { n++; return 2; } }) + ':' + n", "2:1"},
+        {"Math.floor.call(null, 2.5)", "2"},
+        {"var o = {x: 1}; o.hasOwnProperty('x') + ':' + o.hasOwnProperty(0.5)", "true:false"},
+        {"var n = 0; var p = new Proxy({}, { getOwnPropertyDescriptor() { n++; } }); p.hasOwnProperty('x') + ':' + n",
+         "false:1"},
+        {"(1.005).toFixed(2) === Number.prototype.toFixed.call(1.005, 2)", "true"},
+        {"(1).toFixed(101)", "throws RangeError: Fraction digits count out of range"},
+        {"(1.25).toFixed('1')", "1.3"},
+        {"'ab'.repeat(2049).length + ':' + 'ab'.repeat(2048).length + ':' + ('' === ''.repeat(5))", "4098:4096:true"},
+        {"'x'.repeat(-1)", "throws RangeError: count must not be negative"},
+        {"Object.prototype.hasOwnProperty.call('abc', 1)", "true"},
+        {"Number.isSafeInteger.call(null, -0) + ':' + Number.isInteger(2 ** 60)", "true:true"},
+        {"var f = Math.random; var a = f(); var b = f.call(null); a >= 0 && a < 1 && b >= 0 && b < 1 && a !== b",
+         "true"},
+    });
+}
+
+}  // namespace
+}  // namespace korva
