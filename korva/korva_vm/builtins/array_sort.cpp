@@ -3,6 +3,8 @@
 // merge passes) over their positions in that list, and written back.
 #include <algorithm>
 #include <compare>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "korva/korva_vm/builtins/array_operations.h"
@@ -16,6 +18,8 @@
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/conversions.h"
+#include "korva/korva_vm/value/number.h"
+#include "korva/korva_vm/value/number_text.h"
 
 namespace korva {
 
@@ -64,32 +68,41 @@ JsResult<> merge_sort(std::vector<uint32_t>& positions, Greater&& greater) {
     return {};
 }
 
-// The default order of primitives with each element's string made once;
-// false when an element is a Symbol or an object (the general path then
-// converts on every comparison).
+// The default order of primitives with each element's string made once,
+// as text copied into one buffer (numbers are written there directly, so
+// no string values are made); false when an element is a Symbol or an
+// object (the general path then converts on every comparison).
 bool sort_default_order(Agent& agent, const ScopedValueVec& list, std::vector<uint32_t>& positions) {
+    constexpr size_t kUndefined = SIZE_MAX;
     const size_t n = positions.size();
-    std::vector<Value> strings(n);
+    std::string texts;
+    std::vector<std::pair<size_t, size_t>> spans(n);  // offset and length; length kUndefined for undefined
     for (size_t i = 0; i < n; ++i) {
         const Value v = list.get(agent, positions[i]);
         if (v.is_undefined()) {
-            strings[i] = Value::empty();
+            spans[i] = {0, kUndefined};
             continue;
         }
         if (!v.is_primitive() || v.is_symbol()) return false;
-        JsResult<Value> text = primitive_to_string(agent, v);
-        if (!text) return false;
-        strings[i] = *text;
+        const size_t offset = texts.size();
+        if (v.is_number()) {
+            texts += number_to_js_string(Number::to_f64(agent, v)).view();
+        } else {
+            JsResult<Value> text = v.is_string() ? JsResult<Value>(v) : primitive_to_string(agent, v);
+            if (!text) return false;
+            const NoGc nogc(agent);
+            texts += StringText(nogc, *text).view();
+        }
+        spans[i] = {offset, texts.size() - offset};
     }
     std::vector<uint32_t> order(n);
     for (size_t i = 0; i < n; ++i) order[i] = uint32_t(i);
-    const NoGc nogc(agent);
     auto greater = [&](uint32_t a, uint32_t b) -> JsResult<bool> {
-        const Value x = strings[a], y = strings[b];
-        if (y.is_empty()) return false;
-        if (x.is_empty()) return true;
-        const StringText tx(nogc, x), ty(nogc, y);
-        return wtf8_cmp_utf16(tx.view(), ty.view()) == std::strong_ordering::greater;
+        if (spans[b].second == kUndefined) return false;
+        if (spans[a].second == kUndefined) return true;
+        const std::string_view x(texts.data() + spans[a].first, spans[a].second);
+        const std::string_view y(texts.data() + spans[b].first, spans[b].second);
+        return wtf8_cmp_utf16(x, y) == std::strong_ordering::greater;
     };
     (void)merge_sort(order, greater);
     std::vector<uint32_t> sorted(n);
