@@ -234,8 +234,23 @@ JsResult<std::optional<Value>> iterator_step_value(Agent& agent, BuiltinIterator
 }  // namespace korva
 
 #include "korva/korva_vm/heap/exotic_records.h"
+#include "korva/korva_vm/object/type_conversion.h"
 
 namespace korva {
+
+JsResult<uint64_t> to_index_for_buffers(Agent& agent, Value value) {
+    double n = 0;
+    if (value.tag() == Tag::Integer) {
+        n = double(value.signed_payload());
+    } else {
+        JsResult<double> converted = to_integer_or_infinity(agent, value);
+        if (!converted) return fail(converted.error());
+        n = *converted;
+    }
+    if (n < 0 || n >= 9007199254740992.0)
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "Index is out of range"));
+    return uint64_t(n);
+}
 
 JsResult<bool> is_array(Agent& agent, Value value) {
     for (;;) {

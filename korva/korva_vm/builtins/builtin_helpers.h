@@ -122,6 +122,11 @@ namespace korva {
 // (a Proxy included).
 JsResult<Value> species_constructor(Agent& agent, Value object, ProtoIntrinsic fallback);
 
+// ToIndex for buffers and their views: an Integer as it is, else
+// ToIntegerOrInfinity(ToNumber(value)) (NaN and undefined give 0);
+// RangeError "Index is out of range" below 0 or from 2^53 on.
+JsResult<uint64_t> to_index_for_buffers(Agent& agent, Value value);
+
 // IsArray: an Array, or a Proxy whose final target is one; a revoked Proxy
 // on the way is TypeError "Cannot perform 'IsArray' on a proxy that has
 // been revoked".

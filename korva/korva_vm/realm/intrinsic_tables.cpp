@@ -7,6 +7,7 @@
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/builtins/array_operations.h"
+#include "korva/korva_vm/builtins/data_view_constructor.h"
 #include "korva/korva_vm/builtins/fundamental_objects.h"
 #include "korva/korva_vm/builtins/global_eval.h"
 #include "korva/korva_vm/builtins/global_object.h"
@@ -16,6 +17,7 @@
 #include "korva/korva_vm/builtins/promise_builtins.h"
 #include "korva/korva_vm/builtins/weak_objects.h"
 #include "korva/korva_vm/builtins/string_builtins.h"
+#include "korva/korva_vm/builtins/string_raw.h"
 #include "korva/korva_vm/builtins/math_builtins.h"
 #include "korva/korva_vm/builtins/number_builtins.h"
 #include "korva/korva_vm/env/function_call.h"
@@ -118,6 +120,7 @@ BuiltinBehaviour constructor_behaviour(P member) {
         case P::AsyncGeneratorFunction: return async_generator_function_constructor;
         case P::BigInt: return bigint_constructor;
         case P::Boolean: return boolean_constructor;
+        case P::DataView: return data_view_constructor;
         case P::Error: return error_constructor;
         case P::FinalizationRegistry: return finalization_registry_constructor;
         case P::EvalError: return eval_error_constructor;
@@ -632,7 +635,7 @@ void create_string(Creation& c) {
     auto string = c.builder(c.constructor(P::String), 4);
     string.with_methods({{"fromCharCode", 1, string_from_char_code}, {"fromCodePoint", 1, string_from_code_point}});
     string.with_prototype_property(c.record().string_prototype);
-    string.with_methods({{"raw", 1}});
+    string.with_methods({{"raw", 1, string_raw}});
     string.build();
 }
 

@@ -57,6 +57,11 @@ TEST_F(MapSetScripts, MapConstructor) {
         {"new Map(5)", "throws TypeError: Iterator method cannot be undefined"},
         {"new Map(iter([1]))", "throws TypeError: Invalid iterator next return value"},
         {"new Map(iter([[1, 2, 3]])).get(1)", "2"},
+        {"new Map([[1, 2, 3]]).get(1)", "2"},
+        {"new Map([[1, 'x'], , [2, 'y']])", "throws TypeError: Invalid iterator next return value"},
+        {"var n = 0; var values = Array.prototype[Symbol.iterator];"
+         "Object.defineProperty(Array.prototype, Symbol.iterator, {get() { n++; return values; }});"
+         "new Map([[1, 2]]).get(1) + ':' + n", "2:1"},
         {"var log = ''; var set = Map.prototype.set; Map.prototype.set = function(k, v) { log += k + v;"
          " return set.call(this, k, v); }; new Map(iter([['a', 1], ['b', 2]])).size + log", "2a1b2"},
         {"var it = iter([[1, 1], [2, 2]]); var n = 0; Map.prototype.set = function() { if (++n == 2) throw 'stop'; };"
@@ -118,6 +123,9 @@ TEST_F(MapSetScripts, SetConstructorAndMethods) {
         {"var s = new Set([1, 1, '1', -0, 0, NaN, NaN]); s.size + ':' + show(s) + ':' + s.has(-0)",
          "4:1,1,0,NaN:true"},
         {"var o = {}; new Set([o, o]).size", "1"},
+        {"show(new Set([1, , 3]))", "1,undefined,3"},
+        {"var n = 0; var a = [1]; Object.defineProperty(a, 1, {get() { n++; return 2; }}); new Set(a).size + ':' + n",
+         "2:1"},
         {"delete Set.prototype.add; new Set([])", "throws TypeError: Invalid adder function"},
         {"var n = 0; Object.defineProperty(Set.prototype, 'add', {get() { n++; }}); new Set(); new Set(null); n", "0"},
         {"var log = ''; var add = Set.prototype.add; var seen = [];"
