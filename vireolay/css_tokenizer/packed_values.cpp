@@ -47,9 +47,18 @@ struct Sizes {
 
 // The offset of a value's text within its source text, or kTextAfter.
 uint8_t text_within_repr(const ComponentValue& value) {
-  if (value.text.empty()) return 0;
-  if (value.text.size() > value.repr.size()) return kTextAfter;
-  const size_t at = std::string_view(value.repr).find(value.text);
+  const std::string_view text = value.text;
+  const std::string_view repr = value.repr;
+  if (text.empty()) return 0;
+  if (text.size() > repr.size()) return kTextAfter;
+  // The usual places first: the start (identifiers, function tokens), after
+  // one character (hashes, at-keywords, strings), the end (units).
+  if (repr.starts_with(text)) return 0;
+  if (repr.size() > text.size() && repr.substr(1, text.size()) == text) return 1;
+  if (repr.ends_with(text) && repr.size() - text.size() < kTextAfter) {
+    return static_cast<uint8_t>(repr.size() - text.size());
+  }
+  const size_t at = repr.find(text);
   return at < kTextAfter ? static_cast<uint8_t>(at) : kTextAfter;
 }
 
