@@ -101,7 +101,7 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
       if (p < n) ++p;
     } else if (v.kind == css_kind::kIdent) {
       ParsedDeclaration d;
-      d.name = v.text;
+      d.name = std::move(values[p].text);
       ++p;
       while (p < n && is_ws(values[p])) ++p;
       if (p >= n || values[p].kind != css_kind::kColon) {
@@ -142,7 +142,9 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
   for (ParsedDeclaration& d : found) {
     if (d.name == "-vl-anim") store.suppress_raw_copies = true;
     remove_whitespace(d.value, false);
-    if (!d.name.starts_with("--")) d.name = html::ascii_lower(d.name);
+    if (!d.name.starts_with("--")) {
+      for (char& c : d.name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
     if (!style_host::accept_declaration(environment.host, d.name, d.value)) continue;
     const StringId property = string_id::intern(*environment.names, d.name);
     if (environment.properties.parse != nullptr) {
