@@ -6,6 +6,7 @@
 #include <string>
 
 #include "korva/korva_embed/js_context.h"
+#include "korva/korva_embed/tests/run_text.h"
 #include "korva/korva_embed/tests/test_platform.h"
 
 namespace korva_embed {
@@ -13,14 +14,7 @@ namespace {
 
 using korva_meter::MeterSlot;
 
-std::string describe(const RunResult& r) {
-    switch (r.kind) {
-        case RunResult::Kind::Number: return "number " + host_number_text(r.number);
-        case RunResult::Kind::Text: return "text " + r.text.value_or("<absent>");
-        case RunResult::Kind::Error: return (r.internal ? "internal " : "error ") + r.text.value_or("");
-    }
-    return "?";
-}
+using testing::describe;
 
 std::unique_ptr<JsContext> make_context(uint32_t heap_limit = 0) {
     auto created = JsContext::create(heap_limit, nullptr);
@@ -98,7 +92,7 @@ TEST(ContextMemory, TheHeapLimitStopsAnAllocationBomb) {
     for (const char* bomb : bombs) {
         auto js = make_context(32u << 20);
         ASSERT_TRUE(js);
-        EXPECT_EQ(describe(js->run_script(bomb, false)), "internal InternalError: out of memory") << bomb;
+        EXPECT_EQ(describe(js->run_script(bomb, false)), "memory InternalError: out of memory") << bomb;
         // The stop is over with the run.
         EXPECT_EQ(describe(js->run_script("1+1", false)), "number 2");
     }

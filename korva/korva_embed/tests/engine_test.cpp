@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "korva/korva_embed/js_context.h"
+#include "korva/korva_embed/tests/run_text.h"
 #include "korva/korva_embed/tests/test_platform.h"
 #include "korva/korva_embed/utf8_text.h"
 #include "korva/korva_vm/base/errors.h"
@@ -30,18 +31,7 @@ struct Context {
     }
     // "number 2", "text a", "text <absent>", "error <text>" or "internal <text>".
     std::string run(std::string_view source, bool module = false) { return describe(js->run_script(source, module)); }
-    static std::string describe(const RunResult& r) {
-        switch (r.kind) {
-            case RunResult::Kind::Number: {
-                char text[40];
-                std::snprintf(text, sizeof text, "number %.17g", r.number);
-                return text;
-            }
-            case RunResult::Kind::Text: return "text " + r.text.value_or("<absent>");
-            case RunResult::Kind::Error: return (r.internal ? "internal " : "error ") + r.text.value_or("");
-        }
-        return "?";
-    }
+    static std::string describe(const RunResult& r) { return testing::describe(r); }
 };
 
 TEST(ContextRuns, ScriptResultsAndThrownValuesBecomeRunResults) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "korva/korva_embed/js_context.h"
+#include "korva/korva_embed/tests/run_text.h"
 #include "korva/korva_embed/tests/test_platform.h"
 
 namespace korva_embed {
@@ -14,14 +15,7 @@ namespace {
 using testing::TestClock;
 using testing::test_platform;
 
-std::string describe(const RunResult& r) {
-    switch (r.kind) {
-        case RunResult::Kind::Number: return "number " + host_number_text(r.number);
-        case RunResult::Kind::Text: return "text " + r.text.value_or("<absent>");
-        case RunResult::Kind::Error: return (r.internal ? "internal " : "error ") + r.text.value_or("");
-    }
-    return "?";
-}
+using testing::describe;
 
 struct HostContext {
     TestClock clock;
@@ -89,7 +83,7 @@ TEST(HostFunctions, AnswersBecomeValuesErrorsOrStops) {
     c.answer = HostReturn::text("x\xED\xA0\x80y\xFF");
     EXPECT_EQ(c.run("call().length"), "number 4");
     c.answer = HostReturn::of_number(6.5);
-    EXPECT_EQ(c.run("call()"), "number 6.5000000000000000");
+    EXPECT_EQ(c.run("call()"), "number 6.5");
     c.answer = HostReturn::null();
     EXPECT_EQ(c.run("call() === null ? 'null' : 'other'"), "text null");
     c.answer = HostReturn::undefined();
@@ -114,7 +108,7 @@ TEST(HostFunctions, AnswersBecomeValuesErrorsOrStops) {
     c.answer = HostReturn::fail("x");
     EXPECT_EQ(c.run("try { call(); 'went on' } catch (e) { 'caught' }"), "internal InternalError: host function failed: x");
     c.answer = HostReturn::fail(std::nullopt);
-    EXPECT_EQ(c.run("call(); for (;;) {}"), "internal InternalError: out of memory");
+    EXPECT_EQ(c.run("call(); for (;;) {}"), "memory InternalError: out of memory");
     // The stop is over with the run.
     c.answer = HostReturn::text("again");
     EXPECT_EQ(c.run("call()"), "text again");
@@ -127,9 +121,9 @@ TEST(HostFunctions, StringsOverTheHeapLimitStopTheScript) {
     EXPECT_EQ(c.run("function text(n) { var s = 'y'; while (s.length < n) s += s; return s } call(text(4 * 1024 * 1024)); 1"),
               "number 1");
     EXPECT_EQ(c.calls.back()[0].size(), 4u << 20);
-    EXPECT_EQ(c.run("call(text(9 * 1024 * 1024)); 'went on'"), "internal InternalError: out of memory");
+    EXPECT_EQ(c.run("call(text(9 * 1024 * 1024)); 'went on'"), "memory InternalError: out of memory");
     c.answer = HostReturn::text(std::string(9u << 20, 'z'));
-    EXPECT_EQ(c.run("call()"), "internal InternalError: out of memory");
+    EXPECT_EQ(c.run("call()"), "memory InternalError: out of memory");
 }
 
 TEST(HostFunctions, NamesMustBeIdentifiersOfAtMost64Bytes) {

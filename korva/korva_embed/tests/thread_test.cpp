@@ -83,13 +83,13 @@ TEST(ContextThreads, TheMemoryLimitStopsOneContextWhileAnotherKeepsRunning) {
         if (js) {
             const RunResult r =
                 (*js)->run_script("var o = {}; for (var i = 0; ; i++) o['k' + i] = {a: i, b: 'text number ' + i};", false);
-            bomb_result = (r.internal ? "internal " : "") + r.text.value_or("");
+            bomb_result = (r.out_of_memory ? "memory " : r.internal ? "internal " : "") + r.text.value_or("");
         }
         bomb_done.store(true);
     });
     bomb.join();
     quiet.join();
-    EXPECT_EQ(bomb_result, "internal InternalError: out of memory");
+    EXPECT_EQ(bomb_result, "memory InternalError: out of memory");
     EXPECT_GT(runs_during_bomb, 0);
     EXPECT_EQ(wrong, 0);
 }
