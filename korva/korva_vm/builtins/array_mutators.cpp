@@ -41,21 +41,40 @@ JsResult<> move_element(Agent& agent, const ScopedValue& object, uint64_t from, 
 
 // --- push and pop ----------------------------------------------------------
 
+DirectAnswer array_push_directly(Agent& agent, Value this_value, std::span<const Value> arguments) {
+    const uint32_t a = as_array(this_value);
+    if (a == 0 || !array_can_push_directly(agent, a)) return {DirectAnswer::Kind::NotTaken};
+    ElementsVector v = elements_of(agent, a);
+    const uint64_t new_len = uint64_t(v.len) + arguments.size();
+    if (new_len >= UINT32_MAX || Array::stored_elements(agent, a).size() != v.len) return {DirectAnswer::Kind::NotTaken};
+    // The record takes the grown storage only once every append is done, so
+    // a refusal leaves the array as it was.
+    if (!agent.heap.elements.grow(v, uint32_t(new_len))) return {DirectAnswer::Kind::OutOfMemory};
+    for (const Value& element : arguments)
+        if (!agent.heap.elements.grow_for_push(v, element, ElementDescriptor{})) return {DirectAnswer::Kind::OutOfMemory};
+    elements_of(agent, a) = v;
+    return {DirectAnswer::Kind::Done, index_value(new_len)};
+}
+
+DirectAnswer array_pop_directly(Agent& agent, Value this_value) {
+    const uint32_t a = as_array(this_value);
+    if (a == 0 || !array_has_plain_elements(agent, a)) return {DirectAnswer::Kind::NotTaken};
+    const uint32_t n = Array::length(agent, a);
+    std::span<Value> slots = Array::stored_elements(agent, a);
+    if (n > 0 && (slots.size() != n || slots[n - 1].is_empty())) return {DirectAnswer::Kind::NotTaken};
+    if (!Array::length_writable(agent, a)) return {DirectAnswer::Kind::NotWritable};
+    if (n == 0) return {DirectAnswer::Kind::Done, Value::undefined()};
+    const Value v = slots[n - 1];
+    slots[n - 1] = Value::empty();
+    elements_of(agent, a).len = n - 1;
+    return {DirectAnswer::Kind::Done, v};
+}
+
 JsResult<Value> array_prototype_push(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
-    if (const uint32_t a = as_array(this_value); a != 0 && array_can_push_directly(agent, a)) {
-        ElementsVector v = elements_of(agent, a);
-        const uint64_t new_len = uint64_t(v.len) + arguments.size();
-        if (new_len < UINT32_MAX && Array::stored_elements(agent, a).size() == v.len) {
-            if (!agent.heap.elements.grow(v, uint32_t(new_len))) return fail(array_allocation_error(agent));
-            for (const Value& element : arguments) {
-                if (!agent.heap.elements.grow_for_push(v, element, ElementDescriptor{})) {
-                    elements_of(agent, a) = v;
-                    return fail(array_allocation_error(agent));
-                }
-            }
-            elements_of(agent, a) = v;
-            return index_value(new_len);
-        }
+    switch (const DirectAnswer direct = array_push_directly(agent, this_value, arguments); direct.kind) {
+        case DirectAnswer::Kind::Done: return direct.value;
+        case DirectAnswer::Kind::OutOfMemory: return fail(array_allocation_error(agent));
+        default: break;
     }
     RootScope scope(agent);
     const RootedArguments items(agent, arguments);
@@ -78,20 +97,16 @@ JsResult<Value> array_prototype_push(Agent& agent, Value this_value, std::span<V
 }
 
 JsResult<Value> array_prototype_pop(Agent& agent, Value this_value, std::span<Value>, Value) {
-    if (const uint32_t a = as_array(this_value); a != 0 && array_has_plain_elements(agent, a)) {
-        const uint32_t n = Array::length(agent, a);
-        if (n == 0) {
-            if (Array::length_writable(agent, a)) return Value::undefined();
+    switch (const DirectAnswer direct = array_pop_directly(agent, this_value); direct.kind) {
+        case DirectAnswer::Kind::Done: return direct.value;
+        case DirectAnswer::Kind::NotWritable: {
+            // The last element goes first, as DeletePropertyOrThrow before
+            // the failing Set leaves it.
+            const uint32_t a = this_value.heap_index();
+            if (const uint32_t n = Array::length(agent, a); n > 0) Array::stored_elements(agent, a)[n - 1] = Value::empty();
             return fail(type_error(agent, "Could not set property."));
         }
-        std::span<Value> slots = Array::stored_elements(agent, a);
-        if (slots.size() == n && !slots[n - 1].is_empty()) {
-            const Value v = slots[n - 1];
-            slots[n - 1] = Value::empty();
-            if (!Array::length_writable(agent, a)) return fail(type_error(agent, "Could not set property."));
-            elements_of(agent, a).len = n - 1;
-            return v;
-        }
+        default: break;
     }
     RootScope scope(agent);
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());

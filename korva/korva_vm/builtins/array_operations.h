@@ -153,6 +153,23 @@ JsResult<Value> array_species_create(Agent& agent, Value object, uint64_t length
 // array length" from 2^32 on.
 JsResult<Value> array_create_checked(Agent& agent, uint64_t length);
 
+// --- direct forms of push and pop ------------------------------------------------
+
+// What a direct form did: nothing (the full algorithm must run), the
+// answer, or a refusal the caller reports (the storage could not grow, the
+// length is not writable). Nothing observable has happened unless Done.
+struct DirectAnswer {
+    enum class Kind : uint8_t { NotTaken, Done, OutOfMemory, NotWritable };
+    Kind kind = Kind::NotTaken;
+    Value value = Value::undefined();
+};
+// push on an Array whose appends cannot be told apart from the full
+// algorithm.
+DirectAnswer array_push_directly(Agent& agent, Value this_value, std::span<const Value> arguments);
+// pop on an Array with plain elements whose last slot holds a value, or
+// that is empty.
+DirectAnswer array_pop_directly(Agent& agent, Value this_value);
+
 // --- rooted argument lists ---------------------------------------------------
 
 // A builtin's arguments kept in a rooted list while script runs (the

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "korva/korva_vm/builtins/array_operations.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/math_builtins.h"
 #include "korva/korva_vm/builtins/number_builtins.h"
@@ -62,6 +63,21 @@ std::optional<Value> repeat_fast(Agent& agent, std::optional<Value> receiver, st
     return string_repeat(agent, *receiver, uint32_t(n));
 }
 
+// push, pop and isArray through the Array builtins' direct forms; anything
+// else declines to the behaviour.
+constexpr uint8_t kArrayPush = 36;
+constexpr uint8_t kArrayPop = 37;
+constexpr uint8_t kArrayIsArray = 38;
+std::optional<Value> array_fast_answer(const DirectAnswer& answer) {
+    if (answer.kind != DirectAnswer::Kind::Done) return std::nullopt;
+    return answer.value;
+}
+std::optional<Value> array_is_array_fast(std::span<const Value> arguments) {
+    const Value v = arguments.empty() ? Value::undefined() : arguments[0];
+    if (v.tag() == Tag::Proxy) return std::nullopt;
+    return Value::boolean(v.tag() == Tag::Array);
+}
+
 }  // namespace
 
 std::optional<Value> try_call_known_builtin(Agent& agent, uint8_t id, std::optional<Value> receiver,
@@ -109,6 +125,9 @@ std::optional<Value> try_call_known_builtin(Agent& agent, uint8_t id, std::optio
         case kHasOwnProperty: return has_own_property_fast(agent, receiver, arguments);
         case kToFixed: return to_fixed_fast(agent, receiver, arguments);
         case kRepeat: return repeat_fast(agent, receiver, arguments);
+        case kArrayPush: return array_fast_answer(receiver ? array_push_directly(agent, *receiver, arguments) : DirectAnswer{});
+        case kArrayPop: return array_fast_answer(receiver ? array_pop_directly(agent, *receiver) : DirectAnswer{});
+        case kArrayIsArray: return array_is_array_fast(arguments);
         default: return std::nullopt;
     }
 }

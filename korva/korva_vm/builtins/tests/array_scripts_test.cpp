@@ -8,6 +8,7 @@
 #include <string>
 
 #include "korva/korva_vm/builtins/builtin_helpers.h"
+#include "korva/korva_vm/builtins/known_builtin_calls.h"
 #include "korva/korva_vm/interpreter/tests/script_fixture.h"
 
 namespace korva {
@@ -448,6 +449,40 @@ TEST_F(ArrayScripts, CallbacksSurviveCollections) {
     EXPECT_GT(agent.collection_counter, before);
     agent.collect_garbage = collector;
     agent.collection_threshold = UINT32_MAX;
+}
+
+// The interpreter's direct calls of push (36), pop (37) and isArray (38)
+// answer what the behaviours answer, or decline where the full algorithm
+// must run; a declined call changes nothing.
+TEST_F(ArrayScripts, DirectCallsOfPushPopAndIsArray) {
+    struct Row {
+        std::string_view setup;  // leaves the receiver in `a`
+        uint8_t id;
+        std::string_view answer;  // "declines" or the answer's text
+        std::string_view after;   // show(a) afterwards
+    };
+    const Row rows[] = {
+        {"var a = [1, 2];", 36, "3", "1,2,7"},
+        {"var a = [1, 2];", 37, "2", "1"},
+        {"var a = [];", 37, "undefined", ""},
+        {"var a = [1, , ];", 37, "declines", "1,_"},
+        {"var a = [1]; Object.defineProperty(a, 'length', {writable: false});", 36, "declines", "1"},
+        {"var a = [1]; Object.defineProperty(a, 'length', {writable: false});", 37, "declines", "1"},
+        {"var a = Object.preventExtensions([1]);", 36, "declines", "1"},
+        {"var a = {length: 0};", 36, "declines", ""},
+        {"var a = [1];", 38, "true", "1"},
+        {"var a = {length: 0};", 38, "false", ""},
+        {"var a = new Proxy([], {});", 38, "declines", ""},
+    };
+    for (const Row& r : rows) {
+        ASSERT_EQ(eval(std::string(kHelpers) + std::string(r.setup) + " undefined;"), "undefined") << r.setup;
+        const Value a = run("a").value;
+        const Value seven = Value::integer(7);
+        std::optional<Value> answer = r.id == 38 ? try_call_known_builtin(agent, r.id, std::nullopt, std::span(&a, 1))
+                                                 : try_call_known_builtin(agent, r.id, a, std::span(&seven, r.id == 36 ? 1 : 0));
+        EXPECT_EQ(answer ? text_of(*answer) : "declines", r.answer) << r.setup << " id " << int(r.id);
+        EXPECT_EQ(eval("show(a)"), r.after) << r.setup << " id " << int(r.id);
+    }
 }
 
 // SpeciesConstructor, which the other builtins share: each script leaves the
