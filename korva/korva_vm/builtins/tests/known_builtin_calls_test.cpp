@@ -2,6 +2,7 @@
 // decline, and that a fast call gives what the ordinary call gives.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,34 @@ TEST_F(KnownBuiltinCalls, ScriptsSeeTheSameResults) {
         {"var f = Math.random; var a = f(); var b = f.call(null); a >= 0 && a < 1 && b >= 0 && b < 1 && a !== b",
          "true"},
     });
+}
+
+// Math.random draws from the agent's one generator whichever route the call
+// takes (direct, through call, through Reflect.apply, which is an ordinary
+// call), with no gaps; two agents never share a sequence.
+TEST(MathRandomState, OneSequencePerAgent) {
+    auto text = [](testing_script::ScriptRunner& runner, const char* source) {
+        const uint32_t exe = runner.compile(source);
+        EXPECT_NE(exe, 0u);
+        return text_for_message(runner.agent, runner.run_compiled(exe).value);
+    };
+    testing_script::ScriptRunner first;
+    testing_script::ScriptRunner second;
+    text(first, "Math.random() + ''");
+    uint64_t s0 = first.agent.math_random_state[0];
+    uint64_t s1 = first.agent.math_random_state[1];
+    std::string expected;
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t t = s0 ^ (s0 << 23);
+        const uint64_t y = t ^ (t >> 17) ^ s1 ^ (s1 >> 26);
+        s0 = s1;
+        s1 = y;
+        if (i) expected += ",";
+        expected += number_to_js_string(std::ldexp(double((y + s0) >> 11), -53)).view();
+    }
+    const char* draws = "var f = Math.random; [f(), f.call(null), Reflect.apply(f, null, []), f()].join()";
+    EXPECT_EQ(text(first, draws), expected);
+    EXPECT_NE(text(second, draws), text(first, draws));
 }
 
 }  // namespace
