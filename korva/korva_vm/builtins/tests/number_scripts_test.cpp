@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/interpreter/tests/script_fixture.h"
 
 namespace korva {
@@ -477,6 +478,27 @@ TEST_F(NumberScripts, RestrictedPropertyThrower) {
         {"var t = Object.getOwnPropertyDescriptor(Function.prototype, 'arguments').get;"
          "t === Object.getOwnPropertyDescriptor(Function.prototype, 'caller').set && t.name === '' && t.length",
          "0"},
+    });
+}
+
+// The same behaviours with a collection at every safepoint: what a builtin
+// holds across a conversion that runs script stays rooted, and the symbol
+// registry keeps its entries as the collector renumbers the heap.
+TEST_F(NumberScripts, HoldUpUnderCollections) {
+    heap_gc::install_collector_at_every_safepoint(agent);
+    expect_cases({
+        {"var a = Symbol.for('kept'); var junk = []; for (var i = 0; i < 200; i++) junk.push({i: i + 0.5});"
+         "Symbol.for('kept') === a && Symbol.keyFor(a) === 'kept' && Symbol.keyFor(Symbol('x')) === undefined", "true"},
+        {"var o = { valueOf() { var t = []; for (var i = 0; i < 100; i++) t.push({v: i + 0.25}); return 1.5; } };"
+         "Math.min(0.75, o, 2.25, o) + ':' + Math.max(o, 2.5, o)", "0.75:2.5"},
+        {"var v = { valueOf() { var t = []; for (var i = 0; i < 100; i++) t.push({v: i + 0.5}); return 3; } };"
+         "(1.25).toFixed(v) + ':' + (123.456).toPrecision(v) + ':' + (0.5).toString(v) + ':' + Math.pow(2.5, v)",
+         "1.250:123:0.1111111111111111111111111111111112:15.625"},
+        {"var b = 2n ** 80n; var k = { valueOf() { var t = []; for (var i = 0; i < 100; i++) t.push({v: i}); return 70; } };"
+         "var r = { valueOf() { var t = []; for (var i = 0; i < 100; i++) t.push({v: i}); return 16; } };"
+         "(BigInt.asUintN(k, b - 1n) === 2n ** 70n - 1n) + ':' + (Number(b) === 2 ** 80) + ':' + b.toString(r)",
+         "true:true:100000000000000000000"},
+        {"var s = new String('ab'); var n = new Number(0.5); s.length + ':' + (n.valueOf() + 0.25)", "2:0.75"},
     });
 }
 
