@@ -4,6 +4,7 @@
 #include <string>
 
 #include "korva/korva_embed/js_context.h"
+#include "korva/korva_embed/web/tests/base64_cases.h"
 
 namespace korva_embed {
 namespace {
@@ -45,6 +46,33 @@ TEST(WebFunctions, AtobDecodesForgivingBase64) {
         const std::string source = "var r; try { r = atob(" + std::string(k.input) +
                                    "); } catch (e) { r = 'error ' + e.name + ': ' + e.message + '/' + e.code } r";
         EXPECT_EQ(run(**js, source), k.expected) << k.input;
+    }
+}
+
+TEST(WebFunctions, AtobPassesTheWebPlatformTable) {
+    auto js = JsContext::create(0, nullptr);
+    ASSERT_TRUE(js.has_value());
+    ASSERT_TRUE((*js)->run_script("function decode(s) { try { return atob(s) } catch (e) { return 'error ' + e.name } }",
+                                  false)
+                    .ok());
+    for (const korva::web::testing::Case& c : korva::web::testing::kCases) {
+        // Each decoded byte is the code point of its value.
+        std::string expected = "error InvalidCharacterError";
+        if (c.ok) {
+            expected.clear();
+            for (const uint8_t b : c.bytes) {
+                if (b < 0x80) {
+                    expected += char(b);
+                } else {
+                    expected += char(0xC0 | (b >> 6));
+                    expected += char(0x80 | (b & 0x3F));
+                }
+            }
+        }
+        const std::vector<std::string> argument = {c.input};
+        const RunResult r = (*js)->call_global("decode", argument);
+        ASSERT_EQ(r.kind, RunResult::Kind::Text) << ::testing::PrintToString(c.input);
+        EXPECT_EQ(r.text.value_or("<absent>"), expected) << ::testing::PrintToString(c.input);
     }
 }
 
