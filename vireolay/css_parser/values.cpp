@@ -51,10 +51,7 @@ void append_value(std::string& out, const ComponentValue& value, bool separate) 
 
 }  // namespace
 
-const ComponentValue& value_at(std::span<const ComponentValue> values, size_t i) {
-  static const ComponentValue empty;
-  return i < values.size() ? values[i] : empty;
-}
+constinit const ComponentValue kNoValue{};
 
 void skip_whitespace(std::span<const ComponentValue> values, size_t& p) {
   while (p < values.size() && values[p].kind == css_kind::kWhitespace) ++p;

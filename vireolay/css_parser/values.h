@@ -19,7 +19,11 @@ namespace vireolay::css_parser {
 std::string ident_text(const ComponentValue& value);
 
 // The value at `i`, or an empty value (of kind 0) past the end.
-const ComponentValue& value_at(std::span<const ComponentValue> values, size_t i);
+// (Inline: the selector and value parsers call it for every token they look at.)
+extern const ComponentValue kNoValue;
+inline const ComponentValue& value_at(std::span<const ComponentValue> values, size_t i) {
+  return i < values.size() ? values[i] : kNoValue;
+}
 
 // Moves `p` past the whitespace tokens at it.
 void skip_whitespace(std::span<const ComponentValue> values, size_t& p);
