@@ -5,6 +5,7 @@
 #include <memory>
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "korva/korva_vm/gc/heap_bits.h"
@@ -58,9 +59,23 @@ BENCHMARK(BM_build_compaction_map)->Arg(1 << 20);
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/heap/arrays.h"
+#include "korva/korva_vm/heap/map_set.h"
+#include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/number.h"
 
 namespace {
+
+// Roots `chain`, times one full collection of the agent's heap and drops the
+// agent; the timing is paused outside the collection.
+void time_collection(benchmark::State& state, std::unique_ptr<korva::Agent>& agent, korva::Value chain) {
+    korva::GlobalValue::make(*agent, chain);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(korva::heap_gc::collect_and_resize(agent->gc()));
+    state.PauseTiming();
+    agent.reset();
+    state.ResumeTiming();
+}
 
 // A full collection over n heap items: n/2 numbers and n/2 errors, of which
 // the odd errors form a chain of causes from one root and survive.
@@ -77,12 +92,7 @@ void BM_full_collection(benchmark::State& state) {
             korva::Value error = korva::create_error(*agent, e);
             if (i % 2) chain = error;
         }
-        korva::GlobalValue::make(*agent, chain);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(korva::heap_gc::collect_and_resize(agent->gc()));
-        state.PauseTiming();
-        agent.reset();
-        state.ResumeTiming();
+        time_collection(state, agent, chain);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
@@ -108,15 +118,56 @@ void BM_object_collection(benchmark::State& state) {
                 chain = object;
             }
         }
-        korva::GlobalValue::make(*agent, chain);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(korva::heap_gc::collect_and_resize(agent->gc()));
-        state.PauseTiming();
-        agent.reset();
-        state.ResumeTiming();
+        time_collection(state, agent, chain);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_object_collection)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// A full collection over a mixed heap of about n items: per step an
+// ordinary object, a string, a heap number, an array of both, an error
+// whose message is the string and, every eighth step, a Map of the number to
+// the string (with the element storage and shapes they need). The odd
+// steps' objects form a chain from one root and hold their step's items;
+// the even steps' items die.
+void BM_mixed_collection(benchmark::State& state) {
+    const uint32_t steps = uint32_t(state.range(0)) / 5;
+    const korva::PropertyKey array_key{korva::Value::small_string("a")};
+    const korva::PropertyKey error_key{korva::Value::small_string("e")};
+    const korva::PropertyKey map_key{korva::Value::small_string("m")};
+    const korva::PropertyKey link_key{korva::Value::small_string("next")};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto agent = std::make_unique<korva::Agent>();
+        korva::Value chain = korva::Value::null();
+        for (uint32_t i = 0; i < steps; ++i) {
+            const uint32_t o = korva::create_empty_object(*agent, korva::kNoObject);
+            const korva::Value object = korva::OrdinaryObject::value_of(o);
+            const korva::Value text = korva::String::from_str(*agent, "mixed heap text " + std::to_string(i));
+            const korva::Value number = korva::Number::from_f64(*agent, i + 0.5);
+            const std::vector<korva::Value> elements = {text, number};
+            korva::ElementsVector storage{2, 1, korva::smallest_class(2), 1};
+            storage.index = *agent->heap.elements.push_values(storage.cls, elements, std::nullopt);
+            const korva::Value array = korva::Array::value_of(korva::Array::allocate(*agent, storage, 0));
+            korva::ErrorHeapData e;
+            e.message = text;
+            (void)korva::PropertyStorage::push(*agent, o, object, array_key, array, {});
+            (void)korva::PropertyStorage::push(*agent, o, object, error_key, korva::create_error(*agent, e), {});
+            if (i % 8 == 0) {
+                korva::MapIndex map = korva::map_create(*agent);
+                korva::map_set_entry(*agent, map, number, text);
+                (void)korva::PropertyStorage::push(*agent, o, object, map_key,
+                                                   korva::Value::heap(korva::Tag::Map, map.one_based), {});
+            }
+            if (i % 2) {
+                (void)korva::PropertyStorage::push(*agent, o, object, link_key, chain, {});
+                chain = object;
+            }
+        }
+        time_collection(state, agent, chain);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_mixed_collection)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -63,6 +63,7 @@ uint32_t kind_of_tag(Tag tag) {
         case Tag::Module: return KindModuleNamespace;
         case Tag::Proxy: return KindProxy;
         case Tag::AsyncGenerator: return KindAsyncGenerator;
+        case Tag::EmbedderObject: return KindEmbedderObject;
         default: return kKindCount;
     }
 }

@@ -80,12 +80,13 @@ enum Kind : uint32_t {
     KindBuiltinConstructorFunction,
     KindPromiseFinallyFunction,
     KindProxy,
+    KindEmbedderObject,
     KindValues,                               // E1 .. E32 value storage
     KindKeys = KindValues + kStoredClassCount,  // E1 .. E32 key lists
     kKindCount = KindKeys + kStoredClassCount,
 };
 
-inline constexpr uint32_t kExoticKindCount = KindProxy + 1 - KindPrimitiveObject;
+inline constexpr uint32_t kExoticKindCount = KindEmbedderObject + 1 - KindPrimitiveObject;
 
 // The storage classes E1 .. E32 by position 0 .. 10.
 inline ElementArrayKey class_at(uint32_t position) { return ElementArrayKey(uint8_t(ElementArrayKey::E1) + position); }

@@ -1,7 +1,7 @@
 // The collector's rows for the exotic object kinds whose records hold a
 // fixed set of handles (wrappers, dates, regular expressions, buffers,
-// views, iterators, module namespaces, class constructors and finally
-// functions), and the typed arrays' side tables.
+// views, iterators, module namespaces, class constructors, finally
+// functions and embedder objects), and the typed arrays' side tables.
 #include <unordered_map>
 
 #include "korva/korva_vm/gc/collector_kinds.h"
@@ -146,6 +146,7 @@ auto& module_namespaces(Heap& h) { return h.exotics.module_namespaces; }
 auto& constructors(Heap& h) { return h.functions.constructors; }
 auto& finally_functions(Heap& h) { return h.functions.finally_functions; }
 auto& proxies(Heap& h) { return h.exotics.proxies; }
+auto& embedder_objects(Heap& h) { return h.exotics.embedder_objects; }
 
 }  // namespace
 
@@ -165,6 +166,7 @@ const KindRow kExoticRows[kExoticKindCount] = {
     record_row<BuiltinConstructorFunctionKind, BuiltinConstructorFunctionRecord, constructors>(),
     record_row<PromiseFinallyFunctionKind, PromiseFinallyFunctionRecord, finally_functions>(),
     record_row<ProxyKind, ProxyRecord, proxies>(),
+    record_row<EmbedderObjectKind, BackedRecord, embedder_objects>(),
 };
 
 // A side table keyed by a view's index holds its view weakly: entries of

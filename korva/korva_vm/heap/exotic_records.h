@@ -162,6 +162,10 @@ struct StringIteratorKind { static constexpr std::string_view name = "StringIter
 struct RegExpStringIteratorKind { static constexpr std::string_view name = "RegExpStringIterator"; };
 struct ProxyKind { static constexpr std::string_view name = "Proxy"; };
 struct ModuleNamespaceKind { static constexpr std::string_view name = "Module"; };
+// Objects an embedding defines (tag 127): the record holds only its backing
+// object. The object model gives them no behaviour, and nothing makes them
+// yet; the collector moves them like any other kind.
+struct EmbedderObjectKind { static constexpr std::string_view name = "EmbedderObject"; };
 
 inline constexpr uint32_t kExoticRecordBytes = 16;
 
@@ -183,6 +187,7 @@ struct ExoticVectors {
     HeapVector<RegExpStringIteratorKind, BackedRecord> regexp_string_iterators;
     HeapVector<ProxyKind, ProxyRecord> proxies;
     HeapVector<ModuleNamespaceKind, ModuleNamespaceRecord> module_namespaces;
+    HeapVector<EmbedderObjectKind, BackedRecord> embedder_objects;
     // The typed arrays' byte offsets and lengths too large for their
     // records, by typed-array index.
     std::unordered_map<uint32_t, uint32_t> typed_array_large_offsets;

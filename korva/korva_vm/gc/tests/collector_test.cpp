@@ -124,22 +124,23 @@ TEST(Collector, DefersWhenMarkingMeetsAKindWithoutARow) {
     String::from_str(agent, "an unrooted string");
     Value kept = String::from_str(agent, "a rooted string");
     ScopedValue s = ScopedValue::scope(agent, kept);
-    // A realm collects now; a value of a kind without a heap vector row
-    // (reached through the realm) stops the collection before anything moves.
-    RealmRecord realm;
-    realm.global_object = Value::heap(Tag::EmbedderObject, 1);
-    agent.heap.realms.push(realm);
+    // Every value kind has a row; a root entry of a record kind without one
+    // stops the collection before anything moves.
+    {
+        auto roots = agent.global_roots.borrow_mut();
+        roots.push(RootEntry{250, {0, 0, 0}, 1});
+    }
     agent.allocated_since_collection = 1000;
     uint64_t counter = agent.collection_counter;
     CollectionReport report = collect_and_resize(agent.gc());
     EXPECT_EQ(report.outcome, CollectionOutcome::Deferred);
-    EXPECT_EQ(report.blocking_kind, "EmbedderObject");
+    EXPECT_EQ(report.blocking_kind, "root of an unhandled kind");
     EXPECT_EQ(agent.collection_counter, counter + 1);
     EXPECT_EQ(agent.heap.strings.size(), 2u);
     EXPECT_EQ(s.get(agent).heap_index(), 2u);
     // The next attempt waits for another allowance.
     EXPECT_EQ(agent.collection_threshold, 1000u + agent.allowance_floor);
-    agent.heap.realms[RealmIndex{1}].global_object = Value::undefined();
+    agent.global_roots.borrow_mut()->back() = RootEntry{};
     EXPECT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
     EXPECT_EQ(agent.heap.strings.size(), 1u);
     EXPECT_EQ(text_of(agent, s.get(agent)), "a rooted string");
@@ -541,11 +542,25 @@ public:
                 break;
             }
             case 7: {
-                static constexpr Tag kBacked[] = {Tag::SetIterator, Tag::MapIterator, Tag::RegExpStringIterator};
-                n.tag = kBacked[rng_() % 3];
-                if (n.tag == Tag::SetIterator) index = x.set_iterators.push(SetIteratorRecord{backing}).one_based;
-                else if (n.tag == Tag::MapIterator) index = x.map_iterators.push(MapIteratorRecord{backing}).one_based;
-                else index = x.regexp_string_iterators.push(BackedRecord{backing}).one_based;
+                // Set and Map iterators over a Set or Map node (`target`) or
+                // none; embedder objects and RegExp string iterators hold
+                // only their backing object.
+                static constexpr Tag kBacked[] = {Tag::SetIterator, Tag::MapIterator, Tag::RegExpStringIterator,
+                                                  Tag::EmbedderObject};
+                n.tag = kBacked[rng_() % 4];
+                if (n.tag == Tag::SetIterator) {
+                    n.target = pick(Tag::Set);
+                    const uint32_t set = n.target < 0 ? 0 : value_of(n.target).heap_index();
+                    index = x.set_iterators.push(SetIteratorRecord{backing, set, 0, 1}).one_based;
+                } else if (n.tag == Tag::MapIterator) {
+                    n.target = pick(Tag::Map);
+                    const uint32_t map = n.target < 0 ? 0 : value_of(n.target).heap_index();
+                    index = x.map_iterators.push(MapIteratorRecord{backing, map, 0, 0}).one_based;
+                } else if (n.tag == Tag::RegExpStringIterator) {
+                    index = x.regexp_string_iterators.push(BackedRecord{backing}).one_based;
+                } else {
+                    index = x.embedder_objects.push(BackedRecord{backing}).one_based;
+                }
                 break;
             }
             case 8: {
@@ -1055,7 +1070,7 @@ public:
         for (auto& [id, slot] : privates_) check_private(id, private_of(id), reached);
         if (realm_global_ >= 0) check(realm_global_, agent_.heap.realms[RealmIndex{1}].global_object, reached);
         verify_weak(reached);
-        size_t counts[35] = {};
+        size_t counts[36] = {};
         size_t reactions = 0;
         size_t env_counts[6] = {};  // by kind byte; 0: private
         for (size_t i = 0; i < nodes_.size(); ++i) {
@@ -1096,7 +1111,8 @@ public:
             x.data_views.size(), x.typed_arrays.size(), x.array_iterators.size(), x.set_iterators.size(),
             x.map_iterators.size(), x.string_iterators.size(), x.regexp_string_iterators.size(), x.proxies.size(),
             h.functions.ecmascript.size(), h.functions.resolving.size(), h.functions.constructors.size(),
-            h.functions.finally_functions.size(), h.generators.generators.size(), h.generators.async_generators.size()};
+            h.functions.finally_functions.size(), h.generators.generators.size(), h.generators.async_generators.size(),
+            x.embedder_objects.size()};
         for (size_t k = 0; k < std::size(exotic_sizes); ++k) EXPECT_EQ(exotic_sizes[k], counts[17 + k]) << "slot " << 17 + k;
         verify_exotic_indexes();
         // A pending promise's reactions each carry a capability promise.
@@ -1325,6 +1341,7 @@ private:
             object(r.backing_object);
         }
         for (const BackedRecord& r : x.regexp_string_iterators.items()) object(r.backing_object);
+        for (const BackedRecord& r : x.embedder_objects.items()) object(r.backing_object);
         for (const StringIteratorRecord& r : x.string_iterators.items()) {
             if (r.data) in_range(r.data->string);
             object(r.backing_object);
@@ -1432,6 +1449,7 @@ private:
             case Tag::BuiltinPromiseFinallyFunction: return 32;
             case Tag::Generator: return 33;
             case Tag::AsyncGenerator: return 34;
+            case Tag::EmbedderObject: return 35;
             default: return 4;
         }
     }
@@ -1487,6 +1505,7 @@ private:
             case Tag::BuiltinPromiseFinallyFunction: EXPECT_LE(i, h.functions.finally_functions.size()); break;
             case Tag::Generator: EXPECT_LE(i, h.generators.generators.size()); break;
             case Tag::AsyncGenerator: EXPECT_LE(i, h.generators.async_generators.size()); break;
+            case Tag::EmbedderObject: EXPECT_LE(i, x.embedder_objects.size()); break;
             default: ADD_FAILURE() << "unexpected tag " << int(v.tag()); return;
         }
         EXPECT_GE(i, 1u) << int(v.tag());
@@ -1621,6 +1640,7 @@ private:
             case Tag::MapIterator:
             case Tag::StringIterator:
             case Tag::RegExpStringIterator:
+            case Tag::EmbedderObject:
             case Tag::Proxy:
             case Tag::ECMAScriptFunction:
             case Tag::BuiltinPromiseResolvingFunction:
@@ -1711,8 +1731,21 @@ private:
                 backing = r.backing_object;
                 break;
             }
-            case Tag::SetIterator: backing = x.set_iterators[HeapIndex<SetIteratorKind>{i}].backing_object; break;
-            case Tag::MapIterator: backing = x.map_iterators[HeapIndex<MapIteratorKind>{i}].backing_object; break;
+            case Tag::SetIterator: {
+                SetIteratorRecord r = x.set_iterators[HeapIndex<SetIteratorKind>{i}];
+                if (n.target < 0) EXPECT_EQ(r.set, 0u);
+                else check(n.target, Value::heap(Tag::Set, r.set), reached);
+                backing = r.backing_object;
+                break;
+            }
+            case Tag::MapIterator: {
+                MapIteratorRecord r = x.map_iterators[HeapIndex<MapIteratorKind>{i}];
+                if (n.target < 0) EXPECT_EQ(r.map, 0u);
+                else check(n.target, Value::heap(Tag::Map, r.map), reached);
+                backing = r.backing_object;
+                break;
+            }
+            case Tag::EmbedderObject: backing = x.embedder_objects[HeapIndex<EmbedderObjectKind>{i}].backing_object; break;
             case Tag::RegExpStringIterator:
                 backing = x.regexp_string_iterators[HeapIndex<RegExpStringIteratorKind>{i}].backing_object;
                 break;
