@@ -1,7 +1,8 @@
 // The fast paths of the Math functions, the global and Number predicates,
-// hasOwnProperty, toFixed and repeat, and the redirection of calls made
-// through Function.prototype.call. Each computes exactly what the
-// behaviour computes, through the same numeric operations, or declines.
+// hasOwnProperty, toFixed, repeat, Map get/has/set and Set has/add, and the
+// redirection of calls made through Function.prototype.call. Each computes
+// exactly what the behaviour computes, through the same numeric
+// operations, or declines.
 #include "korva/korva_vm/builtins/known_builtin_calls.h"
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "korva/korva_vm/builtins/math_builtins.h"
 #include "korva/korva_vm/builtins/number_builtins.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/map_set.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/property_key_conversion.h"
 #include "korva/korva_vm/string/strings.h"
@@ -28,6 +30,30 @@ constexpr uint8_t kHasOwnProperty = 21;
 constexpr uint8_t kToFixed = 24;
 constexpr uint8_t kRepeat = 25;
 constexpr uint32_t kRepeatFastBytes = 4096;
+constexpr uint8_t kMapGet = 39;
+constexpr uint8_t kMapHas = 40;
+constexpr uint8_t kMapSet = 41;
+constexpr uint8_t kSetHas = 42;
+constexpr uint8_t kSetAdd = 43;
+
+// Map get, has and set and Set has and add on a Map or Set receiver: the
+// record operations the behaviours run, none of which runs script.
+std::optional<Value> collection_fast(Agent& agent, uint8_t id, std::optional<Value> receiver,
+                                     std::span<const Value> arguments) {
+    const Value key = arguments.empty() ? Value::undefined() : arguments[0];
+    const bool on_map = id == kMapGet || id == kMapHas || id == kMapSet;
+    if (!receiver || receiver->tag() != (on_map ? Tag::Map : Tag::Set)) return std::nullopt;
+    const uint32_t index = receiver->heap_index();
+    switch (id) {
+        case kMapGet: return map_get(agent, MapIndex{index}, key);
+        case kMapHas: return Value::boolean(map_has(agent, MapIndex{index}, key));
+        case kMapSet:
+            map_set_entry(agent, MapIndex{index}, key, arguments.size() > 1 ? arguments[1] : Value::undefined());
+            return *receiver;
+        case kSetHas: return Value::boolean(set_has(agent, SetIndex{index}, key));
+        default: set_add(agent, SetIndex{index}, key); return *receiver;
+    }
+}
 
 std::optional<Value> has_own_property_fast(Agent& agent, std::optional<Value> receiver,
                                            std::span<const Value> arguments) {
@@ -128,6 +154,11 @@ std::optional<Value> try_call_known_builtin(Agent& agent, uint8_t id, std::optio
         case kArrayPush: return array_fast_answer(receiver ? array_push_directly(agent, *receiver, arguments) : DirectAnswer{});
         case kArrayPop: return array_fast_answer(receiver ? array_pop_directly(agent, *receiver) : DirectAnswer{});
         case kArrayIsArray: return array_is_array_fast(arguments);
+        case kMapGet:
+        case kMapHas:
+        case kMapSet:
+        case kSetHas:
+        case kSetAdd: return collection_fast(agent, id, receiver, arguments);
         default: return std::nullopt;
     }
 }

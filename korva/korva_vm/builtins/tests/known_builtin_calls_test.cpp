@@ -68,6 +68,16 @@ TEST_F(KnownBuiltinCalls, AnswersAndDeclines) {
         {20, value("Function.prototype.call"), {value("Math.floor"), Value::integer(1)}, "declines"},
         {20, value("(function() {})"), {}, "declines"},
         {20, value("Math.acos"), {undefined, Value::integer(1)}, "declines"},
+        {39, value("new Map([[1, 'one']])"), {Value::integer(1)}, "one"},
+        {39, value("new Map()"), {}, "undefined"},
+        {40, value("new Map([[0, 1]])"), {Value::small_f64_bits(0x8000000000000000ull)}, "true"},
+        {41, value("new Map()"), {Value::integer(1), Value::integer(2)}, "[object]"},
+        {42, value("new Set([NaN])"), {Number::from_f64(agent, std::nan(""))}, "true"},
+        {43, value("new Set()"), {Value::integer(1)}, "[object]"},
+        {39, value("new Set()"), {Value::integer(1)}, "declines"},
+        {42, value("new Map()"), {Value::integer(1)}, "declines"},
+        {41, plain, {Value::integer(1)}, "declines"},
+        {43, std::nullopt, {Value::integer(1)}, "declines"},
     };
     for (const Row& row : rows) {
         std::string got = fast(row.id, row.receiver, row.arguments);
@@ -98,6 +108,12 @@ TEST_F(KnownBuiltinCalls, ScriptsSeeTheSameResults) {
         {"'x'.repeat(-1)", "throws RangeError: count must not be negative"},
         {"Object.prototype.hasOwnProperty.call('abc', 1)", "true"},
         {"Number.isSafeInteger.call(null, -0) + ':' + Number.isInteger(2 ** 60)", "true:true"},
+        {"var m = new Map(); m.set(-0, 'z').set('k', 'v'); m.get(0) + m.get('k') + m.has(-0) + m.size +"
+         " Map.prototype.get.call(m, 'k')", "zvtrue2v"},
+        {"var s = new Set(); s.add(1).add(1).add(2); s.has(1) + ':' + s.size + ':' + Set.prototype.has.call(s, 2)",
+         "true:2:true"},
+        {"Map.prototype.get.call({}, 1)", "throws TypeError: Object is not a Map"},
+        {"Set.prototype.add.call(new Map(), 1)", "throws TypeError: Object is not a Set"},
         {"var f = Math.random; var a = f(); var b = f.call(null); a >= 0 && a < 1 && b >= 0 && b < 1 && a !== b",
          "true"},
     });
