@@ -31,6 +31,10 @@ void BM_LastIndexOfAscii(benchmark::State& state) { run_script(state, kAsciiText
 void BM_IncludesMixed(benchmark::State& state) { run_script(state, kMixedText, "r += t.includes('na\\u00efve x') ? 1 : 0;"); }
 void BM_SplitAscii(benchmark::State& state) { run_script(state, kAsciiText, "r += t.split(' ').length;"); }
 void BM_ReplaceAllAscii(benchmark::State& state) { run_script(state, kAsciiText, "r += t.replaceAll('fox', 'cat').length;"); }
+// A needle that is half of a surrogate pair is searched in UTF-16 copies,
+// made once per call rather than once per match.
+void BM_ReplaceAllHalfPair(benchmark::State& state) { run_script(state, kMixedText, "r += t.replaceAll('\\uDE00', 'x').length;"); }
+void BM_SplitHalfPair(benchmark::State& state) { run_script(state, kMixedText, "r += t.split('\\uDE00').length;"); }
 void BM_ToUpperCaseAscii(benchmark::State& state) { run_script(state, kAsciiText, "r += t.toUpperCase().length;"); }
 void BM_ToLowerCaseMixed(benchmark::State& state) { run_script(state, kMixedText, "r += t.toLowerCase().length;"); }
 void BM_NormalizeAlreadyNfc(benchmark::State& state) { run_script(state, kMixedText, "r += t.normalize().length;"); }
@@ -47,6 +51,8 @@ BENCHMARK(BM_LastIndexOfAscii)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IncludesMixed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SplitAscii)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceAllAscii)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaceAllHalfPair)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SplitHalfPair)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ToUpperCaseAscii)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ToLowerCaseMixed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NormalizeAlreadyNfc)->Unit(benchmark::kMicrosecond);

@@ -91,7 +91,9 @@ JsResult<Value> string_replace_matches(Agent& agent, Value string_value, Value s
     const uint32_t search_length = string_utf16_len(agent, search.get(agent));
     const uint32_t advance_by = std::max<uint32_t>(1, search_length);
     std::vector<uint32_t> positions;
-    std::optional<uint32_t> p = index_of(agent, string.get(agent), search.get(agent), 0);
+    // No script runs while the positions are found.
+    const RepeatedSearch searcher(agent, string.get(agent), search.get(agent));
+    std::optional<uint32_t> p = searcher.next(agent, 0);
     while (p) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         if (positions.size() % 4096 == 4095) {
@@ -101,7 +103,7 @@ JsResult<Value> string_replace_matches(Agent& agent, Value string_value, Value s
         if (!all) break;
         const uint64_t next = uint64_t(*p) + advance_by;
         if (next > UINT32_MAX) break;
-        p = index_of(agent, string.get(agent), search.get(agent), uint32_t(next));
+        p = searcher.next(agent, uint32_t(next));
     }
     if (positions.empty()) return string.get(agent);
     wtf8::TextBuffer out;
@@ -159,25 +161,42 @@ JsResult<Value> replace_impl(Agent& agent, Value this_value, std::span<Value> ar
 
 // --- split ------------------------------------------------------------------------
 
+// The pieces are gathered in chunks of this many: between chunks the
+// termination poll runs and the list's size goes to the heap-limit check.
+constexpr size_t kSplitChunk = 4096;
+
+JsResult<> after_split_chunk(Agent& agent, size_t pieces, size_t bytes_per_piece) {
+    if (auto polled = charge_poll(agent, uint32_t(kSplitChunk)); !polled) return polled;
+    return check_heap_limit(agent, uint32_t(std::min<size_t>(pieces * bytes_per_piece, UINT32_MAX)));
+}
+
 // The pieces of splitting `s` by the empty separator: one string per
 // UTF-16 code unit, at most `limit` of them.
-Value split_into_code_units(Agent& agent, Value s, uint32_t limit) {
+JsResult<Value> split_into_code_units(Agent& agent, Value s, uint32_t limit) {
     std::vector<Value> units;
-    {
-        NoGc nogc(agent);
-        const StringText text(nogc, s);
-        const std::string_view t = text.view();
-        uint8_t bytes[4];
-        for (uint32_t i = 0; i < t.size() && units.size() < limit;) {
-            const uint32_t cp = decode_wtf8(t, i);
-            if (cp >= 0x10000) {
-                units.push_back(Value::small_string(bytes, wtf8::encode_code_point(lead_surrogate_of(cp), bytes)));
-                if (units.size() < limit)
-                    units.push_back(Value::small_string(bytes, wtf8::encode_code_point(trail_surrogate_of(cp), bytes)));
-            } else {
-                units.push_back(Value::small_string(bytes, wtf8::encode_code_point(cp, bytes)));
+    uint32_t i = 0;
+    for (;;) {
+        bool done = false;
+        {
+            NoGc nogc(agent);
+            const StringText text(nogc, s);
+            const std::string_view t = text.view();
+            uint8_t bytes[4];
+            const size_t chunk_end = units.size() + kSplitChunk;
+            while (i < t.size() && units.size() < limit && units.size() < chunk_end) {
+                const uint32_t cp = decode_wtf8(t, i);
+                if (cp >= 0x10000) {
+                    units.push_back(Value::small_string(bytes, wtf8::encode_code_point(lead_surrogate_of(cp), bytes)));
+                    if (units.size() < limit)
+                        units.push_back(Value::small_string(bytes, wtf8::encode_code_point(trail_surrogate_of(cp), bytes)));
+                } else {
+                    units.push_back(Value::small_string(bytes, wtf8::encode_code_point(cp, bytes)));
+                }
             }
+            done = i >= t.size() || units.size() >= limit;
         }
+        if (done) break;
+        if (auto checked = after_split_chunk(agent, units.size(), sizeof(Value)); !checked) return fail(checked.error());
     }
     return create_array_from_list(agent, units);
 }
@@ -203,41 +222,54 @@ Value strings_from_byte_ranges(Agent& agent, Value s, const std::vector<ByteRang
     return create_array_from_list(agent, pieces);
 }
 
-Value split_by_bytes(Agent& agent, Value s, Value separator, uint32_t limit) {
+JsResult<Value> split_by_bytes(Agent& agent, Value s, Value separator, uint32_t limit) {
     std::vector<ByteRange> ranges;
-    {
-        NoGc nogc(agent);
-        const StringText sep_text(nogc, separator);
-        const StringText s_text(nogc, s);
-        const Text sep = sep_text.text();
-        const Text text = s_text.text();
-        const TwoWaySearcher<uint8_t> searcher{std::span<const uint8_t>(sep.data, sep.length)};
-        const std::span<const uint8_t> hay(text.data, text.length);
-        uint32_t piece_start = 0;
-        for (;;) {
-            const std::optional<size_t> m = searcher.next(hay, piece_start);
-            if (!m) {
-                if (ranges.size() < limit) ranges.push_back({piece_start, text.length});
-                break;
+    uint32_t piece_start = 0;
+    for (;;) {
+        bool done = false;
+        {
+            NoGc nogc(agent);
+            const StringText sep_text(nogc, separator);
+            const StringText s_text(nogc, s);
+            const Text sep = sep_text.text();
+            const Text text = s_text.text();
+            const TwoWaySearcher<uint8_t> searcher{std::span<const uint8_t>(sep.data, sep.length)};
+            const std::span<const uint8_t> hay(text.data, text.length);
+            const size_t chunk_end = ranges.size() + kSplitChunk;
+            while (!done && ranges.size() < chunk_end) {
+                const std::optional<size_t> m = searcher.next(hay, piece_start);
+                if (!m) {
+                    if (ranges.size() < limit) ranges.push_back({piece_start, text.length});
+                    done = true;
+                    break;
+                }
+                ranges.push_back({piece_start, uint32_t(*m)});
+                if (ranges.size() == limit) done = true;
+                piece_start = uint32_t(*m) + sep.length;
             }
-            ranges.push_back({piece_start, uint32_t(*m)});
-            if (ranges.size() == limit) break;
-            piece_start = uint32_t(*m) + sep.length;
         }
+        if (done) break;
+        if (auto checked = after_split_chunk(agent, ranges.size(), sizeof(ByteRange) + sizeof(Value)); !checked)
+            return fail(checked.error());
     }
     return strings_from_byte_ranges(agent, s, ranges);
 }
 
-Value split_by_units(Agent& agent, Value s, Value separator, uint32_t limit) {
+JsResult<Value> split_by_units(Agent& agent, Value s, Value separator, uint32_t limit) {
     std::vector<Value> pieces;
     const uint32_t separator_length = string_utf16_len(agent, separator);
     uint32_t i = 0;
-    std::optional<uint32_t> j = index_of(agent, s, separator, 0);
+    const RepeatedSearch searcher(agent, s, separator);
+    std::optional<uint32_t> j = searcher.next(agent, 0);
     while (j) {
         pieces.push_back(substring_utf16(agent, s, i, *j));
         if (pieces.size() == limit) return create_array_from_list(agent, pieces);
+        if (pieces.size() % kSplitChunk == 0) {
+            if (auto checked = after_split_chunk(agent, pieces.size(), sizeof(Value)); !checked)
+                return fail(checked.error());
+        }
         i = *j + separator_length;
-        j = index_of(agent, s, separator, i);
+        j = searcher.next(agent, i);
     }
     pieces.push_back(substring_utf16(agent, s, i, string_utf16_len(agent, s)));
     return create_array_from_list(agent, pieces);

@@ -301,6 +301,27 @@ std::optional<uint32_t> index_of(Agent& agent, Value haystack, Value needle, uin
     return string_utf16_index(agent, haystack, s + uint32_t(*k));
 }
 
+RepeatedSearch::RepeatedSearch(Agent& agent, Value haystack, Value needle) : haystack_(haystack), needle_(needle) {
+    {
+        NoGc scope(agent);
+        units_ = needs_utf16_search(StringText(scope, needle).text());
+    }
+    if (units_) {
+        haystack_units_ = to_utf16_units(agent, haystack);
+        needle_units_ = to_utf16_units(agent, needle);
+    }
+}
+
+std::optional<uint32_t> RepeatedSearch::next(Agent& agent, uint32_t from) const {
+    if (!units_) return index_of(agent, haystack_, needle_, from);
+    const size_t n = needle_units_.size(), h = haystack_units_.size();
+    if (from > h || h - from < n) return std::nullopt;
+    const TwoWaySearcher<uint16_t> searcher{std::span<const uint16_t>(needle_units_)};
+    const auto k = searcher.next(std::span<const uint16_t>(haystack_units_), from);
+    if (!k) return std::nullopt;
+    return uint32_t(*k);
+}
+
 // The maximal suffix of the reversed needle R (R[k] = needle[n - 1 - k]),
 // read from the needle's end.
 template <class Unit>

@@ -46,6 +46,23 @@ Value substring_interned(Agent& agent, Value heap_string, uint32_t start, uint32
 
 // indexOf: the UTF-16 index of the first occurrence at or after `from`.
 std::optional<uint32_t> index_of(Agent& agent, Value haystack, Value needle, uint32_t from);
+// Repeated forward searches of one needle in one haystack (replaceAll,
+// split): the same answers as `index_of`, with the UTF-16 copies of a
+// needle that can match half of a pair made once instead of per search.
+// Neither string may be collected or moved while the search is in use.
+class RepeatedSearch {
+public:
+    RepeatedSearch(Agent& agent, Value haystack, Value needle);
+    std::optional<uint32_t> next(Agent& agent, uint32_t from) const;
+
+private:
+    Value haystack_;
+    Value needle_;
+    bool units_ = false;
+    std::vector<uint16_t> haystack_units_;
+    std::vector<uint16_t> needle_units_;
+};
+
 // lastIndexOf: the largest UTF-16 index i <= start at which the needle
 // occurs. The needle is not empty and start <= len16(haystack) -
 // len16(needle).

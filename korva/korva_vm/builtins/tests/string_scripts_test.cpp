@@ -395,6 +395,21 @@ TEST_F(StringScripts, Split) {
     });
 }
 
+// The piece lists of split live outside the heap; they report their size
+// to the heap-limit check as they grow, so a split into millions of pieces
+// under a small limit stops with the heap-limit error instead of growing
+// without bound.
+TEST_F(StringScripts, SplitPieceListsMeetTheHeapLimit) {
+    ASSERT_EQ(eval("var units = 'x'.padEnd(2 ** 22); var commas = 'a,'.padEnd(2 ** 22, 'a,');"
+                   " var pairs = '\\uD83D'.padEnd(2 ** 23, '\\uDE00\\uD83D'); units.length + commas.length"),
+              "8388608");
+    agent.heap_limit = 28u << 20;
+    for (std::string_view source : {"units.split('').length", "commas.split(',').length", "pairs.split('\\uD83D').length"})
+        EXPECT_EQ(eval(source), "throws RangeError: Out of memory: allocation over the heap limit") << source;
+    agent.heap_limit.reset();
+    EXPECT_EQ(eval("commas.split(',', 3).length"), "3");
+}
+
 TEST_F(StringScripts, MatchMatchAllAndSearchDelegate) {
     expect_cases({
         {"var log = ''; var o = {}; o[Symbol.search] = function(s) { log += s + arguments.length; return 42; };"
