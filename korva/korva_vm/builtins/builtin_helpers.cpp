@@ -14,6 +14,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/arrays.h"
 #include "korva/korva_vm/heap/properties.h"
+#include "korva/korva_vm/interpreter/vm_generators.h"
 #include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/iterator_protocol.h"
@@ -226,6 +227,26 @@ JsResult<BuiltinIterator> get_iterator_direct(Agent& agent, Value object) {
 }
 
 JsResult<std::optional<Value>> iterator_step_value(Agent& agent, BuiltinIterator record) {
+    // A generator whose next is the running realm's intrinsic one resumes
+    // directly: no call of next, no result object, no property reads.
+    if (record.iterator.tag() == Tag::Generator && record.next.tag() == Tag::BuiltinFunction) {
+        const BuiltinFunctionRecord& f =
+            agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{record.next.heap_index()}];
+        if (f.behaviour == generator_prototype_next && !f.constructor && f.realm == current_realm(agent)) {
+            if (auto poll = charge_poll(agent); !poll) return fail(poll.error());
+            if (auto guard = call_guard(agent); !guard) return fail(guard.error());
+            const GeneratorResumeResult r =
+                generator_resume(agent, record.iterator.heap_index(), Value::undefined(), false);
+            switch (r.kind) {
+                case GeneratorResumeKind::Yielded: return std::optional<Value>{r.value};
+                case GeneratorResumeKind::Done: return std::optional<Value>{};
+                case GeneratorResumeKind::Throw: return fail(JsError{r.value});
+                case GeneratorResumeKind::ResultValue:
+                    if (!r.value.is_object()) return fail(type_error(agent, "The iterator result was not an object"));
+                    return iterator_result_done_and_value(agent, r.value);
+            }
+        }
+    }
     JsResult<Value> result = iterator_next(agent, record.iterator, record.next, std::nullopt);
     if (!result) return fail(result.error());
     return iterator_result_done_and_value(agent, *result);

@@ -72,6 +72,13 @@ TEST_F(MapSetScripts, MapConstructor) {
         {"(function() { class M extends Map { set(k, v) { return super.set(k, v * 2); } } var m = new M(iter([[1, 2]]));"
          "return (m instanceof M) + ':' + m.get(1); })()", "true:4"},
         {"var g = function*() { yield ['a', 1]; yield ['b', 2]; }; show(new Map(g()))", "a=1,b=2"},
+        {"var g = function*() { yield 1; yield 2; }; var G = Object.getPrototypeOf(g.prototype);"
+         "var next = G.next; var n = 0; G.next = function() { n++; return next.call(this); };"
+         "show(new Set(g())) + ':' + n", "1,2:3"},
+        {"var g = function*() { yield 1; throw 'inside'; }; var it = g(); try { new Set(it); } catch (e) { e + it.next().done }",
+         "insidetrue"},
+        {"var g = function*() { yield* iter([5, 6]); yield 7; }; show(Map.groupBy(g(), function(v) { return v % 2; }).get(1))",
+         "5,7"},
     });
 }
 
