@@ -2,6 +2,7 @@
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 
 #include "korva/korva_vm/builtins/array_operations.h"
+#include "korva/korva_vm/builtins/date_builtins.h"
 
 #include "korva/korva_vm/builtins/fundamental_objects.h"
 #include "korva/korva_vm/builtins/global_object.h"
@@ -124,6 +125,7 @@ constexpr KnownBuiltinRow kKnownRegularBuiltins[] = {
     {math_cos_behaviour, 10},
     {math_pow_behaviour, 11},
     {math_random_behaviour, 12},
+    {date_now_behaviour, 13},
     {global_is_nan, 14},
     {global_is_finite, 15},
     {number_is_finite, 16},

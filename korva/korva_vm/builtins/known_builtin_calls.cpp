@@ -9,6 +9,7 @@
 
 #include "korva/korva_vm/builtins/array_operations.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
+#include "korva/korva_vm/builtins/date_builtins.h"
 #include "korva/korva_vm/builtins/math_builtins.h"
 #include "korva/korva_vm/builtins/number_builtins.h"
 #include "korva/korva_vm/heap/agent.h"
@@ -23,6 +24,7 @@ namespace korva {
 
 namespace {
 
+constexpr uint8_t kDateNow = 13;
 constexpr uint8_t kGlobalIsNaN = 14;
 constexpr uint8_t kGlobalIsFinite = 15;
 constexpr uint8_t kFunctionCall = 20;
@@ -127,6 +129,7 @@ std::optional<Value> try_call_known_builtin(Agent& agent, uint8_t id, std::optio
             if (arguments.size() < 2 || !arguments[0].is_number() || !arguments[1].is_number()) return std::nullopt;
             return math_pow(agent, arguments[0], arguments[1]);
         case kMathRandom: return math_random(agent);
+        case kDateNow: return Number::from_f64(agent, date_now());
         case kGlobalIsNaN:
         case kGlobalIsFinite: {
             if (!first_number()) return std::nullopt;

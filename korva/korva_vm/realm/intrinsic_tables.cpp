@@ -18,6 +18,7 @@
 #include "korva/korva_vm/builtins/weak_objects.h"
 #include "korva/korva_vm/builtins/string_builtins.h"
 #include "korva/korva_vm/builtins/string_raw.h"
+#include "korva/korva_vm/builtins/date_builtins.h"
 #include "korva/korva_vm/builtins/math_builtins.h"
 #include "korva/korva_vm/builtins/number_builtins.h"
 #include "korva/korva_vm/env/function_call.h"
@@ -121,6 +122,7 @@ BuiltinBehaviour constructor_behaviour(P member) {
         case P::BigInt: return bigint_constructor;
         case P::Boolean: return boolean_constructor;
         case P::DataView: return data_view_constructor;
+        case P::Date: return date_constructor;
         case P::Error: return error_constructor;
         case P::FinalizationRegistry: return finalization_registry_constructor;
         case P::EvalError: return eval_error_constructor;
@@ -541,34 +543,52 @@ void create_math_and_date(Creation& c) {
     math.with_methods({{"sumPrecise", 1, math_sum_precise_behaviour}});
     c.intrinsic(R::Math) = math.build();
 
-    const Value to_utc_string = c.function("toUTCString", 0);
+    const Value to_utc_string = c.function("toUTCString", 0, date_prototype_to_utc_string);
     c.intrinsic(R::DatePrototypeToUtcString) = to_utc_string;
     c.prototype(P::Date) =
         c.object(c.object_prototype(), 45)
             .with_constructor_property(c.constructor(P::Date))
-            .with_methods({{"getDate", 0},           {"getDay", 0},           {"getFullYear", 0},
-                           {"getHours", 0},          {"getMilliseconds", 0},  {"getMinutes", 0},
-                           {"getMonth", 0},          {"getSeconds", 0},       {"getTime", 0},
-                           {"getTimezoneOffset", 0}, {"getUTCDate", 0},       {"getUTCDay", 0},
-                           {"getUTCFullYear", 0},    {"getUTCHours", 0},      {"getUTCMilliseconds", 0},
-                           {"getUTCMinutes", 0},     {"getUTCMonth", 0},      {"getUTCSeconds", 0},
+            .with_methods({{"getDate", 0, date_prototype_get_date},
+                           {"getDay", 0, date_prototype_get_day},
+                           {"getFullYear", 0, date_prototype_get_full_year},
+                           {"getHours", 0, date_prototype_get_hours},
+                           {"getMilliseconds", 0, date_prototype_get_milliseconds},
+                           {"getMinutes", 0, date_prototype_get_minutes},
+                           {"getMonth", 0, date_prototype_get_month},
+                           {"getSeconds", 0, date_prototype_get_seconds},
+                           {"getTime", 0, date_prototype_get_time},
+                           {"getTimezoneOffset", 0, date_prototype_get_timezone_offset},
+                           {"getUTCDate", 0, date_prototype_get_utc_date},
+                           {"getUTCDay", 0, date_prototype_get_utc_day},
+                           {"getUTCFullYear", 0, date_prototype_get_utc_full_year},
+                           {"getUTCHours", 0, date_prototype_get_utc_hours},
+                           {"getUTCMilliseconds", 0, date_prototype_get_utc_milliseconds},
+                           {"getUTCMinutes", 0, date_prototype_get_utc_minutes},
+                           {"getUTCMonth", 0, date_prototype_get_utc_month},
+                           {"getUTCSeconds", 0, date_prototype_get_utc_seconds},
                            {"setDate", 1},           {"setFullYear", 3},      {"setHours", 4},
                            {"setMilliseconds", 1},   {"setMinutes", 3},       {"setMonth", 2},
                            {"setSeconds", 2},        {"setTime", 1},          {"setUTCDate", 1},
                            {"setUTCFullYear", 3},    {"setUTCHours", 4},      {"setUTCMilliseconds", 1},
                            {"setUTCMinutes", 3},     {"setUTCMonth", 2},      {"setUTCSeconds", 2},
-                           {"toDateString", 0},      {"toISOString", 0},      {"toJSON", 1},
-                           {"toLocaleDateString", 0}, {"toLocaleString", 0},  {"toLocaleTimeString", 0},
-                           {"toString", 0},          {"toTimeString", 0}})
+                           {"toDateString", 0, date_prototype_to_date_string},
+                           {"toISOString", 0, date_prototype_to_iso_string},
+                           {"toJSON", 1, date_prototype_to_json},
+                           {"toLocaleDateString", 0, date_prototype_to_locale_date_string},
+                           {"toLocaleString", 0, date_prototype_to_locale_string},
+                           {"toLocaleTimeString", 0, date_prototype_to_locale_time_string},
+                           {"toString", 0, date_prototype_to_string},
+                           {"toTimeString", 0, date_prototype_to_time_string}})
             .with_data(c.key("toUTCString"), to_utc_string, IntrinsicAttributes::Method)
-            .with_methods({{"valueOf", 0}})
-            .with_method(well_known_key(W::ToPrimitive), 1, unsupported_builtin, IntrinsicAttributes::Configurable)
+            .with_methods({{"valueOf", 0, date_prototype_get_time}})
+            .with_method(well_known_key(W::ToPrimitive), 1, date_prototype_to_primitive,
+                         IntrinsicAttributes::Configurable)
             .build();
 
     auto date = c.builder(c.constructor(P::Date), 4);
-    date.with_methods({{"now", 0}, {"parse", 1}});
+    date.with_methods({{"now", 0, date_now_behaviour}, {"parse", 1, date_parse}});
     date.with_prototype_property(c.prototype(P::Date));
-    date.with_methods({{"UTC", 7}});
+    date.with_methods({{"UTC", 7, date_utc}});
     date.build();
 }
 
