@@ -71,8 +71,8 @@ TEST_F(RealmFixture, BuiltinFunctionNamesLengthsAndBackingObjects) {
 }
 
 TEST_F(RealmFixture, UnwrittenBuiltinsThrowATypeErrorNamingThemselves) {
-    const Value to_date_string = get(prototype_slot(record(), ProtoIntrinsic::Date), key("toDateString"));
-    EXPECT_EQ(thrown_by(to_date_string, Value::undefined()), "toDateString is not supported");
+    const Value set_date = get(prototype_slot(record(), ProtoIntrinsic::Date), key("setDate"));
+    EXPECT_EQ(thrown_by(set_date, Value::undefined()), "setDate is not supported");
 }
 
 TEST_F(RealmFixture, ObjectPrototypeKeysAndPrototype) {
