@@ -2,6 +2,7 @@
 // toLocaleString, toFixed, toExponential and toPrecision. The digits of
 // toExponential and toPrecision come from the exact decimal value of the
 // double, so every rounding is made once, on the exact value.
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -124,6 +125,51 @@ ExactDecimal shortest_digits(double ax) {
     return d;
 }
 
+// The fraction digits of a subnormal |x| (below 2^-1022, so its integer
+// part is 0) by the steps of the double writer, computed exactly in units
+// of 2^-1075: in doubles the half-ulp delta of these values is below the
+// smallest double and would be raised to a whole ulp (so 5e-324 would be
+// written 0). Answers the digit values and whether rounding carried into
+// the integer part.
+struct RadixFraction {
+    std::string digits;
+    bool carry = false;
+};
+RadixFraction subnormal_radix_fraction(double value, uint32_t radix) {
+    constexpr uint64_t kUnitBits = 1075;
+    const big_integer::BigUint one = big_integer::shl(big_integer::BigUint(1), kUnitBits);
+    const big_integer::BigUint half = big_integer::shl(big_integer::BigUint(1), kUnitBits - 1);
+    big_integer::BigUint fraction(2 * (std::bit_cast<uint64_t>(value) & ((uint64_t(1) << 52) - 1)));
+    big_integer::BigUint delta(1);
+    RadixFraction out;
+    for (;;) {
+        big_integer::mul_by_digit(fraction, radix);
+        big_integer::mul_by_digit(delta, radix);
+        const big_integer::BigUint whole = big_integer::shr(fraction, kUnitBits);
+        const uint32_t digit = whole.is_zero() ? 0 : whole.digits.data()[0];
+        if (digit != 0) fraction = big_integer::sub(std::move(fraction), big_integer::shl(whole, kUnitBits));
+        out.digits.push_back(char(digit));
+        const auto against_half = big_integer::cmp(fraction, half);
+        if ((against_half > 0 || (against_half == 0 && (digit & 1))) &&
+            big_integer::cmp(big_integer::add(fraction, delta), one) > 0) {
+            for (;;) {
+                if (out.digits.empty()) {
+                    out.carry = true;
+                    break;
+                }
+                const uint32_t d = uint8_t(out.digits.back());
+                out.digits.pop_back();
+                if (d + 1 < radix) {
+                    out.digits.push_back(char(d + 1));
+                    break;
+                }
+            }
+            return out;
+        }
+        if (big_integer::cmp(fraction, delta) <= 0) return out;
+    }
+}
+
 }  // namespace
 
 JsResult<Value> number_prototype_value_of(Agent& agent, Value this_value, std::span<Value>, Value) {
@@ -236,7 +282,11 @@ std::string double_to_radix_string(double x, uint32_t radix) {
     }
     std::string fraction_digits;
     bool carry_into_integer = false;
-    if (fraction > delta) {
+    if (value < std::numeric_limits<double>::min()) {
+        RadixFraction exact = subnormal_radix_fraction(value, radix);
+        fraction_digits = std::move(exact.digits);
+        carry_into_integer = exact.carry;
+    } else if (fraction > delta) {
         for (;;) {
             fraction *= r;
             delta *= r;

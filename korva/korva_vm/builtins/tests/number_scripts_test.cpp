@@ -134,6 +134,14 @@ TEST_F(NumberScripts, NumberToStringInARadix) {
         {"(-Infinity).toString(2)", "-Infinity"},
         {"(1e21).toString('10')", "1e+21"},
         {"Number.MAX_VALUE.toString(2).length", "1024"},
+        // Subnormals are written with their exact half-ulp bound, so the
+        // smallest ones keep a digit that identifies them.
+        {"var m = Number.MIN_VALUE.toString(2); m.length + ':' + m.slice(0, 4) + ':' + m.slice(-2)", "1076:0.00:01"},
+        {"(2 * Number.MIN_VALUE).toString(2).length + ':' + (-Number.MIN_VALUE).toString(36).slice(-3)", "1075:003"},
+        {"(12345 * Number.MIN_VALUE).toString(36).slice(-6) + ':' + ((2 ** 52 - 1) * Number.MIN_VALUE).toString(16).slice(-16)",
+         "000o6r:003ffffffffffffc"},
+        {"((2 ** 52 - 1) * Number.MIN_VALUE).toString(3).slice(-20) + ':' + (2 ** -1022).toString(2).length",
+         "02010110012122122012:1024"},
         {"(10).toString(1)", "throws RangeError: radix must be an integer at least 2 and no greater than 36"},
         {"(10).toString(37)", "throws RangeError: radix must be an integer at least 2 and no greater than 36"},
         {"(10).toString(NaN)", "throws RangeError: radix must be an integer at least 2 and no greater than 36"},
