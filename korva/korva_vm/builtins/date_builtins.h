@@ -63,6 +63,9 @@ double date_time_value(const Agent& agent, Value date);
 // prototype (%Date.prototype% when it names none).
 JsResult<Value> create_date(Agent& agent, double time_value, Value new_target);
 
+// TypeError "this is not a Date object." (date_prototype.cpp).
+JsError not_a_date_error(Agent& agent);
+
 // --- text forms (date_text.cpp) --------------------------------------------------
 
 // "Www Mmm DD YYYY HH:MM:SS GMT+hhmm" of a valid time value.
@@ -120,5 +123,22 @@ KORVA_BUILTIN(date_prototype_to_string);
 KORVA_BUILTIN(date_prototype_to_time_string);
 KORVA_BUILTIN(date_prototype_to_utc_string);
 KORVA_BUILTIN(date_prototype_to_primitive);
+
+// The setters (date_setters.cpp)
+KORVA_BUILTIN(date_prototype_set_date);
+KORVA_BUILTIN(date_prototype_set_full_year);
+KORVA_BUILTIN(date_prototype_set_hours);
+KORVA_BUILTIN(date_prototype_set_milliseconds);
+KORVA_BUILTIN(date_prototype_set_minutes);
+KORVA_BUILTIN(date_prototype_set_month);
+KORVA_BUILTIN(date_prototype_set_seconds);
+KORVA_BUILTIN(date_prototype_set_time);
+KORVA_BUILTIN(date_prototype_set_utc_date);
+KORVA_BUILTIN(date_prototype_set_utc_full_year);
+KORVA_BUILTIN(date_prototype_set_utc_hours);
+KORVA_BUILTIN(date_prototype_set_utc_milliseconds);
+KORVA_BUILTIN(date_prototype_set_utc_minutes);
+KORVA_BUILTIN(date_prototype_set_utc_month);
+KORVA_BUILTIN(date_prototype_set_utc_seconds);
 
 }  // namespace korva

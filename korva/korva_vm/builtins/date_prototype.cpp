@@ -24,8 +24,7 @@ namespace {
 // thisTimeValue: the time value of a Date receiver (NaN: invalid), else
 // TypeError before anything else is looked at.
 JsResult<double> this_time_value(Agent& agent, Value this_value) {
-    if (this_value.tag() != Tag::Date)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError, "this is not a Date object."));
+    if (this_value.tag() != Tag::Date) return fail(not_a_date_error(agent));
     return date_time_value(agent, this_value);
 }
 
@@ -69,6 +68,10 @@ JsError not_implemented(Agent& agent, std::string_view text) {
 }
 
 }  // namespace
+
+JsError not_a_date_error(Agent& agent) {
+    return throw_exception_with_static_message(agent, ExceptionType::TypeError, "this is not a Date object.");
+}
 
 #define KORVA_DATE_GETTER(name, field, base) \
     KORVA_BUILTIN(name) {                    \

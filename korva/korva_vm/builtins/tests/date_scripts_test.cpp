@@ -313,6 +313,91 @@ TEST_F(DateScripts, LocaleFormsThrow) {
     });
 }
 
+TEST_F(DateScripts, UtcSetters) {
+    use_offset(19'800);
+    expect_cases({
+        {"var d = new Date(0); d.setUTCFullYear(2000)", "946684800000"},
+        {"var d = new Date(NaN); d.setUTCFullYear(2000) + ':' + d.getTime()", "946684800000:946684800000"},
+        {"var d = new Date(Date.UTC(2020, 5, 15, 10, 20, 30, 400)); d.setUTCMonth(12) + ':' + d.toISOString()",
+         "1610706030400:2021-01-15T10:20:30.400Z"},
+        {"var d = new Date(Date.UTC(2020, 5, 15)); d.setUTCMonth(-1); d.toISOString()", "2019-12-15T00:00:00.000Z"},
+        {"var d = new Date(Date.UTC(2020, 2, 15)); d.setUTCDate(0); d.toISOString()", "2020-02-29T00:00:00.000Z"},
+        {"var d = new Date(Date.UTC(2020, 0, 31)); d.setUTCMonth(1, 1); d.toISOString()", "2020-02-01T00:00:00.000Z"},
+        {"var d = new Date(Date.UTC(2020, 0, 1)); d.setUTCFullYear(2021, 2, 3); d.toISOString()",
+         "2021-03-03T00:00:00.000Z"},
+        {"var d = new Date(0); d.setUTCHours(25, 61, 61, 1001); d.toISOString()", "1970-01-02T02:02:02.001Z"},
+        {"var d = new Date(0); d.setUTCMinutes(5, 6); d.toISOString()", "1970-01-01T00:05:06.000Z"},
+        {"var d = new Date(0); d.setUTCSeconds(7); d.toISOString()", "1970-01-01T00:00:07.000Z"},
+        {"var d = new Date(0); d.setUTCMilliseconds(-1); d.toISOString()", "1969-12-31T23:59:59.999Z"},
+        {"var d = new Date(0); [d.setUTCHours(), d.getTime()].join()", "NaN,NaN"},
+        {"var d = new Date(0); [d.setUTCMinutes(30, undefined), d.getTime()].join()", "NaN,NaN"},
+        {"var d = new Date(0); d.setUTCDate(Infinity)", "NaN"},
+    });
+}
+
+TEST_F(DateScripts, SetTime) {
+    expect_cases({
+        {"new Date(0).setTime(8.64e15)", "8640000000000000"},
+        {"var d = new Date(0); [d.setTime(8.64e15 + 1), d.getTime()].join()", "NaN,NaN"},
+        {"new Date(0).setTime(Infinity)", "NaN"},
+        {"new Date(0).setTime()", "NaN"},
+        {"1 / new Date(5).setTime(-0)", "Infinity"},
+        {"[new Date(0).setTime(1.9), new Date(0).setTime(-1.9), new Date(0).setTime('123')].join()", "1,-1,123"},
+        {"var d = new Date(NaN); d.setTime(5); d.getTime()", "5"},
+        {"new Date(0).setTime(1n)", "throws TypeError: cannot convert bigint to number"},
+    });
+}
+
+TEST_F(DateScripts, LocalSetters) {
+    use_offset(19'800);
+    expect_cases({
+        {"var d = new Date(NaN); d.setFullYear(2000)", "946665000000"},
+        {"var d = new Date(0); d.setHours(0); d.toISOString()", "1969-12-31T19:00:00.000Z"},
+        {"var d = new Date(0); d.setMinutes(0); d.getHours() + ':' + d.getMinutes()", "5:0"},
+        {"var d = new Date(0); d.setDate(2); d.toISOString()", "1970-01-02T00:00:00.000Z"},
+        {"var d = new Date(0); d.setMonth(1); d.toISOString()", "1970-02-01T00:00:00.000Z"},
+        {"var d = new Date(0); d.setSeconds(9, 8); d.toISOString()", "1970-01-01T00:00:09.008Z"},
+        {"var d = new Date(0); d.setMilliseconds(3); d.getTime()", "3"},
+    });
+    // The offset of the new instant is the one taken back out.
+    use_offset(3600);
+    zone.summer_from = 1'000'000;
+    expect_cases({
+        {"var d = new Date(0); d.setDate(20); d.toISOString()", "1970-01-19T23:00:00.000Z"},
+    });
+}
+
+TEST_F(DateScripts, SetterConversions) {
+    use_offset(0);
+    expect_cases({
+        {"Date.prototype.setHours.call({}, {valueOf() { throw 'ran'; }})", "throws TypeError: this is not a Date object."},
+        {"Date.prototype.setTime.call(Date.prototype, {valueOf() { throw 'ran'; }})",
+         "throws TypeError: this is not a Date object."},
+        {"var n = 0; var d = new Date(NaN); [d.setHours({valueOf() { n++; return 1; }}), n, d.getTime()].join()",
+         "NaN,1,NaN"},
+        {"var log = ''; var d = new Date(NaN); d.setMinutes({valueOf() { log += 'a'; return 1; }},"
+         " {valueOf() { log += 'b'; return 1; }}); log", "ab"},
+        {"var d = new Date(0); d.setHours(1, {valueOf() { d.setTime(99999999); return 2; }}); d.toISOString()",
+         "1970-01-01T01:02:00.000Z"},
+        {"var log = ''; var d = new Date(5); try { d.setHours({valueOf() { throw 'x'; }}, {valueOf() { log += 'm'; }}); }"
+         " catch (e) { log += e; } log + d.getTime()", "x5"},
+        {"var d = new Date(NaN); d.setUTCFullYear(2000, {valueOf() { return 1; }}, 2); d.toISOString()",
+         "2000-02-02T00:00:00.000Z"},
+        {"var d = new Date(0); d.setUTCFullYear(2000, 0, 1, {valueOf() { throw 'not read'; }})", "946684800000"},
+    });
+}
+
+TEST_F(DateScripts, SettersSurviveCollections) {
+    use_offset(0);
+    collect_at_every_safepoint();
+    expect_cases({
+        {"var ds = []; for (var i = 0; i < 5; i++) ds.push(new Date(i));"
+         "var d = new Date(0); var junk = function() { var g = []; for (var i = 0; i < 40; i++) g.push({i: i}); };"
+         "d.setUTCHours({valueOf() { junk(); return 1; }}, {valueOf() { junk(); return 2; }});"
+         "d.toISOString() + ds[4].getTime()", "1970-01-01T01:02:00.000Z4"},
+    });
+}
+
 TEST_F(DateScripts, StrictIsoStrings) {
     use_offset(3600);
     expect_cases({

@@ -408,8 +408,7 @@ TEST_F(IntrinsicTables, WrittenBehavioursAnswerTheirThisValue) {
         EXPECT_TRUE(r->same_handle(receiver));
     }
     // The tables' other methods wait for their behaviours.
-    EXPECT_EQ(thrown_by(get(record().prototypes[uint8_t(P::Date)], "setDate"), Value::undefined()),
-              "setDate is not supported");
+    EXPECT_EQ(thrown_by(get(constructor(P::ArrayBuffer), "isView"), Value::undefined()), "isView is not supported");
     EXPECT_EQ(thrown_by(constructor(P::ArrayBuffer), Value::undefined()), "ArrayBuffer is not supported");
 }
 

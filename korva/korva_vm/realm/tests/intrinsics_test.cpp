@@ -71,8 +71,8 @@ TEST_F(RealmFixture, BuiltinFunctionNamesLengthsAndBackingObjects) {
 }
 
 TEST_F(RealmFixture, UnwrittenBuiltinsThrowATypeErrorNamingThemselves) {
-    const Value set_date = get(prototype_slot(record(), ProtoIntrinsic::Date), key("setDate"));
-    EXPECT_EQ(thrown_by(set_date, Value::undefined()), "setDate is not supported");
+    const Value slice = get(prototype_slot(record(), ProtoIntrinsic::ArrayBuffer), key("slice"));
+    EXPECT_EQ(thrown_by(slice, Value::undefined()), "slice is not supported");
 }
 
 TEST_F(RealmFixture, ObjectPrototypeKeysAndPrototype) {
