@@ -27,9 +27,17 @@ void BM_MapMillion(benchmark::State& state) {
     run_script_benchmark(state, kMillionNumbers, "data.map(function(x) { return x + 1; }).length", 1000000);
 }
 
+// One element written at the largest array index of a new array, then read.
+void BM_SparseWriteAtTheLastIndex(benchmark::State& state) {
+    run_script_benchmark(state, "",
+                         "(function(){ var a = []; a[4294967294] = true; return a[4294967294] && a.length; })()",
+                         1);
+}
+
 BENCHMARK(BM_SortNumbersDefaultOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortNumbersWithComparator)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PushPop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MapMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SparseWriteAtTheLastIndex)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

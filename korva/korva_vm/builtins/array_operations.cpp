@@ -58,6 +58,7 @@ JsResult<> delete_index_or_throw(Agent& agent, Value object, uint64_t k) {
 
 bool array_has_plain_elements(Agent& agent, uint32_t array) {
     const ElementsVector v = agent.heap.arrays.elements(ArrayIndex{array});
+    if (v.flag & kArraySparse) return false;
     if (is_empty_class(v.cls)) return true;
     ElementArray& store = agent.heap.elements.values(v.cls);
     if (!store.has_descriptors_bit(v.index)) return true;

@@ -113,7 +113,8 @@ JsResult<> delete_index_or_throw(Agent& agent, Value object, uint64_t k);
 // --- element storage tests ---------------------------------------------------
 
 // No element of the array has attributes other than the default or is an
-// accessor (its storage has no descriptor map).
+// accessor (its storage has no descriptor map), and none is kept on the
+// backing object (the array is not sparse).
 bool array_has_plain_elements(Agent& agent, uint32_t array);
 // Every index below "length" holds a plain element (plain elements and no
 // hole).

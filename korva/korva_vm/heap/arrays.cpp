@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/properties.h"
 
 namespace korva {
 
@@ -24,7 +25,11 @@ uint32_t Array::length(Agent& agent, uint32_t array) {
 }
 
 bool Array::length_writable(Agent& agent, uint32_t array) {
-    return agent.heap.arrays.elements(ArrayIndex{array}).flag == kArrayLengthWritable;
+    return (agent.heap.arrays.elements(ArrayIndex{array}).flag & kArrayLengthWritable) != 0;
+}
+
+bool Array::is_sparse(Agent& agent, uint32_t array) {
+    return (agent.heap.arrays.elements(ArrayIndex{array}).flag & kArraySparse) != 0;
 }
 
 std::span<Value> Array::stored_elements(Agent& agent, uint32_t array) {
@@ -39,7 +44,12 @@ std::span<Value> Array::stored_elements(Agent& agent, uint32_t array) {
 
 Value Array::element(Agent& agent, uint32_t array, uint32_t index) {
     std::span<Value> slots = stored_elements(agent, array);
-    return index < slots.size() ? slots[index] : Value::empty();
+    if (index < slots.size() && !slots[index].is_empty()) return slots[index];
+    if (!is_sparse(agent, array) || index >= length(agent, array)) return Value::empty();
+    std::optional<StoredProperty> s = OrdinaryObject::get_own_property(
+        agent, agent.heap.arrays.backing_object(ArrayIndex{array}), PropertyKey{Value::integer(index)});
+    if (!s || s->descriptor.code != kDefaultDescriptorCode) return Value::empty();
+    return s->value;
 }
 
 }  // namespace korva

@@ -7,7 +7,10 @@
 // %Array.prototype%, its prototype.
 //
 // "length" may exceed what the storage holds: the slots past the storage
-// are holes.
+// are holes. An element written far past the storage (a sparse index) is
+// kept on the backing object under its integer key instead, and the
+// `kArraySparse` bit of `flag` says that the backing object may hold such
+// elements; their slots, where the storage reaches them, stay empty.
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -25,6 +28,10 @@ using ArrayIndex = HeapIndex<ArrayKind>;
 
 inline constexpr uint32_t kArrayRecordBytes = 16;
 inline constexpr uint8_t kArrayLengthWritable = 1;
+inline constexpr uint8_t kArraySparse = 2;
+// An element index this far or further past the storage is kept on the
+// backing object instead of growing the storage up to it.
+inline constexpr uint32_t kSparseIndexGap = 65536;
 
 class ArrayColumns : public ColumnVector<ArrayKind, ElementsVector, uint32_t> {
 public:
@@ -43,11 +50,14 @@ struct Array {
     static uint32_t allocate(Agent& agent, ElementsVector elements, uint32_t backing_object);
     static uint32_t length(Agent& agent, uint32_t array);
     static bool length_writable(Agent& agent, uint32_t array);
+    // Whether the backing object may hold elements.
+    static bool is_sparse(Agent& agent, uint32_t array);
     // The slots the array's storage holds below "length" (a hole is an
     // empty value); valid until the element storage changes.
     static std::span<Value> stored_elements(Agent& agent, uint32_t array);
-    // Element `index`: its slot value, or empty for a hole or an index at
-    // or past "length".
+    // Element `index`: its slot value (or, for a sparse index, the value of
+    // a data element with default attributes), or empty for a hole, an
+    // accessor, other attributes or an index at or past "length".
     static Value element(Agent& agent, uint32_t array, uint32_t index);
 };
 

@@ -1,6 +1,7 @@
 // Arrays keep "length" and their elements in their record's element vector
 // and everything else on a backing object. A vector's length may exceed
-// what its storage holds; the slots past the storage are holes.
+// what its storage holds; the slots past the storage are holes, except the
+// sparse elements kept on the backing object.
 #include "korva/korva_vm/object/array_define.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/object/define_property.h"
 #include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/own_keys.h"
 #include "korva/korva_vm/object/property_descriptor.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/value/number.h"
@@ -64,15 +66,40 @@ AllocResult<> make_room(Agent& agent, uint32_t array, uint32_t slots) {
     return {};
 }
 
+// The sparse element `i` on the backing object, if there is one.
+std::optional<StoredProperty> sparse_element(Agent& agent, uint32_t array, uint32_t i) {
+    if (!Array::is_sparse(agent, array)) return std::nullopt;
+    return OrdinaryObject::get_own_property(agent, agent.heap.arrays.backing_object(ArrayIndex{array}),
+                                            PropertyKey{Value::integer(i)});
+}
+
 // The complete descriptor of element `i` below the length, or nothing for
 // a hole.
 std::optional<PropertyDescriptor> element_descriptor(Agent& agent, uint32_t array, uint32_t i) {
     ElementsVector v = stored(agent, array);
-    if (i >= v.len) return std::nullopt;
-    Value slot = agent.heap.elements.get(v)[i];
-    std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(v, i);
-    if (slot.is_empty() && !d) return std::nullopt;
-    return descriptor_from_storage(StoredProperty{slot, d ? *d : ElementDescriptor{}});
+    if (i < v.len) {
+        Value slot = agent.heap.elements.get(v)[i];
+        std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(v, i);
+        if (!slot.is_empty() || d) return descriptor_from_storage(StoredProperty{slot, d ? *d : ElementDescriptor{}});
+    }
+    if (std::optional<StoredProperty> s = sparse_element(agent, array, i)) return descriptor_from_storage(*s);
+    return std::nullopt;
+}
+
+// Whether a new element `i` is kept on the backing object: it lies so far
+// past the storage that growing the storage would cost in proportion to
+// the index rather than to the elements.
+bool is_sparse_index(Agent& agent, uint32_t array, uint32_t i) {
+    return uint64_t(i) >= uint64_t(Array::stored_elements(agent, array).size()) + kSparseIndexGap;
+}
+
+// Defines element `i` on the backing object (a sparse element, new or
+// existing).
+JsResult<bool> define_sparse(Agent& agent, uint32_t array, uint32_t i, const PropertyDescriptor& d) {
+    Value object = Array::value_of(array);
+    uint32_t backing = Object::create_backing_object(agent, object);
+    record(agent, array).flag |= kArraySparse;
+    return ordinary_define_own_property(agent, object, backing, PropertyKey{Value::integer(i)}, d);
 }
 
 // Writes element `i` (below the length, storage holding it) from a complete
@@ -113,6 +140,11 @@ TryResult<bool> define_past_end(Agent& agent, uint32_t array, uint32_t i, const 
     using Answer = JsResult<bool>;
     const uint32_t length = Array::length(agent, array);
     if (!Array::length_writable(agent, array) || backing_refuses_new_keys(agent, array)) return Answer(false);
+    if (is_sparse_index(agent, array, i)) {
+        JsResult<bool> r = define_sparse(agent, array, i, d);
+        if (r && *r) record(agent, array).len = i + 1;
+        return Answer(r);
+    }
     if (auto r = check_growth(agent, length, uint64_t(i) + 1); !r) return Answer(fail(r.error()));
     if (!make_room(agent, array, i + 1)) return std::nullopt;
     PropertyDescriptor complete = d;
@@ -135,10 +167,12 @@ TryResult<bool> define_past_end(Agent& agent, uint32_t array, uint32_t i, const 
 // changed.
 TryResult<bool> define_below_length(Agent& agent, uint32_t array, uint32_t i, const PropertyDescriptor& d) {
     using Answer = JsResult<bool>;
+    if (sparse_element(agent, array, i)) return Answer(define_sparse(agent, array, i, d));
     std::optional<PropertyDescriptor> current = element_descriptor(agent, array, i);
     PropertyDescriptor next;
     if (!current) {
         if (backing_refuses_new_keys(agent, array)) return Answer(false);
+        if (is_sparse_index(agent, array, i)) return Answer(define_sparse(agent, array, i, d));
         if (!make_room(agent, array, i + 1)) return std::nullopt;
         next = d;
         complete_property_descriptor(next);
@@ -152,6 +186,53 @@ TryResult<bool> define_below_length(Agent& agent, uint32_t array, uint32_t i, co
     return Answer(true);
 }
 
+// The sparse elements at or above `new_length` (below `length`) of a
+// shrinking array: the highest non-configurable one, or one in the
+// storage's descriptor map, raises `end` just above it; those at or above
+// `end` are deleted. Answers false when `end` was raised here.
+bool shrink_sparse(Agent& agent, uint32_t array, uint32_t new_length, uint32_t length, ElementsVector stored_vector,
+                   uint32_t& end) {
+    const uint32_t backing = agent.heap.arrays.backing_object(ArrayIndex{array});
+    std::vector<PropertyKey> keys;
+    ordinary_own_property_keys(agent, backing, keys);
+    std::vector<uint32_t> indexes;
+    size_t kept = 0;
+    for (PropertyKey k : keys) {
+        if (k.tag() != Tag::Integer) break;  // the indexes come first
+        const int64_t i = k.value.signed_payload();
+        if (i >= int64_t(new_length) && i < int64_t(length))
+            indexes.push_back(uint32_t(i));
+        else
+            ++kept;
+    }
+    uint32_t stop = new_length;
+    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
+        std::optional<StoredProperty> s = OrdinaryObject::get_own_property(agent, backing, PropertyKey{Value::integer(*it)});
+        if (s && !s->descriptor.configurable()) {
+            stop = *it + 1;
+            break;
+        }
+    }
+    // A non-configurable element of the storage above every sparse one
+    // stops the deletion higher still.
+    if (!is_empty_class(stored_vector.cls) && stored_vector.len > stop) {
+        StorageAccess access = agent.heap.elements.get_descriptors(stored_vector);
+        if (access.entry.occupied()) {
+            access.entry.map->for_each([&](uint32_t slot, const ElementDescriptor& e) {
+                if (slot >= stop && slot < length && !e.configurable()) stop = std::max(stop, slot + 1);
+            });
+        }
+    }
+    for (uint32_t i : indexes) {
+        if (i < stop) ++kept;
+        else ordinary_delete(agent, Array::value_of(array), backing, PropertyKey{Value::integer(i)});
+    }
+    if (kept == 0) record(agent, array).flag &= uint8_t(~kArraySparse);
+    const bool raised = stop > end;
+    end = std::max(end, stop);
+    return !raised;
+}
+
 // "length" with a value that is already a valid length.
 JsResult<bool> set_length_checked(Agent& agent, uint32_t array, uint32_t new_length, const PropertyDescriptor& d) {
     if (auto r = check_growth(agent, Array::length(agent, array), new_length); !r) return fail(r.error());
@@ -162,7 +243,9 @@ JsResult<bool> set_length_checked(Agent& agent, uint32_t array, uint32_t new_len
 
 }  // namespace
 
-void array_set_length_non_writable(Agent& agent, uint32_t array) { record(agent, array).flag = 0; }
+void array_set_length_non_writable(Agent& agent, uint32_t array) {
+    record(agent, array).flag &= uint8_t(~kArrayLengthWritable);
+}
 
 std::optional<PropertyDescriptor> array_get_own_property(Agent& agent, uint32_t array, PropertyKey key) {
     if (key == length_key()) {
@@ -190,7 +273,7 @@ AllocResult<bool> array_set_length(Agent& agent, uint32_t array, uint32_t new_le
         // storage now.
         ElementsVector& rec = record(agent, array);
         rec.len = new_length;
-        if (d.writable != 2) rec.flag = d.writable == 1 ? kArrayLengthWritable : 0;
+        if (d.writable != 2) rec.flag = uint8_t((rec.flag & kArraySparse) | (d.writable == 1 ? kArrayLengthWritable : 0));
         return true;
     }
     if (!writable || bad) return false;
@@ -198,6 +281,7 @@ AllocResult<bool> array_set_length(Agent& agent, uint32_t array, uint32_t new_le
     ElementsVector v = stored(agent, array);
     uint32_t end = new_length;
     bool stopped = false;
+    if (Array::is_sparse(agent, array) && !shrink_sparse(agent, array, new_length, length, v, end)) stopped = true;
     if (!is_empty_class(v.cls) && v.len > new_length) {
         StorageAccess access = agent.heap.elements.get_descriptors(v);
         if (access.entry.occupied()) {
@@ -222,7 +306,7 @@ AllocResult<bool> array_set_length(Agent& agent, uint32_t array, uint32_t new_le
     }
     ElementsVector& rec = record(agent, array);
     rec.len = end;
-    rec.flag = new_flag;
+    rec.flag = uint8_t((rec.flag & kArraySparse) | new_flag);
     return !stopped;
 }
 

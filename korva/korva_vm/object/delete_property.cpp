@@ -69,6 +69,9 @@ bool delete_on_array(Agent& agent, Value array, PropertyKey key) {
         if (i >= Array::length(agent, index)) return true;
         ElementsVector v = agent.heap.arrays.elements(ArrayIndex{index});
         v.len = uint32_t(Array::stored_elements(agent, index).size());
+        if (Array::is_sparse(agent, index) &&
+            (i >= v.len || (agent.heap.elements.get(v)[i].is_empty() && !agent.heap.elements.slot_descriptor(v, i))))
+            return delete_on_backing(agent, array, key);  // a sparse element or a hole
         if (i >= v.len) return true;  // past the storage: already a hole
         if (std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(v, i)) {
             if (!d->configurable()) return false;

@@ -90,6 +90,9 @@ Step array_step(Agent& agent, uint32_t array, PropertyKey key) {
             if (uint64_t(k) >= v.len) return step;
             Value slot = Array::element(agent, array, uint32_t(k));
             if (!slot.is_empty()) return answer(TryGetResult::of_value(slot));
+            if (Array::is_sparse(agent, array) &&
+                own_read(agent, agent.heap.arrays.backing_object(ArrayIndex{array}), key, step))
+                return step;
             std::span<Value> stored = Array::stored_elements(agent, array);
             if (uint64_t(k) >= stored.size()) return step;
             std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(v, uint32_t(k));

@@ -39,9 +39,22 @@ void array_keys(Agent& agent, uint32_t array, std::vector<PropertyKey>& out) {
         if (!agent.heap.elements.get(v)[i].is_empty() || agent.heap.elements.slot_descriptor(v, i))
             out.push_back(index_key(i));
     }
-    out.push_back(length_key());
-    if (uint32_t backing = agent.heap.arrays.backing_object(ArrayIndex{array}))
-        ordinary_own_property_keys(agent, backing, out);
+    if (!Array::is_sparse(agent, array)) {
+        out.push_back(length_key());
+        if (uint32_t backing = agent.heap.arrays.backing_object(ArrayIndex{array}))
+            ordinary_own_property_keys(agent, backing, out);
+        return;
+    }
+    // The sparse elements on the backing object come first there; they
+    // merge with the stored ones in index order, before "length".
+    const size_t stored_end = out.size();
+    ordinary_own_property_keys(agent, agent.heap.arrays.backing_object(ArrayIndex{array}), out);
+    auto split = std::find_if(out.begin() + std::ptrdiff_t(stored_end), out.end(),
+                              [](PropertyKey k) { return k.tag() != Tag::Integer; });
+    std::inplace_merge(out.begin(), out.begin() + std::ptrdiff_t(stored_end), split, [](PropertyKey a, PropertyKey b) {
+        return a.value.signed_payload() < b.value.signed_payload();
+    });
+    out.insert(split, length_key());
 }
 
 void string_wrapper_keys(Agent& agent, Value object, Value string, std::vector<PropertyKey>& out) {

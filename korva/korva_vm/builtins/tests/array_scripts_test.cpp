@@ -487,6 +487,72 @@ TEST_F(ArrayScripts, DirectCallsOfPushPopAndIsArray) {
 
 // SpeciesConstructor, which the other builtins share: each script leaves the
 // object in `o` and the species it expects (if any) in `s`.
+// An element written far past the storage costs what the elements cost,
+// not what the index spans; every reader still sees it as an element.
+TEST_F(ArrayScripts, SparseIndexes) {
+    expect_cases({
+        {"var a = []; a[2 ** 32 - 2] = true; a.length", "4294967295"},
+        {"var a = []; a[2 ** 32 - 2] = true; (4294967294 in a) + ',' + (0 in a) + ',' + a[4294967294] + ',' +"
+         " a[4294967293] + ',' + (4294967295 in a)",
+         "true,false,true,undefined,false"},
+        {"var a = []; a[2 ** 32 - 1] = 1; a.length + ',' + Object.keys(a)", "0,4294967295"},
+        {"var a = []; a.length = 2 ** 32 - 1; a[2 ** 32 - 2] = 1; a[4294967294] + ',' + a.length", "1,4294967295"},
+        {"var a = [1, 2]; a.x = 1; a[4000000000] = 'h'; a[100000] = 'm'; a[3] = 3; Reflect.ownKeys(a).join()",
+         "0,1,3,100000,4000000000,length,x"},
+        {"var a = []; a[2 ** 32 - 2] = 1; (delete a[2 ** 32 - 2]) + ',' + (4294967294 in a) + ',' + a.length + ','"
+         " + Object.keys(a).length",
+         "true,false,4294967295,0"},
+        {"var a = []; a[2 ** 32 - 2] = 'z'; for (var i = 0; i < 1000; i++) a[i] = i;"
+         "a[999] + ',' + a[4294967294] + ',' + Object.keys(a).length + ',' + Object.keys(a)[1000]",
+         "999,z,1001,4294967294"},
+        {"var a = [1]; a[2 ** 32 - 2] = 1; a.length = 0; a.length + ',' + (4294967294 in a) + ',' +"
+         " Object.keys(a).length + ',' + (a.push(5), a.join())",
+         "0,false,0,5"},
+        {"var a = [1]; a[100000] = 2; a[200000] = 3; a.length = 150000; a.length + ',' + a[100000] + ',' +"
+         " (200000 in a) + ',' + Reflect.ownKeys(a)",
+         "150000,2,false,0,100000,length"},
+        {"var a = []; Object.defineProperty(a, 1000000, {value: 1, configurable: false}); a[2000000] = 2;"
+         "a.length = 5; a.length + ',' + (2000000 in a) + ',' + a[1000000] + ',' +"
+         " Reflect.defineProperty(a, 1000000, {value: 2}) + ',' + (delete a[1000000])",
+         "1000001,false,1,false,false"},
+        {"var a = []; Object.defineProperty(a, 100000, {get: function() { return 'g'; }, configurable: true});"
+         "a[100000] + ',' + a.length + ',' + (100000 in a) + ',' + Object.keys(a).length",
+         "g,100001,true,0"},
+        {"var a = []; a[70000] = 1; Object.freeze(a); a[70000] = 2; a[70001] = 3;"
+         "a[70000] + ',' + a.length + ',' + Object.isFrozen(a)",
+         "1,70001,true"},
+        {"var p = []; p[100000] = 'p'; var o = Object.create(p); var a = []; Object.setPrototypeOf(a, p);"
+         "a.length = 100001; o[100000] + ',' + a[100000] + ',' + (100000 in a)",
+         "p,p,true"},
+    });
+}
+
+// A sparse element that the storage later reaches (the slots below it
+// filled in) stays the one element of its index.
+TEST_F(ArrayScripts, SparseIndexReachedByTheStorage) {
+    expect_cases({
+        {"var a = []; a[70000] = 's'; for (var i = 0; i < 70000; i++) a[i] = i; a[70000] = 't';"
+         "var k = Object.keys(a); k.length + ',' + k[69999] + ',' + k[70000] + ',' + a[70000] + ',' +"
+         " a.indexOf('t') + ',' + a.lastIndexOf('t') + ',' + (delete a[70000]) + ',' + (70000 in a) + ',' +"
+         " a.length",
+         "70001,69999,70000,t,70000,70000,true,false,70001"},
+    });
+}
+
+TEST_F(ArrayScripts, BuiltinsOnASparseArray) {
+    expect_cases({
+        {"var a = [3, 1]; a[70000] = 2; a.indexOf(2) + ',' + a.lastIndexOf(2) + ',' + a.includes(2) + ',' +"
+         " a.slice(69999).join('|') + ',' + a.concat([9]).length + ',' + a.map(function(x) { return x * 2; })[70000]",
+         "70000,70000,true,|2,70002,4"},
+        {"var a = []; a[70000] = 'x'; var b = [...a]; b.length + ',' + b[70000] + ',' + (69999 in b)",
+         "70001,x,true"},
+        {"var a = [1]; a[70000] = 2; a.push(3); a.length + ',' + a[70001] + ',' + a.pop() + ',' + a.pop() + ','"
+         " + a.length",
+         "70002,3,3,2,70000"},
+        {"var a = [1]; a[70000] = 2; a.reverse(); a[0] + ',' + a[70000] + ',' + (1 in a)", "2,1,false"},
+    });
+}
+
 TEST_F(ArrayScripts, SpeciesConstructor) {
     const Case cases[] = {
         {"var o = {}; var s;", "default"},
