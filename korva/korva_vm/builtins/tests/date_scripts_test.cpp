@@ -398,6 +398,73 @@ TEST_F(DateScripts, SettersSurviveCollections) {
     });
 }
 
+// Text that is not in the strict ISO form: the lenient ISO reader, then the
+// free-form reader, with a host one hour ahead of UTC for the local forms.
+TEST_F(DateScripts, LenientAndFreeFormStrings) {
+    use_offset(3600);
+    expect_cases({
+        {"Date.parse('2024-03-10 ')", "1710025200000"},
+        {"Date.parse('2024-03-10T10:00:00.5Z')", "1710064800500"},
+        {"Date.parse('2024-03-10T10:00:00,123456789Z')", "1710064800123"},
+        {"Date.parse('2024-03-10T10:00+0130')", "1710059400000"},
+        {"Date.parse('2024-03-10T10:00:00 ')", "NaN"},
+        {"Date.parse('2024-03-10t10:00')", "NaN"},
+        {"Date.parse('2024-03-10z')", "1710028800000"},
+        {"Date.parse('\u2212002024-03-10') === Date.UTC(-2024, 2, 10)", "true"},
+        {"Date.parse('Tue, 10 Mar 2024 10:00:00 GMT')", "1710064800000"},
+        {"Date.parse('Sun Mar 10 2024 10:00:00 GMT+0100 (Central European Standard Time)')", "1710061200000"},
+        {"Date.parse('March 10, 2024')", "1710025200000"},
+        {"Date.parse('3/10/2024')", "1710025200000"},
+        {"Date.parse('10 Mar 24')", "1710025200000"},
+        {"Date.parse('10 Mar 75') === Date.UTC(1975, 2, 10) - 3600000", "true"},
+        {"Date.parse('1/15') === Date.UTC(2001, 0, 15) - 3600000", "true"},
+        {"Date.parse('Jan 2024') === Date.UTC(2024, 0, 1) - 3600000", "true"},
+        {"Date.parse('Jan 1 2000 12:30 am') === Date.UTC(2000, 0, 1, 0, 30) - 3600000", "true"},
+        {"Date.parse('Jan 1 2000 0:30 PM') === Date.UTC(2000, 0, 1, 12, 30) - 3600000", "true"},
+        {"Date.parse('Jan 1 2000 13:00 am')", "NaN"},
+        {"Date.parse('Jan 1 2000 13:00 pm')", "NaN"},
+        {"Date.parse('Jan 1 2000 10:00Z')", "NaN"},
+        {"Date.parse('Jan 1 2000 10:00 Z') === Date.UTC(2000, 0, 1, 10)", "true"},
+        {"Date.parse('Jan 1 2000 10:00:30.25 -0130') === Date.UTC(2000, 0, 1, 11, 30, 30, 250)", "true"},
+        {"Date.parse('Jan 1 2000 EST') === Date.UTC(2000, 0, 1, 5)", "true"},
+        {"Date.parse('jan 1 2000 est') === Date.UTC(2000, 0, 1, 5)", "true"},
+        {"Date.parse('Jan 1 2000 CEST') === Date.UTC(1999, 11, 31, 22)", "true"},
+        {"Date.parse('foo Jan 1 2000') === Date.UTC(2000, 0, 1) - 3600000", "true"},
+        {"Date.parse('Jan 1 2000 foo')", "NaN"},
+        {"Date.parse('(a (b) c) Jan 1 2000') === Date.UTC(2000, 0, 1) - 3600000", "true"},
+        {"Date.parse('(Jan 1 2000')", "NaN"},
+        {"Date.parse('Jan 1 2000 )')", "NaN"},
+        {"Date.parse('1 2 3 4')", "NaN"},
+        {"Date.parse('Jan 32 2000')", "NaN"},
+        {"Date.parse('Jan 1 2000 25:00')", "NaN"},
+        {"Date.parse('Jan 1 2000 24:00') === Date.UTC(2000, 0, 2) - 3600000", "true"},
+        {"Date.parse('Jan -0 2000')", "NaN"},
+        {"Date.parse('')", "NaN"},
+        {"Date.parse('   ')", "NaN"},
+        {"Date.parse('Jan 1 2000 \\u0000 junk') === Date.UTC(2000, 0, 1) - 3600000", "true"},
+        {"Date.parse('Jan 1 2000' + ' '.repeat(200) + 'foo') === Date.UTC(2000, 0, 1) - 3600000", "true"},
+        {"Date.parse('\\u65e5 Jan 1 2000') === Date.UTC(2000, 0, 1) - 3600000", "true"},
+        {"Date.parse('Jan 1 2000 \\u65e5')", "NaN"},
+        {"Date.parse('9'.repeat(40))", "NaN"},
+        {"Date.parse('(' .repeat(1000))", "NaN"},
+        {"new Date('Jan 1 2000 EST').getTime() === Date.UTC(2000, 0, 1, 5)", "true"},
+    });
+}
+
+// The engine's own text forms read back as the same time value.
+TEST_F(DateScripts, TextFormsRoundTrip) {
+    for (int32_t offset : {0, 19'800, -18'000}) {
+        use_offset(offset);
+        expect_cases({
+            {"var ok = true; for (var t of [0, -1000, 1710064800000, -62198755200000, -62167219200000, 8.64e15,"
+             " -8.64e15, 253402300799000]) { var d = new Date(t);"
+             " if (Date.parse(d.toString()) !== t || Date.parse(d.toUTCString()) !== t) ok = t; } ok",
+             "true"},
+            {"Date.parse(new Date(0).toISOString())", "0"},
+        });
+    }
+}
+
 TEST_F(DateScripts, StrictIsoStrings) {
     use_offset(3600);
     expect_cases({
