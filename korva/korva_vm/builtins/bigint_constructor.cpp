@@ -72,13 +72,13 @@ struct WrapArguments {
 JsResult<WrapArguments> wrap_arguments(Agent& agent, std::span<Value> arguments, std::string_view too_wide) {
     RootScope scope(agent);
     const ScopedValue operand = ScopedValue::scope(agent, argument(arguments, 1));
-    JsResult<int64_t> bits = to_index(agent, argument(arguments, 0));
+    JsResult<uint64_t> bits = to_index_for_buffers(agent, argument(arguments, 0));
     if (!bits) return fail(bits.error());
-    if (uint64_t(*bits) >= (uint64_t(1) << 32))
+    if (*bits >= (uint64_t(1) << 32))
         return fail(throw_exception_with_message(agent, ExceptionType::RangeError, too_wide));
     JsResult<Value> x = to_big_int(agent, operand.get(agent));
     if (!x) return fail(x.error());
-    return WrapArguments{uint64_t(*bits), *x};
+    return WrapArguments{*bits, *x};
 }
 
 // x modulo 2^bits, in 0 .. 2^bits - 1 (bits <= 2^20).
