@@ -108,4 +108,34 @@ void BM_CallGlobal(benchmark::State& state) {
 }
 BENCHMARK(BM_CallGlobal)->Unit(benchmark::kMicrosecond);
 
+// How long an allocation bomb runs under a 32 MiB limit before the engine
+// stops it as out of memory: many tiny objects (0) or objects holding a
+// text each (1). The collections it took are a counter beside the time.
+void BM_AllocationBombStop(benchmark::State& state) {
+    const char* bombs[] = {
+        "var o = {}; for (var i = 0; ; i++) o['k' + i] = {a: i};",
+        "var o = {}; for (var i = 0; ; i++) o['k' + i] = {a: i, b: 'text number ' + i};",
+    };
+    const char* bomb = bombs[state.range(0)];
+    uint64_t collections = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto created = JsContext::create(32u << 20, nullptr);
+        if (!created) {
+            state.SkipWithError("no context");
+            break;
+        }
+        auto js = std::move(*created);
+        state.ResumeTiming();
+        const RunResult r = js->run_script(bomb, false);
+        if (!r.out_of_memory) state.SkipWithError("the bomb was not stopped as out of memory");
+        collections += js->engine().core->agent.collection_counter;
+        state.PauseTiming();
+        js.reset();
+        state.ResumeTiming();
+    }
+    state.counters["collections"] = benchmark::Counter(double(collections), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_AllocationBombStop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace

@@ -83,19 +83,42 @@ TEST(ContextSlots, TheContextsMemoryIsChargedToItsSlot) {
     EXPECT_LT(MeterSlot::usage(js->slot()), at_call + (1u << 20));
 }
 
-TEST(ContextMemory, TheHeapLimitStopsAnAllocationBomb) {
+uint64_t collections(JsContext& js) { return js.engine().core->agent.collection_counter; }
+
+// Near the limit a bomb is stopped after a few collections: once a
+// collection the limit asked for has bought nothing, the next step over the
+// limit stops the script rather than collecting again (a bomb of tiny
+// objects used to run some 400 full collections first).
+TEST(ContextMemory, TheHeapLimitStopsAnAllocationBombAfterFewCollections) {
     const char* bombs[] = {
+        "var o = {}; for (var i = 0; ; i++) o['k' + i] = {a: i};",
         "var o = {}; for (var i = 0; ; i++) o['k' + i] = {a: i, b: 'text number ' + i};",
+        "var a = []; for (var i = 0; ; i++) a.push({a: i});",
         "var s = 'x'; for (;;) s = s + s;",
         "try { var s = 'x'; for (;;) s = s + s; } catch (e) { 'caught' }",
     };
     for (const char* bomb : bombs) {
+        SCOPED_TRACE(bomb);
         auto js = make_context(32u << 20);
         ASSERT_TRUE(js);
-        EXPECT_EQ(describe(js->run_script(bomb, false)), "memory InternalError: out of memory") << bomb;
+        EXPECT_EQ(describe(js->run_script(bomb, false)), "memory InternalError: out of memory");
+        EXPECT_LE(collections(*js), 8u);
         // The stop is over with the run.
         EXPECT_EQ(describe(js->run_script("1+1", false)), "number 2");
     }
+}
+
+// A script that keeps a good part of the limit live and makes garbage as
+// it goes is collected again and again near the limit and runs to its end.
+TEST(ContextMemory, AScriptThatFreesAsItGoesNearTheLimitKeepsRunning) {
+    auto js = make_context(32u << 20);
+    ASSERT_TRUE(js);
+    const char* script =
+        "var keep = {}; for (var i = 0; i < 100000; i++) keep['k' + i] = {a: i};"
+        "for (var j = 0; j < 600000; j++) { var g = {a: j, b: [j, j], c: 'x' + j}; }"
+        "keep.k99999.a + ' ' + g.a";
+    EXPECT_EQ(describe(js->run_script(script, false)), "text 99999 599999");
+    EXPECT_GT(collections(*js), 8u);
 }
 
 TEST(ContextBundles, ABundleTextIsCompiledOncePerProcess) {

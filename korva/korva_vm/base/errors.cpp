@@ -27,6 +27,28 @@ JsError terminate(Agent& agent, bool heap_cause) {
     return throw_exception_with_static_message(agent, ExceptionType::Error, message);
 }
 
+// Counted bytes made since the last collection: records, payloads and
+// shared text.
+uint32_t counted_since_collection(const Agent& agent) {
+    uint32_t sum = saturating_add(agent.allocated_since_collection, agent.payload_bytes_since_collection);
+    return saturating_add(sum, agent.string_store_accounting->bytes_since_collection.load(std::memory_order_relaxed));
+}
+
+// Whether another collection for the limit would be in vain: the last one was
+// asked for by the limit, and the heap is over it again before the script
+// made the least allowance of new data. What that collection freed came back
+// at once (a structure rebuilt on use), so collecting again would only
+// repeat it.
+bool limit_collection_futile(const Agent& agent) {
+    return agent.limit_collection_ran && counted_since_collection(agent) < minimum_allowance(agent.size_ratio);
+}
+
+// A collection at the next safepoint, asked for by the limit.
+void request_limit_collection(Agent& agent) {
+    agent.collection_threshold = 0;
+    agent.limit_collection_requested = true;
+}
+
 }  // namespace
 
 Value create_error(Agent& agent, ErrorHeapData record) {
@@ -99,18 +121,16 @@ JsResult<> check_heap_limit(Agent& agent, uint32_t n) {
     if (n == 0) return {};
     uint32_t projected = saturating_add(current, n);
     if (projected <= limit) return {};
-    if (saturating_add(agent.heap_size_at_collection, n) <= limit) {
-        agent.collection_threshold = 0;
-        return {};
-    }
-    bool fits = n <= limit && within_double_limit(limit, projected);
-    if (fits && agent.collection_may_free) {
-        agent.collection_threshold = 0;
-        return {};
-    }
-    if (agent.terminate_on_heap_limit && fits) {
-        agent.collection_threshold = 0;
-        return {};
+    // Over the limit: the request goes ahead only while a collection may
+    // make room for it. A heap that is over the limit by itself again soon
+    // after a collection for the limit shows that one would not.
+    if (current <= limit || !limit_collection_futile(agent)) {
+        bool fits = n <= limit && within_double_limit(limit, projected);
+        if (saturating_add(agent.heap_size_at_collection, n) <= limit ||
+            (fits && (agent.collection_may_free || agent.terminate_on_heap_limit))) {
+            request_limit_collection(agent);
+            return {};
+        }
     }
     if (agent.terminate_on_heap_limit) return fail(terminate(agent, true));
     return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, kOverHeapLimit));
@@ -136,8 +156,8 @@ JsResult<> check_termination(Agent& agent) {
                     (agent.allocated_since_collection > 0 && baseline <= limit) ||
                     (agent.allocated_since_collection == 0 && baseline <= limit &&
                      (store_bytes != 0 || agent.payload_bytes_since_collection != 0));
-    if (may_help && within_double_limit(limit, heap_estimate(agent))) {
-        agent.collection_threshold = 0;
+    if (may_help && !limit_collection_futile(agent) && within_double_limit(limit, heap_estimate(agent))) {
+        request_limit_collection(agent);
         return {};
     }
     return fail(terminate(agent, true));

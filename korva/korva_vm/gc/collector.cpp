@@ -573,9 +573,9 @@ uint32_t threshold_for(uint32_t heap_size, std::optional<uint32_t> size_ratio, s
     uint32_t a;
     if (size_ratio) {
         uint32_t ratio = *size_ratio;
-        a = std::max(saturating_mul_256(headroom) / ratio / 2, uint32_t((1u << 26) / ratio));
+        a = std::max(saturating_mul_256(headroom) / ratio / 2, minimum_allowance(size_ratio));
     } else {
-        a = std::max(headroom / 4, uint32_t(256u << 10));
+        a = std::max(headroom / 4, minimum_allowance(size_ratio));
     }
     return std::min(a, allowance_floor);
 }
@@ -650,6 +650,8 @@ CollectionReport collect_and_resize(GcToken& gc) {
     agent.allowance_floor = a.allowance_floor;
     agent.collection_threshold = a.collection_threshold;
     agent.collection_may_free = false;
+    agent.limit_collection_ran = agent.limit_collection_requested;
+    agent.limit_collection_requested = false;
     if (a.over_limit) {
         if (agent.termination_state == kTerminationRunning) agent.termination_state = kTerminationOutOfMemory;
         agent.poll_countdown = 1;

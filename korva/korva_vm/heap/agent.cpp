@@ -55,6 +55,7 @@ void invalid_handle_panic(std::string_view diagnostic, std::source_location wher
 uint8_t reset_termination(Agent& agent) {
     uint8_t old = agent.termination_state;
     agent.termination_state = kTerminationRunning;
+    agent.limit_collection_ran = false;
     agent.poll_countdown = kPollInterval;
     agent.interpreter_poll_countdown = kPollInterval;
     return old;

@@ -114,6 +114,13 @@ struct AgentOptions {
     std::optional<uint32_t> native_stack_budget = kDefaultNativeStackBudget;
 };
 
+// The least allowance between two collections under a heap limit, in
+// counted bytes: 2^26 / ratio with a measurement (16 .. 256 KiB), else
+// 256 KiB.
+inline uint32_t minimum_allowance(std::optional<uint32_t> size_ratio) {
+    return size_ratio ? uint32_t((1u << 26) / *size_ratio) : uint32_t(256u << 10);
+}
+
 inline constexpr uint32_t kPollInterval = 2048;
 inline constexpr uint8_t kTerminationInterrupted = 0;
 inline constexpr uint8_t kTerminationOutOfMemory = 1;
@@ -200,6 +207,14 @@ struct Agent {
     std::optional<uint32_t> heap_limit;
     bool terminate_on_heap_limit = false;
     bool collection_may_free = false;
+    // Set when a heap-limit check asks for a collection because the heap is
+    // over the limit; the collector moves it into `limit_collection_ran`,
+    // which says the last collection was one of those. When the heap is over
+    // the limit again before the script has allocated the least allowance
+    // since, that collection bought nothing and the checks stop instead of
+    // collecting again. `reset_termination` clears it.
+    bool limit_collection_requested = false;
+    bool limit_collection_ran = false;
     std::shared_ptr<StringStoreAccounting> string_store_accounting;
 
     // --- compiled code ---------------------------------------------------
@@ -293,7 +308,8 @@ private:
 };
 
 // The embedding takes a run's outcome: sets the state back to running and
-// both countdowns to 2048, and answers the old state.
+// both countdowns to 2048, forgets that the last collection was one the
+// heap limit asked for (a new run gets one more), and answers the old state.
 uint8_t reset_termination(Agent& agent);
 
 }  // namespace korva

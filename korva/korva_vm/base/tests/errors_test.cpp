@@ -153,6 +153,106 @@ TEST_F(Guards, PollTerminatesWhenNothingWasAllocatedSinceTheLastCollection) {
     EXPECT_EQ(agent->termination_state, kTerminationOutOfMemory);
 }
 
+// Over the limit again after a collection the limit asked for: the poll
+// collects once more only when the script has made at least the least
+// allowance of counted data since (records, payloads or shared text), else
+// that collection bought nothing and the poll stops the script at once.
+TEST_F(Guards, PollAfterALimitCollectionCollectsAgainOnlyAfterTheLeastAllowance) {
+    constexpr uint32_t kLeast = 256u << 10;  // without a measurement
+    struct Case {
+        const char* what;
+        uint32_t records, payload, text;
+        bool limit_collection_ran;
+        bool collects;
+    } cases[] = {
+        {"little made since a limit collection", kLeast - 1, 0, 0, true, false},
+        {"records since reach the least allowance", kLeast, 0, 0, true, true},
+        {"payloads count toward it", 100, kLeast - 100, 0, true, true},
+        {"shared text counts toward it", 100, 0, kLeast - 100, true, true},
+        {"an ordinary last collection", 100, 0, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make(kLimit);
+        agent->heap_size_at_collection = kLimit - 50;  // the collection left the heap under the limit
+        agent->allocated_since_collection = c.records;
+        agent->payload_bytes_since_collection = c.payload;
+        agent->string_store_accounting->bytes_since_collection = c.text;
+        agent->limit_collection_ran = c.limit_collection_ran;
+        agent->collection_threshold = 12345;
+        auto r = check_termination(*agent);
+        EXPECT_EQ(r.has_value(), c.collects);
+        if (c.collects) {
+            EXPECT_EQ(agent->collection_threshold, 0u);
+            EXPECT_TRUE(agent->limit_collection_requested);
+        } else {
+            EXPECT_EQ(message(r.error()), "Script terminated: out of memory");
+            EXPECT_EQ(agent->termination_state, kTerminationOutOfMemory);
+            EXPECT_FALSE(agent->limit_collection_requested);
+        }
+    }
+}
+
+TEST_F(Guards, LeastAllowanceFollowsTheMeasuredRatio) {
+    make(kLimit);
+    agent->size_ratio = 1024;  // 2^26 / 1024 = 64 KiB
+    agent->heap_size_at_collection = kLimit - 50;
+    agent->limit_collection_ran = true;
+    host.measured = kLimit + 1;
+    agent->allocated_since_collection = (64u << 10) - 1;
+    EXPECT_FALSE(check_termination(*agent).has_value());
+    reset_termination(*agent);
+    agent->limit_collection_ran = true;
+    agent->allocated_since_collection = 64u << 10;
+    EXPECT_TRUE(check_termination(*agent).has_value());
+    EXPECT_EQ(agent->collection_threshold, 0u);
+}
+
+// A request while the heap is over the limit by itself right after a limit
+// collection that bought nothing is refused where a collection would
+// otherwise be asked for: a catchable RangeError, or the stop in
+// out-of-memory mode. A heap under the limit after that collection (it did
+// free) still lets a request over the limit ask for another.
+TEST_F(Guards, ReserveAfterAFutileLimitCollectionRefusesAtOnce) {
+    for (bool terminate : {false, true}) {
+        SCOPED_TRACE(terminate ? "out-of-memory mode" : "RangeError mode");
+        make(kLimit, terminate);
+        agent->heap_size_at_collection = kLimit / 4;
+        agent->allocated_since_collection = kLimit / 2;  // an ordinary last collection: ask for one
+        EXPECT_TRUE(reserve_heap_bytes(*agent, kLimit / 2).has_value());
+        EXPECT_TRUE(agent->limit_collection_requested);
+
+        make(kLimit, terminate);
+        agent->heap_size_at_collection = kLimit / 8;
+        agent->limit_collection_ran = true;
+        host.measured = kLimit / 2;  // the heap under the limit, the request over it
+        EXPECT_TRUE(reserve_heap_bytes(*agent, 3 * kLimit / 4).has_value());
+        EXPECT_EQ(agent->collection_threshold, 0u);
+
+        make(kLimit, terminate);
+        host.measured = kLimit + 1;  // what the collection freed came back uncounted
+        agent->heap_size_at_collection = kLimit / 4;
+        agent->allocated_since_collection = 1000;
+        agent->limit_collection_ran = true;
+        agent->collection_threshold = 12345;
+        auto r = reserve_heap_bytes(*agent, kLimit / 2);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(agent->collection_threshold, 12345u);
+        EXPECT_EQ(kind(r.error()), terminate ? ExceptionType::Error : ExceptionType::RangeError);
+        EXPECT_EQ(message(r.error()), terminate ? "Script terminated: out of memory"
+                                                : "Out of memory: allocation over the heap limit");
+        EXPECT_EQ(agent->termination_state, terminate ? kTerminationOutOfMemory : kTerminationRunning);
+        host.measured.reset();
+    }
+}
+
+TEST_F(Guards, ResetGivesTheNextRunAFreshLimitCollection) {
+    make(kLimit);
+    agent->limit_collection_ran = true;
+    reset_termination(*agent);
+    EXPECT_FALSE(agent->limit_collection_ran);
+}
+
 TEST_F(Guards, LimitOf2Pow31OrMoreTakesTheDoubledLimitAsUnbounded) {
     make(uint32_t(1) << 31);
     agent->heap_size_at_collection = 1u << 30;

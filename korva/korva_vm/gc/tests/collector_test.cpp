@@ -158,6 +158,20 @@ TEST(Collector, OverTheLimitTheAgentRunsOutOfMemory) {
     EXPECT_EQ(agent.collection_threshold, 256u << 10);
 }
 
+// Only the collection that follows a limit check's request counts as one the
+// limit asked for; the next ordinary collection forgets it.
+TEST(Collector, RemembersWhetherTheHeapLimitAskedForTheCollection) {
+    AgentOptions options;
+    options.heap_limit = 1u << 20;
+    Agent agent(options);
+    agent.limit_collection_requested = true;
+    collect_and_resize(agent.gc());
+    EXPECT_TRUE(agent.limit_collection_ran);
+    EXPECT_FALSE(agent.limit_collection_requested);
+    collect_and_resize(agent.gc());
+    EXPECT_FALSE(agent.limit_collection_ran);
+}
+
 TEST(Collector, MapsAndSetsFindEveryKeyAfterTheKeysMove) {
     Agent agent;
     RootScope scope(agent);
