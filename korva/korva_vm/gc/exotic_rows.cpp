@@ -21,7 +21,11 @@ void visit(PrimitiveObjectRecord& r, F& f) {
 template <class F>
 void visit(DateRecord& r, F& f) { f.index(KindObject, r.backing_object); }
 template <class F>
-void visit(RegExpRecord& r, F& f) { f.index(KindObject, r.backing_object); }
+void visit(RegExpRecord& r, F& f) {
+    f.value(r.source_text);
+    f.value(r.subject_key);
+    f.index(KindObject, r.backing_object);
+}
 template <class F>
 void visit(BackedRecord& r, F& f) { f.index(KindObject, r.backing_object); }
 template <class F>

@@ -7,7 +7,9 @@
 // builtins of each kind keep their own state beside the fields here.
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +17,10 @@
 #include "korva/korva_vm/heap/handles.h"
 #include "korva/korva_vm/heap/weak_records.h"
 #include "korva/korva_vm/value/value.h"
+
+namespace korva::regex_engine {
+struct RegexProgram;
+}
 
 namespace korva {
 
@@ -33,9 +39,22 @@ struct DateRecord {
 
 // "lastIndex" held in the record; the marker means the record holds none.
 inline constexpr uint32_t kLastIndexUnset = UINT32_MAX;
+// A RegExp object: its lastIndex slot and backing object, its source text
+// and flag byte, the compiled program (shared by every object made from
+// one literal, compiled on first use) or the error its compilation gave,
+// and the UTF-16 form of the last non-ASCII subject it matched.
+enum class RegExpMatcherState : uint8_t { NotCompiled = 0, Compiled = 1, Failed = 2 };
 struct RegExpRecord {
     uint32_t last_index = kLastIndexUnset;
     uint32_t backing_object = 0;
+    Value source_text = Value::empty_string();
+    Value subject_key = Value::undefined();  // the heap string `subject_units` holds
+    std::shared_ptr<const regex_engine::RegexProgram> program = nullptr;
+    std::shared_ptr<const std::string> compile_error = nullptr;
+    std::vector<uint16_t> subject_units = {};
+    uint32_t memory_charge = 0;
+    uint8_t flag_bits = 0;
+    RegExpMatcherState matcher = RegExpMatcherState::NotCompiled;
 };
 
 // The kinds whose object-model state is their backing object alone:

@@ -1,6 +1,7 @@
 // Object literals (creation, computed keys, methods and accessors, the
 // __proto__ member), spread and rest copies of data properties, the delete
 // operator, the private `in` test, and the private and super references.
+#include "korva/korva_vm/builtins/regexp_objects.h"
 #include "korva/korva_vm/interpreter/vm_objects.h"
 
 #include <array>
@@ -387,6 +388,7 @@ JsResult<> make_super_reference(Agent& agent, Vm& vm, uint32_t executable, ColdI
 bool is_object_instruction(uint8_t op) {
     switch (Instruction(op)) {
         case Instruction::ObjectCreate:
+        case Instruction::InstantiateRegExpLiteral:
         case Instruction::ObjectCreateWithShape:
         case Instruction::ObjectDefineProperty:
         case Instruction::ObjectDefineMethod:
@@ -409,6 +411,11 @@ JsResult<> execute_object_instruction(Agent& agent, Vm& vm, uint32_t executable,
         case Instruction::ObjectCreate: {
             const Value prototype = agent.heap.realms[RealmIndex{current_realm(agent)}].object_prototype;
             vm.stack.push_back(OrdinaryObject::value_of(create_empty_object(agent, prototype)));
+            return {};
+        }
+        case Instruction::InstantiateRegExpLiteral: {
+            if (!vm.result || vm.result->tag() != Tag::RegExp) panic("a RegExp literal without its template");
+            vm.result = regexp_create_literal(agent, *vm.result);
             return {};
         }
         case Instruction::ObjectCreateWithShape: object_create_with_shape(agent, vm, executable, in.a()); return {};

@@ -15,6 +15,7 @@
 #include "korva/korva_vm/builtins/json_object.h"
 #include "korva/korva_vm/builtins/map_objects.h"
 #include "korva/korva_vm/builtins/promise_builtins.h"
+#include "korva/korva_vm/builtins/regexp_objects.h"
 #include "korva/korva_vm/builtins/weak_objects.h"
 #include "korva/korva_vm/builtins/string_builtins.h"
 #include "korva/korva_vm/builtins/string_raw.h"
@@ -129,6 +130,7 @@ BuiltinBehaviour constructor_behaviour(P member) {
         case P::Function: return function_constructor;
         case P::GeneratorFunction: return generator_function_constructor;
         case P::Map: return map_constructor;
+        case P::RegExp: return regexp_constructor;
         case P::Number: return number_constructor;
         case P::Object: return object_constructor;
         case P::Iterator: return iterator_constructor;
@@ -704,18 +706,25 @@ void create_string_iterator_and_regexp(Creation& c) {
     c.prototype(P::StringIterator) =
         iterator_kind_prototype(c, c.function("next", 0, string_iterator_prototype_next), "String Iterator");
 
-    const Value exec = c.function("exec", 1);
+    const Value exec = c.function("exec", 1, regexp_prototype_exec);
     c.intrinsic(R::RegExpPrototypeExec) = exec;
     c.prototype(P::RegExp) = c.object(c.object_prototype(), 20)
                                  .with_constructor_property(c.constructor(P::RegExp))
                                  .with_data(c.key("exec"), exec, IntrinsicAttributes::Method)
-                                 .with_getters({"dotAll", "flags", "global", "hasIndices", "ignoreCase", "source",
-                                                "sticky"})
-                                 .with_methods({{"test", 1}, {"toString", 0}})
-                                 .with_getters({"unicode", "unicodeSets"})
+                                 .with_getter(c.key("dotAll"), regexp_prototype_dot_all)
+                                 .with_getter(c.key("flags"), regexp_prototype_flags)
+                                 .with_getter(c.key("global"), regexp_prototype_global)
+                                 .with_getter(c.key("hasIndices"), regexp_prototype_has_indices)
+                                 .with_getter(c.key("ignoreCase"), regexp_prototype_ignore_case)
+                                 .with_getter(c.key("source"), regexp_prototype_source)
+                                 .with_getter(c.key("sticky"), regexp_prototype_sticky)
+                                 .with_methods({{"test", 1, regexp_prototype_test},
+                                                {"toString", 0, regexp_prototype_to_string}})
+                                 .with_getter(c.key("unicode"), regexp_prototype_unicode)
+                                 .with_getter(c.key("unicodeSets"), regexp_prototype_unicode_sets)
                                  .with_method(well_known_key(W::Match), 1, unsupported_builtin)
                                  .with_method(well_known_key(W::MatchAll), 1, unsupported_builtin)
-                                 .with_getters({"multiline"})
+                                 .with_getter(c.key("multiline"), regexp_prototype_multiline)
                                  .with_method(well_known_key(W::Replace), 2, unsupported_builtin)
                                  .with_method(well_known_key(W::Search), 1, unsupported_builtin)
                                  .with_method(well_known_key(W::Split), 2, unsupported_builtin)
@@ -723,7 +732,7 @@ void create_string_iterator_and_regexp(Creation& c) {
                                  .build();
     auto regexp = c.builder(c.constructor(P::RegExp), 3);
     regexp.with_prototype_property(c.prototype(P::RegExp));
-    regexp.with_methods({{"escape", 1}});
+    regexp.with_methods({{"escape", 1, regexp_escape}});
     regexp.with_species_getter();
     regexp.build();
 

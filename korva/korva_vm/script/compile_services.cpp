@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/builtins/regexp_objects.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
@@ -19,11 +20,9 @@ uint32_t lookup_cache_for_key(void*, Agent& agent, PropertyKey key) {
     return agent.heap.lookup_caches.cache_for_key(agent, key);
 }
 
-// The heap's RegExp record is all a RegExp object holds today; the literal's
-// evaluations copy it.
-Value create_reg_exp(void*, Agent& agent, Value, uint8_t) {
-    agent.add_allocated(sizeof(RegExpRecord));
-    return Value::heap(Tag::RegExp, agent.heap.exotics.regexps.push(RegExpRecord{}).one_based);
+// The template record of a literal; its evaluations copy it.
+Value create_reg_exp(void*, Agent& agent, Value pattern, uint8_t flags) {
+    return regexp_literal_template(agent, pattern, flags);
 }
 
 uint32_t shape_for_object_literal(void*, Agent& agent, bool null_prototype, const PropertyKey* keys, uint32_t count) {

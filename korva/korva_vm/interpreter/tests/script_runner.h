@@ -12,6 +12,7 @@
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/compiler/compile_context.h"
+#include "korva/korva_vm/builtins/regexp_objects.h"
 #include "korva/korva_vm/compiler/compile_services.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/gc/collector.h"
@@ -75,6 +76,9 @@ struct ScriptRunner {
         s.lookup_cache_for_key = cache_for;
         s.shape_for_object_literal = literal_shape;
         s.function_prototype = function_prototype_of;
+        s.create_reg_exp = [](void*, Agent& a, Value pattern, uint8_t flags) {
+            return regexp_literal_template(a, pattern, flags);
+        };
         return s;
     }
 

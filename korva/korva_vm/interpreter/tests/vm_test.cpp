@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/builtins/regexp_objects.h"
 #include "korva/korva_vm/compiler/executable.h"
 #include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/exotic_records.h"
 #include "korva/korva_vm/interpreter/tests/code_builder.h"
 #include "korva/korva_vm/value/number.h"
 #include "korva/korva_meter/meter.h"
@@ -507,10 +509,25 @@ TEST_F(VmTest, SafepointsCollectWithTheVmParked) {
     agent.collect_garbage = nullptr;
 }
 
-TEST_F(VmTest, UnbuiltInstructionsThrowASyntaxError) {
-    ExecutionResult r = run(install(std::move(Asm{}.op(I::InstantiateRegExpLiteral))));
-    EXPECT_EQ(thrown_message(r), "InstantiateRegExpLiteral is not supported by the interpreter yet");
-    EXPECT_EQ(error_kind(agent, r.value), ExceptionType::SyntaxError);
+// Each evaluation of a literal copies its template: a new record with the
+// template's source and flags, its lastIndex 0.
+TEST_F(VmTest, RegExpLiteralCopiesItsTemplate) {
+    const Value pattern = Value::small_string("a+");
+    const Value tpl = regexp_literal_template(agent, pattern, 0x01);
+    Asm code;
+    code.op(I::StoreConstant).u16(0).op(I::InstantiateRegExpLiteral).op(I::Return);
+    const uint32_t exe = install(code, {tpl});
+    const Value first = run(exe).value;
+    const Value second = run(exe).value;
+    ASSERT_EQ(first.tag(), Tag::RegExp);
+    EXPECT_FALSE(first.same_handle(tpl));
+    EXPECT_FALSE(first.same_handle(second));
+    const RegExpRecord& r = regexp_record(agent, first);
+    EXPECT_EQ(r.flag_bits, 0x01);
+    EXPECT_EQ(r.last_index, 0u);
+    EXPECT_TRUE(r.source_text.same_handle(pattern));
+    EXPECT_EQ(r.matcher, RegExpMatcherState::Compiled);
+    EXPECT_EQ(r.program, regexp_record(agent, second).program);
 }
 
 TEST_F(VmTest, BufferPoolsKeepSmallBuffersAndFreeLargeOnes) {

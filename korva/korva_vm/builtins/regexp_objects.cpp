@@ -1,0 +1,594 @@
+// RegExp objects: creation, initialisation, literal templates and the exec
+// driver that runs a compiled pattern on a subject under the step budget.
+#include "korva/korva_vm/builtins/regexp_objects.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "korva/js_allocator/arena.h"
+#include "korva/js_regexp_syntax/pattern.h"
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/builtins/builtin_helpers.h"
+#include "korva/korva_vm/builtins/string_arguments.h"
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/properties.h"
+#include "korva/korva_vm/object/array_create.h"
+#include "korva/korva_vm/object/constructor_prototypes.h"
+#include "korva/korva_vm/object/function_create.h"
+#include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/iterator_protocol.h"
+#include "korva/korva_vm/object/object_results.h"
+#include "korva/korva_vm/object/operations_on_objects.h"
+#include "korva/korva_vm/object/type_conversion.h"
+#include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/korva_vm/string/string_query.h"
+#include "korva/korva_vm/string/strings.h"
+#include "korva/regex_engine/backtracker.h"
+#include "korva/regex_engine/parser.h"
+#include "korva/regex_engine/search.h"
+#include "korva/wtf8/wtf8_text.h"
+
+namespace korva {
+
+namespace re = regex_engine;
+
+namespace {
+
+JsError syntax_error(Agent& agent, std::string_view text) {
+    return throw_exception_with_message(agent, ExceptionType::SyntaxError, text);
+}
+
+// The letters of a flag byte in the order d, g, i, m, s, u, v, y.
+std::string flags_text(uint8_t bits) {
+    static constexpr struct {
+        uint8_t bit;
+        char letter;
+    } kOrder[] = {{0x40, 'd'}, {0x01, 'g'}, {0x02, 'i'}, {0x04, 'm'},
+                  {0x08, 's'}, {0x10, 'u'}, {0x80, 'v'}, {0x20, 'y'}};
+    std::string out;
+    for (const auto& row : kOrder)
+        if (bits & row.bit) out.push_back(row.letter);
+    return out;
+}
+
+std::optional<uint8_t> flag_bit(char letter) {
+    switch (letter) {
+        case 'g': return re::kFlagGlobal;
+        case 'i': return re::kFlagIgnoreCase;
+        case 'm': return re::kFlagMultiline;
+        case 's': return re::kFlagDotAll;
+        case 'u': return re::kFlagUnicode;
+        case 'y': return re::kFlagSticky;
+        case 'd': return re::kFlagHasIndices;
+        case 'v': return re::kFlagUnicodeSets;
+        default: return std::nullopt;
+    }
+}
+
+// The charge for a pattern of `bytes` bytes, kept below the counter's
+// ceiling as the compiler's literal charge is.
+void charge_pattern(Agent& agent, uint32_t charge) {
+    agent.add_allocated(std::min(charge, std::numeric_limits<uint32_t>::max() - agent.allocated_since_collection));
+}
+
+uint32_t pattern_charge(uint32_t bytes) {
+    return bytes >= (uint32_t(1) << 26) ? std::numeric_limits<uint32_t>::max() : bytes * 64;
+}
+
+Value push_record(Agent& agent, RegExpRecord record) {
+    agent.add_allocated(uint32_t(sizeof(RegExpRecord)));
+    return Value::heap(Tag::RegExp, agent.heap.exotics.regexps.push(std::move(record)).one_based);
+}
+
+JsResult<Value> text_value_of(Agent& agent, Value v) {
+    if (v.is_undefined()) return Value::empty_string();
+    if (v.is_string()) return v;
+    return to_string(agent, v);
+}
+
+// ToLength saturated into 32 bits.
+JsResult<uint32_t> last_index_value(Agent& agent, Value v) {
+    if (v.tag() == Tag::Integer) {
+        const int64_t i = v.signed_payload();
+        return i <= 0 ? 0u : uint32_t(std::min<int64_t>(i, std::numeric_limits<uint32_t>::max()));
+    }
+    JsResult<double> n = to_integer_or_infinity(agent, v);
+    if (!n) return fail(n.error());
+    if (!(*n > 0)) return 0u;
+    return *n >= 4294967295.0 ? std::numeric_limits<uint32_t>::max() : uint32_t(*n);
+}
+
+// --- the matcher driver ---------------------------------------------------------------------
+
+struct InterruptContext {
+    Agent* agent;
+    uint32_t heap_use;
+    bool garbage_pending;
+};
+
+bool interrupt_check(void* data) {
+    auto& c = *static_cast<InterruptContext*>(data);
+    Agent& agent = *c.agent;
+    if (agent.termination_state != kTerminationRunning) return true;
+    if (agent.host_hooks.interrupt_requested && agent.host_hooks.interrupt_requested(agent.host_hooks.data)) {
+        agent.termination_state = kTerminationInterrupted;
+        return true;
+    }
+    if (agent.heap_limit && c.heap_use > *agent.heap_limit) {
+        if (c.garbage_pending) {
+            agent.collection_threshold = 0;
+            return false;
+        }
+        agent.termination_state = kTerminationOutOfMemory;
+        return true;
+    }
+    return false;
+}
+
+struct ExecRun {
+    enum class Kind : uint8_t { Match, NoMatch, Failed } kind = Kind::NoMatch;
+    re::RegexMatch match;
+    bool interrupted = false;
+};
+
+ExecRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32_t start, bool sticky) {
+    InterruptContext context{&agent, heap_estimate(agent), agent.allocated_since_collection > 0};
+    re::StepBudget budget;
+    budget.stack_cap = re::regex_stack_cap(
+        agent.heap_limit ? std::optional<uint64_t>(*agent.heap_limit) : std::nullopt, context.heap_use);
+    budget.interrupt = re::InterruptCallback{&context, &interrupt_check};
+
+    RegExpRecord& record = regexp_record(agent, regexp);
+    regexp_compile_matcher(record, agent);
+    if (!record.program) panic("a compiled pattern");
+    const bool unicode = (record.flag_bits & (re::kFlagUnicode | re::kFlagUnicodeSets)) != 0;
+    re::Backtracker bt(record.program, budget);
+    re::SearchResult found;
+    const uint32_t bytes = String::len(agent, subject);
+    const uint32_t units = string_utf16_len(agent, subject);
+    if (bytes == units) {
+        NoGc scope(agent);
+        StringText text(scope, subject);
+        const re::ByteInput in{text.text().data, bytes, unicode};
+        found = re::regex_search_bytes(bt, in, start, sticky);
+    } else {
+        if (!(subject.is_heap_string() && record.subject_key.is_heap_string() &&
+              record.subject_key.same_handle(subject))) {
+            record.subject_units = to_utf16_units(agent, subject);
+            record.subject_key = subject.is_heap_string() ? subject : Value::undefined();
+        }
+        const std::vector<uint16_t>& u = record.subject_units;
+        const uint32_t length = uint32_t(u.size());
+        if (unicode) {
+            if (start > 0 && start < length && re::is_trail_surrogate(u[start]) && re::is_lead_surrogate(u[start - 1]))
+                --start;
+            found = re::regex_search_utf16(bt, re::Utf16Input{u.data(), length, true}, start, sticky);
+        } else {
+            found = re::regex_search_ucs2(bt, re::Ucs2Input{u.data(), length, false}, start, sticky);
+        }
+    }
+    ExecRun run;
+    if (found.matched) {
+        run.kind = ExecRun::Kind::Match;
+        run.match = bt.build_match(found.start, found.end);
+    } else if (bt.budget().status != re::BudgetStatus::Running) {
+        run.kind = ExecRun::Kind::Failed;
+        run.interrupted = bt.budget().status == re::BudgetStatus::Interrupted;
+    }
+    return run;
+}
+
+JsError run_failure_error(Agent& agent, bool interrupted) {
+    if (agent.termination_state != kTerminationRunning)
+        return throw_exception_with_static_message(agent, ExceptionType::Error,
+                                                   agent.termination_state == kTerminationInterrupted
+                                                       ? "Script terminated: interrupted"
+                                                       : "Script terminated: out of memory");
+    if (interrupted) return throw_exception_with_static_message(agent, ExceptionType::Error, "interrupted");
+    return throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                               "regular expression is too complex to match");
+}
+
+struct LastIndexRead {
+    uint32_t start = 0;
+    bool global_or_sticky = false;
+    bool sticky = false;
+};
+
+// Reads lastIndex (running script only for a value held on the backing
+// object), compiles the pattern and throws its stored error.
+JsResult<LastIndexRead> read_last_index(Agent& agent, Value& regexp, Value& subject) {
+    uint32_t last = 0;
+    {
+        const RegExpRecord& r = regexp_record(agent, regexp);
+        if (r.last_index != kLastIndexUnset) {
+            last = r.last_index;
+        } else if (r.backing_object != 0) {
+            RootScope scope(agent);
+            const ScopedValue held_r = ScopedValue::scope(agent, regexp);
+            const ScopedValue held_s = ScopedValue::scope(agent, subject);
+            JsResult<Value> v = get(agent, regexp, last_index_key(agent));
+            if (!v) return fail(v.error());
+            JsResult<uint32_t> n = last_index_value(agent, *v);
+            if (!n) return fail(n.error());
+            last = *n;
+            regexp = held_r.get(agent);
+            subject = held_s.get(agent);
+        }
+    }
+    RegExpRecord& r = regexp_record(agent, regexp);
+    regexp_compile_matcher(r, agent);
+    if (r.matcher == RegExpMatcherState::Failed) return fail(syntax_error(agent, *r.compile_error));
+    LastIndexRead read;
+    read.sticky = (r.flag_bits & re::kFlagSticky) != 0;
+    read.global_or_sticky = read.sticky || (r.flag_bits & re::kFlagGlobal) != 0;
+    read.start = read.global_or_sticky ? last : 0;
+    return read;
+}
+
+// Steps 1-6 of RegExpBuiltinExec: the match, or none after the lastIndex
+// updates.
+JsResult<std::optional<re::RegexMatch>> builtin_exec_run(Agent& agent, Value& regexp, Value& subject) {
+    JsResult<LastIndexRead> read = read_last_index(agent, regexp, subject);
+    if (!read) return fail(read.error());
+    if (read->start > string_utf16_len(agent, subject)) {
+        if (read->global_or_sticky)
+            if (auto set = regexp_set_last_index(agent, regexp, 0); !set) return fail(set.error());
+        return std::optional<re::RegexMatch>();
+    }
+    ExecRun run = run_compiled_pattern(agent, regexp, subject, read->start, read->sticky);
+    if (run.kind == ExecRun::Kind::Failed) return fail(run_failure_error(agent, run.interrupted));
+    if (run.kind == ExecRun::Kind::NoMatch) {
+        if (read->global_or_sticky)
+            if (auto set = regexp_set_last_index(agent, regexp, 0); !set) return fail(set.error());
+        return std::optional<re::RegexMatch>();
+    }
+    if (read->global_or_sticky)
+        if (auto set = regexp_set_last_index(agent, regexp, run.match.end); !set) return fail(set.error());
+    return std::optional<re::RegexMatch>(std::move(run.match));
+}
+
+JsResult<> define(Agent& agent, Value object, PropertyKey key, Value value) {
+    return create_data_property_or_throw(agent, object, key, value);
+}
+
+// The match array: elements, "index", "input" and "groups". Nothing here
+// runs script; the array and the groups object are fresh.
+JsResult<Value> match_array(Agent& agent, Value subject, const re::RegexMatch& m) {
+    const uint32_t n = uint32_t(m.captures.size());
+    JsResult<Value> made = array_create(agent, n + 1, n + 1);
+    if (!made) return fail(made.error());
+    const Value array = *made;
+    const bool named = !m.group_names.empty();
+    Value groups = Value::undefined();
+    if (named) groups = OrdinaryObject::value_of(create_empty_object(agent, Value::null()));
+    if (auto d = define(agent, array, intrinsic_key(agent, "index"), Value::integer(m.start)); !d) return fail(d.error());
+    if (auto d = define(agent, array, intrinsic_key(agent, "input"), subject); !d) return fail(d.error());
+    if (auto d = define(agent, array, intrinsic_key(agent, "groups"), groups); !d) return fail(d.error());
+    if (auto d = define(agent, array, PropertyKey{Value::integer(0)}, substring_utf16(agent, subject, m.start, m.end));
+        !d)
+        return fail(d.error());
+    std::vector<std::string_view> recorded;
+    for (uint32_t i = 0; i < n; ++i) {
+        const re::RegexCapture& c = m.captures[i];
+        const Value value = c.present ? substring_utf16(agent, subject, c.start, c.end) : Value::undefined();
+        if (auto d = define(agent, array, PropertyKey{Value::integer(i + 1)}, value); !d) return fail(d.error());
+        if (!named || m.group_names[i].empty()) continue;
+        const std::string_view name = m.group_names[i];
+        if (std::find(recorded.begin(), recorded.end(), name) != recorded.end()) continue;
+        if (c.present) recorded.push_back(name);
+        if (auto d = define(agent, groups, PropertyKey{String::from_str(agent, name)}, value); !d)
+            return fail(d.error());
+    }
+    return array;
+}
+
+Value intrinsic_exec(Agent& agent) {
+    return realm_intrinsic(realm_record(agent, current_realm(agent)), RealmIntrinsic::RegExpPrototypeExec);
+}
+
+}  // namespace
+
+// --- records ----------------------------------------------------------------------------
+
+std::string regexp_string_bytes(Agent& agent, Value string) {
+    NoGc scope(agent);
+    StringText text(scope, string);
+    return std::string(text.view());
+}
+
+RegExpRecord& regexp_record(Agent& agent, Value regexp) {
+    return agent.heap.exotics.regexps[HeapIndex<RegExpKind>{regexp.heap_index()}];
+}
+
+void regexp_compile_matcher(RegExpRecord& record, Agent& agent) {
+    if (record.matcher != RegExpMatcherState::NotCompiled) return;
+    const std::string text = regexp_string_bytes(agent, record.source_text);
+    auto program = re::regex_parse_pattern(text, record.flag_bits);
+    if (program) {
+        record.program = std::make_shared<const re::RegexProgram>(std::move(*program));
+        record.matcher = RegExpMatcherState::Compiled;
+    } else {
+        record.compile_error = std::make_shared<const std::string>(std::move(program.error()));
+        record.matcher = RegExpMatcherState::Failed;
+    }
+    if (record.matcher == RegExpMatcherState::NotCompiled) panic("the matcher was compiled above");
+}
+
+bool regexp_try_set_last_index(Agent& agent, Value regexp, uint32_t value) {
+    RegExpRecord& r = regexp_record(agent, regexp);
+    if (r.backing_object == 0) {
+        r.last_index = value;
+        return true;
+    }
+    TryResult<TrySetResult> set = Object::try_set(agent, regexp, last_index_key(agent), Value::integer(value), regexp);
+    if (!set || !*set) return false;
+    return (*set)->kind == TrySetResult::Kind::Done;
+}
+
+JsResult<> regexp_set_last_index(Agent& agent, Value regexp, uint32_t value) {
+    if (regexp_try_set_last_index(agent, regexp, value)) return {};
+    return fail(type_error(agent, "Could not set property 'lastIndex'."));
+}
+
+JsResult<Value> regexp_initialize(Agent& agent, Value regexp, Value pattern, Value flags,
+                                  std::optional<uint8_t> flag_bits) {
+    RootScope scope(agent);
+    const ScopedValue held_regexp = ScopedValue::scope(agent, regexp);
+    const ScopedValue held_flags = ScopedValue::scope(agent, flags);
+    JsResult<Value> p = text_value_of(agent, pattern);
+    if (!p) return fail(p.error());
+    const ScopedValue held_pattern = ScopedValue::scope(agent, *p);
+    std::string flag_text;
+    if (flag_bits) {
+        flag_text = flags_text(*flag_bits);
+    } else {
+        JsResult<Value> f = text_value_of(agent, held_flags.get(agent));
+        if (!f) return fail(f.error());
+        flag_text = text_for_message(agent, *f);
+    }
+    const Value source = held_pattern.get(agent);
+    const std::string raw = regexp_string_bytes(agent, source);
+    const uint32_t length = uint32_t(std::min<size_t>(raw.size(), std::numeric_limits<uint32_t>::max()));
+    if (auto checked = check_heap_limit(agent, length > 16'777'215 ? std::numeric_limits<uint32_t>::max() : length * 256);
+        !checked)
+        return fail(checked.error());
+    const wtf8::LossyText text(raw);
+    if (re::regexp_nesting_depth(reinterpret_cast<const uint8_t*>(text.view().data()), text.view().size()) >
+        kMaxRegExpNesting)
+        return fail(syntax_error(agent, "regular expression is nested too deeply"));
+    {
+        Arena arena;
+        js_regexp_syntax::PatternInput input;
+        input.arena = &arena;
+        input.pattern = text.view();
+        input.flags = flag_text;
+        auto checked = js_regexp_syntax::parse_pattern(input);
+        if (!checked) return fail(syntax_error(agent, checked.error().message()));
+    }
+    uint8_t bits = 0;
+    for (char letter : flag_text) {
+        const std::optional<uint8_t> bit = flag_bit(letter);
+        if (!bit || (bits & *bit)) return fail(syntax_error(agent, "Invalid regular expression flags"));
+        bits = uint8_t(bits | *bit);
+    }
+    auto program = re::regex_parse_pattern(raw, bits);
+    if (!program) return fail(syntax_error(agent, program.error()));
+    const Value object = held_regexp.get(agent);
+    RegExpRecord& r = regexp_record(agent, object);
+    r.source_text = held_pattern.get(agent);
+    r.flag_bits = bits;
+    r.program = std::make_shared<const re::RegexProgram>(std::move(*program));
+    r.compile_error.reset();
+    r.matcher = RegExpMatcherState::Compiled;
+    r.memory_charge = pattern_charge(length);
+    charge_pattern(agent, r.memory_charge);
+    if (auto set = regexp_set_last_index(agent, object, 0); !set) return fail(set.error());
+    return object;
+}
+
+JsResult<Value> regexp_create(Agent& agent, Value pattern, Value flags) {
+    RegExpRecord record;
+    record.last_index = 0;
+    RootScope scope(agent);
+    const ScopedValue held_pattern = ScopedValue::scope(agent, pattern);
+    const ScopedValue held_flags = ScopedValue::scope(agent, flags);
+    const Value object = push_record(agent, std::move(record));
+    return regexp_initialize(agent, object, held_pattern.get(agent), held_flags.get(agent));
+}
+
+Value regexp_literal_template(Agent& agent, Value pattern, uint8_t flag_bits) {
+    RegExpRecord record;
+    record.last_index = 0;
+    record.source_text = pattern;
+    record.flag_bits = flag_bits;
+    record.memory_charge = pattern_charge(String::len(agent, pattern));
+    return push_record(agent, std::move(record));
+}
+
+Value regexp_create_literal(Agent& agent, Value template_regexp) {
+    RegExpRecord& t = regexp_record(agent, template_regexp);
+    regexp_compile_matcher(t, agent);
+    RegExpRecord record;
+    record.last_index = 0;
+    record.source_text = t.source_text;
+    record.flag_bits = t.flag_bits;
+    record.memory_charge = t.memory_charge;
+    record.program = t.program;
+    record.compile_error = t.compile_error;
+    record.matcher = t.matcher;
+    charge_pattern(agent, record.memory_charge);
+    return push_record(agent, std::move(record));
+}
+
+// --- the exec driver ----------------------------------------------------------------------
+
+JsResult<Value> regexp_builtin_exec(Agent& agent, Value regexp, Value subject) {
+    JsResult<std::optional<re::RegexMatch>> run = builtin_exec_run(agent, regexp, subject);
+    if (!run) return fail(run.error());
+    if (!*run) return Value::null();
+    return match_array(agent, subject, **run);
+}
+
+JsResult<bool> regexp_builtin_test(Agent& agent, Value regexp, Value subject) {
+    JsResult<std::optional<re::RegexMatch>> run = builtin_exec_run(agent, regexp, subject);
+    if (!run) return fail(run.error());
+    return run->has_value();
+}
+
+JsResult<Value> regexp_exec_first_stage(Agent& agent, Value& object, Value& subject) {
+    RootScope scope(agent);
+    const ScopedValue held_object = ScopedValue::scope(agent, object);
+    const ScopedValue held_subject = ScopedValue::scope(agent, subject);
+    JsResult<Value> exec = get(agent, object, intrinsic_key(agent, "exec"));
+    if (!exec) return fail(exec.error());
+    object = held_object.get(agent);
+    subject = held_subject.get(agent);
+    const bool is_regexp = object.tag() == Tag::RegExp;
+    if (is_regexp && exec->same_handle(intrinsic_exec(agent))) return Value::empty();
+    if (is_callable_value(agent, *exec)) {
+        Value args[1] = {subject};
+        JsResult<Value> result = call(agent, *exec, object, args);
+        if (!result) return fail(result.error());
+        if (result->is_object() || result->is_null()) return *result;
+        return fail(type_error(agent, "'exec' function result was not object or null"));
+    }
+    if (is_regexp) return Value::empty();
+    return fail(type_error(agent, "Expected this to be RegExp"));
+}
+
+JsResult<Value> regexp_exec(Agent& agent, Value object, Value subject) {
+    JsResult<Value> first = regexp_exec_first_stage(agent, object, subject);
+    if (!first || !first->is_empty()) return first;
+    return regexp_builtin_exec(agent, object, subject);
+}
+
+// --- the constructor and RegExp.escape ------------------------------------------------------
+
+JsResult<Value> regexp_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
+    RootScope scope(agent);
+    const ScopedValue pattern = ScopedValue::scope(agent, argument(arguments, 0));
+    const ScopedValue flags = ScopedValue::scope(agent, argument(arguments, 1));
+    const bool called = new_target.is_empty() || new_target.is_undefined();
+    const ScopedValue target = ScopedValue::scope(agent, called ? active_function(agent) : new_target);
+    JsResult<bool> pattern_is_regexp = is_reg_exp(agent, pattern.get(agent));
+    if (!pattern_is_regexp) return fail(pattern_is_regexp.error());
+    if (called && *pattern_is_regexp && flags.get(agent).is_undefined()) {
+        JsResult<Value> c = get(agent, pattern.get(agent), intrinsic_key(agent, "constructor"));
+        if (!c) return fail(c.error());
+        if (c->same_handle(target.get(agent))) return pattern.get(agent);
+    }
+    Value p = pattern.get(agent);
+    Value f = flags.get(agent);
+    std::optional<uint8_t> bits;
+    if (p.tag() == Tag::RegExp) {
+        const RegExpRecord& r = regexp_record(agent, p);
+        if (f.is_undefined()) bits = r.flag_bits;
+        p = r.source_text;
+    } else if (*pattern_is_regexp) {
+        JsResult<Value> source = get(agent, p, intrinsic_key(agent, "source"));
+        if (!source) return fail(source.error());
+        p = *source;
+        if (f.is_undefined()) {
+            const ScopedValue held = ScopedValue::scope(agent, p);
+            JsResult<Value> read = get(agent, pattern.get(agent), intrinsic_key(agent, "flags"));
+            if (!read) return fail(read.error());
+            f = *read;
+            p = held.get(agent);
+        }
+    }
+    const ScopedValue held_p = ScopedValue::scope(agent, p);
+    const ScopedValue held_f = ScopedValue::scope(agent, f);
+    if (!target.get(agent).is_function()) return fail(type_error(agent, "Function Proxies not yet supported"));
+    RegExpRecord record;
+    record.last_index = 0;
+    const Value object = push_record(agent, std::move(record));
+    JsResult<Value> made = set_prototype_from_constructor(agent, object, target.get(agent), ProtoIntrinsic::RegExp);
+    if (!made) return fail(made.error());
+    return regexp_initialize(agent, *made, held_p.get(agent), held_f.get(agent), bits);
+}
+
+namespace {
+
+bool is_white_space(uint32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000 || c == 0xFEFF;
+}
+
+// The code point at `i` of WTF-8 text and its byte length.
+uint32_t decode_at(std::string_view s, size_t i, uint32_t& width) {
+    const auto b = [&](size_t k) { return uint32_t(uint8_t(s[k])); };
+    const uint32_t lead = b(i);
+    if (lead < 0x80 || i + 1 >= s.size()) {
+        width = 1;
+        return lead;
+    }
+    if (lead < 0xE0) {
+        width = 2;
+        return ((lead & 0x1F) << 6) | (b(i + 1) & 0x3F);
+    }
+    if (lead < 0xF0 && i + 2 < s.size()) {
+        width = 3;
+        return ((lead & 0x0F) << 12) | ((b(i + 1) & 0x3F) << 6) | (b(i + 2) & 0x3F);
+    }
+    if (i + 3 < s.size()) {
+        width = 4;
+        return ((lead & 0x07) << 18) | ((b(i + 1) & 0x3F) << 12) | ((b(i + 2) & 0x3F) << 6) | (b(i + 3) & 0x3F);
+    }
+    width = 1;
+    return lead;
+}
+
+void push_hex(std::string& out, uint32_t value, int digits) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (int d = digits - 1; d >= 0; --d) out.push_back(kHex[(value >> (4 * d)) & 0xF]);
+}
+
+}  // namespace
+
+JsResult<Value> regexp_escape(Agent& agent, Value, std::span<Value> arguments, Value) {
+    const Value s = argument(arguments, 0);
+    if (!s.is_string()) return fail(type_error(agent, "expected string"));
+    const std::string text = regexp_string_bytes(agent, s);
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    constexpr std::string_view kSyntax = "^$\\.*+?()[]{}|/";
+    constexpr std::string_view kPunctuators = ",-=<>#&!%:;@~'`\"";
+    for (size_t i = 0; i < text.size();) {
+        uint32_t width = 1;
+        const uint32_t c = decode_at(text, i, width);
+        const bool first = i == 0;
+        i += width;
+        const bool ascii_alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (first && ascii_alnum) {
+            out += "\\x";
+            push_hex(out, c, 2);
+        } else if (c < 0x80 && kSyntax.find(char(c)) != std::string_view::npos) {
+            out.push_back('\\');
+            out.push_back(char(c));
+        } else if (c >= 0x09 && c <= 0x0D) {
+            out.push_back('\\');
+            out.push_back("tnvfr"[c - 0x09]);
+        } else if (c < 0x80 && (c == ' ' || kPunctuators.find(char(c)) != std::string_view::npos)) {
+            out += "\\x";
+            push_hex(out, c, 2);
+        } else if ((c >= 0xD800 && c <= 0xDFFF) || (is_white_space(c) && c >= 0x100)) {
+            out += "\\u";
+            push_hex(out, c, 4);
+        } else if (is_white_space(c)) {
+            out += "\\x";
+            push_hex(out, c, 2);
+        } else {
+            out.append(text, i - width, width);
+        }
+    }
+    return String::from_str(agent, out);
+}
+
+}  // namespace korva

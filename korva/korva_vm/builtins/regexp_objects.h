@@ -1,0 +1,78 @@
+#pragma once
+// RegExp objects: their creation (the constructor, RegExpCreate and
+// RegExpInitialize, literal evaluation), the exec driver that runs a
+// compiled pattern under the step budget, and the behaviours of
+// RegExp.prototype that the realm's tables bind.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "korva/korva_vm/base/js_error.h"
+#include "korva/korva_vm/value/value.h"
+
+namespace korva {
+
+struct Agent;
+struct RegExpRecord;
+
+// Nesting deeper than this is refused before the pattern is parsed.
+inline constexpr uint32_t kMaxRegExpNesting = 256;
+
+RegExpRecord& regexp_record(Agent& agent, Value regexp);
+// The WTF-8 bytes of a string value, copied.
+std::string regexp_string_bytes(Agent& agent, Value string);
+
+// RegExpInitialize: the pattern and flags become strings (undefined gives
+// ""), are checked and compiled; `flag_bits` given replaces the flags
+// argument. Then lastIndex is set to 0.
+JsResult<Value> regexp_initialize(Agent& agent, Value regexp, Value pattern, Value flags,
+                                  std::optional<uint8_t> flag_bits = std::nullopt);
+// RegExpCreate: a new RegExp of the running realm, initialised.
+JsResult<Value> regexp_create(Agent& agent, Value pattern, Value flags);
+// A literal's evaluation: a new object sharing the template's program,
+// which is compiled on the template's first evaluation.
+Value regexp_create_literal(Agent& agent, Value template_regexp);
+// The template record a compiled script holds for one literal.
+Value regexp_literal_template(Agent& agent, Value pattern, uint8_t flag_bits);
+// Compiles the record's pattern when it has not been compiled yet.
+void regexp_compile_matcher(RegExpRecord& record, Agent& agent);
+
+// Stores lastIndex without running script; false when it is not writable.
+bool regexp_try_set_last_index(Agent& agent, Value regexp, uint32_t value);
+// The same, throwing TypeError "Could not set property 'lastIndex'." on
+// refusal.
+JsResult<> regexp_set_last_index(Agent& agent, Value regexp, uint32_t value);
+
+// RegExpBuiltinExec: the match array or null.
+JsResult<Value> regexp_builtin_exec(Agent& agent, Value regexp, Value subject);
+// The same run without the match array.
+JsResult<bool> regexp_builtin_test(Agent& agent, Value regexp, Value subject);
+// RegExpExec: a user "exec" is called; the intrinsic one runs directly.
+JsResult<Value> regexp_exec(Agent& agent, Value object, Value subject);
+// Its first stage: a user exec's result, or empty when the builtin exec is
+// to run on `object` and `subject` (both read back after script ran).
+JsResult<Value> regexp_exec_first_stage(Agent& agent, Value& object, Value& subject);
+
+#define KORVA_REGEXP_BUILTIN(name) \
+    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target)
+
+KORVA_REGEXP_BUILTIN(regexp_constructor);
+KORVA_REGEXP_BUILTIN(regexp_escape);
+KORVA_REGEXP_BUILTIN(regexp_prototype_exec);
+KORVA_REGEXP_BUILTIN(regexp_prototype_test);
+KORVA_REGEXP_BUILTIN(regexp_prototype_to_string);
+KORVA_REGEXP_BUILTIN(regexp_prototype_source);
+KORVA_REGEXP_BUILTIN(regexp_prototype_flags);
+KORVA_REGEXP_BUILTIN(regexp_prototype_has_indices);
+KORVA_REGEXP_BUILTIN(regexp_prototype_global);
+KORVA_REGEXP_BUILTIN(regexp_prototype_ignore_case);
+KORVA_REGEXP_BUILTIN(regexp_prototype_multiline);
+KORVA_REGEXP_BUILTIN(regexp_prototype_dot_all);
+KORVA_REGEXP_BUILTIN(regexp_prototype_unicode);
+KORVA_REGEXP_BUILTIN(regexp_prototype_unicode_sets);
+KORVA_REGEXP_BUILTIN(regexp_prototype_sticky);
+
+#undef KORVA_REGEXP_BUILTIN
+
+}  // namespace korva

@@ -1,0 +1,176 @@
+// RegExp.prototype: exec, test, the flag getters, flags, source and
+// toString.
+#include <string>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/builtins/builtin_helpers.h"
+#include "korva/korva_vm/builtins/regexp_objects.h"
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/object_operations.h"
+#include "korva/korva_vm/object/operations_on_objects.h"
+#include "korva/korva_vm/object/type_conversion.h"
+#include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/korva_vm/string/strings.h"
+
+namespace korva {
+
+namespace {
+
+bool is_current_regexp_prototype(Agent& agent, Value v) {
+    return v.same_handle(default_prototype(realm_record(agent, current_realm(agent)), ProtoIntrinsic::RegExp));
+}
+
+// RegExpHasFlag: a Boolean, undefined for %RegExp.prototype%.
+JsResult<Value> has_flag(Agent& agent, Value this_value, uint8_t bit) {
+    if (!this_value.is_object()) return fail(type_error(agent, "not an object"));
+    if (this_value.tag() == Tag::RegExp) return Value::boolean((regexp_record(agent, this_value).flag_bits & bit) != 0);
+    if (is_current_regexp_prototype(agent, this_value)) return Value::undefined();
+    return fail(type_error(agent, "not a RegExp object"));
+}
+
+// EscapeRegExpPattern: every character the table names is written as an
+// escape; all of them are ASCII, so other bytes are copied as they are.
+void push_escaped_source(Agent& agent, std::string& out, Value source) {
+    const std::string text = regexp_string_bytes(agent, source);
+    if (text.empty()) {
+        out += "(?:)";
+        return;
+    }
+    for (char c : text) {
+        switch (c) {
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            case '/': out += "\\/"; break;
+            default: out.push_back(c);
+        }
+    }
+}
+
+struct FlagRow {
+    const char* name;
+    uint8_t bit;
+    char letter;
+};
+constexpr FlagRow kFlagRows[] = {
+    {"hasIndices", 0x40, 'd'}, {"global", 0x01, 'g'},  {"ignoreCase", 0x02, 'i'}, {"multiline", 0x04, 'm'},
+    {"dotAll", 0x08, 's'},     {"unicode", 0x10, 'u'}, {"unicodeSets", 0x80, 'v'}, {"sticky", 0x20, 'y'},
+};
+
+}  // namespace
+
+JsResult<Value> regexp_prototype_has_indices(Agent& agent, Value this_value, std::span<Value>, Value) {
+    return has_flag(agent, this_value, 0x40);
+}
+JsResult<Value> regexp_prototype_global(Agent& agent, Value this_value, std::span<Value>, Value) {
+    return has_flag(agent, this_value, 0x01);
+}
+JsResult<Value> regexp_prototype_ignore_case(Agent& agent, Value this_value, std::span<Value>, Value) {
+    return has_flag(agent, this_value, 0x02);
+}
+JsResult<Value> regexp_prototype_multiline(Agent& agent, Value this_value, std::span<Value>, Value) {
+    return has_flag(agent, this_value, 0x04);
+}
+JsResult<Value> regexp_prototype_dot_all(Agent& agent, Value this_value, std::span<Value>, Value) {
+    return has_flag(agent, this_value, 0x08);
+}
+JsResult<Value> regexp_prototype_unicode(Agent& agent, Value this_value, std::span<Value>, Value) {
+    return has_flag(agent, this_value, 0x10);
+}
+JsResult<Value> regexp_prototype_unicode_sets(Agent& agent, Value this_value, std::span<Value>, Value) {
+    return has_flag(agent, this_value, 0x80);
+}
+JsResult<Value> regexp_prototype_sticky(Agent& agent, Value this_value, std::span<Value>, Value) {
+    return has_flag(agent, this_value, 0x20);
+}
+
+JsResult<Value> regexp_prototype_flags(Agent& agent, Value this_value, std::span<Value>, Value) {
+    if (!this_value.is_object()) return fail(type_error(agent, "value is not object"));
+    RootScope scope(agent);
+    const ScopedValue object = ScopedValue::scope(agent, this_value);
+    std::string letters;
+    for (const FlagRow& row : kFlagRows) {
+        JsResult<Value> v = get(agent, object.get(agent), intrinsic_key(agent, row.name));
+        if (!v) return fail(v.error());
+        if (to_boolean(agent, *v)) letters.push_back(row.letter);
+    }
+    return String::from_str(agent, letters);
+}
+
+JsResult<Value> regexp_prototype_source(Agent& agent, Value this_value, std::span<Value>, Value) {
+    if (!this_value.is_object()) return fail(type_error(agent, "not an object"));
+    if (this_value.tag() == Tag::RegExp) {
+        std::string out;
+        push_escaped_source(agent, out, regexp_record(agent, this_value).source_text);
+        return String::from_str(agent, out);
+    }
+    if (is_current_regexp_prototype(agent, this_value)) return String::from_str(agent, "(?:)");
+    return fail(type_error(agent, "Expected RegExp object or %RegExp.prototype% intrinsic object"));
+}
+
+JsResult<Value> regexp_prototype_to_string(Agent& agent, Value this_value, std::span<Value>, Value) {
+    if (!this_value.is_object()) {
+        const std::string text = display_text(agent, this_value) + " is not an object";
+        return fail(throw_exception_with_message(agent, ExceptionType::TypeError, text));
+    }
+    std::string out = "/";
+    if (this_value.tag() == Tag::RegExp) {
+        const RegExpRecord& r = regexp_record(agent, this_value);
+        const uint8_t bits = r.flag_bits;
+        push_escaped_source(agent, out, r.source_text);
+        out.push_back('/');
+        for (const FlagRow& row : kFlagRows)
+            if (bits & row.bit) out.push_back(row.letter);
+        return String::from_str(agent, out);
+    }
+    RootScope scope(agent);
+    const ScopedValue object = ScopedValue::scope(agent, this_value);
+    JsResult<Value> source = get(agent, object.get(agent), intrinsic_key(agent, "source"));
+    if (!source) return fail(source.error());
+    JsResult<Value> pattern = to_string(agent, *source);
+    if (!pattern) return fail(pattern.error());
+    const ScopedValue held_pattern = ScopedValue::scope(agent, *pattern);
+    JsResult<Value> flags_value = get(agent, object.get(agent), intrinsic_key(agent, "flags"));
+    if (!flags_value) return fail(flags_value.error());
+    JsResult<Value> flags = to_string(agent, *flags_value);
+    if (!flags) return fail(flags.error());
+    out += text_for_message(agent, held_pattern.get(agent));
+    out.push_back('/');
+    out += text_for_message(agent, *flags);
+    return String::from_str(agent, out);
+}
+
+JsResult<Value> regexp_prototype_exec(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    if (!this_value.is_object()) {
+        const std::string text = display_text(agent, this_value) + " is not an object";
+        return fail(throw_exception_with_message(agent, ExceptionType::TypeError, text));
+    }
+    if (this_value.tag() != Tag::RegExp) return fail(type_error(agent, "Expected this to be RegExp"));
+    RootScope scope(agent);
+    const ScopedValue regexp = ScopedValue::scope(agent, this_value);
+    JsResult<Value> subject = to_string(agent, argument(arguments, 0));
+    if (!subject) return fail(subject.error());
+    return regexp_builtin_exec(agent, regexp.get(agent), *subject);
+}
+
+JsResult<Value> regexp_prototype_test(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    if (!this_value.is_object()) return fail(type_error(agent, "not an object"));
+    RootScope scope(agent);
+    const ScopedValue object = ScopedValue::scope(agent, this_value);
+    JsResult<Value> subject = to_string(agent, argument(arguments, 0));
+    if (!subject) return fail(subject.error());
+    Value o = object.get(agent);
+    Value s = *subject;
+    JsResult<Value> first = regexp_exec_first_stage(agent, o, s);
+    if (!first) return fail(first.error());
+    if (!first->is_empty()) return Value::boolean(first->is_object());
+    JsResult<bool> matched = regexp_builtin_test(agent, o, s);
+    if (!matched) return fail(matched.error());
+    return Value::boolean(*matched);
+}
+
+}  // namespace korva
