@@ -16,6 +16,7 @@
 #include "korva/korva_vm/object/prototypes.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/korva_vm/script/script.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/number.h"
 
@@ -112,6 +113,50 @@ JsResult<Value> function_prototype_bind(Agent& agent, Value this_value, std::spa
         if (!defined || !*defined) panic("Failed to allocate memory for the function name");
     }
     return function;
+}
+
+namespace {
+
+constexpr std::string_view kNativeFunctionText = "function () { [ native code ] }";
+
+bool is_continuation_byte(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
+// The exact text a script function was written with: its slice of the
+// source it was compiled from.
+Value script_function_text(Agent& agent, Value function) {
+    const ECMAScriptFunctionRecord& f =
+        agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}];
+    // The records are read in place: the script library sits above this one.
+    const script::ScriptRecords* records = agent.script_records.get();
+    if (!records || f.source_code == 0 || f.source_code > records->source_codes.size())
+        panic("Function.prototype.toString: a script function without its source");
+    const std::string& text = *records->source_codes[f.source_code - 1].text;
+    const uint32_t start = f.source_start;
+    const uint32_t end = f.source_end;
+    if (start > end || end > text.size()) panic("Function.prototype.toString: a source slice outside its source");
+    if ((start < text.size() && is_continuation_byte(uint8_t(text[start]))) ||
+        (end < text.size() && is_continuation_byte(uint8_t(text[end]))))
+        panic("Function.prototype.toString: a source slice off a character boundary");
+    return String::from_str(agent, std::string_view(text).substr(start, end - start));
+}
+
+}  // namespace
+
+JsResult<Value> function_prototype_to_string(Agent& agent, Value this_value, std::span<Value>, Value) {
+    switch (this_value.tag()) {
+        case Tag::ECMAScriptFunction: return script_function_text(agent, this_value);
+        case Tag::BuiltinFunction: {
+            const BuiltinFunctionRecord& f =
+                agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{this_value.heap_index()}];
+            if (f.name.is_empty()) return String::from_str(agent, kNativeFunctionText);
+            return String::from_str(agent, "function " + text_for_message(agent, f.name) + "() { [ native code ] }");
+        }
+        case Tag::BuiltinConstructorFunction: return String::from_str(agent, "class { [ native code ] }");
+        case Tag::BoundFunction:
+        case Tag::BuiltinPromiseResolvingFunction:
+        case Tag::BuiltinPromiseFinallyFunction: return String::from_str(agent, kNativeFunctionText);
+        default: return fail(type_error(agent, "Not a callable value"));
+    }
 }
 
 JsResult<Value> function_prototype_has_instance(Agent& agent, Value this_value, std::span<Value> arguments, Value) {

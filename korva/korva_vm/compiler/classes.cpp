@@ -63,6 +63,8 @@ struct ClassState {
     uint32_t constructor_record = 0;
     uint32_t class_entry = 0;
     bool entered_private = false;
+    uint32_t source_start = 0;  // the class's text, the constructor's own
+    uint32_t source_end = 0;
 };
 
 const ast::Expression* initializer_of(const ast::Expression& value) {
@@ -387,6 +389,49 @@ bool compile_heritage(CompileContext& ctx, const ast::Class& c, ClassState& st) 
     return true;
 }
 
+// The length of the white space or line terminator at the front of `text`
+// (0: none).
+size_t white_space_length(std::string_view text) {
+    static constexpr std::string_view kWide[] = {
+        "\xC2\xA0",     "\xEF\xBB\xBF", "\xE1\x9A\x80", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF",
+        "\xE2\x81\x9F", "\xE3\x80\x80"};
+    if (text.empty()) return 0;
+    const char c = text[0];
+    if (c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\n' || c == '\r') return 1;
+    if (text.size() >= 3 && uint8_t(text[0]) == 0xE2 && uint8_t(text[1]) == 0x80 && uint8_t(text[2]) >= 0x80 &&
+        uint8_t(text[2]) <= 0x8A)
+        return 3;
+    for (std::string_view w : kWide)
+        if (text.starts_with(w)) return w.size();
+    return 0;
+}
+
+// Where a static method's own text starts: past the `static` at `at` and
+// the white space and comments after it.
+uint32_t past_static_keyword(std::string_view source, uint32_t at) {
+    if (at > source.size() || !source.substr(at).starts_with("static")) return at;
+    size_t i = at + 6;
+    while (i < source.size()) {
+        const std::string_view rest = source.substr(i);
+        if (const size_t w = white_space_length(rest)) {
+            i += w;
+        } else if (rest.starts_with("/*")) {
+            const size_t close = rest.find("*/", 2);
+            if (close == std::string_view::npos) break;
+            i += close + 2;
+        } else if (rest.starts_with("//")) {
+            size_t end = 2;
+            while (end < rest.size() && rest[end] != '\n' && rest[end] != '\r' && !rest.substr(end).starts_with("\xE2\x80\xA8") &&
+                   !rest.substr(end).starts_with("\xE2\x80\xA9"))
+                ++end;
+            i += end;
+        } else {
+            break;
+        }
+    }
+    return uint32_t(i);
+}
+
 // A method or accessor of the element walk: placed on F (static) or on the
 // prototype. False when its computed key is abrupt.
 bool define_method(CompileContext& ctx, const ast::MethodDefinition& m, ClassState& st) {
@@ -425,7 +470,12 @@ bool define_method(CompileContext& ctx, const ast::MethodDefinition& m, ClassSta
     ctx.record_stack_value();
     ctx.forget_stack_value();
     if (!m.value || !m.value->body) panic("ECMAScriptFunction cannot refer to a TypeScript function declaration");
-    ec.add_instruction_with_function(op, method_record(ctx, *m.value), 0);
+    FunctionExpressionRecord record = method_record(ctx, *m.value);
+    // The method's text runs from its first token (`get`, `async`, `*` or
+    // the key), `static` left out, to the end of its body.
+    record.source_start = m.static_ ? past_static_keyword(ctx.semantic.source_text, m.span.start) : m.span.start;
+    record.source_end = m.span.end;
+    ec.add_instruction_with_function(op, record, 0);
     return true;
 }
 
@@ -586,6 +636,8 @@ bool compile_class(CompileContext& ctx, const ast::Class& c) {
         if (has_typescript_modifier(e)) ctx.record_unsupported(kTypeScriptModifiers);
 
     ClassState st;
+    st.source_start = c.span.start;
+    st.source_end = c.span.end;
     ctx.enter_declarative_environment();
     // Values on the stack below the class objects, forgotten when the
     // constructor instruction consumes them.
@@ -645,6 +697,8 @@ bool compile_class(CompileContext& ctx, const ast::Class& c) {
         if (!m.value || !m.value->body) panic("ECMAScriptFunction cannot refer to a TypeScript function declaration");
         const ast::Expression e{ET::FunctionExpression, m.value};
         FunctionExpressionRecord record = function_record_from(FunctionKind::ClassConstructor, e, 0);
+        record.source_start = st.source_start;
+        record.source_end = st.source_end;
         record.strict = true;
         record.naming = NamedEvaluationName::None;
         record.own_name_binding = false;

@@ -1299,6 +1299,8 @@ ExpressionResult compile_object(CompileContext& ctx, const ast::ObjectExpression
             std::optional<FunctionExpressionRecord> record = compile_method_function(ctx, p.value);
             if (!record) continue;
             record->naming = NamedEvaluationName::OnStackTop;
+            record->source_start = p.span.start;  // from `get`, `set`, `async`, `*` or the key
+            record->source_end = p.span.end;
             const Instruction op = p.kind == ast::PropertyKind::Get   ? I::ObjectDefineGetter
                                    : p.kind == ast::PropertyKind::Set ? I::ObjectDefineSetter
                                                                       : I::ObjectDefineMethod;

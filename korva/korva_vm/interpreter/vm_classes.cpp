@@ -55,6 +55,8 @@ FunctionCreationParams params_of(Agent& agent, const bytecode::FunctionExpressio
     params.executable = record.executable;
     params.kind = uint8_t(record.kind);
     params.lexical_this = record.kind == FunctionKind::Arrow || record.kind == FunctionKind::AsyncArrow;
+    params.source_start = record.source_start;
+    params.source_end = record.source_end;
     return params;
 }
 

@@ -151,6 +151,8 @@ JsResult<> object_define_member(Agent& agent, Vm& vm, uint32_t executable, ColdI
     params.parameter_count = record.expected_argument_count;
     params.executable = record.executable;
     params.kind = uint8_t(record.kind);
+    params.source_start = record.source_start;
+    params.source_end = record.source_end;
     const Value function = ordinary_function_create(agent, params);
     agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}].home_object = home;
     const FunctionNamePrefix prefix = form == MemberForm::Getter   ? FunctionNamePrefix::Get

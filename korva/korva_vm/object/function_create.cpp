@@ -64,6 +64,8 @@ Value ordinary_function_create(Agent& agent, const FunctionCreationParams& param
     f.body_kind = params.kind;
     f.executable = params.executable;
     f.length = uint8_t(params.parameter_count >= 255 ? 255 : params.parameter_count);
+    f.source_start = params.source_start;
+    f.source_end = params.source_end;
     agent.add_allocated(kScriptFunctionRecordBytes);
     const Value function =
         Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based);

@@ -30,6 +30,9 @@ struct FunctionCreationParams {
     uint8_t kind = 0;  // the compiled function kind (0 .. 6)
     bool strict = false;
     bool lexical_this = false;
+    // The function's text: byte offsets into the running source.
+    uint32_t source_start = 0;
+    uint32_t source_end = 0;
 };
 
 // The prefix of SetFunctionName.

@@ -39,6 +39,10 @@ struct ECMAScriptFunctionRecord {
     // empty: the empty string).
     uint8_t length = 0;
     Value name = Value::empty();
+    // The function's text: byte offsets into the source `source_code`
+    // names (a class constructor covers its whole class).
+    uint32_t source_start = 0;
+    uint32_t source_end = 0;
 };
 inline constexpr uint8_t kThisModeLexical = 0;
 inline constexpr uint8_t kThisModeStrict = 1;

@@ -383,7 +383,7 @@ void create_function_intrinsics(Creation& c) {
                             {"bind", 1, function_prototype_bind},
                             {"call", 1, function_prototype_call}});
     prototype.with_data(c.key("constructor"), c.constructor(P::Function), IntrinsicAttributes::Method);
-    prototype.with_methods({{"toString", 0}});
+    prototype.with_methods({{"toString", 0, function_prototype_to_string}});
     prototype.with_method(well_known_key(W::HasInstance), 1, function_prototype_has_instance,
                           IntrinsicAttributes::Constant);
     prototype.build();

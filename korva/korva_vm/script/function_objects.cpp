@@ -38,6 +38,8 @@ Value instantiate_function_template(Agent& agent, const bytecode::FunctionExpres
     f.executable = function.executable;
     f.length = uint8_t(function.expected_argument_count);
     f.name = name;
+    f.source_start = function.source_start;
+    f.source_end = function.source_end;
     if (function.executable == 0) panic("a hoisted function is created with its compiled code");
     agent.add_allocated(kScriptFunctionRecordBytes);
     RootScope scope(agent);
