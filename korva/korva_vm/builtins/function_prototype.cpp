@@ -126,10 +126,13 @@ bool is_continuation_byte(uint8_t byte) { return (byte & 0xC0) == 0x80; }
 Value script_function_text(Agent& agent, Value function) {
     const ECMAScriptFunctionRecord& f =
         agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}];
+    // Code compiled without a source record (straight into an Executable)
+    // has no text to show: it answers the native form.
+    if (f.source_code == 0) return String::from_str(agent, kNativeFunctionText);
     // The records are read in place: the script library sits above this one.
     const script::ScriptRecords* records = agent.script_records.get();
-    if (!records || f.source_code == 0 || f.source_code > records->source_codes.size())
-        panic("Function.prototype.toString: a script function without its source");
+    if (!records || f.source_code > records->source_codes.size())
+        panic("Function.prototype.toString: a script function with an unknown source");
     const std::string& text = *records->source_codes[f.source_code - 1].text;
     const uint32_t start = f.source_start;
     const uint32_t end = f.source_end;

@@ -91,7 +91,7 @@ TEST_F(FunctionObjects, ConstructorsGeneratorsAndMethods) {
         {"(function(){ function* g() {} function* h() {} return typeof g.prototype + ':' + (g.prototype !== h.prototype); })()",
          "object:true"},
         {"(function(){ function* g() {} try { new g(); } catch (e) { return e.name + ':' + e.message; } })()",
-         "TypeError:'Function' is not a constructor."},
+         "TypeError:'function () { [ native code ] }' is not a constructor."},
         {"(function(){ var o = {m() {}}; try { new o.m(); } catch (e) { return e.name; } })()", "TypeError"},
         {"(function(){ var a = () => 1; try { new a(); } catch (e) { return e.name; } })()", "TypeError"},
         {"(function(){ return typeof (() => 1).prototype + typeof (async function() {}).prototype; })()",
