@@ -139,6 +139,22 @@ TEST(ContextBundles, ABundleTextIsCompiledOncePerProcess) {
     EXPECT_FALSE(make_context()->run_bundle(bundle, "other-name.js").compiled_before);
 }
 
+// A bundle installed from the cache keeps its regular-expression literals:
+// their source and flags travel with the compiled copy.
+TEST(ContextBundles, ACachedBundleKeepsItsRegularExpressionLiterals) {
+    const std::string bundle =
+        "function probe(s) { var r = /b+(c)/gi; var m = r.exec(s); "
+        "return r.source + ' ' + r.flags + ' ' + (m ? m[0] + ',' + m[1] + '@' + m.index : 'none') }";
+    auto first = make_context();
+    auto second = make_context();
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(first->run_bundle(bundle, "literals.js").compiled_before);
+    EXPECT_TRUE(second->run_bundle(bundle, "literals.js").compiled_before);
+    const std::vector<std::string> s = {"aBbC"};
+    for (auto* js : {first.get(), second.get()})
+        EXPECT_EQ(describe(js->call_global("probe", s)), "text b+(c) gi BbC,C@1");
+}
+
 TEST(ContextBundles, AtMostFourTextsAreKeptPerName) {
     auto js = make_context();
     ASSERT_TRUE(js);

@@ -294,6 +294,11 @@ public:
             if (r.backing_object != 0 || (r.last_index != kLastIndexUnset && r.last_index != 0))
                 return std::unexpected(kUsedRegExp);
             object.kind = CompiledObject::Kind::RegExpLiteral;
+            object.flag_bits = r.flag_bits;
+            const Value source = r.source_text;
+            auto pattern = constant(source);
+            if (!pattern) return std::unexpected(pattern.error());
+            object.pattern = std::move(*pattern);
         } else if (v.tag() == Tag::Array) {
             auto copied = template_object(v.heap_index(), object);
             if (!copied) return std::unexpected(copied.error());
@@ -421,7 +426,7 @@ private:
             case CompiledObject::Kind::ObjectPrototype: return realm.object_prototype;
             case CompiledObject::Kind::FunctionPrototype: return realm.function_prototype;
             case CompiledObject::Kind::RegExpLiteral:
-                return services.create_reg_exp(services.data, agent_, Value::empty_string(), 0);
+                return services.create_reg_exp(services.data, agent_, constant(o.pattern), o.flag_bits);
             case CompiledObject::Kind::TemplateObject: {
                 std::vector<Value> cooked, raw;
                 for (const CompiledConstant& c : o.cooked) cooked.push_back(constant(c));

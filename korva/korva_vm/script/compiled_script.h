@@ -63,6 +63,8 @@ struct CompiledObject {
     Kind kind = Kind::ObjectPrototype;
     std::vector<CompiledConstant> cooked;  // TemplateObject
     std::vector<CompiledConstant> raw;
+    CompiledConstant pattern;              // RegExpLiteral: the source text
+    uint8_t flag_bits = 0;                 // RegExpLiteral: the flags
 };
 
 // A function template; `body` indexes `executables` (none: not compiled).
