@@ -13,6 +13,7 @@
 
 #include "helper/testing/helper_process.h"
 #include "helper/testing/test_client.h"
+#include "sandbox/engine/tests/serve_rig.h"
 
 namespace {
 
@@ -54,24 +55,10 @@ struct Session {
     }
 };
 
-// The fixture sandbox bundle: the least of the client's bundle that runs a
-// widget's inline scripts against a small document.
-std::string fixture_bundle() {
-    std::string text;
-    if (FILE* f = std::fopen(MW_SOURCE_DIR "/sandbox/engine/tests/data/sandbox-bundle.js", "rb")) {
-        char buf[4096];
-        size_t got;
-        while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
-        std::fclose(f);
-    }
-    return text;
-}
-
-const char* const kStamp = "/* widget-sandbox version=0.6.5 protocol=1 profile=1 sdk=1 */";
-const char* const kConfig =
-    R"({"innerWidth":360,"innerHeight":640,"devicePixelRatio":2,"theme":"dark","cpuLimitMs":1000})";
-
-std::string page(const std::string& script) { return "<p id=\"t\"></p><script>" + script + "</script>"; }
+using sandbox::engine::testing::fixture_bundle;
+using sandbox::engine::testing::kStamp;
+using sandbox::engine::testing::page;
+const std::string kConfig = sandbox::engine::testing::session_config(1000);
 
 void hello_with_fixture(Session& s) {
     std::string bundle = fixture_bundle();

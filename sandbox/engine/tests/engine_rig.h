@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "fake_context.h"
+#include "serve_rig.h"
 #include "sandbox/engine/engine.h"
 #include "sandbox/json/json.h"
 
 namespace sandbox::engine::testing {
-
-inline const std::string kStamp = "/* widget-sandbox version=0.6.5 protocol=1 profile=1 sdk=1 */";
 
 inline helper::SessionConfig base_config() {
     auto c = helper::SessionConfig::parse(

@@ -3,13 +3,11 @@
 // the double of the script context standing in for the fixture bundle.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "fake_context.h"
 #include "helper/serve_loop/serve_loop.h"
 #include "helper/testing/test_client.h"
 #include "sandbox/engine/engine.h"
+#include "serve_rig.h"
 
 namespace sandbox::engine {
 namespace {
@@ -19,58 +17,15 @@ using helper::testing::FrameBytes;
 using helper::testing::TestClient;
 using testing::FakeBundle;
 
-const std::string kStamp = "/* widget-sandbox version=0.6.5 protocol=1 profile=1 sdk=1 */";
+using testing::fixture_bundle;
+using testing::kStamp;
+using testing::page;
 
-std::string fixture_bundle() {
-    std::ifstream in(MW_SOURCE_DIR "/sandbox/engine/tests/data/sandbox-bundle.js", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string config(double cpu_limit_ms, std::string_view more = "") {
-    return R"({"innerWidth":360,"innerHeight":640,"devicePixelRatio":2,"theme":"dark","cpuLimitMs":)" +
-           json::write_number(cpu_limit_ms) + std::string(more) + "}";
-}
-
-std::string page(std::string_view script) {
-    return "<p id=\"t\"></p><script>" + std::string(script) + "</script>";
-}
-
-class EngineServe : public ::testing::Test {
+class EngineServe : public testing::ServeTest {
 protected:
     void SetUp() override {
         bundle->fixture = true;
         helper::wire::set_engine_factory(make_engine_factory(bundle->factory(bundle)));
-    }
-    void TearDown() override { helper::wire::set_engine_factory(nullptr); }
-
-    // The hello with the fixture bundle, and its answer.
-    void hello(TestClient& client, std::string bundle_text = fixture_bundle()) {
-        client.hello(1, helper::testing::kBuild, bundle_text, kStamp, "");
-        auto ok = client.next();
-        ASSERT_TRUE(ok);
-        ASSERT_EQ(ok->kind, 64);
-    }
-    void open(TestClient& client, uint32_t runtime, std::string_view html,
-              std::string_view cfg = config(500)) {
-        client.create(runtime);
-        client.open(runtime, cfg, html);
-    }
-    // Every frame of `runtime` until one of `kind` (included).
-    std::vector<ClientFrame> until(TestClient& client, uint32_t runtime, uint8_t kind) {
-        std::vector<ClientFrame> out;
-        while (auto f = client.next()) {
-            if (f->runtime != runtime) continue;
-            out.push_back(*f);
-            if (f->kind == kind) return out;
-        }
-        ADD_FAILURE() << "no frame of kind " << int(kind) << " on runtime " << runtime;
-        return out;
-    }
-    void finish(TestClient& client) {
-        client.finish_sending();
-        EXPECT_EQ(client.result(), "");
     }
 
     std::shared_ptr<FakeBundle> bundle = std::make_shared<FakeBundle>();
@@ -146,7 +101,7 @@ TEST_F(EngineServe, AScriptErrorIsReportedWithItsMessage) {
 TEST_F(EngineServe, AnEndlessLoopIsStoppedWhileAnotherRuntimeKeepsAnswering) {
     TestClient client;
     hello(client);
-    open(client, 1, page(testing::kLoopOnEvent), config(1000));
+    open(client, 1, page(testing::kLoopOnEvent), testing::session_config(1000));
     until(client, 1, 84);
     open(client, 2, page(testing::kSetText));
     until(client, 2, 84);
@@ -203,7 +158,7 @@ TEST_F(EngineServe, AThrottledFrameIsDeferredReportedAndRunLater) {
     TestClient client;
     hello(client);
     open(client, 1, page(testing::kBusyOnEvent),
-         config(500, R"(,"cpuQuotaMs":1,"cpuQuotaWindowMs":100)"));
+         testing::session_config(500, R"(,"cpuQuotaMs":1,"cpuQuotaWindowMs":100)"));
     until(client, 1, 84);
     client.send(FrameBytes(1, 4).text("{}"));  // 5 ms of CPU: the window is full
     until(client, 1, 67);

@@ -2,10 +2,8 @@
 // engine moves it, host functions, kept functions, jobs and memory.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <limits>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -168,10 +166,8 @@ TEST(KorvaContext, AnExhaustedHeapIsMarkedAsSuchWhateverAScriptThrows) {
 // entries answer, and a batch of thousands of refused operations is
 // reported 1,024 times and summarised once without ending the channel.
 TEST(KorvaContext, TheFixtureValidatorRunsOnItsThread) {
-    std::ifstream in(MW_SOURCE_DIR "/sandbox/engine/tests/data/validator-bundle.js", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    ASSERT_FALSE(text.str().empty());
+    std::string validator = testing::fixture_validator_bundle();
+    ASSERT_FALSE(validator.empty());
     std::mutex lock;
     std::vector<std::string> diags;
     auto with = [&](std::string_view prefix) {
@@ -181,7 +177,7 @@ TEST(KorvaContext, TheFixtureValidatorRunsOnItsThread) {
             if (l.starts_with(prefix)) out.push_back(l);
         return out;
     };
-    ValidatorBundles bundles{testing::kStamp + "\nbundle();", text.str(), ""};
+    ValidatorBundles bundles{testing::kStamp + "\nbundle();", validator, ""};
     auto made = Validator::create(korva_context_factory(), testing::make_platform(nullptr), bundles, "light",
                                   [&](std::string_view k, std::string_view t) {
                                       std::lock_guard<std::mutex> g(lock);

@@ -4,14 +4,12 @@
 // in Korva. (The built program's own run is in the program tests.)
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "helper/serve_loop/serve_loop.h"
 #include "helper/testing/test_client.h"
 #include "sandbox/engine/engine.h"
 #include "sandbox/engine/korva_context.h"
 #include "sandbox/json/json.h"
+#include "serve_rig.h"
 
 namespace sandbox::engine {
 namespace {
@@ -20,59 +18,13 @@ using helper::testing::ClientFrame;
 using helper::testing::FrameBytes;
 using helper::testing::TestClient;
 
-const std::string kStamp = "/* widget-sandbox version=0.6.5 protocol=1 profile=1 sdk=1 */";
+using testing::fixture_bundle;
+using testing::kStamp;
+using testing::page;
 
-std::string fixture_bundle() {
-    std::ifstream in(MW_SOURCE_DIR "/sandbox/engine/tests/data/sandbox-bundle.js", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string config(double cpu_limit_ms) {
-    return R"({"innerWidth":360,"innerHeight":640,"devicePixelRatio":2,"theme":"dark","cpuLimitMs":)" +
-           json::write_number(cpu_limit_ms) + "}";
-}
-
-std::string page(std::string_view script) {
-    return "<p id=\"t\"></p><script>" + std::string(script) + "</script>";
-}
-
-class KorvaServe : public ::testing::Test {
+class KorvaServe : public testing::ServeTest {
 protected:
     void SetUp() override { helper::wire::set_engine_factory(make_engine_factory(korva_context_factory())); }
-    void TearDown() override { helper::wire::set_engine_factory(nullptr); }
-
-    void hello(TestClient& client, std::string bundle_text = fixture_bundle()) {
-        client.hello(1, helper::testing::kBuild, bundle_text, kStamp, "");
-        auto ok = client.next();
-        ASSERT_TRUE(ok);
-        ASSERT_EQ(ok->kind, 64);
-    }
-    void open(TestClient& client, uint32_t runtime, std::string_view html, std::string_view cfg = config(500)) {
-        client.create(runtime);
-        client.open(runtime, cfg, html);
-    }
-    std::vector<ClientFrame> until(TestClient& client, uint32_t runtime, uint8_t kind) {
-        std::vector<ClientFrame> out;
-        while (auto f = client.next()) {
-            if (f->runtime != runtime) continue;
-            out.push_back(*f);
-            if (f->kind == kind) return out;
-        }
-        ADD_FAILURE() << "no frame of kind " << int(kind) << " on runtime " << runtime;
-        return out;
-    }
-    static std::vector<std::string> batches(const std::vector<ClientFrame>& frames) {
-        std::vector<std::string> out;
-        for (const ClientFrame& f : frames)
-            if (f.kind == 68) out.push_back(f.texts.at(0));
-        return out;
-    }
-    void finish(TestClient& client) {
-        client.finish_sending();
-        EXPECT_EQ(client.result(), "");
-    }
 };
 
 TEST_F(KorvaServe, AScriptThatSetsTextLeavesAsAnOperationBatch) {

@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "engine_rig.h"
 #include "fake_validator.h"
@@ -32,14 +30,9 @@ struct Diags {
     }
 };
 
-std::string fixture_bundle() {
-    std::ifstream in(MW_SOURCE_DIR "/sandbox/engine/tests/data/validator-bundle.js");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing::fixture_validator_bundle;
 
-ValidatorBundles bundles(std::string validator = fixture_bundle()) {
+ValidatorBundles bundles(std::string validator = fixture_validator_bundle()) {
     return ValidatorBundles{testing::kStamp + "\nbundle();", std::move(validator), ""};
 }
 
@@ -52,7 +45,7 @@ std::unique_ptr<Validator> make(Diags& diags, ValidatorBundles b = bundles()) {
 
 TEST(Validator, TheFixtureBundleAndTheGlue) {
     EXPECT_EQ(kValidatorGlue.size(), 792u);
-    std::string bundle = fixture_bundle();
+    std::string bundle = fixture_validator_bundle();
     ASSERT_FALSE(bundle.empty());
     EXPECT_TRUE(bundle.starts_with(testing::kStamp + "\n"));
     for (std::string_view entry : {"processOps", "validateQuery", "validateListen",
@@ -117,7 +110,7 @@ TEST(Validator, LimitsTimingAndStop) {
 
 TEST(Validator, AWrongStampLeavesAValidatorWithoutItsBundle) {
     Diags diags;
-    std::string unstamped = fixture_bundle();
+    std::string unstamped = fixture_validator_bundle();
     unstamped = unstamped.substr(unstamped.find('\n') + 1);
     std::unique_ptr<Validator> v = make(diags, bundles(unstamped));
     ASSERT_TRUE(v);
