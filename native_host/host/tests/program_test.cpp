@@ -171,6 +171,231 @@ TEST(HelperProgram, AScriptErrorIsReportedAndAnEndlessLoopStoppedWhileAnotherWid
     end_cleanly(s);
 }
 
+// What the script interface's calls of one widget task sent to the client,
+// one line per frame, in the words of the engine's own bridge tests.
+std::vector<std::string> bridge_traffic(const std::vector<ClientFrame>& frames) {
+    std::vector<std::string> out;
+    for (const ClientFrame& f : frames) {
+        switch (f.kind) {
+            case 76: out.push_back("diag " + f.texts.at(0) + " " + f.texts.at(1)); break;
+            case 77: out.push_back("call " + f.texts.at(0) + " " + f.texts.at(1)); break;
+            case 78: out.push_back("copy " + f.texts.at(0)); break;
+            case 79: out.push_back("request " + f.texts.at(0) + (f.flag ? " wallet" : "")); break;
+            case 80: out.push_back("wallet " + f.texts.at(0)); break;
+            case 82: out.push_back("anchor " + f.texts.at(0)); break;
+            case 83: out.push_back(std::string("watch ") + (f.flag ? "true" : "false")); break;
+            default: break;
+        }
+    }
+    return out;
+}
+
+// The texts the widget's answer handler wrote into its element.
+std::vector<std::string> shown_answers(const std::vector<ClientFrame>& frames) {
+    std::vector<std::string> out;
+    for (const ClientFrame& f : frames) {
+        if (f.kind != 68) continue;
+        auto ops = json::parse(f.texts.at(0));
+        if (!ops || !ops->is_array()) continue;
+        for (const json::JsonValue& op : ops->as_array())
+            if (const json::JsonValue* data = op.get("data"); data && data->is_string())
+                out.push_back(data->as_string());
+    }
+    return out;
+}
+
+// The call policy through the built program, the fixture bundle and a real
+// script context: each rule refuses its bad call with its diagnostic and
+// lets the good one through to the client. The widget makes the calls of
+// the event (a tap when `tap` is set, a resize for a preview) it is given.
+TEST(HelperProgram, TheCallPolicyRefusesEachBadCallAndPassesTheGoodOne) {
+    enum class Trigger : uint8_t { event, tap, resize };
+    struct Case {
+        std::string what;
+        std::string config;  // more of the session configuration
+        Trigger trigger;
+        std::string calls;   // a JSON array of [method, arguments...]
+        std::vector<std::string> sent;
+        std::vector<std::string> answers;
+    };
+    const std::string querying = R"(,"context":{"canQuery":true,"wallet":true})";
+    const std::string rejected = ": unknown method or malformed arguments";
+    const std::string blocked =
+        " ignored: it needs a tap on the visible widget and runs in that tap's handler, one call "
+        "per tap (called from the event task)";
+    const std::string sign = R"({"type":"text","text":"hi"})";
+    const std::vector<Case> cases = {
+        {"ready", querying, Trigger::event, R"([["ready"]])", {"call ready []"}, {}},
+        {"ready with an argument", querying, Trigger::event, R"([["ready",1]])",
+         {"diag bridge-rejected ready" + rejected}, {}},
+        {"an unknown method", querying, Trigger::event, R"([["fly"]])", {"diag bridge-rejected fly" + rejected}, {}},
+        {"a link after a tap", querying, Trigger::tap, R"([["openLink","https://example.com/a"]])",
+         {R"(call openLink ["https://example.com/a"])"}, {}},
+        {"a link without a tap", querying, Trigger::event, R"([["openLink","https://example.com/"]])",
+         {"diag activation-blocked openLink" + blocked}, {}},
+        {"a link that is not https", querying, Trigger::tap, R"([["openLink","http://example.com/"]])",
+         {"diag bridge-rejected openLink" + rejected}, {}},
+        {"a messenger link elsewhere", querying, Trigger::tap, R"([["openMarvolenLink","https://example.com/"]])",
+         {"diag bridge-rejected openMarvolenLink" + rejected}, {}},
+        {"two links in one tap", querying, Trigger::tap,
+         R"([["openLink","https://a.com/"],["openLink","https://b.com/"]])",
+         {R"(call openLink ["https://a.com/"])", "diag activation-blocked openLink" + blocked}, {}},
+        {"two links under compat", querying + R"(,"policy":"compat")", Trigger::event,
+         R"([["openLink","https://a.com/"],["openLink","https://b.com/"]])",
+         {R"(call openLink ["https://a.com/"])", R"(call openLink ["https://b.com/"])"}, {}},
+        {"copied text", querying, Trigger::tap, R"([["copyText","hi"]])", {"copy hi"}, {}},
+        {"empty copied text", querying, Trigger::tap, R"([["copyText",""]])",
+         {"diag bridge-rejected copyText" + rejected}, {}},
+        {"a resize anchor", querying, Trigger::event, R"([["setResizeAnchor","bottom"]])", {"anchor bottom"}, {}},
+        {"a bad resize anchor", querying, Trigger::event, R"([["setResizeAnchor","middle"]])",
+         {"diag bridge-rejected setResizeAnchor" + rejected}, {}},
+        {"public data", querying, Trigger::event, R"([["watchPublicData",true]])", {"watch true"}, {}},
+        {"a haptic", querying, Trigger::event, R"([["haptic","impact","light"]])",
+         {R"(call haptic ["impact","light"])"}, {}},
+        {"six haptics at once", querying, Trigger::event,
+         R"([["haptic","selection"],["haptic","selection"],["haptic","selection"],)"
+         R"(["haptic","selection"],["haptic","selection"],["haptic","selection"]])",
+         {R"(call haptic ["selection"])", R"(call haptic ["selection"])", R"(call haptic ["selection"])",
+          R"(call haptic ["selection"])", R"(call haptic ["selection"])",
+          "diag haptic-limit haptics over 5 per burst or 10 per second, or outside a touch after a "
+          "1 s series, are dropped"},
+         {}},
+        {"a bad haptic", querying, Trigger::event, R"([["haptic","impact","Light"]])",
+         {"diag bridge-rejected haptic" + rejected}, {}},
+        {"a request after a tap", querying, Trigger::tap, R"([["request",7,"x"]])", {"request x"}, {}},
+        {"a request for the wallet", querying, Trigger::tap, R"([["request",7,"x",{"wallet":true}]])",
+         {"request x wallet"}, {}},
+        {"a fractional request id", querying, Trigger::tap, R"([["request",1.5,"x"]])",
+         {"diag bridge-rejected request" + rejected}, {}},
+        {"a request without can_query", "", Trigger::tap, R"([["request",7,"x"]])",
+         {"diag request-blocked request refused (disabled): the server allows no requests for "
+          "this message (no can_query: a widget sent without allow_queries, or a forwarded copy "
+          "of one sent without fwd_allow_queries)"},
+         {R"({"type":"answer","id":7,"error":"NOT_ALLOWED","reason":"disabled"})"}},
+        {"a request without a tap or background", querying, Trigger::event, R"([["request",8,"x"]])",
+         {"diag request-blocked request refused (no-activation): it needs a tap on the visible "
+          "widget, one request per tap; this message allows no background requests (no "
+          "background_query)"},
+         {R"({"type":"answer","id":8,"error":"NOT_ALLOWED","reason":"no-activation"})"}},
+        {"a wallet call after a tap", querying, Trigger::tap, R"([["wallet",3,"signData",)" + sign + R"(,"sign"]])",
+         {R"(wallet {"id":3,"method":"signData","params":{"type":"text","text":"hi"},"label":"sign"})"}, {}},
+        {"a wallet call of another method", querying, Trigger::tap, R"([["wallet",3,"pay",{},"l"]])",
+         {"diag bridge-rejected wallet" + rejected}, {}},
+        {"a wallet call without a wallet", R"(,"context":{"canQuery":true})", Trigger::tap,
+         R"([["wallet",4,"signData",)" + sign + R"(,"l"]])",
+         {"diag request-blocked wallet.signData refused (no-wallet): the client has no wallet for "
+          "this user (no WidgetContext::wallet)"},
+         {R"({"type":"answer","id":4,"error":"NOT_ALLOWED","reason":"no-wallet"})"}},
+        {"a request in a preview", R"(,"context":{"canQuery":true,"preview":true})", Trigger::resize,
+         R"([["request",9,"x"]])",
+         {"diag preview-blocked request ignored: a preview (an inline result not sent yet) takes no actions"},
+         {R"({"type":"answer","id":9,"error":"NOT_ALLOWED","reason":"preview"})"}},
+        {"an anchor in a preview", R"(,"context":{"canQuery":true,"preview":true})", Trigger::resize,
+         R"([["setResizeAnchor","top"]])", {"anchor top"}, {}},
+    };
+    const std::string widget =
+        "function run(calls) { JSON.parse(calls).forEach(function (c) {"
+        " MarvolenWidget.call.apply(null, c); }); }"
+        "MarvolenWidget.on('event', run); MarvolenWidget.on('resize', run);"
+        "MarvolenWidget.on('bridge', function (a) { document.getElementById('t').textContent = a; });";
+    Session s;
+    hello_with_fixture(s);
+    uint32_t runtime = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++runtime;
+        s.say("create and open runtime " + std::to_string(runtime) + " (" + c.what + ")");
+        s.client.create(runtime);
+        s.client.open(runtime, sandbox::engine::testing::session_config(1000, c.config), page(widget));
+        until(s, runtime, 84);
+        s.say("the calls " + c.calls);
+        if (c.trigger == Trigger::tap)
+            s.client.send(FrameBytes(runtime, 5).text(c.calls).integer(5));
+        else
+            s.client.send(FrameBytes(runtime, c.trigger == Trigger::event ? 4 : 8).text(c.calls));
+        std::vector<ClientFrame> frames = until(s, runtime, 67);
+        // A refusal's answer runs as a task of its own: a query after it
+        // returns once it has run.
+        s.client.send(FrameBytes(runtime, 18).integer(1).text("1"));
+        std::vector<ClientFrame> more = until(s, runtime, 87);
+        frames.insert(frames.end(), more.begin(), more.end());
+        EXPECT_EQ(bridge_traffic(frames), c.sent);
+        EXPECT_EQ(shown_answers(frames), c.answers);
+        s.client.close(runtime);
+    }
+    end_cleanly(s);
+}
+
+// The texts the widget wrote into its element until one contains `last`.
+std::vector<std::string> texts_until(Session& s, uint32_t runtime, std::string_view last) {
+    std::vector<std::string> out;
+    for (;;) {
+        std::vector<std::string> shown = shown_answers(until(s, runtime, 68));
+        if (shown.empty() && ::testing::Test::HasFailure()) return out;
+        out.insert(out.end(), shown.begin(), shown.end());
+        if (!shown.empty() && shown.back().find(last) != std::string::npos) return out;
+    }
+}
+
+// Timers through the built program: they fire in deadline order, a timer
+// armed by a timer's callback joins that order, a cleared one never fires,
+// and one past the session's maxTimers is refused with its diagnostic.
+TEST(HelperProgram, TimersFireInDeadlineOrderAndTheirLimitIsReported) {
+    Session s;
+    hello_with_fixture(s);
+    open_widget(s, 1,
+                  "var order = [];"
+                       "function note(x) { order.push(x); document.getElementById('t').textContent = order.join(' '); }"
+                       "setTimeout(function () { note('third'); }, 600);"
+                       "var gone = setTimeout(function () { note('cleared'); }, 5);"
+                       "setTimeout(function () { note('first'); setTimeout(function () { note('nested'); }, 0); }, 20);"
+                       "setTimeout(function () { note('second'); }, 300);"
+                       "clearTimeout(gone);"
+                       "setTimeout(function () { note('end'); }, 800);");
+    until(s, 1, 84);
+    std::vector<std::string> shown = texts_until(s, 1, "end");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "first nested second third end");
+    s.client.close(1);
+
+    s.say("create and open runtime 2 with maxTimers 2 and three timers");
+    s.client.create(2);
+    s.client.open(2, sandbox::engine::testing::session_config(1000, R"(,"maxTimers":2)"),
+                  page("setTimeout(function () {}, 50000); setTimeout(function () {}, 50000);"
+                       "setTimeout(function () {}, 50000);"));
+    std::vector<std::string> diagnostics;
+    for (const ClientFrame& f : until(s, 2, 84))
+        if (f.kind == 76 && f.texts.at(0) != "boot") diagnostics.push_back(f.texts.at(0) + ": " + f.texts.at(1));
+    EXPECT_EQ(diagnostics, std::vector<std::string>{"timer-limit-enforced: engine refused a timer beyond "
+                                                    "maxTimers=2; the shim did not stop it"});
+    s.client.close(2);
+    end_cleanly(s);
+}
+
+// A widget's query travels to the client, which answers it; the widget
+// reads the answer in the same task.
+TEST(HelperProgram, AQueryIsAnsweredByTheClientWhileTheScriptWaits) {
+    Session s;
+    hello_with_fixture(s);
+    open_widget(s, 1, "document.getElementById('t').textContent = 'got ' + MarvolenWidget.query('{\"q\":\"width\"}');");
+    std::optional<ClientFrame> query;
+    while (auto f = s.client.next()) {
+        std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
+        if (f->runtime == 1 && f->kind == 69) {
+            query = *f;
+            break;
+        }
+    }
+    ASSERT_TRUE(query) << "no query reached the client";
+    EXPECT_EQ(query->texts.at(0), R"({"q":"width"})");
+    s.say("answer the query");
+    s.client.send(FrameBytes(1, 19).text("360").flag(0).text(""));
+    std::vector<std::string> shown = shown_answers(until(s, 1, 84));
+    EXPECT_EQ(shown, std::vector<std::string>{"got 360"});
+    s.client.close(1);
+    end_cleanly(s);
+}
+
 TEST(HelperProgram, ClientClosingBetweenFramesEndsQuietly) {
     Session s;
     s.client.hello();

@@ -4,8 +4,9 @@
 // functions in its closure (the engine deletes their global names after
 // this script), collects the widget's inline scripts from the boot's HTML
 // and hands them out one at a time, and gives the scripts a small document:
-// elements with an id, whose text can be set. Changes leave as one
-// operation batch at the end of each pass.
+// elements with an id, whose text can be set, timers, queries and the
+// script interface's calls. Changes leave as one operation batch at the
+// end of each pass.
 (function (host, hostBinary) {
   'use strict';
   var nextId = 2;
@@ -87,8 +88,30 @@
   globalThis.document = {
     getElementById: function (id) { return byId[id] || null; }
   };
+  // Timers: the engine keeps them and dispatches 'timer' with the id.
+  var timers = {};
+  var nextTimer = 1;
+  globalThis.setTimeout = function (callback, delay) {
+    var id = nextTimer++;
+    timers[id] = callback;
+    host('timer', JSON.stringify([id, +delay || 0]));
+    return id;
+  };
+  globalThis.clearTimeout = function (id) {
+    if (!timers[id]) return;
+    delete timers[id];
+    host('clearTimer', '' + id);
+  };
+
   globalThis.MarvolenWidget = {
-    on: function (kind, handler) { handlers[kind] = handler; }
+    on: function (kind, handler) { handlers[kind] = handler; },
+    // A question to the client, answered while the script waits.
+    query: function (text) { return host('query', text); },
+    // A call of the script interface: the method's name and its arguments
+    // (their answers come back as 'bridge' messages).
+    call: function (method) {
+      host('bridge', JSON.stringify([method, Array.prototype.slice.call(arguments, 1)]));
+    }
   };
 
   globalThis.__mwDispatch = function (kind, payload) {
@@ -104,6 +127,11 @@
       case 'nextScript':
         return scripts.length ? JSON.stringify(scripts.shift()) : '';
       case 'scriptDone':
+        return '';
+      case 'timer':
+        var callback = timers[payload];
+        delete timers[payload];
+        if (callback) callback();
         return '';
       default:
         if (handlers[kind]) handlers[kind](payload);
