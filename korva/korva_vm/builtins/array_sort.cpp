@@ -9,6 +9,7 @@
 
 #include "korva/korva_vm/builtins/array_operations.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
+#include "korva/korva_vm/builtins/merge_sort.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/arrays.h"
 #include "korva/korva_vm/heap/handles.h"
@@ -25,48 +26,7 @@ namespace korva {
 
 namespace {
 
-constexpr size_t kRun = 16;
 constexpr size_t kGatherReserve = 65536;
-
-// Sorts `positions` stably; `greater(a, b)` answers whether the element at
-// position a goes after the one at b, or the error that ends the sort.
-template <class Greater>
-JsResult<> merge_sort(std::vector<uint32_t>& positions, Greater&& greater) {
-    const size_t n = positions.size();
-    if (n < 2) return {};
-    for (size_t run = 0; run < n; run += kRun) {
-        const size_t end = std::min(n, run + kRun);
-        for (size_t i = run + 1; i < end; ++i) {
-            for (size_t j = i; j > run; --j) {
-                JsResult<bool> after = greater(positions[j - 1], positions[j]);
-                if (!after) return fail(after.error());
-                if (!*after) break;
-                std::swap(positions[j - 1], positions[j]);
-            }
-        }
-    }
-    if (n <= kRun) return {};
-    std::vector<uint32_t> scratch(n);
-    std::vector<uint32_t>* from = &positions;
-    std::vector<uint32_t>* to = &scratch;
-    for (size_t width = kRun; width < n; width *= 2) {
-        for (size_t left = 0; left < n; left += 2 * width) {
-            const size_t middle = std::min(n, left + width);
-            const size_t right_end = std::min(n, left + 2 * width);
-            size_t i = left, j = middle, out = left;
-            while (i < middle && j < right_end) {
-                JsResult<bool> after = greater((*from)[i], (*from)[j]);
-                if (!after) return fail(after.error());
-                (*to)[out++] = *after ? (*from)[j++] : (*from)[i++];
-            }
-            while (i < middle) (*to)[out++] = (*from)[i++];
-            while (j < right_end) (*to)[out++] = (*from)[j++];
-        }
-        std::swap(from, to);
-    }
-    if (from != &positions) positions = std::move(*from);
-    return {};
-}
 
 // The default order of primitives with each element's string made once,
 // as text copied into one buffer (numbers are written there directly, so
@@ -104,7 +64,7 @@ bool sort_default_order(Agent& agent, const ScopedValueVec& list, std::vector<ui
         const std::string_view y(texts.data() + spans[b].first, spans[b].second);
         return wtf8_cmp_utf16(x, y) == std::strong_ordering::greater;
     };
-    (void)merge_sort(order, greater);
+    (void)comparator_merge_sort(order, greater);
     std::vector<uint32_t> sorted(n);
     for (size_t i = 0; i < n; ++i) sorted[i] = positions[order[i]];
     positions = std::move(sorted);
@@ -146,7 +106,7 @@ JsResult<std::vector<uint32_t>> order_list(Agent& agent, const ScopedValueVec& l
     if (!comparefn.is_undefined()) comparator.emplace(agent, comparefn);
     const PreparedCall* c = comparator ? &*comparator : nullptr;
     auto greater = [&](uint32_t a, uint32_t b) { return element_greater(agent, list, a, b, c); };
-    if (auto sorted = merge_sort(positions, greater); !sorted) return fail(sorted.error());
+    if (auto sorted = comparator_merge_sort(positions, greater); !sorted) return fail(sorted.error());
     return positions;
 }
 

@@ -157,8 +157,11 @@ std::optional<Value> typed_array_element(Agent& agent, Value typed_array, int64_
     if (address + width > UINT32_MAX) panic("DataBlock byte offset overflows");
     const ArrayBufferRecord& buffer = agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{view->buffer}];
     if (!buffer.data || address + width > buffer.data->size()) panic("DataBlock byte offset overflows");
-    const uint8_t* p = buffer.data->data() + address;
-    switch (typed_array.tag()) {
+    return typed_array_element_from_bytes(agent, typed_array.tag(), buffer.data->data() + address);
+}
+
+Value typed_array_element_from_bytes(Agent& agent, Tag tag, const uint8_t* p) {
+    switch (tag) {
         case Tag::Int8Array: return Value::integer(int8_t(p[0]));
         case Tag::Uint8Array:
         case Tag::Uint8ClampedArray: return Value::integer(p[0]);

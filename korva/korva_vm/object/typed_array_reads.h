@@ -32,6 +32,9 @@ std::optional<TypedArrayView> typed_array_view(Agent& agent, Value typed_array);
 // Element `index` as a Number or BigInt; none when it is no valid integer
 // index of the current view.
 std::optional<Value> typed_array_element(Agent& agent, Value typed_array, int64_t index);
+// The value of the raw element at `p` of the kind `tag` (may add a heap
+// Number or BigInt; runs no script).
+Value typed_array_element_from_bytes(Agent& agent, Tag tag, const uint8_t* p);
 // Whether `index` is below the view's current element count (the cache is
 // neither read nor filled).
 bool typed_array_is_valid_index(Agent& agent, Value typed_array, int64_t index);

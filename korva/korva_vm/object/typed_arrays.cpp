@@ -249,18 +249,28 @@ void typed_array_write_element(Agent& agent, Value typed_array, uint64_t index, 
     ArrayBufferRecord& buffer = agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{view->buffer}];
     if (!buffer.data || offset + width > buffer.data->size()) return;
     uint8_t* p = buffer.data->data() + offset;
+    const uint64_t bits = typed_array_element_bits(agent, tag, content);
+    switch (width) {
+        case 1: *p = uint8_t(bits); return;
+        case 2: store(p, uint16_t(bits)); return;
+        case 4: store(p, uint32_t(bits)); return;
+        default: store(p, bits); return;
+    }
+}
+
+uint64_t typed_array_element_bits(const Agent& agent, Tag tag, Value content) {
     switch (tag) {
         case Tag::Int8Array:
-        case Tag::Uint8Array: *p = uint8_t(number_to_integer_bits(agent, content)); return;
-        case Tag::Uint8ClampedArray: *p = to_uint8_clamp(agent, content); return;
+        case Tag::Uint8Array: return uint8_t(number_to_integer_bits(agent, content));
+        case Tag::Uint8ClampedArray: return to_uint8_clamp(agent, content);
         case Tag::Int16Array:
-        case Tag::Uint16Array: store(p, to_uint16(agent, content)); return;
+        case Tag::Uint16Array: return to_uint16(agent, content);
         case Tag::Int32Array:
-        case Tag::Uint32Array: store(p, uint32_t(number_to_integer_bits(agent, content))); return;
-        case Tag::Float32Array: store(p, float32_bits(agent, content)); return;
-        case Tag::Float64Array: store(p, std::bit_cast<uint64_t>(Number::to_f64(agent, content))); return;
+        case Tag::Uint32Array: return uint32_t(number_to_integer_bits(agent, content));
+        case Tag::Float32Array: return float32_bits(agent, content);
+        case Tag::Float64Array: return std::bit_cast<uint64_t>(Number::to_f64(agent, content));
         case Tag::BigInt64Array:
-        case Tag::BigUint64Array: store(p, to_big_int64_bits(agent, content)); return;
+        case Tag::BigUint64Array: return to_big_int64_bits(agent, content);
         default: panic("internal error: entered unreachable code");
     }
 }

@@ -75,6 +75,9 @@ uint64_t to_big_int64_bits(const Agent& agent, Value bigint);
 // type (a Number, or a BigInt for the two BigInt kinds); nothing when the
 // index is no valid integer index now.
 void typed_array_write_element(Agent& agent, Value typed_array, uint64_t index, Value content);
+// The raw element (little-endian bits in the low bytes) that a value of
+// the content type of the kind `tag` is stored as.
+uint64_t typed_array_element_bits(const Agent& agent, Tag tag, Value content);
 // The value converted to the content type of the kind `tag`: ToNumber, or
 // ToBigInt (`to_big_int`: TypeError "Cannot convert Number to BigInt" and the like). May
 // run script; the caller roots what it keeps.
