@@ -86,17 +86,45 @@ void store(uint8_t* p, T v) {
 
 void set_data_block_trial(DataBlockTrial trial) { g_trial = trial ? trial : default_trial; }
 
-JsResult<std::vector<uint8_t>> create_byte_data_block(Agent& agent, uint64_t size) {
+namespace {
+
+// The guard, the count and the trial of a block of `size` bytes.
+JsResult<> reserve_data_block(Agent& agent, uint64_t size) {
     const uint32_t n = size < (uint64_t(1) << 32) ? uint32_t(size) : UINT32_MAX;
     if (auto guard = reserve_heap_bytes(agent, n); !guard) return fail(guard.error());
     agent.add_payload(n);
     if (size >= (uint64_t(1) << 32)) return fail(allocation_failed(agent));
-    if (size == 0) return std::vector<uint8_t>();
     if (size > kDirectDataBlockBytes) {
         if (size > uint64_t(INT32_MAX)) return fail(allocation_failed(agent));
         if (!g_trial(size_t(size))) return fail(allocation_failed(agent));
     }
+    return {};
+}
+
+}  // namespace
+
+JsResult<std::vector<uint8_t>> create_byte_data_block(Agent& agent, uint64_t size) {
+    if (auto reserved = reserve_data_block(agent, size); !reserved) return fail(reserved.error());
     return std::vector<uint8_t>(size_t(size), 0);
+}
+
+JsResult<std::vector<uint8_t>> create_resizable_data_block(Agent& agent, uint64_t size, uint64_t max_size) {
+    if (size > max_size) panic("a resizable data block longer than its maximum");
+    if (auto reserved = reserve_data_block(agent, max_size); !reserved) return fail(reserved.error());
+    return std::vector<uint8_t>(size_t(size), 0);
+}
+
+JsResult<> resize_data_block(Agent& agent, std::vector<uint8_t>& block, uint32_t size) {
+    if (size > block.size()) {
+        const uint32_t growth = size - uint32_t(block.size());
+        if (auto guard = reserve_heap_bytes(agent, growth); !guard) return fail(guard.error());
+        agent.add_payload(growth);
+        if (size > kDirectDataBlockBytes && (size > uint32_t(INT32_MAX) || !g_trial(size_t(size))))
+            return fail(allocation_failed(agent));
+    }
+    block.resize(size, 0);
+    if (size == 0) block.shrink_to_fit();
+    return {};
 }
 
 uint32_t create_array_buffer(Agent& agent, ArrayBufferRecord record) {

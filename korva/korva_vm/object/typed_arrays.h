@@ -35,7 +35,16 @@ void set_data_block_trial(DataBlockTrial trial);
 // detached. RangeError "Failed to allocate ArrayBuffer" for 2^32 bytes or
 // more, or for a large block that cannot be allocated.
 JsResult<std::vector<uint8_t>> create_byte_data_block(Agent& agent, uint64_t size);
+// The block of a resizable buffer: `size` zeroed bytes, after the guard,
+// the count and the trial of `max_size` bytes, so that a maximum that
+// cannot be allocated now fails as its block would.
+JsResult<std::vector<uint8_t>> create_resizable_data_block(Agent& agent, uint64_t size, uint64_t max_size);
 
+// Grows or shrinks a block to `size` bytes; new bytes are zero. Growth
+// passes the heap guard and counts toward the next collection first
+// (RangeError "Failed to allocate ArrayBuffer" when it cannot be had); a
+// size of 0 releases the bytes.
+JsResult<> resize_data_block(Agent& agent, std::vector<uint8_t>& block, uint32_t size);
 // Appends a buffer record (16 bytes charged) and answers its index.
 uint32_t create_array_buffer(Agent& agent, ArrayBufferRecord record);
 // The byte length of a buffer, 2^32 - 1 when it is detached.

@@ -6,6 +6,7 @@
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/builtins/array_buffer_objects.h"
 #include "korva/korva_vm/builtins/array_operations.h"
 #include "korva/korva_vm/builtins/data_view_constructor.h"
 #include "korva/korva_vm/builtins/fundamental_objects.h"
@@ -118,6 +119,7 @@ BuiltinBehaviour constructor_behaviour(P member) {
     switch (member) {
         case P::AggregateError: return aggregate_error_constructor;
         case P::Array: return array_constructor;
+        case P::ArrayBuffer: return array_buffer_constructor;
         case P::AsyncFunction: return async_function_constructor;
         case P::AsyncGeneratorFunction: return async_generator_function_constructor;
         case P::BigInt: return bigint_constructor;
@@ -932,15 +934,20 @@ void create_collections(Creation& c) {
 
 void create_buffers(Creation& c) {
     c.prototype(P::ArrayBuffer) = c.object(c.object_prototype(), 10)
-                                      .with_getters({"byteLength"})
+                                      .with_getter(c.key("byteLength"), array_buffer_prototype_byte_length)
                                       .with_constructor_property(c.constructor(P::ArrayBuffer))
-                                      .with_getters({"detached", "maxByteLength", "resizable"})
-                                      .with_methods({{"resize", 1}, {"slice", 2}, {"transfer", 0},
-                                                     {"transferToFixedLength", 0}})
+                                      .with_getter(c.key("detached"), array_buffer_prototype_detached)
+                                      .with_getter(c.key("maxByteLength"), array_buffer_prototype_max_byte_length)
+                                      .with_getter(c.key("resizable"), array_buffer_prototype_resizable)
+                                      .with_methods({{"resize", 1, array_buffer_prototype_resize},
+                                                     {"slice", 2, array_buffer_prototype_slice},
+                                                     {"transfer", 0, array_buffer_prototype_transfer},
+                                                     {"transferToFixedLength", 0,
+                                                      array_buffer_prototype_transfer_to_fixed_length}})
                                       .with_to_string_tag("ArrayBuffer")
                                       .build();
     auto buffer = c.builder(c.constructor(P::ArrayBuffer), 3);
-    buffer.with_methods({{"isView", 1}});
+    buffer.with_methods({{"isView", 1, array_buffer_is_view}});
     buffer.with_prototype_property(c.prototype(P::ArrayBuffer));
     buffer.with_species_getter();
     buffer.build();
