@@ -20,7 +20,7 @@ ArrayBufferRecord& buffer_record(Agent& agent, Value buffer) {
     return agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{buffer.heap_index()}];
 }
 
-bool detached(const ArrayBufferRecord& r) { return r.byte_length == kDetachedByteLength; }
+bool detached(const ArrayBufferRecord& r) { return !r.data; }
 
 JsError outside_the_buffer(Agent& agent) {
     return throw_exception_with_static_message(agent, ExceptionType::RangeError,

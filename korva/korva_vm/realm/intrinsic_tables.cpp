@@ -9,6 +9,7 @@
 #include "korva/korva_vm/builtins/array_buffer_objects.h"
 #include "korva/korva_vm/builtins/array_operations.h"
 #include "korva/korva_vm/builtins/data_view_constructor.h"
+#include "korva/korva_vm/builtins/data_view_objects.h"
 #include "korva/korva_vm/builtins/fundamental_objects.h"
 #include "korva/korva_vm/builtins/global_eval.h"
 #include "korva/korva_vm/builtins/global_object.h"
@@ -954,13 +955,30 @@ void create_buffers(Creation& c) {
 
     c.prototype(P::DataView) =
         c.object(c.object_prototype(), 25)
-            .with_getters({"buffer", "byteLength", "byteOffset"})
+            .with_getter(c.key("buffer"), data_view_prototype_buffer)
+            .with_getter(c.key("byteLength"), data_view_prototype_byte_length)
+            .with_getter(c.key("byteOffset"), data_view_prototype_byte_offset)
             .with_constructor_property(c.constructor(P::DataView))
-            .with_methods({{"getBigInt64", 1}, {"getBigUint64", 1}, {"getFloat32", 1}, {"getFloat64", 1},
-                           {"getInt8", 1}, {"getInt16", 1}, {"getInt32", 1}, {"getUint8", 1}, {"getUint16", 1},
-                           {"getUint32", 1}, {"setBigInt64", 2}, {"setBigUint64", 2}, {"setFloat32", 2},
-                           {"setFloat64", 2}, {"setInt8", 2}, {"setInt16", 2}, {"setInt32", 2}, {"setUint8", 2},
-                           {"setUint16", 2}, {"setUint32", 2}})
+            .with_methods({{"getBigInt64", 1, data_view_prototype_get_big_int64},
+                           {"getBigUint64", 1, data_view_prototype_get_big_uint64},
+                           {"getFloat32", 1, data_view_prototype_get_float32},
+                           {"getFloat64", 1, data_view_prototype_get_float64},
+                           {"getInt8", 1, data_view_prototype_get_int8},
+                           {"getInt16", 1, data_view_prototype_get_int16},
+                           {"getInt32", 1, data_view_prototype_get_int32},
+                           {"getUint8", 1, data_view_prototype_get_uint8},
+                           {"getUint16", 1, data_view_prototype_get_uint16},
+                           {"getUint32", 1, data_view_prototype_get_uint32},
+                           {"setBigInt64", 2, data_view_prototype_set_big_int64},
+                           {"setBigUint64", 2, data_view_prototype_set_big_uint64},
+                           {"setFloat32", 2, data_view_prototype_set_float32},
+                           {"setFloat64", 2, data_view_prototype_set_float64},
+                           {"setInt8", 2, data_view_prototype_set_int8_or_uint8},
+                           {"setInt16", 2, data_view_prototype_set_int16},
+                           {"setInt32", 2, data_view_prototype_set_int32_or_uint32},
+                           {"setUint8", 2, data_view_prototype_set_int8_or_uint8},
+                           {"setUint16", 2, data_view_prototype_set_uint16},
+                           {"setUint32", 2, data_view_prototype_set_int32_or_uint32}})
             .with_to_string_tag("DataView")
             .build();
     create_plain_constructor(c, P::DataView);

@@ -407,9 +407,11 @@ TEST_F(IntrinsicTables, WrittenBehavioursAnswerTheirThisValue) {
         ASSERT_TRUE(r.has_value());
         EXPECT_TRUE(r->same_handle(receiver));
     }
-    // The tables' other methods wait for their behaviours.
-    EXPECT_EQ(thrown_by(get(constructor(P::ArrayBuffer), "isView"), Value::undefined()), "isView is not supported");
-    EXPECT_EQ(thrown_by(constructor(P::ArrayBuffer), Value::undefined()), "ArrayBuffer is not supported");
+    // A table's method is bound to its behaviour, not to the stand-in.
+    auto is_view = call(agent, get(constructor(P::ArrayBuffer), "isView"), Value::undefined(), {});
+    ASSERT_TRUE(is_view.has_value());
+    EXPECT_TRUE(is_view->same_handle(Value::boolean(false)));
+    EXPECT_EQ(thrown_by(constructor(P::ArrayBuffer), Value::undefined()), "Constructor ArrayBuffer requires 'new'");
 }
 
 TEST_F(IntrinsicTables, NumberConstants) {

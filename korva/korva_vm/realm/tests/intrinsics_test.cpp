@@ -71,8 +71,9 @@ TEST_F(RealmFixture, BuiltinFunctionNamesLengthsAndBackingObjects) {
 }
 
 TEST_F(RealmFixture, UnwrittenBuiltinsThrowATypeErrorNamingThemselves) {
-    const Value slice = get(prototype_slot(record(), ProtoIntrinsic::ArrayBuffer), key("slice"));
-    EXPECT_EQ(thrown_by(slice, Value::undefined()), "slice is not supported");
+    const Value f = create_builtin_function(agent, unsupported_builtin,
+                                            {.name = "later", .length = 0, .realm = 0, .prefix = {}});
+    EXPECT_EQ(thrown_by(f, Value::undefined()), "later is not supported");
 }
 
 TEST_F(RealmFixture, ObjectPrototypeKeysAndPrototype) {
