@@ -21,6 +21,7 @@
 #include "korva/korva_vm/builtins/weak_objects.h"
 #include "korva/korva_vm/builtins/string_builtins.h"
 #include "korva/korva_vm/builtins/string_raw.h"
+#include "korva/korva_vm/builtins/typed_array_builtins.h"
 #include "korva/korva_vm/builtins/date_builtins.h"
 #include "korva/korva_vm/builtins/math_builtins.h"
 #include "korva/korva_vm/builtins/number_builtins.h"
@@ -149,6 +150,17 @@ BuiltinBehaviour constructor_behaviour(P member) {
         case P::WeakMap: return weak_map_constructor;
         case P::WeakRef: return weak_ref_constructor;
         case P::WeakSet: return weak_set_constructor;
+        case P::Int8Array: return int8_array_constructor;
+        case P::Uint8Array: return uint8_array_constructor;
+        case P::Uint8ClampedArray: return uint8_clamped_array_constructor;
+        case P::Int16Array: return int16_array_constructor;
+        case P::Uint16Array: return uint16_array_constructor;
+        case P::Int32Array: return int32_array_constructor;
+        case P::Uint32Array: return uint32_array_constructor;
+        case P::BigInt64Array: return big_int64_array_constructor;
+        case P::BigUint64Array: return big_uint64_array_constructor;
+        case P::Float32Array: return float32_array_constructor;
+        case P::Float64Array: return float64_array_constructor;
         default: return unsupported_builtin;
     }
 }
@@ -815,31 +827,54 @@ void create_array(Creation& c) {
 }
 
 void create_typed_arrays(Creation& c) {
-    const Value typed_array = c.other_constructor(R::TypedArray, "TypedArray", 0);
-    const Value values = c.function("values", 0);
+    const Value typed_array = c.other_constructor(R::TypedArray, "TypedArray", 0, typed_array_abstract_constructor);
+    const Value values = c.function("values", 0, typed_array_prototype_values);
     c.intrinsic(R::TypedArrayPrototypeValues) = values;
     const Value proto =
         c.object(c.object_prototype(), 38)
-            .with_methods({{"at", 1}})
-            .with_getters({"buffer", "byteLength", "byteOffset"})
+            .with_methods({{"at", 1, typed_array_prototype_at}})
+            .with_getter(c.key("buffer"), typed_array_prototype_buffer)
+            .with_getter(c.key("byteLength"), typed_array_prototype_byte_length)
+            .with_getter(c.key("byteOffset"), typed_array_prototype_byte_offset)
             .with_constructor_property(typed_array)
-            .with_methods({{"copyWithin", 2}, {"entries", 0}, {"every", 1}, {"fill", 1}, {"filter", 1},
-                           {"find", 1}, {"findIndex", 1}, {"findLast", 1}, {"findLastIndex", 1}, {"forEach", 1},
-                           {"includes", 1}, {"indexOf", 1}, {"join", 1}, {"keys", 0}, {"lastIndexOf", 1}})
-            .with_getters({"length"})
-            .with_methods({{"map", 1}, {"reduce", 1}, {"reduceRight", 1}, {"reverse", 0}, {"set", 1},
-                           {"slice", 2}, {"some", 1}, {"sort", 1}, {"subarray", 2}, {"toLocaleString", 0},
-                           {"toReversed", 0}, {"toSorted", 1}})
+            .with_methods({{"copyWithin", 2},
+                           {"entries", 0, typed_array_prototype_entries},
+                           {"every", 1, typed_array_prototype_every},
+                           {"fill", 1},
+                           {"filter", 1},
+                           {"find", 1, typed_array_prototype_find},
+                           {"findIndex", 1, typed_array_prototype_find_index},
+                           {"findLast", 1, typed_array_prototype_find_last},
+                           {"findLastIndex", 1, typed_array_prototype_find_last_index},
+                           {"forEach", 1, typed_array_prototype_for_each},
+                           {"includes", 1, typed_array_prototype_includes},
+                           {"indexOf", 1, typed_array_prototype_index_of},
+                           {"join", 1, typed_array_prototype_join},
+                           {"keys", 0, typed_array_prototype_keys},
+                           {"lastIndexOf", 1, typed_array_prototype_last_index_of}})
+            .with_getter(c.key("length"), typed_array_prototype_length)
+            .with_methods({{"map", 1},
+                           {"reduce", 1},
+                           {"reduceRight", 1},
+                           {"reverse", 0},
+                           {"set", 1},
+                           {"slice", 2},
+                           {"some", 1, typed_array_prototype_some},
+                           {"sort", 1},
+                           {"subarray", 2},
+                           {"toLocaleString", 0, typed_array_prototype_to_locale_string},
+                           {"toReversed", 0},
+                           {"toSorted", 1}})
             .with_data(c.key("toString"), c.intrinsic(R::ArrayPrototypeToString), IntrinsicAttributes::Method)
             .with_data(c.key("values"), values, IntrinsicAttributes::Method)
             .with_methods({{"with", 2}})
-            .with_getter(well_known_key(W::ToStringTag), unsupported_builtin)
+            .with_getter(well_known_key(W::ToStringTag), typed_array_prototype_to_string_tag)
             .with_data(well_known_key(W::Iterator), values, IntrinsicAttributes::Method)
             .build();
     c.intrinsic(R::TypedArrayPrototype) = proto;
 
     auto constructor = c.builder(typed_array, 4);
-    constructor.with_methods({{"from", 1}, {"of", 0}});
+    constructor.with_methods({{"from", 1, typed_array_from}, {"of", 0, typed_array_of}});
     constructor.with_prototype_property(proto);
     constructor.with_species_getter();
     constructor.build();
