@@ -10,6 +10,7 @@
 #include "korva/korva_vm/builtins/array_operations.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/typed_array_builtins.h"
+#include "korva/korva_vm/builtins/typed_array_kernels.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/env/function_construct.h"
 #include "korva/korva_vm/gc/roots.h"
@@ -98,29 +99,20 @@ JsResult<> set_element(Agent& agent, const ScopedValue& target, uint64_t k, Valu
 }
 
 // The elements of a typed array made from another of the same content
-// type: one byte copy for the same kind, else a conversion per element.
+// type, into its new buffer: one byte copy for the same kind, else a
+// conversion per element.
 void copy_from_typed_array(Agent& agent, Value target, Value source, uint32_t count) {
     if (count == 0) return;
-    const std::optional<TypedArrayView> from = typed_array_view(agent, source);
-    const std::optional<TypedArrayView> to = typed_array_view(agent, target);
-    if (!from || !to || from->element_count < count || to->element_count < count)
-        panic("a typed-array copy outside its views");
-    if (source.tag() == target.tag()) {
-        const uint32_t width = typed_array_element_width(source.tag());
-        auto& buffers = agent.heap.exotics.array_buffers;
-        const uint8_t* src = buffers[HeapIndex<ArrayBufferKind>{from->buffer}].data->data() + from->byte_offset;
-        uint8_t* dst = buffers[HeapIndex<ArrayBufferKind>{to->buffer}].data->data() + to->byte_offset;
-        std::memmove(dst, src, size_t(count) * width);
-        return;
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-        const std::optional<Value> element = typed_array_element(agent, source, i);
-        if (!element) panic("a typed-array copy outside its views");
-        typed_array_write_element(agent, target, i, *element);
-    }
+    const TypedArraySlice from = typed_array_slice(agent, source);
+    const TypedArraySlice to = typed_array_slice(agent, target);
+    if (from.count < count || to.count < count) panic("a typed-array copy outside its views");
+    if (source.tag() == target.tag())
+        std::memcpy(to.data, from.data, size_t(count) * typed_array_element_width(source.tag()));
+    else
+        convert_element_run(source.tag(), from.data, target.tag(), to.data, count);
 }
 
-// Steps 6 of the constructor: a copy of another typed array.
+// Step 6 of the constructor: a copy of another typed array.
 JsResult<Value> from_typed_array(Agent& agent, Tag kind, std::optional<Value> prototype, Value source) {
     const uint32_t source_bytes = typed_array_viewed_buffer_byte_length(agent, source);
     if (is_typed_array_out_of_bounds(agent, source, source_bytes))
