@@ -192,6 +192,7 @@ void CompileContext::emit_finaliser_exit(FinaliserKind kind, bool settled) {
         case FK::ClosingIterator:
             ec.add_instruction(I::PopExceptionJumpTarget);
             ec.add_instruction(I::IteratorClose);
+            ec.add_instruction(I::IteratorPop);
             return;
         case FK::ForOfLoop:
             ec.add_instruction(I::PopExceptionJumpTarget);
@@ -367,8 +368,8 @@ void CompileContext::exit_try_block() {
     if (!ec.unreachable_) ec.add_instruction(I::PopExceptionJumpTarget);
 }
 
-uint32_t CompileContext::begin_iterator(bool async) {
-    push_finaliser(FK::Iterator);
+uint32_t CompileContext::begin_iterator(bool async, FinaliserKind kind) {
+    push_finaliser(kind);
     ec.add_instruction(async ? I::GetIteratorAsync : I::GetIteratorSync);
     return ec.add_jump_instruction(I::PushExceptionJumpTarget);
 }

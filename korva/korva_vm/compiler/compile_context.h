@@ -188,6 +188,12 @@ public:
     std::vector<FinaliserEntry> finalisers;
     std::vector<StackBinding> stack_bindings;
     std::optional<ArgumentsSlot> arguments_slot;
+    // Parameters in stack slots not bound yet while a parameter list with
+    // expressions is bound: a read of one is a ReferenceError.
+    std::vector<uint32_t> unbound_parameters;
+    void parameter_bound(uint32_t symbol) {
+        if (!unbound_parameters.empty()) std::erase(unbound_parameters, symbol);
+    }
     // The jumps that leave the optional chain being compiled (none outside
     // one); whether a call's callee is a chain whose reference must be kept;
     // the `+` node whose concatenation was already considered.
@@ -250,7 +256,9 @@ public:
     void exit_if_branch(bool branch_abrupt);
     uint32_t enter_try_block();
     void exit_try_block();
-    uint32_t begin_iterator(bool async);
+    // A destructuring pattern's iterator is a ClosingIterator: a return
+    // (a generator resumed by return inside the pattern) closes it.
+    uint32_t begin_iterator(bool async, FinaliserKind kind = FinaliserKind::Iterator);
     void end_iterator();
     void enter_finally_code(bool settled);
     void exit_finally_code();

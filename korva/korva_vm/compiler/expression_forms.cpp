@@ -875,19 +875,56 @@ std::optional<ExpressionResult> compile_unused_member_store(CompileContext& ctx,
 
 }  // namespace
 
+namespace {
+
+// Replaces an undefined value in the result register by the initializer's
+// value; an anonymous function there is named after an identifier target.
+void apply_target_default(CompileContext& ctx, const ast::AssignmentTarget& target, const ast::Expression& init) {
+    const uint32_t skip = ctx.ec.jump_if_not_undefined_keep();
+    if (target.tag == TT::Identifier && is_anonymous_function_definition(init)) {
+        ctx.ec.add_instruction_with_constant(
+            I::StoreConstant, ctx.string_constant(static_cast<const ast::IdentifierReference*>(target.node)->name.view()));
+        ctx.named_evaluation = NamedEvaluationName::InResultRegister;
+    }
+    const bool abrupt = compile_expression_value(ctx, init).is_abrupt();
+    ctx.named_evaluation = NamedEvaluationName::None;
+    if (!abrupt) ctx.ec.add_instruction(I::Load);
+    ctx.patch_jump_to_here(skip);
+    ctx.ec.push_opcode(I::Store);
+}
+
+// One element (or the rest) of an array assignment pattern. The reference of
+// a target that is not a pattern is made before the iterator is stepped.
+bool assign_array_element(CompileContext& ctx, const ast::AssignmentTarget& element, bool rest) {
+    const ast::AssignmentTarget* target = &element;
+    const ast::Expression* init = nullptr;
+    if (element.tag == TT::WithDefault) {
+        const auto& d = *element.as<ast::AssignmentTargetWithDefault>();
+        target = &d.binding;
+        init = &d.init;
+    }
+    const Instruction step = rest ? I::IteratorRestIntoArray : I::IteratorStepValueOrUndefined;
+    if (target->tag == TT::ObjectAssignmentTarget || target->tag == TT::ArrayAssignmentTarget) {
+        ctx.ec.add_instruction(step);
+        return assign_to_target(ctx, element);
+    }
+    const ExpressionResult r = compile_simple_target(ctx, *target);
+    if (r.is_abrupt()) return true;
+    const bool held = is_register_reference(r.form);
+    if (held) ctx.ec.add_instruction(I::PushReference);
+    ctx.ec.add_instruction(step);
+    if (init) apply_target_default(ctx, *target, *init);
+    if (held) ctx.ec.add_instruction(I::PopReference);
+    return ctx.store_to_binding(r);
+}
+
+}  // namespace
+
 bool assign_to_target(CompileContext& ctx, const ast::AssignmentTarget& t) {
     if (t.tag == TT::ArrayAssignmentTarget || t.tag == TT::ObjectAssignmentTarget) return bind_assignment_target(ctx, t);
     if (t.tag == TT::WithDefault) {
         const auto& d = *t.as<ast::AssignmentTargetWithDefault>();
-        const uint32_t skip = ctx.ec.jump_if_not_undefined_keep();
-        if (compile_expression_value(ctx, d.init).is_abrupt()) {
-            ctx.patch_jump_to_here(skip);
-            ctx.ec.push_opcode(I::Store);
-            return assign_to_target(ctx, d.binding);
-        }
-        ctx.ec.add_instruction(I::Load);
-        ctx.patch_jump_to_here(skip);
-        ctx.ec.push_opcode(I::Store);
+        apply_target_default(ctx, d.binding, d.init);
         return assign_to_target(ctx, d.binding);
     }
     // The value waits on the stack while the target's reference is made.
@@ -951,12 +988,7 @@ bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t)
             }
             if (rest) ctx.ec.add_instruction(I::PushReference);
             bool abrupt;
-            if (shorthand_default.tag != ET::Absent) {
-                const uint32_t skip = ctx.ec.jump_if_not_undefined_keep();
-                if (!compile_expression_value(ctx, shorthand_default).is_abrupt()) ctx.ec.add_instruction(I::Load);
-                ctx.patch_jump_to_here(skip);
-                ctx.ec.push_opcode(I::Store);
-            }
+            if (shorthand_default.tag != ET::Absent) apply_target_default(ctx, shorthand, shorthand_default);
             abrupt = assign_to_target(ctx, *target);
             if (abrupt) {
                 ctx.forget_stack_value();
@@ -972,26 +1004,26 @@ bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t)
         return false;
     }
     const auto& a = *t.as<ast::ArrayAssignmentTarget>();
-    const uint32_t handler = ctx.begin_iterator(false);
+    const uint32_t handler = ctx.begin_iterator(false, FinaliserKind::ClosingIterator);
     bool abrupt = false;
     for (const ast::AssignmentTarget& el : a.elements) {
-        ctx.ec.add_instruction(I::IteratorStepValueOrUndefined);
-        if (el.tag == TT::Hole) continue;
-        if (assign_to_target(ctx, el)) {
+        if (el.tag == TT::Hole) {
+            ctx.ec.add_instruction(I::IteratorStepValueOrUndefined);
+            continue;
+        }
+        if (assign_array_element(ctx, el, false)) {
             abrupt = true;
             break;
         }
     }
-    if (!abrupt) {
-        if (a.rest) {
-            ctx.ec.add_instruction(I::IteratorRestIntoArray);
-            abrupt = assign_to_target(ctx, a.rest->target);
-        } else {
-            ctx.ec.add_instruction(I::IteratorClose);
-        }
+    if (!abrupt && a.rest) abrupt = assign_array_element(ctx, a.rest->target, true);
+    ctx.pop_finaliser(FinaliserKind::ClosingIterator);
+    // An error of the closing return() is not the pattern's to handle.
+    if (!ctx.ec.unreachable_) {
+        ctx.ec.add_instruction(I::PopExceptionJumpTarget);
+        if (!a.rest) ctx.ec.add_instruction(I::IteratorClose);
+        ctx.ec.add_instruction(I::IteratorPop);
     }
-    ctx.pop_finaliser(FinaliserKind::Iterator);
-    if (!ctx.ec.unreachable_) ctx.end_iterator();
     const uint32_t over = ctx.emit_jump();
     ctx.patch_jump_to_here(handler);
     ctx.ec.add_instruction(I::IteratorCloseWithError);
@@ -1513,6 +1545,7 @@ void compile_simple_element(CompileContext& ctx, const ast::BindingPattern& el) 
         case ast::BindingTag::Absent: ec.add_instruction(I::BindingPatternSkip); return;
         case ast::BindingTag::Identifier: {
             const auto& id = *el.as<ast::BindingIdentifier>();
+            ctx.parameter_bound(id.symbol_id);
             if (auto slot = slot_of(ctx, id))
                 emit_bind_to_slot(ctx, *slot, ctx.string_constant(id.name.view()));
             else
@@ -1560,7 +1593,10 @@ bool bind_pattern_with_default(CompileContext& ctx, const ast::BindingPattern& t
     }
     ctx.patch_jump_to_here(skip);
     ec.push_opcode(I::Store);
-    if (r) return bind_identifier(ctx, *r);
+    if (r) {
+        ctx.parameter_bound(target.as<ast::BindingIdentifier>()->symbol_id);
+        return bind_identifier(ctx, *r);
+    }
     return bind_pattern(ctx, target);
 }
 
@@ -1610,11 +1646,12 @@ bool bind_object_pattern(CompileContext& ctx, const ast::ObjectPattern& o) {
 bool bind_array_pattern(CompileContext& ctx, const ast::BindingPattern& p) {
     ExecutableContext& ec = ctx.ec;
     const auto& a = *p.as<ast::ArrayPattern>();
-    const uint32_t handler = ctx.begin_iterator(false);
+    const uint32_t handler = ctx.begin_iterator(false, FinaliserKind::ClosingIterator);
     bool abrupt = false;
     const bool empty = a.elements.empty() && !a.rest;
+    bool close = false;  // once the handler is removed
     if (empty) {
-        ec.add_instruction(I::IteratorClose);
+        close = true;
     } else if (!pattern_has_expression(p) && simple_keys(ctx, p)) {
         compile_simple_pattern(ctx, p);
     } else {
@@ -1631,12 +1668,16 @@ bool bind_array_pattern(CompileContext& ctx, const ast::BindingPattern& p) {
                 ec.add_instruction(I::IteratorRestIntoArray);
                 abrupt = bind_pattern(ctx, a.rest->argument);
             } else {
-                ec.add_instruction(I::IteratorClose);
+                close = true;
             }
         }
     }
-    ctx.pop_finaliser(FinaliserKind::Iterator);
-    if (!ec.unreachable_) ctx.end_iterator();
+    ctx.pop_finaliser(FinaliserKind::ClosingIterator);
+    if (!ec.unreachable_) {
+        ec.add_instruction(I::PopExceptionJumpTarget);
+        if (close) ec.add_instruction(I::IteratorClose);
+        ec.add_instruction(I::IteratorPop);
+    }
     const uint32_t over = ctx.emit_jump();
     ctx.patch_jump_to_here(handler);
     if (!empty) ec.add_instruction(I::IteratorCloseWithError);
@@ -1685,6 +1726,7 @@ bool bind_pattern_with_initializer(CompileContext& ctx, const ast::BindingPatter
 bool bind_pattern(CompileContext& ctx, const ast::BindingPattern& pattern) {
     switch (pattern.tag) {
         case ast::BindingTag::Identifier:
+            ctx.parameter_bound(pattern.as<ast::BindingIdentifier>()->symbol_id);
             return bind_identifier(ctx, resolve_declared_binding(ctx, *pattern.as<ast::BindingIdentifier>()));
         case ast::BindingTag::Object:
             if (!pattern_has_expression(pattern) && simple_keys(ctx, pattern)) {

@@ -261,12 +261,21 @@ void bind_parameters(CompileContext& ctx, const ast::FormalParameters& params, b
         simple_keys = simple_keys && binding_pattern_has_simple_keys(ctx, p.pattern);
     if (rest) simple_keys = simple_keys && binding_pattern_has_simple_keys(ctx, *rest);
     if (has_expressions || !simple_keys) {
+        if (has_expressions) {
+            std::vector<const ast::BindingIdentifier*> ids;
+            for (const ast::FormalParameter& p : params.items) collect_bound_names(p.pattern, ids);
+            if (rest) collect_bound_names(*rest, ids);
+            for (const ast::BindingIdentifier* id : ids)
+                if (id->symbol_id != ast::kUnsetId && ctx.stack_slot_of(id->symbol_id))
+                    ctx.unbound_parameters.push_back(id->symbol_id);
+        }
         for (const ast::FormalParameter& p : params.items) {
             ec.add_instruction(I::IteratorStepValueOrUndefined);
             const bool abrupt = p.initializer ? bind_pattern_with_initializer(ctx, p.pattern, *p.initializer)
                                               : bind_pattern(ctx, p.pattern);
             if (abrupt) {
                 ctx.pattern_mode = saved_mode;
+                ctx.unbound_parameters.clear();
                 return;
             }
         }
@@ -274,6 +283,7 @@ void bind_parameters(CompileContext& ctx, const ast::FormalParameters& params, b
             ec.add_instruction(I::IteratorRestIntoArray);
             if (bind_pattern(ctx, *rest)) {
                 ctx.pattern_mode = saved_mode;
+                ctx.unbound_parameters.clear();
                 return;
             }
         } else {
@@ -287,6 +297,7 @@ void bind_parameters(CompileContext& ctx, const ast::FormalParameters& params, b
         bind_simple_rest(ctx, params.rest ? &params.rest->rest : nullptr);
     }
     ctx.pattern_mode = saved_mode;
+    ctx.unbound_parameters.clear();
     ec.add_instruction(I::IteratorPop);
 }
 

@@ -1450,7 +1450,9 @@ TEST(BindingPatterns, PatternsWithExpressionsTakeTheGeneralPath) {
 TEST(BindingPatterns, EmptyArrayPatternClosesItsIterator) {
     const Compiled c = function_body("var [] = it;");
     const Names n = c.names();
-    EXPECT_GE(find_run(n, {"GetIteratorSync", "PushExceptionJumpTarget", "IteratorClose", "PopExceptionJumpTarget",
+    // The close runs once the pattern's handler is removed: an error thrown
+    // by return() is not handed to a second close.
+    EXPECT_GE(find_run(n, {"GetIteratorSync", "PushExceptionJumpTarget", "PopExceptionJumpTarget", "IteratorClose",
                            "IteratorPop", "Jump", "IteratorPop", "Throw"}),
               0)
         << c.listing();

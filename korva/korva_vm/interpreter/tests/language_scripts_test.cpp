@@ -1,0 +1,112 @@
+// Parameter lists, destructuring and iterator closing as scripts see them:
+// each case runs in a realm of its own and answers its completion value.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "korva/korva_vm/script/tests/engine_fixture.h"
+
+namespace korva {
+namespace {
+
+struct Case {
+    std::string_view source;
+    std::string_view expected;  // a string completion without its quotes
+};
+
+// `counted(values)` is an iterable whose next and return calls are logged
+// in `log` ("n" per next, "r" per return).
+constexpr std::string_view kPrelude =
+    "var log = '';\n"
+    "function counted(values, onReturn) { var i = 0; var it = {"
+    " next: function() { log += 'n'; return i < values.length ? {done: false, value: values[i++]} : {done: true}; },"
+    " return: function() { log += 'r'; return onReturn ? onReturn() : {}; } };"
+    " var o = {}; o[Symbol.iterator] = function() { return it; }; return o; }\n";
+
+void expect_cases(std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+        script::test_engine::Engine fresh;
+        std::string got = fresh.run(std::string(kPrelude) + std::string(c.source));
+        if (got.size() >= 2 && got.front() == '\'' && got.back() == '\'') got = got.substr(1, got.size() - 2);
+        EXPECT_EQ(got, c.expected) << c.source;
+    }
+}
+
+TEST(LanguageScriptsTest, ParametersAreUninitialisedUntilBound) {
+    expect_cases({
+        {"function f(x = y, y) { return 1; } f()",
+         "throws ReferenceError: can't access lexical declaration 'y' before initialization"},
+        {"function f(x = x) { return 1; } f()",
+         "throws ReferenceError: can't access lexical declaration 'x' before initialization"},
+        {"var f = (a = b, b) => 1; f()", "throws ReferenceError: can't access lexical declaration 'b' before initialization"},
+        {"function f([x] = [x]) {} f()", "throws ReferenceError: can't access lexical declaration 'x' before initialization"},
+        {"var called = 0; function f(x = y, y) { called++; } try { f(); } catch (e) {} called", "0"},
+        // Closures in the parameters keep the bindings in the environment.
+        {"function f(x = (() => y)(), y) { return 1; } try { f(); } catch (e) { e instanceof ReferenceError }", "true"},
+        // Earlier parameters and the outer scope are readable.
+        {"function f(x = 1, y = x + 1, [z] = [y]) { return '' + x + y + z; } f()", "122"},
+        {"function f({a, b = a}, [c = b] = []) { return a + b + c; } f({a: 2})", "6"},
+        {"var y = 5; function f(x = y) { return x; } f()", "5"},
+        {"function f(x = 1, y) { return y; } f(undefined, 7)", "7"},
+    });
+}
+
+TEST(LanguageScriptsTest, PatternsCloseTheirIteratorOnAGeneratorReturn) {
+    expect_cases({
+        {"function* g() { var x; [x = yield] = counted([undefined]); } var it = g(); it.next();"
+         " var r = it.return(5); log + r.value + r.done",
+         "nr5true"},
+        {"function* g() { var [x = yield] = counted([undefined]); } var it = g(); it.next(); it.return(5); log", "nr"},
+        {"function* g() { for (var [x = yield] of [counted([undefined])]) {} } var it = g(); it.next(); it.return();"
+         " log",
+         "nr"},
+        // A nested pattern closes its own iterator, then the outer one.
+        {"function* g() { var x; [[x = yield]] = counted([counted([undefined])]); } var it = g(); it.next();"
+         " it.return(); log",
+         "nnrr"},
+        // A return() that throws hands its error on; it is called once.
+        {"function* g() { var x; [x = yield] = counted([undefined], function() { throw 'boom'; }); }"
+         " var it = g(); it.next(); try { it.return(); } catch (e) { log += e; } log",
+         "nrboom"},
+        {"function* g() { var x; [x = yield] = counted([undefined], function() { return 1; }); }"
+         " var it = g(); it.next(); try { it.return(); } catch (e) { log += e.constructor.name; } log",
+         "nrTypeError"},
+        // A finished pattern is not closed by a later return.
+        {"function* g() { var x; [x] = counted([1]); yield; } var it = g(); it.next(); it.return(); log", "nr"},
+    });
+}
+
+TEST(LanguageScriptsTest, ArrayAssignmentOrderAndClosing) {
+    expect_cases({
+        // The target's reference is made before the iterator is stepped.
+        {"var thrower = function() { throw 'lref'; };"
+         " try { [{}[thrower()]] = counted([1]); } catch (e) { log += e; } log",
+         "rlref"},
+        {"var thrower = function() { throw 'lref'; };"
+         " try { [...{}[thrower()]] = counted([1]); } catch (e) { log += e; } log",
+         "rlref"},
+        {"var o = {}; var k = function() { log += 'k'; return 'p'; }; [o[k()]] = counted([4]); log + o.p", "knr4"},
+        // An error of the closing return() after a normal end is not closed again.
+        {"var x; try { [x] = counted([1, 2], function() { throw 'ret'; }); } catch (e) { log += e; } log", "nrret"},
+        {"try { var [x] = counted([1, 2], function() { throw 'ret'; }); } catch (e) { log += e; } log", "nrret"},
+        {"try { var [] = counted([1], function() { throw 'ret'; }); } catch (e) { log += e; } log", "rret"},
+        {"var a, b; [a, b] = counted([1]); log + a + b", "nn1undefined"},
+        {"var a, r; [a, ...r] = counted([1, 2, 3]); log + a + r.length", "nnnn12"},
+    });
+}
+
+TEST(LanguageScriptsTest, DefaultsInAssignmentPatternsNameFunctions) {
+    expect_cases({
+        {"var f; [f = function() {}] = []; f.name", "f"},
+        {"var f; [f = () => {}] = []; f.name", "f"},
+        {"var f; [f = class {}] = []; f.name", "f"},
+        {"var f; ({f = function*() {}} = {}); f.name", "f"},
+        {"var g; ({x: g = () => {}} = {}); g.name", "g"},
+        {"var f; [f = (function() {})] = []; f.name", "f"},
+        {"var o = {}; [o.f = function() {}] = []; o.f.name", ""},
+        {"var f; [f = function named() {}] = []; f.name", "named"},
+    });
+}
+
+}  // namespace
+}  // namespace korva
