@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "korva/korva_vm/builtins/tests/realm_cases.h"
+#include "korva/korva_vm/object/typed_arrays.h"
 
 namespace korva {
 namespace {
@@ -367,6 +368,54 @@ TEST(DataViewScripts, ScriptThatChangesTheBuffer) {
         {"var b = new ArrayBuffer(4, {maxByteLength: 16}); var v = new DataView(b); v.setUint32(0, 0x01020304);"
          "b.resize(16); v.setUint8(12, 9); b.resize(8); [v.byteLength, bytes(b)].join()",
          "8,12340000"},
+    });
+}
+
+// Blocks that the heap limit or the allocator refuse: the error, and the
+// buffer left as it was.
+struct BufferLimits : testing_script::ScriptFixture {
+    ~BufferLimits() override { set_data_block_trial(nullptr); }
+};
+
+TEST_F(BufferLimits, TheHeapLimitRefusesLengthsMaximumsAndGrowth) {
+    ASSERT_EQ(eval("var b = new ArrayBuffer(16, {maxByteLength: 2 ** 26}); new DataView(b).setUint8(15, 7); 1"), "1");
+    agent.heap_limit = 8u << 20;
+    for (std::string_view source : {"new ArrayBuffer(2 ** 26)", "new ArrayBuffer(0, {maxByteLength: 2 ** 26})",
+                                    "b.resize(2 ** 26)", "b.transfer(2 ** 26)"})
+        EXPECT_EQ(eval(source), "throws RangeError: Out of memory: allocation over the heap limit") << source;
+    EXPECT_EQ(eval("[b.byteLength, b.detached, new DataView(b).getUint8(15)].join()"), "16,false,7");
+    agent.heap_limit.reset();
+    EXPECT_EQ(eval("b.resize(2 ** 26); b.byteLength"), "67108864");
+}
+
+TEST_F(BufferLimits, ARefusedLargeBlockIsARangeError) {
+    ASSERT_EQ(eval("var b = new ArrayBuffer(16, {maxByteLength: 2 ** 22}); 1"), "1");
+    set_data_block_trial([](size_t) { return false; });
+    for (std::string_view source : {"new ArrayBuffer(2 ** 21)", "new ArrayBuffer(1, {maxByteLength: 2 ** 21})",
+                                    "b.resize(2 ** 22)"})
+        EXPECT_EQ(eval(source), "throws RangeError: Failed to allocate ArrayBuffer") << source;
+    // Blocks up to 1 MiB need no trial.
+    EXPECT_EQ(eval("b.resize(2 ** 20); new ArrayBuffer(2 ** 20).byteLength + ':' + b.byteLength"),
+              "1048576:1048576");
+}
+
+// Lengths and indexes near 2^32, where 32-bit sizes would wrap.
+TEST(ArrayBufferScripts, LengthsNearTwoToThe32) {
+    expect_cases({
+        {"new ArrayBuffer(2 ** 32 - 1)", "throws RangeError: Allocation too large"},
+        {"new ArrayBuffer(2 ** 32 + 1)", "throws RangeError: Allocation too large"},
+        {"new ArrayBuffer(1, {maxByteLength: 2 ** 32 + 1})", "throws RangeError: Allocation too large"},
+        {"new ArrayBuffer(2 ** 32 + 1, {maxByteLength: 2 ** 32})",
+         "throws RangeError: Byte length is over maximumm byte length"},
+        {"new ArrayBuffer(4, {maxByteLength: 8}).resize(2 ** 32 + 4)",
+         "throws RangeError: Attempted to resize beyond ArrayBuffer maxByteLength"},
+        {"new ArrayBuffer(4).transfer(2 ** 32 + 1)", "throws RangeError: Allocation too large"},
+        {"bytes(put(new ArrayBuffer(4), [1, 2, 3, 4]).slice(2 ** 32 + 1))", ""},
+        {"bytes(put(new ArrayBuffer(4), [1, 2, 3, 4]).slice(-(2 ** 32) - 1, 2 ** 32 + 2))", "1234"},
+        {"new DataView(new ArrayBuffer(4)).getUint8(2 ** 32 + 1)", "throws RangeError: Index out of bounds"},
+        {"new DataView(new ArrayBuffer(4)).setUint32(2 ** 32 - 2, 1)", "throws RangeError: Index out of bounds"},
+        {"new DataView(new ArrayBuffer(4), 2).getUint16(2 ** 32 - 2)", "throws RangeError: Index out of bounds"},
+        {"new DataView(new ArrayBuffer(4), 2).getUint16(2 ** 32 - 1)", "throws RangeError: Index out of bounds"},
     });
 }
 
