@@ -92,6 +92,10 @@ TEST(ArrayBufferScripts, ConstructionOrder) {
 TEST(ArrayBufferScripts, AccessorsAndIsView) {
     expect_cases({
         {"ArrayBuffer.isView(new DataView(new ArrayBuffer(1)))", "true"},
+        {"['Int8Array', 'Uint8Array', 'Uint8ClampedArray', 'Int16Array', 'Uint16Array', 'Int32Array',"
+         " 'Uint32Array', 'Float32Array', 'Float64Array', 'BigInt64Array', 'BigUint64Array']"
+         ".every(n => ArrayBuffer.isView(new globalThis[n](1)))",
+         "true"},
         {"[new ArrayBuffer(1), {}, 1, undefined, new Proxy(new DataView(new ArrayBuffer(1)), {})]"
          ".map(v => ArrayBuffer.isView(v)).join() + ArrayBuffer.isView()",
          "false,false,false,false,falsefalse"},
@@ -364,6 +368,10 @@ TEST(DataViewScripts, ScriptThatChangesTheBuffer) {
         {"var b = new ArrayBuffer(2, {maxByteLength: 8}); var v = new DataView(b);"
          "v.setUint8({valueOf() { b.resize(8); return 7; }}, 5); v.getUint8(7)",
          "5"},
+        // Typed arrays over the same buffer see what the DataView writes.
+        {"var b = new ArrayBuffer(4, {maxByteLength: 8}); var u = new Uint8Array(b); var v = new DataView(b);"
+         "v.setUint16(0, 0x0102); b.resize(8); v.setUint8(7, 9); u.length + ':' + u.join('')",
+         "8:12000009"},
         // After `resize(16)` and `resize(8)` a view reads the bytes there now.
         {"var b = new ArrayBuffer(4, {maxByteLength: 16}); var v = new DataView(b); v.setUint32(0, 0x01020304);"
          "b.resize(16); v.setUint8(12, 9); b.resize(8); [v.byteLength, bytes(b)].join()",
