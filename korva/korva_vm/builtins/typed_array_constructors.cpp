@@ -15,6 +15,7 @@
 #include "korva/korva_vm/env/function_construct.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/arrays.h"
 #include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/iterator_protocol.h"
@@ -214,6 +215,25 @@ JsResult<ScopedValueVec> drain_iterator(Agent& agent, Value iterable, Value meth
     }
 }
 
+// The iterable's values as a list: an Array iterated by the intrinsic
+// values method and next whose elements are plain data (holes read through
+// prototypes without elements) is read directly, which no script can tell
+// apart; any other iterable is drained.
+JsResult<ScopedValueVec> snapshot_array(Agent& agent, Value iterable, Value method) {
+    if (std::optional<Value> array = array_values_method_target(agent, iterable, method)) {
+        const uint32_t a = array->heap_index();
+        if (array_has_plain_elements(agent, a) && array_prototypes_hold_no_elements(agent, a)) {
+            const uint32_t len = Array::length(agent, a);
+            const std::span<Value> slots = Array::stored_elements(agent, a);
+            std::vector<Value> values(len, Value::undefined());
+            for (uint32_t k = 0; k < len && k < slots.size(); ++k)
+                if (!slots[k].is_empty()) values[k] = slots[k];
+            return ScopedValueVec::from_vec(agent, std::move(values));
+        }
+    }
+    return drain_iterator(agent, iterable, method);
+}
+
 // Step 8 of the constructor: an object that is neither a typed array nor an
 // ArrayBuffer, read through its iterator or as an array-like.
 JsResult<Value> from_object(Agent& agent, Tag kind, std::optional<Value> prototype, Value object) {
@@ -229,7 +249,7 @@ JsResult<Value> from_object(Agent& agent, Tag kind, std::optional<Value> prototy
         return fill_from(agent, target, uint64_t(*length),
                          [&](uint64_t k) { return get(agent, source.get(agent), index_key(k)); });
     }
-    JsResult<ScopedValueVec> values = drain_iterator(agent, source.get(agent), **using_iterator);
+    JsResult<ScopedValueVec> values = snapshot_array(agent, source.get(agent), **using_iterator);
     if (!values) return fail(values.error());
     const ScopedValueVec list = *values;
     JsResult<Value> filled = fill_from(agent, target, list.len(agent),
@@ -333,7 +353,7 @@ JsResult<Value> typed_array_from(Agent& agent, Value this_value, std::span<Value
         get_method_of_value(agent, source.get(agent), well_known_key(WellKnownSymbol::Iterator));
     if (!using_iterator) return fail(using_iterator.error());
     if (*using_iterator) {
-        JsResult<ScopedValueVec> values = drain_iterator(agent, source.get(agent), **using_iterator);
+        JsResult<ScopedValueVec> values = snapshot_array(agent, source.get(agent), **using_iterator);
         if (!values) return fail(values.error());
         const ScopedValueVec list = *values;
         auto finish = [&](JsResult<Value> answer) {
