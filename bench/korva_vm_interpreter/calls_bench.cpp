@@ -1,6 +1,8 @@
 // Calls per second of a small script function: called from bytecode, where
 // the loop runs it in place, and called back from a builtin, where every
-// call starts its own run of the loop. Items are calls.
+// call starts its own run of the loop (through the generic [[Call]], or
+// through a prepared call that keeps one interpreter state). Items are
+// calls.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,6 +14,7 @@
 #include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/tests/code_builder.h"
+#include "korva/korva_vm/interpreter/prepared_call.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/object/function_records.h"
 #include "korva/korva_vm/object/object_model.h"
@@ -101,11 +104,12 @@ JsResult<Value> call_back_n_times(Agent& agent, Value, std::span<Value>, Value) 
     return Value::undefined();
 }
 
-void BM_CallsFromABuiltinCallback(benchmark::State& state) {
+// Calls a builtin with the behaviour from bytecode once per iteration.
+void run_builtin(benchmark::State& state, BuiltinBehaviour behaviour) {
     Engine e;
     g_callee = e.add;
     BuiltinFunctionRecord r;
-    r.behaviour = call_back_n_times;
+    r.behaviour = behaviour;
     r.realm = e.realm;
     const Value builtin = create_builtin_function(e.agent, r);
     Code once;
@@ -114,7 +118,28 @@ void BM_CallsFromABuiltinCallback(benchmark::State& state) {
     for (auto _ : state) e.run(exe);
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
+
+void BM_CallsFromABuiltinCallback(benchmark::State& state) { run_builtin(state, call_back_n_times); }
 BENCHMARK(BM_CallsFromABuiltinCallback)->Unit(benchmark::kMicrosecond);
+
+// The same calls through a prepared call, as the Array callback builtins
+// and sort's comparator make them: one interpreter state for all of them.
+JsResult<Value> call_back_prepared_n_times(Agent& agent, Value, std::span<Value>, Value) {
+    RootScope scope(agent);
+    PreparedCall prepared(agent, g_callee);
+    Value arguments[2];
+    for (int64_t i = 0; i < kCalls; ++i) {
+        arguments[0] = Value::integer(i);
+        arguments[1] = Value::integer(1);
+        auto r = prepared.call(agent, Value::undefined(), arguments);
+        if (!r) return r;
+        benchmark::DoNotOptimize(*r);
+    }
+    return Value::undefined();
+}
+
+void BM_CallsThroughAPreparedCall(benchmark::State& state) { run_builtin(state, call_back_prepared_n_times); }
+BENCHMARK(BM_CallsThroughAPreparedCall)->Unit(benchmark::kMicrosecond);
 
 // new F() of a base constructor whose this object is made in the loop.
 void BM_ConstructsInPlace(benchmark::State& state) {

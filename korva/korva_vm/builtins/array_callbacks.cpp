@@ -51,7 +51,7 @@ JsResult<Value> element_loop(Agent& agent, Value this_value, std::span<Value> ar
         if (!created) return created;
         result.replace(agent, *created);
     }
-    const PreparedCall prepared(agent, callback.get(agent));
+    PreparedCall prepared(agent, callback.get(agent));
     uint64_t to = 0;
     for (uint64_t k = 0; k < len; ++k) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
@@ -124,7 +124,7 @@ JsResult<Value> fold(Agent& agent, Value this_value, std::span<Value> arguments,
         }
         if (!found) return fail(type_error(agent, kEmpty));
     }
-    const PreparedCall prepared(agent, callback.get(agent));
+    PreparedCall prepared(agent, callback.get(agent));
     for (; inside(k); k += step) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         const RootScope iteration(agent);
@@ -151,7 +151,7 @@ JsResult<Found> find_via_predicate(Agent& agent, const ScopedValue& object, uint
     if (!is_callback_function(predicate)) return fail(type_error(agent, "Predicate is not a function"));
     RootScope scope(agent);
     const ScopedValue this_arg = ScopedValue::scope(agent, this_argument);
-    const PreparedCall prepared(agent, predicate);
+    PreparedCall prepared(agent, predicate);
     for (uint64_t i = 0; i < len; ++i) {
         const uint64_t k = ascending ? i : len - 1 - i;
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
@@ -184,7 +184,7 @@ JsResult<Value> find_front(Agent& agent, Value this_value, std::span<Value> argu
 
 // FlattenIntoArray: answers the next target index.
 JsResult<uint32_t> flatten_into_array(Agent& agent, const ScopedValue& target, Value source_value, uint32_t source_len,
-                                      uint32_t start, uint32_t depth, const PreparedCall* mapper, Value this_argument) {
+                                      uint32_t start, uint32_t depth, PreparedCall* mapper, Value this_argument) {
     if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
     RootScope scope(agent);
     const ScopedValue source = ScopedValue::scope(agent, source_value);
@@ -300,7 +300,7 @@ JsResult<Value> array_prototype_flat_map(Agent& agent, Value this_value, std::sp
     JsResult<Value> created = array_species_create(agent, object.get(agent), 0);
     if (!created) return created;
     const ScopedValue a = ScopedValue::scope(agent, *created);
-    const PreparedCall mapper(agent, mapper_fn.get(agent));
+    PreparedCall mapper(agent, mapper_fn.get(agent));
     JsResult<uint32_t> flattened =
         flatten_into_array(agent, a, object.get(agent), source_len, 0, 1, &mapper, this_arg.get(agent));
     if (!flattened) return fail(flattened.error());

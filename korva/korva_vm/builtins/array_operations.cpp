@@ -188,10 +188,4 @@ JsResult<Value> array_species_create(Agent& agent, Value object, uint64_t length
 RootedArguments::RootedArguments(Agent& agent, std::span<const Value> arguments)
     : agent_(agent), list_(ScopedValueVec::from_vec(agent, std::vector<Value>(arguments.begin(), arguments.end()))) {}
 
-// --- the prepared callback call -----------------------------------------------
-
-JsResult<Value> PreparedCall::call(Agent& agent, Value this_value, std::span<Value> arguments) const {
-    return korva::call(agent, function_.get(agent), this_value, arguments);
-}
-
 }  // namespace korva

@@ -9,6 +9,7 @@
 
 #include "korva/korva_vm/base/js_error.h"
 #include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/interpreter/prepared_call.h"
 #include "korva/korva_vm/object/key_sets.h"
 #include "korva/korva_vm/value/property_key.h"
 #include "korva/korva_vm/value/value.h"
@@ -189,21 +190,6 @@ public:
 private:
     Agent& agent_;
     ScopedValueVec list_;
-};
-
-// --- the prepared callback call -----------------------------------------------
-
-// One callback called many times by a builtin: the function is rooted once
-// and each call runs it as [[Call]] with the given this value and
-// arguments.
-class PreparedCall {
-public:
-    PreparedCall(Agent& agent, Value function) : function_(ScopedValue::scope(agent, function)) {}
-    JsResult<Value> call(Agent& agent, Value this_value, std::span<Value> arguments) const;
-    Value function(const Agent& agent) const { return function_.get(agent); }
-
-private:
-    ScopedValue function_;
 };
 
 }  // namespace korva

@@ -71,26 +71,56 @@ bool sort_default_order(Agent& agent, const ScopedValueVec& list, std::vector<ui
     return true;
 }
 
+// The gathered list as the ordering reads it: a plain copy of the rooted
+// list, copied again after a collection renumbered the heap (the collector
+// rewrites the rooted list, not the copy).
+class GatheredValues {
+public:
+    GatheredValues(Agent& agent, const ScopedValueVec& list) : agent_(agent), list_(list) { refresh(); }
+    Value at(uint32_t i) {
+        if (agent_.collection_counter != seen_collections_) refresh();
+        return values_[i];
+    }
+
+private:
+    void refresh() {
+        values_.resize(list_.len(agent_));
+        for (size_t i = 0; i < values_.size(); ++i) values_[i] = list_.get(agent_, i);
+        seen_collections_ = agent_.collection_counter;
+    }
+    Agent& agent_;
+    const ScopedValueVec& list_;
+    std::vector<Value> values_;
+    uint64_t seen_collections_ = 0;
+};
+
+// Whether the comparator's answer orders x after y: ToNumber of it is
+// positive (an Integer answers without the conversion).
+JsResult<bool> comparator_says_greater(Agent& agent, Value answer) {
+    if (answer.tag() == Tag::Integer) return answer.signed_payload() > 0;
+    JsResult<double> number = to_number_f64(agent, answer);
+    if (!number) return fail(number.error());
+    return *number > 0;
+}
+
 // CompareArrayElements: undefined last, then the comparator's number or the
 // two strings' code-unit order.
-JsResult<bool> element_greater(Agent& agent, const ScopedValueVec& list, uint32_t a, uint32_t b,
-                               const PreparedCall* comparator) {
-    const Value x = list.get(agent, a), y = list.get(agent, b);
+JsResult<bool> element_greater(Agent& agent, GatheredValues& values, uint32_t a, uint32_t b,
+                               PreparedCall* comparator) {
+    const Value x = values.at(a), y = values.at(b);
     if (y.is_undefined()) return false;
     if (x.is_undefined()) return true;
     if (comparator) {
         Value call_arguments[2] = {x, y};
         JsResult<Value> answer = comparator->call(agent, Value::undefined(), call_arguments);
         if (!answer) return fail(answer.error());
-        JsResult<double> number = to_number_f64(agent, *answer);
-        if (!number) return fail(number.error());
-        return *number > 0;
+        return comparator_says_greater(agent, *answer);
     }
     RootScope scope(agent);
     JsResult<Value> x_text = to_string(agent, x);
     if (!x_text) return fail(x_text.error());
     const ScopedValue x_root = ScopedValue::scope(agent, *x_text);
-    JsResult<Value> y_text = to_string(agent, list.get(agent, b));
+    JsResult<Value> y_text = to_string(agent, values.at(b));
     if (!y_text) return fail(y_text.error());
     const NoGc nogc(agent);
     const StringText tx(nogc, x_root.get(agent)), ty(nogc, *y_text);
@@ -104,8 +134,9 @@ JsResult<std::vector<uint32_t>> order_list(Agent& agent, const ScopedValueVec& l
     if (comparefn.is_undefined() && sort_default_order(agent, list, positions)) return positions;
     std::optional<PreparedCall> comparator;
     if (!comparefn.is_undefined()) comparator.emplace(agent, comparefn);
-    const PreparedCall* c = comparator ? &*comparator : nullptr;
-    auto greater = [&](uint32_t a, uint32_t b) { return element_greater(agent, list, a, b, c); };
+    PreparedCall* c = comparator ? &*comparator : nullptr;
+    GatheredValues values(agent, list);
+    auto greater = [&](uint32_t a, uint32_t b) { return element_greater(agent, values, a, b, c); };
     if (auto sorted = comparator_merge_sort(positions, greater); !sorted) return fail(sorted.error());
     return positions;
 }

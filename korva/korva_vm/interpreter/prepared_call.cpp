@@ -1,0 +1,145 @@
+#include "korva/korva_vm/interpreter/prepared_call.h"
+
+#include <utility>
+#include <vector>
+
+#include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/env/function_body.h"
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/object/function_records.h"
+
+namespace korva {
+
+namespace {
+
+const ECMAScriptFunctionRecord& script_function(const Agent& agent, uint32_t index) {
+    return agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{index}];
+}
+
+// Whether calls of the script function may run on a kept interpreter
+// state: a compiled plain body that is no class constructor, with this
+// interpreter installed (the kept state is this interpreter's own).
+bool qualifies(const Agent& agent, uint32_t function) {
+    if (agent.interpreter_operations != &vm_interpreter_operations()) return false;
+    const ECMAScriptFunctionRecord& f = script_function(agent, function);
+    if (body_group(f.body_kind) != BodyGroup::Plain) return false;
+    return f.constructor_status <= 1 && f.executable != 0;
+}
+
+// Gives the run's leftovers up and keeps the buffers for the next call.
+void reset_for_next_call(Vm& vm) {
+    vm.ip = 0;
+    vm.stack.clear();
+    vm.reference_stack.clear();
+    vm.iterator_stack.clear();
+    vm.exception_handler_stack.clear();
+    vm.result.reset();
+    vm.reference.reset();
+    vm.depth = 0;
+    vm.handler_base = 0;
+    vm.limit = 0;
+    vm.counted_from = 0;
+    vm.executable = 0;
+}
+
+// The argument list of a body without argument registers, kept in the
+// scoped collections while the body runs (its parameters and its arguments
+// object read it there, and the collector updates it).
+class ScopedArgumentList {
+public:
+    ScopedArgumentList(Agent& agent, std::span<const Value> arguments) : agent_(agent) {
+        std::vector<Value> list = take_argument_vector(agent);
+        list.insert(list.end(), arguments.begin(), arguments.end());
+        auto collections = agent.scoped_collections.borrow_mut();
+        if (collections->size() >= UINT32_MAX) panic("scoped collections overflow");
+        position_ = uint32_t(collections->size());
+        collections.push(ScopedCollection{kCollectionArguments, std::move(list), 0});
+    }
+    ~ScopedArgumentList() {
+        auto collections = agent_.scoped_collections.borrow_mut();
+        if (position_ >= collections->size() || (*collections)[position_].kind != kCollectionArguments)
+            panic("PreparedCall: the arguments slot was replaced");
+        std::vector<Value> values = std::move((*collections)[position_].values);
+        collections->resize(position_);
+        give_back_argument_vector(agent_, std::move(values));
+    }
+    ScopedArgumentList(const ScopedArgumentList&) = delete;
+    ScopedArgumentList& operator=(const ScopedArgumentList&) = delete;
+    uint32_t position() const { return position_; }
+
+private:
+    Agent& agent_;
+    uint32_t position_ = 0;
+};
+
+}  // namespace
+
+PreparedCall::PreparedCall(Agent& agent, Value function)
+    : agent_(agent), function_(ScopedValue::scope(agent, function)) {
+    if (!function.is_function()) panic("PreparedCall: the callback is not a function object");
+    if (function.tag() != Tag::ECMAScriptFunction || !qualifies(agent, function.heap_index())) return;
+    const uint32_t executable = script_function(agent, function.heap_index()).executable;
+    const bytecode::Executable& exe = executable_at(agent, executable);
+    environment_mode_ = exe.executable_byte;
+    registers_ = exe.direct_argument_count.has_value();
+    register_count_ = exe.direct_argument_count.value_or(0);
+    function_index_ = function.heap_index();
+    seen_collections_ = agent.collection_counter;
+    vm_ = Vm::create(agent);
+    prepared_ = true;
+}
+
+PreparedCall::~PreparedCall() {
+    if (prepared_) Vm::release_buffers(agent_, vm_);
+}
+
+JsResult<Value> PreparedCall::call(Agent& agent, Value this_value, std::span<Value> arguments) const {
+    if (!prepared_) return korva::call(agent, function_.get(agent), this_value, arguments);
+    return call_prepared(agent, this_value, arguments);
+}
+
+JsResult<Value> PreparedCall::call_prepared(Agent& agent, Value this_value, std::span<Value> arguments) const {
+    // What Call does before [[Call]]: one poll unit, and the roots the
+    // callee leaves are released with it.
+    if (agent.poll_countdown > 1) {
+        --agent.poll_countdown;
+    } else if (auto poll = charge_poll(agent, 1); !poll) {
+        return fail(poll.error());
+    }
+    if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
+    if (agent.execution_context_stack.empty()) panic_corrupted();
+    RootScope scope(agent);
+    ScriptEntry entry(agent);
+    if (agent.collection_counter != seen_collections_) {
+        function_index_ = function_.get(agent).heap_index();
+        seen_collections_ = agent.collection_counter;
+    }
+    const uint32_t function = function_index_;
+    const uint32_t executable = script_function(agent, function).executable;
+    if (executable == 0) panic("PreparedCall: the prepared function lost its compiled code");
+
+    prepare_ordinary_call(agent, function, environment_mode_, this_value);
+    ContextPop pop(agent);
+    if (agent.trace) Vm::print_executable(agent, executable);
+    ExecutionResult result;
+    if (registers_) {
+        for (uint32_t i = 0; i < register_count_; ++i)
+            vm_.stack.push_back(i < arguments.size() ? arguments[i] : Value::undefined());
+        result = Vm::run(agent, vm_, executable);
+    } else {
+        const ScopedArgumentList list(agent, arguments);
+        // The list is the body's first iterator: its parameters bind from it.
+        vm_.iterator_stack.push_back(VmIteratorRecord::slice(list.position()));
+        result = Vm::run(agent, vm_, executable);
+    }
+    reset_for_next_call(vm_);
+    switch (result.kind) {
+        case ExecutionResultKind::Return: return result.value;
+        case ExecutionResultKind::Throw: return fail(JsError{result.value});
+        default: panic("Unexpected yield or await");
+    }
+}
+
+}  // namespace korva

@@ -1,0 +1,59 @@
+#pragma once
+// A callback that a builtin calls once per element: set up once, then
+// called many times. A plain script function (a compiled body that is not
+// a generator, an async body or a class constructor) runs on one
+// interpreter state that the record keeps and resets between calls; every
+// other callable goes through the generic [[Call]]. Every call behaves as
+// Call(F, this value, arguments): the same poll unit, recursion guard,
+// context, this binding, argument registers or list, and completion.
+//
+// The record lives in the frame of the builtin that made it, for that
+// builtin's call; its function stays rooted on the scoped roots for as
+// long (made inside the builtin's RootScope).
+#include <cstdint>
+#include <span>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/interpreter/vm.h"
+
+namespace korva {
+
+class PreparedCall {
+public:
+    // `function` is a function object (tags 13..19); anything else is a
+    // broken invariant of the caller.
+    PreparedCall(Agent& agent, Value function);
+    ~PreparedCall();
+    PreparedCall(const PreparedCall&) = delete;
+    PreparedCall& operator=(const PreparedCall&) = delete;
+
+    // Call(F, this_value, arguments). The values in `arguments` are
+    // consumed: after the call the span holds nothing the caller may use.
+    JsResult<Value> call(Agent& agent, Value this_value, std::span<Value> arguments) const;
+
+    Value function(const Agent& agent) const { return function_.get(agent); }
+    // Whether calls run on the kept interpreter state.
+    bool is_prepared() const { return prepared_; }
+
+private:
+    JsResult<Value> call_prepared(Agent& agent, Value this_value, std::span<Value> arguments) const;
+
+    Agent& agent_;
+    ScopedValue function_;
+    bool prepared_ = false;
+    // The body's environment mode (0 a function environment, 1 a
+    // declarative one, 2 none) and its argument registers, if any.
+    uint8_t environment_mode_ = 0;
+    bool registers_ = false;
+    uint16_t register_count_ = 0;
+    // The function's heap index as of collection `seen_collections_`; read
+    // back from the root after a collection renumbered the heap.
+    // The kept interpreter state changes with every call; the record is
+    // still "the same call" to the builtin that holds it.
+    mutable uint32_t function_index_ = 0;
+    mutable uint64_t seen_collections_ = 0;
+    mutable Vm vm_;
+};
+
+}  // namespace korva
