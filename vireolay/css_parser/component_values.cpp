@@ -6,17 +6,6 @@
 namespace vireolay::css_parser {
 namespace {
 
-int32_t closing_of(int32_t opening) {
-  switch (opening) {
-    case css_kind::kLeftParen:
-      return css_kind::kRightParen;
-    case css_kind::kLeftBracket:
-      return css_kind::kRightBracket;
-    default:
-      return css_kind::kRightBrace;
-  }
-}
-
 bool is_opening(int32_t kind) {
   return kind == css_kind::kLeftParen || kind == css_kind::kLeftBracket ||
          kind == css_kind::kLeftBrace;
@@ -32,7 +21,7 @@ void skip_nested(ComponentValueStream& stream, int32_t closing) {
     if (record.kind == expected.back()) {
       expected.pop_back();
     } else if (is_opening(record.kind)) {
-      expected.push_back(closing_of(record.kind));
+      expected.push_back(css_kind::closing_of(record.kind));
     } else if (record.kind == css_kind::kFunctionToken) {
       expected.push_back(css_kind::kRightParen);
     }
@@ -112,7 +101,7 @@ int32_t ComponentValueStream::peek_kind() {
 ComponentValue consume_simple_block(ComponentValueStream& stream, int32_t opening) {
   ComponentValue block;
   block.kind = css_kind::block_of(opening);
-  const int32_t closing = closing_of(opening);
+  const int32_t closing = css_kind::closing_of(opening);
   if (stream.depth >= kMaxNesting) {
     skip_nested(stream, closing);
     return block;

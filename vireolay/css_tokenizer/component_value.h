@@ -48,6 +48,10 @@ constexpr bool is_token(int32_t kind) { return kind >= -99; }
 constexpr int32_t block_of(int32_t opening) { return -(100 + opening); }
 // The opening code point of a block kind.
 constexpr int32_t opening_of(int32_t block) { return -block - 100; }
+// The kind that closes what "(", "[", "{" or a function token opens.
+constexpr int32_t closing_of(int32_t opening) {
+  return opening == kLeftBracket ? kRightBracket : opening == kLeftBrace ? kRightBrace : kRightParen;
+}
 }  // namespace css_kind
 
 struct ComponentValue {

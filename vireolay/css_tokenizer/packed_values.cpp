@@ -40,10 +40,7 @@ uint32_t span_of(const Record& r) { return css_kind::is_token(r.kind) ? 1 : r.wo
 
 constexpr uint8_t kTextAfter = 255;
 
-struct Sizes {
-  size_t records = 0;
-  size_t text = 0;
-};
+using Sizes = PackedValues::Sizes;
 
 // The offset of a value's text within its source text, or kTextAfter.
 uint8_t text_within_repr(const ComponentValue& value) {
@@ -117,6 +114,66 @@ struct Writer {
   }
 };
 
+using css_tokenizer::Token;
+using css_tokenizer::TokenText;
+
+// Where a token record's value text lies within its source text.
+uint8_t text_within_repr(const Token& t) {
+  if (t.text_size == 0) return 0;
+  if (!css_kind::is_token(t.kind) || t.text_escaped || t.text_at < t.start || t.text_at + t.text_size > t.end) {
+    return kTextAfter;
+  }
+  const uint32_t at = t.text_at - t.start;
+  return at < kTextAfter ? static_cast<uint8_t>(at) : kTextAfter;
+}
+
+uint32_t repr_size(const Token& t) { return css_kind::is_token(t.kind) ? t.end - t.start : 0; }
+
+// The sizes of the record at `i` and its contents, whitespace left out.
+void measure(std::span<const Token> records, size_t i, Sizes& sizes) {
+  const Token& t = records[i];
+  ++sizes.records;
+  sizes.text += repr_size(t);
+  if (text_within_repr(t) == kTextAfter) sizes.text += t.text_size;
+  for (size_t j = i + 1; j < i + t.span; j += records[j].span) {
+    if (records[j].kind != css_kind::kWhitespace) measure(records, j, sizes);
+  }
+}
+
+struct TokenWriter {
+  Record* record;
+  char* text;
+  const TokenText& texts;
+
+  void put_text(std::string_view bytes) {
+    if (!bytes.empty()) std::memcpy(text, bytes.data(), bytes.size());
+    text += bytes.size();
+  }
+
+  void write(std::span<const Token> records, size_t i) {
+    const Token& t = records[i];
+    Record& r = *record++;
+    r.kind = t.kind;
+    const bool numeric = is_numeric(t.kind);
+    float number = numeric ? t.number : 0;
+    std::memcpy(&r.word, &number, sizeof r.word);
+    r.number_type = numeric ? t.number_type : 0;
+    r.hash_is_id = t.kind == css_kind::kHash ? t.hash_is_id : 0;
+    r.repr_size = repr_size(t);
+    if (r.repr_size != 0) put_text(texts.repr(t));
+    r.text_at = text_within_repr(t);
+    if (r.text_at == kTextAfter) put_text(texts.text(t));
+    r.text_size = t.text_size;
+    if (!css_kind::is_token(t.kind)) {
+      Record* const start = &r;
+      for (size_t j = i + 1; j < i + t.span; j += records[j].span) {
+        if (records[j].kind != css_kind::kWhitespace) write(records, j);
+      }
+      r.word = static_cast<uint32_t>(record - start);
+    }
+  }
+};
+
 size_t count_values(const Record* first, const Record* end) {
   size_t count = 0;
   for (const Record* r = first; r < end; r += span_of(*r)) ++count;
@@ -150,6 +207,12 @@ PackedValues::PackedValues(const std::vector<ComponentValue>& values) {
   if (values.empty()) return;
   Sizes sizes;
   measure(values, sizes);
+  allocate(sizes);
+  Writer writer{block_->first(), block_->text()};
+  writer.write(values);
+}
+
+void PackedValues::allocate(const Sizes& sizes) {
   constexpr size_t kLimit = std::numeric_limits<uint32_t>::max();
   if (sizes.records >= kLimit / sizeof(Record) || sizes.text >= kLimit - sizes.records * sizeof(Record)) {
     invariant_failed("PackedValues: a value list under 4 GB");
@@ -157,8 +220,16 @@ PackedValues::PackedValues(const std::vector<ComponentValue>& values) {
   void* memory = ::operator new(sizeof(Block) + sizes.records * sizeof(Record) + sizes.text);
   block_ = new (memory) Block;
   block_->records = static_cast<uint32_t>(sizes.records);
-  Writer writer{block_->first(), block_->text()};
-  writer.write(values);
+}
+
+PackedValues::PackedValues(std::span<const Token> records, std::span<const uint32_t> tops,
+                           const TokenText& texts) {
+  if (tops.empty()) return;
+  Sizes sizes;
+  for (const uint32_t i : tops) measure(records, i, sizes);
+  allocate(sizes);
+  TokenWriter writer{block_->first(), block_->text(), texts};
+  for (const uint32_t i : tops) writer.write(records, i);
 }
 
 PackedValues::PackedValues(const PackedValues& other) noexcept : block_(other.block_) {

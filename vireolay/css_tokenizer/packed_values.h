@@ -8,9 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "vireolay/css_tokenizer/component_value.h"
+#include "vireolay/css_tokenizer/tokenizer.h"
 
 namespace vireolay {
 
@@ -18,6 +20,11 @@ class PackedValues {
  public:
   PackedValues() = default;
   explicit PackedValues(const std::vector<ComponentValue>& values);
+  // The values of a grouped list of token records at the top-level
+  // positions `tops` (each with its contents), whitespace tokens at every
+  // depth left out: what packing those values as component values gives.
+  PackedValues(std::span<const css_tokenizer::Token> records, std::span<const uint32_t> tops,
+               const css_tokenizer::TokenText& texts);
   PackedValues(const PackedValues& other) noexcept;
   PackedValues& operator=(const PackedValues& other) noexcept;
   PackedValues(PackedValues&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
@@ -32,9 +39,17 @@ class PackedValues {
   // field that belongs to each value's kind).
   std::vector<ComponentValue> unpack() const;
 
+ public:
+  // What a list needs: its records and its text bytes.
+  struct Sizes {
+    size_t records = 0;
+    size_t text = 0;
+  };
+
  private:
   struct Block;
   void release() noexcept;
+  void allocate(const Sizes& sizes);
 
   Block* block_ = nullptr;
 };

@@ -137,36 +137,72 @@ uint32_t Tokenizer::consume_escape() {
   return c;
 }
 
-void Tokenizer::consume_name(std::string& out) {
-  while (true) {
-    // A run of ASCII name code points is taken at once.
-    size_t end = pos_;
-    while (end < text_.size() && static_cast<uint8_t>(text_[end]) < 0x80 && is_name(static_cast<uint8_t>(text_[end])))
-      ++end;
-    if (end != pos_) {
-      out.append(text_.substr(pos_, end - pos_));
-      pos_ = end;
+void Tokenizer::append_source(Token& out, size_t from, size_t to) {
+  if (from == to) return;
+  if (!out.text_escaped) {
+    if (out.text_size == 0) {
+      out.text_at = static_cast<uint32_t>(from);
+      out.text_size = static_cast<uint32_t>(to - from);
+      return;
     }
+    if (out.text_at + out.text_size == from) {
+      out.text_size += static_cast<uint32_t>(to - from);
+      return;
+    }
+    // Not adjacent to what came before (an escaped newline was skipped):
+    // the text is put together in the buffer.
+    append_code_point(out, kEof);
+  }
+  escaped_.append(text_.substr(from, to - from));
+  out.text_size += static_cast<uint32_t>(to - from);
+}
+
+// Appends `cp` to the token's text, moving the text into the escaped-text
+// buffer first; kEof only moves it.
+void Tokenizer::append_code_point(Token& out, uint32_t cp) {
+  if (!out.text_escaped) {
+    const size_t at = escaped_.size();
+    escaped_.append(text_.substr(out.text_at, out.text_size));
+    out.text_at = static_cast<uint32_t>(at);
+    out.text_escaped = 1;
+  }
+  if (cp == kEof) return;
+  const size_t before = escaped_.size();
+  append_utf8(escaped_, cp);
+  out.text_size += static_cast<uint32_t>(escaped_.size() - before);
+}
+
+void Tokenizer::consume_name(Token& out) {
+  while (true) {
+    // A run of name code points that stand for themselves is taken at once.
+    const size_t from = pos_;
+    size_t end = pos_;
+    while (true) {
+      while (end < text_.size() && static_cast<uint8_t>(text_[end]) < 0x80 &&
+             is_name(static_cast<uint8_t>(text_[end])))
+        ++end;
+      if (end >= text_.size() || static_cast<uint8_t>(text_[end]) < 0x80) break;
+      const Decoded d = decode_at(text_, end);
+      if (d.cp == kReplacement && d.length == 1) break;
+      end += d.length;
+    }
+    append_source(out, from, end);
+    pos_ = end;
     const uint32_t c = peek(0);
     if (is_name(c)) {
-      const size_t from = pos_;
-      const Decoded d = decode_at(text_, pos_);
-      pos_ += d.length;
-      if (d.cp == kReplacement && d.length == 1) {
-        append_utf8(out, kReplacement);
-      } else {
-        out.append(text_.substr(from, d.length));
-      }
+      // A byte that does not decode: U+FFFD in its place.
+      pos_ += 1;
+      append_code_point(out, kReplacement);
     } else if (valid_escape(c, peek(1))) {
       consume();
-      append_utf8(out, consume_escape());
+      append_code_point(out, consume_escape());
     } else {
       return;
     }
   }
 }
 
-void Tokenizer::consume_numeric(ComponentValue& out) {
+void Tokenizer::consume_numeric(Token& out) {
   bool negative = false;
   if (peek(0) == '+' || peek(0) == '-') negative = consume() == '-';
   const size_t int_from = pos_;
@@ -198,7 +234,7 @@ void Tokenizer::consume_numeric(ComponentValue& out) {
   if (starts_identifier(peek(0), peek(1), peek(2))) {
     out.kind = css_kind::kDimension;
     out.number_type = type;
-    consume_name(out.text);
+    consume_name(out);
   } else if (peek(0) == '%') {
     consume();
     out.kind = css_kind::kPercentage;
@@ -208,14 +244,14 @@ void Tokenizer::consume_numeric(ComponentValue& out) {
   }
 }
 
-void Tokenizer::consume_ident_like(ComponentValue& out) {
-  consume_name(out.text);
+void Tokenizer::consume_ident_like(Token& out) {
+  consume_name(out);
   if (peek(0) != '(') {
     out.kind = css_kind::kIdent;
     return;
   }
   consume();
-  if (html::equals_ignoring_ascii_case(out.text, "url")) {
+  if (html::equals_ignoring_ascii_case(texts().text(out), "url")) {
     bool skipped = false;
     while (is_whitespace(peek(0))) {
       consume();
@@ -227,14 +263,15 @@ void Tokenizer::consume_ident_like(ComponentValue& out) {
       out.kind = css_kind::kFunctionToken;
       return;
     }
-    out.text.clear();
+    out.text_size = 0;
+    out.text_escaped = 0;
     consume_url(out);
     return;
   }
   out.kind = css_kind::kFunctionToken;
 }
 
-void Tokenizer::consume_url(ComponentValue& out) {
+void Tokenizer::consume_url(Token& out) {
   out.kind = css_kind::kUrl;
   while (true) {
     const size_t from = pos_;
@@ -248,19 +285,20 @@ void Tokenizer::consume_url(ComponentValue& out) {
       }
       if (peek(0) == kEof) return;
     } else if (c == '\\' && valid_escape(c, peek(0))) {
-      append_utf8(out.text, consume_escape());
+      append_code_point(out, consume_escape());
       continue;
     } else if (c != '"' && c != '\'' && c != '(' && c != '\\' && !is_non_printable(c)) {
       if (c == kReplacement && pos_ - from == 1) {
-        append_utf8(out.text, kReplacement);
+        append_code_point(out, kReplacement);
       } else {
-        out.text.append(text_.substr(from, pos_ - from));
+        append_source(out, from, pos_);
       }
       continue;
     }
     consume_bad_url_remnants();
     out.kind = css_kind::kBadUrl;
-    out.text.clear();
+    out.text_size = 0;
+    out.text_escaped = 0;
     return;
   }
 }
@@ -273,16 +311,29 @@ void Tokenizer::consume_bad_url_remnants() {
   }
 }
 
-void Tokenizer::consume_string(uint32_t ending, ComponentValue& out) {
+void Tokenizer::consume_string(uint32_t ending, Token& out) {
   out.kind = css_kind::kString;
   while (true) {
+    // A run of bytes that stand for themselves is taken at once.
     const size_t from = pos_;
+    size_t end = pos_;
+    while (end < text_.size()) {
+      const auto b = static_cast<uint8_t>(text_[end]);
+      if (b == ending || b == '\n' || b == '\\' || b >= 0x80) break;
+      ++end;
+    }
+    if (end != from) {
+      append_source(out, from, end);
+      pos_ = end;
+    }
+    const size_t at = pos_;
     const uint32_t c = consume();
     if (c == ending || c == kEof) return;
     if (c == '\n') {
       --pos_;  // the line feed starts the next token
       out.kind = css_kind::kBadString;
-      out.text.clear();
+      out.text_size = 0;
+      out.text_escaped = 0;
       return;
     }
     if (c == '\\') {
@@ -292,29 +343,34 @@ void Tokenizer::consume_string(uint32_t ending, ComponentValue& out) {
         consume();
         continue;
       }
-      append_utf8(out.text, consume_escape());
+      append_code_point(out, consume_escape());
       continue;
     }
-    if (c == kReplacement && pos_ - from == 1) {
-      append_utf8(out.text, kReplacement);
+    if (c == kReplacement && pos_ - at == 1) {
+      append_code_point(out, kReplacement);
     } else {
-      out.text.append(text_.substr(from, pos_ - from));
+      append_source(out, at, pos_);
     }
   }
 }
 
-bool Tokenizer::next(ComponentValue& out) {
-  out = ComponentValue{};
+Tokenizer::Tokenizer(std::string_view text)
+    : text_(text.substr(0, std::min<size_t>(text.size(), std::numeric_limits<uint32_t>::max() - 1))) {}
+
+bool Tokenizer::next_token(Token& out) {
+  out = Token{};
   skip_comments();
   start_ = pos_;
   const uint32_t c = consume();
   switch (c) {
     case kEof:
+      out.kind = css_kind::kEnd;
+      out.start = out.end = static_cast<uint32_t>(pos_);
       return false;
     case '\t':
     case '\n':
     case ' ':
-      while (is_whitespace(peek(0))) consume();
+      while (pos_ < text_.size() && is_whitespace(static_cast<uint8_t>(text_[pos_]))) ++pos_;
       out.kind = css_kind::kWhitespace;
       break;
     case '"':
@@ -325,7 +381,7 @@ bool Tokenizer::next(ComponentValue& out) {
       if (is_name(peek(0)) || valid_escape(peek(0), peek(1))) {
         out.kind = css_kind::kHash;
         out.hash_is_id = starts_identifier(peek(0), peek(1), peek(2)) ? 1 : 0;
-        consume_name(out.text);
+        consume_name(out);
       } else {
         out.kind = '#';
       }
@@ -367,7 +423,7 @@ bool Tokenizer::next(ComponentValue& out) {
     case '@':
       if (starts_identifier(peek(0), peek(1), peek(2))) {
         out.kind = css_kind::kAtKeyword;
-        consume_name(out.text);
+        consume_name(out);
       } else {
         out.kind = '@';
       }
@@ -392,7 +448,23 @@ bool Tokenizer::next(ComponentValue& out) {
       }
       break;
   }
-  out.repr.assign(text_.substr(start_, pos_ - start_));
+  out.start = static_cast<uint32_t>(start_);
+  out.end = static_cast<uint32_t>(pos_);
+  return true;
+}
+
+bool Tokenizer::next(ComponentValue& out) {
+  out = ComponentValue{};
+  escaped_.clear();
+  Token token;
+  if (!next_token(token)) return false;
+  const TokenText texts = this->texts();
+  out.kind = token.kind;
+  out.text.assign(texts.text(token));
+  out.repr.assign(texts.repr(token));
+  out.number = token.number;
+  out.number_type = token.number_type;
+  out.hash_is_id = token.hash_is_id;
   return true;
 }
 

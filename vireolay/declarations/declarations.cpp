@@ -48,6 +48,7 @@ CssValue CssValue::size_list(std::vector<LengthPair> values) {
 CssValue CssValue::raw(const std::vector<ComponentValue>& values) {
   return CssValue(css_value::kRaw, PackedValues(values));
 }
+CssValue CssValue::raw(PackedValues values) { return CssValue(css_value::kRaw, std::move(values)); }
 
 const CssLength& CssValue::as_length() const {
   return payload_as<CssLength>(payload_, "CssValue::as_length: a length");

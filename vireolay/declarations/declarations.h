@@ -66,6 +66,7 @@ class CssValue {
   static CssValue size_list(std::vector<LengthPair> values);
   // Kept packed (PackedValues): copies share one block.
   static CssValue raw(const std::vector<ComponentValue>& values);
+  static CssValue raw(PackedValues values);
 
   uint32_t tag() const { return tag_; }
   bool is_length() const { return tag_ <= css_value::kLengthLast; }

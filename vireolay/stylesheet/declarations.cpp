@@ -1,5 +1,9 @@
 #include "vireolay/stylesheet/declarations.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "vireolay/css_parser/token_rules.h"
 #include "vireolay/css_parser/values.h"
 #include "vireolay/html/strings.h"
 
@@ -18,28 +22,84 @@ void trim_back(std::vector<ComponentValue>& v) {
   while (!v.empty() && is_ws(v.back())) v.pop_back();
 }
 
+// Whether a value of this kind makes a raw value invalid, at its top level
+// (`top`) or inside a function or block.
+bool breaks_raw_value(int32_t kind, bool top) {
+  switch (kind) {
+    case css_kind::kRightParen:
+    case css_kind::kRightBracket:
+    case css_kind::kRightBrace:
+    case css_kind::kBadString:
+    case css_kind::kBadUrl:
+      return true;
+    case '!':
+    case css_kind::kSemicolon:
+      return top;
+    default:
+      return false;
+  }
+}
+
 bool raw_inner_valid(const std::vector<ComponentValue>& values, bool top) {
   for (const ComponentValue& v : values) {
-    switch (v.kind) {
-      case css_kind::kRightParen:
-      case css_kind::kRightBracket:
-      case css_kind::kRightBrace:
-      case css_kind::kBadString:
-      case css_kind::kBadUrl:
-        return false;
-      case '!':
-      case css_kind::kSemicolon:
-        if (top) return false;
-        break;
-      default:
-        break;
-    }
+    if (breaks_raw_value(v.kind, top)) return false;
     if (!css_kind::is_token(v.kind)) {
       if (v.children.empty()) return false;
       if (!raw_inner_valid(v.children, false)) return false;
     }
   }
   return true;
+}
+
+using css_tokenizer::Token;
+using css_tokenizer::TokenText;
+
+// The next top-level record after the one at `i`.
+size_t after(std::span<const Token> records, size_t i) { return i + records[i].span; }
+
+// is_valid_raw_value over the records at `tops` (whitespace left out).
+bool raw_records_valid(std::span<const Token> records, std::span<const uint32_t> tops) {
+  // The contents of the function or block at `i`, whitespace left out.
+  auto contents_valid = [&](auto& self, size_t i) -> bool {
+    bool any = false;
+    for (size_t j = i + 1; j < after(records, i); j = after(records, j)) {
+      const Token& t = records[j];
+      if (t.kind == css_kind::kWhitespace) continue;
+      any = true;
+      if (breaks_raw_value(t.kind, false)) return false;
+      if (!css_kind::is_token(t.kind) && !self(self, j)) return false;
+    }
+    return any;
+  };
+  for (const uint32_t i : tops) {
+    if (breaks_raw_value(records[i].kind, true)) return false;
+    if (!css_kind::is_token(records[i].kind) && !contents_valid(contents_valid, i)) return false;
+  }
+  return true;
+}
+
+bool records_contain_var(std::span<const Token> records, std::span<const uint32_t> tops, const TokenText& texts) {
+  for (const uint32_t i : tops) {
+    for (size_t j = i; j < after(records, i); ++j) {
+      if (records[j].kind == css_kind::kFunction && html::equals_ignoring_ascii_case(texts.text(records[j]), "var")) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// A declaration found in a block of records: its value is the records at
+// tops[first, first + count).
+struct FoundDeclaration {
+  std::string_view name;
+  uint32_t first = 0;
+  uint32_t count = 0;
+  bool important = false;
+};
+
+bool filters_declarations(const StyleHost* host) {
+  return host != nullptr && host->container.ops != nullptr && host->container.ops->allow_declaration != nullptr;
 }
 
 }  // namespace
@@ -158,6 +218,112 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
   }
   store.suppress_raw_copies = saved_suppress;
   store.declarations.shrink_to_fit();
+}
+
+void parse_declarations(DeclarationStore& store, const ParseEnvironment& environment,
+                        std::span<const Token> records, const TokenText& texts, std::string_view base_url) {
+  // The lists keep their room from one block to the next; a call made from
+  // inside a property parser takes empty ones.
+  static thread_local std::vector<FoundDeclaration> spare_found;
+  static thread_local std::vector<uint32_t> spare_tops;
+  std::vector<FoundDeclaration> found = std::exchange(spare_found, {});
+  std::vector<uint32_t> tops = std::exchange(spare_tops, {});
+  found.clear();
+  tops.clear();
+  const size_t n = records.size();
+  size_t p = 0;
+  auto kind_at = [&](size_t i) { return records[i].kind; };
+  auto skip_whitespace = [&] {
+    while (p < n && kind_at(p) == css_kind::kWhitespace) p = after(records, p);
+  };
+  auto skip_past = [&](int32_t kind, int32_t or_kind) {
+    while (p < n && kind_at(p) != kind && kind_at(p) != or_kind) p = after(records, p);
+    if (p < n) p = after(records, p);
+  };
+  while (p < n) {
+    const Token& v = records[p];
+    if (v.kind == css_kind::kWhitespace || v.kind == css_kind::kSemicolon) {
+      p = after(records, p);
+    } else if (v.kind == css_kind::kAtKeyword) {
+      // An at-rule: up to a ";" or through its "{" block. It has no effect here.
+      p = after(records, p);
+      skip_past(css_kind::kSemicolon, css_kind::kBraceBlock);
+    } else if (v.kind == '&') {
+      // A nested style rule: through its "{" block. It has no effect here.
+      p = after(records, p);
+      skip_past(css_kind::kBraceBlock, css_kind::kBraceBlock);
+    } else if (v.kind == css_kind::kIdent) {
+      FoundDeclaration d;
+      d.name = texts.text(v);
+      p = after(records, p);
+      skip_whitespace();
+      if (p >= n || kind_at(p) != css_kind::kColon) {
+        skip_past(css_kind::kSemicolon, css_kind::kSemicolon);
+        continue;
+      }
+      p = after(records, p);
+      d.first = static_cast<uint32_t>(tops.size());
+      for (; p < n && kind_at(p) != css_kind::kSemicolon; p = after(records, p)) {
+        if (kind_at(p) != css_kind::kWhitespace) tops.push_back(static_cast<uint32_t>(p));
+      }
+      d.count = static_cast<uint32_t>(tops.size() - d.first);
+      // "!important", with white space or comments allowed after the "!".
+      if (d.count >= 2) {
+        const Token& last = records[tops[d.first + d.count - 1]];
+        if (last.kind == css_kind::kIdent && records[tops[d.first + d.count - 2]].kind == '!' &&
+            html::equals_ignoring_ascii_case(texts.text(last), "important")) {
+          d.count -= 2;
+          d.important = true;
+        }
+      }
+      found.push_back(d);
+    } else {
+      skip_past(css_kind::kSemicolon, css_kind::kSemicolon);
+    }
+  }
+
+  const bool saved_suppress = store.suppress_raw_copies;
+  if (store.declarations.empty()) store.declarations.reserve(found.size());
+  const bool pack_directly = environment.properties.parse == nullptr && !filters_declarations(environment.host);
+  std::string lowered;
+  for (const FoundDeclaration& d : found) {
+    if (d.name == "-vl-anim") store.suppress_raw_copies = true;
+    std::string_view name = d.name;
+    if (!name.starts_with("--") && std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+      lowered.assign(name);
+      for (char& c : lowered) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      name = lowered;
+    }
+    const std::span<const uint32_t> value_tops = std::span<const uint32_t>(tops).subspan(d.first, d.count);
+    if (pack_directly) {
+      const StringId property = string_id::intern(*environment.names, name);
+      if (value_tops.empty() || !raw_records_valid(records, value_tops)) continue;
+      Declaration declared;
+      declared.has_var = records_contain_var(records, value_tops, texts);
+      declared.value = CssValue::raw(PackedValues(records, value_tops, texts));
+      declared.important = d.important;
+      style::store_declaration(store, property, std::move(declared));
+      continue;
+    }
+    std::vector<ComponentValue> value;
+    value.reserve(value_tops.size());
+    for (const uint32_t i : value_tops) {
+      css_parser::append_component_values(records.subspan(i, records[i].span), texts, true, value);
+    }
+    if (!style_host::accept_declaration(environment.host, name, value)) continue;
+    const StringId property = string_id::intern(*environment.names, name);
+    if (environment.properties.parse != nullptr) {
+      environment.properties.parse(environment.properties.context, store, *environment.names, property,
+                                   std::move(value), base_url, d.important, environment.host);
+    } else {
+      style::store_raw_value(nullptr, store, *environment.names, property, std::move(value), base_url,
+                             d.important, environment.host);
+    }
+  }
+  store.suppress_raw_copies = saved_suppress;
+  store.declarations.shrink_to_fit();
+  spare_found = std::move(found);
+  spare_tops = std::move(tops);
 }
 
 }  // namespace css_parser

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "vireolay/css_tokenizer/component_value.h"
+#include "vireolay/css_tokenizer/tokenizer.h"
 #include "vireolay/declarations/declarations.h"
 #include "vireolay/string_id/string_table.h"
 #include "vireolay/style_host/style_host.h"
@@ -59,6 +61,12 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
 // the declarations, not copied.
 void parse_declarations(DeclarationStore& store, const ParseEnvironment& environment,
                         std::vector<ComponentValue>&& values, std::string_view base_url);
+// The same for a block read as grouped token records (whitespace still
+// present): without a property parser or a declaration filter each value
+// is packed straight from the records.
+void parse_declarations(DeclarationStore& store, const ParseEnvironment& environment,
+                        std::span<const css_tokenizer::Token> records, const css_tokenizer::TokenText& texts,
+                        std::string_view base_url);
 
 }  // namespace css_parser
 }  // namespace vireolay

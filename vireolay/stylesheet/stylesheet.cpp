@@ -5,7 +5,7 @@
 
 #include "platform/utf8/utf8.h"
 #include "vireolay/css_parser/component_values.h"
-#include "vireolay/css_parser/rules.h"
+#include "vireolay/css_parser/token_rules.h"
 #include "vireolay/css_parser/values.h"
 #include "vireolay/css_tokenizer/tokenizer.h"
 #include "vireolay/html/strings.h"
@@ -50,15 +50,19 @@ std::shared_ptr<RuleMedia> extend_media(const std::shared_ptr<RuleMedia>& curren
   return media;
 }
 
-void add_style_rule(Stylesheet& sheet, css_parser::CssRule& rule, std::string_view base_url,
+using css_parser::TokenRule;
+using css_parser::TokenText;
+
+void add_style_rule(Stylesheet& sheet, const TokenRule& rule, const TokenText& texts, std::string_view base_url,
                     SharedText& shared_base_url, SheetParseContext& context,
                     const std::shared_ptr<RuleMedia>& media, bool& may_import) {
   css_selector::Counters counters;
   SelectorList selectors = css_selector::parse_selector_list(
-      *context.environment.names, rule.prelude, 0, context.document_mode, counters);
+      *context.environment.names, css_parser::to_component_values(rule.prelude, texts, false), 0,
+      context.document_mode, counters);
   if (selectors.empty()) return;
   auto style = std::make_shared<StyleRule>();
-  css_parser::parse_declarations(style->store, context.environment, std::move(rule.block.children), base_url);
+  css_parser::parse_declarations(style->store, context.environment, rule.block, texts, base_url);
   if (!shared_base_url) shared_base_url = std::make_shared<const std::string>(base_url);
   style->base_url = shared_base_url;
   for (SharedSelector& selector : selectors) {
@@ -74,9 +78,18 @@ void add_style_rule(Stylesheet& sheet, css_parser::CssRule& rule, std::string_vi
   may_import = false;
 }
 
-void parse_block(Stylesheet& sheet, ComponentValue& block, std::string_view base_url,
+void read_rules(Stylesheet& sheet, auto& reader, std::string_view base_url, SheetParseContext& context,
+                const std::shared_ptr<RuleMedia>& media, bool top_level);
+
+// The rules of an at-rule's block, nested in the current ones.
+void parse_block(Stylesheet& sheet, const TokenRule& rule, const TokenText& texts, std::string_view base_url,
                  SheetParseContext& context, const std::shared_ptr<RuleMedia>& media) {
-  Stylesheet::parse(sheet, std::move(block.children), base_url, context, media, false);
+  if (context.nesting >= kMaxNesting) return;
+  ++context.nesting;
+  if (media) context.media_records.push_back(media);
+  css_parser::BlockRuleReader reader(rule.block, texts);
+  read_rules(sheet, reader, base_url, context, media, false);
+  --context.nesting;
 }
 
 // Whether the bytes read as the tokenizer's text as they are: UTF-8
@@ -116,32 +129,32 @@ bool is_plain_text(std::string_view bytes) {
   return true;
 }
 
-void add_at_rule(Stylesheet& sheet, css_parser::CssRule& rule, std::string_view base_url,
+void add_at_rule(Stylesheet& sheet, const TokenRule& rule, const TokenText& texts, std::string_view base_url,
                  SheetParseContext& context, const std::shared_ptr<RuleMedia>& media,
                  bool& may_import) {
   const std::string name = html::ascii_lower(rule.name);
   if (!style_host::accept_at_rule(context.environment.host, name)) return;
   const StringId id = string_id::intern(*context.environment.names, name);
-  const bool has_block = rule.block.kind == css_kind::kBraceBlock;
+  const bool has_block = rule.has_block;
   if (id == names::kLayer) {
     if (!has_block) return;
     ++sheet.layer_depth;
-    parse_block(sheet, rule.block, base_url, context, media);
+    parse_block(sheet, rule, texts, base_url, context, media);
     --sheet.layer_depth;
     may_import = false;
   } else if (id == names::kSupports) {
     if (!has_block) return;
-    std::vector<ComponentValue> prelude = css_parser::consume_component_values(rule.prelude);
+    const std::vector<ComponentValue> prelude = css_parser::to_component_values(rule.prelude, texts, false);
     size_t cursor = 0;
     bool result = false;
     if (eval_supports(prelude, cursor, result, context)) {
       css_parser::skip_whitespace(prelude, cursor);
-      if (cursor == prelude.size() && result) parse_block(sheet, rule.block, base_url, context, media);
+      if (cursor == prelude.size() && result) parse_block(sheet, rule, texts, base_url, context, media);
     }
     may_import = false;
   } else if (id == names::kImport) {
     if (!may_import || context.imports >= kMaxImports) return;
-    const std::vector<ComponentValue>& prelude = rule.prelude;
+    const std::vector<ComponentValue> prelude = css_parser::to_component_values(rule.prelude, texts, false);
     size_t p = 0;
     css_parser::skip_whitespace(prelude, p);
     std::string url;
@@ -156,9 +169,25 @@ void add_at_rule(Stylesheet& sheet, css_parser::CssRule& rule, std::string_view 
     Stylesheet::parse(sheet, std::string_view(text), import_base, context, imported_media, true);
   } else if (id == names::kMedia) {
     if (!has_block) return;
-    MediaQueryList list = media_query::parse_media_query_list(rule.prelude, media_context(context));
-    parse_block(sheet, rule.block, base_url, context, extend_media(media, std::move(list)));
+    MediaQueryList list = media_query::parse_media_query_list(
+        css_parser::to_component_values(rule.prelude, texts, false), media_context(context));
+    parse_block(sheet, rule, texts, base_url, context, extend_media(media, std::move(list)));
     may_import = false;
+  }
+}
+
+// Handles each rule the reader gives before it reads the next.
+void read_rules(Stylesheet& sheet, auto& reader, std::string_view base_url, SheetParseContext& context,
+                const std::shared_ptr<RuleMedia>& media, bool top_level) {
+  bool may_import = top_level;
+  SharedText shared_base_url;  // made for the first style rule
+  const TokenText texts = reader.texts();
+  while (std::optional<TokenRule> rule = reader.next(top_level)) {
+    if (rule->is_at_rule) {
+      add_at_rule(sheet, *rule, texts, base_url, context, media, may_import);
+    } else {
+      add_style_rule(sheet, *rule, texts, base_url, shared_base_url, context, media, may_import);
+    }
   }
 }
 
@@ -174,26 +203,13 @@ void Stylesheet::parse(Stylesheet& sheet, SheetSource source, std::string_view b
   // before the next is read: neither the tokens nor the rules of a whole
   // sheet are held at once.
   std::string decoded;
-  std::optional<css_parser::ComponentValueStream> stream;
-  if (auto* bytes = std::get_if<std::string_view>(&source)) {
-    if (is_plain_text(*bytes)) {
-      stream.emplace(*bytes);
-    } else {
-      decoded = css_parser::preprocess(encodings::decode_sheet(*bytes));
-      stream.emplace(std::string_view(decoded));
-    }
-  } else {
-    stream.emplace(std::move(std::get<std::vector<ComponentValue>>(source)));
+  std::string_view text = source;
+  if (!is_plain_text(text)) {
+    decoded = css_parser::preprocess(encodings::decode_sheet(text));
+    text = decoded;
   }
-  bool may_import = top_level;
-  SharedText shared_base_url;  // made for the first style rule
-  while (std::optional<css_parser::CssRule> rule = css_parser::next_rule(*stream, top_level)) {
-    if (rule->is_at_rule) {
-      add_at_rule(sheet, *rule, base_url, context, media, may_import);
-    } else {
-      add_style_rule(sheet, *rule, base_url, shared_base_url, context, media, may_import);
-    }
-  }
+  css_parser::TextRuleReader reader(text);
+  read_rules(sheet, reader, base_url, context, media, top_level);
   --context.nesting;
 }
 

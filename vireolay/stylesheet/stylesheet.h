@@ -24,9 +24,8 @@ struct StyleRule {
   SharedText base_url;  // the sheet's, one text for all its rules; never null
 };
 
-// Bytes whose encoding is still to be detected, or the component values of
-// a block already read.
-using SheetSource = std::variant<std::string_view, std::vector<ComponentValue>>;
+// Bytes whose encoding is still to be detected.
+using SheetSource = std::string_view;
 
 // One per sheet text parsed for a document.
 struct SheetParseContext {

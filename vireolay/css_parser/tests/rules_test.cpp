@@ -2,18 +2,49 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "vireolay/css_parser/token_rules.h"
 #include "vireolay/css_parser/values.h"
+#include "vireolay/css_tokenizer/tests/expect_same_values.h"
 #include "vireolay/css_tokenizer/tokenizer.h"
 
 namespace vireolay::css_parser {
 namespace {
 
 // What the stream reads: a token list, values already grouped, or the text
-// itself, tokenized as the rules ask for it.
-enum class Source { Tokens, Grouped, Text };
+// itself, tokenized as the rules ask for it; or the text read into token
+// records rule by rule (Records), or as one block whose records are then
+// read as rules (BlockRecords).
+enum class Source { Tokens, Grouped, Text, Records, BlockRecords };
+
+// A rule read as records, in the form the component-value reader gives.
+CssRule rule_of(const TokenRule& rule, const TokenText& texts) {
+  CssRule out;
+  out.is_at_rule = rule.is_at_rule;
+  out.name = rule.name;
+  out.prelude = to_component_values(rule.prelude, texts, false);
+  if (rule.has_block) {
+    out.block.kind = css_kind::kBraceBlock;
+    out.block.children = to_component_values(rule.block, texts, false);
+  }
+  return out;
+}
 
 std::vector<CssRule> rules_of(std::string_view text, bool top_level, Source source = Source::Tokens) {
   const std::string preprocessed = preprocess(text);
+  std::vector<CssRule> rules;
+  if (source == Source::Records) {
+    TextRuleReader reader(preprocessed);
+    while (std::optional<TokenRule> rule = reader.next(top_level)) rules.push_back(rule_of(*rule, reader.texts()));
+    return rules;
+  }
+  if (source == Source::BlockRecords) {
+    TextRuleReader text_reader(preprocessed);
+    BlockRuleReader reader(text_reader.read_block(), text_reader.texts());
+    while (std::optional<TokenRule> rule = reader.next(top_level)) rules.push_back(rule_of(*rule, reader.texts()));
+    return rules;
+  }
   if (source == Source::Text) {
     ComponentValueStream stream{std::string_view(preprocessed)};
     return consume_rule_list(stream, top_level);
@@ -90,11 +121,58 @@ TEST_P(RuleList, AnIncompleteQualifiedRuleIsDropped) {
   ASSERT_EQ(rules.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachSource, RuleList, testing::Values(Source::Tokens, Source::Grouped, Source::Text));
+INSTANTIATE_TEST_SUITE_P(EachSource, RuleList, testing::Values(Source::Tokens, Source::Grouped, Source::Text,
+                                                                    Source::Records, Source::BlockRecords));
 
-TEST(Rules, TheNestingLimitAppliesToRuleBlocks) {
+using testing_values::expect_same;
+
+// The record readers give the rules that the component-value readers give,
+// field by field: from text as the text stream does, and from a block's
+// records as the stream over values already grouped does.
+TEST(TokenRules, ReadTheRulesThatComponentValuesGive) {
+  const char* const kSheets[] = {
+      "a{color:red}b .c > d:hover::before{x:y; z: f(1, [2] {3})}",
+      "@import url(a.css) screen; @charset \"x\"; @media (min-width: 10px) { a { b: c } } @x;",
+      "@\\6d edia x{} @MEDIA y{} @f\xC3\xA9 z; a\\62 c{d:e}",
+      "<!-- a{} --> b{} <!--",
+      "a;b{} @x f(1) [;];c{} @y { ; } @z",
+      "a { b { c { d: e } } } f[g=\"h\"] { i: url(j k) }",
+      "a{'unclosed\n x:y} b{c:\"d\\\ne\"} u{v: url( w\\)x )}",
+      "a { b: ( } c { d: e }",
+      "@media x { a { b: c }",
+      "a { ]} b { )} c { } } d {}",
+      "\x80\xFF{a:b} #\xC3(){} \\{}",
+      "x{} y",
+      "/* c */ a /* d */ { /* e */ b /* f */ : /* g */ c }",
+  };
+  for (const char* sheet : kSheets) {
+    for (const bool top_level : {true, false}) {
+      const std::string where = std::string(sheet) + (top_level ? " (top)" : " (block)");
+      const auto want_text = rules_of(sheet, top_level, Source::Text);
+      const auto got_text = rules_of(sheet, top_level, Source::Records);
+      const auto want_block = rules_of(sheet, top_level, Source::Grouped);
+      const auto got_block = rules_of(sheet, top_level, Source::BlockRecords);
+      for (const auto& [got, want] : {std::pair{&got_text, &want_text}, std::pair{&got_block, &want_block}}) {
+        ASSERT_EQ(got->size(), want->size()) << where;
+        for (size_t i = 0; i < want->size(); ++i) {
+          const CssRule& g = (*got)[i];
+          const CssRule& w = (*want)[i];
+          EXPECT_EQ(g.is_at_rule, w.is_at_rule) << where << " #" << i;
+          EXPECT_EQ(g.name, w.name) << where << " #" << i;
+          EXPECT_EQ(g.block.kind, w.block.kind) << where << " #" << i;
+          expect_same(g.prelude, w.prelude, where + " prelude #" + std::to_string(i));
+          expect_same(g.block.children, w.block.children, where + " block #" + std::to_string(i));
+        }
+      }
+    }
+  }
+}
+
+class NestingLimit : public testing::TestWithParam<Source> {};
+
+TEST_P(NestingLimit, AppliesToRuleBlocks) {
   const std::string text = "a{" + std::string(300, '(') + "} b{}";
-  const auto rules = rules_of(text, true);
+  const auto rules = rules_of(text, true, GetParam());
   // The unclosed parentheses swallow the rest: one rule. The brace block and
   // 127 parentheses hold contents; the parenthesis opened at depth 128 is
   // empty.
@@ -107,6 +185,8 @@ TEST(Rules, TheNestingLimitAppliesToRuleBlocks) {
   }
   EXPECT_EQ(depth, 128);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachSource, NestingLimit, testing::Values(Source::Tokens, Source::Records));
 
 }  // namespace
 }  // namespace vireolay::css_parser

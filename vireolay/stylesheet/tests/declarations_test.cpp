@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "vireolay/css_parser/component_values.h"
+#include "vireolay/css_parser/token_rules.h"
 #include "vireolay/css_parser/values.h"
+#include "vireolay/css_tokenizer/tests/expect_same_values.h"
 
 namespace vireolay {
 namespace {
@@ -15,7 +19,9 @@ struct Seen {
   bool overlay;
 };
 
-class DeclarationsTest : public ::testing::Test {
+// Declarations read from grouped component values (false) and from the
+// token records a sheet is read into (true) must come out the same.
+class DeclarationsTest : public ::testing::TestWithParam<bool> {
  protected:
   DeclarationsTest() {
     environment.names = names.get();
@@ -31,6 +37,12 @@ class DeclarationsTest : public ::testing::Test {
     style::store_raw_value(nullptr, store, table, property, std::move(value), base_url, important, host);
   }
   void parse(std::string_view text) {
+    if (GetParam()) {
+      const std::string preprocessed = css_parser::preprocess(text);
+      css_parser::TextRuleReader reader(preprocessed);
+      css_parser::parse_declarations(store, environment, reader.read_block(), reader.texts(), "");
+      return;
+    }
     css_parser::parse_declarations(store, environment,
                                    css_parser::parse_component_values(text, css_parser::kGroup), "");
   }
@@ -46,7 +58,7 @@ class DeclarationsTest : public ::testing::Test {
   std::vector<Seen> seen;
 };
 
-TEST_F(DeclarationsTest, WhichDeclarationsReachTheParser) {
+TEST_P(DeclarationsTest, WhichDeclarationsReachTheParser) {
   struct {
     const char* block;
     const char* names;
@@ -71,7 +83,7 @@ TEST_F(DeclarationsTest, WhichDeclarationsReachTheParser) {
   }
 }
 
-TEST_F(DeclarationsTest, ImportanceMarkerMayHaveSpaceOrCommentsAfterTheBang) {
+TEST_P(DeclarationsTest, ImportanceMarkerMayHaveSpaceOrCommentsAfterTheBang) {
   parse("width:1px!IMPORTANT; height: 1px ! important; top: 1px !important  ; left: !important; "
         "color: red !/* x */ important; right: 1px important; bottom: 1px !! important");
   ASSERT_EQ(seen.size(), 7u);
@@ -84,7 +96,7 @@ TEST_F(DeclarationsTest, ImportanceMarkerMayHaveSpaceOrCommentsAfterTheBang) {
   }
 }
 
-TEST_F(DeclarationsTest, AnimationOverlayFlagHoldsForTheRestOfTheBlockOnly) {
+TEST_P(DeclarationsTest, AnimationOverlayFlagHoldsForTheRestOfTheBlockOnly) {
   parse("width: 1px; -vl-anim: 1; opacity: 0");
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_FALSE(seen[0].overlay);
@@ -99,7 +111,7 @@ TEST_F(DeclarationsTest, AnimationOverlayFlagHoldsForTheRestOfTheBlockOnly) {
   EXPECT_TRUE(store.suppress_raw_copies);
 }
 
-TEST_F(DeclarationsTest, StoreKeepsImportantAgainstLaterNormal) {
+TEST_P(DeclarationsTest, StoreKeepsImportantAgainstLaterNormal) {
   environment.properties = {};
   parse("color: red !important; color: blue; width: 1px; width: 2px");
   const StringId color = string_id::intern(*names, "color");
@@ -111,7 +123,7 @@ TEST_F(DeclarationsTest, StoreKeepsImportantAgainstLaterNormal) {
   EXPECT_EQ(store.next_order, 3);
 }
 
-TEST_F(DeclarationsTest, NulAndLineEndingsReadAsTheirReplacements) {
+TEST_P(DeclarationsTest, NulAndLineEndingsReadAsTheirReplacements) {
   environment.properties = {};
   parse(std::string_view("--a: x\0y", 8));
   const StringId a = string_id::intern(*names, "--a");
@@ -123,7 +135,7 @@ bool refuse_sticky(void*, std::string_view name, const std::vector<ComponentValu
   return !(name == "position" && value.size() == 1 && value[0].text == "sticky");
 }
 
-TEST_F(DeclarationsTest, HostVetoDropsOnlyThatDeclaration) {
+TEST_P(DeclarationsTest, HostVetoDropsOnlyThatDeclaration) {
   DocumentContainerOps ops{};
   ops.allow_declaration = refuse_sticky;
   StyleHost host;
@@ -131,6 +143,57 @@ TEST_F(DeclarationsTest, HostVetoDropsOnlyThatDeclaration) {
   environment.host = &host;
   parse("position: sticky !important; top: 0; position: relative");
   EXPECT_EQ(names_seen(), "top,position");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSources, DeclarationsTest, ::testing::Bool());
+
+using testing_values::expect_same;
+
+// Without a property parser, values read from token records are packed
+// straight from them: the stored declarations must be those that the
+// component-value path stores.
+TEST(RawValues, PackedFromTokenRecordsAsFromComponentValues) {
+  const char* const kBlocks[] = {
+      "color: red; width: 1px",
+      "margin: 1px 2.5em -3% +.5e1px; z-index: 10",
+      "background: url(a.png) no-repeat, url( \"b c.png\" ), url(  x\\y  )",
+      "content: \"a\\62 c\" 'it\\'s' \"line\\\nnext\"; --x: \"\\\"\"",
+      "font-family: \\66oo, b\\61r, caf\xC3\xA9, \xF0\x9F\x98\x80",
+      "width: calc(100% - (2 * var(--gap, 4px))); --Gap: [a b] {c: d}",
+      "WIDTH: 1px !IMPORTANT; height: 2px ! /* c */ important; top: 1px !important x",
+      "a: f(); b: (); c: f( ); d: [ ]; e: g(h())",
+      "a: 'bad\n; b: url(a b); c: f(]); d: f(!;); e: x ! y",
+      "grid-template-areas: \"a b\" \"c d\"; color: #fff; x: #-a #1b #\\31 x",
+      "@media x { a: b } color: red; & .y { z: 1 } top: 0; @foo; left: 1px",
+      "transform: rotate(45DEG) translate(1e3px, 1E-2px); u: u+0-7F 1e 1e+ 3. 1.5.5",
+      "a:b;c :d ; e: f g  h  ;;; : x; 12px; k: ;",
+      "x: \x80\xFF bad\xC3 bytes; y: a\\",
+      "f: \\; g: \\\n",
+  };
+  auto names = string_id::new_table();
+  ParseEnvironment environment;
+  environment.names = names.get();
+  for (const char* block : kBlocks) {
+    DeclarationStore from_values;
+    css_parser::parse_declarations(from_values, environment,
+                                   css_parser::parse_component_values(block, css_parser::kGroup), "");
+    DeclarationStore from_records;
+    const std::string text = css_parser::preprocess(block);
+    css_parser::TextRuleReader reader(text);
+    css_parser::parse_declarations(from_records, environment, reader.read_block(), reader.texts(), "");
+    ASSERT_EQ(from_records.declarations.size(), from_values.declarations.size()) << block;
+    EXPECT_EQ(from_records.next_order, from_values.next_order) << block;
+    auto want = from_values.declarations.begin();
+    for (const auto& [property, declared] : from_records.declarations) {
+      const std::string where = std::string(block) + " @" + *string_id::resolve(*names, property);
+      EXPECT_EQ(property, want->first) << where;
+      EXPECT_EQ(declared.important, want->second.important) << where;
+      EXPECT_EQ(declared.has_var, want->second.has_var) << where;
+      EXPECT_EQ(declared.order, want->second.order) << where;
+      expect_same(declared.value.as_raw(), want->second.value.as_raw(), where);
+      ++want;
+    }
+  }
 }
 
 TEST(RawValues, Validity) {
