@@ -1,5 +1,6 @@
 #include "vireolay/css_tokenizer/tokenizer.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -17,8 +18,8 @@ using utf8::kEof;
 using utf8::kReplacement;
 constexpr auto append_utf8 = utf8::append;
 
-bool is_digit(uint32_t c) { return c >= '0' && c <= '9'; }
-bool is_hex(uint32_t c) {
+constexpr bool is_digit(uint32_t c) { return c >= '0' && c <= '9'; }
+constexpr bool is_hex(uint32_t c) {
   return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 uint32_t hex_value(uint32_t c) {
@@ -26,13 +27,20 @@ uint32_t hex_value(uint32_t c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return c - 'A' + 10;
 }
-bool is_letter(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_name_start(uint32_t c) { return is_letter(c) || c == '_' || (c >= 0x80 && c != kEof); }
-bool is_name(uint32_t c) { return is_name_start(c) || is_digit(c) || c == '-'; }
-bool is_whitespace(uint32_t c) { return c == '\t' || c == '\n' || c == ' '; }
-bool is_non_printable(uint32_t c) {
+constexpr bool is_letter(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_name_start(uint32_t c) { return is_letter(c) || c == '_' || (c >= 0x80 && c != kEof); }
+constexpr bool is_name(uint32_t c) { return is_name_start(c) || is_digit(c) || c == '-'; }
+constexpr bool is_whitespace(uint32_t c) { return c == '\t' || c == '\n' || c == ' '; }
+constexpr bool is_non_printable(uint32_t c) {
   return c <= 0x08 || c == 0x0B || (c >= 0x0E && c <= 0x1F) || c == 0x7F;
 }
+// ASCII name code points, by byte.
+constexpr auto kAsciiNameBytes = [] {
+  std::array<bool, 256> table{};
+  for (uint32_t c = 0; c < 0x80; ++c) table[c] = is_name(c);
+  return table;
+}();
+
 bool valid_escape(uint32_t first, uint32_t second) { return first == '\\' && second != '\n'; }
 bool starts_identifier(uint32_t a, uint32_t b, uint32_t c) {
   if (a == '-') return is_name_start(b) || b == '-' || valid_escape(b, c);
@@ -116,7 +124,7 @@ uint32_t Tokenizer::consume() {
 }
 
 void Tokenizer::skip_comments() {
-  while (text_.substr(pos_, 2) == "/*") {
+  while (pos_ + 1 < text_.size() && text_[pos_] == '/' && text_[pos_ + 1] == '*') {
     const size_t close = text_.find("*/", pos_ + 2);
     pos_ = close == std::string_view::npos ? text_.size() : close + 2;
   }
@@ -178,9 +186,7 @@ void Tokenizer::consume_name(Token& out) {
     const size_t from = pos_;
     size_t end = pos_;
     while (true) {
-      while (end < text_.size() && static_cast<uint8_t>(text_[end]) < 0x80 &&
-             is_name(static_cast<uint8_t>(text_[end])))
-        ++end;
+      while (end < text_.size() && kAsciiNameBytes[static_cast<uint8_t>(text_[end])]) ++end;
       if (end >= text_.size() || static_cast<uint8_t>(text_[end]) < 0x80) break;
       const Decoded d = decode_at(text_, end);
       if (d.cp == kReplacement && d.length == 1) break;
