@@ -713,4 +713,16 @@ bool CompileContext::scope_reachable_statically(uint32_t from_scope, std::option
     return false;
 }
 
+bool CompileContext::global_site_reachable(uint32_t from_scope) const {
+    using namespace js_semantic;
+    const Scoping& s = scoping();
+    for (std::optional<ScopeId> scope = from_scope; scope; scope = s.scope_parent(*scope)) {
+        // A direct eval at the top level declares its vars on the global
+        // object, which the site's general path finds.
+        const uint16_t flags = s.scope_flags(*scope);
+        if ((flags & scope_flags::DirectEval) && !(flags & scope_flags::Top)) return false;
+    }
+    return true;
+}
+
 }  // namespace korva::bytecode

@@ -284,6 +284,11 @@ public:
     // --- bindings ------------------------------------------------------------------------
     bool must_live_in_environment(uint32_t symbol) const;
     bool scope_reachable_statically(uint32_t from_scope, std::optional<uint32_t> target) const;
+    // Whether a global binding named from `from_scope` can be reached through
+    // a global site: no scope on the way to the top level holds a direct
+    // eval (which could declare a var that shadows it). Function scopes may
+    // be crossed, since all their bindings are known here.
+    bool global_site_reachable(uint32_t from_scope) const;
 };
 
 // ---- entry points -----------------------------------------------------------------------

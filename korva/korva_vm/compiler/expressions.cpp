@@ -211,7 +211,7 @@ ExpressionResult compile_identifier_reference(CompileContext& ctx, const ast::Id
         if (auto slot = ctx.arguments_object_slot(ref.symbol))
             return emit_binding_access(ctx, BindingClass::StackSlot, name, true, *slot);
     if (ref.symbol == sem::kNoId) {
-        if (ctx.global_sites_permitted && ctx.scope_reachable_statically(ref.scope, std::nullopt))
+        if (ctx.global_sites_permitted && ctx.global_site_reachable(ref.scope))
             return emit_binding_access(ctx, BindingClass::GlobalSite, name, false, 0);
         return emit_binding_access(ctx, BindingClass::CachedLookup, name, false, 0);
     }
@@ -236,9 +236,10 @@ ExpressionResult compile_identifier_reference(CompileContext& ctx, const ast::Id
         return emit_binding_access(ctx, BindingClass::Resolve, name, false, 0);
     }
     const bool var_like = is_var_or_function(flags);
+    if (ctx.global_sites_permitted && ctx.global_site_reachable(ref.scope))
+        return emit_binding_access(ctx, BindingClass::GlobalSite, name, !var_like, 0);
     if (!ctx.scope_reachable_statically(ref.scope, declaring))
         return emit_binding_access(ctx, var_like ? BindingClass::CachedLookup : BindingClass::Resolve, name, false, 0);
-    if (ctx.global_sites_permitted) return emit_binding_access(ctx, BindingClass::GlobalSite, name, !var_like, 0);
     return emit_binding_access(ctx, var_like ? BindingClass::CachedLookup : BindingClass::Site, name, false, 0);
 }
 

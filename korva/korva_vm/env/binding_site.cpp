@@ -44,7 +44,7 @@ uint32_t refresh_global_binding_stamp(Agent& agent, const GlobalBindingStampKey&
     GlobalBindingStamp& s = agent.heap.global_binding_stamp;
     if (!s.is_empty() && s.realm == key.realm && s.global_environment == key.global_environment &&
         s.global_object == key.global_object && s.shape == key.shape && s.declarative == key.declarative &&
-        s.name_half == key.name_half && s.storage_class == key.storage_class)
+        s.declarative_count == key.declarative_count && s.storage_class == key.storage_class)
         return s.counter;
     uint32_t old = s.counter;
     if (s.counter != UINT32_MAX) ++s.counter;
@@ -54,7 +54,7 @@ uint32_t refresh_global_binding_stamp(Agent& agent, const GlobalBindingStampKey&
         s.global_object = key.global_object;
         s.shape = key.shape;
         s.declarative = key.declarative;
-        s.name_half = key.name_half;
+        s.declarative_count = key.declarative_count;
         s.storage_class = key.storage_class;
     } else {
         s.clear();
@@ -78,8 +78,13 @@ BindingSitePart compute_binding_site(Agent& agent, const Reference& reference, b
         auto offset = cacheable_global_property(agent, object, name);
         if (!offset) return part(0, kSiteGlobalUncached);
         uint32_t shape = OrdinaryObject::record(agent, object.heap_index()).shape;
-        GlobalBindingStampKey key{current_realm(agent), global,      object.heap_index(), shape,
-                                  declarative,          name.heap_index(), property_storage_class(agent, shape)};
+        GlobalBindingStampKey key{current_realm(agent),
+                                  global,
+                                  object.heap_index(),
+                                  shape,
+                                  declarative,
+                                  uint32_t(declarative_record(agent, declarative).bindings.size()),
+                                  property_storage_class(agent, shape)};
         return part(refresh_global_binding_stamp(agent, key), kSiteGlobalProperty, uint16_t(*offset));
     }
     EnvironmentIndex at = running_context(agent).lexical_environment;
@@ -137,6 +142,14 @@ bool try_put_cached_global_binding(Agent& agent, BindingSitePart p, Value name, 
     return false;
 }
 
+uint32_t global_lexical_site_environment(Agent& agent, BindingSitePart p, Value name) {
+    if (p.depth_or_marker != kSiteGlobalLexical) return 0;
+    uint32_t global = running_global_environment(agent);
+    DeclarativeEnvironmentRecord& d = declarative_record(agent, global_record(agent, global).declarative);
+    if (p.index >= d.bindings.size() || !(d.bindings[p.index].name == BindingKey::of(name))) return 0;
+    return global;
+}
+
 std::optional<Value> get_binding_value_at_site(Agent& agent, BindingSitePart p, Value name) {
     BindingKey key = BindingKey::of(name);
     if (p.depth_or_marker <= kSiteMaxDepth) {
@@ -165,7 +178,7 @@ std::optional<Value> get_binding_value_at_site(Agent& agent, BindingSitePart p, 
     }
     if (p.depth_or_marker == kSiteGlobalProperty) {
         GlobalBindingStamp& s = agent.heap.global_binding_stamp;
-        if (s.is_empty() || s.counter != p.index || s.name_half != name.heap_index()) return std::nullopt;
+        if (s.is_empty() || s.counter != p.index) return std::nullopt;
         if (agent.global_binding_any_realm != 1 && current_realm(agent) != s.realm) return std::nullopt;
         if (OrdinaryObject::record(agent, s.global_object).shape != s.shape) return std::nullopt;
         ElementsVector values = OrdinaryObject::values_vector(agent, s.global_object);

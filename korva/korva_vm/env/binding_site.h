@@ -45,7 +45,7 @@ struct GlobalBindingStampKey {
     uint32_t global_object = 0;
     uint32_t shape = 0;
     uint32_t declarative = 0;
-    uint32_t name_half = 0;
+    uint32_t declarative_count = 0;
     uint8_t storage_class = 0;
 };
 // The stamp for the key: the counter unchanged when the record holds this
@@ -54,6 +54,11 @@ uint32_t refresh_global_binding_stamp(Agent& agent, const GlobalBindingStampKey&
 
 // Writes through a 0xFFFD or 0xFFFC site and answers whether it did.
 bool try_put_cached_global_binding(Agent& agent, BindingSitePart part, Value name, Value value);
+
+// The running realm's global environment while its declarative part holds
+// a binding bearing the name at a 0xFFFD site's position (initialized or
+// not); 0 otherwise.
+uint32_t global_lexical_site_environment(Agent& agent, BindingSitePart part, Value name);
 
 // Reads through a site: a declarative binding `depth` outer links above the
 // running lexical environment whose entry at `index` bears the name, or a

@@ -88,7 +88,10 @@ struct GlobalBindingStamp {
     uint32_t global_object = 0;
     uint32_t shape = 0;
     uint32_t declarative = 0;
-    uint32_t name_half = 0;
+    // The declarative part's binding count when issued. The stamp is one
+    // for every global-object property of the key, so sites of different
+    // names stay valid together.
+    uint32_t declarative_count = 0;
     uint8_t storage_class = kNoElementClass;
 
     bool is_empty() const { return storage_class == kNoElementClass; }

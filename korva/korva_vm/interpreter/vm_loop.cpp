@@ -1067,6 +1067,35 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     continue;
                 break;
             }
+            case Instruction::GetThisPropertyWithCache:
+            case Instruction::GetThisPropertyWithCacheKeepReference: {
+                Value receiver;
+                if (!recorded_this_value(agent, receiver)) break;
+                const uint32_t cache = f.cache(b);
+                const bool ordinary = receiver.tag() == Tag::Object;
+                if (Value v; ordinary ? cached_ordinary_read(agent, receiver.heap_index(), cache, v)
+                                      : cached_read_of_value(agent, receiver, f.constant(a), cache, v)) {
+                    ip += 5;
+                    if (op == uint8_t(Instruction::GetThisPropertyWithCache)) {
+                        vm.reference.reset();
+                    } else {
+                        vm.reference = Reference::property(receiver, PropertyKey{f.constant(a)},
+                                                           agent.execution_context_stack.back().strict == 1);
+                    }
+                    vm.result = v;
+                    continue;
+                }
+                if (ordinary && op == uint8_t(Instruction::GetThisPropertyWithCache) && call_cached_getter(receiver, cache, 5))
+                    continue;
+                break;
+            }
+            case Instruction::ResolveThisBinding: {
+                Value v;
+                if (!recorded_this_value(agent, v)) break;
+                ip += 1;
+                vm.result = v;
+                continue;
+            }
             case Instruction::StepValueWithCache: {
                 // o.p++ and its kin on an Integer, written back through the
                 // cache in place.
@@ -1174,7 +1203,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     break;
                 Value v;
                 if (p.depth_or_marker == kSiteGlobalProperty) {
-                    if (!read_global_property_site(agent, p, f.constant(a), v)) break;
+                    if (!read_global_property_site(agent, p, v)) break;
+                } else if (p.depth_or_marker == kSiteGlobalLexical) {
+                    if (!read_global_lexical_site(agent, p, f.constant(a), v)) break;
                 } else if (auto found = get_binding_value_at_site(agent, p, f.constant(a))) {
                     v = *found;
                 } else {
@@ -1204,6 +1235,48 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 vm.result.reset();
                 continue;
             }
+            case Instruction::ResolveGlobalAtSite:
+            case Instruction::CheckGlobalAtSite: {
+                if (agent.execution_context_stack.empty() || !agent.execution_context_stack.back().runs_script()) break;
+                const uint32_t global = global_site_environment(agent, f.site(b), f.constant(a));
+                if (global == 0) break;
+                ip += 5;
+                if (op == uint8_t(Instruction::CheckGlobalAtSite)) {
+                    vm.reference.reset();
+                } else {
+                    vm.reference = Reference::variable(EnvironmentIndex::global(global), f.constant(a), 0,
+                                                       agent.execution_context_stack.back().strict == 1);
+                }
+                continue;
+            }
+            case Instruction::PutValueAtSite: {
+                if (!vm.result || agent.execution_context_stack.empty() ||
+                    !agent.execution_context_stack.back().runs_script() ||
+                    !try_put_value_at_global_site(agent, f.site(b), vm.reference, f.constant(a), *vm.result))
+                    break;
+                ip += 5;
+                vm.result.reset();
+                vm.reference.reset();
+                continue;
+            }
+
+            // --- the reference stack -------------------------------------------------
+            case Instruction::PushReference:
+                // Only into room the stack already has; the first push borrows
+                // a pooled buffer out of line.
+                if (!vm.reference || vm.reference->is_none() ||
+                    vm.reference_stack.size() == vm.reference_stack.capacity())
+                    break;
+                ip += 1;
+                vm.reference_stack.push_back(*vm.reference);
+                vm.reference.reset();
+                continue;
+            case Instruction::PopReference:
+                if (vm.reference_stack.empty()) break;
+                ip += 1;
+                vm.reference = vm.reference_stack.back();
+                vm.reference_stack.pop_back();
+                continue;
 
             // --- calls -------------------------------------------------------------
             case Instruction::EvaluateCall:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "korva/korva_vm/env/binding_site.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/heap/shapes.h"
@@ -94,17 +95,69 @@ inline bool cached_ordinary_read(Agent& agent, uint32_t object, uint32_t cache, 
 // while the site's stamp is the global binding stamp's, the realm is the
 // running one (unless the Agent has one realm) and the global object keeps
 // the stamped shape; false on a miss.
-inline bool read_global_property_site(Agent& agent, BindingSitePart site, Value name, Value& out) {
+inline bool global_property_site_valid(const Agent& agent, BindingSitePart site) {
     const GlobalBindingStamp& stamp = agent.heap.global_binding_stamp;
-    if (stamp.is_empty() || stamp.counter != site.index || stamp.name_half != name.heap_index()) return false;
+    if (stamp.is_empty() || stamp.counter != site.index) return false;
     if (agent.global_binding_any_realm != 1) {
         if (agent.execution_context_stack.empty() || agent.execution_context_stack.back().realm != stamp.realm)
             return false;
     }
     const OrdinaryObject* global = ordinary_record(agent, stamp.global_object);
-    if (!global || global->shape != stamp.shape) return false;
-    return read_ordinary_slot(agent, stamp.global_object, site.offset, out);
+    return global && global->shape == stamp.shape;
 }
+inline bool read_global_property_site(Agent& agent, BindingSitePart site, Value& out) {
+    return global_property_site_valid(agent, site) &&
+           read_ordinary_slot(agent, agent.heap.global_binding_stamp.global_object, site.offset, out);
+}
+
+// A read through a global lexical site (marker 0xFFFD): the initialized
+// binding bearing the name at the site's position in the running realm's
+// declarative part; false on a miss.
+inline bool read_global_lexical_site(const Agent& agent, BindingSitePart site, Value name, Value& out) {
+    if (agent.execution_context_stack.empty()) return false;
+    const RealmIndex realm{agent.execution_context_stack.back().realm};
+    if (!agent.heap.realms.contains(realm)) return false;
+    const auto& globals = agent.heap.environments.global.items();
+    const uint32_t global = agent.heap.realms[realm].global_environment;
+    if (global == 0 || global > globals.size()) return false;
+    const auto& declaratives = agent.heap.environments.declarative.items();
+    const uint32_t declarative = globals[global - 1].declarative;
+    if (declarative == 0 || declarative > declaratives.size()) return false;
+    const auto& bindings = declaratives[declarative - 1].bindings;
+    if (site.index >= bindings.size()) return false;
+    const Binding& b = bindings[site.index];
+    if (!(b.name == BindingKey::of(name)) || b.value.is_empty()) return false;
+    out = b.value;
+    return true;
+}
+
+// The this value that the running context recorded with its variable
+// environment, while that is still its variable environment; false when
+// there is none (the general path resolves it through the environments).
+inline bool recorded_this_value(const Agent& agent, Value& out) {
+    if (agent.execution_context_stack.empty()) return false;
+    const ExecutionContext& context = agent.execution_context_stack.back();
+    if (!context.runs_script() || !context.this_override) return false;
+    if (!(context.this_override->environment == context.variable_environment)) return false;
+    if (context.this_override->value.is_empty()) return false;
+    out = context.this_override->value;
+    return true;
+}
+
+// The global environment that a valid global site (0xFFFC or 0xFFFD) names,
+// for ResolveGlobalAtSite and CheckGlobalAtSite; 0 on a miss.
+inline uint32_t global_site_environment(Agent& agent, BindingSitePart site, Value name) {
+    if (site.depth_or_marker == kSiteGlobalProperty)
+        return global_property_site_valid(agent, site) ? agent.heap.global_binding_stamp.global_environment : 0;
+    return global_lexical_site_environment(agent, site, name);
+}
+
+// PutValueAtSite through a global site: with an empty reference register,
+// or a variable reference to the global environment that the site names,
+// the value is written through the site (a 0xFFFC write goes through the
+// attribute test); false leaves the general path.
+bool try_put_value_at_global_site(Agent& agent, BindingSitePart site, const std::optional<Reference>& reference,
+                                  Value name, Value value);
 
 enum class CachedWrite : uint8_t { Written, Absent, NotHandled };
 

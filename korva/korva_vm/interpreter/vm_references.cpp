@@ -58,6 +58,19 @@ uint32_t cached_accessor_function(Agent& agent, uint32_t object, uint32_t cache,
     return f.tag() == Tag::ECMAScriptFunction ? f.heap_index() : 0;
 }
 
+bool try_put_value_at_global_site(Agent& agent, BindingSitePart p, const std::optional<Reference>& reference,
+                                  Value name, Value value) {
+    if (p.depth_or_marker != kSiteGlobalLexical && p.depth_or_marker != kSiteGlobalProperty) return false;
+    if (reference) {
+        if (!reference->is_variable() || reference->environment.kind != EnvironmentKind::Global) return false;
+        const uint32_t named = p.depth_or_marker == kSiteGlobalLexical
+                                   ? agent.heap.realms[RealmIndex{current_realm(agent)}].global_environment
+                                   : agent.heap.global_binding_stamp.global_environment;
+        if (reference->environment.index != named) return false;
+    }
+    return try_put_cached_global_binding(agent, p, name, value);
+}
+
 bool try_put_binding_at_depth(Agent& agent, BindingSitePart p, Value name, Value value) {
     if (agent.execution_context_stack.empty() || !agent.execution_context_stack.back().runs_script()) return false;
     EnvironmentIndex at = agent.execution_context_stack.back().lexical_environment;
@@ -868,10 +881,8 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
         case Instruction::ResolveGlobalAtSite:
             return done(resolve_binding_at_site(agent, vm, handle, a, b, op == Instruction::ResolveGlobalAtSite));
         case Instruction::CheckGlobalAtSite: {
-            BindingSitePart p = site_part(agent, handle, b);
-            Value ignored;
-            if ((p.depth_or_marker == kSiteGlobalLexical || p.depth_or_marker == kSiteGlobalProperty) &&
-                site_read(agent, handle, a, b, ignored)) {
+            script_context(agent);
+            if (global_site_environment(agent, site_part(agent, handle, b), identifier_at(agent, handle, a)) != 0) {
                 vm.reference.reset();
                 return ColdResult::Continue;
             }
@@ -942,21 +953,9 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
         }
         case Instruction::PutValueAtSite: {
             if (!vm.result) panic("Expected result value to not be empty");
-            BindingSitePart p = site_part(agent, handle, b);
-            const bool global_site =
-                p.depth_or_marker == kSiteGlobalLexical || p.depth_or_marker == kSiteGlobalProperty;
-            bool fits = false;
-            if (global_site) {
-                if (!vm.reference) {
-                    fits = true;
-                } else if (vm.reference->is_variable() && vm.reference->environment.kind == EnvironmentKind::Global) {
-                    uint32_t running = agent.heap.realms[RealmIndex{script_context(agent).realm}].global_environment;
-                    fits = p.depth_or_marker == kSiteGlobalLexical
-                               ? vm.reference->environment.index == running
-                               : vm.reference->environment.index == agent.heap.global_binding_stamp.global_environment;
-                }
-            }
-            if (fits && try_put_cached_global_binding(agent, p, identifier_at(agent, handle, a), *vm.result)) {
+            script_context(agent);
+            if (try_put_value_at_global_site(agent, site_part(agent, handle, b), vm.reference,
+                                             identifier_at(agent, handle, a), *vm.result)) {
                 vm.result.reset();
                 vm.reference.reset();
                 return ColdResult::Continue;

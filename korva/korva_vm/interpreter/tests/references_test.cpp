@@ -469,21 +469,54 @@ TEST_F(ReferencesTest, AGlobalPropertySiteMissesInAnotherRealm) {
 }
 
 TEST_F(ReferencesTest, ACachedWriteNeverOverwritesANonWritableGlobal) {
-    define(global_object, "g", Value::integer(0));
+    // g = 1 as a compound target writes with PutGlobalAtSite; a plain
+    // assignment resolves first (CheckGlobalAtSite for a side-effect-free
+    // value, ResolveGlobalAtSite otherwise) and writes with PutValueAtSite.
+    const std::vector<I> forms[] = {{I::PutGlobalAtSite},
+                                    {I::CheckGlobalAtSite, I::PutValueAtSite},
+                                    {I::ResolveGlobalAtSite, I::PutValueAtSite}};
+    for (const std::vector<I>& form : forms) {
+        define(global_object, "g", Value::integer(0));
+        Code c;
+        c.op(I::GetGlobalAtSite).u16(0).u16(0);
+        if (form.size() == 2) c.op(form[0]).u16(0).u16(0);
+        c.op(I::StoreConstant).u16(1).op(form.back()).u16(0).u16(0);
+        c.op(I::GetGlobalAtSite).u16(0).u16(0).op(I::Return);
+        uint32_t exe = install(c, {str("g"), Value::integer(1)}, {}, 1);
+        strict(false);
+        EXPECT_EQ(ok(run(exe)).signed_payload(), 1);  // writable: the cached write hits
+        EXPECT_EQ(ok(run(exe)).signed_payload(), 1);
+        ASSERT_EQ(site(exe, 0).kind, kSiteGlobalProperty);
+        // Object.defineProperty(globalThis, 'g', {writable: false}): the shape
+        // stays, so the site still passes its tests; the descriptor refuses.
+        define(global_object, key("g"), Value::integer(0), false);
+        EXPECT_EQ(ok(run(exe)).signed_payload(), 0);
+        strict(true);
+        EXPECT_EQ(thrown(run(exe)).rfind("Could not set property 'g'", 0), 0u);
+        EXPECT_EQ(own(global_object, "g").signed_payload(), 0);
+        define(global_object, key("g"), Value::integer(0), true);
+    }
+}
+
+TEST_F(ReferencesTest, GlobalPropertySitesOfDifferentNamesStayValidTogether) {
+    define(global_object, "a", Value::integer(1));
+    define(global_object, "b", Value::integer(2));
     Code c;
-    c.op(I::GetGlobalAtSite).u16(0).u16(0).op(I::StoreConstant).u16(1).op(I::PutGlobalAtSite).u16(0).u16(0);
-    c.op(I::GetGlobalAtSite).u16(0).u16(0).op(I::Return);
-    uint32_t exe = install(c, {str("g"), Value::integer(1)}, {}, 1);
-    EXPECT_EQ(ok(run(exe)).signed_payload(), 1);  // writable: the cached write hits
+    c.op(I::GetGlobalAtSite).u16(0).u16(0).op(I::Load).op(I::GetGlobalAtSite).u16(1).u16(1).op(I::Return);
+    uint32_t exe = install(c, {str("a"), str("b")}, {}, 2);
+    EXPECT_EQ(ok(run(exe)).signed_payload(), 2);
     ASSERT_EQ(site(exe, 0).kind, kSiteGlobalProperty);
-    // Object.defineProperty(globalThis, 'g', {writable: false}): the shape
-    // stays, so the site still passes its tests; the descriptor refuses.
-    define(global_object, key("g"), Value::integer(0), false);
-    strict(false);
-    EXPECT_EQ(ok(run(exe)).signed_payload(), 0);
-    strict(true);
-    EXPECT_EQ(thrown(run(exe)).rfind("Could not set property 'g'", 0), 0u);
-    EXPECT_EQ(own(global_object, "g").signed_payload(), 0);
+    ASSERT_EQ(site(exe, 1).kind, kSiteGlobalProperty);
+    EXPECT_EQ(site(exe, 0).slot, site(exe, 1).slot);
+    BindingSitePart pa{site(exe, 0).slot, uint16_t(site(exe, 0).kind), uint16_t(site(exe, 0).property_index)};
+    BindingSitePart pb{site(exe, 1).slot, uint16_t(site(exe, 1).kind), uint16_t(site(exe, 1).property_index)};
+    EXPECT_EQ(get_binding_value_at_site(agent, pa, str("a"))->signed_payload(), 1);
+    EXPECT_EQ(get_binding_value_at_site(agent, pb, str("b"))->signed_payload(), 2);
+    // Inside the loop too: the second run finds both sites filled and the
+    // stamp unchanged.
+    const uint32_t counter = agent.heap.global_binding_stamp.counter;
+    EXPECT_EQ(ok(run(exe)).signed_payload(), 2);
+    EXPECT_EQ(agent.heap.global_binding_stamp.counter, counter);
 }
 
 TEST_F(ReferencesTest, OnceFormsKeepTheFirstValueThatIsNotUndefined) {

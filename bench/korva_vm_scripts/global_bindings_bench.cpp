@@ -1,0 +1,68 @@
+// Global bindings read and written from script, run through the shell
+// host (a real realm and real global declarations): each iteration runs a
+// one-line script that calls a function whose loop does the access 100,000
+// times, beside a property read and write and an empty loop of the same
+// form, so the cost of one access is the difference.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "korva/korva_vm/script/script.h"
+#include "tools/korva_shell/shell_host.h"
+
+namespace {
+
+constexpr int64_t kAccesses = 100000;
+
+constexpr const char* kSetup = R"(
+var g = 1, h = 2; let lg = 3; var o = {p: 1};
+function emptyLoop() { var t = 0; for (var i = 0; i < 100000; i++) { t = i; } return t; }
+function propertyRead(o) { var t = 0; for (var i = 0; i < 100000; i++) { t = o.p; } return t; }
+function propertyWrite(o) { for (var i = 0; i < 100000; i++) { o.p = i; } }
+function globalVarRead() { var t = 0; for (var i = 0; i < 100000; i++) { t = g; } return t; }
+function twoGlobalVarReads() { var t = 0; for (var i = 0; i < 50000; i++) { t = g; t = h; } return t; }
+function globalLetRead() { var t = 0; for (var i = 0; i < 100000; i++) { t = lg; } return t; }
+function globalVarWrite() { for (var i = 0; i < 100000; i++) { g = i; } }
+function nestedGlobalRead() { return (function () { var t = 0; for (var i = 0; i < 100000; i++) { t = g; } return t; })(); }
+)";
+
+void run_call(benchmark::State& state, const char* call) {
+    korva::shell::ShellHost host([](std::string_view) {});
+    const uint32_t realm = host.create_shell_realm();
+    if (!korva::script::run_script(host.agent(), realm, kSetup)) {
+        state.SkipWithError("the setup threw");
+        return;
+    }
+    for (auto _ : state) {
+        if (!korva::script::run_script(host.agent(), realm, call)) {
+            state.SkipWithError("the script threw");
+            return;
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kAccesses);
+}
+
+void BM_EmptyLoopInAFunction(benchmark::State& state) { run_call(state, "emptyLoop()"); }
+void BM_PropertyReadInAFunction(benchmark::State& state) { run_call(state, "propertyRead(o)"); }
+void BM_PropertyWriteInAFunction(benchmark::State& state) { run_call(state, "propertyWrite(o)"); }
+void BM_GlobalVarReadInAFunction(benchmark::State& state) { run_call(state, "globalVarRead()"); }
+void BM_TwoGlobalVarReadsInAFunction(benchmark::State& state) { run_call(state, "twoGlobalVarReads()"); }
+void BM_GlobalLetReadInAFunction(benchmark::State& state) { run_call(state, "globalLetRead()"); }
+void BM_GlobalVarWriteInAFunction(benchmark::State& state) { run_call(state, "globalVarWrite()"); }
+void BM_GlobalReadInANestedFunction(benchmark::State& state) { run_call(state, "nestedGlobalRead()"); }
+// The loop counter and the target are global vars too.
+void BM_GlobalVarsAtTopLevel(benchmark::State& state) {
+    run_call(state, "var t = 0; for (var i = 0; i < 100000; i++) { t = g; }");
+}
+
+BENCHMARK(BM_EmptyLoopInAFunction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PropertyReadInAFunction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PropertyWriteInAFunction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlobalVarReadInAFunction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwoGlobalVarReadsInAFunction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlobalLetReadInAFunction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlobalVarWriteInAFunction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlobalReadInANestedFunction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlobalVarsAtTopLevel)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
