@@ -1,6 +1,7 @@
 #include "korva/korva_vm/builtins/typed_array_kernels.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -223,20 +224,73 @@ F float_from_key(decltype(float_key(F{})) key) {
     return std::bit_cast<F>((key & sign) ? U(key & ~sign) : U(~key));
 }
 
+// Sorts unsigned keys ascending: below kRadixFrom by comparison, else by
+// least-significant-digit radix passes over bytes (a pass whose byte is
+// the same in every key is skipped).
+constexpr uint32_t kRadixFrom = 256;
+
+template <class U>
+void sort_keys(std::vector<U>& keys) {
+    const size_t n = keys.size();
+    if (n < kRadixFrom) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    constexpr size_t kDigits = sizeof(U);
+    std::vector<std::array<size_t, 256>> counts(kDigits);
+    for (auto& c : counts) c.fill(0);
+    for (const U key : keys)
+        for (size_t d = 0; d < kDigits; ++d) ++counts[d][(key >> (8 * d)) & 0xFF];
+    std::vector<U> scratch(n);
+    U* from = keys.data();
+    U* to = scratch.data();
+    for (size_t d = 0; d < kDigits; ++d) {
+        std::array<size_t, 256>& c = counts[d];
+        if (c[(from[0] >> (8 * d)) & 0xFF] == n) continue;
+        size_t position = 0;
+        for (size_t& bucket : c) {
+            const size_t here = bucket;
+            bucket = position;
+            position += here;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const U key = from[i];
+            to[c[(key >> (8 * d)) & 0xFF]++] = key;
+        }
+        std::swap(from, to);
+    }
+    if (from != keys.data()) std::memcpy(keys.data(), from, n * sizeof(U));
+}
+
+// Signed integers as unsigned keys in the same order.
 template <class T>
-void sort_in_default_order(T* elements, uint32_t len) {
+auto integer_key(T x) {
+    using U = std::make_unsigned_t<T>;
+    if constexpr (std::is_signed_v<T>) return U(U(x) ^ (U(1) << (sizeof(U) * 8 - 1)));
+    else return U(x);
+}
+
+template <class T>
+T integer_from_key(decltype(integer_key(T{})) key) {
+    using U = decltype(key);
+    if constexpr (std::is_signed_v<T>) return T(U(key ^ (U(1) << (sizeof(U) * 8 - 1))));
+    else return T(key);
+}
+
+template <class T>
+void sort_in_default_order(uint8_t* elements, uint32_t len) {
     if constexpr (std::is_floating_point_v<T>) {
         using U = decltype(float_key(T{}));
         std::vector<U> keys;
         std::vector<T> nans;
         keys.reserve(len);
         for (uint32_t i = 0; i < len; ++i) {
-            const T x = load<T>(reinterpret_cast<const uint8_t*>(elements + i));
+            const T x = load<T>(elements + size_t(i) * sizeof(T));
             if (std::isnan(x)) nans.push_back(x);
             else keys.push_back(float_key(x));
         }
-        std::sort(keys.begin(), keys.end());
-        uint8_t* out = reinterpret_cast<uint8_t*>(elements);
+        sort_keys(keys);
+        uint8_t* out = elements;
         for (U key : keys) {
             store<T>(out, float_from_key<T>(key));
             out += sizeof(T);
@@ -246,10 +300,11 @@ void sort_in_default_order(T* elements, uint32_t len) {
             out += sizeof(T);
         }
     } else {
-        std::vector<T> copy(len);
-        std::memcpy(copy.data(), elements, size_t(len) * sizeof(T));
-        std::sort(copy.begin(), copy.end());
-        std::memcpy(elements, copy.data(), size_t(len) * sizeof(T));
+        using U = decltype(integer_key(T{}));
+        std::vector<U> keys(len);
+        for (uint32_t i = 0; i < len; ++i) keys[i] = integer_key(load<T>(elements + size_t(i) * sizeof(T)));
+        sort_keys(keys);
+        for (uint32_t i = 0; i < len; ++i) store<T>(elements + size_t(i) * sizeof(T), integer_from_key<T>(keys[i]));
     }
 }
 
@@ -407,7 +462,7 @@ void typed_array_sort_default(Agent& agent, Value typed_array, uint32_t len) {
     if (len < 2) return;
     with_element_type(typed_array.tag(), [&](auto type) {
         using T = typename decltype(type)::type;
-        sort_in_default_order(reinterpret_cast<T*>(slice.data), len);
+        sort_in_default_order<T>(slice.data, len);
     });
 }
 
