@@ -4,6 +4,7 @@
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/builtins/array_operations.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/object/type_conversion.h"
@@ -13,24 +14,20 @@
 
 namespace korva {
 
-namespace {
-
-// The relative-index rule: ToIntegerOrInfinity of the argument, negative
-// values counted from `length`, the result clamped to 0 .. length.
 JsResult<uint32_t> relative_index(Agent& agent, Value argument, uint32_t length) {
+    if (argument.tag() == Tag::Integer) return uint32_t(clamp_relative(argument.signed_payload(), length));
     auto number = to_number(agent, argument);
     if (!number) return fail(number.error());
-    const int64_t r = Number::to_integer_or_infinity_i64(agent, *number);
-    if (r < 0) return uint32_t(std::max<int64_t>(int64_t(length) + r, 0));
-    return uint32_t(std::min<int64_t>(r, length));
+    return uint32_t(clamp_relative(Number::to_integer_or_infinity_i64(agent, *number), length));
 }
 
+namespace {
+
 // The current length of a typed array after script ran, or the TypeError
-// of a view that left its buffer (a detached buffer included).
-JsResult<uint32_t> revalidated_length(Agent& agent, Value typed_array) {
+// `text` of a view that left its buffer (a detached buffer included).
+JsResult<uint32_t> revalidated_length(Agent& agent, Value typed_array, std::string_view text) {
     const auto view = typed_array_view(agent, typed_array);
-    if (!view)
-        return fail(throw_exception_with_message(agent, ExceptionType::TypeError, "TypedArray is out of bounds"));
+    if (!view) return fail(throw_exception_with_message(agent, ExceptionType::TypeError, text));
     return view->element_count;
 }
 
@@ -94,7 +91,7 @@ JsResult<TypedArrayFillPreparation> typed_array_fill_prepare(Agent& agent, Value
     auto range = relative_range(agent, start_root, end_root, length);
     if (!range) return fail(range.error());
     const Value array = array_root.get(agent);
-    auto current = revalidated_length(agent, array);
+    auto current = revalidated_length(agent, array, "TypedArray out of bounds");
     if (!current) return fail(current.error());
     const uint32_t last = std::min(range->end, *current);
     return TypedArrayFillPreparation{value_root.get(agent), kind, array, range->start,
@@ -114,7 +111,7 @@ JsResult<TypedArrayCopyWithinPreparation> typed_array_copy_within_prepare(Agent&
     auto range = relative_range(agent, start_root, end_root, length);
     if (!range) return fail(range.error());
     const Value array = array_root.get(agent);
-    auto current = revalidated_length(agent, array);
+    auto current = revalidated_length(agent, array, "TypedArray is out of bounds");
     if (!current) return fail(current.error());
     return TypedArrayCopyWithinPreparation{kind, array, *current, *to, range->start, range->end};
 }

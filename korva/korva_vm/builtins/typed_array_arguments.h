@@ -13,6 +13,11 @@ namespace korva {
 
 struct Agent;
 
+// The relative-index rule: ToIntegerOrInfinity of the argument (an
+// Integer as it is), negative values counted from `length`, the result
+// clamped to 0 .. length.
+JsResult<uint32_t> relative_index(Agent& agent, Value argument, uint32_t length);
+
 // ToBigInt: objects through ToPrimitive (hint Number), booleans as 1n and
 // 0n, strings through StringToBigInt; undefined, null, Numbers and Symbols
 // are TypeErrors.
@@ -28,7 +33,7 @@ struct TypedArrayFillPreparation {
 // The preparation of `fill` on `typed_array`, valid with `length` elements
 // when the builtin checked it: the value converted, start and end as
 // relative indexes against `length`, then the array checked again (a
-// TypeError "TypedArray is out of bounds") and the end clamped to its
+// TypeError "TypedArray out of bounds") and the end clamped to its
 // current length.
 JsResult<TypedArrayFillPreparation> typed_array_fill_prepare(Agent& agent, Value typed_array, uint32_t length,
                                                              Value value, Value start, Value end);
@@ -42,7 +47,8 @@ struct TypedArrayCopyWithinPreparation {
     uint32_t end = 0;
 };
 // The preparation of `copyWithin`: target, start and end as relative
-// indexes against `length`, then the array checked again as for `fill`.
+// indexes against `length`, then the array checked again (a TypeError
+// "TypedArray is out of bounds").
 JsResult<TypedArrayCopyWithinPreparation> typed_array_copy_within_prepare(Agent& agent, Value typed_array,
                                                                           uint32_t length, Value target,
                                                                           Value start, Value end);

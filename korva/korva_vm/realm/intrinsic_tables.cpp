@@ -22,6 +22,7 @@
 #include "korva/korva_vm/builtins/string_builtins.h"
 #include "korva/korva_vm/builtins/string_raw.h"
 #include "korva/korva_vm/builtins/typed_array_builtins.h"
+#include "korva/korva_vm/builtins/typed_array_methods.h"
 #include "korva/korva_vm/builtins/date_builtins.h"
 #include "korva/korva_vm/builtins/math_builtins.h"
 #include "korva/korva_vm/builtins/number_builtins.h"
@@ -837,10 +838,10 @@ void create_typed_arrays(Creation& c) {
             .with_getter(c.key("byteLength"), typed_array_prototype_byte_length)
             .with_getter(c.key("byteOffset"), typed_array_prototype_byte_offset)
             .with_constructor_property(typed_array)
-            .with_methods({{"copyWithin", 2},
+            .with_methods({{"copyWithin", 2, typed_array_prototype_copy_within},
                            {"entries", 0, typed_array_prototype_entries},
                            {"every", 1, typed_array_prototype_every},
-                           {"fill", 1},
+                           {"fill", 1, typed_array_prototype_fill},
                            {"filter", 1},
                            {"find", 1, typed_array_prototype_find},
                            {"findIndex", 1, typed_array_prototype_find_index},
@@ -854,13 +855,13 @@ void create_typed_arrays(Creation& c) {
                            {"lastIndexOf", 1, typed_array_prototype_last_index_of}})
             .with_getter(c.key("length"), typed_array_prototype_length)
             .with_methods({{"map", 1},
-                           {"reduce", 1},
-                           {"reduceRight", 1},
-                           {"reverse", 0},
-                           {"set", 1},
+                           {"reduce", 1, typed_array_prototype_reduce},
+                           {"reduceRight", 1, typed_array_prototype_reduce_right},
+                           {"reverse", 0, typed_array_prototype_reverse},
+                           {"set", 1, typed_array_prototype_set},
                            {"slice", 2},
                            {"some", 1, typed_array_prototype_some},
-                           {"sort", 1},
+                           {"sort", 1, typed_array_prototype_sort},
                            {"subarray", 2},
                            {"toLocaleString", 0, typed_array_prototype_to_locale_string},
                            {"toReversed", 0},

@@ -129,11 +129,12 @@ TEST_F(TypedArrayArguments, FillRangesFollowTheRelativeIndexRule) {
 }
 
 TEST_F(TypedArrayArguments, ScriptThatShrinksOrDetachesTheBufferIsSeen) {
-    // A fixed-length view whose buffer shrinks below it is out of bounds.
+    // A fixed-length view whose buffer shrinks below it is out of bounds
+    // (fill's text differs from copyWithin's).
     const Value fixed = typed_array(Tag::Uint16Array, 8);
     auto out = typed_array_fill_prepare(agent, fixed, 8, converting(shrink_buffer), Value::integer(0), Value::undefined());
     ASSERT_FALSE(out.has_value());
-    EXPECT_EQ(type_error_of(out.error()), "TypedArray is out of bounds");
+    EXPECT_EQ(type_error_of(out.error()), "TypedArray out of bounds");
     // A length-tracking view shrinks with it: the end is clamped.
     const Value tracking = typed_array(Tag::Uint16Array, 8, true);
     auto clamped = typed_array_fill_prepare(agent, tracking, 8, Value::integer(1), Value::integer(0), converting(shrink_buffer));
