@@ -2,20 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/builtins/array_operations.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/typed_array_arguments.h"
+#include "korva/korva_vm/builtins/typed_array_builtins.h"
 #include "korva/korva_vm/builtins/typed_array_kernels.h"
 #include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/env/function_construct.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/arrays.h"
+#include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/object/typed_array_reads.h"
 #include "korva/korva_vm/object/typed_arrays.h"
+#include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
 
@@ -34,10 +39,9 @@ struct Receiver {
 };
 
 JsResult<Receiver> validated_receiver(Agent& agent, Value this_value) {
-    if (!this_value.is_typed_array()) return fail(type_error(agent, "Expected this to be TypedArray"));
-    const std::optional<TypedArrayView> view = typed_array_view(agent, this_value);
-    if (!view) return fail(type_error(agent, "TypedArray out of bounds"));
-    return Receiver{this_value, view->element_count};
+    JsResult<TypedArrayWithBufferWitness> witness = validate_typed_array(agent, this_value);
+    if (!witness) return fail(witness.error());
+    return Receiver{witness->typed_array, typed_array_witness_length(agent, *witness)};
 }
 
 bool is_integer(Value v) { return v.tag() == Tag::Integer; }
@@ -222,21 +226,269 @@ JsResult<Value> typed_array_prototype_set(Agent& agent, Value this_value, std::s
     return Value::undefined();
 }
 
-JsResult<Value> typed_array_prototype_sort(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
-    const Value comparefn = argument(arguments, 0);
-    if (!comparefn.is_undefined() && !is_callback_function(comparefn))
-        return fail(type_error(agent, "The comparison function must be either a function or undefined"));
-    auto receiver = validated_receiver(agent, this_value);
-    if (!receiver) return fail(receiver.error());
+namespace {
+
+bool is_comparator(Value comparefn) { return comparefn.is_undefined() || is_callback_function(comparefn); }
+
+JsError comparator_error(Agent& agent) {
+    return type_error(agent, "The comparison function must be either a function or undefined");
+}
+
+// Sorts the first `len` elements of `array` and answers it, read back.
+JsResult<Value> sorted(Agent& agent, Value array, uint32_t len, Value comparefn) {
     if (comparefn.is_undefined()) {
-        typed_array_sort_default(agent, receiver->array, receiver->length);
-        return receiver->array;
+        typed_array_sort_default(agent, array, len);
+        return array;
     }
     RootScope scope(agent);
-    const ScopedValue array = ScopedValue::scope(agent, receiver->array);
-    if (auto sorted = typed_array_sort_with_comparator(agent, receiver->array, receiver->length, comparefn); !sorted)
-        return fail(sorted.error());
-    return array.get(agent);
+    const ScopedValue kept = ScopedValue::scope(agent, array);
+    if (auto done = typed_array_sort_with_comparator(agent, array, len, comparefn); !done) return fail(done.error());
+    return kept.get(agent);
+}
+
+}  // namespace
+
+JsResult<Value> typed_array_prototype_sort(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    const Value comparefn = argument(arguments, 0);
+    if (!is_comparator(comparefn)) return fail(comparator_error(agent));
+    auto receiver = validated_receiver(agent, this_value);
+    if (!receiver) return fail(receiver.error());
+    return sorted(agent, receiver->array, receiver->length, comparefn);
+}
+
+JsResult<Value> typed_array_prototype_to_sorted(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    const Value comparefn = argument(arguments, 0);
+    if (!is_comparator(comparefn)) return fail(comparator_error(agent));
+    auto receiver = validated_receiver(agent, this_value);
+    if (!receiver) return fail(receiver.error());
+    JsResult<Value> copy = typed_array_create_same_type_copy(agent, receiver->array, receiver->length);
+    if (!copy) return copy;
+    return sorted(agent, *copy, receiver->length, comparefn);
+}
+
+JsResult<Value> typed_array_prototype_to_reversed(Agent& agent, Value this_value, std::span<Value>, Value) {
+    auto receiver = validated_receiver(agent, this_value);
+    if (!receiver) return fail(receiver.error());
+    JsResult<Value> copy = typed_array_create_same_type_copy(agent, receiver->array, receiver->length);
+    if (!copy) return copy;
+    typed_array_reverse_elements(agent, *copy, receiver->length);
+    return *copy;
+}
+
+JsResult<Value> typed_array_prototype_with(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    auto receiver = validated_receiver(agent, this_value);
+    if (!receiver) return fail(receiver.error());
+    const uint32_t len = receiver->length;
+    Value o = receiver->array;
+    const Tag kind = o.tag();
+    const Value index = argument(arguments, 0), value = argument(arguments, 1);
+    RootScope scope(agent);
+    int64_t relative;
+    ScopedValue content = ScopedValue::scope(agent, Value::undefined());
+    if (is_integer(index) && !value.is_object()) {
+        relative = index.signed_payload();
+        std::optional<JsResult<Value>> converted = typed_array_try_content(agent, kind, value);
+        if (!*converted) return fail(converted->error());
+        content.replace(agent, **converted);
+    } else {
+        const ScopedValue array = ScopedValue::scope(agent, o);
+        const ScopedValue value_root = ScopedValue::scope(agent, value);
+        if (is_integer(index)) {
+            relative = index.signed_payload();
+        } else {
+            JsResult<Value> number = to_number(agent, index);
+            if (!number) return fail(number.error());
+            relative = Number::to_integer_or_infinity_i64(agent, *number);
+        }
+        JsResult<Value> converted = typed_array_content(agent, kind, value_root.get(agent));
+        if (!converted) return fail(converted.error());
+        content.replace(agent, *converted);
+        o = array.get(agent);
+    }
+    const int64_t actual = relative >= 0 ? relative : int64_t(len) + relative;
+    if (!typed_array_is_valid_index(agent, o, actual)) return fail(range_error(agent, "Index out of bounds"));
+    const uint32_t current = typed_array_slice(agent, o).count;
+    if (current < len && is_bigint_element_kind(kind))
+        return fail(type_error(agent, "Cannot convert undefined to a BigInt"));
+    JsResult<Value> copy = typed_array_create_same_type_copy(agent, o, len);
+    if (!copy) return copy;
+    const Value nan = Value::small_f64_bits(kCanonicalNaNBits);
+    for (uint32_t k = current; k < len; ++k) typed_array_write_element(agent, *copy, k, nan);
+    typed_array_write_element(agent, *copy, uint64_t(actual), content.get(agent));
+    return *copy;
+}
+
+JsResult<Value> typed_array_prototype_slice(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    auto receiver = validated_receiver(agent, this_value);
+    if (!receiver) return fail(receiver.error());
+    const uint32_t len = receiver->length;
+    const Value start = argument(arguments, 0), end = argument(arguments, 1);
+    RootScope scope(agent);
+    const ScopedValue o = ScopedValue::scope(agent, receiver->array);
+    uint32_t first, final;
+    if (is_integer_or_undefined(start) && is_integer_or_undefined(end)) {
+        first = start.is_undefined() ? 0 : clamped_integer(start, len);
+        final = end.is_undefined() ? len : clamped_integer(end, len);
+    } else {
+        const ScopedValue end_root = ScopedValue::scope(agent, end);
+        JsResult<uint32_t> from = relative_index(agent, start, len);
+        if (!from) return fail(from.error());
+        first = *from;
+        final = len;
+        if (!end_root.get(agent).is_undefined()) {
+            JsResult<uint32_t> to = relative_index(agent, end_root.get(agent), len);
+            if (!to) return fail(to.error());
+            final = *to;
+        }
+    }
+    const uint32_t count = difference_or_zero(final, first);
+    const Tag kind = receiver->array.tag();
+    const ProtoIntrinsic member = typed_array_kind_member(kind);
+    JsResult<Value> c = species_constructor(agent, o.get(agent), member);
+    if (!c) return c;
+    const uint32_t width = typed_array_element_width(kind);
+    if (c->same_handle(realm_record(agent, current_realm(agent)).constructors[uint8_t(member)])) {
+        // The kind's own constructor: a block of the result's size, the
+        // elements still in the view copied in bit for bit.
+        JsResult<std::vector<uint8_t>> block = create_byte_data_block(agent, uint64_t(count) * width);
+        if (!block) return fail(block.error());
+        if (count > 0) {
+            const std::optional<TypedArrayView> view = typed_array_view(agent, o.get(agent));
+            if (!view) return fail(type_error(agent, "TypedArray out of bounds"));
+            const uint32_t copied = difference_or_zero(std::min(final, view->element_count), first);
+            typed_array_copy_to_block(agent, o.get(agent), first, copied, *block);
+        }
+        return create_typed_array_over_block(agent, kind, std::move(*block));
+    }
+    JsResult<Value> made = typed_array_create_from_constructor(agent, *c, count);
+    if (!made) return made;
+    if (is_bigint_element_kind(made->tag()) != is_bigint_element_kind(kind))
+        return fail(type_error(agent, "TypedArray species did not match exemplar"));
+    if (count == 0) return made;
+    const std::optional<TypedArrayView> view = typed_array_view(agent, o.get(agent));
+    if (!view) return fail(type_error(agent, "TypedArray out of bounds"));
+    const uint32_t copied = difference_or_zero(std::min(final, view->element_count), first);
+    if (copied > 0) typed_array_slice_copy_elements(agent, *made, o.get(agent), first, copied);
+    return made;
+}
+
+JsResult<Value> typed_array_prototype_subarray(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    if (!this_value.is_typed_array()) return fail(type_error(agent, "Expected this to be TypedArray"));
+    const Tag kind = this_value.tag();
+    const std::optional<TypedArrayView> view = typed_array_view(agent, this_value);
+    const uint32_t source_length = view ? view->element_count : 0;
+    const bool tracking = !typed_array_array_length(agent, this_value);
+    const Value start = argument(arguments, 0), end = argument(arguments, 1);
+    RootScope scope(agent);
+    const ScopedValue o = ScopedValue::scope(agent, this_value);
+    const ScopedValue end_root = ScopedValue::scope(agent, end);
+    JsResult<uint32_t> first = relative_index(agent, start, source_length);
+    if (!first) return fail(first.error());
+    std::optional<uint32_t> new_length;
+    if (!tracking || !end_root.get(agent).is_undefined()) {
+        uint32_t final = source_length;
+        if (!end_root.get(agent).is_undefined()) {
+            JsResult<uint32_t> to = relative_index(agent, end_root.get(agent), source_length);
+            if (!to) return fail(to.error());
+            final = *to;
+        }
+        new_length = difference_or_zero(final, *first);
+    }
+    const uint64_t begin = uint64_t(typed_array_byte_offset(agent, o.get(agent))) +
+                           uint64_t(*first) * typed_array_element_width(kind);
+    const uint32_t begin_byte_offset = begin > UINT32_MAX ? UINT32_MAX : uint32_t(begin);
+    const ScopedValue buffer =
+        ScopedValue::scope(agent, Value::heap(Tag::ArrayBuffer, typed_array_viewed_buffer(agent, o.get(agent))));
+    JsResult<Value> c = species_constructor(agent, o.get(agent), typed_array_kind_member(kind));
+    if (!c) return c;
+    Value construct_arguments[3] = {buffer.get(agent), Value::integer(begin_byte_offset),
+                                    Value::integer(new_length.value_or(0))};
+    JsResult<Value> made =
+        construct(agent, *c, std::span<Value>(construct_arguments, new_length ? 3 : 2), *c);
+    if (!made) return made;
+    JsResult<Value> checked = typed_array_create_validate(agent, *made, new_length);
+    if (!checked) return checked;
+    if (is_bigint_element_kind(made->tag()) != is_bigint_element_kind(kind))
+        return fail(type_error(agent, "can't convert BigInt to number"));
+    return made;
+}
+
+JsResult<Value> typed_array_prototype_map(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    const Value callback = argument(arguments, 0);
+    auto receiver = validated_receiver(agent, this_value);
+    if (!receiver) return fail(receiver.error());
+    const uint32_t len = receiver->length;
+    if (!is_callback_function(callback)) return fail(type_error(agent, "Callback is not callable"));
+    RootScope scope(agent);
+    const ScopedValue o = ScopedValue::scope(agent, receiver->array);
+    const ScopedValue this_arg = ScopedValue::scope(agent, argument(arguments, 1));
+    const PreparedCall call_back(agent, callback);
+    JsResult<Value> made = typed_array_species_create(agent, o.get(agent), len);
+    if (!made) return made;
+    const ScopedValue a = ScopedValue::scope(agent, *made);
+    for (uint32_t k = 0; k < len; ++k) {
+        const Value array = o.get(agent);
+        Value call_arguments[3] = {element_or_undefined(agent, array, k), Value::integer(k), array};
+        JsResult<Value> mapped = call_back.call(agent, this_arg.get(agent), call_arguments);
+        if (!mapped) return mapped;
+        if (auto stored = typed_array_set_element(agent, a.get(agent), k, *mapped); !stored)
+            return fail(stored.error());
+    }
+    return a.get(agent);
+}
+
+JsResult<Value> typed_array_prototype_filter(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    const Value callback = argument(arguments, 0);
+    auto receiver = validated_receiver(agent, this_value);
+    if (!receiver) return fail(receiver.error());
+    if (!is_callback_function(callback)) return fail(type_error(agent, "Callback is not callable"));
+    const uint32_t len = receiver->length;
+    const Tag kind = receiver->array.tag();
+    const uint32_t width = typed_array_element_width(kind);
+    RootScope scope(agent);
+    const ScopedValue o = ScopedValue::scope(agent, receiver->array);
+    const ScopedValue this_arg = ScopedValue::scope(agent, argument(arguments, 1));
+    const PreparedCall call_back(agent, callback);
+    // The kept elements as raw bytes of O's kind; an element that cannot be
+    // read is kept as what storing undefined leaves (NaN or 0).
+    JsResult<std::vector<uint8_t>> kept = create_byte_data_block(agent, uint64_t(len) * width);
+    if (!kept) return fail(kept.error());
+    const uint64_t filler = kind == Tag::Float32Array ? 0x7FC00000u : kind == Tag::Float64Array ? kCanonicalNaNBits : 0;
+    uint32_t captured = 0;
+    for (uint32_t k = 0; k < len; ++k) {
+        const Value array = o.get(agent);
+        const TypedArraySlice slice = typed_array_slice(agent, array);
+        uint8_t element[8];
+        Value k_value = Value::undefined();
+        if (k < slice.count) {
+            std::memcpy(element, slice.data + size_t(k) * width, width);
+            k_value = typed_array_element_from_bytes(agent, kind, element);
+        } else {
+            std::memcpy(element, &filler, width);
+        }
+        Value call_arguments[3] = {k_value, Value::integer(k), array};
+        JsResult<Value> selected = call_back.call(agent, this_arg.get(agent), call_arguments);
+        if (!selected) return selected;
+        if (to_boolean(agent, *selected)) std::memcpy(kept->data() + size_t(captured++) * width, element, width);
+    }
+    JsResult<Value> made = typed_array_species_create(agent, o.get(agent), captured);
+    if (!made) return made;
+    kept->resize(size_t(captured) * width);
+    const uint32_t buffer_index = typed_array_viewed_buffer(agent, *made);
+    ArrayBufferRecord& buffer = agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{buffer_index}];
+    if (made->tag() == kind && typed_array_byte_offset(agent, *made) == 0 &&
+        buffer.max_byte_length == kNoMaxByteLength && buffer.data && buffer.data->size() == kept->size()) {
+        *buffer.data = std::move(*kept);  // an exact fit takes the kept block over
+        return made;
+    }
+    const TypedArraySlice target = typed_array_slice(agent, *made);
+    if (target.count < captured) panic("a filter result shorter than its kept elements");
+    if (made->tag() == kind) {
+        if (captured) std::memcpy(target.data, kept->data(), kept->size());
+    } else {
+        convert_element_run(kind, kept->data(), made->tag(), target.data, captured);
+    }
+    return made;
 }
 
 JsResult<Value> typed_array_prototype_reduce(Agent& agent, Value this_value, std::span<Value> arguments, Value) {

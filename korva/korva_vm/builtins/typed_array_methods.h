@@ -21,6 +21,13 @@ KORVA_TYPED_ARRAY_METHOD(typed_array_prototype_fill);
 KORVA_TYPED_ARRAY_METHOD(typed_array_prototype_reverse);
 KORVA_TYPED_ARRAY_METHOD(typed_array_prototype_set);
 KORVA_TYPED_ARRAY_METHOD(typed_array_prototype_sort);
+KORVA_TYPED_ARRAY_METHOD(typed_array_prototype_to_sorted);
+KORVA_TYPED_ARRAY_METHOD(typed_array_prototype_to_reversed);
+KORVA_TYPED_ARRAY_METHOD(typed_array_prototype_with);
+KORVA_TYPED_ARRAY_METHOD(typed_array_prototype_slice);
+KORVA_TYPED_ARRAY_METHOD(typed_array_prototype_subarray);
+KORVA_TYPED_ARRAY_METHOD(typed_array_prototype_map);
+KORVA_TYPED_ARRAY_METHOD(typed_array_prototype_filter);
 KORVA_TYPED_ARRAY_METHOD(typed_array_prototype_reduce);
 KORVA_TYPED_ARRAY_METHOD(typed_array_prototype_reduce_right);
 #undef KORVA_TYPED_ARRAY_METHOD

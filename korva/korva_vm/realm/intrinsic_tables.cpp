@@ -842,7 +842,7 @@ void create_typed_arrays(Creation& c) {
                            {"entries", 0, typed_array_prototype_entries},
                            {"every", 1, typed_array_prototype_every},
                            {"fill", 1, typed_array_prototype_fill},
-                           {"filter", 1},
+                           {"filter", 1, typed_array_prototype_filter},
                            {"find", 1, typed_array_prototype_find},
                            {"findIndex", 1, typed_array_prototype_find_index},
                            {"findLast", 1, typed_array_prototype_find_last},
@@ -854,21 +854,21 @@ void create_typed_arrays(Creation& c) {
                            {"keys", 0, typed_array_prototype_keys},
                            {"lastIndexOf", 1, typed_array_prototype_last_index_of}})
             .with_getter(c.key("length"), typed_array_prototype_length)
-            .with_methods({{"map", 1},
+            .with_methods({{"map", 1, typed_array_prototype_map},
                            {"reduce", 1, typed_array_prototype_reduce},
                            {"reduceRight", 1, typed_array_prototype_reduce_right},
                            {"reverse", 0, typed_array_prototype_reverse},
                            {"set", 1, typed_array_prototype_set},
-                           {"slice", 2},
+                           {"slice", 2, typed_array_prototype_slice},
                            {"some", 1, typed_array_prototype_some},
                            {"sort", 1, typed_array_prototype_sort},
-                           {"subarray", 2},
+                           {"subarray", 2, typed_array_prototype_subarray},
                            {"toLocaleString", 0, typed_array_prototype_to_locale_string},
-                           {"toReversed", 0},
-                           {"toSorted", 1}})
+                           {"toReversed", 0, typed_array_prototype_to_reversed},
+                           {"toSorted", 1, typed_array_prototype_to_sorted}})
             .with_data(c.key("toString"), c.intrinsic(R::ArrayPrototypeToString), IntrinsicAttributes::Method)
             .with_data(c.key("values"), values, IntrinsicAttributes::Method)
-            .with_methods({{"with", 2}})
+            .with_methods({{"with", 2, typed_array_prototype_with}})
             .with_getter(well_known_key(W::ToStringTag), typed_array_prototype_to_string_tag)
             .with_data(well_known_key(W::Iterator), values, IntrinsicAttributes::Method)
             .build();

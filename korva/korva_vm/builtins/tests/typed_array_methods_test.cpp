@@ -314,6 +314,168 @@ TEST_F(TypedArrayMethods, ReduceAndReduceRightFold) {
     });
 }
 
+TEST_F(TypedArrayMethods, MapStoresThroughTheSpeciesResult) {
+    expect({
+        {"show(new Uint8Array([1, 2]).map(() => 300))", "Uint8Array:44,44"},
+        {"show(make('Int16', [1, 2, 3]).map((x, k, o) => x * 10 + k))", "Int16Array:10,21,32"},
+        {"var seen = []; new Int8Array([7]).map(function(x, k, o) { seen.push(this.tag, x, k, o.length); }, {tag: 't'});"
+         "seen.join()",
+         "t,7,0,1"},
+        // A species of the other content type throws before any call.
+        {"var a = new Int8Array(2); var n = 0; a.constructor = {[Symbol.species]: function(len) {"
+         " return new BigInt64Array(len); }}; try { a.map(() => ++n); } catch (e) { e.message + ' ' + n }",
+         "TypedArray species did not match exemplar 0"},
+        {"var a = new Int8Array(0); var asked; a.constructor = {[Symbol.species]: function(len) {"
+         " asked = len; return new Int8Array(len); }}; a.map(() => 1); asked",
+         "0"},
+        {"var a = new Int8Array(2); a.constructor = {[Symbol.species]: function(len) {"
+         " var r = new Int8Array(4); r[3] = 9; return r; }}; show(a.map(() => 1))",
+         "Int8Array:1,1,0,9"},
+        {"var a = new Int8Array(2); a.constructor = {[Symbol.species]: function() { return new Int8Array(1); }};"
+         "a.map(() => 1)",
+         "throws TypeError: TypedArray out of bounds"},
+        {"var r; try { new Int8Array([1, 2]).map((x, k) => k ? 1n : 5); } catch (e) { r = e.message } r",
+         "cannot convert bigint to number"},
+        {"var a = make('Float64', [1, 2, 3]); show(a.map((x, k) => { if (k == 0) detach(a); return x; }))",
+         "Float64Array:1,NaN,NaN"},
+        {"new Int8Array(1).map(null)", "throws TypeError: Callback is not callable"},
+        {"Int8Array.prototype.map.call([], () => 1)", "throws TypeError: Expected this to be TypedArray"},
+    });
+}
+
+TEST_F(TypedArrayMethods, FilterKeepsRawElementsAndCopiesAfterTheWalk) {
+    expect({
+        {"show(new Int16Array([1, -2, 3, -4]).filter(x => x < 0))", "Int16Array:-2,-4"},
+        {"var a = new Int16Array([1, -2, 3, -4]); a.constructor = {[Symbol.species]: Float32Array};"
+         "show(a.filter(x => x < 0))",
+         "Float32Array:-2,-4"},
+        {"var a = new Int8Array([-1, 5]); a.constructor = {[Symbol.species]: Uint8ClampedArray};"
+         "show(a.filter(() => true))",
+         "Uint8ClampedArray:0,5"},
+        {"show(new Int8Array([1, 2]).filter(() => false))", "Int8Array:"},
+        // A detach at index 0 keeps element 0 as read before; the rest are
+        // the filler of the kind.
+        {"var a = make('Float64', [1.5, 2, 3]); show(a.filter((x, k) => { if (k == 0) detach(a); return true; }))",
+         "Float64Array:1.5,NaN,NaN"},
+        {"var a = make('Int16', [4, 2, 3]); show(a.filter((x, k) => { if (k == 0) detach(a); return true; }))",
+         "Int16Array:4,0,0"},
+        {"var a = make('BigInt64', [4n, 2n]); show(a.filter((x, k) => { if (k == 0) detach(a); return true; }))",
+         "BigInt64Array:4,0"},
+        {"var a = make('Int16', [4, 2]); a.constructor = {[Symbol.species]: Float64Array};"
+         "show(a.filter((x, k) => { if (k == 0) detach(a); return true; }))",
+         "Float64Array:4,0"},
+        {"var a = make('Int8', [1, 2]); show(a.filter((x, k) => { a[k] = 99; return true; }))", "Int8Array:1,2"},
+        {"var b = make('Uint8', [0,0,0,0,0,0,0xC1,0x7F]); show(new Uint8Array(view('Float64', b, 0, 1).filter(() => true).buffer))",
+         "Uint8Array:0,0,0,0,0,0,193,127"},
+        {"var a = new Int8Array(2); var n = 0; a.constructor = {[Symbol.species]: function(len) {"
+         " return new BigInt64Array(len); }}; try { a.filter(() => ++n); } catch (e) { e.message + ' ' + n }",
+         "TypedArray species did not match exemplar 2"},
+        {"var a = new Int8Array([1, 2, 3]); a.constructor = {[Symbol.species]: function(len) {"
+         " var r = new Int8Array(new ArrayBuffer(8), 2, 5); r.fill(7); return r; }}; show(a.filter(x => x != 2))",
+         "Int8Array:1,3,7,7,7"},
+        {"var n = 0; try { new Int8Array(10).filter((x, k) => { n = k; if (k == 3) throw 0; }); } catch (e) {} n", "3"},
+        {"new Int8Array(1).filter({})", "throws TypeError: Callback is not callable"},
+    });
+}
+
+TEST_F(TypedArrayMethods, SliceCopiesThroughEitherPath) {
+    expect({
+        {"show(new Int8Array([1,2,3,4,5]).slice())", "Int8Array:1,2,3,4,5"},
+        {"show(new Int8Array([1,2,3,4,5]).slice(-2))", "Int8Array:4,5"},
+        {"show(new Int8Array([1,2,3,4,5]).slice(3, 1))", "Int8Array:"},
+        {"show(new Float64Array([1,2,3]).slice('1', {valueOf() { return 5; }}))", "Float64Array:2,3"},
+        {"new Int8Array(1).slice(1n)", "throws TypeError: cannot convert bigint to number"},
+        {"var a = make('Int8', [1, 2, 3]); a.slice({valueOf() { detach(a); return 0; }})",
+         "throws TypeError: TypedArray out of bounds"},
+        {"var a = make('Int8', [1, 2, 3]); show(a.slice({valueOf() { detach(a); return 0; }}, 0))", "Int8Array:"},
+        {"var a = tracking('Uint8', [1, 2, 3, 4, 5]); show(a.slice(0, {valueOf() { resize(a, 2); return 5; }}))",
+         "Uint8Array:1,2,0,0,0"},
+        // Species results: converted, longer, shorter, the other content type.
+        {"var a = new Int32Array([1, -2]); a.constructor = {[Symbol.species]: Float64Array}; show(a.slice())",
+         "Float64Array:1,-2"},
+        {"var a = new Int8Array([1, 2]); a.constructor = {[Symbol.species]: function(n) { return new Int8Array(4); }};"
+         "show(a.slice())",
+         "Int8Array:1,2,0,0"},
+        {"var a = new Int8Array([1, 2]); a.constructor = {[Symbol.species]: function(n) { return new Int8Array(1); }};"
+         "a.slice()",
+         "throws TypeError: TypedArray out of bounds"},
+        {"var a = new Float64Array([1]); a.constructor = {[Symbol.species]: BigInt64Array}; a.slice()",
+         "throws TypeError: TypedArray species did not match exemplar"},
+        {"var a = new Int8Array(1); a.constructor = 5; a.slice()",
+         "throws TypeError: constructor property value is not an object"},
+        {"var a = new Int8Array(1); a.constructor = {[Symbol.species]: {}}; a.slice()",
+         "throws TypeError: species constructor is not a constructor"},
+        {"var a = new Int8Array([3]); a.constructor = undefined; show(a.slice())", "Int8Array:3"},
+        {"var n = 0; var a = new Int8Array([3]); Object.defineProperty(a, 'constructor', {get() { ++n; return Int8Array; }});"
+         "a.slice(); n",
+         "1"},
+        {"var b = make('Uint8', [1,2,3,4,5,6]); var a = view('Uint8', b, 0, 4);"
+         "a.constructor = {[Symbol.species]: function(n) { return view('Uint8', b, 1, n); }}; a.slice(); show(b)",
+         "Uint8Array:1,1,1,1,1,6"},
+        {"var b = new Float64Array([NaN]); var raw = new Uint8Array(b.buffer); raw[0] = 5;"
+         "new Uint8Array(b.slice().buffer)[0]",
+         "5"},
+    });
+}
+
+TEST_F(TypedArrayMethods, SubarrayViewsTheSameBuffer) {
+    expect({
+        {"var a = new Int16Array([1,2,3,4,5]); var s = a.subarray(1, 3); s[0] = 9;"
+         "[s.byteOffset, s.length, s.buffer === a.buffer, a[1]].join()",
+         "2,2,true,9"},
+        {"var a = tracking('Int8', [1, 2, 3]); var s = a.subarray(1); resize(a, 5); s.length", "4"},
+        {"var a = tracking('Int8', [1, 2, 3]); var s = a.subarray(1, 2); resize(a, 5); s.length", "1"},
+        {"var a = make('Int8', [1, 2, 3]); resize(a, 1); show(a.subarray(0))", "Int8Array:"},
+        {"var a = new Float64Array(1); a.constructor = {[Symbol.species]: function(b, o, n) { return new BigInt64Array(b, o, n); }};"
+         "a.subarray()",
+         "throws TypeError: can't convert BigInt to number"},
+        {"var a = new Int8Array(4); a.constructor = {[Symbol.species]: function(b, o, n) { return new Int8Array(1); }};"
+         "a.subarray(0, 2)",
+         "throws TypeError: TypedArray out of bounds"},
+        {"Int8Array.prototype.subarray.call({})", "throws TypeError: Expected this to be TypedArray"},
+        {"var a = new Int8Array(4); var r = a.subarray(-1, Infinity); [r.byteOffset, r.length].join()", "3,1"},
+    });
+}
+
+TEST_F(TypedArrayMethods, WithCopiesAndChangesOneElement) {
+    expect({
+        {"var a = new Int8Array([1,2,3]); show(a.with(-1, 9)) + ' ' + show(a)", "Int8Array:1,2,9 Int8Array:1,2,3"},
+        {"show(new Int8Array([1,2,3]).with(0, 300))", "Int8Array:44,2,3"},
+        {"new Int8Array(3).with(3, 0)", "throws RangeError: Index out of bounds"},
+        {"new Int8Array(3).with(-4, 0)", "throws RangeError: Index out of bounds"},
+        {"new Int8Array(3).with(Infinity, 0)", "throws RangeError: Index out of bounds"},
+        {"show(new Int8Array(3).with(1.7, 5))", "Int8Array:0,5,0"},
+        {"show(new Int8Array(3).with('1', 5))", "Int8Array:0,5,0"},
+        {"var n = 0; try { new Int8Array(1).with(5, {valueOf() { ++n; return 1; }}); } catch (e) { e.name + n }",
+         "RangeError1"},
+        {"new BigInt64Array(1).with(0, 1)", "throws TypeError: Cannot convert Number to BigInt"},
+        {"show(new BigInt64Array(1).with(0, '7'))", "BigInt64Array:7"},
+        {"var a = tracking('Float64', [1, 2, 3, 4]); show(a.with(1, {valueOf() { resize(a, 16); return 8; }}))",
+         "Float64Array:1,8,NaN,NaN"},
+        {"var a = tracking('BigInt64', [1n, 2n, 3n, 4n]); a.with(1, {valueOf() { resize(a, 16); return 8n; }})",
+         "throws TypeError: Cannot convert undefined to a BigInt"},
+        {"var a = tracking('Float64', [1, 2, 3, 4]); a.with(3, {valueOf() { resize(a, 16); return 8; }})",
+         "throws RangeError: Index out of bounds"},
+        {"var a = make('Int8', [1]); a.with({valueOf() { detach(a); return 0; }}, 1)",
+         "throws RangeError: Index out of bounds"},
+        {"var a = new Int8Array(1); a.constructor = {[Symbol.species]: Uint8Array}; show(a.with(0, 1))", "Int8Array:1"},
+        {"show(new Uint8ClampedArray(1).with(0, 1.5))", "Uint8ClampedArray:2"},
+    });
+}
+
+TEST_F(TypedArrayMethods, ToSortedAndToReversedLeaveTheSource) {
+    expect({
+        {"var a = new Int8Array([3, 1, 2]); show(a.toSorted()) + ' ' + show(a)", "Int8Array:1,2,3 Int8Array:3,1,2"},
+        {"show(new Uint8ClampedArray([3, 1]).toSorted(undefined))", "Uint8ClampedArray:1,3"},
+        {"show(new Int8Array([1, 3, 2]).toSorted((a, b) => b - a))", "Int8Array:3,2,1"},
+        {"var a = make('Int8', [2, 1]); show(a.toSorted(() => { detach(a); return 1; }))", "Int8Array:1,2"},
+        {"new Int8Array(1).toSorted(null)", "throws TypeError: The comparison function must be either a function or undefined"},
+        {"var a = new Int8Array([1, 2, 3]); show(a.toReversed()) + ' ' + show(a)", "Int8Array:3,2,1 Int8Array:1,2,3"},
+        {"show(new Float32Array(0).toReversed())", "Float32Array:"},
+        {"var a = make('Int8', [1]); detach(a); a.toReversed()", "throws TypeError: TypedArray out of bounds"},
+    });
+}
+
 // The loops that call script keep their arrays and values rooted while a
 // collection runs at every safepoint.
 TEST_F(TypedArrayMethods, LoopsThatCallScriptSurviveCollections) {
@@ -327,6 +489,13 @@ TEST_F(TypedArrayMethods, LoopsThatCallScriptSurviveCollections) {
          "Float64Array:1.5,2.5"},
         {"var a = make('Float64', [1, 2, 3]); a.fill({valueOf() { [{}]; return 0.5; }}, {valueOf() { [{}]; return 1; }}); show(a)",
          "Float64Array:1,0.5,0.5"},
+        {"show(new Float64Array([0.5, 1.5, 2.5]).map(x => { [{}]; return x * 3.25; }))", "Float64Array:1.625,4.875,8.125"},
+        {"show(new Float64Array([0.5, 1.5, 2.5]).filter(x => { [{}]; return x > 1; }))", "Float64Array:1.5,2.5"},
+        {"var a = new Float64Array([0.5, 1.5]); a.constructor = {[Symbol.species]: function(n) { [{}]; return new Float64Array(n); }};"
+         "show(a.slice(1))",
+         "Float64Array:1.5"},
+        {"show(new Float64Array([0.5, 1.5]).with({valueOf() { [{}]; return 1; }}, {valueOf() { [{}]; return 2.75; }}))",
+         "Float64Array:0.5,2.75"},
     });
 }
 
