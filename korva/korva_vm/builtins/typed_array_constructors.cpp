@@ -31,6 +31,15 @@ namespace korva {
 
 namespace {
 
+// One unit of the termination poll, the countdown inline.
+inline JsResult<> poll(Agent& agent) {
+    if (agent.poll_countdown > 1) {
+        --agent.poll_countdown;
+        return {};
+    }
+    return charge_poll(agent);
+}
+
 JsError range_error(Agent& agent, std::string_view text) {
     return throw_exception_with_static_message(agent, ExceptionType::RangeError, text);
 }
@@ -179,17 +188,32 @@ JsResult<Value> from_array_buffer(Agent& agent, Tag kind, std::optional<Value> p
 }
 
 // InitializeTypedArrayFromList and InitializeTypedArrayFromArrayLike: a new
-// buffer of `length` elements, then Set of each element read by `read`.
+// buffer of `length` elements, then Set of each element read by `read`. A
+// value already of the content type is stored straight into the view's
+// bytes (nothing can have changed them since the last step that ran
+// script); any other is converted first, which may run script.
 template <class Read>
-JsResult<Value> fill_from(Agent& agent, const ScopedValue& target, uint64_t length, Read read) {
+JsResult<Value> fill_from(Agent& agent, const ScopedValue& target, uint64_t length, bool reads_run_script,
+                          Read read) {
     if (length > UINT32_MAX) length = UINT32_MAX;
     if (auto attached = attach_new_buffer(agent, target.get(agent), uint32_t(length)); !attached)
         return fail(attached.error());
+    const Tag kind = target.get(agent).tag();
+    const uint32_t width = typed_array_element_width(kind);
+    TypedArraySlice slice = typed_array_slice(agent, target.get(agent));
     for (uint64_t k = 0; k < length; ++k) {
-        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+        if (auto polled = poll(agent); !polled) return fail(polled.error());
         JsResult<Value> value = read(k);
         if (!value) return value;
+        if (reads_run_script) slice = typed_array_slice(agent, target.get(agent));
+        if (k < slice.count && typed_array_has_content_type(kind, *value)) {
+            const uint64_t bits = typed_array_element_bits(agent, kind, *value);
+            uint8_t* p = slice.data + size_t(k) * width;
+            for (uint32_t b = 0; b < width; ++b) p[b] = uint8_t(bits >> (8 * b));
+            continue;
+        }
         if (auto set = set_element(agent, target, k, *value); !set) return fail(set.error());
+        slice = typed_array_slice(agent, target.get(agent));
     }
     return target.get(agent);
 }
@@ -246,13 +270,13 @@ JsResult<Value> from_object(Agent& agent, Tag kind, std::optional<Value> prototy
     if (!*using_iterator) {
         JsResult<int64_t> length = length_of_array_like(agent, source.get(agent));
         if (!length) return fail(length.error());
-        return fill_from(agent, target, uint64_t(*length),
+        return fill_from(agent, target, uint64_t(*length), true,
                          [&](uint64_t k) { return get(agent, source.get(agent), index_key(k)); });
     }
     JsResult<ScopedValueVec> values = snapshot_array(agent, source.get(agent), **using_iterator);
     if (!values) return fail(values.error());
     const ScopedValueVec list = *values;
-    JsResult<Value> filled = fill_from(agent, target, list.len(agent),
+    JsResult<Value> filled = fill_from(agent, target, list.len(agent), false,
                                        [&](uint64_t k) { return JsResult<Value>(list.get(agent, size_t(k))); });
     list.take(agent);
     return filled;
@@ -321,7 +345,7 @@ JsResult<Value> typed_array_of(Agent& agent, Value this_value, std::span<Value> 
     if (!made) return items.finish(made);
     const ScopedValue target = ScopedValue::scope(agent, *made);
     for (size_t k = 0; k < len; ++k) {
-        if (auto polled = charge_poll(agent); !polled) return items.finish(fail(polled.error()));
+        if (auto polled = poll(agent); !polled) return items.finish(fail(polled.error()));
         if (auto set = set_or_throw(agent, target.get(agent), index_key(k), items.get(agent, k)); !set)
             return items.finish(fail(set.error()));
     }
@@ -377,7 +401,7 @@ JsResult<Value> typed_array_from(Agent& agent, Value this_value, std::span<Value
     if (!made) return made;
     const ScopedValue target = ScopedValue::scope(agent, *made);
     for (uint64_t k = 0; k < uint64_t(*length); ++k) {
-        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+        if (auto polled = poll(agent); !polled) return fail(polled.error());
         JsResult<Value> value = get(agent, array_like.get(agent), index_key(k));
         if (!value) return value;
         if (auto stored = store(target, k, *value); !stored) return fail(stored.error());

@@ -12,6 +12,7 @@
 #include "korva/korva_vm/builtins/array_operations.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/typed_array_builtins.h"
+#include "korva/korva_vm/builtins/typed_array_kernels.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
@@ -31,6 +32,15 @@
 namespace korva {
 
 namespace {
+
+// One unit of the termination poll, the countdown inline.
+inline JsResult<> poll(Agent& agent) {
+    if (agent.poll_countdown > 1) {
+        --agent.poll_countdown;
+        return {};
+    }
+    return charge_poll(agent);
+}
 
 std::string_view kind_name(Tag kind) {
     switch (kind) {
@@ -227,7 +237,7 @@ JsResult<Value> search(Agent& agent, Value this_value, std::span<Value> argument
     }
     if (kind == Search::Includes) {
         for (uint64_t i = k; i < len; ++i) {
-            if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+            if (auto polled = poll(agent); !polled) return fail(polled.error());
             const Value element = element_or_undefined(agent, typed_array, i);
             if (searched.is_number() && element.is_number() ? number_same_value_zero(agent, searched, element)
                                                             : same_value(agent, searched, element))
@@ -272,7 +282,7 @@ JsResult<Value> visit(Agent& agent, Value this_value, std::span<Value> arguments
     const ScopedValue this_arg = ScopedValue::scope(agent, argument(arguments, 1));
     const ScopedValue object = ScopedValue::scope(agent, witness->typed_array);
     for (uint32_t k = 0; k < len; ++k) {
-        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+        if (auto polled = poll(agent); !polled) return fail(polled.error());
         const Value o = object.get(agent);
         Value call_arguments[3] = {element_or_undefined(agent, o, k), Value::integer(k), o};
         JsResult<Value> result = prepared.call(agent, this_arg.get(agent), call_arguments);
@@ -299,7 +309,7 @@ JsResult<Found> find_via_predicate(Agent& agent, Value typed_array, uint32_t len
     const ScopedValue object = ScopedValue::scope(agent, typed_array);
     for (uint32_t i = 0; i < len; ++i) {
         const uint32_t k = ascending ? i : len - 1 - i;
-        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+        if (auto polled = poll(agent); !polled) return fail(polled.error());
         const Value o = object.get(agent);
         const Value element = element_or_undefined(agent, o, k);
         Value call_arguments[3] = {element, Value::integer(k), o};
@@ -362,17 +372,32 @@ struct JoinBuffer {
     }
 };
 
-// The text of an element value (a Number or a BigInt), as ToString gives it.
-JsResult<> push_element_text(Agent& agent, JoinBuffer& out, Value element) {
-    if (element.tag() == Tag::Integer) {
-        char digits[24];
-        const auto r = std::to_chars(digits, digits + sizeof digits, element.signed_payload());
-        return out.push(agent, std::string_view(digits, size_t(r.ptr - digits)));
+template <class T>
+JsResult<> push_integer_text(Agent& agent, JoinBuffer& out, T value) {
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, value);
+    return out.push(agent, std::string_view(digits, size_t(r.ptr - digits)));
+}
+
+// The text of the raw element at `p` of `kind`, as ToString of its value
+// gives it (a BigInt without its suffix).
+JsResult<> push_raw_element_text(Agent& agent, JoinBuffer& out, Tag kind, const uint8_t* p) {
+    switch (kind) {
+        case Tag::Int8Array: return push_integer_text(agent, out, int8_t(p[0]));
+        case Tag::Uint8Array:
+        case Tag::Uint8ClampedArray: return push_integer_text(agent, out, p[0]);
+        case Tag::Int16Array: return push_integer_text(agent, out, int16_t(load<uint16_t>(p)));
+        case Tag::Uint16Array: return push_integer_text(agent, out, load<uint16_t>(p));
+        case Tag::Int32Array: return push_integer_text(agent, out, int32_t(load<uint32_t>(p)));
+        case Tag::Uint32Array: return push_integer_text(agent, out, load<uint32_t>(p));
+        case Tag::BigInt64Array: return push_integer_text(agent, out, int64_t(load<uint64_t>(p)));
+        case Tag::BigUint64Array: return push_integer_text(agent, out, load<uint64_t>(p));
+        case Tag::Float32Array:
+            return out.push(agent, number_to_js_string(double(std::bit_cast<float>(load<uint32_t>(p)))).view());
+        case Tag::Float64Array:
+            return out.push(agent, number_to_js_string(std::bit_cast<double>(load<uint64_t>(p))).view());
+        default: panic("internal error: entered unreachable code: a join over a kind without elements");
     }
-    if (element.is_number()) return out.push(agent, number_to_js_string(Number::to_f64(agent, element)).view());
-    JsResult<Value> text = to_string(agent, element);
-    if (!text) return fail(text.error());
-    return out.push(agent, *text);
 }
 
 }  // namespace
@@ -515,18 +540,22 @@ JsResult<Value> typed_array_prototype_join(Agent& agent, Value this_value, std::
     // Every separator and every element present adds at least its bytes,
     // so a result past the limit is known before it is built.
     if ((uint64_t(len) - 1) * sep.size() + current > kMaxStringLength) return fail(invalid_string_length(agent));
+    // No script runs from here on and nothing collects, so the view's bytes
+    // stay where they are.
+    const Tag kind = object.get(agent).tag();
+    const uint32_t width = typed_array_element_width(kind);
+    TypedArraySlice elements = typed_array_slice(agent, object.get(agent));
+    elements.count = std::min(elements.count, current);
     JoinBuffer out{wtf8::TextBuffer::with_capacity(uint32_t(std::min<uint64_t>(uint64_t(current) * 3, 1u << 20)))};
     for (uint32_t k = 0; k < len; ++k) {
-        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+        if (auto polled = poll(agent); !polled) return fail(polled.error());
         if (k % 4096 == 4095)
             if (auto checked = out.checkpoint(agent); !checked) return fail(checked.error());
         if (k > 0)
             if (auto pushed = out.push(agent, sep); !pushed) return fail(pushed.error());
-        if (k < current) {
-            const Value element = element_or_undefined(agent, object.get(agent), k);
-            if (element.is_undefined()) continue;
-            if (auto pushed = push_element_text(agent, out, element); !pushed) return fail(pushed.error());
-        }
+        if (k < elements.count)
+            if (auto pushed = push_raw_element_text(agent, out, kind, elements.data + size_t(k) * width); !pushed)
+                return fail(pushed.error());
     }
     return String::from_buffer(agent, std::move(out.text));
 }
@@ -539,7 +568,7 @@ JsResult<Value> typed_array_prototype_to_locale_string(Agent& agent, Value this_
     const ScopedValue object = ScopedValue::scope(agent, witness->typed_array);
     JoinBuffer out;
     for (uint32_t k = 0; k < len; ++k) {
-        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+        if (auto polled = poll(agent); !polled) return fail(polled.error());
         if (k > 0)
             if (auto pushed = out.push(agent, std::string_view(", ")); !pushed) return fail(pushed.error());
         const Value element = element_or_undefined(agent, object.get(agent), k);
