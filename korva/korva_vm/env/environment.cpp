@@ -475,13 +475,25 @@ TryResult<Value> ObjectEnvironment::try_get_binding_value(Agent& agent, uint32_t
     return o.try_get(agent, object, key, object, cache);
 }
 
+// SetMutableBinding first asks whether the binding still exists: a strict
+// write to a name that the binding object lost (a getter of the global
+// object that deleted itself) throws instead of creating the property.
 JsResult<> ObjectEnvironment::set_mutable_binding(Agent& agent, uint32_t env, Value name, Value value, bool strict) {
     auto& o = ops(agent);
-    if (!o.set) object_operation_missing("set");
+    if (!o.set || !o.has_property) object_operation_missing("set");
     RootScope scope(agent);
     ScopedValue name_root = ScopedValue::scope(agent, name);
     Value object = binding_object(agent, env);
-    auto done = o.set(agent, object, property_key_from_string(agent, name), value, object);
+    PropertyKey key = property_key_from_string(agent, name);
+    ScopedValue object_root = ScopedValue::scope(agent, object);
+    ScopedValue key_root = ScopedValue::scope(agent, key.value);
+    ScopedValue value_root = ScopedValue::scope(agent, value);
+    auto found = o.has_property(agent, object, key);
+    if (!found) return fail(found.error());
+    if (!*found && strict)
+        return fail(reference_error(agent, "Property '", name_root.get(agent), "' does not exist in object."));
+    object = object_root.get(agent);
+    auto done = o.set(agent, object, PropertyKey{key_root.get(agent)}, value_root.get(agent), object);
     if (!done) return fail(done.error());
     if (!*done && strict) return fail(type_error(agent, "Could not set property '", name_root.get(agent), "'."));
     return {};
@@ -490,9 +502,16 @@ JsResult<> ObjectEnvironment::set_mutable_binding(Agent& agent, uint32_t env, Va
 TryResult<> ObjectEnvironment::try_set_mutable_binding(Agent& agent, uint32_t env, Value name, Value value,
                                                        bool strict, uint32_t cache) {
     auto& o = ops(agent);
-    if (!o.try_set) return std::nullopt;
+    if (!o.try_set || !o.try_has_property) return std::nullopt;
     Value object = binding_object(agent, env);
-    auto done = o.try_set(agent, object, property_key_from_string(agent, name), value, object, cache);
+    PropertyKey key = property_key_from_string(agent, name);
+    if (strict) {
+        auto found = o.try_has_property(agent, object, key, cache);
+        if (!found) return std::nullopt;
+        if (!found->has_value()) return JsResult<>(fail(found->error()));
+        if (!**found) return JsResult<>(fail(reference_error(agent, "Property '", name, "' does not exist in object.")));
+    }
+    auto done = o.try_set(agent, object, key, value, object, cache);
     if (!done) return std::nullopt;
     if (!done->has_value()) return JsResult<>(fail(done->error()));
     if (!**done && strict) return JsResult<>(fail(type_error(agent, "Could not set property '", name, "'.")));

@@ -1,8 +1,9 @@
-// Global bindings named from inside functions, run end to end: functions
-// reach globals through global sites, which must give what a lookup along
-// the environment chain gives, including after the global changes under
-// them, when a direct eval declares a var that shadows them, and with the
-// exact error texts.
+// Global bindings and `this` named from inside functions, run end to end:
+// functions reach globals through global sites, which must give what a
+// lookup along the environment chain gives, including after the global
+// changes under them, when a direct eval declares a var that shadows them,
+// and with the exact error texts; `this` and `this.x` are read from the
+// this value the call recorded.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -97,6 +98,26 @@ TEST_F(GlobalSitesTest, ErrorsFromInsideFunctionsHaveTheirTexts) {
     expect_each(cases);
 }
 
+// The write asks first whether the global object still has the name: a
+// getter that deleted its own property leaves nothing to assign to.
+TEST_F(GlobalSitesTest, AStrictWriteToAGlobalThatNoLongerExistsThrows) {
+    const char* getter =
+        "Object.defineProperty(globalThis, 'x', {configurable: true, get() { delete globalThis.x; return 2; }});";
+    const Case cases[] = {
+        {"(function () { 'use strict'; try { x ^= 3; return 'no error'; } catch (e) { return e.message; } })()",
+         "'Property 'x' does not exist in object.'"},
+        {"(function () { 'use strict'; try { x++; } catch (e) {} return typeof x; })()", "'undefined'"},
+        {"(function () { x ^= 3; return x; })()", "1"},
+    };
+    for (const Case& c : cases) {
+        Engine fresh;
+        EXPECT_EQ(fresh.run(std::string(getter) + c.source), c.expected) << c.source;
+    }
+    EXPECT_EQ(run(std::string("'use strict';") + getter +
+                  "var r; try { x += 1; } catch (e) { r = e.constructor === ReferenceError; } r"),
+              "true");
+}
+
 // Object.defineProperty(globalThis, 'g', {writable: false}) keeps the
 // global object's shape, so the sites stay valid: every write form must
 // still honour the attribute.
@@ -115,6 +136,32 @@ TEST_F(GlobalSitesTest, CachedWritesFromFunctionsNeverOverwriteANonWritableGloba
          "Object.defineProperty(globalThis, 'g', {writable: false});"
          "try { f(3); 'no error' } catch (e) { e.message.indexOf(\"Could not set property 'g'\") + ':' + g }",
          "'0:2'"},
+    };
+    expect_each(cases);
+}
+
+TEST_F(GlobalSitesTest, ThisAndItsPropertiesReadInLoopsAsTheyResolve) {
+    const Case cases[] = {
+        {"function P() { this.v = 2; } P.prototype.sum = function () { var s = 0; for (var i = 0; i < 3; i++) s += this.v;"
+         " return s; }; new P().sum()",
+         "6"},
+        // A getter on the prototype runs with the receiver as this.
+        {"var proto = { get w() { return this.k * 2; } }; var o = Object.create(proto); o.k = 5;"
+         "o.f = function () { var s = 0; for (var i = 0; i < 2; i++) s += this.w; return s; }; o.f()",
+         "20"},
+        // A primitive this in strict code, and the global object in sloppy code.
+        {"String.prototype.size = function () { 'use strict'; var n = 0; for (var i = 0; i < 2; i++) n += this.length;"
+         " return n; }; 'abc'.size()",
+         "6"},
+        {"var q = 4; function f() { var s = 0; for (var i = 0; i < 2; i++) s += this.q; return s; } f()", "8"},
+        {"function f() { 'use strict'; return this; } typeof f()", "'undefined'"},
+        // The receiver changes between calls of one function.
+        {"function g() { return this.n; } var a = {n: 1, g: g}, b = {m: 0, n: 2, g: g}; '' + a.g() + b.g() + a.g()",
+         "'121'"},
+        // A derived constructor's this exists only after super().
+        {"class A { constructor() { this.a = 1; } } class B extends A { constructor() { var r; try { this.a; }"
+         " catch (e) { r = e.constructor.name; } super(); this.r = r + this.a; } } new B().r",
+         "'ReferenceError1'"},
     };
     expect_each(cases);
 }
