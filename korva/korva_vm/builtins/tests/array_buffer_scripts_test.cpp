@@ -254,6 +254,12 @@ TEST(DataViewScripts, Accessors) {
         {"Object.getOwnPropertyDescriptor(DataView.prototype, 'byteOffset').get.call("
          "new Proxy(new DataView(new ArrayBuffer(1)), {}))",
          "throws TypeError: Expected this to be DataView"},
+        // A buffer detached by transfer is refused, as is one detached
+        // while the offset converts.
+        {"var b = new ArrayBuffer(4); b.transfer(); new DataView(b)",
+         "throws TypeError: attempting to access detached ArrayBuffer"},
+        {"var b = new ArrayBuffer(4); new DataView(b, {valueOf() { b.transfer(); return 0; }})",
+         "throws TypeError: attempting to access detached ArrayBuffer"},
         {"DataView.prototype[Symbol.toStringTag]", "DataView"},
         {"DataView.prototype.setInt8.name + DataView.prototype.setUint8.name + DataView.prototype.getFloat64.length"
          " + DataView.prototype.setBigInt64.length",
