@@ -275,8 +275,12 @@ class Parser {
   bool saw_lookbehind() const { return lookbehind_; }
 
  private:
+  // The top-level disjunction is a level of its own, so the parser allows
+  // one level more than the nesting estimate: every pattern the estimate
+  // accepts (256 nested groups included) parses, as the syntax checker
+  // has it.
   void enter_level() {
-    if (depth_ >= kMaxNestingDepth) fail("Regular expression is too deeply nested");
+    if (depth_ > kMaxNestingDepth) fail("Regular expression is too deeply nested");
     ++depth_;
   }
   bool unicode_icase() const { return flags_.icase && (flags_.unicode || flags_.unicode_sets); }

@@ -130,13 +130,9 @@ bool interrupt_check(void* data) {
     return false;
 }
 
-struct ExecRun {
-    enum class Kind : uint8_t { Match, NoMatch, Failed } kind = Kind::NoMatch;
-    re::RegexMatch match;
-    bool interrupted = false;
-};
+}  // namespace
 
-ExecRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32_t start, bool sticky) {
+RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32_t start, bool sticky) {
     InterruptContext context{&agent, heap_estimate(agent), agent.allocated_since_collection > 0};
     re::StepBudget budget;
     budget.stack_cap = re::regex_stack_cap(
@@ -172,18 +168,18 @@ ExecRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32_t
             found = re::regex_search_ucs2(bt, re::Ucs2Input{u.data(), length, false}, start, sticky);
         }
     }
-    ExecRun run;
+    RegExpRun run;
     if (found.matched) {
-        run.kind = ExecRun::Kind::Match;
+        run.kind = RegExpRun::Kind::Match;
         run.match = bt.build_match(found.start, found.end);
     } else if (bt.budget().status != re::BudgetStatus::Running) {
-        run.kind = ExecRun::Kind::Failed;
+        run.kind = RegExpRun::Kind::Failed;
         run.interrupted = bt.budget().status == re::BudgetStatus::Interrupted;
     }
     return run;
 }
 
-JsError run_failure_error(Agent& agent, bool interrupted) {
+JsError regexp_run_failure_error(Agent& agent, bool interrupted) {
     if (agent.termination_state != kTerminationRunning)
         return throw_exception_with_static_message(agent, ExceptionType::Error,
                                                    agent.termination_state == kTerminationInterrupted
@@ -193,6 +189,8 @@ JsError run_failure_error(Agent& agent, bool interrupted) {
     return throw_exception_with_static_message(agent, ExceptionType::RangeError,
                                                "regular expression is too complex to match");
 }
+
+namespace {
 
 struct LastIndexRead {
     uint32_t start = 0;
@@ -241,9 +239,9 @@ JsResult<std::optional<re::RegexMatch>> builtin_exec_run(Agent& agent, Value& re
             if (auto set = regexp_set_last_index(agent, regexp, 0); !set) return fail(set.error());
         return std::optional<re::RegexMatch>();
     }
-    ExecRun run = run_compiled_pattern(agent, regexp, subject, read->start, read->sticky);
-    if (run.kind == ExecRun::Kind::Failed) return fail(run_failure_error(agent, run.interrupted));
-    if (run.kind == ExecRun::Kind::NoMatch) {
+    RegExpRun run = run_compiled_pattern(agent, regexp, subject, read->start, read->sticky);
+    if (run.kind == RegExpRun::Kind::Failed) return fail(regexp_run_failure_error(agent, run.interrupted));
+    if (run.kind == RegExpRun::Kind::NoMatch) {
         if (read->global_or_sticky)
             if (auto set = regexp_set_last_index(agent, regexp, 0); !set) return fail(set.error());
         return std::optional<re::RegexMatch>();
@@ -424,6 +422,45 @@ Value regexp_create_literal(Agent& agent, Value template_regexp) {
     record.matcher = t.matcher;
     charge_pattern(agent, record.memory_charge);
     return push_record(agent, std::move(record));
+}
+
+// --- operations the RegExp.prototype methods share ---------------------------------------
+
+bool is_pristine_regexp(Agent& agent, Value value) {
+    if (value.tag() != Tag::RegExp) return false;
+    const TryGetResult exec = Object::try_get(agent, value, intrinsic_key(agent, "exec"), value);
+    if (exec.kind != TryGetResult::Kind::Value || !exec.value.same_handle(intrinsic_exec(agent))) return false;
+    static constexpr struct {
+        std::string_view key;
+        BuiltinBehaviour getter;
+    } kGetters[] = {
+        {"flags", regexp_prototype_flags},   {"hasIndices", regexp_prototype_has_indices},
+        {"global", regexp_prototype_global}, {"ignoreCase", regexp_prototype_ignore_case},
+        {"multiline", regexp_prototype_multiline}, {"dotAll", regexp_prototype_dot_all},
+        {"unicode", regexp_prototype_unicode}, {"unicodeSets", regexp_prototype_unicode_sets},
+        {"sticky", regexp_prototype_sticky},
+    };
+    for (const auto& row : kGetters) {
+        const TryGetResult r = Object::try_get(agent, value, intrinsic_key(agent, row.key), value);
+        if (r.kind != TryGetResult::Kind::Get || r.value.tag() != Tag::BuiltinFunction) return false;
+        if (agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{r.value.heap_index()}].behaviour != row.getter)
+            return false;
+    }
+    return true;
+}
+
+bool regexp_last_index_in_record(Agent& agent, Value regexp) {
+    const RegExpRecord& r = regexp_record(agent, regexp);
+    return r.last_index != kLastIndexUnset || r.backing_object == 0;
+}
+
+uint64_t advance_string_index(Agent& agent, Value subject, uint64_t index, bool unicode) {
+    if (index >= (uint64_t(1) << 53)) panic("assertion failed: index < 2u64.pow(53)");
+    const uint32_t length = string_utf16_len(agent, subject);
+    if (!unicode || index + 1 >= length) return index + 1;
+    const uint16_t lead = string_code_unit_at(agent, subject, uint32_t(index));
+    const uint16_t trail = string_code_unit_at(agent, subject, uint32_t(index + 1));
+    return re::is_lead_surrogate(lead) && re::is_trail_surrogate(trail) ? index + 2 : index + 1;
 }
 
 // --- the exec driver ----------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "korva/korva_vm/base/js_error.h"
 #include "korva/korva_vm/value/value.h"
+#include "korva/regex_engine/backtracker.h"
 
 namespace korva {
 
@@ -54,6 +55,28 @@ JsResult<Value> regexp_exec(Agent& agent, Value object, Value subject);
 // to run on `object` and `subject` (both read back after script ran).
 JsResult<Value> regexp_exec_first_stage(Agent& agent, Value& object, Value& subject);
 
+// One run of the compiled pattern from `start` (one attempt when sticky):
+// a match, no match, or a run the budget or an interrupt stopped. Never
+// runs script and never collects.
+struct RegExpRun {
+    enum class Kind : uint8_t { Match, NoMatch, Failed } kind = Kind::NoMatch;
+    regex_engine::RegexMatch match;
+    bool interrupted = false;
+};
+RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32_t start, bool sticky);
+// The error of a failed run: the termination errors while the agent is
+// stopping, else Error "interrupted" or RangeError "regular expression is
+// too complex to match".
+JsError regexp_run_failure_error(Agent& agent, bool interrupted);
+// A RegExp whose "exec" and flag getters resolve, without running script,
+// to the intrinsic ones, so that no script can observe how it matches.
+bool is_pristine_regexp(Agent& agent, Value value);
+// Whether lastIndex is held in the record (not on the backing object).
+bool regexp_last_index_in_record(Agent& agent, Value regexp);
+// AdvanceStringIndex: past the code point at `index` in unicode mode, else
+// one unit.
+uint64_t advance_string_index(Agent& agent, Value subject, uint64_t index, bool unicode);
+
 #define KORVA_REGEXP_BUILTIN(name) \
     JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target)
 
@@ -72,6 +95,13 @@ KORVA_REGEXP_BUILTIN(regexp_prototype_dot_all);
 KORVA_REGEXP_BUILTIN(regexp_prototype_unicode);
 KORVA_REGEXP_BUILTIN(regexp_prototype_unicode_sets);
 KORVA_REGEXP_BUILTIN(regexp_prototype_sticky);
+KORVA_REGEXP_BUILTIN(regexp_prototype_compile);
+KORVA_REGEXP_BUILTIN(regexp_prototype_symbol_match);
+KORVA_REGEXP_BUILTIN(regexp_prototype_symbol_match_all);
+KORVA_REGEXP_BUILTIN(regexp_prototype_symbol_replace);
+KORVA_REGEXP_BUILTIN(regexp_prototype_symbol_search);
+KORVA_REGEXP_BUILTIN(regexp_prototype_symbol_split);
+KORVA_REGEXP_BUILTIN(regexp_string_iterator_prototype_next);
 
 #undef KORVA_REGEXP_BUILTIN
 

@@ -1,5 +1,5 @@
-// RegExp.prototype: exec, test, the flag getters, flags, source and
-// toString.
+// RegExp.prototype: exec, test, compile, the flag getters, flags, source
+// and toString.
 #include <string>
 
 #include "korva/korva_vm/base/errors.h"
@@ -155,6 +155,19 @@ JsResult<Value> regexp_prototype_exec(Agent& agent, Value this_value, std::span<
     JsResult<Value> subject = to_string(agent, argument(arguments, 0));
     if (!subject) return fail(subject.error());
     return regexp_builtin_exec(agent, regexp.get(agent), *subject);
+}
+
+JsResult<Value> regexp_prototype_compile(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    if (this_value.tag() != Tag::RegExp)
+        return fail(type_error(agent, "RegExp.prototype.compile called on an object that is not a RegExp"));
+    const Value pattern = argument(arguments, 0);
+    const Value flags = argument(arguments, 1);
+    if (pattern.tag() == Tag::RegExp) {
+        if (!flags.is_undefined()) return fail(type_error(agent, "RegExp.prototype.compile takes no flags with a RegExp"));
+        const RegExpRecord& r = regexp_record(agent, pattern);
+        return regexp_initialize(agent, this_value, r.source_text, Value::undefined(), r.flag_bits);
+    }
+    return regexp_initialize(agent, this_value, pattern, flags);
 }
 
 JsResult<Value> regexp_prototype_test(Agent& agent, Value this_value, std::span<Value> arguments, Value) {

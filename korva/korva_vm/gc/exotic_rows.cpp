@@ -29,6 +29,12 @@ void visit(RegExpRecord& r, F& f) {
 template <class F>
 void visit(BackedRecord& r, F& f) { f.index(KindObject, r.backing_object); }
 template <class F>
+void visit(RegExpStringIteratorRecord& r, F& f) {
+    f.value(r.iterated_string);
+    f.value(r.iterating_regexp);
+    f.index(KindObject, r.backing_object);
+}
+template <class F>
 void visit(MapIteratorRecord& r, F& f) {
     f.index(KindMap, r.map);
     f.index(KindObject, r.backing_object);
@@ -107,6 +113,8 @@ struct SweepVisit {
 template <class R>
 uint64_t owned_bytes(const R&) { return 0; }
 uint64_t owned_bytes(const ArrayBufferRecord& r) { return r.data ? r.data->size() : 0; }
+// The subject cache's units and the compiled pattern's charge.
+uint64_t owned_bytes(const RegExpRecord& r) { return 2 * uint64_t(r.subject_units.capacity()) + r.memory_charge; }
 uint64_t owned_bytes(const ModuleNamespaceRecord& r) { return 8 * uint64_t(r.export_names.capacity()); }
 
 template <class K, class R, HeapVector<K, R>& (*Get)(Heap&)>
@@ -165,7 +173,7 @@ const KindRow kExoticRows[kExoticKindCount] = {
     record_row<SetIteratorKind, SetIteratorRecord, set_iterators>(),
     record_row<MapIteratorKind, MapIteratorRecord, map_iterators>(),
     record_row<StringIteratorKind, StringIteratorRecord, string_iterators>(),
-    record_row<RegExpStringIteratorKind, BackedRecord, regexp_string_iterators>(),
+    record_row<RegExpStringIteratorKind, RegExpStringIteratorRecord, regexp_string_iterators>(),
     record_row<ModuleNamespaceKind, ModuleNamespaceRecord, module_namespaces>(),
     record_row<BuiltinConstructorFunctionKind, BuiltinConstructorFunctionRecord, constructors>(),
     record_row<PromiseFinallyFunctionKind, PromiseFinallyFunctionRecord, finally_functions>(),

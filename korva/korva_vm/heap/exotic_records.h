@@ -57,11 +57,23 @@ struct RegExpRecord {
     RegExpMatcherState matcher = RegExpMatcherState::NotCompiled;
 };
 
-// The kinds whose object-model state is their backing object alone:
-// RegExpStringIterator. The weak
-// collections and the finalization registry are in weak_records.h.
+// The kinds whose object-model state is their backing object alone
+// (embedder objects). The weak collections and the finalization registry
+// are in weak_records.h.
 struct BackedRecord {
     uint32_t backing_object = 0;
+};
+
+// A RegExp String Iterator: the iterated string, the matcher object (any
+// object a species constructor made), whether the flags held "g" and "u"
+// or "v", and whether the iteration has ended.
+struct RegExpStringIteratorRecord {
+    uint32_t backing_object = 0;
+    Value iterated_string = Value::empty_string();
+    Value iterating_regexp = Value::undefined();
+    bool global = false;
+    bool full_unicode = false;
+    bool done = false;
 };
 
 // A MapIterator or SetIterator: the walked collection's index (0 once the
@@ -203,7 +215,7 @@ struct ExoticVectors {
     HeapVector<SetIteratorKind, SetIteratorRecord> set_iterators;
     HeapVector<MapIteratorKind, MapIteratorRecord> map_iterators;
     HeapVector<StringIteratorKind, StringIteratorRecord> string_iterators;
-    HeapVector<RegExpStringIteratorKind, BackedRecord> regexp_string_iterators;
+    HeapVector<RegExpStringIteratorKind, RegExpStringIteratorRecord> regexp_string_iterators;
     HeapVector<ProxyKind, ProxyRecord> proxies;
     HeapVector<ModuleNamespaceKind, ModuleNamespaceRecord> module_namespaces;
     HeapVector<EmbedderObjectKind, BackedRecord> embedder_objects;

@@ -738,13 +738,13 @@ void create_string_iterator_and_regexp(Creation& c) {
                                                 {"toString", 0, regexp_prototype_to_string}})
                                  .with_getter(c.key("unicode"), regexp_prototype_unicode)
                                  .with_getter(c.key("unicodeSets"), regexp_prototype_unicode_sets)
-                                 .with_method(well_known_key(W::Match), 1, unsupported_builtin)
-                                 .with_method(well_known_key(W::MatchAll), 1, unsupported_builtin)
+                                 .with_method(well_known_key(W::Match), 1, regexp_prototype_symbol_match)
+                                 .with_method(well_known_key(W::MatchAll), 1, regexp_prototype_symbol_match_all)
                                  .with_getter(c.key("multiline"), regexp_prototype_multiline)
-                                 .with_method(well_known_key(W::Replace), 2, unsupported_builtin)
-                                 .with_method(well_known_key(W::Search), 1, unsupported_builtin)
-                                 .with_method(well_known_key(W::Split), 2, unsupported_builtin)
-                                 .with_methods({{"compile", 2}})
+                                 .with_method(well_known_key(W::Replace), 2, regexp_prototype_symbol_replace)
+                                 .with_method(well_known_key(W::Search), 1, regexp_prototype_symbol_search)
+                                 .with_method(well_known_key(W::Split), 2, regexp_prototype_symbol_split)
+                                 .with_methods({{"compile", 2, regexp_prototype_compile}})
                                  .build();
     auto regexp = c.builder(c.constructor(P::RegExp), 3);
     regexp.with_prototype_property(c.prototype(P::RegExp));
@@ -753,7 +753,8 @@ void create_string_iterator_and_regexp(Creation& c) {
     regexp.build();
 
     c.prototype(P::RegExpStringIterator) =
-        iterator_kind_prototype(c, c.function("next", 0), "RegExp String Iterator");
+        iterator_kind_prototype(c, c.function("next", 0, regexp_string_iterator_prototype_next),
+                                "RegExp String Iterator");
 }
 
 void create_array(Creation& c) {

@@ -239,10 +239,13 @@ TEST(RegexCompileErrors, NestingLimits) {
   // The estimate refuses first, before any parsing.
   EXPECT_EQ(compile_error(repeat("(", 257), N), "regular expression is nested too deeply");
   EXPECT_EQ(compile_error(repeat("[", 257), V), "regular expression is nested too deeply");
-  // The top-level disjunction counts one level of the parser's own limit.
-  EXPECT_EQ(compile_error(repeat("(", 256) + repeat(")", 256), N), "Regular expression is too deeply nested");
-  EXPECT_EQ(compile_error(repeat("(?:", 256) + repeat(")", 256), N), "Regular expression is too deeply nested");
+  // What the estimate accepts parses: the top-level disjunction does not
+  // use up one of the 256 levels.
+  EXPECT_EQ(compile_error(repeat("(", 256) + repeat(")", 256), N), "");
+  EXPECT_EQ(compile_error(repeat("(?:", 256) + "a" + repeat(")", 256), N), "");
+  EXPECT_EQ(compile_error(repeat("(?=", 128) + repeat("(?<!", 128) + repeat(")", 256), N), "");
   EXPECT_EQ(compile_error(repeat("(", 255) + "a" + repeat(")", 255), N), "");
+  EXPECT_EQ(compile_error(repeat("(", 256) + "(?:" + repeat(")", 257), N), "regular expression is nested too deeply");
   // A class set with 255 classes nested inside it.
   EXPECT_EQ(compile_error(repeat("[", 256) + "a" + repeat("]", 256), V), "");
   // Brackets of classic classes do not nest, but the estimate counts them.

@@ -71,6 +71,28 @@ TEST(RegexSyntaxParity, PropertyNames) {
   }
 }
 
+// Both sides allow 256 levels of groups and refuse a 257th.
+TEST(RegexSyntaxParity, NestingLimit) {
+  auto repeat = [](std::string_view s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  for (int depth : {255, 256, 257}) {
+    for (std::string_view opener : {"(", "(?:", "(?=", "(?<!", "(?<n>"}) {
+      std::string pattern(opener);
+      pattern += repeat("(", depth - 1) + "a" + repeat(")", depth);
+      expect_parity(pattern, 0);
+      expect_parity(pattern, kFlagUnicode);
+    }
+  }
+  // A class set whose brackets stay within the estimate.
+  expect_parity(repeat("[", 256) + "a" + repeat("]", 256), kFlagUnicodeSets);
+  expect_parity("(" + repeat("[", 255) + "a" + repeat("]", 255) + ")", kFlagUnicodeSets);
+  EXPECT_TRUE(engine_accepts(repeat("(", 256) + repeat(")", 256), 0));
+  EXPECT_FALSE(engine_accepts(repeat("(", 257) + repeat(")", 257), 0));
+}
+
 TEST(RegexSyntaxParity, Patterns) {
   const char* patterns[] = {
       "",          "a{2,1}",     "a{,5}",          "{2}",           "x{",           "{a}",        "{",

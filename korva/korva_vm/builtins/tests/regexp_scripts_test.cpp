@@ -1,7 +1,9 @@
 // RegExp objects as scripts use them: creation and its errors, literals,
 // the exec driver (lastIndex, sticky and global, named groups, the step
-// budget and the host's interrupt), exec, test, the flag getters, flags,
-// source, toString and RegExp.escape.
+// budget and the host's interrupt), exec, test, compile, the flag getters,
+// flags, source, toString, RegExp.escape, and the well-known-symbol methods
+// (match, matchAll with its iterator, replace, search, split) on their
+// fast and generic paths.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,7 +58,8 @@ TEST_F(RegExpScripts, ConstructorCopiesAndChecks) {
 // own; an escaped parenthesis does not count.
 TEST_F(RegExpScripts, NestingDepthIsLimited) {
     expect_cases({
-        {"new RegExp('('.repeat(200) + ')'.repeat(200)).test('')", "true"},
+        {"new RegExp('('.repeat(256) + ')'.repeat(256)).test('')", "true"},
+        {"new RegExp('(?:'.repeat(256) + 'a' + ')'.repeat(256)).test('a')", "true"},
         {"new RegExp('('.repeat(257) + ')'.repeat(257))", "throws SyntaxError: regular expression is nested too deeply"},
         {"new RegExp('['.repeat(257) + ']')", "throws SyntaxError: regular expression is nested too deeply"},
         {"new RegExp('\\\\(\\\\(').test('((')", "true"},
@@ -124,6 +127,18 @@ TEST_F(RegExpScripts, HostInterruptStopsAMatch) {
     EXPECT_EQ(agent.termination_state, kTerminationInterrupted);
     agent.host_hooks.interrupt_requested = nullptr;
     reset_termination(agent);
+}
+
+// The fast paths of match and replace run the pattern themselves and must
+// map a stopped run to the same errors as exec.
+TEST_F(RegExpScripts, HostInterruptStopsTheFastPaths) {
+    for (std::string_view source : {"'a'.repeat(40).match(/(a+)+b/g)", "'a'.repeat(40).replace(/(a+)+b/g, 'x')",
+                                    "'a'.repeat(40).replace(/(a+)+b/, function() { return 'x'; })"}) {
+        agent.host_hooks.interrupt_requested = always_interrupt;
+        EXPECT_EQ(eval(source), "throws Error: Script terminated: interrupted") << source;
+        agent.host_hooks.interrupt_requested = nullptr;
+        reset_termination(agent);
+    }
 }
 
 TEST_F(RegExpScripts, ExecAndTestReceivers) {
@@ -205,6 +220,206 @@ TEST_F(RegExpScripts, CollectionsWhileScriptRuns) {
         {"var r = /a/; r.exec = function(s) { var t = []; for (var i = 0; i < 50; i++) t.push({}); return {s: s}; };"
          "r.test('q' + 'z')", "true"},
         {"RegExp.prototype.toString.call({get source() { return 'p' + 1; }, get flags() { return 'y'; }})", "/p1/y"},
+    });
+}
+
+TEST_F(RegExpScripts, Compile) {
+    expect_cases({
+        {"var r = /a/g; r.lastIndex = 2; var same = r.compile(/b+/i) === r; same + r.source + r.flags + r.lastIndex",
+         "trueb+i0"},
+        {"var r = /a/g; r.compile(); r.source + '|' + r.flags + '|' + r.test('')", "(?:)||true"},
+        {"var r = /a/; r.compile('x+', 'y'); r.sticky + ':' + r.exec('xx')[0]", "true:xx"},
+        {"/a/.compile(/b/, 'g')", "throws TypeError: RegExp.prototype.compile takes no flags with a RegExp"},
+        {"/a/.compile(/b/, null)", "throws TypeError: RegExp.prototype.compile takes no flags with a RegExp"},
+        {"RegExp.prototype.compile.call({exec() { return null; }}, 'a')",
+         "throws TypeError: RegExp.prototype.compile called on an object that is not a RegExp"},
+        {"RegExp.prototype.compile.call(1)",
+         "throws TypeError: RegExp.prototype.compile called on an object that is not a RegExp"},
+        {"var r = /a/g; try { r.compile('('); } catch (e) {} r.source + r.flags + r.test('a')", "agtrue"},
+        {"/a/.compile('a', 'gg')", "throws SyntaxError: Invalid regular expression: Duplicated flag: `g` found"},
+        {"var r = /a/; Object.defineProperty(r, 'lastIndex', {writable: false}); r.compile('b')",
+         "throws TypeError: Could not set property 'lastIndex'."},
+    });
+}
+
+TEST_F(RegExpScripts, SymbolMatch) {
+    expect_cases({
+        {"'aaa'.match(/a*?/g).length", "4"},
+        {"'\\ud83d\\ude00'.match(/(?:)/gu).length + ':' + '\\ud83d\\ude00'.match(/(?:)/gv).length + ':' +"
+         " '\\ud83d\\ude00'.match(/(?:)/g).length", "2:2:3"},
+        {"show('a1b22c333'.match(/\\d+/g))", "1,22,333"},
+        {"var r = /a/g; r.lastIndex = 3; var m = 'bab'.match(r); m[0] + r.lastIndex", "a0"},
+        {"var r = /a/g; r.lastIndex = 3; show('bbb'.match(r)) + r.lastIndex", "null0"},
+        {"var m = 'xa'.match(/a/); m.index + m.input", "1xa"},
+        {"var r = /a/y; r.lastIndex = 1; 'ba'.match(r).index + ':' + r.lastIndex", "1:2"},
+        {"var r = /a/g; var n = 0; r.exec = function(s) { n++; return RegExp.prototype.exec.call(this, s); };"
+         " 'aXa'.match(r).join() + n", "a,a3"},
+        {"var r = /a/gy; show('aab'.match(r))", "a,a"},
+        {"var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'global'); var n = 0;"
+         "Object.defineProperty(RegExp.prototype, 'global', {get() { n++; return d.get.call(this); },"
+         " configurable: true}); var out = 'aa'.match(/a/g).join();"
+         "Object.defineProperty(RegExp.prototype, 'global', d); out + n", "a,a1"},
+        {"var r = /a/g; Object.defineProperty(r, 'lastIndex', {writable: false}); 'a'.match(r)",
+         "throws TypeError: Could not set property 'lastIndex'."},
+        {"var r = /b|(a+)+c/g; var e; try { ('b' + 'a'.repeat(40)).match(r); } catch (x) { e = x; }"
+         " e.name + r.lastIndex", "RangeError1"},
+        {"var o = {flags: 'g', n: 0, exec() { return this.n++ < 2 ? ['x'] : null; }};"
+         " show(RegExp.prototype[Symbol.match].call(o, 'q'))", "x,x"},
+        {"var o = {flags: 'g', lastIndex: 0, exec() { return this.lastIndex < 2 ? [''] : null; }};"
+         " RegExp.prototype[Symbol.match].call(o, 'qqq').length + ':' + o.lastIndex", "2:2"},
+        {"RegExp.prototype[Symbol.match].call(1, 'a')", "throws TypeError: not an object"},
+        {"var r = new RegExp('a', 'g'); r.compile('('.repeat(1) + 'b)', 'g'); show('abab'.match(r))", "b,b"},
+    });
+}
+
+TEST_F(RegExpScripts, SymbolReplace) {
+    expect_cases({
+        {"'abc'.replace(/(?<n>b)/, '[$<n>]')", "a[b]c"},
+        {"'abc'.replace(/(?:)/g, '-')", "-a-b-c-"},
+        {"'abc'.replace(/(?=c)/g, '-') + ' ' + 'abc'.replace(/(?=[bc])/g, '-')", "ab-c a-b-c"},
+        {"var s = '\\ud83d\\ude00'.replace(/(?:)/gu, '-'); s.length + ':' + (s === '-\\ud83d\\ude00-')", "4:true"},
+        {"var s = '\\ud83d\\ude00'.replace(/(?:)/g, '-'); s.length + ':' + (s === '-\\ud83d-\\ude00-')", "5:true"},
+        {"'aXbX'.replace(/X/g, '$&$&')", "aXXbXX"},
+        {"'john smith'.replace(/(\\w+)\\s(\\w+)/, '$2, $1')", "smith, john"},
+        {"'a1b2'.replace(/(\\d)/g, function(m, c, p, s) { return '[' + m + c + p + s.length + ']'; })",
+         "a[1114]b[2234]"},
+        {"'ab'.replace(/(?<x>b)/, function() { var g = arguments[arguments.length - 1]; return typeof g + g.x; })",
+         "aobjectb"},
+        {"'ab'.replace(/(b)/, function() { return typeof arguments[arguments.length - 1]; })", "astring"},
+        {"'ab'.replace(/(x)?b/, function(m, c) { return String(c); })", "aundefined"},
+        {"'ab'.replace(/(?<x>z)?b/, '[$<x>]')", "a[]"},
+        {"var r = /b/y; var s = 'ab'.replace(r, 'x'); r.lastIndex = 1; s + 'ab'.replace(r, 'x') + r.lastIndex",
+         "abax2"},
+        {"var r = /x/; r.lastIndex = 3; 'abc'.replace(r, 'y') + r.lastIndex", "abc3"},
+        {"var r = /b/g; r.lastIndex = 2; 'abcb'.replace(r, 'y') + r.lastIndex", "aycy0"},
+        {"'abc'.replace(/b/, {toString() { return '$&$&'; }})", "abbc"},
+        {"var calls = 0; var rx = {flags: 'g', exec() { calls++;"
+         " if (calls == 1) return {0: 'bc', index: 1, length: 1};"
+         " if (calls == 2) return {0: 'x', index: 0, length: 1}; return null; }};"
+         " RegExp.prototype[Symbol.replace].call(rx, 'abcd', 'Z')", "aZd"},
+        {"var rx = {flags: '', exec() { return {0: 'a', index: -5, length: 1}; }};"
+         " RegExp.prototype[Symbol.replace].call(rx, 'abcd', 'Z')", "Zbcd"},
+        {"var rx = {flags: '', exec() { return {0: 'a', index: 99, length: 1}; }};"
+         " RegExp.prototype[Symbol.replace].call(rx, 'abcd', 'Z')", "abcdZ"},
+        {"var rx = {flags: '', exec() { return {0: 'b', index: 1, length: 2, 1: 'q', groups: {n: 'N'}}; }};"
+         " RegExp.prototype[Symbol.replace].call(rx, 'abc', '[$1$<n>]')", "a[qN]c"},
+        {"var rx = {flags: 'g', lastIndex: 0, exec() { return this.lastIndex < 2 ? {0: '', index: 0} : null; }};"
+         " RegExp.prototype[Symbol.replace].call(rx, 'abc', '-') + rx.lastIndex", "--abc2"},
+        {"var r = /a/g; Object.defineProperty(r, 'lastIndex', {writable: false}); 'a'.replace(r, 'b')",
+         "throws TypeError: Could not set property 'lastIndex'."},
+        {"RegExp.prototype[Symbol.replace].call(1, {toString() { throw new Error('converted'); }})",
+         "throws TypeError: this is not an object"},
+        {"var r = /b|(a+)+c/g; var e; try { ('b' + 'a'.repeat(40)).replace(r, ''); } catch (x) { e = x; }"
+         " e.name + r.lastIndex", "RangeError1"},
+        {"'aaa'.replace(/a/g, function(m, p) { return p; })", "012"},
+    });
+}
+
+TEST_F(RegExpScripts, SymbolSearch) {
+    expect_cases({
+        {"var r = /b/g; r.lastIndex = 5; 'abc'.search(r) + ':' + r.lastIndex", "1:5"},
+        {"'abc'.search(/x/) + ':' + 'abc'.search(/c/y)", "-1:-1"},
+        {"var r = Object.freeze(/b/); 'abc'.search(r)", "1"},
+        {"var seen; var r = /b/; r.lastIndex = -0;"
+         " r.exec = function() { seen = Object.is(this.lastIndex, 0); return null; };"
+         " r[Symbol.search]('abc') + ':' + seen + ':' + Object.is(r.lastIndex, -0)", "-1:true:true"},
+        {"RegExp.prototype[Symbol.search].call({lastIndex: 0, exec() { return {}; }}, 'a')", "undefined"},
+        {"var r = /(a+)+b/; r.lastIndex = 3; try { r[Symbol.search]('a'.repeat(40)); } catch (e) {} r.lastIndex",
+         "0"},
+        {"RegExp.prototype[Symbol.search].call(1, {toString() { throw new Error('converted'); }})",
+         "throws TypeError: not an object"},
+    });
+}
+
+TEST_F(RegExpScripts, SymbolSplit) {
+    expect_cases({
+        {"show('ab'.split(/(?:)/))", "a,b"},
+        {"''.split(/a*/).length + ':' + ''.split(/b/).length + ':' + (''.split(/b/)[0] === '')", "0:1:true"},
+        {"show('a,b,,c'.split(/,/))", "a,b,,c"},
+        {"var n = 0; var R = class extends RegExp { exec(s) { n++; return super.exec(s); } };"
+         " 'ab'.split(new R('a'), 0).length + ':' + n + ':' + 'ab'.split(new R('a')).length + ':' + (n > 0)",
+         "0:0:2:true"},
+        {"'ab'.split(/b/, 4294967296).length + ':' + 'a,b'.split(/,/, -1).length", "0:2"},
+        {"show('aXbYc'.split(/(X)|(Y)/))", "a,X,u,b,u,Y,c"},
+        {"show('aXbXc'.split(/(X)/, 2))", "a,X"},
+        {"'\\ud83d\\ude00x'.split(/(?:)/u).length + ':' + '\\ud83d\\ude00x'.split(/(?:)/).length", "2:3"},
+        {"var log = []; var R = class extends RegExp { constructor(p, f) { log.push(f); super(p, f); } };"
+         " show('a1b'.split(new R('\\\\d', 'g'))) + ':' + log.join()", "a,b:g,gy"},
+        {"var log = []; var R = class extends RegExp { constructor(p, f) { log.push(f); super(p, f); } };"
+         " 'a1b'.split(new R('\\\\d', 'y')); log.join()", "y,y"},
+        {"var r = /X/; r.constructor = {[Symbol.species]: function(p, f) { return new RegExp(p, 'g'); }};"
+         " show('aXbXc'.split(r))", ",,c"},
+        {"var r = /X/; r.constructor = 1; 'aXb'.split(r)",
+         "throws TypeError: constructor property value is not an object"},
+        {"var r = /X/; r.constructor = {[Symbol.species]: 1}; 'aXb'.split(r)",
+         "throws TypeError: species constructor is not a constructor"},
+        {"RegExp.prototype[Symbol.split].call(1, {toString() { throw new Error('converted'); }})",
+         "throws TypeError: not an object"},
+    });
+}
+
+TEST_F(RegExpScripts, SymbolMatchAllAndItsIterator) {
+    expect_cases({
+        {"var r = /a/g; var it = r[Symbol.matchAll]('aa'); it.next(); r.lastIndex", "0"},
+        {"var r = /a/g; r.lastIndex = 1; var out = []; for (var m of 'aaa'.matchAll(r)) out.push(m.index); out.join()",
+         "1,2"},
+        {"var it = /a/[Symbol.matchAll]('aa'); var first = it.next(); var second = it.next();"
+         " first.value[0] + first.done + second.value + second.done + it.next().done", "afalseundefinedtruetrue"},
+        {"var n = 0; for (var m of 'ab'.matchAll(/(?:)/g)) n++; n", "3"},
+        {"var a = 0, b = 0; for (var m of '\\ud83d\\ude00'.matchAll(/(?:)/gu)) a++;"
+         " for (var m of '\\ud83d\\ude00'.matchAll(/(?:)/g)) b++; a + ':' + b", "2:3"},
+        {"var it = RegExp.prototype[Symbol.matchAll].call(/a/y, 'aa'); it.next().value.index + ':' + it.next().done",
+         "0:true"},
+        {"var it = RegExp.prototype[Symbol.matchAll].call(/a/gv, '\\ud83d\\ude00'); it.next().done", "true"},
+        {"var log = []; var r = /a/g; r.constructor = {[Symbol.species]: function(p, f) {"
+         " log.push((p === r) + f); return /b/g; }}; var it = r[Symbol.matchAll]('ab'); var m = it.next().value;"
+         " log.join() + m[0] + m.index", "truegb1"},
+        {"var log = []; var p = new Proxy(/a/g, {get(t, k) { log.push(String(k)); return Reflect.get(t, k); }});"
+         " RegExp.prototype[Symbol.matchAll].call(p, 'a'); log.join()",
+         "constructor,flags,Symbol(Symbol.match),source,lastIndex"},
+        {"RegExp.prototype[Symbol.matchAll].call(1, {toString() { throw new Error('converted'); }})",
+         "throws TypeError: this is not an object"},
+        {"var next = Object.getPrototypeOf('a'.matchAll(/a/g)).next; next.call(new Map().entries())",
+         "throws TypeError: O is not an RegExp String Iterator object"},
+        {"var next = Object.getPrototypeOf('a'.matchAll(/a/g)).next; next.call(1)",
+         "throws TypeError: O is not an object"},
+        {"var m; var r = /(?:)/g; r.constructor = {[Symbol.species]: function(p, f) { m = new RegExp(p, f);"
+         " return m; }}; var it = r[Symbol.matchAll]('abc'); it.next(); m.lastIndex = 3; var v = it.next().value;"
+         " v.index + ':' + it.next().done", "3:true"},
+        {"var m; var r = /(?:)/g; r.constructor = {[Symbol.species]: function(p, f) { m = new RegExp(p, f);"
+         " return m; }}; var it = r[Symbol.matchAll]('ab'); it.next();"
+         " Object.defineProperty(m, 'lastIndex', {writable: false}); var e1, e2;"
+         " try { it.next(); } catch (e) { e1 = e.message; } try { it.next(); } catch (e) { e2 = e.message; }"
+         " e1 + '|' + e2", "Could not set property 'lastIndex'.|Could not set property 'lastIndex'."},
+        {"Object.prototype.toString.call('a'.matchAll(/a/g))", "[object RegExp String Iterator]"},
+    });
+}
+
+// Values held across script calls of the symbol methods (replacers, user
+// exec functions, species constructors, getters) stay rooted, and the
+// iterator's record is traced.
+TEST_F(RegExpScripts, SymbolMethodsWhileCollecting) {
+    collect_at_every_safepoint();
+    expect_cases({
+        {"var junk = function() { var t = []; for (var i = 0; i < 30; i++) t.push({i: i}); return t; };"
+         "('a1' + 'b2' + 'c3').replace(/(\\d)/g, function(m, c, p) { junk(); return '<' + c + p + '>'; })",
+         "a<11>b<23>c<35>"},
+        {"var junk = function() { var t = []; for (var i = 0; i < 30; i++) t.push([i]); return t; };"
+         "var rx = {flags: 'g', n: 0, exec(s) { junk(); return this.n++ < 2 ? {0: 'x' + this.n, index: 2 * this.n,"
+         " length: 2, 1: 'c' + this.n} : null; }};"
+         "RegExp.prototype[Symbol.replace].call(rx, 'a' + 'bcdef', '[$1$&]')", "ab[c1x1][c2x2]"},
+        {"var junk = function() { var t = []; for (var i = 0; i < 30; i++) t.push({}); return t; };"
+         "var R = class extends RegExp { exec(s) { junk(); return super.exec(s); } };"
+         "show(('p' + 'éXqXr').split(new R('(X)')))", "pé,X,q,X,r"},
+        {"var junk = function() { var t = []; for (var i = 0; i < 30; i++) t.push({}); return t; };"
+         "var out = []; var it = ('é' + 'a1a22').matchAll(/a(\\d+)/g); junk();"
+         "for (var m of it) { junk(); out.push(m[1] + m.index); } out.join()", "11,223"},
+        {"var junk = function() { var t = []; for (var i = 0; i < 30; i++) t.push({}); return t; };"
+         "var r = /z/; r.exec = function(s) { junk(); return {index: s.length}; }; r[Symbol.search]('ab' + 'c')",
+         "3"},
+        {"var junk = function() { var t = []; for (var i = 0; i < 30; i++) t.push({}); return t; };"
+         "var r = /\\w/g; r.exec = function(s) { junk(); return RegExp.prototype.exec.call(this, s); };"
+         "show(('é' + 'ab').match(r))", "a,b"},
     });
 }
 

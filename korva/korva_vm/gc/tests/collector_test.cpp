@@ -571,7 +571,7 @@ public:
                     const uint32_t map = n.target < 0 ? 0 : value_of(n.target).heap_index();
                     index = x.map_iterators.push(MapIteratorRecord{backing, map, 0, 0}).one_based;
                 } else if (n.tag == Tag::RegExpStringIterator) {
-                    index = x.regexp_string_iterators.push(BackedRecord{backing}).one_based;
+                    index = x.regexp_string_iterators.push(RegExpStringIteratorRecord{.backing_object = backing}).one_based;
                 } else {
                     index = x.embedder_objects.push(BackedRecord{backing}).one_based;
                 }
@@ -1354,7 +1354,7 @@ private:
             if (r.map != 0) in_range(Value::heap(Tag::Map, r.map));
             object(r.backing_object);
         }
-        for (const BackedRecord& r : x.regexp_string_iterators.items()) object(r.backing_object);
+        for (const RegExpStringIteratorRecord& r : x.regexp_string_iterators.items()) object(r.backing_object);
         for (const BackedRecord& r : x.embedder_objects.items()) object(r.backing_object);
         for (const StringIteratorRecord& r : x.string_iterators.items()) {
             if (r.data) in_range(r.data->string);

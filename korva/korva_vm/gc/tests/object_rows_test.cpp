@@ -339,7 +339,8 @@ TEST_F(ObjectHeap, ExoticRecordsFollowTheirBackingObjectsAndValues) {
     both(e.map_iterators, Tag::MapIterator, [&](uint32_t b) { return MapIteratorRecord{b}; });
     both(e.string_iterators, Tag::StringIterator,
          [&](uint32_t b) { return StringIteratorRecord{StringIteratorData{text("iterated"), 0}, b}; });
-    both(e.regexp_string_iterators, Tag::RegExpStringIterator, [&](uint32_t b) { return BackedRecord{b}; });
+    both(e.regexp_string_iterators, Tag::RegExpStringIterator,
+         [&](uint32_t b) { return RegExpStringIteratorRecord{.backing_object = b, .iterated_string = text("subject")}; });
     both(e.module_namespaces, Tag::Module, [&](uint32_t) { return ModuleNamespaceRecord{{text("export")}, 0}; });
     both(h.functions.constructors, Tag::BuiltinConstructorFunction,
          [&](uint32_t b) {

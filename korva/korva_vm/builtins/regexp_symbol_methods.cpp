@@ -1,0 +1,598 @@
+// RegExp.prototype's well-known-symbol methods: [Symbol.match],
+// [Symbol.matchAll], [Symbol.replace], [Symbol.search] and [Symbol.split].
+// match and replace have a fast path for a pristine RegExp that runs the
+// compiled pattern directly and makes no match arrays; every other
+// receiver goes through the observable reads and exec calls of the
+// language's algorithms.
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/builtins/builtin_helpers.h"
+#include "korva/korva_vm/builtins/regexp_objects.h"
+#include "korva/korva_vm/builtins/string_substitution.h"
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/env/function_construct.h"
+#include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/object/array_create.h"
+#include "korva/korva_vm/object/function_create.h"
+#include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/iterator_results.h"
+#include "korva/korva_vm/object/operations_on_objects.h"
+#include "korva/korva_vm/object/same_value.h"
+#include "korva/korva_vm/object/type_conversion.h"
+#include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/korva_vm/string/string_query.h"
+#include "korva/korva_vm/string/strings.h"
+#include "korva/korva_vm/value/number.h"
+#include "korva/regex_engine/parser.h"
+#include "korva/wtf8/text_buffer.h"
+
+namespace korva {
+
+namespace re = regex_engine;
+
+namespace {
+
+constexpr uint8_t kFullUnicode = re::kFlagUnicode | re::kFlagUnicodeSets;
+
+JsError syntax_error(Agent& agent, std::string_view text) {
+    return throw_exception_with_message(agent, ExceptionType::SyntaxError, text);
+}
+
+// The text of ToString(Get(rx, "flags")).
+JsResult<std::string> flags_of(Agent& agent, Value rx) {
+    JsResult<Value> flags = get(agent, rx, intrinsic_key(agent, "flags"));
+    if (!flags) return fail(flags.error());
+    JsResult<Value> text = to_string(agent, *flags);
+    if (!text) return fail(text.error());
+    return regexp_string_bytes(agent, *text);
+}
+
+bool has_letter(std::string_view flags, char letter) { return flags.find(letter) != std::string_view::npos; }
+bool has_full_unicode(std::string_view flags) { return has_letter(flags, 'u') || has_letter(flags, 'v'); }
+
+Value number_value(Agent& agent, uint64_t n) {
+    return n < (uint64_t(1) << 53) ? Value::integer(int64_t(n)) : Number::from_f64(agent, double(n));
+}
+
+JsResult<> set_last_index_value(Agent& agent, Value rx, Value value) {
+    return set_or_throw(agent, rx, last_index_key(agent), value);
+}
+
+// ToLength(Get(rx, "lastIndex")).
+JsResult<uint64_t> read_last_index_length(Agent& agent, Value rx) {
+    JsResult<Value> v = get(agent, rx, last_index_key(agent));
+    if (!v) return fail(v.error());
+    JsResult<int64_t> n = to_length(agent, *v);
+    if (!n) return fail(n.error());
+    return uint64_t(*n);
+}
+
+// After an empty match of a global loop: lastIndex moves past the code
+// point at ToLength(lastIndex).
+JsResult<> step_past_empty_match(Agent& agent, const ScopedValue& rx, const ScopedValue& s, bool full_unicode) {
+    JsResult<uint64_t> this_index = read_last_index_length(agent, rx.get(agent));
+    if (!this_index) return fail(this_index.error());
+    const uint64_t next = advance_string_index(agent, s.get(agent), *this_index, full_unicode);
+    return set_last_index_value(agent, rx.get(agent), number_value(agent, next));
+}
+
+// ToString(Get(result, "0")).
+JsResult<Value> matched_text(Agent& agent, Value result) {
+    JsResult<Value> v = get(agent, result, PropertyKey{Value::integer(0)});
+    if (!v) return fail(v.error());
+    return to_string(agent, *v);
+}
+
+// The fast paths' common start: compiles the pattern on first use and
+// throws its stored error.
+JsResult<> compiled_or_throw(Agent& agent, Value rx) {
+    RegExpRecord& record = regexp_record(agent, rx);
+    regexp_compile_matcher(record, agent);
+    if (record.matcher == RegExpMatcherState::Failed) return fail(syntax_error(agent, *record.compile_error));
+    return {};
+}
+
+// The fast paths run when no script can observe the matching and lastIndex
+// lives in the record.
+bool takes_fast_path(Agent& agent, Value rx) {
+    if (!is_pristine_regexp(agent, rx) || !regexp_last_index_in_record(agent, rx)) return false;
+    return (regexp_record(agent, rx).flag_bits & re::kFlagSticky) == 0;
+}
+
+// A failed run of a fast path: lastIndex records where the failing attempt
+// began, then the driver's error.
+JsError fast_run_failure(Agent& agent, Value rx, uint32_t position, bool interrupted) {
+    regexp_try_set_last_index(agent, rx, position);
+    return regexp_run_failure_error(agent, interrupted);
+}
+
+uint32_t next_position(Agent& agent, Value s, const re::RegexMatch& m, bool full_unicode) {
+    if (m.end != m.start) return m.end;
+    return uint32_t(std::min<uint64_t>(advance_string_index(agent, s, m.end, full_unicode), UINT32_MAX));
+}
+
+// --- match ---------------------------------------------------------------------------
+
+JsResult<Value> match_fast(Agent& agent, Value rx, Value s) {
+    if (auto set = regexp_set_last_index(agent, rx, 0); !set) return fail(set.error());
+    if (auto compiled = compiled_or_throw(agent, rx); !compiled) return fail(compiled.error());
+    const bool full_unicode = (regexp_record(agent, rx).flag_bits & kFullUnicode) != 0;
+    const uint32_t length = string_utf16_len(agent, s);
+    std::vector<Value> matches;
+    uint32_t position = 0;
+    for (;;) {
+        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+        if (position > length) break;
+        RegExpRun run = run_compiled_pattern(agent, rx, s, position, false);
+        if (run.kind == RegExpRun::Kind::Failed) return fail(fast_run_failure(agent, rx, position, run.interrupted));
+        if (run.kind == RegExpRun::Kind::NoMatch) break;
+        if (matches.size() % 4096 == 4095)
+            if (auto fits = check_heap_limit(agent, uint32_t(std::min<size_t>(matches.size() * 8, UINT32_MAX))); !fits)
+                return fail(fits.error());
+        matches.push_back(substring_utf16(agent, s, run.match.start, run.match.end));
+        position = next_position(agent, s, run.match, full_unicode);
+    }
+    if (matches.empty()) return Value::null();
+    return create_array_from_list(agent, matches);
+}
+
+JsResult<Value> match_generic(Agent& agent, const ScopedValue& rx, const ScopedValue& s) {
+    JsResult<std::string> flags = flags_of(agent, rx.get(agent));
+    if (!flags) return fail(flags.error());
+    if (!has_letter(*flags, 'g')) return regexp_exec(agent, rx.get(agent), s.get(agent));
+    const bool full_unicode = has_full_unicode(*flags);
+    if (auto set = set_last_index_value(agent, rx.get(agent), Value::integer(0)); !set) return fail(set.error());
+    JsResult<Value> made = array_create(agent, 0, 0);
+    if (!made) return fail(made.error());
+    const ScopedValue array = ScopedValue::scope(agent, *made);
+    for (uint32_t n = 0;; ++n) {
+        RootScope step(agent);
+        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+        JsResult<Value> result = regexp_exec(agent, rx.get(agent), s.get(agent));
+        if (!result) return fail(result.error());
+        if (result->is_null()) return n == 0 ? Value::null() : array.get(agent);
+        JsResult<Value> text = matched_text(agent, *result);
+        if (!text) return fail(text.error());
+        const bool empty = string_utf16_len(agent, *text) == 0;
+        if (auto d = create_data_property_or_throw(agent, array.get(agent), PropertyKey{Value::integer(n)}, *text); !d)
+            return fail(d.error());
+        if (empty)
+            if (auto stepped = step_past_empty_match(agent, rx, s, full_unicode); !stepped)
+                return fail(stepped.error());
+    }
+}
+
+// --- replace -------------------------------------------------------------------------
+
+// Appends one match's piece of S and its replacement; a match that begins
+// before what is already written is skipped.
+struct ReplaceOutput {
+    wtf8::TextBuffer buffer;
+    uint32_t next_source_position = 0;
+
+    JsResult<> append(Agent& agent, Value s, uint32_t position, uint32_t match_length, Value replacement) {
+        if (position < next_source_position) return {};
+        push_utf16_range(agent, buffer, s, next_source_position, position);
+        push_string(agent, buffer, replacement);
+        if (auto checked = check_built_length(agent, buffer.size()); !checked) return checked;
+        next_source_position = uint32_t(std::min<uint64_t>(uint64_t(position) + match_length, UINT32_MAX));
+        return {};
+    }
+
+    Value finish(Agent& agent, Value s) {
+        push_utf16_range(agent, buffer, s, next_source_position, UINT32_MAX);
+        return String::from_buffer(agent, std::move(buffer));
+    }
+};
+
+bool contains_dollar(Agent& agent, Value text) {
+    return regexp_string_bytes(agent, text).find('$') != std::string::npos;
+}
+
+// The ToString of a replacer's answer for one match.
+JsResult<Value> call_replacer(Agent& agent, Value replacer, std::span<Value> call_arguments) {
+    JsResult<Value> r = call(agent, replacer, Value::undefined(), call_arguments);
+    if (!r) return fail(r.error());
+    return to_string(agent, *r);
+}
+
+struct MatchRecord {
+    uint32_t start;
+    uint32_t end;
+    std::vector<re::RegexCapture> captures;
+};
+
+// The fast path; answers empty when the pattern has named groups, which
+// need the generic path's groups object.
+JsResult<Value> replace_fast(Agent& agent, const ScopedValue& rx, const ScopedValue& s, const ScopedValue& replace,
+                             bool functional) {
+    const uint8_t flag_bits = regexp_record(agent, rx.get(agent)).flag_bits;
+    const bool global = (flag_bits & re::kFlagGlobal) != 0;
+    const bool full_unicode = (flag_bits & kFullUnicode) != 0;
+    if (global)
+        if (auto set = regexp_set_last_index(agent, rx.get(agent), 0); !set) return fail(set.error());
+    if (auto compiled = compiled_or_throw(agent, rx.get(agent)); !compiled) return fail(compiled.error());
+    if (!regexp_record(agent, rx.get(agent)).program->group_names.empty()) return Value::empty();
+    const uint32_t length = string_utf16_len(agent, s.get(agent));
+    std::vector<MatchRecord> matches;
+    uint32_t position = 0;
+    for (;;) {
+        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+        if (position > length) break;
+        RegExpRun run = run_compiled_pattern(agent, rx.get(agent), s.get(agent), position, false);
+        if (run.kind == RegExpRun::Kind::NoMatch) break;
+        if (run.kind == RegExpRun::Kind::Failed) {
+            if (global) regexp_try_set_last_index(agent, rx.get(agent), position);
+            return fail(regexp_run_failure_error(agent, run.interrupted));
+        }
+        if (matches.size() % 4096 == 4095)
+            if (auto fits = check_heap_limit(agent, uint32_t(std::min<size_t>(matches.size() * 16, UINT32_MAX))); !fits)
+                return fail(fits.error());
+        if (!global) {
+            matches.push_back(MatchRecord{run.match.start, run.match.end, std::move(run.match.captures)});
+            break;
+        }
+        // An empty match steps on from its own end: stepping from the
+        // search start would find the same empty match again.
+        position = next_position(agent, s.get(agent), run.match, full_unicode);
+        matches.push_back(MatchRecord{run.match.start, run.match.end, std::move(run.match.captures)});
+    }
+    if (matches.empty()) return s.get(agent);
+    const bool plain = !functional && !contains_dollar(agent, replace.get(agent));
+    ReplaceOutput out;
+    std::vector<Value> call_arguments;
+    for (const MatchRecord& m : matches) {
+        RootScope step(agent);
+        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+        Value replacement = replace.get(agent);
+        if (!plain) {
+            const Value subject = s.get(agent);
+            call_arguments.clear();
+            call_arguments.push_back(substring_utf16(agent, subject, m.start, m.end));
+            for (const re::RegexCapture& c : m.captures)
+                call_arguments.push_back(c.present ? substring_utf16(agent, subject, c.start, c.end)
+                                                   : Value::undefined());
+            JsResult<Value> r = Value::undefined();
+            if (functional) {
+                call_arguments.push_back(Value::integer(m.start));
+                call_arguments.push_back(subject);
+                r = call_replacer(agent, replace.get(agent), call_arguments);
+            } else {
+                r = get_substitution(agent, call_arguments[0], subject, m.start,
+                                     std::span<const Value>(call_arguments).subspan(1), std::nullopt,
+                                     replace.get(agent));
+            }
+            if (!r) return fail(r.error());
+            replacement = *r;
+        }
+        if (auto appended = out.append(agent, s.get(agent), m.start, m.end - m.start, replacement); !appended)
+            return fail(appended.error());
+    }
+    return out.finish(agent, s.get(agent));
+}
+
+// One result of the generic path turned into its replacement text.
+JsResult<> replace_one_result(Agent& agent, const ScopedValue& result, const ScopedValue& s,
+                              const ScopedValue& replace, bool functional, ReplaceOutput& out) {
+    const uint32_t length_s = string_utf16_len(agent, s.get(agent));
+    JsResult<int64_t> length = length_of_array_like(agent, result.get(agent));
+    if (!length) return fail(length.error());
+    const int64_t captures_count = std::max<int64_t>(*length - 1, 0);
+    JsResult<Value> matched = matched_text(agent, result.get(agent));
+    if (!matched) return fail(matched.error());
+    const ScopedValue held_matched = ScopedValue::scope(agent, *matched);
+    const uint32_t match_length = string_utf16_len(agent, *matched);
+    JsResult<Value> index = get(agent, result.get(agent), intrinsic_key(agent, "index"));
+    if (!index) return fail(index.error());
+    JsResult<double> position_number = to_integer_or_infinity(agent, *index);
+    if (!position_number) return fail(position_number.error());
+    const uint32_t position = uint32_t(std::clamp(*position_number, 0.0, double(length_s)));
+    std::vector<ScopedValue> captures;
+    captures.reserve(size_t(std::min<int64_t>(captures_count, 1024)) + 3);
+    for (int64_t n = 1; n <= captures_count; ++n) {
+        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+        if (n % 4096 == 0)
+            if (auto fits = check_heap_limit(agent, uint32_t(std::min<int64_t>(n * 8, UINT32_MAX))); !fits)
+                return fail(fits.error());
+        JsResult<Value> capture = get(agent, result.get(agent), PropertyKey{Value::integer(n)});
+        if (!capture) return fail(capture.error());
+        if (!capture->is_undefined()) {
+            capture = to_string(agent, *capture);
+            if (!capture) return fail(capture.error());
+        }
+        captures.push_back(ScopedValue::scope(agent, *capture));
+    }
+    JsResult<Value> named = get(agent, result.get(agent), intrinsic_key(agent, "groups"));
+    if (!named) return fail(named.error());
+    JsResult<Value> replacement = Value::undefined();
+    if (functional) {
+        std::vector<Value> call_arguments;
+        call_arguments.reserve(captures.size() + 4);
+        call_arguments.push_back(held_matched.get(agent));
+        for (const ScopedValue& c : captures) call_arguments.push_back(c.get(agent));
+        call_arguments.push_back(Value::integer(position));
+        call_arguments.push_back(s.get(agent));
+        if (!named->is_undefined()) call_arguments.push_back(*named);
+        replacement = call_replacer(agent, replace.get(agent), call_arguments);
+    } else {
+        std::optional<Value> named_object;
+        if (!named->is_undefined()) {
+            JsResult<Value> object = to_object(agent, *named);
+            if (!object) return fail(object.error());
+            named_object = *object;
+        }
+        std::vector<Value> values;
+        values.reserve(captures.size());
+        for (const ScopedValue& c : captures) values.push_back(c.get(agent));
+        replacement = get_substitution(agent, held_matched.get(agent), s.get(agent), position, values, named_object,
+                                       replace.get(agent));
+    }
+    if (!replacement) return fail(replacement.error());
+    return out.append(agent, s.get(agent), position, match_length, *replacement);
+}
+
+JsResult<Value> replace_generic(Agent& agent, const ScopedValue& rx, const ScopedValue& s, const ScopedValue& replace,
+                                bool functional) {
+    JsResult<std::string> flags = flags_of(agent, rx.get(agent));
+    if (!flags) return fail(flags.error());
+    const bool global = has_letter(*flags, 'g');
+    const bool full_unicode = has_full_unicode(*flags);
+    if (global)
+        if (auto set = set_last_index_value(agent, rx.get(agent), Value::integer(0)); !set) return fail(set.error());
+    std::vector<ScopedValue> results;
+    for (;;) {
+        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+        JsResult<Value> result = regexp_exec(agent, rx.get(agent), s.get(agent));
+        if (!result) return fail(result.error());
+        if (result->is_null()) break;
+        if (results.size() % 4096 == 4095)
+            if (auto fits = check_heap_limit(agent, uint32_t(std::min<size_t>(results.size() * 4, UINT32_MAX))); !fits)
+                return fail(fits.error());
+        results.push_back(ScopedValue::scope(agent, *result));
+        if (!global) break;
+        RootScope step(agent);
+        JsResult<Value> text = matched_text(agent, results.back().get(agent));
+        if (!text) return fail(text.error());
+        if (string_utf16_len(agent, *text) == 0)
+            if (auto stepped = step_past_empty_match(agent, rx, s, full_unicode); !stepped)
+                return fail(stepped.error());
+    }
+    ReplaceOutput out;
+    for (const ScopedValue& result : results) {
+        RootScope step(agent);
+        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+        if (auto done = replace_one_result(agent, result, s, replace, functional, out); !done)
+            return fail(done.error());
+    }
+    return out.finish(agent, s.get(agent));
+}
+
+// Every method's start: the receiver must be an object (TypeError
+// `message`); it and ToString(string) are rooted in the caller's scope.
+struct Receiver {
+    ScopedValue rx;
+    ScopedValue s;
+};
+JsResult<Receiver> receiver_and_subject(Agent& agent, Value this_value, Value string, std::string_view message) {
+    if (!this_value.is_object()) return fail(type_error(agent, message));
+    const ScopedValue rx = ScopedValue::scope(agent, this_value);
+    JsResult<Value> subject = to_string(agent, string);
+    if (!subject) return fail(subject.error());
+    return Receiver{rx, ScopedValue::scope(agent, *subject)};
+}
+
+}  // namespace
+
+JsResult<Value> regexp_prototype_symbol_match(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    RootScope scope(agent);
+    JsResult<Receiver> receiver = receiver_and_subject(agent, this_value, argument(arguments, 0), "not an object");
+    if (!receiver) return fail(receiver.error());
+    const ScopedValue& rx = receiver->rx;
+    const ScopedValue& s = receiver->s;
+    const Value r = rx.get(agent);
+    if (takes_fast_path(agent, r) && (regexp_record(agent, r).flag_bits & re::kFlagGlobal) != 0)
+        return match_fast(agent, r, s.get(agent));
+    return match_generic(agent, rx, s);
+}
+
+JsResult<Value> regexp_prototype_symbol_replace(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    RootScope scope(agent);
+    const ScopedValue string_argument = ScopedValue::scope(agent, argument(arguments, 0));
+    const ScopedValue replace_argument = ScopedValue::scope(agent, argument(arguments, 1));
+    JsResult<Receiver> receiver =
+        receiver_and_subject(agent, this_value, string_argument.get(agent), "this is not an object");
+    if (!receiver) return fail(receiver.error());
+    const ScopedValue& rx = receiver->rx;
+    const ScopedValue& s = receiver->s;
+    const bool functional = replace_argument.get(agent).is_function();
+    ScopedValue replace = replace_argument;
+    if (!functional) {
+        JsResult<Value> text = to_string(agent, replace_argument.get(agent));
+        if (!text) return fail(text.error());
+        replace = ScopedValue::scope(agent, *text);
+    }
+    if (takes_fast_path(agent, rx.get(agent))) {
+        JsResult<Value> fast = replace_fast(agent, rx, s, replace, functional);
+        if (!fast || !fast->is_empty()) return fast;
+    }
+    return replace_generic(agent, rx, s, replace, functional);
+}
+
+JsResult<Value> regexp_prototype_symbol_search(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    RootScope scope(agent);
+    JsResult<Receiver> receiver = receiver_and_subject(agent, this_value, argument(arguments, 0), "not an object");
+    if (!receiver) return fail(receiver.error());
+    const ScopedValue& rx = receiver->rx;
+    const ScopedValue& s = receiver->s;
+    JsResult<Value> previous = get(agent, rx.get(agent), last_index_key(agent));
+    if (!previous) return fail(previous.error());
+    const ScopedValue held_previous = ScopedValue::scope(agent, *previous);
+    const bool previous_is_zero = previous->tag() == Tag::Integer && previous->signed_payload() == 0;
+    if (!previous_is_zero)
+        if (auto set = set_last_index_value(agent, rx.get(agent), Value::integer(0)); !set) return fail(set.error());
+    JsResult<Value> result = regexp_exec(agent, rx.get(agent), s.get(agent));
+    if (!result) return fail(result.error());
+    const ScopedValue held_result = ScopedValue::scope(agent, *result);
+    JsResult<Value> current = get(agent, rx.get(agent), last_index_key(agent));
+    if (!current) return fail(current.error());
+    if (!same_value(agent, *current, held_previous.get(agent)))
+        if (auto set = set_last_index_value(agent, rx.get(agent), held_previous.get(agent)); !set)
+            return fail(set.error());
+    if (held_result.get(agent).is_null()) return Value::integer(-1);
+    return get(agent, held_result.get(agent), intrinsic_key(agent, "index"));
+}
+
+JsResult<Value> regexp_prototype_symbol_split(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    RootScope scope(agent);
+    const ScopedValue string_argument = ScopedValue::scope(agent, argument(arguments, 0));
+    const ScopedValue limit_argument = ScopedValue::scope(agent, argument(arguments, 1));
+    JsResult<Receiver> receiver =
+        receiver_and_subject(agent, this_value, string_argument.get(agent), "not an object");
+    if (!receiver) return fail(receiver.error());
+    const ScopedValue& rx = receiver->rx;
+    const ScopedValue& s = receiver->s;
+    JsResult<Value> constructor = species_constructor(agent, rx.get(agent), ProtoIntrinsic::RegExp);
+    if (!constructor) return fail(constructor.error());
+    const ScopedValue c = ScopedValue::scope(agent, *constructor);
+    JsResult<std::string> flags = flags_of(agent, rx.get(agent));
+    if (!flags) return fail(flags.error());
+    const bool unicode_matching = has_full_unicode(*flags);
+    std::string new_flags = *flags;
+    if (!has_letter(new_flags, 'y')) new_flags.push_back('y');
+    Value construct_arguments[2] = {rx.get(agent), String::from_str(agent, new_flags)};
+    JsResult<Value> made = construct(agent, c.get(agent), construct_arguments, c.get(agent));
+    if (!made) return fail(made.error());
+    const ScopedValue splitter = ScopedValue::scope(agent, *made);
+    JsResult<Value> made_array = array_create(agent, 0, 0);
+    if (!made_array) return fail(made_array.error());
+    const ScopedValue array = ScopedValue::scope(agent, *made_array);
+    uint32_t lim = UINT32_MAX;
+    if (!limit_argument.get(agent).is_undefined()) {
+        JsResult<uint32_t> l = to_uint32(agent, limit_argument.get(agent));
+        if (!l) return fail(l.error());
+        lim = *l;
+    }
+    if (lim == 0) return array.get(agent);
+    uint32_t length_a = 0;
+    auto push = [&](Value v) -> JsResult<> {
+        return create_data_property_or_throw(agent, array.get(agent), PropertyKey{Value::integer(length_a++)}, v);
+    };
+    const uint32_t size = string_utf16_len(agent, s.get(agent));
+    if (size == 0) {
+        JsResult<Value> z = regexp_exec(agent, splitter.get(agent), s.get(agent));
+        if (!z) return fail(z.error());
+        if (!z->is_null()) return array.get(agent);
+        if (auto pushed = push(s.get(agent)); !pushed) return fail(pushed.error());
+        return array.get(agent);
+    }
+    uint32_t p = 0;
+    uint32_t q = 0;
+    while (q < size) {
+        RootScope step(agent);
+        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+        if (auto set = set_last_index_value(agent, splitter.get(agent), Value::integer(q)); !set)
+            return fail(set.error());
+        JsResult<Value> z = regexp_exec(agent, splitter.get(agent), s.get(agent));
+        if (!z) return fail(z.error());
+        if (z->is_null()) {
+            q = uint32_t(advance_string_index(agent, s.get(agent), q, unicode_matching));
+            continue;
+        }
+        const ScopedValue held_z = ScopedValue::scope(agent, *z);
+        JsResult<uint64_t> last = read_last_index_length(agent, splitter.get(agent));
+        if (!last) return fail(last.error());
+        const uint32_t e = uint32_t(std::min<uint64_t>(*last, size));
+        if (e == p) {
+            q = uint32_t(advance_string_index(agent, s.get(agent), q, unicode_matching));
+            continue;
+        }
+        if (auto pushed = push(substring_utf16(agent, s.get(agent), p, q)); !pushed) return fail(pushed.error());
+        if (length_a == lim) return array.get(agent);
+        p = e;
+        JsResult<int64_t> z_length = length_of_array_like(agent, held_z.get(agent));
+        if (!z_length) return fail(z_length.error());
+        const int64_t captures = std::max<int64_t>(*z_length - 1, 0);
+        for (int64_t i = 1; i <= captures; ++i) {
+            if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+            JsResult<Value> capture = get(agent, held_z.get(agent), PropertyKey{Value::integer(i)});
+            if (!capture) return fail(capture.error());
+            if (auto pushed = push(*capture); !pushed) return fail(pushed.error());
+            if (length_a == lim) return array.get(agent);
+        }
+        q = p;
+    }
+    if (auto pushed = push(substring_utf16(agent, s.get(agent), p, size)); !pushed) return fail(pushed.error());
+    return array.get(agent);
+}
+
+JsResult<Value> regexp_prototype_symbol_match_all(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+    RootScope scope(agent);
+    JsResult<Receiver> receiver =
+        receiver_and_subject(agent, this_value, argument(arguments, 0), "this is not an object");
+    if (!receiver) return fail(receiver.error());
+    const ScopedValue& r = receiver->rx;
+    const ScopedValue& s = receiver->s;
+    JsResult<Value> constructor = species_constructor(agent, r.get(agent), ProtoIntrinsic::RegExp);
+    if (!constructor) return fail(constructor.error());
+    const ScopedValue c = ScopedValue::scope(agent, *constructor);
+    JsResult<Value> flags_value = get(agent, r.get(agent), intrinsic_key(agent, "flags"));
+    if (!flags_value) return fail(flags_value.error());
+    JsResult<Value> flags = to_string(agent, *flags_value);
+    if (!flags) return fail(flags.error());
+    const ScopedValue held_flags = ScopedValue::scope(agent, *flags);
+    Value construct_arguments[2] = {r.get(agent), held_flags.get(agent)};
+    JsResult<Value> made = construct(agent, c.get(agent), construct_arguments, c.get(agent));
+    if (!made) return fail(made.error());
+    const ScopedValue matcher = ScopedValue::scope(agent, *made);
+    JsResult<uint64_t> last_index = read_last_index_length(agent, r.get(agent));
+    if (!last_index) return fail(last_index.error());
+    if (auto set = set_last_index_value(agent, matcher.get(agent), number_value(agent, *last_index)); !set)
+        return fail(set.error());
+    const std::string text = regexp_string_bytes(agent, held_flags.get(agent));
+    RegExpStringIteratorRecord record;
+    record.iterated_string = s.get(agent);
+    record.iterating_regexp = matcher.get(agent);
+    record.global = has_letter(text, 'g');
+    record.full_unicode = has_full_unicode(text);
+    agent.add_allocated(uint32_t(sizeof(RegExpStringIteratorRecord)));
+    const uint32_t index = agent.heap.exotics.regexp_string_iterators.push(record).one_based;
+    return Value::heap(Tag::RegExpStringIterator, index);
+}
+
+JsResult<Value> regexp_string_iterator_prototype_next(Agent& agent, Value this_value, std::span<Value>, Value) {
+    if (!this_value.is_object()) return fail(type_error(agent, "O is not an object"));
+    if (this_value.tag() != Tag::RegExpStringIterator)
+        return fail(type_error(agent, "O is not an RegExp String Iterator object"));
+    auto record = [&](Value iterator) -> RegExpStringIteratorRecord& {
+        return agent.heap.exotics.regexp_string_iterators[HeapIndex<RegExpStringIteratorKind>{iterator.heap_index()}];
+    };
+    if (record(this_value).done)
+        return create_iter_result_object(agent, current_realm(agent), Value::undefined(), true);
+    RootScope scope(agent);
+    const ScopedValue iterator = ScopedValue::scope(agent, this_value);
+    const ScopedValue r = ScopedValue::scope(agent, record(this_value).iterating_regexp);
+    const ScopedValue s = ScopedValue::scope(agent, record(this_value).iterated_string);
+    JsResult<Value> match = regexp_exec(agent, r.get(agent), s.get(agent));
+    if (!match) return fail(match.error());
+    if (match->is_null()) {
+        record(iterator.get(agent)).done = true;
+        return create_iter_result_object(agent, current_realm(agent), Value::undefined(), true);
+    }
+    if (!record(iterator.get(agent)).global) {
+        record(iterator.get(agent)).done = true;
+        return create_iter_result_object(agent, current_realm(agent), *match, false);
+    }
+    const ScopedValue held_match = ScopedValue::scope(agent, *match);
+    const bool full_unicode = record(iterator.get(agent)).full_unicode;
+    JsResult<Value> text = matched_text(agent, held_match.get(agent));
+    if (!text) return fail(text.error());
+    if (string_utf16_len(agent, *text) == 0)
+        if (auto stepped = step_past_empty_match(agent, r, s, full_unicode); !stepped) return fail(stepped.error());
+    return create_iter_result_object(agent, current_realm(agent), held_match.get(agent), false);
+}
+
+}  // namespace korva
