@@ -225,8 +225,9 @@ F float_from_key(decltype(float_key(F{})) key) {
 }
 
 // Sorts unsigned keys ascending: below kRadixFrom by comparison, else by
-// least-significant-digit radix passes over bytes (a pass whose byte is
-// the same in every key is skipped).
+// least-significant-digit radix passes (11-bit digits for keys of 32 bits
+// and more, bytes for the narrower ones); a pass whose digit is the same in
+// every key is skipped.
 constexpr uint32_t kRadixFrom = 256;
 
 template <class U>
@@ -236,26 +237,30 @@ void sort_keys(std::vector<U>& keys) {
         std::sort(keys.begin(), keys.end());
         return;
     }
-    constexpr size_t kDigits = sizeof(U);
-    std::vector<std::array<size_t, 256>> counts(kDigits);
+    constexpr unsigned kBits = sizeof(U) >= 4 ? 11 : 8;
+    constexpr size_t kBuckets = size_t(1) << kBits;
+    constexpr size_t kDigits = (sizeof(U) * 8 + kBits - 1) / kBits;
+    constexpr U kMask = U(kBuckets - 1);
+    std::vector<std::array<uint32_t, kBuckets>> counts(kDigits);
     for (auto& c : counts) c.fill(0);
     for (const U key : keys)
-        for (size_t d = 0; d < kDigits; ++d) ++counts[d][(key >> (8 * d)) & 0xFF];
+        for (size_t d = 0; d < kDigits; ++d) ++counts[d][(key >> (kBits * d)) & kMask];
     std::vector<U> scratch(n);
     U* from = keys.data();
     U* to = scratch.data();
     for (size_t d = 0; d < kDigits; ++d) {
-        std::array<size_t, 256>& c = counts[d];
-        if (c[(from[0] >> (8 * d)) & 0xFF] == n) continue;
-        size_t position = 0;
-        for (size_t& bucket : c) {
-            const size_t here = bucket;
+        std::array<uint32_t, kBuckets>& c = counts[d];
+        const unsigned shift = unsigned(kBits * d);
+        if (c[(from[0] >> shift) & kMask] == n) continue;
+        uint32_t position = 0;
+        for (uint32_t& bucket : c) {
+            const uint32_t here = bucket;
             bucket = position;
             position += here;
         }
         for (size_t i = 0; i < n; ++i) {
             const U key = from[i];
-            to[c[(key >> (8 * d)) & 0xFF]++] = key;
+            to[c[(key >> shift) & kMask]++] = key;
         }
         std::swap(from, to);
     }

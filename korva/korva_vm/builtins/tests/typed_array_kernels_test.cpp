@@ -114,25 +114,24 @@ uint32_t nearest_float32(const Exact& x) {
     if (x.m == 0) return sign;
     const int top = int(std::bit_width(x.m)) - 1 + x.e;  // 2^top <= |x| < 2^(top + 1)
     const int lsb = std::max(top - 23, -149);
-    unsigned __int128 r;
+    uint64_t r = 0;
     if (lsb <= x.e) {
-        r = (unsigned __int128)x.m << (x.e - lsb);
+        r = x.m << (x.e - lsb);  // at most 24 significant bits
     } else {
         const int shift = lsb - x.e;
-        const unsigned __int128 m = x.m;
-        if (shift > 100) {
-            r = 0;
-        } else {
-            r = m >> shift;
-            const unsigned __int128 rest = m & (((unsigned __int128)1 << shift) - 1);
-            const unsigned __int128 half = (unsigned __int128)1 << (shift - 1);
+        if (shift == 64) {
+            r = x.m > (uint64_t(1) << 63) ? 1 : 0;
+        } else if (shift < 64) {
+            r = x.m >> shift;
+            const uint64_t rest = x.m & ((uint64_t(1) << shift) - 1);
+            const uint64_t half = uint64_t(1) << (shift - 1);
             if (rest > half || (rest == half && (r & 1))) ++r;
         }
     }
     if (r == 0) return sign;
-    const int result_top = int(std::bit_width(uint64_t(r))) - 1 + lsb;
+    const int result_top = int(std::bit_width(r)) - 1 + lsb;
     if (result_top >= 128) return sign | 0x7F800000u;
-    return sign | std::bit_cast<uint32_t>(float(std::ldexp(double(uint64_t(r)), lsb)));
+    return sign | std::bit_cast<uint32_t>(float(std::ldexp(double(r), lsb)));
 }
 
 uint64_t exact_float64(const Exact& x) {

@@ -119,6 +119,13 @@ JsResult<Value> show(Agent& agent, Value, std::span<Value> arguments, Value) {
     return String::from_str(agent, out);
 }
 
+// refuse(true) makes every large data block fail to allocate.
+JsResult<Value> refuse(Agent&, Value, std::span<Value> arguments, Value) {
+    const DataBlockTrial never = [](size_t) { return false; };
+    set_data_block_trial(arg(arguments, 0).same_handle(Value::boolean(true)) ? never : nullptr);
+    return Value::undefined();
+}
+
 struct TypedArrayMethods : testing_script::FreshRealm {
     void global(std::string_view name, BuiltinBehaviour behaviour) {
         const Value f = create_builtin_function(agent, behaviour, {.name = name, .length = 2, .realm = 0, .prefix = {}});
@@ -132,7 +139,9 @@ struct TypedArrayMethods : testing_script::FreshRealm {
         global("detach", detach);
         global("resize", resize);
         global("show", show);
+        global("refuse", refuse);
     }
+    void TearDown() override { set_data_block_trial(nullptr); }
     void expect(std::initializer_list<Case> cases) { testing_script::expect_all(*this, cases); }
 };
 
@@ -375,6 +384,10 @@ TEST_F(TypedArrayMethods, FilterKeepsRawElementsAndCopiesAfterTheWalk) {
          "Int8Array:1,3,7,7,7"},
         {"var n = 0; try { new Int8Array(10).filter((x, k) => { n = k; if (k == 3) throw 0; }); } catch (e) {} n", "3"},
         {"new Int8Array(1).filter({})", "throws TypeError: Callback is not callable"},
+        // The kept block is allocated before the first call.
+        {"var a = new Float64Array(1 << 18); var n = 0; refuse(true);"
+         "try { a.filter(() => ++n); } catch (e) { e.name + ': ' + e.message + ' ' + n }",
+         "RangeError: Failed to allocate ArrayBuffer 0"},
     });
 }
 
