@@ -88,36 +88,6 @@ void copy_bytes(Agent& agent, Value from, uint32_t first, Value to, uint32_t cou
     std::memcpy(target.data->data(), source.data->data() + first, count);
 }
 
-// ArrayBufferCopyAndDetach of the receiver, keeping its resizability when
-// `preserve` says so.
-JsResult<Value> copy_and_detach(Agent& agent, Value this_value, Value new_length, bool preserve) {
-    JsResult<Value> receiver = this_buffer(agent, this_value);
-    if (!receiver) return fail(receiver.error());
-    Value buffer = *receiver;
-    uint64_t byte_length = 0;
-    if (new_length.is_undefined()) {
-        byte_length = current_length(record_of(agent, buffer));
-    } else {
-        RootScope scope(agent);
-        const ScopedValue kept = ScopedValue::scope(agent, buffer);
-        JsResult<uint64_t> index = to_buffer_index(agent, new_length);
-        if (!index) return fail(index.error());
-        byte_length = *index;
-        buffer = kept.get(agent);
-    }
-    const ArrayBufferRecord& r = record_of(agent, buffer);
-    if (detached(r)) return fail(type_error(agent, "Cannot transfer a detached ArrayBuffer"));
-    std::optional<uint64_t> max;
-    if (preserve && !fixed_length(r)) max = r.max_byte_length;
-    if (max && byte_length > *max) return fail(over_maximum(agent));
-    JsResult<Value> made = allocate_intrinsic_array_buffer(agent, byte_length, max);
-    if (!made) return fail(made.error());
-    const uint32_t count = uint32_t(std::min<uint64_t>(byte_length, record_of(agent, buffer).byte_length));
-    copy_bytes(agent, buffer, 0, *made, count);
-    detach_array_buffer(agent, buffer.heap_index());
-    return *made;
-}
-
 }  // namespace
 
 bool is_detached_array_buffer(const Agent& agent, Value buffer) {
@@ -262,13 +232,16 @@ JsResult<Value> array_buffer_prototype_slice(Agent& agent, Value this_value, std
     return *made;
 }
 
-JsResult<Value> array_buffer_prototype_transfer(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
-    return copy_and_detach(agent, this_value, argument(arguments, 0), true);
+// Not offered: a buffer is never detached by script. Whatever the receiver
+// and the arguments, an Error naming the method.
+JsResult<Value> array_buffer_prototype_transfer(Agent& agent, Value, std::span<Value>, Value) {
+    return fail(throw_exception_with_message(agent, ExceptionType::Error,
+                                             std::string("ArrayBuffer.prototype.transfer") + " not implemented"));
 }
 
-JsResult<Value> array_buffer_prototype_transfer_to_fixed_length(Agent& agent, Value this_value,
-                                                                std::span<Value> arguments, Value) {
-    return copy_and_detach(agent, this_value, argument(arguments, 0), false);
+JsResult<Value> array_buffer_prototype_transfer_to_fixed_length(Agent& agent, Value, std::span<Value>, Value) {
+    return fail(throw_exception_with_message(
+        agent, ExceptionType::Error, std::string("ArrayBuffer.prototype.transferToFixedLength") + " not implemented"));
 }
 
 }  // namespace korva

@@ -1,5 +1,5 @@
-// ArrayBuffer and DataView as scripts use them: construction, resizing,
-// slicing and transfer, and the views that follow a buffer's length.
+// ArrayBuffer and DataView as scripts use them: construction, resizing and
+// slicing, detached buffers, and the views that follow a buffer's length.
 #include <gtest/gtest.h>
 
 #include "korva/korva_vm/builtins/tests/realm_cases.h"
@@ -22,9 +22,22 @@ constexpr std::string_view kBytes =
 constexpr std::string_view kDescribe =
     "var d = function(b) { return [b.byteLength, b.maxByteLength, b.resizable, b.detached].join(); };\n";
 
+// `detach(b)`: detaches buffer b as a host can (scripts cannot: transfer is
+// not offered).
+JsResult<Value> detach(Agent& agent, Value, std::span<Value> arguments, Value) {
+    if (arguments.empty() || arguments[0].tag() != Tag::ArrayBuffer) return Value::undefined();
+    detach_array_buffer(agent, arguments[0].heap_index());
+    return Value::undefined();
+}
+
 void expect_cases(std::initializer_list<Case> cases, bool collect_everywhere = false) {
-    testing_script::expect_cases_in_fresh_realms(std::string(kDescribe) + std::string(kBytes), cases,
-                                                 collect_everywhere);
+    for (const Case& c : cases) {
+        testing_script::FreshRealm realm;
+        testing_script::define_global_function(realm, "detach", detach);
+        if (collect_everywhere) realm.collect_at_every_safepoint();
+        EXPECT_EQ(realm.eval(std::string(kDescribe) + std::string(kBytes) + std::string(c.source)), c.expected)
+            << c.source;
+    }
 }
 
 // The cases of a table, each after `prelude` (a fixture of its own).
@@ -130,32 +143,28 @@ TEST(ArrayBufferScripts, Resize) {
          "throws RangeError: Attempted to resize beyond ArrayBuffer maxByteLength"},
         {"new ArrayBuffer(4, {maxByteLength: 8}).resize(2 ** 32)",
          "throws RangeError: Attempted to resize beyond ArrayBuffer maxByteLength"},
-        {"var b = new ArrayBuffer(4, {maxByteLength: 8}); b.transfer(); b.resize(1)",
+        {"var b = new ArrayBuffer(4, {maxByteLength: 8}); detach(b); b.resize(1)",
          "throws TypeError: Cannot resize a detached ArrayBuffer"},
-        {"var b = new ArrayBuffer(4, {maxByteLength: 8}); b.resize({valueOf() { b.transfer(); return 1; }})",
+        {"var b = new ArrayBuffer(4, {maxByteLength: 8}); b.resize({valueOf() { detach(b); return 1; }})",
          "throws TypeError: Cannot resize a detached ArrayBuffer"},
         {"ArrayBuffer.prototype.resize.call({}, 1)", "throws TypeError: Expected this to be ArrayBuffer"},
-        {"var b = new ArrayBuffer(4, {maxByteLength: 8}); b.transfer(); d(b)", "0,0,true,true"},
+        {"var b = new ArrayBuffer(4, {maxByteLength: 8}); detach(b); d(b)", "0,0,true,true"},
     });
 }
 
-TEST(ArrayBufferScripts, TransferLengths) {
+TEST(ArrayBufferScripts, TransferIsNotOffered) {
     expect_cases({
-        {"var b = new ArrayBuffer(4); var t = b.transfer(); d(b) + '|' + d(t)", "0,0,false,true|4,4,false,false"},
-        {"d(new ArrayBuffer(4).transfer(2))", "2,2,false,false"},
-        {"d(new ArrayBuffer(4, {maxByteLength: 8}).transfer())", "4,8,true,false"},
-        {"d(new ArrayBuffer(4, {maxByteLength: 8}).transfer(0))", "0,8,true,false"},
-        {"d(new ArrayBuffer(4, {maxByteLength: 8}).transferToFixedLength())", "4,4,false,false"},
-        {"d(new ArrayBuffer(4, {maxByteLength: 8}).transferToFixedLength(10))", "10,10,false,false"},
-        {"new ArrayBuffer(4, {maxByteLength: 8}).transfer(9)",
-         "throws RangeError: Byte length is over maximumm byte length"},
-        {"var b = new ArrayBuffer(4); b.transfer(); b.transfer()",
-         "throws TypeError: Cannot transfer a detached ArrayBuffer"},
-        {"var b = new ArrayBuffer(4); b.transfer({valueOf() { b.transfer(); return 1; }})",
-         "throws TypeError: Cannot transfer a detached ArrayBuffer"},
-        {"new ArrayBuffer(4).transfer(-1)", "throws RangeError: Index is out of range"},
-        {"ArrayBuffer.prototype.transfer.call(undefined)", "throws TypeError: Expected this to be ArrayBuffer"},
-        {"ArrayBuffer.prototype.transferToFixedLength.length", "0"},
+        {"var b = new ArrayBuffer(4); b.transfer()", "throws Error: ArrayBuffer.prototype.transfer not implemented"},
+        {"ArrayBuffer.prototype.transfer.call(undefined)",
+         "throws Error: ArrayBuffer.prototype.transfer not implemented"},
+        {"new ArrayBuffer(4, {maxByteLength: 8}).transferToFixedLength(2)",
+         "throws Error: ArrayBuffer.prototype.transferToFixedLength not implemented"},
+        {"ArrayBuffer.prototype.transferToFixedLength.call(1, {valueOf() { throw 1; }})",
+         "throws Error: ArrayBuffer.prototype.transferToFixedLength not implemented"},
+        // Nothing is detached or converted.
+        {"var b = new ArrayBuffer(4); try { b.transfer({valueOf() { throw 1; }}); } catch (e) {} d(b)",
+         "4,4,false,false"},
+        {"ArrayBuffer.prototype.transfer.length + ':' + ArrayBuffer.prototype.transferToFixedLength.length", "0:0"},
     });
 }
 
@@ -173,14 +182,14 @@ TEST(ArrayBufferScripts, Slice) {
         // The species constructor's results, in the order of the checks.
         {"src.constructor = {[Symbol.species]: function() { return {}; }}; src.slice()",
          "throws TypeError: Expected this to be ArrayBuffer"},
-        {"var gone = new ArrayBuffer(8); gone.transfer();"
+        {"var gone = new ArrayBuffer(8); detach(gone);"
          "src.constructor = {[Symbol.species]: function() { return gone; }}; src.slice()",
          "throws TypeError: Construction produced a detached ArrayBuffer"},
         {"src.constructor = {[Symbol.species]: function() { return src; }}; src.slice()",
          "throws TypeError: Construction returned the original ArrayBuffer"},
         {"src.constructor = {[Symbol.species]: function() { return new ArrayBuffer(1); }}; src.slice(0, 2)",
          "throws TypeError: Construction returned a smaller ArrayBuffer than requested"},
-        {"src.constructor = {[Symbol.species]: function(n) { src.transfer(); return new ArrayBuffer(n); }};"
+        {"src.constructor = {[Symbol.species]: function(n) { detach(src); return new ArrayBuffer(n); }};"
          " src.slice()",
          "throws TypeError: Construction detached ArrayBuffer being sliced"},
         {"src.constructor = {[Symbol.species]: function(n) { return new ArrayBuffer(n + 2); }};"
@@ -189,7 +198,7 @@ TEST(ArrayBufferScripts, Slice) {
         {"src.constructor = 1; src.slice()", "throws TypeError: constructor property value is not an object"},
         {"src.constructor = {[Symbol.species]: 1}; src.slice()",
          "throws TypeError: species constructor is not a constructor"},
-        {"src.transfer(); src.slice()", "throws TypeError: Cannot slice a detached ArrayBuffer"},
+        {"detach(src); src.slice()", "throws TypeError: Cannot slice a detached ArrayBuffer"},
         {"ArrayBuffer.prototype.slice.call(new DataView(src))", "throws TypeError: Expected this to be ArrayBuffer"},
         // The arguments convert before the species lookup.
         {"var log = []; Object.defineProperty(src, 'constructor', {get() { log.push('ctor'); }});"
@@ -210,28 +219,21 @@ TEST(ArrayBufferScripts, Slice) {
     expect_cases_after(prelude, cases);
 }
 
-TEST(ArrayBufferScripts, TransferKeepsTheBytes) {
+TEST(ArrayBufferScripts, AViewOfADetachedBufferIsOutOfBounds) {
     expect_cases({
-        {"var b = put(new ArrayBuffer(4), [1, 2, 3, 4]); var t = b.transfer(); bytes(t) + ':' + b.byteLength",
-         "1234:0"},
-        {"bytes(put(new ArrayBuffer(4), [1, 2, 3, 4]).transfer(2))", "12"},
-        {"bytes(put(new ArrayBuffer(4), [1, 2, 3, 4]).transfer(6))", "123400"},
-        {"bytes(put(new ArrayBuffer(4, {maxByteLength: 8}), [1, 2, 3, 4]).transferToFixedLength(7))", "1234000"},
-        // A view of the old buffer sees it detached.
-        {"var b = new ArrayBuffer(4); var v = new DataView(b); b.transfer(); v.getUint8(0)",
+        {"var b = new ArrayBuffer(4); var v = new DataView(b); detach(b); v.getUint8(0)",
          "throws TypeError: DataView is out of bounds"},
     });
 }
-
 TEST(DataViewScripts, Accessors) {
     expect_cases({
         {"var v = new DataView(new ArrayBuffer(8), 2, 3); [v.byteOffset, v.byteLength, v.buffer.byteLength].join()",
          "2,3,8"},
         {"var b = new ArrayBuffer(8); new DataView(b).buffer === b", "true"},
-        {"var b = new ArrayBuffer(8); var v = new DataView(b, 1); b.transfer(); v.buffer === b", "true"},
-        {"var b = new ArrayBuffer(8); var v = new DataView(b, 1); b.transfer(); v.byteLength",
+        {"var b = new ArrayBuffer(8); var v = new DataView(b, 1); detach(b); v.buffer === b", "true"},
+        {"var b = new ArrayBuffer(8); var v = new DataView(b, 1); detach(b); v.byteLength",
          "throws TypeError: DataView is out of bounds"},
-        {"var b = new ArrayBuffer(8); var v = new DataView(b, 1); b.transfer(); v.byteOffset",
+        {"var b = new ArrayBuffer(8); var v = new DataView(b, 1); detach(b); v.byteOffset",
          "throws TypeError: DataView is out of bounds"},
         // A length-tracking view at offset 4 of a resizable buffer.
         {"var b = new ArrayBuffer(16, {maxByteLength: 32}); var v = new DataView(b, 4); var seen = [v.byteLength];"
@@ -254,11 +256,11 @@ TEST(DataViewScripts, Accessors) {
         {"Object.getOwnPropertyDescriptor(DataView.prototype, 'byteOffset').get.call("
          "new Proxy(new DataView(new ArrayBuffer(1)), {}))",
          "throws TypeError: Expected this to be DataView"},
-        // A buffer detached by transfer is refused, as is one detached
+        // A detached buffer is refused, as is one detached
         // while the offset converts.
-        {"var b = new ArrayBuffer(4); b.transfer(); new DataView(b)",
+        {"var b = new ArrayBuffer(4); detach(b); new DataView(b)",
          "throws TypeError: attempting to access detached ArrayBuffer"},
-        {"var b = new ArrayBuffer(4); new DataView(b, {valueOf() { b.transfer(); return 0; }})",
+        {"var b = new ArrayBuffer(4); new DataView(b, {valueOf() { detach(b); return 0; }})",
          "throws TypeError: attempting to access detached ArrayBuffer"},
         {"DataView.prototype[Symbol.toStringTag]", "DataView"},
         {"DataView.prototype.setInt8.name + DataView.prototype.setUint8.name + DataView.prototype.getFloat64.length"
@@ -365,10 +367,10 @@ TEST(DataViewScripts, ScriptThatChangesTheBuffer) {
          "v.setUint8(0, {valueOf() { b.resize(6); return 9; }})",
          "throws TypeError: DataView is out of bounds"},
         {"var b = new ArrayBuffer(8); var v = new DataView(b);"
-         "v.setUint8(0, {valueOf() { b.transfer(); return 9; }})",
+         "v.setUint8(0, {valueOf() { detach(b); return 9; }})",
          "throws TypeError: DataView is out of bounds"},
         {"var b = new ArrayBuffer(8); var v = new DataView(b);"
-         "v.getUint8({valueOf() { b.transfer(); return 0; }})",
+         "v.getUint8({valueOf() { detach(b); return 0; }})",
          "throws TypeError: DataView is out of bounds"},
         // Growing under a length-tracking view makes the index valid.
         {"var b = new ArrayBuffer(2, {maxByteLength: 8}); var v = new DataView(b);"
@@ -395,7 +397,7 @@ TEST_F(BufferLimits, TheHeapLimitRefusesLengthsMaximumsAndGrowth) {
     ASSERT_EQ(eval("var b = new ArrayBuffer(16, {maxByteLength: 2 ** 26}); new DataView(b).setUint8(15, 7); 1"), "1");
     agent.heap_limit = 8u << 20;
     for (std::string_view source : {"new ArrayBuffer(2 ** 26)", "new ArrayBuffer(0, {maxByteLength: 2 ** 26})",
-                                    "b.resize(2 ** 26)", "b.transfer(2 ** 26)"})
+                                    "b.resize(2 ** 26)"})
         EXPECT_EQ(eval(source), "throws RangeError: Out of memory: allocation over the heap limit") << source;
     EXPECT_EQ(eval("[b.byteLength, b.detached, new DataView(b).getUint8(15)].join()"), "16,false,7");
     agent.heap_limit.reset();
@@ -423,7 +425,6 @@ TEST(ArrayBufferScripts, LengthsNearTwoToThe32) {
          "throws RangeError: Byte length is over maximumm byte length"},
         {"new ArrayBuffer(4, {maxByteLength: 8}).resize(2 ** 32 + 4)",
          "throws RangeError: Attempted to resize beyond ArrayBuffer maxByteLength"},
-        {"new ArrayBuffer(4).transfer(2 ** 32 + 1)", "throws RangeError: Allocation too large"},
         {"bytes(put(new ArrayBuffer(4), [1, 2, 3, 4]).slice(2 ** 32 + 1))", ""},
         {"bytes(put(new ArrayBuffer(4), [1, 2, 3, 4]).slice(-(2 ** 32) - 1, 2 ** 32 + 2))", "1234"},
         {"new DataView(new ArrayBuffer(4)).getUint8(2 ** 32 + 1)", "throws RangeError: Index out of bounds"},
@@ -433,7 +434,7 @@ TEST(ArrayBufferScripts, LengthsNearTwoToThe32) {
     });
 }
 
-// Buffers made, resized, sliced and transferred with a collection at every
+// Buffers made, resized and sliced with a collection at every
 // safepoint: every value a builtin keeps across script must survive it.
 TEST(ArrayBufferScripts, UnderCollectionAtEverySafepoint) {
     expect_cases(
