@@ -713,6 +713,16 @@ bool CompileContext::scope_reachable_statically(uint32_t from_scope, std::option
     return false;
 }
 
+bool CompileContext::binding_site_reachable(uint32_t from_scope, uint32_t target) const {
+    using namespace js_semantic;
+    const Scoping& s = scoping();
+    for (std::optional<ScopeId> scope = from_scope; scope; scope = s.scope_parent(*scope)) {
+        if (*scope == target) return true;
+        if (s.scope_flags(*scope) & scope_flags::DirectEval) return false;
+    }
+    return false;
+}
+
 bool CompileContext::global_site_reachable(uint32_t from_scope) const {
     using namespace js_semantic;
     const Scoping& s = scoping();

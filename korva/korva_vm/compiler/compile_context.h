@@ -289,6 +289,10 @@ public:
     // eval (which could declare a var that shadows it). Function scopes may
     // be crossed, since all their bindings are known here.
     bool global_site_reachable(uint32_t from_scope) const;
+    // Whether a binding of an enclosing function's scope `target` can be read
+    // through a binding site from `from_scope`: no scope passed on the way
+    // holds a direct eval.
+    bool binding_site_reachable(uint32_t from_scope, uint32_t target) const;
 };
 
 // ---- entry points -----------------------------------------------------------------------

@@ -233,6 +233,8 @@ ExpressionResult compile_identifier_reference(CompileContext& ctx, const ast::Id
                 return emit_binding_access(ctx, BindingClass::Site, name, false, 0, 1, uint16_t(*kept));
             return emit_binding_access(ctx, BindingClass::Site, name, false, 0);
         }
+        if (ctx.binding_site_reachable(ref.scope, declaring))
+            return emit_binding_access(ctx, BindingClass::Site, name, false, 0);
         return emit_binding_access(ctx, BindingClass::Resolve, name, false, 0);
     }
     const bool var_like = is_var_or_function(flags);

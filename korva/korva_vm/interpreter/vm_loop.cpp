@@ -1123,6 +1123,47 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             }
 
             // --- keyed access --------------------------------------------------------
+            // A property reference by an expression key, and the read and
+            // write through it under an Integer key that the keyed paths
+            // answer; the read converts the key in place, as the full read
+            // does.
+            case Instruction::EvaluatePropertyAccessWithExpressionKey: {
+                if (!vm.result || vm.stack.empty() || agent.execution_context_stack.empty() ||
+                    !agent.execution_context_stack.back().runs_script())
+                    break;
+                ip += 1;
+                vm.reference = Reference::property_expression(vm.stack.back(), *vm.result,
+                                                              agent.execution_context_stack.back().strict == 1);
+                vm.stack.pop_back();
+                vm.result.reset();
+                continue;
+            }
+            case Instruction::GetValueKeepReference: {
+                if (!vm.reference) break;
+                Reference& r = *vm.reference;
+                const ReferenceKind kind = r.plain_kind();
+                if ((kind != ReferenceKind::PropertyExpression && kind != ReferenceKind::Property) ||
+                    r.name.tag() != Tag::Integer)
+                    break;
+                Value v;
+                if (!keyed_fast_read(agent, r.base, r.name, v)) break;
+                ip += 1;
+                if (kind == ReferenceKind::PropertyExpression) r = Reference::property(r.base, PropertyKey{r.name}, r.strict());
+                vm.result = v;
+                continue;
+            }
+            case Instruction::PutValue: {
+                if (!vm.result || !vm.reference) break;
+                const Reference& r = *vm.reference;
+                const ReferenceKind kind = r.plain_kind();
+                if ((kind != ReferenceKind::PropertyExpression && kind != ReferenceKind::Property) ||
+                    r.name.tag() != Tag::Integer || !keyed_fast_write(agent, r.base, r.name, *vm.result))
+                    break;
+                ip += 1;
+                vm.reference.reset();
+                vm.result.reset();
+                continue;
+            }
             case Instruction::GetValueWithExpressionKey: {
                 Value v;
                 if (!vm.result || vm.stack.empty() || !keyed_fast_read(agent, vm.stack.back(), *vm.result, v)) break;
@@ -1222,7 +1263,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 continue;
             }
             case Instruction::PutBindingAtSite:
-            case Instruction::PutGlobalAtSite: {
+            case Instruction::PutGlobalAtSite:
+            case Instruction::PutBindingAtSiteAndGet: {
                 if (!vm.result) break;
                 const BindingSitePart p = f.site(b);
                 const bool written =
@@ -1232,7 +1274,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                               try_put_cached_global_binding(agent, p, f.constant(a), *vm.result);
                 if (!written) break;
                 ip += 5;
-                vm.result.reset();
+                if (op != uint8_t(Instruction::PutBindingAtSiteAndGet)) vm.result.reset();
                 continue;
             }
             case Instruction::ResolveGlobalAtSite:

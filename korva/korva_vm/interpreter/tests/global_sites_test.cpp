@@ -2,8 +2,10 @@
 // functions reach globals through global sites, which must give what a
 // lookup along the environment chain gives, including after the global
 // changes under them, when a direct eval declares a var that shadows them,
-// and with the exact error texts; `this` and `this.x` are read from the
-// this value the call recorded.
+// and with the exact error texts; an enclosing function's bindings are read and
+// written through binding sites on the same terms; `this` and `this.x` are
+// read from the this value the call recorded; keyed compound assignments
+// read and write elements in place only where a plain access would.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -136,6 +138,43 @@ TEST_F(GlobalSitesTest, CachedWritesFromFunctionsNeverOverwriteANonWritableGloba
          "Object.defineProperty(globalThis, 'g', {writable: false});"
          "try { f(3); 'no error' } catch (e) { e.message.indexOf(\"Could not set property 'g'\") + ':' + g }",
          "'0:2'"},
+    };
+    expect_each(cases);
+}
+
+TEST_F(GlobalSitesTest, ClosuresReachTheirEnclosingFunctionsBindings) {
+    const Case cases[] = {
+        {"function outer() { var x = 1; function inner() { var s = 0; for (var i = 0; i < 3; i++) s += x; return s; }"
+         " var a = inner(); x = 2; return a + ':' + inner(); } outer()",
+         "'3:6'"},
+        {"function outer() { var n = 0; var add = function () { for (var i = 0; i < 4; i++) n++; }; add(); add(); return n; }"
+         " outer()",
+         "8"},
+        {"function outer() { let y = 1; return function () { return function () { return y; }; }; } outer()()()", "1"},
+        // A direct eval in a function between the closure and the binding
+        // declares a var that shadows it.
+        {"function outer() { var x = 1; function mid(c) { if (c) eval('var x = 2'); return function () { return x; }; }"
+         " return mid(false)() + ':' + mid(true)(); } outer()",
+         "'1:2'"},
+        {"function outer() { function f() { return y; } var r; try { f(); } catch (e) { r = e.message; } let y = 1;"
+         " return r + ':' + f(); } outer()",
+         "'Could not get value of binding 'y': binding is uninitialized.:1'"},
+        {"function outer() { const k = 1; function f() { k = 2; } try { f(); } catch (e) { return e.message; } } outer()",
+         "'invalid assignment to const 'k''"},
+    };
+    expect_each(cases);
+}
+
+TEST_F(GlobalSitesTest, KeyedCompoundAssignmentsWriteOnlyWhereAPlainWriteWould) {
+    const Case cases[] = {
+        {"var a = [1, 2, 3]; function f() { for (var i = 0; i < 3; i++) a[i] += i; return a.join(); } f()", "'1,3,5'"},
+        {"var h = [1, , 3]; h[1] += 1; '' + h[1] + (1 in h)", "'NaNtrue'"},
+        {"Array.prototype[1] = 10; var h = [1, , 3]; h[1] += 1; h[1] + ':' + Object.keys(h)", "'11:0,1,2'"},
+        {"var o = {get 0() { return 5; }}; o[0] += 1; o[0]", "5"},
+        {"'use strict'; var a = Object.freeze([1]); var r; try { a[0] += 1; } catch (e) { r = e.constructor.name; }"
+         " r + a[0]",
+         "'TypeError1'"},
+        {"var a = [1]; a[0] += 0.5; '' + a[0]", "'1.5'"},
     };
     expect_each(cases);
 }
