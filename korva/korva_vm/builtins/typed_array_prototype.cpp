@@ -436,7 +436,7 @@ JsResult<Value> typed_array_prototype_length(Agent& agent, Value this_value, std
 
 JsResult<Value> typed_array_prototype_to_string_tag(Agent& agent, Value this_value, std::span<Value>, Value) {
     if (!this_value.is_typed_array()) return Value::undefined();
-    return String::from_str(agent, kind_name(this_value.tag()));
+    return static_string(agent, kind_name(this_value.tag()));
 }
 
 JsResult<Value> typed_array_prototype_entries(Agent& agent, Value this_value, std::span<Value>, Value) {

@@ -187,6 +187,7 @@ TEST(TypedArrayScripts, ConstructorsFromObjects) {
         {"var a = [1, 2]; Object.getPrototypeOf([][Symbol.iterator]()).next = function() { return { done: true }; };"
          " new Int8Array(a).length + ':' + Int8Array.from(a).length", "0:0"},
         {"new Uint8Array({length: 2 ** 40})", "throws RangeError: Allocation too large"},
+        {"new Int8Array(new DataView(new ArrayBuffer(4))).length", "0"},
         {"new Uint8Array(new Proxy(new Uint8Array([1, 2]), {}))", "throws TypeError: Expected this to be TypedArray"},
         {"new Uint8Array(new Proxy({length: 2, 1: 3}, {})).join()", "0,3"},
         {"new BigInt64Array([1])", "throws TypeError: Cannot convert Number to BigInt"},
@@ -206,6 +207,8 @@ TEST(TypedArrayScripts, AbstractConstructorAndStatics) {
         {"show(Uint8Array.of(1, 2, 300)) + '|' + Uint8Array.of().length", "1,2,44|"
          "0"},
         {"Uint8Array.of.call({}, 1)", "throws TypeError: Not a constructor"},
+        {"Int8Array.of(1n)", "throws TypeError: cannot convert bigint to number"},
+        {"BigInt64Array.of(1)", "throws TypeError: Cannot convert Number to BigInt"},
         {"Uint8Array.of.call(Array, 1)", "throws TypeError: Expected this to be TypedArray"},
         {"Uint8Array.of.call(function() { return new Uint8Array(1); }, 1, 2)",
          "throws TypeError: TypedArray out of bounds"},
