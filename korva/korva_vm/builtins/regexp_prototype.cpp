@@ -31,14 +31,24 @@ JsResult<Value> has_flag(Agent& agent, Value this_value, uint8_t bit) {
 }
 
 // EscapeRegExpPattern: every character the table names is written as an
-// escape; all of them are ASCII, so other bytes are copied as they are.
+// escape; all of them are ASCII, so other bytes are copied as they are. A
+// character that a backslash already escapes keeps that backslash: "\/"
+// stays as it is (escaping its slash again would end the literal there),
+// and an escaped line feed or carriage return only needs its letter.
 void push_escaped_source(Agent& agent, std::string& out, Value source) {
     const std::string text = regexp_string_bytes(agent, source);
     if (text.empty()) {
         out += "(?:)";
         return;
     }
+    bool escaped = false;
     for (char c : text) {
+        if (escaped) {
+            escaped = false;
+            out.push_back(c == '\n' ? 'n' : c == '\r' ? 'r' : c);
+            continue;
+        }
+        if (c == '\\') escaped = true;
         switch (c) {
             case '\b': out += "\\b"; break;
             case '\t': out += "\\t"; break;

@@ -189,6 +189,9 @@ TEST_F(RegExpScripts, FlagGetters) {
 TEST_F(RegExpScripts, SourceAndToString) {
     expect_cases({
         {"var r = new RegExp('a/b', 'g'); r.source + ' ' + r.toString()", "a\\/b /a\\/b/g"},
+        {"var r = /a\\/b/; r.source + ' ' + new RegExp(r.source).test('a/b')", "a\\/b true"},
+        {"var r = new RegExp('[/]\\\\/'); r.source + ' ' + new RegExp(r.source).test('//')", "[\\/]\\/ true"},
+        {"var s = new RegExp('\\\\\\n').source; (s === '\\\\n') + ' ' + new RegExp(s).test('\\n')", "true true"},
         {"new RegExp('\\n').source", "\\n"},
         {"new RegExp('\\u2028').source === '\\u2028'", "true"},
         {"new RegExp('[\\b]').source", "[\\b]"},
