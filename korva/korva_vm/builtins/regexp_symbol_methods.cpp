@@ -58,12 +58,22 @@ Value number_value(Agent& agent, uint64_t n) {
     return n < (uint64_t(1) << 53) ? Value::integer(int64_t(n)) : Number::from_f64(agent, double(n));
 }
 
+// Set(rx, "lastIndex", value, true). A RegExp's lastIndex is an own data
+// property that no accessor can replace, so an index it can hold is
+// stored in its record directly, with the same refusal when it is not
+// writable.
 JsResult<> set_last_index_value(Agent& agent, Value rx, Value value) {
+    if (rx.tag() == Tag::RegExp && value.tag() == Tag::Integer && value.signed_payload() >= 0 &&
+        value.signed_payload() < int64_t(kLastIndexUnset))
+        return regexp_set_last_index(agent, rx, uint32_t(value.signed_payload()));
     return set_or_throw(agent, rx, last_index_key(agent), value);
 }
 
-// ToLength(Get(rx, "lastIndex")).
+// ToLength(Get(rx, "lastIndex")); a RegExp whose record holds the value
+// answers it without a property read, as its [[Get]] would.
 JsResult<uint64_t> read_last_index_length(Agent& agent, Value rx) {
+    if (rx.tag() == Tag::RegExp && regexp_record(agent, rx).last_index != kLastIndexUnset)
+        return uint64_t(regexp_record(agent, rx).last_index);
     JsResult<Value> v = get(agent, rx, last_index_key(agent));
     if (!v) return fail(v.error());
     JsResult<int64_t> n = to_length(agent, *v);
