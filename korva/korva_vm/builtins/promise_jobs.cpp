@@ -238,9 +238,17 @@ JsResult<Value> run_handler(Agent& agent, const PromiseReactionRecord& r, Value 
         case kHandlerAsyncFromSyncContinuation:
             return create_iter_result_object(agent, r.handler.index, argument,
                                              r.handler.function.same_handle(Value::boolean(true)));
-        case kHandlerAsyncFromSyncClose:
+        case kHandlerAsyncFromSyncClose: {
             if (!rejected) panic("an async-from-sync close reaction on a fulfilment");
-            return fail(iterator_close_with_error(agent, r.handler.function, JsError{argument}));
+            // The close reads and calls return() in the realm the reaction
+            // was made in: the job itself runs with no context.
+            ExecutionContext context;
+            context.realm = r.handler.index;
+            push_execution_context(agent, context);
+            JsError closed = iterator_close_with_error(agent, r.handler.function, JsError{argument});
+            pop_execution_context(agent);
+            return fail(closed);
+        }
         default: {
             if (is_module_reaction_handler(r.handler.kind))
                 return run_module_reaction(agent, r.handler.kind, r.handler.index, argument, rejected);

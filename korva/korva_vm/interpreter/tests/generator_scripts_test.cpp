@@ -169,6 +169,10 @@ TEST_F(GeneratorScriptTest, WhatModuleTextsSee) {
          "async function main() { try { for await (const x of g()) { r += x; } } catch (e) { r += 'c' + e; } }"
          "main(); export { r };",
          "fc3"},
+        {"for await over an array of a promise and a value",
+         "let r = ''; async function main() { for await (const x of [Promise.resolve(1), 2]) r += x; }"
+         "main(); export { r };",
+         "12"},
         {"async generator throw before the start",
          "let r = ''; async function* ag() { r += 'ran'; }"
          "async function main() { const it = ag(); try { await it.throw(4); } catch (e) { r += e; }"

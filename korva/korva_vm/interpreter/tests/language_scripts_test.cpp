@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "korva/korva_vm/builtins/promise_jobs.h"
 #include "korva/korva_vm/script/tests/engine_fixture.h"
 
 namespace korva {
@@ -106,6 +108,38 @@ TEST(LanguageScriptsTest, DefaultsInAssignmentPatternsNameFunctions) {
         {"var o = {}; [o.f = function() {}] = []; o.f.name", ""},
         {"var f; [f = function named() {}] = []; f.name", "named"},
     });
+}
+
+// Jobs run as a host runs them between scripts: with no execution context.
+TEST(LanguageScriptsTest, ForAwaitOverAnArrayRunsItsJobsWithoutAContext) {
+    struct Case {
+        std::string_view source;
+        std::string_view expected;
+    } cases[] = {
+        {"var r = ''; (async function() { for await (const x of [Promise.resolve(1), 2]) r += x; })(); undefined", "12"},
+        // The rejection closes the array's iterator, which reads its return
+        // method in the realm the loop ran in.
+        {"var r = ''; (async function() { try { for await (const x of [Promise.reject(3), 2]) r += x; }"
+         " catch (e) { r += 'c' + e; } })(); undefined",
+         "c3"},
+        {"var r = ''; var log = counted([Promise.reject(4), 5]);"
+         " (async function() { try { for await (const x of log) r += x; } catch (e) { r += 'c' + e; } })(); undefined",
+         "c4"},
+    };
+    for (const Case& c : cases) {
+        script::test_engine::Engine engine;
+        std::vector<Job> jobs;
+        engine.agent.host_hooks.data = &jobs;
+        engine.agent.host_hooks.enqueue_promise_job = [](void* data, const Job& job) {
+            static_cast<std::vector<Job>*>(data)->push_back(job);
+        };
+        ASSERT_EQ(engine.run(std::string(kPrelude) + std::string(c.source)), "undefined") << c.source;
+        for (size_t n = 0; n < jobs.size() && n < 1000; ++n) {
+            ASSERT_TRUE(engine.agent.execution_context_stack.empty());
+            ASSERT_TRUE(run_job(engine.agent, jobs[n])) << c.source;
+        }
+        EXPECT_EQ(engine.run("r"), "'" + std::string(c.expected) + "'") << c.source;
+    }
 }
 
 }  // namespace
