@@ -18,7 +18,8 @@ namespace korva {
 // engine's internal handlers: 2 an async generator (`index`), 3 the
 // async-from-sync continuation (`function` the done Boolean, `index` the
 // realm the result object is made in), 4 the async-from-sync close on
-// rejection (`function` the synchronous iterator), 9 the pass-through of a
+// rejection (`function` the synchronous iterator, `index` the realm its
+// return() runs in), 9 the pass-through of a
 // missing handler, 8 a combinator's element (`function` an Integer of the
 // element's position and its combinator's realm, `index` the group's
 // holder). Jobs of an async generator (kind 2) enter the generator's realm,

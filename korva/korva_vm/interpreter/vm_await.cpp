@@ -192,6 +192,7 @@ Value AsyncFromSync::continuation(Agent& agent, Value result, uint32_t promise, 
     const uint32_t realm = current_realm(agent);
     PromiseReactionHandler on_fulfilled{kHandlerAsyncFromSyncContinuation, Value::boolean(done), realm};
     PromiseReactionHandler on_rejected{kHandlerEmpty, Value::empty(), 0};
+    // The close's job has no context; it calls return() in this realm.
     if (closes) on_rejected = PromiseReactionHandler{kHandlerAsyncFromSyncClose, iterator_root.get(agent), realm};
     const uint32_t p = promise_root.get(agent).heap_index();
     perform_promise_then(agent, wrapper->heap_index(), on_fulfilled, on_rejected, PromiseCapabilityRecord{p, true});
