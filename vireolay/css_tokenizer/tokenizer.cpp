@@ -101,11 +101,8 @@ float number_value(bool negative, std::string_view integer, std::string_view fra
 
 }  // namespace
 
-uint32_t Tokenizer::peek(int ahead) const {
-  // Most style text is ASCII: read it directly.
-  if (ahead == 0 && pos_ < text_.size() && static_cast<uint8_t>(text_[pos_]) < 0x80) {
-    return static_cast<uint8_t>(text_[pos_]);
-  }
+// The code point `ahead` code points on (at most 2), or kEof.
+uint32_t Tokenizer::peek_decoding(int ahead) const {
   size_t p = pos_;
   for (int i = 0;; ++i) {
     const Decoded d = decode_at(text_, p);
@@ -114,13 +111,34 @@ uint32_t Tokenizer::peek(int ahead) const {
   }
 }
 
-uint32_t Tokenizer::consume() {
-  if (pos_ < text_.size() && static_cast<uint8_t>(text_[pos_]) < 0x80) {
-    return static_cast<uint8_t>(text_[pos_++]);
+// Most style text is ASCII: while the bytes up to the one asked for are,
+// it is read directly.
+inline uint32_t Tokenizer::peek(int ahead) const {
+  const size_t p = pos_ + static_cast<size_t>(ahead);
+  if (p < text_.size()) {
+    const char* b = text_.data() + pos_;
+    uint8_t bytes = 0;
+    for (int i = 0; i <= ahead; ++i) bytes |= static_cast<uint8_t>(b[i]);
+    if (bytes < 0x80) return static_cast<uint8_t>(b[ahead]);
   }
+  return peek_decoding(ahead);
+}
+
+uint32_t Tokenizer::consume_decoding() {
   const Decoded d = decode_at(text_, pos_);
   pos_ += d.length;
   return d.cp;
+}
+
+inline uint32_t Tokenizer::consume() {
+  if (pos_ < text_.size() && static_cast<uint8_t>(text_[pos_]) < 0x80) {
+    return static_cast<uint8_t>(text_[pos_++]);
+  }
+  return consume_decoding();
+}
+
+void Tokenizer::skip_digits() {
+  while (pos_ < text_.size() && is_digit(static_cast<uint8_t>(text_[pos_]))) ++pos_;
 }
 
 void Tokenizer::skip_comments() {
@@ -199,7 +217,7 @@ void Tokenizer::consume_name(Token& out) {
       // A byte that does not decode: U+FFFD in its place.
       pos_ += 1;
       append_code_point(out, kReplacement);
-    } else if (valid_escape(c, peek(1))) {
+    } else if (c == '\\' && valid_escape(c, peek(1))) {
       consume();
       append_code_point(out, consume_escape());
     } else {
@@ -212,7 +230,7 @@ void Tokenizer::consume_numeric(Token& out) {
   bool negative = false;
   if (peek(0) == '+' || peek(0) == '-') negative = consume() == '-';
   const size_t int_from = pos_;
-  while (is_digit(peek(0))) consume();
+  skip_digits();
   const std::string_view integer = text_.substr(int_from, pos_ - int_from);
   std::string_view fraction;
   std::string_view exponent;
@@ -221,7 +239,7 @@ void Tokenizer::consume_numeric(Token& out) {
   if (peek(0) == '.' && is_digit(peek(1))) {
     consume();
     const size_t from = pos_;
-    while (is_digit(peek(0))) consume();
+    skip_digits();
     fraction = text_.substr(from, pos_ - from);
     type = 1;
   }
@@ -232,7 +250,7 @@ void Tokenizer::consume_numeric(Token& out) {
     consume();
     if (e1 == '+' || e1 == '-') exponent_negative = consume() == '-';
     const size_t from = pos_;
-    while (is_digit(peek(0))) consume();
+    skip_digits();
     exponent = text_.substr(from, pos_ - from);
     type = 1;
   }
@@ -364,7 +382,13 @@ Tokenizer::Tokenizer(std::string_view text)
     : text_(text.substr(0, std::min<size_t>(text.size(), std::numeric_limits<uint32_t>::max() - 1))) {}
 
 bool Tokenizer::next_token(Token& out) {
-  out = Token{};
+  // Cleared field by field: a whole-record copy from a temporary on the
+  // stack stalls on the temporary's partly written bytes.
+  out.kind = 0;
+  out.start = out.end = out.text_at = out.text_size = 0;
+  out.span = 1;
+  out.number = 0;
+  out.number_type = out.hash_is_id = out.text_escaped = 0;
   skip_comments();
   start_ = pos_;
   const uint32_t c = consume();

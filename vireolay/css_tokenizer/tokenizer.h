@@ -71,7 +71,10 @@ class Tokenizer {
 
  private:
   uint32_t peek(int ahead) const;
+  uint32_t peek_decoding(int ahead) const;
   uint32_t consume();
+  uint32_t consume_decoding();
+  void skip_digits();
   void skip_comments();
   uint32_t consume_escape();
   void append_source(Token& out, size_t from, size_t to);

@@ -220,8 +220,25 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
   store.declarations.shrink_to_fit();
 }
 
+StringId NameCache::intern(StringTable& names, std::string_view name) {
+  if (table_ != &names) {
+    for (Slot& slot : slots_) slot.name.clear();
+    table_ = &names;
+  }
+  if (name.empty()) return string_id::intern(names, name);
+  uint32_t hash = 2166136261u;
+  for (const char c : name) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+  Slot& slot = slots_[hash % slots_.size()];
+  if (slot.name != name) {
+    slot.id = string_id::intern(names, name);
+    slot.name.assign(name);
+  }
+  return slot.id;
+}
+
 void parse_declarations(DeclarationStore& store, const ParseEnvironment& environment,
-                        std::span<const Token> records, const TokenText& texts, std::string_view base_url) {
+                        std::span<const Token> records, const TokenText& texts, std::string_view base_url,
+                        NameCache* name_cache) {
   // The lists keep their room from one block to the next; a call made from
   // inside a property parser takes empty ones.
   static thread_local std::vector<FoundDeclaration> spare_found;
@@ -295,8 +312,12 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
       name = lowered;
     }
     const std::span<const uint32_t> value_tops = std::span<const uint32_t>(tops).subspan(d.first, d.count);
+    auto intern = [&] {
+      return name_cache != nullptr ? name_cache->intern(*environment.names, name)
+                                   : string_id::intern(*environment.names, name);
+    };
     if (pack_directly) {
-      const StringId property = string_id::intern(*environment.names, name);
+      const StringId property = intern();
       if (value_tops.empty() || !raw_records_valid(records, value_tops)) continue;
       Declaration declared;
       declared.has_var = records_contain_var(records, value_tops, texts);
@@ -311,7 +332,7 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
       css_parser::append_component_values(records.subspan(i, records[i].span), texts, true, value);
     }
     if (!style_host::accept_declaration(environment.host, name, value)) continue;
-    const StringId property = string_id::intern(*environment.names, name);
+    const StringId property = intern();
     if (environment.properties.parse != nullptr) {
       environment.properties.parse(environment.properties.context, store, *environment.names, property,
                                    std::move(value), base_url, d.important, environment.host);

@@ -4,6 +4,7 @@
 // component values, the host's veto, and handing each declaration to the
 // property value parser, which stores it in a DeclarationStore.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -52,6 +53,22 @@ bool is_valid_raw_value(const std::vector<ComponentValue>& values);
 
 namespace css_parser {
 
+// Property names interned while one context's sheets are read: a name read
+// again is found here without a lookup in the table. Filled for one table
+// at a time.
+class NameCache {
+ public:
+  StringId intern(StringTable& names, std::string_view name);
+
+ private:
+  struct Slot {
+    std::string name;  // empty: unused
+    StringId id = 0;
+  };
+  const StringTable* table_ = nullptr;
+  std::array<Slot, 64> slots_{};
+};
+
 // Reads the block's grouped component values (whitespace still present)
 // as declarations and stores each through the environment's property
 // parser.
@@ -66,7 +83,7 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
 // is packed straight from the records.
 void parse_declarations(DeclarationStore& store, const ParseEnvironment& environment,
                         std::span<const css_tokenizer::Token> records, const css_tokenizer::TokenText& texts,
-                        std::string_view base_url);
+                        std::string_view base_url, NameCache* name_cache = nullptr);
 
 }  // namespace css_parser
 }  // namespace vireolay

@@ -67,7 +67,8 @@ void add_style_rule(Stylesheet& sheet, const TokenRule& rule, const TokenText& t
   spare_prelude = std::move(prelude);
   if (selectors.empty()) return;
   auto style = std::make_shared<StyleRule>();
-  css_parser::parse_declarations(style->store, context.environment, rule.block, texts, base_url);
+  css_parser::parse_declarations(style->store, context.environment, rule.block, texts, base_url,
+                                 &context.property_names);
   if (!shared_base_url) shared_base_url = std::make_shared<const std::string>(base_url);
   style->base_url = shared_base_url;
   for (SharedSelector& selector : selectors) {

@@ -196,6 +196,27 @@ TEST(RawValues, PackedFromTokenRecordsAsFromComponentValues) {
   }
 }
 
+// The cache gives the table's own ids, for names that share a slot and
+// after a switch to another table whose ids differ.
+TEST(NameCache, GivesTheIdsOfTheTableItServes) {
+  auto first = string_id::new_table();
+  auto second = string_id::new_table();
+  for (int i = 0; i < 50; ++i) string_id::intern(*second, "shift-" + std::to_string(i));
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; ++i) names.push_back("name-" + std::to_string(i));
+  names.push_back("color");
+  names.push_back("");
+  css_parser::NameCache cache;
+  for (StringTable* table : {first.get(), second.get(), first.get()}) {
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& name : names) {
+        EXPECT_EQ(cache.intern(*table, name), string_id::intern(*table, name)) << name;
+      }
+    }
+  }
+  EXPECT_NE(string_id::intern(*first, "name-0"), string_id::intern(*second, "name-0"));
+}
+
 TEST(RawValues, Validity) {
   struct {
     const char* text;
