@@ -354,7 +354,8 @@ bool parse_compound_into(StringTable& names, std::span<const ComponentValue> val
   size_t p = position;
   bool has_prefix = false;
   const std::string ns = parse_namespace_prefix(values, p, has_prefix);
-  compound.namespace_ = string_id::intern(names, html::ascii_lower(ns));
+  // No prefix, or an empty one, is the empty name: no lookup for it.
+  compound.namespace_ = ns.empty() ? names::kEmpty : string_id::intern(names, html::ascii_lower(ns));
   compound.tag = names::kEmpty;
   const ComponentValue& type = value_at(values, p);
   if (is_delim(type, '*')) {
