@@ -41,7 +41,10 @@ void store(uint8_t* p, T v) {
 
 // ToInt32 and its narrower kin share the low bits of this.
 uint64_t float_integer_bits(double d) {
-    if (!std::isfinite(d) || d == 0) return 0;
+    // The common range first: the conversion truncates toward zero (NaN
+    // fails both tests).
+    if (d > -9007199254740992.0 && d < 9007199254740992.0) return uint64_t(int64_t(d));
+    if (!std::isfinite(d)) return 0;
     d = std::trunc(d);
     if (std::fabs(d) >= 9223372036854775808.0) d = std::fmod(d, 4294967296.0);
     return uint64_t(int64_t(d));
