@@ -103,6 +103,9 @@ std::optional<PrivateElement> private_element_find(Agent& agent, Value object, P
         return element;
     }
     element.kind = d && !d->writable() ? PrivateElement::Kind::Method : PrivateElement::Kind::Field;
+    // A field's slot is made with the instance's first private element and
+    // stays empty until its own definition runs: until then it is not found.
+    if (element.kind == PrivateElement::Kind::Field && !found->value) return std::nullopt;
     element.value = found->value.value_or(Value::undefined());
     return element;
 }

@@ -110,6 +110,24 @@ TEST(LanguageScriptsTest, DefaultsInAssignmentPatternsNameFunctions) {
     });
 }
 
+// A private field exists on an instance only from its own definition on.
+TEST(LanguageScriptsTest, PrivateFieldsAreAbsentUntilDefined) {
+    const std::string wrong = "throws TypeError: can't access private field or method: object is not the right class";
+    expect_cases({
+        {"class C { y = this.#x; #x; } new C()", wrong},
+        {"class C { y = (this.#x = 1); #x; } new C()", wrong},
+        {"class C { a = #x in this; #x = 1; b = #x in this; static t() { var c = new C(); return '' + c.a + c.b; } }"
+         " C.t()",
+         "falsetrue"},
+        {"class C { #x = 1; y = this.#x + 1; static t() { return new C().y; } } C.t()", "2"},
+        // Methods and accessors are there before any field is defined.
+        {"class C { y = this.#m() + this.#g; #m() { return 7; } get #g() { return 1; } static t() { return new C().y; } }"
+         " C.t()",
+         "8"},
+        {"class C { static a = C.#s; static #s = 1; }", wrong},
+    });
+}
+
 // Jobs run as a host runs them between scripts: with no execution context.
 TEST(LanguageScriptsTest, ForAwaitOverAnArrayRunsItsJobsWithoutAContext) {
     struct Case {
