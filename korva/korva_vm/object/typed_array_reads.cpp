@@ -51,9 +51,12 @@ std::optional<TypedArrayView> compute_view(Agent& agent, Value typed_array, uint
     return TypedArrayView{r.buffer, offset, count};
 }
 
+// The byte length the view cache compares: a detached buffer gives the
+// reserved length, which no live buffer has, so that an entry made for an
+// empty buffer does not survive its detachment.
 uint32_t current_byte_length(Agent& agent, uint32_t buffer) {
     const ArrayBufferRecord& b = agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{buffer}];
-    return b.data ? b.byte_length : 0;
+    return b.data ? b.byte_length : kDetachedByteLength;
 }
 
 template <class T>

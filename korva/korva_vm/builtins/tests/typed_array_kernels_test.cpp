@@ -278,6 +278,16 @@ struct TypedArrayKernels : RealmFixture {
     }
 };
 
+// A view of an empty buffer read once (its extent is cached) and then
+// detached has no bytes: the cache must not answer for it.
+TEST_F(TypedArrayKernels, AnEmptyViewIsOutOfBoundsOnceItsBufferIsDetached) {
+    const uint32_t b = buffer({});
+    const Value empty = view(Tag::Int8Array, b, 0, 0);
+    ASSERT_TRUE(typed_array_view(agent, empty).has_value());
+    detach_array_buffer(agent, b);
+    EXPECT_FALSE(typed_array_view(agent, empty).has_value());
+}
+
 // Every pair of kinds of one content type, through the run conversion and
 // through set between separate buffers (which copies the bit-identical
 // pairs as bytes).
