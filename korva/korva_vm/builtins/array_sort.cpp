@@ -164,9 +164,11 @@ JsResult<Value> sort_into(Agent& agent, Value this_value, Value comparefn_value,
     for (uint64_t k = 0; k < len; ++k) {
         if (auto polled = charge_poll(agent); !polled) return finish(fail(polled.error()));
         if (!copy) {
-            JsResult<bool> present = Object::internal_has_property(agent, object.get(agent), index_key(k));
-            if (!present) return finish(fail(present.error()));
-            if (!*present) continue;
+            // HasProperty, then Get (a present slot of an Array directly).
+            JsResult<std::optional<Value>> read = array_get_if_present(agent, object.get(agent), k);
+            if (!read) return finish(fail(read.error()));
+            if (*read) list.push(agent, **read);
+            continue;
         }
         JsResult<Value> read = get(agent, object.get(agent), index_key(k));
         if (!read) return finish(read);
@@ -181,9 +183,22 @@ JsResult<Value> sort_into(Agent& agent, Value this_value, Value comparefn_value,
         for (size_t j = 0; j < count; ++j) slots[j] = list.get(agent, (*order)[j]);
         return finish(result.get(agent));
     }
+    // Set(O, j, value, true); on an own plain data element of an Array that
+    // is a store into its slot. Only a Set that ran script (a setter, a
+    // proxy trap) can change what the array holds, so the test is made
+    // again after one.
+    bool plain = as_array(object.get(agent)) != 0 && array_has_plain_elements(agent, as_array(object.get(agent)));
     for (size_t j = 0; j < count; ++j) {
-        if (auto set = set_or_throw(agent, object.get(agent), index_key(j), list.get(agent, (*order)[j])); !set)
-            return finish(fail(set.error()));
+        const Value v = list.get(agent, (*order)[j]);
+        if (plain) {
+            std::span<Value> slots = Array::stored_elements(agent, as_array(object.get(agent)));
+            if (j < slots.size() && !slots[j].is_empty()) {
+                slots[j] = v;
+                continue;
+            }
+        }
+        if (auto set = set_or_throw(agent, object.get(agent), index_key(j), v); !set) return finish(fail(set.error()));
+        plain = as_array(object.get(agent)) != 0 && array_has_plain_elements(agent, as_array(object.get(agent)));
     }
     for (uint64_t j = count; j < len; ++j) {
         if (auto polled = charge_poll(agent); !polled) return finish(fail(polled.error()));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "korva/korva_vm/value/value.h"
@@ -21,6 +22,11 @@ using SuspendedVm = std::unique_ptr<SuspendedMachine>;
 enum class ExecutionResultKind : uint8_t { Return = 0, Throw = 1, Await = 2, Yield = 3 };
 
 struct ExecutionResult {
+    // Member by member: a record without constructors is cleared whole,
+    // padding included, on every return of a run.
+    ExecutionResult() {}
+    ExecutionResult(ExecutionResultKind k, Value v, SuspendedVm s) : kind(k), value(v), suspended(std::move(s)) {}
+
     ExecutionResultKind kind = ExecutionResultKind::Return;
     // The returned or thrown value, the awaited promise, the yielded value.
     Value value = Value::undefined();

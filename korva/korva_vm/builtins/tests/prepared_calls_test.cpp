@@ -130,6 +130,25 @@ TEST(PreparedCalls, ComparatorAnswers) {
     });
 }
 
+// sort writes its order back with Set; what the comparator or a setter
+// did to the array meanwhile decides each write.
+TEST(PreparedCalls, SortWritesBackThroughSet) {
+    expect_in_both({
+        {"var a = [3, 1, 2]; try { a.sort(function(x, y) { Object.freeze(a); return x - y; }); }"
+         " catch (e) { e.name + ':' + e.message + ':' + a.join() }", "TypeError:Could not set property '0'.:3,1,2"},
+        {"var seen = ''; var b = [3, 1, 2]; var once = false; b.sort(function(x, y) { if (!once) { once = true;"
+         " Object.defineProperty(b, '0', {get() { return 'g'; }, set(v) { seen += v; }, configurable: true}); }"
+         " return x - y; }); b.join() + ':' + seen", "g,2,3:1"},
+        {"var c = [3, 1, 2]; var cut = false; c.sort(function(x, y) { if (!cut) { cut = true; c.length = 0; }"
+         " return x - y; }); c.join() + ':' + c.length", "1,2,3:3"},
+        // A setter met by the first write freezes the array: the next write
+        // must throw, not store into the slot.
+        {"Object.defineProperty(Array.prototype, '0', {set(v) { Object.freeze(this); }, configurable: true});"
+         "var d = [, 3, 1, 2]; try { d.sort(); 'no error' } catch (e) { e.name + ':' + d[1] + ':' + Object.isFrozen(d) }",
+         "TypeError:3:true"},
+    });
+}
+
 // A callback that recurses through the same builtin ends with the
 // recursion guard's RangeError, which the builtins pass on.
 TEST(PreparedCalls, DeepRecursionThroughCallbacks) {
