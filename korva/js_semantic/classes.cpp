@@ -88,7 +88,8 @@ void Walker::register_class(ClassBody& body) {
 void Walker::record_private_use(PrivateIdentifier& id) {
   AstKind parent = nodes.records[nodes.parents[current_node_]].kind;
   if (!classes.current) {
-    if (checking()) error(diagnostics::private_name_outside_class(id.name.view(), id.span));
+    if (checking() && !outer_private_name(id.name.view()))
+      error(diagnostics::private_name_outside_class(id.name.view(), id.span));
     return;
   }
   if (parent != AstKind::ComputedMemberExpression && parent != AstKind::StaticMemberExpression &&
@@ -124,7 +125,7 @@ void Walker::leave_class() {
         found = classes.private_names[*c].count(ref.name) != 0;
       }
       if (stop) break;
-      if (found) continue;
+      if (found || outer_private_name(ref.name)) continue;
       SuggestionSearch search(ref.name);
       bool searching = true;
       for (std::optional<ClassId> c = cls; c && searching; c = classes.parent(*c))

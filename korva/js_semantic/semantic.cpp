@@ -156,6 +156,7 @@ SemanticResult SemanticBuilder::build(SemanticBuilder builder, Program& program)
   w.source_type = program.source_type;
   w.check_ = builder.check_syntax_error;
   w.hook_ = builder.interrupt;
+  w.outer_private_names = std::move(builder.outer_private_names);
 
   // The parser's counts bound what the walk makes; without them, a counting
   // walk finds the exact figures first.

@@ -108,6 +108,8 @@ struct SemanticBuilder {
   // The program is strict code whatever its directives say (the body of a
   // direct eval called from strict code).
   bool strict = false;
+  // The private names (without '#') declared around a direct eval's text.
+  std::vector<std::string> outer_private_names;
 
   static SemanticResult build(SemanticBuilder builder, js_ast::Program& program);
 };

@@ -199,6 +199,14 @@ class Walker : public NodeTableHooks<Walker> {
   bool poll_interrupt();
   bool charge(uint32_t units);
   bool checking() const { return !counting_ && check_; }
+  // Private names (without '#') that code around a direct eval's text
+  // declares: uses of them need no class in the text.
+  std::vector<std::string> outer_private_names;
+  bool outer_private_name(std::string_view name) const {
+    for (const std::string& n : outer_private_names)
+      if (n == name) return true;
+    return false;
+  }
   bool strict() const { return !counting_ && (scoping.scope_flags(current_scope_) & scope_flags::StrictMode); }
   bool javascript() const { return source_type.language == js_parser::Language::JavaScript; }
   bool module() const { return source_type.module_kind == js_parser::ModuleKind::Module; }

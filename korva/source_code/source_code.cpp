@@ -34,9 +34,11 @@ std::expected<js_ast::Program, Diagnostics> SourceCode::parse_source(
 }
 
 std::expected<js_semantic::SemanticResult, Diagnostics> SourceCode::check_program(
-    js_ast::Program& program, SourceKind kind, std::optional<js_parser::InterruptHook> interrupt) {
+    js_ast::Program& program, SourceKind kind, std::optional<js_parser::InterruptHook> interrupt,
+    std::vector<std::string> private_names) {
     js_semantic::SemanticBuilder builder;
     builder.interrupt = interrupt;
+    builder.outer_private_names = std::move(private_names);
     builder.strict = kind.goal == SourceKind::Goal::Eval && kind.strict_caller;
     js_semantic::SemanticResult result = js_semantic::SemanticBuilder::build(builder, program);
     if (result.interrupted) return std::unexpected(interrupted_diagnostics());

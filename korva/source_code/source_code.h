@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,9 +51,10 @@ struct SourceCode {
     // direct eval drops the errors its caller's place decides at run time
     // (new.target, super outside the eval text's own functions). Errors: the
     // interruption as its one diagnostic, else the checker's diagnostics in
-    // order.
+    // order. `private_names` are those declared around a direct eval's text.
     static std::expected<js_semantic::SemanticResult, Diagnostics> check_program(
-        js_ast::Program& program, SourceKind kind, std::optional<js_parser::InterruptHook> interrupt);
+        js_ast::Program& program, SourceKind kind, std::optional<js_parser::InterruptHook> interrupt,
+        std::vector<std::string> private_names = {});
 
     // The one diagnostic of an interrupted parse or check.
     static Diagnostics interrupted_diagnostics();

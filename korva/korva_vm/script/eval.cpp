@@ -45,9 +45,11 @@ bytecode::contains::EvalPlace eval_place(Agent& agent) {
     if (env.kind != EnvironmentKind::Function) return place;
     place.in_function = true;
     const FunctionEnvironmentRecord& record = function_record(agent, env.index);
-    if (record.override_flag) {
-        place.in_method = record.override_object.is_object();
-        place.in_class_field_initializer = true;
+    // Field code and class static elements keep their home object where
+    // the new target would be; only field code is a field initializer.
+    if (record.override_flag || record.class_element_environment) {
+        place.in_method = record.new_target.is_object();
+        place.in_class_field_initializer = record.override_flag != 0;
         return place;
     }
     if (record.function.tag() == Tag::ECMAScriptFunction) {
@@ -57,6 +59,24 @@ bytecode::contains::EvalPlace eval_place(Agent& agent) {
         place.in_derived_constructor = f.constructor_status == kDerivedConstructorStatus;
     }
     return place;
+}
+
+// The private names a direct eval's text may use: those of the running
+// private environment and the ones around it, without their '#'.
+std::vector<std::string> private_names_around(Agent& agent) {
+    std::vector<std::string> names;
+    const auto& records = agent.heap.environments.private_environments;
+    for (uint32_t env = agent.execution_context_stack.back().private_environment; env != 0;) {
+        if (env > records.size()) panic("a private environment outside the records");
+        const PrivateEnvironmentRecord& record = records[HeapIndex<PrivateEnvironmentKind>{env}];
+        for (const Value& description : record.names) {
+            std::string text = text_of_string(agent, description);
+            if (text.starts_with('#')) text.erase(0, 1);
+            names.push_back(std::move(text));
+        }
+        env = record.outer;
+    }
+    return names;
 }
 
 // The eval's context on the stack from its push to every return.
@@ -257,7 +277,8 @@ JsResult<Value> perform_eval(Agent& agent, Value x, bool direct, bool strict_cal
         auto parsed = SourceCode::parse_source(arena, *text, kind, interrupt);
         if (parsed) {
             program.emplace(std::move(*parsed));
-            auto checked = SourceCode::check_program(*program, kind, interrupt);
+            auto checked = SourceCode::check_program(*program, kind, interrupt,
+                                                     direct ? private_names_around(agent) : std::vector<std::string>{});
             if (checked) {
                 semantic.emplace(std::move(*checked));
             } else {

@@ -128,6 +128,36 @@ TEST(LanguageScriptsTest, PrivateFieldsAreAbsentUntilDefined) {
     });
 }
 
+// A direct eval in class code sees the class's home object and private names.
+TEST(LanguageScriptsTest, DirectEvalInClassCode) {
+    expect_cases({
+        {"class A { get x() { return 'ax'; } } class C extends A { x = eval('super.x'); } new C().x", "ax"},
+        {"class A { get x() { return 'ax'; } } class C extends A { x = eval('super.x'); constructor() { super(); } }"
+         " new C().x",
+         "ax"},
+        {"class C { x = eval('typeof super.constructor'); } new C().x", "function"},
+        {"class A {} class C extends A { x = (() => eval('super.toString === Object.prototype.toString'))(); }"
+         " new C().x",
+         "true"},
+        {"class A { static y = 3; } class C extends A { static x = eval('super.y'); } C.x", "3"},
+        {"class A {} class C extends A { static x = eval('super()'); }",
+         "throws SyntaxError: super() is only valid in derived class constructors"},
+        {"class C { x = eval('arguments'); } new C()", "throws SyntaxError: arguments is not valid in fields"},
+        {"class C { #m = 44; get() { return eval('this.#m'); } } new C().get()", "44"},
+        {"class C { #m = 1; has(o) { return eval('#m in o'); } } var c = new C(); '' + c.has(c) + c.has({})",
+         "truefalse"},
+        {"class C { #m = 5; inner() { return eval('(class { f(o) { return o.#m; } })'); } }"
+         " var c = new C(); new (c.inner())().f(c)",
+         "5"},
+        {"class C { #m = 1; get() { return eval('this.#m'); } } try { new C().get.call({}); } catch (e) { e.name }",
+         "TypeError"},
+        {"class C { #m = 1; f() { return eval('this.#n'); } } new C().f()",
+         "throws SyntaxError: Invalid eval source text: Private identifier '#n' is not allowed outside class bodies"},
+        {"eval('this.#m')",
+         "throws SyntaxError: Invalid eval source text: Private identifier '#m' is not allowed outside class bodies"},
+    });
+}
+
 // Jobs run as a host runs them between scripts: with no execution context.
 TEST(LanguageScriptsTest, ForAwaitOverAnArrayRunsItsJobsWithoutAContext) {
     struct Case {
