@@ -85,8 +85,7 @@ void TextRuleReader::group(size_t at, int32_t depth) {
     opening.kind = css_kind::kFunction;
   } else {
     opening.kind = css_kind::block_of(opening.kind);
-    opening.text_size = 0;
-    opening.text_escaped = 0;
+    opening.clear_text();
   }
   if (depth >= kMaxNesting) {
     skip_nested(closing);
@@ -142,8 +141,9 @@ std::optional<TokenRule> TextRuleReader::next(bool top_level) {
       name_ = lookahead_;
       has_lookahead_ = false;
       rule.is_at_rule = true;
-      rule.name = texts().text(name_);
       read_prelude(rule, true);
+      // After the prelude: its escaped texts may have moved the buffer.
+      rule.name = texts().text(name_);
       return rule;
     }
     if (read_prelude(rule, false)) return rule;

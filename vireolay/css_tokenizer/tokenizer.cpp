@@ -287,8 +287,7 @@ void Tokenizer::consume_ident_like(Token& out) {
       out.kind = css_kind::kFunctionToken;
       return;
     }
-    out.text_size = 0;
-    out.text_escaped = 0;
+    out.clear_text();
     consume_url(out);
     return;
   }
@@ -321,8 +320,7 @@ void Tokenizer::consume_url(Token& out) {
     }
     consume_bad_url_remnants();
     out.kind = css_kind::kBadUrl;
-    out.text_size = 0;
-    out.text_escaped = 0;
+    out.clear_text();
     return;
   }
 }
@@ -356,8 +354,7 @@ void Tokenizer::consume_string(uint32_t ending, Token& out) {
     if (c == '\n') {
       --pos_;  // the line feed starts the next token
       out.kind = css_kind::kBadString;
-      out.text_size = 0;
-      out.text_escaped = 0;
+      out.clear_text();
       return;
     }
     if (c == '\\') {

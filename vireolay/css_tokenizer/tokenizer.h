@@ -33,6 +33,12 @@ struct Token {
   uint8_t number_type = 0;   // 1: written with a fraction or an exponent
   uint8_t hash_is_id = 0;    // hash tokens: the name would start an identifier
   uint8_t text_escaped = 0;  // the value text is in the escaped-text buffer
+
+  // An empty value text (one whose place lies within any text).
+  void clear_text() {
+    text_at = text_size = 0;
+    text_escaped = 0;
+  }
 };
 
 // Where the texts of tokens are: the text they were read from and the

@@ -145,9 +145,21 @@ TEST(TokenRules, ReadTheRulesThatComponentValuesGive) {
       "x{} y",
       "/* c */ a /* d */ { /* e */ b /* f */ : /* g */ c }",
   };
-  for (const char* sheet : kSheets) {
+  // Escaped texts that outgrow their source: the at-rule's name must
+  // survive the prelude's escapes, and a url token whose text is dropped
+  // must not point past the text.
+  std::string escaped_prelude = "@\\6d edia ";
+  for (int i = 0; i < 200; ++i) escaped_prelude += "\\0 ";
+  escaped_prelude += "{a{b:c}}";
+  std::string dropped_url = "a{";
+  for (int i = 0; i < 40; ++i) dropped_url += "\\0";
+  dropped_url += ": url(\\0x y) url(\\0\\0)}";
+  std::vector<std::string> sheets(std::begin(kSheets), std::end(kSheets));
+  sheets.push_back(escaped_prelude);
+  sheets.push_back(dropped_url);
+  for (const std::string& sheet : sheets) {
     for (const bool top_level : {true, false}) {
-      const std::string where = std::string(sheet) + (top_level ? " (top)" : " (block)");
+      const std::string where = sheet + (top_level ? " (top)" : " (block)");
       const auto want_text = rules_of(sheet, top_level, Source::Text);
       const auto got_text = rules_of(sheet, top_level, Source::Records);
       const auto want_block = rules_of(sheet, top_level, Source::Grouped);

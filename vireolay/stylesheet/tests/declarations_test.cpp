@@ -145,6 +145,17 @@ TEST_P(DeclarationsTest, HostVetoDropsOnlyThatDeclaration) {
   EXPECT_EQ(names_seen(), "top,position");
 }
 
+// Escapes whose text is longer than their source, then url tokens whose
+// text is dropped (a bad url) or empty: every value reads back.
+TEST_P(DeclarationsTest, TextsLongerThanTheirSourceAndDroppedTextsReadBack) {
+  std::string name;
+  for (int i = 0; i < 30; ++i) name += "\\0";
+  const std::string value = "\"" + name + "\" url(\\0x y) url(\\0\\0) url()";
+  parse(name + ": " + value);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].value, value);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSources, DeclarationsTest, ::testing::Bool());
 
 using testing_values::expect_same;
@@ -169,6 +180,9 @@ TEST(RawValues, PackedFromTokenRecordsAsFromComponentValues) {
       "a:b;c :d ; e: f g  h  ;;; : x; 12px; k: ;",
       "x: \x80\xFF bad\xC3 bytes; y: a\\",
       "f: \\; g: \\\n",
+      // Escaped texts longer than their source, then url tokens whose text is dropped.
+      "\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0: "
+      "\"\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\" url(\\0x y) url(\\0\\0) url()",
   };
   auto names = string_id::new_table();
   ParseEnvironment environment;
