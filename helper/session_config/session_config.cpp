@@ -20,7 +20,7 @@ std::optional<double> finite(const JsonValue* v) {
 
 std::optional<std::string> string_of(const JsonValue* v) {
     if (v == nullptr || !v->is_string()) return std::nullopt;
-    return v->as_string();
+    return std::string(v->as_string());
 }
 
 std::optional<bool> boolean(const JsonValue* v) {
@@ -84,7 +84,7 @@ std::vector<std::string> read_features(const JsonValue* v) {
     if (v == nullptr || !v->is_array()) return out;
     for (const JsonValue& e : v->as_array()) {
         if (!e.is_string()) return {};
-        out.push_back(e.as_string());
+        out.emplace_back(e.as_string());
     }
     return out;
 }
@@ -101,7 +101,7 @@ std::optional<StringMap> read_string_map(const JsonValue* value) {
     StringMap map;
     for (const JsonValue::Entry& e : value->as_object()) {
         if (!e.value.is_string()) return std::nullopt;
-        map.insert_or_assign(e.key, e.value.as_string());
+        map.insert_or_assign(e.key.str(), std::string(e.value.as_string()));
     }
     return map;
 }

@@ -97,7 +97,7 @@ bool check_arguments(SdkCall& call, std::string_view method, const json::JsonVal
         if (args.size() != 4) return false;
         std::optional<int64_t> id = call_id(args[0]);
         if (!id || !args[1].is_string()) return false;
-        const std::string& m = args[1].as_string();
+        const std::string m(args[1].as_string());
         bool ok = m == "signData"          ? sdk_policy::check_sign_data(args[2]).has_value()
                   : m == "sendTransaction" ? sdk_policy::check_send_transaction(args[2]).has_value()
                                            : false;

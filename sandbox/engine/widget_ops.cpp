@@ -142,7 +142,7 @@ void Engine::commit_storage(std::string_view payload,
                     shaped = false;
                     break;
                 }
-                area[item.key] = item.value.as_string();
+                area[item.key.str()] = item.value.as_string();
             }
             if (!shaped) break;
             areas[which] = std::move(area);

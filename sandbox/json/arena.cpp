@@ -1,6 +1,7 @@
 #include "sandbox/json/arena.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 namespace json {
@@ -8,6 +9,33 @@ namespace json {
 namespace {
 constexpr size_t kLeastChunk = 256;
 constexpr size_t kMostChunk = size_t{1} << 20;
+
+// Full-size chunks of trees that are gone, kept for the next parse: the
+// heap hands such large blocks back to the system when they are freed, and
+// a parse into fresh pages pays a page fault for every few hundred
+// members. At most kKeptChunks are kept.
+constexpr size_t kKeptChunks = 32;
+
+struct ChunkReserve {
+    std::mutex lock;
+    size_t count = 0;
+    void* chunks[kKeptChunks];
+};
+
+ChunkReserve& chunk_reserve() {
+    static ChunkReserve* reserve = new ChunkReserve();  // never destroyed: used by late frees
+    return *reserve;
+}
+
+void* new_chunk(size_t size) {
+    if (size == kMostChunk) {
+        ChunkReserve& r = chunk_reserve();
+        std::lock_guard<std::mutex> hold(r.lock);
+        if (r.count > 0) return r.chunks[--r.count];
+    }
+    return ::operator new(size);
+}
+
 }  // namespace
 
 TreeArena* TreeArena::create(size_t first_chunk_bytes) {
@@ -17,7 +45,7 @@ TreeArena* TreeArena::create(size_t first_chunk_bytes) {
 void* TreeArena::take_from_new_chunk(size_t bytes) {
     size_t size = next_size_;
     while (size < bytes) size *= 2;
-    char* raw = static_cast<char*>(::operator new(size));
+    char* raw = static_cast<char*>(new_chunk(size));
     const Chunk chunk{reinterpret_cast<uintptr_t>(raw), size};
     chunks_.insert(std::upper_bound(chunks_.begin(), chunks_.end(), chunk,
                                     [](const Chunk& a, const Chunk& b) { return a.begin < b.begin; }),
@@ -42,7 +70,19 @@ bool TreeArena::owns(const void* p) const noexcept {
 }
 
 void TreeArena::destroy() noexcept {
-    for (const Chunk& chunk : chunks_) ::operator delete(reinterpret_cast<void*>(chunk.begin));
+    size_t freed = 0;
+    {
+        ChunkReserve& r = chunk_reserve();
+        std::lock_guard<std::mutex> hold(r.lock);
+        for (const Chunk& chunk : chunks_) {
+            if (chunk.size == kMostChunk && r.count < kKeptChunks) {
+                r.chunks[r.count++] = reinterpret_cast<void*>(chunk.begin);
+            } else {
+                chunks_[freed++] = chunk;
+            }
+        }
+    }
+    for (size_t i = 0; i < freed; ++i) ::operator delete(reinterpret_cast<void*>(chunks_[i].begin));
     delete this;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// Memory for the containers of one parsed tree.
+// Memory for the containers and strings of one parsed tree.
 //
-// The parser takes every array's and object's block from one TreeArena, in
-// order, from a few large chunks, and the chunks go back to the heap at once
+// The parser takes every array's and object's block, and the bytes of every
+// string and key too long to sit inline (see tree_string.h), from one
+// TreeArena, in order, from a few large chunks, and the chunks go back to the heap at once
 // when the last container that uses them is gone: freeing a parsed tree
 // frees no container block by block.
 //
@@ -34,6 +35,13 @@ class TreeArena {
     // A block of at least bytes, aligned for any container element; null
     // once the arena is sealed.
     void* take(size_t bytes);
+    // A block of bytes for string data, with no alignment; null once the
+    // arena is sealed.
+    char* take_bytes(size_t bytes);
+    // Shortens the block last taken by take_bytes to its first `used` bytes.
+    void shrink_last(char* block, size_t bytes, size_t used) noexcept {
+        if (block + bytes == cursor_) cursor_ = block + used;
+    }
     void seal() noexcept { sealed_ = true; }
     bool owns(const void* p) const noexcept;
 
@@ -65,13 +73,24 @@ class TreeArena {
 
 inline void* TreeArena::take(size_t bytes) {
     if (sealed_) return nullptr;
-    bytes = (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    constexpr uintptr_t kAlign = alignof(std::max_align_t);
+    // Strings leave the cursor anywhere; a container starts aligned.
+    char* at = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(cursor_) + kAlign - 1) & ~(kAlign - 1));
+    if (cursor_ != nullptr && at <= end_ && static_cast<size_t>(end_ - at) >= bytes) {
+        cursor_ = at + bytes;
+        return at;
+    }
+    return take_from_new_chunk(bytes);
+}
+
+inline char* TreeArena::take_bytes(size_t bytes) {
+    if (sealed_) return nullptr;
     if (static_cast<size_t>(end_ - cursor_) >= bytes) {
-        void* p = cursor_;
+        char* p = cursor_;
         cursor_ += bytes;
         return p;
     }
-    return take_from_new_chunk(bytes);
+    return static_cast<char*>(take_from_new_chunk(bytes));
 }
 
 // An allocator for JsonValue's containers: from its arena while the arena

@@ -2,7 +2,7 @@
 // The helper's JSON document type and its text form.
 //
 // A JsonValue is null, a bool, a number (one double; integers are doubles
-// too), a byte string, an array, or an object held as an ordered list of
+// too), a byte string (a JsonString, which never changes once made), an array, or an object held as an ordered list of
 // entries that is searched linearly. Entry order is kept exactly as the
 // entries were appended, duplicates included, and the writer emits them in
 // that order.
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sandbox/json/arena.h"
+#include "sandbox/json/tree_string.h"
 
 namespace json {
 
@@ -31,7 +32,7 @@ class JsonValue {
     static JsonValue make_null() { return JsonValue(); }
     static JsonValue make_bool(bool b);
     static JsonValue make_number(double d);
-    static JsonValue make_string(std::string s);
+    static JsonValue make_string(JsonString s);
     static JsonValue make_array();  // empty
     static JsonValue make_array(Array elements);
     static JsonValue make_object();  // empty
@@ -59,8 +60,8 @@ class JsonValue {
     // of another kind stops the process.
     bool as_bool() const;
     double as_number() const;
-    const std::string& as_string() const;
-    std::string& as_string();
+    // A string's bytes stay valid while the value holds them.
+    std::string_view as_string() const;
     const Array& as_array() const;
     Array& as_array();
     const Object& as_object() const;
@@ -94,14 +95,14 @@ class JsonValue {
     union {
         bool bool_;
         double number_;
-        std::string string_;
+        JsonString string_;
         Array array_;
         Object object_;
     };
 };
 
 struct JsonValue::Entry {
-    std::string key;
+    JsonString key;
     JsonValue value;
 };
 
@@ -121,7 +122,7 @@ inline void JsonValue::take_payload(JsonValue& other) noexcept {
             number_ = other.number_;
             break;
         case JsonKind::string:
-            new (&string_) std::string(std::move(other.string_));
+            new (&string_) JsonString(std::move(other.string_));
             break;
         case JsonKind::array:
             new (&array_) Array(std::move(other.array_));
@@ -139,7 +140,7 @@ inline void JsonValue::take_payload(JsonValue& other) noexcept {
 inline void JsonValue::drop_payload() noexcept {
     switch (kind_) {
         case JsonKind::string:
-            string_.~basic_string();
+            string_.~JsonString();
             break;
         case JsonKind::array:
             array_.~Array();

@@ -9,6 +9,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/system/fatal.h"
 #include "platform/utf8/utf8.h"
 #include "sandbox/json/json.h"
 #include "sandbox/json/scan.h"
@@ -76,7 +77,7 @@ class Parser {
             case '[':
                 return array(depth, out);
             case '"': {
-                std::string s;
+                JsonString s;
                 if (!string(s)) return false;
                 out = JsonValue::make_string(std::move(s));
                 return true;
@@ -257,16 +258,18 @@ class Parser {
         return written;
     }
 
-    // A string without escapes is copied once from the text; one with
-    // escapes is measured to its closing quotation mark first, so that
-    // decoding needs no growth checks.
-    bool string(std::string& out) {
+    // A string without escapes is copied once from the text into the
+    // arena; one with escapes is measured to its closing quotation mark
+    // first and decoded straight into the arena without growth checks (no
+    // escape is shorter in the text than what it stands for), and the unused
+    // tail goes back to the arena.
+    bool string(JsonString& out) {
         const size_t start = ++pos_;  // past the opening quotation mark
         const char* const data = text_.data();
         const size_t size = text_.size();
         size_t close = detail::plain_run_end(data, size, start);
         if (close < size && data[close] == '"') {
-            out.assign(data + start, close - start);
+            out = JsonString::in_arena(data + start, close - start, alloc_.arena());
             pos_ = close + 1;
             return true;
         }
@@ -278,12 +281,14 @@ class Parser {
             if (close >= size) return false;
             close = detail::plain_run_end(data, size, close);
         }
-        // Decoded on a scratch buffer kept across strings, then copied at
-        // its exact size (short results stay within the string itself).
-        if (scratch_.size() < close - start) scratch_.resize(close - start);
-        const std::optional<size_t> written = decode(close, scratch_.data());
+        const size_t bound = close - start;
+        char* room;
+        if (!out.reserve_in_arena(bound, alloc_.arena(), room)) {
+            platform::fatal_stop("json: parse: the tree's arena is sealed during the parse");
+        }
+        const std::optional<size_t> written = decode(close, room);
+        out.finish_in_arena(bound, written.value_or(0));
         if (!written) return false;
-        out.assign(scratch_.data(), *written);
         pos_ = close + 1;
         return true;
     }
@@ -428,7 +433,6 @@ class Parser {
     JsonValue::Array::allocator_type alloc_;
     JsonValue::Array elements_;
     JsonValue::Object entries_;
-    std::string scratch_;
     int32_t max_depth_;
     bool keep_lone_surrogates_;
 };

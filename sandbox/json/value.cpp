@@ -19,9 +19,9 @@ JsonValue JsonValue::make_number(double d) {
     return v;
 }
 
-JsonValue JsonValue::make_string(std::string s) {
+JsonValue JsonValue::make_string(JsonString s) {
     JsonValue v;
-    new (&v.string_) std::string(std::move(s));
+    new (&v.string_) JsonString(std::move(s));
     v.kind_ = JsonKind::string;
     return v;
 }
@@ -131,15 +131,11 @@ double JsonValue::as_number() const {
     return number_;
 }
 
-const std::string& JsonValue::as_string() const {
+std::string_view JsonValue::as_string() const {
     if (kind_ != JsonKind::string) {
         platform::fatal_stop("json: JsonValue::as_string: the value is not a string");
     }
-    return string_;
-}
-
-std::string& JsonValue::as_string() {
-    return const_cast<std::string&>(std::as_const(*this).as_string());
+    return string_.view();
 }
 
 const JsonValue::Array& JsonValue::as_array() const {
@@ -179,7 +175,7 @@ JsonValue* JsonValue::get(std::string_view key) {
 JsonValue& JsonValue::insert(std::string_view key, JsonValue value) {
     // The key is copied before anything is dropped: it may point into the
     // contents that a non-object target is about to lose.
-    std::string owned_key(key);
+    JsonString owned_key(key);
     if (kind_ != JsonKind::object) *this = make_object();
     for (Entry& e : object_) {
         if (e.key == owned_key) {
@@ -192,7 +188,7 @@ JsonValue& JsonValue::insert(std::string_view key, JsonValue value) {
 }
 
 JsonValue& JsonValue::insert_str(std::string_view key, std::string_view text) {
-    return insert(key, make_string(std::string(text)));
+    return insert(key, make_string(text));
 }
 
 JsonValue& JsonValue::insert_owned_str(std::string_view key, std::string&& text) {

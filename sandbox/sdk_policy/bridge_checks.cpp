@@ -67,7 +67,7 @@ std::optional<std::string> encode_rest(std::string_view rest) {
 
 bool base64_text(const json::JsonValue* v, size_t max) {
     if (!v || !v->is_string()) return false;
-    const std::string& s = v->as_string();
+    std::string_view s = v->as_string();
     if (s.empty() || s.size() > max) return false;
     size_t body = s.size();
     if (body && s[body - 1] == '=') --body;
@@ -186,15 +186,15 @@ std::optional<std::string> check_copy_text(std::string_view text) {
 
 std::optional<std::string> check_label(const json::JsonValue& value) {
     if (!value.is_string()) return std::nullopt;
-    const std::string& s = value.as_string();
+    std::string_view s = value.as_string();
     if (s.empty() || s.size() > 64 || !well_formed(s)) return std::nullopt;
-    return s;
+    return std::string(s);
 }
 
 std::optional<std::string> check_resize_anchor(const json::JsonValue& value) {
     if (!value.is_string()) return std::nullopt;
     if (value.as_string() != "top" && value.as_string() != "bottom") return std::nullopt;
-    return value.as_string();
+    return std::string(value.as_string());
 }
 
 std::optional<RequestOptions> check_request_options(const json::JsonValue& value) {
@@ -209,12 +209,12 @@ std::optional<RequestOptions> check_request_options(const json::JsonValue& value
 
 std::optional<HapticRequest> check_haptic(const json::JsonValue::Array& args) {
     if (args.empty() || !args[0].is_string()) return std::nullopt;
-    const std::string& kind = args[0].as_string();
+    const std::string kind(args[0].as_string());
     auto one_of = [&](std::initializer_list<std::string_view> styles)
         -> std::optional<HapticRequest> {
         if (args.size() != 2 || !args[1].is_string()) return std::nullopt;
         for (std::string_view s : styles)
-            if (args[1].as_string() == s) return HapticRequest{kind, args[1].as_string()};
+            if (args[1].as_string() == s) return HapticRequest{kind, std::string(s)};
         return std::nullopt;
     };
     if (kind == "impact") return one_of({"light", "medium", "heavy", "rigid", "soft"});
@@ -228,7 +228,7 @@ std::optional<SignDataRequest> check_sign_data(const json::JsonValue& params) {
     const json::JsonValue* type = params.get("type");
     if (!type || !type->is_string()) return std::nullopt;
     SignDataRequest r;
-    const std::string& t = type->as_string();
+    std::string_view t = type->as_string();
     if (t == "text") {
         if (!keys_within(params, {"type", "network", "from", "text"}) ||
             !string_plain(params.get("text"), 4096))
@@ -285,11 +285,11 @@ std::optional<TransactionRequest> check_send_transaction(const json::JsonValue& 
             return std::nullopt;
         const json::JsonValue* amount = m.get("amount");
         if (!amount || !amount->is_string()) return std::nullopt;
-        const std::string& a = amount->as_string();
+        std::string_view a = amount->as_string();
         if (a.empty() || a.size() > 37 || (a.size() > 1 && a[0] == '0')) return std::nullopt;
         for (char c : a)
             if (!is_digit(c)) return std::nullopt;
-        TransactionMessage out{address->as_string(), a, std::nullopt, std::nullopt};
+        TransactionMessage out{std::string(address->as_string()), std::string(a), std::nullopt, std::nullopt};
         for (auto [key, slot] : {std::pair{"payload", &out.payload},
                                  std::pair{"stateInit", &out.state_init}}) {
             const json::JsonValue* v = m.get(key);

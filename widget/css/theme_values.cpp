@@ -197,21 +197,21 @@ std::optional<std::string> theme_param_css(std::string_view key, const json::Jso
         return text;
     }
     if (!value.is_string()) return std::nullopt;
-    const std::string& text = value.as_string();
+    std::string_view text = value.as_string();
     if (key == "bg" || key == "text") {
         if (!is_theme_colour(text)) return std::nullopt;
         return ascii_lowercase(text);
     }
     if (key == "font") {
         if (!is_theme_font(text)) return std::nullopt;
-        return text;
+        return std::string(text);
     }
     if (key == "radius" || key == "height") {
         if (!is_theme_length(text)) return std::nullopt;
-        return text;
+        return std::string(text);
     }
     if (!is_theme_lengths(text)) return std::nullopt;
-    return text;
+    return std::string(text);
 }
 
 std::optional<std::string> theme_number_css(const json::JsonValue& value, double lowest,
@@ -221,7 +221,7 @@ std::optional<std::string> theme_number_css(const json::JsonValue& value, double
     if (value.is_number()) {
         v = value.as_number();
     } else if (value.is_string()) {
-        const std::string& text = value.as_string();
+        std::string_view text = value.as_string();
         Cursor c{text};
         if (!c.decimal(2, static_cast<size_t>(decimals))) return std::nullopt;
         const size_t number_end = c.at;

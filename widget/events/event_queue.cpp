@@ -59,8 +59,8 @@ void queue_event(EventState& state, bool frozen, json::JsonValue event, Outgoing
                  bool trusted) {
     if (frozen) return;
     const json::JsonValue* type_value = event.get("type");
-    const std::string type =
-        type_value != nullptr && type_value->is_string() ? type_value->as_string() : std::string();
+    const std::string type(type_value != nullptr && type_value->is_string() ? type_value->as_string()
+                                                                             : std::string_view());
     if (!wants_event(state, type)) return;
     if (type == "pointermove" || type == "mousemove") {
         std::string key = type + ":" + std::to_string(pointer_id_of(event));

@@ -269,7 +269,7 @@ void ShadowTree::create_node(std::string_view kind, int64_t id, const JsonValue&
         if (!pair.is_array() || pair.as_array().size() < 2) continue;
         const JsonValue::Array& items = pair.as_array();
         if (!items[0].is_string() || !items[1].is_string()) continue;
-        const std::string& name = items[0].as_string();
+        std::string_view name = items[0].as_string();
         if (starts_with_on(name)) continue;
         if (name == "style") {
             style = items[1].as_string();

@@ -65,7 +65,7 @@ constexpr std::pair<std::string_view, std::string_view> kContentInsets[] = {
 
 bool is_hex_colour(const JsonValue* v) {
     if (v == nullptr || !v->is_string()) return false;
-    const std::string& s = v->as_string();
+    std::string_view s = v->as_string();
     if (s.size() != 7 || s[0] != '#') return false;
     for (size_t i = 1; i < 7; ++i) {
         const char c = css::ascii_lower(s[i]);

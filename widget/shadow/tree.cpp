@@ -176,8 +176,8 @@ void ShadowTree::adopt_root(int64_t id, uint32_t root_slot, const json::JsonValu
         const json::JsonValue& name_value = pair.as_array()[0];
         const json::JsonValue& value_value = pair.as_array()[1];
         if (!name_value.is_string() || !value_value.is_string()) continue;
-        const std::string& name = name_value.as_string();
-        const std::string& value = value_value.as_string();
+        std::string_view name = name_value.as_string();
+        std::string_view value = value_value.as_string();
         if (name.size() >= 2 && (name[0] | 0x20) == 'o' && (name[1] | 0x20) == 'n') continue;
         if (name == "style") {
             set_inline_style(root_slot, value);

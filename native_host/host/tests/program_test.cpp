@@ -199,7 +199,7 @@ std::vector<std::string> shown_answers(const std::vector<ClientFrame>& frames) {
         if (!ops || !ops->is_array()) continue;
         for (const json::JsonValue& op : ops->as_array())
             if (const json::JsonValue* data = op.get("data"); data && data->is_string())
-                out.push_back(data->as_string());
+                out.emplace_back(data->as_string());
     }
     return out;
 }

@@ -230,9 +230,9 @@ void FakeContext::set_text(const std::string& element_id, const std::string& tex
 RunResult FakeContext::fixture_dispatch(const std::string& kind, const std::string& payload) {
     if (kind == "boot") {
         auto doc = json::parse(payload);
-        std::string html = doc && doc->get("html") && doc->get("html")->is_string()
-                               ? doc->get("html")->as_string()
-                               : std::string();
+        std::string html(doc && doc->get("html") && doc->get("html")->is_string()
+                             ? doc->get("html")->as_string()
+                             : std::string_view());
         for (const ElementTag& e : elements_with_id(html)) {
             Node node{next_node_++, {}};
             batch_.push_back(R"({"op":"el","id":)" + std::to_string(node.id) + R"(,"tag":")" +

@@ -53,7 +53,7 @@ public:
         if (name == "__v_validateListen") {
             auto types = json::parse(arg);
             json::JsonValue out = json::JsonValue::make_array();
-            auto event_type = [](const std::string& t) {
+            auto event_type = [](std::string_view t) {
                 if (t.empty() || t.size() > 32) return false;
                 for (char c : t)
                     if (c < 'a' || c > 'z') return false;
@@ -92,10 +92,10 @@ private:
         for (size_t i = 0; i < batch->as_array().size(); ++i) {
             const json::JsonValue& op = batch->as_array()[i];
             const json::JsonValue* name = op.get("op");
-            std::string n = name && name->is_string() ? name->as_string() : std::string();
+            std::string n(name && name->is_string() ? name->as_string() : std::string_view());
             if (n == "limit") {
                 const json::JsonValue* d = op.get("detail");
-                diag("limit", d && d->is_string() ? d->as_string() : std::string());
+                diag("limit", std::string(d && d->is_string() ? d->as_string() : std::string_view()));
                 continue;
             }
             bool known = false;

@@ -346,7 +346,7 @@ TEST(ParseStrings, SpecialBytesAreFoundAtEveryOffset) {
         for (std::string_view special : {"\\\"", "\\\\", "\\n", "\\u0041"}) {
             auto v = json::parse("[\"" + body + std::string(special) + body + "\"]");
             ASSERT_TRUE(v.has_value());
-            const std::string& s = v->as_array()[0].as_string();
+            std::string_view s = v->as_array()[0].as_string();
             ASSERT_EQ(s.substr(0, offset), body);
             ASSERT_EQ(s.substr(s.size() - offset), body);
             // And the writer finds the byte again at the same place.

@@ -57,17 +57,18 @@ TEST(JsonDemo, SessionConfigurationRoundTrip) {
 
     const json::JsonValue* viewer = config.get("context")->get("viewer");
     ASSERT_NE(viewer, nullptr);
-    say("viewer: " + viewer->get("first_name")->as_string() + ", id " +
+    say("viewer: " + std::string(viewer->get("first_name")->as_string()) + ", id " +
         json::write_number(viewer->get("id")->as_number()));
     EXPECT_EQ(viewer->get("id")->as_number(), 90071992547409.0);
 
-    const std::string& public_data = config.get("data")->get("publicData")->as_string();
+    const std::string public_data(config.get("data")->get("publicData")->as_string());
     say("public data: " + public_data);
     EXPECT_EQ(public_data, "S\xC3\xA3o Paulo \xF0\x9F\x8C\xB4");
 
     std::string features;
     for (const json::JsonValue& f : config.get("features")->as_array()) {
-        features += (features.empty() ? "" : ", ") + f.as_string();
+        features += features.empty() ? "" : ", ";
+        features += f.as_string();
     }
     say("features: " + features);
     EXPECT_EQ(features, "haptics, canvas, storage");

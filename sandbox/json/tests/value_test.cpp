@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -263,6 +264,158 @@ TEST(TreeArena, DeepParsedTreesAreFreed) {
     auto v = json::parse(text, json::kMaxParseDepth);
     ASSERT_TRUE(v.has_value());
     EXPECT_EQ(json::to_string(*v), text);
+}
+
+}  // namespace
+
+namespace tree_strings {
+
+using json::JsonString;
+
+// Strings of every length around the inline limit, plain and with escapes
+// at the start, the middle and the end, as values and as keys.
+std::vector<std::string> sample_strings() {
+    std::vector<std::string> out;
+    for (size_t n = 0; n <= 2 * sizeof(JsonString) + 3; ++n) {
+        std::string plain;
+        for (size_t i = 0; i < n; ++i) plain.push_back(static_cast<char>('a' + i % 26));
+        out.push_back(plain);
+        if (n == 0) continue;
+        for (size_t at : {size_t{0}, n / 2, n - 1}) {
+            std::string escaped = plain;
+            escaped[at] = "\"\\\n\x01"[at % 4];
+            out.push_back(escaped);
+            out.push_back(plain.substr(0, at) + "\xE2\x82\xAC" + plain.substr(at));  // \u20ac
+        }
+    }
+    return out;
+}
+
+// The text of sample_strings as one array of strings and one object keyed
+// by them, written from a tree built in code; the \u form of non-ASCII
+// text makes the parser decode escapes that are longer than their bytes.
+std::string sample_text(const std::vector<std::string>& strings) {
+    JsonValue doc = JsonValue::make_array();
+    JsonValue values = JsonValue::make_array();
+    JsonValue keys = JsonValue::make_object();
+    for (size_t i = 0; i < strings.size(); ++i) {
+        values.as_array().push_back(JsonValue::make_string(strings[i]));
+        keys.as_object().push_back(JsonValue::Entry{strings[i], JsonValue::make_number(double(i))});
+    }
+    doc.as_array().push_back(std::move(values));
+    doc.as_array().push_back(std::move(keys));
+    std::string text = json::to_string(doc);
+    for (size_t at = text.find("\xE2\x82\xAC"); at != std::string::npos; at = text.find("\xE2\x82\xAC"))
+        text.replace(at, 3, "\\u20ac");
+    return text;
+}
+
+TEST(TreeString, ParsedStringsAndKeysOutliveTheirTree) {
+    const std::vector<std::string> strings = sample_strings();
+    std::vector<JsonValue> values;
+    std::vector<JsonString> keys;
+    {
+        auto doc = json::parse(sample_text(strings));
+        ASSERT_TRUE(doc.has_value());
+        JsonValue::Array& parts = doc->as_array();
+        ASSERT_EQ(parts[0].as_array().size(), strings.size());
+        ASSERT_EQ(parts[1].as_object().size(), strings.size());
+        // Every string reads back before anything is moved: a decoded
+        // string's unused room given back must not be the next one's bytes.
+        for (size_t i = 0; i < strings.size(); ++i) {
+            ASSERT_EQ(parts[0].as_array()[i].as_string(), strings[i]) << i;
+            ASSERT_EQ(parts[1].as_object()[i].key, strings[i]) << i;
+        }
+        for (JsonValue& v : parts[0].as_array()) values.push_back(std::move(v));
+        for (JsonValue::Entry& e : parts[1].as_object()) keys.push_back(std::move(e.key));
+    }
+    for (size_t i = 0; i < strings.size(); ++i) {
+        EXPECT_EQ(values[i].as_string(), strings[i]) << i;
+        EXPECT_EQ(keys[i], strings[i]) << i;
+    }
+}
+
+TEST(TreeString, CopiesAndClonesAreIndependentOfTheParsedTree) {
+    const std::string long_text(100, 'q');
+    auto doc = json::parse("{\"" + long_text + "\":\"" + long_text + "\\n\"}");
+    ASSERT_TRUE(doc.has_value());
+    JsonValue cloned = doc->clone();
+    JsonString key_copy = doc->as_object()[0].key;
+    JsonString assigned("short");
+    assigned = doc->as_object()[0].key;
+    EXPECT_NE(key_copy.data(), doc->as_object()[0].key.data());
+    doc.reset();
+    EXPECT_EQ(key_copy, long_text);
+    EXPECT_EQ(assigned, long_text);
+    EXPECT_EQ(cloned.as_object()[0].key, long_text);
+    EXPECT_EQ(cloned.get(long_text)->as_string(), long_text + "\n");
+}
+
+TEST(TreeString, MoveAssignmentReleasesWhatWasHeld) {
+    // Each kind of holder replaced by each other kind; the sanitizer build
+    // reports a block lost or freed twice.
+    auto doc = json::parse(R"(["a string long enough to sit in the tree's arena", "x"])");
+    ASSERT_TRUE(doc.has_value());
+    std::vector<JsonString> holders;
+    holders.push_back(JsonString("inline"));
+    holders.push_back(JsonString(std::string_view("a copied string, longer than the record holds")));
+    holders.push_back(JsonString(std::string("a taken-over string, longer than the record holds")));
+    holders.push_back(JsonString(doc->as_array()[0].as_string()));
+    for (size_t i = 0; i < holders.size(); ++i) {
+        for (size_t j = 0; j < holders.size(); ++j) {
+            JsonString target = holders[i];
+            JsonString source = holders[j];
+            const std::string expected = holders[j].str();
+            target = std::move(source);
+            EXPECT_EQ(target, expected);
+            EXPECT_TRUE(source.empty());
+        }
+    }
+    JsonValue taken = std::move(doc->as_array()[0]);
+    doc.reset();
+    EXPECT_EQ(taken.as_string(), "a string long enough to sit in the tree's arena");
+}
+
+TEST(TreeString, MalformedEscapesInLongStringsLeaveNothingBehind) {
+    const char* const kTexts[] = {
+        R"(["a long plain run before the bad escape \x"])",
+        R"({"a long key with a bad escape at its end \u12G4":1})",
+        R"(["a long string with a control byte after an escape \n)" "\x01" R"("])",
+        R"(["the last string has an escape and no closing mark \t)",
+    };
+    for (const char* text : kTexts) EXPECT_FALSE(json::parse(text).has_value()) << text;
+}
+
+}  // namespace tree_strings
+
+namespace {
+
+// Large trees on several threads at once: the full-size chunks that one
+// freed tree leaves for the next parse pass between threads, and every
+// tree must read exactly its own text.
+TEST(TreeArena, LargeTreesParsedAndFreedOnSeveralThreads) {
+    auto text_for = [](int t) {
+        std::string text = "[";
+        for (int i = 0; i < 40000; ++i) {
+            if (i != 0) text += ',';
+            text += "{\"key number " + std::to_string(i) + " of thread " + std::to_string(t) +
+                    "\":\"value text long enough for the arena " + std::to_string(i * t) + "\\n\"}";
+        }
+        return text + "]";
+    };
+    std::vector<std::thread> threads;
+    std::vector<int> failures(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string text = text_for(t);
+            for (int round = 0; round < 3; ++round) {
+                auto v = json::parse(text);
+                if (!v || json::to_string(*v) != text) ++failures[t];
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 }
 
 }  // namespace

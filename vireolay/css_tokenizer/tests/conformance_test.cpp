@@ -114,13 +114,13 @@ void adjust_url_whitespace(std::vector<JsonValue>& records) {
         space.get("type")->as_string() != "whitespace-token") {
       continue;
     }
-    std::string name = function.get("structured")->get("value")->as_string();
+    std::string name(function.get("structured")->get("value")->as_string());
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::string& raw = space.get("raw")->as_string();
+    const std::string_view raw = space.get("raw")->as_string();
     if (name != "url" || raw.size() < 2) continue;
     const size_t moved = raw.size() - 1;
-    function.get("raw")->as_string() += raw.substr(0, moved);
-    raw.erase(0, moved);
+    function.insert_str("raw", std::string(function.get("raw")->as_string()).append(raw.substr(0, moved)));
+    space.insert_str("raw", raw.substr(moved));
     function.insert_f64("endIndex", function.get("endIndex")->as_number() + static_cast<double>(moved));
     space.insert_f64("startIndex", space.get("startIndex")->as_number() + static_cast<double>(moved));
   }
@@ -135,11 +135,11 @@ struct Produced {
 // Compares one token with its record; returns the differences found.
 std::string compare(const Produced& got, const JsonValue& want) {
   std::ostringstream diff;
-  const std::string type = want.get("type")->as_string();
+  const std::string type(want.get("type")->as_string());
   const JsonValue* structured = want.get("structured");
   int32_t kind = 0;
   if (type == "delim-token") {
-    const std::string& value = structured->get("value")->as_string();
+    std::string_view value = structured->get("value")->as_string();
     kind = static_cast<int32_t>(utf8::decode_at(value, 0).cp);
   } else if (auto it = kinds_by_type().find(type); it != kinds_by_type().end()) {
     kind = it->second;

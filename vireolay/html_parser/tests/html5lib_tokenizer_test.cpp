@@ -118,7 +118,7 @@ std::string describe_expected(const JsonValue& token, bool double_escaped, const
   };
   auto optional_text = [&](const JsonValue& j) { return j.is_string() ? text(j.as_string()) : std::string("null"); };
   const JsonValue::Array& parts = token.as_array();
-  const std::string& type = parts[0].as_string();
+  const std::string type(parts[0].as_string());
   if (type == "Character" || type == "Comment" || type == "EndTag") return type + " " + text(parts[1].as_string());
   if (type == "StartTag") {
     std::map<std::string, std::string> attributes;
@@ -261,10 +261,10 @@ TEST(Html5libTokenizer, AllCasesMatchApartFromDecoderReplacements) {
     if (tests == nullptr) continue;  // xmlViolation.test: for XML-coercing tokenizers only
     const std::string file = path.filename().string();
     for (const JsonValue& test : tests->as_array()) {
-      const std::string& description = test.get("description")->as_string();
+      const std::string description(test.get("description")->as_string());
       const JsonValue* flag = test.get("doubleEscaped");
       const bool double_escaped = flag != nullptr && flag->as_bool();
-      const std::string& raw_input = test.get("input")->as_string();
+      const std::string raw_input(test.get("input")->as_string());
       const std::string input = double_escaped ? unescape(raw_input) : raw_input;
       const InputDeviations d = input_deviations(input);
       const std::vector<std::string> expected = expected_tokens(*test.get("output"), double_escaped, d);
@@ -273,7 +273,7 @@ TEST(Html5libTokenizer, AllCasesMatchApartFromDecoderReplacements) {
       std::vector<std::string> states = {"Data state"};
       if (const JsonValue* initial = test.get("initialStates")) {
         states.clear();
-        for (const JsonValue& s : initial->as_array()) states.push_back(s.as_string());
+        for (const JsonValue& s : initial->as_array()) states.emplace_back(s.as_string());
       }
       if (expected != expected_tokens(*test.get("output"), double_escaped, InputDeviations{})) ++adjusted;
       for (const std::string& state_name : states) {

@@ -22,7 +22,7 @@ class ComputedStyleTest : public vireolay::testing_support::StyleTest {
   static std::string member(const json::JsonValue& answer, std::string_view key) {
     const json::JsonValue* v = answer.get(key);
     if (v == nullptr || !v->is_string()) return "(missing)";
-    return v->as_string();
+    return std::string(v->as_string());
   }
   using Overrides = std::vector<std::pair<std::string, std::string>>;
 };

@@ -29,7 +29,7 @@ std::vector<std::string> delivered(const OutgoingMessages& out) {
     std::vector<std::string> types;
     for (const JsonValue& m : out) {
         const JsonValue* ev = m.get("ev");
-        std::string t = ev != nullptr && ev->get("type") != nullptr ? ev->get("type")->as_string() : "?";
+        std::string t(ev != nullptr && ev->get("type") != nullptr ? ev->get("type")->as_string() : "?");
         if (m.get("trusted") != nullptr && !m.get("trusted")->as_bool()) t += "!";
         types.push_back(t);
     }

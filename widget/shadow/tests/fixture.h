@@ -84,7 +84,7 @@ struct FakeRenderer {
             std::string line = "run " + std::to_string(canvas.number);
             for (const json::JsonValue& cmd : commands.as_array()) {
                 if (!cmd.is_array() || cmd.as_array().size() < 2 || !cmd.as_array()[1].is_string()) continue;
-                std::string name = cmd.as_array()[1].as_string();
+                std::string name(cmd.as_array()[1].as_string());
                 if (name == "drawImage" && cmd.as_array().size() > 2) {
                     const json::JsonValue* n = cmd.as_array()[2].get("n");
                     const int64_t source = n != nullptr && n->is_number() ? static_cast<int64_t>(n->as_number()) : 0;
@@ -120,7 +120,7 @@ inline std::vector<std::string> apply(ShadowTree& tree, FakeRenderer& renderer, 
     std::vector<std::string> details;
     for (const json::JsonValue& m : out) {
         const json::JsonValue* d = m.get("detail");
-        details.push_back(d != nullptr && d->is_string() ? d->as_string() : json::to_string(m));
+        details.push_back(d != nullptr && d->is_string() ? std::string(d->as_string()) : json::to_string(m));
     }
     if (auto broken = tree.check_consistency()) ADD_FAILURE() << *broken;
     return details;
