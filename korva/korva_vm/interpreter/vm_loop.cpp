@@ -1234,6 +1234,39 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 break;
             }
 
+            case Instruction::PutIndexPropertyWithCache: {
+                // o.p = v with o in a slot; setters and misses go out of line.
+                if (!vm.result) break;
+                const Value object = f.slot(bytecode::read_u16(f.code + ip + 5));
+                if (object.tag() != Tag::Object) break;
+                const uint32_t cache = f.cache(b);
+                const CachedWrite outcome = cached_ordinary_write(agent, object.heap_index(), cache, *vm.result);
+                if (outcome == CachedWrite::NotHandled) break;
+                if (outcome == CachedWrite::Absent &&
+                    (!f.constant(a).is_string() ||
+                     !add_property_through_cache(agent, object.heap_index(), PropertyKey::from_string(f.constant(a)),
+                                                 *vm.result, cache)))
+                    break;
+                ip += 9;
+                vm.result.reset();
+                continue;
+            }
+
+            // --- iterator steps -----------------------------------------------------
+            case Instruction::IteratorStepValue: {
+                // An array walked by index whose next element is stored here;
+                // holes, the end and every other iterator go out of line.
+                if (vm.iterator_stack.empty()) break;
+                VmIteratorRecord& top = vm.iterator_stack.back();
+                if (top.kind != VmIteratorKind::ArrayValues || top.index == UINT32_MAX) break;
+                Value v;
+                if (!keyed_fast_read(agent, top.iterator, Value::integer(top.index), v)) break;
+                top.index += 1;
+                ip += 5;
+                vm.result = v;
+                continue;
+            }
+
             // --- binding sites -----------------------------------------------------
             case Instruction::GetBindingAtSite:
             case Instruction::GetGlobalAtSite:

@@ -5,7 +5,8 @@
 // and with the exact error texts; an enclosing function's bindings are read and
 // written through binding sites on the same terms; `this` and `this.x` are
 // read from the this value the call recorded; keyed compound assignments
-// read and write elements in place only where a plain access would.
+// read and write elements in place only where a plain access would; arrays
+// walked by for-of are stepped in place.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -175,6 +176,38 @@ TEST_F(GlobalSitesTest, KeyedCompoundAssignmentsWriteOnlyWhereAPlainWriteWould) 
          " r + a[0]",
          "'TypeError1'"},
         {"var a = [1]; a[0] += 0.5; '' + a[0]", "'1.5'"},
+    };
+    expect_each(cases);
+}
+
+TEST_F(GlobalSitesTest, NamedWritesToAnObjectInASlotHonourItsProperties) {
+    const Case cases[] = {
+        {"function f(o) { for (var i = 0; i < 3; i++) o.p = i; return o.p; } f({p: 0}) + f({})", "4"},
+        {"var log = ''; var o = {set p(v) { log += v; }}; function f(o) { for (var i = 0; i < 3; i++) o.p = i; }"
+         " f(o); log",
+         "'012'"},
+        {"function f(o) { for (var i = 0; i < 2; i++) o.q = 1; return o.q; } '' + f(Object.preventExtensions({}))",
+         "'undefined'"},
+        {"function f(o) { 'use strict'; o.p = 1; } var r; try { f(Object.freeze({p: 0})); } catch (e) {"
+         " r = e.constructor.name; } r",
+         "'TypeError'"},
+        {"function f(o) { o.p = 1; return o.p; } f({p: 0}); f(Object.freeze({p: 0}))", "0"},
+    };
+    expect_each(cases);
+}
+
+// An array walked by for-of is stepped in place while its next element is
+// stored; holes, the end and a shrinking array take the general step.
+TEST_F(GlobalSitesTest, ForOfOverAnArrayStepsAsTheIteratorDoes) {
+    const Case cases[] = {
+        {"var s = 0; for (var x of [1, 2, 3]) s += x; s", "6"},
+        {"var r = []; for (var x of [1, , 3]) r.push(x); r.length + ':' + r[1]", "'3:undefined'"},
+        {"Array.prototype[1] = 'p'; var r = ''; for (var x of [0, , 2]) r += x; r", "'0p2'"},
+        {"var a = [1, 2, 3]; var r = ''; for (var x of a) { r += x; if (x == 1) a.length = 2; } r", "'12'"},
+        {"var a = [1]; var r = ''; for (var x of a) { r += x; if (a.length < 3) a.push(x + 1); } r", "'123'"},
+        {"function f(a) { var s = 0; for (const x of a) { if (x == 3) break; s += x; } return s; } f([1, 2, 3, 4])",
+         "3"},
+        {"[...[1, 2, 3]].join()", "'1,2,3'"},
     };
     expect_each(cases);
 }
