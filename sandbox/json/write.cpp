@@ -5,6 +5,7 @@
 // a string's bytes, an escape), the string grows by doubling only when that
 // room is short, and it is cut to the bytes written at the end.
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -103,6 +104,74 @@ Scientific split_scientific(const char* begin, const char* end) {
     return s;
 }
 
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int32_t kMostDecimals = 22;
+// The largest scaled value the short search takes: below it, the product
+// a * 10^k is within a quarter of the integer it stands for, so rounding it
+// finds that integer.
+constexpr double kMostScaled = 1125899906842624.0;  // 2^50
+
+// The integer m with m / 10^k == a, when a * 10^k is at most kMostScaled;
+// 0 when there is none.
+inline uint64_t scaled_integer(double a, int32_t k) {
+    const double p = a * kPowersOfTen[k];
+    if (p > kMostScaled) return 0;
+    const uint64_t m = static_cast<uint64_t>(p + 0.5);
+    // m and 10^k are exact doubles, so the quotient is correctly rounded: it
+    // is what reading the digits back gives.
+    return static_cast<double>(m) / kPowersOfTen[k] == a ? m : 0;
+}
+
+// The shortest digits of a positive a written as m / 10^k with m at most
+// 2^50 and k at most 22, when there are such: the digits of m without its
+// trailing zeros. Each k has at most one such m (10^k times the gap between
+// neighbouring doubles is below a quarter), and a larger k keeps one once a
+// smaller k has one (10m), so the least such k gives the fewest digits.
+bool short_decimal(double a, Scientific& s) {
+    if constexpr (FLT_EVAL_METHOD != 0) {
+        return false;  // the test above would round twice
+    }
+    if (!(a >= 1e-22 && a < kMostScaled)) return false;
+    // The largest k that keeps a * 10^k within kMostScaled.
+    int32_t exponent2;
+    std::frexp(a, &exponent2);  // a < 2^exponent2
+    int32_t high = std::min(kMostDecimals, static_cast<int32_t>((50 - exponent2) * 0.30102999566398119521));
+    while (high < kMostDecimals && a * kPowersOfTen[high + 1] <= kMostScaled) ++high;
+    while (high > 0 && a * kPowersOfTen[high] > kMostScaled) --high;
+    uint64_t m = scaled_integer(a, high);
+    if (m == 0) return false;
+    int32_t low = 0;
+    while (low < high) {
+        const int32_t mid = low + (high - low) / 2;
+        const uint64_t at = scaled_integer(a, mid);
+        if (at != 0) {
+            high = mid;
+            m = at;
+        } else {
+            low = mid + 1;
+        }
+    }
+    char* end = std::to_chars(s.digits, s.digits + sizeof s.digits, m).ptr;
+    const int32_t length = static_cast<int32_t>(end - s.digits);
+    while (end[-1] == '0') --end;
+    s.count = static_cast<size_t>(end - s.digits);
+    s.exponent = length - 1 - high;
+    return true;
+}
+
+// Shortest digits that read back as x, nearest to x among equally short
+// ones: short decimals from the search above, the rest from to_chars.
+Scientific shortest_digits(double x) {
+    Scientific s;
+    s.negative = std::signbit(x);
+    if (short_decimal(std::fabs(x), s)) return s;
+    char sci[40];
+    auto r = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific);
+    return split_scientific(sci, r.ptr);
+}
+
 // Writes x in the shorter of its positional and exponent forms at `p`, which
 // has kNumberBuffer bytes of room.
 char* put_number(char* p, double x) {
@@ -111,11 +180,7 @@ char* put_number(char* p, double x) {
         const int64_t i = static_cast<int64_t>(x);  // -0.0 becomes 0
         return std::to_chars(p, p + 24, i).ptr;
     }
-    // Shortest digits that read back as x, nearest to x among equally short
-    // ones; to_chars gives exactly that.
-    char sci[40];
-    auto r = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific);
-    const Scientific s = split_scientific(sci, r.ptr);
+    const Scientific s = shortest_digits(x);
     const char* digits = s.digits;
     const int32_t e = s.exponent;
     const int32_t k = static_cast<int32_t>(s.count);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "sandbox/json/json.h"
 
@@ -197,3 +198,62 @@ TEST(NumberRoundTrip, ShortLiteralsAgreeWithStrtod) {
         ASSERT_EQ(bits(v->as_number()), bits(std::strtod(text, nullptr)));
     }
 }
+
+namespace {
+
+// The shortest digits found without the writer: the fewest significant
+// digits n for which printf's correctly rounded n-digit form reads back as x.
+// Among forms of n digits the correctly rounded one is the nearest to x, so
+// if any n-digit form reads back, that one does.
+std::string shortest_by_printf(double x) {
+    char buf[64];
+    for (int n = 1; n <= 17; ++n) {
+        std::snprintf(buf, sizeof buf, "%.*e", n - 1, x);
+        if (std::strtod(buf, nullptr) == x) return significant_digits(buf);
+    }
+    return "(none)";
+}
+
+// Decimals m / 10^k and m * 10^k around the short search's limits: m of up
+// to 17 digits and near 2^50, k up to and past 22.
+double decimal_near_the_limits(std::mt19937_64& rng) {
+    uint64_t m;
+    switch (rng() % 4) {
+        case 0:
+            m = (uint64_t{1} << 50) - 64 + rng() % 128;
+            break;
+        case 1:
+            m = rng() % 100000000000000000ull;
+            break;
+        default:
+            m = rng() % 1000000;
+            break;
+    }
+    const int k = static_cast<int>(rng() % 30);
+    std::string text = std::to_string(m) + ((rng() % 5 == 0) ? "e" : "e-") + std::to_string(k);
+    const double d = std::strtod(text.c_str(), nullptr);
+    return (rng() & 1) ? -d : d;
+}
+
+TEST(NumberRoundTrip, WrittenDigitsAreTheFewestThatReadBack) {
+    std::mt19937_64 rng(kSeed ^ 0x5157);
+    std::vector<double> cases = {0.1,  0.2,   0.3,    0.1 + 0.2, 1.0 / 3, 2.0 / 3, 9.5,  0.5,  1e-22, 1e-23,
+                                 1e22, 1e23,  5e-324, 2.2250738585072014e-308,  1.7976931348623157e308,
+                                 1125899906842624.0,  1125899906842624.5,       1125899906842623.5,
+                                 1125899906842625.0,  1e15 + 0.5, 999999999999999.9, 1e15 + 2,
+                                 0.000123, 1e-7, 123456.789e-20, 4.35, 0.07, 1.005, 3.0000000000000004};
+    for (int i = 0; i < kRounds; ++i) {
+        cases.push_back((i % 2) ? decimal_near_the_limits(rng) : random_double(rng));
+    }
+    for (double x : cases) {
+        if (x == 0) continue;
+        const std::string text = json::write_number(x);
+        SCOPED_TRACE(text);
+        ASSERT_EQ(bits(std::strtod(text.c_str(), nullptr)), bits(x));
+        // Integers written in full may carry digits past the shortest ones.
+        if (text.find_first_of(".e") == std::string::npos && std::fabs(x) >= 1e15) continue;
+        ASSERT_EQ(significant_digits(text), shortest_by_printf(x));
+    }
+}
+
+}  // namespace
