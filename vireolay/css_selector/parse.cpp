@@ -34,8 +34,15 @@ bool contains(const std::array<std::string_view, N>& list, std::string_view word
   return std::find(list.begin(), list.end(), word) != list.end();
 }
 
-std::string fold_case(std::string_view text, uint8_t case_mode) {
-  return case_mode == 1 ? html::ascii_lower(text) : std::string(text);
+bool has_ascii_upper(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// The name's id, lower-cased first when `lower` asks; a name with nothing
+// to lower is looked up as it is, without a copy.
+StringId intern_name(StringTable& names, std::string_view text, bool lower) {
+  return lower && has_ascii_upper(text) ? string_id::intern(names, html::ascii_lower(text))
+                                        : string_id::intern(names, text);
 }
 
 // A run of decimal digits with an optional sign that uses up the whole
@@ -362,7 +369,7 @@ bool parse_compound_into(StringTable& names, std::span<const ComponentValue> val
     compound.tag = names::kUniversal;
     ++p;
   } else if (type.kind == css_kind::kIdent) {
-    compound.tag = string_id::intern(names, html::ascii_lower(type.text));
+    compound.tag = intern_name(names, type.text, true);
     ++p;
   }
   for (;;) {
@@ -375,13 +382,13 @@ bool parse_compound_into(StringTable& names, std::span<const ComponentValue> val
     } else if (v.kind == css_kind::kHash && v.hash_is_id != 0) {
       SimpleSelector id;
       id.kind = SimpleSelectorKind::Id;
-      id.name = string_id::intern(names, fold_case(v.text, case_mode));
+      id.name = intern_name(names, v.text, case_mode == 1);
       compound.simple_selectors.push_back(std::move(id));
       ++p;
     } else if (is_delim(v, '.') && value_at(values, p + 1).kind == css_kind::kIdent) {
       SimpleSelector cls;
       cls.kind = SimpleSelectorKind::Class;
-      cls.name = string_id::intern(names, fold_case(value_at(values, p + 1).text, case_mode));
+      cls.name = intern_name(names, value_at(values, p + 1).text, case_mode == 1);
       compound.simple_selectors.push_back(std::move(cls));
       p += 2;
     } else if (is_delim(v, ':')) {
