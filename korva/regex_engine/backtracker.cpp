@@ -1,6 +1,7 @@
 #include "korva/regex_engine/backtracker.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -59,7 +60,15 @@ inline uint32_t saturating_add(uint32_t a, uint32_t b) {
 
 }  // namespace
 
-void EntryStack::grow() { buffer_.resize(std::max<size_t>(64, buffer_.size() * 2)); }
+// Every entry is written before it is read, so new room is left
+// uninitialised: a run that needs few entries pays no clearing.
+void EntryStack::grow() {
+  const size_t capacity = std::max<size_t>(64, capacity_ * 2);
+  std::unique_ptr<BacktrackEntry[]> bigger(new BacktrackEntry[capacity]);
+  if (size_ != 0) std::memcpy(bigger.get(), buffer_.get(), size_ * sizeof(BacktrackEntry));
+  buffer_ = std::move(bigger);
+  capacity_ = capacity;
+}
 
 Backtracker::Backtracker(std::shared_ptr<const RegexProgram> program, StepBudget budget) noexcept
     : program_(std::move(program)),

@@ -56,7 +56,7 @@ struct BacktrackEntry {
 class EntryStack {
  public:
   void push(const BacktrackEntry& e) {
-    if (size_ == buffer_.size()) [[unlikely]] grow();
+    if (size_ == capacity_) [[unlikely]] grow();
     buffer_[size_++] = e;
   }
   BacktrackEntry& back() { return buffer_[size_ - 1]; }
@@ -68,7 +68,8 @@ class EntryStack {
 
  private:
   void grow();
-  std::vector<BacktrackEntry> buffer_;
+  std::unique_ptr<BacktrackEntry[]> buffer_;
+  size_t capacity_ = 0;
   size_t size_ = 0;
 };
 

@@ -428,7 +428,15 @@ Value regexp_create_literal(Agent& agent, Value template_regexp) {
 
 bool is_pristine_regexp(Agent& agent, Value value) {
     if (value.tag() != Tag::RegExp) return false;
-    const TryGetResult exec = Object::try_get(agent, value, intrinsic_key(agent, "exec"), value);
+    // Without a backing object the RegExp's only own property is
+    // lastIndex, so the keys are read from its prototype directly.
+    Value holder = value;
+    if (regexp_record(agent, value).backing_object == 0) {
+        const std::optional<Value> prototype = Object::internal_prototype(agent, value);
+        if (!prototype) return false;
+        holder = *prototype;
+    }
+    const TryGetResult exec = Object::try_get(agent, holder, intrinsic_key(agent, "exec"), value);
     if (exec.kind != TryGetResult::Kind::Value || !exec.value.same_handle(intrinsic_exec(agent))) return false;
     static constexpr struct {
         std::string_view key;
@@ -441,7 +449,7 @@ bool is_pristine_regexp(Agent& agent, Value value) {
         {"sticky", regexp_prototype_sticky},
     };
     for (const auto& row : kGetters) {
-        const TryGetResult r = Object::try_get(agent, value, intrinsic_key(agent, row.key), value);
+        const TryGetResult r = Object::try_get(agent, holder, intrinsic_key(agent, row.key), value);
         if (r.kind != TryGetResult::Kind::Get || r.value.tag() != Tag::BuiltinFunction) return false;
         if (agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{r.value.heap_index()}].behaviour != row.getter)
             return false;

@@ -258,6 +258,12 @@ TEST_F(RegExpScripts, SymbolMatch) {
         {"var r = /a/g; var n = 0; r.exec = function(s) { n++; return RegExp.prototype.exec.call(this, s); };"
          " 'aXa'.match(r).join() + n", "a,a3"},
         {"var r = /a/gy; show('aab'.match(r))", "a,a"},
+        {"var n = 0; var r = /a/g; Object.setPrototypeOf(r, Object.create(RegExp.prototype, {exec: {value:"
+         " function(s) { n++; return RegExp.prototype.exec.call(this, s); }}})); show('aa'.match(r)) + n", "a,a3"},
+        {"var n = 0; var exec = RegExp.prototype.exec;"
+         " RegExp.prototype.exec = function(s) { n++; return exec.call(this, s); };"
+         " var out = 'aa'.replace(/a/g, 'b') + 'aa'.match(/a/g).length; RegExp.prototype.exec = exec; out + n",
+         "bb26"},
         {"var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'global'); var n = 0;"
          "Object.defineProperty(RegExp.prototype, 'global', {get() { n++; return d.get.call(this); },"
          " configurable: true}); var out = 'aa'.match(/a/g).join();"
