@@ -1194,9 +1194,10 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::GetIndexPropertyWithCache:
             case Instruction::LoadIndexPropertyWithCache: {
                 const Value receiver = f.slot(bytecode::read_u16(f.code + ip + 5));
-                if (receiver.tag() != Tag::Object) break;
                 const uint32_t cache = f.cache(b);
-                if (Value v; cached_ordinary_read(agent, receiver.heap_index(), cache, v)) {
+                const bool ordinary = receiver.tag() == Tag::Object;
+                if (Value v; ordinary ? cached_ordinary_read(agent, receiver.heap_index(), cache, v)
+                                      : cached_read_of_value(agent, receiver, f.constant(a), cache, v)) {
                     ip += 9;
                     vm.reference.reset();
                     if (op == uint8_t(Instruction::GetIndexPropertyWithCache)) {
@@ -1207,7 +1208,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     }
                     continue;
                 }
-                if (op == uint8_t(Instruction::GetIndexPropertyWithCache) && call_cached_getter(receiver, cache, 9))
+                if (ordinary && op == uint8_t(Instruction::GetIndexPropertyWithCache) && call_cached_getter(receiver, cache, 9))
                     continue;
                 break;
             }

@@ -17,6 +17,7 @@
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/typed_array_reads.h"
 #include "korva/korva_vm/object/typed_arrays.h"
+#include "korva/korva_vm/builtins/typed_array_builtins.h"
 #include "korva/korva_vm/string/string_query.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/heap/arrays.h"
@@ -37,24 +38,32 @@ bool add_property_through_cache(Agent& agent, uint32_t object, PropertyKey key, 
     return true;
 }
 
-uint32_t cached_accessor_function(Agent& agent, uint32_t object, uint32_t cache, bool setter) {
+// The getter (or setter) of the accessor property that a cache way for
+// `shape` names, own ways read from the ordinary object `own`; empty when
+// there is none.
+static Value cached_accessor_for_shape(Agent& agent, uint32_t shape, uint32_t own, uint32_t cache, bool setter) {
     const LookupCaches& caches = agent.heap.lookup_caches;
-    CacheWay at = find_cache_way(caches, cache, cached_shape_of(agent, object));
-    if (at.record == 0) return 0;
+    CacheWay at = find_cache_way(caches, cache, shape);
+    if (at.record == 0) return Value::empty();
     const uint16_t word = caches.records[at.record - 1].way[at.way];
-    if (word & (kWayAbsent | kWayCustom)) return 0;
-    uint32_t holder = object;
+    if (word & (kWayAbsent | kWayCustom)) return Value::empty();
+    uint32_t holder = own;
     if (word & kWayOnHolder) {
         Value h = caches.holders[at.record - 1][at.way];
-        if (h.tag() != Tag::Object) return 0;
+        if (h.tag() != Tag::Object) return Value::empty();
         holder = h.heap_index();
     }
+    if (ordinary_record(agent, holder) == nullptr) return Value::empty();
     ElementsVector values = OrdinaryObject::values_vector(agent, holder);
     const uint32_t slot = word & kWayOffsetMask;
-    if (slot >= values.len || !agent.heap.elements.get(values)[slot].is_empty()) return 0;
+    if (slot >= values.len || !agent.heap.elements.get(values)[slot].is_empty()) return Value::empty();
     std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(values, slot);
-    if (!d) return 0;
-    Value f = setter ? (d->has_setter() ? d->setter : Value::empty()) : (d->has_getter() ? d->getter : Value::empty());
+    if (!d) return Value::empty();
+    return setter ? (d->has_setter() ? d->setter : Value::empty()) : (d->has_getter() ? d->getter : Value::empty());
+}
+
+uint32_t cached_accessor_function(Agent& agent, uint32_t object, uint32_t cache, bool setter) {
+    const Value f = cached_accessor_for_shape(agent, cached_shape_of(agent, object), object, cache, setter);
     return f.tag() == Tag::ECMAScriptFunction ? f.heap_index() : 0;
 }
 
@@ -182,9 +191,21 @@ bool cached_read_of_value(Agent& agent, Value receiver, Value key_value, uint32_
         default: break;
     }
     if (!cached_through_kind(receiver.tag()) || kind_keeps_key(agent, receiver.tag(), key)) return false;
-    if (uint32_t backing = Object::backing_object(agent, receiver)) return cached_ordinary_read(agent, backing, cache, out);
-    const uint32_t shape = named_property_shape(agent, receiver);
-    return shape != 0 && cached_read_for_shape(agent, shape, 0, cache, out);
+    const uint32_t backing = Object::backing_object(agent, receiver);
+    const uint32_t shape = backing != 0 ? cached_shape_of(agent, backing) : named_property_shape(agent, receiver);
+    if (shape != 0 && cached_read_for_shape(agent, shape, backing, cache, out)) return true;
+    // A typed array's "length" read through the realm's own getter: its
+    // answer, without the call.
+    if (length && is_typed_array_tag(receiver.tag()) && shape != 0) {
+        const Value getter = cached_accessor_for_shape(agent, shape, backing, cache, false);
+        if (getter.tag() == Tag::BuiltinFunction &&
+            agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{getter.heap_index()}].behaviour ==
+                &typed_array_prototype_length) {
+            out = typed_array_length_value(agent, receiver);
+            return true;
+        }
+    }
+    return false;
 }
 
 void record_exotic_way(Agent& agent, Value receiver, PropertyKey key, uint32_t cache) {

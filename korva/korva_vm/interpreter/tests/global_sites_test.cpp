@@ -212,6 +212,27 @@ TEST_F(GlobalSitesTest, ForOfOverAnArrayStepsAsTheIteratorDoes) {
     expect_each(cases);
 }
 
+// A typed array's length read through the cache answers what the realm's
+// getter would, and any other getter or an own property wins as it should.
+TEST_F(GlobalSitesTest, TypedArrayLengthReadsAsItsGetterAnswers) {
+    const Case cases[] = {
+        {"function f(t) { var s = 0; for (var i = 0; i < 3; i++) s += t.length; return s; } f(new Int8Array(5))", "15"},
+        {"var b = new ArrayBuffer(4, {maxByteLength: 16}); var u = new Uint8Array(b);"
+         " function f() { return u.length; } var r = '' + f() + f(); b.resize(12); r + f()",
+         "'4412'"},
+        {"var t = new Int16Array(2); function f() { return t.length; } f(); f();"
+         " Object.defineProperty(Int16Array.prototype, 'length', {get() { return 42; }}); f()",
+         "42"},
+        {"var t = new Float64Array(3); function f() { return t.length; } f(); f();"
+         " Object.defineProperty(t, 'length', {value: 7}); f()",
+         "7"},
+        {"var t = new Uint32Array(6); var o = Object.create(t); function f(x) { return x.length; } f(t); f(t);"
+         " var r; try { f(o); } catch (e) { r = e.constructor.name; } r",
+         "'TypeError'"},
+    };
+    expect_each(cases);
+}
+
 TEST_F(GlobalSitesTest, ThisAndItsPropertiesReadInLoopsAsTheyResolve) {
     const Case cases[] = {
         {"function P() { this.v = 2; } P.prototype.sum = function () { var s = 0; for (var i = 0; i < 3; i++) s += this.v;"
