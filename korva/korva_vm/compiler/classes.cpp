@@ -725,6 +725,10 @@ bool compile_class(CompileContext& ctx, const ast::Class& c) {
                 flag_base + (m.kind == ast::MethodDefinitionKind::Get ? 1 : m.kind == ast::MethodDefinitionKind::Set ? 2 : 0);
             FunctionExpressionRecord record = method_record(ctx, *m.value);
             record.naming = NamedEvaluationName::InResultRegister;
+            // As for other methods: from the first token (the name, `get`,
+            // `async` or `*`), `static` left out, to the end of the body.
+            record.source_start = m.static_ ? past_static_keyword(ctx.semantic.source_text, m.span.start) : m.span.start;
+            record.source_end = m.span.end;
             ec.add_instruction_with_function(I::ClassDefinePrivateMethod, record, flags);
         }
     };

@@ -45,6 +45,17 @@ TEST(TestMetadata, AFlowListMayContinueOnTheNextLines) {
     EXPECT_TRUE(r.metadata.flags.empty());
 }
 
+TEST(TestMetadata, LinesMayEndWithACarriageReturnAlone) {
+    for (const char* eol : {"\r", "\r\n", "\n"}) {
+        const std::string e = eol;
+        const MetadataResult r =
+            parse_metadata("// c" + e + "/*---" + e + "includes: [a.js]" + e + "flags: [noStrict]" + e + "---*/" + e);
+        ASSERT_EQ(r.error, "");
+        EXPECT_EQ(r.metadata.includes, (Strings{"a.js"}));
+        EXPECT_EQ(r.metadata.flags, (Strings{"noStrict"}));
+    }
+}
+
 TEST(TestMetadata, MalformedBlocksAreErrors) {
     struct Case {
         const char* source;

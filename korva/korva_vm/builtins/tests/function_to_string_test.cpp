@@ -54,6 +54,9 @@ TEST_F(FunctionToString, Texts) {
          "D.m.toString() + '|' + D.static.toString()", "async  * m ( ) { }|static() {}"},
         {"class C { get  g ( ) { return 1 } } Object.getOwnPropertyDescriptor(C.prototype, 'g').get.toString()",
          "get  g ( ) { return 1 }"},
+        {"class P { #f /* a */ ( ) { } static  /* s */ async * #g() {} get  #h() { return 1 }"
+         " static t(o) { return o.#f.toString() + '|' + P.#g.toString(); } } P.t(new P())",
+         "#f /* a */ ( ) { }|async * #g() {}"},
         {"function outer() { return function  inner ( ) { } } outer().toString()", "function  inner ( ) { }"},
         {"(function(){ return '\u00e9\u20ac\U0001F600'; }).toString()",
          "function(){ return '\u00e9\u20ac\U0001F600'; }"},
