@@ -93,6 +93,8 @@ TEST(LanguageScriptsTest, ArrayAssignmentOrderAndClosing) {
         {"try { var [x] = counted([1, 2], function() { throw 'ret'; }); } catch (e) { log += e; } log", "nrret"},
         {"try { var [] = counted([1], function() { throw 'ret'; }); } catch (e) { log += e; } log", "rret"},
         {"var a, b; [a, b] = counted([1]); log + a + b", "nn1undefined"},
+        // An iterator that ran out is not closed.
+        {"let [a, b] = counted([1]); log + a + b", "nn1undefined"},
         {"var a, r; [a, ...r] = counted([1, 2, 3]); log + a + r.length", "nnnn12"},
     });
 }
@@ -107,6 +109,16 @@ TEST(LanguageScriptsTest, DefaultsInAssignmentPatternsNameFunctions) {
         {"var f; [f = (function() {})] = []; f.name", "f"},
         {"var o = {}; [o.f = function() {}] = []; o.f.name", ""},
         {"var f; [f = function named() {}] = []; f.name", "named"},
+    });
+}
+
+// Sloppy block functions: of two declarations in one block the second wins,
+// from the block's start on.
+TEST(LanguageScriptsTest, SloppyBlockFunctions) {
+    expect_cases({
+        {"var r; { r = f(); function f() { return 1; } function f() { return 2; } } r", "2"},
+        {"var r; (function() { { function f() { return 1; } function f() { return 2; } r = f(); } })(); r", "2"},
+        {"var r; { function f() { return 1; } { function f() { return 2; } } r = f(); } r", "1"},
     });
 }
 
