@@ -259,6 +259,22 @@ JsResult<> define(Agent& agent, Value object, PropertyKey key, Value value) {
 // runs script; the array and the groups object are fresh.
 JsResult<Value> match_array(Agent& agent, Value subject, const re::RegexMatch& m) {
     const uint32_t n = uint32_t(m.captures.size());
+    if (m.group_names.empty()) {
+        // Without named groups the elements go straight into the new
+        // array's storage; then the three named properties.
+        std::vector<Value> elements;
+        elements.reserve(n + 1);
+        elements.push_back(substring_utf16(agent, subject, m.start, m.end));
+        for (const re::RegexCapture& c : m.captures)
+            elements.push_back(c.present ? substring_utf16(agent, subject, c.start, c.end) : Value::undefined());
+        const Value array = create_array_from_list(agent, elements);
+        if (auto d = define(agent, array, intrinsic_key(agent, "index"), Value::integer(m.start)); !d)
+            return fail(d.error());
+        if (auto d = define(agent, array, intrinsic_key(agent, "input"), subject); !d) return fail(d.error());
+        if (auto d = define(agent, array, intrinsic_key(agent, "groups"), Value::undefined()); !d)
+            return fail(d.error());
+        return array;
+    }
     JsResult<Value> made = array_create(agent, n + 1, n + 1);
     if (!made) return fail(made.error());
     const Value array = *made;
