@@ -62,6 +62,12 @@ const SourceCodeRecord& source_code_record(Agent& agent, uint32_t handle) {
 uint32_t alloc_script(Agent& agent, ScriptRecord record) {
     ScriptRecords& records = script_records(agent);
     agent.add_allocated(kScriptRecordBytes);
+    if (!record.executable_roots.empty()) panic("a new Script already roots its code");
+    auto root = [&](uint32_t executable) {
+        if (executable != 0) record.executable_roots.push_back(global_root_record(agent, kRootExecutable, executable));
+    };
+    if (record.executable) root(*record.executable);
+    for (const FunctionDeclarationEntry& f : record.functions_to_initialize) root(f.function.executable);
     records.scripts.push_back(std::move(record));
     return uint32_t(records.scripts.size());
 }
@@ -332,16 +338,20 @@ JsResult<Value> script_evaluation(Agent& agent, uint32_t script) {
         }
     } pop{agent, depth};
 
+    if (!record.executable) panic("a Script is evaluated once");
     JsResult<> declared = global_declaration_instantiation(agent, script, global_environment);
     if (agent.execution_context_stack.empty()) panic("Agent is corrupted");
     const ExecutionContext& top = agent.execution_context_stack.back();
     if (top.script_or_module_kind != kScriptOrModuleScript || top.script_or_module != script) panic("Expected Script");
-    if (!declared) return std::unexpected(declared.error());
 
+    // The code is taken: from here the running frame (or nothing, after a
+    // failed instantiation) keeps it alive.
     ScriptRecord& running = script_record(agent, top.script_or_module);
-    if (!running.executable) panic("a Script is evaluated once");
     const uint32_t executable = *running.executable;
     running.executable.reset();
+    for (uint32_t slot : running.executable_roots) (void)global_take_record(agent, slot, kRootExecutable);
+    running.executable_roots.clear();
+    if (!declared) return std::unexpected(declared.error());
 
     JsResult<Value> result;
     {

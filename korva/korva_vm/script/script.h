@@ -57,6 +57,10 @@ struct ScriptRecord {
     std::vector<FunctionDeclarationEntry> functions_to_initialize;  // one per name, the last declaration, in order
     std::vector<std::string> declared_var_names;                    // var declarators' names, repeats kept
     std::vector<LexicalDeclarationEntry> lexically_scoped_declarations;
+    // Global-root slots that keep the body's and the hoisted functions'
+    // Executables alive from compilation until evaluation, so that a host
+    // may compile now and run later across collections.
+    std::vector<uint32_t> executable_roots;
 };
 
 // The Agent's scripts and source records; handles are 1-based indexes.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/script/tests/engine_fixture.h"
 
@@ -149,6 +150,46 @@ TEST_F(ScriptTest, AScriptIsEvaluatedOnceAndItsBodyReleased) {
     EXPECT_FALSE(script_record(agent, *compiled).executable.has_value());
     EXPECT_EQ(agent.executables.size(), executables - 1);  // the body was the last one made
     EXPECT_DEATH((void)script_evaluation(agent, *compiled), "a Script is evaluated once");
+}
+
+// A host may compile now and evaluate later: the compiled code (the body
+// and its hoisted functions, with their strings) lives across collections
+// until the script runs, and is free to go afterwards.
+TEST_F(ScriptTest, ACompiledScriptWaitingToRunSurvivesCollections) {
+    auto later = compile_script(agent,
+                                "function pick(n) { return n > 1 ? 'many ' + n : 'one' }"
+                                "var total = 0; for (let i = 0; i < 5; ++i) total += i;"
+                                "pick(total) + ' ' + pick(1)",
+                                realm);
+    ASSERT_TRUE(later.has_value());
+    const uint32_t body = *script_record(agent, *later).executable;
+    // Code and strings made and dropped after it move nothing it needs.
+    EXPECT_EQ(run("var garbage = []; for (let i = 0; i < 200; ++i) garbage.push('g' + i); garbage = null; 2"), "2");
+    ASSERT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome, heap_gc::CollectionOutcome::Collected);
+    for (int i = 0; i < 3; ++i) (void)String::from_str(agent, "dropped text " + std::to_string(i));
+    ASSERT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome, heap_gc::CollectionOutcome::Collected);
+    ASSERT_LE(body, agent.executables.size());
+    EXPECT_NE(agent.executables[body - 1].instructions, nullptr);
+    JsResult<Value> result = script_evaluation(agent, *later);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(describe(*result), "'many 10 one'");
+    EXPECT_EQ(run("pick(3)"), "'many 3'");
+    EXPECT_TRUE(script_record(agent, *later).executable_roots.empty());
+}
+
+// An instantiation that fails gives its code back as well: nothing stays
+// rooted for a script that can never run.
+TEST_F(ScriptTest, AFailedInstantiationReleasesTheCodeRoots) {
+    EXPECT_EQ(run("let taken = 1"), "undefined");
+    const size_t roots = agent.global_roots.borrow()->size();
+    auto clash = compile_script(agent, "function g() {} var taken = 2", realm);
+    ASSERT_TRUE(clash.has_value());
+    EXPECT_EQ(script_record(agent, *clash).executable_roots.size(), 2u);
+    EXPECT_FALSE(script_evaluation(agent, *clash).has_value());
+    EXPECT_TRUE(script_record(agent, *clash).executable_roots.empty());
+    EXPECT_FALSE(script_record(agent, *clash).executable.has_value());
+    auto slots = agent.global_roots.borrow();
+    for (size_t i = roots; i < slots->size(); ++i) EXPECT_TRUE((*slots)[i].is_empty());
 }
 
 TEST_F(ScriptTest, CompileListsTheDeclarationsInOrder) {
