@@ -105,6 +105,10 @@ uint32_t heap_estimate(const Agent& agent, bool* measured) {
     sum = saturating_add(sum, agent.allocated_since_collection);
     sum = saturating_add(sum, agent.payload_bytes_since_collection);
     sum = saturating_add(sum, agent.string_store_accounting->bytes_since_collection.load(std::memory_order_relaxed));
+    // The key-position indexes are dropped at every collection and built
+    // again on use; they are not records, so only the estimate sees them.
+    const uint64_t key_indexes = agent.heap.elements.key_index_bytes();
+    sum = saturating_add(sum, key_indexes > UINT32_MAX ? UINT32_MAX : uint32_t(key_indexes));
     return saturating_add(sum, root_stack_bytes(agent));
 }
 

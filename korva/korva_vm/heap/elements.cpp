@@ -696,13 +696,30 @@ std::optional<uint32_t> ElementArrays::find_key(ElementArrayKey cls, uint32_t in
     KeyPositions& index_of = key_indexes_[list_identity(cls, index)];
     // Slots below a shape's key count never change while the index lives
     // (in-place removal forgets it), so indexing only grows.
-    for (; index_of.covered < keys.size(); ++index_of.covered)
-        index_of.positions.try_emplace(key_identity(keys[index_of.covered]), index_of.covered);
+    if (index_of.covered < keys.size()) {
+        const uint64_t before = index_of.covered == 0 ? 0 : index_bytes(index_of);
+        for (; index_of.covered < keys.size(); ++index_of.covered)
+            index_of.positions.try_emplace(key_identity(keys[index_of.covered]), index_of.covered);
+        key_index_bytes_ += index_bytes(index_of) - before;
+    }
     auto it = index_of.positions.find(key_identity(key));
     if (it == index_of.positions.end() || it->second >= keys.size()) return std::nullopt;
     return it->second;
 }
 
-void ElementArrays::forget_key_index(ElementArrayKey cls, uint32_t index) { key_indexes_.erase(list_identity(cls, index)); }
+uint64_t ElementArrays::index_bytes(const KeyPositions& index) {
+    // One node per entry (the entry and the link to the next node), one
+    // pointer per bucket, and the list's own entry in the outer map.
+    constexpr uint64_t kEntry = sizeof(std::pair<const uint64_t, uint32_t>) + sizeof(void*);
+    constexpr uint64_t kList = sizeof(std::pair<const uint64_t, KeyPositions>) + 2 * sizeof(void*);
+    return kList + index.positions.size() * kEntry + index.positions.bucket_count() * sizeof(void*);
+}
+
+void ElementArrays::forget_key_index(ElementArrayKey cls, uint32_t index) {
+    auto it = key_indexes_.find(list_identity(cls, index));
+    if (it == key_indexes_.end()) return;
+    if (it->second.covered != 0) key_index_bytes_ -= index_bytes(it->second);
+    key_indexes_.erase(it);
+}
 
 }  // namespace korva

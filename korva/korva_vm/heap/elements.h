@@ -353,16 +353,24 @@ public:
     // Drops the position index of a list whose keys moved in place.
     void forget_key_index(ElementArrayKey cls, uint32_t index);
     // Drops every position index (the collector renumbers key lists).
-    void forget_key_indexes() { key_indexes_.clear(); }
+    void forget_key_indexes() {
+        key_indexes_.clear();
+        key_index_bytes_ = 0;
+    }
     // How many key lists have a position index.
     size_t key_index_count() const { return key_indexes_.size(); }
+    // The memory the position indexes hold (entries and bucket arrays),
+    // which the heap-size estimate adds to the counted heap.
+    uint64_t key_index_bytes() const { return key_index_bytes_; }
 
 private:
     struct KeyPositions {
         std::unordered_map<uint64_t, uint32_t> positions;
         uint32_t covered = 0;  // slots 0 .. covered-1 are indexed
     };
+    static uint64_t index_bytes(const KeyPositions& index);
     std::unordered_map<uint64_t, KeyPositions> key_indexes_;
+    uint64_t key_index_bytes_ = 0;
     ElementArray values_[kStoredClassCount];
     PropertyKeyArray keys_[kStoredClassCount];
 };

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/gc/collector.h"
+#include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/tests/object_fixture.h"
 
@@ -75,6 +78,41 @@ TEST_F(GetTest, ThirtyOneKeysAreScannedAndThirtyTwoHashed) {
         EXPECT_TRUE(get(agent, o, key("absent"))->is_undefined());
         EXPECT_EQ(agent.heap.elements.key_index_count(), before + (count >= 32 ? 1 : 0)) << count;
     }
+}
+
+// The position index of a long key list is memory the heap holds between
+// collections: the heap-size estimate that the limit reads includes it, and
+// gives it back when the index goes.
+TEST_F(GetTest, TheKeyPositionIndexIsInTheHeapEstimate) {
+    Value small = object(), large = object();
+    for (uint32_t i = 0; i < 20; ++i) define(small, key("s" + std::to_string(i)), Value::integer(i));
+    for (uint32_t i = 0; i < 2000; ++i) define(large, key("k" + std::to_string(i)), Value::integer(i));
+    ElementArrays& elements = agent.heap.elements;
+    const ObjectShapeRecord& shape = agent.heap.shapes[OrdinaryObject::record(agent, large.heap_index()).shape];
+    // Defining searched the long list, so it has its index already.
+    const uint64_t with_index = elements.key_index_bytes();
+    const uint32_t estimate = heap_estimate(agent);
+    EXPECT_VALUE(*get(agent, small, key("s3")), Value::integer(3));
+    EXPECT_EQ(elements.key_index_bytes(), with_index);  // scanned, not indexed
+    // A list that drops its index gives its bytes back, in the estimate too.
+    elements.forget_key_index(shape.keys_class, shape.keys);
+    const uint64_t dropped = with_index - elements.key_index_bytes();
+    EXPECT_GE(dropped, 2000u * 16u);
+    EXPECT_EQ(heap_estimate(agent), estimate - dropped);
+    // The next search builds it again, and the estimate grows by it.
+    EXPECT_VALUE(*get(agent, large, key("k1999")), Value::integer(1999));
+    const uint64_t rebuilt = elements.key_index_bytes() - (with_index - dropped);
+    EXPECT_GE(rebuilt, 2000u * 16u);
+    EXPECT_EQ(heap_estimate(agent), estimate - dropped + rebuilt);
+    // Reading again builds nothing more.
+    EXPECT_VALUE(*get(agent, large, key("k7")), Value::integer(7));
+    EXPECT_EQ(elements.key_index_bytes(), with_index - dropped + rebuilt);
+    // A collection drops every index, and the estimate with it.
+    RootScope scope(agent);
+    (void)Scoped<>::scope(agent, large);
+    ASSERT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome, heap_gc::CollectionOutcome::Collected);
+    EXPECT_EQ(elements.key_index_bytes(), 0u);
+    EXPECT_EQ(elements.key_index_count(), 0u);
 }
 
 TEST_F(GetTest, TheLookupCacheAnswersOwnPrototypeAndAbsentReads) {
