@@ -950,6 +950,40 @@ bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t)
         ctx.ec.add_instruction(I::ToObject);
         ctx.push_stack_value();
         for (const ast::AssignmentTargetProperty& p : o.properties) {
+            if (!o.rest && p.tag == ast::PropertyTargetTag::Property) {
+                // `name: target`: a target that is not a pattern has its
+                // reference made before the property is read.
+                const auto& pp = *p.as<ast::AssignmentTargetPropertyProperty>();
+                const ast::AssignmentTarget* inner = &pp.binding;
+                const ast::Expression* init = nullptr;
+                if (inner->tag == TT::WithDefault) {
+                    const auto& d = *inner->as<ast::AssignmentTargetWithDefault>();
+                    inner = &d.binding;
+                    init = &d.init;
+                }
+                if (pp.name.raw() == uint8_t(ast::PropertyNameTag::StaticIdentifier) &&
+                    inner->tag != TT::ObjectAssignmentTarget && inner->tag != TT::ArrayAssignmentTarget) {
+                    const ExpressionResult r = compile_simple_target(ctx, *inner);
+                    if (r.is_abrupt()) {
+                        ctx.forget_stack_value();
+                        return true;
+                    }
+                    const bool held = is_register_reference(r.form);
+                    if (held) ctx.ec.add_instruction(I::PushReference);
+                    ctx.ec.add_instruction(I::StoreCopy);
+                    if (!ctx.compile_get_value(ctx.compile_property_key(pp.name.as<ast::IdentifierName>()->name.view()))) {
+                        ctx.forget_stack_value();
+                        return true;
+                    }
+                    if (init) apply_target_default(ctx, *inner, *init);
+                    if (held) ctx.ec.add_instruction(I::PopReference);
+                    if (ctx.store_to_binding(r)) {
+                        ctx.forget_stack_value();
+                        return true;
+                    }
+                    continue;
+                }
+            }
             ctx.ec.add_instruction(I::StoreCopy);
             ExpressionResult ref;
             const ast::AssignmentTarget* target = nullptr;

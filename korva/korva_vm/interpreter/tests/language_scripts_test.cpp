@@ -99,6 +99,22 @@ TEST(LanguageScriptsTest, ArrayAssignmentOrderAndClosing) {
     });
 }
 
+TEST(LanguageScriptsTest, ObjectAssignmentMakesTheTargetBeforeReading) {
+    expect_cases({
+        {"var src = { get a() { log += 'g'; return 1; } }; var o = {};"
+         " function k() { log += 'k'; return 'x'; } ({a: o[k()]} = src); log + o.x",
+         "kg1"},
+        {"var src = { get a() { log += 'g'; } }; var o = { set x(v) { log += 's' + v; } };"
+         " ({a: o.x = 5} = src); log",
+         "gs5"},
+        {"class C extends class {} { #f; constructor() { var init = () => super();"
+         " var obj = { get a() { log += 'g'; init(); } };"
+         " try { ({a: this.#f} = obj); } catch (e) { log += e.name; } init(); } } new C(); log",
+         "ReferenceError"},
+        {"var r, x; r = ({a: x} = {a: 3}); '' + x + (typeof r)", "3object"},
+    });
+}
+
 TEST(LanguageScriptsTest, DefaultsInAssignmentPatternsNameFunctions) {
     expect_cases({
         {"var f; [f = function() {}] = []; f.name", "f"},
