@@ -1,6 +1,9 @@
 // The Array.prototype methods that call a script function per element:
 // every, forEach, filter, map, some, reduce, reduceRight, the find family,
 // flat and flatMap.
+#include <iterator>
+
+#include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/builtins/array_operations.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/env/function_call.h"
@@ -33,6 +36,32 @@ constexpr LoopRow loop_row(LoopKind kind) {
     return {""};
 }
 
+// Values held in scoped roots, read once and read again only after a
+// collection renumbered the heap.
+class RootedReads {
+public:
+    RootedReads(Agent& agent, std::initializer_list<const ScopedValue*> roots) : agent_(agent) {
+        if (roots.size() > std::size(roots_)) panic("RootedReads: more roots than it holds");
+        for (const ScopedValue* root : roots) roots_[count_++] = root;
+        refresh();
+    }
+    Value get(size_t i) {
+        if (agent_.collection_counter != seen_collections_) refresh();
+        return values_[i];
+    }
+
+private:
+    void refresh() {
+        for (size_t i = 0; i < count_; ++i) values_[i] = roots_[i]->get(agent_);
+        seen_collections_ = agent_.collection_counter;
+    }
+    Agent& agent_;
+    const ScopedValue* roots_[3] = {};
+    Value values_[3];
+    size_t count_ = 0;
+    uint64_t seen_collections_ = 0;
+};
+
 // The shared loop of every, forEach, filter, map and some: the callback
 // and thisArg rooted before ToObject, O after it, the callable test after
 // "length", one poll unit and a fresh presence test per index.
@@ -52,16 +81,21 @@ JsResult<Value> element_loop(Agent& agent, Value this_value, std::span<Value> ar
         result.replace(agent, *created);
     }
     PreparedCall prepared(agent, callback.get(agent));
+    // O, thisArg and A as of the last collection: only a collection moves
+    // the values the roots hold.
+    RootedReads held(agent, {&object, &this_arg, &result});
     uint64_t to = 0;
     for (uint64_t k = 0; k < len; ++k) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
-        JsResult<std::optional<Value>> read = array_get_if_present(agent, object.get(agent), k);
+        JsResult<std::optional<Value>> read = array_get_if_present(agent, held.get(0), k);
         if (!read) return fail(read.error());
         if (!*read) continue;
+        // filter keeps the element across the callback.
         const RootScope iteration(agent);
-        const ScopedValue element = ScopedValue::scope(agent, **read);
-        Value call_arguments[3] = {**read, index_value(k), object.get(agent)};
-        JsResult<Value> answer = prepared.call(agent, this_arg.get(agent), call_arguments);
+        ScopedValue element;
+        if (kind == LoopKind::Filter) element = ScopedValue::scope(agent, **read);
+        Value call_arguments[3] = {**read, index_value(k), held.get(0)};
+        JsResult<Value> answer = prepared.call(agent, held.get(1), call_arguments);
         if (!answer) return answer;
         switch (kind) {
             case LoopKind::Every:
@@ -72,12 +106,12 @@ JsResult<Value> element_loop(Agent& agent, Value this_value, std::span<Value> ar
                 if (answer->same_handle(Value::boolean(true)) || to_boolean(agent, *answer)) return Value::boolean(true);
                 break;
             case LoopKind::Map:
-                if (auto stored = array_store_element(agent, result.get(agent), k, *answer); !stored)
+                if (auto stored = array_store_element(agent, held.get(2), k, *answer); !stored)
                     return fail(stored.error());
                 break;
             case LoopKind::Filter:
                 if (!to_boolean(agent, *answer)) break;
-                if (auto stored = array_store_element(agent, result.get(agent), to, element.get(agent)); !stored)
+                if (auto stored = array_store_element(agent, held.get(2), to, element.get(agent)); !stored)
                     return fail(stored.error());
                 ++to;
                 break;
@@ -125,14 +159,15 @@ JsResult<Value> fold(Agent& agent, Value this_value, std::span<Value> arguments,
         if (!found) return fail(type_error(agent, kEmpty));
     }
     PreparedCall prepared(agent, callback.get(agent));
+    RootedReads o(agent, {&object});
     for (; inside(k); k += step) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         const RootScope iteration(agent);
         const ScopedValue held = ScopedValue::scope(agent, accumulator);
-        JsResult<std::optional<Value>> read = array_get_if_present(agent, object.get(agent), uint64_t(k));
+        JsResult<std::optional<Value>> read = array_get_if_present(agent, o.get(0), uint64_t(k));
         if (!read) return fail(read.error());
         if (!*read) continue;
-        Value call_arguments[4] = {held.get(agent), **read, index_value(k), object.get(agent)};
+        Value call_arguments[4] = {held.get(agent), **read, index_value(k), o.get(0)};
         JsResult<Value> answer = prepared.call(agent, Value::undefined(), call_arguments);
         if (!answer) return answer;
         accumulator = *answer;
@@ -152,15 +187,16 @@ JsResult<Found> find_via_predicate(Agent& agent, const ScopedValue& object, uint
     RootScope scope(agent);
     const ScopedValue this_arg = ScopedValue::scope(agent, this_argument);
     PreparedCall prepared(agent, predicate);
+    RootedReads held(agent, {&object, &this_arg});
     for (uint64_t i = 0; i < len; ++i) {
         const uint64_t k = ascending ? i : len - 1 - i;
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
-        JsResult<Value> read = get(agent, object.get(agent), index_key(k));
+        JsResult<Value> read = get(agent, held.get(0), index_key(k));
         if (!read) return fail(read.error());
         const RootScope iteration(agent);
         const ScopedValue element = ScopedValue::scope(agent, *read);
-        Value call_arguments[3] = {*read, index_value(k), object.get(agent)};
-        JsResult<Value> answer = prepared.call(agent, this_arg.get(agent), call_arguments);
+        Value call_arguments[3] = {*read, index_value(k), held.get(0)};
+        JsResult<Value> answer = prepared.call(agent, held.get(1), call_arguments);
         if (!answer) return fail(answer.error());
         if (to_boolean(agent, *answer)) return Found{int64_t(k), element.get(agent)};
     }
