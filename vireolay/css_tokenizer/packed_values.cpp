@@ -220,19 +220,46 @@ void PackedValues::allocate(const Sizes& sizes) {
   void* memory = ::operator new(sizeof(Block) + sizes.records * sizeof(Record) + sizes.text);
   block_ = new (memory) Block;
   block_->records = static_cast<uint32_t>(sizes.records);
+  first_ = 0;
+  count_ = block_->records;
+  text_ = 0;
 }
 
 PackedValues::PackedValues(std::span<const Token> records, std::span<const uint32_t> tops,
                            const TokenText& texts) {
-  if (tops.empty()) return;
-  Sizes sizes;
-  for (const uint32_t i : tops) measure(records, i, sizes);
-  allocate(sizes);
-  TokenWriter writer{block_->first(), block_->text(), texts};
-  for (const uint32_t i : tops) writer.write(records, i);
+  const std::span<const uint32_t> lists[] = {tops};
+  std::vector<PackedValues> packed = pack_lists(records, lists, texts);
+  *this = std::move(packed[0]);
 }
 
-PackedValues::PackedValues(const PackedValues& other) noexcept : block_(other.block_) {
+std::vector<PackedValues> PackedValues::pack_lists(std::span<const Token> records,
+                                                   std::span<const std::span<const uint32_t>> lists,
+                                                   const TokenText& texts) {
+  std::vector<PackedValues> out(lists.size());
+  Sizes total;
+  for (const std::span<const uint32_t> tops : lists) {
+    for (const uint32_t i : tops) measure(records, i, total);
+  }
+  if (total.records == 0) return out;
+  PackedValues owner;
+  owner.allocate(total);
+  Block* const block = owner.block_;
+  TokenWriter writer{block->first(), block->text(), texts};
+  for (size_t k = 0; k < lists.size(); ++k) {
+    if (lists[k].empty()) continue;
+    PackedValues& list = out[k];
+    list.first_ = static_cast<uint32_t>(writer.record - block->first());
+    list.text_ = static_cast<uint32_t>(writer.text - block->text());
+    for (const uint32_t i : lists[k]) writer.write(records, i);
+    list.count_ = static_cast<uint32_t>(writer.record - block->first()) - list.first_;
+    block->references.fetch_add(1, std::memory_order_relaxed);
+    list.block_ = block;
+  }
+  return out;
+}
+
+PackedValues::PackedValues(const PackedValues& other) noexcept
+    : block_(other.block_), first_(other.first_), count_(other.count_), text_(other.text_) {
   if (block_ != nullptr) block_->references.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -241,6 +268,9 @@ PackedValues& PackedValues::operator=(const PackedValues& other) noexcept {
   if (shared != nullptr) shared->references.fetch_add(1, std::memory_order_relaxed);
   release();
   block_ = shared;
+  first_ = other.first_;
+  count_ = other.count_;
+  text_ = other.text_;
   return *this;
 }
 
@@ -248,6 +278,9 @@ PackedValues& PackedValues::operator=(PackedValues&& other) noexcept {
   if (this != &other) {
     release();
     block_ = other.block_;
+    first_ = other.first_;
+    count_ = other.count_;
+    text_ = other.text_;
     other.block_ = nullptr;
   }
   return *this;
@@ -265,15 +298,15 @@ void PackedValues::release() noexcept {
 }
 
 size_t PackedValues::size() const {
-  return block_ == nullptr ? 0 : count_values(block_->first(), block_->first() + block_->records);
+  return block_ == nullptr ? 0 : count_values(block_->first() + first_, block_->first() + first_ + count_);
 }
 
 std::vector<ComponentValue> PackedValues::unpack() const {
   std::vector<ComponentValue> out;
   if (block_ == nullptr) return out;
-  const Record* first = block_->first();
-  const char* text = block_->text();
-  unpack_range(first, first + block_->records, text, out);
+  const Record* first = block_->first() + first_;
+  const char* text = block_->text() + text_;
+  unpack_range(first, first + count_, text, out);
   return out;
 }
 

@@ -25,9 +25,17 @@ class PackedValues {
   // depth left out: what packing those values as component values gives.
   PackedValues(std::span<const css_tokenizer::Token> records, std::span<const uint32_t> tops,
                const css_tokenizer::TokenText& texts);
+  // Packs each list of positions as the constructor above does, all into
+  // one block that the results share (one allocation for a rule's values).
+  static std::vector<PackedValues> pack_lists(std::span<const css_tokenizer::Token> records,
+                                              std::span<const std::span<const uint32_t>> lists,
+                                              const css_tokenizer::TokenText& texts);
   PackedValues(const PackedValues& other) noexcept;
   PackedValues& operator=(const PackedValues& other) noexcept;
-  PackedValues(PackedValues&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+  PackedValues(PackedValues&& other) noexcept
+      : block_(other.block_), first_(other.first_), count_(other.count_), text_(other.text_) {
+    other.block_ = nullptr;
+  }
   PackedValues& operator=(PackedValues&& other) noexcept;
   ~PackedValues();
 
@@ -52,6 +60,10 @@ class PackedValues {
   void allocate(const Sizes& sizes);
 
   Block* block_ = nullptr;
+  // This list within the block: its records and where its text starts.
+  uint32_t first_ = 0;
+  uint32_t count_ = 0;
+  uint32_t text_ = 0;
 };
 
 }  // namespace vireolay

@@ -303,36 +303,54 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
   if (store.declarations.empty()) store.declarations.reserve(found.size());
   const bool pack_directly = environment.properties.parse == nullptr && !filters_declarations(environment.host);
   std::string lowered;
-  for (const FoundDeclaration& d : found) {
-    if (d.name == "-vl-anim") store.suppress_raw_copies = true;
-    std::string_view name = d.name;
+  // A property's name in lower case ("--" names keep theirs).
+  auto property_name = [&](std::string_view name) {
     if (!name.starts_with("--") && std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
       lowered.assign(name);
       for (char& c : lowered) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
       name = lowered;
     }
-    const std::span<const uint32_t> value_tops = std::span<const uint32_t>(tops).subspan(d.first, d.count);
-    auto intern = [&] {
-      return name_cache != nullptr ? name_cache->intern(*environment.names, name)
-                                   : string_id::intern(*environment.names, name);
-    };
-    if (pack_directly) {
-      const StringId property = intern();
-      if (value_tops.empty() || !raw_records_valid(records, value_tops)) continue;
-      Declaration declared;
-      declared.has_var = records_contain_var(records, value_tops, texts);
-      declared.value = CssValue::raw(PackedValues(records, value_tops, texts));
-      declared.important = d.important;
-      style::store_declaration(store, property, std::move(declared));
-      continue;
+    return name;
+  };
+  auto intern = [&](std::string_view name) {
+    return name_cache != nullptr ? name_cache->intern(*environment.names, name)
+                                 : string_id::intern(*environment.names, name);
+  };
+  auto value_tops = [&](const FoundDeclaration& d) {
+    return std::span<const uint32_t>(tops).subspan(d.first, d.count);
+  };
+  if (pack_directly) {
+    // Every valid value of the block goes into one packed block; names are
+    // interned in their order first, as they are for a property parser.
+    std::vector<StringId> properties(found.size());
+    std::vector<std::span<const uint32_t>> lists(found.size());
+    for (size_t k = 0; k < found.size(); ++k) {
+      properties[k] = intern(property_name(found[k].name));
+      const std::span<const uint32_t> value = value_tops(found[k]);
+      if (!value.empty() && raw_records_valid(records, value)) lists[k] = value;
     }
+    std::vector<PackedValues> packed = PackedValues::pack_lists(records, lists, texts);
+    for (size_t k = 0; k < found.size(); ++k) {
+      if (found[k].name == "-vl-anim") store.suppress_raw_copies = true;
+      if (lists[k].empty()) continue;
+      Declaration declared;
+      declared.has_var = records_contain_var(records, lists[k], texts);
+      declared.value = CssValue::raw(std::move(packed[k]));
+      declared.important = found[k].important;
+      style::store_declaration(store, properties[k], std::move(declared));
+    }
+    found.clear();  // all stored
+  }
+  for (const FoundDeclaration& d : found) {
+    if (d.name == "-vl-anim") store.suppress_raw_copies = true;
+    const std::string_view name = property_name(d.name);
     std::vector<ComponentValue> value;
-    value.reserve(value_tops.size());
-    for (const uint32_t i : value_tops) {
+    value.reserve(d.count);
+    for (const uint32_t i : value_tops(d)) {
       css_parser::append_component_values(records.subspan(i, records[i].span), texts, true, value);
     }
     if (!style_host::accept_declaration(environment.host, name, value)) continue;
-    const StringId property = intern();
+    const StringId property = intern(name);
     if (environment.properties.parse != nullptr) {
       environment.properties.parse(environment.properties.context, store, *environment.names, property,
                                    std::move(value), base_url, d.important, environment.host);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vireolay/css_parser/component_values.h"
+#include "vireolay/css_parser/token_rules.h"
 #include "vireolay/css_tokenizer/tests/expect_same_values.h"
 
 namespace vireolay {
@@ -112,6 +113,43 @@ TEST(PackedValues, CopiesShareTheBlockAndOutliveTheOriginal) {
   const PackedValues none{std::vector<ComponentValue>()};
   EXPECT_TRUE(none.empty());
   EXPECT_TRUE(none.unpack().empty());
+}
+
+// Lists packed together into one block each read back as that list packed
+// alone, whatever is dropped or copied around them; an empty list is empty.
+TEST(PackedValues, ListsPackedTogetherReadAsEachAlone) {
+  const std::string text = css_parser::preprocess(
+      "a 1px f(x, [y] ) ; \\62 c \"s\\\"t\" url( u ) ; ; g( h( i ) ) #id 50% ; {b} 1e3");
+  css_parser::TextRuleReader reader(text);
+  const std::span<const css_parser::Token> records = reader.read_block();
+  // The top-level positions of each part between ";", white space left out.
+  std::vector<std::vector<uint32_t>> parts(1);
+  for (uint32_t i = 0; i < records.size(); i += records[i].span) {
+    if (records[i].kind == css_kind::kSemicolon) {
+      parts.emplace_back();
+    } else if (records[i].kind != css_kind::kWhitespace) {
+      parts.back().push_back(i);
+    }
+  }
+  ASSERT_EQ(parts.size(), 5u);
+  ASSERT_TRUE(parts[2].empty());
+  std::vector<std::span<const uint32_t>> lists(parts.begin(), parts.end());
+  std::vector<PackedValues> packed = PackedValues::pack_lists(records, lists, reader.texts());
+  ASSERT_EQ(packed.size(), parts.size());
+  std::vector<std::vector<ComponentValue>> want;
+  for (const auto& part : parts) want.push_back(PackedValues(records, part, reader.texts()).unpack());
+  EXPECT_TRUE(packed[2].empty());
+  EXPECT_EQ(packed[3].size(), 3u);
+  const PackedValues kept = packed[3];
+  packed[0] = PackedValues();
+  packed[3] = packed[1];
+  for (size_t k : {1, 4}) expect_same(packed[k].unpack(), want[k], "list " + std::to_string(k));
+  expect_same(packed[3].unpack(), want[1], "list 3 after assignment");
+  packed.clear();
+  expect_same(kept.unpack(), want[3], "kept copy");
+  // And each alone reads as the text's own values.
+  expect_same(want[1], css_parser::parse_component_values("\\62 c \"s\\\"t\" url( u )", css_parser::kGroupAndStrip),
+              "list 1 against the text");
 }
 
 }  // namespace
