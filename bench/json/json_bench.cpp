@@ -166,6 +166,8 @@ void BM_FreeCorpus(benchmark::State& state) {
     state.SetLabel(kCorpus[state.range(0)]);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_FreeCorpus)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+// A fixed count: the parse outside the measure costs far more than the
+// free, so timing-driven repetition would run for minutes.
+BENCHMARK(BM_FreeCorpus)->DenseRange(0, 2)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -49,6 +49,9 @@ class TreeArena {
     void release() noexcept {
         if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy();
     }
+    void release(uint32_t count) noexcept {
+        if (refs_.fetch_sub(count, std::memory_order_acq_rel) == count) destroy();
+    }
 
   private:
     struct Chunk {

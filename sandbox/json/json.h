@@ -18,6 +18,10 @@
 
 namespace json {
 
+namespace detail {
+struct TreeBuilder;
+}
+
 enum class JsonKind : uint8_t { null, boolean, number, string, array, object };
 
 class JsonValue {
@@ -86,12 +90,22 @@ class JsonValue {
     JsonValue clone() const;
 
   private:
+    friend struct detail::TreeBuilder;
     void take_payload(JsonValue& other) noexcept;
     void drop_payload() noexcept;
     void release_deep_children() noexcept;
     void destroy_container() noexcept;
+    void release_untouched() noexcept;
 
     JsonKind kind_ = JsonKind::null;
+    // Set on a container that the parser built, while its whole subtree is
+    // as parsed: every block and long string in one arena, holding
+    // arena_refs_ references to it in all. Such a subtree is freed with one
+    // release and no walk. Any access that could change the container (the
+    // non-const accessors, get and insert) clears it; a descendant can only
+    // be changed through such accesses on each of its ancestors.
+    bool untouched_ = false;
+    uint32_t arena_refs_ = 0;
     union {
         bool bool_;
         double number_;
@@ -132,6 +146,8 @@ inline void JsonValue::take_payload(JsonValue& other) noexcept {
             break;
     }
     kind_ = other.kind_;
+    untouched_ = other.untouched_;
+    arena_refs_ = other.arena_refs_;
     other.drop_payload();
 }
 
@@ -152,6 +168,7 @@ inline void JsonValue::drop_payload() noexcept {
             break;
     }
     kind_ = JsonKind::null;
+    untouched_ = false;
 }
 
 inline JsonValue::JsonValue(JsonValue&& other) noexcept {

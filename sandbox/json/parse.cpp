@@ -15,6 +15,37 @@
 #include "sandbox/json/scan.h"
 
 namespace json {
+
+namespace detail {
+
+// What the parser reads and sets of the values it builds: the arena
+// references each holds, and the mark of a container built whole.
+struct TreeBuilder {
+    static uint32_t arena_refs(const JsonValue& v) {
+        switch (v.kind_) {
+            case JsonKind::string:
+                return v.string_.held_in_arena() ? 1 : 0;
+            case JsonKind::array:
+            case JsonKind::object:
+                return v.untouched_ ? v.arena_refs_ : 0;  // else an empty heap one
+            default:
+                return 0;
+        }
+    }
+    static uint32_t arena_refs(const JsonValue::Entry& e) {
+        return (e.key.held_in_arena() ? 1 : 0) + arena_refs(e.value);
+    }
+    // members: the references of the members, counted wide so that no sum
+    // wraps; the container's own block adds one.
+    static void mark_untouched(JsonValue& container, uint64_t members) {
+        if (members >= UINT32_MAX) return;  // freed member by member
+        container.untouched_ = true;
+        container.arena_refs_ = static_cast<uint32_t>(members + 1);
+    }
+};
+
+}  // namespace detail
+
 namespace {
 
 namespace utf8 = platform::utf8;
@@ -111,10 +142,12 @@ class Parser {
             return true;
         }
         const size_t base = elements_.size();
+        uint64_t refs = 0;
         for (;;) {
             skip_space();
             JsonValue element;
             if (!value(depth + 1, element)) return false;
+            refs += detail::TreeBuilder::arena_refs(element);
             elements_.push_back(std::move(element));
             skip_space();
             if (at_end()) return false;
@@ -126,6 +159,7 @@ class Parser {
         out = JsonValue::make_array(JsonValue::Array(std::make_move_iterator(first),
                                                      std::make_move_iterator(elements_.end()),
                                                      alloc_));
+        detail::TreeBuilder::mark_untouched(out, refs);
         elements_.erase(first, elements_.end());
         return true;
     }
@@ -139,6 +173,7 @@ class Parser {
             return true;
         }
         const size_t base = entries_.size();
+        uint64_t refs = 0;
         for (;;) {
             skip_space();
             if (at_end() || peek() != '"') return false;
@@ -149,6 +184,7 @@ class Parser {
             ++pos_;
             skip_space();
             if (!value(depth + 1, entry.value)) return false;
+            refs += detail::TreeBuilder::arena_refs(entry);
             entries_.push_back(std::move(entry));  // duplicates are kept in order
             skip_space();
             if (at_end()) return false;
@@ -160,6 +196,7 @@ class Parser {
         out = JsonValue::make_object(JsonValue::Object(std::make_move_iterator(first),
                                                        std::make_move_iterator(entries_.end()),
                                                        JsonValue::Object::allocator_type(alloc_)));
+        detail::TreeBuilder::mark_untouched(out, refs);
         entries_.erase(first, entries_.end());
         return true;
     }

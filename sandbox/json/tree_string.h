@@ -66,6 +66,8 @@ class JsonString {
     std::string_view view() const noexcept { return std::string_view(data(), size()); }
     operator std::string_view() const noexcept { return view(); }
     std::string str() const { return std::string(data(), size()); }
+    // Whether the bytes lie in an arena (and so hold one reference to it).
+    bool held_in_arena() const noexcept { return small_size_ == kInArena; }
 
     friend bool operator==(const JsonString& a, std::string_view b) noexcept { return a.view() == b; }
 

@@ -86,6 +86,10 @@ void for_each_child(JsonValue& v, Visit&& visit) {
 // below that level each subtree is taken apart without recursion, so that a
 // tree of any depth costs at most kRecursiveLevels stack frames.
 void JsonValue::destroy_container() noexcept {
+    if (untouched_) {
+        release_untouched();
+        return;
+    }
     constexpr int32_t kRecursiveLevels = 48;
     static thread_local int32_t nesting = 0;
     if (nesting < kRecursiveLevels) {
@@ -96,6 +100,24 @@ void JsonValue::destroy_container() noexcept {
     }
     release_deep_children();
     drop_payload();
+}
+
+// The container and everything below it hold nothing but arena_refs_
+// references to one arena: those are given back at once, and no member's
+// destructor needs to run (the blocks go back with the arena's chunks).
+void JsonValue::release_untouched() noexcept {
+    TreeArena* arena;
+    {
+        const Array::allocator_type alloc = kind_ == JsonKind::array
+                                                ? array_.get_allocator()
+                                                : Array::allocator_type(object_.get_allocator());
+        arena = alloc.arena();
+    }
+    const uint32_t refs = arena_refs_;
+    kind_ = JsonKind::null;
+    untouched_ = false;
+    arena_refs_ = 0;
+    arena->release(refs);
 }
 
 // Moves every non-empty container below this value onto a work list and
@@ -113,7 +135,7 @@ void JsonValue::release_deep_children() noexcept {
     while (!pending.empty()) {
         JsonValue v = std::move(pending.back());
         pending.pop_back();
-        for_each_child(v, take);
+        if (!v.untouched_) for_each_child(v, take);  // else freed at once
     }
 }
 
@@ -146,6 +168,7 @@ const JsonValue::Array& JsonValue::as_array() const {
 }
 
 JsonValue::Array& JsonValue::as_array() {
+    untouched_ = false;
     return const_cast<Array&>(std::as_const(*this).as_array());
 }
 
@@ -157,6 +180,7 @@ const JsonValue::Object& JsonValue::as_object() const {
 }
 
 JsonValue::Object& JsonValue::as_object() {
+    untouched_ = false;
     return const_cast<Object&>(std::as_const(*this).as_object());
 }
 
@@ -169,6 +193,7 @@ const JsonValue* JsonValue::get(std::string_view key) const {
 }
 
 JsonValue* JsonValue::get(std::string_view key) {
+    untouched_ = false;
     return const_cast<JsonValue*>(std::as_const(*this).get(key));
 }
 
@@ -177,6 +202,7 @@ JsonValue& JsonValue::insert(std::string_view key, JsonValue value) {
     // contents that a non-object target is about to lose.
     JsonString owned_key(key);
     if (kind_ != JsonKind::object) *this = make_object();
+    untouched_ = false;
     for (Entry& e : object_) {
         if (e.key == owned_key) {
             e.value = std::move(value);

@@ -419,3 +419,81 @@ TEST(TreeArena, LargeTreesParsedAndFreedOnSeveralThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// A parsed tree that is changed anywhere is freed member by member below
+// the change and at once elsewhere. Each case changes a parsed tree, checks
+// its text, and drops it; the sanitizer build reports an arena that is
+// released too often (a use after free) or too seldom (a leak).
+TEST(TreeArena, ChangedParsedTreesAreFreedExactly) {
+    const std::string kText =
+        R"({"long key number one, in the arena":[1,"a string long enough for the arena",[2,3],)"
+        R"({"k":"another string long enough for the arena"}],"b":{"c":[4,{"d":"x"}],"e":[]}})";
+    struct Case {
+        const char* name;
+        void (*change)(JsonValue& root, std::vector<JsonValue>& kept);
+        const char* expected;
+    };
+    const Case kCases[] = {
+        {"grow a nested array",
+         [](JsonValue& r, std::vector<JsonValue>&) {
+             r.get("b")->get("c")->as_array().push_back(JsonValue::make_number(5));
+         },
+         nullptr},
+        {"move a nested subtree out and drop the root",
+         [](JsonValue& r, std::vector<JsonValue>& kept) {
+             kept.push_back(std::move(r.as_object()[0].value));
+             r = JsonValue();
+         },
+         nullptr},
+        {"insert into a nested object",
+         [](JsonValue& r, std::vector<JsonValue>&) { r.get("b")->insert_str("f", "a new string long enough for the heap"); },
+         nullptr},
+        {"replace a nested value",
+         [](JsonValue& r, std::vector<JsonValue>&) { *r.get("b")->get("c") = JsonValue::make_bool(true); },
+         nullptr},
+        {"erase from a nested array",
+         [](JsonValue& r, std::vector<JsonValue>&) {
+             JsonValue::Array& a = r.as_object()[0].value.as_array();
+             a.erase(a.begin() + 1, a.begin() + 3);
+         },
+         nullptr},
+        {"make the root its own child",
+         [](JsonValue& r, std::vector<JsonValue>&) { r = std::move(*r.get("b")); },
+         R"({"c":[4,{"d":"x"}],"e":[]})"},
+        {"move a key out",
+         [](JsonValue& r, std::vector<JsonValue>& kept) {
+             kept.push_back(JsonValue::make_string(std::move(r.as_object()[0].key)));
+         },
+         nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto parsed = json::parse(kText);
+        ASSERT_TRUE(parsed.has_value());
+        JsonValue root = std::move(*parsed);
+        const std::string before = json::to_string(root.clone());
+        std::vector<JsonValue> kept;
+        c.change(root, kept);
+        if (c.expected != nullptr) {
+            EXPECT_EQ(json::to_string(root), c.expected);
+        }
+        // Whatever was kept reads as it was parsed once the root is gone.
+        std::vector<std::string> kept_text;
+        for (const JsonValue& k : kept) kept_text.push_back(json::to_string(k));
+        root = JsonValue();
+        for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(json::to_string(kept[i]), kept_text[i]);
+        EXPECT_EQ(before, kText);
+    }
+    // Two parsed trees trade subtrees, then are dropped in turn.
+    auto one = json::parse(kText);
+    auto two = json::parse(kText);
+    ASSERT_TRUE(one && two);
+    std::swap(*one->get("b"), two->as_object()[0].value);
+    const std::string two_text = json::to_string(*two);
+    one.reset();
+    EXPECT_EQ(json::to_string(*two), two_text);
+}
+
+}  // namespace
