@@ -1452,8 +1452,9 @@ TEST(BindingPatterns, EmptyArrayPatternClosesItsIterator) {
     const Names n = c.names();
     // The close runs once the pattern's handler is removed: an error thrown
     // by return() is not handed to a second close.
-    EXPECT_GE(find_run(n, {"GetIteratorSync", "PushExceptionJumpTarget", "PopExceptionJumpTarget", "IteratorClose",
-                           "IteratorPop", "Jump", "IteratorPop", "Throw"}),
+    EXPECT_GE(find_run(n, {"GetIteratorSync", "PushExceptionJumpTarget", "PopExceptionJumpTarget",
+                           "PushExceptionJumpTarget", "IteratorClose", "PopExceptionJumpTarget", "IteratorPop", "Jump",
+                           "IteratorPop", "Throw", "Jump", "IteratorPop", "Throw"}),
               0)
         << c.listing();
 }

@@ -92,6 +92,14 @@ TEST(LanguageScriptsTest, ArrayAssignmentOrderAndClosing) {
         {"var x; try { [x] = counted([1, 2], function() { throw 'ret'; }); } catch (e) { log += e; } log", "nrret"},
         {"try { var [x] = counted([1, 2], function() { throw 'ret'; }); } catch (e) { log += e; } log", "nrret"},
         {"try { var [] = counted([1], function() { throw 'ret'; }); } catch (e) { log += e; } log", "rret"},
+        // Inside a for-of the pattern's failed close is not followed by
+        // another close of the same iterator.
+        {"var x; try { for ([x] of [counted([1, 2], function() { throw 'ret'; })]) log += 'b'; } catch (e) { log += e; }"
+         " log",
+         "nrret"},
+        {"try { for (var [x] of [counted([1, 2], function() { throw 'ret'; })]) log += 'b'; } catch (e) { log += e; }"
+         " log",
+         "nrret"},
         {"var a, b; [a, b] = counted([1]); log + a + b", "nn1undefined"},
         // An iterator that ran out is not closed.
         {"let [a, b] = counted([1]); log + a + b", "nn1undefined"},
