@@ -52,6 +52,8 @@ void request_limit_collection(Agent& agent) {
 }  // namespace
 
 Value create_error(Agent& agent, ErrorHeapData record) {
+    if (record.realm == 0 && !agent.execution_context_stack.empty())
+        record.realm = agent.execution_context_stack.back().realm;
     ErrorIndex index = agent.heap.errors.push(record);
     agent.add_allocated(kErrorRecordBytes);
     return Value::heap(Tag::Error, index.one_based);

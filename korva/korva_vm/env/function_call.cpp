@@ -402,7 +402,14 @@ JsResult<Value> Function::internal_call(Agent& agent, Value function, Value& thi
         case Tag::BuiltinFunction:
             return builtin_call_or_construct(agent, function.heap_index(), this_value, arguments, Value::empty());
         case Tag::ECMAScriptFunction: return ordinary_call(agent, function.heap_index(), this_value, arguments);
-        case Tag::BuiltinConstructorFunction: return fail(class_constructor_error(agent));
+        case Tag::BuiltinConstructorFunction: {
+            // The error belongs to the class's realm, as if made in the
+            // context the call would have pushed.
+            JsError error = class_constructor_error(agent);
+            agent.heap.errors[ErrorIndex{error.value.heap_index()}].realm =
+                agent.heap.functions.constructors[HeapIndex<BuiltinConstructorFunctionKind>{function.heap_index()}].realm;
+            return fail(error);
+        }
         case Tag::BuiltinPromiseResolvingFunction: return resolving_call(agent, function, arguments);
         case Tag::BuiltinPromiseFinallyFunction: return finally_call(agent, function, this_value, arguments);
         case Tag::BuiltinProxyRevokerFunction:

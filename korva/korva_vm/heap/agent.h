@@ -49,12 +49,18 @@ enum class ExceptionType : uint8_t {
 inline constexpr uint8_t kExceptionPrototypeCodes[8] = {13, 0, 14, 30, 31, 39, 40, 45};
 
 // Error record: message (optional String), cause (optional Value), backing
-// object (ordinary-object index, 0 = none), kind.
+// object (ordinary-object index, 0 = none), kind, and the realm whose
+// prototype of that kind the error has (1-based; 0 = the running realm at
+// each use, for records made before any context exists). `create_error`
+// stamps the realm of the running context, so an error made inside a
+// builtin of another realm keeps that realm's prototype when the caller
+// catches it.
 struct ErrorHeapData {
     Value message = Value::empty();  // Empty = no message
     Value cause = Value::empty();    // Empty = no cause
     uint32_t backing_object = 0;
     ExceptionType kind = ExceptionType::Error;
+    uint32_t realm = 0;
 };
 inline constexpr uint32_t kErrorRecordBytes = 24;
 

@@ -136,7 +136,8 @@ std::optional<Value> default_prototype_of(Agent& agent, Value object) {
         }
         case Tag::Error: {
             const ErrorHeapData& r = heap.errors[ErrorIndex{index}];
-            return present(running_realm(agent).error_prototypes[uint8_t(r.kind) & 7]);
+            const RealmRecord& realm = r.realm != 0 ? heap.realms[RealmIndex{r.realm}] : running_realm(agent);
+            return present(realm.error_prototypes[uint8_t(r.kind) & 7]);
         }
         default: return present(default_prototype(running_realm(agent), tag_member(object.tag())));
     }

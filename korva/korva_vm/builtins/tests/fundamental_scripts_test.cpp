@@ -8,6 +8,7 @@
 #include "korva/korva_vm/interpreter/tests/script_fixture.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/object/array_create.h"
+#include "korva/korva_vm/object/function_create.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/proxy.h"
 
@@ -379,6 +380,29 @@ TEST_F(FundamentalScripts, KnownBuiltinIdsFollowTheBehaviour) {
     ASSERT_TRUE(other_call_read.has_value());
     const Value other_call = *other_call_read;
     EXPECT_EQ(agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{other_call.heap_index()}].known_builtin_id, 20);
+}
+
+// An error keeps the prototype of the realm it was made in, whichever realm
+// later reads it: builtins make theirs in their own realm.
+TEST_F(FundamentalScripts, ErrorsKeepTheRealmTheyWereMadeIn) {
+    const Value global = run("this").value;
+    const uint32_t second_realm = create_realm(agent);
+    ASSERT_TRUE(create_data_property_or_throw(agent, global, intrinsic_key(agent, "other"),
+                                              realm_record(agent, second_realm).global_object)
+                    .has_value());
+    expect_cases({
+        {"try { other.Function.prototype.apply.call(function() {}, null, 1); 'none' }"
+         " catch (e) { (e instanceof other.TypeError) + ',' + (e instanceof TypeError) }",
+         "true,false"},
+        {"try { other.Object.defineProperty({}, 'x', 1); 'none' }"
+         " catch (e) { (Object.getPrototypeOf(e) === other.TypeError.prototype) + ',' + e.constructor.name }",
+         "true,TypeError"},
+        {"try { null.x; 'none' } catch (e) { (other.Object.getPrototypeOf(e) === TypeError.prototype) + ','"
+         " + (other.Reflect.getPrototypeOf(e) === other.TypeError.prototype) }",
+         "true,false"},
+        {"var e = new other.RangeError('m'); (e instanceof other.RangeError) + ',' + (e instanceof RangeError)",
+         "true,false"},
+    });
 }
 
 }  // namespace
