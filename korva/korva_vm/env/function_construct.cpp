@@ -1,5 +1,6 @@
 #include "korva/korva_vm/env/function_construct.h"
 
+#include <optional>
 #include <vector>
 
 #include "korva/korva_vm/base/panic.h"
@@ -94,12 +95,16 @@ JsResult<Value> construct_script(Agent& agent, Value function, std::span<Value> 
     } else {
         prepare_ordinary_call(agent, index, mode, this_argument);
     }
-    ContextPop pop(agent);
+    std::optional<ContextPop> pop;
+    pop.emplace(agent);
     ScopedValue this_root = ScopedValue::scope(agent, derived ? Value::undefined() : this_argument);
     // A collection during the body renumbers the environment.
     const uint32_t env_root =
         constructor_env != 0 ? scope_environment(agent, EnvironmentIndex::function(constructor_env)) : 0;
     auto result = evaluate_body(agent, index, arguments);
+    // The checks of a derived constructor's result run in the caller's
+    // context: their errors belong to the caller's realm.
+    pop.reset();
     if (!result) return result;
     if (result->is_object()) return *result;
     if (!derived) return this_root.get(agent);

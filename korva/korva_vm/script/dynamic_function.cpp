@@ -129,6 +129,12 @@ JsResult<Value> create_dynamic_function(Agent& agent, Value constructor, uint8_t
     JsResult<std::optional<Value>> prototype =
         get_prototype_from_constructor(agent, constructor_root.get(agent), row.fallback);
     if (!prototype) return fail(prototype.error());
+    if (!prototype->has_value()) {
+        // The default is the one of the new target's realm, which differs
+        // from the function's own only for a new target of another realm.
+        const uint32_t target_realm = get_function_realm(agent, constructor_root.get(agent));
+        if (target_realm != realm) *prototype = default_prototype(realm_record(agent, target_realm), row.fallback);
+    }
     const ScopedValue prototype_root = ScopedValue::scope(agent, prototype->value_or(Value::undefined()));
     const RealmRecord& record = realm_record(agent, realm);
     const Value function = instantiate_function_template(agent, compiled, String::from_str(agent, "anonymous"),

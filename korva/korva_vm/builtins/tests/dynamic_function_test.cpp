@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "korva/korva_vm/object/function_create.h"
 #include "korva/korva_vm/script/tests/engine_fixture.h"
 
 namespace korva {
@@ -57,6 +58,35 @@ TEST_F(ScriptCases, GeneratorAndAsyncFunctionConstructors) {
          "Object.hasOwn(AsyncFunction('await 1'), 'prototype')", "false"},
         {"var AsyncFunction = Object.getPrototypeOf(async function () {}).constructor; AsyncFunction('await 1; }; async function g() {')",
          "throws SyntaxError: Invalid function source text."},
+    });
+}
+
+// With a second realm as `other`: a new target whose "prototype" is no
+// object gives the default of its own realm; a class of the other realm
+// called without new throws that realm's TypeError.
+TEST_F(ScriptCases, AcrossRealms) {
+    const uint32_t other = create_realm(engine.agent);
+    ASSERT_TRUE(create_data_property_or_throw(engine.agent, engine.global_object(), intrinsic_key(engine.agent, "other"),
+                                              realm_record(engine.agent, other).global_object)
+                    .has_value());
+    expect_cases({
+        {"var C = new other.Function(); C.prototype = null;"
+         "Object.getPrototypeOf(Reflect.construct(Function, [], C)) === other.Function.prototype", "true"},
+        {"var C = new other.Function(); C.prototype = null; var f = Reflect.construct(Function, ['return 4'], C);"
+         "(Object.getPrototypeOf(f.prototype) === Object.prototype) + ':' + f()", "'true:4'"},
+        {"var D = function() {}; D.prototype = 1; Object.getPrototypeOf(Reflect.construct(other.Function, [], D))"
+         " === Function.prototype", "true"},
+        {"var C = other.Function('return class {}')(); try { C(); 'none' }"
+         " catch (e) { (Object.getPrototypeOf(e) === other.TypeError.prototype) + ':' + (e instanceof TypeError) }",
+         "'true:false'"},
+        {"var C = other.Function('return class extends Object { constructor() { return null; } }')();"
+         "var seen = ''; for (var make of [function() { return new C(); }, function() { return Reflect.construct(C, []); }])"
+         " try { make(); } catch (e) { seen += (e instanceof TypeError) + ',' + (e instanceof other.TypeError) + ';'; } seen",
+         "'true,false;true,false;'"},
+        {"var C = other.Function('return class extends Object { constructor() {} }')();"
+         "var seen = ''; for (var make of [function() { return new C(); }, function() { return Reflect.construct(C, []); }])"
+         " try { make(); } catch (e) { seen += (e instanceof ReferenceError) + ',' + (e instanceof other.ReferenceError) + ';'; }"
+         " seen", "'true,false;true,false;'"},
     });
 }
 

@@ -165,7 +165,11 @@ TEST_F(Calls, SloppyLightweightCallInsideAFunctionSeesTheGlobalThis) {
 
 TEST_F(Calls, ClassConstructorsNeedNew) {
     Value script_class = e.script_function(this_recorder(0), kThisModeStrict, true, EnvironmentIndex::none(), 0, 2);
-    for (Value f : {script_class, Value::heap(Tag::BuiltinConstructorFunction, 1)}) {
+    BuiltinConstructorFunctionRecord record;
+    record.realm = agent.execution_context_stack.back().realm;
+    const Value builtin_class =
+        Value::heap(Tag::BuiltinConstructorFunction, agent.heap.functions.constructors.push(record).one_based);
+    for (Value f : {script_class, builtin_class}) {
         auto r = call(agent, f, Value::undefined(), {});
         ASSERT_FALSE(r);
         EXPECT_EQ(e.kind(r.error()), ExceptionType::TypeError);
