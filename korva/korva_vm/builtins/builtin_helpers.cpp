@@ -188,7 +188,9 @@ JsResult<PropertyKey> property_key(Agent& agent, Value value) {
 }
 
 JsResult<PropertyDescriptor> definition_descriptor(Agent& agent, Value attributes, PropertyKey& key) {
-    if (!attributes.is_object()) return fail(type_error(agent, "Property descriptor must be an object"));
+    // Plain attribute objects are read without rooting anything; the full
+    // form runs only where a getter or a Proxy must be asked.
+    if (auto quick = try_to_property_descriptor(agent, attributes)) return *quick;
     RootScope scope(agent);
     const ScopedValue key_root = ScopedValue::scope(agent, key.value);
     JsResult<PropertyDescriptor> descriptor = to_property_descriptor(agent, attributes);

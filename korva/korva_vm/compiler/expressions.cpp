@@ -287,7 +287,10 @@ ExpressionResult compile_expression(CompileContext& ctx, const ast::Expression& 
                 if (is_literal_expression(skip_parentheses(items[i]))) continue;
                 if (compile_expression_for_effect(ctx, items[i])) return ExpressionResult::abrupt();
             }
-            return compile_expression(ctx, items[items.size() - 1]);
+            // The comma operator answers a value, never a reference: a call
+            // of (0, o.m)() gets undefined as its this.
+            const ValueResult last = compile_expression_value(ctx, items[items.size() - 1]);
+            return last.is_abrupt() ? ExpressionResult::abrupt() : value(last);
         }
         case ET::JSXElement:
         case ET::JSXFragment:

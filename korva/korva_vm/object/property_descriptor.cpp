@@ -5,10 +5,13 @@
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/object/internal_get.h"
+#include "korva/korva_vm/object/internal_methods.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/same_value.h"
 #include "korva/korva_vm/object/type_conversion.h"
+#include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/bigint.h"
 #include "korva/korva_vm/value/symbol.h"
@@ -80,6 +83,54 @@ JsResult<PropertyDescriptor> to_property_descriptor(Agent& agent, Value value) {
     if (has_value) d.value = kept_value.get(agent);
     if (has_get) d.get = kept_get.get(agent);
     d.set = *setter;
+    if (d.is_accessor() && d.is_data())
+        return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
+                                                        "Over-defined property descriptor"));
+    return d;
+}
+
+std::optional<JsResult<PropertyDescriptor>> try_to_property_descriptor(Agent& agent, Value value) {
+    if (!value.is_object())
+        return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
+                                                        "Property descriptor must be an object"));
+    // One field: empty when absent, none to break, a value, or a thrown error.
+    Value thrown = Value::empty();
+    auto field = [&](std::string_view name) -> std::optional<Value> {
+        const PropertyKey key = intrinsic_key(agent, name);
+        const std::optional<bool> has = try_has_property_without_proxies(agent, value, key);
+        if (!has) return std::nullopt;
+        if (!*has) return Value::empty();
+        const TryGetResult read = Object::try_get(agent, value, key, value);
+        switch (read.kind) {
+            case TryGetResult::Kind::Unset: return Value::undefined();
+            case TryGetResult::Kind::Value: return read.value;
+            case TryGetResult::Kind::Break:
+                if (!read.value.is_empty()) thrown = read.value;
+                return std::nullopt;
+            default: return std::nullopt;
+        }
+    };
+    auto stopped = [&]() -> std::optional<JsResult<PropertyDescriptor>> {
+        if (thrown.is_empty()) return std::nullopt;
+        return fail(JsError{thrown});
+    };
+    PropertyDescriptor d{Value::empty(), Value::empty(), Value::empty(), 2, false, false, false, false};
+    std::optional<Value> f = field("enumerable");
+    if (!f) return stopped();
+    if (!f->is_empty()) d.has_enumerable = true, d.enumerable = to_boolean(agent, *f);
+    if (!(f = field("configurable"))) return stopped();
+    if (!f->is_empty()) d.has_configurable = true, d.configurable = to_boolean(agent, *f);
+    if (!(f = field("value"))) return stopped();
+    d.value = *f;
+    if (!(f = field("writable"))) return stopped();
+    if (!f->is_empty()) d.writable = to_boolean(agent, *f) ? 1 : 0;
+    for (bool getter : {true, false}) {
+        if (!(f = field(getter ? "get" : "set"))) return stopped();
+        if (!f->is_empty() && !f->is_undefined() && !f->is_function())
+            return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
+                                                            getter ? "getter is not callable" : "setter is not callable"));
+        (getter ? d.get : d.set) = *f;
+    }
     if (d.is_accessor() && d.is_data())
         return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
                                                         "Over-defined property descriptor"));

@@ -13,6 +13,11 @@ namespace korva {
 // ToPropertyDescriptor: reads "enumerable", "configurable", "value",
 // "writable", "get", "set" in that order (HasProperty, then Get).
 JsResult<PropertyDescriptor> to_property_descriptor(Agent& agent, Value object);
+// The same without running script or collecting: none (break) when a field
+// cannot be read so (a getter, a Proxy on the chain); the caller then runs
+// the full form, which reads every field again. A value that is not an
+// object is TypeError "Property descriptor must be an object".
+std::optional<JsResult<PropertyDescriptor>> try_to_property_descriptor(Agent& agent, Value value);
 void complete_property_descriptor(PropertyDescriptor& descriptor);
 // FromPropertyDescriptor: a new object (prototype `object_prototype`) with
 // the present fields; undefined for none.

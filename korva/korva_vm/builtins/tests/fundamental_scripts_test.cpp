@@ -112,6 +112,39 @@ TEST_F(FundamentalScripts, DefinitionAndDescriptors) {
     });
 }
 
+// Attribute objects as definitions read them: plain objects (own or
+// inherited fields) are read without script; a getter or a Proxy among the
+// fields makes the whole read run in full, each getter and trap once, in
+// field order.
+TEST_F(FundamentalScripts, AttributeObjects) {
+    expect_cases({
+        {"var g = Object.getOwnPropertyDescriptor(Object.defineProperty({}, 'x', {}), 'x');"
+         "g.value + ',' + g.writable + ',' + g.enumerable + ',' + g.configurable", "undefined,false,false,false"},
+        {"var o = Object.defineProperty({}, 'x', Object.create({value: 3, enumerable: true})); o.x + ':' + Object.keys(o)",
+         "3:x"},
+        {"var g = Object.getOwnPropertyDescriptor(Object.defineProperty({}, 'x', {enumerable: 'yes', configurable: 0,"
+         " writable: {}}), 'x'); g.enumerable + ',' + g.configurable + ',' + g.writable", "true,false,true"},
+        {"var f = function() {}; f.value = 5; Object.defineProperty({}, 'x', f).x", "5"},
+        {"Object.defineProperty({}, 'x', {get: undefined, value: 1})", "throws TypeError: Over-defined property descriptor"},
+        {"Object.defineProperty({}, 'x', {writable: false, set() {}})", "throws TypeError: Over-defined property descriptor"},
+        {"Object.defineProperty({}, 'x', {set: 5})", "throws TypeError: setter is not callable"},
+        {"Object.defineProperty({}, 'x', {get: 5, set: 5})", "throws TypeError: getter is not callable"},
+        {"Object.defineProperty({}, 'x', {get: new Proxy(function() {}, {})})", "throws TypeError: getter is not callable"},
+        {"var o = Object.defineProperty({}, 'x', {get: undefined, set: undefined});"
+         "var g = Object.getOwnPropertyDescriptor(o, 'x'); typeof g.get + ',' + ('value' in g)", "undefined,false"},
+        {"var n = 0; var a = {enumerable: true, get value() { n++; return 2; }}; var o = Object.defineProperty({}, 'x', a);"
+         "n + ':' + o.x + ':' + Object.keys(o)", "1:2:x"},
+        {"var n = 0; var a = Object.create({get set() { n++; return 7; }}); a.get = undefined;"
+         "try { Object.defineProperty({}, 'x', a); } catch (e) { n + ':' + e.message }", "1:setter is not callable"},
+        {"var log = []; var p = new Proxy({value: 1, enumerable: true}, {"
+         " has(t, k) { log.push('has:' + k); return k in t; }, get(t, k) { log.push('get:' + k); return t[k]; } });"
+         "var o = Object.defineProperty({}, 'x', p); log.join() + '|' + o.x",
+         "has:enumerable,get:enumerable,has:configurable,has:value,get:value,has:writable,has:get,has:set|1"},
+        {"Reflect.defineProperty({}, 'x', 1)", "throws TypeError: Property descriptor must be an object"},
+        {"var o = {}; Reflect.defineProperty(o, 'x', {value: 1, writable: true}) + ':' + o.x", "true:1"},
+    });
+}
+
 TEST_F(FundamentalScripts, IntegrityLevels) {
     expect_cases({
         {"Object.freeze(1)", "1"},
@@ -380,6 +413,17 @@ TEST_F(FundamentalScripts, KnownBuiltinIdsFollowTheBehaviour) {
     ASSERT_TRUE(other_call_read.has_value());
     const Value other_call = *other_call_read;
     EXPECT_EQ(agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{other_call.heap_index()}].known_builtin_id, 20);
+}
+
+// A comma expression answers a value: the function it yields is called
+// with undefined as its this, so a builtin's this check sees undefined.
+TEST_F(FundamentalScripts, CommaCalleeHasNoThis) {
+    expect_cases({
+        {"var o = { m() { return this === o; } }; (0, o.m)() + ',' + (o.m)() + ',' + (1, 2, o.m)()", "false,true,false"},
+        {"(1, Object.prototype.toString)()", "[object Undefined]"},
+        {"(1, Object.prototype.valueOf)()", "throws TypeError: Argument cannot be converted into an object"},
+        {"var o = { v: 1 }; (0, o).v", "1"},
+    });
 }
 
 // An error keeps the prototype of the realm it was made in, whichever realm
