@@ -191,8 +191,7 @@ void CompileContext::emit_finaliser_exit(FinaliserKind kind, bool settled) {
             return;
         case FK::ClosingIterator:
             ec.add_instruction(I::PopExceptionJumpTarget);
-            ec.add_instruction(I::IteratorClose);
-            ec.add_instruction(I::IteratorPop);
+            close_and_pop_iterator();
             return;
         case FK::ForOfLoop:
             ec.add_instruction(I::PopExceptionJumpTarget);
@@ -372,6 +371,18 @@ uint32_t CompileContext::begin_iterator(bool async, FinaliserKind kind) {
     push_finaliser(kind);
     ec.add_instruction(async ? I::GetIteratorAsync : I::GetIteratorSync);
     return ec.add_jump_instruction(I::PushExceptionJumpTarget);
+}
+
+void CompileContext::close_and_pop_iterator() {
+    const uint32_t failed = ec.add_jump_instruction(I::PushExceptionJumpTarget);
+    ec.add_instruction(I::IteratorClose);
+    ec.add_instruction(I::PopExceptionJumpTarget);
+    ec.add_instruction(I::IteratorPop);
+    const uint32_t over = emit_jump();
+    patch_jump_to_here(failed);
+    ec.add_instruction(I::IteratorPop);
+    ec.add_instruction(I::Throw);
+    patch_jump_to_here(over);
 }
 
 void CompileContext::end_iterator() {

@@ -259,6 +259,10 @@ public:
     // A destructuring pattern's iterator is a ClosingIterator: a return
     // (a generator resumed by return inside the pattern) closes it.
     uint32_t begin_iterator(bool async, FinaliserKind kind = FinaliserKind::Iterator);
+    // Closes and pops the top iterator once its handler is removed. An error
+    // of return() pops the entry before it propagates, so no enclosing
+    // handler closes this iterator again.
+    void close_and_pop_iterator();
     void end_iterator();
     void enter_finally_code(bool settled);
     void exit_finally_code();

@@ -877,22 +877,6 @@ std::optional<ExpressionResult> compile_unused_member_store(CompileContext& ctx,
 
 namespace {
 
-// Closes the top iterator of a pattern that ended normally, once the
-// pattern's handler is removed. An error of return() pops the entry before it
-// propagates, so no enclosing handler closes this iterator again.
-void close_finished_pattern_iterator(CompileContext& ctx) {
-    ExecutableContext& ec = ctx.ec;
-    const uint32_t failed = ec.add_jump_instruction(I::PushExceptionJumpTarget);
-    ec.add_instruction(I::IteratorClose);
-    ec.add_instruction(I::PopExceptionJumpTarget);
-    ec.add_instruction(I::IteratorPop);
-    const uint32_t over = ctx.emit_jump();
-    ctx.patch_jump_to_here(failed);
-    ec.add_instruction(I::IteratorPop);
-    ec.add_instruction(I::Throw);
-    ctx.patch_jump_to_here(over);
-}
-
 // Replaces an undefined value in the result register by the initializer's
 // value; an anonymous function there is named after an identifier target.
 void apply_target_default(CompileContext& ctx, const ast::AssignmentTarget& target, const ast::Expression& init) {
@@ -1074,7 +1058,7 @@ bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t)
         if (a.rest)
             ctx.ec.add_instruction(I::IteratorPop);
         else
-            close_finished_pattern_iterator(ctx);
+            ctx.close_and_pop_iterator();
     }
     const uint32_t over = ctx.emit_jump();
     ctx.patch_jump_to_here(handler);
@@ -1728,7 +1712,7 @@ bool bind_array_pattern(CompileContext& ctx, const ast::BindingPattern& p) {
     if (!ec.unreachable_) {
         ec.add_instruction(I::PopExceptionJumpTarget);
         if (close)
-            close_finished_pattern_iterator(ctx);
+            ctx.close_and_pop_iterator();
         else
             ec.add_instruction(I::IteratorPop);
     }

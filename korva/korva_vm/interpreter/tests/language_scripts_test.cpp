@@ -73,6 +73,11 @@ TEST(LanguageScriptsTest, PatternsCloseTheirIteratorOnAGeneratorReturn) {
         {"function* g() { var x; [x = yield] = counted([undefined], function() { return 1; }); }"
          " var it = g(); it.next(); try { it.return(); } catch (e) { log += e.constructor.name; } log",
          "nrTypeError"},
+        // Inside a for-of, a throwing return() of the pattern's close is not
+        // followed by a second close from the loop's handler.
+        {"function* g() { for (var v of [1]) { var x; [x = yield] = counted([undefined], function() { throw 'ret'; }); } }"
+         " var it = g(); it.next(); try { it.return(); } catch (e) { log += e; } log",
+         "nrret"},
         // A finished pattern is not closed by a later return.
         {"function* g() { var x; [x] = counted([1]); yield; } var it = g(); it.next(); it.return(); log", "nr"},
     });
