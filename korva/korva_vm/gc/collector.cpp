@@ -433,11 +433,10 @@ void mark_roots(Agent& agent, Marker& m) {
     // The well-known symbols keep their indexes for the life of the heap.
     uint32_t pinned = std::min(heap.symbols.size(), kWellKnownSymbolCount);
     for (uint32_t i = 1; i <= pinned; ++i) m.queues.push(KindSymbol, i);
-    // Every realm is a root, and lookup caches are kept whole. Executables
-    // live while a frame, a function, a generator, a module or a root names
-    // them.
+    // Every realm is a root. Executables live while a frame, a function, a
+    // generator, a module or a root names them, and a key's lookup-cache
+    // chain while live code, a reference or a root names it.
     for (uint32_t i = 1; i <= heap.realms.size(); ++i) m.queues.push(KindRealm, i);
-    for (uint32_t i = 1; i <= heap.lookup_caches.records.size(); ++i) m.queues.push(KindLookupCache, i);
     // The root shape of the null prototype.
     m.queues.push(KindShape, 1);
     mark_object_tables(agent, m);
@@ -617,8 +616,11 @@ CollectionReport collect_and_resize(GcToken& gc) {
     Maps maps;
     for (uint32_t k = 0; k < kKindCount; ++k)
         maps.kinds[k] = heap_bits::build_compaction_map(marker.bits, marker.bits.ranges[k]);
-    // Executables are freed in place: their handles stay.
+    // Executables and lookup-cache records are freed in place: their
+    // handles stay.
     maps.kinds[KindExecutable] = CompactionMap{};
+    maps.cache_marks = std::move(maps.kinds[KindLookupCache]);
+    maps.kinds[KindLookupCache] = CompactionMap{};
     rewrite_roots(agent, maps);
     for (uint32_t k = 0; k < kKindCount; ++k) row(k).compact(agent, marker.bits, marker.bits.ranges[k], maps);
     rebuild_string_table(heap);

@@ -175,6 +175,9 @@ struct Marker {
 
 struct Maps {
     std::array<CompactionMap, kKindCount> kinds;
+    // Which lookup-cache records are live. Their handles do not move (the
+    // kind's entry in `kinds` is the identity); dead ones are freed in place.
+    CompactionMap cache_marks;
 
     bool moved(uint32_t kind) const { return kinds[kind].dead != 0; }
     void sweep_value(Value& v) const {

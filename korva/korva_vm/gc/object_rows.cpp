@@ -323,14 +323,34 @@ const KindRow kLookupCacheRow = {
         }
         m.mark_index(KindLookupCache, r.next);
     },
-    [](Agent& a, const HeapBits&, BitRange, const Maps& maps) {
-        // Kept whole: every record is a root, so none moves.
+    [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
+        // Freed in place: native code holds cache handles across calls that
+        // may collect, so live records keep their handles. A dead record is
+        // emptied and goes to the free list; dead records at the end are cut.
         LookupCaches& caches = a.heap.lookup_caches;
-        for (LookupCacheRecord& r : caches.records)
+        if (caches.records.size() != caches.holders.size()) panic("lookup cache columns of different lengths");
+        heap_bits::MarkCursor cursor(bits.bits, range);
+        uint32_t kept = 0;
+        for (size_t i = 0; i < caches.records.size(); ++i) {
+            LookupCacheRecord& r = caches.records[i];
+            if (!cursor.next()) {
+                r = LookupCacheRecord{};
+                caches.holders[i] = {kNoObject, kNoObject, kNoObject, kNoObject};
+                continue;
+            }
+            kept = uint32_t(i + 1);
             for (uint32_t& shape : r.shape)
                 if (shape != 0) maps.sweep_shape(shape);
-        for (auto& holders : caches.holders)
-            for (Value& h : holders) maps.sweep_value(h);
+            for (Value& h : caches.holders[i]) maps.sweep_value(h);
+        }
+        caches.records.resize(kept);
+        caches.holders.resize(kept);
+        heap_bits::shrink_after_compaction(caches.records);
+        heap_bits::shrink_after_compaction(caches.holders);
+        caches.free_records.clear();
+        for (uint32_t i = kept; i >= 1; --i)
+            if (!maps.cache_marks.is_live(i)) caches.free_records.push_back(i);
+        caches.free_records.shrink_to_fit();
     },
     [](const Agent&) { return uint64_t(0); },
 };
@@ -360,15 +380,24 @@ void sweep_object_tables(Agent& agent, const Maps& maps) {
     roots.cached_prototype = kNoObject;
     roots.cached_shape = 0;
     heap.transition_cache = TransitionCache{};
-    // The lookup caches' key table: records keep their indexes, keys that
-    // moved are hashed again.
+    // The lookup caches' key table: a key whose chain died goes (the key
+    // itself was kept this time and may go at the next collection); live
+    // chains keep their handles; keys that moved are hashed again.
     Table<KeyEntry>& by_key = heap.lookup_caches.by_key;
     bool rehash = false;
-    by_key.for_each_mut([&](KeyEntry& e) { rehash |= sweep_entry_key(e, maps); });
+    by_key.for_each_mut([&](KeyEntry& e) {
+        if (!maps.cache_marks.is_live(e.value)) {
+            rehash = true;
+            e.value = 0;
+        }
+        rehash |= sweep_entry_key(e, maps);
+    });
     if (rehash) {
         std::vector<KeyEntry> entries;
         entries.reserve(by_key.item_count());
-        by_key.for_each([&](const KeyEntry& e) { entries.push_back(e); });
+        by_key.for_each([&](const KeyEntry& e) {
+            if (e.value != 0) entries.push_back(e);
+        });
         rebuild_key_table(heap, by_key, entries);
     }
     // Key lists are renumbered: their position indexes go.

@@ -86,6 +86,20 @@ int object_order(const Value& a, const Value& b) {
 
 // --- lookup caches -------------------------------------------------------------
 
+uint32_t LookupCaches::new_record() {
+    if (!free_records.empty()) {
+        const uint32_t r = free_records.back();
+        free_records.pop_back();
+        if (r == 0 || r > records.size()) panic("index out of bounds: a freed lookup cache record");
+        records[r - 1] = LookupCacheRecord{};
+        holders[r - 1] = {kNoObject, kNoObject, kNoObject, kNoObject};
+        return r;
+    }
+    records.push_back(LookupCacheRecord{});
+    holders.push_back({kNoObject, kNoObject, kNoObject, kNoObject});
+    return uint32_t(records.size());
+}
+
 uint32_t LookupCaches::first_record(Heap& heap, PropertyKey key) {
     KeyEntry* e = by_key.find(key_hash(heap, key), [&](const KeyEntry& c) { return key_of(c) == key; });
     return e ? e->value : 0;
@@ -115,9 +129,7 @@ uint32_t LookupCaches::cache_for_key(Agent& agent, PropertyKey key) {
         if (recent[at].cache != 0 && recent[at].key == key) return recent[at].cache;
     uint32_t cache = first_record(heap, key);
     if (cache == 0) {
-        records.push_back(LookupCacheRecord{});
-        holders.push_back({kNoObject, kNoObject, kNoObject, kNoObject});
-        cache = uint32_t(records.size());
+        cache = new_record();
         by_key.reserve_one([&](const KeyEntry& e) { return key_hash(heap, key_of(e)); });
         by_key.insert(key_hash(heap, key), entry_of(key, cache));
     }
@@ -142,9 +154,7 @@ void LookupCaches::insert_own(uint32_t cache, uint32_t shape, uint32_t slot) {
             }
         }
         if (rec.next == 0) {
-            records.push_back(LookupCacheRecord{});
-            holders.push_back({kNoObject, kNoObject, kNoObject, kNoObject});
-            uint32_t fresh = uint32_t(records.size());
+            const uint32_t fresh = new_record();
             records[r - 1].next = fresh;
             records[fresh - 1].shape[0] = shape;
             records[fresh - 1].way[0] = uint16_t(slot);
@@ -156,11 +166,6 @@ void LookupCaches::insert_own(uint32_t cache, uint32_t shape, uint32_t slot) {
 
 std::pair<uint32_t, uint32_t> LookupCaches::add_way(Heap& heap, PropertyKey key, uint32_t shape, uint16_t way_word,
                                                      Value holder) {
-    auto new_record = [&]() {
-        records.push_back(LookupCacheRecord{});
-        holders.push_back({kNoObject, kNoObject, kNoObject, kNoObject});
-        return uint32_t(records.size());
-    };
     uint32_t record = first_record(heap, key);
     if (record == 0) {
         record = new_record();

@@ -131,6 +131,13 @@ struct LookupCaches {
     // `recent_stamp`.
     std::array<RecentLookupKey, 64> recent;
     uint64_t recent_stamp = 0;
+    // Records of chains that died, emptied by the collector and taken again
+    // by new chains (the last one first). Live chains never move, because
+    // native code holds cache handles across calls that may collect.
+    std::vector<uint32_t> free_records;
+
+    // An empty record, a freed one when there is one; answers its handle.
+    uint32_t new_record();
 
     // The cache of a key (the handle of its first record), created empty on
     // first use.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,7 @@ TEST_F(ObjectHeap, LookupCacheKeysAreFoundAfterTheyMove) {
     uint32_t shape = OrdinaryObject::record(agent, holder).shape;
     auto [record, way] =
         agent.heap.lookup_caches.add_way(agent.heap, key(name), shape, kWayOnHolder, OrdinaryObject::value_of(holder));
+    (void)Scoped<OneKind<kRootLookupCache>>::scope_record(agent, kRootLookupCache, record);
     collect();
     EXPECT_EQ(agent.heap.lookup_caches.first_record(agent.heap, key(name_root.get(agent))), record);
     EXPECT_TRUE(agent.heap.lookup_caches.holders[record - 1][way].same_handle(holder_root.get(agent)));
@@ -403,6 +405,83 @@ TEST_F(ObjectHeap, ExoticRecordsFollowTheirBackingObjectsAndValues) {
     EXPECT_TRUE(e.proxies.items()[1].target.same_handle(Value::heap(Tag::Object, 9999)));
     // The dead view's side-table entry went; the live one's follows it.
     EXPECT_EQ(e.typed_array_large_offsets, (std::unordered_map<uint32_t, uint32_t>{{1, 200}}));
+}
+
+// Random chains of lookup-cache records over several collections: a chain
+// lives while something names its first record, keeps its handle, its ways
+// and its holders; a chain nothing names is freed, its key leaves the key
+// table, and new chains take the freed records before the vector grows.
+TEST_F(ObjectHeap, LookupCacheChainsLiveWhileNamedAndDeadOnesAreReused) {
+    std::mt19937 random(2817);
+    LookupCaches& caches = agent.heap.lookup_caches;
+    struct Chain {
+        ScopedValue name;
+        uint32_t handle = 0;
+        std::vector<ScopedValue> holders;  // one per way, in way order
+        bool named = false;
+    };
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        RootScope round_scope(agent);
+        for (int i = 0; i < 30; ++i) String::from_str(agent, "garbage " + std::to_string(round * 100 + i));
+        const size_t records_before = caches.records.size();
+        const size_t free_before = caches.free_records.size();
+        std::vector<Chain> chains(40);
+        size_t needed = 0;  // records the chains take
+        for (size_t c = 0; c < chains.size(); ++c) {
+            Chain& chain = chains[c];
+            chain.name = root(String::from_str(agent, "key " + std::to_string(round) + "/" + std::to_string(c)));
+            chain.handle = caches.cache_for_key(agent, key(chain.name.get(agent)));
+            // Up to nine ways, so that some chains run over three records.
+            const uint32_t ways = random() % 10;
+            needed += ways <= 4 ? 1 : (ways + 3) / 4;
+            for (uint32_t w = 0; w < ways; ++w) {
+                uint32_t holder = object();
+                chain.holders.push_back(root(OrdinaryObject::value_of(holder)));
+                caches.add_way(agent.heap, key(chain.name.get(agent)), OrdinaryObject::record(agent, holder).shape,
+                               uint16_t(w | kWayOnHolder), OrdinaryObject::value_of(holder));
+            }
+            chain.named = random() % 2 == 0;
+            if (chain.named) (void)Scoped<OneKind<kRootLookupCache>>::scope_record(agent, kRootLookupCache, chain.handle);
+        }
+        // The records freed by the last collection were taken first.
+        EXPECT_EQ(caches.records.size(), records_before + (needed > free_before ? needed - free_before : 0));
+        EXPECT_EQ(caches.free_records.size(), needed > free_before ? 0 : free_before - needed);
+        collect();
+        std::vector<bool> in_live_chain(caches.records.size() + 1, false);
+        for (const Chain& chain : chains) {
+            const uint32_t found = caches.first_record(agent.heap, key(chain.name.get(agent)));
+            if (!chain.named) {
+                EXPECT_EQ(found, 0u);
+                continue;
+            }
+            ASSERT_EQ(found, chain.handle);
+            size_t way = 0;
+            for (uint32_t r = chain.handle; r != 0; r = caches.records[r - 1].next) {
+                ASSERT_LE(r, caches.records.size());
+                in_live_chain[r] = true;
+                for (uint32_t w = 0; w < 4 && caches.records[r - 1].shape[w] != 0; ++w, ++way) {
+                    ASSERT_LT(way, chain.holders.size());
+                    const Value holder = chain.holders[way].get(agent);
+                    EXPECT_TRUE(caches.holders[r - 1][w].same_handle(holder));
+                    EXPECT_EQ(caches.records[r - 1].shape[w], OrdinaryObject::record(agent, holder.heap_index()).shape);
+                    EXPECT_EQ(caches.records[r - 1].way[w], uint16_t(way | kWayOnHolder));
+                }
+            }
+            EXPECT_EQ(way, chain.holders.size());
+        }
+        // Free records are empty, listed once each, and in no live chain.
+        std::vector<bool> seen(caches.records.size() + 1, false);
+        for (uint32_t r : caches.free_records) {
+            ASSERT_TRUE(r >= 1 && r <= caches.records.size());
+            EXPECT_FALSE(seen[r]);
+            seen[r] = true;
+            EXPECT_FALSE(in_live_chain[r]);
+            EXPECT_EQ(caches.records[r - 1].shape[0], 0u);
+            EXPECT_TRUE(caches.holders[r - 1][0].same_handle(kNoObject));
+        }
+        EXPECT_EQ(caches.records.size(), caches.holders.size());
+    }
 }
 
 }  // namespace

@@ -192,6 +192,23 @@ TEST_F(ScriptTest, AFailedInstantiationReleasesTheCodeRoots) {
     for (size_t i = roots; i < slots->size(); ++i) EXPECT_TRUE((*slots)[i].is_empty());
 }
 
+// A long-running script that names ever new property keys in code it
+// compiles and drops: the lookup caches of those keys go with the code, so
+// the cache records stay bounded however many keys the script makes.
+TEST_F(ScriptTest, CachesOfDroppedCodeDoNotGrowWithTheKeysAScriptMakes) {
+    heap_gc::install_collector(agent);
+    const uint64_t collections = agent.collection_counter;
+    EXPECT_EQ(run("var o = {k0: 0}, sum = 0;"
+                  "for (let i = 0; i < 100000; ++i) sum += eval('o.k' + i) === undefined ? 1 : 0;"
+                  "sum"),
+              "99999");
+    EXPECT_GT(agent.collection_counter, collections + 1);
+    EXPECT_LT(agent.heap.lookup_caches.records.size(), 50000u);
+    EXPECT_LT(agent.heap.lookup_caches.by_key.item_count(), 50000u);
+    // The caches that live code still names keep working.
+    EXPECT_EQ(run("function read(x) { return x.k0 } read(o) + read({k0: 5})"), "5");
+}
+
 TEST_F(ScriptTest, CompileListsTheDeclarationsInOrder) {
     auto compiled = compile_script(agent,
                                    "var a, a; let [b, {c, d: e = 1}, ...f] = []; const g = 1; class H {}"
