@@ -2,7 +2,8 @@
 // host (a real realm and real global declarations): each iteration runs a
 // one-line script that calls a function whose loop does the access 100,000
 // times, beside a property read and write and an empty loop of the same
-// form, so the cost of one access is the difference.
+// form, so the cost of one access is the difference. Getters and setters
+// found through the property caches are measured the same way.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -23,6 +24,10 @@ function globalVarRead() { var t = 0; for (var i = 0; i < 100000; i++) { t = g; 
 function twoGlobalVarReads() { var t = 0; for (var i = 0; i < 50000; i++) { t = g; t = h; } return t; }
 function globalLetRead() { var t = 0; for (var i = 0; i < 100000; i++) { t = lg; } return t; }
 function globalVarWrite() { for (var i = 0; i < 100000; i++) { g = i; } }
+var accessors = {v: 1, get p() { return this.v; }, set p(x) { this.v = x; }};
+var inheritsAccessors = Object.create(accessors);
+function propertyReadThroughGetter(o) { var t = 0; for (var i = 0; i < 100000; i++) { t = o.p; } return t; }
+function propertyWriteThroughSetter(o) { for (var i = 0; i < 100000; i++) { o.p = i; } }
 function nestedGlobalRead() { return (function () { var t = 0; for (var i = 0; i < 100000; i++) { t = g; } return t; })(); }
 )";
 
@@ -50,6 +55,11 @@ void BM_TwoGlobalVarReadsInAFunction(benchmark::State& state) { run_call(state, 
 void BM_GlobalLetReadInAFunction(benchmark::State& state) { run_call(state, "globalLetRead()"); }
 void BM_GlobalVarWriteInAFunction(benchmark::State& state) { run_call(state, "globalVarWrite()"); }
 void BM_GlobalReadInANestedFunction(benchmark::State& state) { run_call(state, "nestedGlobalRead()"); }
+void BM_OwnGetterInAFunction(benchmark::State& state) { run_call(state, "propertyReadThroughGetter(accessors)"); }
+void BM_InheritedGetterInAFunction(benchmark::State& state) {
+    run_call(state, "propertyReadThroughGetter(inheritsAccessors)");
+}
+void BM_OwnSetterInAFunction(benchmark::State& state) { run_call(state, "propertyWriteThroughSetter(accessors)"); }
 // The loop counter and the target are global vars too.
 void BM_GlobalVarsAtTopLevel(benchmark::State& state) {
     run_call(state, "var t = 0; for (var i = 0; i < 100000; i++) { t = g; }");
@@ -58,6 +68,9 @@ void BM_GlobalVarsAtTopLevel(benchmark::State& state) {
 BENCHMARK(BM_EmptyLoopInAFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PropertyReadInAFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PropertyWriteInAFunction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OwnGetterInAFunction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InheritedGetterInAFunction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OwnSetterInAFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlobalVarReadInAFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoGlobalVarReadsInAFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlobalLetReadInAFunction)->Unit(benchmark::kMicrosecond);

@@ -158,6 +158,10 @@ struct Heap {
     // Raised when an existing property changes in place (its attributes, or
     // its removal).
     uint64_t property_write_epoch = 0;
+    // Raised by every addition, attribute change or deletion of a property
+    // in a property storage; facts remembered about a slot of a storage
+    // (the accessor memos) hold only while it is unchanged.
+    uint64_t property_change_counter = 0;
     // Raised whenever lookup caches are rewritten.
     uint64_t cache_generation_counter = 0;
     // Raised whenever an object with a unique shape (a prototype) gets
@@ -205,6 +209,19 @@ struct Agent {
     uint32_t payload_bytes_since_collection = 0;
     uint32_t collection_threshold = 0;
     uint64_t collection_counter = 0;
+    // The getter and the setter last found through a lookup cache: the
+    // ECMAScript function (0 = none) of the accessor at `slot` of the
+    // ordinary object `holder`, valid while neither the collection counter
+    // nor the property-change counter has moved since.
+    struct AccessorMemo {
+        uint64_t collections = 0;
+        uint64_t property_changes = 0;
+        uint32_t slot = 0;
+        uint32_t holder = 0;
+        uint32_t function = 0;
+    };
+    AccessorMemo getter_memo;
+    AccessorMemo setter_memo;
     // Set by the collector: the least allowance between collections, and the
     // host's measured size over the counted size x 256 (absent without a
     // measurement).

@@ -208,6 +208,7 @@ bool OrdinaryObject::try_copy_properties_from(Agent& agent, uint32_t target, uin
     OrdinaryObject& t = record(agent, target);
     t.shape = shape_index(source_shape);
     t.values = copy.index;
+    bump(heap.property_change_counter, "property_change_counter");
     return true;
 }
 
@@ -235,6 +236,7 @@ AllocResult<> PropertyStorage::set(Agent& agent, uint32_t object, Value object_v
     if (auto r = agent.heap.elements.set_slot_descriptor(v, *slot, stored.descriptor); !r) return r;
     agent.heap.elements.get(v)[*slot] = stored.value;
     if (!plain || had_attributes) bump(agent.heap.property_write_epoch, "property_write_epoch");
+    bump(agent.heap.property_change_counter, "property_change_counter");
     return {};
 }
 
@@ -262,6 +264,7 @@ AllocResult<> PropertyStorage::push(Agent& agent, uint32_t object, Value object_
     }
     agent.add_allocated(plain ? kPropertyValueBytes : kPropertyValueBytes + kDescriptorPairBytes);
     heap.elements.get(handle)[n] = value;
+    bump(heap.property_change_counter, "property_change_counter");
     if (*next == shape_value) ObjectShape::update_caches_for_added_key(agent, object_value, shape_value, key, n);
     OrdinaryObject& o = OrdinaryObject::record(agent, object);
     o.shape = *next;
@@ -303,6 +306,7 @@ bool ordinary_delete(Agent& agent, Value owner, uint32_t object, PropertyKey key
     if (!own) return true;
     if (!own->descriptor.configurable()) return false;
     bump(heap.property_write_epoch, "property_write_epoch");
+    bump(heap.property_change_counter, "property_change_counter");
 
     const OrdinaryObject before = OrdinaryObject::record(agent, object);
     const uint32_t w = before.shape;

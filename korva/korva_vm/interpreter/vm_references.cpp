@@ -38,33 +38,65 @@ bool add_property_through_cache(Agent& agent, uint32_t object, PropertyKey key, 
     return true;
 }
 
-// The getter (or setter) of the accessor property that a cache way for
-// `shape` names, own ways read from the ordinary object `own`; empty when
-// there is none.
-static Value cached_accessor_for_shape(Agent& agent, uint32_t shape, uint32_t own, uint32_t cache, bool setter) {
+namespace {
+
+// The holder and slot of the property that a cache way for `shape` names
+// (own ways name the ordinary object `own`); holder 0 when the way is
+// missing, absent, custom or names no ordinary object.
+struct CachedSlot {
+    uint32_t holder = 0;
+    uint32_t slot = 0;
+};
+
+CachedSlot cached_slot_for_shape(Agent& agent, uint32_t shape, uint32_t own, uint32_t cache) {
     const LookupCaches& caches = agent.heap.lookup_caches;
     CacheWay at = find_cache_way(caches, cache, shape);
-    if (at.record == 0) return Value::empty();
+    if (at.record == 0) return {};
     const uint16_t word = caches.records[at.record - 1].way[at.way];
-    if (word & (kWayAbsent | kWayCustom)) return Value::empty();
+    if (word & (kWayAbsent | kWayCustom)) return {};
     uint32_t holder = own;
     if (word & kWayOnHolder) {
         Value h = caches.holders[at.record - 1][at.way];
-        if (h.tag() != Tag::Object) return Value::empty();
+        if (h.tag() != Tag::Object) return {};
         holder = h.heap_index();
     }
-    if (ordinary_record(agent, holder) == nullptr) return Value::empty();
-    ElementsVector values = OrdinaryObject::values_vector(agent, holder);
-    const uint32_t slot = word & kWayOffsetMask;
-    if (slot >= values.len || !agent.heap.elements.get(values)[slot].is_empty()) return Value::empty();
-    std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(values, slot);
+    if (ordinary_record(agent, holder) == nullptr) return {};
+    return {holder, uint32_t(word & kWayOffsetMask)};
+}
+
+// The getter (or setter) stored at a slot of an ordinary object; empty when
+// the slot holds no accessor with one.
+Value accessor_at_slot(Agent& agent, CachedSlot at, bool setter) {
+    ElementsVector values = OrdinaryObject::values_vector(agent, at.holder);
+    if (at.slot >= values.len || !agent.heap.elements.get(values)[at.slot].is_empty()) return Value::empty();
+    std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(values, at.slot);
     if (!d) return Value::empty();
     return setter ? (d->has_setter() ? d->setter : Value::empty()) : (d->has_getter() ? d->getter : Value::empty());
 }
 
+}  // namespace
+
+// The getter (or setter) of the accessor property that a cache way for
+// `shape` names, own ways read from the ordinary object `own`; empty when
+// there is none.
+static Value cached_accessor_for_shape(Agent& agent, uint32_t shape, uint32_t own, uint32_t cache, bool setter) {
+    const CachedSlot at = cached_slot_for_shape(agent, shape, own, cache);
+    if (at.holder == 0) return Value::empty();
+    return accessor_at_slot(agent, at, setter);
+}
+
 uint32_t cached_accessor_function(Agent& agent, uint32_t object, uint32_t cache, bool setter) {
-    const Value f = cached_accessor_for_shape(agent, cached_shape_of(agent, object), object, cache, setter);
-    return f.tag() == Tag::ECMAScriptFunction ? f.heap_index() : 0;
+    const CachedSlot at = cached_slot_for_shape(agent, cached_shape_of(agent, object), object, cache);
+    if (at.holder == 0) return 0;
+    Agent::AccessorMemo& memo = setter ? agent.setter_memo : agent.getter_memo;
+    const uint64_t changes = agent.heap.property_change_counter;
+    if (memo.function != 0 && memo.holder == at.holder && memo.slot == at.slot &&
+        memo.collections == agent.collection_counter && memo.property_changes == changes)
+        return memo.function;
+    const Value f = accessor_at_slot(agent, at, setter);
+    if (f.tag() != Tag::ECMAScriptFunction) return 0;
+    memo = {agent.collection_counter, changes, at.slot, at.holder, f.heap_index()};
+    return memo.function;
 }
 
 bool try_put_value_at_global_site(Agent& agent, BindingSitePart p, const std::optional<Reference>& reference,
