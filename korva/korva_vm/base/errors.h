@@ -55,6 +55,16 @@ JsResult<> check_termination(Agent& agent);
 // Counts one unit of `poll_countdown` and polls when it reaches 0.
 JsResult<> charge_poll(Agent& agent, uint32_t units = 1);
 
+// The same for one unit with the countdown inline: the call is paid only
+// when the countdown runs out.
+inline JsResult<> charge_poll_unit(Agent& agent) {
+    if (agent.poll_countdown > 1) {
+        --agent.poll_countdown;
+        return {};
+    }
+    return charge_poll(agent, 1);
+}
+
 // Reserved bytes of the two root stacks.
 uint32_t root_stack_bytes(const Agent& agent);
 

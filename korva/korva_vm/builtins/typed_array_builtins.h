@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "korva/korva_vm/base/js_error.h"
+#include "korva/korva_vm/object/typed_array_reads.h"
 #include "korva/korva_vm/realm/realm_record.h"
 #include "korva/korva_vm/value/value.h"
 
@@ -84,8 +85,6 @@ inline bool typed_array_holds_bigints(Tag kind) { return kind == Tag::BigInt64Ar
 
 // --- creation ---------------------------------------------------------------
 
-// The intrinsic (constructor and prototype) of a typed-array kind.
-ProtoIntrinsic typed_array_kind_member(Tag kind);
 // AllocateTypedArray's record: a typed array of `kind` in the unset state
 // (20 bytes counted), with `prototype` when it is given (the kind's
 // intrinsic of the running realm otherwise).

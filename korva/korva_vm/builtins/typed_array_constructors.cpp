@@ -31,15 +31,6 @@ namespace korva {
 
 namespace {
 
-// One unit of the termination poll, the countdown inline.
-inline JsResult<> poll(Agent& agent) {
-    if (agent.poll_countdown > 1) {
-        --agent.poll_countdown;
-        return {};
-    }
-    return charge_poll(agent);
-}
-
 JsError range_error(Agent& agent, std::string_view text) {
     return throw_exception_with_static_message(agent, ExceptionType::RangeError, text);
 }
@@ -202,7 +193,7 @@ JsResult<Value> fill_from(Agent& agent, const ScopedValue& target, uint64_t leng
     const uint32_t width = typed_array_element_width(kind);
     TypedArraySlice slice = typed_array_slice(agent, target.get(agent));
     for (uint64_t k = 0; k < length; ++k) {
-        if (auto polled = poll(agent); !polled) return fail(polled.error());
+        if (auto polled = charge_poll_unit(agent); !polled) return fail(polled.error());
         JsResult<Value> value = read(k);
         if (!value) return value;
         if (reads_run_script) slice = typed_array_slice(agent, target.get(agent));
@@ -345,7 +336,7 @@ JsResult<Value> typed_array_of(Agent& agent, Value this_value, std::span<Value> 
     if (!made) return items.finish(made);
     const ScopedValue target = ScopedValue::scope(agent, *made);
     for (size_t k = 0; k < len; ++k) {
-        if (auto polled = poll(agent); !polled) return items.finish(fail(polled.error()));
+        if (auto polled = charge_poll_unit(agent); !polled) return items.finish(fail(polled.error()));
         if (auto set = set_or_throw(agent, target.get(agent), index_key(k), items.get(agent, k)); !set)
             return items.finish(fail(set.error()));
     }
@@ -401,7 +392,7 @@ JsResult<Value> typed_array_from(Agent& agent, Value this_value, std::span<Value
     if (!made) return made;
     const ScopedValue target = ScopedValue::scope(agent, *made);
     for (uint64_t k = 0; k < uint64_t(*length); ++k) {
-        if (auto polled = poll(agent); !polled) return fail(polled.error());
+        if (auto polled = charge_poll_unit(agent); !polled) return fail(polled.error());
         JsResult<Value> value = get(agent, array_like.get(agent), index_key(k));
         if (!value) return value;
         if (auto stored = store(target, k, *value); !stored) return fail(stored.error());

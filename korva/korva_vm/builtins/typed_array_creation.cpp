@@ -27,23 +27,6 @@ JsError out_of_bounds(Agent& agent) { return type_error(agent, "TypedArray out o
 
 }  // namespace
 
-ProtoIntrinsic typed_array_kind_member(Tag kind) {
-    switch (kind) {
-        case Tag::Int8Array: return ProtoIntrinsic::Int8Array;
-        case Tag::Uint8Array: return ProtoIntrinsic::Uint8Array;
-        case Tag::Uint8ClampedArray: return ProtoIntrinsic::Uint8ClampedArray;
-        case Tag::Int16Array: return ProtoIntrinsic::Int16Array;
-        case Tag::Uint16Array: return ProtoIntrinsic::Uint16Array;
-        case Tag::Int32Array: return ProtoIntrinsic::Int32Array;
-        case Tag::Uint32Array: return ProtoIntrinsic::Uint32Array;
-        case Tag::BigInt64Array: return ProtoIntrinsic::BigInt64Array;
-        case Tag::BigUint64Array: return ProtoIntrinsic::BigUint64Array;
-        case Tag::Float32Array: return ProtoIntrinsic::Float32Array;
-        case Tag::Float64Array: return ProtoIntrinsic::Float64Array;
-        default: panic("internal error: entered unreachable code: a typed-array kind without a constructor");
-    }
-}
-
 Value allocate_typed_array_storage(Agent& agent, Tag kind, std::optional<Value> prototype) {
     TypedArrayRecord record;
     record.buffer = UINT32_MAX;

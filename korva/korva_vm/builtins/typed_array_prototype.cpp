@@ -33,15 +33,6 @@ namespace korva {
 
 namespace {
 
-// One unit of the termination poll, the countdown inline.
-inline JsResult<> poll(Agent& agent) {
-    if (agent.poll_countdown > 1) {
-        --agent.poll_countdown;
-        return {};
-    }
-    return charge_poll(agent);
-}
-
 std::string_view kind_name(Tag kind) {
     switch (kind) {
         case Tag::Int8Array: return "Int8Array";
@@ -237,7 +228,7 @@ JsResult<Value> search(Agent& agent, Value this_value, std::span<Value> argument
     }
     if (kind == Search::Includes) {
         for (uint64_t i = k; i < len; ++i) {
-            if (auto polled = poll(agent); !polled) return fail(polled.error());
+            if (auto polled = charge_poll_unit(agent); !polled) return fail(polled.error());
             const Value element = element_or_undefined(agent, typed_array, i);
             if (searched.is_number() && element.is_number() ? number_same_value_zero(agent, searched, element)
                                                             : same_value(agent, searched, element))
@@ -282,7 +273,7 @@ JsResult<Value> visit(Agent& agent, Value this_value, std::span<Value> arguments
     const ScopedValue this_arg = ScopedValue::scope(agent, argument(arguments, 1));
     const ScopedValue object = ScopedValue::scope(agent, witness->typed_array);
     for (uint32_t k = 0; k < len; ++k) {
-        if (auto polled = poll(agent); !polled) return fail(polled.error());
+        if (auto polled = charge_poll_unit(agent); !polled) return fail(polled.error());
         const Value o = object.get(agent);
         Value call_arguments[3] = {element_or_undefined(agent, o, k), Value::integer(k), o};
         JsResult<Value> result = prepared.call(agent, this_arg.get(agent), call_arguments);
@@ -309,7 +300,7 @@ JsResult<Found> find_via_predicate(Agent& agent, Value typed_array, uint32_t len
     const ScopedValue object = ScopedValue::scope(agent, typed_array);
     for (uint32_t i = 0; i < len; ++i) {
         const uint32_t k = ascending ? i : len - 1 - i;
-        if (auto polled = poll(agent); !polled) return fail(polled.error());
+        if (auto polled = charge_poll_unit(agent); !polled) return fail(polled.error());
         const Value o = object.get(agent);
         const Value element = element_or_undefined(agent, o, k);
         Value call_arguments[3] = {element, Value::integer(k), o};
@@ -548,7 +539,7 @@ JsResult<Value> typed_array_prototype_join(Agent& agent, Value this_value, std::
     elements.count = std::min(elements.count, current);
     JoinBuffer out{wtf8::TextBuffer::with_capacity(uint32_t(std::min<uint64_t>(uint64_t(current) * 3, 1u << 20)))};
     for (uint32_t k = 0; k < len; ++k) {
-        if (auto polled = poll(agent); !polled) return fail(polled.error());
+        if (auto polled = charge_poll_unit(agent); !polled) return fail(polled.error());
         if (k % 4096 == 4095)
             if (auto checked = out.checkpoint(agent); !checked) return fail(checked.error());
         if (k > 0)
@@ -568,7 +559,7 @@ JsResult<Value> typed_array_prototype_to_locale_string(Agent& agent, Value this_
     const ScopedValue object = ScopedValue::scope(agent, witness->typed_array);
     JoinBuffer out;
     for (uint32_t k = 0; k < len; ++k) {
-        if (auto polled = poll(agent); !polled) return fail(polled.error());
+        if (auto polled = charge_poll_unit(agent); !polled) return fail(polled.error());
         if (k > 0)
             if (auto pushed = out.push(agent, std::string_view(", ")); !pushed) return fail(pushed.error());
         const Value element = element_or_undefined(agent, object.get(agent), k);

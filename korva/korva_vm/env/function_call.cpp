@@ -422,11 +422,7 @@ JsResult<Value> Function::internal_call(Agent& agent, Value function, Value& thi
 }
 
 JsResult<Value> call(Agent& agent, Value function, Value this_value, std::span<Value> arguments) {
-    if (agent.poll_countdown > 1) {
-        --agent.poll_countdown;
-    } else if (auto poll = charge_poll(agent, 1); !poll) {
-        return fail(poll.error());
-    }
+    if (auto poll = charge_poll_unit(agent); !poll) return fail(poll.error());
     RootScope scope(agent);
     return Function::internal_call(agent, function, this_value, arguments);
 }

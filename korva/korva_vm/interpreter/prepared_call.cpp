@@ -103,11 +103,7 @@ JsResult<Value> PreparedCall::call(Agent& agent, Value this_value, std::span<Val
 JsResult<Value> PreparedCall::call_prepared(Agent& agent, Value this_value, std::span<Value> arguments) const {
     // What Call does before [[Call]]: one poll unit, and the roots the
     // callee leaves are released with it.
-    if (agent.poll_countdown > 1) {
-        --agent.poll_countdown;
-    } else if (auto poll = charge_poll(agent, 1); !poll) {
-        return fail(poll.error());
-    }
+    if (auto poll = charge_poll_unit(agent); !poll) return fail(poll.error());
     if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
     if (agent.execution_context_stack.empty()) panic_corrupted();
     RootScope scope(agent);

@@ -12,6 +12,7 @@
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/own_property.h"
+#include "korva/korva_vm/object/typed_array_reads.h"
 #include "korva/korva_vm/string/strings.h"
 
 namespace korva {
@@ -76,6 +77,7 @@ ProtoIntrinsic function_member(uint8_t body_kind) {
 
 // The prototype intrinsic of the kinds whose default follows from the tag.
 ProtoIntrinsic tag_member(Tag tag) {
+    if (is_typed_array_tag(tag)) return typed_array_kind_member(tag);
     switch (tag) {
         case Tag::Array: return ProtoIntrinsic::Array;
         case Tag::Date: return ProtoIntrinsic::Date;
@@ -89,17 +91,6 @@ ProtoIntrinsic tag_member(Tag tag) {
         case Tag::WeakSet: return ProtoIntrinsic::WeakSet;
         case Tag::ArrayBuffer: return ProtoIntrinsic::ArrayBuffer;
         case Tag::DataView: return ProtoIntrinsic::DataView;
-        case Tag::Int8Array: return ProtoIntrinsic::Int8Array;
-        case Tag::Uint8Array: return ProtoIntrinsic::Uint8Array;
-        case Tag::Uint8ClampedArray: return ProtoIntrinsic::Uint8ClampedArray;
-        case Tag::Int16Array: return ProtoIntrinsic::Int16Array;
-        case Tag::Uint16Array: return ProtoIntrinsic::Uint16Array;
-        case Tag::Int32Array: return ProtoIntrinsic::Int32Array;
-        case Tag::Uint32Array: return ProtoIntrinsic::Uint32Array;
-        case Tag::BigInt64Array: return ProtoIntrinsic::BigInt64Array;
-        case Tag::BigUint64Array: return ProtoIntrinsic::BigUint64Array;
-        case Tag::Float32Array: return ProtoIntrinsic::Float32Array;
-        case Tag::Float64Array: return ProtoIntrinsic::Float64Array;
         case Tag::AsyncGenerator: return ProtoIntrinsic::AsyncGenerator;
         case Tag::ArrayIterator: return ProtoIntrinsic::ArrayIterator;
         case Tag::SetIterator: return ProtoIntrinsic::SetIterator;

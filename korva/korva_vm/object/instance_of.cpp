@@ -78,11 +78,7 @@ JsResult<bool> prototype_chain_contains(Agent& agent, Value object, Value protot
     ScopedValue prototype_root = ScopedValue::scope(agent, prototype);
     ScopedValue object_root = ScopedValue::scope(agent, object);
     for (;;) {
-        if (agent.poll_countdown > 1) {
-            --agent.poll_countdown;
-        } else if (auto poll = charge_poll(agent, 1); !poll) {
-            return fail(poll.error());
-        }
+        if (auto poll = charge_poll_unit(agent); !poll) return fail(poll.error());
         auto next = internal_get_prototype_of(agent, object_root.get(agent));
         if (!next) return fail(next.error());
         if (!*next) return false;

@@ -100,6 +100,23 @@ uint32_t typed_array_element_width(Tag tag) {
     }
 }
 
+ProtoIntrinsic typed_array_kind_member(Tag kind) {
+    switch (kind) {
+        case Tag::Int8Array: return ProtoIntrinsic::Int8Array;
+        case Tag::Uint8Array: return ProtoIntrinsic::Uint8Array;
+        case Tag::Uint8ClampedArray: return ProtoIntrinsic::Uint8ClampedArray;
+        case Tag::Int16Array: return ProtoIntrinsic::Int16Array;
+        case Tag::Uint16Array: return ProtoIntrinsic::Uint16Array;
+        case Tag::Int32Array: return ProtoIntrinsic::Int32Array;
+        case Tag::Uint32Array: return ProtoIntrinsic::Uint32Array;
+        case Tag::BigInt64Array: return ProtoIntrinsic::BigInt64Array;
+        case Tag::BigUint64Array: return ProtoIntrinsic::BigUint64Array;
+        case Tag::Float32Array: return ProtoIntrinsic::Float32Array;
+        case Tag::Float64Array: return ProtoIntrinsic::Float64Array;
+        default: panic("internal error: entered unreachable code: a typed-array kind without a constructor");
+    }
+}
+
 PropertyKey canonical_numeric_key(Agent& agent, PropertyKey key) {
     const Tag tag = key.tag();
     if (tag == Tag::Integer || tag == Tag::Symbol) return key;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "korva/korva_vm/realm/realm_record.h"
 #include "korva/korva_vm/value/property_key.h"
 
 namespace korva {
@@ -14,6 +15,8 @@ struct Agent;
 bool is_typed_array_tag(Tag tag);
 // The element width of a typed-array tag in bytes.
 uint32_t typed_array_element_width(Tag tag);
+// The intrinsic (constructor and prototype) of a typed-array kind.
+ProtoIntrinsic typed_array_kind_member(Tag kind);
 
 // The key as typed arrays see it: a canonical numeric string becomes its
 // Integer key, or -1 (never a valid index) for a canonical numeric string
