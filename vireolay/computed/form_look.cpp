@@ -174,21 +174,9 @@ void finish_textarea(Element& e) {
   c.set_look(c.theme_colours(0, c.t.field_border, c.t.field_background, 255));
 }
 
-// The legend is the first child that is not a comment or collapsible
-// white space, when it is a legend box in the flow.
-void place_legend(Document& document, const StringTable& names, ElementId fieldset) {
-  std::optional<ElementId> legend;
-  for (const ElementId child : document.at(fieldset).children) {
-    const Element& c = document.at(child);
-    if (c.kind == ElementKind::Comment) continue;
-    const uint32_t ws = c.style.white_space;
-    if (c.kind == ElementKind::Space && (ws == 0 || ws == 1 || ws == 3)) continue;
-    if (is_element_box(c.kind) && *string_id::resolve(names, c.tag) == "legend" && c.style.display != 0 &&
-        c.style.float_side == 0 && c.style.position != 2 && c.style.position != 3) {
-      legend = child;
-    }
-    break;
-  }
+// The rendered legend moves up into its fieldset's top border.
+void place_legend(Document& document, ElementId fieldset) {
+  const std::optional<ElementId> legend = Document::legend_child(document.elements, fieldset);
   if (!legend) return;
   const ElementStyle& f = document.at(fieldset).style;
   const float bt = border_number(f.border_top_width, f.border_top_style);
@@ -297,7 +285,7 @@ void finish_element(Document& document, const PatchOptions& options, ElementId i
       if (!after_children) finish_textarea(e);
       return;
     case ElementKind::FieldSet:
-      if (after_children && options.names != nullptr) place_legend(document, *options.names, id);
+      if (after_children) place_legend(document, id);
       return;
     case ElementKind::Meter:
       if (after_children) {

@@ -6,6 +6,7 @@
 #include "vireolay/base/invariant.h"
 #include "vireolay/html/strings.h"
 #include "vireolay/html_parser/mod.h"
+#include "vireolay/string_id/string_table.h"
 
 namespace vireolay {
 namespace {
@@ -55,6 +56,26 @@ Element& Document::at(ElementId id) {
 const Element& Document::at(ElementId id) const {
   if (id >= elements.size()) invariant_failed("Document: element id out of bounds");
   return elements[id];
+}
+
+std::optional<ElementId> Document::legend_child(const std::vector<Element>& elements, ElementId element) {
+  static const StringId kLegend = string_id::builtin_id("legend");
+  if (element >= elements.size()) invariant_failed("Document::legend_child: element id out of bounds");
+  for (const ElementId child : elements[element].children) {
+    if (child >= elements.size()) invariant_failed("Document::legend_child: child id out of bounds");
+    const Element& c = elements[child];
+    if (c.kind == ElementKind::Comment) continue;
+    if (c.kind == ElementKind::Space) {
+      const uint32_t ws = c.style.white_space;  // normal, nowrap and pre-line collapse
+      if (ws == 0 || ws == 1 || ws == 3) continue;
+      return std::nullopt;
+    }
+    if (!is_element_box(c.kind)) return std::nullopt;
+    const ElementStyle& s = c.style;
+    if (c.tag == kLegend && s.display != 0 && s.float_side == 0 && s.position != 2 && s.position != 3) return child;
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 void Document::set_hover_element(Document& document, std::optional<ElementId> id) {

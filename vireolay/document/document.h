@@ -498,6 +498,11 @@ struct Document {
   static void add_css_text(Document& document, std::string_view text, std::string_view base_url,
                            std::string_view media);
 
+  // The child of `element` that is its rendered legend: the first child
+  // after comments and collapsible white space, when it is a displayed
+  // `legend` that is neither floated nor absolutely or fixed positioned.
+  static std::optional<ElementId> legend_child(const std::vector<Element>& elements, ElementId element);
+
   // The element, stopping the process for an id past the end.
   Element& at(ElementId id);
   const Element& at(ElementId id) const;

@@ -7,6 +7,7 @@
 
 #include "vireolay/document/text.h"
 #include "vireolay/render_layout/render_layout.h"
+#include "vireolay/render_tree/box_bounds.h"
 
 namespace vireolay {
 namespace {
@@ -40,20 +41,6 @@ int32_t z_key(const ElementStyle& s) {
   if (std::isnan(d)) d = 0;
   d = std::clamp(d, -2147483648.0, 2147483647.0);
   return static_cast<int32_t>(d);
-}
-
-// Fixed boxes and their subtrees, as one rectangle.
-void gather_boxes(const Document& document, RenderItemId id, float ox, float oy, Rect& r) {
-  const RenderItem& item = render_arena::get(document.render, id);
-  if (render_item::element_of(document, id).style.visibility != 0) return;
-  const Rect b{ox + item.pos.x, oy + item.pos.y, item.size.width, item.size.height};
-  const float x1 = std::max(r.x + r.width, b.x + b.width);
-  const float y1 = std::max(r.y + r.height, b.y + b.height);
-  r.x = std::min(r.x, b.x);
-  r.y = std::min(r.y, b.y);
-  r.width = x1 - r.x;
-  r.height = y1 - r.y;
-  for (const RenderItemId c : item.children) gather_boxes(document, c, ox + item.pos.x, oy + item.pos.y, r);
 }
 
 }  // namespace
@@ -385,7 +372,7 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
   if (fixed) {
     const RenderItem& placed = render_arena::get(document.render, p);
     Rect r{placed.pos.x, placed.pos.y, placed.size.width, placed.size.height};
-    for (const RenderItemId c : placed.children) gather_boxes(document, c, placed.pos.x, placed.pos.y, r);
+    render_item::gather_boxes(document, p, {0, 0}, r);
     document.render.fixed_boxes.push_back(r);
   }
 }
