@@ -91,7 +91,7 @@ TEST_F(FunctionObjects, ConstructorsGeneratorsAndMethods) {
         {"(function(){ function* g() {} function* h() {} return typeof g.prototype + ':' + (g.prototype !== h.prototype); })()",
          "object:true"},
         {"(function(){ function* g() {} try { new g(); } catch (e) { return e.name + ':' + e.message; } })()",
-         "TypeError:'function () { [ native code ] }' is not a constructor."},
+         "TypeError:'function* g() {}' is not a constructor."},
         {"(function(){ var o = {m() {}}; try { new o.m(); } catch (e) { return e.name; } })()", "TypeError"},
         {"(function(){ var a = () => 1; try { new a(); } catch (e) { return e.name; } })()", "TypeError"},
         {"(function(){ return typeof (() => 1).prototype + typeof (async function() {}).prototype; })()",
@@ -274,6 +274,28 @@ TEST_F(PrivateElements, AccessorFunctionsAreNamed) {
 
 namespace korva::testing_script {
 namespace {
+
+// The texts run as scripts: top-level functions and classes are declared
+// before the body runs, and a later text of the realm sees the bindings an
+// earlier one made, and may not declare them again.
+using TopLevelDeclarations = ScriptFixture;
+
+TEST_F(TopLevelDeclarations, AreInstantiatedBeforeTheBody) {
+    expect_all(*this, {
+        {"var early = f(); function f() { return 'f'; } early + f()", "ff"},
+        {"class C { m() { return 'm'; } } new C().m() + typeof C", "mfunction"},
+        {"var seen = typeof later + ':' + typeof hoisted; var later = 1; function hoisted() {} seen", "undefined:function"},
+        {"let before = typeof lexical; let lexical = 1; before", "throws ReferenceError: Could not get value of binding 'lexical': binding is uninitialized."},
+    });
+}
+
+TEST_F(TopLevelDeclarations, LaterTextsOfTheRealmShareThem) {
+    EXPECT_EQ(eval("let shared = 3; class K {} function read() { return shared; } 'made'"), "made");
+    EXPECT_EQ(eval("read() + ':' + shared + ':' + (new K() instanceof K)"), "3:3:true");
+    EXPECT_EQ(eval("let shared = 4"), "throws SyntaxError: Redeclaration of restricted global property 'shared'.");
+    EXPECT_EQ(eval("var K"), "throws SyntaxError: Redeclaration of lexical binding 'K'.");
+    EXPECT_EQ(eval("shared"), "3");
+}
 
 // Values held across script that collects are read back from roots: the
 // same answers with a collection at every safepoint.

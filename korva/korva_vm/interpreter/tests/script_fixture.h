@@ -13,12 +13,12 @@
 namespace korva::testing_script {
 
 struct ScriptFixture : ::testing::Test, ScriptRunner {
-    // Compiles and runs the source; the completion value or the thrown value.
+    // Runs the source as a script; the completion value or the thrown value.
     ExecutionResult run(std::string_view source) {
-        const uint32_t exe = compile(source);
-        EXPECT_NE(exe, 0u) << "does not parse: " << source;
-        if (exe == 0) return ExecutionResult{ExecutionResultKind::Throw, Value::undefined(), nullptr};
-        return run_compiled(exe);
+        std::optional<ExecutionResult> r = run_script(source);
+        EXPECT_TRUE(r.has_value()) << "does not compile: " << source;
+        if (!r) return ExecutionResult{ExecutionResultKind::Throw, Value::undefined(), nullptr};
+        return std::move(*r);
     }
 
     static std::string_view kind_name(ExceptionType kind) {

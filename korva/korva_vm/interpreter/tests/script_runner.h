@@ -1,8 +1,11 @@
 #pragma once
-// Scripts run from source text: parsed, compiled with the object model's
-// own shapes and lookup caches, and run by the interpreter in a fresh realm
-// whose context runs script code. The tests' fixture and the benchmarks
-// stand on it.
+// Scripts run from source text in a fresh realm. `run_script` takes the
+// path the engine's hosts take: the script is compiled, its global
+// declarations are instantiated and its body is evaluated. `compile` and
+// `run_compiled` keep the body alone, compiled once and run any number of
+// times, for measured scripts that declare nothing. The tests' fixture and
+// the benchmarks stand on it.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +25,7 @@
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/object_model.h"
 #include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/korva_vm/script/script.h"
 #include "korva/korva_vm/string/strings.h"
 
 namespace korva::testing_script {
@@ -91,8 +95,18 @@ struct ScriptRunner {
         if (!defined || !*defined) panic("a global of the script runner could not be defined");
     }
 
-    // Compiles the source into an Executable of the Agent (0 when it does
-    // not parse).
+    // Runs the source as a script of the realm: the completion value or the
+    // thrown value; none when it does not compile.
+    std::optional<ExecutionResult> run_script(std::string_view source) {
+        auto compiled = script::compile_script(agent, source, realm);
+        if (!compiled) return std::nullopt;
+        JsResult<Value> completion = script::script_evaluation(agent, *compiled);
+        if (!completion) return ExecutionResult{ExecutionResultKind::Throw, completion.error().value, nullptr};
+        return ExecutionResult{ExecutionResultKind::Return, *completion, nullptr};
+    }
+
+    // Compiles the body alone into an Executable of the Agent (0 when it
+    // does not parse): no global declaration is instantiated.
     uint32_t compile(std::string_view source) {
         Arena arena;
         std::string text(source);
