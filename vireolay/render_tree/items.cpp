@@ -8,6 +8,7 @@
 
 #include "vireolay/base/invariant.h"
 #include "vireolay/html/strings.h"
+#include "vireolay/render_tree/box_bounds.h"
 #include "vireolay/render_tree/render_tree.h"
 
 namespace vireolay {
@@ -432,7 +433,8 @@ Rect document_rect(const Document& document, RenderItemId id, const DocumentCont
     r.y += v.y;
   };
   const RenderItem& item = render_arena::get(document.render, id);
-  Rect r{item.pos.x, item.pos.y, item.size.width, item.size.height};
+  const Point own = sticky_offset(document, id);
+  Rect r{item.pos.x + own.x, item.pos.y + own.y, item.size.width, item.size.height};
   if (element_of(document, id).style.position == position_value::kFixed) {
     viewport_origin(r);
     return r;
@@ -440,11 +442,16 @@ Rect document_rect(const Document& document, RenderItemId id, const DocumentCont
   std::optional<RenderItemId> at = item.parent;
   while (at && render_arena::is_live(document.render, *at)) {
     const RenderItem& p = render_arena::get(document.render, *at);
-    // The containing item's scroll position moves what it holds.
-    const float sx = p.scroll ? -p.scroll->scroll_x : 0.0f;
-    const float sy = p.scroll ? -p.scroll->scroll_y : 0.0f;
-    r.x += p.pos.x + sx;
-    r.y += p.pos.y + sy;
+    // A containing item's own sticky shift moves what it holds, and so does
+    // its scroll position; the item's own scroll position moves only its
+    // content.
+    Point s = sticky_offset(document, *at);
+    if (p.scroll) {
+      s.x -= p.scroll->scroll_x;
+      s.y -= p.scroll->scroll_y;
+    }
+    r.x += p.pos.x + s.x;
+    r.y += p.pos.y + s.y;
     if (element_of(document, *at).style.position == position_value::kFixed) {
       viewport_origin(r);
       break;

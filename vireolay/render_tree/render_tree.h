@@ -128,8 +128,10 @@ std::optional<RenderItemId> create_tree(Document& document, const LayoutContext&
 // The element's first render item, when it is live.
 std::optional<RenderItemId> first_render_item(const Document& document, ElementId element);
 
-// The item's content box in document coordinates; a fixed-position box is
-// placed against the origin of the container's viewport.
+// The item's content box in document coordinates: its position and sticky
+// shift, and each containing item's position and sticky shift less its
+// scroll position, up to a fixed-position item, which is placed against the
+// origin of the container's viewport, or to a released containing item.
 Rect document_rect(const Document& document, RenderItemId id, const DocumentContainer* container = nullptr);
 
 }  // namespace render_item
