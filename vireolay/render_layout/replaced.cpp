@@ -55,10 +55,14 @@ std::optional<float> next_number(std::string_view text, size_t& position) {
     ++p;
     digits = true;
   }
-  if (p + 1 < n && text[p] == '.' && is_digit(text[p + 1])) {
+  // A point after digits belongs to the number even without digits after
+  // it ("5." reads up to and with the point); a leading one needs a digit.
+  if (p < n && text[p] == '.' && (digits || (p + 1 < n && is_digit(text[p + 1])))) {
     ++p;
-    while (p < n && is_digit(text[p])) ++p;
-    digits = true;
+    while (p < n && is_digit(text[p])) {
+      ++p;
+      digits = true;
+    }
   }
   if (!digits) return std::nullopt;
   if (p < n && (text[p] == 'e' || text[p] == 'E')) {

@@ -97,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"D", "s", 24, -12.8f, 8, 16},
                     {"E", "t", 32, -12.8f, 8, 16}}},
         LayoutCase{"dy_in_em_uses_the_font_size", "<text id=t dy=1em>A</text>", "", {{"A", "t", 0, 3.2f, 8, 16}}},
+        LayoutCase{"dy_in_em_after_a_point", "<text id=t dy=1.em>A</text>", "", {{"A", "t", 0, 3.2f, 8, 16}}},
         LayoutCase{"dy_in_px", "<text id=t dy=1px>A</text>", "", {{"A", "t", 0, -11.8f, 8, 16}}},
         LayoutCase{"x_in_em_is_not_converted", "<text id=t x=1em>A</text>", "", {{"A", "t", 1, -12.8f, 8, 16}}},
         LayoutCase{"dx_in_em_of_the_tspans_own_font",
