@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -105,6 +106,45 @@ void BM_Write(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
 }
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
+
+// Writing arrays of numbers alone, 200,000 each: short decimals such as
+// prices and coordinates (2 to 7 digits), doubles that need 16 or 17 digits
+// (quotients of random integers), and doubles of every magnitude (random bit
+// patterns).
+json::JsonValue number_array(int64_t kind) {
+    std::mt19937_64 rng(20261228);
+    json::JsonValue::Array numbers;
+    while (numbers.size() < 200000) {
+        double x;
+        if (kind == 0) {
+            const double scale[] = {1e-2, 1e-3, 1e-4, 1e-1};
+            x = static_cast<double>(rng() % 10000000) * scale[rng() % 4];
+        } else if (kind == 1) {
+            x = static_cast<double>(rng() % 1000000) / static_cast<double>(1 + rng() % 999983);
+        } else {
+            const uint64_t bits = rng();
+            std::memcpy(&x, &bits, sizeof x);
+            if (!std::isfinite(x)) continue;
+        }
+        numbers.push_back(json::JsonValue::make_number((rng() & 1) ? -x : x));
+    }
+    return json::JsonValue::make_array(std::move(numbers));
+}
+
+void BM_WriteNumbers(benchmark::State& state) {
+    const json::JsonValue value = number_array(state.range(0));
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        json::write(value, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    const char* const kLabels[] = {"short decimals", "17-digit doubles", "random bit patterns"};
+    state.SetLabel(kLabels[state.range(0)]);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 200000));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+}
+BENCHMARK(BM_WriteNumbers)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 const char* const kCorpus[] = {"json/objects.json", "json/numbers.json", "json/nested.json"};
 

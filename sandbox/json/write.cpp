@@ -5,7 +5,6 @@
 // a string's bytes, an escape), the string grows by doubling only when that
 // room is short, and it is cut to the bytes written at the end.
 #include <algorithm>
-#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "platform/system/fatal.h"
 #include "sandbox/json/json.h"
 #include "sandbox/json/scan.h"
+#include "sandbox/json/shortest.h"
 
 namespace json {
 namespace {
@@ -104,72 +104,48 @@ Scientific split_scientific(const char* begin, const char* end) {
     return s;
 }
 
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int32_t kMostDecimals = 22;
-// The largest scaled value the short search takes: below it, the product
-// a * 10^k is within a quarter of the integer it stands for, so rounding it
-// finds that integer.
-constexpr double kMostScaled = 1125899906842624.0;  // 2^50
-
-// The integer m with m / 10^k == a, when a * 10^k is at most kMostScaled;
-// 0 when there is none.
-inline uint64_t scaled_integer(double a, int32_t k) {
-    const double p = a * kPowersOfTen[k];
-    if (p > kMostScaled) return 0;
-    const uint64_t m = static_cast<uint64_t>(p + 0.5);
-    // m and 10^k are exact doubles, so the quotient is correctly rounded: it
-    // is what reading the digits back gives.
-    return static_cast<double>(m) / kPowersOfTen[k] == a ? m : 0;
-}
-
-// The shortest digits of a positive a written as m / 10^k with m at most
-// 2^50 and k at most 22, when there are such: the digits of m without its
-// trailing zeros. Each k has at most one such m (10^k times the gap between
-// neighbouring doubles is below a quarter), and a larger k keeps one once a
-// smaller k has one (10m), so the least such k gives the fewest digits.
-bool short_decimal(double a, Scientific& s) {
-    if constexpr (FLT_EVAL_METHOD != 0) {
-        return false;  // the test above would round twice
-    }
-    if (!(a >= 1e-22 && a < kMostScaled)) return false;
-    // The largest k that keeps a * 10^k within kMostScaled.
-    int32_t exponent2;
-    std::frexp(a, &exponent2);  // a < 2^exponent2
-    int32_t high = std::min(kMostDecimals, static_cast<int32_t>((50 - exponent2) * 0.30102999566398119521));
-    while (high < kMostDecimals && a * kPowersOfTen[high + 1] <= kMostScaled) ++high;
-    while (high > 0 && a * kPowersOfTen[high] > kMostScaled) --high;
-    uint64_t m = scaled_integer(a, high);
-    if (m == 0) return false;
-    int32_t low = 0;
-    while (low < high) {
-        const int32_t mid = low + (high - low) / 2;
-        const uint64_t at = scaled_integer(a, mid);
-        if (at != 0) {
-            high = mid;
-            m = at;
-        } else {
-            low = mid + 1;
-        }
-    }
-    char* end = std::to_chars(s.digits, s.digits + sizeof s.digits, m).ptr;
-    const int32_t length = static_cast<int32_t>(end - s.digits);
-    while (end[-1] == '0') --end;
-    s.count = static_cast<size_t>(end - s.digits);
-    s.exponent = length - 1 - high;
-    return true;
-}
-
 // Shortest digits that read back as x, nearest to x among equally short
-// ones: short decimals from the search above, the rest from to_chars.
+// ones.
 Scientific shortest_digits(double x) {
     Scientific s;
     s.negative = std::signbit(x);
-    if (short_decimal(std::fabs(x), s)) return s;
-    char sci[40];
-    auto r = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific);
-    return split_scientific(sci, r.ptr);
+    const detail::Decimal d = detail::shortest_decimal(std::fabs(x));
+    char* end = std::to_chars(s.digits, s.digits + sizeof s.digits, d.digits).ptr;
+    const int32_t length = static_cast<int32_t>(end - s.digits);
+    while (end[-1] == '0') --end;
+    s.count = static_cast<size_t>(end - s.digits);
+    s.exponent = d.exponent + length - 1;
+    return s;
+}
+
+// Writes the integral x (|x| >= 2^53 or so) in full at `p`: its mantissa's
+// digits, doubled once for each power of two that the exponent adds.
+char* put_integer_in_full(char* p, double x) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int32_t biased = static_cast<int32_t>(bits >> 52) & 0x7FF;
+    uint64_t c = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    int32_t q = biased - 1075;
+    if (q < 0) {
+        c >>= -q;  // integral, so only zeros go
+        q = 0;
+    }
+    if (x < 0) *p++ = '-';
+    // Least significant digit first.
+    char digits[kNumberBuffer];
+    size_t count = 0;
+    for (; c != 0; c /= 10) digits[count++] = static_cast<char>(c % 10);
+    for (; q > 0; --q) {
+        int carry = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const int t = digits[i] * 2 + carry;
+            digits[i] = static_cast<char>(t % 10);
+            carry = t / 10;
+        }
+        if (carry != 0) digits[count++] = static_cast<char>(carry);
+    }
+    while (count > 0) *p++ = static_cast<char>('0' + digits[--count]);
+    return p;
 }
 
 // Writes x in the shorter of its positional and exponent forms at `p`, which
@@ -227,7 +203,7 @@ char* put_number(char* p, double x) {
     }
     // An integer past the digits of the shortest form: written in full with
     // the double's own digits (2^60 is 1152921504606846976).
-    return std::to_chars(p, p + kNumberBuffer, x, std::chars_format::fixed, 0).ptr;
+    return put_integer_in_full(p, x);
 }
 
 char* put_escaped(Sink& sink, char* p, std::string_view s) {

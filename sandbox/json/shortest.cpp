@@ -1,0 +1,325 @@
+// Shortest decimal digits of a double, on integers alone.
+//
+// x = c * 2^q. The texts that read back as x are those in its rounding
+// interval, from the midpoint with the lower neighbour to the midpoint with
+// the upper one, both ends included when c is even (ties go to even). Scaled
+// by 4 the ends are (4c - 2) * 2^(q-2) and (4c + 2) * 2^(q-2); when c is the
+// least mantissa of a binade the lower neighbour is half as far, and the
+// lower end is (4c - 1) * 2^(q-2).
+//
+// Let k = floor(log10(w)), w the interval's width. Divided by 10^k the
+// interval is at least 1 and less than 10 wide, so it holds at least one
+// integer and at most one multiple of ten:
+// - if it holds a multiple of ten t, then t * 10^k is the one text of its
+//   length or shorter that reads back (a shorter one would be a multiple of
+//   ten as well), and its digits without trailing zeros are the answer;
+// - otherwise the integers in it have the same number of digits (no power
+//   of ten lies among them), and the answer is the one nearest to x / 10^k:
+//   x / 10^k rounded to nearest, ties to even, or the other neighbour of
+//   x / 10^k when that one falls outside the interval.
+//
+// Each quantity m * 2^(q-2) / 10^k (m < 2^56) is computed as m * g * 2^-S
+// with g = 10^-k rounded up to 128 bits. The product is exact, so the
+// computed value exceeds the true one by less than m * 2^-S; only when the
+// fraction of the product is below that can the floor be off by one or the
+// true value be an integer. Then divisibility settles whether it is an
+// integer, and an exact big-integer comparison settles the floor.
+#include "sandbox/json/shortest.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "platform/system/fatal.h"
+
+namespace json::detail {
+namespace {
+
+// Unsigned integers of up to 40 32-bit limbs, least significant first:
+// enough for 5^324 * 2^64 and for 2^1078 * 2^64.
+struct Big {
+    static constexpr int kLimbs = 40;
+    uint32_t limb[kLimbs] = {};
+    int size = 0;
+
+    constexpr explicit Big(uint64_t v) {
+        while (v != 0) {
+            limb[size++] = static_cast<uint32_t>(v);
+            v >>= 32;
+        }
+    }
+
+    constexpr void multiply(uint32_t factor) {
+        uint64_t carry = 0;
+        for (int i = 0; i < size; ++i) {
+            const uint64_t t = uint64_t{limb[i]} * factor + carry;
+            limb[i] = static_cast<uint32_t>(t);
+            carry = t >> 32;
+        }
+        if (carry != 0) push(static_cast<uint32_t>(carry));
+    }
+
+    // Divides by `d` in place, dropping the remainder; answers whether the
+    // remainder was zero.
+    constexpr bool divide(uint32_t d) {
+        uint64_t rest = 0;
+        for (int i = size - 1; i >= 0; --i) {
+            const uint64_t t = (rest << 32) | limb[i];
+            limb[i] = static_cast<uint32_t>(t / d);
+            rest = t % d;
+        }
+        while (size > 0 && limb[size - 1] == 0) --size;
+        return rest == 0;
+    }
+
+    constexpr void shift_left(int32_t bits) {
+        const int words = bits / 32;
+        const int rest = bits % 32;
+        if (size == 0) return;
+        if (size + words + 1 > kLimbs) platform::fatal_stop("json: shortest digits: number too large");
+        for (int i = size - 1; i >= 0; --i) limb[i + words] = limb[i];
+        for (int i = 0; i < words; ++i) limb[i] = 0;
+        size += words;
+        if (rest != 0) {
+            uint32_t carry = 0;
+            for (int i = words; i < size; ++i) {
+                const uint32_t next = limb[i] >> (32 - rest);
+                limb[i] = (limb[i] << rest) | carry;
+                carry = next;
+            }
+            if (carry != 0) push(carry);
+        }
+    }
+
+    constexpr void multiply_pow5(int32_t n) {
+        for (; n >= 13; n -= 13) multiply(1220703125u);  // 5^13
+        uint32_t rest = 1;
+        for (; n > 0; --n) rest *= 5;
+        multiply(rest);
+    }
+
+    constexpr int bit_length() const {
+        if (size == 0) return 0;
+        return 32 * (size - 1) + 32 - std::countl_zero(limb[size - 1]);
+    }
+
+    // Bits [from, from + 64) as an integer.
+    constexpr uint64_t bits_at(int from) const {
+        uint64_t v = 0;
+        for (int b = 63; b >= 0; --b) {
+            const int at = from + b;
+            const uint32_t bit = at / 32 < size ? (limb[at / 32] >> (at % 32)) & 1 : 0;
+            v = (v << 1) | bit;
+        }
+        return v;
+    }
+
+    // Whether any bit below `bits` is set.
+    constexpr bool any_below(int bits) const {
+        for (int b = 0; b < bits; ++b) {
+            if ((limb[b / 32] >> (b % 32)) & 1) return true;
+        }
+        return false;
+    }
+
+    constexpr void push(uint32_t v) {
+        if (size == kLimbs) platform::fatal_stop("json: shortest digits: number too large");
+        limb[size++] = v;
+    }
+};
+
+constexpr int compare(const Big& a, const Big& b) {
+    if (a.size != b.size) return a.size < b.size ? -1 : 1;
+    for (int i = a.size - 1; i >= 0; --i) {
+        if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+// The top 128 bits of v (which has at least 128), rounded up when bits
+// below them are set or `inexact`, as a PowerOfTen of v * 2^scale.
+constexpr PowerOfTen top_bits(const Big& v, int32_t scale, bool inexact) {
+    const int drop = v.bit_length() - 128;
+    PowerOfTen r;
+    r.g.hi = v.bits_at(drop + 64);
+    r.g.lo = v.bits_at(drop);
+    r.binary_exponent = scale + drop;
+    if (inexact || v.any_below(drop)) {
+        if (++r.g.lo == 0 && ++r.g.hi == 0) {
+            r.g.hi = uint64_t{1} << 63;
+            ++r.binary_exponent;
+        }
+    }
+    return r;
+}
+
+constexpr int32_t kPowers = kMostPower - kLeastPower + 1;
+
+// Every power: 10^p = 5^p * 2^p for p >= 0, from 5^p shifted to at least
+// 128 bits; 10^-n = 2^-n * 2^-M * (2^M / 5^n), from floor(2^M / 5^n) by n
+// divisions by five (never exact, so always rounded up).
+constexpr std::array<PowerOfTen, kPowers> make_powers() {
+    std::array<PowerOfTen, kPowers> table{};
+    Big five(1);
+    for (int32_t p = 0; p <= kMostPower; ++p) {
+        Big v = five;
+        const int short_by = 128 - v.bit_length();
+        if (short_by > 0) v.shift_left(short_by);
+        const int32_t shifted = short_by > 0 ? short_by : 0;
+        table[static_cast<size_t>(p - kLeastPower)] = top_bits(v, p - shifted, false);
+        five.multiply(5);
+    }
+    constexpr int32_t kM = 1100;
+    Big reciprocal(1);
+    reciprocal.shift_left(kM);
+    for (int32_t n = 1; n <= -kLeastPower; ++n) {
+        reciprocal.divide(5);
+        table[static_cast<size_t>(-n - kLeastPower)] = top_bits(reciprocal, -n - kM, true);
+    }
+    return table;
+}
+
+constexpr std::array<PowerOfTen, kPowers> kPowersOfTen = make_powers();
+
+constexpr uint64_t kPowersOfFive[] = {1,
+                                      5,
+                                      25,
+                                      125,
+                                      625,
+                                      3125,
+                                      15625,
+                                      78125,
+                                      390625,
+                                      1953125,
+                                      9765625,
+                                      48828125,
+                                      244140625,
+                                      1220703125,
+                                      6103515625,
+                                      30517578125,
+                                      152587890625,
+                                      762939453125,
+                                      3814697265625,
+                                      19073486328125,
+                                      95367431640625,
+                                      476837158203125,
+                                      2384185791015625,
+                                      11920928955078125,
+                                      59604644775390625};  // 5^24, the last below 2^56
+
+struct Scaled {
+    uint64_t floor;
+    bool integer;
+};
+
+// floor(m * 2^a / 10^k) and whether it is exact, for m < 2^56, with
+// g * 2^-shift = 10^-k rounded up and 129 <= shift <= 133.
+inline Scaled scale(uint64_t m, const U128& g, int32_t shift, int32_t a, int32_t k) {
+    const U128 low = multiply_64(m, g.lo);
+    const U128 high = multiply_64(m, g.hi);
+    const uint64_t p1 = low.hi + high.lo;
+    const uint64_t p2 = high.hi + (p1 < low.hi ? 1 : 0);
+    // The product is p2:p1:low.lo; the value's integer part is the bits
+    // from `shift` up, and its fraction the bits below.
+    uint64_t n;
+    uint64_t fraction_high;
+    if (shift >= 128) {
+        n = p2 >> (shift - 128);
+        fraction_high = (p2 & ((uint64_t{1} << (shift - 128)) - 1)) | p1;
+    } else {
+        n = (p2 << (128 - shift)) | (p1 >> (shift - 64));
+        fraction_high = p1 & ((uint64_t{1} << (shift - 64)) - 1);
+    }
+    if (fraction_high != 0 || low.lo >= m) [[likely]] return {n, false};
+    // The true value lies in (n - 1, n]: an integer only if it is n.
+    const int32_t twos = a - k;
+    const bool twos_divide = twos >= 0 || std::countr_zero(m) >= -twos;
+    const bool fives_divide = k <= 0 || (k < 25 && m % kPowersOfFive[k] == 0);
+    if (twos_divide && fives_divide) return {n, true};
+    if (compare_scaled(m, a, n, k) > 0) return {n, false};
+    return {n - 1, false};
+}
+
+}  // namespace
+
+U128 multiply_64(uint64_t a, uint64_t b) {
+    const uint64_t a0 = static_cast<uint32_t>(a), a1 = a >> 32;
+    const uint64_t b0 = static_cast<uint32_t>(b), b1 = b >> 32;
+    const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    // The middle column: at most three 32-bit parts, so no overflow.
+    const uint64_t middle = (p00 >> 32) + static_cast<uint32_t>(p01) + static_cast<uint32_t>(p10);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | static_cast<uint32_t>(p00)};
+}
+
+PowerOfTen power_of_ten(int32_t p) {
+    if (p < kLeastPower || p > kMostPower) platform::fatal_stop("json: power_of_ten: out of range");
+    return kPowersOfTen[static_cast<size_t>(p - kLeastPower)];
+}
+
+// log10(2) * 2^22 = 1262611.2; log10(3/4) * 2^22 = -524031.3. Checked for
+// every exponent a double has in the tests.
+int32_t floor_log10_pow2(int32_t q) { return (q * 1262611) >> 22; }
+int32_t floor_log10_three_quarters_pow2(int32_t q) { return (q * 1262611 - 524032) >> 22; }
+
+int compare_scaled(uint64_t m, int32_t a, uint64_t n, int32_t k) {
+    Big left(m);
+    Big right(n);
+    if (a >= 0) {
+        left.shift_left(a);
+    } else {
+        right.shift_left(-a);
+    }
+    if (k >= 0) {
+        right.multiply_pow5(k);
+        right.shift_left(k);
+    } else {
+        left.multiply_pow5(-k);
+        left.shift_left(-k);
+    }
+    return compare(left, right);
+}
+
+Decimal shortest_decimal(double x) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+    const int32_t biased = static_cast<int32_t>(bits >> 52) & 0x7FF;
+    uint64_t c;
+    int32_t q;
+    if (biased == 0) {
+        c = fraction;
+        q = -1074;
+    } else {
+        c = fraction | (uint64_t{1} << 52);
+        q = biased - 1075;
+    }
+    const bool closer_below = fraction == 0 && biased > 1;
+    const int32_t k = closer_below ? floor_log10_three_quarters_pow2(q) : floor_log10_pow2(q);
+    const PowerOfTen& power = kPowersOfTen[static_cast<size_t>(-k - kLeastPower)];
+    const int32_t a = q - 2;
+    const int32_t shift = -(a + power.binary_exponent);
+    const bool ends_included = (c & 1) == 0;
+
+    const Scaled low = scale(4 * c - (closer_below ? 1 : 2), power.g, shift, a, k);
+    const Scaled high = scale(4 * c + 2, power.g, shift, a, k);
+    const auto above_low = [&](uint64_t v) {
+        return v > low.floor || (v == low.floor && low.integer && ends_included);
+    };
+    const auto below_high = [&](uint64_t v) {
+        return v < high.floor || (v == high.floor && (!high.integer || ends_included));
+    };
+
+    const uint64_t ten = high.floor / 10 * 10;
+    if (ten != 0 && above_low(ten) && below_high(ten)) return {ten, k};
+
+    // 2x / 10^k: its floor's low bit says whether x / 10^k is past the
+    // half; exact and odd means a tie.
+    const Scaled twice = scale(8 * c, power.g, shift, a, k);
+    const uint64_t below = twice.floor >> 1;
+    const bool past_half = (twice.floor & 1) != 0 && (!twice.integer || (below & 1) != 0);
+    uint64_t digits = below + (past_half ? 1 : 0);
+    if (!above_low(digits) || !below_high(digits)) digits = past_half ? below : below + 1;
+    return {digits, k};
+}
+
+}  // namespace json::detail
