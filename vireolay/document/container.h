@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vireolay/css_tokenizer/component_value.h"
+#include "vireolay/document/shape_path.h"
 #include "vireolay/element_style/element_style.h"
 
 namespace vireolay {
@@ -98,6 +99,9 @@ struct DocumentContainerOps {
   // gained or lost the pointer, and the text shown while it is hovered.
   void (*hover_changed)(void* self, bool present, uint32_t element, uint8_t flag) = nullptr;
   void (*set_hover_text)(void* self, std::string_view text) = nullptr;
+  // Whether the point lies inside the path under its fill rule; may be
+  // null, and then a clip shape does not narrow hit testing.
+  bool (*point_in_path)(const void* self, const ShapePath& path, float x, float y) = nullptr;
   // Text elements' questions, each may be null (no transform, widths
   // measured as styles are computed, nothing to forget, nothing drawn).
   // Rewrites the ASCII letters of `text` for a text-transform value (1
