@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "vireolay/base/invariant.h"
+#include "vireolay/css_effects/shape_path.h"
+#include "vireolay/render_tree/box_bounds.h"
 #include "vireolay/string_id/string_table.h"
 
 namespace vireolay {
@@ -90,8 +92,31 @@ Rect border_box_of(const RenderItem& i) {
           i.size.height + i.padding.top + i.padding.bottom + i.border.top + i.border.bottom};
 }
 
+// The item's sticky shift; (0, 0) for every other box.
+Point sticky_shift(const Document& d, RenderItemId id) {
+  if (style_of(d, id).position != position_value::kSticky) return {};
+  return render_item::sticky_offset(d, id);
+}
+
+// Whether the point (in the item's parent coordinates, the item where it
+// is laid out) lies inside the item's clip shape, made against its border
+// box. Without a shape, with an empty path or without the container's
+// test there is no clip.
+bool point_in_clip_path(const HitContext& hc, RenderItemId id, float x, float y) {
+  const Document& d = *hc.document;
+  const ElementStyle& s = style_of(d, id);
+  if (s.clip_shape == 0) return true;
+  const DocumentContainer* c = hc.container;
+  if (c == nullptr || c->ops == nullptr || c->ops->point_in_path == nullptr) return true;
+  const ShapePath path =
+      css_effects::basic_shape_path(basic_shape_of(s), border_box_of(render_arena::get(d.render, id)));
+  if (path.verbs.empty()) return true;
+  return c->ops->point_in_path(c->self, path, x, y);
+}
+
 // The point (in the item's parent coordinates) lies on the item's box.
-bool point_in_box(const Document& d, RenderItemId id, float x, float y) {
+bool point_in_box(const HitContext& hc, RenderItemId id, float x, float y) {
+  const Document& d = *hc.document;
   const RenderItem& item = render_arena::get(d.render, id);
   if (item.box_kind == BoxKind::Inline || item.box_kind == BoxKind::Text) {
     for (const Rect& r : item.line_fragments) {
@@ -112,7 +137,10 @@ bool point_in_box(const Document& d, RenderItemId id, float x, float y) {
     }
     return false;
   }
-  return inside(border_box_of(item), x, y);
+  const Point shift = sticky_shift(d, id);
+  x -= shift.x;
+  y -= shift.y;
+  return inside(border_box_of(item), x, y) && point_in_clip_path(hc, id, x, y);
 }
 
 // The point mapped back through the child's transform; false when the
@@ -191,15 +219,19 @@ Classified classify_child(const Document& d, RenderItemId child, const Layer& la
   return out;
 }
 
-std::optional<ElementId> hit_children(const HitContext& hc, RenderItemId id, HitPoint p, const Layer& layer);
+// `clip_checked` when the caller has already found the point inside the
+// item's clip shape.
+std::optional<ElementId> hit_children(const HitContext& hc, RenderItemId id, HitPoint p, const Layer& layer,
+                                      bool clip_checked = false);
 
-// The item's own box, the point in its parent's coordinates.
+// The item's own box, the point in its parent's coordinates (a sticky
+// box's shift not taken off).
 std::optional<ElementId> hit_own_box(const HitContext& hc, RenderItemId id, const HitPoint& p) {
   const Document& d = *hc.document;
   const bool fixed = style_of(d, id).position == position_value::kFixed;
   const float x = fixed ? p.vx : p.x;
   const float y = fixed ? p.vy : p.y;
-  if (!point_in_box(d, id, x, y)) return std::nullopt;
+  if (!point_in_box(hc, id, x, y)) return std::nullopt;
   if (hc.filter != nullptr && !hc.filter(d, id, hc.filter_context)) return std::nullopt;
   return render_arena::get(d.render, id).element;
 }
@@ -221,10 +253,12 @@ std::optional<ElementId> hit_child(const HitContext& hc, RenderItemId child, Hit
   return found;
 }
 
-std::optional<ElementId> hit_children(const HitContext& hc, RenderItemId id, HitPoint p, const Layer& layer) {
+std::optional<ElementId> hit_children(const HitContext& hc, RenderItemId id, HitPoint p, const Layer& layer,
+                                      bool clip_checked) {
   const Document& d = *hc.document;
   const RenderItem& item = render_arena::get(d.render, id);
   const ElementStyle& s = style_of(d, id);
+  if (!clip_checked && !point_in_clip_path(hc, id, p.x, p.y)) return std::nullopt;
   if (s.overflow != overflow_value::kVisible || (s.contain & contain_bits::kPaint) != 0) {
     if (!inside(Rect{item.pos.x, item.pos.y, item.size.width, item.size.height}, p.x, p.y)) return std::nullopt;
   }
@@ -302,8 +336,15 @@ std::optional<ElementId> hit_test_item(const HitContext& hc, RenderItemId id, Hi
   const RenderItem& item = render_arena::get(d.render, id);
   const ElementStyle& s = style_of(d, id);
   if (item.collapsed || s.display == kNone || s.visibility != 0) return std::nullopt;
+  // A sticky box and what it holds are hit where the shift moved them:
+  // its clip shape moves with it.
+  const Point shift = sticky_shift(d, id);
+  HitPoint local = p;
+  local.x -= shift.x;
+  local.y -= shift.y;
+  if (!point_in_clip_path(hc, id, local.x, local.y)) return std::nullopt;
   for (const Layer& layer : hit_layers(d, id)) {
-    if (const std::optional<ElementId> e = hit_children(hc, id, p, layer)) return e;
+    if (const std::optional<ElementId> e = hit_children(hc, id, local, layer, true)) return e;
   }
   return hit_own_box(hc, id, p);
 }

@@ -67,9 +67,22 @@ struct HitCase {
   std::string html;
   HitPoint point;
   const char* expected;
+  float scroll_y = 0;  // given to #s after layout
 };
 
 const std::string kAbs = "position:absolute;width:50px;height:50px;";
+
+std::string clipped(const std::string& clip) {
+  return "<div id=c style='width:100px;height:100px;clip-path:" + clip + "'></div><div id=after style='height:10px'></div>";
+}
+
+// A 100 px scroller: #k, 20 px high, sticks to its top once scrolled past
+// 40 px; #after fills the rest.
+std::string sticky_in_scroller(const std::string& sticky_style, const std::string& inner = "") {
+  return "<div id=s style='overflow:scroll;width:100px;height:100px'><div style='height:40px'></div>"
+         "<div id=k style='position:sticky;top:0;height:20px;" + sticky_style + "'>" + inner +
+         "</div><div id=after style='height:500px'></div></div>";
+}
 
 const HitCase kHitCases[] = {
     {"the higher z-index wins",
@@ -157,6 +170,37 @@ const HitCase kHitCases[] = {
      "<td id=b style='height:40px'><div id=i style='width:20px;height:20px'></div></td></tr></table>",
      {30, 10, 30, 10},
      "i"},
+    {"a box's corner outside its circle clip", clipped("circle(50%)"), {5, 5, 5, 5}, "body"},
+    {"inside a circle clip", clipped("circle(50%)"), {50, 50, 50, 50}, "c"},
+    {"a box's edge outside its inset clip", clipped("inset(20px)"), {10, 50, 10, 50}, "body"},
+    {"inside an inset clip", clipped("inset(20px)"), {30, 50, 30, 50}, "c"},
+    {"outside a triangle clip", clipped("polygon(0 0, 100% 0, 0 100%)"), {90, 90, 90, 90}, "body"},
+    {"inside a triangle clip", clipped("polygon(0 0, 100% 0, 0 100%)"), {10, 10, 10, 10}, "c"},
+    {"a polygon wound twice is inside by the nonzero rule",
+     clipped("polygon(0 0, 100% 0, 100% 100%, 0 100%, 0 0, 100% 0, 100% 100%, 0 100%)"), {50, 50, 50, 50}, "c"},
+    {"a polygon wound twice is outside by the evenodd rule",
+     clipped("polygon(evenodd, 0 0, 100% 0, 100% 100%, 0 100%, 0 0, 100% 0, 100% 100%, 0 100%)"), {50, 50, 50, 50},
+     "body"},
+    {"a clip that is no basic shape leaves the whole box", clipped("url(#shape)"), {5, 5, 5, 5}, "c"},
+    {"a clip keeps the point from the children outside it",
+     "<div id=c style='width:100px;height:100px;clip-path:circle(50%)'><div id=in style='height:100px'></div></div>",
+     {5, 5, 5, 5}, "body"},
+    {"a child inside its parent's clip",
+     "<div id=c style='width:100px;height:100px;clip-path:circle(50%)'><div id=in style='height:100px'></div></div>",
+     {50, 50, 50, 50}, "in"},
+    {"a clip keeps the point from positioned descendants outside it",
+     "<div id=c style='position:relative;width:100px;height:100px;clip-path:inset(0 50% 0 0)'><div id=abs style='" +
+         kAbs + "left:60px;top:0'></div></div>",
+     {70, 10, 70, 10}, "body"},
+    {"a sticky box in view before the scroll", sticky_in_scroller(""), {10, 50, 10, 50}, "k"},
+    {"a sticky box moved to the top of its scroller", sticky_in_scroller(""), {10, 10, 10, 10}, "k", 100},
+    {"where a sticky box was laid out, what scrolled there", sticky_in_scroller(""), {10, 50, 10, 50}, "after", 100},
+    {"a sticky box's child moves with it", sticky_in_scroller("", "<div id=kc style='height:10px'></div>"),
+     {10, 5, 10, 5}, "kc", 100},
+    {"a sticky box's clip moves with it", sticky_in_scroller("clip-path:inset(0 0 0 50%)"), {70, 10, 70, 10}, "k",
+     100},
+    {"outside a moved sticky box's clip", sticky_in_scroller("clip-path:inset(0 0 0 50%)"), {10, 10, 10, 10},
+     "after", 100},
 };
 
 class HitCases : public HitTest, public ::testing::WithParamInterface<HitCase> {};
@@ -164,7 +208,25 @@ class HitCases : public HitTest, public ::testing::WithParamInterface<HitCase> {
 TEST_P(HitCases, TopmostElement) {
   const HitCase& c = GetParam();
   Document d = laid_out(c.html);
+  if (c.scroll_y != 0) {
+    RenderItem& s = render_arena::get(d.render, item_of(d, "s"));
+    ASSERT_TRUE(s.scroll.has_value()) << c.name;
+    s.scroll->scroll_y = c.scroll_y;
+  }
   EXPECT_EQ(name_of(d, hit(d, c.point.x, c.point.y, c.point.vx, c.point.vy)), c.expected) << c.name;
+}
+
+TEST_F(HitTest, WithoutTheContainersPathTestAClipNarrowsNothing) {
+  Document d = laid_out(clipped("circle(50%)"));
+  DocumentContainerOps ops = kOps;
+  ops.point_in_path = nullptr;
+  const DocumentContainer bare{&container_data, &ops};
+  HitContext hc;
+  hc.document = &d;
+  hc.container = &bare;
+  EXPECT_EQ(name_of(d, render_tree::hit_test_item(hc, *d.render.root_item, {5, 5, 5, 5})), "c");
+  hc.container = nullptr;
+  EXPECT_EQ(name_of(d, render_tree::hit_test_item(hc, *d.render.root_item, {5, 5, 5, 5})), "c");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HitCases, ::testing::ValuesIn(kHitCases), testing_support::case_name<HitCase>);

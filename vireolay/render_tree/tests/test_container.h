@@ -2,8 +2,9 @@
 
 // A document container for layout tests and benchmarks: fonts of fixed
 // metrics (each glyph advances 0.5 em; ascent 0.8 em, descent 0.2 em),
-// images of given sizes, a settable viewport and no drawing; and the
-// displays that their documents need of a user-agent sheet.
+// images of given sizes, a settable viewport, clip paths hit by the
+// canvas's point-in-path test and no drawing; and the displays that their
+// documents need of a user-agent sheet.
 
 #include <cstdint>
 #include <map>
@@ -16,6 +17,7 @@
 #include "vireolay/document/build.h"
 #include "vireolay/document/container.h"
 #include "vireolay/render_tree/render_tree.h"
+#include "widget/canvas/path_geometry.h"
 
 namespace vireolay::testing_support {
 
@@ -121,6 +123,12 @@ struct TestContainer {
     return end;
   }
 
+  // Clip paths are hit as the system's container hits them: by the
+  // canvas's point-in-path test under the path's fill rule.
+  static bool point_in_path(const void*, const ShapePath& path, float x, float y) {
+    return canvas::path_contains_point(path.verbs, path.points, path.fill_rule, x, y);
+  }
+
   static constexpr DocumentContainerOps kOps = [] {
     DocumentContainerOps ops{nullptr, nullptr, nullptr, media, nullptr, nullptr};
     ops.create_font = create_font;
@@ -130,6 +138,7 @@ struct TestContainer {
     ops.create_text_run = create_text_run;
     ops.text_run_width = text_run_width;
     ops.text_run_break = text_run_break;
+    ops.point_in_path = point_in_path;
     return ops;
   }();
 };
