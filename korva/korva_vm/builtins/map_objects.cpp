@@ -329,17 +329,14 @@ JsResult<Value> map_prototype_size(Agent& agent, Value this_value, std::span<Val
 
 // --- %MapIteratorPrototype% ---------------------------------------------------
 
-JsResult<Value> map_iterator_prototype_next(Agent& agent, Value this_value, std::span<Value>, Value) {
-    if (this_value.tag() != Tag::MapIterator) return fail(type_error(agent, "MapIterator expected"));
-    const HeapIndex<MapIteratorKind> self{this_value.heap_index()};
-    const uint32_t realm = current_realm(agent);
-    MapIteratorRecord& it = agent.heap.exotics.map_iterators[self];
-    if (it.map == 0) return create_iter_result_object(agent, realm, Value::undefined(), true);
+std::optional<Value> map_iterator_step(Agent& agent, Value iterator) {
+    MapIteratorRecord& it = agent.heap.exotics.map_iterators[HeapIndex<MapIteratorKind>{iterator.heap_index()}];
+    if (it.map == 0) return std::nullopt;
     const MapIndex map{it.map};
     std::optional<uint32_t> position = map_next_position(agent, map, it.next_index);
     if (!position) {
         it.map = 0;
-        return create_iter_result_object(agent, realm, Value::undefined(), true);
+        return std::nullopt;
     }
     it.next_index = *position + 1;
     const uint8_t kind = it.kind;
@@ -347,14 +344,16 @@ JsResult<Value> map_iterator_prototype_next(Agent& agent, Value this_value, std:
     const Value key = record.keys[*position];
     const Value value = record.values[*position];
     if (value.is_empty()) panic("a Map entry without a value");
-    Value result = key;
-    if (kind == 1) {
-        result = value;
-    } else if (kind == 2) {
-        const Value pair[2] = {key, value};
-        result = create_array_from_list(agent, pair);
-    }
-    return create_iter_result_object(agent, realm, result, false);
+    if (kind == 0) return key;
+    if (kind == 1) return value;
+    const Value pair[2] = {key, value};
+    return create_array_from_list(agent, pair);
+}
+
+JsResult<Value> map_iterator_prototype_next(Agent& agent, Value this_value, std::span<Value>, Value) {
+    if (this_value.tag() != Tag::MapIterator) return fail(type_error(agent, "MapIterator expected"));
+    const std::optional<Value> step = map_iterator_step(agent, this_value);
+    return create_iter_result_object(agent, current_realm(agent), step.value_or(Value::undefined()), !step);
 }
 
 }  // namespace korva

@@ -51,6 +51,14 @@ KORVA_COLLECTION_BUILTIN(set_iterator_prototype_next);
 
 #undef KORVA_COLLECTION_BUILTIN
 
+// One step of a MapIterator or SetIterator object: the next key, value or
+// [key, value] entry by the iterator's kind (an entry is a new Array), or
+// none once the walk is past the last entry, which then drops its
+// collection. Entries removed before they are reached are skipped. Runs no
+// script and no collection.
+std::optional<Value> map_iterator_step(Agent& agent, Value iterator);
+std::optional<Value> set_iterator_step(Agent& agent, Value iterator);
+
 // The elements of an Array that the constructors' fast paths may read in
 // place: every slot below "length" present and a plain data element. None
 // for holes, accessors or other attributes. Valid until the element storage

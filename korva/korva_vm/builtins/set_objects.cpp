@@ -394,29 +394,28 @@ JsResult<Value> set_prototype_is_disjoint_from(Agent& agent, Value this_value, s
 
 // --- %SetIteratorPrototype% ----------------------------------------------------------
 
-JsResult<Value> set_iterator_prototype_next(Agent& agent, Value this_value, std::span<Value>, Value) {
-    if (this_value.tag() != Tag::SetIterator) return fail(type_error(agent, "SetIterator expected"));
-    const HeapIndex<SetIteratorKind> self{this_value.heap_index()};
-    const uint32_t realm = current_realm(agent);
-    SetIteratorRecord& it = agent.heap.exotics.set_iterators[self];
-    if (it.set == 0) return create_iter_result_object(agent, realm, Value::undefined(), true);
+std::optional<Value> set_iterator_step(Agent& agent, Value iterator) {
+    SetIteratorRecord& it = agent.heap.exotics.set_iterators[HeapIndex<SetIteratorKind>{iterator.heap_index()}];
+    if (it.set == 0) return std::nullopt;
     const SetIndex set{it.set};
     std::optional<uint32_t> position = set_next_position(agent, set, it.next_index);
     if (!position) {
         it.set = 0;
-        return create_iter_result_object(agent, realm, Value::undefined(), true);
+        return std::nullopt;
     }
     it.next_index = *position + 1;
     const uint8_t kind = it.kind;
     const Value element = agent.heap.sets[set].values[*position];
-    Value result = element;
-    if (kind == 2) {
-        const Value pair[2] = {element, element};
-        result = create_array_from_list(agent, pair);
-    } else if (kind != 1) {
-        panic("a SetIterator of kind keys");
-    }
-    return create_iter_result_object(agent, realm, result, false);
+    if (kind == 1) return element;
+    if (kind != 2) panic("a SetIterator of kind keys");
+    const Value pair[2] = {element, element};
+    return create_array_from_list(agent, pair);
+}
+
+JsResult<Value> set_iterator_prototype_next(Agent& agent, Value this_value, std::span<Value>, Value) {
+    if (this_value.tag() != Tag::SetIterator) return fail(type_error(agent, "SetIterator expected"));
+    const std::optional<Value> step = set_iterator_step(agent, this_value);
+    return create_iter_result_object(agent, current_realm(agent), step.value_or(Value::undefined()), !step);
 }
 
 }  // namespace korva

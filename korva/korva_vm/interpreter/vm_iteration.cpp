@@ -14,7 +14,9 @@
 #include "korva/korva_vm/interpreter/vm_await.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_iteration.h"
+#include "korva/korva_vm/interpreter/vm_iteration_quick.h"
 #include "korva/korva_vm/object/array_create.h"
+#include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/iterator_protocol.h"
 #include "korva/korva_vm/object/iterator_results.h"
 #include "korva/korva_vm/object/key_sets.h"
@@ -54,6 +56,56 @@ JsResult<std::optional<Value>> step_active_parked(Agent& agent, Vm& vm) {
         if (!step) Vm::release_top_iterator(vm.iterator_stack);
         return step;
     });
+}
+
+JsResult<std::optional<Value>> done_step() { return JsResult<std::optional<Value>>(std::in_place, std::nullopt); }
+
+// A quick step's answer as a step; the full step where it needs one. An
+// error finishes the entry, as the full step's does.
+JsResult<std::optional<Value>> finish_quick_step(Agent& agent, Vm& vm, QuickStep quick) {
+    switch (quick.kind) {
+        case QuickStep::Kind::Value: return std::optional<Value>{quick.value};
+        case QuickStep::Kind::Done: return done_step();
+        case QuickStep::Kind::Error:
+            Vm::release_top_iterator(vm.iterator_stack);
+            return fail(JsError{quick.value});
+        case QuickStep::Kind::Full: break;
+    }
+    return step_active_parked(agent, vm);
+}
+
+// The step of IteratorStepValueOrUndefined: in place for argument lists,
+// finished entries, arrays (a hole read through the prototypes when no
+// script is met) and for-in walks; the full step for the rest.
+JsResult<std::optional<Value>> step_or_undefined(Agent& agent, Vm& vm) {
+    VmIteratorRecord& top = top_iterator(vm);
+    switch (top.kind) {
+        case VmIteratorKind::EmptySliceIterator: return done_step();
+        case VmIteratorKind::SliceIterator: return slice_step(agent, top);
+        case VmIteratorKind::InvalidIterator:
+            Vm::release_top_iterator(vm.iterator_stack);
+            return fail(type_error_of(agent, "not a function"));
+        case VmIteratorKind::AsyncFromSyncGenericIterator: panic("internal error: entered unreachable code");
+        case VmIteratorKind::ObjectProperties: return finish_quick_step(agent, vm, top.properties->try_step(agent));
+        case VmIteratorKind::ArrayValues: {
+            QuickStep quick = array_values_quick_step(agent, top);
+            if (quick.kind == QuickStep::Kind::Full) {
+                const PropertyKey key{Value::integer(int64_t(top.index))};
+                const TryGetResult read = Object::try_get(agent, top.iterator, key, top.iterator);
+                if (read.kind == TryGetResult::Kind::Unset) {
+                    quick = QuickStep::of(Value::undefined());
+                } else if (read.kind == TryGetResult::Kind::Value) {
+                    quick = QuickStep::of(read.value);
+                } else if (read.kind == TryGetResult::Kind::Break && !read.value.is_empty()) {
+                    quick = QuickStep::error(read.value);
+                }
+                if (quick.kind != QuickStep::Kind::Full) top.index += 1;
+            }
+            return finish_quick_step(agent, vm, quick);
+        }
+        case VmIteratorKind::GenericIterator: break;
+    }
+    return step_active_parked(agent, vm);
 }
 
 // GetIteratorAsync: Symbol.asyncIterator first, else the synchronous
@@ -124,7 +176,6 @@ JsResult<ColdResult> await_close_result(Agent& agent, Vm& vm, Value waiting, Val
 
 bool is_iteration_instruction(uint8_t opcode) {
     switch (Instruction(opcode)) {
-        case Instruction::BindArguments:
         case Instruction::EnumerateObjectProperties:
         case Instruction::GetIteratorSync:
         case Instruction::GetIteratorAsync:
@@ -147,22 +198,6 @@ bool is_iteration_instruction(uint8_t opcode) {
 
 JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdInstruction in) {
     switch (Instruction(in.opcode)) {
-        case Instruction::BindArguments: {
-            if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator)
-                return ColdResult::Continue;
-            const uint32_t first = in.a();
-            const uint32_t count = in.b();
-            auto collections = agent.scoped_collections.borrow_mut();
-            const uint32_t position = vm.iterator_stack.back().index;
-            if (position >= collections->size() || (*collections)[position].kind != kCollectionArguments)
-                panic("ScopedArgumentsList used outside of its with_scoped call");
-            ScopedCollection& list = (*collections)[position];
-            for (uint32_t i = 0; i < count && list.taken < list.values.size(); ++i) {
-                if (first + i >= vm.stack.size()) panic("BindArguments: a slot past the value stack");
-                vm.stack[first + i] = list.values[list.taken++];
-            }
-            return ColdResult::Continue;
-        }
         case Instruction::EnumerateObjectProperties: {
             Value value = take_result(vm, "EnumerateObjectProperties without its value");
             JsResult<Value> object = to_object(agent, value);
@@ -190,7 +225,7 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
             return ColdResult::Continue;
         }
         case Instruction::IteratorStepValue: {
-            JsResult<std::optional<Value>> step = step_active_parked(agent, vm);
+            JsResult<std::optional<Value>> step = finish_quick_step(agent, vm, quick_step_value(agent, top_iterator(vm)));
             if (!step) return fail(step.error());
             if (*step) {
                 vm.result = **step;
@@ -201,11 +236,7 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
             return ColdResult::Continue;
         }
         case Instruction::IteratorStepValueOrUndefined: {
-            if (top_iterator(vm).kind == VmIteratorKind::EmptySliceIterator) {
-                vm.result = Value::undefined();
-                return ColdResult::Continue;
-            }
-            JsResult<std::optional<Value>> step = step_active_parked(agent, vm);
+            JsResult<std::optional<Value>> step = step_or_undefined(agent, vm);
             if (!step) return fail(step.error());
             if (*step) {
                 vm.result = **step;

@@ -3,6 +3,7 @@
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/interpreter/vm_iteration_quick.h"
 #include "korva/korva_vm/interpreter/vm_iteration_records.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/own_keys.h"
@@ -27,7 +28,59 @@ void record_visited(Agent& agent, ObjectPropertiesIteratorRecord& walk, Property
     if (visited_set(agent, walk).insert(agent, key)) walk.visited_list.push_back(key);
 }
 
+// The walk's own keys of `object`: string and integer keys, last one first.
+std::vector<PropertyKey> reversed_string_keys(const std::vector<PropertyKey>& keys) {
+    std::vector<PropertyKey> kept;
+    kept.reserve(keys.size());
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+        if (it->tag() != Tag::Symbol) kept.push_back(*it);
+    return kept;
+}
+
 }  // namespace
+
+QuickStep ObjectPropertiesIteratorRecord::try_step(Agent& agent) {
+    for (;;) {
+        // Every give-up below leaves the walk where the full step takes it
+        // up: at a poll point, with nothing of the current object consumed
+        // that the full step would read again.
+        if (object.tag() == Tag::Proxy) return QuickStep::full();
+        if (agent.poll_countdown <= 1) return QuickStep::full();
+        agent.poll_countdown -= 1;
+        if (!remaining_keys) {
+            std::optional<std::vector<PropertyKey>> keys = try_own_property_keys(agent, object);
+            if (!keys) panic("internal error: entered unreachable code: the keys of an object without a trap");
+            remaining_keys = reversed_string_keys(*keys);
+        }
+        while (!remaining_keys->empty()) {
+            const PropertyKey key = remaining_keys->back();
+            if (inherited) {
+                for (PropertyKey k : pending_keys) record_visited(agent, *this, k);
+                pending_keys.clear();
+                if (visited_set(agent, *this).contains(agent, key)) {
+                    remaining_keys->pop_back();
+                    continue;
+                }
+            }
+            TryResult<std::optional<PropertyDescriptor>> own = Object::try_get_own_property(agent, object, key);
+            if (!own) return QuickStep::full();
+            remaining_keys->pop_back();
+            if (!*own) return QuickStep::error(own->error().value);
+            if (!**own) continue;
+            pending_keys.push_back(key);
+            if (!(**own)->enumerable) continue;
+            return QuickStep::of(key.to_value(agent));
+        }
+        const std::optional<Value> prototype = Object::internal_prototype(agent, object);
+        if (!prototype) {
+            remaining_keys = std::vector<PropertyKey>{};
+            return QuickStep::done();
+        }
+        object = *prototype;
+        inherited = true;
+        remaining_keys.reset();
+    }
+}
 
 // The walk record may be reached only through the parked Vm's top entry
 // while script runs (a proxy trap): the entry's storage is not moved by a
@@ -41,11 +94,7 @@ JsResult<std::optional<Value>> object_properties_step(Agent& agent, ObjectProper
         if (!walk.remaining_keys) {
             JsResult<std::vector<PropertyKey>> keys = own_property_keys(agent, walk.object);
             if (!keys) return fail(keys.error());
-            std::vector<PropertyKey> kept;
-            kept.reserve(keys->size());
-            for (auto it = keys->rbegin(); it != keys->rend(); ++it)
-                if (it->tag() != Tag::Symbol) kept.push_back(*it);
-            walk.remaining_keys = std::move(kept);
+            walk.remaining_keys = reversed_string_keys(*keys);
         }
         while (!walk.remaining_keys->empty()) {
             PropertyKey key = walk.remaining_keys->back();

@@ -15,6 +15,7 @@
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_iteration.h"
+#include "korva/korva_vm/interpreter/vm_iteration_quick.h"
 #include "korva/korva_vm/object/array_create.h"
 #include "korva/korva_vm/object/data_properties.h"
 #include "korva/korva_vm/object/iterator_protocol.h"
@@ -129,9 +130,21 @@ JsResult<> bind_pattern_identifier(Agent& agent, Vm& vm, uint32_t handle, uint16
     return bind_top_reference(agent, vm, kept.get(agent), env);
 }
 
-// A step of the top entry; a failed step finishes it.
+// A step of the top entry; a failed step finishes it. Argument lists,
+// finished entries and arrays whose next element is stored step in place.
 JsResult<std::optional<Value>> step_top(Agent& agent, Vm& vm) {
-    if (top_iterator(vm).kind == VmIteratorKind::EmptySliceIterator) return std::optional<Value>{std::nullopt};
+    VmIteratorRecord& top = top_iterator(vm);
+    switch (top.kind) {
+        case VmIteratorKind::EmptySliceIterator: return std::optional<Value>{std::nullopt};
+        case VmIteratorKind::SliceIterator: return slice_step(agent, top);
+        case VmIteratorKind::ArrayValues: {
+            const QuickStep quick = array_values_quick_step(agent, top);
+            if (quick.kind == QuickStep::Kind::Value) return std::optional<Value>{quick.value};
+            if (quick.kind == QuickStep::Kind::Done) return std::optional<Value>{std::nullopt};
+            break;
+        }
+        default: break;
+    }
     return parked(agent, vm, [&] {
         JsResult<std::optional<Value>> step = VmIteratorRecord::step_value(agent);
         if (!step) Vm::release_top_iterator(vm.iterator_stack);

@@ -10,6 +10,7 @@
 #include "korva/korva_vm/heap/arrays.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_await.h"
+#include "korva/korva_vm/interpreter/vm_iteration_quick.h"
 #include "korva/korva_vm/object/array_iterator.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/iterator_protocol.h"
@@ -31,13 +32,6 @@ JsError type_error_of(Agent& agent, std::string_view text) {
 JsResult<std::optional<Value>> done_step() { return JsResult<std::optional<Value>>(std::in_place, std::nullopt); }
 
 PropertyKey index_key(uint32_t index) { return PropertyKey{Value::integer(int64_t(index))}; }
-
-ScopedCollection& argument_list(Agent& agent, uint32_t position) {
-    auto collections = agent.scoped_collections.borrow_mut();
-    if (position >= collections->size() || (*collections)[position].kind != kCollectionArguments)
-        panic("ScopedArgumentsList used outside of its with_scoped call");
-    return (*collections)[position];
-}
 
 }  // namespace
 
@@ -75,6 +69,8 @@ JsResult<std::optional<Value>> ArrayValuesIterator::step(Agent& agent, VmIterato
     const uint32_t index = record.index;
     if (index >= Array::length(agent, array.heap_index())) return done_step();
     record.index = index + 1;
+    if (const Value stored = Array::element(agent, array.heap_index(), index); !stored.is_empty())
+        return std::optional<Value>{stored};
     const PropertyKey key = index_key(index);
     TryGetResult r = Object::try_get(agent, array, key, array);
     switch (r.kind) {
@@ -107,11 +103,7 @@ JsResult<std::optional<Value>> VmIteratorRecord::step_value(Agent& agent) {
             if (!result) return fail(result.error());
             return iterator_result_done_and_value(agent, *result);
         }
-        case VmIteratorKind::SliceIterator: {
-            ScopedCollection& list = argument_list(agent, record.index);
-            if (list.taken >= list.values.size()) return done_step();
-            return std::optional<Value>{list.values[list.taken++]};
-        }
+        case VmIteratorKind::SliceIterator: return slice_step(agent, record);
         case VmIteratorKind::EmptySliceIterator: return done_step();
     }
     panic("internal error: entered unreachable code");
@@ -128,7 +120,7 @@ std::optional<uint32_t> VmIteratorRecord::size_hint(Agent& agent, const VmIterat
             return length > record.index ? length - record.index : 0;
         }
         case VmIteratorKind::SliceIterator: {
-            ScopedCollection& list = argument_list(agent, record.index);
+            ScopedCollection& list = live_argument_list(agent, record.index);
             return list.values.size() > list.taken ? uint32_t(list.values.size() - list.taken) : 0;
         }
         case VmIteratorKind::GenericIterator: return std::nullopt;

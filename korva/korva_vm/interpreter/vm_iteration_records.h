@@ -17,6 +17,7 @@
 namespace korva {
 
 struct Agent;
+struct QuickStep;
 
 // In this order; the numbers are the kinds' codes.
 enum class VmIteratorKind : uint32_t {
@@ -44,6 +45,13 @@ struct ObjectPropertiesIteratorRecord {
     std::vector<PropertyKey> pending_keys;
     bool inherited = false;
     std::optional<std::vector<PropertyKey>> remaining_keys;
+
+    // The step without script or collection (vm_iteration_quick.h): the
+    // objects' keys, own properties and prototypes are read with the forms
+    // that run no script; a proxy on the walk, or a poll that is due, needs
+    // the full step. Handled keys wait in `pending_keys` until a key of a
+    // prototype is looked up. Gives the same keys as the full step.
+    QuickStep try_step(Agent& agent);
 };
 
 struct VmIteratorRecord {

@@ -13,8 +13,10 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/interpreter/vm_iteration_quick.h"
 #include "korva/korva_vm/interpreter/vm_calls_construct.h"
 #include "korva/korva_vm/interpreter/vm_values.h"
+#include "korva/korva_vm/object/array_create.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/value/number.h"
 #include "korva/korva_vm/value/conversions.h"
@@ -1255,16 +1257,61 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
 
             // --- iterator steps -----------------------------------------------------
             case Instruction::IteratorStepValue: {
-                // An array walked by index whose next element is stored here;
-                // holes, the end and every other iterator go out of line.
+                // An array walked by index: its stored next element, or the
+                // end; a hole and every other entry go out of line.
                 if (vm.iterator_stack.empty()) break;
                 VmIteratorRecord& top = vm.iterator_stack.back();
-                if (top.kind != VmIteratorKind::ArrayValues || top.index == UINT32_MAX) break;
-                Value v;
-                if (!keyed_fast_read(agent, top.iterator, Value::integer(top.index), v)) break;
-                top.index += 1;
+                if (top.kind != VmIteratorKind::ArrayValues) break;
+                const QuickStep quick = array_values_quick_step(agent, top);
+                if (quick.kind == QuickStep::Kind::Full) break;
                 ip += 5;
-                vm.result = v;
+                if (quick.kind == QuickStep::Kind::Value) {
+                    vm.result = quick.value;
+                    continue;
+                }
+                vm.result.reset();
+                if (f.trace) trace_line("Iterator finished, jumping to ", word);
+                jump(word);
+                continue;
+            }
+            // An argument list on top: the next argument, the rest of at
+            // most 16, the pop and the parameter copy run here.
+            case Instruction::IteratorStepValueOrUndefined: {
+                if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator) break;
+                ip += 1;
+                vm.result = slice_step(agent, vm.iterator_stack.back()).value_or(Value::undefined());
+                continue;
+            }
+            case Instruction::IteratorRestIntoArray: {
+                if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator) break;
+                Value rest[16];
+                size_t count = 0;
+                {
+                    ScopedCollection& list = live_argument_list(agent, vm.iterator_stack.back().index);
+                    count = list.values.size() - list.taken;
+                    if (count > 16) break;
+                    std::copy(list.values.begin() + list.taken, list.values.end(), rest);
+                    list.taken = uint32_t(list.values.size());
+                }
+                ip += 1;
+                vm.result = create_array_from_list(agent, std::span<const Value>(rest, count));
+                continue;
+            }
+            case Instruction::IteratorPop: {
+                if (vm.iterator_stack.empty()) break;
+                const VmIteratorKind kind = vm.iterator_stack.back().kind;
+                if (kind != VmIteratorKind::SliceIterator && kind != VmIteratorKind::EmptySliceIterator) break;
+                ip += 1;
+                vm.iterator_stack.pop_back();
+                continue;
+            }
+            case Instruction::BindArguments: {
+                ip += 5;
+                if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator)
+                    continue;
+                ScopedCollection& list = live_argument_list(agent, vm.iterator_stack.back().index);
+                for (uint32_t i = 0; i < b && list.taken < list.values.size(); ++i)
+                    f.slot(uint32_t(a) + i) = list.values[list.taken++];
                 continue;
             }
 

@@ -3,10 +3,13 @@
 // argument count, and the list it is made from staying its own.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "korva/korva_vm/compiler/executable.h"
 #include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/env/tests/engine_doubles.h"
+#include "korva/korva_vm/heap/arrays.h"
 #include "korva/korva_vm/interpreter/tests/code_builder.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_arguments.h"
@@ -179,6 +182,74 @@ TEST_F(ArgumentsTest, TheObjectTakesTheListFromItsCursorAndStaysApartFromIt) {
     ASSERT_EQ(rest_of_list().size(), 2u);
     EXPECT_EQ(rest_of_list()[0].signed_payload(), 11);
     EXPECT_EQ(rest_of_list()[1].signed_payload(), 12);
+}
+
+// BindArguments, IteratorStepValueOrUndefined, IteratorRestIntoArray and
+// IteratorPop over the call's argument list: one cursor in program order.
+// The callee starts with three slots holding the sentinel "s", runs `steps`
+// and answers the result register.
+TEST_F(ArgumentsTest, ParameterStepsShareTheListCursor) {
+    const Value sentinel = Value::small_string("s");
+    struct Case {
+        const char* what;
+        uint16_t arguments;
+        std::function<void(Code&)> steps;
+        std::optional<int64_t> integer;  // else the sentinel, or undefined when `undefined`
+        bool undefined = false;
+    };
+    auto slot = [](uint16_t i) { return [i](Code& c) { c.op(I::GetValueFromIndex).u16(i); }; };
+    auto bind = [](uint16_t first, uint16_t count) {
+        return [first, count](Code& c) { c.op(I::BindArguments).u16(first).u16(count); };
+    };
+    auto seq = [](std::initializer_list<std::function<void(Code&)>> parts) {
+        std::vector<std::function<void(Code&)>> all(parts);
+        return [all](Code& c) {
+            for (const auto& p : all) p(c);
+        };
+    };
+    auto op = [](I i) { return [i](Code& c) { c.op(i); }; };
+    const Case cases[] = {
+        {"the first slot", 3, seq({bind(0, 3), slot(0)}), 10},
+        {"the last slot", 3, seq({bind(0, 3), slot(2)}), 12},
+        {"a slot past the arguments stays", 1, seq({bind(0, 3), slot(1)}), std::nullopt},
+        {"a second bind goes on from the cursor", 3, seq({bind(0, 1), bind(2, 1), slot(2)}), 11},
+        {"the step after a bind", 4, seq({bind(0, 1), op(I::IteratorStepValueOrUndefined)}), 11},
+        {"the step past the end", 1, seq({bind(0, 1), op(I::IteratorStepValueOrUndefined)}), std::nullopt, true},
+        {"the step after the rest", 3, seq({op(I::IteratorRestIntoArray), op(I::IteratorStepValueOrUndefined)}),
+         std::nullopt, true},
+        {"a bind after the rest binds nothing", 3, seq({op(I::IteratorRestIntoArray), bind(0, 1), slot(0)}),
+         std::nullopt},
+        {"a bind after the pop binds nothing", 3, seq({op(I::IteratorPop), bind(0, 1), slot(0)}), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Code body;
+        for (int i = 0; i < 3; ++i) body.op(I::LoadConstant).u16(0);
+        c.steps(body);
+        body.op(I::Return);
+        Value answer = call(function(install(body, {sentinel})), c.arguments);
+        if (c.integer) {
+            EXPECT_TRUE(answer.same_handle(Value::integer(*c.integer))) << c.what;
+        } else if (c.undefined) {
+            EXPECT_TRUE(answer.is_undefined()) << c.what;
+        } else {
+            EXPECT_TRUE(answer.same_handle(sentinel)) << c.what;
+        }
+    }
+}
+
+// The rest of up to 16 arguments is made in the loop, more out of line:
+// both are arrays of the remaining values in order.
+TEST_F(ArgumentsTest, TheRestArrayHoldsTheRemainingArguments) {
+    for (uint16_t rest : {0, 1, 16, 17, 30}) {
+        Code body;
+        body.op(I::LoadConstant).u16(0);
+        body.op(I::BindArguments).u16(0).u16(1).op(I::IteratorRestIntoArray).op(I::Return);
+        Value array = call(function(install(body, {Value::undefined()})), uint16_t(rest + 1));
+        ASSERT_EQ(array.tag(), Tag::Array) << rest;
+        ASSERT_EQ(Array::length(agent, array.heap_index()), rest) << rest;
+        for (uint32_t i = 0; i < rest; ++i)
+            EXPECT_EQ(Array::element(agent, array.heap_index(), i).signed_payload(), int64_t(11 + i)) << rest;
+    }
 }
 
 }  // namespace

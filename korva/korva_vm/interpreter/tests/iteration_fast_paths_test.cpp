@@ -1,0 +1,215 @@
+// Iteration where the interpreter steps in place and where it must give
+// way to the general step: holes and accessors, arrays that change length,
+// replaced iterator methods, the Map, Set and String iterators, for-in
+// walks that change under the loop or meet a proxy, argument lists with
+// rest parameters, and all of these with a collection at every safepoint.
+#include <gtest/gtest.h>
+
+#include "korva/korva_vm/interpreter/tests/script_fixture.h"
+
+namespace korva::testing_script {
+namespace {
+
+struct Case {
+    const char* what;
+    const char* source;
+    const char* expected;
+};
+
+struct IterationFastPaths : ScriptFixture {
+    void run_cases(std::initializer_list<Case> cases) {
+        for (const Case& c : cases) EXPECT_EQ(eval(c.source), c.expected) << c.what << "\n" << c.source;
+    }
+};
+
+const std::initializer_list<Case> kArrayCases = {
+    {"a hole reads undefined in for-of", "var s = ''; for (var x of [1, , 3]) s += x + ','; s", "1,undefined,3,"},
+    {"a hole reads undefined in a pattern", "var [a, b, c] = [1, , 3]; '' + a + b + c", "1undefined3"},
+    {"a hole reads undefined before a default",
+     "var [a, b = 'd', c] = [1, , 3]; '' + a + b + c", "1d3"},
+    {"a hole reads undefined in a spread", "(function (...r) { return r.length + ':' + r[1]; })(...[1, , 3])",
+     "3:undefined"},
+    {"an accessor element runs its getter",
+     "var a = [1, 2, 3]; Object.defineProperty(a, 1, {get() { return 'g'; }}); var s = ''; for (var x of a) s += x; "
+     "var [p, q = 0, r] = a; var [u, v] = a; s + q + v",
+     "1g3gg"},
+    {"a throwing getter ends the loop with its error",
+     "var a = [1, 2]; Object.defineProperty(a, 1, {get() { throw 'bad'; }}); var s = ''; "
+     "try { for (var x of a) s += x; } catch (e) { s += e; } try { var [p, q = 1] = a; } catch (e) { s += e; } s",
+     "1badbad"},
+    {"an array that grows is walked to its end",
+     "var a = [1, 2]; var s = ''; for (var x of a) { if (x < 4) a.push(x + 2); s += x; } s", "12345"},
+    {"an array shortened in the loop ends at its new length",
+     "var a = [1, 2, 3, 4]; var s = ''; for (var x of a) { s += x; a.length = 2; } s", "12"},
+    {"an array shortened by a default ends the pattern",
+     "var a = [1, undefined, 3]; var [p = 0, q = (a.length = 1, 'd'), r] = a; '' + p + q + r", "1dundefined"},
+    {"the rest of a pattern sees elements added before it",
+     "var a = [1, undefined]; var [p, q = a.push(7, 8), ...r] = a; q + ':' + r.join()", "4:7,8"},
+    {"spread over a grown array",
+     "var a = [1, 2]; (function () { return arguments.length; })(...a, a.push(3), ...a)", "6"},
+};
+
+TEST_F(IterationFastPaths, ArraysStepInPlaceAndGiveWayAtHolesAndAccessors) { run_cases(kArrayCases); }
+
+TEST_F(IterationFastPaths, AnInheritedElementFillsAHole) {
+    run_cases({
+        {"for-of", "Array.prototype[1] = 9; var s = ''; for (var x of [1, , 3]) s += x; s", "193"},
+        {"a pattern", "var [a, b, c] = [1, , 3]; '' + a + b + c", "193"},
+        {"a pattern with a default", "var [a, b = 0, c] = [1, , 3]; '' + a + b + c", "193"},
+        {"spread", "(function (...r) { return r.join(''); })(...[1, , 3])", "193"},
+    });
+}
+
+// Each replacement in a realm of its own.
+TEST_F(IterationFastPaths, AReplacedArrayIteratorNextIsCalled) {
+    run_cases({
+        {"for-of and a pattern",
+         "var proto = Object.getPrototypeOf([][Symbol.iterator]()); var n = 0; "
+         "proto.next = function () { n++; return {done: n > 2, value: n}; }; "
+         "var s = ''; for (var x of [7, 8, 9]) s += x; n = 0; var [a, b = 0, c] = [7, 8, 9]; s + ':' + a + b + c",
+         "12:12undefined"},
+    });
+}
+
+TEST_F(IterationFastPaths, AReplacedArrayIteratorMethodIsCalled) {
+    run_cases({
+        {"for-of, patterns and spread",
+         "Array.prototype[Symbol.iterator] = function* () { yield 'x'; yield 'y'; }; "
+         "var s = ''; for (var v of [1, 2, 3]) s += v; var [p, q = 0] = [1, 2]; "
+         "s + p + q + (function (...r) { return r.join(''); })(...[1, 2])",
+         "xyxyxy"},
+    });
+}
+
+TEST_F(IterationFastPaths, ScriptMadeArrayIteratorsStepTheArray) {
+    run_cases({
+        {"values, entries and keys",
+         "var a = [1, , 3]; var s = ''; for (var v of a.values()) s += v; for (var [k, v] of a.entries()) s += k; "
+         "for (var k of a.keys()) s += k; s",
+         "1undefined3012012"},
+    });
+}
+
+TEST_F(IterationFastPaths, MapSetAndStringIteratorsStepThemselves) {
+    run_cases({
+        {"map entries", "var m = new Map([[1, 'a'], [2, 'b']]); var s = ''; for (var [k, v] of m) s += k + v; s",
+         "1a2b"},
+        {"map keys and values",
+         "var m = new Map([[1, 'a'], [2, 'b']]); var s = ''; for (var k of m.keys()) s += k; "
+         "for (var v of m.values()) s += v; s",
+         "12ab"},
+        {"set values and entries",
+         "var t = new Set([1, 2, 3]); var s = ''; for (var v of t) s += v; for (var [a, b] of t.entries()) s += a + b; s",
+         "123246"},
+        {"an entry deleted before it is reached is skipped",
+         "var t = new Set([1, 2, 3]); var s = ''; for (var v of t) { if (v == 1) t.delete(2); s += v; } s", "13"},
+        {"an entry added during the walk is reached",
+         "var m = new Map([[1, 1]]); var s = ''; for (var [k] of m) { if (k < 3) m.set(k + 1, 0); s += k; } s",
+         "123"},
+        {"a finished iterator stays finished",
+         "var it = new Set([1]).values(); for (var v of it); it.next().done + ',' + [...it].length", "true,0"},
+        {"code points of a string", "var s = ''; for (var c of 'a\\u00e9\\ud83d\\ude00b') s += c.length; s", "1121"},
+        {"a lone surrogate is one value", "var n = 0; for (var c of '\\ud800x') n++; n", "2"},
+        {"a replaced next of the set iterator prototype is called",
+         "var proto = Object.getPrototypeOf(new Set().values()); var real = proto.next; "
+         "proto.next = function () { var r = real.call(this); if (!r.done) r.value *= 10; return r; }; "
+         "var s = ''; for (var v of new Set([1, 2])) s += v; s",
+         "1020"},
+        {"a next of another kind is not taken for the iterator's own",
+         "var it = new Map([[1, 2]]).keys(); it.next = Set.prototype.values.call(new Set()).next; "
+         "var s = ''; try { for (var v of {[Symbol.iterator]() { return it; }}) s += v; } catch (e) { s = e.name; } s",
+         "TypeError"},
+        {"a string iterator's own next is read from the iterator",
+         "var it = 'ab'[Symbol.iterator](); it.next = function () { return {done: true}; }; "
+         "var s = 'x'; for (var v of {[Symbol.iterator]() { return it; }}) s += v; s",
+         "x"},
+    });
+}
+
+TEST_F(IterationFastPaths, ForInWalksThatChangeUnderTheLoop) {
+    run_cases({
+        {"eight keys in order",
+         "var s = ''; for (var k in {a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: 8}) s += k; s", "abcdefgh"},
+        {"integer keys first, long ones as text",
+         "var s = []; for (var k in {b: 1, 4294967294: 0, 7: 0, 4294967295: 0}) s.push(typeof k + k); s.join()",
+         "string7,string4294967294,stringb,string4294967295"},
+        {"a key deleted before it is reached",
+         "var o = {a: 1, b: 2, c: 3}; var s = ''; for (var k in o) { delete o.b; s += k; } s", "ac"},
+        {"a key added during the loop is not visited",
+         "var o = {a: 1}; var s = ''; for (var k in o) { o.z = 1; s += k; } s", "a"},
+        {"a deleted own key does not hide the inherited one",
+         "var o = Object.create({a: 'p'}); o.b = 1; o.a = 2; var s = ''; for (var k in o) { delete o.a; s += k; } s",
+         "ba"},
+        {"an own key hides the inherited one",
+         "var o = Object.create({a: 1, b: 2}); o.a = 3; var s = ''; for (var k in o) s += k; s", "ab"},
+        {"a non-enumerable own key hides the inherited one",
+         "var o = Object.create({a: 1, b: 2}); Object.defineProperty(o, 'a', {value: 0}); var s = ''; "
+         "for (var k in o) s += k; s",
+         "b"},
+        {"a break and a second walk", "var o = {a: 1, b: 2}; var s = ''; for (var k in o) { s += k; break; } "
+                                      "for (var k in o) s += k; s",
+         "aab"},
+        {"a walk as the pattern of a default",
+         "var s = ''; for (var [k = 'd'] in {ab: 1, '': 2}) s += k + ','; s", "a,d,"},
+    });
+}
+
+TEST_F(IterationFastPaths, ForInOverAProxyAsksItsTraps) {
+    run_cases({
+        {"a proxy in the prototype chain",
+         "var log = []; var p = new Proxy({x: 1, y: 2}, {ownKeys(t) { log.push('keys'); return Reflect.ownKeys(t); }, "
+         "getOwnPropertyDescriptor(t, k) { log.push(k); return Reflect.getOwnPropertyDescriptor(t, k); }}); "
+         "var o = Object.create(p); o.y = 0; o.z = 0; var s = ''; for (var k in o) s += k; s + ':' + log.join()",
+         "yzx:keys,x"},
+        {"a proxy whose ownKeys throws",
+         "var p = new Proxy({}, {ownKeys() { throw 'no keys'; }}); var o = Object.create(p); o.a = 1; var s = ''; "
+         "try { for (var k in o) s += k; } catch (e) { s += e; } s",
+         "ano keys"},
+        {"a proxy prototype trap", "var o = {a: 1}; var p = new Proxy(o, {getPrototypeOf() { return {b: 1}; }}); "
+                                   "var s = ''; for (var k in p) s += k; s",
+         "ab"},
+    });
+}
+
+TEST_F(IterationFastPaths, RestParametersAndSpreadCalls) {
+    run_cases({
+        {"16 extra arguments", "(function (a, ...r) { return r.length + ':' + r[15]; })(0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16)",
+         "16:16"},
+        {"17 extra arguments",
+         "(function (a, ...r) { return r.length + ':' + r[16]; })(0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17)",
+         "17:17"},
+        {"the two forms give equal arrays",
+         "var f = function (...r) { return r; }; var a = f(...Array(16).fill(0).map((_, i) => i)); "
+         "var b = f(...Array(17).fill(0).map((_, i) => i)); a.join() == b.slice(0, 16).join() && Array.isArray(a)",
+         "true"},
+        {"a rest after defaults", "(function (a = 1, b = 2, ...r) { return a + b + ':' + r.join(); })(5)", "7:"},
+        {"defaults and a rest over many arguments",
+         "(function (a, b = 2, ...r) { return a + b + ':' + r.join(); })(1, undefined, 3, 4)", "3:3,4"},
+        {"a rest that is a pattern", "(function (a, ...[b, c]) { return '' + a + b + c; })(1, 2)", "12undefined"},
+        {"a spread call", "var arr = [1, 2, 3, 4]; (function (a, b, c, d) { return a + b + c + d; })(...arr)", "10"},
+        {"a spread call over a Set and a string",
+         "(function (...r) { return r.join(''); })(...new Set([1, 2]), ...'ab')", "12ab"},
+    });
+}
+
+// The collector runs at every safepoint: the steps hold no value across
+// one that it could move or free.
+TEST_F(IterationFastPaths, ACollectionAtEverySafepointChangesNoResult) {
+    collect_at_every_safepoint();
+    run_cases(kArrayCases);
+    run_cases({
+        {"map entries and strings",
+         "var m = new Map(); for (var i = 0; i < 20; i++) m.set('k' + i, {v: i}); var s = 0; "
+         "for (var [k, v] of m) s += v.v + k.length; for (var c of 'x'.repeat(30) + 'y') s += c.length; s",
+         "271"},
+        {"for-in over made keys",
+         "var o = {}; for (var i = 0; i < 20; i++) o['key' + i] = i; var s = ''; for (var k in o) s += k.length; s",
+         "44444444445555555555"},
+        {"rest parameters", "var f = function (...r) { return r; }; var t = 0; for (var i = 0; i < 20; i++) "
+                            "t += f(...[{}, {}, 'a' + i]).length; t",
+         "60"},
+    });
+}
+
+}  // namespace
+}  // namespace korva::testing_script
