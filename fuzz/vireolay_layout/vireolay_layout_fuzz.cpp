@@ -1,12 +1,14 @@
 // Lays out arbitrary bytes as an HTML page (its style elements included)
 // against a small viewport: the render tree is built with the document,
 // laid out, laid out again after a change inside it and after a viewport
-// change, rebuilt, and released. Every pass must end within its step budget, every child of a
+// change, rebuilt, and released. Every SVG text element is laid out as
+// SVG text, and every live item is placed in document coordinates. Every pass must end within its step budget, every child of a
 // live item must be live and name it as its parent, and once the tree and
 // the tabular list are released no render item may remain.
 
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -17,6 +19,7 @@
 #include "vireolay/render_layout/render_layout.h"
 #include "vireolay/render_tree/render_tree.h"
 #include "vireolay/render_tree/tests/test_container.h"
+#include "vireolay/svg_text/svg_text.h"
 
 namespace {
 
@@ -39,6 +42,37 @@ void check_tree(const Document& d) {
       check(render_arena::is_live(d.render, c));
       check(render_arena::get(d.render, c).ref_count >= 1);
       stack.push_back(c);
+    }
+  }
+}
+
+// A text element's runs are not empty, do not start the text with a
+// space, and lie inside the bounds that come with them.
+void check_svg_text(const Document& d, const LayoutContext& context, const StringTable& names) {
+  for (ElementId e = 0; e < d.elements.size(); ++e) {
+    if (!is_element_box(d.at(e).kind) || *string_id::resolve(names, d.at(e).tag) != "text") continue;
+    const std::optional<el_svg::SvgTextLayout> layout = el_svg::layout_text(d, context, {}, e);
+    const std::optional<Rect> bounds = el_svg::text_bounds(d, e, context);
+    check(layout.has_value() == bounds.has_value());
+    if (!layout) continue;
+    check(!layout->runs.empty() && layout->runs.front().text.front() != ' ');
+    const Rect& b = layout->bounds;
+    for (const el_svg::SvgTextRun& run : layout->runs) {
+      check(!run.text.empty());
+      if (!std::isfinite(b.x) || !std::isfinite(b.y) || !std::isfinite(b.width) || !std::isfinite(b.height) ||
+          std::fabs(run.x) > 1e6f || std::fabs(run.y) > 1e6f) {
+        continue;
+      }
+      check(run.x >= b.x - 1e-2f && run.y >= b.y - 1e-2f);
+      check(run.x + run.width <= b.x + b.width + 1e-2f && run.y + run.height <= b.y + b.height + 1e-2f);
+    }
+  }
+}
+
+void place_every_item(const Document& d, const DocumentContainer& container) {
+  for (const Element& e : d.elements) {
+    for (const RenderItemId id : e.render_items) {
+      if (render_arena::is_live(d.render, id)) render_item::document_rect(d, id, &container);
     }
   }
 }
@@ -81,6 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_tree(d);
   };
   pass();
+  check_svg_text(d, context, *names);
+  place_every_item(d, container);
   for (ElementId e = 0; e < d.elements.size(); e += 7) element_changed(d, true, e);
   pass();
   container_data.viewport_width = 97;
