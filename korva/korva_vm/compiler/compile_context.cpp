@@ -210,6 +210,42 @@ void CompileContext::emit_finaliser_exit(FinaliserKind kind, bool settled) {
     }
 }
 
+// ---- completion values ----------------------------------------------------------------
+
+KeptCompletion CompileContext::keep_completion_value() {
+    KeptCompletion kept{completion_state, false};
+    if (completion_value_ignored || ec.unreachable_) return kept;
+    if (completion_state == CompletionState::InResult) {
+        push_stack_value();
+        kept.on_stack = true;
+    } else if (completion_state == CompletionState::Either) {
+        // The register's value replaces the undefined pushed first; an
+        // empty register keeps undefined.
+        ec.add_instruction_with_constant(I::LoadConstant, Value::undefined());
+        record_stack_value();
+        ec.add_instruction(I::LoadReplace);
+        kept.on_stack = true;
+    }
+    return kept;
+}
+
+void CompileContext::restore_completion_value(const KeptCompletion& kept) {
+    if (completion_value_ignored) return;
+    if (kept.on_stack && kept.state == CompletionState::InResult) {
+        pop_stack_value_into_result();
+    } else if (kept.on_stack) {
+        forget_stack_value();
+        if (!ec.unreachable_) {
+            ec.add_instruction(I::Empty);
+            ec.add_instruction(I::UpdateEmpty);
+        }
+    } else if (!ec.unreachable_) {
+        // The completion stays empty: what the statement left goes.
+        ec.add_instruction(I::Empty);
+    }
+    completion_state = kept.state == CompletionState::Either ? CompletionState::InResult : kept.state;
+}
+
 // ---- stack values ---------------------------------------------------------------------
 
 void CompileContext::push_stack_value() {
@@ -398,6 +434,7 @@ void CompileContext::enter_finally_code(bool settled) {
     }
     ec.push_opcode(I::Load);
     ++ec.stack_depth_;
+    begin_completion_region();
 }
 
 void CompileContext::exit_finally_code() {
@@ -405,6 +442,8 @@ void CompileContext::exit_finally_code() {
     if (ec.stack_depth_ == 0) panic("value stack depth below zero");
     --ec.stack_depth_;
     if (!ec.unreachable_) ec.push_opcode(I::Store);
+    // The saved value is back, never empty: undefined replaced an empty one.
+    if (!completion_value_ignored) completion_state = CompletionState::InResult;
 }
 
 void CompileContext::compile_return(bool has_value) {

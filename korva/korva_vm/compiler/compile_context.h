@@ -90,6 +90,20 @@ struct ExpressionResult {
     bool is_value() const { return form == ResultForm::Value; }
 };
 
+// What the result register holds of the statement completion value at a
+// position of script code (completion values not ignored). Empty: the
+// completion so far is empty; the register holds nothing that counts (a
+// left-over operand at most). InResult: the register holds the completion
+// value. Either: one of the two, which only the run knows.
+enum class CompletionState : uint8_t { Empty = 0, InResult = 1, Either = 2 };
+
+// The completion value kept aside while a statement whose own completion is
+// empty (a declaration) runs code that writes the result register.
+struct KeptCompletion {
+    CompletionState state = CompletionState::Empty;
+    bool on_stack = false;
+};
+
 // ---- the finaliser stack ----------------------------------------------------------------
 
 enum class FinaliserKind : uint8_t {
@@ -126,6 +140,9 @@ struct FinaliserEntry {
     LabelSet labels;                        // Loop, Switch, ForOfLoop, ForAwaitOfLoop
     uint32_t position = 0;                  // Finally: its PushExceptionJumpTarget operand
     JumpList breaks;                        // Label, Loop kinds, Switch
+    // Label: the completion state at its break jumps, joined (none before
+    // the first break).
+    std::optional<CompletionState> break_state;
     JumpList continues;                     // Loop kinds
     std::vector<LabeledJump> finally_breaks;
     std::vector<LabeledJump> finally_continues;
@@ -177,6 +194,8 @@ public:
     Agent& agent() { return ec.agent(); }
 
     bool completion_value_ignored;
+    // The completion state at the current position (script code only).
+    CompletionState completion_state = CompletionState::Empty;
     bool strict;
     bool async_generator;
     bool global_sites_permitted;
@@ -215,6 +234,16 @@ public:
     // Pops the top entry, which must be of `kind`.
     FinaliserEntry pop_finaliser(FinaliserKind kind);
     void emit_finaliser_exit(FinaliserKind kind, bool settled);
+
+    // --- completion values --------------------------------------------------------
+    // Before and after the code of a statement whose completion is empty:
+    // the completion value so far is pushed when the register holds it, and
+    // is back in the register afterwards (an empty completion stays empty).
+    KeptCompletion keep_completion_value();
+    void restore_completion_value(const KeptCompletion& kept);
+    // A region whose own completion starts empty (a loop or switch body, a
+    // branch, a try or catch block, a finally block).
+    void begin_completion_region() { completion_state = CompletionState::Empty; }
 
     // --- stack values -------------------------------------------------------------
     void push_stack_value();

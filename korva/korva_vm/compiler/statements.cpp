@@ -106,9 +106,18 @@ bool declare_block_binding(CompileContext& ctx, BlockScope& scope, uint32_t symb
         enter_block_environment(ctx, scope);
         return true;
     }
-    if (function) {
+    if (function && ctx.completion_value_ignored) {
         instantiate_function_declaration(ctx, *function);
         ctx.push_stack_value_or_undefined(symbol, true);
+    } else if (function) {
+        // Script code: the slot is reserved first, so that the completion
+        // value kept above it goes back to the result register.
+        const uint32_t slot = ctx.ec.stack_depth_;
+        ctx.push_stack_value_or_undefined(symbol, false);
+        const KeptCompletion kept = ctx.keep_completion_value();
+        instantiate_function_declaration(ctx, *function);
+        ctx.ec.add_instruction_with_immediate(I::PutValueToIndex, slot);
+        ctx.restore_completion_value(kept);
     } else {
         ctx.push_stack_value_or_undefined(symbol, false);
     }
@@ -124,12 +133,14 @@ void create_binding(CompileContext& ctx, std::string_view name, bool immutable) 
 void initialize_function_binding(CompileContext& ctx, const ast::Function& f, bool first) {
     const Value name = ctx.string_constant(f.id.name.view());
     if (first) create_binding(ctx, f.id.name.view(), false);
+    const KeptCompletion kept = ctx.keep_completion_value();
     instantiate_function_declaration(ctx, f);
     ctx.ec.add_instruction_with_identifier(I::ResolveBinding, ctx.key_of(name));
     if (first)
         ctx.ec.push_opcode(I::InitializeReferencedBinding);
     else
         ctx.ec.add_instruction(I::PutValue);
+    ctx.restore_completion_value(kept);
 }
 
 void declare_function_declaration(CompileContext& ctx, BlockScope& scope, const ast::Function& f) {
@@ -214,6 +225,17 @@ bool labels_contain(const LabelSet& set, std::string_view label) {
 
 bool is_loop_kind(FK k) { return k == FK::Loop || k == FK::ForOfLoop || k == FK::ForAwaitOfLoop; }
 
+// Whether the exit code of an entry leaves a completion value in the result
+// register: the undefined of a branch, the pushed value of a loop or switch,
+// the saved value of a finally block.
+bool exit_settles_completion(FK k) {
+    return k == FK::IfBranch || is_loop_kind(k) || k == FK::Switch || k == FK::SavedCompletion;
+}
+
+CompletionState join_completion_states(CompletionState a, CompletionState b) {
+    return a == b ? a : CompletionState::Either;
+}
+
 void update_settled(bool& settled, FK kind) {
     if (kind == FK::IfBranch || is_loop_kind(kind)) settled = true;
 }
@@ -226,6 +248,7 @@ void update_settled(bool& settled, FK kind) {
 template <class IsTarget>
 void jump_out(CompileContext& ctx, std::optional<std::string_view> label, bool is_continue, IsTarget is_target) {
     bool settled = ctx.completion_value_ignored;
+    CompletionState state = ctx.completion_state;
     for (size_t i = ctx.finalisers.size(); i-- > 0;) {
         const FK kind = ctx.finalisers[i].kind;
         if (kind == FK::Finally || is_target(ctx.finalisers[i])) {
@@ -235,10 +258,13 @@ void jump_out(CompileContext& ctx, std::optional<std::string_view> label, bool i
                 (is_continue ? e.finally_continues : e.finally_breaks).push_back({operand, label});
             else
                 (is_continue ? e.continues : e.breaks).push_back(operand);
+            if (kind == FK::Label && !ctx.completion_value_ignored)
+                e.break_state = e.break_state ? join_completion_states(*e.break_state, state) : state;
             return;
         }
         ctx.emit_finaliser_exit(kind, settled);
         update_settled(settled, kind);
+        if (exit_settles_completion(kind)) state = CompletionState::InResult;
     }
 }
 
@@ -266,8 +292,16 @@ StatementCompletion compile_labelled(CompileContext& ctx, const ast::LabeledStat
     StatementCompletion completion = compile_labelled_body(ctx, statement.body, std::move(labels));
     FinaliserEntry popped = ctx.pop_finaliser(FK::Label);
     if (!popped.breaks.empty()) {
+        const bool falls_through = !completion.abrupt && !ctx.ec.unreachable_;
         ctx.patch_jumps_to_here(std::move(popped.breaks));
-        if (completion.abrupt) completion = StatementCompletion::normal_computed();
+        // The completion after the statement is the one its breaks and its
+        // end bring along (a break of an empty completion keeps it empty).
+        if (!ctx.completion_value_ignored && popped.break_state) {
+            CompletionState state = *popped.break_state;
+            if (falls_through) state = join_completion_states(state, ctx.completion_state);
+            ctx.completion_state = state;
+        }
+        completion = StatementCompletion::normal_empty();
     }
     return completion;
 }
@@ -281,6 +315,7 @@ struct LoopFrame {
 LoopFrame loop_prologue(CompileContext& ctx, LabelSet labels) {
     if (!ctx.completion_value_ignored) ctx.ec.add_instruction(I::Empty);
     ctx.push_completion_value(Value::undefined());
+    ctx.begin_completion_region();
     return LoopFrame{ctx.enter_loop(std::move(labels))};
 }
 
@@ -667,6 +702,7 @@ StatementCompletion for_in_of_body_evaluation(CompileContext& ctx, const ast::Fo
                                               const ast::Statement& body, IterationKind kind, LeftKind left_kind,
                                               LabelSet labels, uint32_t head_handler) {
     ctx.push_completion_value(Value::undefined());
+    ctx.begin_completion_region();
     uint32_t inner = 0;
     if (kind == IterationKind::Enumerate) {
         inner = ctx.enter_loop(std::move(labels));
@@ -762,6 +798,7 @@ StatementCompletion compile_if(CompileContext& ctx, const ast::IfStatement& s) {
     std::optional<JumpList> f = compile_condition_jumps(ctx, s.test, false);
     if (!f) return abrupt_throw();
     ctx.push_finaliser(FK::IfBranch);
+    ctx.begin_completion_region();
     const StatementCompletion consequent = compile_statement(ctx, s.consequent);
     ctx.exit_if_branch(consequent.abrupt);
     const bool has_else = s.alternate.tag != ST::Absent;
@@ -776,6 +813,7 @@ StatementCompletion compile_if(CompileContext& ctx, const ast::IfStatement& s) {
         ctx.ec.add_instruction_with_constant(I::StoreConstant, Value::undefined());
     } else {
         ctx.push_finaliser(FK::IfBranch);
+        ctx.begin_completion_region();
         const StatementCompletion alternate = compile_statement(ctx, s.alternate);
         ctx.exit_if_branch(alternate.abrupt);
     }
@@ -807,7 +845,14 @@ AbruptKind compile_return_statement(CompileContext& ctx, const ast::ReturnStatem
 StatementCompletion compile_with(CompileContext& ctx, const ast::WithStatement& s) {
     if (compile_expression_value(ctx, s.object).is_abrupt()) return abrupt_throw();
     ctx.ec.add_instruction(I::ToObject);
-    return compile_statement(ctx, s.body);
+    if (ctx.completion_value_ignored) return compile_statement(ctx, s.body);
+    // The body's completion, undefined when empty: a region like a branch.
+    ctx.ec.add_instruction(I::Empty);
+    ctx.push_finaliser(FK::IfBranch);
+    ctx.begin_completion_region();
+    const StatementCompletion body = compile_statement(ctx, s.body);
+    ctx.exit_if_branch(body.abrupt);
+    return body.abrupt ? body : StatementCompletion::normal_computed();
 }
 
 // ---- switch ----------------------------------------------------------------------------------------------
@@ -846,6 +891,7 @@ StatementCompletion compile_switch(CompileContext& ctx, const ast::SwitchStateme
     }
     const uint32_t slot = ctx.push_completion_value(std::nullopt);
     ctx.push_finaliser(FK::Switch).labels = std::move(labels);
+    ctx.begin_completion_region();
 
     BlockScope scope;
     {
@@ -954,6 +1000,7 @@ StatementCompletion compile_switch(CompileContext& ctx, const ast::SwitchStateme
                 ctx.ec.add_instruction_with_immediate(I::GetValueFromIndex, slot);
                 ctx.push_stack_value();
             }
+            ctx.begin_completion_region();
             bool all_normal = true;
             for (const ast::Statement& st : body) {
                 if (compile_statement(ctx, st).abrupt) {
@@ -1026,9 +1073,25 @@ bool catch_parameter_redeclared(const ast::CatchClause& clause) {
     return found;
 }
 
+// The block of a try or catch: in script code a region whose completion
+// starts empty and becomes undefined when it stays so (also on the way out
+// of a break or continue); the try statement's end settles the normal path.
+StatementCompletion compile_try_region(CompileContext& ctx, const ast::BlockStatement* block) {
+    if (ctx.completion_value_ignored) return compile_block_ptr(ctx, block);
+    ctx.push_finaliser(FK::IfBranch);
+    ctx.begin_completion_region();
+    const StatementCompletion completion = compile_block_ptr(ctx, block);
+    ctx.pop_finaliser(FK::IfBranch);
+    return completion;
+}
+
 StatementCompletion compile_catch_clause(CompileContext& ctx, const ast::CatchClause& clause) {
     ctx.truncate_stack_to_depth();
-    if (!clause.has_param) return compile_block_ptr(ctx, clause.body);
+    if (!clause.has_param) {
+        // The thrown value is no completion of the block.
+        if (!ctx.completion_value_ignored) ctx.ec.add_instruction(I::Empty);
+        return compile_try_region(ctx, clause.body);
+    }
     // An early error: the compilation fails as a whole.
     if (catch_parameter_redeclared(clause)) ctx.ec.record_error(kCatchParameterRedeclared);
     ctx.enter_declarative_environment();
@@ -1042,7 +1105,8 @@ StatementCompletion compile_catch_clause(CompileContext& ctx, const ast::CatchCl
         ctx.exit_declarative_environment();
         return abrupt_throw();
     }
-    const StatementCompletion completion = compile_block_ptr(ctx, clause.body);
+    if (!ctx.completion_value_ignored) ctx.ec.add_instruction(I::Empty);
+    const StatementCompletion completion = compile_try_region(ctx, clause.body);
     ctx.exit_declarative_environment();
     return completion;
 }
@@ -1089,10 +1153,10 @@ StatementCompletion compile_try(CompileContext& ctx, const ast::TryStatement& s)
     }
     std::optional<uint32_t> over_catch;
     if (!s.handler) {
-        compile_block_ptr(ctx, s.block);
+        compile_try_region(ctx, s.block);
     } else {
         const uint32_t catch_handler = ctx.enter_try_block();
-        const StatementCompletion t = compile_block_ptr(ctx, s.block);
+        const StatementCompletion t = compile_try_region(ctx, s.block);
         ctx.exit_try_block();
         if (!t.abrupt && !ctx.ec.unreachable_) over_catch = ctx.emit_jump();
         ctx.patch_jump_to_here(catch_handler);
@@ -1233,8 +1297,18 @@ bool compile_variable_declaration(CompileContext& ctx, const ast::VariableDeclar
 
 // ---- dispatch --------------------------------------------------------------------------------------------------
 
-StatementCompletion compile_statement(CompileContext& ctx, const ast::Statement& s) {
-    if (ctx.ec.unreachable_) return StatementCompletion::abrupt_with(AbruptKind::Return);
+namespace {
+
+// Whether a declaration statement runs code that writes the result register:
+// an initialiser, or a lexical binding set to undefined.
+bool declaration_writes_result(const ast::VariableDeclaration& d) {
+    if (is_lexical(d.kind)) return true;
+    for (const ast::VariableDeclarator& decl : d.declarations)
+        if (decl.init.tag != ET::Absent) return true;
+    return false;
+}
+
+StatementCompletion compile_statement_of_kind(CompileContext& ctx, const ast::Statement& s) {
     switch (s.tag) {
         case ST::BlockStatement: return compile_block(ctx, *s.as<ast::BlockStatement>());
         case ST::BreakStatement: {
@@ -1266,19 +1340,42 @@ StatementCompletion compile_statement(CompileContext& ctx, const ast::Statement&
             return abrupt_throw();
         case ST::TryStatement: return compile_try(ctx, *s.as<ast::TryStatement>());
         case ST::WithStatement: return compile_with(ctx, *s.as<ast::WithStatement>());
-        case ST::VariableDeclaration:
-            return compile_variable_declaration(ctx, *s.as<ast::VariableDeclaration>()) ? abrupt_throw()
-                                                                                          : StatementCompletion::normal_empty();
+        // Declarations complete empty: the completion value so far is kept
+        // around the code that writes the result register.
+        case ST::VariableDeclaration: {
+            const ast::VariableDeclaration& d = *s.as<ast::VariableDeclaration>();
+            if (!declaration_writes_result(d))
+                return compile_variable_declaration(ctx, d) ? abrupt_throw() : StatementCompletion::normal_empty();
+            const KeptCompletion kept = ctx.keep_completion_value();
+            const bool abrupt = compile_variable_declaration(ctx, d);
+            ctx.restore_completion_value(kept);
+            return abrupt ? abrupt_throw() : StatementCompletion::normal_empty();
+        }
         case ST::FunctionDeclaration: return StatementCompletion::normal_empty();
-        case ST::ClassDeclaration:
-            return compile_class_declaration(ctx, *s.as<ast::Class>()) ? abrupt_throw()
-                                                                        : StatementCompletion::normal_computed();
+        case ST::ClassDeclaration: {
+            const KeptCompletion kept = ctx.keep_completion_value();
+            const bool abrupt = compile_class_declaration(ctx, *s.as<ast::Class>());
+            ctx.restore_completion_value(kept);
+            return abrupt ? abrupt_throw() : StatementCompletion::normal_empty();
+        }
         case ST::ImportDeclaration:
         case ST::ExportAllDeclaration: return StatementCompletion::normal_empty();
         case ST::ExportDefaultDeclaration: return compile_export_default(ctx, *s.as<ast::ExportDefaultDeclaration>());
         case ST::ExportNamedDeclaration: return compile_export_named(ctx, *s.as<ast::ExportNamedDeclaration>());
         default: unreachable_code();
     }
+}
+
+}  // namespace
+
+StatementCompletion compile_statement(CompileContext& ctx, const ast::Statement& s) {
+    if (ctx.ec.unreachable_) return StatementCompletion::abrupt_with(AbruptKind::Return);
+    const StatementCompletion completion = compile_statement_of_kind(ctx, s);
+    // A statement with a value leaves it in the result register; one that
+    // completes empty leaves the state as it found it.
+    if (!ctx.completion_value_ignored && !completion.abrupt && completion.has_value)
+        ctx.completion_state = CompletionState::InResult;
+    return completion;
 }
 
 // ---- the script driver ------------------------------------------------------------------------------------------

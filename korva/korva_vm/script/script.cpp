@@ -123,6 +123,7 @@ void compile_body_with_directives(bytecode::CompileContext& ctx, const ast::Prog
         const ast::StringLiteral& last = program.directives[program.directives.size() - 1].expression;
         ctx.ec.add_instruction_with_constant(bytecode::Instruction::StoreConstant,
                                              ctx.create_string_literal(last.value.view(), last.lone_surrogates));
+        ctx.completion_state = bytecode::CompletionState::InResult;
     }
     bytecode::compile_script_body(ctx, program);
 }
