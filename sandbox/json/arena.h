@@ -45,8 +45,22 @@ class TreeArena {
     void seal() noexcept { sealed_ = true; }
     bool owns(const void* p) const noexcept;
 
-    void retain() noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+    // While the arena is open only the parsing thread can reach it, so its
+    // count changes without locked instructions; once sealed, atomically.
+    void retain() noexcept {
+        if (!sealed_) {
+            refs_.store(refs_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            return;
+        }
+        refs_.fetch_add(1, std::memory_order_relaxed);
+    }
     void release() noexcept {
+        if (!sealed_) {
+            const uint32_t left = refs_.load(std::memory_order_relaxed) - 1;
+            refs_.store(left, std::memory_order_relaxed);
+            if (left == 0) destroy();
+            return;
+        }
         if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy();
     }
     void release(uint32_t count) noexcept {

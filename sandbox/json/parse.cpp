@@ -37,6 +37,31 @@ struct TreeBuilder {
     }
     // members: the references of the members, counted wide so that no sum
     // wraps; the container's own block adds one.
+    // The setters below build a payload in place in a value that holds
+    // none (a null one).
+    static void set_number(JsonValue& v, double d) {
+        v.number_ = d;
+        v.kind_ = JsonKind::number;
+    }
+    static void set_bool(JsonValue& v, bool b) {
+        v.bool_ = b;
+        v.kind_ = JsonKind::boolean;
+    }
+    static JsonString& set_string(JsonValue& v) {
+        new (&v.string_) JsonString();
+        v.kind_ = JsonKind::string;
+        return v.string_;
+    }
+    template <class... Args>
+    static void set_array(JsonValue& v, Args&&... args) {
+        new (&v.array_) JsonValue::Array(std::forward<Args>(args)...);
+        v.kind_ = JsonKind::array;
+    }
+    template <class... Args>
+    static void set_object(JsonValue& v, Args&&... args) {
+        new (&v.object_) JsonValue::Object(std::forward<Args>(args)...);
+        v.kind_ = JsonKind::object;
+    }
     static void mark_untouched(JsonValue& container, uint64_t members) {
         if (members >= UINT32_MAX) return;  // freed member by member
         container.untouched_ = true;
@@ -49,10 +74,8 @@ struct TreeBuilder {
 namespace {
 
 namespace utf8 = platform::utf8;
+using Build = detail::TreeBuilder;
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -91,7 +114,7 @@ class Parser {
     // Most tokens follow one another directly: one test settles that case.
     void skip_space() {
         if (at_end() || static_cast<unsigned char>(peek()) > ' ') return;
-        while (!at_end() && is_space(peek())) ++pos_;
+        pos_ = detail::space_run_end(text_.data(), text_.size(), pos_);
     }
 
     bool literal(std::string_view word) {
@@ -100,6 +123,7 @@ class Parser {
         return true;
     }
 
+    // Reads one value into `out`, which is null.
     bool value(int32_t depth, JsonValue& out) {
         if (depth > max_depth_ || at_end()) return false;
         switch (peek()) {
@@ -107,48 +131,50 @@ class Parser {
                 return object(depth, out);
             case '[':
                 return array(depth, out);
-            case '"': {
-                JsonString s;
-                if (!string(s)) return false;
-                out = JsonValue::make_string(std::move(s));
-                return true;
-            }
+            case '"':
+                return string(Build::set_string(out));
             case 't':
                 if (!literal("true")) return false;
-                out = JsonValue::make_bool(true);
+                Build::set_bool(out, true);
                 return true;
             case 'f':
                 if (!literal("false")) return false;
-                out = JsonValue::make_bool(false);
+                Build::set_bool(out, false);
                 return true;
             case 'n':
-                if (!literal("null")) return false;
-                out = JsonValue();
-                return true;
+                return literal("null");
             default:
                 return number(out);
         }
     }
 
+    static bool opens_container(char c) { return c == '[' || c == '{'; }
+
     // Elements and members collect on stacks shared by every level of one
     // parse and move into a container of exactly their number when it
-    // closes, so no container grows step by step.
+    // closes, so no container grows step by step. A scalar is read straight
+    // into its place on the stack; a container is read aside and moved
+    // there, since the stack may move while its members are read.
     bool array(int32_t depth, JsonValue& out) {
         ++pos_;  // '['
         skip_space();
         if (!at_end() && peek() == ']') {
             ++pos_;
-            out = JsonValue::make_array();
+            Build::set_array(out);
             return true;
         }
         const size_t base = elements_.size();
         uint64_t refs = 0;
         for (;;) {
             skip_space();
-            JsonValue element;
-            if (!value(depth + 1, element)) return false;
-            refs += detail::TreeBuilder::arena_refs(element);
-            elements_.push_back(std::move(element));
+            if (!at_end() && opens_container(peek())) {
+                JsonValue element;
+                if (!value(depth + 1, element)) return false;
+                elements_.push_back(std::move(element));
+            } else if (!value(depth + 1, elements_.emplace_back())) {
+                return false;
+            }
+            refs += Build::arena_refs(elements_.back());
             skip_space();
             if (at_end()) return false;
             char c = text_[pos_++];
@@ -156,10 +182,8 @@ class Parser {
             if (c != ',') return false;
         }
         auto first = elements_.begin() + static_cast<std::ptrdiff_t>(base);
-        out = JsonValue::make_array(JsonValue::Array(std::make_move_iterator(first),
-                                                     std::make_move_iterator(elements_.end()),
-                                                     alloc_));
-        detail::TreeBuilder::mark_untouched(out, refs);
+        Build::set_array(out, std::make_move_iterator(first), std::make_move_iterator(elements_.end()), alloc_);
+        Build::mark_untouched(out, refs);
         elements_.erase(first, elements_.end());
         return true;
     }
@@ -169,7 +193,7 @@ class Parser {
         skip_space();
         if (!at_end() && peek() == '}') {
             ++pos_;
-            out = JsonValue::make_object();
+            Build::set_object(out);
             return true;
         }
         const size_t base = entries_.size();
@@ -177,15 +201,20 @@ class Parser {
         for (;;) {
             skip_space();
             if (at_end() || peek() != '"') return false;
-            JsonValue::Entry entry;
-            if (!string(entry.key)) return false;
+            // Duplicates are kept in order.
+            if (!string(entries_.emplace_back().key)) return false;
             skip_space();
             if (at_end() || peek() != ':') return false;
             ++pos_;
             skip_space();
-            if (!value(depth + 1, entry.value)) return false;
-            refs += detail::TreeBuilder::arena_refs(entry);
-            entries_.push_back(std::move(entry));  // duplicates are kept in order
+            if (!at_end() && opens_container(peek())) {
+                JsonValue member;
+                if (!value(depth + 1, member)) return false;
+                entries_.back().value = std::move(member);
+            } else if (!value(depth + 1, entries_.back().value)) {
+                return false;
+            }
+            refs += Build::arena_refs(entries_.back());
             skip_space();
             if (at_end()) return false;
             char c = text_[pos_++];
@@ -193,10 +222,9 @@ class Parser {
             if (c != ',') return false;
         }
         auto first = entries_.begin() + static_cast<std::ptrdiff_t>(base);
-        out = JsonValue::make_object(JsonValue::Object(std::make_move_iterator(first),
-                                                       std::make_move_iterator(entries_.end()),
-                                                       JsonValue::Object::allocator_type(alloc_)));
-        detail::TreeBuilder::mark_untouched(out, refs);
+        Build::set_object(out, std::make_move_iterator(first), std::make_move_iterator(entries_.end()),
+                          JsonValue::Object::allocator_type(alloc_));
+        Build::mark_untouched(out, refs);
         entries_.erase(first, entries_.end());
         return true;
     }
@@ -361,7 +389,7 @@ class Parser {
         std::string_view literal = text_.substr(start, pos_ - start);
         double d = 0;
         if (exact_value(literal, negative, d)) {
-            out = JsonValue::make_number(d);
+            Build::set_number(out, d);
             return true;
         }
         auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), d);
@@ -370,7 +398,7 @@ class Parser {
         } else if (ec != std::errc() || end != literal.data() + literal.size()) {
             return false;
         }
-        out = JsonValue::make_number(d);
+        Build::set_number(out, d);
         return true;
     }
 

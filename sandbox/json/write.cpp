@@ -33,7 +33,7 @@ constexpr size_t kBytesPerMember = 32;
 class Sink {
 public:
     Sink(std::string& out, size_t room) : out_(out), start_(out.size()) {
-        out_.resize(start_ + room);
+        extend(start_ + room);
         end_ = out_.data() + out_.size();
     }
     Sink(const Sink&) = delete;
@@ -53,9 +53,15 @@ public:
 private:
     char* grow(char* p, size_t n) {
         const size_t used = static_cast<size_t>(p - out_.data());
-        out_.resize(std::max(out_.size() * 2, used + n));
+        extend(std::max(out_.size() * 2, used + n));
         end_ = out_.data() + out_.size();
         return out_.data() + used;
+    }
+
+    // Lengthens the string to `size` bytes without filling the new ones:
+    // they are written before the string is cut to what was written.
+    void extend(size_t size) {
+        out_.resize_and_overwrite(size, [](char*, size_t n) { return n; });
     }
 
     std::string& out_;
@@ -278,6 +284,7 @@ void write(const JsonValue& value, std::string& out) {
         size_t next;
     };
     std::vector<Frame> stack;
+    stack.reserve(32);
     Sink sink(out, first_room(value));
     char* p = sink.begin();
     const JsonValue* v = &value;

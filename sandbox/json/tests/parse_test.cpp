@@ -368,3 +368,40 @@ TEST(ParseStrings, SpecialBytesAreFoundAtEveryOffset) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whitespace is passed a word at a time: runs of every length, with a tab,
+// line feed or carriage return at every offset, are skipped between every
+// pair of tokens, and a byte that is not whitespace (one above or below a
+// whitespace byte, or 0xA0) at any offset of a run fails the parse.
+TEST(ParseGrammar, WhitespaceRunsOfEveryLengthAndMix) {
+    for (size_t length = 0; length < 20; ++length) {
+        for (size_t at = 0; at <= length; ++at) {
+            for (char mixed : {' ', '\t', '\n', '\r'}) {
+                std::string run(length, ' ');
+                if (at < length) run[at] = mixed;
+                SCOPED_TRACE("length " + std::to_string(length) + ", byte " + std::to_string(mixed) + " at " +
+                             std::to_string(at));
+                const std::string text =
+                    run + "{" + run + "\"a\"" + run + ":" + run + "[" + run + "1" + run + "," + run + "true" + run +
+                    "]" + run + "," + run + "\"b\"" + run + ":" + run + "null" + run + "}" + run;
+                auto v = json::parse(text);
+                ASSERT_TRUE(v.has_value());
+                ASSERT_EQ(json::to_string(*v), "{\"a\":[1,true],\"b\":null}");
+            }
+            if (at == length) continue;
+            for (char stray : {'\x0B', '\x0C', '\x08', '\x1F', '\x21', '\xA0', '\0'}) {
+                std::string run(length, ' ');
+                run[at] = stray;
+                SCOPED_TRACE("stray byte " + std::to_string(static_cast<unsigned char>(stray)) + " at " +
+                             std::to_string(at) + " of " + std::to_string(length));
+                ASSERT_FALSE(json::parse("[1" + run + "]").has_value());
+                ASSERT_FALSE(json::parse(run + "1").has_value());
+                ASSERT_FALSE(json::parse("1" + run).has_value());
+            }
+        }
+    }
+}
+
+}  // namespace
