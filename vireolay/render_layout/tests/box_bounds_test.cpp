@@ -134,6 +134,20 @@ TEST_F(LayoutTest, GatherBoxesLeavesOutFixedBoxesAndClippedContent) {
   EXPECT_FLOAT_EQ(r.height, 47);
 }
 
+TEST_F(LayoutTest, AFixedBoxIsBoundedWithItsBorderAndItsSubtree) {
+  Document d = build(
+      "<div style='position:fixed;left:20px;top:30px;width:10px;height:10px;border:5px solid'>"
+      "<div style='width:100px;height:50px'></div><div style='position:fixed;left:300px;top:0;width:1px;height:1px'>"
+      "</div></div>");
+  render_tree::layout_document(d, context);
+  ASSERT_EQ(d.render.fixed_boxes.size(), 2u);
+  const Rect& r = d.render.fixed_boxes[0];
+  EXPECT_FLOAT_EQ(r.x, 20);
+  EXPECT_FLOAT_EQ(r.y, 30);
+  EXPECT_FLOAT_EQ(r.width, 105);  // the 100 px child from the content edge at 25
+  EXPECT_FLOAT_EQ(r.height, 55);  // the 50 px child from the content edge at 35
+}
+
 TEST_F(LayoutTest, GatherBoxesOfAHiddenBoxChangesNothing) {
   Document d = build("<div id=g style='visibility:hidden;width:50px;height:50px'></div>");
   render_tree::layout_document(d, context);
