@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "vireolay/css_parser/component_values.h"
+#include "vireolay/css_parser/token_rules.h"
 #include "vireolay/css_selector/selector.h"
 
 namespace {
@@ -52,12 +54,14 @@ void check(const SharedSelector& selector, uint32_t flags) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::shared_ptr<StringTable> table = string_id::new_table();
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto values = css_parser::parse_component_values(text, css_parser::kGroup);
+  const std::string text = css_parser::preprocess(std::string_view(reinterpret_cast<const char*>(data), size));
+  css_parser::TextRuleReader reader(text);
+  const std::span<const css_tokenizer::Token> records = reader.read_block();
   for (uint32_t flags = 0; flags < 4; ++flags) {
     css_selector::Counters counters;
     const uint8_t mode = static_cast<uint8_t>(flags % 3);
-    for (const SharedSelector& s : css_selector::parse_selector_list(*table, values, flags, mode, counters)) {
+    for (const SharedSelector& s :
+         css_selector::parse_selector_list(*table, records, reader.texts(), flags, mode, counters)) {
       check(s, flags);
     }
     if (counters.depth != 0) std::abort();

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "vireolay/css_parser/component_values.h"
+#include "vireolay/css_parser/token_rules.h"
 #include "vireolay/css_parser/values.h"
 #include "vireolay/css_selector/selector.h"
 #include "vireolay/html/strings.h"
@@ -11,9 +12,8 @@
 namespace vireolay::css_selector {
 namespace {
 
-using css_parser::is_delim;
-using css_parser::skip_whitespace;
-using css_parser::value_at;
+using css_tokenizer::Token;
+using css_tokenizer::TokenText;
 
 constexpr std::array<std::string_view, 24> kPlainPseudoClasses = {
     "link",         "visited",     "any-link",      "local-link",    "target",
@@ -36,13 +36,6 @@ bool contains(const std::array<std::string_view, N>& list, std::string_view word
 
 bool has_ascii_upper(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-}
-
-// The name's id, lower-cased first when `lower` asks; a name with nothing
-// to lower is looked up as it is, without a copy.
-StringId intern_name(StringTable& names, std::string_view text, bool lower) {
-  return lower && has_ascii_upper(text) ? string_id::intern(names, html::ascii_lower(text))
-                                        : string_id::intern(names, text);
 }
 
 // A run of decimal digits with an optional sign that uses up the whole
@@ -68,106 +61,26 @@ bool whole_integer(std::string_view text, int32_t& out) {
   return true;
 }
 
-bool is_integer_token(const ComponentValue& v, int32_t kind) { return v.kind == kind && v.number_type == 0; }
+// The record read past the end of a list: of kind 0, which no token has.
+constexpr Token kNoToken{};
 
-// The integer that a number or dimension token of integer type was written
-// with: the sign and digits at the start of its source text.
-int32_t integer_of(const ComponentValue& v) {
-  size_t end = 0;
-  if (end < v.repr.size() && (v.repr[end] == '+' || v.repr[end] == '-')) ++end;
-  while (end < v.repr.size() && v.repr[end] >= '0' && v.repr[end] <= '9') ++end;
-  int32_t out = 0;
-  whole_integer(std::string_view(v.repr).substr(0, end), out);
-  return out;
-}
+// One level of grouped records: positions step over a function's or a
+// block's contents to the record after it.
+struct Level {
+  std::span<const Token> records;
 
-bool has_sign(const ComponentValue& v) { return !v.repr.empty() && (v.repr[0] == '+' || v.repr[0] == '-'); }
-
-// An+B as CSS Syntax reads it from tokens: white space may stand between
-// the parts, but never between a sign and the number or "n" it belongs to.
-class AnPlusB {
- public:
-  explicit AnPlusB(std::span<const ComponentValue> values) : values_(values) {}
-
-  bool read(int32_t& a, int32_t& b) {
-    skip_whitespace(values_, p_);
-    const ComponentValue& first = value_at(values_, p_);
-    bool plus = false;
-    const ComponentValue* head = &first;
-    if (is_delim(first, '+') && value_at(values_, p_ + 1).kind == css_kind::kIdent) {
-      plus = true;
-      head = &value_at(values_, ++p_);
-    }
-    ++p_;
-    const std::string word = html::ascii_lower(head->text);
-    if (head->kind == css_kind::kIdent && !plus && (word == "even" || word == "odd")) {
-      a = 2;
-      b = word == "odd" ? 1 : 0;
-      return at_end();
-    }
-    if (is_integer_token(*head, css_kind::kNumber)) {
-      a = 0;
-      b = integer_of(*head);
-      return at_end();
-    }
-    std::string_view unit;
-    if (is_integer_token(*head, css_kind::kDimension)) {
-      a = integer_of(*head);
-      unit = word;
-    } else if (head->kind == css_kind::kIdent) {
-      unit = word;
-      a = 1;
-      if (!plus && !unit.empty() && unit[0] == '-') {
-        a = -1;
-        unit.remove_prefix(1);
-      }
-    } else {
-      return false;
-    }
-    if (unit == "n") return read_b(b);
-    if (unit == "n-") {
-      skip_whitespace(values_, p_);
-      const ComponentValue& v = value_at(values_, p_++);
-      if (!is_integer_token(v, css_kind::kNumber) || has_sign(v)) return false;
-      b = -integer_of(v);
-      return at_end();
-    }
-    // "n-3" as one name: the digits after the dash give b.
-    if (unit.size() > 2 && unit.substr(0, 2) == "n-") return whole_integer(unit.substr(1), b) && at_end();
-    return false;
+  size_t size() const { return records.size(); }
+  const Token& at(size_t i) const { return i < records.size() ? records[i] : kNoToken; }
+  size_t next(size_t i) const { return i < records.size() ? i + records[i].span : i + 1; }
+  void skip_whitespace(size_t& p) const {
+    while (p < records.size() && records[p].kind == css_kind::kWhitespace) p += records[p].span;
   }
-
- private:
-  // What follows "n": nothing, a signed integer, or a sign and an unsigned
-  // integer.
-  bool read_b(int32_t& b) {
-    skip_whitespace(values_, p_);
-    const ComponentValue& v = value_at(values_, p_);
-    if (p_ >= values_.size()) {
-      b = 0;
-      return true;
-    }
-    ++p_;
-    if (is_integer_token(v, css_kind::kNumber) && has_sign(v)) {
-      b = integer_of(v);
-      return at_end();
-    }
-    if (!is_delim(v, '+') && !is_delim(v, '-')) return false;
-    skip_whitespace(values_, p_);
-    const ComponentValue& n = value_at(values_, p_++);
-    if (!is_integer_token(n, css_kind::kNumber) || has_sign(n)) return false;
-    b = is_delim(v, '-') ? -integer_of(n) : integer_of(n);
-    return at_end();
-  }
-
-  bool at_end() {
-    skip_whitespace(values_, p_);
-    return p_ >= values_.size();
-  }
-
-  std::span<const ComponentValue> values_;
-  size_t p_ = 0;
+  // The contents of the function or block at `i`.
+  std::span<const Token> contents(size_t i) const { return records.subspan(i + 1, records[i].span - 1); }
 };
+
+bool is_delim(const Token& t, char c) { return t.kind == static_cast<unsigned char>(c); }
+bool is_integer_token(const Token& t, int32_t kind) { return t.kind == kind && t.number_type == 0; }
 
 struct InnerBox {
   std::string_view pseudo;
@@ -179,240 +92,6 @@ constexpr std::array<InnerBox, 3> kInnerBoxes = {{
     {"-webkit-slider-thumb", "vl-range-thumb", Combinator::Descendant},
     {"placeholder", "vl-placeholder", Combinator::Child},
 }};
-
-// Reads an attribute selector from the contents of a "[" block.
-bool parse_attribute(StringTable& names, std::span<const ComponentValue> values,
-                     SimpleSelector& out) {
-  size_t p = 0;
-  skip_whitespace(values, p);
-  const size_t before_prefix = p;
-  bool has_prefix = false;
-  std::string ns = parse_namespace_prefix(values, p, has_prefix);
-  std::string name;
-  if (value_at(values, p).kind == css_kind::kIdent) {
-    name = value_at(values, p).text;
-    ++p;
-  } else if (has_prefix && value_at(values, before_prefix).kind == css_kind::kIdent) {
-    name = value_at(values, before_prefix).text;
-    ns.clear();
-    p = before_prefix + 1;
-  } else {
-    return false;
-  }
-  out = SimpleSelector();
-  out.kind = SimpleSelectorKind::Attribute;
-  out.namespace_ = string_id::intern(names, html::ascii_lower(ns));
-  out.name = string_id::intern(names, html::ascii_lower(name));
-  skip_whitespace(values, p);
-  if (p >= values.size()) {
-    out.op = AttributeOperator::Exists;
-    return true;
-  }
-  const ComponentValue& first = values[p];
-  if (is_delim(first, '=')) {
-    out.op = AttributeOperator::Equals;
-    ++p;
-  } else if (is_delim(value_at(values, p + 1), '=')) {
-    if (is_delim(first, '~')) {
-      out.op = AttributeOperator::Includes;
-    } else if (is_delim(first, '|')) {
-      out.op = AttributeOperator::DashMatch;
-    } else if (is_delim(first, '^')) {
-      out.op = AttributeOperator::Prefix;
-    } else if (is_delim(first, '$')) {
-      out.op = AttributeOperator::Suffix;
-    } else if (is_delim(first, '*')) {
-      out.op = AttributeOperator::Contains;
-    } else {
-      return false;
-    }
-    p += 2;
-  } else {
-    return false;
-  }
-  skip_whitespace(values, p);
-  const ComponentValue& v = value_at(values, p);
-  if (v.kind != css_kind::kIdent && v.kind != css_kind::kString) return false;
-  out.value = v.text;
-  ++p;
-  skip_whitespace(values, p);
-  if (value_at(values, p).kind == css_kind::kIdent && value_at(values, p).text.size() == 1) {
-    const char flag = value_at(values, p).text[0];
-    if (flag == 'i' || flag == 'I') {
-      out.case_insensitive = 1;
-      out.value = html::ascii_lower(out.value);
-    } else if (flag != 's' && flag != 'S') {
-      return false;
-    }
-    ++p;
-  }
-  skip_whitespace(values, p);
-  return p == values.size();
-}
-
-// A pseudo-element at `p` (a ":"), consuming two or three values.
-bool parse_pseudo_element(StringTable& names, std::span<const ComponentValue> values, size_t& p,
-                          SimpleSelector& out) {
-  if (!is_delim(value_at(values, p), ':')) return false;
-  bool ok = false;
-  size_t consumed = 0;
-  std::string name;
-  if (value_at(values, p + 1).kind == css_kind::kIdent) {
-    name = html::ascii_lower(value_at(values, p + 1).text);
-    ok = contains(kLegacyPseudoElements, name);
-    consumed = 2;
-  } else if (is_delim(value_at(values, p + 1), ':') && value_at(values, p + 2).kind == css_kind::kIdent) {
-    name = html::ascii_lower(value_at(values, p + 2).text);
-    ok = contains(kPseudoElements, name);
-    consumed = 3;
-  }
-  if (!ok) return false;
-  out = SimpleSelector();
-  out.kind = SimpleSelectorKind::PseudoElement;
-  out.name = string_id::intern(names, name);
-  p += consumed;
-  return true;
-}
-
-}  // namespace
-
-std::string parse_namespace_prefix(std::span<const ComponentValue> values, size_t& position,
-                                   bool& found) {
-  found = false;
-  const ComponentValue& v = value_at(values, position);
-  if (v.kind == css_kind::kIdent && is_delim(value_at(values, position + 1), '|')) {
-    found = true;
-    position += 2;
-    return v.text;
-  }
-  if (is_delim(v, '*') && is_delim(value_at(values, position + 1), '|')) {
-    found = true;
-    position += 2;
-    return "*";
-  }
-  if (is_delim(v, '|')) {
-    found = true;
-    position += 1;
-    return {};
-  }
-  return {};
-}
-
-SimpleSelector parse_nth(StringTable& names, const ComponentValue& function, bool allow_of,
-                         uint8_t case_mode, Counters& counters) {
-  const std::vector<ComponentValue>& args = function.children;
-  size_t formula_end = args.size();
-  SimpleSelector record = SimpleSelector::pseudo_class(string_id::intern(names, html::ascii_lower(function.text)));
-  if (allow_of) {
-    for (size_t i = 0; i < args.size(); ++i) {
-      if (args[i].kind == css_kind::kIdent && html::ascii_lower(args[i].text) == "of") {
-        formula_end = i;
-        std::vector<ComponentValue> rest(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-        record.arguments = std::make_shared<const SelectorList>(
-            parse_selector_list(names, rest, kForgiving | kNoPseudoElements, case_mode, counters));
-        break;
-      }
-    }
-  }
-  const std::span<const ComponentValue> formula(args.data(), formula_end);
-  if (!AnPlusB(formula).read(record.a, record.b)) return SimpleSelector::nothing();
-  return record;
-}
-
-SimpleSelector parse_pseudo_class(StringTable& names, std::span<const ComponentValue> values,
-                                  size_t& position, uint8_t case_mode, Counters& counters) {
-  if (!is_delim(value_at(values, position), ':')) return SimpleSelector::nothing();
-  const ComponentValue& next = value_at(values, position + 1);
-  if (next.kind == css_kind::kIdent) {
-    const std::string name = html::ascii_lower(next.text);
-    if (!contains(kPlainPseudoClasses, name)) return SimpleSelector::nothing();
-    position += 2;
-    return SimpleSelector::pseudo_class(string_id::intern(names, name));
-  }
-  if (next.kind != css_kind::kFunction) return SimpleSelector::nothing();
-  const std::string name = html::ascii_lower(next.text);
-  SimpleSelector record;
-  if (name == "is" || name == "where" || name == "not") {
-    const uint32_t flags = name == "not" ? kNoPseudoElements : (kForgiving | kNoPseudoElements);
-    SelectorList list = parse_selector_list(names, next.children, flags, case_mode, counters);
-    if (name == "not" && list.empty()) return SimpleSelector::nothing();
-    record = SimpleSelector::pseudo_class(string_id::intern(names, name));
-    record.arguments = std::make_shared<const SelectorList>(std::move(list));
-  } else if (name == "lang") {
-    record = SimpleSelector::pseudo_class(string_id::intern(names, name));
-    record.value = css_parser::serialize_component_values(next.children, -1, false);
-  } else if (name == "nth-child" || name == "nth-last-child" || name == "nth-of-type" ||
-             name == "nth-last-of-type") {
-    const bool allow_of = name == "nth-child" || name == "nth-last-child";
-    record = parse_nth(names, next, allow_of, case_mode, counters);
-    if (!record.recognised()) return record;
-  } else {
-    return SimpleSelector::nothing();
-  }
-  position += 2;
-  return record;
-}
-
-namespace {
-
-// Reads a compound into `compound` (a new record); false when there is none.
-bool parse_compound_into(StringTable& names, std::span<const ComponentValue> values, size_t& position,
-                         uint8_t case_mode, Counters& counters, Selector& compound) {
-  size_t p = position;
-  bool has_prefix = false;
-  const std::string ns = parse_namespace_prefix(values, p, has_prefix);
-  // No prefix, or an empty one, is the empty name: no lookup for it.
-  compound.namespace_ = ns.empty() ? names::kEmpty : string_id::intern(names, html::ascii_lower(ns));
-  compound.tag = names::kEmpty;
-  const ComponentValue& type = value_at(values, p);
-  if (is_delim(type, '*')) {
-    compound.tag = names::kUniversal;
-    ++p;
-  } else if (type.kind == css_kind::kIdent) {
-    compound.tag = intern_name(names, type.text, true);
-    ++p;
-  }
-  for (;;) {
-    const ComponentValue& v = value_at(values, p);
-    if (v.kind == css_kind::kBracketBlock) {
-      SimpleSelector attribute;
-      if (!parse_attribute(names, v.children, attribute)) return false;
-      compound.simple_selectors.push_back(std::move(attribute));
-      ++p;
-    } else if (v.kind == css_kind::kHash && v.hash_is_id != 0) {
-      SimpleSelector id;
-      id.kind = SimpleSelectorKind::Id;
-      id.name = intern_name(names, v.text, case_mode == 1);
-      compound.simple_selectors.push_back(std::move(id));
-      ++p;
-    } else if (is_delim(v, '.') && value_at(values, p + 1).kind == css_kind::kIdent) {
-      SimpleSelector cls;
-      cls.kind = SimpleSelectorKind::Class;
-      cls.name = intern_name(names, value_at(values, p + 1).text, case_mode == 1);
-      compound.simple_selectors.push_back(std::move(cls));
-      p += 2;
-    } else if (is_delim(v, ':')) {
-      SimpleSelector pseudo = parse_pseudo_class(names, values, p, case_mode, counters);
-      if (pseudo.recognised()) {
-        compound.simple_selectors.push_back(std::move(pseudo));
-      } else if (parse_pseudo_element(names, values, p, pseudo)) {
-        compound.simple_selectors.push_back(std::move(pseudo));
-      } else {
-        break;
-      }
-    } else {
-      break;
-    }
-  }
-  if (compound.tag == names::kEmpty) {
-    if (compound.simple_selectors.empty()) return false;
-    compound.tag = names::kUniversal;
-  }
-  // A sheet keeps its compounds: no room beyond the simple selectors found.
-  compound.simple_selectors.shrink_to_fit();
-  position = p;
-  return true;
-}
 
 // The compounds of the complex selectors being read, left to right; each
 // call uses the entries above those of the calls it is nested in.
@@ -426,29 +105,6 @@ struct PendingCompounds {
   Selector& at(size_t i) { return pending_compounds[base + i]; }
   size_t base;
 };
-
-// A compound whose pseudo-element stands for an inner box is split: the
-// simple selectors after the pseudo-element go to a compound for the inner
-// box, on the right.
-void rewrite_inner_box(StringTable& names) {
-  Selector& last = pending_compounds.back();
-  auto& simple = last.simple_selectors;
-  size_t index = 0;
-  while (index < simple.size() && simple[index].kind != SimpleSelectorKind::PseudoElement) ++index;
-  if (index == simple.size()) return;
-  const std::string name = html::ascii_lower(*string_id::resolve(names, simple[index].name));
-  for (const InnerBox& box : kInnerBoxes) {
-    if (box.pseudo != name) continue;
-    Selector inner;
-    inner.tag = string_id::intern(names, box.tag);
-    inner.simple_selectors = copy_simple_selectors(std::span<const SimpleSelector>(simple).subspan(index + 1));
-    truncate_simple_selectors(last, index);
-    if (last.tag == names::kEmpty) last.tag = names::kUniversal;
-    inner.combinator = box.combinator;
-    pending_compounds.push_back(std::move(inner));
-    return;
-  }
-}
 
 // Moves the compounds into `block` (a sequence of n records), the rightmost
 // first, each linked to the next; the handle shares the block's ownership.
@@ -481,39 +137,412 @@ SharedSelector make_block(PendingCompounds& pending) {
   }
 }
 
-}  // namespace
+// Reads selectors from the records of one selector list and the lists
+// nested in it.
+class SelectorReader {
+ public:
+  SelectorReader(StringTable& names, const TokenText& texts, uint8_t case_mode, Counters& counters)
+      : names_(names), texts_(texts), case_mode_(case_mode), counters_(counters) {}
 
-SharedSelector parse_compound(StringTable& names, std::span<const ComponentValue> values,
-                              size_t& position, uint8_t case_mode, Counters& counters) {
-  auto compound = std::make_shared<Selector>();
-  if (!parse_compound_into(names, values, position, case_mode, counters, *compound)) return nullptr;
-  return compound;
+  SelectorList list(std::span<const Token> records, uint32_t flags);
+
+ private:
+  std::string_view text(const Token& t) const { return texts_.text(t); }
+  // The name's id, lower-cased first when `lower` asks; a name with
+  // nothing to lower is looked up as it is, without a copy.
+  StringId intern_name(std::string_view name, bool lower) {
+    return lower && has_ascii_upper(name) ? string_id::intern(names_, html::ascii_lower(name))
+                                          : string_id::intern(names_, name);
+  }
+  // The integer that a number or dimension token of integer type was
+  // written with: the sign and digits at the start of its source text.
+  int32_t integer_of(const Token& t) const {
+    const std::string_view repr = texts_.repr(t);
+    size_t end = 0;
+    if (end < repr.size() && (repr[end] == '+' || repr[end] == '-')) ++end;
+    while (end < repr.size() && repr[end] >= '0' && repr[end] <= '9') ++end;
+    int32_t out = 0;
+    whole_integer(repr.substr(0, end), out);
+    return out;
+  }
+  bool has_sign(const Token& t) const {
+    const std::string_view repr = texts_.repr(t);
+    return !repr.empty() && (repr[0] == '+' || repr[0] == '-');
+  }
+
+  SharedSelector complex(Level values);
+  bool compound(Level values, size_t& position, Selector& compound);
+  std::string_view namespace_prefix(Level values, size_t& position, bool& found) const;
+  bool attribute(Level values, SimpleSelector& out);
+  SimpleSelector pseudo_class(Level values, size_t& position);
+  bool pseudo_element(Level values, size_t& p, SimpleSelector& out);
+  SimpleSelector nth(const Token& function, Level args, bool allow_of);
+  bool an_plus_b(Level values, int32_t& a, int32_t& b) const;
+  bool b_after_n(Level values, size_t& p, int32_t& b) const;
+  void rewrite_inner_box();
+
+  StringTable& names_;
+  const TokenText& texts_;
+  uint8_t case_mode_;
+  Counters& counters_;
+};
+
+// An+B as CSS Syntax reads it from tokens: white space may stand between
+// the parts, but never between a sign and the number or "n" it belongs to.
+bool SelectorReader::an_plus_b(Level values, int32_t& a, int32_t& b) const {
+  size_t p = 0;
+  auto at_end = [&] {
+    values.skip_whitespace(p);
+    return p >= values.size();
+  };
+  values.skip_whitespace(p);
+  bool plus = false;
+  const Token* head = &values.at(p);
+  if (is_delim(*head, '+') && values.at(values.next(p)).kind == css_kind::kIdent) {
+    plus = true;
+    p = values.next(p);
+    head = &values.at(p);
+  }
+  p = values.next(p);
+  const std::string word = html::ascii_lower(text(*head));
+  if (head->kind == css_kind::kIdent && !plus && (word == "even" || word == "odd")) {
+    a = 2;
+    b = word == "odd" ? 1 : 0;
+    return at_end();
+  }
+  if (is_integer_token(*head, css_kind::kNumber)) {
+    a = 0;
+    b = integer_of(*head);
+    return at_end();
+  }
+  std::string_view unit;
+  if (is_integer_token(*head, css_kind::kDimension)) {
+    a = integer_of(*head);
+    unit = word;
+  } else if (head->kind == css_kind::kIdent) {
+    unit = word;
+    a = 1;
+    if (!plus && !unit.empty() && unit[0] == '-') {
+      a = -1;
+      unit.remove_prefix(1);
+    }
+  } else {
+    return false;
+  }
+  if (unit == "n") return b_after_n(values, p, b) && at_end();
+  if (unit == "n-") {
+    values.skip_whitespace(p);
+    const Token& v = values.at(p);
+    p = values.next(p);
+    if (!is_integer_token(v, css_kind::kNumber) || has_sign(v)) return false;
+    b = -integer_of(v);
+    return at_end();
+  }
+  // "n-3" as one name: the digits after the dash give b.
+  if (unit.size() > 2 && unit.substr(0, 2) == "n-") return whole_integer(unit.substr(1), b) && at_end();
+  return false;
 }
 
-SharedSelector parse_complex(StringTable& names, std::span<const ComponentValue> values,
-                             uint8_t case_mode, Counters& counters) {
+// What follows "n": nothing, a signed integer, or a sign and an unsigned
+// integer.
+bool SelectorReader::b_after_n(Level values, size_t& p, int32_t& b) const {
+  values.skip_whitespace(p);
+  if (p >= values.size()) {
+    b = 0;
+    return true;
+  }
+  const Token& v = values.at(p);
+  p = values.next(p);
+  if (is_integer_token(v, css_kind::kNumber) && has_sign(v)) {
+    b = integer_of(v);
+    return true;
+  }
+  if (!is_delim(v, '+') && !is_delim(v, '-')) return false;
+  values.skip_whitespace(p);
+  const Token& n = values.at(p);
+  p = values.next(p);
+  if (!is_integer_token(n, css_kind::kNumber) || has_sign(n)) return false;
+  b = is_delim(v, '-') ? -integer_of(n) : integer_of(n);
+  return true;
+}
+
+std::string_view SelectorReader::namespace_prefix(Level values, size_t& position, bool& found) const {
+  found = false;
+  const Token& v = values.at(position);
+  const size_t after = values.next(position);
+  if (v.kind == css_kind::kIdent && is_delim(values.at(after), '|')) {
+    found = true;
+    position = values.next(after);
+    return text(v);
+  }
+  if (is_delim(v, '*') && is_delim(values.at(after), '|')) {
+    found = true;
+    position = values.next(after);
+    return "*";
+  }
+  if (is_delim(v, '|')) {
+    found = true;
+    position = after;
+    return {};
+  }
+  return {};
+}
+
+// Reads an attribute selector from the contents of a "[" block.
+bool SelectorReader::attribute(Level values, SimpleSelector& out) {
+  size_t p = 0;
+  values.skip_whitespace(p);
+  const size_t before_prefix = p;
+  bool has_prefix = false;
+  std::string_view ns = namespace_prefix(values, p, has_prefix);
+  std::string_view name;
+  if (values.at(p).kind == css_kind::kIdent) {
+    name = text(values.at(p));
+    p = values.next(p);
+  } else if (has_prefix && values.at(before_prefix).kind == css_kind::kIdent) {
+    name = text(values.at(before_prefix));
+    ns = {};
+    p = values.next(before_prefix);
+  } else {
+    return false;
+  }
+  out = SimpleSelector();
+  out.kind = SimpleSelectorKind::Attribute;
+  out.namespace_ = intern_name(ns, true);
+  out.name = intern_name(name, true);
+  values.skip_whitespace(p);
+  if (p >= values.size()) {
+    out.op = AttributeOperator::Exists;
+    return true;
+  }
+  const Token& first = values.at(p);
+  const size_t second = values.next(p);
+  if (is_delim(first, '=')) {
+    out.op = AttributeOperator::Equals;
+    p = second;
+  } else if (is_delim(values.at(second), '=')) {
+    if (is_delim(first, '~')) {
+      out.op = AttributeOperator::Includes;
+    } else if (is_delim(first, '|')) {
+      out.op = AttributeOperator::DashMatch;
+    } else if (is_delim(first, '^')) {
+      out.op = AttributeOperator::Prefix;
+    } else if (is_delim(first, '$')) {
+      out.op = AttributeOperator::Suffix;
+    } else if (is_delim(first, '*')) {
+      out.op = AttributeOperator::Contains;
+    } else {
+      return false;
+    }
+    p = values.next(second);
+  } else {
+    return false;
+  }
+  values.skip_whitespace(p);
+  const Token& v = values.at(p);
+  if (v.kind != css_kind::kIdent && v.kind != css_kind::kString) return false;
+  out.value.assign(text(v));
+  p = values.next(p);
+  values.skip_whitespace(p);
+  const Token& flag_token = values.at(p);
+  if (flag_token.kind == css_kind::kIdent && text(flag_token).size() == 1) {
+    const char flag = text(flag_token)[0];
+    if (flag == 'i' || flag == 'I') {
+      out.case_insensitive = 1;
+      out.value = html::ascii_lower(out.value);
+    } else if (flag != 's' && flag != 'S') {
+      return false;
+    }
+    p = values.next(p);
+  }
+  values.skip_whitespace(p);
+  return p == values.size();
+}
+
+// A pseudo-element at `p` (a ":"), consuming two or three records.
+bool SelectorReader::pseudo_element(Level values, size_t& p, SimpleSelector& out) {
+  if (!is_delim(values.at(p), ':')) return false;
+  const size_t second = values.next(p);
+  const size_t third = values.next(second);
+  bool ok = false;
+  size_t end = p;
+  std::string name;
+  if (values.at(second).kind == css_kind::kIdent) {
+    name = html::ascii_lower(text(values.at(second)));
+    ok = contains(kLegacyPseudoElements, name);
+    end = third;
+  } else if (is_delim(values.at(second), ':') && values.at(third).kind == css_kind::kIdent) {
+    name = html::ascii_lower(text(values.at(third)));
+    ok = contains(kPseudoElements, name);
+    end = values.next(third);
+  }
+  if (!ok) return false;
+  out = SimpleSelector();
+  out.kind = SimpleSelectorKind::PseudoElement;
+  out.name = string_id::intern(names_, name);
+  p = end;
+  return true;
+}
+
+SimpleSelector SelectorReader::nth(const Token& function, Level args, bool allow_of) {
+  size_t formula_end = args.size();
+  SimpleSelector record = SimpleSelector::pseudo_class(intern_name(text(function), true));
+  if (allow_of) {
+    for (size_t i = 0; i < args.size(); i = args.next(i)) {
+      const Token& t = args.records[i];
+      if (t.kind == css_kind::kIdent && html::equals_ignoring_ascii_case(text(t), "of")) {
+        formula_end = i;
+        record.arguments =
+            std::make_shared<const SelectorList>(list(args.records.subspan(args.next(i)), kForgiving | kNoPseudoElements));
+        break;
+      }
+    }
+  }
+  if (!an_plus_b(Level{args.records.first(formula_end)}, record.a, record.b)) return SimpleSelector::nothing();
+  return record;
+}
+
+SimpleSelector SelectorReader::pseudo_class(Level values, size_t& position) {
+  if (!is_delim(values.at(position), ':')) return SimpleSelector::nothing();
+  const size_t at = values.next(position);
+  const Token& next = values.at(at);
+  if (next.kind == css_kind::kIdent) {
+    const std::string name = html::ascii_lower(text(next));
+    if (!contains(kPlainPseudoClasses, name)) return SimpleSelector::nothing();
+    position = values.next(at);
+    return SimpleSelector::pseudo_class(string_id::intern(names_, name));
+  }
+  if (next.kind != css_kind::kFunction) return SimpleSelector::nothing();
+  const std::string name = html::ascii_lower(text(next));
+  const std::span<const Token> args = values.contents(at);
+  SimpleSelector record;
+  if (name == "is" || name == "where" || name == "not") {
+    const uint32_t flags = name == "not" ? kNoPseudoElements : (kForgiving | kNoPseudoElements);
+    SelectorList inner = list(args, flags);
+    if (name == "not" && inner.empty()) return SimpleSelector::nothing();
+    record = SimpleSelector::pseudo_class(string_id::intern(names_, name));
+    record.arguments = std::make_shared<const SelectorList>(std::move(inner));
+  } else if (name == "lang") {
+    record = SimpleSelector::pseudo_class(string_id::intern(names_, name));
+    record.value =
+        css_parser::serialize_component_values(css_parser::to_component_values(args, texts_, false), -1, false);
+  } else if (name == "nth-child" || name == "nth-last-child" || name == "nth-of-type" ||
+             name == "nth-last-of-type") {
+    const bool allow_of = name == "nth-child" || name == "nth-last-child";
+    record = nth(next, Level{args}, allow_of);
+    if (!record.recognised()) return record;
+  } else {
+    return SimpleSelector::nothing();
+  }
+  position = values.next(at);
+  return record;
+}
+
+// Reads a compound into `compound` (a new record); false when there is none.
+bool SelectorReader::compound(Level values, size_t& position, Selector& compound) {
+  size_t p = position;
+  bool has_prefix = false;
+  const std::string_view ns = namespace_prefix(values, p, has_prefix);
+  // No prefix, or an empty one, is the empty name: no lookup for it.
+  compound.namespace_ = ns.empty() ? names::kEmpty : intern_name(ns, true);
+  compound.tag = names::kEmpty;
+  const Token& type = values.at(p);
+  if (is_delim(type, '*')) {
+    compound.tag = names::kUniversal;
+    p = values.next(p);
+  } else if (type.kind == css_kind::kIdent) {
+    compound.tag = intern_name(text(type), true);
+    p = values.next(p);
+  }
+  for (;;) {
+    const Token& v = values.at(p);
+    if (v.kind == css_kind::kBracketBlock) {
+      SimpleSelector attr;
+      if (!attribute(Level{values.contents(p)}, attr)) return false;
+      compound.simple_selectors.push_back(std::move(attr));
+      p = values.next(p);
+    } else if (v.kind == css_kind::kHash && v.hash_is_id != 0) {
+      SimpleSelector id;
+      id.kind = SimpleSelectorKind::Id;
+      id.name = intern_name(text(v), case_mode_ == 1);
+      compound.simple_selectors.push_back(std::move(id));
+      p = values.next(p);
+    } else if (is_delim(v, '.') && values.at(values.next(p)).kind == css_kind::kIdent) {
+      const size_t name_at = values.next(p);
+      SimpleSelector cls;
+      cls.kind = SimpleSelectorKind::Class;
+      cls.name = intern_name(text(values.at(name_at)), case_mode_ == 1);
+      compound.simple_selectors.push_back(std::move(cls));
+      p = values.next(name_at);
+    } else if (is_delim(v, ':')) {
+      SimpleSelector pseudo = pseudo_class(values, p);
+      if (pseudo.recognised()) {
+        compound.simple_selectors.push_back(std::move(pseudo));
+      } else if (pseudo_element(values, p, pseudo)) {
+        compound.simple_selectors.push_back(std::move(pseudo));
+      } else {
+        break;
+      }
+    } else {
+      break;
+    }
+  }
+  if (compound.tag == names::kEmpty) {
+    if (compound.simple_selectors.empty()) return false;
+    compound.tag = names::kUniversal;
+  }
+  // A sheet keeps its compounds: no room beyond the simple selectors found.
+  compound.simple_selectors.shrink_to_fit();
+  position = p;
+  return true;
+}
+
+// A compound whose pseudo-element stands for an inner box is split: the
+// simple selectors after the pseudo-element go to a compound for the inner
+// box, on the right.
+void SelectorReader::rewrite_inner_box() {
+  Selector& last = pending_compounds.back();
+  auto& simple = last.simple_selectors;
+  size_t index = 0;
+  while (index < simple.size() && simple[index].kind != SimpleSelectorKind::PseudoElement) ++index;
+  if (index == simple.size()) return;
+  const std::string name = html::ascii_lower(*string_id::resolve(names_, simple[index].name));
+  for (const InnerBox& box : kInnerBoxes) {
+    if (box.pseudo != name) continue;
+    Selector inner;
+    inner.tag = string_id::intern(names_, box.tag);
+    inner.simple_selectors = copy_simple_selectors(std::span<const SimpleSelector>(simple).subspan(index + 1));
+    truncate_simple_selectors(last, index);
+    if (last.tag == names::kEmpty) last.tag = names::kUniversal;
+    inner.combinator = box.combinator;
+    pending_compounds.push_back(std::move(inner));
+    return;
+  }
+}
+
+SharedSelector SelectorReader::complex(Level values) {
   PendingCompounds pending(pending_compounds.size());
   size_t p = 0;
-  skip_whitespace(values, p);
+  values.skip_whitespace(p);
   {
     // Nested selector lists in the compound use the entries above.
     Selector first;
-    if (!parse_compound_into(names, values, p, case_mode, counters, first)) return nullptr;
+    if (!compound(values, p, first)) return nullptr;
     pending_compounds.push_back(std::move(first));
   }
-  if (++counters.running > kMaxCompounds) return nullptr;
+  if (++counters_.running > kMaxCompounds) return nullptr;
   for (;;) {
     const size_t before = p;
-    skip_whitespace(values, p);
+    values.skip_whitespace(p);
     const bool had_whitespace = p != before;
     Combinator combinator = Combinator::Descendant;
-    const ComponentValue& v = value_at(values, p);
+    const Token& v = values.at(p);
     if (is_delim(v, '>') || is_delim(v, '+') || is_delim(v, '~')) {
       combinator = is_delim(v, '>')   ? Combinator::Child
                    : is_delim(v, '+') ? Combinator::NextSibling
                                       : Combinator::SubsequentSibling;
-      ++p;
-      skip_whitespace(values, p);
+      p = values.next(p);
+      values.skip_whitespace(p);
       if (p >= values.size()) return nullptr;
     } else if (p >= values.size()) {
       break;
@@ -522,30 +551,28 @@ SharedSelector parse_complex(StringTable& names, std::span<const ComponentValue>
     }
     if (pending_compounds.back().has_pseudo_element()) return nullptr;
     Selector next;
-    if (!parse_compound_into(names, values, p, case_mode, counters, next)) return nullptr;
-    if (++counters.running > kMaxCompounds) return nullptr;
+    if (!compound(values, p, next)) return nullptr;
+    if (++counters_.running > kMaxCompounds) return nullptr;
     next.combinator = combinator;
     pending_compounds.push_back(std::move(next));
   }
-  rewrite_inner_box(names);
+  rewrite_inner_box();
   return make_block(pending);
 }
 
-SelectorList parse_selector_list(StringTable& names, const std::vector<ComponentValue>& values,
-                                 uint32_t flags, uint8_t case_mode, Counters& counters) {
+SelectorList SelectorReader::list(std::span<const Token> records, uint32_t flags) {
   SelectorList out;
   // Each top-level comma ends one complex selector; the parts are read in
   // place.
-  const std::span<const ComponentValue> all(values);
+  const Level all{records};
   size_t begin = 0;
-  for (size_t end = 0; end <= all.size(); ++end) {
-    if (end < all.size() && all[end].kind != css_kind::kComma) continue;
-    const std::span<const ComponentValue> part = all.subspan(begin, end - begin);
-    begin = end + 1;
-    if (counters.depth == 0) counters.running = 0;
-    ++counters.depth;
-    SharedSelector selector = parse_complex(names, part, case_mode, counters);
-    --counters.depth;
+  for (size_t end = 0;; end = all.next(end)) {
+    if (end < all.size() && all.records[end].kind != css_kind::kComma) continue;
+    const Level part{records.subspan(begin, std::min(end, all.size()) - begin)};
+    if (counters_.depth == 0) counters_.running = 0;
+    ++counters_.depth;
+    SharedSelector selector = complex(part);
+    --counters_.depth;
     if (selector && (flags & kNoPseudoElements) != 0) {
       for (const Selector* s = selector.get(); s != nullptr; s = s->left.get()) {
         if (s->has_pseudo_element()) {
@@ -555,18 +582,29 @@ SelectorList parse_selector_list(StringTable& names, const std::vector<Component
       }
     }
     if (!selector) {
-      if ((flags & kForgiving) != 0) continue;
-      return {};
+      if ((flags & kForgiving) == 0) return {};
+    } else {
+      out.push_back(std::move(selector));
     }
-    out.push_back(std::move(selector));
+    if (end >= all.size()) break;
+    begin = end + 1;
   }
   return out;
 }
 
-SelectorList parse(StringTable& names, std::string_view text, uint8_t case_mode) {
+}  // namespace
+
+SelectorList parse_selector_list(StringTable& names, std::span<const Token> records, const TokenText& texts,
+                                 uint32_t flags, uint8_t case_mode, Counters& counters) {
+  return SelectorReader(names, texts, case_mode, counters).list(records, flags);
+}
+
+SelectorList parse(StringTable& names, std::string_view text, uint8_t case_mode, uint32_t flags) {
+  const std::string preprocessed = css_parser::preprocess(text);
+  css_parser::TextRuleReader reader(preprocessed);
+  const std::span<const Token> records = reader.read_block();
   Counters counters;
-  return parse_selector_list(names, css_parser::parse_component_values(text, css_parser::kGroup), 0,
-                             case_mode, counters);
+  return parse_selector_list(names, records, reader.texts(), flags, case_mode, counters);
 }
 
 }  // namespace vireolay::css_selector

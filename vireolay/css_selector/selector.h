@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vireolay/css_tokenizer/component_value.h"
+#include "vireolay/css_tokenizer/tokenizer.h"
 #include "vireolay/string_id/string_table.h"
 
 namespace vireolay {
@@ -138,30 +139,18 @@ inline constexpr uint32_t kForgiving = 1;
 inline constexpr uint32_t kNoPseudoElements = 2;
 
 // Case mode: the document mode; 1 (quirks) lower-cases ids and classes.
-SelectorList parse_selector_list(StringTable& names, const std::vector<ComponentValue>& values,
-                                 uint32_t flags, uint8_t case_mode, Counters& counters);
-
-SharedSelector parse_complex(StringTable& names, std::span<const ComponentValue> values,
-                             uint8_t case_mode, Counters& counters);
-
-SharedSelector parse_compound(StringTable& names, std::span<const ComponentValue> values,
-                              size_t& position, uint8_t case_mode, Counters& counters);
-
-std::string parse_namespace_prefix(std::span<const ComponentValue> values, size_t& position,
-                                   bool& found);
-
-SimpleSelector parse_pseudo_class(StringTable& names, std::span<const ComponentValue> values,
-                                  size_t& position, uint8_t case_mode, Counters& counters);
-
-SimpleSelector parse_nth(StringTable& names, const ComponentValue& function, bool allow_of,
-                         uint8_t case_mode, Counters& counters);
+// The list is read from grouped token records (a function or block
+// followed by its contents, whitespace kept), whose texts are `texts`.
+SelectorList parse_selector_list(StringTable& names, std::span<const css_tokenizer::Token> records,
+                                 const css_tokenizer::TokenText& texts, uint32_t flags, uint8_t case_mode,
+                                 Counters& counters);
 
 // Writes every compound's counters; the rightmost holds the selector's
 // specificity. Left compounds shared with another holder are copied first.
 void compute_specificity(Selector& selector);
 
 // A selector list parsed from text, for the script's selector queries.
-SelectorList parse(StringTable& names, std::string_view text, uint8_t case_mode);
+SelectorList parse(StringTable& names, std::string_view text, uint8_t case_mode, uint32_t flags = 0);
 
 }  // namespace css_selector
 }  // namespace vireolay

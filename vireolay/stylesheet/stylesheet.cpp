@@ -57,14 +57,9 @@ using css_parser::TokenText;
 void add_style_rule(Stylesheet& sheet, const TokenRule& rule, const TokenText& texts, std::string_view base_url,
                     SharedText& shared_base_url, SheetParseContext& context,
                     const std::shared_ptr<RuleMedia>& media, bool& may_import) {
-  // The prelude's values keep their room from one rule to the next.
-  static thread_local std::vector<ComponentValue> spare_prelude;
-  std::vector<ComponentValue> prelude = std::exchange(spare_prelude, {});
-  css_parser::assign_component_values(rule.prelude, texts, prelude);
   css_selector::Counters counters;
-  SelectorList selectors =
-      css_selector::parse_selector_list(*context.environment.names, prelude, 0, context.document_mode, counters);
-  spare_prelude = std::move(prelude);
+  SelectorList selectors = css_selector::parse_selector_list(*context.environment.names, rule.prelude, texts, 0,
+                                                             context.document_mode, counters);
   if (selectors.empty()) return;
   auto style = std::make_shared<StyleRule>();
   css_parser::parse_declarations(style->store, context.environment, rule.block, texts, base_url,

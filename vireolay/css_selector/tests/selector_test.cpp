@@ -13,9 +13,7 @@ namespace {
 class SelectorTest : public ::testing::Test {
  protected:
   SelectorList list(std::string_view text, uint32_t flags = 0, uint8_t mode = 0) {
-    css_selector::Counters counters;
-    auto values = css_parser::parse_component_values(text, css_parser::kGroup);
-    return css_selector::parse_selector_list(*names, values, flags, mode, counters);
+    return css_selector::parse(*names, text, mode, flags);
   }
   SharedSelector one(std::string_view text, uint8_t mode = 0) {
     SelectorList l = list(text, 0, mode);
