@@ -106,6 +106,24 @@ struct PendingCompounds {
   size_t base;
 };
 
+// The simple selectors of the compounds being read; each compound takes
+// its own at their number when it is complete (nested lists use the
+// entries above).
+thread_local std::vector<SimpleSelector> pending_simple;
+
+struct PendingSimple {
+  PendingSimple() : base(pending_simple.size()) {}
+  ~PendingSimple() { pending_simple.resize(base); }
+  void push(SimpleSelector s) { pending_simple.push_back(std::move(s)); }
+  bool empty() const { return pending_simple.size() == base; }
+  // Moves the entries into `out`, at their number.
+  void take(std::vector<SimpleSelector>& out) {
+    const auto first = pending_simple.begin() + static_cast<std::ptrdiff_t>(base);
+    out.assign(std::make_move_iterator(first), std::make_move_iterator(pending_simple.end()));
+  }
+  size_t base;
+};
+
 // Moves the compounds into `block` (a sequence of n records), the rightmost
 // first, each linked to the next; the handle shares the block's ownership.
 template <typename Block>
@@ -141,8 +159,9 @@ SharedSelector make_block(PendingCompounds& pending) {
 // nested in it.
 class SelectorReader {
  public:
-  SelectorReader(StringTable& names, const TokenText& texts, uint8_t case_mode, Counters& counters)
-      : names_(names), texts_(texts), case_mode_(case_mode), counters_(counters) {}
+  SelectorReader(StringTable& names, const TokenText& texts, uint8_t case_mode, Counters& counters,
+                 css_parser::NameCache* cache)
+      : names_(names), texts_(texts), case_mode_(case_mode), counters_(counters), cache_(cache) {}
 
   SelectorList list(std::span<const Token> records, uint32_t flags);
 
@@ -151,8 +170,15 @@ class SelectorReader {
   // The name's id, lower-cased first when `lower` asks; a name with
   // nothing to lower is looked up as it is, without a copy.
   StringId intern_name(std::string_view name, bool lower) {
-    return lower && has_ascii_upper(name) ? string_id::intern(names_, html::ascii_lower(name))
-                                          : string_id::intern(names_, name);
+    if (lower && has_ascii_upper(name)) {
+      lowered_.assign(name);
+      for (char& c : lowered_) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      name = lowered_;
+    }
+    return intern(name);
+  }
+  StringId intern(std::string_view name) {
+    return cache_ != nullptr ? cache_->intern(names_, name) : string_id::intern(names_, name);
   }
   // The integer that a number or dimension token of integer type was
   // written with: the sign and digits at the start of its source text.
@@ -185,6 +211,8 @@ class SelectorReader {
   const TokenText& texts_;
   uint8_t case_mode_;
   Counters& counters_;
+  css_parser::NameCache* cache_;
+  std::string lowered_;
 };
 
 // An+B as CSS Syntax reads it from tokens: white space may stand between
@@ -379,7 +407,7 @@ bool SelectorReader::pseudo_element(Level values, size_t& p, SimpleSelector& out
   if (!ok) return false;
   out = SimpleSelector();
   out.kind = SimpleSelectorKind::PseudoElement;
-  out.name = string_id::intern(names_, name);
+  out.name = intern(name);
   p = end;
   return true;
 }
@@ -410,7 +438,7 @@ SimpleSelector SelectorReader::pseudo_class(Level values, size_t& position) {
     const std::string name = html::ascii_lower(text(next));
     if (!contains(kPlainPseudoClasses, name)) return SimpleSelector::nothing();
     position = values.next(at);
-    return SimpleSelector::pseudo_class(string_id::intern(names_, name));
+    return SimpleSelector::pseudo_class(intern(name));
   }
   if (next.kind != css_kind::kFunction) return SimpleSelector::nothing();
   const std::string name = html::ascii_lower(text(next));
@@ -420,10 +448,10 @@ SimpleSelector SelectorReader::pseudo_class(Level values, size_t& position) {
     const uint32_t flags = name == "not" ? kNoPseudoElements : (kForgiving | kNoPseudoElements);
     SelectorList inner = list(args, flags);
     if (name == "not" && inner.empty()) return SimpleSelector::nothing();
-    record = SimpleSelector::pseudo_class(string_id::intern(names_, name));
+    record = SimpleSelector::pseudo_class(intern(name));
     record.arguments = std::make_shared<const SelectorList>(std::move(inner));
   } else if (name == "lang") {
-    record = SimpleSelector::pseudo_class(string_id::intern(names_, name));
+    record = SimpleSelector::pseudo_class(intern(name));
     record.value =
         css_parser::serialize_component_values(css_parser::to_component_values(args, texts_, false), -1, false);
   } else if (name == "nth-child" || name == "nth-last-child" || name == "nth-of-type" ||
@@ -441,6 +469,7 @@ SimpleSelector SelectorReader::pseudo_class(Level values, size_t& position) {
 // Reads a compound into `compound` (a new record); false when there is none.
 bool SelectorReader::compound(Level values, size_t& position, Selector& compound) {
   size_t p = position;
+  PendingSimple simple;
   bool has_prefix = false;
   const std::string_view ns = namespace_prefix(values, p, has_prefix);
   // No prefix, or an empty one, is the empty name: no lookup for it.
@@ -459,27 +488,27 @@ bool SelectorReader::compound(Level values, size_t& position, Selector& compound
     if (v.kind == css_kind::kBracketBlock) {
       SimpleSelector attr;
       if (!attribute(Level{values.contents(p)}, attr)) return false;
-      compound.simple_selectors.push_back(std::move(attr));
+      simple.push(std::move(attr));
       p = values.next(p);
     } else if (v.kind == css_kind::kHash && v.hash_is_id != 0) {
       SimpleSelector id;
       id.kind = SimpleSelectorKind::Id;
       id.name = intern_name(text(v), case_mode_ == 1);
-      compound.simple_selectors.push_back(std::move(id));
+      simple.push(std::move(id));
       p = values.next(p);
     } else if (is_delim(v, '.') && values.at(values.next(p)).kind == css_kind::kIdent) {
       const size_t name_at = values.next(p);
       SimpleSelector cls;
       cls.kind = SimpleSelectorKind::Class;
       cls.name = intern_name(text(values.at(name_at)), case_mode_ == 1);
-      compound.simple_selectors.push_back(std::move(cls));
+      simple.push(std::move(cls));
       p = values.next(name_at);
     } else if (is_delim(v, ':')) {
       SimpleSelector pseudo = pseudo_class(values, p);
       if (pseudo.recognised()) {
-        compound.simple_selectors.push_back(std::move(pseudo));
+        simple.push(std::move(pseudo));
       } else if (pseudo_element(values, p, pseudo)) {
-        compound.simple_selectors.push_back(std::move(pseudo));
+        simple.push(std::move(pseudo));
       } else {
         break;
       }
@@ -488,11 +517,11 @@ bool SelectorReader::compound(Level values, size_t& position, Selector& compound
     }
   }
   if (compound.tag == names::kEmpty) {
-    if (compound.simple_selectors.empty()) return false;
+    if (simple.empty()) return false;
     compound.tag = names::kUniversal;
   }
   // A sheet keeps its compounds: no room beyond the simple selectors found.
-  compound.simple_selectors.shrink_to_fit();
+  simple.take(compound.simple_selectors);
   position = p;
   return true;
 }
@@ -510,7 +539,7 @@ void SelectorReader::rewrite_inner_box() {
   for (const InnerBox& box : kInnerBoxes) {
     if (box.pseudo != name) continue;
     Selector inner;
-    inner.tag = string_id::intern(names_, box.tag);
+    inner.tag = intern(box.tag);
     inner.simple_selectors = copy_simple_selectors(std::span<const SimpleSelector>(simple).subspan(index + 1));
     truncate_simple_selectors(last, index);
     if (last.tag == names::kEmpty) last.tag = names::kUniversal;
@@ -565,6 +594,9 @@ SelectorList SelectorReader::list(std::span<const Token> records, uint32_t flags
   // Each top-level comma ends one complex selector; the parts are read in
   // place.
   const Level all{records};
+  size_t parts = 1;
+  for (size_t i = 0; i < all.size(); i = all.next(i)) parts += all.records[i].kind == css_kind::kComma;
+  out.reserve(parts);
   size_t begin = 0;
   for (size_t end = 0;; end = all.next(end)) {
     if (end < all.size() && all.records[end].kind != css_kind::kComma) continue;
@@ -595,8 +627,9 @@ SelectorList SelectorReader::list(std::span<const Token> records, uint32_t flags
 }  // namespace
 
 SelectorList parse_selector_list(StringTable& names, std::span<const Token> records, const TokenText& texts,
-                                 uint32_t flags, uint8_t case_mode, Counters& counters) {
-  return SelectorReader(names, texts, case_mode, counters).list(records, flags);
+                                 uint32_t flags, uint8_t case_mode, Counters& counters,
+                                 css_parser::NameCache* cache) {
+  return SelectorReader(names, texts, case_mode, counters, cache).list(records, flags);
 }
 
 SelectorList parse(StringTable& names, std::string_view text, uint8_t case_mode, uint32_t flags) {

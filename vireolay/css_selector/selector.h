@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "vireolay/css_parser/name_cache.h"
 #include "vireolay/css_tokenizer/component_value.h"
 #include "vireolay/css_tokenizer/tokenizer.h"
 #include "vireolay/string_id/string_table.h"
@@ -140,10 +141,11 @@ inline constexpr uint32_t kNoPseudoElements = 2;
 
 // Case mode: the document mode; 1 (quirks) lower-cases ids and classes.
 // The list is read from grouped token records (a function or block
-// followed by its contents, whitespace kept), whose texts are `texts`.
+// followed by its contents, whitespace kept), whose texts are `texts`;
+// names are interned through `cache` when one is given.
 SelectorList parse_selector_list(StringTable& names, std::span<const css_tokenizer::Token> records,
                                  const css_tokenizer::TokenText& texts, uint32_t flags, uint8_t case_mode,
-                                 Counters& counters);
+                                 Counters& counters, css_parser::NameCache* cache = nullptr);
 
 // Writes every compound's counters; the rightmost holds the selector's
 // specificity. Left compounds shared with another holder are copied first.

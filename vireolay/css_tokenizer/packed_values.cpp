@@ -228,19 +228,18 @@ void PackedValues::allocate(const Sizes& sizes) {
 PackedValues::PackedValues(std::span<const Token> records, std::span<const uint32_t> tops,
                            const TokenText& texts) {
   const std::span<const uint32_t> lists[] = {tops};
-  std::vector<PackedValues> packed = pack_lists(records, lists, texts);
-  *this = std::move(packed[0]);
+  pack_lists(records, lists, texts, std::span<PackedValues>(this, 1));
 }
 
-std::vector<PackedValues> PackedValues::pack_lists(std::span<const Token> records,
-                                                   std::span<const std::span<const uint32_t>> lists,
-                                                   const TokenText& texts) {
-  std::vector<PackedValues> out(lists.size());
+void PackedValues::pack_lists(std::span<const Token> records, std::span<const std::span<const uint32_t>> lists,
+                              const TokenText& texts, std::span<PackedValues> out) {
+  if (out.size() != lists.size()) invariant_failed("PackedValues::pack_lists: one result per list");
+  for (PackedValues& list : out) list = PackedValues();
   Sizes total;
   for (const std::span<const uint32_t> tops : lists) {
     for (const uint32_t i : tops) measure(records, i, total);
   }
-  if (total.records == 0) return out;
+  if (total.records == 0) return;
   PackedValues owner;
   owner.allocate(total);
   Block* const block = owner.block_;
@@ -255,7 +254,6 @@ std::vector<PackedValues> PackedValues::pack_lists(std::span<const Token> record
     block->references.fetch_add(1, std::memory_order_relaxed);
     list.block_ = block;
   }
-  return out;
 }
 
 PackedValues::PackedValues(const PackedValues& other) noexcept

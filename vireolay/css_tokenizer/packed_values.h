@@ -26,10 +26,11 @@ class PackedValues {
   PackedValues(std::span<const css_tokenizer::Token> records, std::span<const uint32_t> tops,
                const css_tokenizer::TokenText& texts);
   // Packs each list of positions as the constructor above does, all into
-  // one block that the results share (one allocation for a rule's values).
-  static std::vector<PackedValues> pack_lists(std::span<const css_tokenizer::Token> records,
-                                              std::span<const std::span<const uint32_t>> lists,
-                                              const css_tokenizer::TokenText& texts);
+  // one block that the results share (one allocation for a rule's values),
+  // into out[k] for lists[k]; `out` has one place per list.
+  static void pack_lists(std::span<const css_tokenizer::Token> records,
+                         std::span<const std::span<const uint32_t>> lists, const css_tokenizer::TokenText& texts,
+                         std::span<PackedValues> out);
   PackedValues(const PackedValues& other) noexcept;
   PackedValues& operator=(const PackedValues& other) noexcept;
   PackedValues(PackedValues&& other) noexcept

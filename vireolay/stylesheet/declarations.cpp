@@ -220,22 +220,6 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
   store.declarations.shrink_to_fit();
 }
 
-StringId NameCache::intern(StringTable& names, std::string_view name) {
-  if (table_ != &names) {
-    for (Slot& slot : slots_) slot.name.clear();
-    table_ = &names;
-  }
-  if (name.empty()) return string_id::intern(names, name);
-  uint32_t hash = 2166136261u;
-  for (const char c : name) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-  Slot& slot = slots_[hash % slots_.size()];
-  if (slot.name != name) {
-    slot.id = string_id::intern(names, name);
-    slot.name.assign(name);
-  }
-  return slot.id;
-}
-
 void parse_declarations(DeclarationStore& store, const ParseEnvironment& environment,
                         std::span<const Token> records, const TokenText& texts, std::string_view base_url,
                         NameCache* name_cache) {
@@ -322,14 +306,21 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
   if (pack_directly) {
     // Every valid value of the block goes into one packed block; names are
     // interned in their order first, as they are for a property parser.
-    std::vector<StringId> properties(found.size());
-    std::vector<std::span<const uint32_t>> lists(found.size());
+    static thread_local std::vector<StringId> spare_properties;
+    static thread_local std::vector<std::span<const uint32_t>> spare_lists;
+    static thread_local std::vector<PackedValues> spare_packed;
+    std::vector<StringId> properties = std::exchange(spare_properties, {});
+    std::vector<std::span<const uint32_t>> lists = std::exchange(spare_lists, {});
+    std::vector<PackedValues> packed = std::exchange(spare_packed, {});
+    properties.resize(found.size());
+    lists.assign(found.size(), {});
+    packed.resize(found.size());
     for (size_t k = 0; k < found.size(); ++k) {
       properties[k] = intern(property_name(found[k].name));
       const std::span<const uint32_t> value = value_tops(found[k]);
       if (!value.empty() && raw_records_valid(records, value)) lists[k] = value;
     }
-    std::vector<PackedValues> packed = PackedValues::pack_lists(records, lists, texts);
+    PackedValues::pack_lists(records, lists, texts, packed);
     for (size_t k = 0; k < found.size(); ++k) {
       if (found[k].name == "-vl-anim") store.suppress_raw_copies = true;
       if (lists[k].empty()) continue;
@@ -340,6 +331,9 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
       style::store_declaration(store, properties[k], std::move(declared));
     }
     found.clear();  // all stored
+    spare_properties = std::move(properties);
+    spare_lists = std::move(lists);
+    spare_packed = std::move(packed);
   }
   for (const FoundDeclaration& d : found) {
     if (d.name == "-vl-anim") store.suppress_raw_copies = true;

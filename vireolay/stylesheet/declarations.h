@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vireolay/css_parser/name_cache.h"
 #include "vireolay/css_tokenizer/component_value.h"
 #include "vireolay/css_tokenizer/tokenizer.h"
 #include "vireolay/declarations/declarations.h"
@@ -52,22 +53,6 @@ bool is_valid_raw_value(const std::vector<ComponentValue>& values);
 }  // namespace style
 
 namespace css_parser {
-
-// Property names interned while one context's sheets are read: a name read
-// again is found here without a lookup in the table. Filled for one table
-// at a time.
-class NameCache {
- public:
-  StringId intern(StringTable& names, std::string_view name);
-
- private:
-  struct Slot {
-    std::string name;  // empty: unused
-    StringId id = 0;
-  };
-  const StringTable* table_ = nullptr;
-  std::array<Slot, 64> slots_{};
-};
 
 // Reads the block's grouped component values (whitespace still present)
 // as declarations and stores each through the environment's property

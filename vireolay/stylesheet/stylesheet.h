@@ -39,8 +39,9 @@ struct SheetParseContext {
   // read so far.
   int32_t nesting = 0;
   int32_t imports = 0;
-  // Property names already interned for the environment's table.
-  css_parser::NameCache property_names;
+  // Property and selector names already interned for the environment's
+  // table.
+  css_parser::NameCache name_cache;
 };
 
 // Blocks and imports nested deeper than this are skipped, so that a deep

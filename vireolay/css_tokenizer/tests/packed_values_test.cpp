@@ -134,7 +134,8 @@ TEST(PackedValues, ListsPackedTogetherReadAsEachAlone) {
   ASSERT_EQ(parts.size(), 5u);
   ASSERT_TRUE(parts[2].empty());
   std::vector<std::span<const uint32_t>> lists(parts.begin(), parts.end());
-  std::vector<PackedValues> packed = PackedValues::pack_lists(records, lists, reader.texts());
+  std::vector<PackedValues> packed(lists.size(), PackedValues(records, parts[0], reader.texts()));
+  PackedValues::pack_lists(records, lists, reader.texts(), packed);  // what was there is replaced
   ASSERT_EQ(packed.size(), parts.size());
   std::vector<std::vector<ComponentValue>> want;
   for (const auto& part : parts) want.push_back(PackedValues(records, part, reader.texts()).unpack());

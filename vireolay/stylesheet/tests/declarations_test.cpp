@@ -210,8 +210,8 @@ TEST(RawValues, PackedFromTokenRecordsAsFromComponentValues) {
   }
 }
 
-// The cache gives the table's own ids, for names that share a slot and
-// after a switch to another table whose ids differ.
+// The cache gives the table's own ids, for names that share a slot, while
+// it grows, and after a switch to another table whose ids differ.
 TEST(NameCache, GivesTheIdsOfTheTableItServes) {
   auto first = string_id::new_table();
   auto second = string_id::new_table();
@@ -219,7 +219,10 @@ TEST(NameCache, GivesTheIdsOfTheTableItServes) {
   std::vector<std::string> names;
   for (int i = 0; i < 200; ++i) names.push_back("name-" + std::to_string(i));
   names.push_back("color");
+  names.push_back("Color");
   names.push_back("");
+  names.push_back(std::string(300, 'x'));  // longer than the cache keeps
+  names.push_back(std::string(300, 'x') + "y");
   css_parser::NameCache cache;
   for (StringTable* table : {first.get(), second.get(), first.get()}) {
     for (int round = 0; round < 2; ++round) {
