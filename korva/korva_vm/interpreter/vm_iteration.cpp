@@ -138,8 +138,31 @@ JsResult<VmIteratorRecord> open_async_iterator(Agent& agent, Value value) {
 }  // namespace
 
 JsResult<Value> iterator_rest_into_array(Agent& agent, Vm& vm) {
+    VmIteratorRecord& top = top_iterator(vm);
     std::vector<Value> initial;
-    if (std::optional<uint32_t> hint = VmIteratorRecord::size_hint(agent, top_iterator(vm))) initial.reserve(*hint);
+    if (std::optional<uint32_t> hint = VmIteratorRecord::size_hint(agent, top)) initial.reserve(*hint);
+    // In place while no step can run script: an argument list whole, an
+    // array up to its end or its first hole.
+    bool finished = top.kind == VmIteratorKind::EmptySliceIterator;
+    if (top.kind == VmIteratorKind::SliceIterator) {
+        ScopedCollection& list = live_argument_list(agent, top.index);
+        initial.insert(initial.end(), list.values.begin() + list.taken, list.values.end());
+        list.taken = uint32_t(list.values.size());
+        finished = true;
+    } else if (top.kind == VmIteratorKind::ArrayValues) {
+        for (;;) {
+            const QuickStep quick = array_values_quick_step(agent, top);
+            if (quick.kind != QuickStep::Kind::Value) {
+                finished = quick.kind == QuickStep::Kind::Done;
+                break;
+            }
+            initial.push_back(quick.value);
+        }
+    }
+    if (finished) {
+        Vm::release_top_iterator(vm.iterator_stack);
+        return create_array_from_list(agent, initial);
+    }
     return parked(agent, vm, [&]() -> JsResult<Value> {
         RootScope scope(agent);
         ScopedValueVec values = ScopedValueVec::from_vec(agent, std::move(initial));

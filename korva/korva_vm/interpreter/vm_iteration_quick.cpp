@@ -5,8 +5,12 @@
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/builtins/map_objects.h"
 #include "korva/korva_vm/builtins/string_builtins.h"
+#include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/object/array_iterator.h"
 #include "korva/korva_vm/object/function_records.h"
 #include "korva/korva_vm/object/string_iterator.h"
+#include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/korva_vm/realm/realm_record.h"
 
 namespace korva {
 
@@ -21,6 +25,15 @@ QuickStep builtin_iterator_quick_step(Agent& agent, const VmIteratorRecord& reco
     if (record.kind != VmIteratorKind::GenericIterator || record.next_method.tag() != Tag::BuiltinFunction)
         return QuickStep::full();
     const Tag tag = record.iterator.tag();
+    if (tag == Tag::ArrayIterator) {
+        // The full step's own shortcut: the running realm's intrinsic next.
+        if (!record.next_method.same_handle(
+                realm_intrinsic(realm_record(agent, current_realm(agent)), RealmIntrinsic::ArrayIteratorNext)))
+            return QuickStep::full();
+        std::optional<Value> step;
+        if (!ArrayIterator::try_step(agent, record.iterator.heap_index(), step)) return QuickStep::full();
+        return step ? QuickStep::of(*step) : QuickStep::done();
+    }
     if (tag != Tag::MapIterator && tag != Tag::SetIterator && tag != Tag::StringIterator) return QuickStep::full();
     const BuiltinBehaviour next =
         agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{record.next_method.heap_index()}].behaviour;

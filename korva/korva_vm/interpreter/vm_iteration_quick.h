@@ -52,8 +52,10 @@ inline std::optional<Value> slice_step(Agent& agent, const VmIteratorRecord& rec
 
 // A GenericIterator entry whose iterator is a MapIterator, a SetIterator or
 // a StringIterator and whose next method is a builtin with that iterator's
-// next behaviour (of any realm): one step of the iterator itself. Every
-// other entry needs the full step.
+// next behaviour (of any realm), or an ArrayIterator over an Array with
+// the running realm's %ArrayIteratorPrototype%.next: one step of the
+// iterator itself (an array hole needs the full step). Every other entry
+// needs the full step.
 QuickStep builtin_iterator_quick_step(Agent& agent, const VmIteratorRecord& record);
 
 // The step of IteratorStepValue before the Vm is parked: ArrayValues,

@@ -1257,17 +1257,24 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
 
             // --- iterator steps -----------------------------------------------------
             case Instruction::IteratorStepValue: {
-                // An array walked by index: its stored next element, or the
-                // end; a hole and every other entry go out of line.
+                // An array walked by index (its stored next element, or the
+                // end), a Map, Set or String iterator, a for-in walk that
+                // meets no script; a hole and every other entry go out of
+                // line.
                 if (vm.iterator_stack.empty()) break;
                 VmIteratorRecord& top = vm.iterator_stack.back();
-                if (top.kind != VmIteratorKind::ArrayValues) break;
-                const QuickStep quick = array_values_quick_step(agent, top);
+                const QuickStep quick = top.kind == VmIteratorKind::ArrayValues ? array_values_quick_step(agent, top)
+                                                                                : quick_step_value(agent, top);
                 if (quick.kind == QuickStep::Kind::Full) break;
                 ip += 5;
                 if (quick.kind == QuickStep::Kind::Value) {
                     vm.result = quick.value;
                     continue;
+                }
+                if (quick.kind == QuickStep::Kind::Error) {
+                    Vm::release_top_iterator(vm.iterator_stack);
+                    if (route(JsError{quick.value})) continue;
+                    return finish(thrown(quick.value));
                 }
                 vm.result.reset();
                 if (f.trace) trace_line("Iterator finished, jumping to ", word);

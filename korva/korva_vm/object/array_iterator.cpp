@@ -5,6 +5,7 @@
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/arrays.h"
 #include "korva/korva_vm/object/array_create.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
@@ -68,6 +69,35 @@ JsResult<std::optional<Value>> ArrayIterator::step(Agent& agent, uint32_t iterat
     if (kind == ArrayIterationKind::Values) return std::optional<Value>{*element};
     std::array<Value, 2> pair{Value::integer(int64_t(k)), *element};
     return std::optional<Value>{create_array_from_list(agent, pair)};
+}
+
+bool ArrayIterator::try_step(Agent& agent, uint32_t iterator, std::optional<Value>& out) {
+    ArrayIteratorRecord& record = record_of(agent, iterator);
+    const Value object = record.object;
+    out.reset();
+    if (object.is_empty()) return true;
+    if (object.tag() != Tag::Array) return false;
+    const uint64_t k = record.next_index;
+    if (k >= Array::length(agent, object.heap_index())) {
+        record.object = Value::empty();
+        return true;
+    }
+    const auto kind = ArrayIterationKind(record.kind);
+    Value element = Value::empty();
+    if (kind != ArrayIterationKind::Keys) {
+        element = Array::element(agent, object.heap_index(), uint32_t(k));
+        if (element.is_empty()) return false;
+    }
+    record.next_index = k + 1;
+    if (kind == ArrayIterationKind::Keys) {
+        out = Value::integer(int64_t(k));
+    } else if (kind == ArrayIterationKind::Values) {
+        out = element;
+    } else {
+        std::array<Value, 2> pair{Value::integer(int64_t(k)), element};
+        out = create_array_from_list(agent, pair);
+    }
+    return true;
 }
 
 }  // namespace korva

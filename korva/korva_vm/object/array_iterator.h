@@ -21,6 +21,11 @@ struct ArrayIterator {
     // out of bounds is TypeError "TypedArray out of bounds"; other objects
     // read their length with LengthOfArrayLike.
     static JsResult<std::optional<Value>> step(Agent& agent, uint32_t iterator);
+    // The same step without script or collection, for an iterator over an
+    // Array (or an exhausted one), into `out`: false where the step must
+    // read through the prototypes (a hole, an accessor) or the object is of
+    // another kind; the iterator is then untouched.
+    static bool try_step(Agent& agent, uint32_t iterator, std::optional<Value>& out);
 };
 
 }  // namespace korva

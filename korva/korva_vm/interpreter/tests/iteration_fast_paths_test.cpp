@@ -87,6 +87,24 @@ TEST_F(IterationFastPaths, ScriptMadeArrayIteratorsStepTheArray) {
          "var a = [1, , 3]; var s = ''; for (var v of a.values()) s += v; for (var [k, v] of a.entries()) s += k; "
          "for (var k of a.keys()) s += k; s",
          "1undefined3012012"},
+        {"an inherited element fills a hole of the iterated array",
+         "var a = [1, , 3]; Object.setPrototypeOf(a, Object.create(Array.prototype, {1: {value: 'p'}})); "
+         "var s = ''; for (var v of a.values()) s += v; for (var [k, v] of a.entries()) s += v; s",
+         "1p31p3"},
+        {"the iterated array shrinks and grows",
+         "var a = [1, 2, 3]; var s = ''; for (var v of a.values()) { s += v; if (v == 1) a.length = 2; } "
+         "var b = [1]; for (var v of b.keys()) { s += v; if (v < 2) b.push(0); } s",
+         "12012"},
+        {"an exhausted iterator stays exhausted after the array grows",
+         "var a = [1]; var it = a.values(); for (var v of it); a.push(2); it.next().done", "true"},
+        {"an array-like object steps through its reads",
+         "var o = {length: 2, get 0() { return 'g'; }, 1: 'b'}; var s = ''; for (var v of Array.prototype.values.call(o)) s += v; s",
+         "gb"},
+        {"a typed array", "var s = 0; for (var v of new Uint8Array([1, 2, 3]).values()) s += v; s", "6"},
+        {"another next on an array iterator",
+         "var it = [1, 2].values(); it.next = function () { return {done: true}; }; var s = 'x'; "
+         "for (var v of {[Symbol.iterator]() { return it; }}) s += v; s",
+         "x"},
     });
 }
 
