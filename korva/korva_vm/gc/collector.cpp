@@ -455,6 +455,7 @@ void mark_roots(Agent& agent, Marker& m) {
         m.mark_values(frame.saved_stack);
         m.mark_index(KindFunctionEnvironment, frame.function_environment);
         m.mark_index(KindExecutable, frame.caller_executable);
+        m.mark_index(KindGenerator, frame.generator);
     }
 }
 
@@ -521,6 +522,7 @@ void rewrite_roots(Agent& agent, const Maps& maps) {
     for (InlineCallFrame& frame : inline_call_frames_in_use(agent)) {
         maps.sweep_values(frame.saved_stack);
         maps.sweep_index(KindFunctionEnvironment, frame.function_environment);
+        maps.sweep_index(KindGenerator, frame.generator);
     }
     sweep_object_tables(agent, maps);
     sweep_exotic_tables(agent, maps);

@@ -91,6 +91,14 @@ struct InlineCallFrame {
     uint32_t scoped_height = 0;
     uint32_t collections_height = 0;
     uint32_t caller_executable_root = 0;
+    // Generator steps only: the generator whose body runs in the frame, its
+    // saved-state record (emptied while its stacks are the Vm's), the
+    // stepping instruction's jump target, and whether the caller's
+    // reference register waits on top of its reference stack.
+    uint32_t generator = 0;
+    SuspendedVm generator_state;
+    uint32_t step_target = 0;
+    bool reference_pushed = false;
     uint32_t function_environment = 0;
     InlineFrameKind kind = InlineFrameKind::Call;
 };

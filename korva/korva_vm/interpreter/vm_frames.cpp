@@ -95,13 +95,47 @@ std::optional<InlineCallRequest> Vm::prepare_inline_bound_call(Agent& agent, Vm&
     return request;
 }
 
-void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const InlineCallRequest& request) {
+InlineCallFrame& take_frame_slot(Agent& agent) {
     VmBufferPools& pools = vm_pools(agent);
     if (pools.frames_in_use == pools.frames.size()) {
         pools.frames.emplace_back();
         pools.frames.back().saved_stack.reserve(kFrameStackCapacity);
     }
-    InlineCallFrame& slot = pools.frames[pools.frames_in_use];
+    return pools.frames[pools.frames_in_use];
+}
+
+void save_caller(Agent& agent, Vm& vm, RunningCode& running, InlineCallFrame& slot, InlineFrameKind kind) {
+    slot.return_ip = vm.ip;
+    slot.caller_executable = running.handle;
+    slot.caller_instructions = std::move(running.instructions);
+    slot.caller_code_block = std::move(running.code_block);
+    slot.kind = kind;
+    slot.scoped_height = uint32_t(agent.scoped_roots.borrow()->size());
+    slot.collections_height = uint32_t(agent.scoped_collections.borrow()->size());
+    slot.caller_executable_root = running.root_slot;
+    slot.function_environment = 0;
+    ++vm_pools(agent).frames_in_use;
+    if (vm.depth == UINT32_MAX) panic("interpreter: in-loop call depth overflow");
+    ++vm.depth;
+    vm.ip = 0;
+}
+
+void switch_to_code(Agent& agent, Vm& vm, RunningCode& running, uint32_t executable) {
+    uint32_t root;
+    {
+        auto roots = agent.scoped_roots.borrow_mut();
+        root = uint32_t(roots->size());
+        roots.push(RootEntry{kRootExecutable, {0, 0, 0}, executable});
+    }
+    running.handle = executable;
+    vm.executable = executable;
+    running.root_slot = root;
+    running.scoped_height = agent.scoped_roots.borrow()->size();
+    running.collections_height = agent.scoped_collections.borrow()->size();
+}
+
+void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const InlineCallRequest& request) {
+    InlineCallFrame& slot = take_frame_slot(agent);
     // The callee starts on the slot's empty stack; the caller's waits in it.
     std::swap(vm.stack, slot.saved_stack);
     std::vector<Value>& caller = slot.saved_stack;
@@ -149,20 +183,7 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
         list->insert(list->end(), caller.begin() + std::ptrdiff_t(first), caller.end());
     }
     caller.resize(cut);
-
-    slot.return_ip = vm.ip;
-    slot.caller_executable = running.handle;
-    slot.caller_instructions = std::move(running.instructions);
-    slot.caller_code_block = std::move(running.code_block);
-    slot.kind = request.kind;
-    slot.scoped_height = uint32_t(agent.scoped_roots.borrow()->size());
-    slot.collections_height = uint32_t(agent.scoped_collections.borrow()->size());
-    slot.caller_executable_root = running.root_slot;
-    slot.function_environment = 0;
-    ++pools.frames_in_use;
-    if (vm.depth == UINT32_MAX) panic("interpreter: in-loop call depth overflow");
-    ++vm.depth;
-    vm.ip = 0;
+    save_caller(agent, vm, running, slot, request.kind);
 
     if (request.kind == InlineFrameKind::DerivedConstruct || request.kind == InlineFrameKind::DerivedSuperCall) {
         // The this binding stays uninitialized until super(...) binds it;
@@ -183,17 +204,7 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
         vm.iterator_stack.push_back(VmIteratorRecord::slice(uint32_t(collections->size())));
         collections.push(ScopedCollection{kCollectionArguments, std::move(*list), 0});
     }
-    uint32_t root;
-    {
-        auto roots = agent.scoped_roots.borrow_mut();
-        root = uint32_t(roots->size());
-        roots.push(RootEntry{kRootExecutable, {0, 0, 0}, request.executable});
-    }
-    running.handle = request.executable;
-    vm.executable = request.executable;
-    running.root_slot = root;
-    running.scoped_height = agent.scoped_roots.borrow()->size();
-    running.collections_height = agent.scoped_collections.borrow()->size();
+    switch_to_code(agent, vm, running, request.executable);
 }
 
 std::span<InlineCallFrame> inline_call_frames_in_use(Agent& agent) {
@@ -201,7 +212,7 @@ std::span<InlineCallFrame> inline_call_frames_in_use(Agent& agent) {
     return std::span<InlineCallFrame>(pools.frames.data(), pools.frames_in_use);
 }
 
-JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver) {
+EndedFrame end_inline_frame(Agent& agent, Vm& vm, RunningCode& running) {
     pop_execution_context(agent);
     if (vm.depth == 0) panic("interpreter: an in-loop return without its call frame");
     --vm.depth;
@@ -221,19 +232,25 @@ JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliv
     truncate(vm.exception_handler_stack, vm.handler_base);
     vm.handler_base = slot.caller_handler_base;
 
-    const InlineFrameKind kind = slot.kind;
-    const uint32_t callee_environment = slot.function_environment;
+    EndedFrame ended;
+    ended.kind = slot.kind;
+    ended.function_environment = slot.function_environment;
     slot.function_environment = 0;
+    if (ended.kind == InlineFrameKind::GeneratorStep) {
+        ended.generator = slot.generator;
+        ended.generator_state = std::move(slot.generator_state);
+        ended.step_target = slot.step_target;
+        ended.reference_pushed = slot.reference_pushed;
+        slot.generator = 0;
+    }
     // The this object made before a base constructor's entry waits on top
     // of the caller's stack; it is dropped when the frame ends abruptly.
-    Value created = Value::empty();
-    if (kind == InlineFrameKind::Construct || kind == InlineFrameKind::SuperCall) {
+    if (ended.kind == InlineFrameKind::Construct || ended.kind == InlineFrameKind::SuperCall) {
         if (!vm.stack.empty()) {
-            created = vm.stack.back();
+            ended.created = vm.stack.back();
             vm.stack.pop_back();
         }
     }
-    if (deliver && kind == InlineFrameKind::SetterCall) vm.result.reset();
 
     vm.ip = slot.return_ip;
     vm.reference.reset();
@@ -262,7 +279,19 @@ JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliv
     }
     running.scoped_height = scoped_height;
     running.collections_height = collections_height;
+    return ended;
+}
 
+JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver) {
+    EndedFrame ended = end_inline_frame(agent, vm, running);
+    const InlineFrameKind kind = ended.kind;
+    if (deliver && kind == InlineFrameKind::SetterCall) vm.result.reset();
+    if (kind == InlineFrameKind::GeneratorStep) {
+        complete_generator_frame(agent, vm, ended, deliver);
+        return {};
+    }
+    const Value created = ended.created;
+    const uint32_t callee_environment = ended.function_environment;
     if (!deliver) return {};
     switch (kind) {
         case InlineFrameKind::Call:
@@ -281,8 +310,7 @@ JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliv
             vm.result = *completed;
             break;
         }
-        case InlineFrameKind::GeneratorStep:
-            panic("interpreter: a generator step frame ended through a call return");
+        case InlineFrameKind::GeneratorStep: break;  // completed above
     }
     if (kind == InlineFrameKind::SuperCall || kind == InlineFrameKind::DerivedSuperCall) {
         if (!vm.result->is_object())

@@ -56,6 +56,60 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
 // super(...), field initializers) belongs to the restored caller.
 JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver);
 
+// The pieces of a frame entry and end that calls and generator steps
+// share. `take_frame_slot` answers the next free slot of the pool (grown by
+// one when all are in use); `save_caller` records the caller's return
+// offset (`vm.ip`), code and root heights in it and counts the frame;
+// `switch_to_code` roots the Executable the frame runs and makes it the
+// running code.
+InlineCallFrame& take_frame_slot(Agent& agent);
+void save_caller(Agent& agent, Vm& vm, RunningCode& running, InlineCallFrame& slot, InlineFrameKind kind);
+void switch_to_code(Agent& agent, Vm& vm, RunningCode& running, uint32_t executable);
+
+// What the end of an in-loop frame hands to the completion of its kind.
+struct EndedFrame {
+    InlineFrameKind kind = InlineFrameKind::Call;
+    Value created = Value::empty();  // the this object made before a base constructor's entry
+    uint32_t function_environment = 0;
+    uint32_t generator = 0;
+    SuspendedVm generator_state;
+    uint32_t step_target = 0;
+    bool reference_pushed = false;
+};
+// Pops the innermost frame's context and restores its caller into `vm`
+// and `running` (stacks, heights, handler base, return offset, code, root
+// lists); nothing is delivered.
+EndedFrame end_inline_frame(Agent& agent, Vm& vm, RunningCode& running);
+
+// Generator steps in the loop (vm_generator_frames.cpp). The generator
+// (1-based) when the top entry of the iterator stack may be stepped by
+// resuming its generator in this loop: a GenericIterator over a Generator
+// whose next is the running realm's own %GeneratorPrototype%.next, the
+// generator suspended, at most 3500 execution contexts; else 0.
+uint32_t generator_step_eligible(const std::vector<VmIteratorRecord>& iterator_stack, Agent& agent);
+// Opens a frame of kind GeneratorStep: the caller (`vm.ip` after the step)
+// waits in a pool slot, the generator's saved stacks become the Vm's above
+// the caller's entries, its context is pushed and its code runs from its
+// saved offset with undefined in the result register. `target` is the
+// step's jump target for a finished generator.
+void enter_generator_frame(Agent& agent, Vm& vm, RunningCode& running, uint32_t generator, uint32_t target);
+// Whether the innermost in-loop frame is a generator step.
+bool in_generator_step_frame(Agent& agent);
+// A yield of the innermost generator step frame (`vm.ip` after the yield):
+// the generator's stacks and context go back into its record, it is
+// suspended again, and the caller continues after its step with the
+// reference register it had. Answers the step's jump target.
+uint32_t yield_from_generator_frame(Agent& agent, Vm& vm, RunningCode& running);
+// The end of a generator step frame by a return (`delivered`: the caller
+// jumps to the step's target with an empty result register) or by an
+// error that leaves the generator (no jump; the caller's iterator entry is
+// finished, as a failed step finishes it). The generator is completed.
+void complete_generator_frame(Agent& agent, Vm& vm, EndedFrame& ended, bool delivered);
+// The inner result a delegating yield hands to the stepping caller, read as
+// a step reads an iterator result (the Vm parked): the value, or none when
+// done. A failed read finishes the caller's iterator entry.
+JsResult<std::optional<Value>> delegated_step_result(Agent& agent, Vm& vm, Value result);
+
 // The this value a call takes from the reference that named its callee:
 // undefined without one, the base of a property reference, the this of a
 // super reference, the binding object of a with environment.

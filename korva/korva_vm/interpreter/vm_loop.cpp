@@ -370,17 +370,21 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         if (completed || route(completed.error())) return std::nullopt;
         return finish(thrown(completed.error().value));
     };
-    // The frame entry of an in-loop call; `ip` is past the call.
-    auto enter_callee = [&](const InlineCallRequest& request) {
+    // The frame entry of an in-loop call or generator step; `ip` is past
+    // the instruction.
+    auto enter_frame = [&](auto&& enter) {
         uint32_t carried = carried_budget();
         vm.ip = ip;
         vm.limit = limit;
-        enter_inline_frame(agent, vm, f, request);
+        enter();
         if (collection_due(agent)) {
             collect_parked(agent, vm);
             if (agent.termination_state != kTerminationRunning) carried = 8;
         }
         reload_frame(carried);
+    };
+    auto enter_callee = [&](const InlineCallRequest& request) {
+        enter_frame([&] { enter_inline_frame(agent, vm, f, request); });
     };
 
     // A getter or setter found through the cache runs in this loop; false
@@ -831,7 +835,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::Yield:
             case Instruction::YieldValue: {
                 ip += 1;
-                if (vm.depth != 0) {
+                if (vm.depth != 0 && !in_generator_step_frame(agent)) {
                     // Only a resumed generator's frame may yield to its
                     // in-loop caller; any other frame ends the run.
                     unwind_all();
@@ -840,6 +844,33 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (!vm.result) panic("interpreter: a yield without a value");
                 Value v = *vm.result;
                 vm.result.reset();
+                if (vm.depth != 0) {
+                    // The stepping code continues after its step with the
+                    // value; yield* hands on its inner result, read as a
+                    // step reads one.
+                    uint32_t carried = carried_budget();
+                    vm.ip = ip;
+                    const uint32_t target = yield_from_generator_frame(agent, vm, f);
+                    reload_frame(carried);
+                    if (Instruction(op) == Instruction::YieldValue) {
+                        vm.result = v;
+                        continue;
+                    }
+                    sync();
+                    auto step = delegated_step_result(agent, vm, v);
+                    f.reload_after_collection();
+                    if (!step) {
+                        if (route(step.error())) continue;
+                        return finish(thrown(step.error().value));
+                    }
+                    if (*step) {
+                        vm.result = **step;
+                    } else {
+                        vm.result.reset();
+                        jump(target);
+                    }
+                    continue;
+                }
                 if (f.trace) std::fprintf(stderr, "Yielding value from function %s\n\n", debug_value(agent, v).c_str());
                 sync();
                 hand_back_budget(agent, vm);
@@ -1259,10 +1290,17 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::IteratorStepValue: {
                 // An array walked by index (its stored next element, or the
                 // end), a Map, Set or String iterator, a for-in walk that
-                // meets no script; a hole and every other entry go out of
-                // line.
+                // meets no script, a generator resumed as a frame of this
+                // loop; a hole and every other entry go out of line.
                 if (vm.iterator_stack.empty()) break;
                 VmIteratorRecord& top = vm.iterator_stack.back();
+                if (top.kind == VmIteratorKind::GenericIterator && top.iterator.tag() == Tag::Generator) {
+                    const uint32_t generator = generator_step_eligible(vm.iterator_stack, agent);
+                    if (generator == 0) break;
+                    ip += 5;
+                    enter_frame([&] { enter_generator_frame(agent, vm, f, generator, word); });
+                    continue;
+                }
                 const QuickStep quick = top.kind == VmIteratorKind::ArrayValues ? array_values_quick_step(agent, top)
                                                                                 : quick_step_value(agent, top);
                 if (quick.kind == QuickStep::Kind::Full) break;
