@@ -212,25 +212,50 @@ struct Scaled {
     bool integer;
 };
 
-// floor(m * 2^a / 10^k) and whether it is exact, for m < 2^56, with
-// g * 2^-shift = 10^-k rounded up and 129 <= shift <= 133.
-inline Scaled scale(uint64_t m, const U128& g, int32_t shift, int32_t a, int32_t k) {
+// A 192-bit product, most significant word first.
+struct U192 {
+    uint64_t high, middle, low;
+};
+
+inline U192 multiply(uint64_t m, const U128& g) {
     const U128 low = multiply_64(m, g.lo);
     const U128 high = multiply_64(m, g.hi);
-    const uint64_t p1 = low.hi + high.lo;
-    const uint64_t p2 = high.hi + (p1 < low.hi ? 1 : 0);
-    // The product is p2:p1:low.lo; the value's integer part is the bits
-    // from `shift` up, and its fraction the bits below.
+    const uint64_t middle = low.hi + high.lo;
+    return {high.hi + (middle < low.hi ? 1 : 0), middle, low.lo};
+}
+
+inline U192 plus(const U192& a, const U128& g) {
+    const uint64_t low = a.low + g.lo;
+    const uint64_t carry = low < g.lo ? 1 : 0;
+    const uint64_t middle = a.middle + g.hi + carry;
+    const uint64_t carry2 = (middle < g.hi || (carry != 0 && middle == g.hi)) ? 1 : 0;
+    return {a.high + carry2, middle, low};
+}
+
+inline U192 minus(const U192& a, const U128& g) {
+    const uint64_t low = a.low - g.lo;
+    const uint64_t borrow = a.low < g.lo ? 1 : 0;
+    const uint64_t middle = a.middle - g.hi - borrow;
+    const uint64_t borrow2 = (a.middle < g.hi || (borrow != 0 && a.middle == g.hi)) ? 1 : 0;
+    return {a.high - borrow2, middle, low};
+}
+
+// floor(m * 2^a / 10^k) and whether it is exact, for m < 2^56, from the
+// exact product m * g, where g * 2^-shift = 10^-k rounded up and
+// 126 <= shift <= 129.
+inline Scaled scale(const U192& product, uint64_t m, int32_t shift, int32_t a, int32_t k) {
+    // The value's integer part is the product's bits from `shift` up, and
+    // its fraction the bits below.
     uint64_t n;
     uint64_t fraction_high;
     if (shift >= 128) {
-        n = p2 >> (shift - 128);
-        fraction_high = (p2 & ((uint64_t{1} << (shift - 128)) - 1)) | p1;
+        n = product.high >> (shift - 128);
+        fraction_high = (product.high & ((uint64_t{1} << (shift - 128)) - 1)) | product.middle;
     } else {
-        n = (p2 << (128 - shift)) | (p1 >> (shift - 64));
-        fraction_high = p1 & ((uint64_t{1} << (shift - 64)) - 1);
+        n = (product.high << (128 - shift)) | (product.middle >> (shift - 64));
+        fraction_high = product.middle & ((uint64_t{1} << (shift - 64)) - 1);
     }
-    if (fraction_high != 0 || low.lo >= m) [[likely]] return {n, false};
+    if (fraction_high != 0 || product.low >= m) [[likely]] return {n, false};
     // The true value lies in (n - 1, n]: an integer only if it is n.
     const int32_t twos = a - k;
     const bool twos_divide = twos >= 0 || std::countr_zero(m) >= -twos;
@@ -241,15 +266,6 @@ inline Scaled scale(uint64_t m, const U128& g, int32_t shift, int32_t a, int32_t
 }
 
 }  // namespace
-
-U128 multiply_64(uint64_t a, uint64_t b) {
-    const uint64_t a0 = static_cast<uint32_t>(a), a1 = a >> 32;
-    const uint64_t b0 = static_cast<uint32_t>(b), b1 = b >> 32;
-    const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-    // The middle column: at most three 32-bit parts, so no overflow.
-    const uint64_t middle = (p00 >> 32) + static_cast<uint32_t>(p01) + static_cast<uint32_t>(p10);
-    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | static_cast<uint32_t>(p00)};
-}
 
 PowerOfTen power_of_ten(int32_t p) {
     if (p < kLeastPower || p > kMostPower) platform::fatal_stop("json: power_of_ten: out of range");
@@ -300,8 +316,12 @@ Decimal shortest_decimal(double x) {
     const int32_t shift = -(a + power.binary_exponent);
     const bool ends_included = (c & 1) == 0;
 
-    const Scaled low = scale(4 * c - (closer_below ? 1 : 2), power.g, shift, a, k);
-    const Scaled high = scale(4 * c + 2, power.g, shift, a, k);
+    // One product, 4c * g; the others differ from it by g or 2g.
+    const U192 middle = multiply(4 * c, power.g);
+    const U192 upper = plus(plus(middle, power.g), power.g);
+    const U192 lower = closer_below ? minus(middle, power.g) : minus(minus(middle, power.g), power.g);
+    const Scaled low = scale(lower, 4 * c - (closer_below ? 1 : 2), shift, a, k);
+    const Scaled high = scale(upper, 4 * c + 2, shift, a, k);
     const auto above_low = [&](uint64_t v) {
         return v > low.floor || (v == low.floor && low.integer && ends_included);
     };
@@ -314,7 +334,9 @@ Decimal shortest_decimal(double x) {
 
     // 2x / 10^k: its floor's low bit says whether x / 10^k is past the
     // half; exact and odd means a tie.
-    const Scaled twice = scale(8 * c, power.g, shift, a, k);
+    const U192 doubled = {(middle.high << 1) | (middle.middle >> 63), (middle.middle << 1) | (middle.low >> 63),
+                          middle.low << 1};
+    const Scaled twice = scale(doubled, 8 * c, shift, a, k);
     const uint64_t below = twice.floor >> 1;
     const bool past_half = (twice.floor & 1) != 0 && (!twice.integer || (below & 1) != 0);
     uint64_t digits = below + (past_half ? 1 : 0);

@@ -5,6 +5,8 @@
 // a string's bytes, an escape), the string grows by doubling only when that
 // room is short, and it is cut to the bytes written at the end.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -82,11 +84,16 @@ char* put_exponent_digits(char* p, int32_t e) {
     return std::to_chars(p, p + 11, magnitude).ptr;
 }
 
+// Bytes that put_digits copies, whatever the count.
+constexpr size_t kDigitsCopied = 24;
+
 // Splits scientific to_chars text ("-1.25e-07") into its sign, digits and
 // decimal exponent.
 struct Scientific {
     bool negative = false;
-    char digits[24] = {};
+    // At most 18 digits; the room past them lets put_digits copy a fixed
+    // number of bytes from any of them.
+    char digits[48] = {};
     size_t count = 0;
     int32_t exponent = 0;
 };
@@ -110,18 +117,78 @@ Scientific split_scientific(const char* begin, const char* end) {
     return s;
 }
 
+// "00" to "99".
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Writes v < 10^8 as exactly eight digits, with leading zeros.
+inline void put_eight_digits(char* p, uint32_t v) {
+    const uint32_t high = v / 10000, low = v % 10000;
+    std::memcpy(p, &kDigitPairs[2 * (high / 100)], 2);
+    std::memcpy(p + 2, &kDigitPairs[2 * (high % 100)], 2);
+    std::memcpy(p + 4, &kDigitPairs[2 * (low / 100)], 2);
+    std::memcpy(p + 6, &kDigitPairs[2 * (low % 100)], 2);
+}
+
+// Writes v < 10^18 as exactly eighteen digits, with leading zeros.
+inline void put_eighteen_digits(char* p, uint64_t v) {
+    constexpr uint64_t k8 = 100000000, k16 = k8 * k8;
+    const uint32_t top = static_cast<uint32_t>(v / k16);
+    const uint64_t rest = v % k16;
+    std::memcpy(p, &kDigitPairs[2 * top], 2);
+    put_eight_digits(p + 2, static_cast<uint32_t>(rest / k8));
+    put_eight_digits(p + 10, static_cast<uint32_t>(rest % k8));
+}
+
+// The number of '0' bytes that end the `n` digits at p (which are not all
+// zeros).
+inline size_t trailing_zeros(const char* p, size_t n) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    size_t zeros = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        while (n - zeros >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p + n - zeros - 8, 8);
+            const uint64_t other = word ^ (kOnes * '0');  // zero bytes are '0's
+            if (other != 0) return zeros + static_cast<size_t>(std::countl_zero(other) / 8);
+            zeros += 8;
+        }
+    }
+    while (p[n - zeros - 1] == '0') ++zeros;
+    return zeros;
+}
+
 // Shortest digits that read back as x, nearest to x among equally short
 // ones.
 Scientific shortest_digits(double x) {
     Scientific s;
     s.negative = std::signbit(x);
     const detail::Decimal d = detail::shortest_decimal(std::fabs(x));
-    char* end = std::to_chars(s.digits, s.digits + sizeof s.digits, d.digits).ptr;
-    const int32_t length = static_cast<int32_t>(end - s.digits);
-    while (end[-1] == '0') --end;
-    s.count = static_cast<size_t>(end - s.digits);
-    s.exponent = d.exponent + length - 1;
+    // Eighteen digits hold every result (below 2^57).
+    char all[18 + kDigitsCopied];
+    put_eighteen_digits(all, d.digits);
+    size_t lead = 0;
+    while (all[lead] == '0') ++lead;
+    s.count = 18 - lead - trailing_zeros(all + lead, 18 - lead);
+    std::memcpy(s.digits, all + lead, kDigitsCopied);
+    s.exponent = d.exponent + static_cast<int32_t>(17 - lead);
     return s;
+}
+
+// Writes v < 10^16 in decimal at p, which has room for sixteen digits.
+inline char* put_unsigned(char* p, uint64_t v) {
+    char all[18 + 16];
+    put_eighteen_digits(all, v);
+    size_t lead = 0;
+    while (lead < 17 && all[lead] == '0') ++lead;
+    std::memcpy(p, all + lead, 16);
+    return p + (18 - lead);
 }
 
 // Writes the integral x (|x| >= 2^53 or so) in full at `p`: its mantissa's
@@ -154,13 +221,21 @@ char* put_integer_in_full(char* p, double x) {
     return p;
 }
 
+// Writes the first n (at most 18) of the digits at p, which has room for
+// kDigitsCopied: copying that many at once is cheaper than copying just n.
+inline char* put_digits(char* p, const char* digits, size_t n) {
+    std::memcpy(p, digits, kDigitsCopied);
+    return p + n;
+}
+
 // Writes x in the shorter of its positional and exponent forms at `p`, which
 // has kNumberBuffer bytes of room.
 char* put_number(char* p, double x) {
     if (!std::isfinite(x)) return put(p, "null");
     if (x == std::floor(x) && std::fabs(x) < 1e15) {
         const int64_t i = static_cast<int64_t>(x);  // -0.0 becomes 0
-        return std::to_chars(p, p + 24, i).ptr;
+        if (i < 0) *p++ = '-';
+        return put_unsigned(p, static_cast<uint64_t>(i < 0 ? -i : i));
     }
     const Scientific s = shortest_digits(x);
     const char* digits = s.digits;
@@ -187,7 +262,7 @@ char* put_number(char* p, double x) {
         *p++ = digits[0];
         if (k > 1) {
             *p++ = '.';
-            p = put(p, std::string_view(digits + 1, count - 1));
+            p = put_digits(p, digits + 1, count - 1);
         }
         *p++ = 'e';
         return put_exponent_digits(p, e);
@@ -198,14 +273,14 @@ char* put_number(char* p, double x) {
         *p++ = '.';
         const size_t zeros = static_cast<size_t>(-e - 1);
         std::memset(p, '0', zeros);
-        return put(p + zeros, std::string_view(digits, count));
+        return put_digits(p + zeros, digits, count);
     }
     if (k > e + 1) {
         const size_t whole = static_cast<size_t>(e) + 1;
         if (s.negative) *p++ = '-';
-        p = put(p, std::string_view(digits, whole));
+        p = put_digits(p, digits, whole);
         *p++ = '.';
-        return put(p, std::string_view(digits + whole, count - whole));
+        return put_digits(p, digits + whole, count - whole);
     }
     // An integer past the digits of the shortest form: written in full with
     // the double's own digits (2^60 is 1152921504606846976).
