@@ -5,6 +5,7 @@
 // completes it and unwinds into the stepping code's handlers.
 #include <cstdio>
 #include <iterator>
+#include <typeinfo>
 #include <utility>
 
 #include "korva/korva_vm/base/panic.h"
@@ -33,16 +34,20 @@ bool is_suspended(uint32_t state) {
     return state == uint32_t(GeneratorState::SuspendedStart) || state == uint32_t(GeneratorState::SuspendedYield);
 }
 
+// The record is of the final type the interpreter makes; its type is
+// compared, not searched.
 SuspendedVmState& saved_state(SuspendedVm& state) {
-    auto* record = dynamic_cast<SuspendedVmState*>(state.get());
-    if (!record) panic("interpreter: a suspended machine that the interpreter did not make");
-    return *record;
+    SuspendedMachine* machine = state.get();
+    if (!machine || typeid(*machine) != typeid(SuspendedVmState))
+        panic("interpreter: a suspended machine that the interpreter did not make");
+    return static_cast<SuspendedVmState&>(*machine);
 }
 
 // The entries of `from` above `height` move, in order, to the end of `to`.
 template <class T>
-void move_entries(std::vector<T>& from, size_t height, std::vector<T>& to) {
-    if (from.size() <= height) return;
+inline void move_entries(std::vector<T>& from, size_t height, std::vector<T>& to) {
+    if (from.size() <= height) [[likely]]
+        return;
     to.insert(to.end(), std::make_move_iterator(from.begin() + std::ptrdiff_t(height)),
               std::make_move_iterator(from.end()));
     from.resize(height);
@@ -111,7 +116,7 @@ void enter_generator_frame(Agent& agent, Vm& vm, RunningCode& running, uint32_t 
     slot.step_target = target;
     const uint32_t executable = g.executable;
     push_execution_context(agent, *g.context);
-    generator_at(agent, generator).context.reset();
+    g.context.reset();
     switch_to_code(agent, vm, running, executable);
     vm.ip = resume_at;
     vm.result = Value::undefined();
@@ -134,10 +139,11 @@ uint32_t yield_from_generator_frame(Agent& agent, Vm& vm, RunningCode& running) 
     move_entries(vm.iterator_stack, slot.iterator_height, state.iterator_stack);
     move_entries(vm.exception_handler_stack, vm.handler_base, state.exception_handler_stack);
     state.ip = vm.ip;
-    generator_at(agent, slot.generator).context = running_context(agent);
+    // The frame's end touches no generator record.
+    GeneratorRecord& g = generator_at(agent, slot.generator);
+    g.context = running_context(agent);
 
     EndedFrame ended = end_inline_frame(agent, vm, running);
-    GeneratorRecord& g = generator_at(agent, ended.generator);
     g.vm = std::move(ended.generator_state);
     g.state = uint32_t(GeneratorState::SuspendedYield);
     restore_reference(vm, ended.reference_pushed);
