@@ -52,8 +52,24 @@ QuickStep ObjectPropertiesIteratorRecord::try_step(Agent& agent) {
             if (!keys) panic("internal error: entered unreachable code: the keys of an object without a trap");
             remaining_keys = reversed_string_keys(*keys);
         }
+        // On the last object of the chain nothing is looked up in the
+        // visited keys afterwards: its keys are not recorded, and only an
+        // enumerable one is looked up, after its property is read (which
+        // runs nothing here); the keys given are the same.
+        const bool last_object = inherited && !Object::internal_prototype(agent, object);
         while (!remaining_keys->empty()) {
             const PropertyKey key = remaining_keys->back();
+            if (last_object) {
+                TryResult<std::optional<PropertyDescriptor>> own = Object::try_get_own_property(agent, object, key);
+                if (!own) return QuickStep::full();
+                remaining_keys->pop_back();
+                if (!*own) return QuickStep::error(own->error().value);
+                if (!**own || !(**own)->enumerable) continue;
+                for (PropertyKey k : pending_keys) record_visited(agent, *this, k);
+                pending_keys.clear();
+                if (visited_set(agent, *this).contains(agent, key)) continue;
+                return QuickStep::of(key.to_value(agent));
+            }
             if (inherited) {
                 for (PropertyKey k : pending_keys) record_visited(agent, *this, k);
                 pending_keys.clear();

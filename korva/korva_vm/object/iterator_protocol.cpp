@@ -8,6 +8,7 @@
 #include "korva/korva_vm/object/proxy.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/heap/properties.h"
+#include "korva/korva_vm/heap/shapes.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/string/strings.h"
 
@@ -147,7 +148,18 @@ bool is_array_iteration_intact(Agent& agent, Value array) {
     if (array.tag() != Tag::Array) return false;
     Value values = realm_intrinsic(current_realm_record(agent), RealmIntrinsic::ArrayPrototypeValues);
     if (values.is_empty()) return false;
-    TryGetResult r = Object::try_get(agent, array, well_known_key(WellKnownSymbol::Iterator), array);
+    // An array without a backing object has no own named properties and
+    // the running realm's %Array.prototype% as its prototype; the named
+    // properties of that one, and its prototype, are its backing object's,
+    // an ordinary object read through the key's lookup cache.
+    const PropertyKey key = well_known_key(WellKnownSymbol::Iterator);
+    const Value prototype = default_prototype(current_realm_record(agent), ProtoIntrinsic::Array);
+    const uint32_t holder = Object::backing_object(agent, array) == 0 && prototype.tag() == Tag::Array
+                                ? Object::backing_object(agent, prototype)
+                                : 0;
+    TryGetResult r = holder != 0 ? Object::try_get(agent, OrdinaryObject::value_of(holder), key, array,
+                                                   agent.heap.lookup_caches.cache_for_key(agent, key))
+                                 : Object::try_get(agent, array, key, array);
     if (r.kind != TryGetResult::Kind::Value || !r.value.same_handle(values)) return false;
     return is_array_iterator_next_intact(agent);
 }

@@ -81,6 +81,26 @@ TEST_F(IterationFastPaths, AReplacedArrayIteratorMethodIsCalled) {
     });
 }
 
+TEST_F(IterationFastPaths, TheIteratorMethodIsFoundAlongTheArraysChain) {
+    run_cases({
+        {"an array's own method", "var a = [1]; a[Symbol.iterator] = function* () { yield 'own'; }; [...a].join()",
+         "own"},
+        {"an array with another prototype",
+         "var a = [1, 2]; Object.setPrototypeOf(a, {*[Symbol.iterator]() { yield 'p'; }}); [...a].join()", "p"},
+        {"a method deleted from Array.prototype",
+         "var saved = Array.prototype[Symbol.iterator]; delete Array.prototype[Symbol.iterator]; var s; "
+         "try { for (var x of [1]); s = 'no error'; } catch (e) { s = e.name; } s",
+         "TypeError"},
+        {"a method inherited from Object.prototype",
+         "Object.prototype[Symbol.iterator] = function* () { yield 'o'; }; [...[1, 2]].join()", "o"},
+        {"the method put back", "Array.prototype[Symbol.iterator] = saved; [...[1, 2]].join()", "1,2"},
+        {"a getter on Array.prototype",
+         "var got = 0; Object.defineProperty(Array.prototype, Symbol.iterator, {get() { got++; return saved; }, "
+         "configurable: true}); [...[1, 2]].join() + ':' + got",
+         "1,2:1"},
+    });
+}
+
 TEST_F(IterationFastPaths, ScriptMadeArrayIteratorsStepTheArray) {
     run_cases({
         {"values, entries and keys",
@@ -169,6 +189,20 @@ TEST_F(IterationFastPaths, ForInWalksThatChangeUnderTheLoop) {
          "aab"},
         {"a walk as the pattern of a default",
          "var s = ''; for (var [k = 'd'] in {ab: 1, '': 2}) s += k + ','; s", "a,d,"},
+    });
+}
+
+// Enumerable keys at the end of the chain, on Object.prototype.
+TEST_F(IterationFastPaths, ForInKeysOfTheLastPrototypeAreShadowed) {
+    run_cases({
+        {"an own key hides the same key of the last prototype",
+         "Object.prototype.y = 1; Object.prototype.w = 1; var s = ''; for (var k in {y: 2, z: 3}) s += k; s", "yzw"},
+        {"a non-enumerable own key hides it too",
+         "var o = {}; Object.defineProperty(o, 'y', {value: 0}); var s = ''; for (var k in o) s += k; s", "w"},
+        {"a key of a middle prototype hides it",
+         "var o = Object.create({w: 0, v: 0}); var s = ''; for (var k in o) s += k; s", "wvy"},
+        {"a null-prototype object has no last prototype",
+         "var o = Object.create(null); o.a = 1; o.y = 2; var s = ''; for (var k in o) s += k; s", "ay"},
     });
 }
 
