@@ -1251,7 +1251,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 const uint32_t cache = f.cache(b);
                 switch (cached_ordinary_write(agent, object, cache, *vm.result)) {
                     case CachedWrite::Written: break;
-                    case CachedWrite::Absent:
+                    case CachedWrite::Add:
                         if (add_property_through_cache(agent, object, PropertyKey::from_string(f.constant(a)),
                                                        *vm.result, cache))
                             break;
@@ -1276,7 +1276,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 const uint32_t cache = f.cache(b);
                 const CachedWrite outcome = cached_ordinary_write(agent, object.heap_index(), cache, *vm.result);
                 if (outcome == CachedWrite::NotHandled) break;
-                if (outcome == CachedWrite::Absent &&
+                if (outcome == CachedWrite::Add &&
                     (!f.constant(a).is_string() ||
                      !add_property_through_cache(agent, object.heap_index(), PropertyKey::from_string(f.constant(a)),
                                                  *vm.result, cache)))

@@ -159,11 +159,34 @@ inline uint32_t global_site_environment(Agent& agent, BindingSitePart site, Valu
 bool try_put_value_at_global_site(Agent& agent, BindingSitePart site, const std::optional<Reference>& reference,
                                   Value name, Value value);
 
-enum class CachedWrite : uint8_t { Written, Absent, NotHandled };
+enum class CachedWrite : uint8_t { Written, Add, NotHandled };
+
+// Whether the holder a cache way names keeps a writable data property at
+// `slot`: a write to a receiver that only inherits it then adds an own
+// property.
+inline bool holder_slot_writable_data(Agent& agent, Value holder, uint32_t slot) {
+    if (holder.tag() != Tag::Object) return false;
+    const OrdinaryObject* h = ordinary_record(agent, holder.heap_index());
+    if (!h) return false;
+    const uint32_t shape = h->shape & ~kNonExtensibleBit;
+    const auto& shapes = agent.heap.shapes.records;
+    if (shape == 0 || shape > shapes.size()) return false;
+    const ObjectShapeRecord& s = shapes[shape - 1];
+    if (slot >= s.key_count || is_empty_class(s.values_class)) return false;
+    ElementArray& values = agent.heap.elements.values(s.values_class);
+    Value* base;
+    uint64_t room;
+    if (!values.slots.locate(h->values, base, room) || slot >= room || base[slot].is_empty()) return false;
+    if (!values.has_descriptors_bit(h->values)) return true;
+    ElementsVector v{s.key_count, h->values, s.values_class, 1};
+    std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(v, slot);
+    return !d || d->writable();
+}
 
 // A cached write of an own writable data property of an ordinary object,
-// in place; Absent when the cache knows the key to be missing along the
-// whole chain for the object's shape.
+// in place; Add when the object must gain the key as a new own property:
+// the cache knows it missing along the whole chain for the object's shape,
+// or found as a writable data property on a prototype.
 inline CachedWrite cached_ordinary_write(Agent& agent, uint32_t object, uint32_t cache, Value value) {
     const OrdinaryObject* o = ordinary_record(agent, object);
     if (!o) return CachedWrite::NotHandled;
@@ -172,8 +195,12 @@ inline CachedWrite cached_ordinary_write(Agent& agent, uint32_t object, uint32_t
     CacheWay at = find_cache_way(caches, cache, shape);
     if (at.record == 0) return CachedWrite::NotHandled;
     const uint16_t slot = caches.records[at.record - 1].way[at.way];
-    if (slot & kWayAbsent) return CachedWrite::Absent;
-    if (slot & (kWayCustom | kWayOnHolder)) return CachedWrite::NotHandled;
+    if (slot & kWayAbsent) return CachedWrite::Add;
+    if (slot & kWayCustom) return CachedWrite::NotHandled;
+    if (slot & kWayOnHolder)
+        return holder_slot_writable_data(agent, caches.holders[at.record - 1][at.way], slot & kWayOffsetMask)
+                   ? CachedWrite::Add
+                   : CachedWrite::NotHandled;
     const ObjectShapeRecord& s = agent.heap.shapes.records[shape - 1];
     if (slot >= s.key_count || is_empty_class(s.values_class)) return CachedWrite::NotHandled;
     ElementArray& values = agent.heap.elements.values(s.values_class);
@@ -191,8 +218,8 @@ inline CachedWrite cached_ordinary_write(Agent& agent, uint32_t object, uint32_t
 }
 
 // Adds `key` with `value` as a new writable, enumerable, configurable own
-// property of an extensible ordinary object whose shape the cache marks
-// absent, and records the new shape's own way; false when the object is
+// property of an extensible ordinary object for whose shape the cache
+// answers Add, and records the new shape's own way; false when the object is
 // not extensible or the addition failed (nothing changed then).
 bool add_property_through_cache(Agent& agent, uint32_t object, PropertyKey key, Value value, uint32_t cache);
 

@@ -696,9 +696,18 @@ JsResult<> cached_property_write(Agent& agent, Vm& vm, uint32_t handle, ColdInst
                        : slot_at(vm, operands_cd(agent, handle, vm).first);
     Value value = take_result(vm);
     if (object.tag() == Tag::Object) {
-        switch (cached_ordinary_write(agent, object.heap_index(), cache, value)) {
+        CachedWrite outcome = cached_ordinary_write(agent, object.heap_index(), cache, value);
+        if (outcome == CachedWrite::NotHandled &&
+            find_cache_way(agent.heap.lookup_caches, cache, cached_shape_of(agent, object.heap_index())).record == 0) {
+            // No way for this shape yet: the garbage-free lookup records
+            // one (own, on a holder, or absent along the chain), so that an
+            // addition to a fresh object goes through the cache from now on.
+            (void)Object::try_get(agent, object, key, object, cache);
+            outcome = cached_ordinary_write(agent, object.heap_index(), cache, value);
+        }
+        switch (outcome) {
             case CachedWrite::Written: return {};
-            case CachedWrite::Absent:
+            case CachedWrite::Add:
                 if (add_property_through_cache(agent, object.heap_index(), key, value, cache)) return {};
                 break;
             case CachedWrite::NotHandled: break;

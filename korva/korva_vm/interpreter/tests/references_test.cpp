@@ -276,7 +276,7 @@ TEST_F(ReferencesTest, CachedWritesOverwriteAddAndRefuseOnTheirPaths) {
     // the new shape then hits.
     Value fresh = object();
     EXPECT_TRUE(read(fresh, "n").is_undefined());
-    EXPECT_EQ(cached_ordinary_write(agent, fresh.heap_index(), cache("n"), Value::integer(1)), CachedWrite::Absent);
+    EXPECT_EQ(cached_ordinary_write(agent, fresh.heap_index(), cache("n"), Value::integer(1)), CachedWrite::Add);
     ok(write(fresh, "n", Value::integer(3)));
     EXPECT_EQ(own(fresh, "n").signed_payload(), 3);
     EXPECT_EQ(hit(fresh.heap_index(), cache("n"))->signed_payload(), 3);
@@ -290,6 +290,46 @@ TEST_F(ReferencesTest, CachedWritesOverwriteAddAndRefuseOnTheirPaths) {
     strict(true);
     EXPECT_EQ(thrown(write(ro, "r", Value::integer(2))).rfind("Could not set property 'r'", 0), 0u);
     EXPECT_EQ(own(ro, "r").signed_payload(), 1);
+    EXPECT_FALSE(vm.result.has_value());
+}
+
+// o.p = v where p is a data property of o's prototype: a writable one is
+// shadowed by a new own property (through the cache from the first write on,
+// without any read first), a read-only one refuses, and so does a receiver
+// that is not extensible; the prototype keeps its value throughout.
+TEST_F(ReferencesTest, WritesOfInheritedDataPropertiesShadowThemThroughTheCache) {
+    Value proto = object();
+    define(proto, "x", Value::integer(1));
+    define(proto, key("ro"), Value::integer(2), false);
+    Value first = object(proto), second = object(proto);
+    ok(write(first, "x", Value::integer(10)));
+    EXPECT_EQ(cached_ordinary_write(agent, second.heap_index(), cache("x"), Value::integer(20)), CachedWrite::Add);
+    ok(write(second, "x", Value::integer(20)));
+    EXPECT_EQ(own(first, "x").signed_payload(), 10);
+    EXPECT_EQ(own(second, "x").signed_payload(), 20);
+    EXPECT_EQ(own(proto, "x").signed_payload(), 1);
+    EXPECT_EQ(hit(second.heap_index(), cache("x"))->signed_payload(), 20);
+
+    strict(true);
+    Value third = object(proto);
+    EXPECT_EQ(thrown(write(third, "ro", Value::integer(3))).rfind("Could not set property 'ro'", 0), 0u);
+    EXPECT_EQ(cached_ordinary_write(agent, third.heap_index(), cache("ro"), Value::integer(3)), CachedWrite::NotHandled);
+    EXPECT_TRUE(own(third, "ro").is_empty());
+
+    // The prototype's property made read-only after the way was recorded.
+    Value fourth = object(proto);
+    define(proto, key("x"), Value::integer(1), false);
+    EXPECT_EQ(thrown(write(fourth, "x", Value::integer(4))).rfind("Could not set property 'x'", 0), 0u);
+    EXPECT_TRUE(own(fourth, "x").is_empty());
+
+    // A receiver that may not gain properties.
+    define(proto, "y", Value::integer(5));
+    Value open = object(proto), closed = object(proto);
+    ok(write(open, "y", Value::integer(6)));
+    ASSERT_TRUE(*Object::internal_prevent_extensions(agent, closed));
+    EXPECT_EQ(thrown(write(closed, "y", Value::integer(7))).rfind("Could not set property 'y'", 0), 0u);
+    EXPECT_TRUE(own(closed, "y").is_empty());
+    EXPECT_EQ(own(proto, "y").signed_payload(), 5);
     EXPECT_FALSE(vm.result.has_value());
 }
 
