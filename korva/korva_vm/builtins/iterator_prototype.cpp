@@ -116,14 +116,20 @@ JsResult<Value> iterator_prototype_reduce(Agent& agent, Value this_value, std::s
         counter = 1;
     }
     for (;; ++counter) {
-        RootScope step_scope(agent);
-        JsResult<std::optional<Value>> next = iterator_step_value(agent, it->record(agent));
-        if (!next) return fail(next.error());
-        if (!*next) return accumulator.get(agent);
-        Value call_arguments[3] = {accumulator.get(agent), **next, Value::integer(counter)};
-        JsResult<Value> result = call(agent, reducer_root.get(agent), Value::undefined(), call_arguments);
-        if (!result) return fail(iterator_close_with_error(agent, it->iterator.get(agent), result.error()));
-        accumulator.replace(agent, *result);
+        Value result_value;
+        {
+            RootScope step_scope(agent);
+            JsResult<std::optional<Value>> next = iterator_step_value(agent, it->record(agent));
+            if (!next) return fail(next.error());
+            if (!*next) return accumulator.get(agent);
+            Value call_arguments[3] = {accumulator.get(agent), **next, Value::integer(counter)};
+            JsResult<Value> result = call(agent, reducer_root.get(agent), Value::undefined(), call_arguments);
+            if (!result) return fail(iterator_close_with_error(agent, it->iterator.get(agent), result.error()));
+            result_value = *result;
+        }
+        // Outside the step's scope: a replace that has to root the value
+        // pushes its entry in the method's own scope, which outlives the loop.
+        accumulator.replace(agent, result_value);
     }
 }
 

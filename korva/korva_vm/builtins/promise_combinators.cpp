@@ -190,7 +190,7 @@ JsResult<Value> perform_promise_group(Agent& agent, const Prologue& p, uint8_t h
     if (!values) return values;
     const ScopedValue values_root = ScopedValue::scope(agent, *values);
     const uint32_t holder = create_promise_reaction(
-        agent, {PromiseCapabilityRecord{p.promise.get(agent).heap_index(), true},
+        agent, {PromiseCapabilityRecord{p.promise.get(agent).heap_index(), true, current_realm(agent)},
                 PromiseReactionHandler{holder_kind, *values, 1}, PromiseReactionType::Fulfill});
     const ScopedReaction holder_root = ScopedReaction::scope_record(agent, kRootPromiseReaction, holder);
     for (uint32_t index = 0;; ++index) {
@@ -255,7 +255,7 @@ JsResult<Value> promise_race(Agent& agent, Value this_value, std::span<Value> ar
         if (!input) return reject_after_iteration_error(agent, p, input.error(), false);
         const PromiseReactionHandler pass{kHandlerEmpty, Value::empty(), 0};
         perform_promise_then(agent, *input, pass, pass,
-                             PromiseCapabilityRecord{p.promise.get(agent).heap_index(), true});
+                             PromiseCapabilityRecord{p.promise.get(agent).heap_index(), true, current_realm(agent)});
     }
 }
 

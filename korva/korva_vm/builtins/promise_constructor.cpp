@@ -113,7 +113,7 @@ JsResult<Value> promise_prototype_then(Agent& agent, Value this_value, std::span
     if (this_value.tag() != Tag::Promise) return fail(type_error(agent, "'this' is not a promise"));
     const uint32_t derived = Promise::create(agent);
     perform_promise_then(agent, this_value.heap_index(), handler_of(argument(arguments, 0)),
-                         handler_of(argument(arguments, 1)), PromiseCapabilityRecord{derived, true});
+                         handler_of(argument(arguments, 1)), PromiseCapabilityRecord{derived, true, current_realm(agent)});
     return Promise::value_of(derived);
 }
 

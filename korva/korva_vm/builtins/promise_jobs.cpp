@@ -168,6 +168,8 @@ Job enqueue_promise_reaction_job(Agent& agent, uint32_t reaction, Value argument
         realm = agent.heap.generators.async_generators[HeapIndex<AsyncGeneratorKind>{r.handler.index}].realm;
     } else if (r.handler.kind == kHandlerPromiseGroupElement) {
         realm = group_element_realm(r.handler.function);
+    } else if (is_module_reaction_handler(r.handler.kind)) {
+        realm = module_reaction_realm(agent, r.handler.kind, r.handler.index);
     }
     Job job;
     job.reaction_slot = global_root_record(agent, kRootPromiseReactionKind, reaction);
@@ -341,6 +343,15 @@ JsResult<> run_job(Agent& agent, const Job& job) {
         auto result = run_handler(agent, r, argument);
         if (r.capability) {
             uint32_t derived = derived_root.get(agent).heap_index();
+            // The settle runs in the derived promise's realm: a job whose
+            // handler has no realm (an absent handler, an internal one) has
+            // no context of its own, and the reactions it queues need one.
+            const bool settle_context = r.capability->realm != 0;
+            if (settle_context) {
+                ExecutionContext context;
+                context.realm = r.capability->realm;
+                push_execution_context(agent, context);
+            }
             if (result) {
                 promise_resolve_function(agent, derived, r.capability->must_be_unresolved, *result);
             } else {
@@ -348,6 +359,7 @@ JsResult<> run_job(Agent& agent, const Job& job) {
                 if (p.state == PromiseState::Pending && !(r.capability->must_be_unresolved && p.already_resolved))
                     promise_reject(agent, derived, result.error().value);
             }
+            if (settle_context) pop_execution_context(agent);
         } else if (!result) {
             outcome = fail(result.error());
         }

@@ -23,8 +23,9 @@ namespace korva {
 // missing handler, 8 a combinator's element (`function` an Integer of the
 // element's position and its combinator's realm, `index` the group's
 // holder). Jobs of an async generator (kind 2) enter the generator's realm,
-// those of an element (kind 8) the combinator's; kinds 3..7 and 9 enter no
-// realm.
+// those of an element (kind 8) the combinator's, those of the module kinds
+// (5..7) the realm of the module they go on with; kinds 3, 4 and 9 enter no
+// realm. Settling a reaction's derived promise enters the capability's realm.
 //
 // A combinator's group is held by a reaction record that no promise lists
 // (kinds 10..12: all, allSettled, any): its capability is the result
@@ -62,9 +63,13 @@ inline constexpr uint8_t kHandlerPromiseGroupAll = 10;
 inline constexpr uint8_t kHandlerPromiseGroupAllSettled = 11;
 inline constexpr uint8_t kHandlerPromiseGroupAny = 12;
 
+// The derived promise a reaction settles. Settling it stands for a call of
+// its resolving function, which runs in the realm the promise was made in
+// (`realm`, 0: none recorded; the job's own context then serves).
 struct PromiseCapabilityRecord {
     uint32_t promise = 0;
     bool must_be_unresolved = false;
+    uint32_t realm = 0;
 };
 
 enum class PromiseReactionType : uint8_t { Fulfill = 0, Reject = 1 };

@@ -445,7 +445,10 @@ const KindRow kPromiseReactionRow = {
     [](const Heap& h, const Agent&) { return h.promises.reactions.size(); },
     [](Agent& a, uint32_t i, Marker& m) {
         const PromiseReactionRecord& r = a.heap.promises.reactions[HeapIndex<PromiseReactionKind>{i}];
-        if (r.capability) m.mark_index(KindPromise, r.capability->promise);
+        if (r.capability) {
+            m.mark_index(KindPromise, r.capability->promise);
+            m.mark_index(KindRealm, r.capability->realm);
+        }
         switch (r.handler.kind) {
             case kHandlerFunction: m.mark_value(r.handler.function); break;
             case kHandlerAwait: m.mark_index(KindAwaitReaction, r.handler.index); break;
@@ -467,7 +470,10 @@ const KindRow kPromiseReactionRow = {
     [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
         filter(a.heap.promises.reactions, bits, range);
         for (PromiseReactionRecord& r : a.heap.promises.reactions.items()) {
-            if (r.capability) maps.sweep_index(KindPromise, r.capability->promise);
+            if (r.capability) {
+                maps.sweep_index(KindPromise, r.capability->promise);
+                maps.sweep_index(KindRealm, r.capability->realm);
+            }
             switch (r.handler.kind) {
                 case kHandlerFunction: maps.sweep_value(r.handler.function); break;
                 case kHandlerAwait: maps.sweep_index(KindAwaitReaction, r.handler.index); break;

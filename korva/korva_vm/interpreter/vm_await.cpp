@@ -195,7 +195,7 @@ Value AsyncFromSync::continuation(Agent& agent, Value result, uint32_t promise, 
     // The close's job has no context; it calls return() in this realm.
     if (closes) on_rejected = PromiseReactionHandler{kHandlerAsyncFromSyncClose, iterator_root.get(agent), realm};
     const uint32_t p = promise_root.get(agent).heap_index();
-    perform_promise_then(agent, wrapper->heap_index(), on_fulfilled, on_rejected, PromiseCapabilityRecord{p, true});
+    perform_promise_then(agent, wrapper->heap_index(), on_fulfilled, on_rejected, PromiseCapabilityRecord{p, true, realm});
     return promise_root.get(agent);
 }
 

@@ -101,6 +101,9 @@ Value module_import_meta(Agent& agent, uint32_t module);
 // The reactions of the module code's own handler kinds (promise_records.h).
 bool is_module_reaction_handler(uint8_t kind);
 JsResult<Value> run_module_reaction(Agent& agent, uint8_t kind, uint32_t index, Value argument, bool rejected);
+// The realm such a reaction's job runs in: that of the module it goes on
+// with (linking, evaluating and settling need a running context).
+uint32_t module_reaction_realm(Agent& agent, uint8_t kind, uint32_t index);
 // The body of a module suspended at a top-level await.
 uint32_t module_compiled_bytecode(Agent& agent, uint32_t module);
 

@@ -264,6 +264,11 @@ bool is_module_reaction_handler(uint8_t kind) {
     return kind == kHandlerAsyncModule || kind == kHandlerDynamicImportLoaded || kind == kHandlerDynamicImportEvaluated;
 }
 
+uint32_t module_reaction_realm(Agent& agent, uint8_t kind, uint32_t index) {
+    const uint32_t module = kind == kHandlerAsyncModule ? index : dynamic_import(agent, index).module;
+    return source_text_module(agent, module).realm;
+}
+
 JsResult<Value> run_module_reaction(Agent& agent, uint8_t kind, uint32_t index, Value argument, bool rejected) {
     if (kind == kHandlerAsyncModule) {
         if (rejected) {

@@ -88,6 +88,11 @@ TEST_F(IteratorScripts, ReduceAndToArray) {
         {"counted([1, 2]).reduce(function(a, v, i) { return a + ':' + v + i; }, 's')", "s:10:21"},
         {"counted([]).reduce(function() {})", "throws TypeError: 'this' was done"},
         {"counted([]).reduce(function() {}, undefined)", "undefined"},
+        // The memo moves between values kept in the handle and heap values
+        // that need a root: each one stays readable on the next step.
+        {"counted([1, 2, 3, 4]).reduce(function(a, v) { return v == 1 ? 1 : v == 2 ? Symbol('s' + a)"
+         " : v == 3 ? a.description + 'x' : a + v; }, {})",
+         "s1x4"},
         {"try { counted([1]).reduce(1); } catch (e) { log += e.message; } log", "R'reducer' is not callable"},
         {"try { counted([1, 2]).reduce(function() { throw 5; }); } catch (e) { log += e; } log", "nnR5"},
         {"var a = counted([1, 2]).toArray(); (a instanceof Array) + ':' + a.length + a[0] + a[1] + ':' + log",

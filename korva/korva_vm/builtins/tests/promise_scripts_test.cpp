@@ -253,6 +253,14 @@ TEST_F(PromiseScripts, JobsRunWithoutAHostContext) {
              "0 | f:fulfilled;"},
             {"settle(Promise.any(iter([Promise.reject(1)])).catch(function(e) { return e.errors.length; })); 0",
              "0 | f:1;"},
+            // A reaction without a handler settles its derived promise in
+            // the realm that promise was made in: a promise that waits on it
+            // through its resolving functions finds a context to queue in.
+            {"settle(Promise.resolve().then(function() { return Promise.resolve(5).then().then(); })); 0",
+             "0 | f:5;"},
+            {"settle(Promise.resolve().then(function() { return Promise.reject(3).then(); })); 0", "0 | r:3;"},
+            {"settle(Promise.resolve().then(function() { return Promise.race(iter([Promise.resolve(7)])); })); 0",
+             "0 | f:7;"},
         },
         true);
 }

@@ -415,5 +415,30 @@ TEST_F(ModuleRunTest, StaticAndDynamicImportsOfCompiledModules) {
     EXPECT_EQ(error_message(agent, state(read("gone").heap_index()).value), "no such module");
 }
 
+// A host that keeps no context between jobs: the import's reactions go on
+// in its module's realm, so promises that follow the import through their
+// resolving functions settle too.
+TEST_F(ModuleRunTest, DynamicImportsSettleInJobsRunWithoutAContext) {
+    sources["./dep"] = "export const x = 40;";
+    sources["./throws"] = "throw 7;";
+    const uint32_t m = uint32_t(agent.heap.modules.modules.size());
+    uint32_t p = run("export const ok = new Promise(function(r) { r(import('./dep')); });"
+                     "export const bad = new Promise(function(r) { r(import('./throws')); });");
+    ASSERT_EQ(state(p).kind, PromiseStateView::Kind::Fulfilled) << error_message(agent, state(p).value);
+    std::vector<ExecutionContext> kept;
+    std::swap(kept, agent.execution_context_stack);
+    run_jobs();
+    std::swap(kept, agent.execution_context_stack);
+    auto read = [&](std::string_view name) {
+        auto v = ModuleEnvironment::lookup(agent, source_text_module(agent, m).environment, String::from_str(agent, name));
+        EXPECT_TRUE(v) << name;
+        return v.value_or(Value::undefined());
+    };
+    ASSERT_EQ(state(read("ok").heap_index()).kind, PromiseStateView::Kind::Fulfilled);
+    EXPECT_EQ(state(read("ok").heap_index()).value.tag(), Tag::Module);
+    ASSERT_EQ(state(read("bad").heap_index()).kind, PromiseStateView::Kind::Rejected);
+    EXPECT_EQ(state(read("bad").heap_index()).value.signed_payload(), 7);
+}
+
 }  // namespace
 }  // namespace korva
