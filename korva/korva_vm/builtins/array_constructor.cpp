@@ -63,7 +63,11 @@ JsResult<Value> array_constructor(Agent& agent, Value, std::span<Value> argument
         const double d = Number::to_f64(agent, len);
         if (!(d >= 0 && d <= double(UINT32_MAX)) || std::trunc(d) != d) return fail(invalid_array_length(agent));
         const uint32_t n = uint32_t(d);
-        return array_create(agent, n, n, proto);
+        // The holes are reserved at once up to the largest class but one;
+        // a longer array starts with no storage, as after a length
+        // assignment, and its storage grows as elements are written:
+        // reserving 2^32 - 1 slots would take tens of gigabytes.
+        return array_create(agent, n, n <= capacity(ElementArrayKey::E24) ? n : 0, proto);
     }
     if (arguments.size() > UINT32_MAX - 1) return fail(invalid_array_length(agent));
     const uint32_t n = uint32_t(arguments.size());

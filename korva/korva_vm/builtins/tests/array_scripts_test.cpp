@@ -55,10 +55,16 @@ TEST_F(ArrayScripts, Constructor) {
     });
 }
 
-TEST_F(ArrayScripts, ConstructorPastTheHeapLimit) {
-    // The length passes its check; the storage is then refused, never a crash.
-    const std::string r = eval("new Array(4294967295)");
-    EXPECT_EQ(r.rfind("throws RangeError", 0), 0u) << r;
+TEST_F(ArrayScripts, ConstructorOfTheLongestLengths) {
+    // Past the reserved classes the array starts without storage: the
+    // longest length is made at once and its elements are written as usual.
+    expect_cases({
+        {"var a = new Array(4294967295); a.length + ':' + (0 in a) + (4294967294 in a)", "4294967295:falsefalse"},
+        {"var a = new Array(4294967295); a[0] = 'x'; a[4294967294] = 'y'; a.length + ':' + a[0] + a[4294967294]",
+         "4294967295:xy"},
+        {"var a = new Array(16777217); a[16777216] = 1; a.push(2); a.length + ':' + a[16777216] + a[16777217]",
+         "16777218:12"},
+    });
 }
 
 TEST_F(ArrayScripts, FromAndOf) {
