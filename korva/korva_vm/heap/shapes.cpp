@@ -141,7 +141,7 @@ uint32_t LookupCaches::cache_for_key(Agent& agent, PropertyKey key) {
 void LookupCaches::insert_own(uint32_t cache, uint32_t shape, uint32_t slot) {
     if (slot > kWayOffsetMask) return;
     if (cache == 0 || cache > records.size()) panic("index out of bounds: a lookup cache handle");
-    for (uint32_t r = cache;;) {
+    for (uint32_t r = cache, walked = 1;; ++walked) {
         LookupCacheRecord& rec = records[r - 1];
         for (uint32_t w = 0; w < 4; ++w) {
             if (rec.shape[w] == shape) return;
@@ -154,6 +154,7 @@ void LookupCaches::insert_own(uint32_t cache, uint32_t shape, uint32_t slot) {
             }
         }
         if (rec.next == 0) {
+            if (walked >= kLookupChainRecordLimit) return;
             const uint32_t fresh = new_record();
             records[r - 1].next = fresh;
             records[fresh - 1].shape[0] = shape;
@@ -172,7 +173,7 @@ std::pair<uint32_t, uint32_t> LookupCaches::add_way(Heap& heap, PropertyKey key,
         by_key.reserve_one([&](const KeyEntry& e) { return key_hash(heap, key_of(e)); });
         by_key.insert(key_hash(heap, key), entry_of(key, record));
     }
-    for (;;) {
+    for (uint32_t walked = 1;; ++walked) {
         LookupCacheRecord& r = records[record - 1];
         for (uint32_t w = 0; w < 4; ++w)
             if (r.shape[w] == 0) {
@@ -183,6 +184,7 @@ std::pair<uint32_t, uint32_t> LookupCaches::add_way(Heap& heap, PropertyKey key,
                 return {record, w};
             }
         if (r.next == 0) {
+            if (walked >= kLookupChainRecordLimit) return {0, 0};
             uint32_t fresh = new_record();
             records[record - 1].next = fresh;
             record = fresh;

@@ -122,6 +122,12 @@ struct RecentLookupKey {
     uint32_t cache = 0;
 };
 
+// The records one key's chain grows to at most. A key seen on more shapes
+// than its chain holds is read the uncached way for the rest: every probe
+// walks the whole chain, so a chain that grew with each new shape of an
+// object gaining keys made each read cost as much as all the shapes before.
+inline constexpr uint32_t kLookupChainRecordLimit = 64;
+
 struct LookupCaches {
     std::vector<LookupCacheRecord> records;
     std::vector<std::array<Value, 4>> holders;  // parallel: the holder of each way, or kNoObject
@@ -143,13 +149,15 @@ struct LookupCaches {
     // first use.
     uint32_t cache_for_key(Agent& agent, PropertyKey key);
     // Records an own property at `slot` for receivers of `shape`, unless the
-    // chain has a way for that shape already; slots past 8191 are not cached.
+    // chain has a way for that shape already or is full; slots past 8191 are
+    // not cached.
     void insert_own(uint32_t cache, uint32_t shape, uint32_t slot);
 
     // The first record of a key's chain, 0 when it has none.
     uint32_t first_record(Heap& heap, PropertyKey key);
     // Adds a way for `shape` to the key's chain (a new record when the last
-    // one is full); answers the record index and the way.
+    // one is full); answers the record index and the way, or {0, 0} when the
+    // chain holds `kLookupChainRecordLimit` full records already.
     std::pair<uint32_t, uint32_t> add_way(Heap& heap, PropertyKey key, uint32_t shape, uint16_t way_word,
                                           Value holder);
 };

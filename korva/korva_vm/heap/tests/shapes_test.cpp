@@ -246,4 +246,32 @@ TEST_F(CacheFixture, WaysChainIntoNewRecords) {
     EXPECT_EQ(object_order(Value::unit(Tag::BuiltinProxyRevokerFunction), Value::unit(Tag::BuiltinProxyRevokerFunction)), 0);
 }
 
+// A key's chain stops at its record limit: shapes past it are not cached,
+// the ways it holds still answer, and a way emptied later is taken again.
+TEST(LookupChains, StopGrowingAtTheirLimit) {
+    Agent agent;
+    LookupCaches& caches = agent.heap.lookup_caches;
+    const uint32_t ways = kLookupChainRecordLimit * 4;
+    uint32_t first = 0;
+    for (uint32_t shape = 1; shape <= ways; ++shape) {
+        auto [r, w] = caches.add_way(agent.heap, key("k"), shape, uint16_t(shape % 100), kNoObject);
+        ASSERT_NE(r, 0u) << shape;
+        if (shape == 1) first = r;
+    }
+    const size_t records = caches.records.size();
+    EXPECT_EQ(caches.add_way(agent.heap, key("k"), ways + 1, 0, kNoObject), (std::pair<uint32_t, uint32_t>{0, 0}));
+    caches.insert_own(first, ways + 2, 0);
+    EXPECT_EQ(caches.records.size(), records);
+    uint32_t length = 0, last = 0;
+    for (uint32_t r = first; r != 0; r = caches.records[r - 1].next) ++length, last = r;
+    EXPECT_EQ(length, kLookupChainRecordLimit);
+    EXPECT_EQ(caches.records[last - 1].shape[3], ways);
+    // Another key has a chain of its own.
+    EXPECT_NE(caches.add_way(agent.heap, key("j"), ways + 1, 0, kNoObject).first, 0u);
+    caches.records[last - 1].shape[3] = 0;
+    caches.insert_own(first, ways + 3, 5);
+    EXPECT_EQ(caches.records[last - 1].shape[3], ways + 3);
+    EXPECT_EQ(caches.records[last - 1].way[3], 5);
+}
+
 }  // namespace
