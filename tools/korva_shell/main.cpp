@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     const uint32_t realm = host.create_shell_realm();
     const auto report = [&](korva::Value thrown, int status) {
         std::fflush(stdout);
-        std::cerr << host.uncaught_error_text(thrown) << std::endl;
+        std::cerr << korva::shell::one_line(host.uncaught_error_text(thrown)) << std::endl;
         return status;
     };
 
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
                            : run.outcome == Outcome::Resolution ? kExitResolution
                                                                 : kExitUncaught;
         if (run.error.is_empty()) {
-            std::cerr << run.text << std::endl;
+            std::cerr << korva::shell::one_line(run.text) << std::endl;
             return status;
         }
         return report(run.error, status);
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     if (strict) source = "\"use strict\";\n" + source;
     auto compiled = korva::script::compile_script(agent, source, realm);
     if (!compiled) {
-        std::cerr << korva::script::syntax_error_text(compiled.error()) << std::endl;
+        std::cerr << korva::shell::one_line(korva::script::syntax_error_text(compiled.error())) << std::endl;
         return kExitParse;
     }
     auto completion = korva::script::script_evaluation(agent, *compiled);

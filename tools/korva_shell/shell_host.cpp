@@ -239,6 +239,26 @@ ShellHost::ModuleRun ShellHost::run_module_file(const std::string& path, uint32_
     return finish(ModuleOutcome::Completed, Value::empty(), {});
 }
 
+std::string one_line(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
+                   (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+            out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string ShellHost::uncaught_error_text(Value thrown) {
     Agent& agent = *agent_;
     if (!thrown.is_object() && thrown.tag() != Tag::Symbol) {
@@ -256,14 +276,20 @@ std::string ShellHost::uncaught_error_text(Value thrown) {
     }
     RootScope roots(agent);
     const ScopedValue error = ScopedValue::scope(agent, thrown);
-    const auto text_of = [&](std::string_view key) -> std::string {
-        auto v = get(agent, error.get(agent), intrinsic_key(agent, key));
+    const auto text_of = [&](Value object, std::string_view key) -> std::string {
+        auto v = get(agent, object, intrinsic_key(agent, key));
         if (!v || v->is_undefined()) return {};
         auto s = to_string(agent, *v);
         return s ? text_for_message(agent, *s) : std::string();
     };
-    std::string name = text_of("name");
-    const std::string message = text_of("message");
+    std::string name = text_of(error.get(agent), "name");
+    const std::string message = text_of(error.get(agent), "message");
+    // An object without a name (an error class of a script's own, made
+    // without Error) is named after its constructor.
+    if (name.empty()) {
+        auto constructor = get(agent, error.get(agent), intrinsic_key(agent, "constructor"));
+        if (constructor && constructor->is_object()) name = text_of(*constructor, "name");
+    }
     if (name.empty()) name = "Error";
     if (outside) agent.execution_context_stack.pop_back();
     return message.empty() ? name : name + ": " + message;

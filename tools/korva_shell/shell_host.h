@@ -91,4 +91,9 @@ private:
 // The host of a running agent (its hooks' data).
 ShellHost& host_of(Agent& agent);
 
+// An error text as the one line the shell writes: line terminators (LF, CR,
+// U+2028, U+2029) in it are written as the escapes \n, \r, \u2028 and
+// \u2029.
+std::string one_line(std::string_view text);
+
 }  // namespace korva::shell

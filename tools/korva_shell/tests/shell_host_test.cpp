@@ -162,6 +162,31 @@ TEST_F(ShellHostTest, UncaughtErrorTexts) {
     EXPECT_EQ(host.uncaught_error_text(object), "Test262Error: Expected true");
     const Value bare = OrdinaryObject::value_of(create_empty_object(agent, Value::null()));
     EXPECT_EQ(host.uncaught_error_text(bare), "Error");
+    // Without a name of its own: the constructor's name, as the harness's
+    // error class has no "name".
+    const auto thrown = [&](std::string_view source) {
+        auto r = script::run_script(agent, realm, source);
+        EXPECT_FALSE(r) << source;
+        return r ? Value::undefined() : r.error().value;
+    };
+    EXPECT_EQ(host.uncaught_error_text(thrown("function Own(m) { this.message = m || ''; } throw new Own();")), "Own");
+    EXPECT_EQ(host.uncaught_error_text(thrown("function Own2(m) { this.message = m; } throw new Own2('m');")),
+              "Own2: m");
+    EXPECT_EQ(host.uncaught_error_text(thrown("var o = Object.create(null); o.message = 'x'; throw o;")), "Error: x");
+    EXPECT_EQ(host.uncaught_error_text(thrown("throw {constructor: 5};")), "Error");
+}
+
+// Error texts are written on one line, so the line a reader takes last is
+// the whole text.
+TEST(ShellErrorLines, LineTerminatorsAreEscaped) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"SyntaxError: Invalid Character `\n`", "SyntaxError: Invalid Character `\\n`"},
+        {"a\r\nb", "a\\r\\nb"},
+        {"x\xE2\x80\xA8y\xE2\x80\xA9z", "x\\u2028y\\u2029z"},
+        {"\xE2\x80\xA7 stays, and so does \xE2\x80", "\xE2\x80\xA7 stays, and so does \xE2\x80"},
+        {"", ""},
+    };
+    for (const auto& [text, written] : cases) EXPECT_EQ(one_line(text), written) << text;
 }
 
 // A folder of module files, removed at the end.
