@@ -532,7 +532,7 @@ double double_of(uint64_t b) {
 
 TEST(ShortestDigits, RandomBitPatternsMatchTheOracle) {
     std::mt19937_64 rng(kSeed ^ 0xB175);
-    for (int i = 0; i < 1'000'000; ++i) {
+    for (int i = 0; i < 2'000'000; ++i) {
         const double x = double_of(rng() & 0x7FFFFFFFFFFFFFFFull);
         if (!std::isfinite(x) || x == 0) continue;
         ASSERT_EQ(generated(x), nearest_shortest(x)) << std::hexfloat << x;
@@ -559,6 +559,49 @@ TEST(ShortestDigits, BinadeEdgesSubnormalsAndRangeEnds) {
         const double x = double_of(b);
         if (x == 0) continue;
         ASSERT_EQ(generated(x), nearest_shortest(x)) << std::hexfloat << x;
+    }
+}
+
+// The digits are checked against x exactly, without printf: D * 10^e reads
+// back as x, and x lies within half a unit of D's last digit, unless the
+// neighbour of D on x's side does not read back (near a power of two, where
+// the lower neighbour of x is closer than the upper one).
+void expect_nearest_exactly(double x) {
+    json::detail::Decimal d = json::detail::shortest_decimal(x);
+    for (; d.digits % 10 == 0; d.digits /= 10) ++d.exponent;
+    const std::string text = std::to_string(d.digits) + "e" + std::to_string(d.exponent);
+    ASSERT_EQ(std::strtod(text.c_str(), nullptr), x) << text;
+    uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    const int biased = static_cast<int>(b >> 52);
+    const uint64_t c = (b & ((1ull << 52) - 1)) | (biased == 0 ? 0 : 1ull << 52);
+    const int q = (biased == 0 ? 1 : biased) - 1075;
+    // 2x against (2D - 1) * 10^e and (2D + 1) * 10^e.
+    const TestBig twice_x = TestBig::of(2 * c);
+    // Below a lone 1 the digits of the same length are ten times finer
+    // (0.9, not 0).
+    const bool one = d.digits == 1;
+    const int below = one ? compare_exact(TestBig::of(19), 0, d.exponent - 1, twice_x, q, 0)
+                          : compare_exact(TestBig::of(2 * d.digits - 1), 0, d.exponent, twice_x, q, 0);
+    const int above = compare_exact(TestBig::of(2 * d.digits + 1), 0, d.exponent, twice_x, q, 0);
+    if (below <= 0 && above >= 0) return;
+    const std::string other_text = above < 0  ? std::to_string(d.digits + 1) + "e" + std::to_string(d.exponent)
+                                   : one      ? "9e" + std::to_string(d.exponent - 1)
+                                              : std::to_string(d.digits - 1) + "e" + std::to_string(d.exponent);
+    EXPECT_NE(std::strtod(other_text.c_str(), nullptr), x) << text << " is not the nearest: " << other_text;
+}
+
+TEST(ShortestDigits, DigitsAreTheNearestByExactArithmetic) {
+    for (int e = 0; e < 2047; ++e) {
+        for (uint64_t f : {0ull, 1ull, (1ull << 52) - 1}) {
+            const double x = double_of(static_cast<uint64_t>(e) << 52 | f);
+            if (x != 0) expect_nearest_exactly(x);
+        }
+    }
+    std::mt19937_64 rng(kSeed ^ 0xE4AC7);
+    for (int i = 0; i < 20000; ++i) {
+        const double x = double_of(rng() & 0x7FFFFFFFFFFFFFFFull);
+        if (std::isfinite(x) && x != 0) expect_nearest_exactly(x);
     }
 }
 
