@@ -91,6 +91,8 @@ class JsonValue {
 
   private:
     friend struct detail::TreeBuilder;
+    // Stops the process: a payload was read as the wrong kind.
+    [[noreturn]] static void wrong_kind(const char* message);
     void take_payload(JsonValue& other) noexcept;
     void drop_payload() noexcept;
     void release_deep_children() noexcept;
@@ -119,6 +121,29 @@ struct JsonValue::Entry {
     JsonString key;
     JsonValue value;
 };
+
+// The const accessors are inline: the writer and every reader call them
+// once per value.
+inline bool JsonValue::as_bool() const {
+    if (kind_ != JsonKind::boolean) wrong_kind("json: JsonValue::as_bool: the value is not a bool");
+    return bool_;
+}
+inline double JsonValue::as_number() const {
+    if (kind_ != JsonKind::number) wrong_kind("json: JsonValue::as_number: the value is not a number");
+    return number_;
+}
+inline std::string_view JsonValue::as_string() const {
+    if (kind_ != JsonKind::string) wrong_kind("json: JsonValue::as_string: the value is not a string");
+    return string_.view();
+}
+inline const JsonValue::Array& JsonValue::as_array() const {
+    if (kind_ != JsonKind::array) wrong_kind("json: JsonValue::as_array: the value is not an array");
+    return array_;
+}
+inline const JsonValue::Object& JsonValue::as_object() const {
+    if (kind_ != JsonKind::object) wrong_kind("json: JsonValue::as_object: the value is not an object");
+    return object_;
+}
 
 // Moves and destruction are inline: they run for every element that a
 // container's growth relocates.

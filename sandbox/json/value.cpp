@@ -139,44 +139,11 @@ void JsonValue::release_deep_children() noexcept {
     }
 }
 
-bool JsonValue::as_bool() const {
-    if (kind_ != JsonKind::boolean) {
-        platform::fatal_stop("json: JsonValue::as_bool: the value is not a bool");
-    }
-    return bool_;
-}
-
-double JsonValue::as_number() const {
-    if (kind_ != JsonKind::number) {
-        platform::fatal_stop("json: JsonValue::as_number: the value is not a number");
-    }
-    return number_;
-}
-
-std::string_view JsonValue::as_string() const {
-    if (kind_ != JsonKind::string) {
-        platform::fatal_stop("json: JsonValue::as_string: the value is not a string");
-    }
-    return string_.view();
-}
-
-const JsonValue::Array& JsonValue::as_array() const {
-    if (kind_ != JsonKind::array) {
-        platform::fatal_stop("json: JsonValue::as_array: the value is not an array");
-    }
-    return array_;
-}
+void JsonValue::wrong_kind(const char* message) { platform::fatal_stop(message); }
 
 JsonValue::Array& JsonValue::as_array() {
     untouched_ = false;
     return const_cast<Array&>(std::as_const(*this).as_array());
-}
-
-const JsonValue::Object& JsonValue::as_object() const {
-    if (kind_ != JsonKind::object) {
-        platform::fatal_stop("json: JsonValue::as_object: the value is not an object");
-    }
-    return object_;
 }
 
 JsonValue::Object& JsonValue::as_object() {

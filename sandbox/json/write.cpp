@@ -354,9 +354,13 @@ size_t first_room(const JsonValue& value) {
 // Writes without recursion: a work stack holds each open container and the
 // index of its next member, so a tree of any depth is safe to write.
 void write(const JsonValue& value, std::string& out) {
+    // An open container: the next of its elements or entries and the end
+    // of them, so that a step needs nothing of the container itself.
     struct Frame {
-        const JsonValue* container;
-        size_t next;
+        const void* next;
+        const void* end;
+        bool is_array;
+        bool first;
     };
     std::vector<Frame> stack;
     stack.reserve(32);
@@ -377,16 +381,20 @@ void write(const JsonValue& value, std::string& out) {
             case JsonKind::string:
                 p = put_escaped(sink, p, v->as_string());
                 break;
-            case JsonKind::array:
+            case JsonKind::array: {
                 p = sink.room(p, 1);
                 *p++ = '[';
-                stack.push_back(Frame{v, 0});
+                const JsonValue::Array& elements = v->as_array();
+                stack.push_back(Frame{elements.data(), elements.data() + elements.size(), true, true});
                 break;
-            case JsonKind::object:
+            }
+            case JsonKind::object: {
                 p = sink.room(p, 1);
                 *p++ = '{';
-                stack.push_back(Frame{v, 0});
+                const JsonValue::Object& entries = v->as_object();
+                stack.push_back(Frame{entries.data(), entries.data() + entries.size(), false, true});
                 break;
+            }
         }
         // The next member of the innermost open container, closing those
         // that are done.
@@ -397,26 +405,27 @@ void write(const JsonValue& value, std::string& out) {
                 return;
             }
             Frame& top = stack.back();
-            const bool is_array = top.container->is_array();
-            const size_t size = is_array ? top.container->as_array().size() : top.container->as_object().size();
             // A closing bracket or a comma.
             p = sink.room(p, 1);
-            if (top.next == size) {
-                *p++ = is_array ? ']' : '}';
+            if (top.next == top.end) {
+                *p++ = top.is_array ? ']' : '}';
                 stack.pop_back();
                 continue;
             }
-            if (top.next != 0) *p++ = ',';
-            if (is_array) {
-                v = &top.container->as_array()[top.next];
+            if (!top.first) *p++ = ',';
+            top.first = false;
+            if (top.is_array) {
+                const JsonValue* element = static_cast<const JsonValue*>(top.next);
+                top.next = element + 1;
+                v = element;
             } else {
-                const JsonValue::Entry& entry = top.container->as_object()[top.next];
-                p = put_escaped(sink, p, entry.key);
+                const JsonValue::Entry* entry = static_cast<const JsonValue::Entry*>(top.next);
+                top.next = entry + 1;
+                p = put_escaped(sink, p, entry->key);
                 p = sink.room(p, 1);
                 *p++ = ':';
-                v = &entry.value;
+                v = &entry->value;
             }
-            ++top.next;
         }
     }
 }
