@@ -142,8 +142,9 @@ std::string_view mode_name(RunMode mode) {
 }
 
 std::vector<RunMode> run_modes(const TestMetadata& m) {
-    if (m.has_flag("raw")) return {RunMode::Raw};
+    // A raw module is still read as a module, only without the harness.
     if (m.has_flag("module")) return {RunMode::Module};
+    if (m.has_flag("raw")) return {RunMode::Raw};
     if (m.has_flag("onlyStrict")) return {RunMode::Strict};
     if (m.has_flag("noStrict")) return {RunMode::Sloppy};
     return {RunMode::Sloppy, RunMode::Strict};

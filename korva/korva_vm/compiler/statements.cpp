@@ -1035,34 +1035,26 @@ StatementCompletion compile_block_ptr(CompileContext& ctx, const ast::BlockState
     return compile_block(ctx, *block);
 }
 
-// The var names of a catch body that its parameter forbids: a simple
-// parameter only those of for-of heads, a pattern every var name.
+// The var names of a catch body (for a pattern parameter, which no var of
+// its body may redeclare; a var, for-of heads included, may redeclare a
+// simple parameter and then names it).
 struct CatchVarScan : js_ast_visit::Visitor<CatchVarScan> {
-    bool pattern_parameter = false;
     std::vector<const ast::BindingIdentifier*> names;
     bool enter_Function(ast::Function&) { return false; }
     bool enter_ArrowFunctionExpression(ast::ArrowFunctionExpression&) { return false; }
     bool enter_Class(ast::Class&) { return false; }
-    bool enter_ForOfStatement(ast::ForOfStatement& f) {
-        if (f.left.raw() == uint8_t(ast::ForLeftTag::VariableDeclaration)) var_names(*f.left.as<ast::VariableDeclaration>());
-        return true;
-    }
     bool enter_VariableDeclaration(ast::VariableDeclaration& d) {
-        if (pattern_parameter) var_names(d);
+        if (d.kind == ast::VariableDeclarationKind::Var)
+            for (const ast::VariableDeclarator& decl : d.declarations) collect_bound_names(decl.id, names);
         return true;
-    }
-    void var_names(const ast::VariableDeclaration& d) {
-        if (d.kind != ast::VariableDeclarationKind::Var) return;
-        for (const ast::VariableDeclarator& decl : d.declarations) collect_bound_names(decl.id, names);
     }
 };
 
 constexpr std::string_view kCatchParameterRedeclared = "Identifier has already been declared as a catch parameter";
 
 bool catch_parameter_redeclared(const ast::CatchClause& clause) {
-    if (!clause.body) return false;
+    if (!clause.body || clause.param.pattern.tag == ast::BindingTag::Identifier) return false;
     CatchVarScan scan;
-    scan.pattern_parameter = clause.param.pattern.tag != ast::BindingTag::Identifier;
     for (ast::Statement& st : clause.body->body) scan.visit(st);
     if (scan.names.empty()) return false;
     bool found = false;

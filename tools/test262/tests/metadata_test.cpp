@@ -86,6 +86,7 @@ TEST(TestMetadata, ModesAndHarnessFilesFollowTheFlags) {
         {{"module", "onlyStrict"}, {RunMode::Module}, {"assert.js", "sta.js", "x.js"}},
         {{"async"}, {RunMode::Sloppy, RunMode::Strict}, {"assert.js", "sta.js", "doneprintHandle.js", "x.js"}},
         {{"raw", "noStrict"}, {RunMode::Raw}, {}},
+        {{"module", "raw"}, {RunMode::Module}, {}},
     };
     for (const Case& c : cases) {
         TestMetadata m;

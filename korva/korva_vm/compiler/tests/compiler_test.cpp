@@ -2076,18 +2076,20 @@ TEST(Classes, DeclarationsAndExports) {
     EXPECT_EQ(count(testing::instruction_names(e), "ResolveBinding"), 0u) << testing::disassemble(agent, e);
 }
 
-// A catch parameter redeclared by a for-of var (or any var, for a pattern
-// parameter) is an early error that fails the whole compilation.
+// A pattern catch parameter redeclared by a var of its body is an early
+// error that fails the whole compilation; a simple one may be redeclared by
+// any var, a for-of head's too.
 TEST(Statements, CatchParameterRedeclaredByVar) {
     struct Case {
         const char* source;
         bool error;
     };
     const Case cases[] = {
-        {"try {} catch (e) { for (var e of x); }", true},
-        {"try {} catch (e) { { for (var e of x) {} } }", true},
         {"try {} catch ([e]) { var e; }", true},
         {"try {} catch ({e}) { for (var e in x); }", true},
+        {"try {} catch ({a: [e]}) { { for (var e of x) {} } }", true},
+        {"try {} catch (e) { for (var e of x); }", false},
+        {"try {} catch (e) { { for (var e of x) {} } }", false},
         {"try {} catch (e) { var e; }", false},
         {"try {} catch (e) { for (var e in x); }", false},
         {"try {} catch (e) { for (var e; ;) break; }", false},

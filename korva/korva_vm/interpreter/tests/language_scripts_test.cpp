@@ -143,6 +143,19 @@ TEST(LanguageScriptsTest, DefaultsInAssignmentPatternsNameFunctions) {
 
 // Sloppy block functions: of two declarations in one block the second wins,
 // from the block's start on.
+// A var of a catch body that redeclares the simple parameter names the
+// parameter: a for-of head writes it, and the function's var stays unset.
+TEST(LanguageScriptsTest, CatchBodyVarsRedeclaringTheParameter) {
+    expect_cases({
+        {"var log = ''; (function() { try { throw 'x'; } catch (err) { log += err; for (var err of [2, 3]) log += err;"
+         " log += err; } log += typeof err; })(); log",
+         "x233undefined"},
+        {"var log = ''; (function() { try { throw 'x'; } catch (err) { for (var err in {k: 1}) log += err; log += err; }"
+         " })(); log",
+         "kk"},
+    });
+}
+
 TEST(LanguageScriptsTest, SloppyBlockFunctions) {
     expect_cases({
         {"var r; { r = f(); function f() { return 1; } function f() { return 2; } } r", "2"},
