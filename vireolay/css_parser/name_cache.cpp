@@ -7,7 +7,7 @@ namespace {
 
 constexpr size_t kFirstSlots = 64;
 // Past this many names the cache takes no more; the table still answers.
-constexpr uint32_t kMaxNames = 1u << 16;
+constexpr uint32_t kMaxNames = 1u << 14;
 // Names longer than this are looked up in the table each time.
 constexpr size_t kMaxNameBytes = 256;
 
@@ -31,6 +31,11 @@ uint32_t hash_name(std::string_view name) {
 
 }  // namespace
 
+NameCache& NameCache::for_thread() {
+  static thread_local NameCache cache;
+  return cache;
+}
+
 void NameCache::grow() {
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(old.empty() ? kFirstSlots : old.size() * 2, Slot{});
@@ -44,11 +49,11 @@ void NameCache::grow() {
 }
 
 StringId NameCache::intern(StringTable& names, std::string_view name) {
-  if (table_ != &names) {
+  if (table_ != string_id::serial(names)) {
     slots_.clear();
     bytes_.clear();
     used_ = 0;
-    table_ = &names;
+    table_ = string_id::serial(names);
   }
   if (name.empty() || name.size() > kMaxNameBytes) return string_id::intern(names, name);
   if (slots_.empty()) grow();

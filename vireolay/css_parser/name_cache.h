@@ -1,8 +1,8 @@
 #pragma once
 
-// Names interned while one context's style text is read (property names,
-// selector names): a name read again is found in a flat table of its own,
-// without the shared table's lock and lookup.
+// Names interned while style text is read (property names, selector
+// names): a name read again is found in a flat table of its own, without
+// the shared table's lock and lookup.
 
 #include <cstdint>
 #include <string>
@@ -19,6 +19,10 @@ class NameCache {
   // one table at a time: a call for another table empties it first.
   StringId intern(StringTable& names, std::string_view name);
 
+  // The calling thread's cache: names stay in it from one parse to the
+  // next (the table keeps them for the life of the process in any case).
+  static NameCache& for_thread();
+
  private:
   struct Slot {
     uint32_t hash = 0;
@@ -28,7 +32,7 @@ class NameCache {
   };
   void grow();
 
-  const StringTable* table_ = nullptr;
+  uint64_t table_ = 0;  // the serial of the table served; 0: none
   std::vector<Slot> slots_;  // a power of two in size, or empty
   std::string bytes_;
   uint32_t used_ = 0;

@@ -1,5 +1,6 @@
 #include "vireolay/string_id/string_table.h"
 
+#include <atomic>
 #include <limits>
 
 #include "vireolay/base/invariant.h"
@@ -111,4 +112,15 @@ uint32_t size(const StringTable& table) {
 
 ThreadGrowth thread_growth() { return t_growth; }
 
+uint64_t serial(const StringTable& table) { return table.serial_; }
+
 }  // namespace vireolay::string_id
+
+namespace vireolay {
+
+StringTable::StringTable() : serial_([] {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}()) {}
+
+}  // namespace vireolay

@@ -77,6 +77,10 @@ SharedText resolve(const StringTable& table, StringId id);
 // The number of names in the table.
 uint32_t size(const StringTable& table);
 
+// A number that no other table of the process has had, so that what is
+// kept for one table is never taken for another made at the same address.
+uint64_t serial(const StringTable& table);
+
 // The name of a built-in id (below names::kBuiltinCount); empty for any
 // other id. Reads a process-wide constant list: no table, no charge.
 std::string_view builtin_name(StringId id);
@@ -99,7 +103,7 @@ ThreadGrowth thread_growth();
 // exclusive lock; resolved texts are immutable and outlive the lock.
 class StringTable {
  public:
-  StringTable() = default;
+  StringTable();
   StringTable(const StringTable&) = delete;
   StringTable& operator=(const StringTable&) = delete;
 
@@ -107,6 +111,7 @@ class StringTable {
   friend StringId string_id::intern(StringTable&, std::string_view);
   friend SharedText string_id::resolve(const StringTable&, StringId);
   friend uint32_t string_id::size(const StringTable&);
+  friend uint64_t string_id::serial(const StringTable&);
 
   mutable std::mutex lock_;
   std::vector<SharedText> entries_;
@@ -116,6 +121,7 @@ class StringTable {
   };
   std::unordered_map<std::string, StringId, NameHash, std::equal_to<>> index_;
   uint32_t total_bytes_ = 0;
+  const uint64_t serial_;
 };
 
 }  // namespace vireolay

@@ -57,13 +57,14 @@ using css_parser::TokenText;
 void add_style_rule(Stylesheet& sheet, const TokenRule& rule, const TokenText& texts, std::string_view base_url,
                     SharedText& shared_base_url, SheetParseContext& context,
                     const std::shared_ptr<RuleMedia>& media, bool& may_import) {
+  css_parser::NameCache& name_cache = css_parser::NameCache::for_thread();
   css_selector::Counters counters;
   SelectorList selectors = css_selector::parse_selector_list(*context.environment.names, rule.prelude, texts, 0,
-                                                             context.document_mode, counters, &context.name_cache);
+                                                             context.document_mode, counters, &name_cache);
   if (selectors.empty()) return;
   auto style = std::make_shared<StyleRule>();
   css_parser::parse_declarations(style->store, context.environment, rule.block, texts, base_url,
-                                 &context.name_cache);
+                                 &name_cache);
   if (!shared_base_url) shared_base_url = std::make_shared<const std::string>(base_url);
   style->base_url = shared_base_url;
   for (SharedSelector& selector : selectors) {

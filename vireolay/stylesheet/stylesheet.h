@@ -39,9 +39,6 @@ struct SheetParseContext {
   // read so far.
   int32_t nesting = 0;
   int32_t imports = 0;
-  // Property and selector names already interned for the environment's
-  // table.
-  css_parser::NameCache name_cache;
 };
 
 // Blocks and imports nested deeper than this are skipped, so that a deep
@@ -56,7 +53,8 @@ struct Stylesheet {
   int32_t layer_depth = 0;
   uint32_t origin = 0;
 
-  // Appends the rules of `source` to `sheet`.
+  // Appends the rules of `source` to `sheet`. Property and selector names
+  // are interned through the calling thread's css_parser::NameCache.
   static void parse(Stylesheet& sheet, SheetSource source, std::string_view base_url,
                     SheetParseContext& context, std::shared_ptr<RuleMedia> media, bool top_level);
 };

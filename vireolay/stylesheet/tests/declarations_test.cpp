@@ -232,6 +232,14 @@ TEST(NameCache, GivesTheIdsOfTheTableItServes) {
     }
   }
   EXPECT_NE(string_id::intern(*first, "name-0"), string_id::intern(*second, "name-0"));
+  // A table made after another is gone, often at its address, is another
+  // table to the cache.
+  for (int round = 0; round < 4; ++round) {
+    first.reset();
+    first = string_id::new_table();
+    for (int i = 0; i <= round; ++i) string_id::intern(*first, "shift-" + std::to_string(i));
+    for (const std::string& name : names) EXPECT_EQ(cache.intern(*first, name), string_id::intern(*first, name)) << name;
+  }
 }
 
 TEST(RawValues, Validity) {
