@@ -1,5 +1,7 @@
 #include "vireolay/css_parser/token_rules.h"
 
+#include <utility>
+
 namespace vireolay::css_parser {
 namespace {
 
@@ -31,6 +33,24 @@ void append_component_values(std::span<const Token> records, const TokenText& te
     } else {
       append_component_values(records.subspan(i + 1, t.span - 1), texts, drop_whitespace, value.children);
     }
+  }
+}
+
+namespace {
+
+thread_local std::vector<Token> spare_records;
+// A larger list is given back rather than kept for the next reader.
+constexpr size_t kKeptRecords = 4096;
+
+}  // namespace
+
+TextRuleReader::TextRuleReader(std::string_view text) : tokenizer_(text), records_(std::exchange(spare_records, {})) {
+  records_.clear();
+}
+
+TextRuleReader::~TextRuleReader() {
+  if (records_.capacity() <= kKeptRecords && records_.capacity() > spare_records.capacity()) {
+    spare_records = std::move(records_);
   }
 }
 

@@ -30,7 +30,12 @@ struct TokenRule {
 // stay valid until the next rule is read.
 class TextRuleReader {
  public:
-  explicit TextRuleReader(std::string_view text) : tokenizer_(text) {}
+  // The record list keeps its room from one reader to the next on a
+  // thread (a reader made while another lives starts empty).
+  explicit TextRuleReader(std::string_view text);
+  ~TextRuleReader();
+  TextRuleReader(const TextRuleReader&) = delete;
+  TextRuleReader& operator=(const TextRuleReader&) = delete;
 
   // The next rule of a sheet (`top_level`: "<!--" and "-->" are skipped)
   // or of a block; none at the end of the text.

@@ -197,7 +197,7 @@ class SelectorReader {
   }
 
   SharedSelector complex(Level values);
-  bool compound(Level values, size_t& position, Selector& compound);
+  bool compound(Level values, size_t& position, size_t index);
   std::string_view namespace_prefix(Level values, size_t& position, bool& found) const;
   bool attribute(Level values, SimpleSelector& out);
   SimpleSelector pseudo_class(Level values, size_t& position);
@@ -466,21 +466,22 @@ SimpleSelector SelectorReader::pseudo_class(Level values, size_t& position) {
   return record;
 }
 
-// Reads a compound into `compound` (a new record); false when there is none.
-bool SelectorReader::compound(Level values, size_t& position, Selector& compound) {
+// Reads a compound into the new pending compound at `index` (whose place
+// moves while nested lists are read); false when there is none.
+bool SelectorReader::compound(Level values, size_t& position, size_t index) {
   size_t p = position;
   PendingSimple simple;
   bool has_prefix = false;
   const std::string_view ns = namespace_prefix(values, p, has_prefix);
   // No prefix, or an empty one, is the empty name: no lookup for it.
-  compound.namespace_ = ns.empty() ? names::kEmpty : intern_name(ns, true);
-  compound.tag = names::kEmpty;
+  const StringId namespace_id = ns.empty() ? names::kEmpty : intern_name(ns, true);
+  StringId tag = names::kEmpty;
   const Token& type = values.at(p);
   if (is_delim(type, '*')) {
-    compound.tag = names::kUniversal;
+    tag = names::kUniversal;
     p = values.next(p);
   } else if (type.kind == css_kind::kIdent) {
-    compound.tag = intern_name(text(type), true);
+    tag = intern_name(text(type), true);
     p = values.next(p);
   }
   for (;;) {
@@ -516,10 +517,13 @@ bool SelectorReader::compound(Level values, size_t& position, Selector& compound
       break;
     }
   }
-  if (compound.tag == names::kEmpty) {
+  if (tag == names::kEmpty) {
     if (simple.empty()) return false;
-    compound.tag = names::kUniversal;
+    tag = names::kUniversal;
   }
+  Selector& compound = pending_compounds[index];
+  compound.namespace_ = namespace_id;
+  compound.tag = tag;
   // A sheet keeps its compounds: no room beyond the simple selectors found.
   simple.take(compound.simple_selectors);
   position = p;
@@ -553,12 +557,9 @@ SharedSelector SelectorReader::complex(Level values) {
   PendingCompounds pending(pending_compounds.size());
   size_t p = 0;
   values.skip_whitespace(p);
-  {
-    // Nested selector lists in the compound use the entries above.
-    Selector first;
-    if (!compound(values, p, first)) return nullptr;
-    pending_compounds.push_back(std::move(first));
-  }
+  // Nested selector lists in a compound use the entries above it.
+  pending_compounds.emplace_back();
+  if (!compound(values, p, pending_compounds.size() - 1)) return nullptr;
   if (++counters_.running > kMaxCompounds) return nullptr;
   for (;;) {
     const size_t before = p;
@@ -579,11 +580,11 @@ SharedSelector SelectorReader::complex(Level values) {
       return nullptr;
     }
     if (pending_compounds.back().has_pseudo_element()) return nullptr;
-    Selector next;
-    if (!compound(values, p, next)) return nullptr;
+    const size_t index = pending_compounds.size();
+    pending_compounds.emplace_back();
+    if (!compound(values, p, index)) return nullptr;
     if (++counters_.running > kMaxCompounds) return nullptr;
-    next.combinator = combinator;
-    pending_compounds.push_back(std::move(next));
+    pending_compounds[index].combinator = combinator;
   }
   rewrite_inner_box();
   return make_block(pending);

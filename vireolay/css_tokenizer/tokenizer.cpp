@@ -386,7 +386,8 @@ bool Tokenizer::next_token(Token& out) {
   out.span = 1;
   out.number = 0;
   out.number_type = out.hash_is_id = out.text_escaped = 0;
-  skip_comments();
+  // Most tokens follow no comment: the call is made only before one.
+  if (pos_ + 1 < text_.size() && text_[pos_] == '/' && text_[pos_ + 1] == '*') skip_comments();
   start_ = pos_;
   const uint32_t c = consume();
   switch (c) {
