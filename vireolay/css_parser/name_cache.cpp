@@ -7,7 +7,7 @@ namespace {
 
 constexpr size_t kFirstSlots = 64;
 // Past this many names the cache takes no more; the table still answers.
-constexpr uint32_t kMaxNames = 1u << 14;
+constexpr uint32_t kMaxNames = 1u << 15;
 // Names longer than this are looked up in the table each time.
 constexpr size_t kMaxNameBytes = 256;
 

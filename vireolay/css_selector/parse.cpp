@@ -163,7 +163,13 @@ class SelectorReader {
                  css_parser::NameCache* cache)
       : names_(names), texts_(texts), case_mode_(case_mode), counters_(counters), cache_(cache) {}
 
-  SelectorList list(std::span<const Token> records, uint32_t flags);
+  SelectorList list(std::span<const Token> records, uint32_t flags) {
+    SelectorList out;
+    list_into(records, flags, out);
+    return out;
+  }
+  // The same into `out` (emptied first; left empty when the list fails).
+  void list_into(std::span<const Token> records, uint32_t flags, SelectorList& out);
 
  private:
   std::string_view text(const Token& t) const { return texts_.text(t); }
@@ -590,8 +596,8 @@ SharedSelector SelectorReader::complex(Level values) {
   return make_block(pending);
 }
 
-SelectorList SelectorReader::list(std::span<const Token> records, uint32_t flags) {
-  SelectorList out;
+void SelectorReader::list_into(std::span<const Token> records, uint32_t flags, SelectorList& out) {
+  out.clear();
   // Each top-level comma ends one complex selector; the parts are read in
   // place.
   const Level all{records};
@@ -615,14 +621,16 @@ SelectorList SelectorReader::list(std::span<const Token> records, uint32_t flags
       }
     }
     if (!selector) {
-      if ((flags & kForgiving) == 0) return {};
+      if ((flags & kForgiving) == 0) {
+        out.clear();
+        return;
+      }
     } else {
       out.push_back(std::move(selector));
     }
     if (end >= all.size()) break;
     begin = end + 1;
   }
-  return out;
 }
 
 }  // namespace
@@ -631,6 +639,12 @@ SelectorList parse_selector_list(StringTable& names, std::span<const Token> reco
                                  uint32_t flags, uint8_t case_mode, Counters& counters,
                                  css_parser::NameCache* cache) {
   return SelectorReader(names, texts, case_mode, counters, cache).list(records, flags);
+}
+
+void parse_selector_list_into(StringTable& names, std::span<const Token> records, const TokenText& texts,
+                              uint32_t flags, uint8_t case_mode, Counters& counters, css_parser::NameCache* cache,
+                              SelectorList& out) {
+  SelectorReader(names, texts, case_mode, counters, cache).list_into(records, flags, out);
 }
 
 SelectorList parse(StringTable& names, std::string_view text, uint8_t case_mode, uint32_t flags) {

@@ -146,6 +146,11 @@ inline constexpr uint32_t kNoPseudoElements = 2;
 SelectorList parse_selector_list(StringTable& names, std::span<const css_tokenizer::Token> records,
                                  const css_tokenizer::TokenText& texts, uint32_t flags, uint8_t case_mode,
                                  Counters& counters, css_parser::NameCache* cache = nullptr);
+// The same into `out`, whose room is reused (emptied first; empty when the
+// list is invalid).
+void parse_selector_list_into(StringTable& names, std::span<const css_tokenizer::Token> records,
+                              const css_tokenizer::TokenText& texts, uint32_t flags, uint8_t case_mode,
+                              Counters& counters, css_parser::NameCache* cache, SelectorList& out);
 
 // Writes every compound's counters; the rightmost holds the selector's
 // specificity. Left compounds shared with another holder are copied first.

@@ -59,8 +59,19 @@ void add_style_rule(Stylesheet& sheet, const TokenRule& rule, const TokenText& t
                     const std::shared_ptr<RuleMedia>& media, bool& may_import) {
   css_parser::NameCache& name_cache = css_parser::NameCache::for_thread();
   css_selector::Counters counters;
-  SelectorList selectors = css_selector::parse_selector_list(*context.environment.names, rule.prelude, texts, 0,
-                                                             context.document_mode, counters, &name_cache);
+  // The list keeps its room from one rule to the next (an imported sheet's
+  // rules take an empty one).
+  static thread_local SelectorList spare_selectors;
+  SelectorList selectors = std::exchange(spare_selectors, {});
+  css_selector::parse_selector_list_into(*context.environment.names, rule.prelude, texts, 0, context.document_mode,
+                                         counters, &name_cache, selectors);
+  struct GiveBack {
+    SelectorList& list;
+    ~GiveBack() {
+      list.clear();
+      spare_selectors = std::move(list);
+    }
+  } give_back{selectors};
   if (selectors.empty()) return;
   auto style = std::make_shared<StyleRule>();
   css_parser::parse_declarations(style->store, context.environment, rule.block, texts, base_url,

@@ -100,6 +100,7 @@ TEST_F(SheetTest, WhichRulesAreAdded) {
   } cases[] = {
       {"a, b { color: red }", "a,b"},
       {"a, !b { color: red }", ""},
+      {"a, b, c { color: red } d, !e { color: red } f { color: red } g, h {}", "a,b,c,f,g,h"},
       {"@font-face { src: x } p {}", "p"},
       {"@layer x;", ""},
       {"@layer x { p {} } q {}", "p,q"},
