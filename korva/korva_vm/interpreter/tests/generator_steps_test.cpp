@@ -103,6 +103,13 @@ const std::vector<Case>& stepping_cases() {
         {"(function(){ function* g() { yield 1; yield 2; } const it = g(); for (const v of it) break;"
          " return JSON.stringify(it.next()); })()",
          "{\"done\":true}"},
+        // return and throw called by the loop body between two steps.
+        {"(function(){ function* g() { yield 1; yield 2; yield 3; } const it = g(); let s = '';"
+         " for (const v of it) { s += v; if (v === 1) it.return(); } return s; })()",
+         "1"},
+        {"(function(){ function* g() { try { yield 1; } catch (e) { yield 'c' + e; } yield 'end'; } const it = g();"
+         " const s = []; for (const v of it) { s.push(v); if (v === 1) s.push(it.throw('x').value); } return s.join(); })()",
+         "1,cx,end"},
         // Re-entry while the generator runs.
         {"(function(){ let it; function* g() { yield 1; for (const v of it) {} } it = g();"
          " try { for (const v of it) {} } catch (e) { return e.constructor.name + ': ' + e.message; } })()",
