@@ -525,6 +525,25 @@ TEST(Statements, TryInAScriptCompletesUndefined) {
     EXPECT_GE(find_run(n, {"LoadConstant", "UpdateEmpty"}), 0);
 }
 
+// A declaration completes empty: in a script the value before it is pushed
+// and back in the result register after it, or dropped what it left when
+// there was none; function bodies pay nothing.
+TEST(Statements, DeclarationsKeepTheCompletionValueInScriptsOnly) {
+    const auto tail = [](const Names& n, size_t count) { return Names(n.end() - std::ptrdiff_t(count), n.end()); };
+    const Compiled kept = script("x; var a = y; class C {} let b = z;");
+    const Compiled plain = function_body("x; var a = y; class C {} let b = z;");
+    const Names k = kept.names();
+    const Names p = plain.names();
+    EXPECT_EQ(count(k, "Load"), count(p, "Load") + 3) << kept.listing();
+    EXPECT_EQ(count(k, "Store"), count(p, "Store") + 3) << kept.listing();
+    EXPECT_EQ(tail(k, 2), (Names{"Store", "Return"})) << kept.listing();
+    EXPECT_EQ(count(p, "Empty"), 0u) << plain.listing();
+    const Compiled dropped = script("var a = y;");
+    EXPECT_EQ(tail(dropped.names(), 2), (Names{"Empty", "Return"})) << dropped.listing();
+    // A var without initialiser runs no code.
+    EXPECT_EQ(count(script("x; var a;").names(), "Store"), 0u);
+}
+
 TEST(Statements, CatchStartsWithTheLoopDepth) {
     const Compiled c = function_body("while (x) { try { y; } catch (e) { z; } }");
     const std::string listing = c.listing();
