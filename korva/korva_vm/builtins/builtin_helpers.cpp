@@ -57,17 +57,40 @@ JsResult<std::vector<Value>> create_list_from_array_like(Agent& agent, Value val
     if (length > int64_t(kMaxCallArguments))
         return fail(throw_exception_with_static_message(
             agent, ExceptionType::RangeError, "Too many arguments in function call (only 65535 allowed)"));
-    const ScopedValueVec list = ScopedValueVec::from_vec(agent, {});
-    for (int64_t i = 0; i < length; ++i) {
+    // Elements read without script (data properties and absent keys) need
+    // no roots: nothing collects until the first read that may run script,
+    // which then takes the list into a rooted one.
+    std::vector<Value> quick;
+    quick.reserve(size_t(length));
+    const Value from = object.get(agent);
+    int64_t i = 0;
+    for (; i < length; ++i) {
         if (auto poll = charge_poll(agent, 1); !poll) return fail(poll.error());
+        const TryGetResult read = Object::try_get(agent, from, PropertyKey{Value::integer(i)}, from);
+        if (read.kind == TryGetResult::Kind::Value) {
+            quick.push_back(read.value);
+        } else if (read.kind == TryGetResult::Kind::Unset) {
+            quick.push_back(Value::undefined());
+        } else {
+            break;
+        }
+    }
+    if (i == length) return quick;
+    const ScopedValueVec list = ScopedValueVec::from_vec(agent, std::move(quick));
+    for (bool polled = true; i < length; ++i, polled = false) {
+        if (!polled)
+            if (auto poll = charge_poll(agent, 1); !poll) {
+                list.take(agent);
+                return fail(poll.error());
+            }
         const PropertyKey key{Value::integer(i)};
-        const Value from = object.get(agent);
-        const TryGetResult quick = Object::try_get(agent, from, key, from);
+        const Value at = object.get(agent);
+        const TryGetResult quick_read = Object::try_get(agent, at, key, at);
         Value element = Value::undefined();
-        if (quick.kind == TryGetResult::Kind::Value) {
-            element = quick.value;
-        } else if (quick.kind != TryGetResult::Kind::Unset) {
-            JsResult<Value> read = get(agent, from, key);
+        if (quick_read.kind == TryGetResult::Kind::Value) {
+            element = quick_read.value;
+        } else if (quick_read.kind != TryGetResult::Kind::Unset) {
+            JsResult<Value> read = get(agent, at, key);
             if (!read) {
                 list.take(agent);
                 return fail(read.error());

@@ -272,6 +272,22 @@ TEST_F(FundamentalScripts, CallApplyAndHasInstance) {
     });
 }
 
+// The elements read before a getter that collects stay valid, and arguments
+// objects pass their values on.
+TEST_F(FundamentalScripts, ApplyListsSurviveAGetterThatCollects) {
+    collect_at_every_safepoint();
+    expect_cases({
+        {"var junk = []; for (var i = 0; i < 50; i++) junk.push({i: i});"
+         "var items = [{v: 'first item text'}, 'second item text']; junk = null;"
+         "var a = {length: 4, 0: items[0], 1: items[1], 3: 'fourth',"
+         "  get 2() { var t = []; for (var j = 0; j < 50; j++) t.push({j: j}); return 'got'; }};"
+         "items = null; (function(w, x, y, z) { return w.v + '|' + x + '|' + y + '|' + z; }).apply(null, a)",
+         "first item text|second item text|got|fourth"},
+        {"function inner(a, b, c) { return a + b + c; } function outer() { return inner.apply(null, arguments); }"
+         "outer('ab', 'cd', 'ef') + outer('g')", "abcdefgundefinedundefined"},
+    });
+}
+
 TEST_F(FundamentalScripts, Bind) {
     expect_cases({
         {"var f = function(a, b, c) {}; f.bind(null, 1).length", "2"},
