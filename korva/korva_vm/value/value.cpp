@@ -33,21 +33,6 @@ std::string_view tag_name(Tag tag) {
 
 bool is_assigned_tag(uint8_t tag) { return tag != 0 && !tag_name(Tag(tag)).empty(); }
 
-bool tag_has_heap_index(Tag tag) {
-    switch (tag) {
-        case Tag::Undefined:
-        case Tag::Null:
-        case Tag::Boolean:
-        case Tag::SmallString:
-        case Tag::Integer:
-        case Tag::SmallF64:
-        case Tag::SmallBigInt:
-        case Tag::BuiltinProxyRevokerFunction:
-        case Tag::Empty: return false;
-        default: return is_assigned_tag(uint8_t(tag));
-    }
-}
-
 Value Value::small_string(const uint8_t* text, uint32_t length) {
     if (length > kSmallStringMax) panic("small string of more than 7 bytes");
     Value v = empty_string();

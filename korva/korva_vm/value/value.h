@@ -2,6 +2,7 @@
 // The engine's one representation of a JavaScript value: an 8-byte record,
 // copied freely. Byte 0 is the tag; small values live in bytes 1..7, heap
 // kinds carry a 1-based u32 index into their kind's heap vector in bytes 4..7.
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -74,8 +75,33 @@ enum class Tag : uint8_t {
 std::string_view tag_name(Tag tag);
 // True for the assigned tags 1..127.
 bool is_assigned_tag(uint8_t tag);
-// True for tags whose payload is a heap index.
-bool tag_has_heap_index(Tag tag);
+namespace value_detail {
+// One bit per tag whose payload is a heap index: the strings, symbols, heap
+// numbers and BigInts, and every object kind but the proxy revoker.
+constexpr std::array<uint64_t, 4> heap_index_tag_bits() {
+    constexpr Tag tags[] = {
+        Tag::String, Tag::Symbol, Tag::Number, Tag::BigInt, Tag::Object, Tag::BoundFunction, Tag::BuiltinFunction,
+        Tag::ECMAScriptFunction, Tag::BuiltinConstructorFunction, Tag::BuiltinPromiseResolvingFunction,
+        Tag::BuiltinPromiseFinallyFunction, Tag::PrimitiveObject, Tag::Arguments, Tag::Array, Tag::Date, Tag::Error,
+        Tag::FinalizationRegistry, Tag::Map, Tag::Promise, Tag::Proxy, Tag::RegExp, Tag::Set, Tag::WeakMap,
+        Tag::WeakRef, Tag::WeakSet, Tag::ArrayBuffer, Tag::DataView, Tag::Int8Array, Tag::Uint8Array,
+        Tag::Uint8ClampedArray, Tag::Int16Array, Tag::Uint16Array, Tag::Int32Array, Tag::Uint32Array,
+        Tag::BigInt64Array, Tag::BigUint64Array, Tag::Float32Array, Tag::Float64Array, Tag::AsyncGenerator,
+        Tag::ArrayIterator, Tag::SetIterator, Tag::MapIterator, Tag::StringIterator, Tag::RegExpStringIterator,
+        Tag::Generator, Tag::Module, Tag::EmbedderObject};
+    std::array<uint64_t, 4> bits{};
+    for (Tag t : tags) bits[uint8_t(t) >> 6] |= uint64_t(1) << (uint8_t(t) & 63);
+    return bits;
+}
+inline constexpr std::array<uint64_t, 4> kHeapIndexTagBits = heap_index_tag_bits();
+}  // namespace value_detail
+
+// True for tags whose payload is a heap index (a bit test: the collector
+// asks it of every value it marks).
+constexpr bool tag_has_heap_index(Tag tag) {
+    const uint8_t t = uint8_t(tag);
+    return (value_detail::kHeapIndexTagBits[t >> 6] >> (t & 63)) & 1;
+}
 
 inline constexpr int64_t kMaxSafeInteger = 9007199254740991;  // 2^53 - 1
 inline constexpr int64_t kSmallBigIntMin = -(int64_t(1) << 55);

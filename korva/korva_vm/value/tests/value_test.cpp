@@ -168,6 +168,19 @@ TEST(ValueTags, UnassignedTagsHaveNoName) {
     EXPECT_EQ(tag_name(Tag::EmbedderObject), "EmbedderObject");
 }
 
+// Every named tag carries a heap index except the unit and inline kinds;
+// the bits the collector tests must agree with the names for all 256 tags.
+TEST(ValueTags, HeapIndexTagsAreTheNamedTagsWithoutInlinePayloads) {
+    const Tag inline_kinds[] = {Tag::Undefined, Tag::Null, Tag::Boolean, Tag::SmallString, Tag::Integer,
+                                Tag::SmallF64, Tag::SmallBigInt, Tag::BuiltinProxyRevokerFunction};
+    for (uint32_t t = 0; t < 256; ++t) {
+        bool expected = is_assigned_tag(uint8_t(t));
+        for (Tag k : inline_kinds)
+            if (uint8_t(k) == t) expected = false;
+        EXPECT_EQ(tag_has_heap_index(Tag(t)), expected) << t;
+    }
+}
+
 TEST(HeapVectorDeathTest, InvalidHandleStopsTheEngine) {
     Agent agent;
     EXPECT_DEATH(Number::to_f64(agent, Value::heap(Tag::Number, 1)), "Invalid handle HeapNumber\\(1\\)");
