@@ -102,18 +102,20 @@ class SelectorLink {
   SharedSelector target_;
 };
 
+// A sheet keeps one of these per compound: the fields are ordered so that
+// none is padded.
 struct Selector {
   std::vector<SimpleSelector> simple_selectors;  // type selector excluded
   StringId namespace_ = names::kEmpty;
   StringId tag = names::kUniversal;
   Specificity specificity;
   uint32_t order = 0;
+  uint8_t origin = 0;  // the sheet's (Stylesheet::origin: 0 master, 1 author)
+  uint8_t layered = 0;
+  Combinator combinator = Combinator::Descendant;
   SelectorLink left;
   std::shared_ptr<RuleMedia> media;
   std::shared_ptr<stylesheet::StyleRule> style;
-  uint32_t origin = 0;
-  uint8_t layered = 0;
-  Combinator combinator = Combinator::Descendant;
 
   bool has_pseudo_element() const;
 };

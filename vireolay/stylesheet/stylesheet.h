@@ -51,7 +51,7 @@ inline constexpr int32_t kMaxImports = 64;
 struct Stylesheet {
   std::vector<SharedSelector> entries;
   int32_t layer_depth = 0;
-  uint32_t origin = 0;
+  uint8_t origin = 0;  // 0 master, 1 author
 
   // Appends the rules of `source` to `sheet`. Property and selector names
   // are interned through the calling thread's css_parser::NameCache.
