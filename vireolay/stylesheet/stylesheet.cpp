@@ -221,6 +221,9 @@ void Stylesheet::parse(Stylesheet& sheet, SheetSource source, std::string_view b
     decoded = css_parser::preprocess(encodings::decode_sheet(text));
     text = decoded;
   }
+  // Real sheets hold an entry per 40 to 80 bytes: room for one per 128
+  // saves the first doublings without holding much that is not used.
+  if (sheet.entries.empty()) sheet.entries.reserve(text.size() / 128);
   css_parser::TextRuleReader reader(text);
   read_rules(sheet, reader, base_url, context, media, top_level);
   --context.nesting;
