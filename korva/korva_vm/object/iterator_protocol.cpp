@@ -137,11 +137,15 @@ bool is_array_iterator_next_intact(Agent& agent) {
     RealmRecord& realm = current_realm_record(agent);
     Value prototype = default_prototype(realm, ProtoIntrinsic::ArrayIterator);
     Value next = realm_intrinsic(realm, RealmIntrinsic::ArrayIteratorNext);
-    if (!prototype.is_object() || next.is_empty()) return false;
-    TryResult<std::optional<PropertyDescriptor>> own = Object::try_get_own_property(agent, prototype, small_key("next"));
-    if (!own || !*own || !**own) return false;
-    const PropertyDescriptor& d = ***own;
-    return !d.value.is_empty() && d.value.same_handle(next);
+    if (prototype.tag() != Tag::Object || next.is_empty()) return false;
+    // The slot of "next" in the shape's keys; an accessor's slot holds no
+    // value.
+    static const PropertyKey next_key = small_key("next");
+    const std::optional<uint32_t> slot = OrdinaryObject::find_property(agent, prototype.heap_index(), next_key);
+    if (!slot) return false;
+    const std::span<Value> values =
+        agent.heap.elements.get(OrdinaryObject::values_vector(agent, prototype.heap_index()));
+    return *slot < values.size() && values[*slot].same_handle(next);
 }
 
 bool is_array_iteration_intact(Agent& agent, Value array) {

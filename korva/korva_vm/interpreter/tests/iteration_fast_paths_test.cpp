@@ -71,6 +71,21 @@ TEST_F(IterationFastPaths, AReplacedArrayIteratorNextIsCalled) {
     });
 }
 
+TEST_F(IterationFastPaths, AnArrayIteratorNextThatIsNotPlainIsRead) {
+    run_cases({
+        {"the same next behind a getter",
+         "var proto = Object.getPrototypeOf([][Symbol.iterator]()); var real = proto.next; var got = 0; "
+         "Object.defineProperty(proto, 'next', {get() { got++; return real; }, configurable: true}); "
+         "var s = ''; for (var x of [1, 2]) s += x; s + ':' + got",
+         "12:1"},
+        {"no next at all",
+         "delete proto.next; var s; try { for (var x of [1]); s = 'no error'; } catch (e) { s = e.name; } s",
+         "TypeError"},
+        {"an inherited next is not the own one",
+         "Object.getPrototypeOf(proto).next = real; var s = ''; for (var x of [1, 2]) s += x; s", "12"},
+    });
+}
+
 TEST_F(IterationFastPaths, AReplacedArrayIteratorMethodIsCalled) {
     run_cases({
         {"for-of, patterns and spread",
