@@ -139,6 +139,10 @@ public:
     // Inserts or replaces; answers the replaced descriptor.
     std::optional<ElementDescriptor> insert(uint32_t slot, const ElementDescriptor& d);
     std::optional<ElementDescriptor> remove(uint32_t slot);
+    // Room for `count` descriptors before the list is first filled.
+    void reserve(uint32_t count) {
+        if (!is_table_ && list_.empty() && count <= 8) list_.reserve(count);
+    }
     bool empty() const { return is_table_ ? table_.empty() : list_.empty(); }
     uint32_t size() const { return uint32_t(is_table_ ? table_.size() : list_.size()); }
     bool is_table() const { return is_table_; }

@@ -140,7 +140,10 @@ uint32_t OrdinaryObject::create_with_entries(Agent& agent, uint32_t shape_value,
         uint8_t code = entry_code(e);
         slots[i] = e.kind == 0 ? e.value : Value::empty();
         if (code == kDefaultDescriptorCode) continue;
-        if (!descriptors) descriptors.emplace();
+        if (!descriptors) {
+            descriptors.emplace();
+            descriptors->reserve(uint32_t(needing));
+        }
         ElementDescriptor d{code, Value::empty(), Value::empty()};
         if (e.kind == 2 || e.kind == 4) d.getter = e.getter;
         if (e.kind == 3 || e.kind == 4) d.setter = e.setter;
