@@ -222,6 +222,11 @@ struct Agent {
     };
     AccessorMemo getter_memo;
     AccessorMemo setter_memo;
+    // The interned "prototype" text that constructs read, valid while the
+    // collection counter is `prototype_key_stamp` (a collection may move or
+    // free it); empty until first used.
+    Value prototype_key_memo = Value::empty();
+    uint64_t prototype_key_stamp = 0;
     // Set by the collector: the least allowance between collections, and the
     // host's measured size over the counted size x 256 (absent without a
     // measurement).

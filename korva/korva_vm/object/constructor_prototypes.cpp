@@ -10,7 +10,13 @@ namespace korva {
 
 namespace {
 
-PropertyKey prototype_key(Agent& agent) { return PropertyKey{static_string(agent, "prototype")}; }
+PropertyKey prototype_key(Agent& agent) {
+    if (agent.prototype_key_memo.is_empty() || agent.prototype_key_stamp != agent.collection_counter) {
+        agent.prototype_key_memo = static_string(agent, "prototype");
+        agent.prototype_key_stamp = agent.collection_counter;
+    }
+    return PropertyKey{agent.prototype_key_memo};
+}
 
 const RealmRecord& realm_at(Agent& agent, uint32_t realm) { return agent.heap.realms[RealmIndex{realm}]; }
 

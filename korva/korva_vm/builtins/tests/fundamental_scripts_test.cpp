@@ -288,6 +288,21 @@ TEST_F(FundamentalScripts, ApplyListsSurviveAGetterThatCollects) {
     });
 }
 
+// Constructs read "prototype" of their constructor across collections, in
+// the loop and through the general path (a body with a function
+// environment of its own).
+TEST_F(FundamentalScripts, ConstructsFindThePrototypeAcrossCollections) {
+    collect_at_every_safepoint();
+    expect_cases({
+        {"function F(a) { this.a = a; var junk = []; for (var i = 0; i < 30; i++) junk.push('text ' + i + ' long enough'); }"
+         "F.prototype = {k: 'kept'}; var s = ''; for (var i = 0; i < 4; i++) { var o = new F(i); s += o.k + o.a; } s",
+         "kept0kept1kept2kept3"},
+        {"function G() { this.n = arguments.length; var t = []; for (var i = 0; i < 30; i++) t.push({i: i}); }"
+         "G.prototype = {k: 'g'}; var s = ''; for (var i = 0; i < 3; i++) { var o = new G(1, 2); s += o.k + o.n; } s",
+         "g2g2g2"},
+    });
+}
+
 TEST_F(FundamentalScripts, Bind) {
     expect_cases({
         {"var f = function(a, b, c) {}; f.bind(null, 1).length", "2"},
