@@ -150,7 +150,7 @@ uint32_t global_lexical_site_environment(Agent& agent, BindingSitePart p, Value 
     return global;
 }
 
-std::optional<Value> get_binding_value_at_site(Agent& agent, BindingSitePart p, Value name) {
+bool read_binding_value_at_site(Agent& agent, BindingSitePart p, Value name, Value& out) {
     BindingKey key = BindingKey::of(name);
     if (p.depth_or_marker <= kSiteMaxDepth) {
         EnvironmentIndex at = running_context(agent).lexical_environment;
@@ -158,13 +158,12 @@ std::optional<Value> get_binding_value_at_site(Agent& agent, BindingSitePart p, 
             uint32_t declarative = 0;
             if (at.kind == EnvironmentKind::Declarative) declarative = at.index;
             if (at.kind == EnvironmentKind::Function) declarative = function_record(agent, at.index).declarative;
-            if (declarative == 0) return std::nullopt;
+            if (declarative == 0) return false;
             DeclarativeEnvironmentRecord& record = declarative_record(agent, declarative);
             if (hops == p.depth_or_marker) {
-                if (p.index >= record.bindings.size() || !(record.bindings[p.index].name == key)) return std::nullopt;
-                Value v = record.bindings[p.index].value;
-                if (v.is_empty()) return std::nullopt;
-                return v;
+                if (p.index >= record.bindings.size() || !(record.bindings[p.index].name == key)) return false;
+                out = record.bindings[p.index].value;
+                return !out.is_empty();
             }
             at = record.outer;
         }
@@ -173,21 +172,21 @@ std::optional<Value> get_binding_value_at_site(Agent& agent, BindingSitePart p, 
         uint32_t global = running_global_environment(agent);
         DeclarativeEnvironmentRecord& d = declarative_record(agent, global_record(agent, global).declarative);
         if (p.index >= d.bindings.size() || !(d.bindings[p.index].name == key) || d.bindings[p.index].value.is_empty())
-            return std::nullopt;
-        return d.bindings[p.index].value;
+            return false;
+        out = d.bindings[p.index].value;
+        return true;
     }
     if (p.depth_or_marker == kSiteGlobalProperty) {
         GlobalBindingStamp& s = agent.heap.global_binding_stamp;
-        if (s.is_empty() || s.counter != p.index) return std::nullopt;
-        if (agent.global_binding_any_realm != 1 && current_realm(agent) != s.realm) return std::nullopt;
-        if (OrdinaryObject::record(agent, s.global_object).shape != s.shape) return std::nullopt;
+        if (s.is_empty() || s.counter != p.index) return false;
+        if (agent.global_binding_any_realm != 1 && current_realm(agent) != s.realm) return false;
+        if (OrdinaryObject::record(agent, s.global_object).shape != s.shape) return false;
         ElementsVector values = OrdinaryObject::values_vector(agent, s.global_object);
-        if (p.offset >= values.len) return std::nullopt;
-        Value v = agent.heap.elements.get(values)[p.offset];
-        if (v.is_empty()) return std::nullopt;
-        return v;
+        if (p.offset >= values.len) return false;
+        out = agent.heap.elements.get(values)[p.offset];
+        return !out.is_empty();
     }
-    return std::nullopt;
+    return false;
 }
 
 Value fetch_constant(Agent& agent, uint32_t executable_slot, uint32_t index) {

@@ -64,7 +64,14 @@ uint32_t global_lexical_site_environment(Agent& agent, BindingSitePart part, Val
 // running lexical environment whose entry at `index` bears the name, or a
 // global lexical binding or global-object property by the rules of their
 // markers; empty is a miss.
-std::optional<Value> get_binding_value_at_site(Agent& agent, BindingSitePart part, Value name);
+// `read_binding_value_at_site` is the same with the value in `out` (false
+// on a miss), the form of the loop's hot paths.
+bool read_binding_value_at_site(Agent& agent, BindingSitePart part, Value name, Value& out);
+inline std::optional<Value> get_binding_value_at_site(Agent& agent, BindingSitePart part, Value name) {
+    Value v;
+    if (!read_binding_value_at_site(agent, part, name, v)) return std::nullopt;
+    return v;
+}
 
 // Executable::fetch_constant: constant `index` of the Executable in
 // scoped-roots slot `executable_slot`.

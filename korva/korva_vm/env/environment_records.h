@@ -69,19 +69,19 @@ struct BindingKey {
     uint8_t bytes[8] = {1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
     // `name` must be a String value (tag 4 or 5).
+    // Built as one word: byte stores read back as a word stall the load.
     static BindingKey of(Value name) {
-        BindingKey k;
+        uint64_t word;
         if (name.bytes[0] == uint8_t(Tag::String)) {
-            uint32_t position = name.heap_index() - 1;
-            k.bytes[0] = 0;
-            for (int i = 0; i < 4; ++i) k.bytes[1 + i] = uint8_t(position >> (8 * i));
-            k.bytes[5] = k.bytes[6] = k.bytes[7] = 0;
+            word = uint64_t(name.heap_index() - 1) << 8;  // byte 0 is 0, bytes 1..4 the position
         } else if (name.bytes[0] == uint8_t(Tag::SmallString)) {
-            k.bytes[0] = 1;
-            std::memcpy(k.bytes + 1, name.bytes + 1, 7);
+            std::memcpy(&word, name.bytes, 8);
+            word = (word & ~uint64_t(0xFF)) | 1;  // byte 0 is 1, bytes 1..7 the text
         } else {
             not_a_string();
         }
+        BindingKey k;
+        std::memcpy(k.bytes, &word, 8);
         return k;
     }
     [[noreturn]] static void not_a_string();

@@ -1373,9 +1373,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     if (!read_global_property_site(agent, p, v)) break;
                 } else if (p.depth_or_marker == kSiteGlobalLexical) {
                     if (!read_global_lexical_site(agent, p, f.constant(a), v)) break;
-                } else if (auto found = get_binding_value_at_site(agent, p, f.constant(a))) {
-                    v = *found;
-                } else {
+                } else if (!read_binding_value_at_site(agent, p, f.constant(a), v)) {
                     break;
                 }
                 ip += 5;

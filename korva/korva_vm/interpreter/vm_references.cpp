@@ -543,10 +543,7 @@ bool site_read(Agent& agent, uint32_t handle, uint16_t id, uint16_t site, Value&
     if (p.depth_or_marker == kSiteNotVariable || p.depth_or_marker == kSiteNotCacheable ||
         p.depth_or_marker == kSiteGlobalUncached)
         return false;
-    auto v = get_binding_value_at_site(agent, p, identifier_at(agent, handle, id));
-    if (!v) return false;
-    out = *v;
-    return true;
+    return read_binding_value_at_site(agent, p, identifier_at(agent, handle, id), out);
 }
 
 

@@ -17,6 +17,26 @@ struct Environments : EngineTest {
     uint32_t fresh() { return push_declarative_environment(agent, EnvironmentIndex::none()); }
 };
 
+// A name's key: a heap string by its position (tag byte 0, bytes 1..4 the
+// 0-based index, the rest zero), a small string by its text (tag byte 1);
+// each gives its name back.
+TEST_F(Environments, BindingKeysEncodeHeapPositionsAndInlineTexts) {
+    const Value heap = Value::heap(Tag::String, 0x01020304);
+    const BindingKey h = BindingKey::of(heap);
+    const uint8_t heap_bytes[8] = {0, 0x03, 0x03, 0x02, 0x01, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(h.bytes, heap_bytes, 8), 0);
+    EXPECT_TRUE(h.name().same_handle(heap));
+    for (const char* text : {"", "a", "abcdefg"}) {
+        const Value small = n(text);
+        ASSERT_EQ(small.tag(), Tag::SmallString);
+        const BindingKey s = BindingKey::of(small);
+        EXPECT_EQ(s.bytes[0], 1) << text;
+        EXPECT_EQ(std::memcmp(s.bytes + 1, small.bytes + 1, 7), 0) << text;
+        EXPECT_TRUE(s.name().same_handle(small)) << text;
+        EXPECT_FALSE(s == h);
+    }
+}
+
 TEST_F(Environments, TheIndexIsBuiltWithTheSeventeenthBindingAndKeepsPositions) {
     uint32_t env = fresh();
     // Short names stay inline, long ones are heap strings: both key forms.
