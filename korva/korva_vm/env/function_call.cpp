@@ -422,7 +422,15 @@ JsResult<Value> Function::internal_call(Agent& agent, Value function, Value& thi
 }
 
 JsResult<Value> call(Agent& agent, Value function, Value this_value, std::span<Value> arguments) {
-    if (auto poll = charge_poll_unit(agent); !poll) return fail(poll.error());
+    // The one-unit poll is written out here rather than taken from
+    // charge_poll_unit: its result object would sit in the frame of every
+    // nested call, and 3,500 nested calls must fit the script thread's stack
+    // also in the sanitizer build.
+    if (agent.poll_countdown > 1) {
+        --agent.poll_countdown;
+    } else if (auto poll = charge_poll(agent, 1); !poll) {
+        return fail(poll.error());
+    }
     RootScope scope(agent);
     return Function::internal_call(agent, function, this_value, arguments);
 }
