@@ -83,8 +83,7 @@ JsResult<std::optional<Value>> step_or_undefined(Agent& agent, Vm& vm) {
         case VmIteratorKind::EmptySliceIterator: return done_step();
         case VmIteratorKind::SliceIterator: return slice_step(agent, top);
         case VmIteratorKind::InvalidIterator:
-            Vm::release_top_iterator(vm.iterator_stack);
-            return fail(type_error_of(agent, "not a function"));
+            return finish_quick_step(agent, vm, QuickStep::error(type_error_of(agent, "not a function").value));
         case VmIteratorKind::AsyncFromSyncGenericIterator: panic("internal error: entered unreachable code");
         case VmIteratorKind::ObjectProperties: return finish_quick_step(agent, vm, top.properties->try_step(agent));
         case VmIteratorKind::ArrayValues: {
