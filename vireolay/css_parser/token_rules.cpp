@@ -220,38 +220,6 @@ std::optional<TokenRule> BlockRuleReader::next(bool top_level) {
   return std::nullopt;
 }
 
-void assign_component_values(std::span<const Token> records, const TokenText& texts,
-                             std::vector<ComponentValue>& out) {
-  size_t count = 0;
-  for (size_t i = 0; i < records.size(); i += records[i].span) ++count;
-  if (out.size() > count) {
-    out.resize(count);
-  } else {
-    out.reserve(count);
-    while (out.size() < count) out.emplace_back();
-  }
-  size_t k = 0;
-  for (size_t i = 0; i < records.size(); i += records[i].span, ++k) {
-    const Token& t = records[i];
-    ComponentValue& value = out[k];
-    value.kind = t.kind;
-    value.text.assign(texts.text(t));
-    if (css_kind::is_token(t.kind)) {
-      value.repr.assign(texts.repr(t));
-      value.number = t.number;
-      value.number_type = t.number_type;
-      value.hash_is_id = t.hash_is_id;
-      value.children.clear();
-    } else {
-      value.repr.clear();
-      value.number = 0;
-      value.number_type = 0;
-      value.hash_is_id = 0;
-      assign_component_values(records.subspan(i + 1, t.span - 1), texts, value.children);
-    }
-  }
-}
-
 std::vector<ComponentValue> to_component_values(std::span<const Token> records, const TokenText& texts,
                                                 bool drop_whitespace) {
   std::vector<ComponentValue> out;

@@ -82,10 +82,6 @@ class BlockRuleReader {
 // gives them.
 void append_component_values(std::span<const Token> records, const TokenText& texts, bool drop_whitespace,
                              std::vector<ComponentValue>& out);
-// Makes `out` the records' values (whitespace kept), reusing the room its
-// values and their texts already hold.
-void assign_component_values(std::span<const Token> records, const TokenText& texts,
-                             std::vector<ComponentValue>& out);
 std::vector<ComponentValue> to_component_values(std::span<const Token> records, const TokenText& texts,
                                                 bool drop_whitespace);
 

@@ -182,26 +182,6 @@ TEST(TokenRules, ReadTheRulesThatComponentValuesGive) {
 
 // Values assigned over earlier ones keep nothing of them: each text in
 // turn, over what the text before left, reads as it reads alone.
-TEST(TokenRules, AssignedValuesReplaceWhatWasThere) {
-  const char* const kTexts[] = {
-      "f(a, g(b) [c]) 1.5px #x \"s\" url(u)",
-      "a 2 f() (x)",
-      "#id.cls:hover > f(1) g(h(i))",
-      "",
-      "@k \\31 x 10% [ {y} ]",
-      "f(a, g(b) [c]) 1.5px #x \"s\" url(u) extra tokens here",
-  };
-  std::vector<ComponentValue> reused;
-  for (const char* text : kTexts) {
-    const std::string preprocessed = preprocess(text);
-    TextRuleReader reader(preprocessed);
-    const std::span<const Token> records = reader.read_block();
-    assign_component_values(records, reader.texts(), reused);
-    expect_same(reused, to_component_values(records, reader.texts(), false), text);
-    expect_same(reused, parse_component_values(text, kGroup), text);
-  }
-}
-
 class NestingLimit : public testing::TestWithParam<Source> {};
 
 TEST_P(NestingLimit, AppliesToRuleBlocks) {
