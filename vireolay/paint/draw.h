@@ -1,0 +1,52 @@
+#pragma once
+
+// Drawing one element of a laid-out document through its container: the
+// paint context every drawing step receives and the element draw routine
+// that the stacking-order walk, table painting and the layer builder call
+// for each (element, render item) pair.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+
+#include "vireolay/document/container.h"
+#include "vireolay/document/document.h"
+#include "vireolay/render_item/render_item.h"
+#include "vireolay/string_id/string_table.h"
+
+namespace vireolay::paint {
+
+// What a paint pass hands to every drawing step. Only the container's
+// drawing slots are called; nothing here is kept between calls.
+struct PaintContext {
+  const DocumentContainer* container = nullptr;
+  // The name table through which declared property texts are looked up
+  // (object-fit, object-position); without one they read as undeclared.
+  StringTable* names = nullptr;
+  // Rectangles handed to the container are snapped to device pixels at
+  // this ratio.
+  float device_pixel_ratio = 1;
+  // Elements whose background image layers the layer builder paints
+  // itself: only their colour layer is painted here.
+  const std::set<ElementId>* layered_backgrounds = nullptr;
+  // An element whose outer box shadows are painted elsewhere; it applies
+  // while `shadow_exempt` is 1.
+  std::optional<ElementId> shadow_exempt_element;
+  uint8_t shadow_exempt = 0;
+  // The picture reuse threshold of inline SVG roots.
+  uint8_t picture_threshold = 0;
+};
+
+}  // namespace vireolay::paint
+
+namespace vireolay::element {
+
+// Paints `element` with its render item `item`, whose parent content box
+// sits at (x, y) in page coordinates: the element box step (decorations
+// and list marker), then the face of the element's kind. `clip`, when
+// given, is the area being repainted. An element index past the end or a
+// stale item stops the process.
+void draw(Document& document, const paint::PaintContext& context, float x, float y, ElementId element,
+          SurfaceHandle surface, const std::optional<Rect>& clip, RenderItemId item);
+
+}  // namespace vireolay::element
