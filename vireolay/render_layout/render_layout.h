@@ -13,6 +13,7 @@
 #include "vireolay/document/document.h"
 #include "vireolay/render_item/render_item.h"
 #include "vireolay/render_tree/render_tree.h"
+#include "vireolay/svg_geometry/numbers.h"
 
 namespace vireolay {
 
@@ -118,12 +119,6 @@ namespace css_length {
 void resolve_size(const Document& document, const LayoutContext& context, float base, RenderItemId id,
                   const CssLength& length, SizeValue& out);
 }  // namespace css_length
-
-namespace el_svg {
-// The next number of an SVG number list from `position`.
-std::optional<float> next_number(std::string_view text, size_t& position);
-std::vector<float> parse_number_list(std::string_view text);
-}  // namespace el_svg
 
 namespace render_item {
 

@@ -40,7 +40,7 @@ struct Walk {
 
 namespace svg_path {
 
-PathPoint point_at_length(const SvgPath& path, float distance) {
+PathPoint point_at_length(const PathBuilder& path, float distance) {
   Walk walk{distance, distance >= 0};
   float sx = 0, sy = 0;
   size_t p = 0;
@@ -50,9 +50,9 @@ PathPoint point_at_length(const SvgPath& path, float distance) {
     p += n;
     return at;
   };
-  for (const uint8_t command : path.commands) {
-    switch (command) {
-      case 0: {
+  for (const PathVerb verb : path.verbs) {
+    switch (verb) {
+      case PathVerb::Move: {
         const float* q = take(2);
         if (walk.usable && !walk.found && distance <= walk.length) {
           walk.fx = q[0];
@@ -63,13 +63,13 @@ PathPoint point_at_length(const SvgPath& path, float distance) {
         walk.cy = sy = q[1];
         break;
       }
-      case 1: {
+      case PathVerb::Line: {
         const float* q = take(2);
         walk.line(q[0], q[1]);
         break;
       }
-      case 4: walk.line(sx, sy); break;
-      case 3: {
+      case PathVerb::Close: walk.line(sx, sy); break;
+      case PathVerb::Cubic: {
         const float* q = take(6);
         const float x0 = walk.cx, y0 = walk.cy;
         for (int k = 1; k <= kPieces; ++k) {
@@ -80,7 +80,7 @@ PathPoint point_at_length(const SvgPath& path, float distance) {
         }
         break;
       }
-      default: {  // quadratic, and any unknown code
+      case PathVerb::Quad: {
         const float* q = take(4);
         const float x0 = walk.cx, y0 = walk.cy;
         for (int k = 1; k <= kPieces; ++k) {
@@ -91,6 +91,7 @@ PathPoint point_at_length(const SvgPath& path, float distance) {
         }
         break;
       }
+      default: invariant_failed("svg_path::point_at_length: a known verb");
     }
   }
   PathPoint out;

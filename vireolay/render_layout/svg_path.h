@@ -2,17 +2,9 @@
 
 // Length of an SVG path and the point at a distance along it.
 
-#include <cstdint>
-#include <vector>
+#include "vireolay/svg_geometry/path.h"
 
 namespace vireolay {
-
-// A parsed path: commands (0 move, 1 line, 2 quadratic curve, 3 cubic
-// curve, 4 close) and the coordinates they consume in order.
-struct SvgPath {
-  std::vector<uint8_t> commands;
-  std::vector<float> points;
-};
 
 struct PathPoint {
   float length = 0;    // of the whole path
@@ -25,7 +17,7 @@ namespace svg_path {
 
 // Walks the whole path once: its length, and the point `distance` along
 // it (the end for a distance past the end). Curves are taken as 64 chords.
-PathPoint point_at_length(const SvgPath& path, float distance);
+PathPoint point_at_length(const PathBuilder& path, float distance);
 
 }  // namespace svg_path
 }  // namespace vireolay

@@ -8,8 +8,16 @@
 namespace vireolay {
 namespace {
 
+// A path of verbs given by their values and the points they take.
+PathBuilder path_of(std::initializer_list<uint8_t> verbs, std::vector<float> points) {
+  PathBuilder path;
+  for (const uint8_t v : verbs) path.verbs.push_back(static_cast<PathVerb>(v));
+  path.points = std::move(points);
+  return path;
+}
+
 TEST(SvgPathLength, PointsAlongALine) {
-  const SvgPath path{{0, 1}, {10, 10, 10, 30}};
+  const PathBuilder path = path_of({0, 1}, {10, 10, 10, 30});
   struct Case {
     float distance;
     bool valid;
@@ -29,14 +37,14 @@ TEST(SvgPathLength, PointsAlongALine) {
 }
 
 TEST(SvgPathLength, ClosedSquareAndSubpaths) {
-  const SvgPath square{{0, 1, 1, 1, 4}, {0, 0, 10, 0, 10, 10, 0, 10}};
+  const PathBuilder square = path_of({0, 1, 1, 1, 4}, {0, 0, 10, 0, 10, 10, 0, 10});
   const PathPoint p = svg_path::point_at_length(square, 35);
   EXPECT_FLOAT_EQ(p.length, 40);
   EXPECT_FLOAT_EQ(p.x, 0);
   EXPECT_FLOAT_EQ(p.y, 5);
   // A second move starts a new subpath without adding length; a distance
   // reached exactly there is the move's point.
-  const SvgPath two{{0, 1, 0, 1}, {0, 0, 10, 0, 50, 50, 50, 60}};
+  const PathBuilder two = path_of({0, 1, 0, 1}, {0, 0, 10, 0, 50, 50, 50, 60});
   const PathPoint q = svg_path::point_at_length(two, 10);
   EXPECT_FLOAT_EQ(q.length, 20);
   EXPECT_FLOAT_EQ(q.x, 10);
@@ -48,23 +56,23 @@ TEST(SvgPathLength, ClosedSquareAndSubpaths) {
 TEST(SvgPathLength, CurvesAreChords) {
   // A cubic whose controls lie on the chord is a straight line: exactly
   // its length.
-  const SvgPath straight{{0, 3}, {0, 0, 10, 0, 20, 0, 30, 0}};
+  const PathBuilder straight = path_of({0, 3}, {0, 0, 10, 0, 20, 0, 30, 0});
   EXPECT_NEAR(svg_path::point_at_length(straight, 0).length, 30, 1e-4);
   // A quarter circle by a cubic: the chords stay just under the arc.
   const float k = 0.5522847f * 100;
-  const SvgPath arc{{0, 3}, {100, 0, 100, k, k, 100, 0, 100}};
+  const PathBuilder arc = path_of({0, 3}, {100, 0, 100, k, k, 100, 0, 100});
   const float length = svg_path::point_at_length(arc, 0).length;
   EXPECT_LT(length, 157.08f + 0.05f);
   EXPECT_GT(length, 157.0f);
   // The quadratic's midpoint at half its (symmetric) length.
-  const SvgPath quad{{0, 2}, {0, 0, 50, 100, 100, 0}};
+  const PathBuilder quad = path_of({0, 2}, {0, 0, 50, 100, 100, 0});
   const PathPoint mid = svg_path::point_at_length(quad, svg_path::point_at_length(quad, 0).length / 2);
   EXPECT_NEAR(mid.x, 50, 0.5);
   EXPECT_NEAR(mid.y, 50, 0.5);
 }
 
 TEST(SvgPathLength, EmptyPath) {
-  const PathPoint p = svg_path::point_at_length(SvgPath{}, 0);
+  const PathPoint p = svg_path::point_at_length(PathBuilder{}, 0);
   EXPECT_FLOAT_EQ(p.length, 0);
   EXPECT_TRUE(p.valid);
   EXPECT_FLOAT_EQ(p.x, 0);
@@ -72,7 +80,7 @@ TEST(SvgPathLength, EmptyPath) {
 }
 
 TEST(SvgPathLengthDeath, MissingPointsStop) {
-  const SvgPath short_path{{0, 3}, {0, 0, 1, 1}};
+  const PathBuilder short_path = path_of({0, 3}, {0, 0, 1, 1});
   EXPECT_DEATH(svg_path::point_at_length(short_path, 1), "a point for every command");
 }
 
