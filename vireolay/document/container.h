@@ -1,8 +1,9 @@
 #pragma once
 
 // The container of a layout document: the operations through which the
-// engine asks its host to admit elements, split text, hear of limits and
-// give the media features, reached together with the container's own data.
+// engine asks its host to admit elements, split text, hear of limits, give
+// the media features, measure and draw, reached together with the
+// container's own data.
 
 #include <cstddef>
 #include <map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "vireolay/css_tokenizer/component_value.h"
+#include "vireolay/document/paint_records.h"
 #include "vireolay/document/shape_path.h"
 #include "vireolay/element_style/element_style.h"
 
@@ -50,6 +52,32 @@ struct SurfaceHandle {
 
 // Receives one chunk of a split text; `is_space` marks white space.
 using TextPieceSink = void (*)(void* context, std::string_view chunk, bool is_space);
+
+// The drawing slots' plain answers: nothing drawn, a path contains every
+// point, content callbacks run at once, nothing cached, and the accent
+// colour #007AFF.
+namespace container_defaults {
+inline void paint_text(void*, SurfaceHandle, std::string_view, uint64_t, WebColor, float, float, float, float) {}
+inline void paint_list_marker(void*, SurfaceHandle, const ListMarker&) {}
+inline void draw_background_image(void*, SurfaceHandle, const BackgroundPaint&, std::string_view, std::string_view) {}
+inline void fill_background_color(void*, SurfaceHandle, const BackgroundPaint&, WebColor) {}
+inline void fill_gradient(void*, SurfaceHandle, const BackgroundPaint&, const GradientArgs&) {}
+inline void draw_borders(void*, SurfaceHandle, const BorderSet&, const Rect&, uint8_t) {}
+inline void push_clip(void*, const Rect&, const CornerRadii&) {}
+inline void no_arguments(void*) {}
+inline void draw_box_shadow(void*, SurfaceHandle, const Rect&, const CornerRadii&, const BoxShadowPaint&) {}
+inline void path_only(void*, const ShapePath&) {}
+inline bool point_in_path(const void*, const ShapePath&, float, float) { return true; }
+inline void push_transform(void*, const TransformGroup&) {}
+inline void draw_with_filters(void*, const FilterArgs&, DrawCallback content) { content(); }
+inline void draw_backdrop_filter(void*, const FilterArgs&) {}
+inline void draw_svg_shape(void*, SurfaceHandle, const ShapePath&) {}
+inline bool draw_cached(void*, SurfaceHandle, uint64_t, const Rect&, DrawCallback) { return false; }
+inline void draw_content(void*, SurfaceHandle, uint64_t, const Rect&, DrawCallback content) { content(); }
+inline bool form_control_flag(const void*) { return false; }
+inline WebColor accent_color(const void*) { return WebColor::rgba(0x00, 0x7A, 0xFF, 0xFF); }
+inline void set_hit_text(void*, std::string_view) {}
+}  // namespace container_defaults
 
 struct DocumentContainerOps {
   // False refuses the element; the container may change the name and the
@@ -95,13 +123,9 @@ struct DocumentContainerOps {
   // The end of the longest run of whole grapheme clusters from byte `start`
   // of the run's text that fits `room` px; `start` when none fits.
   size_t (*text_run_break)(void* self, uint64_t run, size_t start, float room) = nullptr;
-  // The hover state's news, each may be null: an element (when `present`)
-  // gained or lost the pointer, and the text shown while it is hovered.
+  // The hover state's news, may be null: an element (when `present`)
+  // gained or lost the pointer.
   void (*hover_changed)(void* self, bool present, uint32_t element, uint8_t flag) = nullptr;
-  void (*set_hover_text)(void* self, std::string_view text) = nullptr;
-  // Whether the point lies inside the path under its fill rule; may be
-  // null, and then a clip shape does not narrow hit testing.
-  bool (*point_in_path)(const void* self, const ShapePath& path, float x, float y) = nullptr;
   // Text elements' questions, each may be null (no transform, widths
   // measured as styles are computed, nothing to forget, nothing drawn).
   // Rewrites the ASCII letters of `text` for a text-transform value (1
@@ -111,8 +135,60 @@ struct DocumentContainerOps {
   bool (*defers_text_measurement)(const void* self) = nullptr;
   // Forgets a text run; an unknown run is ignored.
   void (*release_text_run)(void* self, uint64_t run) = nullptr;
-  void (*draw_text)(void* self, SurfaceHandle surface, std::string_view text, uint64_t font, WebColor color, float x,
-                    float y, float width, float height) = nullptr;
+
+  // The drawing slots, in table order. None is null: each starts as the
+  // plain default (draw nothing; `point_in_path` answers true,
+  // `draw_with_filters` and `draw_content` run their content, `draw_cached`
+  // declines), so callers call them directly. The surface handle is the
+  // painter's and passes through unchanged. Texts stop at their first NUL.
+  void (*paint_text)(void* self, SurfaceHandle surface, std::string_view text, uint64_t font, WebColor color, float x,
+                     float y, float width, float height) = container_defaults::paint_text;
+  void (*paint_list_marker)(void* self, SurfaceHandle surface, const ListMarker& marker) =
+      container_defaults::paint_list_marker;
+  void (*draw_background_image)(void* self, SurfaceHandle surface, const BackgroundPaint& layer, std::string_view url,
+                                std::string_view base_url) = container_defaults::draw_background_image;
+  void (*fill_background_color)(void* self, SurfaceHandle surface, const BackgroundPaint& layer, WebColor color) =
+      container_defaults::fill_background_color;
+  void (*fill_linear_gradient)(void* self, SurfaceHandle surface, const BackgroundPaint& layer,
+                               const GradientArgs& gradient) = container_defaults::fill_gradient;
+  void (*fill_radial_gradient)(void* self, SurfaceHandle surface, const BackgroundPaint& layer,
+                               const GradientArgs& gradient) = container_defaults::fill_gradient;
+  void (*fill_conic_gradient)(void* self, SurfaceHandle surface, const BackgroundPaint& layer,
+                              const GradientArgs& gradient) = container_defaults::fill_gradient;
+  // `is_root` is 1 for the root element's borders.
+  void (*draw_borders)(void* self, SurfaceHandle surface, const BorderSet& borders, const Rect& border_box,
+                       uint8_t is_root) = container_defaults::draw_borders;
+  void (*push_clip)(void* self, const Rect& rect, const CornerRadii& radii) = container_defaults::push_clip;
+  void (*pop_clip)(void* self) = container_defaults::no_arguments;
+  // Closes every open clip and keeps them; `resume_clips` drops the clips
+  // opened since and opens the kept ones again. Called in pairs.
+  void (*suspend_clips)(void* self) = container_defaults::no_arguments;
+  void (*resume_clips)(void* self) = container_defaults::no_arguments;
+  void (*draw_box_shadow)(void* self, SurfaceHandle surface, const Rect& box, const CornerRadii& radii,
+                          const BoxShadowPaint& shadow) = container_defaults::draw_box_shadow;
+  void (*push_clip_path)(void* self, const ShapePath& path) = container_defaults::path_only;
+  // Whether the point lies inside the path under its fill rule.
+  bool (*point_in_path)(const void* self, const ShapePath& path, float x, float y) = container_defaults::point_in_path;
+  void (*push_transform)(void* self, const TransformGroup& group) = container_defaults::push_transform;
+  void (*draw_with_filters)(void* self, const FilterArgs& filters, DrawCallback content) =
+      container_defaults::draw_with_filters;
+  void (*draw_backdrop_filter)(void* self, const FilterArgs& filters) = container_defaults::draw_backdrop_filter;
+  void (*draw_svg_shape)(void* self, SurfaceHandle surface, const ShapePath& path) = container_defaults::draw_svg_shape;
+  void (*pop_transform)(void* self) = container_defaults::no_arguments;
+  // Offers a subtree under an opaque key that names its content and the
+  // subtree's box; true when its records are drawn, false when the caller
+  // must draw it through `draw_content`, which runs the content.
+  bool (*draw_cached)(void* self, SurfaceHandle surface, uint64_t key, const Rect& rect, DrawCallback content) =
+      container_defaults::draw_cached;
+  void (*draw_content)(void* self, SurfaceHandle surface, uint64_t key, const Rect& rect, DrawCallback content) =
+      container_defaults::draw_content;
+  // Whether form controls paint their filled parts in the accent colour,
+  // and the accent colour for elements without one of their own.
+  bool (*form_control_flag)(const void* self) = container_defaults::form_control_flag;
+  WebColor (*accent_color)(const void* self) = container_defaults::accent_color;
+  // The computed `cursor` value of the element the last hit test found;
+  // empty when it found none.
+  void (*set_hit_text)(void* self, std::string_view text) = container_defaults::set_hit_text;
 };
 
 struct DocumentContainer {

@@ -401,11 +401,11 @@ void element_at_point(Document& document, const LayoutContext& context, float x,
     Document::set_hover_element(document, h);
   }
   if (h) changed = add_state_to_ancestors(document, *h) || changed;
-  if (container != nullptr && container->ops != nullptr && container->ops->set_hover_text != nullptr) {
+  if (container != nullptr && container->ops != nullptr && container->ops->set_hit_text != nullptr) {
     std::string_view text;
     if (document.hover_element) text = document.at(*document.hover_element).style.cursor;
     text = text.substr(0, text.find('\0'));
-    container->ops->set_hover_text(container->self, text);
+    container->ops->set_hit_text(container->self, text);
   }
   if (changed) {
     notify(document.hover_element.has_value(), document.hover_element.value_or(0), 0);

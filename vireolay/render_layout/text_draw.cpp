@@ -54,7 +54,7 @@ void draw_text(const Document& document, const TextPaint& paint, float x, float 
   if (!rects_intersect(grown, clip, false)) return;
   if (parent == nullptr || parent->style.font == 0) return;
   const DocumentContainer* c = paint.container;
-  if (c == nullptr || c->ops == nullptr || c->ops->draw_text == nullptr) return;
+  if (c == nullptr || c->ops == nullptr || c->ops->paint_text == nullptr) return;
   std::string_view text = item.fragments && item.fragments->use_override_text
                               ? std::string_view(item.fragments->override_text)
                               : text_element::measured_text(e);
@@ -64,7 +64,7 @@ void draw_text(const Document& document, const TextPaint& paint, float x, float 
     if (visible == 0) return;
     if (visible > 0) text = text.substr(0, static_cast<size_t>(visible));
   }
-  c->ops->draw_text(c->self, surface, text, parent->style.font, parent->style.color, box.x, box.y, box.width,
+  c->ops->paint_text(c->self, surface, text, parent->style.font, parent->style.color, box.x, box.y, box.width,
                     box.height);
 }
 

@@ -29,7 +29,7 @@ constexpr DocumentContainerOps kOps = [] {
   ops.hover_changed = [](void*, bool present, uint32_t element, uint8_t flag) {
     if (g_log != nullptr) g_log->changes.emplace_back(present ? element : UINT32_MAX, flag);
   };
-  ops.set_hover_text = [](void*, std::string_view text) {
+  ops.set_hit_text = [](void*, std::string_view text) {
     if (g_log != nullptr) g_log->text = std::string(text);
   };
   return ops;

@@ -32,7 +32,7 @@ constexpr DocumentContainerOps kTextOps = [] {
   };
   ops.defers_text_measurement = [](const void*) { return calls.defers; };
   ops.release_text_run = [](void*, uint64_t run) { calls.released.push_back(run); };
-  ops.draw_text = [](void*, SurfaceHandle, std::string_view text, uint64_t, WebColor, float x, float y, float w,
+  ops.paint_text = [](void*, SurfaceHandle, std::string_view text, uint64_t, WebColor, float x, float y, float w,
                      float h) {
     calls.drawn.emplace_back(text);
     calls.drawn_at.push_back({x, y, w, h});
