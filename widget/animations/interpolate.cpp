@@ -11,10 +11,6 @@ namespace {
 bool is_digit(char c) { return css::is_ascii_digit(static_cast<unsigned char>(c)); }
 bool is_letter(char c) { return css::is_ascii_letter(static_cast<unsigned char>(c)); }
 
-bool is_none(std::string_view text) {
-    return text.size() == 4 && css::ascii_lowercase(text) == "none";
-}
-
 bool number_may_start(std::string_view s, size_t i) {
     const char c = s[i];
     const char prev = i > 0 ? s[i - 1] : '\0';
@@ -25,25 +21,6 @@ bool number_may_start(std::string_view s, size_t i) {
     if (c == '+' || c == '-') return is_digit(next) || next == '.';
     if (c == '.') return is_digit(next);
     return is_digit(c);
-}
-
-// The end of the digits, points and exponents from `j`.
-size_t number_run_end(std::string_view s, size_t j) {
-    while (j < s.size()) {
-        if (is_digit(s[j]) || s[j] == '.') {
-            ++j;
-        } else if ((s[j] == 'e' || s[j] == 'E') && j + 1 < s.size() && (s[j + 1] == '-' || is_digit(s[j + 1]))) {
-            j += 2;
-        } else {
-            break;
-        }
-    }
-    return j;
-}
-
-size_t unit_end(std::string_view s, size_t j) {
-    while (j < s.size() && (is_letter(s[j]) || s[j] == '%')) ++j;
-    return j;
 }
 
 bool is_pure_function_list(const FunctionList& list) {
@@ -98,8 +75,8 @@ std::pair<std::vector<ValueToken>, std::vector<ValueToken>> token_pair(std::stri
 MixingPlan build_plan(std::string_view from, std::string_view to) {
     std::string a = css::normalize_colors(from);
     std::string b = css::normalize_colors(to);
-    if (is_none(a) && b.find('(') != std::string::npos) a = neutral_function_list(b);
-    if (is_none(b) && a.find('(') != std::string::npos) b = neutral_function_list(a);
+    if (is_none_keyword(a) && b.find('(') != std::string::npos) a = neutral_function_list(b);
+    if (is_none_keyword(b) && a.find('(') != std::string::npos) b = neutral_function_list(a);
     auto tokens = token_pair(a, b);
     if (tokens.first.size() == tokens.second.size()) return tokens;
     std::optional<std::string> ca = canonical_transform_list(a);
@@ -146,6 +123,28 @@ const MixingPlan& cached_plan(InterpolationCache& cache, std::string_view from, 
 }
 
 }  // namespace
+
+bool is_none_keyword(std::string_view text) {
+    return text.size() == 4 && css::ascii_lowercase(text) == "none";
+}
+
+size_t number_run_end(std::string_view s, size_t j) {
+    while (j < s.size()) {
+        if (is_digit(s[j]) || s[j] == '.') {
+            ++j;
+        } else if ((s[j] == 'e' || s[j] == 'E') && j + 1 < s.size() && (s[j + 1] == '-' || is_digit(s[j + 1]))) {
+            j += 2;
+        } else {
+            break;
+        }
+    }
+    return j;
+}
+
+size_t unit_end(std::string_view s, size_t j) {
+    while (j < s.size() && (is_letter(s[j]) || s[j] == '%')) ++j;
+    return j;
+}
 
 void AnimatedValues::set(std::string_view name, std::string value) {
     std::erase_if(pairs, [&](const auto& pair) { return pair.first == name; });
@@ -287,8 +286,8 @@ std::string scale_translate_list(std::string_view text, double k) {
 }
 
 std::string mix_fallback(std::string_view from, std::string_view to, double t) {
-    const std::string a = is_none(css::trim_view(from)) ? neutral_function_list(to) : std::string(from);
-    const std::string b = is_none(css::trim_view(to)) ? neutral_function_list(from) : std::string(to);
+    const std::string a = is_none_keyword(css::trim_view(from)) ? neutral_function_list(to) : std::string(from);
+    const std::string b = is_none_keyword(css::trim_view(to)) ? neutral_function_list(from) : std::string(to);
     if (is_translate_list(a) && is_translate_list(b)) {
         std::string out = scale_translate_list(css::trim_view(a), 1 - t);
         out += ' ';

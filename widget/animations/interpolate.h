@@ -69,4 +69,12 @@ bool is_translate_list(std::string_view text);
 std::string scale_translate_list(std::string_view text, double k);
 std::string mix_fallback(std::string_view from, std::string_view to, double t);
 
+// Scanning helpers shared with the composite operations: the end of a
+// number's digits, points and exponents from `position`, the end of the
+// unit (letters and '%') from `position`, and the keyword "none" in any
+// ASCII case.
+size_t number_run_end(std::string_view text, size_t position);
+size_t unit_end(std::string_view text, size_t position);
+bool is_none_keyword(std::string_view text);
+
 }  // namespace animations

@@ -1,0 +1,172 @@
+#pragma once
+// The renderer's animation state: the @keyframes rules, the running CSS
+// animations and transitions of every element, their base values, the
+// script-created animations and the script's controls, the shared parse and
+// interpolation caches, and the queue of animation events. The renderer
+// holds exactly one and touches it on its own task only.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "widget/animations/interpolate.h"
+#include "widget/animations/seeded_hash.h"
+#include "widget/animations/timing_function.h"
+
+namespace animations {
+
+// Property text → value text, ordered by the bytes of the name.
+using ValueMap = std::map<std::string, std::string, std::less<>>;
+
+struct CssKeyframe {
+    std::optional<TimingFunction> timing_function;  // the keyframe's own
+    double offset = 0;                              // from 0, to 1, N% N/100
+    // In source order; a later declaration of a property wins when read.
+    std::vector<std::pair<std::string, std::string>> declarations;
+};
+
+// What the timing of a CSS animation reports through: the last iteration
+// index seen and whether the end was reported.
+struct CssAnimationEventState {
+    uint32_t last_iteration = 0;
+    uint8_t ended = 0;
+};
+
+// Times in seconds.
+struct CssAnimationRecord {
+    std::optional<double> paused_at;
+    double duration = 0;
+    double delay = 0;
+    double iteration_count = 1;
+    std::string name;
+    std::string timing_function;
+    std::string direction = "normal";
+    std::string fill_mode = "none";
+    uint8_t play_state_paused = 0;
+    double start_time = 0;
+    double total_paused_time = 0;
+    CssAnimationEventState events;
+    // Written once by the declaration pass and reset whenever it replaces
+    // the record's specification; no sampler reads it.
+    std::optional<uint64_t> specification_hash;
+};
+
+// Times in seconds.
+struct TransitionRecord {
+    double start_time = 0;
+    double duration = 0;
+    double delay = 0;
+    TimingFunction timing_function;
+    std::string from;
+    std::string to;
+    std::string specified_property;  // may be "all"
+    uint8_t paint_class = 2;         // 1 heavy, 2 light
+    uint8_t backdrop = 0;
+};
+
+// The script's control over one CSS animation or transition; seconds.
+struct AnimationControl {
+    std::optional<double> start_time;
+    std::optional<double> hold_time;
+    double origin = 0;
+    double playback_rate = 1;
+    uint8_t cancelled = 0;
+};
+
+struct Keyframe {
+    double offset = 0;
+    TimingFunction easing;
+    std::string composite;  // "add", "accumulate", "replace" or empty
+    // Sorted by name, then by value, bytewise.
+    std::vector<std::pair<std::string, std::string>> properties;
+};
+
+// A script-created animation; times in milliseconds of the renderer clock.
+struct AnimationRecord {
+    std::optional<double> start_time;
+    std::optional<double> hold_time;
+    TimingFunction timing_function;
+    double duration = 0;
+    double delay = 0;
+    double end_delay = 0;
+    double iteration_count = 1;
+    double iteration_start = 0;
+    double playback_rate = 1;
+    std::vector<Keyframe> keyframes;
+    std::string direction = "normal";
+    std::string fill = "none";
+    std::string composite = "replace";
+    std::string iteration_composite = "replace";
+    int64_t animation_id = 0;
+    int64_t target = 0;
+    std::vector<std::string> property_names;  // distinct, by first appearance
+    uint8_t paint_class = 2;
+    uint8_t backdrop = 0;
+};
+
+enum class AnimationEventKind : uint8_t { Start = 0, Iteration = 1, End = 2, TransitionEnd = 3 };
+
+struct AnimationEvent {
+    int64_t element = 0;
+    double elapsed_time = 0;  // seconds
+    std::string name;         // animation name, or the transition's property
+    AnimationEventKind kind = AnimationEventKind::Start;
+};
+
+struct AnimationCaches {
+    TimingFunctionCache timing_functions;
+    InterpolationCache interpolation;
+};
+
+// The caches behind one exclusive lock, shared by reference.
+struct SharedAnimationCaches {
+    std::mutex lock;
+    AnimationCaches caches;
+};
+
+struct PaintClass {
+    uint8_t paint_class = 2;
+    uint8_t backdrop = 0;
+};
+
+using KeyframesRules = std::unordered_map<std::string, std::vector<CssKeyframe>, SeededTextHash, std::equal_to<>>;
+using ControlMap = std::map<int64_t, std::map<std::string, AnimationControl, std::less<>>>;
+
+struct Animations {
+    KeyframesRules keyframes_rules;  // each array sorted by offset (stable)
+    std::unordered_map<std::string, PaintClass, SeededTextHash, std::equal_to<>> paint_classes;
+    std::unordered_map<int64_t, ValueMap, SeededIdHash> script_animated_values;
+    std::map<int64_t, std::vector<CssAnimationRecord>> css_animations;
+    std::map<int64_t, std::map<std::string, TransitionRecord, std::less<>>> transitions;
+    std::map<int64_t, ValueMap> base_values;
+    ControlMap controls;
+    std::map<int64_t, AnimationRecord> script_animations;
+    std::shared_ptr<SharedAnimationCaches> caches = std::make_shared<SharedAnimationCaches>();
+    std::vector<AnimationEvent> events;
+
+    const std::vector<CssKeyframe>* keyframes(std::string_view name) const;
+    bool has_keyframes(std::string_view name) const { return keyframes(name) != nullptr; }
+
+    // Replaces the rules as a whole, sorting each by offset (stable), and
+    // empties the paint-class cache with them.
+    void replace_keyframes_rules(KeyframesRules rules);
+
+    // The control of an element's CSS animation ("animation:" + name) or
+    // transition ("transition:" + property), if the script set one.
+    const AnimationControl* control(int64_t element, std::string_view prefix, std::string_view name) const;
+};
+
+// The keys of the control map.
+std::string control_key(std::string_view prefix, std::string_view name);
+const AnimationControl* find_control(const ControlMap& controls, int64_t element, std::string_view prefix,
+                                     std::string_view name);
+inline constexpr std::string_view kAnimationKey = "animation:";
+inline constexpr std::string_view kTransitionKey = "transition:";
+
+}  // namespace animations
