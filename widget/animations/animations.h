@@ -135,6 +135,18 @@ struct PaintClass {
     uint8_t backdrop = 0;
 };
 
+// Every animated element's values of one frame, by element id.
+using AnimatedStyles = std::map<int64_t, AnimatedValues>;
+
+// What the frame's layer map tells the sampler about an element: the
+// compositor_animation byte of its layer (0 the layer animates the
+// transform family, 1 its background position), or none when the element
+// has no layer record.
+struct LayerLookup {
+    const void* context = nullptr;
+    std::optional<uint8_t> (*compositor_animation)(const void* context, int64_t element) = nullptr;
+};
+
 using KeyframesRules = std::unordered_map<std::string, std::vector<CssKeyframe>, SeededTextHash, std::equal_to<>>;
 using ControlMap = std::map<int64_t, std::map<std::string, AnimationControl, std::less<>>>;
 
@@ -160,6 +172,21 @@ struct Animations {
     // The control of an element's CSS animation ("animation:" + name) or
     // transition ("transition:" + property), if the script set one.
     const AnimationControl* control(int64_t element, std::string_view prefix, std::string_view name) const;
+
+    // Once per frame: the values of every animated element at `now`
+    // (seconds), leaving out what the element's compositor layer animates.
+    // Advances the CSS animations' event state, retires finished and
+    // cancelled transitions and queues their events. Holds the cache lock
+    // throughout.
+    AnimatedStyles sample_styles(double now, const LayerLookup& layers);
+
+    // The values that one element's animations give at `now`, without any
+    // side effect on the state. Holds the cache lock throughout.
+    AnimatedValues sample_element(double now, int64_t element) const;
+
+    // The properties animated on the element at any time, distinct, in the
+    // order of first appearance.
+    std::vector<std::string> animated_properties(int64_t element) const;
 };
 
 // The keys of the control map.
