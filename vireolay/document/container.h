@@ -112,6 +112,9 @@ struct DocumentContainerOps {
   float (*text_width)(const void* self, std::string_view text, uint64_t font) = nullptr;
   // The natural size of the image registered under `url`; (0, 0) for none.
   ImageSize (*image_size)(const void* self, std::string_view url, std::string_view base_url) = nullptr;
+  // The image's own aspect-ratio preference in the syntax of SVG's
+  // preserveAspectRatio; may be null, which means none (empty text).
+  std::string (*image_fit)(const void* self, std::string_view url) = nullptr;
   // A new text run of `text` in `font`; 0 when the font is not held.
   uint64_t (*create_text_run)(void* self, std::string_view text, uint64_t font) = nullptr;
   // The width of the run's widest grapheme cluster; 0 for an unknown run.

@@ -1,0 +1,58 @@
+#pragma once
+
+// Box decorations: outer box shadows, the background layers, inset
+// shadows, the border and the outline of one render item, with corner
+// radii fitted to the box and rectangles snapped to device pixels.
+
+#include <cstdint>
+#include <optional>
+
+#include "vireolay/document/container.h"
+#include "vireolay/document/document.h"
+#include "vireolay/paint/draw.h"
+#include "vireolay/render_item/render_item.h"
+
+namespace vireolay::paint {
+
+// The arguments of every box-drawing step: the item of `element` whose
+// parent content box sits at (x, y).
+struct BoxPaint {
+  Document& document;
+  const PaintContext& context;
+  SurfaceHandle surface;
+  float x = 0;
+  float y = 0;
+  ElementId element = 0;
+  const std::optional<Rect>& clip;
+  RenderItemId item;
+};
+
+// A length of a decoration: 0 when predefined, a calc() against 0 (0 when
+// not finite), any other unit its stored value in px.
+float decoration_length(const CssLength& length);
+
+// Clamps every radius negative by 1e-4 or more to 0, then scales each
+// corner on its own so that it fits half the box.
+void fit_border_radii(BorderRadii& radii, float width, float height);
+// The element's eight corner lengths resolved against the box (x radii
+// against the width, y radii against the height), then fitted.
+BorderRadii resolve_border_radii(const ElementStyle& style, float width, float height);
+
+// Whether any border width is at least 1e-4 in magnitude.
+bool has_visible_border(const ElementStyle& style);
+
+// The whole decoration of one render item.
+void draw_box_decorations(const BoxPaint& box);
+
+// The border of one item over `border_box` (snapped here), leaving out the
+// sides that collapsed borders gave to a neighbour.
+void draw_item_borders(const Document& document, const PaintContext& context, RenderItemId item,
+                       SurfaceHandle surface, Rect border_box);
+
+// Visits the table-cell children of a row with the rectangle each covers
+// of the row, one step behind so that the last is known; the walk stops
+// when the visitor answers false.
+using CellBoxVisitor = bool (*)(void* visitor_context, const Rect& rect, bool is_first, bool is_last);
+void for_each_cell_box(const Document& document, RenderItemId row, void* visitor_context, CellBoxVisitor visitor);
+
+}  // namespace vireolay::paint

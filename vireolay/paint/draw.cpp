@@ -1,0 +1,34 @@
+// The element draw routine: the element box step, then the face of the
+// element's kind.
+
+#include "vireolay/paint/draw.h"
+
+#include "vireolay/paint/box_step.h"
+#include "vireolay/paint/replaced.h"
+#include "vireolay/render_layout/render_layout.h"
+
+namespace vireolay::element {
+
+void draw(Document& document, const paint::PaintContext& context, float x, float y, ElementId element,
+          SurfaceHandle surface, const std::optional<Rect>& clip, RenderItemId item) {
+  const ElementKind kind = document.at(element).kind;
+  const paint::BoxPaint box{document, context, surface, x, y, element, clip, item};
+  switch (kind) {
+    case ElementKind::Script:
+    case ElementKind::Style:
+    case ElementKind::Comment:
+    case ElementKind::CData: return;
+    case ElementKind::Text:
+    case ElementKind::Space:
+      render_item::draw_text(document, TextPaint{context.container, context.device_pixel_ratio}, x, y, element,
+                             surface, clip, item);
+      return;
+    case ElementKind::Image:
+      paint::draw_element_box(box);
+      paint::draw_replaced_content(box);
+      return;
+    default: paint::draw_element_box(box); return;
+  }
+}
+
+}  // namespace vireolay::element
