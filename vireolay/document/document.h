@@ -364,6 +364,24 @@ struct SelectorDependencies {
   std::set<StringId> attributes;
 };
 
+// What the layer side sets on a document before it paints it, and what
+// painting leaves for it. Cached painted bounds are keyed on the render
+// tree's pass number, the paint epoch.
+struct PaintState {
+  // Children are culled against the clip rectangle only while set.
+  bool cull_to_clip = false;
+  // Boxes whose content a layer paints: their child loops paint nothing.
+  std::set<ElementId> layer_owned_elements;
+  // Boxes that their parents' child loops pass over.
+  std::set<ElementId> layered_children;
+  // The element whose own overflow clip the compositor applies, and the
+  // one whose filter and backdrop filter it applies.
+  std::optional<ElementId> clip_owner;
+  std::optional<ElementId> effects_owner;
+  // When present, every box painted is appended, in paint order.
+  std::optional<std::vector<RenderItemId>> paint_order;
+};
+
 struct Document {
   std::vector<Element> elements;
   std::string source;
@@ -448,6 +466,7 @@ struct Document {
   int32_t font_borrows = 0;  // -1 while an insertion holds the map
   // The render-item arena, the tree's root and the layout passes' state.
   RenderTree render;
+  PaintState paint_state;
 
   // Parses `html` and builds the whole document: elements, style sheets,
   // styles, render items and holes. Never fails: a page cut short shows as

@@ -149,7 +149,7 @@ bool untransform_point(const Document& d, RenderItemId id, HitPoint& p) {
   const ElementStyle& s = style_of(d, id);
   if (s.transforms.empty()) return true;
   const RenderItem& item = render_arena::get(d.render, id);
-  const AffineMatrix m = paint::transform_matrix(d, item.element, border_box_of(item));
+  const AffineMatrix m = paint::transform_matrix(s, border_box_of(item));
   const double det = static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c;
   if (std::fabs(det) < 1e-12) return false;
   const auto map = [&](float& x, float& y) {
@@ -285,49 +285,6 @@ bool HitContext::accepts_element(ElementId element) const {
   }
   return false;
 }
-
-namespace paint {
-
-AffineMatrix transform_matrix(const Document& document, ElementId element, const Rect& box) {
-  const ElementStyle& s = document.at(element).style;
-  AffineMatrix m;
-  if (s.transforms.empty()) return m;
-  // m = m * f, applying each function in the order written.
-  const auto multiply = [&m](float a, float b, float c, float d, float e, float f) {
-    const AffineMatrix o = m;
-    m.a = o.a * a + o.c * b;
-    m.b = o.b * a + o.d * b;
-    m.c = o.a * c + o.c * d;
-    m.d = o.b * c + o.d * d;
-    m.e = o.a * e + o.c * f + o.e;
-    m.f = o.b * e + o.d * f + o.f;
-  };
-  const float ox = box.x + css_length::value_against(s.transform_origin_x, box.width);
-  const float oy = box.y + css_length::value_against(s.transform_origin_y, box.height);
-  multiply(1, 0, 0, 1, ox, oy);
-  for (const TransformFunction& t : s.transforms) {
-    switch (t.kind) {
-      case TransformFunction::kTranslate:
-        multiply(1, 0, 0, 1, css_length::value_against(t.x, box.width), css_length::value_against(t.y, box.height));
-        break;
-      case TransformFunction::kScale: multiply(t.a, 0, 0, t.b, 0, 0); break;
-      case TransformFunction::kRotate: {
-        const float cs = std::cos(t.a), sn = std::sin(t.a);
-        multiply(cs, sn, -sn, cs, 0, 0);
-        break;
-      }
-      case TransformFunction::kSkew: multiply(1, std::tan(t.b), std::tan(t.a), 1, 0, 0); break;
-      case TransformFunction::kMatrix: multiply(t.a, t.b, t.c, t.d, t.e, t.f); break;
-      case TransformFunction::kRotateX: multiply(1, 0, 0, std::cos(t.a), 0, 0); break;
-      case TransformFunction::kRotateY: multiply(std::cos(t.a), 0, 0, 1, 0, 0); break;
-      default: break;
-    }
-  }
-  multiply(1, 0, 0, 1, -ox, -oy);
-  return m;
-}
-
-}  // namespace paint
 
 namespace render_tree {
 

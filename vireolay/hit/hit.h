@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "vireolay/document/document.h"
+#include "vireolay/paint/effects.h"
 #include "vireolay/render_tree/render_tree.h"
 #include "vireolay/restyle/restyle.h"
 
@@ -34,16 +35,6 @@ struct HitPoint {
   float vx = 0;
   float vy = 0;
 };
-
-// The 2D affine matrix (a, b, c, d, e, f) of an element's transform for a
-// box, about its transform origin; the identity without a transform.
-struct AffineMatrix {
-  float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-};
-
-namespace paint {
-AffineMatrix transform_matrix(const Document& document, ElementId element, const Rect& box);
-}
 
 namespace render_tree {
 

@@ -322,22 +322,5 @@ TEST_F(HitTest, ElementBoxTakesTheFurthestCorner) {
   EXPECT_FLOAT_EQ(box.height, 8);
 }
 
-TEST(TransformMatrix, AboutTheOrigin) {
-  Document d;
-  d.elements.emplace_back();
-  Element& e = d.elements.back();
-  TransformFunction rotate;
-  rotate.kind = TransformFunction::kRotate;
-  rotate.a = 1.5707964f;
-  e.style.transforms = {rotate};
-  e.style.transform_origin_x = CssLength{css_unit::kPercent, 50, nullptr, false};
-  e.style.transform_origin_y = CssLength{css_unit::kPercent, 50, nullptr, false};
-  // A quarter turn about the centre of (0, 0, 20, 10): the corner (0, 0)
-  // goes to (15, -5).
-  const AffineMatrix m = paint::transform_matrix(d, 0, {0, 0, 20, 10});
-  EXPECT_NEAR(m.a * 0 + m.c * 0 + m.e, 15, 1e-4);
-  EXPECT_NEAR(m.b * 0 + m.d * 0 + m.f, -5, 1e-4);
-}
-
 }  // namespace
 }  // namespace vireolay

@@ -1,0 +1,63 @@
+#pragma once
+
+// The per-box pieces of the painted-bounds query: how far one box's own
+// painting reaches (border box, shadows, outline, glyph overhang, inline
+// fragments, table cells), and the last step over a box's accumulated
+// area (filters, fixed and sticky boxes, list markers, the box's
+// transform). The query walks a render item and its descendants with
+// these; culling and effect groups read its answer.
+
+#include <vector>
+
+#include "vireolay/document/document.h"
+#include "vireolay/element_style/element_style.h"
+#include "vireolay/render_item/render_item.h"
+
+namespace vireolay::paint {
+
+// Adds the rectangle (l, t, r, b) to the area: nothing when l or t, or r
+// or b, is not a number; an empty area takes the rectangle.
+void add_rect(PaintBounds& bounds, float l, float t, float r, float b);
+
+// How far the outer shadows of the list reach beyond the box: the largest
+// max(|x|, |y|) + |spread| + 2 |blur|; 0 without outer shadows.
+float shadow_extent(const std::vector<Shadow>& shadows);
+
+// Adds the area of the item's own painting, placed at (x, y) (its
+// parent's content-box origin), to `bounds`. A stale item stops the
+// process.
+void own_painted_bounds(const Document& document, RenderItemId item, float x, float y, PaintBounds& bounds);
+
+// What one visitor call of own_painted_bounds adds: a table cell's
+// rectangle widened by `margin`.
+struct ChildRectContext {
+  PaintBounds* bounds = nullptr;
+  float x = 0;  // moves the rectangle
+  float y = 0;
+  float margin = 0;
+};
+// The visitor handed to render_item::for_each_child; always goes on.
+bool add_child_rect(void* context, const Rect& rect);
+
+// The item's area before its own transform (the accumulator once filters,
+// fixed and sticky positioning and list markers are applied) and as placed
+// in its parent (after the transform).
+struct FinishedBounds {
+  PaintBounds before;
+  PaintBounds after;
+};
+// Finishes the area the item and its descendants paint; `bounds` is
+// updated in place up to the transform.
+FinishedBounds finish_painted_bounds(const Document& document, RenderItemId item, PaintBounds& bounds);
+
+}  // namespace vireolay::paint
+
+namespace vireolay::render_item {
+
+// Calls `visit` with the border box of each child of the item whose
+// display is table-cell, in child order, moved by `offset`, until it
+// returns false.
+void for_each_child(const Document& document, RenderItemId item, Point offset, void* context,
+                    bool (*visit)(void* context, const Rect& rect));
+
+}  // namespace vireolay::render_item
