@@ -3,6 +3,7 @@
 
 #include "vireolay/base/invariant.h"
 #include "vireolay/computed/computed.h"
+#include "vireolay/css_effects/css_effects.h"
 #include "vireolay/css_parser/component_values.h"
 #include "vireolay/css_parser/values.h"
 #include "vireolay/html/strings.h"
@@ -28,11 +29,16 @@ std::optional<std::vector<ComponentValue>> own_values(const Document& document, 
   const auto attribute = e.attributes.find(*name);
   if (attribute == e.attributes.end()) return std::nullopt;
   std::vector<ComponentValue> values = css_parser::parse_component_values(attribute->second, css_parser::kGroup);
-  if (!css_parser::contains_var(values)) return values;
-  const computed::CustomPropertyResolver resolver{&e.declared, &document, e.parent, &options};
-  std::vector<StringId> visiting;
-  computed::VarState state;
-  if (!computed::substitute_var_references(*options.names, values, resolver, visiting, state)) return std::nullopt;
+  if (css_parser::contains_var(values)) {
+    const computed::CustomPropertyResolver resolver{&e.declared, &document, e.parent, &options};
+    std::vector<StringId> visiting;
+    computed::VarState state;
+    if (!computed::substitute_var_references(*options.names, values, resolver, visiting, state)) return std::nullopt;
+  }
+  // env() takes the container's values, as declared values do.
+  if (css_effects::needs_substitution(values)) {
+    css_effects::substitute_values(*options.names, values, options.container, nullptr, 0);
+  }
   return values;
 }
 
