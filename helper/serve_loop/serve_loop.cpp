@@ -140,6 +140,10 @@ EngineFactory& factory_cell() {
     static EngineFactory factory;
     return factory;
 }
+glue::RendererBuilder& builder_cell() {
+    static glue::RendererBuilder build;
+    return build;
+}
 wire::CanvasWarmUp& warm_up_cell() {
     static wire::CanvasWarmUp warm_up;
     return warm_up;
@@ -190,6 +194,11 @@ EngineFactory engine_factory() {
     return factory_cell();
 }
 
+void set_renderer_builder(glue::RendererBuilder build) {
+    std::lock_guard<std::mutex> guard(factory_lock());
+    builder_cell() = std::move(build);
+}
+
 void set_canvas_warm_up(CanvasWarmUp warm_up) {
     std::lock_guard<std::mutex> guard(factory_lock());
     warm_up_cell() = std::move(warm_up);
@@ -201,9 +210,11 @@ std::string serve(std::shared_ptr<helper_ffi::HostStream> stream, std::string ve
                   std::optional<helper_ffi::MicrosClock> micros) {
     (void)micros;  // the renderer end's clock; only a hosting stream's renderer uses it
     CanvasWarmUp warm_up;
+    glue::RendererBuilder build;
     {
         std::lock_guard<std::mutex> guard(factory_lock());
         warm_up = warm_up_cell();
+        build = builder_cell();
     }
     if (warm_up) {
         json::JsonValue arguments = json::JsonValue::make_array();
@@ -216,6 +227,15 @@ std::string serve(std::shared_ptr<helper_ffi::HostStream> stream, std::string ve
     {
         ServeState state;
         state.renderer_names = vireolay::string_id::new_table();
+        if (build) {
+            std::shared_ptr<helper_ffi::HostPlatform> clock_platform = platform;
+            state.renderer_factory = std::make_shared<const glue::RendererFactory>(
+                state.renderer_names,
+                [clock_platform] {
+                    return clock_platform ? clock_platform->steady_seconds() * 1000.0 : 0.0;
+                },
+                std::move(build));
+        }
         state.stream = stream;
         state.version = std::move(version);
         state.platform = std::move(platform);

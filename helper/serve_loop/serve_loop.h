@@ -11,6 +11,7 @@
 #include <string>
 
 #include "helper/engine_host/widget_engine.h"
+#include "helper/glue/glue.h"
 #include "helper/runtime/runtime.h"
 #include "helper_ffi/host_callbacks/host_callbacks.h"
 #include "sandbox/js/js_thread.h"
@@ -31,6 +32,9 @@ struct ServeState {
     EngineFactory engine_factory;
     // The layout engine's name table of the renderer side.
     std::shared_ptr<vireolay::StringTable> renderer_names;
+    // Makes the renderer of a runtime that shows its document through the
+    // native renderer; absent when the program links no renderer.
+    std::shared_ptr<const glue::RendererFactory> renderer_factory;
     std::optional<sandbox::js::JSThread<sandbox::js::NoContext>> reaper;
     std::shared_ptr<stream::FrameWriter> writer;
     std::shared_ptr<const BundleStamps> stamps;
@@ -58,6 +62,11 @@ EngineFactory engine_factory();
 // canvas of 0 x 0 pixels, runs the query "getTransform" with `arguments`
 // and drops the answer and the canvas. Set once by the program that links
 // the canvas (and by tests).
+// The renderer proper that renderers are built with at their Open; set
+// once by the program that links it (and by tests). Without one the serve
+// entry builds no renderer factory.
+void set_renderer_builder(glue::RendererBuilder build);
+
 using CanvasWarmUp = std::function<void(const json::JsonValue& arguments)>;
 void set_canvas_warm_up(CanvasWarmUp warm_up);
 

@@ -1,0 +1,120 @@
+// The serve side's port of a runtime's renderer, alone and with a renderer
+// made by the factory over it.
+#include "helper/serve_loop/renderer_port.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace helper {
+namespace {
+
+struct Frames {
+    std::mutex lock;
+    std::vector<std::string> frames;
+};
+
+struct PortFixture : ::testing::Test {
+    Frames rec;
+    std::shared_ptr<RuntimeLink> link;
+    std::atomic<double> clock{1.0};
+    std::shared_ptr<ServedPort> port;
+    void SetUp() override {
+        HostStreamOps ops{&rec, [](void*, uint8_t*, uint32_t) -> uint32_t { return 0; },
+                          [](void* c, const uint8_t* b, uint32_t n) -> bool {
+                              auto* r = static_cast<Frames*>(c);
+                              std::lock_guard<std::mutex> g(r->lock);
+                              r->frames.emplace_back(reinterpret_cast<const char*>(b), n);
+                              return true;
+                          },
+                          [](void*) {}};
+        auto record = helper_ffi::HostCallbackRecord::create(ops, HostPlatformOps{});
+        auto stream = std::make_shared<helper_ffi::HostStream>(record);
+        link = std::make_shared<RuntimeLink>(3, std::make_shared<stream::FrameWriter>(stream));
+        port = std::make_shared<ServedPort>(link, platform::current_thread_id(),
+                                            [this] { return clock.load(); });
+    }
+    std::vector<std::string> frames() {
+        std::lock_guard<std::mutex> g(rec.lock);
+        return rec.frames;
+    }
+    static uint8_t kind(const std::string& frame) { return static_cast<uint8_t>(frame[8]); }
+    static bool carries(const std::string& frame, std::string_view bytes) {
+        return frame.size() >= bytes.size() && frame.ends_with(bytes);
+    }
+};
+
+TEST_F(PortFixture, BinaryMessagesLeaveAsKind96UntilClosed) {
+    port->send_binary(std::string("\xFF\x40", 2));
+    auto sent = frames();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(kind(sent[0]), 96);
+    EXPECT_TRUE(carries(sent[0], "\xFF\x40"));
+    port->close();
+    port->send_binary("x");
+    EXPECT_FALSE(port->request("q"));
+    EXPECT_EQ(frames().size(), 1u);
+}
+
+TEST_F(PortFixture, RequestsWaitForTheirAnswerAndTheOwnerCountsTheWait) {
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        while (!done.load()) {
+            if (frames().empty()) continue;  // the request is not out yet
+            clock.store(3.5);
+            answer_request(link->slot2(), RequestMarker::kind97, QueryResult{0, "answer", {}});
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::optional<std::string> answer = port->request(std::string("\x61\x01", 2));
+    done.store(true);
+    client.join();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "answer");
+    auto sent = frames();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(kind(sent[0]), 97);
+    EXPECT_EQ(port->waited_seconds(), 2.5);
+}
+
+TEST_F(PortFixture, RequestsOfOtherThreadsAreNotTimed) {
+    link->slot2().close();
+    std::thread other([&] { EXPECT_FALSE(port->request("q")); });
+    other.join();
+    EXPECT_EQ(port->waited_seconds(), 0.0);
+}
+
+TEST_F(PortFixture, TheLatestBinaryEntryTakesTheMessages) {
+    std::vector<std::string> first, second;
+    port->set_binary_entry([&](std::string_view b) { first.emplace_back(b); });
+    port->deliver_binary("a");
+    port->set_binary_entry([&](std::string_view b) { second.emplace_back(b); });
+    port->deliver_binary("b");
+    EXPECT_EQ(first, std::vector<std::string>{"a"});
+    EXPECT_EQ(second, std::vector<std::string>{"b"});
+}
+
+TEST_F(PortFixture, ARendererOverThePortReportsItsErrorsAsFrames) {
+    glue::RendererFactory factory(
+        vireolay::string_id::new_table(), [] { return 0.0; },
+        [](glue::RendererSetup) -> std::unique_ptr<glue::Renderer> {
+            ADD_FAILURE() << "no Open was sent";
+            return nullptr;
+        });
+    std::unique_ptr<glue::HostMessageSink> sink = factory.create(nullptr, "dark", 300, port);
+    port->deliver_binary(std::string("\xFF\x08", 2));
+    auto sent = frames();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(kind(sent[0]), 96);
+    std::string text = "a control the widget helper does not take";
+    std::string control = std::string("\xFF\x42", 2) + char(text.size()) + std::string(3, '\0') + text;
+    EXPECT_TRUE(carries(sent[0], control));
+    sink.reset();
+    port->deliver_binary(std::string("\xFF\x08", 2));  // the renderer is gone
+    EXPECT_EQ(frames().size(), 1u);
+}
+
+}  // namespace
+}  // namespace helper
