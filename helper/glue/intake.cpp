@@ -59,23 +59,28 @@ void post_event(const std::shared_ptr<RendererShared>& shared, WorkItem item) {
     platform::LockGuard renderer(shared->renderer_lock);
     item(*shared, shared->glue);
     item = nullptr;
+    // The queue is found empty and the drain ends in one step under the
+    // queue lock, so an item appended meanwhile is never left behind.
+    std::deque<WorkItem> dropped;
+    bool closed = false;
     for (;;) {
         WorkItem next;
         {
             platform::LockGuard guard(link.queue_lock);
-            if (link.closed || link.pending.empty()) break;
+            if (link.closed) {
+                dropped.swap(link.pending);
+                link.running = false;
+                closed = true;
+                break;
+            }
+            if (link.pending.empty()) {
+                link.running = false;
+                break;
+            }
             next = std::move(link.pending.front());
             link.pending.pop_front();
         }
         next(*shared, shared->glue);
-    }
-    std::deque<WorkItem> dropped;
-    bool closed = false;
-    {
-        platform::LockGuard guard(link.queue_lock);
-        dropped.swap(link.pending);
-        link.running = false;
-        closed = link.closed;
     }
     dropped.clear();
     if (closed) teardown(shared->glue);

@@ -84,15 +84,17 @@ TEST_F(DrainTest, ConcurrentPostsAllRunOnceInOneOrderPerThread) {
         return Outgoing{};
     };
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
+    constexpr int kThreads = 8, kPosts = 200;
+    for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 50; ++i)
+            for (int i = 0; i < kPosts; ++i)
                 sink->host_message(R"({"type":")" + std::to_string(t) + "." + std::to_string(i) +
                                    R"("})");
         });
     for (auto& t : threads) t.join();
-    ASSERT_EQ(handled.size(), 200u);
-    std::vector<int> next(4, 0);
+    // An item appended while the drainer finds the queue empty must still run.
+    ASSERT_EQ(handled.size(), size_t(kThreads * kPosts));
+    std::vector<int> next(kThreads, 0);
     for (const auto& [type, id] : handled) {
         int t = type[0] - '0';
         EXPECT_EQ(type.substr(2), std::to_string(next[t]));
