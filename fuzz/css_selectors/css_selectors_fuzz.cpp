@@ -31,7 +31,9 @@ void check(const SharedSelector& selector, uint32_t flags) {
     if (p->tag == names::kEmpty) std::abort();
     if ((flags & css_selector::kNoPseudoElements) != 0 && p->has_pseudo_element()) std::abort();
     for (const SimpleSelector& s : p->simple_selectors) {
-      if (!s.arguments) std::abort();
+      for (const SharedSelector& nested : s.arguments()) {
+        if (!nested) std::abort();
+      }
     }
   }
   Selector copy = *selector;

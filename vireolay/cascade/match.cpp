@@ -306,7 +306,7 @@ bool match_attribute(const StringTable& names, const Document& document, Element
   const auto it = e.attributes.find(std::string(*string_id::resolve(names, selector.name)));
   if (it == e.attributes.end()) return false;
   const std::string actual = selector.case_insensitive != 0 ? html::ascii_lower(it->second) : it->second;
-  const std::string& wanted = selector.value;
+  const std::string& wanted = selector.value();
   switch (selector.op) {
     case AttributeOperator::Exists: return true;
     case AttributeOperator::Equals: return actual == wanted;
@@ -331,7 +331,7 @@ bool match_pseudo_class(const MatchContext& context, ElementId element, const Si
     if (!has_element_parent(context, e)) return false;
     const bool nth_form = name >= kNthChild;
     if (nth_form && selector.a == 0 && selector.b == 0) return false;
-    const SelectorList& of = *selector.arguments;
+    const SelectorList& of = selector.arguments();
     switch (name) {
       case kOnlyChild: return only_one(context, element, false);
       case kOnlyOfType: return only_one(context, element, true);
@@ -352,9 +352,9 @@ bool match_pseudo_class(const MatchContext& context, ElementId element, const Si
         return c.kind == ElementKind::Comment || is_generated_box(c);
       });
     case kIs:
-    case names::kWhere: return matches_any(context, element, *selector.arguments);
-    case names::kNot: return !matches_any(context, element, *selector.arguments);
-    case kLang: return lang_matches(context, element, selector.value);
+    case names::kWhere: return matches_any(context, element, selector.arguments());
+    case names::kNot: return !matches_any(context, element, selector.arguments());
+    case kLang: return lang_matches(context, element, selector.value());
     case kChecked:
       if (!is_element_box(e.kind)) return false;
       if (e.tag == kInputTag) return has_attribute(e, "checked");

@@ -69,7 +69,7 @@ bool compound_uses_id(const StringTable& names, const Selector& compound, std::v
         html::equals_ignoring_ascii_case(*string_id::resolve(names, s.name), "id")) {
       return true;
     }
-    for (const SharedSelector& nested : *s.arguments) pending.push_back(nested.get());
+    for (const SharedSelector& nested : s.arguments()) pending.push_back(nested.get());
   }
   return false;
 }

@@ -375,7 +375,7 @@ bool SelectorReader::attribute(Level values, SimpleSelector& out) {
   values.skip_whitespace(p);
   const Token& v = values.at(p);
   if (v.kind != css_kind::kIdent && v.kind != css_kind::kString) return false;
-  out.value.assign(text(v));
+  std::string value(text(v));
   p = values.next(p);
   values.skip_whitespace(p);
   const Token& flag_token = values.at(p);
@@ -383,14 +383,16 @@ bool SelectorReader::attribute(Level values, SimpleSelector& out) {
     const char flag = text(flag_token)[0];
     if (flag == 'i' || flag == 'I') {
       out.case_insensitive = 1;
-      out.value = html::ascii_lower(out.value);
+      value = html::ascii_lower(value);
     } else if (flag != 's' && flag != 'S') {
       return false;
     }
     p = values.next(p);
   }
   values.skip_whitespace(p);
-  return p == values.size();
+  if (p != values.size()) return false;
+  out.set_value(std::move(value));
+  return true;
 }
 
 // A pseudo-element at `p` (a ":"), consuming two or three records.
@@ -426,8 +428,8 @@ SimpleSelector SelectorReader::nth(const Token& function, Level args, bool allow
       const Token& t = args.records[i];
       if (t.kind == css_kind::kIdent && html::equals_ignoring_ascii_case(text(t), "of")) {
         formula_end = i;
-        record.arguments =
-            std::make_shared<const SelectorList>(list(args.records.subspan(args.next(i)), kForgiving | kNoPseudoElements));
+        record.set_arguments(
+            std::make_shared<const SelectorList>(list(args.records.subspan(args.next(i)), kForgiving | kNoPseudoElements)));
         break;
       }
     }
@@ -455,11 +457,11 @@ SimpleSelector SelectorReader::pseudo_class(Level values, size_t& position) {
     SelectorList inner = list(args, flags);
     if (name == "not" && inner.empty()) return SimpleSelector::nothing();
     record = SimpleSelector::pseudo_class(intern(name));
-    record.arguments = std::make_shared<const SelectorList>(std::move(inner));
+    record.set_arguments(std::make_shared<const SelectorList>(std::move(inner)));
   } else if (name == "lang") {
     record = SimpleSelector::pseudo_class(intern(name));
-    record.value =
-        css_parser::serialize_component_values(css_parser::to_component_values(args, texts_, false), -1, false);
+    record.set_value(
+        css_parser::serialize_component_values(css_parser::to_component_values(args, texts_, false), -1, false));
   } else if (name == "nth-child" || name == "nth-last-child" || name == "nth-of-type" ||
              name == "nth-last-of-type") {
     const bool allow_of = name == "nth-child" || name == "nth-last-child";

@@ -2,13 +2,51 @@
 
 namespace vireolay {
 namespace {
-const std::shared_ptr<const SelectorList>& empty_arguments() {
-  static const std::shared_ptr<const SelectorList> empty = std::make_shared<const SelectorList>();
+const std::string& empty_value() {
+  static const std::string empty;
+  return empty;
+}
+const SelectorList& empty_arguments() {
+  static const SelectorList empty;
   return empty;
 }
 }  // namespace
 
-SimpleSelector::SimpleSelector() : arguments(empty_arguments()) {}
+SimpleSelector::SimpleSelector(const SimpleSelector& other)
+    : namespace_(other.namespace_),
+      name(other.name),
+      a(other.a),
+      b(other.b),
+      case_insensitive(other.case_insensitive),
+      kind(other.kind),
+      op(other.op),
+      extra_(other.extra_ ? std::make_unique<Extra>(*other.extra_) : nullptr) {}
+
+SimpleSelector& SimpleSelector::operator=(const SimpleSelector& other) {
+  if (this != &other) *this = SimpleSelector(other);
+  return *this;
+}
+
+const std::string& SimpleSelector::value() const { return extra_ ? extra_->value : empty_value(); }
+
+void SimpleSelector::set_value(std::string value) {
+  if (value.empty() && !extra_) return;
+  extra().value = std::move(value);
+}
+
+const SelectorList& SimpleSelector::arguments() const {
+  return extra_ && extra_->arguments ? *extra_->arguments : empty_arguments();
+}
+
+void SimpleSelector::set_arguments(std::shared_ptr<const SelectorList> arguments) {
+  if (!arguments && !extra_) return;
+  extra().arguments = std::move(arguments);
+}
+
+SimpleSelector::Extra& SimpleSelector::extra() {
+  if (!extra_) extra_ = std::make_unique<Extra>();
+  return *extra_;
+}
 
 SimpleSelector SimpleSelector::pseudo_class(StringId name) {
   SimpleSelector s;

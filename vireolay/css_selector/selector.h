@@ -49,9 +49,12 @@ struct Selector;
 using SharedSelector = std::shared_ptr<Selector>;
 using SelectorList = std::vector<SharedSelector>;
 
-struct SimpleSelector {
-  std::string value;  // attribute value (lower case with `i`), the :lang() text
-  std::shared_ptr<const SelectorList> arguments;  // never null
+// One simple selector. The attribute value, the :lang() text and the
+// argument list are rare, so they sit in a record of their own that only
+// the selectors with one of them hold: a class, id or plain pseudo-class is
+// 32 bytes.
+class SimpleSelector {
+ public:
   StringId namespace_ = names::kEmpty;
   StringId name = names::kEmpty;
   int32_t a = 0;
@@ -60,12 +63,37 @@ struct SimpleSelector {
   SimpleSelectorKind kind = SimpleSelectorKind::Class;
   AttributeOperator op = AttributeOperator::Exists;
 
-  SimpleSelector();
+  SimpleSelector() = default;
+  // Copies the text; the argument list is shared.
+  SimpleSelector(const SimpleSelector& other);
+  SimpleSelector& operator=(const SimpleSelector& other);
+  SimpleSelector(SimpleSelector&&) noexcept = default;
+  SimpleSelector& operator=(SimpleSelector&&) noexcept = default;
+  ~SimpleSelector() = default;
+
   // A pseudo-class record of `name`.
   static SimpleSelector pseudo_class(StringId name);
   // The record that says nothing was recognised.
   static SimpleSelector nothing();
   bool recognised() const { return name != names::kEmpty; }
+
+  // The attribute value (lower case with `i`) or the :lang() text; empty
+  // when there is none.
+  const std::string& value() const;
+  void set_value(std::string value);
+  // The selector list of :is(), :where(), :not() and "of"; empty when there
+  // is none.
+  const SelectorList& arguments() const;
+  void set_arguments(std::shared_ptr<const SelectorList> arguments);
+
+ private:
+  struct Extra {
+    std::string value;
+    std::shared_ptr<const SelectorList> arguments;
+  };
+  Extra& extra();
+
+  std::unique_ptr<Extra> extra_;
 };
 
 // The compound on the left of a selector. The compounds of a parsed complex

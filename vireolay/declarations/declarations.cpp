@@ -6,6 +6,12 @@
 #include "vireolay/style/value_items.h"
 
 namespace vireolay {
+
+#if defined(__GNUC__)
+// The flags and the order sit in the value's padding (64-bit layout).
+static_assert(sizeof(void*) != 8 || sizeof(DeclarationMap::value_type) == 48);
+#endif
+
 namespace {
 
 template <typename T, typename Payload>

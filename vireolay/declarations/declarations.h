@@ -6,7 +6,7 @@
 
 #include <cstdint>
 #include <algorithm>
-#include <optional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
@@ -91,17 +91,21 @@ class CssValue {
                                std::vector<CssLength>, float, WebColor, std::vector<CssImage>,
                                std::string, std::vector<std::string>, std::vector<LengthPair>,
                                PackedValues>;
-  CssValue(uint32_t tag, Payload payload) : tag_(tag), payload_(std::move(payload)) {}
+  CssValue(uint32_t tag, Payload payload) : payload_(std::move(payload)), tag_(static_cast<uint8_t>(tag)) {}
 
-  uint32_t tag_ = css_value::kNone;
-  Payload payload_;
+  // The tag sits in the padding after the payload's own index, and the
+  // declaration's flags after it (see Declaration).
+  [[no_unique_address]] Payload payload_;
+  uint8_t tag_ = css_value::kNone;
 };
 
+// A store keeps one per property: the flags and the order share the value's
+// last eight bytes, so a store's entry with its property is 48 bytes.
 struct Declaration {
-  CssValue value;
-  uint32_t order = 0;  // given by the store
+  [[no_unique_address]] CssValue value;
   bool important = false;
   bool has_var = false;  // a raw value that holds var()
+  uint32_t order = 0;  // given by the store
 };
 
 struct LoggedDeclaration {
@@ -163,9 +167,41 @@ class DeclarationMap {
   std::vector<value_type> entries_;
 };
 
+// The log a store keeps when its owner asks for one. Few stores do (style
+// sheets never), so the list sits behind a pointer: a store without a log
+// pays 8 bytes for it. Copies are deep.
+class DeclarationLog {
+ public:
+  DeclarationLog() = default;
+  DeclarationLog(const DeclarationLog& other)
+      : list_(other.list_ ? std::make_unique<std::vector<LoggedDeclaration>>(*other.list_) : nullptr) {}
+  DeclarationLog& operator=(const DeclarationLog& other) {
+    if (this != &other) *this = DeclarationLog(other);
+    return *this;
+  }
+  DeclarationLog(DeclarationLog&&) noexcept = default;
+  DeclarationLog& operator=(DeclarationLog&&) noexcept = default;
+
+  bool has_value() const { return list_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  // Starts an empty log, dropping any earlier one.
+  std::vector<LoggedDeclaration>& emplace() {
+    list_ = std::make_unique<std::vector<LoggedDeclaration>>();
+    return *list_;
+  }
+  void reset() { list_.reset(); }
+  std::vector<LoggedDeclaration>& operator*() { return *list_; }
+  const std::vector<LoggedDeclaration>& operator*() const { return *list_; }
+  std::vector<LoggedDeclaration>* operator->() { return list_.get(); }
+  const std::vector<LoggedDeclaration>* operator->() const { return list_.get(); }
+
+ private:
+  std::unique_ptr<std::vector<LoggedDeclaration>> list_;
+};
+
 struct DeclarationStore {
   // Every store call as it was made, when the owner asked for a log.
-  std::optional<std::vector<LoggedDeclaration>> log;
+  DeclarationLog log;
   DeclarationMap declarations;
   int32_t next_order = 0;  // the last order given out
   // Set while an animation's internal declaration is parsed: no raw copies.

@@ -127,13 +127,13 @@ void selector_dependency_bits(const Selector& selector, bool& sibling, bool& str
       if (simple.kind == SimpleSelectorKind::PseudoClass) {
         if (simple.name >= kFirstStructural && simple.name <= kLastStructural) {
           structural = true;
-          if (!simple.arguments->empty()) sibling = true;
+          if (!simple.arguments().empty()) sibling = true;
         } else if (simple.name == kPseudoEmpty) {
           sibling = true;
           empty = true;
         }
       }
-      for (const SharedSelector& nested : *simple.arguments) {
+      for (const SharedSelector& nested : simple.arguments()) {
         if (nested != nullptr) selector_dependency_bits(*nested, sibling, structural, empty);
       }
     }
@@ -147,7 +147,7 @@ void collect_dependency_names(StringTable& names, const Selector& selector, bool
     const bool collected = !(subject && skip_subject);
     for (const SimpleSelector& simple : compound->simple_selectors) {
       if (collected) collect_simple(names, simple, summary);
-      for (const SharedSelector& nested : *simple.arguments) {
+      for (const SharedSelector& nested : simple.arguments()) {
         if (nested != nullptr) collect_dependency_names(names, *nested, !collected, summary);
       }
     }
@@ -162,7 +162,7 @@ bool selector_tests_style_attribute(const StringTable& names, const Selector& se
           html::equals_ignoring_ascii_case(*string_id::resolve(names, simple.name), "style")) {
         return true;
       }
-      for (const SharedSelector& nested : *simple.arguments) {
+      for (const SharedSelector& nested : simple.arguments()) {
         if (nested != nullptr && selector_tests_style_attribute(names, *nested)) return true;
       }
     }

@@ -77,8 +77,8 @@ TEST_F(InlineStyleTest, WhatIsCachedAndWhatIsParsedAgain) {
 
 TEST_F(InlineStyleTest, InlineDeclarationsYieldOnlyToImportantOnes) {
   DeclarationStore store;
-  style::store_declaration(store, id_of("color"), Declaration{CssValue::color(WebColor::rgba(0, 0, 255)), 0, true});
-  style::store_declaration(store, id_of("width"), Declaration{CssValue::length(CssLength{9, 3, {}, false}), 0, false});
+  style::store_declaration(store, id_of("color"), Declaration{.value = CssValue::color(WebColor::rgba(0, 0, 255)), .important = true});
+  style::store_declaration(store, id_of("width"), Declaration{.value = CssValue::length(CssLength{9, 3, {}, false})});
   cascade::set_style_text(store, *names, cache, "color:red;width:1px", nullptr);
   EXPECT_EQ(show(store, "color"), "#0000ffff!");
   EXPECT_EQ(show(store, "width"), "1/9");

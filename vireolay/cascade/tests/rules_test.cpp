@@ -185,7 +185,7 @@ TEST_F(RulesTest, TheReplayRebuildsDeclaredValuesFromRecordedRulesOnly) {
   const ElementId div = by_id(d, "t");
   kept.push_back(sheet("div { color: red } div { color: blue; width: 1px } div::before { height: 2px }"));
   cascade::apply_stylesheet(d, options, div, kept.back());
-  d.at(div).declared.declarations[id_of("opacity")] = Declaration{CssValue::number(0.5f), 99, false, false};
+  d.at(div).declared.declarations[id_of("opacity")] = Declaration{.value = CssValue::number(0.5f), .order = 99};
   d.at(div).base_saved = 1;
   d.at(div).increment_count = 2;
   cascade::reapply_rules(d, options, div);

@@ -101,7 +101,7 @@ TEST_F(SelectorTest, AttributeSelectors) {
     EXPECT_EQ(a.op, c.op) << c.text;
     EXPECT_EQ(name(a.namespace_), c.ns) << c.text;
     EXPECT_EQ(name(a.name), c.name) << c.text;
-    EXPECT_EQ(a.value, c.value) << c.text;
+    EXPECT_EQ(a.value(), c.value) << c.text;
     EXPECT_EQ(a.case_insensitive, c.insensitive) << c.text;
   }
 }
@@ -209,27 +209,27 @@ TEST_F(SelectorTest, AnPlusB) {
     const SimpleSelector& nth = s->simple_selectors.at(0);
     EXPECT_EQ(nth.a, c.a) << c.text;
     EXPECT_EQ(nth.b, c.b) << c.text;
-    EXPECT_EQ(nth.arguments->size(), c.of) << c.text;
+    EXPECT_EQ(nth.arguments().size(), c.of) << c.text;
   }
 }
 
 TEST_F(SelectorTest, FunctionalPseudoClassArguments) {
   SharedSelector is = one(":is(.a, ::before)");
   ASSERT_TRUE(is);
-  EXPECT_EQ(is->simple_selectors[0].arguments->size(), 1u);
+  EXPECT_EQ(is->simple_selectors[0].arguments().size(), 1u);
   SharedSelector empty_is = one(":is()");
   ASSERT_TRUE(empty_is);
-  EXPECT_TRUE(empty_is->simple_selectors[0].arguments->empty());
+  EXPECT_TRUE(empty_is->simple_selectors[0].arguments().empty());
   SharedSelector where = one(":where(::before)");
   ASSERT_TRUE(where);
-  EXPECT_TRUE(where->simple_selectors[0].arguments->empty());
+  EXPECT_TRUE(where->simple_selectors[0].arguments().empty());
   SharedSelector lang = one(":lang(en)");
   ASSERT_TRUE(lang);
-  EXPECT_EQ(lang->simple_selectors[0].value, "en");
+  EXPECT_EQ(lang->simple_selectors[0].value(), "en");
   SharedSelector n = one(":not(a, .b)");
   ASSERT_TRUE(n);
   EXPECT_EQ(n->simple_selectors[0].name, names::kNot);
-  EXPECT_EQ(n->simple_selectors[0].arguments->size(), 2u);
+  EXPECT_EQ(n->simple_selectors[0].arguments().size(), 2u);
 }
 
 TEST_F(SelectorTest, ListFlags) {
@@ -335,12 +335,12 @@ TEST_F(SelectorTest, NestedListsAndLongChainsKeepEveryCompound) {
   EXPECT_EQ(name(nested->tag), "r");
   const Selector& q = *nested->left;
   ASSERT_EQ(q.simple_selectors.size(), 1u);
-  const SelectorList& negated = *q.simple_selectors[0].arguments;
+  const SelectorList& negated = q.simple_selectors[0].arguments();
   ASSERT_EQ(negated.size(), 1u);
   EXPECT_EQ(chain_of(*negated[0], named), "y 0 x");
   const Selector& is = *q.left;
   ASSERT_EQ(is.simple_selectors.size(), 1u);
-  const SelectorList& either = *is.simple_selectors[0].arguments;
+  const SelectorList& either = is.simple_selectors[0].arguments();
   ASSERT_EQ(either.size(), 2u);
   EXPECT_EQ(chain_of(*either[0], named), "b 0 a");
   EXPECT_EQ(chain_of(*either[1], named), "d 1 c");
@@ -351,9 +351,23 @@ TEST_F(SelectorTest, CopiedSimpleSelectorsShareArgumentLists) {
   SharedSelector s = one(":is(.x)");
   ASSERT_TRUE(s);
   auto copy = css_selector::copy_simple_selectors(s->simple_selectors);
-  EXPECT_EQ(copy[0].arguments.get(), s->simple_selectors[0].arguments.get());
+  EXPECT_EQ(&copy[0].arguments(), &s->simple_selectors[0].arguments());
   copy.clear();
-  EXPECT_EQ(s->simple_selectors[0].arguments->size(), 1u);
+  EXPECT_EQ(s->simple_selectors[0].arguments().size(), 1u);
+}
+
+TEST_F(SelectorTest, CopiedSimpleSelectorsOwnTheirTexts) {
+  SharedSelector s = one("[a=b]:lang(en).c");
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->simple_selectors.size(), 3u);
+  std::vector<SimpleSelector> copy = css_selector::copy_simple_selectors(s->simple_selectors);
+  copy[0].set_value("changed");
+  EXPECT_EQ(s->simple_selectors[0].value(), "b");
+  EXPECT_EQ(copy[1].value(), "en");
+  copy[1] = copy[2];  // a class has no text: the assigned record drops the old one
+  EXPECT_EQ(copy[1].value(), "");
+  EXPECT_TRUE(copy[1].arguments().empty());
+  EXPECT_EQ(s->simple_selectors[1].value(), "en");
 }
 
 }  // namespace

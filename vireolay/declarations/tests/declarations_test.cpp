@@ -55,6 +55,24 @@ TEST_F(DeclarationStoreTest, LogKeepsEveryCallAsPassed) {
   EXPECT_EQ((*store.log)[1].property, c);
 }
 
+TEST_F(DeclarationStoreTest, ACopiedStoreKeepsItsOwnLog) {
+  const StringId c = id("color");
+  DeclarationStore unlogged = store;
+  EXPECT_FALSE(unlogged.log.has_value());
+  store.log.emplace();
+  style::store_declaration(store, c, color(1, false));
+  DeclarationStore copy = store;
+  style::store_declaration(copy, c, color(2, false));
+  ASSERT_TRUE(copy.log.has_value());
+  EXPECT_EQ(copy.log->size(), 2u);
+  EXPECT_EQ(store.log->size(), 1u);  // the copy's calls are not the original's
+  copy = unlogged;
+  EXPECT_FALSE(copy.log.has_value());
+  DeclarationStore moved = std::move(store);
+  ASSERT_TRUE(moved.log.has_value());
+  EXPECT_EQ((*moved.log)[0].declaration.value.as_color().red, 1);
+}
+
 TEST_F(DeclarationStoreTest, ShorthandKeywordGoesToEveryLonghand) {
   Declaration d;
   d.value = CssValue::inherit();
@@ -91,7 +109,7 @@ TEST(CssValueTest, LengthTagIsItsUnitAndCopiesShareCalc) {
 // Properties arrive in any order and repeat; the map keeps one entry per
 // property, walks them by property id, and keeps the first of an emplace.
 TEST(DeclarationMap, KeepsOneEntryPerPropertyInPropertyOrder) {
-  const auto numbered = [](float n) { return Declaration{CssValue::number(n), 0, false, false}; };
+  const auto numbered = [](float n) { return Declaration{.value = CssValue::number(n)}; };
   DeclarationMap map;
   const StringId order[] = {40, 7, 93, 7, 1, 40, 65, 2, 93};
   for (size_t i = 0; i < std::size(order); ++i) map.emplace(order[i], numbered(float(i)));
