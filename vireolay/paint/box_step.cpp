@@ -17,8 +17,6 @@ namespace {
 
 constexpr float kEpsilon = 1e-4f;
 
-float clamp_negative(float v) { return v <= -kEpsilon ? 0.0f : v; }
-
 // The radii of the content box: the border radii less the borders and
 // paddings beside each corner.
 BorderRadii content_radii(const ElementStyle& style, const RenderItem& item) {

@@ -19,8 +19,6 @@ namespace {
 
 constexpr float kEpsilon = 1e-4f;
 
-float clamp_negative(float v) { return v <= -kEpsilon ? 0.0f : v; }
-
 float radius_length(const CssLength& l, float base) {
   if (l.is_predefined) return 0;
   if (l.unit == css_unit::kPercent || l.unit == css_unit::kCalc) return css_length::value_against(l, base);
@@ -163,6 +161,15 @@ bool draw_fragment_decorations(void* closure, const Rect& fragment, bool is_firs
 
 float decoration_length(const CssLength& length) { return css_length::fixed_value(length); }
 
+std::array<BorderSide, 4> element_border_sides(const ElementStyle& s) {
+  std::array<BorderSide, 4> sides;
+  sides[border_side::kLeft] = side_of(s.border_left_width, s.border_left_style, s.border_left_color);
+  sides[border_side::kTop] = side_of(s.border_top_width, s.border_top_style, s.border_top_color);
+  sides[border_side::kRight] = side_of(s.border_right_width, s.border_right_style, s.border_right_color);
+  sides[border_side::kBottom] = side_of(s.border_bottom_width, s.border_bottom_style, s.border_bottom_color);
+  return sides;
+}
+
 void fit_border_radii(BorderRadii& r, float width, float height) {
   float* values[8] = {&r.top_left_x,     &r.top_left_y,     &r.top_right_x,   &r.top_right_y,
                       &r.bottom_right_x, &r.bottom_right_y, &r.bottom_left_x, &r.bottom_left_y};
@@ -303,10 +310,7 @@ void draw_item_borders(const Document& document, const PaintContext& context, Re
   const Element& element = document.at(item.element);
   const ElementStyle& s = element.style;
   BorderSet set;
-  set.sides[border_side::kLeft] = side_of(s.border_left_width, s.border_left_style, s.border_left_color);
-  set.sides[border_side::kTop] = side_of(s.border_top_width, s.border_top_style, s.border_top_color);
-  set.sides[border_side::kRight] = side_of(s.border_right_width, s.border_right_style, s.border_right_color);
-  set.sides[border_side::kBottom] = side_of(s.border_bottom_width, s.border_bottom_style, s.border_bottom_color);
+  set.sides = element_border_sides(s);
   // Mask bits: 1 left, 2 top, 4 right, 8 bottom, the order of the sides.
   bool any = false;
   for (size_t i = 0; i < 4; ++i) {

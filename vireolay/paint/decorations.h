@@ -4,6 +4,7 @@
 // shadows, the border and the outline of one render item, with corner
 // radii fitted to the box and rectangles snapped to device pixels.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -37,6 +38,13 @@ void fit_border_radii(BorderRadii& radii, float width, float height);
 // The element's eight corner lengths resolved against the box (x radii
 // against the width, y radii against the height), then fitted.
 BorderRadii resolve_border_radii(const ElementStyle& style, float width, float height);
+
+// A value negative by 1e-4 or more becomes 0; smaller ones stay.
+inline float clamp_negative(float v) { return v <= -1e-4f ? 0.0f : v; }
+
+// The element's four border sides (left, top, right, bottom) with their
+// widths read as decoration lengths.
+std::array<BorderSide, 4> element_border_sides(const ElementStyle& style);
 
 // Whether any border width is at least 1e-4 in magnitude.
 bool has_visible_border(const ElementStyle& style);

@@ -4,6 +4,8 @@
 #include "vireolay/paint/draw.h"
 
 #include "vireolay/paint/box_step.h"
+#include "vireolay/paint/controls.h"
+#include "vireolay/paint/fieldset.h"
 #include "vireolay/paint/replaced.h"
 #include "vireolay/render_layout/render_layout.h"
 
@@ -26,6 +28,24 @@ void draw(Document& document, const paint::PaintContext& context, float x, float
     case ElementKind::Image:
       paint::draw_element_box(box);
       paint::draw_replaced_content(box);
+      return;
+    case ElementKind::Input:
+      paint::draw_input(box);
+      return;
+    case ElementKind::Select:
+      paint::draw_select(box);
+      return;
+    case ElementKind::Button:
+      paint::draw_button(box);
+      return;
+    case ElementKind::TextArea:
+      paint::draw_text_area(box);
+      return;
+    case ElementKind::FieldSet:
+      paint::draw_fieldset(box);
+      return;
+    case ElementKind::Meter:
+      paint::draw_meter(box);
       return;
     default: paint::draw_element_box(box); return;
   }

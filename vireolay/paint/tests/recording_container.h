@@ -116,6 +116,19 @@ inline constexpr DocumentContainerOps kRecordingOps = [] {
              num(s.offset_y) + " blur " + num(s.blur) + " spread " + num(s.spread) + " " + color_text(s.color) +
              (radii.all_zero() ? "" : " " + radii_text(radii)));
   };
+  ops.draw_svg_shape = [](void*, SurfaceHandle, const ShapePath& path) {
+    std::string s = path.stroke ? "stroke " + num(path.stroke_width) + " " + color_text(path.stroke_color) : "fill";
+    size_t p = 0;
+    for (const uint8_t verb : path.verbs) {
+      static constexpr const char* kLetters[] = {"M", "L", "Q", "C", "Z"};
+      s += std::string(" ") + (verb < 5 ? kLetters[verb] : "?") + (verb == 4 ? "" : " ");
+      const size_t count = verb == 3 ? 3 : verb == 2 ? 2 : verb == 4 ? 0 : 1;
+      for (size_t i = 0; i < count && p + 1 < path.points.size(); ++i, p += 2) {
+        s += (i == 0 ? "" : ";") + num(path.points[p]) + "," + num(path.points[p + 1]);
+      }
+    }
+    log_call(s);
+  };
   ops.image_fit = [](const void*, std::string_view) -> std::string {
     return g_paint_log != nullptr ? g_paint_log->fit : std::string();
   };
