@@ -35,6 +35,9 @@ struct PaintContext {
   uint8_t shadow_exempt = 0;
   // The picture reuse threshold of inline SVG roots.
   uint8_t picture_threshold = 0;
+  // Culling may go on inside a transformed effect group, with the clip
+  // rectangle mapped back through its matrix.
+  uint8_t cull_through_transforms = 0;
 };
 
 }  // namespace vireolay::paint

@@ -174,6 +174,36 @@ FinishedBounds finish_painted_bounds(const Document& document, RenderItemId id, 
   return out;
 }
 
+PaintBounds painted_bounds(Document& document, RenderItemId id, uint32_t epoch, BoundsVariant variant) {
+  const size_t which = variant == BoundsVariant::AsPlaced ? 1 : 0;
+  {
+    const RenderItem& item = render_arena::get(document.render, id);
+    if (epoch != 0 && item.bounds_generation == epoch) return item.bounds[which];
+  }
+  PaintBounds a;
+  own_painted_bounds(document, id, 0, 0, a);
+  const RenderItem& item = render_arena::get(document.render, id);
+  float ox = item.pos.x, oy = item.pos.y;
+  if (item.scroll) {
+    ox -= item.scroll->scroll_x;
+    oy -= item.scroll->scroll_y;
+  }
+  for (const RenderItemId child : item.children) {
+    const PaintBounds c = painted_bounds(document, child, epoch, BoundsVariant::AsPlaced);
+    if (c.unbounded) {
+      a.unbounded = true;
+      break;
+    }
+    if (!c.empty) add_rect(a, c.x0 + ox, c.y0 + oy, c.x1 + ox, c.y1 + oy);
+  }
+  const FinishedBounds f = finish_painted_bounds(document, id, a);
+  RenderItem& cached = render_arena::get(document.render, id);
+  cached.bounds[0] = f.before;
+  cached.bounds[1] = f.after;
+  cached.bounds_generation = epoch;
+  return which == 1 ? f.after : f.before;
+}
+
 }  // namespace vireolay::paint
 
 namespace vireolay::render_item {

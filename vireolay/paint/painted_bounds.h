@@ -7,6 +7,7 @@
 // transform). The query walks a render item and its descendants with
 // these; culling and effect groups read its answer.
 
+#include <cstdint>
 #include <vector>
 
 #include "vireolay/document/document.h"
@@ -49,6 +50,18 @@ struct FinishedBounds {
 // Finishes the area the item and its descendants paint; `bounds` is
 // updated in place up to the transform.
 FinishedBounds finish_painted_bounds(const Document& document, RenderItemId item, PaintBounds& bounds);
+
+// Which of an item's two painted areas a query asks for: before the
+// item's own transform (in the coordinates of its own box, as effect
+// groups open it) or as placed in its parent.
+enum class BoundsVariant : uint8_t { BeforeTransform = 0, AsPlaced = 1 };
+
+// The area that the item and its descendants can paint, in the coordinates
+// of its parent's content box. Both variants are computed together and
+// cached in the item for `epoch` (the render tree's pass number), so one
+// paint walks each subtree once; epoch 0 is never cached. An unbounded
+// child makes the whole area unbounded.
+PaintBounds painted_bounds(Document& document, RenderItemId item, uint32_t epoch, BoundsVariant variant);
 
 }  // namespace vireolay::paint
 

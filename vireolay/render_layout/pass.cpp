@@ -29,20 +29,6 @@ void extend(Size& extent, float x, float y) {
 
 float resolve(const CssLength& l, float base) { return css_length::value_against(l, base); }
 
-int32_t z_key(const ElementStyle& s) {
-  const CssLength& z = s.z_index;
-  if (z.is_predefined) return 0;
-  float v = z.value;
-  if (z.unit == css_unit::kCalc) {
-    v = z.calc ? css_length::evaluate(*z.calc, nullptr, 0) : 0.0f;
-    if (!std::isfinite(v)) v = 0;
-  }
-  double d = static_cast<double>(v);
-  if (std::isnan(d)) d = 0;
-  d = std::clamp(d, -2147483648.0, 2147483647.0);
-  return static_cast<int32_t>(d);
-}
-
 }  // namespace
 
 namespace render_tree {
@@ -549,8 +535,22 @@ float outer_width_within_limits(const Document& document, RenderItemId id, float
   return out;
 }
 
+int32_t z_order(const ElementStyle& s) {
+  const CssLength& z = s.z_index;
+  if (z.is_predefined) return 0;
+  float v = z.value;
+  if (z.unit == css_unit::kCalc) {
+    v = z.calc ? css_length::evaluate(*z.calc, nullptr, 0) : 0.0f;
+    if (!std::isfinite(v)) v = 0;
+  }
+  double d = static_cast<double>(v);
+  if (std::isnan(d)) d = 0;
+  d = std::clamp(d, -2147483648.0, 2147483647.0);
+  return static_cast<int32_t>(d);
+}
+
 bool z_index_less(const Document& document, RenderItemId a, RenderItemId b) {
-  return z_key(element_of(document, a).style) < z_key(element_of(document, b).style);
+  return z_order(element_of(document, a).style) < z_order(element_of(document, b).style);
 }
 
 }  // namespace render_item

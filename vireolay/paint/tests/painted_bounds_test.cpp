@@ -303,3 +303,59 @@ TEST_F(FinishTest, AListMarkerUnderATransformIsUnbounded) {
 
 }  // namespace
 }  // namespace vireolay
+
+namespace vireolay {
+namespace {
+
+class PaintedBoundsQuery : public PaintedBoundsTest {};
+
+TEST_F(PaintedBoundsQuery, CoversTheSubtreeInTheParentsCoordinates) {
+  Document d = laid_out("<div id=p style='margin-left:30px;width:20px;height:20px'><div id=c "
+                        "style='margin-left:50px;width:10px;height:10px;box-shadow:0 0 0 3px red'></div></div>");
+  const PaintBounds b = paint::painted_bounds(d, item_of(d, "p"), d.render.pass_number, paint::BoundsVariant::AsPlaced);
+  ASSERT_FALSE(b.empty);
+  EXPECT_FLOAT_EQ(b.x0, 28);
+  // The child, at the parent's top, reaches 3 + 2 above it and to the
+  // right 30 + 50 + 10 + 5.
+  EXPECT_FLOAT_EQ(b.y0, -5);
+  EXPECT_FLOAT_EQ(b.x1, 95);
+  EXPECT_FLOAT_EQ(b.y1, 22);
+}
+
+TEST_F(PaintedBoundsQuery, AFixedDescendantMakesEveryAncestorUnbounded) {
+  Document d = laid_out("<div id=p><div id=q><div style='position:fixed'></div></div></div>");
+  for (const char* id : {"p", "q"}) {
+    EXPECT_TRUE(paint::painted_bounds(d, item_of(d, id), d.render.pass_number, paint::BoundsVariant::AsPlaced).unbounded)
+        << id;
+  }
+}
+
+TEST_F(PaintedBoundsQuery, ScrolledChildrenMoveAndTransformsApplyOnlyAsPlaced) {
+  Document d = laid_out("<div id=s style='overflow:scroll;width:50px;height:50px'><div id=c "
+                        "style='width:10px;height:300px;transform:translate(5px,0)'></div></div>");
+  render_arena::get(d.render, item_of(d, "s")).scroll->scroll_y = 100;
+  const PaintBounds b = paint::painted_bounds(d, item_of(d, "s"), d.render.pass_number, paint::BoundsVariant::AsPlaced);
+  EXPECT_FLOAT_EQ(b.y0, -102);
+  const RenderItemId c = item_of(d, "c");
+  EXPECT_FLOAT_EQ(paint::painted_bounds(d, c, d.render.pass_number, paint::BoundsVariant::BeforeTransform).x0, -2);
+  EXPECT_FLOAT_EQ(paint::painted_bounds(d, c, d.render.pass_number, paint::BoundsVariant::AsPlaced).x0, 3);
+}
+
+TEST_F(PaintedBoundsQuery, AnswersAreKeptForOneEpoch) {
+  Document d = laid_out("<div id=b style='width:20px;height:20px'></div>");
+  const RenderItemId b = item_of(d, "b");
+  const uint32_t epoch = d.render.pass_number;
+  ASSERT_NE(epoch, 0u);
+  EXPECT_FLOAT_EQ(paint::painted_bounds(d, b, epoch, paint::BoundsVariant::AsPlaced).x1, 22);
+  render_arena::get(d.render, b).size.width = 100;
+  EXPECT_FLOAT_EQ(paint::painted_bounds(d, b, epoch, paint::BoundsVariant::AsPlaced).x1, 22);
+  EXPECT_FLOAT_EQ(paint::painted_bounds(d, b, epoch + 1, paint::BoundsVariant::AsPlaced).x1, 102);
+  // Epoch 0 is never taken from the cache.
+  render_arena::get(d.render, b).size.width = 50;
+  EXPECT_FLOAT_EQ(paint::painted_bounds(d, b, 0, paint::BoundsVariant::AsPlaced).x1, 52);
+  render_arena::get(d.render, b).size.width = 60;
+  EXPECT_FLOAT_EQ(paint::painted_bounds(d, b, 0, paint::BoundsVariant::AsPlaced).x1, 62);
+}
+
+}  // namespace
+}  // namespace vireolay

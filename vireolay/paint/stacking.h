@@ -1,0 +1,94 @@
+#pragma once
+
+// The order in which the boxes of a laid-out document are painted: a box's
+// children in four phases (block-level boxes, floats, inline-level boxes,
+// positioned boxes by z-index), positioned descendants gathered into the
+// z-index passes of the box that paints them, and elements with visual
+// effects painted as closed groups. The walk also records the paint order
+// for the layer builder, clips descendants to overflow boxes, lets fixed
+// boxes escape ancestor clips, culls children outside the clip rectangle
+// and draws the ellipses of text-overflow.
+//
+// Every operation takes the document (only its paint order is written),
+// the paint context, the paint origin (the content-box origin of the
+// item's parent), the item, the surface handle passed to every drawing
+// slot and the optional clip rectangle (used only for culling). A stale
+// item stops the process.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+
+#include "vireolay/document/document.h"
+#include "vireolay/element_style/element_style.h"
+#include "vireolay/paint/draw.h"
+#include "vireolay/render_item/render_item.h"
+#include "vireolay/render_layout/render_layout.h"
+
+namespace vireolay::paint {
+
+enum class PaintPhase : uint8_t {
+  BlockLevel = 1,   // in-flow block-level boxes
+  Floats = 2,
+  InlineLevel = 3,  // in-flow inline-level boxes
+  Positioned = 4,   // positioned boxes of one z-index
+};
+
+// Whether the element is painted as an effect group: a clip path, sticky
+// position, opacity below 1, a transform, a hidden back face, filters or
+// backdrop filters.
+bool creates_effect_group(const ElementStyle& style);
+
+// The z-index of a positioned element, as layout orders positioned boxes
+// by it.
+using render_item::z_order;
+
+// Whether the box paints nothing: skipped by layout, not displayed or not
+// visible.
+bool paints_nothing(const Document& document, const RenderItem& item);
+
+// Whether a box clips its descendants: overflow other than visible, or
+// paint containment.
+bool clips_overflow(const ElementStyle& style);
+
+// Paints the children of `item` in stacking order, with the positioned
+// descendants it paints when `include_positioned` is set.
+void paint_stacking_context(Document& document, const PaintContext& context, Point origin, RenderItemId item,
+                            SurfaceHandle surface, const std::optional<Rect>& clip, bool include_positioned);
+
+// The passes of a stacking context: positioned boxes of each negative z
+// in `z`, the block-level, float and inline-level phases, then positioned
+// boxes of each other z.
+void paint_in_stacking_order(Document& document, const PaintContext& context, Point origin, RenderItemId item,
+                             SurfaceHandle surface, const std::optional<Rect>& clip, const std::set<int32_t>& z);
+
+// One phase over the children of `item` (z matters in the positioned
+// phase only), dispatched by box kind.
+void paint_phase(Document& document, const PaintContext& context, Point origin, RenderItemId item,
+                 SurfaceHandle surface, const std::optional<Rect>& clip, PaintPhase phase, int32_t z);
+
+// The child loop of one phase: overflow clip, layered and culled children
+// passed over.
+void paint_children(Document& document, const PaintContext& context, Point origin, RenderItemId item,
+                    SurfaceHandle surface, const std::optional<Rect>& clip, PaintPhase phase, int32_t z);
+
+// paint_children, then in the inline phase the item's ellipsis marks.
+void paint_children_with_ellipsis(Document& document, const PaintContext& context, Point origin, RenderItemId item,
+                                  SurfaceHandle surface, const std::optional<Rect>& clip, PaintPhase phase,
+                                  int32_t z);
+
+// Paints one child box as the phase demands.
+void paint_child_in_phase(Document& document, const PaintContext& context, Point origin, RenderItemId child,
+                          SurfaceHandle surface, const std::optional<Rect>& clip, PaintPhase phase, int32_t z);
+
+// Pushes the box's padding box at `origin`, with its border radii less the
+// border widths, as a clip.
+void push_overflow_clip(const Document& document, const PaintContext& context, Point origin, RenderItemId item);
+
+// Whether some ancestor box's element is an effect group.
+bool has_effect_ancestor(const Document& document, RenderItemId item);
+
+// Appends the box to the document's paint order when it keeps one.
+void record_painted(Document& document, RenderItemId item);
+
+}  // namespace vireolay::paint
