@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "helper/glue/tests/fakes.h"
+#include "helper/glue/tests/fixture.h"
 
 namespace glue::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The canvas font resolver: its cache, its two budgets, the exhaustion
 // notice and the refill.
-#include "helper/glue/tests/fakes.h"
+#include "helper/glue/tests/fixture.h"
 
 namespace glue::testing {
 namespace {

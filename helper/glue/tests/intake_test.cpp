@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "helper/glue/tests/fakes.h"
+#include "helper/glue/tests/fixture.h"
 
 namespace glue::testing {
 namespace {

@@ -2,7 +2,7 @@
 // renderer's handler and the start-up report.
 #include <algorithm>
 
-#include "helper/glue/tests/fakes.h"
+#include "helper/glue/tests/fixture.h"
 
 namespace glue::testing {
 namespace {

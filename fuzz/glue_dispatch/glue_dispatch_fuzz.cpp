@@ -1,0 +1,79 @@
+// Feeds the renderer's two entries a run of arbitrary messages: binary
+// messages (controls and platform input) and JSON texts, before and after
+// an Open. Nothing may crash; the client hears of at most one error, with
+// one of the glue's or the remote channel's texts, and nothing after it;
+// closing tears the renderer down.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "helper/glue/tests/fakes.h"
+
+namespace {
+
+bool known_error(std::string_view text) {
+    static const std::string_view kTexts[] = {
+        "a renderer message came before Open",  "a control the widget helper does not take",
+        "an Open that did not decode",          "a second Open",
+        "a press control came before Open",     "a press control that did not decode",
+        "a canvas refill that did not decode",  remote::kInputDidNotDecode,
+        remote::kNoKnownKind,
+    };
+    for (std::string_view t : kTexts)
+        if (text == t) return true;
+    return text.starts_with("a message of kind ") && text.ends_with(" where platform input belongs");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace glue::testing;
+    Log log;
+    auto port = std::make_shared<FakePort>(log);
+    Script script;
+    script.on_input = [](const remote::PointerInput& p, glue::Outgoing& out) {
+        if (p.button == 2) out.messages.push_back(event_message("contextmenu", "mouse"));
+        if (p.phase == 2) out.messages.push_back(event_message("click", "mouse"));
+    };
+    script.on_frame = [] {
+        std::vector<json::JsonValue> list;
+        list.push_back(event_message("contextmenu", "touch"));
+        return list;
+    };
+    static const std::shared_ptr<vireolay::StringTable> names = vireolay::string_id::new_table();
+    glue::RendererFactory factory(
+        names, [] { return 5.0; },
+        [&script](glue::RendererSetup) { return std::make_unique<FakeRenderer>(script); });
+    std::unique_ptr<glue::HostMessageSink> sink = factory.create(nullptr, "dark", 300, port);
+    sink->set_handles([](std::string_view) {}, [](std::string_view, std::string_view) {});
+    sink->request_ready();
+    std::string_view in(reinterpret_cast<const char*>(data), size);
+    if (!in.empty() && (in[0] & 1)) port->deliver(open_control(2));
+    if (!in.empty()) in.remove_prefix(1);
+    while (in.size() >= 2) {
+        uint8_t tag = static_cast<uint8_t>(in[0]);
+        size_t n = std::min<size_t>(static_cast<uint8_t>(in[1]), in.size() - 2);
+        std::string_view message = in.substr(2, n);
+        in.remove_prefix(2 + n);
+        if (tag & 1)
+            sink->host_message(message);
+        else
+            port->deliver(message);
+    }
+    size_t errors = 0;
+    bool after_error = false;
+    for (const std::string& b : port->binaries) {
+        if (after_error) std::abort();
+        if (b.size() >= 2 && b.substr(0, 2) == "\xFF\x42") {
+            ++errors;
+            after_error = true;
+            if (b.size() < 6 || !known_error(b.substr(6))) std::abort();
+        }
+    }
+    if (errors > 1) std::abort();
+    bool opened = script.renderer != nullptr;
+    sink.reset();
+    if (opened && !script.destroyed) std::abort();
+    return 0;
+}
