@@ -174,6 +174,36 @@ FinishedBounds finish_painted_bounds(const Document& document, RenderItemId id, 
   return out;
 }
 
+namespace {
+
+// A table's captions, its rows' own areas and its cells, as the table's
+// parent sees them: cells and captions before their own transforms (the
+// table paints them in its own coordinates), each unbounded part making
+// the whole unbounded without ending the walk. The walk writes only other
+// items' caches, so no slot moves under the grid.
+void add_table_parts(Document& document, const RenderItem& table, uint32_t epoch, PaintBounds& a) {
+  const CellGrid& grid = *table.table_state->grid;
+  const float ox = table.pos.x, oy = table.pos.y;
+  const auto add_part = [&](RenderItemId part) {
+    const PaintBounds c = painted_bounds(document, part, epoch, BoundsVariant::BeforeTransform);
+    if (c.unbounded) {
+      a.unbounded = true;
+    } else if (!c.empty) {
+      add_rect(a, c.x0 + ox, c.y0 + oy, c.x1 + ox, c.y1 + oy);
+    }
+  };
+  for (const RenderItemId caption : grid.captions) add_part(caption);
+  for (size_t r = 0; r < grid.rows.size(); ++r) {
+    own_painted_bounds(document, grid.rows[r].item, ox, oy, a);
+    if (grid.columns.empty() || r >= grid.cells.size()) continue;
+    for (const GridCell& cell : grid.cells[r]) {
+      if (cell.present) add_part(cell.item);
+    }
+  }
+}
+
+}  // namespace
+
 PaintBounds painted_bounds(Document& document, RenderItemId id, uint32_t epoch, BoundsVariant variant) {
   const size_t which = variant == BoundsVariant::AsPlaced ? 1 : 0;
   {
@@ -183,18 +213,22 @@ PaintBounds painted_bounds(Document& document, RenderItemId id, uint32_t epoch, 
   PaintBounds a;
   own_painted_bounds(document, id, 0, 0, a);
   const RenderItem& item = render_arena::get(document.render, id);
-  float ox = item.pos.x, oy = item.pos.y;
-  if (item.scroll) {
-    ox -= item.scroll->scroll_x;
-    oy -= item.scroll->scroll_y;
-  }
-  for (const RenderItemId child : item.children) {
-    const PaintBounds c = painted_bounds(document, child, epoch, BoundsVariant::AsPlaced);
-    if (c.unbounded) {
-      a.unbounded = true;
-      break;
+  if (item.box_kind == BoxKind::Table && item.table_state && item.table_state->grid) {
+    add_table_parts(document, item, epoch, a);
+  } else {
+    float ox = item.pos.x, oy = item.pos.y;
+    if (item.scroll) {
+      ox -= item.scroll->scroll_x;
+      oy -= item.scroll->scroll_y;
     }
-    if (!c.empty) add_rect(a, c.x0 + ox, c.y0 + oy, c.x1 + ox, c.y1 + oy);
+    for (const RenderItemId child : item.children) {
+      const PaintBounds c = painted_bounds(document, child, epoch, BoundsVariant::AsPlaced);
+      if (c.unbounded) {
+        a.unbounded = true;
+        break;
+      }
+      if (!c.empty) add_rect(a, c.x0 + ox, c.y0 + oy, c.x1 + ox, c.y1 + oy);
+    }
   }
   const FinishedBounds f = finish_painted_bounds(document, id, a);
   RenderItem& cached = render_arena::get(document.render, id);
