@@ -1,4 +1,5 @@
 #include "helper/glue/glue.h"
+#include "platform/system/fatal.h"
 
 namespace glue {
 
@@ -178,6 +179,7 @@ std::unique_ptr<HostMessageSink> create_renderer(std::shared_ptr<RuntimePort> po
                                                  std::shared_ptr<vireolay::StringTable> names,
                                                  std::shared_ptr<const Clock> clock,
                                                  RendererBuilder build) {
+    if (!build) platform::fatal_stop("glue::create_renderer: no renderer builder was given");
     auto shared = std::make_shared<RendererShared>();
     shared->caps = remote::RemoteCaps{};
     shared->dark = scheme == "dark";

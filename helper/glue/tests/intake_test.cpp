@@ -296,5 +296,13 @@ TEST_F(GlueTest, TransportRefusesOnceTheLinkIsStopped) {
     EXPECT_TRUE(log.take().empty());
 }
 
+TEST(CreateRendererDeath, ABuilderIsRequired) {
+    Log log;
+    EXPECT_DEATH(create_renderer(std::make_shared<FakePort>(log), "light", 1,
+                                 vireolay::string_id::new_table(),
+                                 std::make_shared<const Clock>([] { return 0.0; }), nullptr),
+                 "no renderer builder");
+}
+
 }  // namespace
 }  // namespace glue::testing
