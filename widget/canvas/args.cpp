@@ -98,9 +98,14 @@ CanvasArg parse_arg(const JsonValue& value) {
 
 CanvasArgs parse_args(std::span<const JsonValue> values) {
     CanvasArgs args;
+    parse_args_into(values, args);
+    return args;
+}
+
+void parse_args_into(std::span<const JsonValue> values, CanvasArgs& args) {
+    args.clear();
     args.reserve(values.size());
     for (const JsonValue& v : values) args.push_back(parse_arg(v));
-    return args;
 }
 
 }  // namespace canvas

@@ -43,6 +43,9 @@ std::vector<uint8_t> decode_base64_lenient(std::string_view text);
 
 CanvasArg parse_arg(const json::JsonValue& value);
 CanvasArgs parse_args(std::span<const json::JsonValue> values);
+// The same into a list whose storage is kept from one operation to the
+// next.
+void parse_args_into(std::span<const json::JsonValue> values, CanvasArgs& args);
 
 // Argument i as a number when it is a finite number, else the fallback.
 inline double number_arg(const CanvasArgs& args, size_t i, double fallback = 0) {

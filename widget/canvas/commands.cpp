@@ -216,10 +216,11 @@ void new_path_object(CanvasState& state, const CanvasContext& context, std::span
     else state.paths.emplace(id, std::move(path));
 }
 
-void path_object_method(CanvasState& state, const CanvasContext& context, std::span<const JsonValue> op) {
+void path_object_method(CanvasState& state, const CanvasContext& context, std::span<const JsonValue> op,
+                        CanvasArgs& args) {
     const auto it = state.paths.find(to_id(&op[1]));
     if (it == state.paths.end() || op.size() < 3 || !op[2].is_string() || path_budget_left(state, context) == 0) return;
-    const CanvasArgs args = parse_args(op.subspan(3));
+    parse_args_into(op.subspan(3), args);
     auto node = state.paths.extract(it);
     CanvasPath& path = node.mapped();
     const size_t before = path.coords.size();
@@ -326,6 +327,7 @@ void call_method(CanvasState& state, const CanvasContext& context, uint8_t code,
 void execute(CanvasState& state, const CanvasContext& context, const JsonValue& commands, DrawRecords& out) {
     state.work_counter = 0;
     if (!commands.is_array()) return;
+    CanvasArgs args;
     for (const JsonValue& item : commands.as_array()) {
         if (!item.is_array()) continue;
         const std::span<const JsonValue> op(item.as_array().data(), item.as_array().size());
@@ -333,7 +335,8 @@ void execute(CanvasState& state, const CanvasContext& context, const JsonValue& 
         const std::string_view name = op[0].as_string();
         if (name == "c") {
             if (!op[1].is_string() || state.width == 0 || state.height == 0) continue;
-            call_method(state, context, method_code(op[1].as_string()), parse_args(op.subspan(2)), out);
+            parse_args_into(op.subspan(2), args);
+            call_method(state, context, method_code(op[1].as_string()), args, out);
         } else if (name == "s") {
             if (!op[1].is_string() || op.size() < 3) continue;
             const uint8_t code = property_code(op[1].as_string());
@@ -347,7 +350,7 @@ void execute(CanvasState& state, const CanvasContext& context, const JsonValue& 
         } else if (name == "pn") {
             new_path_object(state, context, op);
         } else if (name == "pc") {
-            path_object_method(state, context, op);
+            path_object_method(state, context, op, args);
         }
     }
 }

@@ -143,17 +143,23 @@ std::vector<Polyline> flatten_path(const CanvasPath& path) {
 }
 
 bool stroke_contains_point(const CanvasPath& path, double x, double y, double tolerance) {
-    for (const Polyline& line : flatten_path(path)) {
-        for (size_t i = 0; i + 1 < line.size(); ++i) {
-            const FlatPoint p0 = line[i], p1 = line[i + 1];
-            const double dx = p1.x - p0.x, dy = p1.y - p0.y;
+    // Segments are tested as the walk makes them, so nothing is allocated.
+    struct Sink {
+        double x, y, tolerance;
+        FlatPoint prev;
+        bool hit = false;
+        void start(FlatPoint p) { prev = p; }
+        void add(FlatPoint p) {
+            const double dx = p.x - prev.x, dy = p.y - prev.y;
             const double len2 = dx * dx + dy * dy;
-            double s = len2 == 0 ? 0 : ((x - p0.x) * dx + (y - p0.y) * dy) / len2;
+            double s = len2 == 0 ? 0 : ((x - prev.x) * dx + (y - prev.y) * dy) / len2;
             s = s < 0 ? 0 : s > 1 ? 1 : s;
-            if (std::hypot(x - (p0.x + s * dx), y - (p0.y + s * dy)) <= tolerance) return true;
+            if (std::hypot(x - (prev.x + s * dx), y - (prev.y + s * dy)) <= tolerance) hit = true;
+            prev = p;
         }
-    }
-    return false;
+    } sink{x, y, tolerance, {}};
+    flatten_each(path.verbs, path.coords, sink);
+    return sink.hit;
 }
 
 ClipList copy_clip_list(const ClipList& list) { return list; }
