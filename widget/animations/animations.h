@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -147,6 +148,16 @@ struct LayerLookup {
     std::optional<uint8_t> (*compositor_animation)(const void* context, int64_t element) = nullptr;
 };
 
+// One animation that runs for the paint side at a time.
+struct RunningAnimation {
+    int64_t element = 0;
+    int64_t animation_id = 0;  // a script animation's id; 0 otherwise
+    std::string name;          // the CSS animation's name or the transition's property
+    uint8_t paint_class = 1;
+    uint8_t backdrop = 0;
+    uint8_t kind = 'a';  // 'a' CSS animation, 't' transition, 'w' script animation
+};
+
 using KeyframesRules = std::unordered_map<std::string, std::vector<CssKeyframe>, SeededTextHash, std::equal_to<>>;
 using ControlMap = std::map<int64_t, std::map<std::string, AnimationControl, std::less<>>>;
 
@@ -187,6 +198,19 @@ struct Animations {
     // The properties animated on the element at any time, distinct, in the
     // order of first appearance.
     std::vector<std::string> animated_properties(int64_t element) const;
+
+    // Whether any animation outside the excluded elements still changes the
+    // picture at `now` (seconds).
+    bool needs_frame(const std::set<int64_t>& excluded, double now) const;
+
+    // The signature of the heavy animations running at `now`, independent
+    // of their order; with a list, the list is refilled with them. Fills
+    // the paint-class cache.
+    uint64_t running_signature(std::vector<RunningAnimation>* list, double now);
+
+    // The paint class of the @keyframes rule of that name, from the cache
+    // or computed and stored; a missing rule is light.
+    PaintClass keyframes_paint_class(std::string_view name);
 };
 
 // The keys of the control map.

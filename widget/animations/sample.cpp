@@ -216,12 +216,18 @@ AnimatedStyles Animations::sample_styles(double now, const LayerLookup& layers) 
         of_element = map.empty() ? transitions.erase(of_element) : std::next(of_element);
     }
 
-    std::vector<const AnimationRecord*> by_target;
-    by_target.reserve(script_animations.size());
-    for (const auto& [id, record] : script_animations) by_target.push_back(&record);
-    std::stable_sort(by_target.begin(), by_target.end(),
-                     [](const AnimationRecord* a, const AnimationRecord* b) { return a->target < b->target; });
-    for (const AnimationRecord* record : by_target) {
+    // By target, and within a target in the map's order.
+    std::vector<std::pair<int64_t, size_t>> order;
+    std::vector<const AnimationRecord*> records;
+    order.reserve(script_animations.size());
+    records.reserve(script_animations.size());
+    for (const auto& [id, record] : script_animations) {
+        order.emplace_back(record.target, records.size());
+        records.push_back(&record);
+    }
+    std::sort(order.begin(), order.end());
+    for (const auto& [target, index] : order) {
+        const AnimationRecord* record = records[index];
         sample_script_animation(*this, *record, now, skip_of(&layers, record->target), c.interpolation,
                                 styles[record->target]);
     }
