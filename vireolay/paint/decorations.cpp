@@ -107,18 +107,22 @@ BorderSide side_of(const CssLength& width, uint32_t style, WebColor color) {
   return BorderSide{decoration_length(width), style, color};
 }
 
-// What a fragment visitor carries: the painting arguments and the shadow
-// reach of the whole box.
+// What a fragment visitor carries: the painting arguments, the shadow
+// reach of the whole box and where the fragments' coordinates start
+// relative to the paint origin (a row's cell rectangles are in the row's
+// own content box).
 struct FragmentPaint {
   const BoxPaint* box;
   float reach = 0;
+  Point offset;
 };
 
 bool draw_fragment_decorations(void* closure, const Rect& fragment, bool is_first, bool is_last) {
   const FragmentPaint& f = *static_cast<const FragmentPaint*>(closure);
   const BoxPaint& box = *f.box;
   const ElementStyle& style = box.document.at(box.element).style;
-  const Rect rect{fragment.x + box.x, fragment.y + box.y, fragment.width, fragment.height};
+  const Rect rect{fragment.x + box.x + f.offset.x, fragment.y + box.y + f.offset.y, fragment.width,
+                  fragment.height};
   if (!rects_intersect(grown(rect, f.reach), box.clip, false)) return true;
 
   const BorderRadii full = resolve_border_radii(style, rect.width, rect.height);
@@ -222,12 +226,12 @@ void draw_box_decorations(const BoxPaint& box) {
   }
   const ShadowReach reach = shadow_reach(style);
   if (item.box_kind == BoxKind::TableRow) {
-    FragmentPaint f{&box, reach.largest};
+    FragmentPaint f{&box, reach.largest, item.pos};
     for_each_cell_box(box.document, box.item, &f, draw_fragment_decorations);
     return;
   }
   if (item.box_kind == BoxKind::Inline) {
-    FragmentPaint f{&box, reach.largest};
+    FragmentPaint f{&box, reach.largest, {}};
     const std::vector<Rect> fragments = item.line_fragments;
     for (size_t i = 0; i < fragments.size(); ++i) {
       draw_fragment_decorations(&f, fragments[i], i == 0, i + 1 == fragments.size());

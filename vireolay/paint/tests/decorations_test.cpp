@@ -151,13 +151,13 @@ TEST_F(DecorationsTest, AnInlineBoxOverThreeLinesHasItsEndsOnTheFirstAndLastFrag
   EXPECT_EQ(calls.size(), 6u);  // a background and a border per fragment
 }
 
-TEST_F(DecorationsTest, ARowPaintsItsBackgroundPerCell) {
-  Document d = laid_out("<table style='border-spacing:0'><tr id=r><td>a</td><td>b</td></tr></table>",
+TEST_F(DecorationsTest, ARowPaintsItsBackgroundPerCellWhereTheRowIs) {
+  Document d = laid_out("<table style='border-spacing:0'><tr><td>a</td></tr><tr id=r><td>a</td><td>b</td></tr></table>",
                         "#r{background:#0f0}td{padding:0;width:20px}");
   const Calls calls = draw(d, "r");
   ASSERT_EQ(calls.size(), 4u);
-  EXPECT_TRUE(calls[0].starts_with("color #00ff00ff border 0,0 20x10")) << calls[0];
-  EXPECT_TRUE(calls[2].starts_with("color #00ff00ff border 20,0 20x10")) << calls[2];
+  EXPECT_TRUE(calls[0].starts_with("color #00ff00ff border 0,10 20x10")) << calls[0];
+  EXPECT_TRUE(calls[2].starts_with("color #00ff00ff border 20,10 20x10")) << calls[2];
 }
 
 }  // namespace
