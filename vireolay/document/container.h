@@ -44,6 +44,11 @@ struct ImageSize {
   float height = 0;
 };
 
+struct LanguageInfo {
+  std::string language = "en";
+  std::string culture;
+};
+
 // Two opaque words naming the surface drawing goes to.
 struct SurfaceHandle {
   uint32_t first = 0;
@@ -53,10 +58,13 @@ struct SurfaceHandle {
 // Receives one chunk of a split text; `is_space` marks white space.
 using TextPieceSink = void (*)(void* context, std::string_view chunk, bool is_space);
 
-// The drawing slots' plain answers: nothing drawn, a path contains every
+// The plain answers of the slots that may not be null: no image fit, the
+// language "en" without a culture, nothing drawn, a path contains every
 // point, content callbacks run at once, nothing cached, and the accent
 // colour #007AFF.
 namespace container_defaults {
+inline std::string image_fit(const void*, std::string_view) { return {}; }
+inline LanguageInfo language(const void*) { return {}; }
 inline void paint_text(void*, SurfaceHandle, std::string_view, uint64_t, WebColor, float, float, float, float) {}
 inline void paint_list_marker(void*, SurfaceHandle, const ListMarker&) {}
 inline void draw_background_image(void*, SurfaceHandle, const BackgroundPaint&, std::string_view, std::string_view) {}
@@ -130,7 +138,7 @@ struct DocumentContainerOps {
   // gained or lost the pointer.
   void (*hover_changed)(void* self, bool present, uint32_t element, uint8_t flag) = nullptr;
   // Text elements' questions, each may be null (no transform, widths
-  // measured as styles are computed, nothing to forget, nothing drawn).
+  // measured as styles are computed, nothing to forget).
   // Rewrites the ASCII letters of `text` for a text-transform value (1
   // capitalize, 2 uppercase, 3 lowercase).
   void (*transform_text)(void* self, std::string& text, uint32_t transform) = nullptr;
@@ -138,6 +146,11 @@ struct DocumentContainerOps {
   bool (*defers_text_measurement)(const void* self) = nullptr;
   // Forgets a text run; an unknown run is ignored.
   void (*release_text_run)(void* self, uint64_t run) = nullptr;
+  // An image's own fit for the painter of replaced content: text with the
+  // word "slice" fits it as cover, other text as contain, empty text keeps
+  // the element's fit. Neither of these two may be null.
+  std::string (*image_fit)(const void* self, std::string_view url) = container_defaults::image_fit;
+  LanguageInfo (*language)(const void* self) = container_defaults::language;
 
   // The drawing slots, in table order. None is null: each starts as the
   // plain default (draw nothing; `point_in_path` answers true,

@@ -1,0 +1,150 @@
+#pragma once
+// The document containers of the renderer. The drawing container is the
+// real one, one per layout engine instance: it answers media queries from
+// the renderer's viewport, filters author declarations and turns every
+// drawing call into display records. The plain viewport container carries
+// only the viewport and answers every other operation with the table's
+// default; the document that finds the mouse cursor is built with it and
+// never painted.
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "vireolay/document/container.h"
+#include "widget/document/borrow.h"
+#include "widget/document/display_list.h"
+
+namespace document {
+
+// Written by layout driving and document loading; read on every call.
+struct Viewport {
+    double width = 0;  // CSS px
+    double device_pixel_ratio = 1;
+    int32_t height = 0;  // CSS px
+};
+
+vireolay::MediaFeatures media_features_of(const Viewport& viewport);
+vireolay::ViewportRect viewport_rect_of(const Viewport& viewport);
+
+// The family of elements that declare none.
+inline constexpr std::string_view kDefaultFontFamily = "-apple-system, system-ui, sans-serif";
+
+// Changes the ASCII letters of `text` in place for a text-transform value
+// (1 capitalize after a space or at the start, 2 uppercase, 3 lowercase);
+// other values and every other byte are left alone.
+void apply_text_transform(std::string& text, uint32_t transform);
+
+// An image of the registry: a decoded image, a canvas, or a source that was
+// refused or did not decode (both ids 0).
+struct ImageEntry {
+    uint32_t image_id = 0;
+    uint32_t canvas_id = 0;
+    float width = 0;
+    float height = 0;
+    uint8_t svg = 0;
+};
+
+using ImageRegistry = std::map<std::string, ImageEntry, std::less<>>;
+
+// An element's colour for filters; tag 2 holds none.
+struct ElementColor {
+    uint8_t tag = 0;
+    uint8_t r = 0;
+    uint8_t g = 0;
+    uint8_t b = 0;
+    uint8_t a = 255;
+};
+inline constexpr uint8_t kNoElementColor = 2;
+
+class PlainViewportContainer {
+public:
+    Viewport viewport;
+
+    vireolay::DocumentContainer handle() { return {this, &kOps}; }
+    static const vireolay::DocumentContainerOps kOps;
+};
+
+class DrawingContainer {
+public:
+    DrawingContainer();
+    DrawingContainer(const DrawingContainer&) = delete;
+    DrawingContainer& operator=(const DrawingContainer&) = delete;
+
+    vireolay::DocumentContainer handle() { return {this, &kOps}; }
+    static const vireolay::DocumentContainerOps kOps;
+
+    Viewport viewport;
+    // 1 while the master style sheet is parsed: the declaration filter
+    // keeps everything.
+    uint8_t user_agent_mode = 0;
+    // Set for good by the first frame over a paint budget (`reduce_paint`).
+    uint8_t paint_reduced = 0;
+    // Set around a layer-building pass whose drawing is not wanted.
+    uint8_t drawing_suppressed = 0;
+
+    BorrowCell<DisplayState> display;
+    BorrowCell<ImageRegistry> images;
+    // Elements whose opacity survives paint-reduced mode.
+    BorrowCell<std::set<uint32_t>> kept_opacity;
+    BorrowCell<std::unordered_map<uint32_t, ElementColor>> element_colors;
+    // The computed `cursor` value of the element that the last hit test
+    // found.
+    BorrowCell<std::string> hit_text;
+
+    // Thins out expensive effects from now on and empties the replay cache.
+    void reduce_paint();
+
+    // The small operations.
+    vireolay::MediaFeatures media_features() const { return media_features_of(viewport); }
+    vireolay::ViewportRect viewport_rect() const { return viewport_rect_of(viewport); }
+    // False drops an author declaration of display list-item or
+    // inline-text, or of position sticky.
+    bool filter_declaration(std::string_view name,
+                            const std::vector<vireolay::ComponentValue>& value) const;
+    vireolay::ImageSize image_size(std::string_view url) const;
+
+    // Display records.
+    void push_record(DisplayRecord record);
+    std::vector<DisplayRecord> take_list() { return display.borrow_mut()->take_list(); }
+    bool draw_cached(uint64_t key, const Rect& rect, vireolay::DrawCallback content);
+
+    // Backgrounds, gradients and borders.
+    void draw_background_image(const vireolay::BackgroundPaint& layer, std::string_view url);
+    void fill_background_color(const vireolay::BackgroundPaint& layer, vireolay::WebColor color);
+    void fill_gradient(DisplayRecordKind kind, const vireolay::BackgroundPaint& layer,
+                       const vireolay::GradientArgs& gradient);
+    void draw_borders(const vireolay::BorderSet& borders, const Rect& box);
+
+    // Clips, transforms, shadows, filters and SVG shapes.
+    void push_clip(const Rect& rect, const CornerRadii& radii);
+    void pop_clip();
+    void suspend_clips();
+    void resume_clips();
+    void draw_box_shadow(const Rect& box, const CornerRadii& radii,
+                         const vireolay::BoxShadowPaint& shadow);
+    void push_clip_path(const vireolay::ShapePath& path);
+    bool point_in_path(const vireolay::ShapePath& path, float x, float y) const;
+    void push_transform(const vireolay::TransformGroup& group);
+    void pop_transform();
+    // None for an empty filter list.
+    FilterChainHandle build_filter_chain(const vireolay::FilterArgs& args);
+    void draw_with_filters(const vireolay::FilterArgs& args, vireolay::DrawCallback content);
+    void draw_backdrop_filter(const vireolay::FilterArgs& args);
+    void draw_svg_shape(const vireolay::ShapePath& path);
+    void set_hit_text(std::string_view text);
+
+private:
+    // Appends a PushClip and keeps its copy on the clip stack.
+    void open_clip(DisplayRecord clip);
+    void draw_placeholder_icon(const vireolay::BackgroundPaint& layer, const Rect& clip);
+    void draw_dashed_ring(const vireolay::BorderSet& borders, const Rect& box,
+                          const vireolay::BorderSide& side);
+    void draw_square_side(const vireolay::BorderSet& borders, const Rect& box, size_t side);
+    void draw_rounded_side(const vireolay::BorderSet& borders, const Rect& box, size_t side);
+};
+
+}  // namespace document

@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include "widget/document/drawing_container.h"
+
+namespace {
+
+using document::DisplayRecord;
+using document::DisplayRecordKind;
+using document::DrawingContainer;
+using document::Rgba;
+using vireolay::BackgroundPaint;
+using vireolay::BorderSet;
+using vireolay::BorderSide;
+using vireolay::CornerRadii;
+using vireolay::Rect;
+using vireolay::WebColor;
+using Kind = DisplayRecordKind;
+
+CornerRadii all_radii(float r) { return CornerRadii{r, r, r, r, r, r, r, r}; }
+
+std::vector<Kind> kinds(const std::vector<DisplayRecord>& list) {
+    std::vector<Kind> out;
+    for (const auto& r : list) out.push_back(r.kind);
+    return out;
+}
+
+class Decorations : public ::testing::Test {
+protected:
+    DrawingContainer container;
+    vireolay::DocumentContainer h = container.handle();
+
+    size_t clip_depth() { return container.display.borrow()->clip_stack.size(); }
+
+    std::vector<DisplayRecord> borders(const BorderSet& set, Rect box = {0, 0, 30, 30}) {
+        h.ops->draw_borders(h.self, {}, set, box, 0);
+        EXPECT_EQ(clip_depth(), 0u);
+        return container.take_list();
+    }
+};
+
+TEST_F(Decorations, BackgroundColour) {
+    container.viewport = {320, 1, 200};
+    BackgroundPaint layer;
+    layer.border_box = {5, 6, 50, 60};
+    layer.clip_box = {7, 8, 10, 10};
+    layer.radii = all_radii(3);
+    h.ops->fill_background_color(h.self, {}, layer, WebColor::rgba(1, 2, 3, 0));
+    EXPECT_TRUE(container.take_list().empty());
+
+    h.ops->fill_background_color(h.self, {}, layer, WebColor::rgba(1, 2, 3, 4));
+    auto list = container.take_list();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].kind, Kind::FillRect);
+    EXPECT_EQ(list[0].rect.width, 50);
+    EXPECT_EQ(list[0].radii, all_radii(3));
+    EXPECT_EQ(list[0].clip.x, 7);
+    EXPECT_EQ(list[0].clipped, 1);
+    EXPECT_EQ(list[0].color, (Rgba{1, 2, 3, 4}));
+
+    layer.is_root = 1;
+    h.ops->fill_background_color(h.self, {}, layer, WebColor::rgba(1, 2, 3, 4));
+    list = container.take_list();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].rect.x, 0);
+    EXPECT_EQ(list[0].rect.width, 320);
+    EXPECT_EQ(list[0].rect.height, 200);
+    EXPECT_EQ(list[0].clipped, 0);
+    EXPECT_EQ(list[0].radii, CornerRadii{});
+}
+
+TEST_F(Decorations, GradientsCarryGeometryAndStops) {
+    BackgroundPaint layer;
+    layer.border_box = {0, 0, 100, 50};
+    const vireolay::GradientStopArg stops[] = {{0, WebColor::rgba(255, 0, 0)}, {0.75f, WebColor::rgba(0, 0, 255, 9)}};
+    const vireolay::GradientArgs g{stops, {1, 2, 3, 4}};
+    h.ops->fill_linear_gradient(h.self, {}, layer, g);
+    h.ops->fill_radial_gradient(h.self, {}, layer, g);
+    h.ops->fill_conic_gradient(h.self, {}, layer, g);
+    const auto list = container.take_list();
+    EXPECT_EQ(kinds(list), (std::vector<Kind>{Kind::LinearGradient, Kind::RadialGradient, Kind::ConicGradient}));
+    EXPECT_EQ(list[1].geometry, (std::array<float, 4>{1, 2, 3, 4}));
+    ASSERT_EQ(list[2].stops.size(), 2u);
+    EXPECT_EQ(list[2].stops[1], (document::GradientStop{0.75f, 0, 0, 255, 9}));
+    EXPECT_EQ(list[0].clipped, 1);
+}
+
+struct TileCase {
+    const char* name;
+    Rect tile;
+    uint32_t repeat;
+    size_t records;
+    Rect first;
+};
+
+class BackgroundTiles : public Decorations, public ::testing::WithParamInterface<TileCase> {};
+
+TEST_P(BackgroundTiles, CoverTheClip) {
+    const TileCase& c = GetParam();
+    container.images.borrow_mut()->emplace("img", document::ImageEntry{4, 0, 10, 10, 0});
+    BackgroundPaint layer;
+    layer.border_box = {0, 0, 100, 100};
+    layer.clip_box = {0, 0, 100, 100};
+    layer.image_rect = c.tile;
+    layer.repeat = c.repeat;
+    h.ops->draw_background_image(h.self, {}, layer, "img", "");
+    const auto list = container.take_list();
+    ASSERT_EQ(list.size(), c.records);
+    EXPECT_EQ(list[0].kind, Kind::Image);
+    EXPECT_EQ(list[0].image_id, 4u);
+    EXPECT_EQ(list[0].rect.x, c.first.x);
+    EXPECT_EQ(list[0].rect.y, c.first.y);
+    EXPECT_EQ(list[0].clipped, 1);
+    // Row by row from the top, left to right within a row.
+    for (size_t i = 1; i < list.size(); ++i) {
+        const Rect& a = list[i - 1].rect;
+        const Rect& b = list[i].rect;
+        EXPECT_TRUE(b.y > a.y || (b.y == a.y && b.x == a.x + c.tile.width)) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BackgroundTiles,
+    ::testing::Values(TileCase{"Grid", {0, 0, 10, 10}, 0, 100, {0, 0, 10, 10}},
+                      TileCase{"OffsetGridStartsBeforeTheClip", {5, 5, 10, 10}, 0, 121, {-5, -5, 10, 10}},
+                      TileCase{"RepeatX", {0, 40, 10, 10}, 1, 10, {0, 40, 10, 10}},
+                      TileCase{"RepeatY", {40, 0, 10, 10}, 2, 10, {40, 0, 10, 10}},
+                      TileCase{"TooManyTiles", {0, 0, 1, 1}, 0, 1, {0, 0, 1, 1}},
+                      TileCase{"HalfPixelTile", {0, 0, 0.5f, 10}, 0, 1, {0, 0, 0.5f, 10}},
+                      TileCase{"NoRepeat", {20, 30, 10, 10}, 3, 1, {20, 30, 10, 10}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Decorations, AnImageIsClippedToTheBorderAndClipBoxes) {
+    container.images.borrow_mut()->emplace("img", document::ImageEntry{0, 6, 10, 10, 0});
+    BackgroundPaint layer;
+    layer.border_box = {0, 0, 50, 50};
+    layer.clip_box = {10, -10, 100, 30};
+    layer.image_rect = {0, 0, 10, 10};
+    layer.repeat = 3;
+    h.ops->draw_background_image(h.self, {}, layer, "img", "");
+    const auto list = container.take_list();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].canvas_id, 6u);
+    EXPECT_EQ(list[0].clip.x, 10);
+    EXPECT_EQ(list[0].clip.y, 0);
+    EXPECT_EQ(list[0].clip.width, 40);
+    EXPECT_EQ(list[0].clip.height, 20);
+}
+
+TEST_F(Decorations, MissingRefusedAndSvgSources) {
+    container.images.borrow_mut()->emplace("refused", document::ImageEntry{});
+    container.images.borrow_mut()->emplace("icon.svg", document::ImageEntry{0, 0, 10, 10, 1});
+    BackgroundPaint layer;
+    layer.border_box = {0, 0, 200, 200};
+    layer.clip_box = {0, 0, 200, 200};
+    layer.image_rect = {10, 20, 96, 48};
+    h.ops->draw_background_image(h.self, {}, layer, "absent", "");
+    h.ops->draw_background_image(h.self, {}, layer, "refused", "");
+    EXPECT_TRUE(container.take_list().empty());
+
+    h.ops->draw_background_image(h.self, {}, layer, "icon.svg", "");
+    const auto list = container.take_list();
+    EXPECT_EQ(kinds(list), (std::vector<Kind>{Kind::PushClip, Kind::FillRect, Kind::Shape, Kind::FillEllipse,
+                                              Kind::PopClip}));
+    EXPECT_EQ(list[1].rect.x, 34);  // centred: 10 + (96 - 48) / 2
+    EXPECT_EQ(list[1].rect.y, 20);
+    EXPECT_EQ(list[1].rect.width, 48);
+    EXPECT_EQ(list[1].color, (Rgba{0x88, 0x88, 0x88, 0x22}));
+    EXPECT_EQ(list[2].shape->points[0], 34 + 8);
+    EXPECT_EQ(list[2].shape->fill, 1);
+    EXPECT_EQ(list[3].rect.x, 34 + 29);
+    EXPECT_EQ(clip_depth(), 0u);
+}
+
+BorderSide side(float width, uint32_t style, WebColor color = WebColor::rgba(0, 0, 255)) {
+    return BorderSide{width, style, color};
+}
+
+BorderSet uniform(float width, uint32_t style, float radius) {
+    BorderSet set;
+    set.radii = all_radii(radius);
+    set.sides.fill(side(width, style));
+    return set;
+}
+
+TEST_F(Decorations, NoVisibleSideDrawsNothing) {
+    BorderSet set = uniform(4, 1, 0);  // hidden
+    EXPECT_TRUE(borders(set).empty());
+    set = uniform(0, 4, 0);
+    EXPECT_TRUE(borders(set).empty());
+    set = uniform(4, 4, 0);
+    for (auto& s : set.sides) s.color.alpha = 0;
+    EXPECT_TRUE(borders(set).empty());
+}
+
+TEST_F(Decorations, EqualSolidSidesAreOneStroke) {
+    const auto list = borders(uniform(4, 4, 10));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].kind, Kind::StrokeRoundRect);
+    EXPECT_EQ(list[0].rect.x, 2);
+    EXPECT_EQ(list[0].rect.width, 26);
+    EXPECT_EQ(list[0].radii, all_radii(8));
+    EXPECT_EQ(list[0].line_width, 4);
+    EXPECT_EQ(list[0].color, (Rgba{0, 0, 255, 255}));
+}
+
+TEST_F(Decorations, DoubleBorders) {
+    auto list = borders(uniform(2, 5, 0));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].kind, Kind::StrokeRoundRect);
+
+    list = borders(uniform(6, 5, 0));
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(list[0].kind, Kind::Shape);
+    const document::PathShape& ring = *list[0].shape;
+    EXPECT_EQ(std::count(ring.verbs.begin(), ring.verbs.end(), 4), 4);
+    EXPECT_EQ(ring.fill_rule, 1);
+    EXPECT_EQ(ring.points[34], 2);  // the second contour starts at the inset 2
+    // A box too small for the deeper insets keeps only the contours that fit.
+    list = borders(uniform(6, 5, 0), Rect{0, 0, 10, 30});
+    EXPECT_EQ(std::count(list[0].shape->verbs.begin(), list[0].shape->verbs.end(), 4), 3);
+}
+
+TEST_F(Decorations, RoundedDottedRingIsOneClippedStroke) {
+    const auto list = borders(uniform(2, 2, 8));
+    EXPECT_EQ(kinds(list), (std::vector<Kind>{Kind::PushClip, Kind::Shape, Kind::PopClip}));
+    EXPECT_EQ(list[0].shape->fill_rule, 1);
+    EXPECT_EQ(std::count(list[0].shape->verbs.begin(), list[0].shape->verbs.end(), 4), 2);
+    const document::PathShape& line = *list[1].shape;
+    EXPECT_EQ(line.stroke, 1);
+    EXPECT_EQ(line.stroke_width, 2);
+    EXPECT_EQ(line.points[0], 1 + 7);  // the centre rectangle: inset 1, radii 7
+    EXPECT_EQ(line.dash, (std::vector<float>{2, 2}));
+}
+
+TEST_F(Decorations, RoundedDashesStrokeWiderThanTheSide) {
+    const auto list = borders(uniform(4, 3, 8), Rect{0, 0, 100, 60});
+    ASSERT_EQ(list.size(), 3u);
+    const document::PathShape& line = *list[1].shape;
+    EXPECT_FLOAT_EQ(line.stroke_width, 8.8f);
+    ASSERT_EQ(line.dash.size(), 2u);
+    EXPECT_EQ(line.dash[0], 8);
+    EXPECT_EQ(line.line_cap, 0u);
+}
+
+TEST_F(Decorations, SquareDottedSidesAreClippedLines) {
+    const auto list = borders(uniform(2, 2, 0), Rect{0, 0, 40, 20});
+    ASSERT_EQ(list.size(), 12u);
+    for (size_t i = 0; i < 12; i += 3) {
+        EXPECT_EQ(list[i].kind, Kind::PushClip);
+        EXPECT_EQ(list[i + 1].kind, Kind::Shape);
+        EXPECT_EQ(list[i + 2].kind, Kind::PopClip);
+    }
+    // The left side's clip and line.
+    EXPECT_EQ(list[0].shape->points, (std::vector<float>{0, 20, 0, 0, 2, 2, 2, 18}));
+    EXPECT_EQ(list[0].rect.width, 2);
+    EXPECT_EQ(list[0].rect.height, 20);
+    EXPECT_EQ(list[1].shape->points, (std::vector<float>{1, 0, 1, 20}));
+    // The top side's line runs along the whole edge.
+    EXPECT_EQ(list[4].shape->points, (std::vector<float>{0, 1, 40, 1}));
+}
+
+TEST_F(Decorations, WideDotsPullTheirEndsIn) {
+    BorderSet set;
+    set.sides[vireolay::border_side::kTop] = side(4, 2);
+    const auto list = borders(set, Rect{0, 0, 40, 20});
+    ASSERT_EQ(list.size(), 3u);
+    const document::PathShape& line = *list[1].shape;
+    EXPECT_EQ(line.points, (std::vector<float>{2, 2, 38, 2}));
+    EXPECT_EQ(line.line_cap, 1u);
+}
+
+TEST_F(Decorations, OnlyTheVisibleSideIsDrawn) {
+    BorderSet set;
+    set.sides[vireolay::border_side::kTop] = side(3, 4, WebColor::rgba(255, 0, 0));
+    const auto list = borders(set, Rect{0, 0, 40, 20});
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(list[0].kind, Kind::Shape);
+    EXPECT_EQ(list[0].shape->points, (std::vector<float>{0, 0, 40, 0, 40, 3, 0, 3}));
+    EXPECT_EQ(list[0].shape->fill_color, (Rgba{255, 0, 0, 255}));
+}
+
+TEST_F(Decorations, RoundedUnequalSidesAreClippedRings) {
+    BorderSet set = uniform(4, 4, 10);
+    set.sides[vireolay::border_side::kTop].color = WebColor::rgba(255, 0, 0);
+    const auto list = borders(set, Rect{0, 0, 100, 60});
+    ASSERT_EQ(list.size(), 12u);
+    for (size_t i = 0; i < 12; i += 3) {
+        EXPECT_EQ(list[i].kind, Kind::PushClip);
+        ASSERT_EQ(list[i + 1].kind, Kind::Shape);
+        EXPECT_EQ(list[i + 1].shape->fill_rule, 1);
+        EXPECT_EQ(list[i + 2].kind, Kind::PopClip);
+    }
+    EXPECT_EQ(list[4].shape->fill_color, (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(list[1].shape->fill_color, (Rgba{0, 0, 255, 255}));
+    // The top side of a wide box: its diagonals reach the centre line
+    // y = 30 at (30, 30) and (70, 30) without meeting.
+    EXPECT_EQ(list[3].shape->points, (std::vector<float>{0, 0, 100, 0, 70, 30, 30, 30}));
+    // The left side: the diagonals from (0, 60) and (0, 0) meet at (30, 30),
+    // before the centre line x = 50.
+    EXPECT_EQ(list[0].shape->points, (std::vector<float>{0, 60, 0, 0, 30, 30}));
+}
+
+TEST_F(Decorations, SuppressedDrawingLeavesTheListAlone) {
+    container.drawing_suppressed = 1;
+    container.images.borrow_mut()->emplace("img", document::ImageEntry{4, 0, 10, 10, 0});
+    BackgroundPaint layer;
+    layer.border_box = layer.clip_box = layer.image_rect = {0, 0, 10, 10};
+    h.ops->fill_background_color(h.self, {}, layer, WebColor::rgba(1, 1, 1));
+    h.ops->draw_background_image(h.self, {}, layer, "img", "");
+    h.ops->fill_linear_gradient(h.self, {}, layer, {});
+    h.ops->draw_borders(h.self, {}, uniform(4, 4, 0), Rect{0, 0, 10, 10}, 0);
+    EXPECT_TRUE(container.take_list().empty());
+}
+
+}  // namespace
