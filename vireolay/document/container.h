@@ -58,12 +58,11 @@ struct SurfaceHandle {
 // Receives one chunk of a split text; `is_space` marks white space.
 using TextPieceSink = void (*)(void* context, std::string_view chunk, bool is_space);
 
-// The plain answers of the slots that may not be null: no image fit, the
-// language "en" without a culture, nothing drawn, a path contains every
+// The plain answers of the slots that may not be null: the language "en"
+// without a culture, nothing drawn, a path contains every
 // point, content callbacks run at once, nothing cached, and the accent
 // colour #007AFF.
 namespace container_defaults {
-inline std::string image_fit(const void*, std::string_view) { return {}; }
 inline LanguageInfo language(const void*) { return {}; }
 inline void paint_text(void*, SurfaceHandle, std::string_view, uint64_t, WebColor, float, float, float, float) {}
 inline void paint_list_marker(void*, SurfaceHandle, const ListMarker&) {}
@@ -146,10 +145,7 @@ struct DocumentContainerOps {
   bool (*defers_text_measurement)(const void* self) = nullptr;
   // Forgets a text run; an unknown run is ignored.
   void (*release_text_run)(void* self, uint64_t run) = nullptr;
-  // An image's own fit for the painter of replaced content: text with the
-  // word "slice" fits it as cover, other text as contain, empty text keeps
-  // the element's fit. Neither of these two may be null.
-  std::string (*image_fit)(const void* self, std::string_view url) = container_defaults::image_fit;
+  // The document's language; may not be null.
   LanguageInfo (*language)(const void* self) = container_defaults::language;
 
   // The drawing slots, in table order. None is null: each starts as the
