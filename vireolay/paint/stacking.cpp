@@ -10,6 +10,7 @@
 #include "vireolay/paint/decorations.h"
 #include "vireolay/paint/effects.h"
 #include "vireolay/paint/painted_bounds.h"
+#include "vireolay/paint/table_paint.h"
 #include "vireolay/render_layout/render_layout.h"
 
 namespace vireolay::paint {
@@ -101,8 +102,11 @@ void paint_in_stacking_order(Document& d, const PaintContext& context, Point ori
 void paint_phase(Document& d, const PaintContext& context, Point origin, RenderItemId id, SurfaceHandle surface,
                  const std::optional<Rect>& clip, PaintPhase phase, int32_t z) {
   const RenderItem& item = render_arena::get(d.render, id);
-  // Table boxes hold their rows and cells as children, placed in the
-  // table's content box, so the ordinary child loop paints them.
+  // A table with a grid paints its captions, rows and cells in grid order.
+  if (item.box_kind == BoxKind::Table && item.table_state && item.table_state->grid) {
+    render_table::paint_children(d, context, origin, id, surface, clip, phase, z);
+    return;
+  }
   if (item.box_kind == BoxKind::InlineContent && item.line_layout && item.line_layout->ellipsis) {
     paint_children_with_ellipsis(d, context, origin, id, surface, clip, phase, z);
   } else {

@@ -1,0 +1,121 @@
+// Table painting: the parts of a table's grid, culled by their painted
+// bounds, with collapsed borders painted last.
+
+#include "vireolay/paint/table_paint.h"
+
+#include "vireolay/paint/decorations.h"
+#include "vireolay/paint/painted_bounds.h"
+
+namespace vireolay::render_table {
+namespace {
+
+using paint::PaintPhase;
+
+constexpr uint32_t kCollapse = 0;
+
+// Whether a caption, row or cell is painted at all.
+bool paintable(const Document& d, RenderItemId id) {
+  const RenderItem& item = render_arena::get(d.render, id);
+  const ElementStyle& s = d.at(item.element).style;
+  return !item.collapsed && s.display != 0 && s.visibility == 0;
+}
+
+// The page position of the part's parent content box: the table's content
+// box moved by the positions of the boxes between the table and the part
+// (a cell sits in its row, a row in its row group).
+Point origin_of(const Document& d, RenderItemId table, RenderItemId part, Point table_content) {
+  Point p = table_content;
+  std::optional<RenderItemId> at = render_arena::get(d.render, part).parent;
+  while (at && !(*at == table)) {
+    const RenderItem& box = render_arena::get(d.render, *at);
+    p.x += box.pos.x;
+    p.y += box.pos.y;
+    at = box.parent;
+  }
+  return p;
+}
+
+// With culling on, whether the part's painted area lies wholly outside
+// the clip (touching edges count as inside).
+bool culled(Document& d, bool cull, const std::optional<Rect>& clip, RenderItemId part, Point at) {
+  if (!cull) return false;
+  const PaintBounds b = paint::painted_bounds(d, part, d.render.pass_number, paint::BoundsVariant::BeforeTransform);
+  if (b.unbounded) return false;
+  if (b.empty) return true;
+  const float l = b.x0 + at.x, t = b.y0 + at.y, r = b.x1 + at.x, bottom = b.y1 + at.y;
+  return r < clip->x || l > clip->x + clip->width || bottom < clip->y || t > clip->y + clip->height;
+}
+
+Rect border_box_at(const RenderItem& item, Point origin) {
+  return Rect{origin.x + item.pos.x - item.padding.left - item.border.left,
+              origin.y + item.pos.y - item.padding.top - item.border.top,
+              item.size.width + item.padding.left + item.padding.right + item.border.left + item.border.right,
+              item.size.height + item.padding.top + item.padding.bottom + item.border.top + item.border.bottom};
+}
+
+}  // namespace
+
+void paint_children(Document& d, const paint::PaintContext& context, Point origin, RenderItemId table,
+                    SurfaceHandle surface, const std::optional<Rect>& clip, PaintPhase phase, int32_t z) {
+  const RenderItem& t = render_arena::get(d.render, table);
+  if (!t.table_state || !t.table_state->grid) return;
+  // Painting writes only paint flags and caches of other items: the grid
+  // stays where it is.
+  const CellGrid& grid = *t.table_state->grid;
+  const bool cull = clip.has_value() && d.paint_state.cull_to_clip;
+  const bool box_pass = phase == PaintPhase::BlockLevel;
+  const Point content{origin.x + t.pos.x, origin.y + t.pos.y};
+  const bool collapse = d.at(t.element).style.border_collapse == kCollapse;
+
+  const auto paint_part = [&](RenderItemId part, Point at, bool cell) {
+    if (box_pass) {
+      paint::record_painted(d, part);
+      RenderItem& item = render_arena::get(d.render, part);
+      const uint8_t saved = item.cell_borders_by_table;
+      if (cell) item.cell_borders_by_table = collapse ? 1 : 0;
+      element::draw(d, context, at.x, at.y, item.element, surface, clip, part);
+      render_arena::get(d.render, part).cell_borders_by_table = saved;
+    }
+    paint::paint_phase(d, context, at, part, surface, clip, phase, z);
+  };
+
+  for (const RenderItemId caption : grid.captions) {
+    if (!paintable(d, caption)) continue;
+    const Point at = origin_of(d, table, caption, content);
+    if (culled(d, cull, clip, caption, at)) continue;
+    paint_part(caption, at, false);
+  }
+  const size_t rows = std::min(static_cast<size_t>(std::max(grid.row_count, 0)), grid.rows.size());
+  for (size_t r = 0; r < rows; ++r) {
+    const RenderItemId row = grid.rows[r].item;
+    if (!paintable(d, row)) continue;
+    const Element& row_element = d.at(render_arena::get(d.render, row).element);
+    if (box_pass && static_cast<uint8_t>(row_element.kind) < static_cast<uint8_t>(ElementKind::Script)) {
+      const Point at = origin_of(d, table, row, content);
+      const RenderItem& row_item = render_arena::get(d.render, row);
+      paint::draw_box_decorations(paint::BoxPaint{d, context, surface, at.x, at.y, row_item.element, clip, row});
+    }
+    if (r >= grid.cells.size()) continue;
+    for (const GridCell& slot : grid.cells[r]) {
+      if (!slot.present || !paintable(d, slot.item)) continue;
+      const Point at = origin_of(d, table, slot.item, content);
+      if (culled(d, cull, clip, slot.item, at)) continue;
+      paint_part(slot.item, at, true);
+    }
+  }
+
+  if (!box_pass || !collapse) return;
+  const RenderItem& table_item = render_arena::get(d.render, table);
+  const Rect table_box = border_box_at(table_item, origin);
+  if (rects_intersect(table_box, clip, false)) paint::draw_item_borders(d, context, table, surface, table_box);
+  for (size_t r = 0; r < rows; ++r) {
+    if (!paintable(d, grid.rows[r].item) || r >= grid.cells.size()) continue;
+    for (const GridCell& slot : grid.cells[r]) {
+      if (!slot.present || !paintable(d, slot.item)) continue;
+      const Rect box = border_box_at(render_arena::get(d.render, slot.item), origin_of(d, table, slot.item, content));
+      if (rects_intersect(box, clip, false)) paint::draw_item_borders(d, context, slot.item, surface, box);
+    }
+  }
+}
+
+}  // namespace vireolay::render_table

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vireolay/paint/table_paint.h"
+#include "vireolay/paint/tests/recording_container.h"
+
+namespace vireolay {
+namespace {
+
+using testing_support::PaintTest;
+using Calls = std::vector<std::string>;
+
+class TablePaintTest : public PaintTest {
+ protected:
+  Calls table_calls(Document& d, paint::PaintPhase phase = paint::PaintPhase::BlockLevel,
+                    std::optional<Rect> clip = std::nullopt) {
+    log.calls.clear();
+    const RenderItemId t = item_of(d, "t");
+    const Rect content = render_item::document_rect(d, t);
+    const RenderItem& r = render_arena::get(d.render, t);
+    render_table::paint_children(d, paint, {content.x - r.pos.x, content.y - r.pos.y}, t, SurfaceHandle{}, clip,
+                                 phase, 0);
+    return log.calls;
+  }
+};
+
+constexpr const char* kCells = "td{padding:0;width:20px;height:10px}";
+
+TEST_F(TablePaintTest, CollapsedBordersComeAfterEveryCellAndOncePerEdge) {
+  Document d = laid_out("<table id=t><tr><td id=a>x</td><td id=b>y</td></tr></table>",
+                        std::string(kCells) +
+                            "#t{border-collapse:collapse;border:2px solid #f00}td{border:1px solid #00f}"
+                            "#a{background:#0f0}#b{background:#ff0}");
+  const Calls calls = table_calls(d);
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_TRUE(calls[0].starts_with("color #00ff00ff")) << calls[0];
+  EXPECT_TRUE(calls[1].starts_with("color #ffff00ff")) << calls[1];
+  EXPECT_TRUE(calls[2].starts_with("borders") && calls[2].find("#ff0000ff") != std::string::npos) << calls[2];
+  // The cells' outer sides went to the table; the shared edge is drawn by
+  // one of the two cells only.
+  const auto sides = [](const std::string& c) {
+    int drawn = 0;
+    for (size_t at = c.find(":4#"); at != std::string::npos; at = c.find(":4#", at + 1)) ++drawn;
+    return drawn;
+  };
+  EXPECT_EQ(sides(calls[3]) + sides(calls[4]), 1) << calls[3] << " / " << calls[4];
+  // Nothing of that in the other phases.
+  for (const std::string& c : table_calls(d, paint::PaintPhase::InlineLevel)) {
+    EXPECT_FALSE(c.starts_with("borders") || c.starts_with("color")) << c;
+  }
+}
+
+TEST_F(TablePaintTest, SeparateCellsDrawTheirOwnBorders) {
+  Document d = laid_out("<table id=t style='border-spacing:0'><tr><td>x</td></tr><tr><td id=c>y</td></tr></table>",
+                        std::string(kCells) + "#c{border:1px solid #00f}");
+  EXPECT_EQ(table_calls(d), Calls{"borders 0,10 22x12 all 1:4#0000ffff"});
+}
+
+TEST_F(TablePaintTest, AHiddenRowHidesItsCells) {
+  Document d = laid_out("<table id=t><tr id=r><td id=a>x</td></tr><tr><td id=b>y</td></tr></table>",
+                        std::string(kCells) + "td{background:#0f0}#r{visibility:hidden}");
+  const Calls calls = table_calls(d);
+  ASSERT_EQ(calls.size(), 1u);
+  const Rect b = border_box(d, "b");
+  EXPECT_EQ(calls[0].substr(0, calls[0].find(" clip")),
+            "color #00ff00ff border " + testing_support::rect_text(b));
+}
+
+TEST_F(TablePaintTest, CellsOutsideTheClipAreCulledOnlyWhenCullingIsOn) {
+  Document d = laid_out("<table id=t style='border-spacing:0'><tr><td>x</td></tr><tr><td>y</td></tr></table>",
+                        std::string(kCells) + "td{background:#0f0}");
+  // The second cell's painted area (its text overhangs by 7) starts at y 3.
+  const Rect clip{0, 0, 50, 2};
+  const auto painted = [&] {
+    d.paint_state.paint_order = std::vector<RenderItemId>{};
+    table_calls(d, paint::PaintPhase::BlockLevel, clip);
+    return d.paint_state.paint_order->size();
+  };
+  EXPECT_EQ(painted(), 2u);
+  d.paint_state.cull_to_clip = true;
+  EXPECT_EQ(painted(), 1u);
+}
+
+TEST_F(TablePaintTest, CellContentIsPaintedInItsPhase) {
+  Document d = laid_out("<table id=t><tr><td>x</td></tr></table>", kCells);
+  const Calls calls = table_calls(d, paint::PaintPhase::InlineLevel);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_TRUE(calls[0].starts_with("text 'x'")) << calls[0];
+}
+
+TEST_F(TablePaintTest, TheStackingWalkPaintsTablesThroughTheGrid) {
+  Document d = laid_out("<table id=t><tr><td>x</td></tr></table>",
+                        std::string(kCells) + "#t{border-collapse:collapse;border:2px solid #f00}");
+  log.calls.clear();
+  paint::paint_stacking_context(d, paint, {0, 0}, *d.render.root_item, SurfaceHandle{}, std::nullopt, true);
+  int table_borders = 0;
+  for (const std::string& c : log.calls) table_borders += c.find("2:4#ff0000ff") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(table_borders, 1);
+}
+
+}  // namespace
+}  // namespace vireolay
