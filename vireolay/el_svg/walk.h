@@ -14,6 +14,7 @@
 #include "vireolay/el_svg/svg_paint.h"
 #include "vireolay/render_item/render_item.h"
 #include "vireolay/svg_geometry/path.h"
+#include "vireolay/svg_geometry/transform.h"
 #include "vireolay/svg_text/svg_text.h"
 
 namespace vireolay {
@@ -84,6 +85,70 @@ void draw_shape(SvgWalkState& state, ElementId element);
 
 // Draws the runs of one text element in their fill colours.
 void draw_text(SvgWalkState& state, ElementId element);
+
+// How the walk treats an element, by its lower-cased tag name.
+enum class SvgElementKind : uint8_t { Container = 0, Group = 1, Text = 2, Use = 3, Shape = 4 };
+
+struct SvgPrepared {
+  int32_t visibility = -1;  // -1 not set, 0 visible, 1 hidden: what the children inherit
+  SvgElementKind kind = SvgElementKind::Shape;
+  bool hidden = false;
+  uint8_t pushed = 0;  // 0 nothing pushed, 1 one transform group pushed, 2 skip the element and its subtree
+};
+
+// The group every SVG transform and opacity is pushed as: no element, the
+// bounds of the whole plane.
+TransformGroup svg_layer(float opacity, const Affine2D& matrix);
+
+// Decides whether and how an element is drawn and pushes its opacity and
+// transform; `inherited` is the visibility value of its parent.
+SvgPrepared prepare_element(SvgWalkState& state, ElementId element, int32_t inherited);
+// Undoes what preparation pushed.
+void finish_element(SvgWalkState& state, uint8_t pushed);
+
+// Draws one element and, for containers, its subtree.
+void walk_element(SvgWalkState& state, ElementId element, int32_t inherited, int32_t depth);
+
+// Draws the element a use element references, offset by its x and y and,
+// for a symbol with a viewBox, fitted into its width and height.
+void expand_use(SvgWalkState& state, ElementId use, int32_t visibility, int32_t depth);
+
+// Offers a large top-level group to the container's group cache under a
+// key of its content; true when the container drew it.
+bool try_group_cache(SvgWalkState& state, ElementId group, int32_t visibility);
+
+// What the draw routine hands over for an svg root's content.
+struct SvgRootCaptures {
+  const DocumentContainer* container = nullptr;
+  SurfaceHandle origin;
+  TransformGroup root_layer;  // the root's viewport fit and transform
+  Document* document = nullptr;
+  const PatchOptions* options = nullptr;
+  Rect viewport;
+  std::optional<Rect> group_cache_bounds;
+  bool group_cache_allowed = false;  // the paint context's switch
+  int32_t budget = 0;                // read on entry
+  int32_t used = 0;                  // written on exit
+  ElementId root = 0;
+};
+// Draws the root's children inside its layer.
+void draw_svg_root(SvgRootCaptures& captures);
+// The same as a drawing callback whose context is the captures.
+void run_svg_root(void* captures, void* unused);
+
+// What the container runs to draw a cached group's children.
+struct SvgGroupCaptures {
+  const DocumentContainer* container = nullptr;
+  SurfaceHandle origin;
+  Document* document = nullptr;
+  const PatchOptions* options = nullptr;
+  Rect viewport;
+  std::vector<SvgUseEntry>* use_stack = nullptr;  // the parent walk's, borrowed
+  ElementId group = 0;
+  int32_t visibility = -1;
+  int32_t depth = 0;
+};
+void draw_group_content(void* captures, void* unused);
 
 }  // namespace el_svg
 }  // namespace vireolay
