@@ -208,6 +208,14 @@ struct Animations {
     // the paint-class cache.
     uint64_t running_signature(std::vector<RunningAnimation>* list, double now);
 
+    // Brings the CSS animations, transitions, base values and script
+    // controls up to date with every element's declarations of the watched
+    // properties (by element id) at `now` (seconds): unchanged animations
+    // go on, changed ones keep their timeline, new ones start with their
+    // start events, elements missing from the input are forgotten. Holds
+    // the cache lock throughout.
+    void apply_styles(const std::map<int64_t, ValueMap>& declarations, double now);
+
     // The paint class of the @keyframes rule of that name, from the cache
     // or computed and stored; a missing rule is light.
     PaintClass keyframes_paint_class(std::string_view name);
