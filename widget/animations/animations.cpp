@@ -11,23 +11,22 @@ const std::vector<CssKeyframe>* Animations::keyframes(std::string_view name) con
     return it == keyframes_rules.end() ? nullptr : &it->second;
 }
 
-void Animations::replace_keyframes_rules(KeyframesRules rules) {
-    // Sorted by offset, equal offsets in their source order.
-    for (auto& [name, frames] : rules) {
-        std::vector<std::pair<double, size_t>> order;
-        order.reserve(frames.size());
-        for (size_t i = 0; i < frames.size(); ++i) {
-            const double offset = frames[i].offset;
-            order.emplace_back(std::isnan(offset) ? std::numeric_limits<double>::infinity() : offset, i);
-        }
-        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-            return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
-        });
-        std::vector<CssKeyframe> sorted;
-        sorted.reserve(frames.size());
-        for (const auto& [offset, index] : order) sorted.push_back(std::move(frames[index]));
-        frames = std::move(sorted);
+void sort_by_offset(std::vector<CssKeyframe>& frames) {
+    std::vector<std::pair<double, size_t>> order;
+    order.reserve(frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const double offset = frames[i].offset;
+        order.emplace_back(std::isnan(offset) ? std::numeric_limits<double>::infinity() : offset, i);
     }
+    std::sort(order.begin(), order.end());
+    std::vector<CssKeyframe> sorted;
+    sorted.reserve(frames.size());
+    for (const auto& [offset, index] : order) sorted.push_back(std::move(frames[index]));
+    frames = std::move(sorted);
+}
+
+void Animations::replace_keyframes_rules(KeyframesRules rules) {
+    for (auto& [name, frames] : rules) sort_by_offset(frames);
     keyframes_rules = std::move(rules);
     paint_classes.clear();
 }

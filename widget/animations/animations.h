@@ -208,6 +208,11 @@ struct Animations {
     // the paint-class cache.
     uint64_t running_signature(std::vector<RunningAnimation>* list, double now);
 
+    // Replaces the @keyframes rules by those of the style texts (each
+    // already resolved for the colour scheme), in document order; a later
+    // rule of a name wins. Holds the cache lock throughout.
+    void rebuild_keyframes_rules(const std::vector<std::string_view>& style_texts);
+
     // Brings the CSS animations, transitions, base values and script
     // controls up to date with every element's declarations of the watched
     // properties (by element id) at `now` (seconds): unchanged animations
@@ -220,6 +225,15 @@ struct Animations {
     // or computed and stored; a missing rule is light.
     PaintClass keyframes_paint_class(std::string_view name);
 };
+
+// Sorts keyframes by offset; equal offsets keep their order.
+void sort_by_offset(std::vector<CssKeyframe>& frames);
+
+// The @keyframes rules of style texts, found by a scanner of their own:
+// "@keyframes" or "@-webkit-keyframes" (the word in any case), a name
+// without its quotes, and the from, to and percentage blocks of the body,
+// each rule sorted by offset with equal offsets in source order.
+KeyframesRules scan_keyframes_rules(const std::vector<std::string_view>& style_texts, TimingFunctionCache& cache);
 
 // The keys of the control map.
 std::string control_key(std::string_view prefix, std::string_view name);

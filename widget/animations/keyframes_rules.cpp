@@ -1,0 +1,120 @@
+#include <mutex>
+
+#include "widget/animations/animations.h"
+#include "widget/css/css.h"
+
+namespace animations {
+namespace {
+
+constexpr std::string_view kWord = "keyframes";
+constexpr std::string_view kWebkitPrefix = "@-webkit-";
+
+bool word_at(std::string_view text, size_t position) {
+    for (size_t i = 0; i < kWord.size(); ++i) {
+        if (css::ascii_lower(text[position + i]) != kWord[i]) return false;
+    }
+    return true;
+}
+
+std::string rule_name(std::string_view between) {
+    std::string_view name = css::trim_view(between);
+    while (!name.empty() && (name.front() == '\'' || name.front() == '"')) name.remove_prefix(1);
+    while (!name.empty() && (name.back() == '\'' || name.back() == '"')) name.remove_suffix(1);
+    return std::string(name);
+}
+
+std::optional<double> selector_offset(std::string_view piece) {
+    const std::string s = css::ascii_lowercase(css::trim_view(piece));
+    if (s == "from") return 0.0;
+    if (s == "to") return 1.0;
+    if (s.ends_with('%')) {
+        if (const std::optional<double> n = css::parse_number(std::string_view(s).substr(0, s.size() - 1))) {
+            return *n / 100;
+        }
+    }
+    return std::nullopt;
+}
+
+// The keyframe blocks of a rule's body; no nesting inside a body.
+std::vector<CssKeyframe> keyframe_blocks(std::string_view body, TimingFunctionCache& cache) {
+    std::vector<CssKeyframe> out;
+    size_t position = 0;
+    while (true) {
+        const size_t open = body.find('{', position);
+        if (open == std::string_view::npos) break;
+        const size_t close = body.find('}', open + 1);
+        if (close == std::string_view::npos) break;
+        CssKeyframe block;
+        for (css::Declaration& d : css::split_declarations(body.substr(open + 1, close - open - 1))) {
+            if (d.name == "animation-timing-function") {
+                block.timing_function = parse_timing_function(cache, d.value);
+            } else {
+                block.declarations.emplace_back(std::move(d.name), std::move(d.value));
+            }
+        }
+        for (const std::string& piece : css::split_top_level(body.substr(position, open - position), ',')) {
+            if (const std::optional<double> offset = selector_offset(piece)) {
+                CssKeyframe k = block;
+                k.offset = *offset;
+                out.push_back(std::move(k));
+            }
+        }
+        position = close + 1;
+    }
+    return out;
+}
+
+void scan_text(std::string_view text, TimingFunctionCache& cache, KeyframesRules& rules) {
+    size_t position = 0;
+    while (text.size() - position >= kWord.size()) {
+        if (!word_at(text, position)) {
+            ++position;
+            continue;
+        }
+        const size_t after = position + kWord.size();
+        const bool marked = position > 0 && (text[position - 1] == '@' ||
+                                             (position >= kWebkitPrefix.size() &&
+                                              text.substr(position - kWebkitPrefix.size(), kWebkitPrefix.size()) ==
+                                                  kWebkitPrefix));
+        if (after >= text.size() || !marked) {
+            position = after;
+            continue;
+        }
+        const size_t open = text.find('{', after);
+        if (open == std::string_view::npos) {
+            position = after;
+            continue;
+        }
+        size_t close = std::string_view::npos;
+        int64_t depth = 0;
+        for (size_t i = open; i < text.size(); ++i) {
+            if (text[i] == '{') {
+                ++depth;
+            } else if (text[i] == '}' && --depth == 0) {
+                close = i;
+                break;
+            }
+        }
+        if (close == std::string_view::npos) return;  // the rest of this text is lost
+        std::vector<CssKeyframe> frames = keyframe_blocks(text.substr(open + 1, close - open - 1), cache);
+        if (frames.size() >= 2) sort_by_offset(frames);
+        rules.insert_or_assign(rule_name(text.substr(after, open - after)), std::move(frames));
+        position = after + 1;
+    }
+}
+
+}  // namespace
+
+KeyframesRules scan_keyframes_rules(const std::vector<std::string_view>& style_texts, TimingFunctionCache& cache) {
+    KeyframesRules rules;
+    for (const std::string_view text : style_texts) scan_text(text, cache, rules);
+    return rules;
+}
+
+void Animations::rebuild_keyframes_rules(const std::vector<std::string_view>& style_texts) {
+    const std::shared_ptr<SharedAnimationCaches> shared = caches;
+    const std::lock_guard<std::mutex> hold(shared->lock);
+    replace_keyframes_rules(scan_keyframes_rules(style_texts, shared->caches.timing_functions));
+}
+
+}  // namespace animations
