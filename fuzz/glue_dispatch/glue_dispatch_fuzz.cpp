@@ -1,16 +1,27 @@
 // Feeds the renderer's two entries a run of arbitrary messages: binary
 // messages (controls and platform input) and JSON texts, before and after
-// an Open. Nothing may crash; the client hears of at most one error, with
-// one of the glue's or the remote channel's texts, and nothing after it;
-// closing tears the renderer down.
+// an Open, with and without a tap. Nothing may crash; the client hears of
+// at most one error, with one of the glue's or the remote channel's texts,
+// and nothing but tap records after it; closing tears the renderer down.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "helper/glue/tap.h"
 #include "helper/glue/tests/fakes.h"
 
 namespace {
+
+class CountingObserver : public glue::TapObserver {
+public:
+    uint64_t clock() override { return ++now_; }
+    void span_begin(uint32_t, uint64_t, uint64_t) override {}
+    void span_end(uint32_t) override {}
+
+private:
+    uint64_t now_ = 0;
+};
 
 bool known_error(std::string_view text) {
     static const std::string_view kTexts[] = {
@@ -42,9 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return list;
     };
     static const std::shared_ptr<vireolay::StringTable> names = vireolay::string_id::new_table();
+    // The second bit of the first byte puts a tap around the renderer.
+    std::optional<glue::Tap> tap;
+    if (size > 0 && (data[0] & 2)) tap = glue::Tap{std::make_shared<CountingObserver>(), "fuzz"};
     glue::RendererFactory factory(
         names, [] { return 5.0; },
-        [&script](glue::RendererSetup) { return std::make_unique<FakeRenderer>(script); });
+        [&script](glue::RendererSetup) { return std::make_unique<FakeRenderer>(script); }, tap);
     std::unique_ptr<glue::HostMessageSink> sink = factory.create(nullptr, "dark", 300, port);
     sink->set_handles([](std::string_view) {}, [](std::string_view, std::string_view) {});
     sink->request_ready();
@@ -64,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t errors = 0;
     bool after_error = false;
     for (const std::string& b : port->binaries) {
+        if (b.size() >= 2 && b.substr(0, 2) == "\xFF\x43") continue;  // tap records
         if (after_error) std::abort();
         if (b.size() >= 2 && b.substr(0, 2) == "\xFF\x42") {
             ++errors;

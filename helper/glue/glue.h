@@ -195,38 +195,90 @@ public:
     virtual void report_diagnostic(std::string_view kind, std::string_view message) = 0;
 };
 
-// The renderer's message sink, as the serve side holds it. Dropping it
-// closes the renderer.
-class HostMessageSink {
+// The renderer's message sink: six operations in slot order.
+class MessageSink {
 public:
-    explicit HostMessageSink(std::shared_ptr<RendererShared> shared);
-    ~HostMessageSink();
-    HostMessageSink(const HostMessageSink&) = delete;
-    HostMessageSink& operator=(const HostMessageSink&) = delete;
-
-    // Builds the deliver and diagnose handles from a weak handle of the
-    // runtime; both do nothing once the runtime is gone.
-    void set_host_handles(std::weak_ptr<ServedRuntime> runtime);
-    void request_ready();
-    void host_message(std::string_view text);
-    void set_scheme(std::string_view text);
+    virtual ~MessageSink() = default;
+    virtual void set_host_handles(Deliver deliver, Diagnose diagnose) = 0;
+    virtual void request_ready() = 0;
+    virtual void host_message(std::string_view text) = 0;
+    virtual void set_scheme(std::string_view text) = 0;
     // Takes one number and does nothing with it.
-    void take_number(double value);
-    void close();
+    virtual void take_number(double value) = 0;
+    virtual void close() = 0;
+};
 
-    // The renderer's own handles, for the serve side's stand-ins.
-    void set_handles(Deliver deliver, Diagnose diagnose);
+// The renderer's own sink. Dropping it closes the renderer.
+class RendererSink final : public MessageSink {
+public:
+    explicit RendererSink(std::shared_ptr<RendererShared> shared) : shared_(std::move(shared)) {}
+    ~RendererSink() override;
+    RendererSink(const RendererSink&) = delete;
+    RendererSink& operator=(const RendererSink&) = delete;
+
+    void set_host_handles(Deliver deliver, Diagnose diagnose) override;
+    void request_ready() override;
+    void host_message(std::string_view text) override;
+    void set_scheme(std::string_view text) override;
+    void take_number(double value) override;
+    void close() override;
+
     const std::shared_ptr<RendererShared>& shared() const { return shared_; }
 
 private:
     std::shared_ptr<RendererShared> shared_;
 };
 
+class TapEngineTexts;
+
+// What the serve side holds: the factory's forwarding layer around the
+// renderer's sink (or the tap's wrapper of it). Dropping it closes the
+// renderer.
+class HostMessageSink {
+public:
+    HostMessageSink(std::unique_ptr<MessageSink> sink, std::shared_ptr<RendererShared> shared,
+                    std::shared_ptr<TapEngineTexts> engine_texts);
+    HostMessageSink(const HostMessageSink&) = delete;
+    HostMessageSink& operator=(const HostMessageSink&) = delete;
+
+    // Builds the deliver and diagnose handles from a weak handle of the
+    // runtime; both do nothing once the runtime is gone.
+    void set_host_handles(std::weak_ptr<ServedRuntime> runtime);
+    void request_ready() { sink_->request_ready(); }
+    void host_message(std::string_view text) { sink_->host_message(text); }
+    void set_scheme(std::string_view text) { sink_->set_scheme(text); }
+    void take_number(double value) { sink_->take_number(value); }
+    void close() { sink_->close(); }
+
+    // The handles themselves, for the serve side's stand-ins.
+    void set_handles(Deliver deliver, Diagnose diagnose) {
+        sink_->set_host_handles(std::move(deliver), std::move(diagnose));
+    }
+    const std::shared_ptr<RendererShared>& shared() const { return shared_; }
+    // The tap's observer of the engine side's texts, for the serve side to
+    // register; none without a tap.
+    const std::shared_ptr<TapEngineTexts>& engine_texts() const { return engine_texts_; }
+
+private:
+    std::shared_ptr<RendererShared> shared_;
+    std::shared_ptr<TapEngineTexts> engine_texts_;
+    std::unique_ptr<MessageSink> sink_;
+};
+
+class TapObserver;
+
+// An observer of the renderer's traffic, given by the serve entry with a
+// label text.
+struct Tap {
+    std::shared_ptr<TapObserver> observer;
+    std::string label;
+};
+
 // Built once per process by the serve entry; called once per runtime.
 class RendererFactory {
 public:
     RendererFactory(std::shared_ptr<vireolay::StringTable> names, Clock clock,
-                    RendererBuilder build);
+                    RendererBuilder build, std::optional<Tap> tap = std::nullopt);
 
     // The runtime handle is released without use.
     std::unique_ptr<HostMessageSink> create(std::shared_ptr<void> runtime,
@@ -237,14 +289,15 @@ private:
     std::shared_ptr<vireolay::StringTable> names_;
     std::shared_ptr<const Clock> clock_;
     RendererBuilder build_;
+    std::optional<Tap> tap_;
 };
 
 // The renderer of one port, without the factory's forwarding layer.
-std::unique_ptr<HostMessageSink> create_renderer(std::shared_ptr<RuntimePort> port,
-                                                 std::string_view scheme, double initial_width,
-                                                 std::shared_ptr<vireolay::StringTable> names,
-                                                 std::shared_ptr<const Clock> clock,
-                                                 RendererBuilder build);
+std::unique_ptr<RendererSink> create_renderer(std::shared_ptr<RuntimePort> port,
+                                              std::string_view scheme, double initial_width,
+                                              std::shared_ptr<vireolay::StringTable> names,
+                                              std::shared_ptr<const Clock> clock,
+                                              RendererBuilder build);
 
 // --- the dispatcher
 

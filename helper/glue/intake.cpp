@@ -1,4 +1,5 @@
 #include "helper/glue/glue.h"
+#include "helper/glue/tap.h"
 #include "platform/system/fatal.h"
 
 namespace glue {
@@ -125,12 +126,9 @@ void close_renderer(RendererShared& shared) {
     }
 }
 
-HostMessageSink::HostMessageSink(std::shared_ptr<RendererShared> shared)
-    : shared_(std::move(shared)) {}
+RendererSink::~RendererSink() { close(); }
 
-HostMessageSink::~HostMessageSink() { close(); }
-
-void HostMessageSink::set_handles(Deliver deliver, Diagnose diagnose) {
+void RendererSink::set_host_handles(Deliver deliver, Diagnose diagnose) {
     auto d = std::make_shared<const Deliver>(std::move(deliver));
     auto g = std::make_shared<const Diagnose>(std::move(diagnose));
     RendererLink& link = *shared_->link;
@@ -139,6 +137,35 @@ void HostMessageSink::set_handles(Deliver deliver, Diagnose diagnose) {
     link.diagnose.swap(g);
     // The earlier pair is released with d and g, after the lock.
 }
+
+void RendererSink::request_ready() {
+    post_event(shared_, [](RendererShared& s, GlueState& g) {
+        if (s.link->stopped_or_closed()) return;
+        g.ready_requested = true;
+        send_ready(s, g);
+    });
+}
+
+void RendererSink::host_message(std::string_view text) { parse_host_message(shared_, text); }
+
+void RendererSink::set_scheme(std::string_view text) {
+    bool dark = text == "dark";
+    post_event(shared_, [dark](RendererShared& s, GlueState& g) {
+        RendererLink::Flags f = s.link->flags();
+        if (f.stopped || f.closed || f.frozen) return;
+        g.dark = dark;
+        if (g.renderer) set_color_scheme(s, g);
+    });
+}
+
+void RendererSink::take_number(double) {}
+
+void RendererSink::close() { close_renderer(*shared_); }
+
+HostMessageSink::HostMessageSink(std::unique_ptr<MessageSink> sink,
+                                 std::shared_ptr<RendererShared> shared,
+                                 std::shared_ptr<TapEngineTexts> engine_texts)
+    : shared_(std::move(shared)), engine_texts_(std::move(engine_texts)), sink_(std::move(sink)) {}
 
 void HostMessageSink::set_host_handles(std::weak_ptr<ServedRuntime> runtime) {
     set_handles(
@@ -150,35 +177,11 @@ void HostMessageSink::set_host_handles(std::weak_ptr<ServedRuntime> runtime) {
         });
 }
 
-void HostMessageSink::request_ready() {
-    post_event(shared_, [](RendererShared& s, GlueState& g) {
-        if (s.link->stopped_or_closed()) return;
-        g.ready_requested = true;
-        send_ready(s, g);
-    });
-}
-
-void HostMessageSink::host_message(std::string_view text) { parse_host_message(shared_, text); }
-
-void HostMessageSink::set_scheme(std::string_view text) {
-    bool dark = text == "dark";
-    post_event(shared_, [dark](RendererShared& s, GlueState& g) {
-        RendererLink::Flags f = s.link->flags();
-        if (f.stopped || f.closed || f.frozen) return;
-        g.dark = dark;
-        if (g.renderer) set_color_scheme(s, g);
-    });
-}
-
-void HostMessageSink::take_number(double) {}
-
-void HostMessageSink::close() { close_renderer(*shared_); }
-
-std::unique_ptr<HostMessageSink> create_renderer(std::shared_ptr<RuntimePort> port,
-                                                 std::string_view scheme, double initial_width,
-                                                 std::shared_ptr<vireolay::StringTable> names,
-                                                 std::shared_ptr<const Clock> clock,
-                                                 RendererBuilder build) {
+std::unique_ptr<RendererSink> create_renderer(std::shared_ptr<RuntimePort> port,
+                                              std::string_view scheme, double initial_width,
+                                              std::shared_ptr<vireolay::StringTable> names,
+                                              std::shared_ptr<const Clock> clock,
+                                              RendererBuilder build) {
     if (!build) platform::fatal_stop("glue::create_renderer: no renderer builder was given");
     auto shared = std::make_shared<RendererShared>();
     shared->caps = remote::RemoteCaps{};
@@ -198,21 +201,29 @@ std::unique_ptr<HostMessageSink> create_renderer(std::shared_ptr<RuntimePort> po
             dispatch(r, g, message);
         });
     });
-    return std::make_unique<HostMessageSink>(std::move(shared));
+    return std::make_unique<RendererSink>(std::move(shared));
 }
 
 RendererFactory::RendererFactory(std::shared_ptr<vireolay::StringTable> names, Clock clock,
-                                 RendererBuilder build)
+                                 RendererBuilder build, std::optional<Tap> tap)
     : names_(std::move(names)),
       clock_(std::make_shared<const Clock>(std::move(clock))),
-      build_(std::move(build)) {}
+      build_(std::move(build)),
+      tap_(std::move(tap)) {}
 
 std::unique_ptr<HostMessageSink> RendererFactory::create(std::shared_ptr<void> runtime,
                                                          std::string_view scheme,
                                                          double initial_width,
                                                          std::shared_ptr<RuntimePort> port) const {
     runtime.reset();
-    return create_renderer(std::move(port), scheme, initial_width, names_, clock_, build_);
+    if (!tap_) {
+        std::unique_ptr<RendererSink> sink =
+            create_renderer(std::move(port), scheme, initial_width, names_, clock_, build_);
+        std::shared_ptr<RendererShared> shared = sink->shared();
+        return std::make_unique<HostMessageSink>(std::move(sink), std::move(shared), nullptr);
+    }
+    return create_tapped_renderer(*tap_, std::move(port), scheme, initial_width, names_, clock_,
+                                  build_);
 }
 
 }  // namespace glue

@@ -140,6 +140,7 @@ struct Script {
     ClaimFlags claims;
     std::function<void(const remote::PointerInput&, Outgoing&)> on_input;
     std::function<std::vector<json::JsonValue>()> on_frame;
+    std::function<void()> on_send_frame;
     std::function<Outgoing(const json::JsonValue&)> on_message;
     RendererSetup setup;
     Renderer* renderer = nullptr;
@@ -189,6 +190,7 @@ public:
     }
     void send_frame(uint8_t mode, Outgoing&) override {
         s_.ops.push_back("send frame " + std::to_string(mode));
+        if (s_.on_send_frame) s_.on_send_frame();
     }
     void dispatch_input(const remote::PointerInput& p, Outgoing& out) override {
         s_.ops.push_back("input " + std::to_string(p.phase));
