@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/layout_fixture.h"
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/cascade/inline_style.h"
 #include "vireolay/computed/computed.h"
@@ -56,22 +57,9 @@ constexpr DocumentContainerOps kOps = [] {
   return ops;
 }();
 
-struct Fixture {
-  std::shared_ptr<StringTable> names = string_id::new_table();
-  cascade::StyleTextCache cache;
-  testing_support::TestContainer container_data;
-  DocumentContainer container{&container_data, &kOps};
-  PatchOptions options;
-  LayoutContext context;
-  CreationStages stages;
-
+struct Fixture : bench_support::LayoutBenchBase {
   Fixture() {
-    container_data.viewport_width = 800;
-    container_data.viewport_height = 600;
-    options.names = names.get();
-    options.container = &container;
-    options.style_cache = &cache;
-    context.options = &options;
+    container.ops = &kOps;
     testing_support::use_every_stage(stages);
   }
 };

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/layout_fixture.h"
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/cascade/inline_style.h"
 #include "vireolay/computed/computed.h"
@@ -44,24 +45,11 @@ std::string generate_page(uint32_t cards, bool positioned) {
 
 constexpr uint32_t kCards = 500;
 
-struct Fixture {
-  std::shared_ptr<StringTable> names = string_id::new_table();
-  cascade::StyleTextCache cache;
-  testing_support::TestContainer container_data;
-  DocumentContainer container{&container_data, &testing_support::TestContainer::kOps};
-  PatchOptions options;
-  LayoutContext context;
-  CreationStages stages;
+struct Fixture : bench_support::LayoutBenchBase {
   std::string page = generate_page(kCards, true);
   std::string plain_page = generate_page(kCards, false);
 
   Fixture() {
-    container_data.viewport_width = 800;
-    container_data.viewport_height = 600;
-    options.names = names.get();
-    options.container = &container;
-    options.style_cache = &cache;
-    context.options = &options;
     use_html_parser(stages);
     cascade::use_cascade(stages);
     computed::use_style_computation(stages);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/layout_fixture.h"
 #include "vireolay/cascade/inline_style.h"
 #include "vireolay/patch/holes.h"
 #include "vireolay/patch/update.h"
@@ -45,21 +46,8 @@ std::string generate_page(std::string_view toggled, bool contexts) {
   return page + "</body></html>";
 }
 
-struct Fixture {
-  std::shared_ptr<StringTable> names = string_id::new_table();
-  cascade::StyleTextCache cache;
-  testing_support::TestContainer container_data;
-  DocumentContainer container{&container_data, &testing_support::TestContainer::kOps};
-  PatchOptions options;
-  LayoutContext context;
-  CreationStages stages;
-
+struct Fixture : bench_support::LayoutBenchBase {
   Fixture() {
-    container_data.viewport_width = 800;
-    container_data.viewport_height = 600;
-    options.names = names.get();
-    options.container = &container;
-    options.style_cache = &cache;
     options.literal_updates = 1;
     options.structural_updates = 1;
     options.class_edits = 1;
@@ -67,7 +55,6 @@ struct Fixture {
     options.render_item_fast_path = 1;
     options.keep_layout = 1;
     options.in_place_start = 1;
-    context.options = &options;
     testing_support::use_every_stage(stages);
     patch::use_hole_discovery(stages);
   }

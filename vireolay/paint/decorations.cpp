@@ -75,9 +75,8 @@ void draw_shadows(const PaintContext& context, SurfaceHandle surface, const Elem
 // layers from the last to the first. `radii`, when given, replaces the
 // element's radii in every layer; `root_clip` replaces the border and clip
 // boxes of the root's layers.
-void draw_backgrounds(const BoxPaint& box, const Rect& content_box, const BorderRadii* radii,
-                      const std::optional<Rect>& root_clip) {
-  const ElementStyle* source = background_source(box.document, box.element);
+void draw_backgrounds(const BoxPaint& box, const ElementStyle* source, const Rect& content_box,
+                      const BorderRadii* radii, const std::optional<Rect>& root_clip) {
   if (source == nullptr) return;
   const int32_t n = static_cast<int32_t>(source->background_image.size());
   const bool images = !layered(box.context, box.element);
@@ -113,6 +112,7 @@ BorderSide side_of(const CssLength& width, uint32_t style, WebColor color) {
 // own content box).
 struct FragmentPaint {
   const BoxPaint* box;
+  const ElementStyle* background;  // the background record painted, or null
   float reach = 0;
   Point offset;
 };
@@ -154,7 +154,7 @@ bool draw_fragment_decorations(void* closure, const Rect& fragment, bool is_firs
   const Rect content{rect.x + item.padding.left + item.border.left, rect.y + item.padding.top + item.border.top,
                      rect.width - item.padding.left - item.padding.right - item.border.left - item.border.right,
                      rect.height - item.padding.top - item.padding.bottom - item.border.top - item.border.bottom};
-  draw_backgrounds(box, content, &set.radii, std::nullopt);
+  draw_backgrounds(box, f.background, content, &set.radii, std::nullopt);
   draw_shadows(box.context, box.surface, style, true, snapped, set.radii);
   const DocumentContainer* c = box.context.container;
   c->ops->draw_borders(c->self, box.surface, set, snapped, 0);
@@ -220,19 +220,17 @@ void draw_box_decorations(const BoxPaint& box) {
   const RenderItem& item = render_arena::get(box.document.render, box.item);
   const float outline_width = decoration_length(style.outline_width);
   const bool outline = outline_width > 0 && style.outline_style != 0;
-  if (background_source(box.document, box.element) == nullptr && !has_visible_border(style) &&
-      style.box_shadows.empty() && !outline) {
-    return;
-  }
+  const ElementStyle* background = background_source(box.document, box.element);
+  if (background == nullptr && !has_visible_border(style) && style.box_shadows.empty() && !outline) return;
   const ShadowReach reach = shadow_reach(style);
   if (item.box_kind == BoxKind::TableRow) {
-    FragmentPaint f{&box, reach.largest, item.pos};
+    FragmentPaint f{&box, background, reach.largest, item.pos};
     for_each_cell_box(box.document, box.item, &f, draw_fragment_decorations);
     return;
   }
   if (item.box_kind == BoxKind::Inline) {
-    FragmentPaint f{&box, reach.largest, {}};
-    const std::vector<Rect> fragments = item.line_fragments;
+    FragmentPaint f{&box, background, reach.largest, {}};
+    const std::vector<Rect>& fragments = item.line_fragments;  // painting moves no slot
     for (size_t i = 0; i < fragments.size(); ++i) {
       draw_fragment_decorations(&f, fragments[i], i == 0, i + 1 == fragments.size());
     }
@@ -265,7 +263,7 @@ void draw_box_decorations(const BoxPaint& box) {
                       *box.context.shadow_exempt_element == box.element;
   if (!exempt) draw_shadows(box.context, box.surface, style, false, snapped, radii);
 
-  draw_backgrounds(box, background_content, nullptr, is_root && box.clip ? box.clip : std::nullopt);
+  draw_backgrounds(box, background, background_content, nullptr, is_root && box.clip ? box.clip : std::nullopt);
 
   bool any_inset = false;
   for (const Shadow& s : style.box_shadows) any_inset = any_inset || s.inset;
