@@ -79,8 +79,9 @@ void paint_stacking_context(Document& d, const PaintContext& context, Point orig
   if (include_positioned) {
     for (const RenderItemId p : item.positioned) zs.insert(z_order(style_of(d, p)));
     // Positioned boxes held by a box that paints no positioned pass of its
-    // own (paint containment without a group) are found through the tree.
-    collect_z_orders(d, id, zs);
+    // own (a container that is neither positioned nor a group) are found
+    // through the tree.
+    if (d.render.contained_positioned) collect_z_orders(d, id, zs);
   }
   paint_in_stacking_order(d, context, origin, id, surface, clip, zs);
 }

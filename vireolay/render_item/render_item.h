@@ -327,6 +327,10 @@ struct RenderTree {
   bool layout_stopped = false;
   uint32_t pass_number = 0;
   bool has_positioned = false;
+  // Some positioned box is held by a box that is neither positioned nor
+  // transformed (a size, layout or paint container), so no z-index pass of
+  // its holder's own paints it.
+  bool contained_positioned = false;
   bool laid_out = false;
   std::vector<Rect> fixed_boxes;
   Size content_extent;

@@ -64,6 +64,11 @@ Prepared prepare_positioned(Document& document, RenderItemId t) {
         if (!parent || !render_arena::is_live(document.render, *parent)) break;
         cb = *parent;
       }
+      const ElementStyle& held_by = render_item::element_of(document, cb).style;
+      if (held_by.position == position_value::kStatic && !has_transform(held_by) &&
+          render_arena::get(document.render, cb).parent) {
+        document.render.contained_positioned = true;
+      }
       render_arena::retain(document.render, c);
       render_arena::get(document.render, cb).positioned.push_back(c);
     }
@@ -440,6 +445,7 @@ PassResult layout_pass(Document& document, const LayoutContext& context, bool fo
     const RenderItemId root = *tree.root_item;
     if (force_prepare || tree.tree_changes != tree.prepared_tree_changes ||
         tree.edit_changes != tree.prepared_edit_changes) {
+      tree.contained_positioned = false;
       tree.has_positioned = prepare_positioned(document, root).has_positioned;
       tree.prepared_tree_changes = tree.tree_changes;
       tree.prepared_edit_changes = tree.edit_changes;
