@@ -59,6 +59,8 @@ void paint_children(Document& d, const paint::PaintContext& context, Point origi
                     SurfaceHandle surface, const std::optional<Rect>& clip, PaintPhase phase, int32_t z) {
   const RenderItem& t = render_arena::get(d.render, table);
   if (!t.table_state || !t.table_state->grid) return;
+  // A layer paints the content of the tables it owns.
+  if (d.paint_state.layer_owned_elements.contains(t.element)) return;
   // Painting writes only paint flags and caches of other items: the grid
   // stays where it is.
   const CellGrid& grid = *t.table_state->grid;

@@ -167,10 +167,24 @@ TEST_F(ControlsTest, SelectIndicatorNeedsRoomAndTheArrowFlag) {
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0], "stroke 1.3 #000000ff M 8.5,8.75 L 11.5,5.75 L 14.5,8.75");
   EXPECT_EQ(calls[1], "stroke 1.3 #000000ff M 8.5,11.25 L 11.5,14.25 L 14.5,11.25");
+  Document barely = control("select", 24.00005f, 20);
+  element(barely).form_look.has_appearance = true;
+  element(barely).form_look.native_look = false;
+  EXPECT_TRUE(draw(barely, "c").empty());
   Document narrow = control("select", 24, 20);
   element(narrow).form_look.has_appearance = true;
   element(narrow).form_look.native_look = false;
   EXPECT_TRUE(draw(narrow, "c").empty());
+}
+
+TEST_F(ControlsTest, AButtonWithoutItsNativeLookDrawsOnlyTheElementBox) {
+  Document d = laid_out("<button id=c>x</button>", "#c{display:block;width:40px;height:20px;background:#010203}");
+  element(d).form_look.native_look = false;
+  EXPECT_EQ(draw(d, "c").size(), 1u);
+  element(d).form_look.native_look = true;
+  const Calls calls = draw(d, "c");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_TRUE(calls[1].starts_with("color #ebebebff")) << calls[1];
 }
 
 TEST_F(ControlsTest, TextAreaFrameComesFirstAndTheGripLast) {

@@ -83,6 +83,13 @@ TEST_F(TablePaintTest, CellsOutsideTheClipAreCulledOnlyWhenCullingIsOn) {
   EXPECT_EQ(painted(), 1u);
 }
 
+TEST_F(TablePaintTest, ATableWhoseContentALayerOwnsPaintsNothingInside) {
+  Document d = laid_out("<table id=t><tr><td>x</td></tr></table>", std::string(kCells) + "td{background:#0f0}");
+  EXPECT_EQ(table_calls(d).size(), 1u);
+  d.paint_state.layer_owned_elements.insert(by_id(d, "t"));
+  EXPECT_TRUE(table_calls(d).empty());
+}
+
 TEST_F(TablePaintTest, CellContentIsPaintedInItsPhase) {
   Document d = laid_out("<table id=t><tr><td>x</td></tr></table>", kCells);
   const Calls calls = table_calls(d, paint::PaintPhase::InlineLevel);
