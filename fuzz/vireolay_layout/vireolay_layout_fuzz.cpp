@@ -2,7 +2,9 @@
 // against a small viewport: the render tree is built with the document,
 // laid out, laid out again after a change inside it and after a viewport
 // change, rebuilt, and released. Every SVG text element is laid out as
-// SVG text, and every live item is placed in document coordinates. Every pass must end within its step budget, every child of a
+// SVG text, every svg element's content is drawn (use expansions and the
+// group cache included) with its transform groups balanced and its budget
+// kept, and every live item is placed in document coordinates. Every pass must end within its step budget, every child of a
 // live item must be live and name it as its parent, and once the tree and
 // the tabular list are released no render item may remain.
 
@@ -16,6 +18,7 @@
 #include "vireolay/cascade/inline_style.h"
 #include "vireolay/computed/computed.h"
 #include "vireolay/document/build.h"
+#include "vireolay/el_svg/walk.h"
 #include "vireolay/render_layout/render_layout.h"
 #include "vireolay/render_tree/render_tree.h"
 #include "vireolay/render_tree/tests/test_container.h"
@@ -69,6 +72,47 @@ void check_svg_text(const Document& d, const LayoutContext& context, const Strin
   }
 }
 
+// Counts what the SVG walk pushes and pops; the group cache declines every
+// other offer, so both of its roads are taken.
+struct BalanceCheck {
+  int32_t open = 0;
+  int32_t offers = 0;
+  static BalanceCheck& of(void* self) { return *static_cast<BalanceCheck*>(self); }
+  static void push(void* self, const TransformGroup&) { ++of(self).open; }
+  static void pop(void* self) {
+    check(of(self).open > 0);
+    --of(self).open;
+  }
+  static bool cached(void* self, SurfaceHandle, uint64_t, const Rect&, DrawCallback) {
+    return ++of(self).offers % 2 == 0;
+  }
+};
+
+void draw_svg_roots(Document& d, const PatchOptions& options) {
+  DocumentContainerOps ops = testing_support::TestContainer::kOps;
+  ops.push_transform = BalanceCheck::push;
+  ops.pop_transform = BalanceCheck::pop;
+  ops.draw_cached = BalanceCheck::cached;
+  for (ElementId e = 0; e < d.elements.size(); ++e) {
+    if (!is_element_box(d.at(e).kind) || *string_id::resolve(*options.names, d.at(e).tag) != "svg") continue;
+    BalanceCheck balance;
+    const DocumentContainer drawing{&balance, &ops};
+    el_svg::SvgRootCaptures captures;
+    captures.container = &drawing;
+    captures.root_layer = el_svg::svg_layer(1, Affine2D{});
+    captures.document = &d;
+    captures.options = &options;
+    captures.viewport = {0, 0, 300, 150};
+    captures.group_cache_bounds = Rect{0, 0, 300, 150};
+    captures.group_cache_allowed = true;
+    captures.budget = 10000;
+    captures.root = e;
+    el_svg::draw_svg_root(captures);
+    check(balance.open == 0);
+    check(captures.used >= 0 && captures.used <= captures.budget);
+  }
+}
+
 void place_every_item(const Document& d, const DocumentContainer& container) {
   for (const Element& e : d.elements) {
     for (const RenderItemId id : e.render_items) {
@@ -116,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   pass();
   check_svg_text(d, context, *names);
+  draw_svg_roots(d, options);
   place_every_item(d, container);
   for (ElementId e = 0; e < d.elements.size(); e += 7) element_changed(d, true, e);
   pass();
