@@ -10,15 +10,14 @@
 #include <span>
 #include <type_traits>
 
+#include "widget/document/display_list.h"
 #include "widget/record_hash/record_hash.h"
 
 namespace canvas {
 
-struct RecordRect {
-    float x = 0, y = 0, width = 0, height = 0;
-};
+using RecordRect = document::Rect;
 // a, b, c, d, e, f: (x, y) maps to (a·x + c·y + e, b·x + d·y + f).
-using RecordTransform = std::array<float, 6>;
+using RecordTransform = document::Matrix;
 
 inline uint64_t feed_byte(uint64_t state, uint8_t byte) { return (state ^ byte) * record_hash::kFnvPrime; }
 inline uint64_t feed_u32(uint64_t state, uint32_t v) {
@@ -47,5 +46,18 @@ uint64_t hash_pair_list(uint64_t state, std::span<const Pair> pairs) {
 // The box of the rectangle's four corners under the transform; the
 // identity gives the rectangle back unchanged.
 RecordRect transform_bounds(const RecordRect& rect, const RecordTransform& t);
+
+// Feeds every field of the record into the hash state, always in the same
+// order, so that equal records hash equally wherever they are stored; the
+// shape and the filter chain are fed by content.
+uint64_t hash_into(uint64_t state, const document::DisplayRecord& record);
+
+// Where the record draws, from its rectangle by its kind (the shape's
+// points for a shape); all zero for the kinds that draw nothing.
+RecordRect ink_bounds(const document::DisplayRecord& record);
+
+// The display-list hash's view of a list: the per-record hash above and the
+// image or canvas a record refers to.
+record_hash::DisplayRecordHashing hashing_of(std::span<const document::DisplayRecord> records);
 
 }  // namespace canvas
