@@ -55,8 +55,24 @@ void set_paint_server(const SvgGradient& g, uint32_t& kind, std::array<float, 7>
   for (const SvgGradientStop& s : g.stops) stops.push_back({s.offset, stop_color(s)});
 }
 
-StringId property_id(const PatchOptions& options, std::string_view name) {
-  return string_id::intern(*options.names, name);
+// The paint properties' ids: built-in names, the same in every table.
+struct PaintIds {
+  StringId fill, fill_opacity, fill_rule, stroke, stroke_width, stroke_opacity, stroke_linecap, stroke_linejoin,
+      stroke_miterlimit, stroke_dasharray, stroke_dashoffset;
+};
+
+StringId builtin(std::string_view name) {
+  const StringId id = string_id::builtin_id(name);
+  if (id == names::kBuiltinCount) invariant_failed("el_svg: the paint properties are built-in names");
+  return id;
+}
+
+const PaintIds& paint_ids() {
+  static const PaintIds ids{builtin("fill"),           builtin("fill-opacity"),      builtin("fill-rule"),
+                            builtin("stroke"),         builtin("stroke-width"),      builtin("stroke-opacity"),
+                            builtin("stroke-linecap"), builtin("stroke-linejoin"),   builtin("stroke-miterlimit"),
+                            builtin("stroke-dasharray"), builtin("stroke-dashoffset")};
+  return ids;
 }
 
 }  // namespace
@@ -207,33 +223,34 @@ void draw_shape(SvgWalkState& state, ElementId element) {
   if (!build_geometry(document, element, tag, bw, bh, bd, shape.path) || shape.path.verbs.empty()) return;
   if (!charge(state.lookup, shape.path.points.size())) return;
 
+  const PaintIds& ids = paint_ids();
   IdReference captures{&state.lookup, state.document, state.options};
   const IdLookup find = id_lookup(captures);
   const std::span<const float> points(shape.path.points);
 
-  shape.fill_enabled = svg_paint::resolve_color(document, options, stack, element, property_id(options, "fill"), true,
+  shape.fill_enabled = svg_paint::resolve_color(document, options, stack, element, ids.fill, true,
                                                 shape.fill_color);
   bool stroke_url = false;
-  shape.stroke_enabled = svg_paint::resolve_color(document, options, stack, element, property_id(options, "stroke"),
+  shape.stroke_enabled = svg_paint::resolve_color(document, options, stack, element, ids.stroke,
                                                   false, shape.stroke_color, &stroke_url);
 
   const float fill_opacity =
-      svg_paint::resolve_number(document, options, 1, stack, element, property_id(options, "fill-opacity"), true);
+      svg_paint::resolve_number(document, options, 1, stack, element, ids.fill_opacity, true);
   shape.fill_color.alpha = scale_alpha(shape.fill_color.alpha, fill_opacity);
   if (!shape.fill_enabled) {
     if (auto g = svg_paint::resolve_gradient(document, fill_opacity, options, stack, element,
-                                             property_id(options, "fill"), points, find)) {
+                                             ids.fill, points, find)) {
       shape.fill_gradient = std::move(*g);
       shape.fill_enabled = true;
       if (!shape.fill_gradient.stops.empty()) shape.fill_color = stop_color(shape.fill_gradient.stops.back());
     }
   }
   const float stroke_opacity =
-      svg_paint::resolve_number(document, options, 1, stack, element, property_id(options, "stroke-opacity"), true);
+      svg_paint::resolve_number(document, options, 1, stack, element, ids.stroke_opacity, true);
   shape.stroke_color.alpha = scale_alpha(shape.stroke_color.alpha, stroke_opacity);
   if (!shape.stroke_enabled && stroke_url) {
     if (auto g = svg_paint::resolve_gradient(document, stroke_opacity, options, stack, element,
-                                             property_id(options, "stroke"), points, find)) {
+                                             ids.stroke, points, find)) {
       shape.stroke_gradient = std::move(*g);
       shape.stroke_enabled = true;
       if (!shape.stroke_gradient.stops.empty()) shape.stroke_color = stop_color(shape.stroke_gradient.stops.back());
@@ -241,22 +258,22 @@ void draw_shape(SvgWalkState& state, ElementId element) {
   }
 
   shape.even_odd =
-      svg_paint::property_text(document, options, stack, element, property_id(options, "fill-rule")) == "evenodd";
+      svg_paint::property_text(document, options, stack, element, ids.fill_rule) == "evenodd";
   const float width =
-      svg_paint::resolve_number(document, options, 1, stack, element, property_id(options, "stroke-width"), true);
+      svg_paint::resolve_number(document, options, 1, stack, element, ids.stroke_width, true);
   shape.stroke_width = std::isnan(width) ? 0.0f : std::max(width, 0.0f);
   const std::string cap =
-      svg_paint::property_text(document, options, stack, element, property_id(options, "stroke-linecap"));
+      svg_paint::property_text(document, options, stack, element, ids.stroke_linecap);
   shape.line_cap = cap == "round" ? 1 : cap == "square" ? 2 : 0;
   const std::string join =
-      svg_paint::property_text(document, options, stack, element, property_id(options, "stroke-linejoin"));
+      svg_paint::property_text(document, options, stack, element, ids.stroke_linejoin);
   shape.line_join = join == "round" ? 1 : join == "bevel" ? 2 : 0;
   shape.miter_limit =
-      svg_paint::resolve_number(document, options, 4, stack, element, property_id(options, "stroke-miterlimit"), true);
+      svg_paint::resolve_number(document, options, 4, stack, element, ids.stroke_miterlimit, true);
   shape.dash_offset =
-      svg_paint::resolve_number(document, options, 0, stack, element, property_id(options, "stroke-dashoffset"), true);
+      svg_paint::resolve_number(document, options, 0, stack, element, ids.stroke_dashoffset, true);
   for (const ComponentValue& v : svg_paint::property_values(document, options, stack, element,
-                                                            property_id(options, "stroke-dasharray"), true)) {
+                                                            ids.stroke_dasharray, true)) {
     if (v.kind == css_kind::kNumber || v.kind == css_kind::kDimension) shape.dashes.push_back(std::max(v.number, 0.0f));
   }
   if (shape.dashes.size() % 2 == 1) {
@@ -276,8 +293,8 @@ void draw_text(SvgWalkState& state, ElementId element) {
   const LayoutContext context{state.options};
   const std::optional<SvgTextLayout> layout = layout_text(document, context, stack, element);
   if (!layout) return;
-  const StringId fill = property_id(options, "fill");
-  const StringId fill_opacity = property_id(options, "fill-opacity");
+  const StringId fill = paint_ids().fill;
+  const StringId fill_opacity = paint_ids().fill_opacity;
   for (const SvgTextRun& run : layout->runs) {
     if (!charge(state.lookup, run.text.size())) return;
     WebColor colour;

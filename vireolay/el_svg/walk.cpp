@@ -52,9 +52,10 @@ SvgElementKind kind_of(std::string_view tag) {
   return SvgElementKind::Shape;
 }
 
-// Whether a declaration of `name` holds something other than none.
-bool declares(const Element& e, const PatchOptions& options, std::string_view name) {
-  const auto it = e.declared.declarations.find(string_id::intern(*options.names, name));
+// Whether the element declares the built-in property `name` with a value
+// other than none.
+bool declares(const Element& e, std::string_view name) {
+  const auto it = e.declared.declarations.find(string_id::builtin_id(name));
   if (it == e.declared.declarations.end()) return false;
   const CssValue& v = it->second.value;
   if (v.tag() == css_value::kNone) return false;
@@ -121,7 +122,7 @@ Affine2D css_transform(const SvgWalkState& state, ElementId element) {
     }
   }
   Point origin = from_geometry ? Point{box.x, box.y} : Point{0, 0};
-  if (declares(e, options, "transform-origin")) {
+  if (declares(e, "transform-origin")) {
     origin = {box.x + css_length::value_against(e.style.transform_origin_x, box.width),
               box.y + css_length::value_against(e.style.transform_origin_y, box.height)};
   }
@@ -233,7 +234,7 @@ SvgPrepared prepare_element(SvgWalkState& state, ElementId element, int32_t inhe
     }
   }
   Affine2D m;
-  if (declares(e, *state.options, "transform")) {
+  if (declares(e, "transform")) {
     m = css_transform(state, element);
   } else if (has_attributes) {
     if (const auto it = e.attributes.find("transform"); it != e.attributes.end()) m = parse_transform(it->second);
