@@ -113,8 +113,22 @@ struct FormControlState {
   bool checked = false;
   std::optional<WebColor> color;
 };
+// The picture record painting keeps in an svg element: the last picture
+// key and how many paints in a row had it, the key of the subtree's
+// content with the layout pass it was made in and whether the picture may
+// be cached, and the drawing allowance granted in a pass.
+struct SvgPicture {
+  uint64_t last_key = 0;
+  uint32_t repeats = 0;
+  uint64_t subtree_key = 0;
+  uint32_t subtree_pass = 0;
+  bool cacheable = false;
+  uint32_t allowance = 0;
+  uint32_t allowance_pass = 0;
+};
 struct SvgState {
   uint32_t flags = 0;
+  std::optional<SvgPicture> picture;
 };
 using KindState = std::variant<std::monostate, ImageSource, FormControlState, SvgState>;
 
@@ -430,6 +444,10 @@ struct Document {
   std::optional<ElementId> active_element;
   uint8_t mode = 0;  // 0 no-quirks, 1 quirks, 2 limited-quirks
   uint8_t collecting = 0;
+  // The units that the svg pictures of layout pass `svg_budget_pass` may
+  // still draw.
+  uint32_t svg_budget_pass = 0;
+  int32_t svg_budget = 0;
   uint8_t limit_reached = 0;
   uint8_t has_svg = 0;
   uint8_t has_backdrop_filter = 0;  // set once an element computes a backdrop filter

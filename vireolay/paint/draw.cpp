@@ -7,6 +7,7 @@
 #include "vireolay/paint/controls.h"
 #include "vireolay/paint/fieldset.h"
 #include "vireolay/paint/replaced.h"
+#include "vireolay/paint/svg_root.h"
 #include "vireolay/render_layout/render_layout.h"
 
 namespace vireolay::element {
@@ -28,6 +29,9 @@ void draw(Document& document, const paint::PaintContext& context, float x, float
     case ElementKind::Image:
       paint::draw_element_box(box);
       paint::draw_replaced_content(box);
+      return;
+    case ElementKind::Svg:
+      paint::draw_svg_root(box);
       return;
     case ElementKind::Input:
       paint::draw_input(box);

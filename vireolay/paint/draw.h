@@ -33,8 +33,16 @@ struct PaintContext {
   // while `shadow_exempt` is 1.
   std::optional<ElementId> shadow_exempt_element;
   uint8_t shadow_exempt = 0;
-  // The picture reuse threshold of inline SVG roots.
+  // The picture reuse threshold of inline SVG roots: a picture whose key
+  // stayed the same for twice this many paints is offered to the
+  // container's cache.
   uint8_t picture_threshold = 0;
+  // What SVG content is drawn with (names, matching switches, the
+  // container that measures text), and whether large SVG groups may be
+  // offered to the container's group cache; without options an svg root
+  // draws only its element box.
+  const PatchOptions* options = nullptr;
+  bool svg_group_cache = false;
   // Culling may go on inside a transformed effect group, with the clip
   // rectangle mapped back through its matrix.
   uint8_t cull_through_transforms = 0;

@@ -129,6 +129,19 @@ inline constexpr DocumentContainerOps kRecordingOps = [] {
     }
     log_call(s);
   };
+  ops.push_transform = [](void*, const TransformGroup& g) {
+    log_call("push_transform " + num(g.matrix[0]) + " " + num(g.matrix[1]) + " " + num(g.matrix[2]) + " " +
+             num(g.matrix[3]) + " " + num(g.matrix[4]) + " " + num(g.matrix[5]));
+  };
+  ops.pop_transform = [](void*) { log_call("pop_transform"); };
+  ops.draw_cached = [](void*, SurfaceHandle, uint64_t, const Rect& r, DrawCallback) {
+    log_call("cached " + rect_text(r));
+    return false;
+  };
+  ops.draw_content = [](void*, SurfaceHandle, uint64_t key, const Rect& r, DrawCallback content) {
+    log_call(std::string(key != 0 ? "content keyed " : "content ") + rect_text(r));
+    content();
+  };
   ops.image_fit = [](const void*, std::string_view) -> std::string {
     return g_paint_log != nullptr ? g_paint_log->fit : std::string();
   };
@@ -144,6 +157,7 @@ class PaintTest : public LayoutTest {
     g_paint_log = &log;
     paint.container = &container;
     paint.names = names.get();
+    paint.options = &options;
   }
   ~PaintTest() override { g_paint_log = nullptr; }
 
