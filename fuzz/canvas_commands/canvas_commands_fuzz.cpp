@@ -1,7 +1,9 @@
 // Canvas command lists in JSON text against one canvas of a widget whose
 // other canvases hold pixels and path coordinates. Each input runs twice,
 // the second time on the state the first left. After every run the
-// canvas must keep its budgets and its counters must match what it holds.
+// canvas must keep its budgets and its counters must match what it holds,
+// and the scripts' queries, asked with the list's first element as their
+// arguments, must answer without changing it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "sandbox/json/json.h"
 #include "widget/canvas/commands.h"
+#include "widget/canvas/queries.h"
 
 namespace {
 
@@ -65,6 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         canvas::DrawRecords out;
         canvas::execute(state, context, *list, out);
         check(state, out);
+        static const json::JsonValue none;
+        const json::JsonValue& args = list->is_array() && !list->as_array().empty() ? list->as_array()[0] : none;
+        const uint64_t coords = state.path.coords.size();
+        for (const char* method : {"getTransform", "getLineDash", "isPointInPath", "isPointInStroke", "fill"}) {
+            const json::JsonValue answer = canvas::answer_query(state, method, args);
+            if (answer.is_null()) broken("a query without an answer");
+        }
+        if (state.path.coords.size() != coords) broken("a query changed the path");
     }
     return 0;
 }
