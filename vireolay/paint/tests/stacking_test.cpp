@@ -271,6 +271,15 @@ TEST_F(StackingTest, OverflowClipsArePaddingBoxesWithInnerRadii) {
   const Names expected{"o", clip, "in", "pop_clip", clip, "pop_clip", clip, "pop_clip"};
   EXPECT_EQ(paint_page(d), expected);
 
+  // Every overflow value but visible clips, and so does paint containment.
+  for (const char* style : {"overflow:hidden", "overflow:clip", "overflow:auto", "contain:paint", "overflow:visible"}) {
+    SCOPED_TRACE(style);
+    Document b = page(std::string("<div id=o style='") + style + ";" + kBox + "'></div>");
+    const Names lines = paint_page(b);
+    const bool clipped = std::find(lines.begin(), lines.end(), "push_clip 0,0 20x20") != lines.end();
+    EXPECT_EQ(clipped, std::string_view(style) != "overflow:visible");
+  }
+
   // An inline box clips nothing, and neither does the box whose clip the
   // compositor applies.
   Document inl = page("<span id=s style='overflow:hidden'>text</span>");
