@@ -52,7 +52,11 @@ static_assert(sizeof(vireolay::Rect) == 4 * sizeof(float));
 static_assert(sizeof(vireolay::CornerRadii) == 8 * sizeof(float));
 
 void put_floats(std::string& out, std::span<const float> values) {
-    for (const float v : values) put_f32(out, v);
+    if constexpr (std::endian::native == std::endian::little) {
+        out.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));
+    } else {
+        for (const float v : values) put_f32(out, v);
+    }
 }
 
 // A u32 count and the values, when there are at most `limit`.
@@ -295,7 +299,13 @@ bool encode_display_records(std::string& out, const remote::RemoteCaps& caps,
     put_u8(out, kRecordBlockVersion);
     if (records.size() > caps.max_display_records) return false;
     put_u32(out, static_cast<uint32_t>(records.size()));
-    if (offsets != nullptr) offsets->clear();
+    // Most records take a few dozen bytes; growing once up front saves
+    // the repeated doublings of a large frame.
+    out.reserve(out.size() + records.size() * 32);
+    if (offsets != nullptr) {
+        offsets->clear();
+        offsets->reserve(records.size() + 1);
+    }
     auto note_offset = [&] {
         if (offsets == nullptr) return;
         const size_t pos = out.size() - start;
@@ -343,10 +353,18 @@ public:
         return true;
     }
     bool floats(std::span<float> values) {
-        for (float& v : values) {
-            if (!f32(v)) return false;
+        if constexpr (std::endian::native == std::endian::little) {
+            const size_t n = values.size() * sizeof(float);
+            if (left() < n) return false;
+            std::memcpy(values.data(), bytes_.data() + at_, n);
+            at_ += n;
+            return true;
+        } else {
+            for (float& v : values) {
+                if (!f32(v)) return false;
+            }
+            return true;
         }
-        return true;
     }
     bool color(Rgba& c) {
         if (left() < 4) return false;
