@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,13 @@ struct IdReference {
 };
 std::optional<ElementId> resolve_id_reference(void* captures, std::string_view id);
 inline IdLookup id_lookup(IdReference& captures) { return IdLookup{&captures, &resolve_id_reference}; }
+
+// An id that a reference may name: 1 to 128 bytes of ASCII letters and
+// digits, "-", "_" and bytes of 0x80 and above.
+bool is_reference_id(std::string_view id);
+
+// The bounding box of a list of x, y pairs; nothing without a point.
+std::optional<Rect> points_bounds(std::span<const float> points);
 
 // The id after "#" of the first url token or url() function whose address
 // starts with "#" and is at least two bytes long; empty when there is none.

@@ -40,23 +40,7 @@ bool is_url(const ComponentValue& v) {
   return v.kind == css_kind::kUrl || (v.kind == css_kind::kFunction && html::equals_ignoring_ascii_case(v.text, "url"));
 }
 
-bool usable_id(std::string_view id) {
-  if (id.empty() || id.size() > 128) return false;
-  for (const char ch : id) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '_' || c >= 0x80;
-    if (!ok) return false;
-  }
-  return true;
-}
-
 float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
-
-uint8_t scaled_alpha(uint8_t alpha, float opacity) {
-  const float a = std::round(static_cast<float>(alpha) * opacity);
-  return static_cast<uint8_t>(std::min(std::max(a, 0.0f), 255.0f));
-}
 
 }  // namespace
 
@@ -76,6 +60,12 @@ float number_attribute(const Document& document, ElementId element, float fallba
 }  // namespace el_svg
 
 namespace svg_paint {
+
+uint8_t scale_alpha(uint8_t alpha, float opacity) {
+  const float o = std::isnan(opacity) ? 1.0f : clamp01(opacity);
+  const float a = std::round(static_cast<float>(alpha) * o);
+  return static_cast<uint8_t>(std::min(std::max(a, 0.0f), 255.0f));
+}
 
 bool resolve_color(const Document& document, const PatchOptions& options, SvgUseStack use_stack, ElementId element,
                    StringId property, bool default_paint, WebColor& out, bool* url_seen) {
@@ -117,7 +107,7 @@ std::optional<SvgGradient> resolve_gradient(const Document& document, float opac
                                             std::span<const float> points, const el_svg::IdLookup& find) {
   const std::string id =
       el_svg::url_reference_id(property_values(document, options, use_stack, element, property, true));
-  if (!usable_id(id) || !document.root || find.find == nullptr) return std::nullopt;
+  if (!el_svg::is_reference_id(id) || !document.root || find.find == nullptr) return std::nullopt;
   const std::optional<ElementId> target = find(id);
   if (!target) return std::nullopt;
   const std::string tag = html::ascii_lower(Document::tag_name(document, *options.names, *target));
@@ -128,20 +118,9 @@ std::optional<SvgGradient> resolve_gradient(const Document& document, float opac
     return std::nullopt;
   }
 
-  float x = 0, y = 0, width = 0, height = 0;
-  if (points.size() >= 2) {
-    float left = points[0], top = points[1], right = points[0], bottom = points[1];
-    for (size_t i = 0; i + 1 < points.size(); i += 2) {
-      left = std::min(left, points[i]);
-      right = std::max(right, points[i]);
-      top = std::min(top, points[i + 1]);
-      bottom = std::max(bottom, points[i + 1]);
-    }
-    x = left;
-    y = top;
-    width = right - left;
-    height = bottom - top;
-  }
+  // No point: an empty box at the origin.
+  const Rect box = el_svg::points_bounds(points).value_or(Rect{});
+  const float x = box.x, y = box.y, width = box.width, height = box.height;
   const Element& ge = document.at(*target);
   const auto units = ge.attributes.find("gradientunits");
   const bool user_space = units != ge.attributes.end() && units->second == "userSpaceOnUse";
@@ -181,10 +160,9 @@ std::optional<SvgGradient> resolve_gradient(const Document& document, float opac
         break;
       }
     }
-    const float stop_alpha =
-        clamp01(resolve_number(document, options, 1, use_stack, child, stop_opacity, false) * opacity);
     stop.color = (uint32_t{colour.red} << 16) | (uint32_t{colour.green} << 8) | colour.blue;
-    stop.alpha = scaled_alpha(colour.alpha, std::isnan(stop_alpha) ? 0.0f : stop_alpha);
+    stop.alpha =
+        scale_alpha(colour.alpha, resolve_number(document, options, 1, use_stack, child, stop_opacity, false) * opacity);
     g.stops.push_back(stop);
   }
   if (g.stops.empty()) return std::nullopt;

@@ -43,6 +43,27 @@ struct Fnv {
 
 }  // namespace
 
+bool is_reference_id(std::string_view id) {
+  if (id.empty() || id.size() > 128) return false;
+  return std::all_of(id.begin(), id.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c >= 0x80;
+  });
+}
+
+std::optional<Rect> points_bounds(std::span<const float> points) {
+  if (points.size() < 2) return std::nullopt;
+  float left = points[0], top = points[1], right = left, bottom = top;
+  for (size_t i = 0; i + 1 < points.size(); i += 2) {
+    left = std::min(left, points[i]);
+    right = std::max(right, points[i]);
+    top = std::min(top, points[i + 1]);
+    bottom = std::max(bottom, points[i + 1]);
+  }
+  return Rect{left, top, right - left, bottom - top};
+}
+
 std::string url_reference_id(const std::vector<ComponentValue>& values) {
   for (const ComponentValue& v : values) {
     std::optional<std::string> address;

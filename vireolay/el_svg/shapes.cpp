@@ -12,16 +12,7 @@
 namespace vireolay::el_svg {
 namespace {
 
-// Opacity as painting uses it: within [0, 1], NaN counting 1.
-float clamp_opacity(float v) {
-  if (std::isnan(v)) return 1;
-  return std::min(std::max(v, 0.0f), 1.0f);
-}
-
-uint8_t scale_alpha(uint8_t alpha, float opacity) {
-  const float a = std::round(static_cast<float>(alpha) * clamp_opacity(opacity));
-  return static_cast<uint8_t>(std::min(std::max(a, 0.0f), 255.0f));
-}
+using svg_paint::scale_alpha;
 
 WebColor stop_color(const SvgGradientStop& stop) {
   return WebColor::rgba(static_cast<uint8_t>(stop.color >> 16), static_cast<uint8_t>(stop.color >> 8),

@@ -38,6 +38,10 @@ struct SvgGradient {
 
 namespace svg_paint {
 
+// `alpha` × `opacity` rounded half away from zero, the opacity taken
+// within [0, 1] and NaN counting 1.
+uint8_t scale_alpha(uint8_t alpha, float opacity);
+
 // The paint colour of `property` (fill or stroke, inherited). With no
 // value at all: opaque black and `default_paint`. Otherwise the first
 // value that decides: currentcolor (the element's colour) and a colour

@@ -109,15 +109,8 @@ Affine2D css_transform(const SvgWalkState& state, ElementId element) {
     const std::string tag = lower_tag(document, options, element);
     build_geometry(document, element, tag, size.width, size.height,
                    std::sqrt((size.width * size.width + size.height * size.height) * 0.5f), path);
-    if (!path.verbs.empty() && path.points.size() >= 2) {
-      float left = path.points[0], top = path.points[1], right = left, bottom = top;
-      for (size_t i = 0; i + 1 < path.points.size(); i += 2) {
-        left = std::min(left, path.points[i]);
-        right = std::max(right, path.points[i]);
-        top = std::min(top, path.points[i + 1]);
-        bottom = std::max(bottom, path.points[i + 1]);
-      }
-      box = {left, top, right - left, bottom - top};
+    if (const std::optional<Rect> bounds = points_bounds(path.points); bounds && !path.verbs.empty()) {
+      box = *bounds;
       from_geometry = true;
     }
   }
@@ -178,15 +171,6 @@ void walk_children(SvgWalkState& state, ElementId element, int32_t visibility, i
   if (!charge_children(state.lookup, children.size())) return;
   if (depth == INT32_MAX) invariant_failed("el_svg::walk_element: the depth fits");
   for (const ElementId child : children) walk_element(state, child, visibility, depth + 1);
-}
-
-bool usable_reference_id(std::string_view id) {
-  if (id.empty() || id.size() > 128) return false;
-  return std::all_of(id.begin(), id.end(), [](char ch) {
-    const auto c = static_cast<unsigned char>(ch);
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           c >= 0x80;
-  });
 }
 
 }  // namespace
@@ -292,7 +276,7 @@ void expand_use(SvgWalkState& state, ElementId use, int32_t visibility, int32_t 
   if (reference == e.attributes.end()) return;
   std::string_view text = reference->second;
   text = text.substr(0, text.find('\0'));
-  if (text.empty() || text[0] != '#' || !usable_reference_id(text.substr(1))) return;
+  if (text.empty() || text[0] != '#' || !is_reference_id(text.substr(1))) return;
   if (depth > kMaxUseDepth) return;
   const std::optional<ElementId> target = find_by_id(state.lookup, document, *state.options, text.substr(1));
   if (!target) return;
