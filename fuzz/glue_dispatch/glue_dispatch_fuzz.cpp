@@ -1,6 +1,7 @@
 // Feeds the renderer's two entries a run of arbitrary messages: binary
 // messages (controls and platform input) and JSON texts, before and after
-// an Open, with and without a tap. Nothing may crash; the client hears of
+// an Open, with and without a tap, to the recording renderer or to the real
+// one (whose shadow document must stay consistent). Nothing may crash; the client hears of
 // at most one error, with one of the glue's or the remote channel's texts,
 // and nothing but tap records after it; closing tears the renderer down.
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "helper/glue/tap.h"
 #include "helper/glue/tests/fakes.h"
+#include "widget/renderer/renderer.h"
 
 namespace {
 
@@ -56,9 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The second bit of the first byte puts a tap around the renderer.
     std::optional<glue::Tap> tap;
     if (size > 0 && (data[0] & 2)) tap = glue::Tap{std::make_shared<CountingObserver>(), "fuzz"};
+    // The third bit chooses the real renderer.
+    const bool real = size > 0 && (data[0] & 4);
+    renderer::Renderer* made = nullptr;
+    glue::RendererBuilder build_real = renderer::make_builder(nullptr);
     glue::RendererFactory factory(
         names, [] { return 5.0; },
-        [&script](glue::RendererSetup) { return std::make_unique<FakeRenderer>(script); }, tap);
+        [&](glue::RendererSetup setup) -> std::unique_ptr<glue::Renderer> {
+            if (!real) return std::make_unique<FakeRenderer>(script);
+            std::unique_ptr<glue::Renderer> r = build_real(std::move(setup));
+            made = static_cast<renderer::Renderer*>(r.get());
+            return r;
+        },
+        tap);
     std::unique_ptr<glue::HostMessageSink> sink = factory.create(nullptr, "dark", 300, port);
     sink->set_handles([](std::string_view) {}, [](std::string_view, std::string_view) {});
     sink->request_ready();
@@ -87,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (errors > 1) std::abort();
+    if (made && (made->shadow.check_consistency() || made->step_depth != 0 || made->timed_depth != 0))
+        std::abort();
     bool opened = script.renderer != nullptr;
     sink.reset();
     if (opened && !script.destroyed) std::abort();

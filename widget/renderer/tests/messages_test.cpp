@@ -1,0 +1,394 @@
+#include <cmath>
+
+#include "widget/renderer/tests/fixture.h"
+#include "widget/remote/remote.h"
+
+namespace renderer {
+namespace {
+
+using testing::RendererFixture;
+using testing::texts;
+
+// A batch of `n` operations that change nothing but need layout.
+std::string null_batch(size_t n) {
+    std::string text = R"({"type":"ops","ops":[)";
+    for (size_t i = 0; i < n; ++i) text += i ? ",null" : "null";
+    return text + "]}";
+}
+
+using Messages = RendererFixture;
+
+TEST_F(Messages, AnEmptyBatchLaysOutOnlyWhenAStepIsOwed) {
+    glue::Outgoing out = send(R"({"type":"ops","ops":[]})");
+    EXPECT_TRUE(out.messages.empty());
+    EXPECT_EQ(calls.full_builds, 0);
+    EXPECT_EQ(calls.sends, 1);
+    EXPECT_EQ(calls.resize_reports, 1);
+
+    r->set_step_owed(true);
+    send(R"({"type":"ops","ops":[]})");
+    EXPECT_EQ(calls.full_builds, 1);
+    EXPECT_EQ(calls.incremental, std::vector<bool>{true});
+    EXPECT_EQ(calls.viewport_reports, 1);
+    EXPECT_FALSE(r->step_owed());
+    EXPECT_EQ(r->step_depth, 0);
+    EXPECT_EQ(r->timed_depth, 0);
+}
+
+TEST_F(Messages, ABatchPastTheCapIsDroppedWithOneViolation) {
+    glue::Outgoing out = send(null_batch(200001));
+    EXPECT_EQ(texts(out), "{\"type\":\"violation\",\"detail\":\"ops limit: 200001 operations in one batch\"}\n");
+    EXPECT_FALSE(r->shadow.layout_dirty());
+    EXPECT_FALSE(r->step_owed());
+    // The early exit skips the reports but still sends.
+    EXPECT_EQ(calls.resize_reports, 0);
+    EXPECT_EQ(calls.sends, 1);
+
+    out = send(null_batch(200000));
+    EXPECT_TRUE(out.messages.empty());
+    EXPECT_TRUE(r->shadow.layout_dirty());
+    // More than 999 operations never lay out at once.
+    EXPECT_TRUE(r->step_owed());
+    EXPECT_EQ(calls.full_builds, 0);
+}
+
+TEST_F(Messages, SmallBatchesLayOutAtOnceUnlessBusyAndIdle) {
+    send(null_batch(999));
+    EXPECT_EQ(calls.full_builds, 1);
+    send(null_batch(1000));
+    EXPECT_EQ(calls.full_builds, 1);
+    EXPECT_TRUE(r->step_owed());
+    // A small batch that needs no layout settles the owed step.
+    send(R"({"type":"ops","ops":[]})");
+    EXPECT_EQ(calls.full_builds, 2);
+    EXPECT_FALSE(r->step_owed());
+
+    // With a step owed and no recent input, a small batch waits too.
+    send(null_batch(1000));
+    send(null_batch(1));
+    EXPECT_EQ(calls.full_builds, 2);
+    EXPECT_TRUE(r->step_owed());
+    // Input within the last 0.25 s keeps layout synchronous.
+    r->last_input_time = clock_ms / 1000 - 0.1;
+    send(null_batch(1));
+    EXPECT_EQ(calls.full_builds, 3);
+    EXPECT_FALSE(r->step_owed());
+
+    // Throttled with no recent input: deferred.
+    r->throttle_deadline = clock_ms / 1000 + 5;
+    r->last_input_time = clock_ms / 1000 - 1;
+    send(null_batch(1));
+    EXPECT_EQ(calls.full_builds, 3);
+    EXPECT_TRUE(r->step_owed());
+}
+
+TEST_F(Messages, IgnoredBatchesWhenStoppedOrPaintLimited) {
+    r->paint_limited = true;
+    send(null_batch(3));
+    EXPECT_FALSE(r->shadow.layout_dirty());
+    EXPECT_EQ(calls.resize_reports, 0);
+    EXPECT_EQ(calls.sends, 1);
+}
+
+struct FastCase {
+    const char* name;
+    std::string op;
+    bool fast;
+};
+
+TEST_F(Messages, CompositorOnlyBatchesSkipLayout) {
+    const std::string long_value(257, '1');
+    const FastCase cases[] = {
+        {"mixed-case name", R"({"op":"style","name":"Opacity","value":"0.5","id":7})", true},
+        {"important false", R"({"op":"style","name":"transform","value":"none","id":7,"important":false})", true},
+        {"important", R"({"op":"style","name":"opacity","value":"0.5","id":7,"important":true})", false},
+        {"value too long", R"({"op":"style","name":"opacity","value":")" + long_value + R"(","id":7})", false},
+        {"empty value", R"({"op":"style","name":"opacity","value":"","id":7})", false},
+        {"other property", R"({"op":"style","name":"color","value":"red","id":7})", false},
+        {"no own layer", R"({"op":"style","name":"opacity","value":"0.5","id":8})", false},
+        {"id as text", R"({"op":"style","name":"opacity","value":"0.5","id":"7"})", false},
+        {"attribute", R"({"op":"attr","name":"opacity","value":"0.5","id":7})", false},
+    };
+    for (const FastCase& c : cases) {
+        SetUp();
+        send(R"({"type":"ops","ops":[{"op":"el","id":7,"tag":"div"},{"op":"el","id":8,"tag":"div"},
+                 {"op":"ins","id":7,"parent":0},{"op":"ins","id":8,"parent":0}]})");
+        give_layer(7);
+        LayerRecord plain;
+        r->layers.records[8] = plain;
+        Composited next;
+        next.opacity = 0.5f;
+        next.transform.m[4] = 20;
+        composited[7] = next;
+        const int builds = calls.full_builds;
+        send(R"({"type":"ops","ops":[)" + c.op + "]}");
+        EXPECT_EQ(calls.full_builds == builds, c.fast) << c.name;
+        EXPECT_EQ(r->fast_update_count, c.fast ? 1 : 0) << c.name;
+        EXPECT_EQ(r->layers.records[7].opacity, c.fast ? 0.5f : 1.0f) << c.name;
+        if (c.fast) {
+            EXPECT_EQ(r->layers.items[0].transform.m[4], 20) << c.name;
+            EXPECT_EQ(r->layers.items[0].revision, r->layers.records[7].revision) << c.name;
+            EXPECT_TRUE(r->layers.frame_changed) << c.name;
+        }
+    }
+}
+
+TEST_F(Messages, AFastUpdateOutsideItsLimitsFallsBack) {
+    struct Case {
+        const char* name;
+        float scale;    // of the new transform
+        float shift_x;  // of the new transform
+        bool fast;
+    };
+    const Case cases[] = {
+        {"within the production scale", 1.0005f, 0, true},
+        {"past the production scale", 1.002f, 0, false},
+        {"moved to the clip's edge", 1, 100.005f, true},
+        {"moved past the clip", 1, 100.5f, false},
+        {"moved out entirely", 1, 400, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        send(R"({"type":"ops","ops":[{"op":"el","id":7,"tag":"div"},{"op":"ins","id":7,"parent":0}]})");
+        give_layer(7);
+        Composited next;
+        next.transform.m[0] = c.scale;
+        next.transform.m[3] = c.scale;
+        next.transform.m[4] = c.shift_x;
+        composited[7] = next;
+        r->layers.layer_signature = 5;
+        const int builds = calls.full_builds;
+        send(R"({"type":"ops","ops":[{"op":"style","name":"transform","value":"x","id":7}]})");
+        EXPECT_EQ(calls.full_builds == builds, c.fast) << c.name;
+        EXPECT_EQ(r->layers.records[7].transform.m[4], c.fast ? c.shift_x : 0.0f) << c.name;
+        // The fallback invalidates the layer tree, which is rebuilt after
+        // the step.
+        EXPECT_EQ(calls.notes, c.fast ? 1 : 2) << c.name;
+    }
+}
+
+TEST_F(Messages, AFastUpdateWritesNothingWhenOneNodeFails) {
+    send(R"({"type":"ops","ops":[{"op":"el","id":7,"tag":"div"},{"op":"el","id":9,"tag":"div"}]})");
+    give_layer(7);
+    give_layer(9);
+    Composited ok;
+    ok.opacity = 0.25f;
+    composited[7] = ok;  // node 9 has no computable transform
+    send(R"({"type":"ops","ops":[{"op":"style","name":"opacity","value":"0.25","id":7},
+             {"op":"style","name":"opacity","value":"0.25","id":9}]})");
+    EXPECT_EQ(r->layers.records[7].opacity, 1.0f);
+    EXPECT_EQ(r->fast_update_count, 0);
+    EXPECT_EQ(r->layers.layer_signature, 99u);  // rebuilt after the fallback
+}
+
+TEST_F(Messages, StrictPolicyRechecksHeavyBoxesAfterAFastUpdate) {
+    send(R"({"type":"policy","paintReports":true})");
+    EXPECT_EQ(calls.policies, (std::vector<std::pair<bool, bool>>{{true, true}}));
+    send(R"({"type":"ops","ops":[{"op":"el","id":7,"tag":"div"}]})");
+    give_layer(7);
+    composited[7] = Composited{};
+    const int checks = calls.budget_checks;
+    send(R"({"type":"ops","ops":[{"op":"style","name":"opacity","value":"1","id":7}]})");
+    EXPECT_EQ(calls.heavy_boxes, std::vector<int64_t>{7});
+    EXPECT_EQ(calls.budget_checks, checks + 1);
+
+    send(R"({"type":"policy","policy":"compat"})");
+    EXPECT_EQ(calls.policies.back(), (std::pair<bool, bool>{false, false}));
+    send(R"({"type":"ops","ops":[{"op":"style","name":"opacity","value":"1","id":7}]})");
+    EXPECT_EQ(calls.heavy_boxes.size(), 1u);
+}
+
+TEST_F(Messages, NodesRestyledInARowArePromoted) {
+    const std::string restyle = R"({"type":"ops","ops":[{"op":"style","name":"transform","value":"none","id":4}]})";
+    send(restyle);
+    send(restyle);
+    EXPECT_TRUE(r->layers.promoted.empty());
+    const int builds = calls.layer_builds;
+    send(restyle);
+    EXPECT_EQ(r->layers.promoted, std::set<int64_t>{4});
+    // The signature was cleared and the tree rebuilt.
+    EXPECT_EQ(calls.layer_builds, builds + 1);
+}
+
+TEST_F(Messages, NodesRestyledRarelyAreNeverPromoted) {
+    for (int batch = 0; batch < 60; ++batch) {
+        clock_ms += 200;
+        if (batch % 10 == 0)
+            send(R"({"type":"ops","ops":[{"op":"style","name":"opacity","value":"1","id":4}]})");
+        else
+            send(R"({"type":"ops","ops":[]})");
+    }
+    EXPECT_TRUE(r->layers.promoted.empty());
+    EXPECT_EQ(r->layers.promotion_table.at(4).streak, 1u);
+}
+
+TEST_F(Messages, ABroadBatchDemotesItsNodes) {
+    r->layers.promoted = {1, 2};
+    std::string ops = R"({"type":"ops","ops":[)";
+    for (int id = 1; id <= 257; ++id)
+        ops += (id > 1 ? "," : "") + std::string(R"({"op":"style","name":"scale","value":"2","id":)") +
+               std::to_string(id) + "}";
+    send(ops + "]}");
+    EXPECT_TRUE(r->layers.promoted.empty());
+    EXPECT_TRUE(r->layers.promotion_table.empty());
+}
+
+TEST_F(Messages, ThePromotionTableIsPrunedPastItsBound) {
+    std::string ops = R"({"type":"ops","ops":[)";
+    for (int id = 1; id <= 200; ++id)
+        ops += (id > 1 ? "," : "") + std::string(R"({"op":"style","name":"scale","value":"2","id":)") +
+               std::to_string(id) + "}";
+    ops += "]}";
+    for (int i = 0; i < 4200; ++i) r->layers.promotion_table[100000 + i] = PromotionEntry{0, 0, 1};
+    clock_ms += 5000;
+    for (int i = 0; i < 8; ++i) send(R"({"type":"ops","ops":[]})");
+    send(ops);
+    // Only the batch's own entries are recent.
+    EXPECT_EQ(r->layers.promotion_table.size(), 200u);
+}
+
+TEST_F(Messages, QueriesAnswerWithTheirId) {
+    glue::Outgoing out = send(R"({"type":"query","qid":5})");
+    EXPECT_EQ(texts(out), "{\"type\":\"result\",\"qid\":5,\"result\":{\"error\":\"no query\"}}\n");
+    out = send(R"({"type":"query"})");
+    EXPECT_EQ(texts(out), "{\"type\":\"result\",\"qid\":null,\"result\":{\"error\":\"no query\"}}\n");
+
+    services->answer_query = [](Renderer& rr, const json::JsonValue& q) {
+        rr.pending_binary = "QUJD";
+        return q.clone();
+    };
+    out = send(R"({"type":"query","qid":["a",{"b":1}],"query":{"k":"cs"}})");
+    EXPECT_EQ(texts(out),
+              "{\"type\":\"result\",\"qid\":[\"a\",{\"b\":1}],\"result\":{\"k\":\"cs\"},\"binaryBase64\":\"QUJD\"}\n");
+    EXPECT_TRUE(r->pending_binary.empty());
+}
+
+TEST_F(Messages, AQueryAfterAFastUpdateLaysOutFirst) {
+    send(R"({"type":"ops","ops":[{"op":"el","id":7,"tag":"div"}]})");
+    give_layer(7);
+    composited[7] = Composited{};
+    send(R"({"type":"ops","ops":[{"op":"style","name":"opacity","value":"1","id":7}]})");
+    const int builds = calls.full_builds;
+    send(R"({"type":"query","qid":1})");
+    EXPECT_EQ(calls.full_builds, builds + 1);
+}
+
+TEST_F(Messages, AnimationCommandsTakeTheClockOffset) {
+    r->set_step_owed(true);
+    r->marker_node_id = 12;
+    send(R"({"type":"anim","now":9000})");
+    EXPECT_EQ(calls.full_builds, 1);
+    EXPECT_EQ(calls.anim_offsets, std::vector<double>{1000});
+    EXPECT_EQ(r->layers.layer_marker_node_id, 12);
+    send(R"({"type":"anim","now":"soon"})");
+    EXPECT_EQ(calls.anim_offsets.back(), 0);
+    r->paint_limited = true;
+    send(R"({"type":"anim","now":1})");
+    EXPECT_EQ(calls.anim_offsets.size(), 2u);
+}
+
+TEST_F(Messages, SurfaceLimits) {
+    struct Case {
+        const char* message;
+        std::optional<double> profile_max;
+        double min;
+        double max;
+    };
+    const Case cases[] = {
+        {R"({"type":"surface","surface":"profile","viewportHeight":120})", std::nullopt, 120, 4000},
+        {R"({"type":"surface","surface":"profile","viewportHeight":30})", std::nullopt, 50, 4000},
+        {R"({"type":"surface","surface":"profile"})", std::nullopt, 50, 4000},
+        {R"({"type":"surface","surface":"profile","viewportHeight":120})", 900.0, 120, 900},
+        {R"({"type":"surface","surface":"profile","viewportHeight":120})", 9000.0, 120, 4000},
+        {R"({"type":"surface","surface":"chat","viewportHeight":120})", 900.0, 50, 600},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        r->profile_max_height = c.profile_max;
+        send(c.message);
+        EXPECT_EQ(r->min_height, c.min) << c.message;
+        EXPECT_EQ(r->max_height, c.max) << c.message;
+    }
+}
+
+TEST_F(Messages, ASizeChangeKeepsOnlyTheNewestSizeReport) {
+    json::JsonValue old_size = json::JsonValue::make_object();
+    old_size.insert_str("type", "size");
+    r->pending_reports.push_back(std::move(old_size));
+    json::JsonValue other = json::JsonValue::make_object();
+    other.insert_str("type", "limit");
+    r->pending_reports.push_back(std::move(other));
+    next_sizes = {320};
+    glue::Outgoing out = send(R"({"type":"surface","surface":"profile","viewportHeight":200})");
+    EXPECT_EQ(texts(out), "{\"type\":\"size\",\"height\":320}\n");
+    ASSERT_EQ(r->pending_reports.size(), 1u);
+    EXPECT_EQ(testing::to_text(r->pending_reports[0]), "{\"type\":\"limit\"}");
+    EXPECT_EQ(calls.incremental, std::vector<bool>{false});
+    EXPECT_EQ(calls.ua_rebuilds, 1);
+
+    // The same surface again changes nothing.
+    send(R"({"type":"surface","surface":"profile","viewportHeight":200})");
+    EXPECT_EQ(calls.full_builds, 1);
+}
+
+TEST_F(Messages, ThemeAndSafeAreasRestyleWhenTheyChange) {
+    send(R"({"type":"theme","theme":{"colorScheme":"dark"}})");
+    EXPECT_TRUE(r->shadow.theme_given());
+    EXPECT_EQ(calls.ua_rebuilds, 1);
+    EXPECT_EQ(calls.incremental, std::vector<bool>{false});
+
+    send(R"({"type":"safeArea","inset":{"top":10}})");
+    EXPECT_EQ(calls.ua_rebuilds, 2);
+    send(R"({"type":"safeArea","inset":{"top":10}})");
+    EXPECT_EQ(calls.ua_rebuilds, 2);
+    // Device insets count on the profile surface only.
+    send(R"({"type":"deviceSafeArea","inset":{"bottom":4}})");
+    EXPECT_EQ(calls.ua_rebuilds, 2);
+    send(R"({"type":"surface","surface":"profile"})");
+    EXPECT_EQ(calls.ua_rebuilds, 3);
+    send(R"({"type":"deviceSafeArea","inset":{"bottom":8}})");
+    EXPECT_EQ(calls.ua_rebuilds, 4);
+}
+
+TEST_F(Messages, ListenReplacesTheListenedTypes) {
+    send(R"({"type":"listen","types":["click","pointermove",3]})");
+    EXPECT_EQ(r->events.listened_types, (std::unordered_set<std::string>{"click", "pointermove"}));
+    EXPECT_EQ(r->listener_snapshot, r->events.listened_types);
+    send(R"({"type":"listen"})");
+    EXPECT_TRUE(r->events.listened_types.empty());
+    EXPECT_TRUE(r->listener_snapshot.empty());
+    send(R"({"type":"arbitrate","bubble":true})");
+    send(R"({"type":"preventDefault","keys":[]})");
+    EXPECT_EQ(calls.gesture_settings, (std::vector<std::string>{"listen", "listen", "arbitrate", "preventDefault"}));
+}
+
+TEST_F(Messages, UnknownAndMalformedMessagesOnlyRunTheEpilogue) {
+    const char* cases[] = {R"({"type":"ops2"})", R"({"type":"op"})", R"({"type":7})", R"({})", R"([1])",
+                           R"({"type":"opsopsopsopsopsops"})", R"("ops")"};
+    for (const char* text : cases) {
+        SetUp();
+        glue::Outgoing out = send(text);
+        EXPECT_TRUE(out.messages.empty()) << text;
+        EXPECT_EQ(calls.resize_reports, 1) << text;
+        EXPECT_EQ(calls.sends, 1) << text;
+        EXPECT_EQ(calls.full_builds, 0) << text;
+        EXPECT_EQ(r->step_depth, 0) << text;
+    }
+}
+
+TEST_F(Messages, AFailedChannelMakesTheHandlerANoOp) {
+    r->channel = std::make_shared<remote::RemoteChannel>(remote::RemoteCaps{}, nullptr);
+    services->answer_query = [this](Renderer& rr, const json::JsonValue&) {
+        rr.channel->fail_with("gone");
+        return json::JsonValue::make_object();
+    };
+    // A channel that fails during the message drops its results.
+    EXPECT_TRUE(send(R"({"type":"query","qid":1,"query":{}})").messages.empty());
+    EXPECT_EQ(calls.sends, 1);
+    EXPECT_TRUE(send(R"({"type":"ops","ops":[{"op":"el","id":3,"tag":"p"}]})").messages.empty());
+    EXPECT_FALSE(r->shadow.contains(3));
+    EXPECT_EQ(calls.sends, 1);
+}
+
+}  // namespace
+}  // namespace renderer

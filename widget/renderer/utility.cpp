@@ -1,0 +1,131 @@
+// Routines that the layer builder, the queries and the Open handling share.
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/system/fatal.h"
+#include "widget/cstd/cstd.h"
+#include "widget/renderer/renderer.h"
+
+namespace renderer {
+
+LayerState LayerState::make() {
+    LayerState state;
+    state.next_update_time = std::numeric_limits<double>::infinity();
+    state.layer_signature = 0;
+    state.revision = 1;
+    state.promotion_batch = 0;
+    state.hover_node_id = -1;
+    state.pressed_node_id = -1;
+    return state;
+}
+
+std::optional<size_t> find_from(std::string_view haystack, std::string_view needle, size_t from) {
+    if (from >= haystack.size() || haystack.size() - from < needle.size()) return std::nullopt;
+    size_t p = haystack.find(needle, from);
+    if (p == std::string_view::npos) return std::nullopt;
+    return p;
+}
+
+std::optional<float> resolve_position_word(std::string_view word, float available) {
+    if (word == "top" || word == "left") return 0.0f;
+    if (word == "right" || word == "bottom") return available;
+    if (word == "center") return available * 0.5f;
+    word = word.substr(0, word.find('\0'));
+    cstd::DoubleParse number = cstd::strtod_exact(word);
+    if (number.end == 0) return std::nullopt;
+    const float v = static_cast<float>(number.value);
+    std::string_view rest = word.substr(number.end);
+    if (rest == "%") return available * v / 100.0f;
+    if (rest == "px") return v;
+    if (rest.empty() && v == 0) return 0.0f;
+    return std::nullopt;
+}
+
+std::optional<float> resolve_position(const Rect& free, const Rect& reference, std::string_view words) {
+    std::string_view parts[2];
+    size_t count = 0;
+    size_t i = 0;
+    while (i < words.size()) {
+        if (words[i] == ' ') {
+            ++i;
+            continue;
+        }
+        size_t end = words.find(' ', i);
+        if (end == std::string_view::npos) end = words.size();
+        if (count == 2) return std::nullopt;
+        parts[count++] = words.substr(i, end - i);
+        i = end;
+    }
+    if (count == 0) return std::nullopt;
+    std::optional<float> x = resolve_position_word(parts[0], free.width - reference.width);
+    if (!x) return std::nullopt;
+    if (count == 2) {
+        std::optional<float> y = resolve_position_word(parts[1], free.height - reference.height);
+        if (!y || !(std::fabs(free.y + *y - reference.y) <= 0.5f)) return std::nullopt;
+    }
+    return free.x + *x;
+}
+
+bool same_key(const uint8_t (&a)[16], const uint8_t (&b)[16]) { return std::memcmp(a, b, 16) == 0; }
+
+std::string override_or_property_value(const std::vector<shadow::NameValue>& overrides,
+                                       const PropertyLookup& animated_or_declared, int64_t node_id,
+                                       std::string_view property) {
+    for (auto it = overrides.rbegin(); it != overrides.rend(); ++it)
+        if (it->first == property) return it->second;
+    return animated_or_declared ? animated_or_declared(node_id, property) : std::string();
+}
+
+void collect_subtree_ids(const shadow::ShadowTree& tree, uint32_t node, bool recursive, std::vector<int64_t>& out) {
+    // An explicit stack keeps a deep subtree from exhausting the call stack.
+    std::vector<std::pair<uint32_t, size_t>> stack;
+    auto visit = [&](uint32_t index) -> const shadow::ShadowNode& {
+        const shadow::ShadowNode& n = tree.live_node(index);
+        if (n.id != 0 && out.size() < kMaxSubtreeIds) out.push_back(n.id);
+        return n;
+    };
+    visit(node);
+    if (!recursive) return;
+    stack.emplace_back(node, 0);
+    while (!stack.empty()) {
+        auto& [index, next] = stack.back();
+        const shadow::ShadowNode& n = tree.live_node(index);
+        if (next >= n.children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        uint32_t child = n.children[next++];
+        visit(child);
+        stack.emplace_back(child, 0);
+    }
+}
+
+void collect_style_texts(const shadow::ShadowTree& tree, uint32_t node,
+                         const std::function<bool(uint32_t)>& excluded, std::vector<uint32_t>& indexes,
+                         std::string& text) {
+    std::vector<std::pair<uint32_t, size_t>> stack;
+    auto enter = [&](uint32_t index) {
+        const shadow::ShadowNode& n = tree.live_node(index);
+        if (excluded && excluded(index)) return;
+        if (n.kind == shadow::NodeKind::Element && n.tag == "style") {
+            indexes.push_back(index);
+            text += n.text;
+            text.push_back('\x01');
+            return;
+        }
+        stack.emplace_back(index, 0);
+    };
+    enter(node);
+    while (!stack.empty()) {
+        auto& [index, next] = stack.back();
+        const shadow::ShadowNode& n = tree.live_node(index);
+        if (next >= n.children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        enter(n.children[next++]);
+    }
+}
+
+}  // namespace renderer
