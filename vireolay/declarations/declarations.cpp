@@ -54,7 +54,9 @@ CssValue CssValue::size_list(std::vector<LengthPair> values) {
 CssValue CssValue::raw(const std::vector<ComponentValue>& values) {
   return CssValue(css_value::kRaw, PackedValues(values));
 }
-CssValue CssValue::raw(PackedValues values) { return CssValue(css_value::kRaw, std::move(values)); }
+CssValue CssValue::raw(PackedValues values) {
+  return CssValue(css_value::kRaw, std::in_place_type<PackedValues>, std::move(values));
+}
 
 const CssLength& CssValue::as_length() const {
   return payload_as<CssLength>(payload_, "CssValue::as_length: a length");
@@ -128,16 +130,17 @@ namespace style {
 
 void store_declaration(DeclarationStore& store, StringId property, Declaration declaration) {
   if (store.log) store.log->push_back(LoggedDeclaration{property, declaration});
-  auto it = store.declarations.find(property);
-  if (it != store.declarations.end() && it->second.important && !declaration.important) return;
+  const auto it = store.declarations.position(property);
+  const bool present = it != store.declarations.end() && it->first == property;
+  if (present && it->second.important && !declaration.important) return;
   if (store.next_order == std::numeric_limits<int32_t>::max()) {
     invariant_failed("style::store_declaration: next_order stays below the largest i32");
   }
   declaration.order = static_cast<uint32_t>(++store.next_order);
-  if (it != store.declarations.end()) {
+  if (present) {
     it->second = std::move(declaration);
   } else {
-    store.declarations.emplace(property, std::move(declaration));
+    store.declarations.insert_at(it, property, std::move(declaration));
   }
 }
 

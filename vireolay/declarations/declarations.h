@@ -92,6 +92,10 @@ class CssValue {
                                std::string, std::vector<std::string>, std::vector<LengthPair>,
                                PackedValues>;
   CssValue(uint32_t tag, Payload payload) : payload_(std::move(payload)), tag_(static_cast<uint8_t>(tag)) {}
+  // Made in place, without a move of the whole payload.
+  template <typename T>
+  CssValue(uint32_t tag, std::in_place_type_t<T> type, T&& value)
+      : payload_(type, std::forward<T>(value)), tag_(static_cast<uint8_t>(tag)) {}
 
   // The tag sits in the padding after the payload's own index, and the
   // declaration's flags after it (see Declaration).
@@ -153,6 +157,12 @@ class DeclarationMap {
   void insert_or_assign(StringId property, Declaration declaration);
   // Inserts only when the property has no declaration yet.
   void emplace(StringId property, Declaration declaration);
+  // The entry of `property`, or the place where it would go.
+  iterator position(StringId property) { return lower_bound(property); }
+  // Inserts at a place that `position` gave for the same property.
+  void insert_at(iterator at, StringId property, Declaration declaration) {
+    entries_.emplace(at, property, std::move(declaration));
+  }
 
  private:
   iterator lower_bound(StringId property) {

@@ -57,8 +57,15 @@ using css_tokenizer::TokenText;
 // The next top-level record after the one at `i`.
 size_t after(std::span<const Token> records, size_t i) { return i + records[i].span; }
 
-// is_valid_raw_value over the records at `tops` (whitespace left out).
-bool raw_records_valid(std::span<const Token> records, std::span<const uint32_t> tops) {
+// is_valid_raw_value over the records at `tops` (whitespace left out), in
+// the same walk whether a var() function is among them (`has_var`).
+bool raw_records_valid(std::span<const Token> records, std::span<const uint32_t> tops, const TokenText& texts,
+                       bool& has_var) {
+  auto note_var = [&](const Token& t) {
+    if (t.kind == css_kind::kFunction && t.text_size == 3 && html::equals_ignoring_ascii_case(texts.text(t), "var")) {
+      has_var = true;
+    }
+  };
   // The contents of the function or block at `i`, whitespace left out.
   auto contents_valid = [&](auto& self, size_t i) -> bool {
     bool any = false;
@@ -67,26 +74,22 @@ bool raw_records_valid(std::span<const Token> records, std::span<const uint32_t>
       if (t.kind == css_kind::kWhitespace) continue;
       any = true;
       if (breaks_raw_value(t.kind, false)) return false;
-      if (!css_kind::is_token(t.kind) && !self(self, j)) return false;
+      if (!css_kind::is_token(t.kind)) {
+        note_var(t);
+        if (!self(self, j)) return false;
+      }
     }
     return any;
   };
+  has_var = false;
   for (const uint32_t i : tops) {
     if (breaks_raw_value(records[i].kind, true)) return false;
-    if (!css_kind::is_token(records[i].kind) && !contents_valid(contents_valid, i)) return false;
-  }
-  return true;
-}
-
-bool records_contain_var(std::span<const Token> records, std::span<const uint32_t> tops, const TokenText& texts) {
-  for (const uint32_t i : tops) {
-    for (size_t j = i; j < after(records, i); ++j) {
-      if (records[j].kind == css_kind::kFunction && html::equals_ignoring_ascii_case(texts.text(records[j]), "var")) {
-        return true;
-      }
+    if (!css_kind::is_token(records[i].kind)) {
+      note_var(records[i]);
+      if (!contents_valid(contents_valid, i)) return false;
     }
   }
-  return false;
+  return true;
 }
 
 // A declaration found in a block of records: its value is the records at
@@ -96,6 +99,7 @@ struct FoundDeclaration {
   uint32_t first = 0;
   uint32_t count = 0;
   bool important = false;
+  bool has_var = false;  // set once the value is checked
 };
 
 bool filters_declarations(const StyleHost* host) {
@@ -318,17 +322,18 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
     for (size_t k = 0; k < found.size(); ++k) {
       properties[k] = intern(property_name(found[k].name));
       const std::span<const uint32_t> value = value_tops(found[k]);
-      if (!value.empty() && raw_records_valid(records, value)) lists[k] = value;
+      bool has_var = false;
+      if (!value.empty() && raw_records_valid(records, value, texts, has_var)) lists[k] = value;
+      found[k].has_var = has_var;
     }
     PackedValues::pack_lists(records, lists, texts, packed);
     for (size_t k = 0; k < found.size(); ++k) {
       if (found[k].name == "-vl-anim") store.suppress_raw_copies = true;
       if (lists[k].empty()) continue;
-      Declaration declared;
-      declared.has_var = records_contain_var(records, lists[k], texts);
-      declared.value = CssValue::raw(std::move(packed[k]));
-      declared.important = found[k].important;
-      style::store_declaration(store, properties[k], std::move(declared));
+      style::store_declaration(store, properties[k],
+                               Declaration{.value = CssValue::raw(std::move(packed[k])),
+                                           .important = found[k].important,
+                                           .has_var = found[k].has_var});
     }
     found.clear();  // all stored
     spare_properties = std::move(properties);

@@ -171,6 +171,7 @@ TEST(RawValues, PackedFromTokenRecordsAsFromComponentValues) {
       "content: \"a\\62 c\" 'it\\'s' \"line\\\nnext\"; --x: \"\\\"\"",
       "font-family: \\66oo, b\\61r, caf\xC3\xA9, \xF0\x9F\x98\x80",
       "width: calc(100% - (2 * var(--gap, 4px))); --Gap: [a b] {c: d}",
+      "a: var(--a); b: VAR(--b) x; c: v\\61r(--c); d: vars(--d) va(--d); e: [ f(var(--e)) ]; g: var",
       "WIDTH: 1px !IMPORTANT; height: 2px ! /* c */ important; top: 1px !important x",
       "a: f(); b: (); c: f( ); d: [ ]; e: g(h())",
       "a: 'bad\n; b: url(a b); c: f(]); d: f(!;); e: x ! y",
