@@ -1,6 +1,7 @@
 // The renderer record, its steps with the name limit, and the glue's table.
 #include "widget/renderer/renderer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 
@@ -127,8 +128,29 @@ void Renderer::run_viewport_query(glue::Outgoing& out) {
     if (services_->run_viewport_query) services_->run_viewport_query(*this, out);
 }
 
+std::optional<json::JsonValue> Renderer::viewport_change() {
+    const double now[4] = {widget_width, content_height, static_cast<double>(layout_viewport_height),
+                           device_pixel_ratio};
+    bool same = true;
+    for (int i = 0; i < 4; ++i) same = same && now[i] == last_reported[i];
+    if (same) return std::nullopt;
+    std::copy(std::begin(now), std::end(now), std::begin(last_reported));
+    json::JsonValue size = json::JsonValue::make_object();
+    size.insert_str("type", "size");
+    size.insert_f64("width", widget_width);
+    size.insert_f64("height", content_height);
+    size.insert_f64("innerWidth", widget_width);
+    size.insert_int("innerHeight", layout_viewport_height);
+    size.insert_f64("dpr", device_pixel_ratio);
+    return size;
+}
+
 void Renderer::report_viewport(glue::Outgoing& out) {
-    if (services_->report_viewport) services_->report_viewport(*this, out);
+    if (std::optional<json::JsonValue> size = viewport_change()) out.messages.push_back(std::move(*size));
+}
+
+void Renderer::report_viewport_pending() {
+    if (std::optional<json::JsonValue> size = viewport_change()) pending_reports.push_back(std::move(*size));
 }
 
 std::vector<json::JsonValue> Renderer::run_frame(uint64_t frame_id) {

@@ -165,7 +165,6 @@ struct Services {
     std::function<void(Renderer&, glue::Outgoing&)> dispatch_batch_events;
     std::function<void(Renderer&, glue::Outgoing&)> report_resizes;
     std::function<void(Renderer&, const json::JsonValue& message)> apply_gesture_settings;
-    std::function<void(Renderer&, glue::Outgoing&)> report_viewport;
     std::function<void(Renderer&, glue::Outgoing&)> run_viewport_query;
     std::function<json::JsonValue(Renderer&, const json::JsonValue& query)> answer_query;
     std::function<void(Renderer&, glue::Outgoing&, const std::optional<glue::ClaimAnswer>&)> send_updates;
@@ -235,6 +234,9 @@ public:
     uint64_t name_growth_bytes = 0;
     bool paint_recount_needed = false;
     uint32_t generation = 0;
+    // Width, content height, layout viewport height and device pixel ratio
+    // as last reported.
+    double last_reported[4] = {0, 0, 0, 0};
 
     bool step_owed() const { return shadow.relayout_pending(); }
     void set_step_owed(bool on) { shadow.set_relayout_pending(on); }
@@ -270,7 +272,10 @@ public:
     bool set_document_scheme(bool dark) override { return shadow.set_color_scheme(dark); }
     void send_updates(glue::Outgoing& out, const std::optional<glue::ClaimAnswer>& claim) override;
     void run_viewport_query(glue::Outgoing& out) override;
+    // Appends a "size" event when one of the four reported values changed.
     void report_viewport(glue::Outgoing& out) override;
+    // The same, into `pending_reports`.
+    void report_viewport_pending();
     std::vector<json::JsonValue> run_frame(uint64_t frame_id) override;
     void send_frame(uint8_t mode, glue::Outgoing& out) override;
     void dispatch_input(const remote::PointerInput& input, glue::Outgoing& out) override;
@@ -286,6 +291,7 @@ public:
 
 private:
     bool channel_failed() const;
+    std::optional<json::JsonValue> viewport_change();
     // The "ops" message; false when the batch was refused before it was
     // applied (the epilogue's reports are skipped then).
     bool handle_ops(const json::JsonValue& message, glue::Outgoing& out, bool was_limited);

@@ -14,7 +14,6 @@ struct Calls {
     int full_builds = 0;
     std::vector<bool> incremental;
     int ua_rebuilds = 0;
-    int viewport_reports = 0;
     int resize_reports = 0;
     int sends = 0;
     int layer_builds = 0;
@@ -32,30 +31,17 @@ struct RendererFixture : ::testing::Test {
     std::shared_ptr<Services> services = std::make_shared<Services>();
     // What the layer code computes for a node on the fast path.
     std::map<int64_t, Composited> composited;
-    // Size reports that the viewport report gives next.
-    std::vector<double> next_sizes;
     std::unique_ptr<Renderer> r;
 
     void SetUp() override {
         calls = Calls{};
         composited.clear();
-        next_sizes.clear();
         clock_ms = 10000;
         services->full_build = [this](Renderer&, bool incremental) {
             ++calls.full_builds;
             calls.incremental.push_back(incremental);
         };
         services->rebuild_ua_sheet = [this](Renderer&) { ++calls.ua_rebuilds; };
-        services->report_viewport = [this](Renderer&, glue::Outgoing& out) {
-            ++calls.viewport_reports;
-            for (double h : next_sizes) {
-                json::JsonValue m = json::JsonValue::make_object();
-                m.insert_str("type", "size");
-                m.insert_f64("height", h);
-                out.messages.push_back(std::move(m));
-            }
-            next_sizes.clear();
-        };
         services->report_resizes = [this](Renderer&, glue::Outgoing&) { ++calls.resize_reports; };
         services->send_updates = [this](Renderer&, glue::Outgoing&, const std::optional<glue::ClaimAnswer>&) {
             ++calls.sends;
@@ -85,6 +71,9 @@ struct RendererFixture : ::testing::Test {
         setup.clock = [this] { return clock_ms; };
         r = std::make_unique<Renderer>(std::move(setup), services);
         r->layers.layers_enabled = true;
+        // Open reports the first size.
+        glue::Outgoing first;
+        r->report_viewport(first);
     }
 
     glue::Outgoing send(std::string_view text) {

@@ -26,10 +26,11 @@ TEST_F(Messages, AnEmptyBatchLaysOutOnlyWhenAStepIsOwed) {
     EXPECT_EQ(calls.resize_reports, 1);
 
     r->set_step_owed(true);
-    send(R"({"type":"ops","ops":[]})");
+    r->content_height = 80;  // what the layout will find
+    out = send(R"({"type":"ops","ops":[]})");
     EXPECT_EQ(calls.full_builds, 1);
     EXPECT_EQ(calls.incremental, std::vector<bool>{true});
-    EXPECT_EQ(calls.viewport_reports, 1);
+    EXPECT_EQ(texts(out), "{\"type\":\"size\",\"width\":0,\"height\":80,\"innerWidth\":0,\"innerHeight\":50,\"dpr\":1}\n");
     EXPECT_FALSE(r->step_owed());
     EXPECT_EQ(r->step_depth, 0);
     EXPECT_EQ(r->timed_depth, 0);
@@ -318,17 +319,20 @@ TEST_F(Messages, ASizeChangeKeepsOnlyTheNewestSizeReport) {
     json::JsonValue other = json::JsonValue::make_object();
     other.insert_str("type", "limit");
     r->pending_reports.push_back(std::move(other));
-    next_sizes = {320};
+    // Nothing of the size changes: the waiting reports stay.
+    send(R"({"type":"surface","surface":"profile","viewportHeight":100})");
+    EXPECT_EQ(r->pending_reports.size(), 2u);
+    r->content_height = 320;
     glue::Outgoing out = send(R"({"type":"surface","surface":"profile","viewportHeight":200})");
-    EXPECT_EQ(texts(out), "{\"type\":\"size\",\"height\":320}\n");
+    EXPECT_EQ(texts(out), "{\"type\":\"size\",\"width\":0,\"height\":320,\"innerWidth\":0,\"innerHeight\":50,\"dpr\":1}\n");
     ASSERT_EQ(r->pending_reports.size(), 1u);
     EXPECT_EQ(testing::to_text(r->pending_reports[0]), "{\"type\":\"limit\"}");
-    EXPECT_EQ(calls.incremental, std::vector<bool>{false});
-    EXPECT_EQ(calls.ua_rebuilds, 1);
+    EXPECT_EQ(calls.incremental, (std::vector<bool>{false, false}));
+    EXPECT_EQ(calls.ua_rebuilds, 2);
 
     // The same surface again changes nothing.
     send(R"({"type":"surface","surface":"profile","viewportHeight":200})");
-    EXPECT_EQ(calls.full_builds, 1);
+    EXPECT_EQ(calls.full_builds, 2);
 }
 
 TEST_F(Messages, ThemeAndSafeAreasRestyleWhenTheyChange) {
