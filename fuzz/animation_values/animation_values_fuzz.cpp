@@ -4,6 +4,8 @@
 // non-decreasing points, steps stay within [0, 1] inside the interval, and
 // the same text parses the same way from the cache; mixing returns the
 // end texts unchanged at 0 and 1; composites and declarations never fail.
+// @keyframes rules come out sorted, and an animation message read from the
+// input keeps its stores within their limits and its keyframes in order.
 // The input is "from\nto" (or one text used as both).
 
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "widget/animations/declarations.h"
 #include "widget/animations/interpolate.h"
 #include "widget/animations/keyframe_effect.h"
+#include "widget/animations/script_animations.h"
 #include "widget/animations/timing_function.h"
 
 namespace {
@@ -83,6 +86,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const animations::TransitionSpec& t : animations::collect_transition_specs(declarations, timing)) {
         require(t.duration > 0 && t.property != "none");
+    }
+    const animations::KeyframesRules rules = animations::scan_keyframes_rules({from, to}, timing);
+    for (const auto& [name, frames] : rules) {
+        for (size_t i = 1; i < frames.size(); ++i) require(!(frames[i].offset < frames[i - 1].offset));
+    }
+
+    if (const std::optional<json::JsonValue> message = json::parse(input)) {
+        animations::Animations state;
+        animations::sync_script_animations(state, *message, 0);
+        require(state.script_animations.size() <= animations::kMaxScriptAnimations);
+        require(state.controls.size() <= animations::kMaxControlledElements);
+        for (const auto& [id, record] : state.script_animations) {
+            require(record.start_time || record.hold_time);
+            for (size_t i = 1; i < record.keyframes.size(); ++i) {
+                require(record.keyframes[i - 1].offset <= record.keyframes[i].offset);
+            }
+        }
     }
     return 0;
 }

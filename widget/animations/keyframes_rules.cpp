@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <mutex>
 
 #include "widget/animations/animations.h"
@@ -8,6 +9,8 @@ namespace {
 
 constexpr std::string_view kWord = "keyframes";
 constexpr std::string_view kWebkitPrefix = "@-webkit-";
+constexpr size_t kBodyBudgetFactor = 8;
+constexpr size_t kBodyBudgetBase = 65536;
 
 bool word_at(std::string_view text, size_t position) {
     for (size_t i = 0; i < kWord.size(); ++i) {
@@ -64,7 +67,33 @@ std::vector<CssKeyframe> keyframe_blocks(std::string_view body, TimingFunctionCa
     return out;
 }
 
+// The matching "}" of every "{" of a text, found in one pass, in the order
+// of the "{"s; an unclosed one has none.
+std::vector<std::pair<size_t, size_t>> brace_pairs(std::string_view text) {
+    std::vector<std::pair<size_t, size_t>> pairs;
+    std::vector<size_t> open;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '{') {
+            open.push_back(pairs.size());
+            pairs.emplace_back(i, std::string_view::npos);
+        } else if (text[i] == '}' && !open.empty()) {
+            pairs[open.back()].second = i;
+            open.pop_back();
+        }
+    }
+    return pairs;
+}
+
+size_t matching_brace(const std::vector<std::pair<size_t, size_t>>& pairs, size_t open) {
+    const auto it = std::lower_bound(pairs.begin(), pairs.end(), std::pair<size_t, size_t>{open, 0});
+    return it != pairs.end() && it->first == open ? it->second : std::string_view::npos;
+}
+
 void scan_text(std::string_view text, TimingFunctionCache& cache, KeyframesRules& rules) {
+    // Rules inside rule bodies are read too; nesting would make the body
+    // reading quadratic, so the bodies read from one text are bounded.
+    size_t body_budget = kBodyBudgetFactor * text.size() + kBodyBudgetBase;
+    const std::vector<std::pair<size_t, size_t>> pairs = brace_pairs(text);
     size_t position = 0;
     while (text.size() - position >= kWord.size()) {
         if (!word_at(text, position)) {
@@ -85,17 +114,10 @@ void scan_text(std::string_view text, TimingFunctionCache& cache, KeyframesRules
             position = after;
             continue;
         }
-        size_t close = std::string_view::npos;
-        int64_t depth = 0;
-        for (size_t i = open; i < text.size(); ++i) {
-            if (text[i] == '{') {
-                ++depth;
-            } else if (text[i] == '}' && --depth == 0) {
-                close = i;
-                break;
-            }
-        }
+        const size_t close = matching_brace(pairs, open);
         if (close == std::string_view::npos) return;  // the rest of this text is lost
+        if (close - open > body_budget) return;
+        body_budget -= close - open;
         std::vector<CssKeyframe> frames = keyframe_blocks(text.substr(open + 1, close - open - 1), cache);
         if (frames.size() >= 2) sort_by_offset(frames);
         rules.insert_or_assign(rule_name(text.substr(after, open - after)), std::move(frames));

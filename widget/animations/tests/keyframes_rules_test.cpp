@@ -94,6 +94,23 @@ TEST(KeyframesRules, UnclosedRulesAndRedefinitions) {
     EXPECT_TRUE(rules.contains("d"));
 }
 
+TEST(KeyframesRules, NestedRulesAreBounded) {
+    // Every nested rule would read nearly the whole text again.
+    std::string nested;
+    for (int i = 0; i < 200000; ++i) nested += "@keyframes a{";
+    nested += "from{x:1}";
+    nested += std::string(200000, '}');
+    const std::string after = "@keyframes b { to { y: 2 } }";
+    const KeyframesRules rules = scan({nested, after, "@keyframes c { from { z: 3 } @keyframes d { to { w: 4 } } }"});
+    EXPECT_TRUE(rules.contains("a"));
+    ASSERT_TRUE(rules.contains("b"));  // later texts are read as usual
+    EXPECT_EQ(rules.at("b").size(), 1u);
+    // A rule inside a body is still read where nesting stays small.
+    EXPECT_TRUE(rules.contains("c"));
+    ASSERT_TRUE(rules.contains("d"));
+    EXPECT_EQ(rules.at("d").size(), 1u);
+}
+
 TEST(KeyframesRules, RebuildReplacesTheRulesAndTheirPaintClasses) {
     Animations state;
     state.rebuild_keyframes_rules({"@keyframes fade { from { opacity: 0 } }"});
