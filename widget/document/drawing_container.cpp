@@ -103,7 +103,10 @@ DrawingContainer::DrawingContainer() {
     kept_opacity.set_name("document::DrawingContainer: kept-opacity ids");
     element_colors.set_name("document::DrawingContainer: element colours");
     hit_text.set_name("document::DrawingContainer: hit text");
+    fonts.set_name("document::DrawingContainer: font state");
 }
+
+DrawingContainer::~DrawingContainer() { release_all_fonts(); }
 
 void DrawingContainer::reduce_paint() {
     paint_reduced = 1;
@@ -436,6 +439,9 @@ const vireolay::DocumentContainerOps DrawingContainer::kOps = [] {
     ops.allow_declaration = [](void* self, std::string_view name,
                                const std::vector<vireolay::ComponentValue>& value) {
         return drawing(self).filter_declaration(name, value);
+    };
+    ops.create_font = [](void* self, const vireolay::FontDescription& d) {
+        return drawing(self).create_font(d);
     };
     ops.default_font_name = default_font_family;
     ops.viewport = [](const void* self) { return drawing(self).viewport_rect(); };

@@ -8,6 +8,7 @@
 // never painted.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,6 +18,12 @@
 #include "vireolay/document/container.h"
 #include "widget/document/borrow.h"
 #include "widget/document/display_list.h"
+#include "widget/document/fonts.h"
+#include "widget/remote/remote.h"
+
+namespace vireolay {
+struct Document;
+}
 
 namespace document {
 
@@ -71,6 +78,8 @@ public:
 class DrawingContainer {
 public:
     DrawingContainer();
+    // Tells the client that every cached font is unused.
+    ~DrawingContainer();
     DrawingContainer(const DrawingContainer&) = delete;
     DrawingContainer& operator=(const DrawingContainer&) = delete;
 
@@ -86,7 +95,11 @@ public:
     // Set around a layer-building pass whose drawing is not wanted.
     uint8_t drawing_suppressed = 0;
 
+    // The way to the client; without one every font request fails.
+    std::shared_ptr<remote::Remote> remote;
+
     BorrowCell<DisplayState> display;
+    BorrowCell<FontState> fonts;
     BorrowCell<ImageRegistry> images;
     // Elements whose opacity survives paint-reduced mode.
     BorrowCell<std::set<uint32_t>> kept_opacity;
@@ -106,6 +119,16 @@ public:
     bool filter_declaration(std::string_view name,
                             const std::vector<vireolay::ComponentValue>& value) const;
     vireolay::ImageSize image_size(std::string_view url) const;
+
+    // Fonts. A failed request gives handle 0 with zero metrics.
+    vireolay::FontEntry create_font(const vireolay::FontDescription& description);
+    // Takes the document out of `document` and drops it with the handles of
+    // its font table; the fonts stay cached.
+    void release_document_fonts(std::unique_ptr<vireolay::Document>& document);
+    void release_font_handles(const std::vector<uint64_t>& handles);
+    // Releases every cached font to the client (message 70 each).
+    void release_all_fonts();
+    size_t live_font_handles() const;
 
     // Display records.
     void push_record(DisplayRecord record);
@@ -138,6 +161,9 @@ public:
     void set_hit_text(std::string_view text);
 
 private:
+    void evict_fonts(FontState& state);
+    // Sends the record's font back to the client and drops the record.
+    void forget_font_record(FontState& state, uint64_t font_key);
     // Appends a PushClip and keeps its copy on the clip stack.
     void open_clip(DisplayRecord clip);
     void draw_placeholder_icon(const vireolay::BackgroundPaint& layer, const Rect& clip);
