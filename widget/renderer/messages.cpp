@@ -114,6 +114,29 @@ std::optional<std::vector<int64_t>> compositor_batch_ids(const JsonValue::Array&
 
 bool Renderer::channel_failed() const { return channel && channel->failed(); }
 
+events::LayoutView Renderer::layout_view() {
+    events::LayoutView view;
+    view.context = this;
+    view.image_size = [](void* context, std::string_view source) -> std::optional<shadow::DecodedImage> {
+        Renderer& r = *static_cast<Renderer*>(context);
+        if (!r.services_->image_size) return std::nullopt;
+        return r.services_->image_size(r, source);
+    };
+    view.box_size = [](void* context, int64_t node_id) -> std::optional<events::Size> {
+        Renderer& r = *static_cast<Renderer*>(context);
+        if (!r.services_->box_size) return std::nullopt;
+        return r.services_->box_size(r, node_id);
+    };
+    view.take_queued_messages = [](void* context) {
+        return std::exchange(static_cast<Renderer*>(context)->pending_reports, {});
+    };
+    return view;
+}
+
+void Renderer::report_resizes(glue::Outgoing& out) {
+    events::report_resizes_and_violations(events, shadow, layout_view(), out.messages);
+}
+
 bool Renderer::has_pending_work() {
     if (shadow.frozen() || paint_limited || shadow.stopped()) return false;
     if (step_owed() || !queued_events.empty()) return true;
@@ -255,7 +278,7 @@ bool Renderer::handle_ops(const JsonValue& message, glue::Outgoing& out, bool wa
     shadow.clear_layout_dirty();
     shadow.apply_batch(batch, tree_services_, out.messages);
     sync_canvas_list();
-    if (services_->dispatch_batch_events) services_->dispatch_batch_events(*this, out);
+    events::report_image_loads(events, shadow, layout_view(), out.messages);
     bool decided = false;
     if (!fast) {
         track_promotions(batch, now_seconds());
@@ -392,7 +415,7 @@ glue::Outgoing Renderer::handle_message(const JsonValue& message) {
             settle_size_change(out);
         }
     }
-    if (reports && services_->report_resizes) services_->report_resizes(*this, out);
+    if (reports) report_resizes(out);
     check_name_limit(names_at_start, bytes_at_start);
     apply_flag_rule(was_frozen, was_limited);
     send_updates(out, std::nullopt);

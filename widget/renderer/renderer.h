@@ -162,8 +162,10 @@ struct Services {
     std::function<void(Renderer&, const json::JsonValue& message, double offset_ms)> apply_anim_commands;
     std::function<void(Renderer&)> parse_animation_properties;
     // Events and reports.
-    std::function<void(Renderer&, glue::Outgoing&)> dispatch_batch_events;
-    std::function<void(Renderer&, glue::Outgoing&)> report_resizes;
+    // The union of the node's boxes in the layout, none when it has none.
+    std::function<std::optional<events::Size>(Renderer&, int64_t node_id)> box_size;
+    // The image registry's entry for a source, loading it when it is new.
+    std::function<std::optional<shadow::DecodedImage>(Renderer&, std::string_view source)> image_size;
     std::function<void(Renderer&, const json::JsonValue& message)> apply_gesture_settings;
     std::function<void(Renderer&, glue::Outgoing&)> run_viewport_query;
     std::function<json::JsonValue(Renderer&, const json::JsonValue& query)> answer_query;
@@ -291,6 +293,10 @@ public:
 
 private:
     bool channel_failed() const;
+    events::LayoutView layout_view();
+    // The resize entries of observed nodes, the waiting reports and the
+    // violation texts, in that order.
+    void report_resizes(glue::Outgoing& out);
     std::optional<json::JsonValue> viewport_change();
     // The "ops" message; false when the batch was refused before it was
     // applied (the epilogue's reports are skipped then).

@@ -14,7 +14,6 @@ struct Calls {
     int full_builds = 0;
     std::vector<bool> incremental;
     int ua_rebuilds = 0;
-    int resize_reports = 0;
     int sends = 0;
     int layer_builds = 0;
     int notes = 0;
@@ -42,7 +41,6 @@ struct RendererFixture : ::testing::Test {
             calls.incremental.push_back(incremental);
         };
         services->rebuild_ua_sheet = [this](Renderer&) { ++calls.ua_rebuilds; };
-        services->report_resizes = [this](Renderer&, glue::Outgoing&) { ++calls.resize_reports; };
         services->send_updates = [this](Renderer&, glue::Outgoing&, const std::optional<glue::ClaimAnswer>&) {
             ++calls.sends;
         };
@@ -74,6 +72,13 @@ struct RendererFixture : ::testing::Test {
         // Open reports the first size.
         glue::Outgoing first;
         r->report_viewport(first);
+    }
+
+    // A waiting report that the epilogue hands on.
+    void mark() {
+        json::JsonValue m = json::JsonValue::make_object();
+        m.insert_str("type", "mark");
+        r->pending_reports.push_back(std::move(m));
     }
 
     glue::Outgoing send(std::string_view text) {

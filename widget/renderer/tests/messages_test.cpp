@@ -23,7 +23,6 @@ TEST_F(Messages, AnEmptyBatchLaysOutOnlyWhenAStepIsOwed) {
     EXPECT_TRUE(out.messages.empty());
     EXPECT_EQ(calls.full_builds, 0);
     EXPECT_EQ(calls.sends, 1);
-    EXPECT_EQ(calls.resize_reports, 1);
 
     r->set_step_owed(true);
     r->content_height = 80;  // what the layout will find
@@ -37,16 +36,17 @@ TEST_F(Messages, AnEmptyBatchLaysOutOnlyWhenAStepIsOwed) {
 }
 
 TEST_F(Messages, ABatchPastTheCapIsDroppedWithOneViolation) {
+    mark();
     glue::Outgoing out = send(null_batch(200001));
     EXPECT_EQ(texts(out), "{\"type\":\"violation\",\"detail\":\"ops limit: 200001 operations in one batch\"}\n");
     EXPECT_FALSE(r->shadow.layout_dirty());
     EXPECT_FALSE(r->step_owed());
     // The early exit skips the reports but still sends.
-    EXPECT_EQ(calls.resize_reports, 0);
+    EXPECT_EQ(r->pending_reports.size(), 1u);
     EXPECT_EQ(calls.sends, 1);
 
     out = send(null_batch(200000));
-    EXPECT_TRUE(out.messages.empty());
+    EXPECT_EQ(texts(out), "{\"type\":\"mark\"}\n");
     EXPECT_TRUE(r->shadow.layout_dirty());
     // More than 999 operations never lay out at once.
     EXPECT_TRUE(r->step_owed());
@@ -85,9 +85,10 @@ TEST_F(Messages, SmallBatchesLayOutAtOnceUnlessBusyAndIdle) {
 
 TEST_F(Messages, IgnoredBatchesWhenStoppedOrPaintLimited) {
     r->paint_limited = true;
-    send(null_batch(3));
+    mark();
+    EXPECT_TRUE(send(null_batch(3)).messages.empty());
     EXPECT_FALSE(r->shadow.layout_dirty());
-    EXPECT_EQ(calls.resize_reports, 0);
+    EXPECT_EQ(r->pending_reports.size(), 1u);
     EXPECT_EQ(calls.sends, 1);
 }
 
@@ -313,22 +314,27 @@ TEST_F(Messages, SurfaceLimits) {
 }
 
 TEST_F(Messages, ASizeChangeKeepsOnlyTheNewestSizeReport) {
-    json::JsonValue old_size = json::JsonValue::make_object();
-    old_size.insert_str("type", "size");
-    r->pending_reports.push_back(std::move(old_size));
-    json::JsonValue other = json::JsonValue::make_object();
-    other.insert_str("type", "limit");
-    r->pending_reports.push_back(std::move(other));
-    // Nothing of the size changes: the waiting reports stay.
-    send(R"({"type":"surface","surface":"profile","viewportHeight":100})");
-    EXPECT_EQ(r->pending_reports.size(), 2u);
+    auto wait = [this](std::string_view type, double height) {
+        json::JsonValue m = json::JsonValue::make_object();
+        m.insert_str("type", type);
+        m.insert_f64("height", height);
+        r->pending_reports.push_back(std::move(m));
+    };
+    // Nothing of the size changes: the waiting size report goes out.
+    wait("size", 1);
+    glue::Outgoing out = send(R"({"type":"surface","surface":"profile","viewportHeight":100})");
+    EXPECT_EQ(texts(out), "{\"type\":\"size\",\"height\":1}\n");
+    EXPECT_EQ(calls.incremental, std::vector<bool>{false});
+    EXPECT_EQ(calls.ua_rebuilds, 1);
+
+    wait("size", 2);
+    wait("limit", 3);
     r->content_height = 320;
-    glue::Outgoing out = send(R"({"type":"surface","surface":"profile","viewportHeight":200})");
-    EXPECT_EQ(texts(out), "{\"type\":\"size\",\"width\":0,\"height\":320,\"innerWidth\":0,\"innerHeight\":50,\"dpr\":1}\n");
-    ASSERT_EQ(r->pending_reports.size(), 1u);
-    EXPECT_EQ(testing::to_text(r->pending_reports[0]), "{\"type\":\"limit\"}");
-    EXPECT_EQ(calls.incremental, (std::vector<bool>{false, false}));
-    EXPECT_EQ(calls.ua_rebuilds, 2);
+    out = send(R"({"type":"surface","surface":"profile","viewportHeight":200})");
+    EXPECT_EQ(texts(out),
+              "{\"type\":\"size\",\"width\":0,\"height\":320,\"innerWidth\":0,\"innerHeight\":50,\"dpr\":1}\n"
+              "{\"type\":\"limit\",\"height\":3}\n");
+    EXPECT_TRUE(r->pending_reports.empty());
 
     // The same surface again changes nothing.
     send(R"({"type":"surface","surface":"profile","viewportHeight":200})");
@@ -371,9 +377,9 @@ TEST_F(Messages, UnknownAndMalformedMessagesOnlyRunTheEpilogue) {
                            R"({"type":"opsopsopsopsopsops"})", R"("ops")"};
     for (const char* text : cases) {
         SetUp();
+        mark();
         glue::Outgoing out = send(text);
-        EXPECT_TRUE(out.messages.empty()) << text;
-        EXPECT_EQ(calls.resize_reports, 1) << text;
+        EXPECT_EQ(texts(out), "{\"type\":\"mark\"}\n") << text;
         EXPECT_EQ(calls.sends, 1) << text;
         EXPECT_EQ(calls.full_builds, 0) << text;
         EXPECT_EQ(r->step_depth, 0) << text;
@@ -392,6 +398,54 @@ TEST_F(Messages, AFailedChannelMakesTheHandlerANoOp) {
     EXPECT_TRUE(send(R"({"type":"ops","ops":[{"op":"el","id":3,"tag":"p"}]})").messages.empty());
     EXPECT_FALSE(r->shadow.contains(3));
     EXPECT_EQ(calls.sends, 1);
+}
+
+TEST_F(Messages, TheEpilogueReportsResizesWaitingReportsAndViolations) {
+    services->box_size = [](Renderer&, int64_t id) -> std::optional<events::Size> {
+        if (id == 5) return events::Size{40, 20};
+        return std::nullopt;
+    };
+    r->events.observe(5);
+    mark();
+    // A step that stops the widget inside the message.
+    services->full_build = [](Renderer& rr, bool) {
+        rr.shadow.stop_fatal("too big", "Layout limit exceeded", rr.tree_services());
+    };
+    glue::Outgoing out = send(null_batch(1));
+    EXPECT_EQ(texts(out),
+              "{\"type\":\"mark\"}\n"
+              "{\"type\":\"violation\",\"detail\":\"too big\"}\n");
+    // Frozen: resize entries wait; the stop owes a step.
+    services->full_build = nullptr;
+    out = send(R"({"type":"ops","ops":[]})");
+    EXPECT_TRUE(out.messages.empty());
+    out = send(R"({"type":"anim"})");
+    EXPECT_TRUE(out.messages.empty());
+}
+
+TEST_F(Messages, ObservedNodesReportTheirNewSize) {
+    services->box_size = [](Renderer&, int64_t id) -> std::optional<events::Size> {
+        if (id == 5) return events::Size{40, 20};
+        return std::nullopt;
+    };
+    r->events.observe(5);
+    glue::Outgoing out = send(R"({"type":"listen","types":[]})");
+    EXPECT_EQ(texts(out), "{\"type\":\"resize\",\"entries\":[{\"id\":5,\"width\":40,\"height\":20}]}\n");
+    EXPECT_TRUE(send(R"({"type":"listen","types":[]})").messages.empty());
+}
+
+TEST_F(Messages, ImagesOfABatchRaiseTheirEvents) {
+    services->image_size = [](Renderer&, std::string_view source) -> std::optional<shadow::DecodedImage> {
+        if (source == "data:ok") return shadow::DecodedImage{3, 16, 8};
+        return std::nullopt;
+    };
+    glue::Outgoing out = send(R"({"type":"ops","ops":[{"op":"el","id":2,"tag":"img"},
+        {"op":"attr","id":2,"name":"src","value":"data:ok"},{"op":"el","id":3,"tag":"img"},
+        {"op":"attr","id":3,"name":"src","value":"data:bad"}]})");
+    const std::string all = texts(out);
+    EXPECT_NE(all.find("\"load\""), std::string::npos) << all;
+    EXPECT_NE(all.find("\"naturalWidth\":16"), std::string::npos) << all;
+    EXPECT_NE(all.find("\"error\""), std::string::npos) << all;
 }
 
 }  // namespace
