@@ -96,22 +96,32 @@ Size svg_ancestor_size(const Document& document, const PatchOptions& options, El
   return {};
 }
 
+}  // namespace
+
+std::optional<PathBuilder> shape_path(const Document& document, const PatchOptions& options, ElementId element) {
+  const Size size = svg_ancestor_size(document, options, element);
+  PathBuilder path;
+  const std::string tag = lower_tag(document, options, element);
+  build_geometry(document, element, tag, size.width, size.height,
+                 std::sqrt((size.width * size.width + size.height * size.height) * 0.5f), path);
+  if (path.verbs.empty()) return std::nullopt;
+  return path;
+}
+
+namespace {
+
 // The matrix of the element's computed transform list about its origin.
-Affine2D css_transform(const SvgWalkState& state, ElementId element) {
-  const Document& document = *state.document;
-  const PatchOptions& options = *state.options;
+Affine2D css_transform(const Document& document, const PatchOptions& options, ElementId element,
+                       const Rect& viewport) {
   const Element& e = document.at(element);
-  Rect box = state.viewport;
+  Rect box = viewport;
   bool from_geometry = false;
   if (e.style.transform_box_fill) {
-    const Size size = svg_ancestor_size(document, options, element);
-    PathBuilder path;
-    const std::string tag = lower_tag(document, options, element);
-    build_geometry(document, element, tag, size.width, size.height,
-                   std::sqrt((size.width * size.width + size.height * size.height) * 0.5f), path);
-    if (const std::optional<Rect> bounds = points_bounds(path.points); bounds && !path.verbs.empty()) {
-      box = *bounds;
-      from_geometry = true;
+    if (const std::optional<PathBuilder> path = shape_path(document, options, element)) {
+      if (const std::optional<Rect> bounds = points_bounds(path->points)) {
+        box = *bounds;
+        from_geometry = true;
+      }
     }
   }
   Point origin = from_geometry ? Point{box.x, box.y} : Point{0, 0};
@@ -175,6 +185,15 @@ void walk_children(SvgWalkState& state, ElementId element, int32_t visibility, i
 
 }  // namespace
 
+Affine2D element_transform(const Document& document, const PatchOptions& options, ElementId element,
+                           const Rect& viewport) {
+  const Element& e = document.at(element);
+  if (declares(e, "transform")) return css_transform(document, options, element, viewport);
+  if (!is_element_box(e.kind)) return {};
+  if (const auto it = e.attributes.find("transform"); it != e.attributes.end()) return parse_transform(it->second);
+  return {};
+}
+
 TransformGroup svg_layer(float opacity, const Affine2D& m) {
   TransformGroup layer;
   layer.opacity = opacity;
@@ -217,12 +236,7 @@ SvgPrepared prepare_element(SvgWalkState& state, ElementId element, int32_t inhe
       opacity *= std::isnan(v) ? 1.0f : std::max(std::min(v, 1.0f), 0.0f);
     }
   }
-  Affine2D m;
-  if (declares(e, "transform")) {
-    m = css_transform(state, element);
-  } else if (has_attributes) {
-    if (const auto it = e.attributes.find("transform"); it != e.attributes.end()) m = parse_transform(it->second);
-  }
+  const Affine2D m = element_transform(document, *state.options, element, state.viewport);
   if (opacity < 1 || m != Affine2D{}) {
     push_layer(state, svg_layer(opacity, m));
     out.pushed = 1;

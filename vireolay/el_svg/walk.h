@@ -5,6 +5,7 @@
 // text through the document container.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -99,6 +100,18 @@ struct SvgPrepared {
 // The group every SVG transform and opacity is pushed as: no element, the
 // bounds of the whole plane.
 TransformGroup svg_layer(float opacity, const Affine2D& matrix);
+
+// The geometry of a basic shape or path element, its lengths against the
+// nearest svg ancestor's viewBox (else its width and height attributes);
+// none for other tags and for a shape without geometry.
+std::optional<PathBuilder> shape_path(const Document& document, const PatchOptions& options, ElementId element);
+
+// The element's own transform: its CSS transform list about its origin
+// (percentages against its shape's bounds under transform-box fill-box,
+// else against `viewport`) when it declares one, else its transform
+// attribute; the identity when it has neither.
+Affine2D element_transform(const Document& document, const PatchOptions& options, ElementId element,
+                           const Rect& viewport);
 
 // Decides whether and how an element is drawn and pushes its opacity and
 // transform; `inherited` is the visibility value of its parent.
