@@ -5,6 +5,7 @@
 // the eighteen caps of RemoteCaps. The channel keeps the first thing that
 // went wrong and refuses everything after it.
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -43,6 +44,22 @@ struct RemoteCaps {
     uint32_t max_delta_base_bytes = 262144;
 };
 static_assert(sizeof(RemoteCaps) == 18 * sizeof(uint32_t));
+
+// A frame's record block cut into runs for the delta plan: the block's
+// head, then one run per display record. `offsets` holds k + 1 entries for
+// k runs; `hash_index` (kept for the previous frame only) pairs each run's
+// FNV-1a hash with its run index, sorted by hash and then index.
+struct RunHash {
+    uint64_t hash = 0;
+    uint32_t run = 0;
+    auto operator<=>(const RunHash&) const = default;
+};
+struct FrameRuns {
+    uint64_t frame_id = 0;
+    Bytes bytes;
+    std::vector<uint32_t> offsets;
+    std::vector<RunHash> hash_index;
+};
 
 // What carries the bytes to the client.
 class RemoteTransport {
@@ -183,7 +200,10 @@ public:
         explicit Guard(RemoteChannel& channel) : channel_(channel), hold_(channel.lock_) {}
         bool failed() const { return !channel_.error_.empty(); }
         const RemoteCaps& caps() const { return channel_.caps_; }
-        std::optional<Bytes>& delta_base() { return channel_.delta_base_; }
+        std::optional<FrameRuns>& delta_base() { return channel_.delta_base_; }
+        // Sends a built one-way message, or fails the channel when it is
+        // past max_message_bytes.
+        void send(Bytes bytes) { channel_.send_locked(std::move(bytes)); }
         void fail_with(std::string_view text) { channel_.fail_locked(text); }
         const std::string& error() const { return channel_.error_; }
 
@@ -232,7 +252,7 @@ private:
                                            bool italic, bool no_text, std::string_view features);
 
     platform::Lock lock_;
-    std::optional<Bytes> delta_base_;
+    std::optional<FrameRuns> delta_base_;
     RemoteCaps caps_;
     std::shared_ptr<RemoteTransport> transport_;
     std::string error_;

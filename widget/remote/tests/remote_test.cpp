@@ -179,12 +179,12 @@ TEST_F(ChannelFixture, FirstErrorIsKeptAndFailedChannelSendsNothing) {
 TEST_F(ChannelFixture, FailureDropsTheDeltaBase) {
     {
         RemoteChannel::Guard guard(*channel);
-        guard.delta_base() = Bytes("base");
+        guard.delta_base() = FrameRuns{1, Bytes("base"), {0, 4}, {}};
     }
     channel->fail_with("x");
     RemoteChannel::Guard guard(*channel);
     EXPECT_FALSE(guard.delta_base());
-    guard.delta_base() = Bytes("again");
+    guard.delta_base() = FrameRuns{2, Bytes("again"), {0, 5}, {}};
     guard.fail_with("y");
     EXPECT_FALSE(guard.delta_base());
     EXPECT_EQ(guard.error(), "x");
