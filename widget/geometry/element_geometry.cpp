@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "vireolay/base/invariant.h"
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/el_svg/el_svg.h"
 #include "vireolay/el_svg/walk.h"
@@ -86,7 +87,105 @@ ElementRect box_rect(const Document& document, const LayoutContext& context, Ele
   return r;
 }
 
+std::string tag_of(const Document& document, const LayoutContext& context, ElementId element) {
+  if (context.options == nullptr || context.options->names == nullptr) return {};
+  return html::ascii_lower(Document::tag_name(document, *context.options->names, element));
+}
+
+const RenderItem& live_item(const Document& document, RenderItemId id) {
+  if (!render_arena::is_live(document.render, id)) invariant_failed("element geometry: a live render item");
+  return render_arena::get(document.render, id);
+}
+
+// The content-box corner of a box summed over its containing boxes, up to
+// and including a fixed box.
+std::array<double, 2> document_position(const Document& document, RenderItemId id) {
+  std::array<double, 2> p{0, 0};
+  for (std::optional<RenderItemId> at = id; at && render_arena::is_live(document.render, *at);) {
+    const RenderItem& item = render_arena::get(document.render, *at);
+    p[0] += static_cast<double>(item.pos.x);
+    p[1] += static_cast<double>(item.pos.y);
+    if (document.at(item.element).style.position == position_value::kFixed) break;
+    at = item.parent;
+  }
+  return p;
+}
+
 }  // namespace
+
+OffsetMetrics offset_metrics(const Document& document, const LayoutContext& context, RenderItemId id) {
+  const RenderItem& item = live_item(document, id);
+  std::array<double, 2> p = document_position(document, id);
+  p[0] -= static_cast<double>(item.padding.left + item.border.left);
+  p[1] -= static_cast<double>(item.padding.top + item.border.top);
+  const ElementStyle& style = document.at(item.element).style;
+  const std::string tag = tag_of(document, context, item.element);
+  OffsetMetrics out;
+  if (style.position == position_value::kFixed || tag == "body" || tag == "html") {
+    out.left = p[0];
+    out.top = p[1];
+    return out;
+  }
+  std::optional<RenderItemId> found;
+  bool qualified = false;
+  for (std::optional<RenderItemId> at = item.parent; at && render_arena::is_live(document.render, *at);
+       at = render_arena::get(document.render, *at).parent) {
+    const ElementId element = render_arena::get(document.render, *at).element;
+    const ElementStyle& s = document.at(element).style;
+    const std::string t = tag_of(document, context, element);
+    qualified = s.position != position_value::kStatic || !s.transforms.empty() ||
+                (s.contain & (contain_bits::kLayout | contain_bits::kPaint)) != 0 ||
+                (style.position == position_value::kStatic && (t == "table" || t == "td" || t == "th"));
+    if (qualified || t == "body") {
+      found = *at;
+      break;
+    }
+  }
+  if (found) {
+    const RenderItem& parent = render_arena::get(document.render, *found);
+    if (document.at(parent.element).attributes.contains("data-mwid")) out.parent = parent.element;
+    if (qualified) {
+      const std::array<double, 2> q = document_position(document, *found);
+      p[0] -= q[0] - static_cast<double>(parent.padding.left);
+      p[1] -= q[1] - static_cast<double>(parent.padding.top);
+    }
+  }
+  out.left = std::round(p[0]);
+  out.top = std::round(p[1]);
+  return out;
+}
+
+void scroll_extent(const Document& document, const LayoutContext& context, RenderItemId id, float& right,
+                   float& bottom, bool margins) {
+  const RenderItem& item = live_item(document, id);
+  for (const RenderItemId child_id : item.children) {
+    const RenderItem& child = live_item(document, child_id);
+    const ElementStyle& s = document.at(child.element).style;
+    if (s.display == 0) continue;
+    const ElementRect r = element_rect(document, context, child.element);
+    float r_edge = r.x + r.width;
+    float b_edge = r.y + r.height;
+    if (margins && (s.position == position_value::kStatic || s.position == position_value::kRelative)) {
+      r_edge += child.margin.right;
+      b_edge += child.margin.bottom;
+    }
+    right = std::max(right, r_edge);
+    bottom = std::max(bottom, b_edge);
+    if (s.overflow == overflow_value::kVisible) scroll_extent(document, context, child_id, right, bottom, false);
+  }
+}
+
+std::optional<ElementId> nearest_node_element(const Document& document, const LayoutContext& context,
+                                              std::optional<ElementId> element, ElementRect* rect) {
+  for (std::optional<ElementId> at = element; at; at = document.at(*at).parent) {
+    const Element& e = document.at(*at);
+    if (static_cast<uint8_t>(e.kind) >= static_cast<uint8_t>(ElementKind::Script)) continue;
+    if (!e.attributes.contains("data-mwid")) continue;
+    if (rect != nullptr) *rect = element_rect(document, context, *at);
+    return *at;
+  }
+  return std::nullopt;
+}
 
 std::vector<ElementRect> fragment_rects(const Document& document, const LayoutContext& context, ElementId element) {
   std::vector<ElementRect> out;

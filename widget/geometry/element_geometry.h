@@ -35,6 +35,14 @@ struct BoxModel {
   float height = 0;
 };
 
+// offsetLeft and offsetTop of a box and its offset parent, the element
+// whose "data-mwid" attribute names it to the scripts (none without one).
+struct OffsetMetrics {
+  double left = 0;
+  double top = 0;
+  std::optional<ElementId> parent;
+};
+
 // The element's rectangle. An element with a live box gets the union of
 // its fragments or its border box; an element inside an svg root without a
 // box of its own gets its shape or text bounds mapped through its own and
@@ -58,5 +66,24 @@ BoxModel box_model(const Document& document, const LayoutContext& context, Eleme
 // The effective pointer-events value: the nearest declaration that is not
 // empty, "unset" or "inherit"; "initial" and no declaration give "auto".
 std::string pointer_events(const Document& document, vireolay::StringTable& names, ElementId element);
+
+// offsetLeft and offsetTop of a live box: its border-box corner, measured
+// from the padding edge of its offset parent (the nearest positioned,
+// transformed or contained box; for a static box also a table or cell)
+// and rounded, halves away from zero; a fixed box, the body and the root
+// are not rounded and have no offset parent.
+OffsetMetrics offset_metrics(const Document& document, const LayoutContext& context, vireolay::RenderItemId item);
+
+// Raises `right` and `bottom` to the far edges of the box's descendants
+// that are displayed, entering those with visible overflow; with
+// `margins` (an element that clips its overflow) static and relative
+// children add their right and bottom margins.
+void scroll_extent(const Document& document, const LayoutContext& context, vireolay::RenderItemId item, float& right,
+                   float& bottom, bool margins);
+
+// The nearest element, from `element` upward, that carries "data-mwid";
+// when `rect` is given, that element's rectangle is written to it.
+std::optional<ElementId> nearest_node_element(const Document& document, const LayoutContext& context,
+                                              std::optional<ElementId> element, ElementRect* rect = nullptr);
 
 }  // namespace geometry

@@ -189,5 +189,73 @@ TEST_F(GeometryTest, PointerEventsInheritsThroughTheChain) {
   }
 }
 
+TEST_F(GeometryTest, OffsetMetricsAgainstTheOffsetParent) {
+  const Document d = laid_out(
+      "<div id=rel data-mwid=7 style='position:relative;left:3px;margin-left:10px;padding:4px;border:2px solid'>"
+      "<div id=child style='margin-left:5.4px;height:10px'></div>"
+      "<div id=abs style='position:absolute;left:1.5px;top:2.5px;width:5px;height:5px'></div></div>"
+      "<table style='border-spacing:0'><tr><td id=cell style='padding:6px'><div id=in_cell style='height:5px'>"
+      "</div></td></tr></table>"
+      "<div id=fixed style='position:fixed;left:2.25px;top:3.5px;width:5px;height:5px'></div>"
+      "<div id=plain style='margin-left:7px;height:5px'></div>");
+  const auto metrics = [&](std::string_view id) { return offset_metrics(d, context, item_of(d, id)); };
+
+  const OffsetMetrics child = metrics("child");
+  EXPECT_EQ(child.left, 9);  // 4 padding + 5.4 margin, rounded
+  EXPECT_EQ(child.top, 4);
+  EXPECT_EQ(child.parent, by_id(d, "rel"));
+
+  const OffsetMetrics abs = metrics("abs");
+  EXPECT_EQ(abs.left, 2);  // 1.5 and 2.5 from the padding edge, halves away from zero
+  EXPECT_EQ(abs.top, 3);
+
+  const OffsetMetrics in_cell = metrics("in_cell");
+  EXPECT_EQ(in_cell.left, 6);
+  EXPECT_EQ(in_cell.top, 6);
+  EXPECT_FALSE(in_cell.parent.has_value());  // the cell has no node id
+
+  const OffsetMetrics fixed = metrics("fixed");
+  EXPECT_DOUBLE_EQ(fixed.left, 2.25);
+  EXPECT_DOUBLE_EQ(fixed.top, 3.5);
+  EXPECT_FALSE(fixed.parent.has_value());
+
+  // A plain body ends the search without counting as an offset parent.
+  const OffsetMetrics plain = metrics("plain");
+  EXPECT_EQ(plain.left, 7);
+  EXPECT_FALSE(plain.parent.has_value());
+}
+
+TEST_F(GeometryTest, ScrollExtentReachesVisibleDescendants) {
+  const Document d = laid_out(
+      "<div id=box style='overflow:hidden;width:50px;height:50px'>"
+      "<div style='width:80px;height:20px;margin-bottom:15px'>"
+      "<div style='position:relative;left:100px;width:10px;height:10px'></div></div>"
+      "<div style='overflow:hidden;width:20px;height:10px'><div style='width:300px;height:400px'></div></div>"
+      "<div style='display:none;width:900px'></div></div>");
+  const vireolay::RenderItemId box = item_of(d, "box");
+  float right = 0, bottom = 0;
+  scroll_extent(d, context, box, right, bottom, true);
+  // The relative grandchild reaches 110; the clipped subtree stays at its own 20 x 10.
+  EXPECT_FLOAT_EQ(right, 110);
+  EXPECT_FLOAT_EQ(bottom, 20 + 15 + 10 + 0);
+  right = 0;
+  bottom = 0;
+  scroll_extent(d, context, box, right, bottom, false);
+  EXPECT_FLOAT_EQ(bottom, 45);
+  right = 500;
+  scroll_extent(d, context, box, right, bottom, false);
+  EXPECT_FLOAT_EQ(right, 500);
+}
+
+TEST_F(GeometryTest, NearestNodeElementWalksUp) {
+  const Document d = laid_out(
+      "<div id=outer data-mwid=12 style='height:10px'><p id=inner>text</p></div><div id=none></div>");
+  ElementRect rect{1, 1, 1, 1};
+  EXPECT_EQ(nearest_node_element(d, context, by_id(d, "inner"), &rect), by_id(d, "outer"));
+  expect_rect(rect, 0, 0, rect.width, 10);
+  EXPECT_EQ(nearest_node_element(d, context, by_id(d, "none")), std::nullopt);
+  EXPECT_EQ(nearest_node_element(d, context, std::nullopt), std::nullopt);
+}
+
 }  // namespace
 }  // namespace geometry
