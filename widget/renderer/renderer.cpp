@@ -35,6 +35,46 @@ Renderer::Renderer(glue::RendererSetup setup, std::shared_ptr<const Services> se
     channel = std::move(setup.channel);
     tree_services_.context = this;
     tree_services_.clear_pending_events = &clear_pending_of;
+    tree_services_.canvas_create = [](void* context, int64_t node_id, int32_t width, int32_t height,
+                                      shadow::DrawingRecords& records) {
+        return canvas::create_tree_canvas(static_cast<Renderer*>(context)->shadow, node_id, width, height,
+                                          records);
+    };
+    tree_services_.canvas_resize = [](void*, shadow::CanvasState& canvas, int32_t width, int32_t height,
+                                      int64_t pixels_left, shadow::DrawingRecords& records) {
+        canvas::resize_tree_canvas(canvas, width, height, pixels_left, records);
+    };
+    tree_services_.canvas_run = &Renderer::run_canvas;
+    tree_services_.send_records = [](void* context, shadow::DrawingRecords records) {
+        Renderer& r = *static_cast<Renderer*>(context);
+        if (r.services_->send_canvas_records) r.services_->send_canvas_records(r, std::move(records));
+    };
+}
+
+void Renderer::run_canvas(void* context, shadow::ShadowTree& tree, shadow::CanvasState& canvas,
+                          const shadow::CanvasInUse& in_use, const json::JsonValue& commands,
+                          shadow::DrawingRecords& records, std::vector<std::string>&) {
+    Renderer& r = *static_cast<Renderer*>(context);
+    shadow::ImageService images;
+    images.context = &r;
+    images.decode = [](void* self, std::string_view source) -> std::optional<shadow::DecodedImage> {
+        Renderer& rr = *static_cast<Renderer*>(self);
+        if (!rr.services_->image_size) return std::nullopt;
+        return rr.services_->image_size(rr, source);
+    };
+    canvas::FontServices fonts;
+    fonts.self = &r;
+    if (r.services_->canvas_font)
+        fonts.font = [](void* self, std::string_view text) {
+            Renderer& rr = *static_cast<Renderer*>(self);
+            return rr.services_->canvas_font(rr, text);
+        };
+    if (r.services_->canvas_text_width)
+        fonts.text_width = [](void* self, uint32_t font, std::string_view text) {
+            Renderer& rr = *static_cast<Renderer*>(self);
+            return rr.services_->canvas_text_width(rr, font, text);
+        };
+    canvas::run_tree_canvas(tree, canvas, in_use, commands, records, images, fonts);
 }
 
 double Renderer::now_ms() const { return clock ? clock() : process_clock_ms(); }

@@ -25,6 +25,7 @@
 
 #include "helper/glue/glue.h"
 #include "sandbox/json/json.h"
+#include "widget/canvas/shadow_canvas.h"
 #include "widget/events/events.h"
 #include "widget/shadow/shadow_tree.h"
 
@@ -149,6 +150,11 @@ struct Services {
     std::function<void(Renderer&, double width, double ratio)> set_viewport;
     // Charges the main-thread time of an outermost timed section (seconds).
     std::function<void(Renderer&, double elapsed)> charge_main_thread;
+    // The records of canvas operations, for the client (one per operation).
+    std::function<void(Renderer&, shadow::DrawingRecords records)> send_canvas_records;
+    // Canvas text: the font of a font text and a text's width in it.
+    std::function<canvas::FontInfo(Renderer&, std::string_view font_text)> canvas_font;
+    std::function<float(Renderer&, uint32_t font_id, std::string_view text)> canvas_text_width;
     // Layers, compositor and paint budgets.
     std::function<void(Renderer&, const json::JsonValue::Array& ops)> note_batch;
     std::function<void(Renderer&, double now_seconds)> build_layer_tree;
@@ -305,6 +311,10 @@ private:
     void handle_query(const json::JsonValue& message, glue::Outgoing& out);
     void handle_surface(const json::JsonValue& message, glue::Outgoing& out);
     void apply_flag_rule(bool was_frozen, bool was_limited);
+
+    static void run_canvas(void* context, shadow::ShadowTree& tree, shadow::CanvasState& canvas,
+                           const shadow::CanvasInUse& in_use, const json::JsonValue& commands,
+                           shadow::DrawingRecords& records, std::vector<std::string>& violations);
 
     std::shared_ptr<const Services> services_;
     shadow::RendererServices tree_services_;

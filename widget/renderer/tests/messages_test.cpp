@@ -448,5 +448,24 @@ TEST_F(Messages, ImagesOfABatchRaiseTheirEvents) {
     EXPECT_NE(all.find("\"error\""), std::string::npos) << all;
 }
 
+TEST_F(Messages, CanvasesOfABatchAreListedInNodeOrder) {
+    std::vector<std::pair<uint32_t, int32_t>> sent;  // (canvas id, width) per handed-on record
+    services->send_canvas_records = [&](Renderer&, shadow::DrawingRecords records) {
+        for (auto& record : records) {
+            auto* c = dynamic_cast<canvas::CanvasRecords*>(record.get());
+            ASSERT_NE(c, nullptr);
+            sent.emplace_back(c->canvas_id, c->width);
+        }
+    };
+    send(R"({"type":"ops","ops":[{"op":"el","id":9,"tag":"canvas"},{"op":"canvas","id":9},
+             {"op":"el","id":4,"tag":"canvas","attrs":[["width","20"],["height","10"]]},{"op":"canvas","id":4}]})");
+    EXPECT_EQ(r->canvas_list, (std::vector<CanvasEntry>{{4, 20, 10}, {9, 300, 150}}));
+    EXPECT_EQ(sent, (std::vector<std::pair<uint32_t, int32_t>>{{9, 300}, {4, 20}}));
+    send(R"({"type":"ops","ops":[{"op":"attr","id":4,"name":"width","value":"64"}]})");
+    EXPECT_EQ(r->canvas_list.front(), (CanvasEntry{4, 64, 10}));
+    send(R"({"type":"ops","ops":[{"op":"rm","id":9}]})");
+    EXPECT_EQ(r->canvas_list, (std::vector<CanvasEntry>{{4, 64, 10}}));
+}
+
 }  // namespace
 }  // namespace renderer
