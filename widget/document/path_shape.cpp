@@ -122,28 +122,6 @@ DashPattern border_dash_pattern(float length, float w, bool dotted, bool closed)
     return p;
 }
 
-std::string roman_numeral(int32_t value, bool upper) {
-    if (value < 1 || value > 3999) return std::to_string(value);
-    struct Row {
-        int32_t number;
-        const char* upper;
-        const char* lower;
-    };
-    static constexpr Row kRows[] = {
-        {1000, "M", "m"}, {900, "CM", "cm"}, {500, "D", "d"}, {400, "CD", "cd"}, {100, "C", "c"},
-        {90, "XC", "xc"}, {50, "L", "l"},    {40, "XL", "xl"}, {10, "X", "x"},   {9, "IX", "ix"},
-        {5, "V", "v"},    {4, "IV", "iv"},   {1, "I", "i"},
-    };
-    std::string out;
-    for (const Row& row : kRows) {
-        while (value >= row.number) {
-            out += upper ? row.upper : row.lower;
-            value -= row.number;
-        }
-    }
-    return out;
-}
-
 std::optional<int32_t> parse_decimal_prefix(std::string_view text, size_t& position) {
     size_t at = position;
     auto is_space = [](char c) { return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' '; };

@@ -40,5 +40,20 @@ TEST(NumCvtTest, AlphaOfTheLargestIndexStaysBijective) {
   EXPECT_EQ(num_cvt::to_alpha(-2147483647 - 1, num_cvt::lower_latin()), "-2147483648");
 }
 
+TEST(NumCvtTest, RomanNumeralsFromOneToThreeThousandNineHundredNinetyNine) {
+  const struct {
+    int32_t value;
+    bool upper;
+    const char* text;
+  } cases[] = {
+      {1994, true, "MCMXCIV"}, {1994, false, "mcmxciv"}, {1, true, "I"}, {3999, true, "MMMCMXCIX"},
+      {4, false, "iv"},        {0, true, "0"},           {4000, true, "4000"}, {-5, false, "-5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(num_cvt::to_roman(c.value, c.upper ? num_cvt::upper_roman() : num_cvt::lower_roman()), c.text)
+        << c.value;
+  }
+}
+
 }  // namespace
 }  // namespace vireolay

@@ -101,20 +101,6 @@ const DashCase kDashCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, BorderDash, ::testing::ValuesIn(kDashCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RomanNumeral, WritesOneToThreeThousandNineHundredNinetyNine) {
-    const struct {
-        int32_t value;
-        bool upper;
-        const char* text;
-    } cases[] = {
-        {1994, true, "MCMXCIV"}, {1994, false, "mcmxciv"}, {1, true, "I"}, {3999, true, "MMMCMXCIX"},
-        {4, false, "iv"},        {0, true, "0"},           {4000, true, "4000"}, {-5, false, "-5"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(document::roman_numeral(c.value, c.upper), c.text) << c.value;
-    }
-}
-
 TEST(DecimalPrefix, ReadsSignAndDigitsAfterWhiteSpace) {
     const struct {
         std::string_view text;
