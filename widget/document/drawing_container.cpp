@@ -104,6 +104,8 @@ DrawingContainer::DrawingContainer() {
     element_colors.set_name("document::DrawingContainer: element colours");
     hit_text.set_name("document::DrawingContainer: hit text");
     fonts.set_name("document::DrawingContainer: font state");
+    text_runs.set_name("document::DrawingContainer: text runs");
+    pending_texts.set_name("document::DrawingContainer: pending texts");
 }
 
 DrawingContainer::~DrawingContainer() { release_all_fonts(); }
@@ -445,6 +447,19 @@ const vireolay::DocumentContainerOps DrawingContainer::kOps = [] {
     };
     ops.default_font_name = default_font_family;
     ops.viewport = [](const void* self) { return drawing(self).viewport_rect(); };
+    // Measuring fills the width caches: the container behind the table is
+    // never const.
+    ops.text_width = [](const void* self, std::string_view text, uint64_t font) {
+        return const_cast<DrawingContainer&>(drawing(self)).text_width(text, font);
+    };
+    ops.create_text_run = [](void* self, std::string_view text, uint64_t font) {
+        return drawing(self).create_text_run(text, font);
+    };
+    ops.text_run_width = [](void* self, uint64_t run) { return drawing(self).text_run_width(run); };
+    ops.text_run_break = [](void* self, uint64_t run, size_t start, float room) {
+        return drawing(self).text_run_break(run, start, room);
+    };
+    ops.release_text_run = [](void* self, uint64_t run) { drawing(self).delete_text_run(run); };
     ops.image_size = [](const void* self, std::string_view url, std::string_view) {
         return drawing(self).image_size(url);
     };

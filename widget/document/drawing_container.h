@@ -19,6 +19,7 @@
 #include "widget/document/borrow.h"
 #include "widget/document/display_list.h"
 #include "widget/document/fonts.h"
+#include "widget/document/text_measure.h"
 #include "widget/remote/remote.h"
 
 namespace vireolay {
@@ -100,6 +101,11 @@ public:
 
     BorrowCell<DisplayState> display;
     BorrowCell<FontState> fonts;
+    BorrowCell<TextRunTable> text_runs;
+    // Filled by layout driving with the texts of this layout run that may
+    // break inside a word; the first run measurement that misses the cache
+    // measures them all in one batch.
+    BorrowCell<std::vector<PendingText>> pending_texts;
     BorrowCell<ImageRegistry> images;
     // Elements whose opacity survives paint-reduced mode.
     BorrowCell<std::set<uint32_t>> kept_opacity;
@@ -129,6 +135,13 @@ public:
     // Releases every cached font to the client (message 70 each).
     void release_all_fonts();
     size_t live_font_handles() const;
+
+    // Text measurement. Handle 0 and released handles measure 0.
+    float text_width(std::string_view text, uint64_t font);
+    uint64_t create_text_run(std::string_view text, uint64_t font);
+    float text_run_width(uint64_t run);
+    size_t text_run_break(uint64_t run, size_t start, float available);
+    void delete_text_run(uint64_t run);
 
     // Display records.
     void push_record(DisplayRecord record);
@@ -162,6 +175,9 @@ public:
 
 private:
     void evict_fonts(FontState& state);
+    // The width of bytes a..b of the run (up to a NUL); with `prefetch`, a
+    // miss first measures every character of the pending texts in one batch.
+    float segment_width(const TextRun& run, size_t a, size_t b, bool prefetch);
     // Sends the record's font back to the client and drops the record.
     void forget_font_record(FontState& state, uint64_t font_key);
     // Appends a PushClip and keeps its copy on the clip stack.

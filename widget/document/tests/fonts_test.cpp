@@ -10,92 +10,10 @@
 
 #include "vireolay/document/document.h"
 #include "widget/document/drawing_container.h"
+#include "widget/document/tests/scripted_client.h"
 
 namespace document {
 namespace {
-
-uint32_t read_u32(std::string_view b, size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + size_t(i)]);
-    return v;
-}
-void put_u32(std::string& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
-}
-
-// The client end of the channel: answers font requests with fresh ids (or
-// with `answer_id` when set) and the scripted metrics, and keeps the
-// released ids of message 70.
-class ScriptedClient : public remote::RemoteTransport {
-public:
-    struct Request {
-        std::string family;
-        float size;
-        uint32_t weight;
-        bool italic;
-        std::string features;
-    };
-    std::vector<Request> font_requests;
-    std::vector<uint32_t> released;
-    remote::FontFaceMetrics metrics{10, 4, 12, 0, 6, 9, 3};
-    std::optional<uint32_t> answer_id;
-    bool silent = false;
-    uint32_t next_id = 100;
-
-    void send(remote::Bytes bytes) override {
-        if (bytes.size() == 6 && uint8_t(bytes[0]) == 70) released.push_back(read_u32(bytes, 2));
-    }
-    std::optional<remote::Bytes> request(remote::Bytes b) override {
-        if (uint8_t(b[0]) != 96) return std::nullopt;
-        Request r;
-        size_t at = 3;
-        const uint32_t family_size = read_u32(b, at);
-        r.family = b.substr(at + 4, family_size);
-        at += 4 + family_size;
-        r.size = std::bit_cast<float>(read_u32(b, at));
-        r.weight = read_u32(b, at + 4);
-        r.italic = b[at + 8] != 0;
-        at += 9;
-        r.features = b.substr(at + 4, read_u32(b, at));
-        font_requests.push_back(r);
-        if (silent) return std::nullopt;
-        std::string answer;
-        answer.push_back(char(32));
-        answer.push_back(char(1));
-        put_u32(answer, answer_id ? *answer_id : next_id++);
-        put_u32(answer, 30);
-        answer.push_back(char(4));
-        answer.push_back(char(1));
-        for (float f : {metrics.ascent, metrics.descent, metrics.line_height, metrics.x_height,
-                        metrics.zero_width, metrics.em_ascent, metrics.em_descent}) {
-            put_u32(answer, std::bit_cast<uint32_t>(f));
-        }
-        return answer;
-    }
-};
-
-vireolay::FontDescription described(std::string family, float size = 16) {
-    vireolay::FontDescription d;
-    d.family = std::move(family);
-    d.size = size;
-    return d;
-}
-
-// A container whose channel ends at a scripted client.
-struct Fonts {
-    std::shared_ptr<ScriptedClient> client = std::make_shared<ScriptedClient>();
-    std::shared_ptr<remote::RemoteChannel> channel =
-        std::make_shared<remote::RemoteChannel>(remote::RemoteCaps{}, client);
-    std::unique_ptr<DrawingContainer> container = [this] {
-        auto c = std::make_unique<DrawingContainer>();
-        c->remote = channel;
-        return c;
-    }();
-    vireolay::FontEntry create(const vireolay::FontDescription& d) {
-        return container->handle().ops->create_font(container->handle().self, d);
-    }
-};
-struct FontsFixture : Fonts, ::testing::Test {};
 
 TEST_F(FontsFixture, MetricsFollowTheClientAnswer) {
     vireolay::FontDescription d = described("Inter", 15);
