@@ -466,6 +466,13 @@ const vireolay::DocumentContainerOps DrawingContainer::kOps = [] {
     ops.transform_text = [](void*, std::string& text, uint32_t transform) {
         apply_text_transform(text, transform);
     };
+    ops.paint_text = [](void* self, SurfaceHandle, std::string_view text, uint64_t font, WebColor color,
+                        float x, float y, float width, float height) {
+        drawing(self).paint_text(text, font, color, Rect{x, y, width, height});
+    };
+    ops.paint_list_marker = [](void* self, SurfaceHandle, const vireolay::ListMarker& marker) {
+        drawing(self).paint_list_marker(marker);
+    };
     ops.draw_background_image = [](void* self, SurfaceHandle, const BackgroundPaint& layer,
                                    std::string_view url, std::string_view) {
         drawing(self).draw_background_image(layer, url);

@@ -143,6 +143,11 @@ public:
     size_t text_run_break(uint64_t run, size_t start, float available);
     void delete_text_run(uint64_t run);
 
+    // Text and list markers; nothing for a handle that is not live (shape
+    // markers need none).
+    void paint_text(std::string_view text, uint64_t font, vireolay::WebColor color, const Rect& box);
+    void paint_list_marker(const vireolay::ListMarker& marker);
+
     // Display records.
     void push_record(DisplayRecord record);
     std::vector<DisplayRecord> take_list() { return display.borrow_mut()->take_list(); }

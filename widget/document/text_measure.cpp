@@ -81,18 +81,32 @@ void clear_widths(FontState& state, FontRecord& record) {
     record.widths.clear();
 }
 
+// Calls `start(offset)` at every code point that begins a spacing
+// character, the first included.
+template <typename OnStart>
+void walk_spacing_characters(std::string_view text, OnStart start) {
+    bool after_joiner = false;
+    for (size_t at = 0; at < text.size();) {
+        const CodePoint cp = loose_code_point(text, at);
+        if (at == 0 || !(after_joiner || continues_for_spacing(cp.value))) start(at);
+        after_joiner = cp.value == kJoiner;
+        at += cp.size;
+    }
+}
+
 }  // namespace
 
 uint32_t spacing_characters(std::string_view text) {
     uint32_t count = 0;
-    bool after_joiner = false;
-    for (size_t at = 0; at < text.size();) {
-        const CodePoint cp = loose_code_point(text, at);
-        if (at == 0 || !(after_joiner || continues_for_spacing(cp.value))) ++count;
-        after_joiner = cp.value == kJoiner;
-        at += cp.size;
-    }
+    walk_spacing_characters(text, [&](size_t) { ++count; });
     return count;
+}
+
+std::vector<uint32_t> spacing_boundaries(std::string_view text) {
+    std::vector<uint32_t> cuts;
+    walk_spacing_characters(text, [&](size_t at) { cuts.push_back(static_cast<uint32_t>(at)); });
+    cuts.push_back(static_cast<uint32_t>(text.size()));
+    return cuts;
 }
 
 uint32_t word_spaces(std::string_view text) {

@@ -25,6 +25,8 @@ inline constexpr uint32_t kCachedTextBytes = 1048576;
 // combining marks, variation selectors, skin tones, tag characters and
 // joined sequences kept with the character before them.
 uint32_t spacing_characters(std::string_view text);
+// The offsets where those characters start, and the text's length.
+std::vector<uint32_t> spacing_boundaries(std::string_view text);
 // The spaces (0x20 and the no-break space) that word spacing widens.
 uint32_t word_spaces(std::string_view text);
 // Character boundaries, ascending from 0 to the text's length: every byte

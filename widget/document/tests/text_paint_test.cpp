@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "widget/document/drawing_container.h"
+#include "widget/document/tests/scripted_client.h"
+
+namespace document {
+namespace {
+
+using Edges = std::array<float, 4>;
+Edges edges(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+// Client widths: one per byte, 3 for 'W' and 'm'. Metrics: ascent 10,
+// descent 4.
+struct PaintFixture : FontsFixture {
+    uint64_t font_with(float letters, float words, uint32_t lines = 0, float size = 16,
+                       vireolay::WebColor decoration = vireolay::WebColor::current()) {
+        vireolay::FontDescription d = described("Inter", size);
+        d.letter_spacing = letters;
+        d.word_spacing = words;
+        d.decoration_line = lines;
+        d.decoration_color = decoration;
+        return create(d).font;
+    }
+    std::vector<DisplayRecord> paint(std::string_view text, uint64_t font, Rect box = {10, 20, 0, 18}) {
+        container->handle().ops->paint_text(container->handle().self, {}, text, font,
+                                            vireolay::WebColor::rgba(1, 2, 3, 4), box.x, box.y,
+                                            box.width, box.height);
+        return container->take_list();
+    }
+    std::vector<DisplayRecord> marker(uint32_t style, int32_t ordinal, uint64_t font) {
+        vireolay::ListMarker m;
+        m.box = {4, 6, 8, 10};
+        m.font = font;
+        m.list_style = style;
+        m.ordinal = ordinal;
+        m.color = vireolay::WebColor::rgba(9, 8, 7, 255);
+        container->handle().ops->paint_list_marker(container->handle().self, {}, m);
+        return container->take_list();
+    }
+};
+
+TEST_F(PaintFixture, PlainTextIsOneRecordOnTheBaseline) {
+    const std::vector<DisplayRecord> list = paint(std::string_view("mW\0tail", 7), font_with(0, 0));
+    ASSERT_EQ(list.size(), 1u);
+    const DisplayRecord& r = list[0];
+    EXPECT_EQ(r.kind, DisplayRecordKind::Text);
+    EXPECT_EQ(r.text, "mW");  // stops at the NUL
+    EXPECT_EQ(edges(r.rect), (Edges{10, 20, 6, 18}));  // measured when the box has no width
+    EXPECT_EQ(r.value0, 10.0f);
+    EXPECT_EQ(r.value1, 20 + 18 - 4.0f);
+    EXPECT_EQ(r.font, 100u);
+    EXPECT_EQ(r.color, (Rgba{1, 2, 3, 4}));
+
+    EXPECT_EQ(paint("abc", font_with(0, 0), {0, 0, 50, 10})[0].rect.width, 50.0f);
+}
+
+TEST_F(PaintFixture, NothingIsDrawnWithoutAHandleTextOrDrawing) {
+    EXPECT_TRUE(paint("abc", 0).empty());
+    EXPECT_TRUE(paint("", font_with(0, 0, 1)).empty());
+    container->drawing_suppressed = 1;
+    EXPECT_TRUE(paint("abc", font_with(0, 0, 1)).empty());
+    EXPECT_TRUE(marker(2, 1, 0).empty());
+}
+
+TEST_F(PaintFixture, LetterSpacingPlacesEachCharacter) {
+    const std::vector<DisplayRecord> list = paint("mae\xCC\x81", font_with(1, 0));
+    ASSERT_EQ(list.size(), 3u);
+    const float pens[] = {10, 10 + 3 + 1, 10 + 3 + 1 + 1 + 1};
+    const char* texts[] = {"m", "a", "e\xCC\x81"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(list[i].value0, pens[i]) << i;
+        EXPECT_EQ(list[i].rect.x, pens[i]) << i;
+        EXPECT_EQ(list[i].text, texts[i]) << i;
+    }
+    EXPECT_EQ(list[2].rect.width, 3 + 1.0f);
+}
+
+TEST_F(PaintFixture, WordSpacingSkipsTheSpacesButAdvancesByThem) {
+    const std::vector<DisplayRecord> list = paint("m a\xC2\xA0" "bb", font_with(0, 5));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].text, "m");
+    EXPECT_EQ(list[1].text, "a");
+    EXPECT_EQ(list[1].value0, 10 + 3 + (1 + 5.0f));
+    EXPECT_EQ(list[2].text, "bb");
+    EXPECT_EQ(list[2].value0, 10 + 3 + 6 + 1 + (2 + 5.0f));
+    // Without a space the text stays whole.
+    EXPECT_EQ(paint("ab\tc", font_with(0, 5)).size(), 1u);
+}
+
+TEST_F(PaintFixture, DecorationLinesFollowTheText) {
+    const uint64_t font = font_with(0, 0, 1 | 2 | 4, 28, vireolay::WebColor::rgba(200, 0, 0));
+    const std::vector<DisplayRecord> list = paint("abcd", font, {10, 20, 40, 18});
+    ASSERT_EQ(list.size(), 4u);
+    const float baseline = 34;
+    const float t = 2;  // 28 / 14
+    const float ys[] = {baseline + 1.4f, baseline - 3 - t * 0.5f, 20};  // under, through, over
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(list[i].kind, DisplayRecordKind::FillRect) << i;
+        EXPECT_FLOAT_EQ(list[i].rect.y, ys[i - 1]) << i;
+        EXPECT_EQ(list[i].rect.x, 10.0f) << i;
+        EXPECT_EQ(list[i].rect.width, 40.0f) << i;
+        EXPECT_EQ(list[i].rect.height, t) << i;
+        EXPECT_EQ(list[i].color, (Rgba{200, 0, 0, 255})) << i;
+    }
+}
+
+TEST_F(PaintFixture, DecorationOfAnUnsizedBoxIsMeasuredAgainWithoutSpacing) {
+    client->metrics.descent = 2;
+    const uint64_t font = font_with(2, 0, 1, 7);
+    paint("ab", font);  // caches "ab"
+    client->measured.clear();
+    const std::vector<DisplayRecord> list = paint("ab", font);
+    ASSERT_EQ(list.size(), 3u);
+    const DisplayRecord& line = list[2];
+    EXPECT_EQ(client->measured, (std::vector<std::string>{"ab"}));
+    EXPECT_EQ(line.rect.width, 2.0f);        // the client's width, no spacing
+    EXPECT_EQ(line.rect.height, 1.0f);       // 7 / 14 raised to 1
+    EXPECT_EQ(line.rect.y, 38 - 2 + 1.0f);   // 0.7 raised to 1
+    EXPECT_EQ(line.color, (Rgba{1, 2, 3, 4}));  // current colour: the text's
+}
+
+TEST_F(PaintFixture, MarkerTexts) {
+    const uint64_t font = font_with(0, 0);
+    const struct {
+        uint32_t style;
+        int32_t ordinal;
+        const char* text;
+    } cases[] = {
+        {16, 28, "ab."},  {16, 0, "0."},     {18, 1, "a."},    {20, 27, "AA."},   {21, -2, "-2."},
+        {9, 7, "07."},    {9, -3, "0-3."},   {9, 10, "10."},   {19, 14, "xiv."},  {22, 4000, "4000."},
+        {22, 1994, "MCMXCIV."}, {8, -12, "-12."}, {17, 2, "2."}, {6, 3, "3."},  {13, 5, "5."},
+    };
+    for (const auto& c : cases) {
+        const std::vector<DisplayRecord> list = marker(c.style, c.ordinal, font);
+        ASSERT_EQ(list.size(), 1u) << c.style;
+        EXPECT_EQ(list[0].kind, DisplayRecordKind::Text);
+        EXPECT_EQ(list[0].text, c.text) << c.style << " " << c.ordinal;
+        EXPECT_EQ(edges(list[0].rect), (Edges{4, 6, 8, 10}));
+        EXPECT_EQ(list[0].value0, 4.0f);
+        EXPECT_EQ(list[0].value1, 6 + 10 - 4.0f);
+        EXPECT_EQ(list[0].font, 100u);
+        EXPECT_EQ(list[0].color, (Rgba{9, 8, 7, 255}));
+    }
+    EXPECT_TRUE(marker(8, 3, 0).empty());
+}
+
+TEST_F(PaintFixture, ShapeMarkersNeedNoFont) {
+    const uint64_t font = font_with(0, 0);
+    EXPECT_TRUE(marker(0, 1, font).empty());
+    const struct {
+        uint32_t style;
+        DisplayRecordKind kind;
+        float line_width;
+    } cases[] = {
+        {1, DisplayRecordKind::StrokeEllipse, 1},
+        {2, DisplayRecordKind::FillEllipse, 0},
+        {3, DisplayRecordKind::FillRect, 0},
+    };
+    for (const auto& c : cases) {
+        const std::vector<DisplayRecord> list = marker(c.style, 1, 0);
+        ASSERT_EQ(list.size(), 1u) << c.style;
+        EXPECT_EQ(list[0].kind, c.kind) << c.style;
+        EXPECT_EQ(edges(list[0].rect), (Edges{4, 6, 8, 10})) << c.style;
+        EXPECT_EQ(list[0].color, (Rgba{9, 8, 7, 255})) << c.style;
+        EXPECT_EQ(list[0].line_width, c.line_width) << c.style;
+    }
+}
+
+TEST_F(PaintFixture, DisclosureMarkersAreFilledTriangles) {
+    // s = 24, cx = 4 + 7.2, cy = 11.
+    const struct {
+        uint32_t style;
+        std::vector<float> points;
+    } cases[] = {
+        {4, {11.2f - 6, 11 - 4.8f, 11.2f + 6, 11 - 4.8f, 11.2f, 11 + 6}},
+        {5, {11.2f - 4.8f, 11 - 6, 11.2f + 6, 11, 11.2f - 4.8f, 11 + 6}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<DisplayRecord> list = marker(c.style, 1, 0);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].kind, DisplayRecordKind::Shape);
+        EXPECT_EQ(edges(list[0].rect), (Edges{4, 6, 8, 10}));
+        ASSERT_TRUE(list[0].shape);
+        const PathShape& shape = *list[0].shape;
+        EXPECT_EQ(shape.verbs, (std::vector<uint8_t>{path_verb::kMove, path_verb::kLine, path_verb::kLine,
+                                                     path_verb::kClose}));
+        ASSERT_EQ(shape.points.size(), 6u);
+        for (size_t i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(shape.points[i], c.points[i]) << c.style << " " << i;
+        EXPECT_EQ(shape.fill, 1);
+        EXPECT_EQ(shape.stroke, 0);
+        EXPECT_EQ(shape.fill_color, (Rgba{9, 8, 7, 255}));
+    }
+}
+
+}  // namespace
+}  // namespace document

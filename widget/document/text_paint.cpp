@@ -1,0 +1,182 @@
+// Text and list markers as display records: text records placed piece by
+// piece when spacing applies, decoration lines as filled rectangles, and
+// marker shapes and numbered marker texts.
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "vireolay/paint/num_cvt.h"
+#include "widget/document/drawing_container.h"
+#include "widget/document/text_measure.h"
+
+namespace document {
+
+namespace {
+
+bool is_space_piece(std::string_view piece) { return piece == " " || piece == "\xC2\xA0"; }
+
+// Words and spaces: every maximal run without a space, and each space.
+std::vector<uint32_t> word_boundaries(std::string_view text) {
+    std::vector<uint32_t> cuts{0};
+    for (size_t at = 0; at < text.size();) {
+        const size_t space = text[at] == ' ' ? 1
+                             : (static_cast<uint8_t>(text[at]) == 0xC2 && at + 1 < text.size() &&
+                                static_cast<uint8_t>(text[at + 1]) == 0xA0)
+                                 ? 2
+                                 : 0;
+        if (space != 0) {
+            if (cuts.back() != at) cuts.push_back(static_cast<uint32_t>(at));
+            at += space;
+            cuts.push_back(static_cast<uint32_t>(at));
+        } else {
+            ++at;
+        }
+    }
+    if (cuts.back() != text.size()) cuts.push_back(static_cast<uint32_t>(text.size()));
+    return cuts;
+}
+
+std::string marker_text(uint32_t style, int32_t n) {
+    namespace nc = vireolay::num_cvt;
+    std::string text;
+    switch (style) {
+        case 16:
+        case 18: text = nc::to_alpha(n, nc::lower_latin()); break;
+        case 20:
+        case 21: text = nc::to_alpha(n, nc::upper_latin()); break;
+        case 19: text = nc::to_roman(n, nc::lower_roman()); break;
+        case 22: text = nc::to_roman(n, nc::upper_roman()); break;
+        case 9: text = (n < 10 ? "0" : "") + std::to_string(n); break;
+        default: text = std::to_string(n); break;
+    }
+    text += '.';
+    return text;
+}
+
+}  // namespace
+
+void DrawingContainer::paint_text(std::string_view text, uint64_t font, vireolay::WebColor color,
+                                  const Rect& box) {
+    if (drawing_suppressed != 0) return;
+    FontHandleEntry e;
+    {
+        auto state = fonts.borrow();
+        const FontHandleEntry* entry = state->handle(font);
+        if (entry == nullptr) return;
+        e = *entry;
+    }
+    text = text.substr(0, text.find('\0'));
+    if (text.empty()) return;
+    auto measure = [&](std::string_view piece) {
+        auto state = fonts.borrow_mut();
+        return measure_entry(*state, remote.get(), e, piece);
+    };
+    const float width = box.width > 0 ? box.width : measure(text);
+    const float baseline = box.y + box.height - e.metrics.descent;
+    DisplayRecord base(DisplayRecordKind::Text);
+    base.rect = {box.x, box.y, width, box.height};
+    base.color = rgba_of(color);
+    base.font = e.client_font;
+    base.value0 = box.x;
+    base.value1 = baseline;
+
+    std::vector<uint32_t> cuts;
+    if (e.letter_spacing != 0) cuts = spacing_boundaries(text);
+    else if (e.word_spacing != 0 && word_spaces(text) != 0) cuts = word_boundaries(text);
+    if (cuts.empty()) {
+        base.text = std::string(text);
+        push_record(std::move(base));
+    } else {
+        float pen = box.x;
+        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+            const std::string_view piece = text.substr(cuts[i], cuts[i + 1] - cuts[i]);
+            const float advance = measure(piece);
+            if (!is_space_piece(piece)) {
+                DisplayRecord record = base;
+                record.rect.x = pen;
+                record.rect.width = advance;
+                record.value0 = pen;
+                record.text = std::string(piece);
+                push_record(std::move(record));
+            }
+            pen += advance;
+        }
+    }
+
+    if (e.decoration_lines == 0) return;
+    const float thickness = std::max(e.size / 14, 1.0f);
+    float length = width;
+    if (!(box.width > 0)) length = remote ? remote->measure_text(e.client_font, text) : 0.0f;
+    const Rgba line_color = rgba_of(e.decoration_color.kind == 0 ? e.decoration_color : color);
+    auto line = [&](float y) {
+        DisplayRecord record(DisplayRecordKind::FillRect);
+        record.rect = {box.x, y, length, thickness};
+        record.color = line_color;
+        push_record(std::move(record));
+    };
+    if (e.decoration_lines & 1) line(baseline + std::max(e.metrics.descent * 0.35f, 1.0f));
+    if (e.decoration_lines & 4) line(baseline - e.metrics.ascent * 0.3f - thickness * 0.5f);
+    if (e.decoration_lines & 2) line(box.y);
+}
+
+void DrawingContainer::paint_list_marker(const vireolay::ListMarker& marker) {
+    if (drawing_suppressed != 0) return;
+    const Rect& box = marker.box;
+    const Rgba color = rgba_of(marker.color);
+    auto shape_marker = [&](DisplayRecordKind kind) {
+        DisplayRecord record(kind);
+        record.rect = box;
+        record.color = color;
+        if (kind == DisplayRecordKind::StrokeEllipse) record.line_width = 1.0f;
+        push_record(std::move(record));
+    };
+    switch (marker.list_style) {
+        case 0: return;
+        case 1: return shape_marker(DisplayRecordKind::StrokeEllipse);
+        case 2: return shape_marker(DisplayRecordKind::FillEllipse);
+        case 3: return shape_marker(DisplayRecordKind::FillRect);
+        case 4:
+        case 5: {
+            static constexpr std::array<float, 6> kOpen{-0.25f, -0.2f, 0.25f, -0.2f, 0.0f, 0.25f};
+            static constexpr std::array<float, 6> kClosed{-0.2f, -0.25f, 0.25f, 0.0f, -0.2f, 0.25f};
+            const std::array<float, 6>& unit = marker.list_style == 4 ? kOpen : kClosed;
+            const float s = box.width * 3;
+            const float cx = box.x + s * 0.3f;
+            const float cy = box.y + box.height * 0.5f;
+            std::array<float, 6> points{};
+            for (size_t i = 0; i < 6; i += 2) {
+                points[i] = cx + unit[i] * s;
+                points[i + 1] = cy + unit[i + 1] * s;
+            }
+            static constexpr std::array<uint8_t, 4> kVerbs{path_verb::kMove, path_verb::kLine,
+                                                           path_verb::kLine, path_verb::kClose};
+            PathShape triangle = PathShape::from_path(kVerbs, points);
+            triangle.fill = 1;
+            triangle.stroke = 0;
+            triangle.fill_color = color;
+            DisplayRecord record(DisplayRecordKind::Shape);
+            record.rect = box;
+            record.shape = std::make_shared<const PathShape>(std::move(triangle));
+            push_record(std::move(record));
+            return;
+        }
+        default: break;
+    }
+    FontHandleEntry e;
+    {
+        auto state = fonts.borrow();
+        const FontHandleEntry* entry = state->handle(marker.font);
+        if (entry == nullptr) return;
+        e = *entry;
+    }
+    DisplayRecord record(DisplayRecordKind::Text);
+    record.rect = box;
+    record.color = color;
+    record.font = e.client_font;
+    record.value0 = box.x;
+    record.value1 = box.y + box.height - e.metrics.descent;
+    record.text = marker_text(marker.list_style, marker.ordinal);
+    push_record(std::move(record));
+}
+
+}  // namespace document
