@@ -1,0 +1,127 @@
+#include "widget/renderer/document_patch.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "vireolay/patch/apply.h"
+#include "vireolay/patch/patch_state.h"
+
+namespace renderer {
+namespace {
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The length of a viewport unit at `at` (after its number), 0 when none.
+size_t viewport_unit_at(std::string_view text, size_t at) {
+    size_t i = at;
+    if (i < text.size() && (lower(text[i]) == 'd' || lower(text[i]) == 'l' || lower(text[i]) == 's')) ++i;
+    if (i >= text.size() || lower(text[i]) != 'v') return 0;
+    ++i;
+    size_t end = 0;
+    for (const std::string_view suffix : {"h", "w", "min", "max"}) {
+        if (text.size() - i < suffix.size()) continue;
+        bool same = true;
+        for (size_t k = 0; k < suffix.size(); ++k) same = same && lower(text[i + k]) == suffix[k];
+        if (same) {
+            end = i + suffix.size();
+            break;
+        }
+    }
+    if (end == 0) return 0;
+    if (end < text.size() && is_ascii_letter(text[end])) return 0;
+    return end - at;
+}
+
+}  // namespace
+
+bool uses_viewport_units(std::string_view text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        const char c = text[i];
+        if ((c >= '0' && c <= '9') || c == '.') {
+            if (viewport_unit_at(text, i + 1) != 0) return true;
+        }
+    }
+    return false;
+}
+
+void rebuild_node_map(DocumentState& state, vireolay::StringTable& names) {
+    state.node_map.clear();
+    if (state.load.loaded == 0 || state.document == nullptr) return;
+    state.node_map = build_node_map(*state.document, names);
+}
+
+bool patch_holes(DocumentState& state, const vireolay::PatchOptions& options, std::span<const AttributeEdit> edits,
+                 const std::function<void(vireolay::Document&, float width)>& run_layout) {
+    if (state.document == nullptr) return false;
+    vireolay::Document& document = *state.document;
+    document.layout_still_valid = 0;
+    if (document.parse_tree == nullptr || document.holes_usable == 0) return false;
+
+    // The holes of each element: an attribute hole under its element, a
+    // text hole under the parent of its first text node.
+    std::map<vireolay::ElementId, std::vector<uint32_t>> by_element;
+    for (uint32_t i = 0; i < document.holes.size(); ++i) {
+        const vireolay::Hole& hole = document.holes[i];
+        if (hole.is_text != 0) {
+            if (hole.text_elements.empty()) continue;
+            const std::optional<vireolay::ElementId> parent = document.at(hole.text_elements.front()).parent;
+            if (parent) by_element[*parent].push_back(i);
+        } else if (hole.element) {
+            by_element[*hole.element].push_back(i);
+        }
+    }
+
+    std::vector<uint8_t> taken(document.holes.size(), 0);
+    std::vector<vireolay::patch::HoleEdit> hole_edits;
+    for (const AttributeEdit& edit : edits) {
+        const auto node = state.node_map.find(edit.node);
+        if (node == state.node_map.end()) return false;
+        const auto holes = by_element.find(node->second);
+        if (holes == by_element.end()) return false;
+        std::optional<uint32_t> chosen;
+        for (const uint32_t index : holes->second) {
+            const vireolay::Hole& hole = document.holes[index];
+            const bool fits = edit.kind == 1 ? hole.is_text != 0 : hole.is_text == 0 && hole.attribute == edit.name;
+            if (fits) {
+                chosen = index;
+                break;
+            }
+        }
+        if (!chosen) return false;
+        const vireolay::Hole& hole = document.holes[*chosen];
+        if (edit.value.find('<') != std::string::npos) return false;
+        if (hole.is_text == 0 && hole.quote != 0 && edit.value.find(static_cast<char>(hole.quote)) != std::string::npos) {
+            return false;
+        }
+        if (taken[*chosen] != 0) return false;
+        taken[*chosen] = 1;
+        if (edit.value == hole.value) continue;
+        hole_edits.push_back({*chosen, edit.value});
+    }
+    std::stable_sort(hole_edits.begin(), hole_edits.end(),
+                     [](const auto& a, const auto& b) { return a.hole < b.hole; });
+
+    uint8_t applied = 0;
+    const int32_t result = vireolay::patch::apply_patch(document, options, hole_edits, applied);
+    vireolay::patch::release_patch_state(document);
+    if (result != vireolay::patch::kPatchApplied) return false;
+    state.load.patched = 1;
+    if (state.document == nullptr || state.document->layout_still_valid == 0) {
+        if (state.document != nullptr && run_layout) run_layout(*state.document, state.load.width);
+        ++state.load.load_count;
+    }
+    return true;
+}
+
+std::string layout_limit_text(uint64_t boxes) {
+    return "layout limit: more than " + std::to_string(boxes == 0 ? 0 : boxes - 1) + " boxes in one layout";
+}
+
+void report_layout_limit(shadow::ShadowTree& tree, shadow::RendererServices& services, uint64_t boxes) {
+    tree.stop_fatal(layout_limit_text(boxes), "Layout limit exceeded", services);
+}
+
+}  // namespace renderer

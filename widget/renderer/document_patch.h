@@ -1,0 +1,48 @@
+#pragma once
+// Keeping the layout document in step with the shadow document between full
+// loads: attribute and text edits spliced into the document's holes, the
+// node map, the viewport-unit scan and the layout-limit stop.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "vireolay/document/document.h"
+#include "widget/renderer/ua_sheet.h"
+#include "widget/shadow/shadow_tree.h"
+
+namespace renderer {
+
+struct AttributeEdit {
+    int64_t node = 0;
+    std::string name;
+    std::string value;
+    uint8_t kind = 0;  // 0 attribute value, 1 text content
+};
+
+// Whether the text uses a viewport-relative unit: a digit or "." followed by
+// "vh", "vw", "vmin" or "vmax", optionally with "d", "l" or "s" before the
+// "v", and no ASCII letter right after (ASCII case-insensitive).
+bool uses_viewport_units(std::string_view text);
+
+// Empties the node map and fills it again from the current document.
+void rebuild_node_map(DocumentState& state, vireolay::StringTable& names);
+
+// Applies the edits to the document's holes in place. False when the caller
+// must fall back to a full load: no document, a document without usable
+// holes, an unknown node, an edit without a hole, a value holding "<" (or
+// an attribute hole's quote), two edits of one hole, or a refused patch.
+// When the patch leaves the layout invalid, `run_layout` lays the document
+// out again with the stored width and the load count advances.
+bool patch_holes(DocumentState& state, const vireolay::PatchOptions& options, std::span<const AttributeEdit> edits,
+                 const std::function<void(vireolay::Document&, float width)>& run_layout);
+
+// "layout limit: more than N boxes in one layout" with N one less than the
+// box count.
+std::string layout_limit_text(uint64_t boxes);
+// Stops the widget with "Layout limit exceeded" (the first fatal stop wins).
+void report_layout_limit(shadow::ShadowTree& tree, shadow::RendererServices& services, uint64_t boxes);
+
+}  // namespace renderer
