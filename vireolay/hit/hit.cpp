@@ -149,7 +149,7 @@ bool untransform_point(const Document& d, RenderItemId id, HitPoint& p) {
   const ElementStyle& s = style_of(d, id);
   if (s.transforms.empty()) return true;
   const RenderItem& item = render_arena::get(d.render, id);
-  const AffineMatrix m = paint::transform_matrix(s, border_box_of(item));
+  const Affine2D m = paint::transform_matrix(s, border_box_of(item));
   const double det = static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c;
   if (std::fabs(det) < 1e-12) return false;
   const auto map = [&](float& x, float& y) {

@@ -23,7 +23,7 @@ LengthArg length_arg(const CssLength& l) {
 
 // The culling rectangle inside a transformed group: the outer one mapped
 // back through the matrix, widened by 1; none when it cannot be.
-std::optional<Rect> clip_through(const AffineMatrix& m, const Rect& c) {
+std::optional<Rect> clip_through(const Affine2D& m, const Rect& c) {
   const double det = static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c;
   if (!std::isfinite(det) || std::fabs(det) <= 1e-8) return std::nullopt;
   const double x0 = c.x - 1.0, y0 = c.y - 1.0, x1 = c.x + c.width + 1.0, y1 = c.y + c.height + 1.0;
@@ -77,12 +77,12 @@ void paint_filtered(void* context, void*) {
 
 }  // namespace
 
-AffineMatrix transform_matrix(const ElementStyle& s, const Rect& box) {
-  AffineMatrix m;
+Affine2D transform_matrix(const ElementStyle& s, const Rect& box) {
+  Affine2D m;
   if (s.transforms.empty()) return m;
   // m = m × f: each function applies before those written to its left.
   const auto multiply = [&m](float a, float b, float c, float d, float e, float f) {
-    const AffineMatrix o = m;
+    const Affine2D o = m;
     m.a = o.a * a + o.c * b;
     m.b = o.b * a + o.d * b;
     m.c = o.a * c + o.c * d;
@@ -175,7 +175,7 @@ void paint_effect_group(Document& d, const PaintContext& context, Point origin, 
       r = Rect{l, t, rr - l, bb - t};
     }
   }
-  AffineMatrix m;
+  Affine2D m;
   if (!s.transforms.empty()) m = transform_matrix(s, b);
   group.matrix = {m.a, m.b, m.c, m.d, m.e, m.f};
 
@@ -196,7 +196,7 @@ void paint_effect_group(Document& d, const PaintContext& context, Point origin, 
   if (clip_path) c.ops->push_clip_path(c.self, css_effects::basic_shape_path(basic_shape_of(s), b));
 
   std::optional<Rect> inner = clip;
-  if (!m.is_identity()) {
+  if (m != Affine2D{}) {
     inner.reset();
     if (clip && context.cull_through_transforms != 0 && filters.empty() && d.paint_state.cull_to_clip &&
         backdrop.empty()) {

@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "vireolay/base/affine.h"
 #include "vireolay/document/document.h"
 #include "vireolay/element_style/element_style.h"
 #include "vireolay/paint/draw.h"
@@ -18,18 +19,11 @@
 
 namespace vireolay {
 
-// The 2D affine matrix (a, b, c, d, e, f), mapping (x, y) to
-// (a x + c y + e, b x + d y + f).
-struct AffineMatrix {
-  float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-  bool is_identity() const { return a == 1 && b == 0 && c == 0 && d == 1 && e == 0 && f == 0; }
-};
-
 namespace paint {
 
 // The style's transform for the reference box, about its transform
 // origin; the identity without transform functions.
-AffineMatrix transform_matrix(const ElementStyle& style, const Rect& box);
+Affine2D transform_matrix(const ElementStyle& style, const Rect& box);
 
 // How far a filter list can paint outside its input: ceil(3 |sigma|) per
 // blur, ceil(3 |blur|) plus the larger offset per drop shadow.

@@ -150,7 +150,7 @@ FinishedBounds finish_painted_bounds(const Document& document, RenderItemId id, 
   out.after.unbounded = false;
   if (s.transforms.empty()) return out;
 
-  const AffineMatrix m = transform_matrix(s, item.border_box());
+  const Affine2D m = transform_matrix(s, item.border_box());
   const float xs[2] = {a.x0, a.x1};
   const float ys[2] = {a.y0, a.y1};
   float l = std::numeric_limits<float>::infinity(), t = l, r = -l, b = -l;

@@ -4,13 +4,9 @@
 
 #include <string_view>
 
-namespace vireolay {
+#include "vireolay/base/affine.h"
 
-// Maps (x, y) to (a·x + c·y + e, b·x + d·y + f).
-struct Affine2D {
-  float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-  friend bool operator==(const Affine2D&, const Affine2D&) = default;
-};
+namespace vireolay {
 
 namespace el_svg {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sandbox/json/json.h"
+#include "vireolay/base/affine.h"
 
 namespace css {
 
@@ -142,9 +143,7 @@ FontSpec parse_font(std::string_view text);
 FontSpec default_canvas_font();
 
 // 2D transforms: (x, y) maps to (a x + c y + e, b x + d y + f).
-struct Affine2D {
-    float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-};
+using Affine2D = vireolay::Affine2D;
 Affine2D multiply(const Affine2D& m, const Affine2D& n);  // n applied first
 
 // Lengths against the box's width and height.

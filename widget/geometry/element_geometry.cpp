@@ -264,8 +264,7 @@ ElementRect apply_box_transforms(const Document& document, const LayoutContext& 
     border.y -= item.padding.top + item.border.top;
     border.width += item.padding.left + item.padding.right + item.border.left + item.border.right;
     border.height += item.padding.top + item.padding.bottom + item.border.top + item.border.bottom;
-    const AffineMatrix t = paint::transform_matrix(e.style, border);
-    m = el_svg::concat(m, Affine2D{t.a, t.b, t.c, t.d, t.e, t.f});
+    m = el_svg::concat(m, paint::transform_matrix(e.style, border));
   }
   if (m == Affine2D{}) return rect;  // bit for bit
   return map_bounds(m, rect.x, rect.y, rect.x + rect.width, rect.y + rect.height);

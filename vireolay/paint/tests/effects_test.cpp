@@ -27,12 +27,12 @@ TransformFunction translate(CssLength x, CssLength y) {
 struct Mapped {
   float x, y;
 };
-Mapped map(const AffineMatrix& m, float x, float y) { return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f}; }
+Mapped map(const Affine2D& m, float x, float y) { return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f}; }
 
 TEST(TransformMatrix, RotatesAboutTheBoxCentre) {
   ElementStyle s;
   s.transforms = {function(TransformFunction::kRotate, 1.5707964f)};
-  const AffineMatrix m = paint::transform_matrix(s, {0, 0, 100, 50});
+  const Affine2D m = paint::transform_matrix(s, {0, 0, 100, 50});
   EXPECT_NEAR(m.a, 0, 1e-6);
   EXPECT_NEAR(m.b, 1, 1e-6);
   EXPECT_NEAR(m.c, -1, 1e-6);
@@ -47,7 +47,7 @@ TEST(TransformMatrix, RotatesAboutTheBoxCentre) {
 TEST(TransformMatrix, TranslationsResolvePercentagesOfTheBox) {
   ElementStyle s;
   s.transforms = {translate(percent_length(50), px_length(10))};
-  const AffineMatrix m = paint::transform_matrix(s, {0, 0, 200, 100});
+  const Affine2D m = paint::transform_matrix(s, {0, 0, 200, 100});
   EXPECT_FLOAT_EQ(m.e, 100);
   EXPECT_FLOAT_EQ(m.f, 10);
   // A huge percentage is clamped to 2^25.
@@ -65,13 +65,13 @@ TEST(TransformMatrix, FunctionsApplyRightToLeftAboutTheOrigin) {
   // About the origin (5, 5): (6, 5) is 1 to the right, scaled to 2, then moved 10.
   EXPECT_FLOAT_EQ(p.x, 17);
   EXPECT_FLOAT_EQ(p.y, 5);
-  EXPECT_TRUE(paint::transform_matrix(ElementStyle{}, {1, 2, 3, 4}).is_identity());
+  EXPECT_TRUE(paint::transform_matrix(ElementStyle{}, {1, 2, 3, 4}) == Affine2D{});
 }
 
 TEST(TransformMatrix, EveryKind) {
   struct Case {
     TransformFunction f;
-    AffineMatrix expected;
+    Affine2D expected;
   };
   TransformFunction matrix = function(TransformFunction::kMatrix, 1, 2);
   matrix.c = 3;
@@ -93,7 +93,7 @@ TEST(TransformMatrix, EveryKind) {
     s.transforms = {c.f};
     s.transform_origin_x = px_length(0);
     s.transform_origin_y = px_length(0);
-    const AffineMatrix m = paint::transform_matrix(s, {0, 0, 10, 10});
+    const Affine2D m = paint::transform_matrix(s, {0, 0, 10, 10});
     EXPECT_FLOAT_EQ(m.a, c.expected.a);
     EXPECT_FLOAT_EQ(m.b, c.expected.b);
     EXPECT_FLOAT_EQ(m.c, c.expected.c);
