@@ -5,8 +5,10 @@
 #include <optional>
 #include <vector>
 
+#include "vireolay/base/invariant.h"
 #include "vireolay/patch/apply.h"
 #include "vireolay/patch/patch_state.h"
+#include "vireolay/render_tree/render_tree.h"
 
 namespace renderer {
 namespace {
@@ -43,6 +45,52 @@ bool uses_viewport_units(std::string_view text) {
         if ((c >= '0' && c <= '9') || c == '.') {
             if (viewport_unit_at(text, i + 1) != 0) return true;
         }
+    }
+    return false;
+}
+
+namespace {
+
+bool media_depends_on_height(std::string_view html) {
+    for (size_t at = html.find("@media"); at != std::string_view::npos; at = html.find("@media", at + 1)) {
+        const size_t brace = html.find('{', at);
+        const std::string_view prelude =
+            html.substr(at, brace == std::string_view::npos ? std::string_view::npos : brace - at);
+        for (const std::string_view word : {"height", "aspect", "orientation"}) {
+            if (prelude.find(word) != std::string_view::npos) return true;
+        }
+    }
+    return false;
+}
+
+bool percentage_height(const vireolay::ElementStyle& s) {
+    return s.height.unit == vireolay::css_unit::kPercent || s.min_height.unit == vireolay::css_unit::kPercent;
+}
+
+}  // namespace
+
+bool layout_depends_on_height(bool loaded, bool viewport_units, const DocumentState& state, std::string_view html) {
+    if (!loaded || state.document == nullptr || state.document->parse_tree == nullptr) return false;
+    if (viewport_units) return true;
+    if (media_depends_on_height(html)) return true;
+    const vireolay::Document& d = *state.document;
+    if (!d.render.tabular_items.empty()) return true;
+    if (d.root) {
+        const vireolay::Element& root = d.at(*d.root);
+        if (percentage_height(root.style)) return true;
+        for (const vireolay::ElementId child : root.children) {
+            const vireolay::Element& c = d.at(child);
+            if (c.kind == vireolay::ElementKind::Body && percentage_height(c.style)) return true;
+        }
+    }
+    for (const auto& [node, id] : state.node_map) {
+        if (id >= d.elements.size()) vireolay::invariant_failed("renderer::layout_depends_on_height: stale node index");
+        if (d.at(id).style.position != vireolay::position_value::kAbsolute) continue;
+        bool static_ancestors = true;
+        for (std::optional<vireolay::ElementId> at = d.at(id).parent; at && static_ancestors; at = d.at(*at).parent) {
+            static_ancestors = d.at(*at).style.position == vireolay::position_value::kStatic;
+        }
+        if (static_ancestors) return true;
     }
     return false;
 }

@@ -27,6 +27,11 @@ struct AttributeEdit {
 // "v", and no ASCII letter right after (ASCII case-insensitive).
 bool uses_viewport_units(std::string_view text);
 
+// Whether a change of the viewport height can change the layout of the
+// document loaded from `html` (`loaded` and `viewport_units` are the load
+// state's flags for that text).
+bool layout_depends_on_height(bool loaded, bool viewport_units, const DocumentState& state, std::string_view html);
+
 // Empties the node map and fills it again from the current document.
 void rebuild_node_map(DocumentState& state, vireolay::StringTable& names);
 

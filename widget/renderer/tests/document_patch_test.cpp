@@ -120,6 +120,55 @@ TEST_F(HolePatch, RefusalsLeaveTheDocumentAsItWas) {
     }
 }
 
+TEST_F(HolePatch, HeightDependence) {
+    // The page of the fixture flows without any height-dependent part.
+    EXPECT_FALSE(layout_depends_on_height(true, false, state, "<div>"));
+    EXPECT_FALSE(layout_depends_on_height(false, true, state, "<div>"));
+    EXPECT_TRUE(layout_depends_on_height(true, true, state, "<div>"));
+    const struct {
+        std::string_view html;
+        bool depends;
+    } media[] = {
+        {"<style>@media (min-height:300px){a{}}</style>", true},
+        {"<style>@media (max-aspect-ratio:1/1){a{}}</style>", true},
+        {"<style>@media (orientation:portrait)", true},
+        {"<style>@media (min-width:300px){a{height:1px}}</style>", false},
+        {"<style>@MEDIA (min-height:1px){}</style>", false},
+        {"<style>@media (min-width:1px){} @media (HEIGHT)</style>", false},
+    };
+    for (const auto& c : media) EXPECT_EQ(layout_depends_on_height(true, false, state, c.html), c.depends) << c.html;
+}
+
+struct HeightPages : vireolay::testing_support::LayoutTest {};
+
+TEST_F(HeightPages, PercentagesAndAbsoluteBoxes) {
+    const struct {
+        const char* css;
+        bool depends;
+    } cases[] = {
+        {"body{min-height:100%}", true},
+        {"html{height:50%}", true},
+        {"#n{height:50%}", false},
+        {"#n{position:absolute}", true},
+        {"#o{position:relative} #n{position:absolute}", false},
+        {"#n{position:fixed}", false},
+    };
+    for (const auto& c : cases) {
+        vireolay::CreationStages stages;
+        vireolay::testing_support::use_every_stage(stages);
+        const std::string page = std::string("<!DOCTYPE html><html><head><style>") + c.css +
+                                 "</style></head><body><div id=o data-mwid=1><div id=n data-mwid=2>x</div></div>"
+                                 "</body></html>";
+        DocumentState state;
+        state.document = std::make_unique<vireolay::Document>(vireolay::Document::create_from_html(
+            page, vireolay::testing_support::kTestMasterSheet, options, stages));
+        state.load.loaded = 1;
+        rebuild_node_map(state, *names);
+        ASSERT_EQ(state.node_map.size(), 2u);
+        EXPECT_EQ(layout_depends_on_height(true, false, state, page), c.depends) << c.css;
+    }
+}
+
 TEST_F(HolePatch, WithoutADocumentNothingApplies) {
     state.document.reset();
     const std::vector<AttributeEdit> edits = {{1, "class", "b", 0}};
