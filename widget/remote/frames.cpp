@@ -3,26 +3,18 @@
 #include <bit>
 
 #include "platform/system/fatal.h"
+#include "widget/wire/put_bytes.h"
 #include "widget/wire/records.h"
 
 namespace remote {
 
 namespace {
 
-void put_u8(Bytes& out, uint8_t v) { out.push_back(static_cast<char>(v)); }
-void put_u32(Bytes& out, uint32_t v) {
-    const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                           static_cast<char>(v >> 24)};
-    out.append(bytes, 4);
-}
-void put_u64(Bytes& out, uint64_t v) {
-    put_u32(out, static_cast<uint32_t>(v));
-    put_u32(out, static_cast<uint32_t>(v >> 32));
-}
-void put_f64(Bytes& out, double v) { put_u64(out, std::bit_cast<uint64_t>(v)); }
-void patch_u32(Bytes& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + size_t(i)] = static_cast<char>(v >> (8 * i));
-}
+using wire::patch_u32;
+using wire::put_f64;
+using wire::put_u32;
+using wire::put_u64;
+using wire::put_u8;
 
 uint32_t to_u32(size_t v, std::string_view where) {
     if (v > std::numeric_limits<uint32_t>::max()) platform::fatal_stop("frame offset past 32 bits: ", where);

@@ -2,23 +2,13 @@
 
 #include <bit>
 #include <unordered_map>
+#include "widget/wire/put_bytes.h"
 
 namespace wire {
 
 using canvas::CanvasDrawRecord;
 
 namespace {
-
-void put_u8(std::string& out, uint8_t v) { out.push_back(static_cast<char>(v)); }
-void put_u32(std::string& out, uint32_t v) {
-    const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                           static_cast<char>(v >> 24)};
-    out.append(bytes, 4);
-}
-void put_f32(std::string& out, float v) { put_u32(out, std::bit_cast<uint32_t>(v)); }
-void patch_u32(std::string& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + size_t(i)] = static_cast<char>(v >> (8 * i));
-}
 
 bool differs(float v, float default_value) {
     return std::bit_cast<uint32_t>(v) != std::bit_cast<uint32_t>(default_value);

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <unordered_map>
+#include "widget/wire/put_bytes.h"
 
 namespace wire {
 
@@ -14,24 +15,10 @@ using document::Rgba;
 
 namespace {
 
-void put_u8(std::string& out, uint8_t v) { out.push_back(static_cast<char>(v)); }
-
-void put_u32(std::string& out, uint32_t v) {
-    const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                           static_cast<char>(v >> 24)};
-    out.append(bytes, 4);
-}
-
-void put_f32(std::string& out, float v) { put_u32(out, std::bit_cast<uint32_t>(v)); }
-
 void put_color(std::string& out, Rgba c) {
     const char bytes[4] = {static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b),
                            static_cast<char>(c.a)};
     out.append(bytes, 4);
-}
-
-void patch_u32(std::string& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(v >> (8 * i));
 }
 
 bool set(float v) { return std::bit_cast<uint32_t>(v) != 0; }
