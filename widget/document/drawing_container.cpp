@@ -100,6 +100,9 @@ const vireolay::DocumentContainerOps PlainViewportContainer::kOps = [] {
 DrawingContainer::DrawingContainer() {
     display.set_name("document::DrawingContainer: display state");
     images.set_name("document::DrawingContainer: image registry");
+    image_counts.set_name("document::DrawingContainer: image counts");
+    canvas_list.set_name("document::DrawingContainer: canvas list");
+    image_diagnostics.set_name("document::DrawingContainer: image diagnostics");
     kept_opacity.set_name("document::DrawingContainer: kept-opacity ids");
     element_colors.set_name("document::DrawingContainer: element colours");
     hit_text.set_name("document::DrawingContainer: hit text");
@@ -465,6 +468,9 @@ const vireolay::DocumentContainerOps DrawingContainer::kOps = [] {
     };
     ops.transform_text = [](void*, std::string& text, uint32_t transform) {
         apply_text_transform(text, transform);
+    };
+    ops.load_image = [](void* self, std::string_view source, const std::string*, bool) {
+        drawing(self).load_image(source);
     };
     ops.paint_text = [](void* self, SurfaceHandle, std::string_view text, uint64_t font, WebColor color,
                         float x, float y, float width, float height) {

@@ -58,6 +58,29 @@ struct ImageEntry {
 
 using ImageRegistry = std::map<std::string, ImageEntry, std::less<>>;
 
+// The registry's limits: counted sources (canvas sources are not) and
+// their bytes.
+inline constexpr uint32_t kMaxImageSources = 4096;
+inline constexpr uint32_t kMaxImageSourceBytes = 33554432;
+inline constexpr size_t kRefusalSourceBytes = 80;
+
+struct ImageCounts {
+    uint32_t last_id = 0;  // ids of raster images start at 1
+    uint32_t sources = 0;
+    uint32_t bytes = 0;
+    uint8_t limit_reported = 0;
+};
+
+// A canvas of the shadow document, as its image source names it.
+struct CanvasListEntry {
+    uint32_t canvas_id = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// "image refused: " and at most the first 80 bytes of the source.
+std::string refusal_text(std::string_view source);
+
 // An element's colour for filters; tag 2 holds none.
 struct ElementColor {
     uint8_t tag = 0;
@@ -107,6 +130,11 @@ public:
     // measures them all in one batch.
     BorrowCell<std::vector<PendingText>> pending_texts;
     BorrowCell<ImageRegistry> images;
+    BorrowCell<ImageCounts> image_counts;
+    // Replaced by the renderer after every script batch.
+    BorrowCell<std::vector<CanvasListEntry>> canvas_list;
+    // Texts for the widget's diagnostics, drained by their readers.
+    BorrowCell<std::vector<std::string>> image_diagnostics;
     // Elements whose opacity survives paint-reduced mode.
     BorrowCell<std::set<uint32_t>> kept_opacity;
     BorrowCell<std::unordered_map<uint32_t, ElementColor>> element_colors;
@@ -125,6 +153,12 @@ public:
     bool filter_declaration(std::string_view name,
                             const std::vector<vireolay::ComponentValue>& value) const;
     vireolay::ImageSize image_size(std::string_view url) const;
+    // Registers an image source once: a data URL of an accepted image type
+    // (raster ones decoded by the client) or a current canvas; other
+    // sources are refused with a diagnostic.
+    void load_image(std::string_view source);
+    void report_image_problem(std::string text);
+    std::vector<std::string> take_image_diagnostics();
 
     // Fonts. A failed request gives handle 0 with zero metrics.
     vireolay::FontEntry create_font(const vireolay::FontDescription& description);

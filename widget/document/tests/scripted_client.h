@@ -57,7 +57,22 @@ public:
     std::vector<std::string> measured;         // texts of single requests
     std::vector<std::vector<std::string>> batches;  // texts of each batch request
 
+    // Images of request 98 (id, bytes); answered with the decoded flag and
+    // the size below.
+    std::vector<std::pair<uint32_t, std::string>> images;
+    bool decodes = true;
+    float image_width = 20;
+    float image_height = 10;
+
     std::optional<remote::Bytes> request(remote::Bytes b) override {
+        if (uint8_t(b[0]) == 98) {
+            images.emplace_back(read_u32(b, 2), b.substr(10, read_u32(b, 6)));
+            if (silent) return std::nullopt;
+            std::string answer{char(34), char(1), char(decodes ? 1 : 0)};
+            put_u32(answer, std::bit_cast<uint32_t>(image_width));
+            put_u32(answer, std::bit_cast<uint32_t>(image_height));
+            return answer;
+        }
         if (uint8_t(b[0]) == 97) {
             measured.push_back(b.substr(10, read_u32(b, 6)));
             if (silent) return std::nullopt;
@@ -109,7 +124,7 @@ public:
     }
 };
 
-vireolay::FontDescription described(std::string family, float size = 16) {
+inline vireolay::FontDescription described(std::string family, float size = 16) {
     vireolay::FontDescription d;
     d.family = std::move(family);
     d.size = size;
