@@ -8,6 +8,8 @@
 #include "vireolay/base/invariant.h"
 #include "vireolay/patch/apply.h"
 #include "vireolay/patch/patch_state.h"
+#include "vireolay/patch/update.h"
+#include "vireolay/restyle/restyle.h"
 #include "vireolay/render_tree/render_tree.h"
 
 namespace renderer {
@@ -93,6 +95,93 @@ bool layout_depends_on_height(bool loaded, bool viewport_units, const DocumentSt
         if (static_ancestors) return true;
     }
     return false;
+}
+
+namespace {
+
+void laid_out(DocumentState& state, const LoadContext& context, float width) {
+    if (context.run_layout) {
+        const uint64_t boxes = context.run_layout(*state.document, width);
+        if (boxes != 0 && context.layout_limit) context.layout_limit(boxes);
+    }
+}
+
+bool build_new_document(DocumentState& state, const LoadContext& context, float width, std::string_view html) {
+    state.node_map.clear();
+    if (context.container != nullptr) {
+        context.container->release_document_fonts(state.document);
+        context.container->display.borrow_mut()->replay_cache.clear();
+    } else {
+        state.document.reset();
+    }
+    if (context.document_dropped) context.document_dropped();
+    state.document = std::make_unique<vireolay::Document>(
+        vireolay::Document::create_from_html(html, state.load.ua_sheet, *context.options, *context.stages));
+    if (!state.spare_document_ids.empty()) {
+        state.document_id = state.spare_document_ids.front();
+        state.spare_document_ids.pop_front();
+        ++state.document_counter;
+    } else {
+        state.document_id = ++state.document_counter;
+    }
+    ++state.documents_built;
+    state.load.loaded = 1;
+    state.load.width = width;
+    laid_out(state, context, width);
+    ++state.load.load_count;
+    rebuild_node_map(state, *context.names);
+    if (context.container != nullptr) {
+        state.load.font_handle_baseline = static_cast<uint32_t>(context.container->live_font_handles());
+    }
+    return true;
+}
+
+}  // namespace
+
+bool load_html(DocumentState& state, const LoadContext& context, double width, std::string_view html, int32_t height) {
+    if (context.container != nullptr) context.container->viewport.height = height;
+    const int32_t previous_height = state.load.height;
+    state.load.height = height;
+    state.load.patched = 0;
+    const float new_width = static_cast<float>(width);
+    const bool same_height = previous_height == height;
+    const bool same_width = new_width == state.load.width;
+    const bool units = uses_viewport_units(html);
+    bool try_update = false;
+    if (same_height && same_width) {
+        state.load.viewport_units = units ? 1 : 0;
+        try_update = state.load.loaded != 0 && state.document != nullptr;
+    } else if (units) {
+        state.load.viewport_units = 1;
+    } else {
+        const bool previous_units = state.load.viewport_units != 0;
+        state.load.viewport_units = 0;
+        try_update = state.load.loaded != 0 && state.document != nullptr && !previous_units;
+    }
+    if (!try_update) return build_new_document(state, context, new_width, html);
+
+    if (context.container != nullptr &&
+        context.container->live_font_handles() > static_cast<size_t>(state.load.font_handle_baseline) + kFontHandleMargin) {
+        return build_new_document(state, context, new_width, html);
+    }
+    uint8_t changed = 0;
+    if (!vireolay::patch::update_from_html(*state.document, *context.options, html, changed)) {
+        return build_new_document(state, context, new_width, html);
+    }
+    state.load.patched = 1;
+    if (same_height) {
+        if (changed == 0 && same_width) return false;
+        if (state.document->layout_still_valid != 0 && same_width) return true;
+    } else {
+        vireolay::LayoutContext layout;
+        layout.options = context.options;
+        vireolay::restyle::media_changed(*state.document, layout);
+    }
+    laid_out(state, context, new_width);
+    state.load.width = new_width;
+    ++state.load.load_count;
+    if (state.document == nullptr || state.document->layout_still_valid == 0) rebuild_node_map(state, *context.names);
+    return true;
 }
 
 void rebuild_node_map(DocumentState& state, vireolay::StringTable& names) {

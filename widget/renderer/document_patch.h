@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "vireolay/document/document.h"
+#include "widget/document/drawing_container.h"
 #include "widget/renderer/ua_sheet.h"
 #include "widget/shadow/shadow_tree.h"
 
@@ -26,6 +27,29 @@ struct AttributeEdit {
 // "vh", "vw", "vmin" or "vmax", optionally with "d", "l" or "s" before the
 // "v", and no ASCII letter right after (ASCII case-insensitive).
 bool uses_viewport_units(std::string_view text);
+
+// What a load needs besides the document state.
+struct LoadContext {
+    document::DrawingContainer* container = nullptr;
+    const vireolay::PatchOptions* options = nullptr;  // names and the container handle
+    const vireolay::CreationStages* stages = nullptr;
+    vireolay::StringTable* names = nullptr;
+    // Lays the document out at `width`; answers the box count when the box
+    // budget ran out, else 0.
+    std::function<uint64_t(vireolay::Document&, float width)> run_layout;
+    std::function<void(uint64_t boxes)> layout_limit;
+    // Drops what refers to elements of a discarded document (animations).
+    std::function<void()> document_dropped;
+};
+
+// More font handles than this beyond the last new document's make the next
+// load build a new document.
+inline constexpr uint32_t kFontHandleMargin = 4096;
+
+// Loads `html` at the viewport width and height: updates the document in
+// place when it can, else builds a new one with the load state's sheet,
+// and lays it out. False when nothing had to be done.
+bool load_html(DocumentState& state, const LoadContext& context, double width, std::string_view html, int32_t height);
 
 // Whether a change of the viewport height can change the layout of the
 // document loaded from `html` (`loaded` and `viewport_units` are the load

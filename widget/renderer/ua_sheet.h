@@ -3,6 +3,7 @@
 // engine's master sheet, the form-control sheet and the widget profile's
 // sheet with the theme's variables resolved, joined in that order.
 
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -36,6 +37,12 @@ struct DocumentState {
     LoadState load;
     NodeMap node_map;
     std::unique_ptr<vireolay::Document> document;
+    // Every new document takes the front spare id, else the counter's new
+    // value; the counter advances for every new document either way.
+    uint64_t document_id = 0;
+    std::deque<uint64_t> spare_document_ids;
+    uint64_t document_counter = 0;
+    uint64_t documents_built = 0;
 };
 
 // The master sheet, read once per process out of the embedded header.

@@ -179,3 +179,77 @@ TEST_F(HolePatch, WithoutADocumentNothingApplies) {
 
 }  // namespace
 }  // namespace renderer
+
+namespace renderer {
+namespace {
+
+struct Loads : vireolay::testing_support::LayoutTest {
+    document::DrawingContainer drawing;
+    vireolay::CreationStages stages;
+    DocumentState state;
+    LoadContext load;
+    int layouts = 0;
+    int dropped = 0;
+
+    void SetUp() override {
+        options.literal_updates = 1;
+        vireolay::testing_support::use_every_stage(stages);
+        vireolay::patch::use_hole_discovery(stages);
+        load.container = &drawing;
+        load.options = &options;
+        load.stages = &stages;
+        load.names = names.get();
+        load.run_layout = [this](vireolay::Document& d, float) -> uint64_t {
+            ++layouts;
+            vireolay::render_tree::layout_pass(d, context);
+            return 0;
+        };
+        load.document_dropped = [this] { ++dropped; };
+    }
+};
+
+TEST_F(Loads, SameTextTwiceDoesNothingTheSecondTime) {
+    const std::string page = "<html><body><p data-mwid=4>a</p></body></html>";
+    ASSERT_TRUE(load_html(state, load, 300, page, 200));
+    ASSERT_NE(state.document, nullptr);
+    EXPECT_EQ(state.documents_built, 1u);
+    EXPECT_EQ(state.document_id, 1u);
+    EXPECT_EQ(state.load.load_count, 1u);
+    EXPECT_TRUE(state.node_map.contains(4));
+    const vireolay::Document* first = state.document.get();
+    EXPECT_FALSE(load_html(state, load, 300, page, 200));
+    EXPECT_EQ(state.document.get(), first);
+    EXPECT_EQ(state.load.load_count, 1u);
+    EXPECT_EQ(layouts, 1);
+    // A changed text is applied to the same document and laid out again.
+    EXPECT_TRUE(load_html(state, load, 300, "<html><body><p data-mwid=4>bb</p></body></html>", 200));
+    EXPECT_EQ(state.document.get(), first);
+    EXPECT_EQ(state.load.patched, 1);
+    EXPECT_EQ(state.documents_built, 1u);
+}
+
+TEST_F(Loads, ViewportUnitsRebuildOnAWidthChange) {
+    const std::string page = "<html><body><p data-mwid=4 style=\"height:10vh\">a</p></body></html>";
+    state.spare_document_ids = {70};
+    ASSERT_TRUE(load_html(state, load, 300, page, 200));
+    EXPECT_EQ(state.document_id, 70u);
+    EXPECT_EQ(state.load.viewport_units, 1);
+    ASSERT_TRUE(load_html(state, load, 320, page, 200));
+    EXPECT_EQ(state.documents_built, 2u);
+    EXPECT_EQ(state.document_id, 2u);
+    EXPECT_EQ(state.load.width, 320.0f);
+    EXPECT_EQ(dropped, 2);
+    EXPECT_TRUE(state.node_map.contains(4));
+}
+
+TEST_F(Loads, ClearedLoadedFlagBuildsANewDocument) {
+    const std::string page = "<html><body><p data-mwid=4>a</p></body></html>";
+    ASSERT_TRUE(load_html(state, load, 300, page, 200));
+    state.load.loaded = 0;
+    ASSERT_TRUE(load_html(state, load, 300, page, 200));
+    EXPECT_EQ(state.documents_built, 2u);
+    EXPECT_EQ(state.load.loaded, 1);
+}
+
+}  // namespace
+}  // namespace renderer
