@@ -234,7 +234,7 @@ void apply_matched_rule(const PatchOptions& options, Document& document, Element
   if (r == 0) return;
 
   bool applied = false;
-  if (!selector.media || selector.media->matches) {
+  if (stylesheet::in_matching_media(selector)) {
     const DeclarationStore& declarations = style_of(selector);
     if (holds_with_state(context, element, selector, r)) {
       if ((r & (kBefore | kAfter)) != 0) {
@@ -272,7 +272,7 @@ void reapply_matched_rules(Document& document, const PatchOptions& options, Elem
   for (size_t i = 0; i < count; ++i) {
     document.at(element).matched_rules[i].applied = 0;
     const SharedSelector rule = document.at(element).matched_rules[i].rule;
-    if (rule->media && !rule->media->matches) continue;
+    if (!stylesheet::in_matching_media(*rule)) continue;
     const MatchContext context = match_context(document, options);
     const MatchFlags r = matches(context, element, *rule, false);
     if (r == 0) continue;

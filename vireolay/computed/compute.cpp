@@ -873,7 +873,7 @@ CssValue sheet_cascaded_value(const PatchOptions& options, const Document& docum
     if (rule->layered != 0 || !rule->style) continue;
     const auto it = rule->style->store.declarations.find(property);
     if (it == rule->style->store.declarations.end()) continue;
-    if (rule->media && !rule->media->matches) continue;
+    if (!stylesheet::in_matching_media(*rule)) continue;
     if (important_taken && !it->second.important) continue;
     const cascade::MatchFlags r = cascade::matches(match, element, *rule, true);
     if (r == 0 || (r & (cascade::kBefore | cascade::kAfter)) != 0) continue;

@@ -142,7 +142,8 @@ struct Selector {
   uint8_t layered = 0;
   Combinator combinator = Combinator::Descendant;
   SelectorLink left;
-  std::shared_ptr<RuleMedia> media;
+  // The rule the selector belongs to (with its media); only the rightmost
+  // compound of a sheet's selector has one.
   std::shared_ptr<stylesheet::StyleRule> style;
 
   bool has_pseudo_element() const;

@@ -5,6 +5,7 @@
 #include "vireolay/cascade/passes.h"
 #include "vireolay/computed/computed.h"
 #include "vireolay/media_query/media_query.h"
+#include "vireolay/stylesheet/stylesheet.h"
 
 namespace vireolay::restyle {
 namespace {
@@ -20,7 +21,7 @@ bool match_state_changed(Document& document, const PatchOptions& options, Elemen
   if (!is_element_box(document.at(element).kind)) return false;
   const cascade::MatchContext context = cascade::match_context(document, options);
   for (const MatchedRule& entry : document.at(element).matched_rules) {
-    if (entry.rule->media && !entry.rule->media->matches) continue;
+    if (!stylesheet::in_matching_media(*entry.rule)) continue;
     const cascade::MatchFlags r = cascade::matches(context, element, *entry.rule, true);
     if ((r & (cascade::kBefore | cascade::kAfter)) != 0) continue;
     if ((r == cascade::kMatched && entry.applied == 0) || (r == 0 && entry.applied != 0)) return true;

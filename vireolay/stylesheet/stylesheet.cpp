@@ -78,10 +78,10 @@ void add_style_rule(Stylesheet& sheet, const TokenRule& rule, const TokenText& t
                                  &name_cache);
   if (!shared_base_url) shared_base_url = std::make_shared<const std::string>(base_url);
   style->base_url = shared_base_url;
+  style->media = media;
   for (SharedSelector& selector : selectors) {
     if (selector.use_count() > 1) selector = std::make_shared<Selector>(*selector);
     selector->style = style;
-    selector->media = media;
     css_selector::compute_specificity(*selector);
     selector->order = static_cast<uint32_t>(sheet.entries.size());
     selector->origin = sheet.origin;

@@ -18,11 +18,19 @@
 
 namespace vireolay::stylesheet {
 
-// The declarations of one rule, shared by the entries of its selectors.
+// The declarations and media of one rule, shared by the entries of its
+// selectors.
 struct StyleRule {
   DeclarationStore store;
   SharedText base_url;  // the sheet's, one text for all its rules; never null
+  std::shared_ptr<RuleMedia> media;  // the enclosing groups' lists; null outside every group
 };
+
+// Whether a sheet's entry applies under the media as last evaluated: true
+// for an entry outside every group (or one without a rule).
+inline bool in_matching_media(const Selector& entry) {
+  return entry.style == nullptr || entry.style->media == nullptr || entry.style->media->matches;
+}
 
 // Bytes whose encoding is still to be detected.
 using SheetSource = std::string_view;

@@ -165,14 +165,14 @@ TEST_F(RulesTest, MediaRulesApplyOnlyWhileTheirMediaMatches) {
   kept.push_back(sheet("@media (min-width: 999999px) { p { color: red } } p { width: 1px }"));
   const StyleRuleList rules = kept.back();
   ASSERT_EQ(rules.size(), 2u);
-  ASSERT_TRUE(rules[0]->media);
-  rules[0]->media->matches = false;
+  ASSERT_TRUE(rules[0]->style->media);
+  rules[0]->style->media->matches = false;
   cascade::apply_stylesheet(d, options, p, rules);
   ASSERT_EQ(d.at(p).matched_rules.size(), 2u);
   EXPECT_EQ(d.at(p).matched_rules[0].applied, 0);
   EXPECT_EQ(show(d, p, "color"), "-");
 
-  rules[0]->media->matches = true;
+  rules[0]->style->media->matches = true;
   cascade::reapply_rules(d, options, p);
   EXPECT_EQ(d.at(p).matched_rules[0].applied, 1);
   EXPECT_EQ(show(d, p, "color"), "#ff0000ff");

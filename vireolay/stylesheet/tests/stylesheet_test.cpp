@@ -193,8 +193,8 @@ TEST_F(SheetTest, ImportWithMediaGetsItsOwnRecord) {
   host.sheets["x.css"] = "a {}";
   parse("@import 'x.css' screen;");
   ASSERT_EQ(sheet.entries.size(), 1u);
-  ASSERT_TRUE(sheet.entries[0]->media);
-  EXPECT_EQ(sheet.entries[0]->media->lists.size(), 1u);
+  ASSERT_TRUE(sheet.entries[0]->style->media);
+  EXPECT_EQ(sheet.entries[0]->style->media->lists.size(), 1u);
 }
 
 TEST_F(SheetTest, ImportCyclesEnd) {
@@ -207,18 +207,18 @@ TEST_F(SheetTest, ImportCyclesEnd) {
 TEST_F(SheetTest, NestedMediaGivesOneListPerLevel) {
   parse("@media screen { @media (min-width: 1px) { p {} } q {} } @media { r {} } s {}");
   ASSERT_EQ(sheet.entries.size(), 4u);
-  ASSERT_TRUE(sheet.entries[0]->media);
-  EXPECT_EQ(sheet.entries[0]->media->lists.size(), 2u);
-  ASSERT_TRUE(sheet.entries[1]->media);
-  EXPECT_EQ(sheet.entries[1]->media->lists.size(), 1u);
-  EXPECT_FALSE(sheet.entries[2]->media);
-  EXPECT_FALSE(sheet.entries[3]->media);
+  ASSERT_TRUE(sheet.entries[0]->style->media);
+  EXPECT_EQ(sheet.entries[0]->style->media->lists.size(), 2u);
+  ASSERT_TRUE(sheet.entries[1]->style->media);
+  EXPECT_EQ(sheet.entries[1]->style->media->lists.size(), 1u);
+  EXPECT_FALSE(sheet.entries[2]->style->media);
+  EXPECT_FALSE(sheet.entries[3]->style->media);
   // Every record handed to a parse call is listed, the outer one first.
   ASSERT_EQ(context.media_records.size(), 2u);
-  EXPECT_EQ(context.media_records[0], sheet.entries[1]->media);
-  EXPECT_EQ(context.media_records[1], sheet.entries[0]->media);
+  EXPECT_EQ(context.media_records[0], sheet.entries[1]->style->media);
+  EXPECT_EQ(context.media_records[1], sheet.entries[0]->style->media);
   EXPECT_TRUE(media_query::reevaluate(context.media_records, *names, context.features));
-  EXPECT_TRUE(sheet.entries[0]->media->matches);
+  EXPECT_TRUE(sheet.entries[0]->style->media->matches);
 }
 
 TEST_F(SheetTest, RefusedAtRuleIsSkipped) {
