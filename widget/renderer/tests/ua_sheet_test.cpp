@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "vireolay/computed/tests/fixture.h"
+#include "widget/document/drawing_container.h"
 #include "widget/renderer/ua_sheet.h"
 
 namespace renderer {
@@ -132,6 +133,23 @@ TEST_F(UaSheetDocument, ChangesDiscardTheDocumentOnce) {
     EXPECT_EQ(state.document, nullptr);
     EXPECT_EQ(state.load.loaded, 0);
     EXPECT_TRUE(state.node_map.empty());
+}
+
+}  // namespace
+}  // namespace renderer
+
+namespace renderer {
+namespace {
+
+TEST(UaSheetContainer, ChangedSheetReleasesTheDocumentThroughTheContainer) {
+    document::DrawingContainer drawing;
+    DocumentState state;
+    state.document = std::make_unique<vireolay::Document>();
+    state.load.loaded = 1;
+    ASSERT_TRUE(rebuild_ua_sheet(state, &drawing, Vars{}));
+    EXPECT_EQ(state.document, nullptr);
+    EXPECT_EQ(state.load.loaded, 0);
+    EXPECT_EQ(drawing.live_font_handles(), 0u);
 }
 
 }  // namespace
