@@ -272,6 +272,9 @@ std::optional<ElementId> hit_children(const HitContext& hc, RenderItemId id, Hit
   return std::nullopt;
 }
 
+// Kinds below script: the elements that carry attributes and states.
+bool has_attributes(ElementKind kind) { return static_cast<uint8_t>(kind) < static_cast<uint8_t>(ElementKind::Script); }
+
 bool has_state(const Element& e) {
   return std::find(e.states.begin(), e.states.end(), names::kHover) != e.states.end();
 }
@@ -312,9 +315,10 @@ namespace hit {
 
 bool add_state_to_ancestors(Document& document, ElementId element) {
   bool changed = false;
+  if (!has_attributes(document.at(element).kind)) return false;
   for (std::optional<ElementId> at = element; at; at = document.at(*at).parent) {
     Element& e = document.at(*at);
-    if (has_state(e)) continue;
+    if (!has_attributes(e.kind) || has_state(e)) continue;
     e.states.push_back(names::kHover);
     changed = true;
   }
@@ -323,11 +327,16 @@ bool add_state_to_ancestors(Document& document, ElementId element) {
 
 bool remove_state_from_ancestors(Document& document, ElementId element) {
   bool changed = false;
+  if (!has_attributes(document.at(element).kind)) return false;
   for (std::optional<ElementId> at = element; at; at = document.at(*at).parent) {
     Element& e = document.at(*at);
-    if (!has_state(e)) continue;
-    std::erase(e.states, names::kHover);
-    changed = true;
+    if (!has_attributes(e.kind)) continue;
+    for (const StringId state : {names::kHover, names::kActive}) {
+      if (const auto it = std::find(e.states.begin(), e.states.end(), state); it != e.states.end()) {
+        e.states.erase(it);
+        changed = true;
+      }
+    }
   }
   return changed;
 }

@@ -301,6 +301,40 @@ TEST_F(HitTest, HoverCounterSkipsZero) {
   EXPECT_EQ(d.hover_counter, 2u);
 }
 
+TEST_F(HitTest, StatesMoveAlongTheAncestorChain) {
+  Document d = laid_out("<div id=outer><p id=inner>text</p></div>");
+  const ElementId outer = by_id(d, "outer");
+  const ElementId inner = by_id(d, "inner");
+  const ElementId text = d.at(inner).children.front();
+  ASSERT_EQ(d.at(text).kind, ElementKind::Text);
+  const auto count = [&](ElementId e, StringId state) {
+    return std::count(d.at(e).states.begin(), d.at(e).states.end(), state);
+  };
+
+  // A text node holds no state and passes nothing on.
+  EXPECT_FALSE(hit::add_state_to_ancestors(d, text));
+  EXPECT_FALSE(hovered(d, inner));
+
+  d.at(outer).states.push_back(names::kHover);
+  EXPECT_TRUE(hit::add_state_to_ancestors(d, inner));
+  EXPECT_FALSE(hit::add_state_to_ancestors(d, inner));
+  EXPECT_EQ(count(outer, names::kHover), 1);
+  EXPECT_EQ(count(inner, names::kHover), 1);
+
+  // Removal takes hover and active off every element of the chain.
+  d.at(outer).states.push_back(names::kActive);
+  EXPECT_TRUE(hit::remove_state_from_ancestors(d, inner));
+  EXPECT_EQ(count(outer, names::kHover) + count(outer, names::kActive), 0);
+  EXPECT_FALSE(hovered(d, inner));
+  EXPECT_FALSE(hit::remove_state_from_ancestors(d, inner));
+
+  // Active without hover still counts as a change.
+  d.at(inner).states = {names::kActive};
+  EXPECT_TRUE(hit::remove_state_from_ancestors(d, inner));
+  EXPECT_TRUE(d.at(inner).states.empty());
+  EXPECT_FALSE(hit::remove_state_from_ancestors(d, text));
+}
+
 TEST_F(HitTest, ElementBoxTakesTheFurthestCorner) {
   Document d = laid_out("<div id=a></div>");
   const ElementId a = by_id(d, "a");
