@@ -110,7 +110,10 @@ TEST_F(EngineServe, AnEndlessLoopIsStoppedWhileAnotherRuntimeKeepsAnswering) {
     // Runtime 1 is looping on its own thread; runtime 2 answers meanwhile.
     client.send(FrameBytes(2, 18).integer(7).text("1+1"));
     std::optional<ClientFrame> answer, stopped;
-    while (auto f = client.next()) {
+    // The stop comes after a second of the loop's own CPU time, which a
+    // loaded machine or a sanitizer build can stretch well past the usual
+    // wait for one frame.
+    while (auto f = client.next(std::chrono::seconds(60))) {
         if (f->kind == 87 && !answer) {
             answer = *f;
             EXPECT_FALSE(stopped) << "runtime 2 answered only after runtime 1 stopped";
