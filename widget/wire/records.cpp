@@ -343,7 +343,8 @@ public:
         if constexpr (std::endian::native == std::endian::little) {
             const size_t n = values.size() * sizeof(float);
             if (left() < n) return false;
-            std::memcpy(values.data(), bytes_.data() + at_, n);
+            // An empty list has no storage to copy into.
+            if (n != 0) std::memcpy(values.data(), bytes_.data() + at_, n);
             at_ += n;
             return true;
         } else {

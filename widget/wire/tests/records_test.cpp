@@ -335,4 +335,18 @@ TEST(RecordBlockReading, BadBytesGiveTheirErrors) {
     ASSERT_TRUE(wire::decode_display_records(good, {}).has_value());
 }
 
+// A block found by fuzzing: a shape whose coordinate list is present but
+// empty, in a block cut short after it. The empty list is read into no
+// storage (the sanitizer build stops on a copy into a null list), and the
+// block still ends early.
+TEST(RecordBlockReading, AnEmptyCoordinateListIsReadWithoutACopy) {
+    const std::string bytes("\x01\x01\x02\x00\x00\x00\x0b\x00\x00\x1e\x00\x00\x00\x00\x00\x00"
+                            "\x00\x13\x00\x00\x00\x00\x00\x03\x01\x00\x00\x00\x00\x00\x00\x00"
+                            "\x00\x00\x00",
+                            35);
+    const auto decoded = wire::decode_display_records(bytes, {});
+    ASSERT_FALSE(decoded.has_value());
+    EXPECT_EQ(decoded.error(), wire::kTruncated);
+}
+
 }  // namespace
