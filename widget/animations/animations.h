@@ -54,8 +54,8 @@ struct CssAnimationRecord {
     double total_paused_time = 0;
     CssAnimationEventState events;
     // Written once by the declaration pass and reset whenever it replaces
-    // the record's specification; no sampler reads it.
-    std::optional<uint64_t> specification_hash;
+    // the record's declared settings; no sampler reads it.
+    std::optional<uint64_t> settings_hash;
 };
 
 // Times in seconds.

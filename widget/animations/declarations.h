@@ -1,6 +1,6 @@
 #pragma once
 // An element's animation and transition declarations read into
-// specifications: the eight animation longhands spread over records by
+// settings records: the eight animation longhands spread over records by
 // position, the animation shorthand, and the transition shorthand and
 // longhands.
 #include <cstdint>
@@ -56,7 +56,7 @@ struct TransitionSpec {
     std::string property = "all";  // lower-cased
 };
 
-// The element's transition specifications in declaration order; those
+// The element's transition settings in declaration order; those
 // without a positive duration or for the property "none" are left out.
 std::vector<TransitionSpec> collect_transition_specs(const ValueMap& declarations, TimingFunctionCache& cache);
 

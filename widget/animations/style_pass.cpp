@@ -11,14 +11,14 @@ namespace {
 
 constexpr double kControlOriginSlack = 0.002;
 
-bool same_specification(const CssAnimationRecord& record, const AnimationLonghands& spec) {
+bool same_settings(const CssAnimationRecord& record, const AnimationLonghands& spec) {
     return record.duration == spec.duration && record.delay == spec.delay &&
            record.iteration_count == spec.iteration_count && record.play_state_paused == spec.paused &&
            record.timing_function == spec.timing_function && record.direction == spec.direction &&
            record.fill_mode == spec.fill_mode;
 }
 
-void copy_specification(CssAnimationRecord& record, const AnimationLonghands& spec) {
+void copy_settings(CssAnimationRecord& record, const AnimationLonghands& spec) {
     record.duration = spec.duration;
     record.delay = spec.delay;
     record.iteration_count = spec.iteration_count;
@@ -29,10 +29,10 @@ void copy_specification(CssAnimationRecord& record, const AnimationLonghands& sp
     record.play_state_paused = spec.paused;
 }
 
-// An old record under a changed specification: its timeline goes on.
+// An old record under changed declared settings: its timeline goes on.
 CssAnimationRecord retimed(const CssAnimationRecord& old, const AnimationLonghands& spec, double now) {
     CssAnimationRecord record;
-    copy_specification(record, spec);
+    copy_settings(record, spec);
     record.start_time = old.start_time;
     record.total_paused_time = old.total_paused_time;
     record.events.last_iteration = old.events.last_iteration;
@@ -88,13 +88,13 @@ void Animations::apply_styles(const std::map<int64_t, ValueMap>& declarations, d
                         }
                     }
                 }
-                if (old != nullptr && same_specification(*old, spec)) {
+                if (old != nullptr && same_settings(*old, spec)) {
                     records.push_back(*old);
                 } else if (old != nullptr) {
                     records.push_back(retimed(*old, spec, now));
                 } else {
                     CssAnimationRecord record;
-                    copy_specification(record, spec);
+                    copy_settings(record, spec);
                     record.start_time = now;
                     if (spec.paused) record.paused_at = now;
                     records.push_back(std::move(record));

@@ -71,7 +71,7 @@ TEST(DispatchErrors, EachBadControlStopsWithItsText) {
         {"input before Open", false, width_input(10), "a renderer message came before Open"},
         {"pointer of 35 bytes", true, pointer(0, 1, 1, 1).substr(0, 35),
          "a platform message that did not decode"},
-        {"kind 64", true, input(64) + "xxxx", "a message of kind 64 where platform input belongs"},
+        {"kind 64", true, input(64) + std::string(4, '\x01'), "a message of kind 64 where platform input belongs"},
         {"empty message after Open", true, "", "a platform message of no known kind or version"},
         {"version 2", true, std::string("\x02\x02", 2) + f64_bytes(1),
          "a platform message of no known kind or version"},

@@ -38,27 +38,27 @@ TEST_F(StylePassTest, NewAnimationsStartAndQueueStartEventsOnlyWithARule) {
 TEST_F(StylePassTest, UnchangedAnimationsKeepTheirRecords) {
     pass({{1, {{"animation", "spin 1s"}}}}, 0);
     state.css_animations.at(1)[0].events = {4, 1};
-    state.css_animations.at(1)[0].specification_hash = 77;
+    state.css_animations.at(1)[0].settings_hash = 77;
     state.events.clear();
     pass({{1, {{"animation", "spin 1s"}}}}, 9);
     EXPECT_EQ(record(1).start_time, 0);
     EXPECT_EQ(record(1).events.last_iteration, 4u);
     EXPECT_EQ(record(1).events.ended, 1);
-    EXPECT_EQ(record(1).specification_hash, 77u);
+    EXPECT_EQ(record(1).settings_hash, 77u);
     EXPECT_TRUE(state.events.empty());
 }
 
 TEST_F(StylePassTest, ChangedAnimationsAreRetimed) {
     pass({{1, {{"animation", "spin 1s"}}}}, 0);
     state.css_animations.at(1)[0].events = {4, 1};
-    state.css_animations.at(1)[0].specification_hash = 77;
+    state.css_animations.at(1)[0].settings_hash = 77;
     state.events.clear();
     pass({{1, {{"animation", "spin 2s"}}}}, 1);
     EXPECT_EQ(record(1).start_time, 0);
     EXPECT_EQ(record(1).duration, 2);
     EXPECT_EQ(record(1).events.last_iteration, 4u);
     EXPECT_EQ(record(1).events.ended, 0);
-    EXPECT_FALSE(record(1).specification_hash.has_value());
+    EXPECT_FALSE(record(1).settings_hash.has_value());
     EXPECT_TRUE(state.events.empty());
 }
 

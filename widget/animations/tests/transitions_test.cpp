@@ -36,7 +36,7 @@ TEST_F(TriggerTest, FirstPassOnlyRecordsBaseValues) {
     EXPECT_EQ(transition(2, "opacity")->from, "1");  // the initial value
 }
 
-TEST_F(TriggerTest, ChangeUnderASpecificationStartsATransition) {
+TEST_F(TriggerTest, ChangeOfADeclaredPropertyStartsATransition) {
     for (const char* shorthand : {"opacity 1s", "all 1s"}) {
         SCOPED_TRACE(shorthand);
         state = Animations();
@@ -54,7 +54,7 @@ TEST_F(TriggerTest, ChangeUnderASpecificationStartsATransition) {
     }
 }
 
-TEST_F(TriggerTest, TheLastApplicableSpecificationWins) {
+TEST_F(TriggerTest, TheLastApplicableDeclarationWins) {
     struct Case {
         const char* shorthand;
         double duration;
