@@ -26,6 +26,6 @@ struct FastRoadInputs {
     const CompositionKey& stored;
 };
 
-bool takes_fast_road(const layers::LayerPage& page, const layers::LayerListState& list, const FastRoadInputs& in);
+bool takes_fast_road(const layers::PageState& page, const layers::LayerListState& list, const FastRoadInputs& in);
 
 }  // namespace compositor

@@ -27,6 +27,7 @@
 #include "sandbox/json/json.h"
 #include "widget/canvas/shadow_canvas.h"
 #include "widget/events/events.h"
+#include "widget/renderer/layers/layer_tree.h"
 #include "widget/shadow/shadow_tree.h"
 
 namespace renderer {
@@ -227,6 +228,9 @@ public:
     std::vector<json::JsonValue> queued_events;
     std::vector<json::JsonValue> pending_reports;
     LayerState layers = LayerState::make();
+    // The page's layer tree, hot sets, canvas draw counts and their
+    // bookkeeping, kept by the layer routines.
+    layers::PageState layer_page;
     bool strict_policy = false;
     bool paint_reports = false;
     bool fast_path_used = false;

@@ -6,7 +6,7 @@ namespace compositor {
 namespace {
 
 struct Road {
-    layers::LayerPage page;
+    layers::PageState page;
     layers::LayerListState list;
     bool cached = true;
     bool previous = true;

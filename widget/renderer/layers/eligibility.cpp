@@ -38,7 +38,7 @@ bool same_key(const std::optional<std::array<uint64_t, 3>>& a, const std::option
     return a && b && *a == *b;
 }
 
-void refresh(const LayoutView& view, const LayerPage& page, OverlapCache& cache) {
+void refresh(const LayoutView& view, const PageState& page, OverlapCache& cache) {
     if (same_key(cache.paint_boxes_key, page.paint_order_key)) return;
     cache.paint_boxes.clear();
     cache.paint_box_index.clear();
@@ -191,7 +191,7 @@ bool ancestor_blocks(const LayoutView& view, const void* animations, AnimatedPro
     return !verdict;
 }
 
-int32_t overlap_query(const LayoutView& view, const LayerPage& page, OverlapCache& cache,
+int32_t overlap_query(const LayoutView& view, const PageState& page, OverlapCache& cache,
                       std::optional<uint32_t> element, const Rect& rect, const document::BitSet& excluded,
                       std::vector<int64_t>* out, uint32_t limit) {
     const int32_t unanswerable = out == nullptr ? 1 : -1;

@@ -95,28 +95,12 @@ bool ancestor_blocks(const LayoutView& view, const void* animations, AnimatedPro
 
 // --- the overlap query
 
-struct PaintBoxEntry {
-    Rect rect;  // the element rectangle clipped by its clipping ancestors
-    uint8_t hidden = 0;
-};
-
-struct BoxRefHash {
-    size_t operator()(const BoxRef& b) const { return (static_cast<size_t>(b.index) << 1) ^ b.generation; }
-};
-
-// The page's cache of painted boxes, rebuilt when the paint-order key moves.
-struct OverlapCache {
-    std::vector<PaintBoxEntry> paint_boxes;
-    std::unordered_map<BoxRef, uint32_t, BoxRefHash> paint_box_index;
-    std::optional<std::array<uint64_t, 3>> paint_boxes_key;
-};
-
 // Without `out`: 1 when a box painted after the element's first box meets
 // `rect` (or the question cannot be answered), else 0. With `out`: -1 when
 // it cannot be answered, a meeting box has no node id or more than `limit`
 // ids would be needed; else the ids are added and the answer is whether
 // `out` holds any.
-int32_t overlap_query(const LayoutView& view, const LayerPage& page, OverlapCache& cache,
+int32_t overlap_query(const LayoutView& view, const PageState& page, OverlapCache& cache,
                       std::optional<uint32_t> element, const Rect& rect, const document::BitSet& excluded,
                       std::vector<int64_t>* out, uint32_t limit);
 

@@ -58,7 +58,7 @@ Rect fresh_content_rect(const Rect& element, const Rect& boxes) {
     return Rect{left, top, right - left, bottom - top};
 }
 
-std::vector<document::DisplayRecord> build_layer_list(LayerPage& page, LayerListState& list,
+std::vector<document::DisplayRecord> build_layer_list(PageState& page, LayerListState& list,
                                                       const shadow::ShadowTree& shadow, LayerListHost& host) {
     page.needs_redraw = false;
     if (page.tree.layers.empty() && list.layer_list.empty()) {

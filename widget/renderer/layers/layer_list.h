@@ -17,33 +17,6 @@
 
 namespace layers {
 
-struct LayerListEntry {
-    double segment_start = 0;
-    double segment_length = 0;
-    std::vector<LayerSample> samples;
-    uint8_t periodic = 0;
-    int64_t node = 0;
-    Rect rect;  // the area the content covers, in widget coordinates
-    uint64_t content_hash = 0;
-    Rect clip_rect;
-    std::array<float, 8> clip_radii{};
-    uint64_t content_serial = 0;
-    int64_t parent = 0;
-    std::vector<document::DisplayRecord> display_list;
-    float raster_scale = 1;
-    uint8_t has_clip = 0;
-};
-
-// The list's fields of the renderer's page state.
-struct LayerListState {
-    std::vector<LayerListEntry> layer_list;
-    uint64_t layer_list_version = 0;
-    bool layer_list_stale = false;
-    uint64_t list_layout_generation = 0;
-    std::set<int64_t> changed_nodes;     // patched since the last build
-    std::set<uint32_t> dirty_canvases;   // canvases drawn to since they were shown
-};
-
 // One layer's subtree painted on its own.
 struct FreshPaint {
     std::vector<document::DisplayRecord> records;
@@ -78,7 +51,7 @@ inline constexpr float kLayerContentMargin = 48;
 Rect fresh_content_rect(const Rect& element, const Rect& boxes);
 
 // Rebuilds the list; answers the frame's base display list.
-std::vector<document::DisplayRecord> build_layer_list(LayerPage& page, LayerListState& list,
+std::vector<document::DisplayRecord> build_layer_list(PageState& page, LayerListState& list,
                                                       const shadow::ShadowTree& shadow, LayerListHost& host);
 
 }  // namespace layers

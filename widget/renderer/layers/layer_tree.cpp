@@ -16,7 +16,7 @@ Layer& listed(LayerMap& tree, int64_t id) {
     return it->second;
 }
 
-void drop_tree(LayerPage& page) {
+void drop_tree(PageState& page) {
     page.tree.layers.clear();
     page.tree.nodes.clear();
 }
@@ -25,7 +25,7 @@ void prune_hot_set(std::set<int64_t>& set, const shadow::ShadowTree& shadow) {
     std::erase_if(set, [&](int64_t id) { return !shadow.contains(id); });
 }
 
-void record_paint_order(LayerPage& page, LayerHost& host) {
+void record_paint_order(PageState& page, LayerHost& host) {
     if (!host.document_loaded()) {
         page.paint_order.clear();
         return;
@@ -36,7 +36,7 @@ void record_paint_order(LayerPage& page, LayerHost& host) {
     page.paint_order_key = key;
 }
 
-uint32_t paint_index_of(const LayerPage& page, const LayerHost& host, int64_t id) {
+uint32_t paint_index_of(const PageState& page, const LayerHost& host, int64_t id) {
     const auto& order = page.paint_order;
     if (order.empty()) return 0;
     const auto size = static_cast<uint32_t>(order.size());
@@ -119,7 +119,7 @@ void check_nesting(LayerMap& tree, const shadow::ShadowTree& shadow) {
 }
 
 // One budget pass: the layers that count and fit, moved into a fresh tree.
-LayerMap apply_budget(LayerMap& tree, const LayerPage& page, const LayerHost& host) {
+LayerMap apply_budget(LayerMap& tree, const PageState& page, const LayerHost& host) {
     document::BitSet marked;
     std::vector<std::pair<int64_t, uint32_t>> elements;
     elements.reserve(tree.size());
@@ -196,7 +196,7 @@ Rect transform_bounds(const Rect& r, const LayerSample& s) {
     return Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
-void build_layer_tree(LayerPage& page, const shadow::ShadowTree& shadow, LayerHost& host, double now) {
+void build_layer_tree(PageState& page, const shadow::ShadowTree& shadow, LayerHost& host, double now) {
     page.layer_deadline = std::numeric_limits<double>::infinity();
     if (!page.layers_enabled || host.halted()) {
         if (!page.tree.layers.empty()) {

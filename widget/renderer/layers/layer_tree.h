@@ -4,7 +4,7 @@
 // shadow document and the render items, budgeted (at most 256 layers and
 // 16777216 pixels of backing) and swapped into the page's layer state.
 //
-// The builder keeps its state in `LayerPage`, which the renderer holds. It
+// The builder keeps its state in `PageState`, which the renderer holds. It
 // reaches the shadow document directly and everything else of the renderer
 // (the layout document, the animation plan, the layer sources) through
 // `LayerHost`, a small table of operations.
@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -95,8 +96,51 @@ inline constexpr double kMaxBackingArea = 16777216.0;
 inline constexpr double kBackingMargin = 96.0;
 inline constexpr uint32_t kMaxNestingDepth = 64;
 
+struct LayerListEntry {
+    double segment_start = 0;
+    double segment_length = 0;
+    std::vector<LayerSample> samples;
+    uint8_t periodic = 0;
+    int64_t node = 0;
+    Rect rect;  // the area the content covers, in widget coordinates
+    uint64_t content_hash = 0;
+    Rect clip_rect;
+    std::array<float, 8> clip_radii{};
+    uint64_t content_serial = 0;
+    int64_t parent = 0;
+    std::vector<document::DisplayRecord> display_list;
+    float raster_scale = 1;
+    uint8_t has_clip = 0;
+};
+
+// The list's fields of the renderer's page state.
+struct LayerListState {
+    std::vector<LayerListEntry> layer_list;
+    uint64_t layer_list_version = 0;
+    bool layer_list_stale = false;
+    uint64_t list_layout_generation = 0;
+    std::set<int64_t> changed_nodes;     // patched since the last build
+    std::set<uint32_t> dirty_canvases;   // canvases drawn to since they were shown
+};
+
+struct PaintBoxEntry {
+    Rect rect;  // the element rectangle clipped by its clipping ancestors
+    uint8_t hidden = 0;
+};
+
+struct BoxRefHash {
+    size_t operator()(const BoxRef& b) const { return (static_cast<size_t>(b.index) << 1) ^ b.generation; }
+};
+
+// The page's cache of painted boxes, rebuilt when the paint-order key moves.
+struct OverlapCache {
+    std::vector<PaintBoxEntry> paint_boxes;
+    std::unordered_map<BoxRef, uint32_t, BoxRefHash> paint_box_index;
+    std::optional<std::array<uint64_t, 3>> paint_boxes_key;
+};
+
 // The layer fields of the renderer's page state.
-struct LayerPage {
+struct PageState {
     bool layers_enabled = false;
     bool layer_fast_path = false;
     bool needs_redraw = false;
@@ -109,6 +153,12 @@ struct LayerPage {
     std::set<int64_t> hot_canvases;
     std::vector<BoxRef> paint_order;
     std::optional<std::array<uint64_t, 3>> paint_order_key;
+    // Consecutive-batch counts of the svg roots the last batch touched.
+    std::unordered_map<int64_t, uint32_t> hot_svg_counts;
+    // Draw notifications received per canvas id.
+    std::unordered_map<uint32_t, uint64_t> canvas_draw_counts;
+    LayerListState list;
+    OverlapCache overlap;
 };
 
 // The outcome of planning the animations for one build.
@@ -138,11 +188,11 @@ public:
 
     // The animation plan: its hash (0 never skips a build) and the earliest
     // time the tree must be built again.
-    virtual LayerPlan plan(LayerPage& page, double now, bool listens_iteration) = 0;
-    virtual LayerCandidates collect(LayerPage& page, double now) = 0;
+    virtual LayerPlan plan(PageState& page, double now, bool listens_iteration) = 0;
+    virtual LayerCandidates collect(PageState& page, double now) = 0;
     // The layers of one source; `so_far` is the new tree as built until
     // now. A node that already has a layer is skipped by the builder.
-    virtual std::vector<std::pair<int64_t, Layer>> layers_of(LayerSource source, LayerPage& page,
+    virtual std::vector<std::pair<int64_t, Layer>> layers_of(LayerSource source, PageState& page,
                                                              const std::map<int64_t, Layer>& so_far,
                                                              double now) = 0;
     // Whether the node is animated only in compositable properties.
@@ -167,7 +217,7 @@ public:
 
 // Builds, budgets and swaps the page's tree; `now` is the frame time in
 // seconds.
-void build_layer_tree(LayerPage& page, const shadow::ShadowTree& shadow, LayerHost& host, double now);
+void build_layer_tree(PageState& page, const shadow::ShadowTree& shadow, LayerHost& host, double now);
 
 // The backing area of a layer at the device pixel ratio.
 double backing_area(const Layer& layer, double device_pixel_ratio);

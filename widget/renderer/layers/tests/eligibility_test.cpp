@@ -258,7 +258,7 @@ TEST(LayerAncestors, ColourOnlyAnimationPassesUnlessTheElementIsAControl) {
 
 struct OverlapTest : ::testing::Test {
     FakeLayout view;
-    LayerPage page;
+    PageState page;
     OverlapCache cache;
     document::BitSet none;
     uint32_t layered = 0;

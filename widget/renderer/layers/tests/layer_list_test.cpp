@@ -62,7 +62,7 @@ struct LayerListTest : ::testing::Test {
     shadow::ShadowTree shadow;
     shadow::testing::FakeRenderer renderer;
     FakeListHost host;
-    LayerPage page;
+    PageState page;
     LayerListState list;
 
     void SetUp() override {

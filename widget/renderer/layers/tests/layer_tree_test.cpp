@@ -32,16 +32,16 @@ public:
 
     bool halted() const override { return halted_flag; }
     bool listens(std::string_view type) const override { return listened.contains(std::string(type)); }
-    LayerPlan plan(LayerPage&, double, bool listens_iteration) override {
+    LayerPlan plan(PageState&, double, bool listens_iteration) override {
         ++plans;
         iteration_asked = listens_iteration;
         return next_plan;
     }
-    LayerCandidates collect(LayerPage&, double) override {
+    LayerCandidates collect(PageState&, double) override {
         ++collects;
         return candidates;
     }
-    std::vector<std::pair<int64_t, Layer>> layers_of(LayerSource source, LayerPage&, const std::map<int64_t, Layer>&,
+    std::vector<std::pair<int64_t, Layer>> layers_of(LayerSource source, PageState&, const std::map<int64_t, Layer>&,
                                                      double) override {
         const auto it = sources.find(source);
         return it == sources.end() ? std::vector<std::pair<int64_t, Layer>>{} : it->second;
@@ -88,7 +88,7 @@ struct LayerTreeTest : ::testing::Test {
     shadow::ShadowTree shadow;
     shadow::testing::FakeRenderer renderer;
     FakeHost host;
-    LayerPage page;
+    PageState page;
 
     void SetUp() override {
         page.layers_enabled = true;
@@ -144,7 +144,7 @@ TEST_F(LayerTreeTest, PaintIndexWithoutBoxOrOrder) {
     EXPECT_EQ(page.tree.layers.at(3).paint_index, 2u);
     EXPECT_EQ(page.tree.layers.at(4).paint_index, 0u);
 
-    LayerPage other;
+    PageState other;
     other.layers_enabled = true;
     host.order.clear();
     host.key = {2, 2, 2};
@@ -226,7 +226,7 @@ TEST_F(LayerTreeTest, HaltedOrDisabledPageLosesItsLayers) {
     };
     for (const Case c : {Case{"halted", true, true}, Case{"disabled", false, false}}) {
         SCOPED_TRACE(c.name);
-        LayerPage p;
+        PageState p;
         p.layers_enabled = true;
         host.halted_flag = false;
         host.sources.clear();
