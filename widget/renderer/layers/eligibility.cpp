@@ -26,14 +26,6 @@ Rect padding_box(const LayoutView& view, uint32_t element, const ElementFacts& f
                 r.height - f.border_top - f.border_bottom};
 }
 
-Rect clip_to(const Rect& r, const Rect& clip) {
-    const float x = std::max(r.x, clip.x);
-    const float y = std::max(r.y, clip.y);
-    const float right = std::min(r.x + r.width, clip.x + clip.width);
-    const float bottom = std::min(r.y + r.height, clip.y + clip.height);
-    return Rect{x, y, std::max(0.0f, right - x), std::max(0.0f, bottom - y)};
-}
-
 bool same_key(const std::optional<std::array<uint64_t, 3>>& a, const std::optional<std::array<uint64_t, 3>>& b) {
     return a && b && *a == *b;
 }
@@ -58,7 +50,7 @@ void refresh(const LayoutView& view, const PageState& page, OverlapCache& cache)
             if (!parent || !view.parent_link(*parent)) break;
             const uint32_t parent_element = view.box_element(*parent);
             const ElementFacts facts = view.facts(parent_element);
-            if (facts.clips_overflow) r = clip_to(r, padding_box(view, parent_element, facts));
+            if (facts.clips_overflow) r = intersect(r, padding_box(view, parent_element, facts));
             position = facts.position;
             current = *parent;
         }

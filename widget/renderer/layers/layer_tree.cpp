@@ -61,14 +61,6 @@ int64_t parent_of(const shadow::ShadowTree& shadow, const LayerHost& host, int64
     return 0;
 }
 
-Rect intersect(const Rect& a, const Rect& b) {
-    const float x0 = std::max(a.x, b.x);
-    const float y0 = std::max(a.y, b.y);
-    const float x1 = std::min(a.x + a.width, b.x + b.width);
-    const float y1 = std::min(a.y + a.height, b.y + b.height);
-    return Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-}
-
 Rect unite(const Rect& a, const Rect& b) {
     const float x0 = std::min(a.x, b.x);
     const float y0 = std::min(a.y, b.y);
@@ -169,6 +161,14 @@ bool same_entry(const Layer& a, const Layer& b) {
 }
 
 }  // namespace
+
+Rect intersect(const Rect& a, const Rect& b) {
+    const float x0 = std::max(a.x, b.x);
+    const float y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.width, b.x + b.width);
+    const float y1 = std::min(a.y + a.height, b.y + b.height);
+    return Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
 
 double backing_area(const Layer& layer, double device_pixel_ratio) {
     const double scale = static_cast<double>(layer.raster_scale) * device_pixel_ratio;

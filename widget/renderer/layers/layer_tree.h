@@ -222,6 +222,9 @@ void build_layer_tree(PageState& page, const shadow::ShadowTree& shadow, LayerHo
 // The backing area of a layer at the device pixel ratio.
 double backing_area(const Layer& layer, double device_pixel_ratio);
 
+// The overlap of two rectangles, sizes floored at 0.
+Rect intersect(const Rect& a, const Rect& b);
+
 // The rectangle's four corners through the sample's matrix, as their
 // bounding box.
 Rect transform_bounds(const Rect& rect, const LayerSample& sample);
