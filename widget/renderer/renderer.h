@@ -28,6 +28,7 @@
 #include "widget/canvas/shadow_canvas.h"
 #include "widget/events/events.h"
 #include "widget/renderer/layers/layer_tree.h"
+#include "widget/renderer/layout_driving.h"
 #include "widget/shadow/shadow_tree.h"
 
 namespace renderer {
@@ -231,6 +232,8 @@ public:
     // The page's layer tree, hot sets, canvas draw counts and their
     // bookkeeping, kept by the layer routines.
     layers::PageState layer_page;
+    // The drawing container, the layout document and the layout run.
+    LayoutDriving layout{names, nullptr};
     bool strict_policy = false;
     bool paint_reports = false;
     bool fast_path_used = false;
