@@ -11,6 +11,7 @@
 // or diagnostics.
 #include <atomic>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -143,7 +144,13 @@ bool is_activation_event(const json::JsonValue& event);
 // ----- the host thread
 
 // What each task of the host thread receives.
+// The cell makes its context the thread's current one while it lives.
 struct HostCell {
+    HostCell() = default;
+    explicit HostCell(std::unique_ptr<ServedContext> context);
+    HostCell(HostCell&&) = default;
+    HostCell& operator=(HostCell&&) = default;
+    ~HostCell();
     std::unique_ptr<ServedContext> context;
 };
 using HostThread = sandbox::js::JSThread<HostCell>;
@@ -281,6 +288,10 @@ namespace served {
 ServedContext* current_context();
 // Installs (or, with null, removes) the calling thread's context.
 void set_current_context(ServedContext* context);
+
+// Starts the host thread "mwidget-host" with `context` as its current
+// context; the failure text when the thread cannot be started.
+std::expected<HostThread, std::string> spawn_host_thread(std::unique_ptr<ServedContext> context);
 
 // Runs `work(context, state)` on the host thread: at once when called
 // there (dropped when the thread has no context), otherwise as a task that

@@ -11,6 +11,22 @@ thread_local ServedContext* t_context = nullptr;
 ServedContext* served::current_context() { return t_context; }
 void served::set_current_context(ServedContext* context) { t_context = context; }
 
+HostCell::HostCell(std::unique_ptr<ServedContext> c) : context(std::move(c)) {}
+
+HostCell::~HostCell() {
+    if (context && t_context == context.get()) t_context = nullptr;
+}
+
+std::expected<HostThread, std::string> served::spawn_host_thread(
+    std::unique_ptr<ServedContext> context) {
+    return HostThread::spawn("mwidget-host",
+                             [c = std::move(context)](platform::ThreadId) mutable {
+                                 HostCell cell(std::move(c));
+                                 t_context = cell.context.get();
+                                 return cell;
+                             });
+}
+
 std::unique_ptr<ServedContext> ServedContext::create(const HostTheme& theme,
                                                      const SessionConfig& config) {
     auto c = std::make_unique<ServedContext>();
