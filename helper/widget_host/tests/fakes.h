@@ -9,7 +9,9 @@
 
 #include "helper/glue/tests/fakes.h"
 #include "helper/widget_host/served.h"
+#include "helper/runtime/runtime_link.h"
 #include "platform/system/sync.h"
+#include "stream/frames/frames.h"
 
 namespace helper::widget_host_testing {
 
@@ -88,6 +90,50 @@ inline std::shared_ptr<glue::HostMessageSink> recording_sink(std::shared_ptr<Lin
     return std::make_shared<glue::HostMessageSink>(std::make_unique<RecordingSink>(std::move(lines)),
                                                    nullptr, nullptr);
 }
+
+// A runtime link whose frames are recorded: each frame's kind and bytes.
+struct FrameLog {
+    platform::Lock lock;
+    std::vector<std::pair<uint8_t, std::string>> frames;
+    std::vector<uint8_t> kinds() {
+        platform::LockGuard g(lock);
+        std::vector<uint8_t> out;
+        for (auto& f : frames) out.push_back(f.first);
+        return out;
+    }
+    // The frames of one kind, as bytes.
+    std::vector<std::string> of_kind(uint8_t kind) {
+        platform::LockGuard g(lock);
+        std::vector<std::string> out;
+        for (auto& f : frames)
+            if (f.first == kind) out.push_back(f.second);
+        return out;
+    }
+    size_t size() {
+        platform::LockGuard g(lock);
+        return frames.size();
+    }
+};
+
+struct LinkFixture {
+    std::shared_ptr<FrameLog> log = std::make_shared<FrameLog>();
+    std::shared_ptr<RuntimeLink> link;
+    LinkFixture() {
+        HostStreamOps ops{log.get(), [](void*, uint8_t*, uint32_t) -> uint32_t { return 0; },
+                          [](void* c, const uint8_t* b, uint32_t n) -> bool {
+                              auto* l = static_cast<FrameLog*>(c);
+                              platform::LockGuard g(l->lock);
+                              if (n >= 9)
+                                  l->frames.emplace_back(
+                                      b[8], std::string(reinterpret_cast<const char*>(b), n));
+                              return true;
+                          },
+                          [](void*) {}};
+        auto record = helper_ffi::HostCallbackRecord::create(ops, HostPlatformOps{});
+        auto stream = std::make_shared<helper_ffi::HostStream>(record);
+        link = std::make_shared<RuntimeLink>(7, std::make_shared<stream::FrameWriter>(stream));
+    }
+};
 
 // A clock the test sets.
 struct ManualClock {
