@@ -170,6 +170,14 @@ Rect intersect(const Rect& a, const Rect& b) {
     return Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
+void take_track(Layer& layer, const Layer& stored) {
+    layer.samples = stored.samples;
+    layer.segment_start = stored.segment_start;
+    layer.segment_length = stored.segment_length;
+    layer.periodic = stored.periodic;
+    layer.content_serial = stored.content_serial;
+}
+
 double backing_area(const Layer& layer, double device_pixel_ratio) {
     const double scale = static_cast<double>(layer.raster_scale) * device_pixel_ratio;
     return (static_cast<double>(layer.rect.width) + kBackingMargin) *

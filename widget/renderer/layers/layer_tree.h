@@ -222,6 +222,10 @@ void build_layer_tree(PageState& page, const shadow::ShadowTree& shadow, LayerHo
 // The backing area of a layer at the device pixel ratio.
 double backing_area(const Layer& layer, double device_pixel_ratio);
 
+// Takes the stored layer's track over: its samples, segment, periodic flag
+// and content serial.
+void take_track(Layer& layer, const Layer& stored);
+
 // The overlap of two rectangles, sizes floored at 0.
 Rect intersect(const Rect& a, const Rect& b);
 

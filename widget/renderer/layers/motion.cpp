@@ -155,6 +155,13 @@ bool build_background_track(const BackgroundTrackInputs& inputs, std::vector<Lay
                                     inputs.rect,       inputs.rest_position, samples, corners_of(inputs.rect)};
     out.clear();
     if (!build_track(context, sample_background_motion)) return false;
+    out = collapse_runs(samples);
+    return true;
+}
+
+std::vector<LayerSample> collapse_runs(const std::vector<LayerSample>& samples) {
+    std::vector<LayerSample> out;
+    out.reserve(samples.size());
     for (size_t i = 0; i < samples.size(); ++i) {
         const LayerSample& current = samples[i];
         const size_t kept = out.size();
@@ -165,7 +172,7 @@ bool build_background_track(const BackgroundTrackInputs& inputs, std::vector<Lay
             out.push_back(current);
         }
     }
-    return true;
+    return out;
 }
 
 std::optional<ReusedTrack> reuse_background_track(const Segment& candidate, const Rect& rect, uint64_t signature,

@@ -86,6 +86,10 @@ void refine_background_motion(BackgroundSampleContext& context, const LayerSampl
 // before. False when a sample fails or the track grows too long.
 bool build_motion_track(SampleContext& context);
 
+// The track with each run of equal samples (matrix and opacity) kept as its
+// first and last member; the track's last sample always stays.
+std::vector<LayerSample> collapse_runs(const std::vector<LayerSample>& samples);
+
 // A background-position layer's track, with runs of equal samples
 // collapsed to their first and last.
 struct BackgroundTrackInputs {

@@ -88,12 +88,7 @@ bool fill_static_layer(PageState& page, const StaticContext& context, double now
     if (old != page.tree.layers.end() && old->second.layer_id == layer.layer_id &&
         same_bits(old->second.rect, layer.rect) && old->second.samples.size() == 1 &&
         same_sample(old->second.samples.front(), sample)) {
-        const Layer& was = old->second;
-        layer.samples = was.samples;
-        layer.segment_start = was.segment_start;
-        layer.segment_length = was.segment_length;
-        layer.periodic = was.periodic;
-        layer.content_serial = was.content_serial;
+        take_track(layer, old->second);
     } else {
         layer.samples.assign(1, sample);
         layer.segment_start = now;
