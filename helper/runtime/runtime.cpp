@@ -195,6 +195,12 @@ void create(EngineLink& link, std::string name, const SessionConfig& config) {
 void stop(RuntimeHandle& runtime) {
     runtime.link->slot1().close();
     runtime.link->slot2().close();
+    std::shared_ptr<HostedBackend> backend;
+    {
+        platform::LockGuard guard(runtime.backend_lock);
+        backend = runtime.backend;
+    }
+    if (backend) backend->close();
     std::shared_ptr<EngineLink> engine_link;
     {
         platform::LockGuard guard(runtime.engine_lock);
@@ -226,6 +232,12 @@ void release(RuntimeHandle& runtime) {
         }
         engine.reset();
     }
+    std::shared_ptr<HostedBackend> backend;
+    {
+        platform::LockGuard guard(runtime.backend_lock);
+        backend = std::move(runtime.backend);
+    }
+    backend.reset();
 }
 
 }  // namespace Runtime
@@ -371,6 +383,17 @@ void probe_query(const std::shared_ptr<RuntimeHandle>& runtime, int64_t sequence
         if (runtime->probe) {
             ProbeThread::post(runtime->probe->shared(), [sequence, text = std::move(text),
                                                          runtime](sandbox::js::NoContext&) {
+                std::shared_ptr<HostedBackend> backend;
+                {
+                    platform::LockGuard guard(runtime->backend_lock);
+                    backend = runtime->backend;
+                }
+                if (backend) {
+                    std::string answer = backend->query(text);
+                    backend.reset();
+                    runtime->link->query_answer(sequence, answer);
+                    return;
+                }
                 std::shared_ptr<EngineLink> link;
                 {
                     platform::LockGuard guard(runtime->engine_lock);

@@ -12,6 +12,7 @@
 
 #include "helper/engine_host/engine_host.h"
 #include "helper/engine_host/widget_engine.h"
+#include "helper/runtime/hosted_backend.h"
 #include "helper/runtime/runtime_link.h"
 #include "helper/session_config/session_config.h"
 #include "helper_ffi/host_callbacks/host_callbacks.h"
@@ -61,6 +62,9 @@ std::shared_ptr<JsonRequestHandle> make_json_requests(std::shared_ptr<RuntimeLin
 using ProbeThread = sandbox::js::JSThread<sandbox::js::NoContext>;
 
 struct RuntimeHandle {
+    // A hosting stream's runtime object; absent on an ordinary stream.
+    platform::Lock backend_lock;
+    std::shared_ptr<HostedBackend> backend;
     platform::Lock probe_lock;
     std::optional<ProbeThread> probe;
     platform::Lock engine_lock;
@@ -74,10 +78,11 @@ namespace Runtime {
 // Starts the engine for an open; a second open, or one after a failed
 // start, is ignored.
 void create(EngineLink& link, std::string name, const SessionConfig& config);
-// Closes the request slots (waking blocked requests) and the engine side.
+// Closes the request slots (waking blocked requests), the hosting
+// runtime object and the engine side.
 void stop(RuntimeHandle& runtime);
-// Takes out and releases the probe thread and the engine link, joining
-// their threads.
+// Takes out and releases the probe thread, the engine link and the
+// hosting runtime object, joining their threads.
 void release(RuntimeHandle& runtime);
 }  // namespace Runtime
 
@@ -89,7 +94,8 @@ std::string handle_runtime_frame(RuntimeHandle& runtime, const stream::StreamFra
 std::string does_not_decode(const stream::StreamFrame& frame);
 
 // Kind 18: hands the query to the runtime's "widget.probe" thread, starting
-// it first when there is none; a start failure answers at once.
+// it first when there is none; a start failure answers at once. A hosting
+// runtime's object answers it there.
 void probe_query(const std::shared_ptr<RuntimeHandle>& runtime, int64_t sequence,
                  std::string_view query);
 

@@ -38,20 +38,33 @@ std::string check_stamp(std::string_view name, std::string_view stamp) {
 std::string check_hello(ServeState& state, const StreamFrame& hello) {
     if (hello.kind != 1 && hello.kind != 32)
         return "kind " + std::to_string(hello.kind) + " first, not the opening";
-    if (hello.kind == 32) return "kind 32 first, a hosting stream, which this helper does not serve";
     if (hello.integer != kStreamVersion)
         return "stream version " + std::to_string(hello.integer) + ", this end's is " +
                std::to_string(kStreamVersion);
     if (hello.texts[0] != state.version)
         return "build " + quoted_cut(hello.texts[0]) + ", this end's is " +
                quoted_cut(state.version);
-    if (std::string e = check_stamp("validator", hello.texts[2]); !e.empty()) return e;
+    // A hosting stream's validator runs in the helper: its stamp is not the
+    // client's to bound.
+    if (hello.kind == 1)
+        if (std::string e = check_stamp("validator", hello.texts[2]); !e.empty()) return e;
     if (std::string e = check_stamp("renderer", hello.texts[3]); !e.empty()) return e;
     return std::string();
 }
 
 void refuse(ServeState& state, const std::string& text) {
     state.writer->write(0, 65, {FieldValue::text(text)});
+}
+
+// The runtime kinds a hosting stream takes after the hello.
+bool hosting_takes(uint8_t kind) {
+    switch (kind) {
+        case 2: case 10: case 11: case 12: case 16: case 17: case 18: case 20: case 21:
+        case 22: case 33: case 34: case 35: case 36: case 37:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // Answers the text that ends the loop, or the empty text at the stream's end.
@@ -63,8 +76,12 @@ std::string serve_frames(ServeState& state, stream::FrameReader& reader) {
         const StreamFrame& frame = **read;
         if (frame.kind == 1 || frame.kind == 32)
             return "kind " + std::to_string(frame.kind) + " after the opening";
-        if (frame.kind >= 33 && frame.kind <= 37)
+        if (state.hosting) {
+            if (!hosting_takes(frame.kind))
+                return on_runtime(frame) + ", which a hosting stream does not take";
+        } else if (frame.kind >= 33 && frame.kind <= 37) {
             return on_runtime(frame) + ", which only a hosting stream takes";
+        }
         uint32_t id = frame.runtime_id;
         if (frame.kind == 2) {
             if (id <= state.last_opened)
@@ -73,8 +90,13 @@ std::string serve_frames(ServeState& state, stream::FrameReader& reader) {
             state.last_opened = id;
             auto runtime = std::make_shared<RuntimeHandle>();
             runtime->link = std::make_shared<RuntimeLink>(id, state.writer);
-            runtime->engine_link = make_engine_link(runtime->link, state.stamps, state.platform,
-                                                    state.engine_factory);
+            if (state.hosting) {
+                if (state.hosting_factory)
+                    runtime->backend = state.hosting_factory(runtime->link, state.stamps);
+            } else {
+                runtime->engine_link = make_engine_link(runtime->link, state.stamps,
+                                                        state.platform, state.engine_factory);
+            }
             state.runtimes[id] = std::move(runtime);
             continue;
         }
@@ -113,7 +135,10 @@ std::string serve_frames(ServeState& state, stream::FrameReader& reader) {
                 break;
             }
             default:
-                if (std::string e = handle_runtime_frame(*runtime, frame); !e.empty()) return e;
+                if (std::string e = state.hosting ? handle_hosted_frame(*runtime, frame)
+                                                  : handle_runtime_frame(*runtime, frame);
+                    !e.empty())
+                    return e;
                 break;
         }
     }

@@ -24,6 +24,11 @@ namespace helper {
 inline constexpr int64_t kStreamVersion = 1;
 inline constexpr size_t kStampBound = 4096;
 
+// Builds the runtime object of a hosting stream's runtime from its link and
+// the connection's bundle stamps.
+using HostingBackendFactory = std::function<std::shared_ptr<HostedBackend>(
+    std::shared_ptr<RuntimeLink> link, std::shared_ptr<const BundleStamps> stamps)>;
+
 struct ServeState {
     std::shared_ptr<helper_ffi::HostStream> stream;
     std::string version;
@@ -35,6 +40,8 @@ struct ServeState {
     // Makes the renderer of a runtime that shows its document through the
     // native renderer; absent when the program links no renderer.
     std::shared_ptr<const glue::RendererFactory> renderer_factory;
+    // Makes every runtime of a hosting stream.
+    HostingBackendFactory hosting_factory;
     std::optional<sandbox::js::JSThread<sandbox::js::NoContext>> reaper;
     std::shared_ptr<stream::FrameWriter> writer;
     std::shared_ptr<const BundleStamps> stamps;
@@ -42,6 +49,11 @@ struct ServeState {
     uint32_t last_opened = 0;
     bool hosting = false;
 };
+
+// Every frame a hosting stream hands to its runtime object: kinds 10, 11,
+// 12, 16, 17, 22 and 33 to 37. Answers the empty text, or a text that ends
+// the connection.
+std::string handle_hosted_frame(RuntimeHandle& runtime, const stream::StreamFrame& frame);
 
 namespace ServeLoop {
 // Empty for a normal end, else the reason.

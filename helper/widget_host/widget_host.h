@@ -27,13 +27,8 @@
 
 namespace helper {
 
-// The third text of the hosting stream's open.
-struct OpenOptions {
-    HostTheme theme;
-    double viewport_height = 0;
-    std::string stopped_label = "Widget stopped";
-    bool validated_ops = false;
-};
+// OpenOptions, the third text of the hosting stream's open, is read with
+// the runtime's frames (helper/runtime/hosted_backend.h).
 
 // A call held until the widget is built: runs once with the built session,
 // or is destroyed unrun.
