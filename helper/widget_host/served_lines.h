@@ -9,7 +9,6 @@
 
 namespace helper::served {
 
-inline constexpr std::string_view kDeadAnswer = R"({"error":"dead"})";
 inline constexpr std::string_view kTimeoutAnswer = R"({"error":"timeout"})";
 inline constexpr std::string_view kInvalidQueryAnswer = R"({"error":"invalid query"})";
 inline constexpr std::string_view kEmptyList = "[]";
