@@ -212,6 +212,10 @@ void set_viewport_height(const ServedSession& session, double height) {
     });
 }
 
+void renderer_message(const ServedSession&, TimedTransport& transport, std::string text) {
+    if (std::shared_ptr<glue::HostMessageSink> sink = transport.sink()) sink->host_message(text);
+}
+
 void set_data(const ServedSession& session, DataTexts data) {
     if (std::shared_ptr<EngineHandle> engine = session.state()->engine())
         engine->post_data(std::move(data));

@@ -125,6 +125,21 @@ TEST_F(Backlog, TheCountCapKeeps16384LinesAndTheNextOverflows) {
     EXPECT_EQ(diagnostics_of(served::kBacklogKind), 1u);
 }
 
+TEST_F(Backlog, AfterAnOverflowReadyDeliversOnlyTheHostsOwnLinesInOrder) {
+    with_sink();
+    with_engine();
+    own("a");
+    EXPECT_TRUE(offer("engine"));
+    own("b");
+    on_host([](ServedContext& c, ServedState& s) {
+        while (served::host_backlog(s, c, "more")) {}
+    });
+    on_host([](ServedContext& c, ServedState& s) { served::handle_renderer_message(c, s, R"({"type":"ready"})"); });
+    EXPECT_EQ(sink_lines->all(), (std::vector<std::string>{"a", "b"}));
+    // The overflow keeps the widget's scripts from starting.
+    for (const std::string& line : engine_lines->all()) EXPECT_NE(line, "boot");
+}
+
 TEST_F(Backlog, TheByteCapTakesExactly64MiB) {
     with_sink();
     EXPECT_TRUE(offer(std::string(served::kHeldBytesCap, 'x')));

@@ -176,5 +176,33 @@ TEST_F(HostedOps, AClosedStateKeepsTheThemeButTellsNoOne) {
     EXPECT_EQ(engine_lines->all(), (std::vector<std::string>{"theme dark k=v"}));
 }
 
+TEST_F(HostedOps, SessionOperationsReachTheEngine) {
+    with_engine();
+    auto session = std::make_shared<ServedSession>(std::move(*host), state);
+    host.reset();
+    served::set_data(*session, DataTexts{"c", std::nullopt});
+    served::set_visible(*session, false);
+    served::post_message(*session, "bye");
+    served::set_theme(*session, HostTheme{"dark", {}, {}, {}});
+    EXPECT_EQ(served::query(*session, "q"), "answer q");
+    EXPECT_EQ(engine_lines->all(), (std::vector<std::string>{"data c -", "hidden", "message bye",
+                                                             "theme dark", "query q"}));
+    state->take_engine();
+    EXPECT_EQ(served::query(*session, "q"), "ERROR no runtime");
+    session.reset();
+}
+
+TEST_F(HostedOps, RendererMessagesGoStraightToTheTransportsSink) {
+    auto transport = std::make_shared<TimedTransport>(link, [c = clock] { return c->load(); });
+    auto session = std::make_shared<ServedSession>(std::move(*host), state);
+    host.reset();
+    served::renderer_message(*session, *transport, "dropped");
+    transport->set_sink(std::make_shared<glue::HostMessageSink>(
+        std::make_unique<rig::RecordingSink>(sink_lines), nullptr, nullptr));
+    served::renderer_message(*session, *transport, R"({"k":1})");
+    EXPECT_EQ(sink_lines->all(), (std::vector<std::string>{R"({"k":1})"}));
+    session.reset();
+}
+
 }  // namespace
 }  // namespace helper
