@@ -237,7 +237,9 @@ void Renderer::refresh_cursor(glue::GlueState& glue) {
 }
 
 glue::RendererBuilder make_builder(std::shared_ptr<const Services> services) {
-    if (!services) services = std::make_shared<const Services>();
+    auto filled = std::make_shared<Services>(services ? *services : Services{});
+    install_input_services(*filled);
+    services = std::move(filled);
     return [services](glue::RendererSetup setup) -> std::unique_ptr<glue::Renderer> {
         return std::make_unique<Renderer>(std::move(setup), services);
     };

@@ -27,6 +27,7 @@
 #include "sandbox/json/json.h"
 #include "widget/canvas/shadow_canvas.h"
 #include "widget/events/events.h"
+#include "widget/renderer/input_state.h"
 #include "widget/renderer/layers/layer_tree.h"
 #include "widget/renderer/layout_driving.h"
 #include "widget/shadow/shadow_tree.h"
@@ -143,6 +144,13 @@ std::optional<std::vector<int64_t>> compositor_batch_ids(const json::JsonValue::
 
 class Renderer;
 
+// What pointer and hover input tell the client beside their messages: the
+// cursor style at the pointer and, after a primary press, the claims.
+struct GestureAnswer {
+    std::string cursor;
+    std::optional<glue::ClaimFlags> claims;
+};
+
 // What the renderer reaches of the code that owns the rest of its work.
 struct Services {
     // Layout.
@@ -178,6 +186,7 @@ struct Services {
     std::function<void(Renderer&, glue::Outgoing&)> run_viewport_query;
     std::function<json::JsonValue(Renderer&, const json::JsonValue& query)> answer_query;
     std::function<void(Renderer&, glue::Outgoing&, const std::optional<glue::ClaimAnswer>&)> send_updates;
+    std::function<void(Renderer&, glue::Outgoing&, const GestureAnswer&)> send_gesture_updates;
     // Frames and input.
     std::function<std::vector<json::JsonValue>(Renderer&, uint64_t frame_id)> run_frame;
     std::function<void(Renderer&, uint8_t mode, glue::Outgoing&)> send_frame;
@@ -185,6 +194,8 @@ struct Services {
     std::function<void(Renderer&, double x, double y, uint32_t modifiers, uint32_t left, glue::Outgoing&)>
         update_hover;
     std::function<void(Renderer&, glue::Outgoing&)> send_gesture_claims;
+    // The frame run's hold completion for a pointer that stays still.
+    std::function<void(Renderer&, glue::Outgoing&)> complete_hold;
     std::function<bool(Renderer&)> clear_selection;
     std::function<glue::ClaimFlags(Renderer&, double x, double y)> claims_at;
     std::function<uint64_t(Renderer&, double x, double y)> element_at;
@@ -241,6 +252,8 @@ public:
     std::string pending_binary;
     std::unordered_set<std::string> listener_snapshot;
     std::vector<CanvasEntry> canvas_list;
+    // Pointer and hover input beyond the event state.
+    InputState input;
     // Steps.
     int32_t step_depth = 0;
     int32_t timed_depth = 0;
@@ -267,6 +280,7 @@ public:
     void clear_pending_events();
     void drop_queued_events();
     shadow::RendererServices& tree_services() { return tree_services_; }
+    const Services& services() const { return *services_; }
 
     // --- message handling
     bool has_pending_work();
@@ -277,6 +291,9 @@ public:
     void sync_canvas_list();
     void flush_owed_step(glue::Outgoing& out);
     void settle_size_change(glue::Outgoing& out);
+    // The resize entries of observed nodes, the waiting reports and the
+    // violation texts, in that order.
+    void report_resizes(glue::Outgoing& out);
 
     // --- the glue's table
     void rebuild_ua_sheet() override;
@@ -307,9 +324,6 @@ public:
 private:
     bool channel_failed() const;
     events::LayoutView layout_view();
-    // The resize entries of observed nodes, the waiting reports and the
-    // violation texts, in that order.
-    void report_resizes(glue::Outgoing& out);
     std::optional<json::JsonValue> viewport_change();
     // The "ops" message; false when the batch was refused before it was
     // applied (the epilogue's reports are skipped then).
@@ -327,7 +341,11 @@ private:
     shadow::RendererServices tree_services_;
 };
 
-// Builds a `Renderer` over the services at every Open.
+// Fills the entries of pointer and hover input (input.cpp).
+void install_input_services(Services& services);
+
+// Builds a `Renderer` over the services at every Open; the entries of the
+// parts built here are filled in first.
 glue::RendererBuilder make_builder(std::shared_ptr<const Services> services);
 
 }  // namespace renderer
