@@ -16,7 +16,6 @@ constexpr std::string_view kWhenListened[] = {
     "pointerdown", "pointerup",    "pointermove", "pointerover",  "pointerout",  "pointerenter",
     "pointerleave", "pointercancel", "mousedown",  "mouseup",      "mousemove",   "mouseover",
     "mouseout",    "mouseenter",   "mouseleave",  "dblclick",     "contextmenu", "animationiteration",
-    "touchstart",  "touchmove",    "touchend",    "touchcancel",  "gotpointercapture", "lostpointercapture",
 };
 
 bool listed(std::span<const std::string_view> table, std::string_view type) {
@@ -63,7 +62,7 @@ void queue_event(EventState& state, bool frozen, json::JsonValue event, Outgoing
     const std::string type(type_value != nullptr && type_value->is_string() ? type_value->as_string()
                                                                              : std::string_view());
     if (!wants_event(state, type)) return;
-    if (type == "pointermove" || type == "mousemove" || type == "touchmove") {
+    if (type == "pointermove" || type == "mousemove") {
         std::string key = type + ":" + std::to_string(pointer_id_of(event));
         const auto pending = std::find_if(state.pending_moves.begin(), state.pending_moves.end(),
                                           [&](const PendingMove& m) { return m.key == key; });

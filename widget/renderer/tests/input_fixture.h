@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "vireolay/render_layout/render_layout.h"
 #include "vireolay/render_tree/render_tree.h"
 #include "vireolay/render_tree/tests/test_container.h"
 #include "widget/renderer/document_patch.h"
