@@ -32,6 +32,8 @@ void put_number(json::JsonValue& obj, std::string_view key, const std::optional<
     if (v && std::isfinite(*v)) obj.insert_f64(key, *v);
 }
 
+}  // namespace
+
 // Waits until the host thread has run every task posted before this call.
 // Returns at once when the thread takes no more tasks.
 void flush_host_queue(ServedState& state) {
@@ -61,8 +63,6 @@ void flush_host_queue(ServedState& state) {
     std::unique_lock<std::mutex> g(done->lock);
     done->cond.wait(g, [&] { return done->done; });
 }
-
-}  // namespace
 
 std::string theme_message(const ServedContext& context) {
     const HostTheme& theme = context.theme;

@@ -17,6 +17,7 @@
 
 #include "helper/engine_host/engine_host.h"
 #include "helper/engine_host/widget_engine.h"
+#include "helper/runtime/hosted_backend.h"
 #include "helper/runtime/runtime.h"
 #include "helper/runtime/runtime_link.h"
 #include "helper/session_config/session_config.h"
@@ -71,30 +72,30 @@ struct HostingSetup {
     ValidatorFactory validator_factory;
 };
 
-class HostedRuntime {
+class HostedRuntime final : public HostedBackend {
 public:
     HostedRuntime(std::shared_ptr<RuntimeLink> link, std::shared_ptr<const BundleStamps> stamps,
                   std::shared_ptr<const HostingSetup> setup);
     // Closes the runtime, ends the session and waits for the transport's
     // after-call hooks.
-    ~HostedRuntime();
+    ~HostedRuntime() override;
     HostedRuntime(const HostedRuntime&) = delete;
     HostedRuntime& operator=(const HostedRuntime&) = delete;
 
     // Frame 33: builds the widget; a second open, or one after the close,
     // is ignored. Returns once the widget is built or has failed.
-    void open(std::string name, SessionConfig config, OpenOptions options);
-    void set_theme(HostTheme theme);                                    // 34
-    void set_content_safe_area(ContentSafeArea area);                   // 10
-    void set_safe_area(SafeArea area);                                  // 22
-    void set_viewport_height(double height);                            // 37
-    void set_data(DataTexts data);                                      // 11
-    void set_visible(bool visible);                                     // 12
-    void post_message(std::string text);                                // 16
-    void answer(uint64_t request_id, RequestOutcome outcome);           // 17
-    std::string query(std::string_view text);                           // 18, probe thread
-    void renderer_message(std::string text);                            // 35
-    void close();                                                       // 21
+    void open(std::string name, SessionConfig config, OpenOptions options) override;
+    void set_theme(HostTheme theme) override;                                    // 34
+    void set_content_safe_area(ContentSafeArea area) override;                   // 10
+    void set_safe_area(SafeArea area) override;                                  // 22
+    void set_viewport_height(double height) override;                            // 37
+    void set_data(DataTexts data) override;                                      // 11
+    void set_visible(bool visible) override;                                     // 12
+    void post_message(std::string text) override;                                // 16
+    void answer(uint64_t request_id, RequestOutcome outcome) override;           // 17
+    std::string query(std::string_view text) override;                           // 18, probe thread
+    void renderer_message(std::string text) override;                            // 35
+    void close() override;                                                       // 21
 
     const std::shared_ptr<RuntimeLink>& link() const { return link_; }
     const std::shared_ptr<const BundleStamps>& stamps() const { return stamps_; }
@@ -129,6 +130,12 @@ std::expected<std::shared_ptr<ServedSession>, std::string> start(HostedRuntime& 
                                                                  const SessionConfig& config,
                                                                  const OpenOptions& options);
 }  // namespace WidgetHost
+
+namespace served {
+// Waits until the host thread has run every task posted before the call
+// (at once when it takes no more tasks).
+void flush_host_queue(ServedState& state);
+}  // namespace served
 
 // Completes every waiting asynchronous request with the closed result and
 // takes no more.
