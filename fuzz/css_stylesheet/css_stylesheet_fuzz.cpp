@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Selector copy = entry;
     css_selector::compute_specificity(copy);
     if (!(copy.specificity == entry.specificity)) std::abort();
-    for (const auto& [property, declared] : entry.style->store.declarations) {
+    for (const auto& [property, declared] : entry.style->store().declarations) {
       (void)property;
       exercise_values(*names, declared.value.as_raw());
     }

@@ -69,12 +69,12 @@ void detach_child(Document& document, ElementId parent, ElementId child);
 // Merges a rule's declarations into the element's declared values, then
 // applies its counter-reset or counter-increment.
 void apply_declarations(Document& document, StringTable& names, ElementId element,
-                        const DeclarationStore& declarations);
+                        DeclarationView declarations);
 
 // A rule applied to a generated ::before or ::after box: its declarations,
 // and the nodes its content generates.
 void create_pseudo_elements(Document& document, const PatchOptions& options, ElementId pseudo,
-                            const DeclarationStore& declarations);
+                            DeclarationView declarations);
 
 // Generated content budget of a document: nodes, bytes of one node, bytes
 // of all nodes. The first refusal sets the document's limit flag, stops

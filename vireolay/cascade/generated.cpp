@@ -232,7 +232,7 @@ void add_content_item(Document& document, const PatchOptions& options, ElementId
 }  // namespace
 
 void create_pseudo_elements(Document& document, const PatchOptions& options, ElementId pseudo,
-                            const DeclarationStore& declarations) {
+                            DeclarationView declarations) {
   if (document.at(pseudo).declared.declarations.empty()) document.at(pseudo).content.generation = 0;
   apply_declarations(document, names_of(options), pseudo, declarations);
 

@@ -19,12 +19,12 @@ constexpr StringId kContent = 260;
 constexpr StringId kCounterReset = 278;
 constexpr StringId kCounterIncrement = 279;
 
-const Declaration* find_declaration(const DeclarationStore& store, StringId property) {
+const Declaration* find_declaration(DeclarationView store, StringId property) {
   const auto it = store.declarations.find(property);
   return it == store.declarations.end() ? nullptr : &it->second;
 }
 
-const std::vector<std::string>* word_list(const DeclarationStore& store, StringId property) {
+const std::vector<std::string>* word_list(DeclarationView store, StringId property) {
   const Declaration* d = find_declaration(store, property);
   if (d == nullptr || d->value.tag() != css_value::kTextList) return nullptr;
   return &d->value.as_text_list();
@@ -35,9 +35,9 @@ StringTable& names_of(const PatchOptions& options) {
   return *options.names;
 }
 
-const DeclarationStore& style_of(const Selector& rule) {
+DeclarationView style_of(const Selector& rule) {
   if (!rule.style) invariant_failed("a sheet's selector has its rule's style");
-  return rule.style->store;
+  return rule.style->store();
 }
 
 bool is_box_of(const Element& e, StringId tag) { return is_element_box(e.kind) && e.tag == tag; }
@@ -45,7 +45,7 @@ bool is_box_of(const Element& e, StringId tag) { return is_element_box(e.kind) &
 // A generated box takes a rule through its content generation, every other
 // element box through the declaration merge.
 void apply_to(Document& document, const PatchOptions& options, ElementId target,
-              const DeclarationStore& declarations) {
+              DeclarationView declarations) {
   const ElementKind kind = document.at(target).kind;
   if (kind == ElementKind::Before || kind == ElementKind::After) {
     create_pseudo_elements(document, options, target, declarations);
@@ -111,7 +111,7 @@ std::vector<CounterEntry> parse_counter_list(StringTable& names, const std::vect
 }
 
 void apply_declarations(Document& document, StringTable& names, ElementId element,
-                        const DeclarationStore& declarations) {
+                        DeclarationView declarations) {
   Element& e = document.at(element);
   DeclarationStore& store = e.declared;
 
@@ -171,7 +171,7 @@ void detach_child(Document& document, ElementId parent, ElementId child) {
 bool apply_pseudo_element_rule(Document& document, const PatchOptions& options, ElementId host,
                                const Selector& rule, MatchFlags result) {
   const bool after = (result & kAfter) != 0;
-  const DeclarationStore& declarations = style_of(rule);
+  const DeclarationView declarations = style_of(rule);
   const Declaration* content = find_declaration(declarations, kContent);
   // Keywords are ASCII case-insensitive: NONE removes the box as none does.
   const bool content_none = content != nullptr && content->value.tag() == css_value::kText &&
@@ -235,7 +235,7 @@ void apply_matched_rule(const PatchOptions& options, Document& document, Element
 
   bool applied = false;
   if (stylesheet::in_matching_media(selector)) {
-    const DeclarationStore& declarations = style_of(selector);
+    const DeclarationView declarations = style_of(selector);
     if (holds_with_state(context, element, selector, r)) {
       if ((r & (kBefore | kAfter)) != 0) {
         applied = apply_pseudo_element_rule(document, options, element, selector, r);
@@ -276,7 +276,7 @@ void reapply_matched_rules(Document& document, const PatchOptions& options, Elem
     const MatchContext context = match_context(document, options);
     const MatchFlags r = matches(context, element, *rule, false);
     if (r == 0) continue;
-    const DeclarationStore& declarations = style_of(*rule);
+    const DeclarationView declarations = style_of(*rule);
     if (!holds_with_state(context, element, *rule, r)) continue;
     if ((r & (kBefore | kAfter)) != 0) {
       // Boxes are neither made nor removed by a replay.

@@ -871,8 +871,9 @@ CssValue sheet_cascaded_value(const PatchOptions& options, const Document& docum
   bool important_taken = false;
   for (const SharedSelector& rule : document.master_sheet) {
     if (rule->layered != 0 || !rule->style) continue;
-    const auto it = rule->style->store.declarations.find(property);
-    if (it == rule->style->store.declarations.end()) continue;
+    const DeclarationView block = rule->style->store();
+    const auto it = block.declarations.find(property);
+    if (it == block.declarations.end()) continue;
     if (!stylesheet::in_matching_media(*rule)) continue;
     if (important_taken && !it->second.important) continue;
     const cascade::MatchFlags r = cascade::matches(match, element, *rule, true);

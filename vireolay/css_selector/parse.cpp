@@ -117,10 +117,7 @@ struct PendingSimple {
   void push(SimpleSelector s) { pending_simple.push_back(std::move(s)); }
   bool empty() const { return pending_simple.size() == base; }
   // Moves the entries into `out`, at their number.
-  void take(std::vector<SimpleSelector>& out) {
-    const auto first = pending_simple.begin() + static_cast<std::ptrdiff_t>(base);
-    out.assign(std::make_move_iterator(first), std::make_move_iterator(pending_simple.end()));
-  }
+  void take(SimpleSelectorList& out) { out.assign_moved(std::span<SimpleSelector>(pending_simple).subspan(base)); }
   size_t base;
 };
 

@@ -1,5 +1,9 @@
 #include "vireolay/css_selector/selector.h"
 
+#include <new>
+
+#include "vireolay/base/invariant.h"
+
 namespace vireolay {
 namespace {
 const std::string& empty_value() {
@@ -57,6 +61,89 @@ SimpleSelector SimpleSelector::pseudo_class(StringId name) {
 
 SimpleSelector SimpleSelector::nothing() { return SimpleSelector(); }
 
+SimpleSelectorList::Block* SimpleSelectorList::allocate(size_t count) {
+  if (count > UINT32_MAX) invariant_failed("SimpleSelectorList: a compound's simple selectors fit a 32-bit count");
+  void* memory = ::operator new(sizeof(Block) + count * sizeof(SimpleSelector));
+  return new (memory) Block;
+}
+
+SimpleSelectorList& SimpleSelectorList::operator=(const SimpleSelectorList& other) {
+  if (this != &other) assign(other);
+  return *this;
+}
+
+SimpleSelectorList& SimpleSelectorList::operator=(SimpleSelectorList&& other) noexcept {
+  if (this != &other) {
+    clear();
+    block_ = other.block_;
+    other.block_ = nullptr;
+  }
+  return *this;
+}
+
+SimpleSelectorList& SimpleSelectorList::operator=(std::vector<SimpleSelector>&& run) {
+  assign_moved(run);
+  return *this;
+}
+
+const SimpleSelector& SimpleSelectorList::at(size_t i) const {
+  if (i >= size()) invariant_failed("SimpleSelectorList::at: an index below the count");
+  return data()[i];
+}
+
+void SimpleSelectorList::assign(std::span<const SimpleSelector> run) {
+  // `run` may be this list's own entries: the copies are made first.
+  Block* block = nullptr;
+  if (!run.empty()) {
+    block = allocate(run.size());
+    for (const SimpleSelector& s : run) {
+      new (block->first() + block->count) SimpleSelector(s);
+      ++block->count;
+    }
+  }
+  clear();
+  block_ = block;
+}
+
+void SimpleSelectorList::assign_moved(std::span<SimpleSelector> run) {
+  clear();
+  if (run.empty()) return;
+  Block* block = allocate(run.size());
+  for (SimpleSelector& s : run) {
+    new (block->first() + block->count) SimpleSelector(std::move(s));
+    ++block->count;
+  }
+  block_ = block;
+}
+
+void SimpleSelectorList::truncate(size_t count) {
+  while (block_ != nullptr && block_->count > count) {
+    --block_->count;
+    block_->first()[block_->count].~SimpleSelector();
+  }
+}
+
+void SimpleSelectorList::clear() {
+  if (block_ == nullptr) return;
+  truncate(0);
+  block_->~Block();
+  ::operator delete(block_);
+  block_ = nullptr;
+}
+
+namespace css_selector {
+namespace {
+void (*style_rule_release)(StyleRuleHeader*) noexcept = nullptr;
+}  // namespace
+
+void set_style_rule_release(void (*release)(StyleRuleHeader*) noexcept) { style_rule_release = release; }
+
+void release_style_rule(StyleRuleHeader* rule) noexcept {
+  if (style_rule_release == nullptr) invariant_failed("css_selector: rules are freed by the module that made them");
+  style_rule_release(rule);
+}
+}  // namespace css_selector
+
 SelectorLink::SelectorLink(const SelectorLink& other)
     : target_(other.in_block() ? std::make_shared<Selector>(*other.target_) : other.target_) {}
 
@@ -90,13 +177,7 @@ std::vector<SimpleSelector> copy_simple_selectors(std::span<const SimpleSelector
   return std::vector<SimpleSelector>(run.begin(), run.end());
 }
 
-void truncate_simple_selectors(Selector& compound, size_t index) {
-  if (index < compound.simple_selectors.size()) {
-    compound.simple_selectors.erase(compound.simple_selectors.begin() +
-                                        static_cast<std::ptrdiff_t>(index),
-                                    compound.simple_selectors.end());
-  }
-}
+void truncate_simple_selectors(Selector& compound, size_t index) { compound.simple_selectors.truncate(index); }
 
 void compute_specificity(Selector& selector) {
   Specificity s;

@@ -4,6 +4,7 @@
 // joins it to the rest and the selector on its left. The same record is one
 // rule of a sheet once the sheet parser has filled its rule fields.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -96,6 +97,114 @@ class SimpleSelector {
   std::unique_ptr<Extra> extra_;
 };
 
+// The simple selectors of one compound, in one block of exactly their
+// number (a count before them), held through one pointer. Copies are deep.
+class SimpleSelectorList {
+ public:
+  SimpleSelectorList() = default;
+  SimpleSelectorList(const SimpleSelectorList& other) { assign(other); }
+  SimpleSelectorList(SimpleSelectorList&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+  SimpleSelectorList(std::vector<SimpleSelector>&& run) { assign_moved(run); }
+  SimpleSelectorList& operator=(const SimpleSelectorList& other);
+  SimpleSelectorList& operator=(SimpleSelectorList&& other) noexcept;
+  SimpleSelectorList& operator=(std::vector<SimpleSelector>&& run);
+  ~SimpleSelectorList() { clear(); }
+
+  size_t size() const { return block_ != nullptr ? block_->count : 0; }
+  bool empty() const { return size() == 0; }
+  SimpleSelector* begin() { return data(); }
+  SimpleSelector* end() { return data() + size(); }
+  const SimpleSelector* begin() const { return data(); }
+  const SimpleSelector* end() const { return data() + size(); }
+  SimpleSelector* data() { return block_ != nullptr ? block_->first() : nullptr; }
+  const SimpleSelector* data() const { return block_ != nullptr ? block_->first() : nullptr; }
+  SimpleSelector& operator[](size_t i) { return data()[i]; }
+  const SimpleSelector& operator[](size_t i) const { return data()[i]; }
+  // Stops the process when `i` is past the end.
+  const SimpleSelector& at(size_t i) const;
+
+  // Copies of `run` (texts copied, argument lists shared).
+  void assign(std::span<const SimpleSelector> run);
+  // The entries of `run`, moved.
+  void assign_moved(std::span<SimpleSelector> run);
+  // Drops the entries from `count` on.
+  void truncate(size_t count);
+  void clear();
+
+ private:
+  struct Block {
+    uint32_t count = 0;
+    uint32_t padding = 0;
+    SimpleSelector* first() { return reinterpret_cast<SimpleSelector*>(this + 1); }
+    const SimpleSelector* first() const { return reinterpret_cast<const SimpleSelector*>(this + 1); }
+  };
+  static_assert(sizeof(Block) % alignof(SimpleSelector) == 0);
+  // Room for `count` entries, none made yet.
+  static Block* allocate(size_t count);
+
+  Block* block_ = nullptr;
+};
+
+// What a counted reference to a style sheet's rule counts. The rule itself
+// is defined by the style sheets, which also free it: a selector holds one
+// through a StyleRuleRef.
+struct StyleRuleHeader {
+  std::atomic<uint32_t> references{1};
+};
+
+namespace css_selector {
+// How a rule whose last reference goes is freed; set by the module that
+// makes rules before it makes the first.
+void set_style_rule_release(void (*release)(StyleRuleHeader*) noexcept);
+void release_style_rule(StyleRuleHeader* rule) noexcept;
+}  // namespace css_selector
+
+// A counted reference to a stylesheet::StyleRule (8 bytes; the count sits
+// in the rule). Reading the rule needs its definition (stylesheet.h).
+class StyleRuleRef {
+ public:
+  StyleRuleRef() = default;
+  StyleRuleRef(std::nullptr_t) {}
+  // Takes over the one reference a new rule starts with.
+  static StyleRuleRef adopt(StyleRuleHeader* rule) {
+    StyleRuleRef ref;
+    ref.rule_ = rule;
+    return ref;
+  }
+  StyleRuleRef(const StyleRuleRef& other) noexcept : rule_(other.rule_) {
+    if (rule_ != nullptr) rule_->references.fetch_add(1, std::memory_order_relaxed);
+  }
+  StyleRuleRef(StyleRuleRef&& other) noexcept : rule_(other.rule_) { other.rule_ = nullptr; }
+  StyleRuleRef& operator=(StyleRuleRef other) noexcept {
+    std::swap(rule_, other.rule_);
+    return *this;
+  }
+  ~StyleRuleRef() {
+    if (rule_ != nullptr && rule_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      css_selector::release_style_rule(rule_);
+    }
+  }
+
+  template <typename Rule = stylesheet::StyleRule>
+  Rule* get() const {
+    return static_cast<Rule*>(rule_);
+  }
+  template <typename Rule = stylesheet::StyleRule>
+  Rule* operator->() const {
+    return static_cast<Rule*>(rule_);
+  }
+  template <typename Rule = stylesheet::StyleRule>
+  Rule& operator*() const {
+    return *static_cast<Rule*>(rule_);
+  }
+  explicit operator bool() const { return rule_ != nullptr; }
+  friend bool operator==(const StyleRuleRef& a, const StyleRuleRef& b) { return a.rule_ == b.rule_; }
+  friend bool operator==(const StyleRuleRef& ref, std::nullptr_t) { return ref.rule_ == nullptr; }
+
+ private:
+  StyleRuleHeader* rule_ = nullptr;
+};
+
 // The compound on the left of a selector. The compounds of a parsed complex
 // selector sit in one block, and a link between two of them owns nothing:
 // the block lives as long as a handle to its rightmost compound. A link
@@ -133,7 +242,7 @@ class SelectorLink {
 // A sheet keeps one of these per compound: the fields are ordered so that
 // none is padded.
 struct Selector {
-  std::vector<SimpleSelector> simple_selectors;  // type selector excluded
+  SimpleSelectorList simple_selectors;  // type selector excluded
   StringId namespace_ = names::kEmpty;
   StringId tag = names::kUniversal;
   Specificity specificity;
@@ -144,7 +253,7 @@ struct Selector {
   SelectorLink left;
   // The rule the selector belongs to (with its media); only the rightmost
   // compound of a sheet's selector has one.
-  std::shared_ptr<stylesheet::StyleRule> style;
+  StyleRuleRef style;
 
   bool has_pseudo_element() const;
 };

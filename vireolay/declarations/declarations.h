@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -137,6 +138,9 @@ class DeclarationMap {
   // Gives back the room that growth left, once a block is complete.
   void shrink_to_fit() { entries_.shrink_to_fit(); }
   void reserve(size_t count) { entries_.reserve(count); }
+  // The entries in property order, for moving them out whole.
+  std::span<value_type> entries() { return entries_; }
+  std::span<const value_type> entries() const { return entries_; }
 
   iterator find(StringId property) {
     const iterator it = lower_bound(property);
@@ -216,6 +220,44 @@ struct DeclarationStore {
   int32_t next_order = 0;  // the last order given out
   // Set while an animation's internal declaration is parsed: no raw copies.
   bool suppress_raw_copies = false;
+};
+
+// Declarations sorted by property, read in place: a store's or those a
+// style sheet's rule keeps beside its record.
+class DeclarationSpan {
+ public:
+  using value_type = DeclarationMap::value_type;
+  using const_iterator = const value_type*;
+
+  DeclarationSpan() = default;
+  explicit DeclarationSpan(std::span<const value_type> entries) : entries_(entries) {}
+  DeclarationSpan(const DeclarationMap& map) : entries_(map.entries()) {}
+
+  const_iterator begin() const { return entries_.data(); }
+  const_iterator end() const { return entries_.data() + entries_.size(); }
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  const_iterator find(StringId property) const {
+    const const_iterator it = std::lower_bound(begin(), end(), property,
+                                               [](const value_type& e, StringId p) { return e.first < p; });
+    return it != end() && it->first == property ? it : end();
+  }
+  bool contains(StringId property) const { return find(property) != end(); }
+
+ private:
+  std::span<const value_type> entries_;
+};
+
+// What applying a block of declarations reads: the declarations and the
+// last order the block gave out. A store converts to one.
+struct DeclarationView {
+  DeclarationSpan declarations;
+  int32_t next_order = 0;
+
+  DeclarationView() = default;
+  DeclarationView(DeclarationSpan declarations, int32_t next_order)
+      : declarations(declarations), next_order(next_order) {}
+  DeclarationView(const DeclarationStore& store) : declarations(store.declarations), next_order(store.next_order) {}
 };
 
 namespace style {

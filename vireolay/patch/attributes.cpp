@@ -168,7 +168,7 @@ bool replace_attributes(Document& document, const LayoutContext& context, Elemen
   for (const RuleKey& key : changed) {
     const Selector& rule = *key.first;
     if (!rule.style) continue;
-    for (const auto& [property, declaration] : rule.style->store.declarations) {
+    for (const auto& [property, declaration] : rule.style->store().declarations) {
       const SharedText text = string_id::resolve(names, property);
       std::string_view name = text ? std::string_view(*text) : std::string_view();
       if (name.size() >= 8 && name.starts_with("-vl-raw-")) name.remove_prefix(8);

@@ -47,7 +47,7 @@ void collect_simple(StringTable& names, const SimpleSelector& simple, SelectorDe
 
 bool declares_custom_property(const StringTable& names, const Selector& rule) {
   if (rule.style == nullptr) return false;
-  for (const auto& [property, declaration] : rule.style->store.declarations) {
+  for (const auto& [property, declaration] : rule.style->store().declarations) {
     const SharedText name = string_id::resolve(names, property);
     if (name->size() >= 3 && name->starts_with("--")) return true;
   }

@@ -332,7 +332,7 @@ ChangeLevel rule_change_level(const StringTable& names, const std::vector<RuleKe
   ChangeLevel level = kChangeNothing;
   for (const RuleKey& key : changed) {
     if (!key.first->style) continue;
-    for (const auto& [property, declaration] : key.first->style->store.declarations) {
+    for (const auto& [property, declaration] : key.first->style->store().declarations) {
       const SharedText text = string_id::resolve(names, property);
       std::string_view name = text ? std::string_view(*text) : std::string_view();
       if (name.starts_with("-vl-raw-")) name.remove_prefix(8);

@@ -1,10 +1,13 @@
 #include "vireolay/stylesheet/stylesheet.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <utility>
 
 #include "platform/utf8/utf8.h"
+#include "vireolay/base/invariant.h"
 #include "vireolay/css_parser/component_values.h"
 #include "vireolay/css_parser/token_rules.h"
 #include "vireolay/css_parser/values.h"
@@ -55,7 +58,7 @@ using css_parser::TokenRule;
 using css_parser::TokenText;
 
 void add_style_rule(Stylesheet& sheet, const TokenRule& rule, const TokenText& texts, std::string_view base_url,
-                    SharedText& shared_base_url, SheetParseContext& context,
+                    std::shared_ptr<const RuleScope>& scope, SheetParseContext& context,
                     const std::shared_ptr<RuleMedia>& media, bool& may_import) {
   css_parser::NameCache& name_cache = css_parser::NameCache::for_thread();
   css_selector::Counters counters;
@@ -73,12 +76,14 @@ void add_style_rule(Stylesheet& sheet, const TokenRule& rule, const TokenText& t
     }
   } give_back{selectors};
   if (selectors.empty()) return;
-  auto style = std::make_shared<StyleRule>();
-  css_parser::parse_declarations(style->store, context.environment, rule.block, texts, base_url,
-                                 &name_cache);
-  if (!shared_base_url) shared_base_url = std::make_shared<const std::string>(base_url);
-  style->base_url = shared_base_url;
-  style->media = media;
+  // The block is read into a store that keeps its room; the rule takes the
+  // declarations at their number.
+  static thread_local DeclarationStore block;
+  block.declarations.clear();
+  block.next_order = 0;
+  css_parser::parse_declarations(block, context.environment, rule.block, texts, base_url, &name_cache);
+  if (!scope) scope = std::make_shared<const RuleScope>(RuleScope{std::string(base_url), media});
+  const StyleRuleRef style = StyleRule::make(scope, block);
   for (SharedSelector& selector : selectors) {
     if (selector.use_count() > 1) selector = std::make_shared<Selector>(*selector);
     selector->style = style;
@@ -193,18 +198,57 @@ void add_at_rule(Stylesheet& sheet, const TokenRule& rule, const TokenText& text
 void read_rules(Stylesheet& sheet, auto& reader, std::string_view base_url, SheetParseContext& context,
                 const std::shared_ptr<RuleMedia>& media, bool top_level) {
   bool may_import = top_level;
-  SharedText shared_base_url;  // made for the first style rule
+  std::shared_ptr<const RuleScope> scope;  // made for the first style rule
   const TokenText texts = reader.texts();
   while (std::optional<TokenRule> rule = reader.next(top_level)) {
     if (rule->is_at_rule) {
       add_at_rule(sheet, *rule, texts, base_url, context, media, may_import);
     } else {
-      add_style_rule(sheet, *rule, texts, base_url, shared_base_url, context, media, may_import);
+      add_style_rule(sheet, *rule, texts, base_url, scope, context, media, may_import);
     }
   }
 }
 
 }  // namespace
+
+StyleRuleRef StyleRule::make(std::shared_ptr<const RuleScope> scope, DeclarationStore& store) {
+  // Set once, before the first rule exists.
+  static const bool release_set = (css_selector::set_style_rule_release(&StyleRule::release), true);
+  (void)release_set;
+  const std::span<Entry> moved = store.declarations.entries();
+  int64_t latest = 0;
+  for (const Entry& e : moved) latest = std::max<int64_t>(latest, e.second.order);
+  // Every declaration a block stores takes the next order, and a later one
+  // replaces an earlier: the latest order held is the last given out.
+  if (latest != store.next_order) invariant_failed("StyleRule::make: the block's latest order is its last");
+  if (moved.size() > UINT32_MAX) invariant_failed("StyleRule::make: a block's declarations fit a 32-bit count");
+  void* memory = ::operator new(sizeof(StyleRule) + moved.size() * sizeof(Entry));
+  auto* rule = new (memory) StyleRule(std::move(scope));
+  for (Entry& e : moved) {
+    new (rule->entries() + rule->count_) Entry(std::move(e));
+    ++rule->count_;
+  }
+  store.declarations.clear();
+  store.next_order = 0;
+  return StyleRuleRef::adopt(rule);
+}
+
+StyleRule::~StyleRule() {
+  for (uint32_t i = count_; i > 0; --i) entries()[i - 1].~Entry();
+}
+
+void StyleRule::release(StyleRuleHeader* header) noexcept {
+  auto* rule = static_cast<StyleRule*>(header);
+  rule->~StyleRule();
+  ::operator delete(static_cast<void*>(rule));
+}
+
+DeclarationView StyleRule::store() const {
+  const std::span<const Entry> held(entries(), count_);
+  int32_t latest = 0;
+  for (const Entry& e : held) latest = std::max(latest, static_cast<int32_t>(e.second.order));
+  return DeclarationView(DeclarationSpan(held), latest);
+}
 
 void Stylesheet::parse(Stylesheet& sheet, SheetSource source, std::string_view base_url,
                        SheetParseContext& context, std::shared_ptr<RuleMedia> media,

@@ -18,18 +18,49 @@
 
 namespace vireolay::stylesheet {
 
-// The declarations and media of one rule, shared by the entries of its
-// selectors.
-struct StyleRule {
-  DeclarationStore store;
-  SharedText base_url;  // the sheet's, one text for all its rules; never null
+// What the rules of one group of a sheet share: the sheet's base URL and
+// the media of the groups around them.
+struct RuleScope {
+  std::string base_url;
   std::shared_ptr<RuleMedia> media;  // the enclosing groups' lists; null outside every group
 };
+
+// The declarations and scope of one rule, shared by the entries of its
+// selectors. A rule is one block: its record, then its declarations in
+// property order; the references that selectors hold are counted in it.
+struct StyleRule : StyleRuleHeader {
+ public:
+  using Entry = DeclarationMap::value_type;
+
+  // A rule holding the declarations of `store`, moved out of it (the store
+  // is left empty).
+  static StyleRuleRef make(std::shared_ptr<const RuleScope> scope, DeclarationStore& store);
+
+  StyleRule(const StyleRule&) = delete;
+  StyleRule& operator=(const StyleRule&) = delete;
+
+  // The declarations and the last order the block gave out (that of its
+  // latest declaration).
+  DeclarationView store() const;
+  const std::string& base_url() const { return scope_->base_url; }
+  const std::shared_ptr<RuleMedia>& media() const { return scope_->media; }
+
+ private:
+  StyleRule(std::shared_ptr<const RuleScope> scope) : scope_(std::move(scope)) {}
+  ~StyleRule();
+  static void release(StyleRuleHeader* rule) noexcept;
+  Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
+  const Entry* entries() const { return reinterpret_cast<const Entry*>(this + 1); }
+
+  uint32_t count_ = 0;
+  std::shared_ptr<const RuleScope> scope_;  // never null
+};
+static_assert(sizeof(StyleRule) % alignof(StyleRule::Entry) == 0);
 
 // Whether a sheet's entry applies under the media as last evaluated: true
 // for an entry outside every group (or one without a rule).
 inline bool in_matching_media(const Selector& entry) {
-  return entry.style == nullptr || entry.style->media == nullptr || entry.style->media->matches;
+  return entry.style == nullptr || entry.style->media() == nullptr || entry.style->media()->matches;
 }
 
 // Bytes whose encoding is still to be detected.

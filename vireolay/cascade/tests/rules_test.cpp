@@ -9,9 +9,9 @@ namespace {
 class RulesTest : public testing_support::CascadeTest {
  protected:
   // The declarations of the first rule of "x { css }".
-  const DeclarationStore& block(std::string_view css) {
+  DeclarationView block(std::string_view css) {
     kept.push_back(sheet("x {" + std::string(css) + "}"));
-    return kept.back().front()->style->store;
+    return kept.back().front()->style->store();
   }
   void apply(Document& d, ElementId id, std::string_view css) {
     cascade::apply_declarations(d, *names, id, block(css));
@@ -95,7 +95,7 @@ TEST_F(RulesTest, CountersResetAndIncrementInScope) {
   {
     Document d = create(html);
     const ElementId a = by_id(d, "a");
-    const DeclarationStore& once = block("counter-increment: c");
+    const DeclarationView once = block("counter-increment: c");
     cascade::apply_declarations(d, *names, a, once);
     cascade::apply_declarations(d, *names, a, once);  // the same increment again counts once
     EXPECT_EQ(counter(d, a, "c"), 1);
@@ -165,14 +165,14 @@ TEST_F(RulesTest, MediaRulesApplyOnlyWhileTheirMediaMatches) {
   kept.push_back(sheet("@media (min-width: 999999px) { p { color: red } } p { width: 1px }"));
   const StyleRuleList rules = kept.back();
   ASSERT_EQ(rules.size(), 2u);
-  ASSERT_TRUE(rules[0]->style->media);
-  rules[0]->style->media->matches = false;
+  ASSERT_TRUE(rules[0]->style->media());
+  rules[0]->style->media()->matches = false;
   cascade::apply_stylesheet(d, options, p, rules);
   ASSERT_EQ(d.at(p).matched_rules.size(), 2u);
   EXPECT_EQ(d.at(p).matched_rules[0].applied, 0);
   EXPECT_EQ(show(d, p, "color"), "-");
 
-  rules[0]->style->media->matches = true;
+  rules[0]->style->media()->matches = true;
   cascade::reapply_rules(d, options, p);
   EXPECT_EQ(d.at(p).matched_rules[0].applied, 1);
   EXPECT_EQ(show(d, p, "color"), "#ff0000ff");

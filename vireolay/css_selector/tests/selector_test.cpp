@@ -356,6 +356,35 @@ TEST_F(SelectorTest, CopiedSimpleSelectorsShareArgumentLists) {
   EXPECT_EQ(s->simple_selectors[0].arguments().size(), 1u);
 }
 
+// A compound's simple selectors are its own: a copy, an assignment or a
+// cut of one list leaves the other as it was.
+TEST_F(SelectorTest, CompoundsOwnTheirSimpleSelectors) {
+  SharedSelector parsed = one("a.b[c=d]:is(.e)");
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(parsed->simple_selectors.size(), 3u);
+  Selector copy = *parsed;
+  copy.simple_selectors[1].set_value("changed");
+  css_selector::truncate_simple_selectors(copy, 1);
+  EXPECT_EQ(copy.simple_selectors.size(), 1u);
+  EXPECT_EQ(name(copy.simple_selectors[0].name), "b");
+  ASSERT_EQ(parsed->simple_selectors.size(), 3u);
+  EXPECT_EQ(parsed->simple_selectors[1].value(), "d");
+
+  copy.simple_selectors = parsed->simple_selectors;
+  const SimpleSelectorList& same = copy.simple_selectors;
+  copy.simple_selectors = same;  // assigning a list to itself keeps it
+  parsed = nullptr;
+  ASSERT_EQ(copy.simple_selectors.size(), 3u);
+  EXPECT_EQ(copy.simple_selectors.at(1).value(), "d");
+  EXPECT_EQ(copy.simple_selectors[2].arguments().size(), 1u);
+
+  Selector moved = std::move(copy);
+  EXPECT_EQ(moved.simple_selectors.size(), 3u);
+  css_selector::truncate_simple_selectors(moved, 0);
+  EXPECT_TRUE(moved.simple_selectors.empty());
+  EXPECT_EQ(moved.simple_selectors.begin(), moved.simple_selectors.end());
+}
+
 TEST_F(SelectorTest, CopiedSimpleSelectorsOwnTheirTexts) {
   SharedSelector s = one("[a=b]:lang(en).c");
   ASSERT_TRUE(s);

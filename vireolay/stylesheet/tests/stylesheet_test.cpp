@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "vireolay/css_parser/component_values.h"
@@ -144,8 +145,8 @@ TEST_F(SheetTest, EntriesShareTheirRuleAndCarryOrderAndSpecificity) {
   EXPECT_EQ(sheet.entries[2]->order, 2u);
   EXPECT_EQ(sheet.entries[1]->specificity, (Specificity{0, 1, 0, 1}));
   EXPECT_EQ(sheet.entries[2]->origin, 7u);
-  EXPECT_EQ(*sheet.entries[0]->style->base_url, "base/");
-  EXPECT_EQ(sheet.entries[0]->style->store.declarations.size(), 1u);
+  EXPECT_EQ(sheet.entries[0]->style->base_url(), "base/");
+  EXPECT_EQ(sheet.entries[0]->style->store().declarations.size(), 1u);
 }
 
 TEST_F(SheetTest, LayeredEntries) {
@@ -185,16 +186,16 @@ TEST_F(SheetTest, ImportsOnlyBeforeOtherRules) {
   sheet = Stylesheet();
   parse("@import 'x.css'; p {}");
   EXPECT_EQ(tags(), "imported,p");
-  EXPECT_EQ(*sheet.entries[0]->style->base_url, "imported/");
-  EXPECT_EQ(*sheet.entries[1]->style->base_url, "base/");  // the importing sheet keeps its own
+  EXPECT_EQ(sheet.entries[0]->style->base_url(), "imported/");
+  EXPECT_EQ(sheet.entries[1]->style->base_url(), "base/");  // the importing sheet keeps its own
 }
 
 TEST_F(SheetTest, ImportWithMediaGetsItsOwnRecord) {
   host.sheets["x.css"] = "a {}";
   parse("@import 'x.css' screen;");
   ASSERT_EQ(sheet.entries.size(), 1u);
-  ASSERT_TRUE(sheet.entries[0]->style->media);
-  EXPECT_EQ(sheet.entries[0]->style->media->lists.size(), 1u);
+  ASSERT_TRUE(sheet.entries[0]->style->media());
+  EXPECT_EQ(sheet.entries[0]->style->media()->lists.size(), 1u);
 }
 
 TEST_F(SheetTest, ImportCyclesEnd) {
@@ -207,18 +208,18 @@ TEST_F(SheetTest, ImportCyclesEnd) {
 TEST_F(SheetTest, NestedMediaGivesOneListPerLevel) {
   parse("@media screen { @media (min-width: 1px) { p {} } q {} } @media { r {} } s {}");
   ASSERT_EQ(sheet.entries.size(), 4u);
-  ASSERT_TRUE(sheet.entries[0]->style->media);
-  EXPECT_EQ(sheet.entries[0]->style->media->lists.size(), 2u);
-  ASSERT_TRUE(sheet.entries[1]->style->media);
-  EXPECT_EQ(sheet.entries[1]->style->media->lists.size(), 1u);
-  EXPECT_FALSE(sheet.entries[2]->style->media);
-  EXPECT_FALSE(sheet.entries[3]->style->media);
+  ASSERT_TRUE(sheet.entries[0]->style->media());
+  EXPECT_EQ(sheet.entries[0]->style->media()->lists.size(), 2u);
+  ASSERT_TRUE(sheet.entries[1]->style->media());
+  EXPECT_EQ(sheet.entries[1]->style->media()->lists.size(), 1u);
+  EXPECT_FALSE(sheet.entries[2]->style->media());
+  EXPECT_FALSE(sheet.entries[3]->style->media());
   // Every record handed to a parse call is listed, the outer one first.
   ASSERT_EQ(context.media_records.size(), 2u);
-  EXPECT_EQ(context.media_records[0], sheet.entries[1]->style->media);
-  EXPECT_EQ(context.media_records[1], sheet.entries[0]->style->media);
+  EXPECT_EQ(context.media_records[0], sheet.entries[1]->style->media());
+  EXPECT_EQ(context.media_records[1], sheet.entries[0]->style->media());
   EXPECT_TRUE(media_query::reevaluate(context.media_records, *names, context.features));
-  EXPECT_TRUE(sheet.entries[0]->style->media->matches);
+  EXPECT_TRUE(sheet.entries[0]->style->media()->matches);
 }
 
 TEST_F(SheetTest, RefusedAtRuleIsSkipped) {
@@ -229,20 +230,61 @@ TEST_F(SheetTest, RefusedAtRuleIsSkipped) {
 
 TEST_F(SheetTest, HostFilterAppliesToRulesUnlessSwitchedOff) {
   parse("p { position: sticky; color: red }");
-  EXPECT_EQ(sheet.entries[0]->style->store.declarations.size(), 1u);
+  EXPECT_EQ(sheet.entries[0]->style->store().declarations.size(), 1u);
   host.filter = false;
   sheet = Stylesheet();
   parse("p { position: sticky; color: red }");
-  EXPECT_EQ(sheet.entries[0]->style->store.declarations.size(), 2u);
+  EXPECT_EQ(sheet.entries[0]->style->store().declarations.size(), 2u);
 }
 
 // The declared colour of the sheet's first rule, as CSS text.
 std::string first_colour(const Stylesheet& sheet, StringTable& names) {
   if (sheet.entries.empty()) return "(no rule)";
-  const auto& declarations = sheet.entries[0]->style->store.declarations;
+  const auto& declarations = sheet.entries[0]->style->store().declarations;
   const auto it = declarations.find(string_id::intern(names, "color"));
   if (it == declarations.end()) return "(no colour)";
   return css_parser::serialize_component_values(it->second.value.as_raw(), -1, true);
+}
+
+// A rule keeps its declarations in property order with the block's last
+// order, and lives as long as an entry or a copy of one holds it.
+TEST_F(SheetTest, ARuleOutlivesItsSheetThroughItsEntries) {
+  struct {
+    const char* text;
+    size_t declarations;
+    int32_t next_order;
+    const char* colour;
+  } cases[] = {
+      {"a, b { color: red; width: 1px; color: blue }", 2, 3, "blue"},
+      {"a, b { color: red !important; color: blue }", 1, 1, "red"},
+      {"a, b { width: 1px; color: green; position: static; display: nonsense }", 3, 3, "green"},
+      {"a, b {}", 0, 0, "(no colour)"},
+  };
+  const StringId colour = string_id::intern(*names, "color");
+  for (const auto& c : cases) {
+    sheet = Stylesheet();
+    parse(c.text);
+    ASSERT_EQ(sheet.entries.size(), 2u) << c.text;
+    const SharedSelector held = sheet.entries[1];
+    const Selector copied = *sheet.entries[0];
+    sheet = Stylesheet();
+    for (const Selector* entry : {static_cast<const Selector*>(held.get()), &copied}) {
+      ASSERT_TRUE(entry->style) << c.text;
+      const DeclarationView block = entry->style->store();
+      EXPECT_EQ(block.declarations.size(), c.declarations) << c.text;
+      EXPECT_EQ(block.next_order, c.next_order) << c.text;
+      EXPECT_TRUE(std::is_sorted(block.declarations.begin(), block.declarations.end(),
+                                 [](const auto& x, const auto& y) { return x.first < y.first; }))
+          << c.text;
+      const auto it = block.declarations.find(colour);
+      const std::string text = it == block.declarations.end()
+                                   ? "(no colour)"
+                                   : css_parser::serialize_component_values(it->second.value.as_raw(), -1, true);
+      EXPECT_EQ(text, c.colour) << c.text;
+      EXPECT_EQ(entry->style->base_url(), "base/");
+    }
+    EXPECT_EQ(held->style, copied.style) << c.text;
+  }
 }
 
 TEST_F(SheetTest, BytesThatNeedDecodingAreFoundAtEveryOffset) {
