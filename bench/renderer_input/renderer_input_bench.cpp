@@ -48,7 +48,7 @@ public:
     void run_viewport_query(glue::Outgoing&) override {}
     void report_viewport(glue::Outgoing&) override {}
     std::vector<json::JsonValue> run_frame(uint64_t) override { return {}; }
-    void send_frame(uint8_t, glue::Outgoing&) override {}
+    void send_frame(uint64_t, uint8_t, glue::Outgoing&) override {}
     void dispatch_input(const remote::PointerInput&, glue::Outgoing&) override {}
     void update_hover(double, double, uint32_t, uint32_t, glue::Outgoing&) override {}
     void send_gesture_claims(glue::Outgoing&) override {}

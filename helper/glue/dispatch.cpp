@@ -214,7 +214,7 @@ void act(GlueState& glue, const remote::PlatformInput& input, Outgoing& out) {
             out.frame_event = r.frame_requested;
             r.frame_requested = false;
         }
-        r.send_frame(tick->mode, out);
+        r.send_frame(tick->frame_id, tick->mode, out);
     } else if (const auto* w = std::get_if<remote::WidgetWidth>(&input)) {
         double width = clamp_width(w->width);
         if (std::fabs(width - r.widget_width) >= 0.01) {

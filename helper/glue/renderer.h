@@ -88,9 +88,9 @@ public:
     // A frame tick: `run_frame` runs a frame when the tick asks for one and
     // answers its messages; `send_frame` composes by the tick's mode (0 the
     // header only, 1 when a repaint is due, 2 always) and sends updates
-    // with the frame.
+    // with the frame, which carries the tick's frame id.
     virtual std::vector<json::JsonValue> run_frame(uint64_t frame_id) = 0;
-    virtual void send_frame(uint8_t mode, Outgoing& out) = 0;
+    virtual void send_frame(uint64_t frame_id, uint8_t mode, Outgoing& out) = 0;
 
     // Input.
     virtual void dispatch_input(const remote::PointerInput& input, Outgoing& out) = 0;

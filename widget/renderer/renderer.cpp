@@ -7,6 +7,7 @@
 
 #include "platform/system/fatal.h"
 #include "vireolay/string_id/string_table.h"
+#include "widget/renderer/frame_run.h"
 
 namespace renderer {
 
@@ -200,8 +201,8 @@ std::vector<json::JsonValue> Renderer::run_frame(uint64_t frame_id) {
     return {};
 }
 
-void Renderer::send_frame(uint8_t mode, glue::Outgoing& out) {
-    if (services_->send_frame) services_->send_frame(*this, mode, out);
+void Renderer::send_frame(uint64_t frame_id, uint8_t mode, glue::Outgoing& out) {
+    if (services_->send_frame) services_->send_frame(*this, frame_id, mode, out);
 }
 
 void Renderer::dispatch_input(const remote::PointerInput& input, glue::Outgoing& out) {
@@ -239,6 +240,7 @@ void Renderer::refresh_cursor(glue::GlueState& glue) {
 glue::RendererBuilder make_builder(std::shared_ptr<const Services> services) {
     auto filled = std::make_shared<Services>(services ? *services : Services{});
     install_input_services(*filled);
+    install_frame_services(*filled);
     services = std::move(filled);
     return [services](glue::RendererSetup setup) -> std::unique_ptr<glue::Renderer> {
         return std::make_unique<Renderer>(std::move(setup), services);

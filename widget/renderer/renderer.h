@@ -25,9 +25,11 @@
 
 #include "helper/glue/glue.h"
 #include "sandbox/json/json.h"
+#include "widget/animations/animations.h"
 #include "widget/canvas/shadow_canvas.h"
 #include "widget/events/events.h"
 #include "widget/renderer/input_state.h"
+#include "widget/renderer/frame_state.h"
 #include "widget/renderer/layers/layer_tree.h"
 #include "widget/renderer/layout_driving.h"
 #include "widget/shadow/shadow_tree.h"
@@ -189,7 +191,23 @@ struct Services {
     std::function<void(Renderer&, glue::Outgoing&, const GestureAnswer&)> send_gesture_updates;
     // Frames and input.
     std::function<std::vector<json::JsonValue>(Renderer&, uint64_t frame_id)> run_frame;
-    std::function<void(Renderer&, uint8_t mode, glue::Outgoing&)> send_frame;
+    std::function<void(Renderer&, uint64_t frame_id, uint8_t mode, glue::Outgoing&)> send_frame;
+    // One animation frame: whether anything is active (the values due
+    // now into the map), the values interpolated into the map and the
+    // layer records, the events that became due, the map applied to the
+    // layout document.
+    std::function<bool(Renderer&, double now_seconds, animations::AnimatedStyles&)> sample_animations;
+    std::function<void(Renderer&, double now_seconds, animations::AnimatedStyles&)> interpolate_frame;
+    std::function<void(Renderer&, glue::Outgoing&)> raise_animation_events;
+    std::function<void(Renderer&, const animations::AnimatedStyles&)> apply_animated_styles;
+    // Composition: the layout's key values, the layer list, link targets.
+    std::function<LayoutKey(Renderer&)> layout_key;
+    std::function<std::vector<document::DisplayRecord>(Renderer&)> build_layer_list;
+    std::function<bool(Renderer&)> has_link_targets;
+    std::function<void(Renderer&)> clear_link_found;
+    std::function<void(Renderer&, std::vector<document::DisplayRecord>&)> apply_link_pass;
+    // The laid-out text fragments, in document order.
+    std::function<std::vector<TextFragment>(Renderer&)> text_fragments;
     std::function<void(Renderer&, const remote::PointerInput&, glue::Outgoing&)> dispatch_input;
     std::function<void(Renderer&, double x, double y, uint32_t modifiers, uint32_t left, glue::Outgoing&)>
         update_hover;
@@ -262,6 +280,10 @@ public:
     uint64_t name_growth_bytes = 0;
     bool paint_recount_needed = false;
     uint32_t generation = 0;
+    // The laid-out text fragments that the selection is read from.
+    std::vector<TextFragment> text_fragments;
+    // Frames and the endpoint.
+    FrameState frame;
     // Width, content height, layout viewport height and device pixel ratio
     // as last reported.
     double last_reported[4] = {0, 0, 0, 0};
@@ -294,6 +316,9 @@ public:
     // The resize entries of observed nodes, the waiting reports and the
     // violation texts, in that order.
     void report_resizes(glue::Outgoing& out);
+    // Drops the pending and queued events when the page froze, the queued
+    // ones when it became paint-limited, since the flags were taken.
+    void apply_flag_rule(bool was_frozen, bool was_limited);
 
     // --- the glue's table
     void rebuild_ua_sheet() override;
@@ -309,7 +334,7 @@ public:
     // The same, into `pending_reports`.
     void report_viewport_pending();
     std::vector<json::JsonValue> run_frame(uint64_t frame_id) override;
-    void send_frame(uint8_t mode, glue::Outgoing& out) override;
+    void send_frame(uint64_t frame_id, uint8_t mode, glue::Outgoing& out) override;
     void dispatch_input(const remote::PointerInput& input, glue::Outgoing& out) override;
     void update_hover(double x, double y, uint32_t modifiers, uint32_t left, glue::Outgoing& out) override;
     void send_gesture_claims(glue::Outgoing& out) override;
@@ -331,7 +356,6 @@ private:
     void handle_anim(const json::JsonValue& message, glue::Outgoing& out);
     void handle_query(const json::JsonValue& message, glue::Outgoing& out);
     void handle_surface(const json::JsonValue& message, glue::Outgoing& out);
-    void apply_flag_rule(bool was_frozen, bool was_limited);
 
     static void run_canvas(void* context, shadow::ShadowTree& tree, shadow::CanvasState& canvas,
                            const shadow::CanvasInUse& in_use, const json::JsonValue& commands,

@@ -431,8 +431,10 @@ TEST_F(GlueTest, FrameTickRunsTheFrameAndTellsTheWidget) {
 
 TEST_F(GlueTest, TickWithoutRunSendsTheFrameByModeOnly) {
     open_ready();
-    send(tick(0, 0));
+    send(tick(0, 0, 77));
     EXPECT_EQ(script.ops, (std::vector<std::string>{"send frame 0", "refresh cursor"}));
+    // The frame carries the tick's id also when no frame ran.
+    EXPECT_EQ(script.sent_frame_ids, std::vector<uint64_t>{77});
     script.ops.clear();
     send(tick(0, 1));
     EXPECT_EQ(script.ops[0], "viewport query");

@@ -141,6 +141,7 @@ struct Script {
     std::function<void(const remote::PointerInput&, Outgoing&)> on_input;
     std::function<std::vector<json::JsonValue>()> on_frame;
     std::function<void()> on_send_frame;
+    std::vector<uint64_t> sent_frame_ids;
     std::function<Outgoing(const json::JsonValue&)> on_message;
     RendererSetup setup;
     Renderer* renderer = nullptr;
@@ -188,8 +189,9 @@ public:
         s_.ops.push_back("frame " + std::to_string(frame_id));
         return s_.on_frame ? s_.on_frame() : std::vector<json::JsonValue>{};
     }
-    void send_frame(uint8_t mode, Outgoing&) override {
+    void send_frame(uint64_t frame_id, uint8_t mode, Outgoing&) override {
         s_.ops.push_back("send frame " + std::to_string(mode));
+        s_.sent_frame_ids.push_back(frame_id);
         if (s_.on_send_frame) s_.on_send_frame();
     }
     void dispatch_input(const remote::PointerInput& p, Outgoing& out) override {
