@@ -395,9 +395,8 @@ void move(Renderer& r, const remote::PointerInput& in, glue::Outgoing& out) {
     if (decision) dispatch_gesture(r, id, *decision, out);
 }
 
-// The default action of a click: a click in the first summary of a
-// details element opens or closes it, unless a listener on the way up to
-// that summary may cancel the click.
+}  // namespace
+
 void click_default_action(Renderer& r, uint64_t node, glue::Outgoing& out) {
     shadow::ShadowTree& tree = r.shadow;
     shadow::ShadowTree::Found at = tree.find(static_cast<int64_t>(node));
@@ -436,6 +435,8 @@ void click_default_action(Renderer& r, uint64_t node, glue::Outgoing& out) {
         index = *n.parent;
     }
 }
+
+namespace {
 
 void up_or_cancel(Renderer& r, const remote::PointerInput& in, bool is_up, glue::Outgoing& out) {
     const events::PointerState* found = find_record(r, in.pointer_id);

@@ -87,6 +87,11 @@ void set_pointer_capture(Renderer& r, events::PointerState& record, uint64_t cap
 // handed to the bubble while the client takes handed-over gestures.
 void dispatch_gesture(Renderer& r, int32_t pointer, const GestureDecision& decision, glue::Outgoing& out);
 
+// The default action of a click on the node: a click in the first summary
+// of a details element opens or closes it and raises "toggle", unless a
+// node on the way up to that summary may cancel the click.
+void click_default_action(Renderer& r, uint64_t node, glue::Outgoing& out);
+
 // Moves the drawing container's image diagnostics to the violation texts.
 void hand_over_image_diagnostics(Renderer& r);
 // Takes hover and active off the layout document and empties the hit

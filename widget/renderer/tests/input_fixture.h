@@ -114,6 +114,12 @@ struct InputFixture : ::testing::Test {
     }
 };
 
+inline std::string to_text(const json::JsonValue& v) {
+    std::string out;
+    json::write(v, out);
+    return out;
+}
+
 inline double number_of(const json::JsonValue& v, std::string_view key) {
     const json::JsonValue* n = v.get(key);
     return n != nullptr && n->is_number() ? n->as_number() : -1;
