@@ -59,6 +59,11 @@ std::string policy_message(const ServedContext& context);
 // profile surface and 0 < height <= 4000, then rounded to hundredths.
 double accepted_viewport_height(const ServedContext& context, double height);
 
+// Whether a renderer message of the client is binary (a control, 0xFF
+// first, or platform input, kinds 1 to 8 first) and goes to the renderer's
+// binary entry rather than its JSON intake. No JSON text starts so.
+bool is_binary_for_renderer(std::string_view message);
+
 // The context's side of the hosted widget operations, on the host thread.
 void apply_theme(ServedContext& context, ServedState& state, HostTheme theme);
 void apply_content_safe_area(ServedContext& context, ServedState& state, ContentSafeArea area);

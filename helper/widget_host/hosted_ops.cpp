@@ -212,7 +212,17 @@ void set_viewport_height(const ServedSession& session, double height) {
     });
 }
 
+bool is_binary_for_renderer(std::string_view message) {
+    if (message.empty()) return false;
+    uint8_t first = static_cast<uint8_t>(message[0]);
+    return first == 0xFF || (first >= 1 && first <= 8);
+}
+
 void renderer_message(const ServedSession&, TimedTransport& transport, std::string text) {
+    if (is_binary_for_renderer(text)) {
+        if (glue::BinaryEntry entry = transport.binary_entry()) entry(text);
+        return;
+    }
     if (std::shared_ptr<glue::HostMessageSink> sink = transport.sink()) sink->host_message(text);
 }
 

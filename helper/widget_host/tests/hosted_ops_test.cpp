@@ -20,6 +20,14 @@ SessionConfig profile_config() {
     return config;
 }
 
+TEST(HostedMessages, BinaryRendererMessagesAreTellableFromJson) {
+    const std::pair<std::string, bool> cases[] = {
+        {"\xFF\x01", true}, {std::string("\x01\x01", 2), true}, {"\x08", true},
+        {"\x09[]", false}, {"{}", false}, {"[1]", false}, {"\"s\"", false}, {"", false}, {std::string("\x00", 1), false},
+    };
+    for (const auto& [text, binary] : cases) EXPECT_EQ(served::is_binary_for_renderer(text), binary) << text;
+}
+
 TEST(HostedMessages, ViewportHeightRule) {
     ServedContext profile;
     profile.profile_surface = true;
@@ -200,7 +208,15 @@ TEST_F(HostedOps, RendererMessagesGoStraightToTheTransportsSink) {
     transport->set_sink(std::make_shared<glue::HostMessageSink>(
         std::make_unique<rig::RecordingSink>(sink_lines), nullptr, nullptr));
     served::renderer_message(*session, *transport, R"({"k":1})");
-    EXPECT_EQ(sink_lines->all(), (std::vector<std::string>{R"({"k":1})"}));
+    // Controls and platform input go to the binary entry.
+    served::renderer_message(*session, *transport, "\xFF\x01");
+    transport->set_binary_entry([this](std::string_view bytes) {
+        sink_lines->add("binary " + std::to_string(uint8_t(bytes[0])));
+    });
+    served::renderer_message(*session, *transport, "\xFF\x07");
+    served::renderer_message(*session, *transport, std::string("\x05\x01", 2));
+    served::renderer_message(*session, *transport, " []");
+    EXPECT_EQ(sink_lines->all(), (std::vector<std::string>{R"({"k":1})", "binary 255", "binary 5", " []"}));
     session.reset();
 }
 
