@@ -1,5 +1,7 @@
 #include "helper/serve_loop/serve_loop.h"
 
+#include "helper/widget_host/widget_host.h"
+
 #include <mutex>
 
 namespace helper {
@@ -169,9 +171,39 @@ glue::RendererBuilder& builder_cell() {
     static glue::RendererBuilder build;
     return build;
 }
+sandbox::engine::JsContextFactory& validator_contexts_cell() {
+    static sandbox::engine::JsContextFactory contexts;
+    return contexts;
+}
 wire::CanvasWarmUp& warm_up_cell() {
     static wire::CanvasWarmUp warm_up;
     return warm_up;
+}
+
+// The renderer of a hosted widget, made by the connection's renderer
+// factory over the widget's transport.
+HostedRendererFactory hosted_renderers(std::shared_ptr<const glue::RendererFactory> factory) {
+    if (!factory) return nullptr;
+    return [factory](const BundleStamps&, std::string_view scheme, double inner_width,
+                     std::shared_ptr<TimedTransport> transport)
+               -> std::expected<std::shared_ptr<glue::HostMessageSink>, std::string> {
+        return std::shared_ptr<glue::HostMessageSink>(
+            factory->create(nullptr, scheme, inner_width, std::move(transport)));
+    };
+}
+
+// Every runtime of a hosting stream is a hosted widget.
+HostingBackendFactory hosting_factory(const ServeState& state,
+                                      sandbox::engine::JsContextFactory validator_contexts) {
+    HostingSetup setup;
+    setup.platform = state.platform;
+    setup.renderer_factory = hosted_renderers(state.renderer_factory);
+    setup.engine_factory = state.engine_factory;
+    if (validator_contexts)
+        setup.validator_factory = make_validator_factory(std::move(validator_contexts), state.platform);
+    HostingFactory make = make_hosting_factory(std::move(setup));
+    return [make](std::shared_ptr<RuntimeLink> link, std::shared_ptr<const BundleStamps> stamps)
+               -> std::shared_ptr<HostedBackend> { return make(std::move(link), std::move(stamps)); };
 }
 
 }  // namespace
@@ -224,6 +256,11 @@ void set_renderer_builder(glue::RendererBuilder build) {
     builder_cell() = std::move(build);
 }
 
+void set_validator_contexts(sandbox::engine::JsContextFactory contexts) {
+    std::lock_guard<std::mutex> guard(factory_lock());
+    validator_contexts_cell() = std::move(contexts);
+}
+
 void set_canvas_warm_up(CanvasWarmUp warm_up) {
     std::lock_guard<std::mutex> guard(factory_lock());
     warm_up_cell() = std::move(warm_up);
@@ -236,10 +273,12 @@ std::string serve(std::shared_ptr<helper_ffi::HostStream> stream, std::string ve
     (void)micros;  // the renderer end's clock; only a hosting stream's renderer uses it
     CanvasWarmUp warm_up;
     glue::RendererBuilder build;
+    sandbox::engine::JsContextFactory validator_contexts;
     {
         std::lock_guard<std::mutex> guard(factory_lock());
         warm_up = warm_up_cell();
         build = builder_cell();
+        validator_contexts = validator_contexts_cell();
     }
     if (warm_up) {
         json::JsonValue arguments = json::JsonValue::make_array();
@@ -268,6 +307,7 @@ std::string serve(std::shared_ptr<helper_ffi::HostStream> stream, std::string ve
         state.engine_factory = engine_factory();
         state.writer = std::make_shared<stream::FrameWriter>(std::move(stream));
         state.stamps = std::make_shared<const BundleStamps>();
+        state.hosting_factory = hosting_factory(state, std::move(validator_contexts));
         text = ServeLoop::run(state);
     }
     return text;

@@ -14,6 +14,7 @@
 #include "helper/glue/glue.h"
 #include "helper/runtime/runtime.h"
 #include "helper_ffi/host_callbacks/host_callbacks.h"
+#include "sandbox/engine/js_context.h"
 #include "sandbox/js/js_thread.h"
 #include "stream/frames/frames.h"
 #include "vireolay/string_id/string_table.h"
@@ -78,6 +79,11 @@ EngineFactory engine_factory();
 // once by the program that links it (and by tests). Without one the serve
 // entry builds no renderer factory.
 void set_renderer_builder(glue::RendererBuilder build);
+
+// The script contexts of the validators of hosted widgets; set once by the
+// program that links a script engine (and by tests). Without them a hosted
+// widget cannot be built.
+void set_validator_contexts(sandbox::engine::JsContextFactory contexts);
 
 using CanvasWarmUp = std::function<void(const json::JsonValue& arguments)>;
 void set_canvas_warm_up(CanvasWarmUp warm_up);

@@ -7,6 +7,7 @@
 #include "native_host/host/entry.h"
 #include "sandbox/engine/engine.h"
 #include "sandbox/engine/korva_context.h"
+#include "widget/renderer/renderer.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments;
@@ -14,5 +15,9 @@ int main(int argc, char** argv) {
     // Widgets run on the widget engine with Korva script contexts.
     helper::wire::set_engine_factory(
         sandbox::engine::make_engine_factory(sandbox::engine::korva_context_factory()));
+    // A hosting stream's widgets: their validators run in Korva contexts too,
+    // and their documents are shown by the native renderer.
+    helper::wire::set_validator_contexts(sandbox::engine::korva_context_factory());
+    helper::wire::set_renderer_builder(renderer::make_builder(nullptr));
     Platform::WidgetHelper::Run(arguments);
 }

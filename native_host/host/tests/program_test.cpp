@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -110,6 +112,63 @@ TEST(HelperProgram, RunsAWidgetWhoseScriptSetsTextAndExitsCleanly) {
     EXPECT_EQ(batches, (std::vector<std::string>{
                            R"([{"op":"el","id":2,"tag":"p","attrs":[["id","t"]]},{"op":"ins","id":2,"parent":1}])",
                            R"([{"op":"text","id":3,"data":"Hello"},{"op":"ins","id":3,"parent":2}])"}));
+    s.say("close runtime 1");
+    s.client.close(1);
+    end_cleanly(s);
+}
+
+// The client's Open control for a renderer: 0xFF 0x01 and the device pixel
+// ratio as a little-endian double.
+std::string open_control(double ratio) {
+    std::string bytes = "\xFF\x01";
+    uint64_t bits = std::bit_cast<uint64_t>(ratio);
+    for (int i = 0; i < 8; ++i) bytes.push_back(char(bits >> (8 * i)));
+    return bytes;
+}
+
+TEST(HelperProgram, AHostingStreamShowsAWidgetThroughItsOwnRenderer) {
+    Session s;
+    std::string bundle = fixture_bundle();
+    std::string validator = sandbox::engine::testing::fixture_validator_bundle();
+    ASSERT_FALSE(bundle.empty() || validator.empty()) << "the fixture bundles are missing";
+    s.say("hello of kind 32 (the fixture sandbox bundle, the fixture validator bundle)");
+    s.client.hello(1, helper::testing::kBuild, bundle, validator, "", 32);
+    ASSERT_TRUE(s.expect(64)) << "no answer to the hello";
+    s.say("create runtime 1, open it with a small widget, validated operations asked for");
+    s.client.create(1);
+    s.client.send(FrameBytes(1, 33)
+                      .text(page("document.getElementById('t').textContent = 'Hi';"))
+                      .text(kConfig)
+                      .text(R"({"theme":{"colorScheme":"light"},"validatedOps":true})"));
+    s.say("the renderer's Open control (kind 35)");
+    s.client.send(FrameBytes(1, 35).text(open_control(2)));
+    // The renderer reports to the client (kind 96) once it is open; its
+    // "ready" starts the widget, whose batches pass the validator (kind
+    // 98) before it reports itself loaded (kind 84). Requests of the
+    // renderer (kind 97) get an empty answer.
+    std::vector<ClientFrame> frames;
+    bool loaded = false;
+    while (auto f = s.client.next()) {
+        std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
+        frames.push_back(*f);
+        if (f->kind == 97) s.client.send(FrameBytes(1, 36).text(""));
+        if (f->kind == 86) break;
+        if (f->kind == 84) {
+            loaded = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(loaded) << "the hosted widget never reported itself loaded";
+    auto count = [&](uint8_t kind) {
+        return std::count_if(frames.begin(), frames.end(), [&](const ClientFrame& f) { return f.kind == kind; });
+    };
+    EXPECT_GE(count(96), 1) << "nothing of the renderer reached the client";
+    std::vector<std::string> validated;
+    for (const ClientFrame& f : frames)
+        if (f.kind == 98) validated.push_back(f.texts.at(0));
+    ASSERT_FALSE(validated.empty());
+    EXPECT_NE(validated.back().find(R"("data":"Hi")"), std::string::npos) << validated.back();
+    EXPECT_EQ(count(68), 0) << "a hosting stream's batches go to its renderer, not as kind 68";
     s.say("close runtime 1");
     s.client.close(1);
     end_cleanly(s);
