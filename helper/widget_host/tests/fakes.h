@@ -71,11 +71,34 @@ private:
     std::shared_ptr<EngineHost> host_;
 };
 
+// The host handles the renderer was attached with.
+struct AttachedHandles {
+    platform::Lock lock;
+    glue::Deliver deliver;
+    glue::Diagnose diagnose;
+    void send(std::string_view text) {
+        glue::Deliver d;
+        {
+            platform::LockGuard g(lock);
+            d = deliver;
+        }
+        if (d) d(text);
+    }
+};
+
 // The renderer's sink: records each operation.
 class RecordingSink final : public glue::MessageSink {
 public:
-    explicit RecordingSink(std::shared_ptr<Lines> lines) : lines_(std::move(lines)) {}
-    void set_host_handles(glue::Deliver, glue::Diagnose) override { lines_->add("attach"); }
+    explicit RecordingSink(std::shared_ptr<Lines> lines,
+                           std::shared_ptr<AttachedHandles> handles = nullptr)
+        : lines_(std::move(lines)), handles_(std::move(handles)) {}
+    void set_host_handles(glue::Deliver d, glue::Diagnose g) override {
+        lines_->add("attach");
+        if (!handles_) return;
+        platform::LockGuard guard(handles_->lock);
+        handles_->deliver = std::move(d);
+        handles_->diagnose = std::move(g);
+    }
     void request_ready() override { lines_->add("start"); }
     void host_message(std::string_view text) override { lines_->add("text:" + std::string(text)); }
     void set_scheme(std::string_view text) override { lines_->add("scheme:" + std::string(text)); }
@@ -84,11 +107,13 @@ public:
 
 private:
     std::shared_ptr<Lines> lines_;
+    std::shared_ptr<AttachedHandles> handles_;
 };
 
-inline std::shared_ptr<glue::HostMessageSink> recording_sink(std::shared_ptr<Lines> lines) {
-    return std::make_shared<glue::HostMessageSink>(std::make_unique<RecordingSink>(std::move(lines)),
-                                                   nullptr, nullptr);
+inline std::shared_ptr<glue::HostMessageSink> recording_sink(
+    std::shared_ptr<Lines> lines, std::shared_ptr<AttachedHandles> handles = nullptr) {
+    return std::make_shared<glue::HostMessageSink>(
+        std::make_unique<RecordingSink>(std::move(lines), std::move(handles)), nullptr, nullptr);
 }
 
 // A runtime link whose frames are recorded: each frame's kind and bytes.

@@ -4,6 +4,7 @@
 #include <span>
 #include <thread>
 
+#include "helper/testing/test_engine.h"
 #include "helper/widget_host/tests/fakes.h"
 #include "helper/widget_host/widget_host.h"
 
@@ -36,6 +37,10 @@ public:
         std::string line(name);
         for (const std::string& a : args) line += ":" + a;
         calls_->add(line);
+        // The checks pass their input through unchanged.
+        if ((name == "__v_validateQuery" || name == "__v_processOps") && !args.empty())
+            return sandbox::engine::RunResult::of_text(args[0]);
+        if (name == "__v_nodeCount") return sandbox::engine::RunResult::of_number(3);
         return sandbox::engine::RunResult::of_text(std::string());
     }
     std::optional<sandbox::engine::RunResult> run_job() override { return std::nullopt; }
@@ -78,6 +83,9 @@ struct Rig {
     std::optional<std::string> validator_error;
     bool renderer_returns_nothing = false;
     bool no_renderer_factory = false;
+    // With engines set, the recording test engine runs the widget.
+    testing::TestEngines* engines = nullptr;
+    std::shared_ptr<AttachedHandles> handles = std::make_shared<AttachedHandles>();
 
     HostingSetup setup() {
         HostingSetup s;
@@ -91,9 +99,11 @@ struct Rig {
                 renderer_scheme = scheme;
                 if (renderer_error) return std::unexpected(*renderer_error);
                 if (renderer_returns_nothing) return nullptr;
-                return recording_sink(sink);
+                return recording_sink(sink, handles);
             };
-        s.engine_factory = [this](EngineStart)
+        if (engines) {
+            s.engine_factory = engines->factory();
+        } else s.engine_factory = [this](EngineStart)
             -> std::expected<std::shared_ptr<EngineHandle>, std::string> {
             ++engines_started;
             if (engine_error) return std::unexpected(*engine_error);
@@ -333,6 +343,67 @@ TEST(WidgetHostBuild, CloseTerminatesAndReleaseEndsTheSession) {
     EXPECT_TRUE(rig.sink_saw("close"));
     EXPECT_FALSE(HostThread::post(state->host_queue, [](HostCell&) {}));
     EXPECT_FALSE(state->engine());
+}
+
+// A whole hosted widget with the recording test engine on its own thread:
+// the renderer's ready boots the engine, the engine's outputs reach the
+// renderer and the client, and the renderer's answers reach the engine.
+TEST(WidgetHostSession, TheEngineAndTheRendererTalkThroughTheHost) {
+    testing::TestEngines engines;
+    Rig rig;
+    rig.engines = &engines;
+    auto runtime = rig.runtime();
+    runtime->open("w", Rig::config(), Rig::options());
+    ASSERT_TRUE(rig.sink_saw("start"));
+    std::shared_ptr<testing::EngineLog> log = engines.log(0);
+    ASSERT_TRUE(log);
+    EXPECT_FALSE(log->wait_line("boot", std::chrono::milliseconds(20)));  // not before ready
+
+    rig.handles->send(R"({"type":"ready"})");
+    ASSERT_TRUE(log->wait_line("boot"));
+    // The test engine reports itself loaded at boot: kind 84 to the client
+    // and the viewport query to the renderer.
+    ASSERT_TRUE(rig.sink_saw(R"(text:{"type":"query","qid":-1,"query":{"q":"viewport"}})"));
+    for (int i = 0; i < 5000 && rig.links.log->of_kind(84).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(rig.links.log->of_kind(84).size(), 1u);
+
+    // A query of the widget goes to the renderer and comes back with its answer.
+    runtime->post_message(R"(query:{"q":"rect"})");
+    ASSERT_TRUE(rig.sink_saw(R"(text:{"type":"query","qid":1,"query":{"q":"rect"}})"));
+    rig.handles->send(R"({"type":"result","qid":1,"result":{"w":5},"binaryBase64":"QQ=="})");
+    EXPECT_TRUE(log->wait_line(R"(query-answer:{"w":5}|bytes A)"));
+
+    // A request of the widget goes to the client; its answer reaches the engine.
+    runtime->post_message("request:pay");
+    for (int i = 0; i < 5000 && rig.links.log->of_kind(79).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(rig.links.log->of_kind(79).size(), 1u);
+    runtime->answer(1, RequestOutcome::parse(R"({"answer":"yes"})"));
+    EXPECT_TRUE(log->wait_line("done:pay:answer yes"));
+
+    // An event from the renderer reaches the engine as a gesture.
+    rig.handles->send(R"({"type":"event","trusted":true,"ev":{"type":"pointerdown"}})");
+    EXPECT_TRUE(log->wait_line(R"(gesture:{"type":"pointerdown"}:1)"));
+
+    // The widget ends itself: the client hears of it and later calls drop.
+    runtime->post_message("end:bye");
+    for (int i = 0; i < 5000 && rig.links.log->of_kind(86).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(rig.links.log->of_kind(86).size(), 1u);
+    EXPECT_TRUE(rig.links.log->of_kind(86)[0].ends_with("bye"));
+    for (int i = 0; i < 5000; ++i) {
+        {
+            platform::LockGuard g(runtime->pending()->lock);
+            if (runtime->pending()->stopped) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(runtime->query("q"), "ERROR no runtime");
+
+    runtime->close();
+    runtime.reset();
+    EXPECT_TRUE(rig.sink_saw("close"));
 }
 
 }  // namespace
