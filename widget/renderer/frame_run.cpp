@@ -20,7 +20,7 @@ double open_timed_section(Renderer& r, const char* place) {
 void animation_frame(Renderer& r, glue::Outgoing& out, double now_ms) {
     const Services& s = r.services();
     const double now = now_ms / 1000.0;
-    animations::AnimatedStyles values;
+    AnimatedStyles values;
     bool active = false;
     if (s.sample_animations) active = s.sample_animations(r, now, values);
     else if (s.animations_active) active = s.animations_active(r, now);
@@ -32,6 +32,26 @@ void animation_frame(Renderer& r, glue::Outgoing& out, double now_ms) {
     if (s.apply_animated_styles) s.apply_animated_styles(r, values);
     if (s.check_budgets) s.check_budgets(r);
     r.report_viewport(out);
+}
+
+// What the layout gives the composition key and the link key: the count of
+// layout runs, the layout document's id and its layout pass (the paint
+// epoch).
+struct LayoutKey {
+    bool loaded = false;
+    uint64_t layout_state = 0;
+    uint64_t document_value = 0;
+    uint32_t paint_epoch = 0;
+};
+
+LayoutKey layout_key(Renderer& r) {
+    LayoutKey key;
+    key.layout_state = r.layout.layout_count;
+    if (!r.layout.loaded()) return key;
+    key.loaded = true;
+    key.document_value = r.layout.state.document_id;
+    key.paint_epoch = static_cast<uint32_t>(r.layout.document()->render.layout_generation);
+    return key;
 }
 
 // Composition's way to the renderer.
@@ -52,7 +72,7 @@ public:
     }
     void settle_owed_step() override { r_.flush_owed_step(out_); }
     compositor::CompositionKey current_key() override {
-        const LayoutKey layout = layout_key();
+        const LayoutKey layout = layout_key(r_);
         compositor::CompositionKey key;
         key.layout_state = layout.layout_state;
         key.paint_epoch = layout.loaded ? layout.paint_epoch : 0;
@@ -63,7 +83,7 @@ public:
         return key;
     }
     void refresh_link_targets() override {
-        const LayoutKey layout = layout_key();
+        const LayoutKey layout = layout_key(r_);
         const uint64_t key[2] = {layout.loaded ? layout.layout_state : 0, layout.loaded ? layout.document_value : 0};
         FrameState& f = r_.frame;
         if (key[0] != f.link_key[0] || key[1] != f.link_key[1]) {
@@ -86,10 +106,6 @@ public:
     }
 
 private:
-    LayoutKey layout_key() {
-        return r_.services().layout_key ? r_.services().layout_key(r_) : LayoutKey{};
-    }
-
     Renderer& r_;
     glue::Outgoing& out_;
     double start_ = 0;

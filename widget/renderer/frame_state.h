@@ -35,14 +35,6 @@ struct FragmentRange {
     uint32_t end = 0;
 };
 
-// What the layout document gives the composition key and the link key.
-struct LayoutKey {
-    bool loaded = false;
-    uint64_t layout_state = 0;    // changes whenever the layout changes
-    uint64_t document_value = 0;  // changes with the layout document
-    uint32_t paint_epoch = 0;
-};
-
 struct FrameState {
     std::optional<remote::FrameHeader> last_header;
     std::string last_selection_text;

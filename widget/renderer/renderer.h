@@ -25,7 +25,6 @@
 
 #include "helper/glue/glue.h"
 #include "sandbox/json/json.h"
-#include "widget/animations/animations.h"
 #include "widget/canvas/shadow_canvas.h"
 #include "widget/events/events.h"
 #include "widget/renderer/input_state.h"
@@ -196,12 +195,11 @@ struct Services {
     // now into the map), the values interpolated into the map and the
     // layer records, the events that became due, the map applied to the
     // layout document.
-    std::function<bool(Renderer&, double now_seconds, animations::AnimatedStyles&)> sample_animations;
-    std::function<void(Renderer&, double now_seconds, animations::AnimatedStyles&)> interpolate_frame;
+    std::function<bool(Renderer&, double now_seconds, AnimatedStyles&)> sample_animations;
+    std::function<void(Renderer&, double now_seconds, AnimatedStyles&)> interpolate_frame;
     std::function<void(Renderer&, glue::Outgoing&)> raise_animation_events;
-    std::function<void(Renderer&, const animations::AnimatedStyles&)> apply_animated_styles;
-    // Composition: the layout's key values, the layer list, link targets.
-    std::function<LayoutKey(Renderer&)> layout_key;
+    std::function<void(Renderer&, const AnimatedStyles&)> apply_animated_styles;
+    // Composition: the layer list and the link targets.
     std::function<std::vector<document::DisplayRecord>(Renderer&)> build_layer_list;
     std::function<bool(Renderer&)> has_link_targets;
     std::function<void(Renderer&)> clear_link_found;

@@ -17,7 +17,7 @@ struct FrameRunTest : FrameFixture {
         FrameFixture::SetUp();
         install_input_services(*services);
         services->animations_active = [this](Renderer&, double) { return animating; };
-        services->interpolate_frame = [this](Renderer&, double, animations::AnimatedStyles&) {
+        services->interpolate_frame = [this](Renderer&, double, AnimatedStyles&) {
             ++animation_frames;
         };
     }
@@ -124,6 +124,42 @@ TEST_F(FrameRunTest, EventsQueuedBeforeThePageBecomesPaintLimitedAreDropped) {
     services->check_budgets = [](Renderer& rr) { rr.paint_limited = true; };
     frame();
     EXPECT_TRUE(r->queued_events.empty());
+}
+
+TEST_F(FrameRunTest, ALayoutStepKeepsTheNextCompositionOffTheFastRoad) {
+    layers::Layer layer;
+    layer.canvas = 1;
+    r->layer_page.tree.layers[5] = layer;
+    layers::LayerListEntry entry;
+    entry.node = 5;
+    r->layer_page.list.layer_list = {entry};
+    page = {fill(0, 0, 10, 10)};
+    glue::Outgoing out;
+    compose_frame(*r, out);
+    EXPECT_EQ(layer_lists, 1);
+    // A canvas draw alone re-sends the cached list.
+    r->layer_page.layer_fast_path = true;
+    r->frame.composition.damage.dirty_canvases.insert(5);
+    compose_frame(*r, out);
+    EXPECT_EQ(layer_lists, 1);
+    // After a layout step the list is built afresh.
+    r->end_step(false);
+    r->layer_page.layer_fast_path = true;
+    compose_frame(*r, out);
+    EXPECT_EQ(layer_lists, 2);
+    EXPECT_EQ(r->step_depth, 0);
+    EXPECT_EQ(r->timed_depth, 0);
+}
+
+TEST_F(FrameRunTest, CompositionSettlesAnOwedStepAndReportsTheViewport) {
+    r->set_step_owed(true);
+    r->content_height = 77;
+    glue::Outgoing out;
+    compose_frame(*r, out);
+    EXPECT_EQ(calls.full_builds, 1);
+    EXPECT_EQ(calls.incremental, std::vector<bool>{true});
+    ASSERT_EQ(out.messages.size(), 1u);
+    EXPECT_EQ(to_text(out.messages[0]).find(R"({"type":"size")"), 0u);
 }
 
 // --- through the glue, with the real builder
