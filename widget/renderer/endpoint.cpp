@@ -7,8 +7,11 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/system/fatal.h"
+#include "widget/canvas/shadow_canvas.h"
 #include "widget/ends/renderer_end.h"
 #include "widget/renderer/input.h"
+#include "widget/wire/canvas_commands.h"
 
 namespace renderer {
 namespace {
@@ -196,6 +199,16 @@ std::string selection_text(const std::vector<TextFragment>& fragments, const Fra
     return text;
 }
 
+void send_canvas_commands(Renderer& r, shadow::DrawingRecords records) {
+    for (const std::unique_ptr<shadow::DrawingRecord>& record : records) {
+        const auto* canvas = dynamic_cast<const canvas::CanvasRecords*>(record.get());
+        if (!canvas) platform::fatal_stop("renderer::send_canvas_commands: a drawing record of no canvas");
+        if (!r.channel) continue;
+        wire::send_canvas_commands(*r.channel, canvas->canvas_id, static_cast<uint32_t>(canvas->width),
+                                   static_cast<uint32_t>(canvas->height), canvas->records);
+    }
+}
+
 void install_endpoint(Services& services) {
     services.send_updates = [](Renderer& r, glue::Outgoing& out, const std::optional<glue::ClaimAnswer>& claim) {
         send_updates(r, out, nullptr, nullptr, claim);
@@ -203,6 +216,10 @@ void install_endpoint(Services& services) {
     services.send_gesture_updates = [](Renderer& r, glue::Outgoing& out, const GestureAnswer& answer) {
         send_updates(r, out, &answer, nullptr, std::nullopt);
     };
+    if (!services.send_canvas_records)
+        services.send_canvas_records = [](Renderer& r, shadow::DrawingRecords records) {
+            send_canvas_commands(r, std::move(records));
+        };
 }
 
 }  // namespace renderer

@@ -35,7 +35,12 @@ std::optional<FragmentRange> selection_range(const std::vector<TextFragment>& fr
 // lines of one block, a line feed between blocks.
 std::string selection_text(const std::vector<TextFragment>& fragments, const FragmentRange& range);
 
-// Fills the services built here: `send_updates`, `send_gesture_updates`.
+// Sends each canvas's commands as message 71 (the canvas id, width and
+// height identify the canvas).
+void send_canvas_commands(Renderer& r, shadow::DrawingRecords records);
+
+// Fills the services built here: `send_updates`, `send_gesture_updates`,
+// `send_canvas_records`.
 void install_endpoint(Services& services);
 
 }  // namespace renderer

@@ -76,6 +76,25 @@ TEST_F(EndpointTest, ClaimAnswerFollowsTheSelectionAndPrecedesTheHeader) {
     EXPECT_EQ(client->sent[0], std::string("\x45\x01\x07\x00\x00\x00\x09\x00\x00\x00\x01\x00\x01", 13));
 }
 
+TEST_F(EndpointTest, CanvasCommandsGoOutPerCanvasAsMessage71) {
+    send(R"({"type":"ops","ops":[{"op":"el","id":9,"tag":"canvas"},{"op":"canvas","id":9},
+             {"op":"el","id":4,"tag":"canvas","attrs":[["width","20"],["height","10"]]},{"op":"canvas","id":4}]})");
+    std::vector<std::string_view> sent = client->of_kind(71);
+    ASSERT_EQ(sent.size(), 2u);
+    struct Head {
+        uint32_t a, b, c;
+    } expected[] = {{9, 300, 150}, {4, 20, 10}};
+    for (size_t i = 0; i < sent.size(); ++i) {
+        Reader m{sent[i]};
+        EXPECT_EQ(m.get<uint32_t>(), expected[i].a);
+        EXPECT_EQ(m.get<uint32_t>(), expected[i].b);
+        EXPECT_EQ(m.get<uint32_t>(), expected[i].c);
+        const uint32_t length = m.get<uint32_t>();
+        EXPECT_EQ(sent[i].size(), 18u + length);
+        EXPECT_EQ(sent[i].substr(18, 2), std::string("\x03\x01", 2));  // a canvas-command block
+    }
+}
+
 // --- the selection text
 
 struct SelectionCase {
