@@ -339,3 +339,27 @@ TEST_F(Input, GestureAnswerCarriesCursorAndClaims) {
 
 }  // namespace
 }  // namespace renderer::testing
+
+namespace renderer::testing {
+namespace {
+
+TEST_F(InputFixture, InputSettlesAnOwedStepAndHandsOverImageDiagnostics) {
+    int builds = 0;
+    services->full_build = [&](Renderer&, bool) { ++builds; };
+    load();
+    listen_all();
+    r->set_step_owed(true);
+    r->layout.container.report_image_problem("image refused");
+    const glue::Outgoing down = pointer(0, 50, 25, 1, true);
+    EXPECT_EQ(builds, 1);
+    EXPECT_FALSE(r->step_owed());
+    EXPECT_EQ(summary(down), "size gesture: pointerdown@2 mousedown@2 violation");
+    r->layout.container.report_image_problem("another");
+    // The moves wait for coalescing; the fixture flushes them last.
+    EXPECT_EQ(summary(hover(150, 150)), "pointerover@3 mouseover@3 pointerenter@1000 mouseenter@1000 pointerenter@3 "
+                                        "mouseenter@3 violation pointermove@3 mousemove@3");
+    EXPECT_EQ(r->step_depth, 0);
+}
+
+}  // namespace
+}  // namespace renderer::testing
