@@ -42,7 +42,7 @@ TEST(HostedMessages, ViewportHeightRule) {
         {812.345, 812.35}, {0.004, 0},     {0.005, 0.01},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(served::accepted_viewport_height(profile, c.in), c.want) << c.in;
+        EXPECT_DOUBLE_EQ(served::accepted_viewport_height(profile, c.in), c.want) << c.in;
         EXPECT_EQ(served::accepted_viewport_height(message, c.in), 0) << c.in;
     }
 }

@@ -248,9 +248,24 @@ TEST(WidgetHostBuild, CallsBeforeTheOpenRunAfterTheBuildBeforeTheFirstMessages) 
     runtime->set_visible(false);
     runtime->post_message("hello");
     EXPECT_TRUE(rig.engine->all().empty());  // held
-    runtime->open("w", Rig::config(), Rig::options("light"));
+    SessionConfig config = Rig::config();
+    config.context.profile_surface = true;
+    OpenOptions options = Rig::options("light");
+    options.viewport_height = 100;  // the open's own height, replaced by the held one
+    runtime->open("w", config, options);
     ASSERT_TRUE(rig.sink_saw("start"));
+    // The first messages wait for the renderer's ready and carry the held
+    // theme and viewport height, once each.
+    rig.handles->send(R"({"type":"ready"})");
+    ASSERT_TRUE(rig.sink_saw(R"(text:{"type":"surface","surface":"profile","viewportHeight":300})"));
     Strings sink = rig.sink->all();
+    size_t themes = 0;
+    for (const std::string& l : sink)
+        if (l.starts_with("text:{\"colorScheme\":")) {
+            ++themes;
+            EXPECT_TRUE(l.starts_with("text:{\"colorScheme\":\"dark\"")) << l;
+        }
+    EXPECT_EQ(themes, 1u);
     auto at = [&](std::string_view line) {
         return std::find(sink.begin(), sink.end(), line) - sink.begin();
     };
