@@ -10,6 +10,14 @@ constexpr size_t kDescriptorCut = 512;
 constexpr size_t kCacheEntries = 64;
 }  // namespace
 
+void fill_em_heights(remote::FontFaceMetrics& m, float size) {
+    if (m.em_ascent == 0 && m.em_descent == 0 && size > 0 && m.ascent >= 0 && m.descent >= 0 &&
+        m.ascent + m.descent > 0) {
+        m.em_ascent = std::round(m.ascent * size / (m.ascent + m.descent) * 64.0f) * 0.015625f;
+        m.em_descent = size - m.em_ascent;
+    }
+}
+
 void refill_font_budgets(RendererLink& link) {
     platform::LockGuard guard(link.font_lock);
     link.cache_budget = kFontBudget;
@@ -74,12 +82,7 @@ uint32_t CanvasFontResolver::resolve(remote::Remote& remote, std::string_view de
         return 0;
     }
     remote::FontFaceMetrics m = answer->metrics;
-    float size = entry.size;
-    if (m.em_ascent == 0 && m.em_descent == 0 && size > 0 && m.ascent >= 0 && m.descent >= 0 &&
-        m.ascent + m.descent > 0) {
-        m.em_ascent = std::round(m.ascent * size / (m.ascent + m.descent) * 64.0f) * 0.015625f;
-        m.em_descent = size - m.em_ascent;
-    }
+    fill_em_heights(m, entry.size);
     entry.handle = answer->handle;
     entry.metrics = m;
     metrics = m;

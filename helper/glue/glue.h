@@ -362,6 +362,10 @@ private:
     std::shared_ptr<RendererLink> link_;
 };
 
+// A font answer without em heights gets them from its ascent and descent,
+// split in proportion at the font size and rounded to 1/64 pixel.
+void fill_em_heights(remote::FontFaceMetrics& metrics, float size);
+
 // The canvas refill control's effect on a link's budgets.
 void refill_font_budgets(RendererLink& link);
 

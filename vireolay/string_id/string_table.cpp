@@ -99,6 +99,12 @@ StringId intern(StringTable& table, std::string_view name) {
   return id;
 }
 
+std::optional<StringId> find(const StringTable& table, std::string_view name) {
+  std::lock_guard guard(table.lock_);
+  if (auto found = table.index_.find(name); found != table.index_.end()) return found->second;
+  return std::nullopt;
+}
+
 SharedText resolve(const StringTable& table, StringId id) {
   std::lock_guard guard(table.lock_);
   if (id >= table.entries_.size()) return std::make_shared<const std::string>();

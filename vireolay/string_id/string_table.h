@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -72,6 +73,9 @@ std::shared_ptr<StringTable> new_table();
 // The id of `name` (exact bytes: no case folding), adding it when it is new.
 StringId intern(StringTable& table, std::string_view name);
 
+// The id of `name` when it was interned before; never adds it.
+std::optional<StringId> find(const StringTable& table, std::string_view name);
+
 // The name of `id`; an id past the end gives a new empty text.
 SharedText resolve(const StringTable& table, StringId id);
 
@@ -111,6 +115,7 @@ class StringTable {
  private:
   friend StringId string_id::intern(StringTable&, std::string_view);
   friend SharedText string_id::resolve(const StringTable&, StringId);
+  friend std::optional<StringId> string_id::find(const StringTable&, std::string_view);
   friend uint32_t string_id::size(const StringTable&);
   friend uint64_t string_id::serial(const StringTable&);
 

@@ -44,25 +44,6 @@ ElementRect map_bounds(const Affine2D& m, float x0, float y0, float x1, float y1
   return {min_x, min_y, max_x - min_x, max_y - min_y};
 }
 
-// The bounds of a path found by sampling it at 513 evenly spaced distances.
-std::optional<Rect> sampled_bounds(const PathBuilder& path) {
-  const float length = svg_path::point_at_length(path, -1).length;
-  float min_x = std::numeric_limits<float>::infinity(), min_y = min_x;
-  float max_x = -min_x, max_y = -min_x;
-  for (int32_t i = 0; i <= 512; ++i) {
-    const float distance = static_cast<float>(i) * length * (1.0f / 512.0f);
-    const PathPoint p = svg_path::point_at_length(path, distance);
-    const float x = p.valid ? p.x : 0.0f;
-    const float y = p.valid ? p.y : 0.0f;
-    min_x = std::min(min_x, x);
-    min_y = std::min(min_y, y);
-    max_x = std::max(max_x, x);
-    max_y = std::max(max_y, y);
-  }
-  if (!std::isfinite(min_x)) return std::nullopt;
-  return Rect{min_x, min_y, max_x - min_x, max_y - min_y};
-}
-
 ElementRect box_rect(const Document& document, const LayoutContext& context, ElementId element) {
   const std::vector<ElementRect> fragments = fragment_rects(document, context, element);
   if (!fragments.empty()) {
@@ -112,6 +93,24 @@ std::array<double, 2> document_position(const Document& document, RenderItemId i
 }
 
 }  // namespace
+
+std::optional<ElementRect> sampled_path_bounds(const PathBuilder& path) {
+  const float length = svg_path::point_at_length(path, -1).length;
+  float min_x = std::numeric_limits<float>::infinity(), min_y = min_x;
+  float max_x = -min_x, max_y = -min_x;
+  for (int32_t i = 0; i <= 512; ++i) {
+    const float distance = static_cast<float>(i) * length * (1.0f / 512.0f);
+    const PathPoint p = svg_path::point_at_length(path, distance);
+    const float x = p.valid ? p.x : 0.0f;
+    const float y = p.valid ? p.y : 0.0f;
+    min_x = std::min(min_x, x);
+    min_y = std::min(min_y, y);
+    max_x = std::max(max_x, x);
+    max_y = std::max(max_y, y);
+  }
+  if (!std::isfinite(min_x)) return std::nullopt;
+  return Rect{min_x, min_y, max_x - min_x, max_y - min_y};
+}
 
 OffsetMetrics offset_metrics(const Document& document, const LayoutContext& context, RenderItemId id) {
   const RenderItem& item = live_item(document, id);
@@ -238,7 +237,7 @@ ElementRect element_rect(const Document& document, const LayoutContext& context,
 
   std::optional<Rect> local;
   if (const std::optional<PathBuilder> path = el_svg::shape_path(document, options, element)) {
-    local = sampled_bounds(*path);
+    local = sampled_path_bounds(*path);
     if (!local) return box_rect(document, context, element);
   } else {
     local = el_svg::text_bounds(document, element, context);

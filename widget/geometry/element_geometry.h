@@ -14,6 +14,7 @@
 
 #include "vireolay/document/document.h"
 #include "vireolay/render_tree/render_tree.h"
+#include "vireolay/svg_geometry/path.h"
 
 namespace geometry {
 
@@ -80,6 +81,11 @@ OffsetMetrics offset_metrics(const Document& document, const LayoutContext& cont
 // children add their right and bottom margins.
 void scroll_extent(const Document& document, const LayoutContext& context, vireolay::RenderItemId item, float& right,
                    float& bottom, bool margins);
+
+// The bounds of a path sampled at 513 evenly spaced distances along it (a
+// distance without a point counts as (0, 0)); none when they are not
+// finite.
+std::optional<ElementRect> sampled_path_bounds(const vireolay::PathBuilder& path);
 
 // The nearest element, from `element` upward, that carries "data-mwid";
 // when `rect` is given, that element's rectangle is written to it.

@@ -2,7 +2,6 @@
 #include "widget/renderer/renderer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 
 #include "platform/system/fatal.h"
@@ -12,12 +11,6 @@
 namespace renderer {
 
 namespace {
-
-double process_clock_ms() {
-    static const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    return std::chrono::duration<double, std::milli>(elapsed).count();
-}
 
 void clear_pending_of(void* context) { static_cast<Renderer*>(context)->clear_pending_events(); }
 
@@ -80,7 +73,7 @@ void Renderer::run_canvas(void* context, shadow::ShadowTree& tree, shadow::Canva
     canvas::run_tree_canvas(tree, canvas, in_use, commands, records, images, fonts);
 }
 
-double Renderer::now_ms() const { return clock ? clock() : process_clock_ms(); }
+double Renderer::now_ms() const { return clock ? clock() : monotonic_ms(); }
 
 // --- steps
 

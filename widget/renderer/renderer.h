@@ -25,12 +25,14 @@
 
 #include "helper/glue/glue.h"
 #include "sandbox/json/json.h"
+#include "widget/animations/animations.h"
 #include "widget/canvas/shadow_canvas.h"
 #include "widget/events/events.h"
 #include "widget/renderer/input_state.h"
 #include "widget/renderer/frame_state.h"
 #include "widget/renderer/layers/layer_tree.h"
 #include "widget/renderer/layout_driving.h"
+#include "widget/renderer/query_helpers.h"
 #include "widget/shadow/shadow_tree.h"
 
 namespace renderer {
@@ -63,6 +65,11 @@ struct LayerRecord {
     Transform transform;
     float opacity = 1;
     uint64_t revision = 0;
+    // Hit testing: layers with higher keys lie on top; `clip` bounds the
+    // hits only when `has_clip` is set; `content` is the layer's box.
+    uint32_t paint_order = 0;
+    bool not_hit_testable = false;
+    bool has_clip = false;
 };
 
 // One entry of the compositor's item list.
@@ -170,6 +177,8 @@ struct Services {
     std::function<void(Renderer&, const json::JsonValue::Array& ops)> note_batch;
     std::function<void(Renderer&, double now_seconds)> build_layer_tree;
     std::function<std::optional<Composited>(Renderer&, int64_t node_id)> composited_transform;
+    // The compositor's transform and opacity of a node's layer at a time.
+    std::function<std::optional<Composited>(Renderer&, double now_seconds, int64_t node_id)> find_node;
     std::function<void(Renderer&, bool strict, bool paint_reports)> set_policy;
     std::function<void(Renderer&)> check_budgets;
     // Recomputes a node's heavy-box flags with the opacity just written.
@@ -270,6 +279,8 @@ public:
     std::vector<CanvasEntry> canvas_list;
     // Pointer and hover input beyond the event state.
     InputState input;
+    animations::Animations animations;
+    QueryState queries;
     // Steps.
     int32_t step_depth = 0;
     int32_t timed_depth = 0;

@@ -86,6 +86,16 @@ TEST_F(StringTableTest, ResolvingPastTheEndGivesEmptyTextAndAddsNothing) {
   EXPECT_EQ(string_id::size(*table), count);
 }
 
+TEST_F(StringTableTest, FindingANameNeverAddsIt) {
+  const uint32_t before = string_id::size(*table);
+  EXPECT_EQ(string_id::find(*table, "html"), std::optional<StringId>(55));
+  EXPECT_EQ(string_id::find(*table, "--never-seen"), std::nullopt);
+  EXPECT_EQ(string_id::find(*table, "HTML"), std::nullopt);
+  EXPECT_EQ(string_id::size(*table), before);
+  const StringId id = intern(*table, "--seen");
+  EXPECT_EQ(string_id::find(*table, "--seen"), std::optional<StringId>(id));
+}
+
 TEST_F(StringTableTest, ThreadGrowthCountsOnlyNewNamesOfTheCallingThread) {
   const string_id::ThreadGrowth before = string_id::thread_growth();
   intern(*table, "growth-probe");

@@ -4,6 +4,7 @@
 // rule, and the record of every request and release.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <memory>
 #include <optional>
@@ -37,6 +38,7 @@ public:
         uint32_t weight;
         bool italic;
         std::string features;
+        bool no_text = false;  // the variant without a feature text
     };
     std::vector<Request> font_requests;
     std::vector<uint32_t> released;
@@ -64,7 +66,24 @@ public:
     float image_width = 20;
     float image_height = 10;
 
+    // Pixel requests of message 99 (canvas, x, y, width, height); answered
+    // with `pixels`, or as not ready without them.
+    std::vector<std::array<int32_t, 5>> pixel_requests;
+    std::optional<std::string> pixels;
+
     std::optional<remote::Bytes> request(remote::Bytes b) override {
+        if (uint8_t(b[0]) == 99) {
+            std::array<int32_t, 5> fields{};
+            for (size_t i = 0; i < 5; ++i) fields[i] = static_cast<int32_t>(read_u32(b, 2 + 4 * i));
+            pixel_requests.push_back(fields);
+            if (silent) return std::nullopt;
+            std::string answer{char(35), char(1), char(pixels ? 1 : 0)};
+            if (pixels) {
+                put_u32(answer, static_cast<uint32_t>(pixels->size()));
+                answer += *pixels;
+            }
+            return answer;
+        }
         if (uint8_t(b[0]) == 98) {
             images.emplace_back(read_u32(b, 2), b.substr(10, read_u32(b, 6)));
             if (silent) return std::nullopt;
@@ -106,7 +125,8 @@ public:
         r.weight = read_u32(b, at + 4);
         r.italic = b[at + 8] != 0;
         at += 9;
-        r.features = b.substr(at + 4, read_u32(b, at));
+        r.no_text = b[2] == 1;
+        if (!r.no_text) r.features = b.substr(at + 4, read_u32(b, at));
         font_requests.push_back(r);
         if (silent) return std::nullopt;
         std::string answer;
