@@ -26,15 +26,6 @@ using vireolay::ElementId;
 
 bool is_element(const Document& d, ElementId e) { return vireolay::is_element_box(d.at(e).kind); }
 
-bool refuses_pointer_events(const Document& d, vireolay::RenderItemId item, void* names) {
-    const ElementId e = vireolay::render_arena::get(d.render, item).element;
-    return geometry::pointer_events(d, *static_cast<vireolay::StringTable*>(names), e) == "none";
-}
-
-bool accepts_item(const Document& d, vireolay::RenderItemId item, void* names) {
-    return !refuses_pointer_events(d, item, names);
-}
-
 std::string key_of(uint64_t node, std::string_view type) {
     std::string key = std::to_string(static_cast<int64_t>(node));
     key += ':';
@@ -317,7 +308,14 @@ void down(Renderer& r, const remote::PointerInput& in, glue::Outgoing& out) {
     record.is_primary = in.primary != 0;
     record.is_mouse = in.mouse != 0 && (!r.input.arbitration.touch || in.button == 2);
     record.press_untrusted = in.mouse == 0;
-    record.target = static_cast<int64_t>(element_at_point(r, record.target_rect, in.x, in.y));
+    Rect target_rect;
+    record.target = element_at_point(r, &target_rect, in.x, in.y);
+    if (record.target != 0) {
+        record.target_rect[0] = target_rect.x;
+        record.target_rect[1] = target_rect.y;
+        record.target_rect[2] = target_rect.width;
+        record.target_rect[3] = target_rect.height;
+    }
     const auto [slot, inserted] = r.events.pointers.insert_or_assign(record.id, record);
     if (inserted) ++r.input.pointer_presses;
     const auto target = static_cast<uint64_t>(record.target);
@@ -546,39 +544,11 @@ std::string_view action_text(GestureAction action) {
     return "menu";
 }
 
-uint64_t element_at_point(Renderer& r, float* rect, double x, double y) {
-    if (rect != nullptr) std::fill(rect, rect + 4, 0.0f);
-    const Layout l = layout_of(r);
-    if (l.document == nullptr || !l.document->render.root_item) return 0;
-    const Document& d = *l.document;
-    vireolay::HitContext hc;
-    hc.document = &d;
-    hc.container = l.context.container();
-    hc.filter = &accepts_item;
-    hc.filter_context = l.context.options->names;
-    const auto fx = static_cast<float>(x);
-    const auto fy = static_cast<float>(y);
-    const std::optional<ElementId> hit = vireolay::render_tree::hit_test_item(hc, *d.render.root_item, {fx, fy, fx, fy});
-    geometry::ElementRect found_rect;
-    const std::optional<ElementId> carrier = geometry::nearest_node_element(d, l.context, hit, &found_rect);
-    if (!carrier) return 0;
-    const auto it = d.at(*carrier).attributes.find("data-mwid");
-    if (it == d.at(*carrier).attributes.end()) return 0;
-    const std::string_view text = std::string_view(it->second).substr(0, it->second.find('\0'));
-    const int64_t id = parse_html_integer(text);
-    if (id == 0) return 0;
-    if (rect != nullptr) {
-        rect[0] = found_rect.x;
-        rect[1] = found_rect.y;
-        rect[2] = found_rect.width;
-        rect[3] = found_rect.height;
-    }
-    return static_cast<uint64_t>(id);
-}
-
 void restyle_after_state_change(Renderer& r) { restyle_state(r, layout_of(r)); }
 
-uint64_t element_at(Renderer& r, double x, double y) { return element_at_point(r, nullptr, x, y); }
+uint64_t element_at(Renderer& r, double x, double y) {
+    return static_cast<uint64_t>(element_at_point(r, nullptr, x, y));
+}
 
 void node_rect(Renderer& r, uint64_t node, float rect[4]) {
     std::fill(rect, rect + 4, 0.0f);

@@ -53,9 +53,8 @@ bool clear_selection(Renderer& r);
 // once it has been down for the hold delay without a decision.
 void complete_hold(Renderer& r, glue::Outgoing& out);
 
-// The shadow node id of the element under the point, 0 when none; with
-// `rect`, the rectangle of the element that carries the id.
-uint64_t element_at_point(Renderer& r, float* rect, double x, double y);
+// The shadow node id of the element under the point, 0 when none (the hit
+// test of query_helpers.h).
 uint64_t element_at(Renderer& r, double x, double y);
 // The node's rectangle in the layout document, zero without an element.
 void node_rect(Renderer& r, uint64_t node, float rect[4]);

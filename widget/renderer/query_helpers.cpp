@@ -115,7 +115,7 @@ int64_t hit_layer(Renderer& r, const LayoutAccess& layout, int64_t node_id, cons
 
 }  // namespace
 
-LayoutAccess layout_of(Renderer& r) {
+LayoutAccess layout_access(Renderer& r) {
     LayoutAccess layout;
     layout.document = r.layout.document();
     layout.node_map = &r.layout.state.node_map;
@@ -134,7 +134,7 @@ std::optional<ElementId> layout_element(const LayoutAccess& layout, int64_t node
 // --- the element at a point
 
 int64_t element_at_point(Renderer& r, Rect* out, double x, double y) {
-    const LayoutAccess layout = layout_of(r);
+    const LayoutAccess layout = layout_access(r);
     const std::map<int64_t, LayerRecord>& records = r.layers.records;
     if (!records.empty()) {
         std::vector<std::pair<uint32_t, int64_t>> order;
@@ -188,7 +188,7 @@ void release_canvas_fonts(Renderer& r) {
 // --- styles
 
 std::string custom_property_value(Renderer& r, int64_t node_id, std::string_view property) {
-    const LayoutAccess layout = layout_of(r);
+    const LayoutAccess layout = layout_access(r);
     const std::optional<ElementId> element = layout_element(layout, node_id);
     if (!element || !usable(layout)) return {};
     const Document& document = *layout.document;
@@ -227,7 +227,7 @@ void fill_box(computed_style::ComputedStyle& record, const geometry::BoxModel& b
 
 JsonValue computed_style_object(Renderer& r, int64_t node_id, std::string_view pseudo,
                                 const std::vector<std::pair<std::string, std::string>>& animated) {
-    const LayoutAccess layout = layout_of(r);
+    const LayoutAccess layout = layout_access(r);
     const std::optional<ElementId> element = layout_element(layout, node_id);
     if (!element || !usable(layout)) return JsonValue::make_object();
     const Document& document = *layout.document;
@@ -252,7 +252,7 @@ JsonValue computed_style_object(Renderer& r, int64_t node_id, std::string_view p
 }
 
 std::optional<TextareaBox> textarea_inner_box(Renderer& r, int64_t node_id) {
-    const LayoutAccess layout = layout_of(r);
+    const LayoutAccess layout = layout_access(r);
     const std::optional<ElementId> element = layout_element(layout, node_id);
     if (!element) return std::nullopt;
     const Document& document = *layout.document;
@@ -278,7 +278,7 @@ std::optional<vireolay::PathBuilder> shape_of(const LayoutAccess& layout, int64_
 }  // namespace
 
 std::optional<Rect> svg_text_box(Renderer& r, int64_t node_id) {
-    const LayoutAccess layout = layout_of(r);
+    const LayoutAccess layout = layout_access(r);
     const std::optional<ElementId> element = layout_element(layout, node_id);
     if (!element || !usable(layout)) return std::nullopt;
     const std::optional<vireolay::Rect> box =
@@ -287,10 +287,10 @@ std::optional<Rect> svg_text_box(Renderer& r, int64_t node_id) {
     return Rect{box->x, box->y, box->width, box->height};
 }
 
-bool has_svg_shape(Renderer& r, int64_t node_id) { return shape_of(layout_of(r), node_id).has_value(); }
+bool has_svg_shape(Renderer& r, int64_t node_id) { return shape_of(layout_access(r), node_id).has_value(); }
 
 PathMeasure svg_path_measure(Renderer& r, int64_t node_id, float distance) {
-    const std::optional<vireolay::PathBuilder> path = shape_of(layout_of(r), node_id);
+    const std::optional<vireolay::PathBuilder> path = shape_of(layout_access(r), node_id);
     if (!path) return {};
     if (distance < 0) return PathMeasure{vireolay::svg_path::point_at_length(*path, -1).length, 0, 0};
     const vireolay::PathPoint p = vireolay::svg_path::point_at_length(*path, distance);
@@ -299,7 +299,7 @@ PathMeasure svg_path_measure(Renderer& r, int64_t node_id, float distance) {
 }
 
 std::optional<Bounds> svg_shape_bbox(Renderer& r, int64_t node_id) {
-    const std::optional<vireolay::PathBuilder> path = shape_of(layout_of(r), node_id);
+    const std::optional<vireolay::PathBuilder> path = shape_of(layout_access(r), node_id);
     if (!path) return std::nullopt;
     const std::optional<geometry::ElementRect> box = geometry::sampled_path_bounds(*path);
     if (!box) return std::nullopt;

@@ -58,7 +58,7 @@ struct QueryState {
 inline constexpr size_t kCanvasFontCacheLimit = 65;
 
 // The layout the renderer holds now.
-LayoutAccess layout_of(Renderer& r);
+LayoutAccess layout_access(Renderer& r);
 // The live layout element of a node, none without a document or when the
 // node map does not hold the id.
 std::optional<vireolay::ElementId> layout_element(const LayoutAccess& layout, int64_t node_id);

@@ -23,8 +23,9 @@ TEST_F(Input, ElementAtPointFindsTheNodeAndItsRectangle) {
         {50, 150, 3, {0, 100, 200, 100}},
     };
     for (const auto& c : cases) {
-        float rect[4] = {9, 9, 9, 9};
-        EXPECT_EQ(element_at_point(*r, rect, c.x, c.y), c.node) << c.x << "," << c.y;
+        Rect out{9, 9, 9, 9};
+        EXPECT_EQ(element_at_point(*r, &out, c.x, c.y), static_cast<int64_t>(c.node)) << c.x << "," << c.y;
+        const float rect[4] = {out.x, out.y, out.width, out.height};
         for (int i = 0; i < 4; ++i) EXPECT_EQ(rect[i], c.rect[i]) << c.node << " " << i;
     }
     r->layout.container.release_document_fonts(r->layout.state.document);
