@@ -133,7 +133,11 @@ double accepted_viewport_height(const ServedContext& context, double height) {
     if (!context.profile_surface || !std::isfinite(height) || !(height > 0) ||
         height > kTallestViewport)
         return 0;
-    return std::round(height * 100) / 100;
+    // Each step is rounded to a double, as the target's arithmetic does
+    // (812.345 gives 812.35), also where the compiler would keep it wider.
+    volatile double scaled = height * 100;
+    volatile double rounded = std::round(scaled) / 100;
+    return rounded;
 }
 
 void announce(ServedContext& context, ServedState& state) {
