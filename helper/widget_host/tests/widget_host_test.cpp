@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <span>
 #include <thread>
 
 #include "helper/testing/test_engine.h"
+#include "platform/system/seams.h"
 #include "helper/widget_host/tests/fakes.h"
 #include "helper/widget_host/widget_host.h"
 
@@ -190,6 +193,28 @@ TEST(WidgetHostBuild, FailuresEndTheRuntimeWithTheirText) {
         EXPECT_TRUE(runtime->transport()->closed());
         runtime->open("w", Rig::config(), Rig::options());
         EXPECT_EQ(rig.links.log->of_kind(86).size(), 1u) << c.what;
+    }
+}
+
+const char* g_refused_thread = "";
+int refuse_named_thread(const char* name) {
+    return std::strcmp(name, g_refused_thread) == 0 ? EAGAIN : 0;
+}
+
+TEST(WidgetHostBuild, ThreadsThatCannotStartEndTheRuntime) {
+    for (const char* name : {"mwidget-host", "widget.validator"}) {
+        Rig rig;
+        auto runtime = rig.runtime();
+        g_refused_thread = name;
+        platform::seams::set_thread_start_refusal(refuse_named_thread);
+        runtime->open("w", Rig::config(), Rig::options());
+        platform::seams::set_thread_start_refusal(nullptr);
+        EXPECT_TRUE(rig.ended_with(std::string("the widget could not be built in the engine "
+                                               "process: JSThread ") +
+                                   name + ": " + std::strerror(EAGAIN)))
+            << name;
+        EXPECT_EQ(rig.engines_started.load(), 0);
+        EXPECT_EQ(rig.renderers_made.load(), 0);
     }
 }
 
