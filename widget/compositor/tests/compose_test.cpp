@@ -110,6 +110,25 @@ TEST(ComposeFrame, AnotherDeviceSizeRepaintsWhole) {
     }
 }
 
+TEST(ComposeFrame, ABackdropOverDamageIsDamagedWholeAnImageIsNot) {
+    Composer c;
+    DisplayRecord backdrop(DisplayRecordKind::BackdropFilter);
+    backdrop.rect = {0, 0, 100, 100};
+    DisplayRecord image(DisplayRecordKind::Image);
+    image.rect = {0, 0, 200, 200};
+    c.host.list = {fill(0, 0, 10, 10), backdrop, image};
+    c.compose();
+    c.host.list[0] = fill(0, 0, 10, 10, 9);
+    c.compose();
+    ASSERT_TRUE(c.state.damage.damage_valid);
+    // The box's old and new area, then the backdrop that blurs it.
+    ASSERT_EQ(c.state.damage.damage.size(), 3u);
+    EXPECT_LT(c.state.damage.damage[0].width, 20);
+    EXPECT_LT(c.state.damage.damage[1].width, 20);
+    EXPECT_GE(c.state.damage.damage[2].width, 100);
+    EXPECT_LT(c.state.damage.damage[2].width, 200);
+}
+
 TEST(ComposeFrame, RedundantClipsAreDroppedBeforeTheFrameIsStored) {
     Composer c;
     c.host.list = {clip(0, 0, 100, 100), fill(10, 10, 20, 20), DisplayRecord(DisplayRecordKind::PopClip)};
