@@ -14,6 +14,7 @@
 #include "widget/css/css.h"
 #include "widget/document/drawing_container.h"
 #include "widget/geometry/element_geometry.h"
+#include "widget/renderer/endpoint.h"
 #include "widget/renderer/renderer.h"
 
 namespace renderer {
@@ -298,6 +299,25 @@ void hand_gesture_to_bubble(Renderer& r, int32_t pointer, const GestureDecision&
     out.messages.push_back(std::move(bubble));
 }
 
+// Where a mouse press starts a selection: nowhere when a node from the
+// target up may cancel the press; else at the caret under the point when
+// the first user-select other than auto, from the target's element up, is
+// "text".
+std::optional<CaretPosition> selection_start(Renderer& r, uint64_t target, const events::PointerState& record) {
+    for (const uint64_t node : ancestor_chain(r.shadow, target))
+        if (has_prevent_key(r, node, "pointerdown") || has_prevent_key(r, node, "mousedown")) return std::nullopt;
+    const Layout l = layout_of(r);
+    const std::optional<ElementId> element = element_of(l, target);
+    if (!element) return std::nullopt;
+    for (std::optional<ElementId> at = element; at; at = l.document->at(*at).parent) {
+        const vireolay::Element& e = l.document->at(*at);
+        if (!is_element(*l.document, *at) || e.style.user_select == 0) continue;
+        if (e.style.user_select != 1) return std::nullopt;
+        return caret_at_point(r, record.x, record.y);
+    }
+    return std::nullopt;
+}
+
 void down(Renderer& r, const remote::PointerInput& in, glue::Outgoing& out) {
     events::PointerState record;
     record.press_x = record.x = record.last_x = in.x;
@@ -326,7 +346,13 @@ void down(Renderer& r, const remote::PointerInput& in, glue::Outgoing& out) {
         const bool was_selected = sel.anchor != sel.focus;
         sel.anchor = sel.focus = CaretPosition{};
         sel.pointer = -1;
-        const TouchClaims claims = touch_claims(r, target);
+        const std::optional<CaretPosition> caret =
+            record.button == 0 && record.is_mouse && target != 0 ? selection_start(r, target, record) : std::nullopt;
+        if (caret) {
+            sel.anchor = sel.focus = *caret;
+            sel.pointer = record.id;
+        }
+        const TouchClaims claims = caret ? TouchClaims{true, false, false} : touch_claims(r, target);
         if (was_selected) {
             r.needs_paint = true;
             r.selection_changed = true;
@@ -368,13 +394,24 @@ void move(Renderer& r, const remote::PointerInput& in, glue::Outgoing& out) {
     const int32_t id = record->id;
     std::optional<GestureDecision> decision;
     if (r.input.gesture_pointer == id) decision = recogniser_move(r, in.x, in.y, r.now_ms());
+    if (r.input.selection.pointer == id) {
+        update_target_list(r);
+        const std::optional<CaretPosition> caret = caret_at_point(r, in.x, in.y);
+        if (caret && *caret != r.input.selection.focus) {
+            r.input.selection.focus = *caret;
+            r.needs_paint = true;
+            r.selection_changed = true;
+        }
+        record = find_record(r, in.pointer_id);
+        if (record == nullptr) return;
+    }
     if (!record->moved && std::hypot(in.x - record->press_x, in.y - record->press_y) <= kSlopPx) {
         if (decision) dispatch_gesture(r, id, *decision, out);
         return;
     }
     record->moved = true;
+    // The hover move restyles what it changed.
     if (move_hover(r, in.x, in.y)) {
-        restyle_state(r, layout_of(r));
         record = find_record(r, in.pointer_id);
         if (record == nullptr) {
             r.report_resizes(out);
@@ -784,6 +821,7 @@ void install_input_services(Services& s) {
     s.claims_at = [](Renderer& r, double x, double y) { return claims_at(r, x, y); };
     s.element_at = [](Renderer& r, double x, double y) { return element_at(r, x, y); };
     s.cursor_at = [](Renderer& r) { return cursor_at(r); };
+    s.text_fragments = [](Renderer& r) { return text_fragments(r); };
     s.apply_gesture_settings = [](Renderer& r, const JsonValue& m) { apply_gesture_settings(r, m); };
 }
 

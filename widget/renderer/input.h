@@ -10,6 +10,7 @@
 //
 // Renderer task only.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,18 @@ void dispatch_gesture(Renderer& r, int32_t pointer, const GestureDecision& decis
 // of a details element opens or closes it and raises "toggle", unless a
 // node on the way up to that summary may cancel the click.
 void click_default_action(Renderer& r, uint64_t node, glue::Outgoing& out);
+
+// The runs of laid-out text in document order, read again only when the
+// layout changed; empty without a layout document.
+const std::vector<SelectionRun>& selection_runs(Renderer& r);
+// The text position under the point for a mouse selection: the run
+// nearest to the point (vertically first), and in it the character
+// boundary nearest to the point.
+std::optional<CaretPosition> caret_at_point(Renderer& r, double x, double y);
+// The runs as the endpoint reads the selection text from them.
+std::vector<struct TextFragment> text_fragments(Renderer& r);
+// The width of the first `n` bytes of the run.
+float text_prefix_width(Renderer& r, const SelectionRun& run, size_t n);
 
 // Moves the drawing container's image diagnostics to the violation texts.
 void hand_over_image_diagnostics(Renderer& r);

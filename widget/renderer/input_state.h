@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace renderer {
 
@@ -68,6 +69,23 @@ struct CaretPosition {
     bool operator==(const CaretPosition&) const = default;
 };
 
+// One piece of laid-out text as the selection reads it: its rectangle in
+// document coordinates, the node that carries it, where its bytes start in
+// that node's text, its block, the font it is measured with.
+struct SelectionRun {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+    uint64_t node = 0;
+    uint32_t start = 0;
+    int32_t block = 0;
+    std::string text;
+    uint64_t font = 0;
+    bool selectable = false;
+    bool line_break = false;
+};
+
 struct TextSelection {
     CaretPosition anchor;
     CaretPosition focus;
@@ -94,6 +112,10 @@ struct InputState {
     std::unordered_set<std::string> prevent_keys;
     double hover_x = 0;
     double hover_y = 0;
+    // The runs of the current layout and the layout they were read from.
+    std::vector<SelectionRun> runs;
+    uint64_t runs_key[3] = {0, 0, 0};
+    bool runs_valid = false;
 };
 
 }  // namespace renderer

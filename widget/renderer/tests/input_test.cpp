@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "vireolay/string_id/string_table.h"
+#include "widget/document/tests/scripted_client.h"
+#include "widget/renderer/endpoint.h"
 #include "widget/renderer/tests/input_fixture.h"
 
 namespace renderer::testing {
@@ -360,6 +362,97 @@ TEST_F(InputFixture, InputSettlesAnOwedStepAndHandsOverImageDiagnostics) {
     EXPECT_EQ(summary(hover(150, 150)), "pointerover@3 mouseover@3 pointerenter@1000 mouseenter@1000 pointerenter@3 "
                                         "mouseenter@3 violation pointermove@3 mousemove@3");
     EXPECT_EQ(r->step_depth, 0);
+}
+
+}  // namespace
+}  // namespace renderer::testing
+
+namespace renderer::testing {
+namespace {
+
+// Text measured by a client that gives every byte 1 px ('W' and 'm' 3 px).
+struct Selection : InputFixture {
+    std::shared_ptr<document::ScriptedClient> client = std::make_shared<document::ScriptedClient>();
+
+    void load_text(std::string_view css, std::string_view text = "abcdef") {
+        r->layout.container.remote = std::make_shared<remote::RemoteChannel>(remote::RemoteCaps{}, client);
+        load(css, std::string(R"({"op":"text","id":20,"data":")") + std::string(text) +
+                      R"("},{"op":"ins","id":20,"parent":3})");
+    }
+};
+
+TEST_F(Selection, RunsCarryTheirNodeOffsetsAndBlocks) {
+    load_text("#s{user-select:text}");
+    const std::vector<SelectionRun>& runs = selection_runs(*r);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].node, 3u);
+    EXPECT_EQ(runs[0].text, "abcdef");
+    EXPECT_EQ(runs[0].x, 0);
+    EXPECT_EQ(runs[0].y, 100);
+    EXPECT_EQ(runs[0].width, 6);
+    EXPECT_TRUE(runs[0].selectable);
+    const std::vector<TextFragment> fragments = text_fragments(*r);
+    ASSERT_EQ(fragments.size(), 1u);
+    EXPECT_EQ(fragments[0].node_id, 3u);
+}
+
+TEST_F(Selection, CaretLandsOnTheNearestBoundary) {
+    load_text("#s{user-select:text}", "abcdef");
+    const struct {
+        double x, y;
+        uint32_t offset;
+    } cases[] = {
+        {2.4, 105, 2}, {2.6, 105, 3}, {2.5, 105, 2},  // halfway: the earlier boundary
+        {-5, 105, 0},  {50, 105, 6},  {3, 400, 3},    // below the run: still the nearest run
+    };
+    for (const auto& c : cases) {
+        const std::optional<CaretPosition> caret = caret_at_point(*r, c.x, c.y);
+        ASSERT_TRUE(caret.has_value()) << c.x;
+        EXPECT_EQ(caret->node, 3u) << c.x;
+        EXPECT_EQ(caret->offset, c.offset) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(Selection, MouseDragSelectsText) {
+    load_text("#s{user-select:text}");
+    EXPECT_EQ(summary(pointer(0, 2.4, 105, 1, true)), "gesture:x");
+    EXPECT_EQ(r->input.selection.anchor, (CaretPosition{3, 2}));
+    r->selection_changed = false;
+    pointer(1, 4.6, 105, 1, true);
+    EXPECT_EQ(r->input.selection.focus, (CaretPosition{3, 5}));
+    EXPECT_TRUE(r->selection_changed);
+    update_target_list(*r);
+    const std::optional<FragmentRange> range = selection_range(r->text_fragments, r->input.selection);
+    ASSERT_TRUE(range.has_value());
+    EXPECT_EQ(selection_text(r->text_fragments, *range), "cde");
+    // The release ends the drag; the selection stays until the next press.
+    pointer(2, 4.6, 105, 1, true);
+    pointer(1, 1, 105, 1, true);
+    EXPECT_EQ(r->input.selection.focus, (CaretPosition{3, 5}));
+    EXPECT_TRUE(clear_selection(*r));
+    EXPECT_FALSE(clear_selection(*r));
+}
+
+TEST_F(Selection, NoSelectionWhereThePageForbidsIt) {
+    const struct {
+        const char* name;
+        const char* css;
+        const char* keys;
+        bool mouse;
+    } cases[] = {
+        {"no user-select", "", "", true},
+        {"user-select none below text", "body{user-select:text} #s{user-select:none}", "", true},
+        {"a cancelable press on an ancestor", "#s{user-select:text}", R"(["1000:mousedown"])", true},
+        {"a touch press", "#s{user-select:text}", "", false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        load_text(c.css);
+        if (*c.keys) send(std::string(R"({"type":"preventDefault","keys":)") + c.keys + "}");
+        EXPECT_EQ(summary(pointer(0, 2.4, 105, 1, c.mouse)), "gesture:") << c.name;
+        EXPECT_EQ(r->input.selection.pointer, -1) << c.name;
+        EXPECT_EQ(r->input.selection.anchor, CaretPosition{}) << c.name;
+    }
 }
 
 }  // namespace
