@@ -40,6 +40,12 @@ CanvasState& state_of(shadow::CanvasState& canvas) {
     return body->state;
 }
 
+const CanvasState& state_of(const shadow::CanvasState& canvas) {
+    const auto* body = dynamic_cast<const CanvasBodyState*>(canvas.body.get());
+    if (body == nullptr) platform::fatal_stop("canvas: a tree canvas without the canvas module's state");
+    return body->state;
+}
+
 shadow::CanvasState create_tree_canvas(const shadow::ShadowTree& tree, int64_t node_id, int32_t width,
                                        int32_t height, shadow::DrawingRecords& records) {
     const uint32_t id = static_cast<uint32_t>(node_id);

@@ -54,5 +54,6 @@ void run_tree_canvas(const shadow::ShadowTree& tree, shadow::CanvasState& canvas
 // The canvas module's state of a tree canvas; a canvas made elsewhere is a
 // broken invariant.
 CanvasState& state_of(shadow::CanvasState& canvas);
+const CanvasState& state_of(const shadow::CanvasState& canvas);
 
 }  // namespace canvas

@@ -61,12 +61,8 @@ int64_t nearest_node_id(const LayoutAccess& layout, std::optional<ElementId> ele
     const std::optional<ElementId> carrier =
         geometry::nearest_node_element(*layout.document, layout.context, element, out ? &rect : nullptr);
     if (!carrier) return 0;
-    const auto& attributes = layout.document->at(*carrier).attributes;
-    const auto it = attributes.find(std::string(kNodeIdAttribute));
-    if (it == attributes.end()) return 0;
-    std::string_view text = it->second;
     if (out) *out = Rect{rect.x, rect.y, rect.width, rect.height};
-    return parse_html_integer(text.substr(0, text.find('\0')));
+    return node_id_of(*layout.document, carrier);
 }
 
 std::optional<ElementId> hit_in(const LayoutAccess& layout, RenderItemId item, float x, float y) {
@@ -122,6 +118,15 @@ LayoutAccess layout_access(Renderer& r) {
     layout.context.options = &r.layout.options;
     layout.names = r.layout.options.names;
     return layout;
+}
+
+int64_t node_id_of(const Document& document, std::optional<ElementId> element) {
+    if (!element || !vireolay::is_element_box(document.at(*element).kind)) return 0;
+    const auto& attributes = document.at(*element).attributes;
+    const auto it = attributes.find(std::string(kNodeIdAttribute));
+    if (it == attributes.end()) return 0;
+    const std::string_view text = it->second;
+    return parse_html_integer(text.substr(0, text.find('\0')));
 }
 
 std::optional<ElementId> layout_element(const LayoutAccess& layout, int64_t node_id) {
@@ -308,11 +313,12 @@ std::optional<Bounds> svg_shape_bbox(Renderer& r, int64_t node_id) {
 
 // --- media texts
 
-double media_min_width(std::string_view text) {
-    constexpr std::string_view kKey = "min-width";
-    const size_t at = text.find(kKey);
+double media_min_width(std::string_view text) { return number_after_keyword(text, "min-width"); }
+
+double number_after_keyword(std::string_view text, std::string_view keyword) {
+    const size_t at = text.find(keyword);
     if (at == std::string_view::npos) return std::numeric_limits<double>::quiet_NaN();
-    size_t start = at + kKey.size();
+    size_t start = at + keyword.size();
     while (start < text.size() && (text[start] == ':' || text[start] == ' ')) ++start;
     std::string_view number = text.substr(start);
     number = number.substr(0, number.find('\0'));

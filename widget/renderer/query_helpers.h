@@ -59,6 +59,9 @@ inline constexpr size_t kCanvasFontCacheLimit = 65;
 
 // The layout the renderer holds now.
 LayoutAccess layout_access(Renderer& r);
+// The node id an element carries in its "data-mwid" attribute (read up to
+// its first NUL byte); 0 for none.
+int64_t node_id_of(const vireolay::Document& document, std::optional<vireolay::ElementId> element);
 // The live layout element of a node, none without a document or when the
 // node map does not hold the id.
 std::optional<vireolay::ElementId> layout_element(const LayoutAccess& layout, int64_t node_id);
@@ -120,6 +123,9 @@ std::optional<Bounds> svg_shape_bbox(Renderer& r, int64_t node_id);
 // The number after the first "min-width" (colons and spaces skipped); NaN
 // without one.
 double media_min_width(std::string_view text);
+// The same for any keyword: the number text runs to the end or to the first
+// NUL byte and is read as C's strtod reads it.
+double number_after_keyword(std::string_view text, std::string_view keyword);
 
 // "x", "y", "width", "height", "top", "left", "right", "bottom".
 json::JsonValue rect_to_json(const Rect& rect);

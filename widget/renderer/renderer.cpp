@@ -7,6 +7,7 @@
 #include "platform/system/fatal.h"
 #include "vireolay/string_id/string_table.h"
 #include "widget/renderer/frame_run.h"
+#include "widget/renderer/queries.h"
 
 namespace renderer {
 
@@ -234,6 +235,7 @@ glue::RendererBuilder make_builder(std::shared_ptr<const Services> services) {
     auto filled = std::make_shared<Services>(services ? *services : Services{});
     install_input_services(*filled);
     install_frame_services(*filled);
+    install_query_services(*filled);
     services = std::move(filled);
     return [services](glue::RendererSetup setup) -> std::unique_ptr<glue::Renderer> {
         return std::make_unique<Renderer>(std::move(setup), services);
