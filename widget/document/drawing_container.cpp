@@ -455,6 +455,8 @@ const vireolay::DocumentContainerOps DrawingContainer::kOps = [] {
     ops.text_width = [](const void* self, std::string_view text, uint64_t font) {
         return const_cast<DrawingContainer&>(drawing(self)).text_width(text, font);
     };
+    // Widths are measured ahead of each layout run, in batches.
+    ops.defers_text_measurement = [](const void*) { return true; };
     ops.create_text_run = [](void* self, std::string_view text, uint64_t font) {
         return drawing(self).create_text_run(text, font);
     };

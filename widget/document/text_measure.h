@@ -29,6 +29,10 @@ uint32_t spacing_characters(std::string_view text);
 std::vector<uint32_t> spacing_boundaries(std::string_view text);
 // The spaces (0x20 and the no-break space) that word spacing widens.
 uint32_t word_spaces(std::string_view text);
+// The cuts between words and spaces: every maximal run without a space
+// (0x20 or the no-break space) and each space, from 0 to the text's length.
+std::vector<uint32_t> word_boundaries(std::string_view text);
+
 // Character boundaries, ascending from 0 to the text's length: every byte
 // of printable ASCII, otherwise the starts of characters (marks, joiners
 // and regional-indicator pairs stay with what they follow).

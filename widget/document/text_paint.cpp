@@ -15,7 +15,25 @@ namespace {
 
 bool is_space_piece(std::string_view piece) { return piece == " " || piece == "\xC2\xA0"; }
 
-// Words and spaces: every maximal run without a space, and each space.
+std::string marker_text(uint32_t style, int32_t n) {
+    namespace nc = vireolay::num_cvt;
+    std::string text;
+    switch (style) {
+        case 16:
+        case 18: text = nc::to_alpha(n, nc::lower_latin()); break;
+        case 20:
+        case 21: text = nc::to_alpha(n, nc::upper_latin()); break;
+        case 19: text = nc::to_roman(n, nc::lower_roman()); break;
+        case 22: text = nc::to_roman(n, nc::upper_roman()); break;
+        case 9: text = (n < 10 ? "0" : "") + std::to_string(n); break;
+        default: text = std::to_string(n); break;
+    }
+    text += '.';
+    return text;
+}
+
+}  // namespace
+
 std::vector<uint32_t> word_boundaries(std::string_view text) {
     std::vector<uint32_t> cuts{0};
     for (size_t at = 0; at < text.size();) {
@@ -35,25 +53,6 @@ std::vector<uint32_t> word_boundaries(std::string_view text) {
     if (cuts.back() != text.size()) cuts.push_back(static_cast<uint32_t>(text.size()));
     return cuts;
 }
-
-std::string marker_text(uint32_t style, int32_t n) {
-    namespace nc = vireolay::num_cvt;
-    std::string text;
-    switch (style) {
-        case 16:
-        case 18: text = nc::to_alpha(n, nc::lower_latin()); break;
-        case 20:
-        case 21: text = nc::to_alpha(n, nc::upper_latin()); break;
-        case 19: text = nc::to_roman(n, nc::lower_roman()); break;
-        case 22: text = nc::to_roman(n, nc::upper_roman()); break;
-        case 9: text = (n < 10 ? "0" : "") + std::to_string(n); break;
-        default: text = std::to_string(n); break;
-    }
-    text += '.';
-    return text;
-}
-
-}  // namespace
 
 void DrawingContainer::paint_text(std::string_view text, uint64_t font, vireolay::WebColor color,
                                   const Rect& box) {

@@ -710,11 +710,6 @@ void dispatch_gesture(Renderer& r, int32_t pointer, const GestureDecision& decis
         hand_gesture_to_bubble(r, pointer, decision, out);
 }
 
-void hand_over_image_diagnostics(Renderer& r) {
-    for (std::string& text : r.layout.container.take_image_diagnostics())
-        r.shadow.violation_details().push_back(std::move(text));
-}
-
 bool clear_hover(Renderer& r) {
     const Layout l = layout_of(r);
     bool changed = false;

@@ -104,8 +104,6 @@ std::vector<struct TextFragment> text_fragments(Renderer& r);
 // The width of the first `n` bytes of the run.
 float text_prefix_width(Renderer& r, const SelectionRun& run, size_t n);
 
-// Moves the drawing container's image diagnostics to the violation texts.
-void hand_over_image_diagnostics(Renderer& r);
 // Takes hover and active off the layout document and empties the hit
 // text; whether anything changed.
 bool clear_hover(Renderer& r);

@@ -1,5 +1,19 @@
 #include "widget/renderer/layout_driving.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "platform/system/fatal.h"
+#include "vireolay/base/invariant.h"
+#include "vireolay/document/text.h"
+#include "vireolay/render_layout/render_layout.h"
+#include "widget/css/css.h"
+#include "widget/document/text_measure.h"
+#include "widget/renderer/document_patch.h"
+#include "widget/renderer/renderer.h"
+
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/computed/computed.h"
 #include "vireolay/document/build.h"
@@ -32,6 +46,371 @@ LayoutDriving::LayoutDriving(std::shared_ptr<vireolay::StringTable> table,
 
 LayoutDriving::~LayoutDriving() {
     if (state.document) container.release_document_fonts(state.document);
+}
+
+}  // namespace renderer
+
+namespace renderer {
+namespace {
+
+using vireolay::Document;
+using vireolay::Element;
+using vireolay::ElementId;
+using vireolay::ElementKind;
+
+// The animated values and the marker node lent to the serialiser for one
+// call; they go back to the layout record afterwards.
+class SerializeLease {
+public:
+    SerializeLease(LayoutDriving& layout, int64_t marker) : layout_(layout) {
+        context_.animated_styles = std::move(layout.animated_styles);
+        context_.focused_field_id = marker;
+    }
+    ~SerializeLease() { layout_.animated_styles = std::move(context_.animated_styles); }
+    SerializeLease(const SerializeLease&) = delete;
+    SerializeLease& operator=(const SerializeLease&) = delete;
+    const shadow::SerializeContext& context() const { return context_; }
+
+private:
+    LayoutDriving& layout_;
+    shadow::SerializeContext context_;
+};
+
+bool is_text_kind(ElementKind kind) { return kind == ElementKind::Text || kind == ElementKind::Space; }
+
+// The widget's viewport as the container reports it to layout.
+void refresh_container_viewport(Renderer& r) {
+    r.layout.container.viewport.width = r.widget_width;
+    r.layout.container.viewport.device_pixel_ratio = r.device_pixel_ratio;
+}
+
+void refresh_container_canvases(Renderer& r) {
+    r.sync_canvas_list();
+    std::vector<document::CanvasListEntry> list;
+    list.reserve(r.shadow.canvases().size());
+    for (const auto& [node, canvas] : r.shadow.canvases()) {
+        list.push_back({static_cast<uint32_t>(canvas.number), canvas.width, canvas.height});
+    }
+    *r.layout.container.canvas_list.borrow_mut() = std::move(list);
+}
+
+LoadContext load_context(Renderer& r) {
+    LoadContext context;
+    context.container = &r.layout.container;
+    context.options = &r.layout.options;
+    context.stages = &r.layout.stages;
+    context.names = r.layout.names.get();
+    context.run_layout = [&r](Document&, float width) -> uint64_t { return run_layout(r, width).value_or(0); };
+    context.layout_limit = [&r](uint64_t boxes) { report_layout_limit(r.shadow, r.tree_services(), boxes); };
+    return context;
+}
+
+bool load(Renderer& r) {
+    const bool laid_out = load_html(r.layout.state, load_context(r), r.widget_width, r.layout.html_text,
+                                    r.layout_viewport_height);
+    hand_over_image_diagnostics(r);
+    return laid_out;
+}
+
+void set_viewport_height(Renderer& r, int32_t height) {
+    r.layout_viewport_height = height;
+    r.layout.state.load.height = height;
+    r.layout.container.viewport.height = height;
+}
+
+bool depends_on_height(Renderer& r) {
+    const LoadState& load = r.layout.state.load;
+    return layout_depends_on_height(load.loaded != 0, load.viewport_units != 0, r.layout.state, r.layout.html_text);
+}
+
+// Whether the serialiser writes a style attribute for the node.
+bool writes_style(const Renderer& r, uint32_t index, const shadow::ShadowNode& node) {
+    if (!node.styles.empty()) return true;
+    if (index == 0 && !r.shadow.root_variables().empty()) return true;
+    return node.id != 0 &&
+           (r.layout.animated_styles.contains(node.id) || node.id == r.layers.layer_marker_node_id);
+}
+
+// The hole edits of the recorded changes, none when one of them cannot be
+// expressed as an edit.
+std::optional<std::vector<AttributeEdit>> hole_edits(Renderer& r, const shadow::TreeChanges& changes) {
+    const NodeMap& map = r.layout.state.node_map;
+    std::vector<AttributeEdit> edits;
+    for (const auto& [id, entry] : changes.changed_elements) {
+        if (!map.contains(id)) return std::nullopt;
+        const uint32_t index = entry.first;
+        if (!r.shadow.slot_is_live(index)) return std::nullopt;
+        const shadow::ShadowNode& node = r.shadow.live_node(index);
+        for (const std::string& name : entry.second) {
+            AttributeEdit edit{id, name, {}, 0};
+            if (name == "src" && node.tag == "canvas" && !node.svg) {
+                const auto canvas = r.shadow.canvases().find(id);
+                if (canvas == r.shadow.canvases().end()) return std::nullopt;
+                edit.value = "mw-canvas:" + std::to_string(canvas->second.number) + "/" +
+                             std::to_string(canvas->second.width) + "x" + std::to_string(canvas->second.height);
+            } else if (name == "style") {
+                if (!writes_style(r, index, node)) return std::nullopt;
+                SerializeLease lease(r.layout, r.layers.layer_marker_node_id);
+                r.shadow.write_style_attribute(index, lease.context(), edit.value);
+            } else {
+                const std::string* value = node.attribute(name);
+                if (value == nullptr || !css::is_valid_attribute_name(name)) return std::nullopt;
+                shadow::escape_attribute(*value, edit.value);
+            }
+            edits.push_back(std::move(edit));
+        }
+    }
+    for (const auto& [id, index] : changes.changed_texts) {
+        if (!map.contains(id) || !r.shadow.slot_is_live(index)) return std::nullopt;
+        const shadow::ShadowNode& node = r.shadow.live_node(index);
+        if (node.tag == "script" || node.tag == "style") return std::nullopt;
+        AttributeEdit edit{id, {}, {}, 1};
+        if (node.tag == "textarea") {
+            if (!node.children.empty() || node.text.empty()) return std::nullopt;
+            if (node.text.front() == '\n') edit.value += '\n';
+            shadow::escape_text(node.text, edit.value);
+        } else {
+            if (node.children.size() != 1) return std::nullopt;
+            const shadow::ShadowNode& child = r.shadow.live_node(node.children.front());
+            if (child.kind != shadow::NodeKind::Text || child.text.empty()) return std::nullopt;
+            shadow::escape_text(child.text, edit.value);
+        }
+        edits.push_back(std::move(edit));
+    }
+    return edits;
+}
+
+void note_changed_nodes(Renderer& r, const shadow::TreeChanges& changes) {
+    std::set<int64_t>& changed = r.layer_page.list.changed_nodes;
+    for (const auto& entry : changes.changed_elements) changed.insert(entry.first);
+    for (const auto& entry : changes.changed_texts) changed.insert(entry.first);
+}
+
+// The hole patch of a full build; false sends the build to the full load.
+bool try_hole_patch(Renderer& r, const shadow::TreeChanges& changes) {
+    LayoutDriving& l = r.layout;
+    if (changes.changed_elements.empty() && changes.changed_texts.empty()) return false;
+    if (!l.loaded() || static_cast<float>(r.widget_width) != l.state.load.width) return false;
+    if (l.container.live_font_handles() > static_cast<size_t>(l.state.load.font_handle_baseline) + kFontHandleMargin)
+        return false;
+    std::optional<std::vector<AttributeEdit>> edits = hole_edits(r, changes);
+    if (!edits) return false;
+    const bool patched = patch_holes(l.state, l.options, *edits, [&r](Document&, float width) {
+        if (std::optional<uint64_t> boxes = run_layout(r, width))
+            report_layout_limit(r.shadow, r.tree_services(), *boxes);
+    });
+    hand_over_image_diagnostics(r);
+    if (!patched) return false;
+    const int32_t h = viewport_height_candidate(r);
+    if (h != r.layout_viewport_height) {
+        if (depends_on_height(r)) return false;
+        set_viewport_height(r, h);
+    }
+    r.content_height = std::ceil(laid_out_height(r));
+    note_changed_nodes(r, changes);
+    r.needs_paint = true;
+    return !r.shadow.frozen();
+}
+
+void full_load(Renderer& r) {
+    LayoutDriving& l = r.layout;
+    {
+        SerializeLease lease(l, r.layers.layer_marker_node_id);
+        l.html_text = r.shadow.serialize_html(lease.context());
+    }
+    bool laid_out = false;
+    for (int pass = 0; pass < 4; ++pass) {
+        laid_out = load(r) || laid_out;
+        if (r.shadow.frozen()) break;
+        const int32_t h = viewport_height_candidate(r);
+        if (h == r.layout_viewport_height) break;
+        const bool depends = depends_on_height(r);
+        r.layout_viewport_height = h;
+        if (!depends) {
+            set_viewport_height(r, h);
+            break;
+        }
+    }
+    bool frozen_page = false;
+    if (l.loaded() && l.state.document->render.layout_stopped) {
+        // The layout-limit report has stopped the widget: the frozen page
+        // replaces the document.
+        l.state.node_map.clear();
+        l.container.release_document_fonts(l.state.document);
+        l.state.load.loaded = 0;
+        {
+            SerializeLease lease(l, r.layers.layer_marker_node_id);
+            l.html_text = r.shadow.serialize_html(lease.context());
+        }
+        load(r);
+        set_viewport_height(r, viewport_height_candidate(r));
+        frozen_page = true;
+    }
+    r.content_height = std::ceil(laid_out_height(r));
+    if (laid_out || frozen_page) {
+        r.needs_paint = true;
+        l.layer_rebuild = true;
+    }
+}
+
+}  // namespace
+
+double laid_out_height(const Renderer& r) {
+    if (!r.layout.loaded()) return 0.0;
+    return static_cast<double>(r.layout.state.document->render.content_extent.height);
+}
+
+int32_t clamp_viewport_height(double height, double min_height, double max_height) {
+    const double h = height < min_height ? min_height : std::min(height, std::max(max_height, min_height));
+    const double up = std::ceil(h);
+    if (!(up < 2147483648.0) || !(up > -2147483649.0)) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(up);
+}
+
+int32_t viewport_height_candidate(const Renderer& r) {
+    return clamp_viewport_height(laid_out_height(r), r.min_height, r.max_height);
+}
+
+void hand_over_image_diagnostics(Renderer& r) {
+    for (std::string& text : r.layout.container.take_image_diagnostics()) r.shadow.violation_details().push_back(std::move(text));
+}
+
+void full_build(Renderer& r, bool incremental) {
+    refresh_container_canvases(r);
+    refresh_container_viewport(r);
+    const shadow::TreeChanges changes = r.shadow.take_changes();
+    r.fast_path_used = false;
+    if (incremental && !r.shadow.frozen() && changes.patchable && try_hole_patch(r, changes)) return;
+    full_load(r);
+}
+
+namespace {
+
+// Whether a text may have to be broken inside a word.
+bool breakable(const Element& e) {
+    const vireolay::ElementStyle& s = e.style;
+    const bool breaks_words = s.word_break == 1 || s.word_break == 3;
+    if (e.kind == ElementKind::Space) return s.white_space == 4 && (breaks_words || s.overflow_wrap == 2);
+    return s.white_space != 1 && s.white_space != 2 && (breaks_words || s.overflow_wrap != 0);
+}
+
+bool has_space(std::string_view text) {
+    return text.find(' ') != std::string_view::npos || text.find("\xC2\xA0") != std::string_view::npos;
+}
+
+// The texts of the document: those due for measuring (A) and the shown
+// ones (B), in document order; answers the number of elements visited.
+uint64_t collect_texts(const Document& d, std::vector<ElementId>& due, std::vector<ElementId>& shown) {
+    uint64_t visited = 0;
+    if (!d.root) return visited;
+    struct Entry {
+        ElementId element;
+        bool hidden;
+    };
+    std::vector<Entry> stack{{*d.root, false}};
+    while (!stack.empty()) {
+        const Entry at = stack.back();
+        stack.pop_back();
+        if (at.element >= d.elements.size()) vireolay::invariant_failed("renderer::run_layout: stale element index");
+        ++visited;
+        const Element& e = d.at(at.element);
+        const bool hidden = at.hidden || e.style.display == vireolay::display_value::kNone;
+        if (is_text_kind(e.kind)) {
+            if (e.text_measure.dirty != 0) due.push_back(at.element);
+            if (!hidden) shown.push_back(at.element);
+        }
+        for (auto child = e.children.rbegin(); child != e.children.rend(); ++child) stack.push_back({*child, hidden});
+    }
+    return visited;
+}
+
+// Asks the client for every width this run is about to need, in batches.
+void measure_ahead(LayoutDriving& l, Document& d, const std::vector<ElementId>& due,
+                   const std::vector<ElementId>& shown) {
+    document::DrawingContainer& c = l.container;
+    c.pending_texts.borrow_mut()->clear();
+    {
+        auto fonts = c.fonts.borrow_mut();
+        document::WidthBatch batch;
+        {
+            auto pending = c.pending_texts.borrow_mut();
+            for (const ElementId id : due) {
+                const Element& e = d.at(id);
+                const document::FontHandleEntry* entry = fonts->handle(e.text_measure.font);
+                if (entry != nullptr)
+                    batch.queue_width(*fonts, entry->font_key, vireolay::text_element::measured_text(e));
+            }
+            for (const ElementId id : shown) {
+                const Element& e = d.at(id);
+                const document::FontHandleEntry* entry = fonts->handle(e.style.font);
+                if (entry == nullptr) continue;
+                const std::string_view text = vireolay::text_element::measured_text(e);
+                std::vector<uint32_t> cuts;
+                if (entry->letter_spacing != 0) cuts = document::spacing_boundaries(text);
+                else if (entry->word_spacing != 0 && has_space(text)) cuts = document::word_boundaries(text);
+                for (size_t i = 0; i + 1 < cuts.size(); ++i)
+                    batch.queue_width(*fonts, entry->font_key, text.substr(cuts[i], cuts[i + 1] - cuts[i]));
+                if (breakable(e)) pending->push_back({e.style.font, std::string(text)});
+            }
+        }
+        batch.flush_widths(*fonts, c.remote.get());
+    }
+    // Texts whose width the cache now holds first, then the rest.
+    std::vector<ElementId> rest;
+    for (const ElementId id : due) {
+        const Element& e = d.at(id);
+        bool cached = false;
+        {
+            auto fonts = c.fonts.borrow();
+            const document::FontHandleEntry* entry = fonts->handle(e.text_measure.font);
+            const document::FontRecord* record = entry != nullptr ? fonts->record(entry->font_key) : nullptr;
+            cached = record != nullptr && record->widths.contains(vireolay::text_element::measured_text(e));
+        }
+        if (cached) vireolay::text_element::measure(d, &l.container_handle, id);
+        else rest.push_back(id);
+    }
+    for (const ElementId id : rest) vireolay::text_element::measure(d, &l.container_handle, id);
+}
+
+}  // namespace
+
+std::optional<uint64_t> run_layout(Renderer& r, float width) {
+    LayoutDriving& l = r.layout;
+    Document* d = l.state.document.get();
+    std::optional<uint64_t> exhausted;
+    if (d != nullptr) {
+        std::vector<ElementId> due;
+        std::vector<ElementId> shown;
+        const uint64_t visited = collect_texts(*d, due, shown);
+        measure_ahead(l, *d, due, shown);
+        vireolay::RenderTree& tree = d->render;
+        tree.step_limit = vireolay::kLayoutStepBase + vireolay::kLayoutStepsPerNode * visited;
+        if (++l.document_layout_generation == 0) l.document_layout_generation = 1;
+        vireolay::advance_pass_number(tree);
+        tree.step_count = 0;
+        l.container.viewport.width = width;
+        vireolay::LayoutContext context;
+        context.options = &l.options;
+        vireolay::render_tree::layout_pass(*d, context);
+        if (tree.layout_stopped) exhausted = tree.step_count;
+    }
+    l.container.pending_texts.borrow_mut()->clear();
+    if (l.layout_count == std::numeric_limits<uint64_t>::max())
+        platform::fatal_stop("renderer::run_layout: layout count overflow");
+    ++l.layout_count;
+    return exhausted;
+}
+
+void install_layout_services(Services& services) {
+    if (!services.full_build) services.full_build = [](Renderer& r, bool incremental) { full_build(r, incremental); };
+    if (!services.rebuild_ua_sheet) {
+        services.rebuild_ua_sheet = [](Renderer& r) {
+            std::vector<ThemeVariable> variables = r.shadow.theme_variables();
+            const std::vector<shadow::NameValue>& safe = r.shadow.safe_area_variables();
+            variables.insert(variables.end(), safe.begin(), safe.end());
+            rebuild_ua_sheet(r.layout.state, &r.layout.container, variables);
+        };
+    }
 }
 
 }  // namespace renderer

@@ -63,4 +63,36 @@ struct LayoutDriving {
     bool loaded() const { return state.load.loaded != 0 && state.document != nullptr; }
 };
 
+// The layout step: brings the layout document in step with the shadow
+// document, by hole patches when `incremental` allows and the recorded
+// changes can be expressed as edits, else by a full load; settles the
+// layout viewport height, replaces a document over its box budget by the
+// frozen page and records the document height. The change record is taken
+// and left empty.
+void full_build(Renderer& r, bool incremental);
+
+// One layout run of the current document at `width`: texts measured ahead
+// through the client, the box budget of 100000 + 50 per element, the root
+// and the relayout queue laid out. Answers the box count when the budget
+// ran out.
+std::optional<uint64_t> run_layout(Renderer& r, float width);
+
+// Moves the drawing container's image diagnostics to the end of the
+// shadow document's violation texts.
+void hand_over_image_diagnostics(Renderer& r);
+
+// The height the layout runs against for the current document: its laid-out
+// height (0 without one) within the widget's height limits, rounded up;
+// -2147483648 when out of range.
+int32_t viewport_height_candidate(const Renderer& r);
+
+// The viewport height candidate of a height, and the document height.
+int32_t clamp_viewport_height(double height, double min_height, double max_height);
+
+// The laid-out height of the loaded document, 0 without one.
+double laid_out_height(const Renderer& r);
+
+// Fills the layout entries of the table that the caller left empty.
+void install_layout_services(Services& services);
+
 }  // namespace renderer

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "helper/glue/tests/fakes.h"
+#include "widget/document/tests/scripted_client.h"
 #include "widget/renderer/input.h"
 #include "widget/renderer/tests/frame_fixture.h"
 
@@ -171,8 +172,11 @@ struct FramesThroughGlue : ::testing::Test {
     std::shared_ptr<Services> services = std::make_shared<Services>();
     std::vector<document::DisplayRecord> page;
     ScriptedClient client;
+    // Answers the layout's font and width requests.
+    std::shared_ptr<document::ScriptedClient> fonts = std::make_shared<document::ScriptedClient>();
 
     void SetUp() override {
+        port->answer = [f = fonts](const std::string& bytes) { return f->request(bytes); };
         for (int i = 0; i < 30; ++i) page.push_back(FrameFixture::fill(float(i * 10), 0, 10, 10));
         services->build_layer_list = [this](Renderer&) { return page; };
         glue::RendererFactory factory(vireolay::string_id::new_table(), [] { return 2000.0; },

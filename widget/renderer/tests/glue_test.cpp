@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "helper/glue/tests/fakes.h"
+#include "widget/document/tests/scripted_client.h"
 #include "widget/renderer/renderer.h"
 
 namespace renderer {
@@ -17,8 +18,11 @@ struct ThroughGlue : ::testing::Test {
     std::unique_ptr<glue::HostMessageSink> sink;
     std::shared_ptr<Services> services = std::make_shared<Services>();
     Renderer* made = nullptr;
+    std::shared_ptr<document::ScriptedClient> client = std::make_shared<document::ScriptedClient>();
 
     void SetUp() override {
+        // The client answers the layout's font and width requests.
+        port->answer = [client = client](const std::string& bytes) { return client->request(bytes); };
         glue::RendererBuilder build = make_builder(services);
         glue::RendererFactory factory(vireolay::string_id::new_table(), [] { return 2000.0; },
                                       [this, build](glue::RendererSetup setup) {

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vireolay/document/text.h"
+#include "widget/document/tests/scripted_client.h"
+#include "widget/renderer/layout_driving.h"
+#include "widget/renderer/renderer.h"
+
+namespace renderer {
+namespace {
+
+// A renderer with the real layout driving, whose remote channel ends at a
+// scripted client that answers fonts and text widths.
+struct Driving : ::testing::Test {
+    std::shared_ptr<document::ScriptedClient> client = std::make_shared<document::ScriptedClient>();
+    std::shared_ptr<remote::RemoteChannel> channel =
+        std::make_shared<remote::RemoteChannel>(remote::RemoteCaps{}, client);
+    std::shared_ptr<Services> services = std::make_shared<Services>();
+    std::unique_ptr<Renderer> r;
+
+    void SetUp() override {
+        install_layout_services(*services);
+        glue::RendererSetup setup;
+        setup.width = 320;
+        setup.channel = channel;
+        setup.clock = [] { return 1000.0; };
+        r = std::make_unique<Renderer>(std::move(setup), services);
+        r->rebuild_ua_sheet();
+        ops(R"([{"op":"el","id":1000,"adopt":"body"}])");
+    }
+
+    void ops(std::string_view batch) {
+        std::optional<json::JsonValue> v = json::parse(batch);
+        ASSERT_TRUE(v.has_value()) << batch;
+        shadow::OutgoingMessages out;
+        ASSERT_TRUE(r->shadow.apply_ops_message(*v, r->tree_services(), out)) << batch;
+    }
+
+    // A div of the given id under the body with one text child (id + 1).
+    void add_div(int64_t id, std::string_view style, std::string_view text) {
+        ops(R"([{"op":"el","id":)" + std::to_string(id) + R"(,"tag":"div"},{"op":"ins","id":)" +
+            std::to_string(id) + R"(,"parent":1000},{"op":"style","id":)" + std::to_string(id) +
+            R"(,"name":"height","value":")" + std::string(style) + R"("},{"op":"text","id":)" +
+            std::to_string(id + 1) + R"(,"data":")" + std::string(text) + R"("},{"op":"ins","id":)" +
+            std::to_string(id + 1) + R"(,"parent":)" + std::to_string(id) + "}]");
+    }
+
+    vireolay::Document& doc() {
+        EXPECT_NE(r->layout.document(), nullptr);
+        return *r->layout.document();
+    }
+    const vireolay::Element& element_of(int64_t id) {
+        return doc().at(r->layout.state.node_map.at(id));
+    }
+    std::string text_of(int64_t id) {
+        std::string out;
+        for (const vireolay::ElementId child : element_of(id).children)
+            out += vireolay::text_element::measured_text(doc().at(child));
+        return out;
+    }
+};
+
+TEST(ViewportHeight, ClampsRoundsUpAndRefusesWhatDoesNotFit) {
+    const struct {
+        double height, min, max;
+        int32_t expected;
+    } cases[] = {
+        {10, 50, 600, 50},          {120.2, 50, 600, 121},     {2000, 50, 600, 600},
+        {700, 50, 20, 50},          {-5, -100, 600, -5},       {3e9, 50, 3e9, -2147483648},
+        {-3e9, -4e9, 600, -2147483648}, {std::nan(""), std::nan(""), std::nan(""), -2147483648},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(clamp_viewport_height(c.height, c.min, c.max), c.expected) << c.height << " " << c.min << " " << c.max;
+    }
+}
+
+TEST_F(Driving, TheWidgetHeightFollowsTheContentWithinItsLimits) {
+    const struct {
+        const char* height;
+        int32_t viewport;  // 0: the content height itself
+    } cases[] = {{"10px", 50}, {"300.25px", 0}, {"2000px", 600}};
+    int64_t id = 10;
+    for (const auto& c : cases) {
+        if (id > 10) ops(R"([{"op":"rm","id":)" + std::to_string(id - 10) + "}]");
+        add_div(id, c.height, "x");
+        full_build(*r, true);
+        const double laid_out = laid_out_height(*r);
+        EXPECT_EQ(r->content_height, std::ceil(laid_out)) << c.height;
+        EXPECT_GE(laid_out, std::strtod(c.height, nullptr)) << c.height;
+        EXPECT_EQ(r->layout_viewport_height, c.viewport != 0 ? c.viewport : static_cast<int32_t>(r->content_height))
+            << c.height;
+        EXPECT_EQ(r->layout.container.viewport.height, r->layout_viewport_height) << c.height;
+        EXPECT_TRUE(r->needs_paint);
+        id += 10;
+    }
+}
+
+TEST_F(Driving, TextsAreMeasuredAheadInOneBatch) {
+    ops(R"([{"op":"el","id":1,"tag":"p"},{"op":"ins","id":1,"parent":1000},
+            {"op":"text","id":2,"data":"alpha beta gamma"},{"op":"ins","id":2,"parent":1},
+            {"op":"el","id":3,"tag":"p"},{"op":"ins","id":3,"parent":1000},
+            {"op":"text","id":4,"data":"delta epsilon"},{"op":"ins","id":4,"parent":3}])");
+    full_build(*r, true);
+    ASSERT_EQ(client->batches.size(), 1u);
+    const std::vector<std::string>& batch = client->batches.front();
+    for (const char* word : {"alpha", "beta", "gamma", "delta", "epsilon"})
+        EXPECT_NE(std::find(batch.begin(), batch.end(), word), batch.end()) << word;
+    // The layout's own measurements hit the cache.
+    EXPECT_TRUE(client->measured.empty());
+    EXPECT_EQ(text_of(1), "alpha beta gamma");
+    EXPECT_TRUE(r->layout.container.pending_texts.borrow()->empty());
+}
+
+TEST_F(Driving, SpacedAndBreakableTextsAreQueuedPieceByPiece) {
+    ops(R"([{"op":"el","id":1,"tag":"p"},{"op":"ins","id":1,"parent":1000},
+            {"op":"style","id":1,"name":"letter-spacing","value":"2px"},
+            {"op":"text","id":2,"data":"abc"},{"op":"ins","id":2,"parent":1}])");
+    full_build(*r, true);
+    // The whole word for the layout, its spacing characters for painting.
+    std::vector<std::string> all;
+    for (const auto& b : client->batches) all.insert(all.end(), b.begin(), b.end());
+    for (const char* piece : {"abc", "a", "b", "c"})
+        EXPECT_NE(std::find(all.begin(), all.end(), piece), all.end()) << piece;
+}
+
+// The full load serialises the shadow document again; a hole patch leaves
+// the text of the last load as it was.
+constexpr std::string_view kUnloaded = "(not serialised since)";
+
+TEST_F(Driving, AChangedTextIsPatchedInPlace) {
+    add_div(1, "auto", "hello");
+    full_build(*r, true);
+    const uint64_t built = r->layout.state.documents_built;
+    const uint64_t loads = r->layout.state.load.load_count;
+    r->layout.html_text = kUnloaded;
+    ops(R"([{"op":"data","id":2,"data":"so long"}])");
+    r->layer_page.list.changed_nodes.clear();
+    full_build(*r, true);
+    EXPECT_EQ(r->layout.html_text, kUnloaded);
+    EXPECT_EQ(r->layout.state.documents_built, built);
+    EXPECT_EQ(r->layout.state.load.patched, 1);
+    EXPECT_EQ(r->layout.state.load.load_count, loads + 1);
+    EXPECT_EQ(text_of(1), "so long");
+    EXPECT_TRUE(r->layer_page.list.changed_nodes.contains(1));
+    EXPECT_TRUE(r->needs_paint);
+}
+
+TEST_F(Driving, ChangesThatHolesCannotTakeLoadInFull) {
+    const struct {
+        const char* name;
+        const char* batch;
+        bool incremental;
+        double width;
+        const char* text;  // the div's text afterwards
+    } cases[] = {
+        {"emptied text", R"([{"op":"data","id":2,"data":""}])", true, 320, ""},
+        {"not incremental", R"([{"op":"data","id":2,"data":"other"}])", false, 320, "other"},
+        {"width changed", R"([{"op":"data","id":2,"data":"other"}])", true, 300, "other"},
+        {"markup in the text", R"([{"op":"data","id":2,"data":"a<b"}])", true, 320, "a<b"},
+        {"style removed", R"([{"op":"attr","id":1,"name":"style","value":""}])", true, 320, "hello"},
+        {"a second child", R"([{"op":"text","id":3,"data":"x"},{"op":"ins","id":3,"parent":1},
+                              {"op":"data","id":2,"data":"other"}])", true, 320, "otherx"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        ops(R"([{"op":"el","id":1,"tag":"div"},{"op":"ins","id":1,"parent":1000},
+                {"op":"style","id":1,"name":"color","value":"red"},
+                {"op":"text","id":2,"data":"hello"},{"op":"ins","id":2,"parent":1}])");
+        full_build(*r, true);
+        r->layout.html_text = kUnloaded;
+        ops(c.batch);
+        r->widget_width = c.width;
+        full_build(*r, c.incremental);
+        EXPECT_NE(r->layout.html_text, kUnloaded) << c.name;
+        EXPECT_EQ(text_of(1), c.text) << c.name;
+        EXPECT_EQ(r->layout.container.viewport.width, c.width) << c.name;
+    }
+}
+
+TEST_F(Driving, AScriptTextChangeLoadsInFull) {
+    ops(R"([{"op":"el","id":1,"tag":"script"},{"op":"ins","id":1,"parent":1000},
+            {"op":"text","id":2,"data":"var a"},{"op":"ins","id":2,"parent":1}])");
+    full_build(*r, true);
+    r->layout.html_text = kUnloaded;
+    ops(R"([{"op":"data","id":2,"data":"var b"}])");
+    full_build(*r, true);
+    EXPECT_NE(r->layout.html_text, kUnloaded);
+}
+
+TEST_F(Driving, AClassChangeIsPatchedAndAMarkupOneLoadsEscaped) {
+    ops(R"([{"op":"el","id":1,"tag":"div","attrs":[["class","a"]]},{"op":"ins","id":1,"parent":1000}])");
+    full_build(*r, true);
+    r->layout.html_text = kUnloaded;
+    ops(R"([{"op":"attr","id":1,"name":"class","value":"b"}])");
+    full_build(*r, true);
+    EXPECT_EQ(r->layout.html_text, kUnloaded);
+    EXPECT_EQ(element_of(1).attributes.at("class"), "b");
+
+    ops(R"([{"op":"attr","id":1,"name":"class","value":"b\"c&d<e"}])");
+    full_build(*r, true);
+    EXPECT_NE(r->layout.html_text, kUnloaded);
+    EXPECT_EQ(element_of(1).attributes.at("class"), "b\"c&d<e");
+}
+
+TEST_F(Driving, ARunWithoutADocumentStillCounts) {
+    ASSERT_EQ(r->layout.document(), nullptr);
+    r->layout.container.pending_texts.borrow_mut()->push_back({1, "x"});
+    const uint64_t before = r->layout.layout_count;
+    EXPECT_EQ(run_layout(*r, 320), std::nullopt);
+    EXPECT_EQ(r->layout.layout_count, before + 1);
+    EXPECT_TRUE(r->layout.container.pending_texts.borrow()->empty());
+}
+
+TEST_F(Driving, AHeightThatShapesTheLayoutIsSettledInUpToFourLoads) {
+    const struct {
+        const char* height;
+        uint64_t loads;
+    } cases[] = {{"120px", 1}, {"100vh", 4}};
+    for (const auto& c : cases) {
+        SetUp();
+        add_div(1, c.height, "x");
+        const uint64_t before = r->layout.state.load.load_count;
+        full_build(*r, true);
+        EXPECT_EQ(r->layout.state.load.load_count - before, c.loads) << c.height;
+        EXPECT_EQ(r->layout.state.load.height, r->layout.container.viewport.height) << c.height;
+    }
+}
+
+// Nested flex columns lay their content out again at every level, far past
+// the box budget.
+TEST_F(Driving, ALayoutOverItsBoxBudgetStopsTheWidgetAndLoadsTheFrozenPage) {
+    std::string batch = "[";
+    int64_t parent = 1000;
+    for (int i = 1; i <= 18; ++i) {
+        const std::string id = std::to_string(i);
+        if (i != 1) batch += ',';
+        batch += R"({"op":"el","id":)" + id + R"(,"tag":"div"},{"op":"ins","id":)" + id + R"(,"parent":)" +
+                 std::to_string(parent) + R"(},{"op":"style","id":)" + id +
+                 R"(,"name":"flex-direction","value":"column"})";
+        parent = i;
+    }
+    ops(batch + R"(,{"op":"text","id":99,"data":"deep"},{"op":"ins","id":99,"parent":18}])");
+    full_build(*r, true);
+    ASSERT_FALSE(r->shadow.stopped());
+    uint64_t elements = 0;
+    std::vector<vireolay::ElementId> stack{*doc().root};
+    while (!stack.empty()) {
+        const vireolay::ElementId e = stack.back();
+        stack.pop_back();
+        ++elements;
+        for (const vireolay::ElementId c : doc().at(e).children) stack.push_back(c);
+    }
+    const uint64_t budget = 100000 + 50 * elements;
+    EXPECT_EQ(doc().render.step_limit, budget);
+
+    batch = "[";
+    for (int i = 1; i <= 18; ++i) {
+        if (i != 1) batch += ',';
+        batch += R"({"op":"style","id":)" + std::to_string(i) + R"(,"name":"display","value":"flex"})";
+    }
+    ops(batch + "]");
+    r->shadow.take_violation_details();
+    full_build(*r, true);
+    EXPECT_TRUE(r->shadow.stopped());
+    EXPECT_EQ(r->shadow.reason(), "Layout limit exceeded");
+    EXPECT_EQ(r->shadow.take_violation_details(),
+              std::vector<std::string>{"layout limit: more than " + std::to_string(budget) + " boxes in one layout"});
+    // The same build put the frozen page in place and laid it out.
+    EXPECT_NE(r->layout.html_text.find("data-mw-badge"), std::string::npos);
+    ASSERT_TRUE(r->layout.loaded());
+    EXPECT_FALSE(doc().render.layout_stopped);
+    EXPECT_TRUE(r->layout.state.node_map.empty() || !r->layout.state.node_map.contains(18));
+    EXPECT_EQ(r->content_height, std::ceil(laid_out_height(*r)));
+    EXPECT_TRUE(r->layout.layer_rebuild);
+    EXPECT_TRUE(r->needs_paint);
+}
+
+TEST_F(Driving, ImageDiagnosticsMoveToTheViolationTexts) {
+    r->layout.container.image_diagnostics.borrow_mut()->push_back("first");
+    r->layout.container.image_diagnostics.borrow_mut()->push_back("second");
+    r->shadow.violation_details().push_back("earlier");
+    hand_over_image_diagnostics(*r);
+    EXPECT_EQ(r->shadow.violation_details(), (std::vector<std::string>{"earlier", "first", "second"}));
+    EXPECT_TRUE(r->layout.container.image_diagnostics.borrow()->empty());
+}
+
+}  // namespace
+}  // namespace renderer
