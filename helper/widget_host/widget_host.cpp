@@ -171,10 +171,16 @@ void HostedRuntime::post_message(std::string text) {
     }, true);
 }
 
+// The renderer's work runs on the host thread, never on the pipe's reader:
+// its requests to the client wait for answers that the reader brings.
 void HostedRuntime::renderer_message(std::string text) {
     gate([t = std::move(text), transport = transport_](
              const std::shared_ptr<ServedSession>& s) mutable {
-        served::renderer_message(*s, *transport, std::move(t));
+        served::on_host_thread(s->state(), [t = std::move(t), transport, session = std::weak_ptr<ServedSession>(s)](
+                                               ServedContext&, ServedState&) mutable {
+            if (std::shared_ptr<ServedSession> live = session.lock())
+                served::renderer_message(*live, *transport, std::move(t));
+        });
     }, false);
 }
 

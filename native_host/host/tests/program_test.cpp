@@ -16,6 +16,7 @@
 #include "helper/testing/helper_process.h"
 #include "helper/testing/test_client.h"
 #include "sandbox/engine/tests/serve_rig.h"
+#include "widget/document/tests/scripted_client.h"
 
 namespace {
 
@@ -145,13 +146,15 @@ TEST(HelperProgram, AHostingStreamShowsAWidgetThroughItsOwnRenderer) {
     // The renderer reports to the client (kind 96) once it is open; its
     // "ready" starts the widget, whose batches pass the validator (kind
     // 98) before it reports itself loaded (kind 84). Requests of the
-    // renderer (kind 97) get an empty answer.
+    // renderer (kind 97: fonts and text widths for its layout) are answered
+    // by a scripted client.
     std::vector<ClientFrame> frames;
     bool loaded = false;
+    document::ScriptedClient fonts;
     while (auto f = s.client.next()) {
         std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
         frames.push_back(*f);
-        if (f->kind == 97) s.client.send(FrameBytes(1, 36).text(""));
+        if (f->kind == 97) s.client.send(FrameBytes(1, 36).text(fonts.request(f->texts.at(0)).value_or("")));
         if (f->kind == 86) break;
         if (f->kind == 84) {
             loaded = true;
