@@ -13,6 +13,7 @@
 
 #include "vireolay/render_tree/render_tree.h"
 #include "widget/canvas/queries.h"
+#include "widget/compositor/layer_transform.h"
 #include "widget/canvas/shadow_canvas.h"
 #include "widget/geometry/element_geometry.h"
 #include "widget/record_hash/record_hash.h"
@@ -504,6 +505,14 @@ std::optional<int64_t> query_element_at(Renderer& r, double x, double y, glue::O
 }
 
 void install_query_services(Services& s) {
+    s.find_node = [](Renderer& r, double now, int64_t node_id) -> std::optional<Composited> {
+        const layers::NodeTransform t = compositor::layer_transform_at(r.layer_page, now, node_id);
+        if (t.tag == 0) return std::nullopt;
+        Composited c;
+        c.transform = Transform{{t.a, t.b, t.c, t.d, t.e, t.f}};
+        c.opacity = t.opacity;
+        return c;
+    };
     s.answer_query = [](Renderer& r, const JsonValue& query) { return answer_query(r, query); };
     s.run_viewport_query = [](Renderer& r, glue::Outgoing& out) { run_viewport_query(r, out); };
     // The glue's element at a point has no outgoing list: what the query's

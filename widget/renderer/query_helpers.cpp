@@ -75,12 +75,13 @@ std::optional<ElementId> hit_in(const LayoutAccess& layout, RenderItemId item, f
     return vireolay::render_tree::hit_test_item(context, item, vireolay::HitPoint{x, y, x, y});
 }
 
-// One layer's answer, 0 when it is not hit.
-int64_t hit_layer(Renderer& r, const LayoutAccess& layout, int64_t node_id, const LayerRecord& layer, double now,
+// One layer's answer, 0 when it is not hit: the point must lie in its
+// clip, and, mapped back through the layer's current transform, in its box;
+// the hit test then runs in its element's principal box.
+int64_t hit_layer(Renderer& r, const LayoutAccess& layout, int64_t node_id, const layers::Layer& layer, double now,
                   Rect* out, double x, double y) {
-    if (layer.not_hit_testable) return 0;
     if (layer.has_clip) {
-        const Rect& c = layer.clip;
+        const layers::Rect& c = layer.clip_rect;
         if (!(c.x <= x && c.y <= y && x < c.x + c.width && y < c.y + c.height)) return 0;
     }
     if (!r.services().find_node) return 0;
@@ -92,7 +93,7 @@ int64_t hit_layer(Renderer& r, const LayoutAccess& layout, int64_t node_id, cons
     const double dx = x - m[4], dy = y - m[5];
     const float lx = static_cast<float>((m[3] * dx - m[2] * dy) / det);
     const float ly = static_cast<float>((m[0] * dy - m[1] * dx) / det);
-    const Rect& box = layer.content;
+    const layers::Rect& box = layer.rect;
     if (!(box.x <= lx && lx < box.x + box.width && box.y <= ly && ly < box.y + box.height)) return 0;
     if (!usable(layout)) return 0;
     const std::optional<ElementId> element = layout_element(layout, node_id);
@@ -101,8 +102,7 @@ int64_t hit_layer(Renderer& r, const LayoutAccess& layout, int64_t node_id, cons
     if (!item) return 0;
     const Document& document = *layout.document;
     const vireolay::RenderItem& ri = vireolay::render_arena::get(document.render, *item);
-    const vireolay::Rect placed_rect =
-        vireolay::render_item::document_rect(document, *item, layout.context.container());
+    const vireolay::Rect placed_rect = vireolay::render_item::document_rect(document, *item, layout.context.container());
     const vireolay::Point own = vireolay::render_item::sticky_offset(document, *item);
     const float px = lx - (placed_rect.x - ri.pos.x - own.x);
     const float py = ly - (placed_rect.y - ri.pos.y - own.y);
@@ -140,11 +140,11 @@ std::optional<ElementId> layout_element(const LayoutAccess& layout, int64_t node
 
 int64_t element_at_point(Renderer& r, Rect* out, double x, double y) {
     const LayoutAccess layout = layout_access(r);
-    const std::map<int64_t, LayerRecord>& records = r.layers.records;
+    const std::map<int64_t, layers::Layer>& records = r.layer_page.tree.layers;
     if (!records.empty()) {
         std::vector<std::pair<uint32_t, int64_t>> order;
         order.reserve(records.size());
-        for (const auto& [id, layer] : records) order.emplace_back(layer.paint_order, id);
+        for (const auto& [id, layer] : records) order.emplace_back(layer.paint_index, id);
         std::sort(order.begin(), order.end(), std::greater<>());
         const double now = r.now_seconds();
         for (const auto& [key, id] : order) {

@@ -67,7 +67,8 @@ int64_t node_id_of(const vireolay::Document& document, std::optional<vireolay::E
 std::optional<vireolay::ElementId> layout_element(const LayoutAccess& layout, int64_t node_id);
 
 // The shadow node id of the element at (x, y) in widget coordinates, 0 when
-// none: the layers topmost first, then the whole document. With `out` the
+// none: the layers of the page's layer tree topmost first (higher paint
+// index, then higher node id), then the whole document. With `out` the
 // rectangle of the element that carries the id is written there.
 int64_t element_at_point(Renderer& r, Rect* out, double x, double y);
 

@@ -65,11 +65,6 @@ struct LayerRecord {
     Transform transform;
     float opacity = 1;
     uint64_t revision = 0;
-    // Hit testing: layers with higher keys lie on top; `clip` bounds the
-    // hits only when `has_clip` is set; `content` is the layer's box.
-    uint32_t paint_order = 0;
-    bool not_hit_testable = false;
-    bool has_clip = false;
 };
 
 // One entry of the compositor's item list.

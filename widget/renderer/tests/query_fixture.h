@@ -2,8 +2,7 @@
 // A renderer whose shadow document is laid out for real: the test sends an
 // operation batch and the shadow document's HTML becomes the renderer's
 // layout document, laid out through its own drawing container (without a
-// client, so texts measure nothing). The compositor answers with the
-// placements the test sets.
+// client, so texts measure nothing).
 #include <map>
 #include <memory>
 #include <string>
@@ -18,18 +17,6 @@
 namespace renderer::testing {
 
 struct QueryFixture : RendererFixture {
-    // What the compositor answers for a node's layer.
-    std::map<int64_t, Composited> placed;
-
-    void SetUp() override {
-        RendererFixture::SetUp();
-        placed.clear();
-        services->find_node = [this](Renderer&, double, int64_t id) -> std::optional<Composited> {
-            const auto it = placed.find(id);
-            if (it == placed.end()) return std::nullopt;
-            return it->second;
-        };
-    }
 
     // Applies the operations (a JSON array's contents) under the body, which
     // has id 1000, and lays the shadow document out in a 300 x 200 viewport.

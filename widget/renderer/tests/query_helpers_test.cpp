@@ -6,6 +6,7 @@
 
 #include "vireolay/string_id/string_table.h"
 #include "widget/document/tests/scripted_client.h"
+#include "widget/renderer/queries.h"
 #include "widget/renderer/query_helpers.h"
 #include "widget/renderer/tests/query_fixture.h"
 
@@ -65,20 +66,20 @@ TEST_F(HitTest, PointerEventsNoneIsPassedThrough) {
 }
 
 TEST_F(HitTest, LayersAreTestedTopmostFirst) {
+    install_query_services(*services);  // the compositor's transforms from the layer tree
     struct Layer {
         int64_t id;
         uint32_t key;
-        Composited placed;
-        bool not_hit_testable = false;
-        std::optional<Rect> clip{};
+        std::optional<layers::LayerSample> placed;  // none: the layer has no sample
+        std::optional<layers::Rect> clip{};
     };
-    Composited identity;
-    Composited hidden;
+    const layers::LayerSample identity;
+    layers::LayerSample hidden;
     hidden.opacity = 0;
-    Composited flat;  // no height left: determinant 0
-    flat.transform.m[3] = 0;
-    Composited moved;
-    moved.transform.m[4] = 200;
+    layers::LayerSample flat;  // no height left: determinant 0
+    flat.d = 0;
+    layers::LayerSample moved;
+    moved.e = 200;
     const struct {
         const char* name;
         std::vector<Layer> layers;
@@ -88,28 +89,27 @@ TEST_F(HitTest, LayersAreTestedTopmostFirst) {
         {"equal keys: larger id first", {{3, 1, identity}, {5, 1, identity}}, 10, 5},
         {"higher key first", {{5, 1, identity}, {3, 2, identity}}, 10, 3},
         {"key beats id", {{5, 2, identity}, {3, 1, identity}}, 10, 5},
-        {"not hit-testable", {{5, 2, identity, true}, {3, 1, identity}}, 10, 3},
-        {"outside its clip", {{5, 2, identity, false, Rect{20, 0, 30, 50}}, {3, 1, identity}}, 10, 3},
-        {"inside its clip", {{5, 2, identity, false, Rect{0, 0, 30, 50}}, {3, 1, identity}}, 10, 5},
-        {"clip passes to the document", {{5, 2, identity, false, Rect{20, 0, 30, 50}}}, 10, 3},
+        {"outside its clip", {{5, 2, identity, layers::Rect{20, 0, 30, 50}}, {3, 1, identity}}, 10, 3},
+        {"inside its clip", {{5, 2, identity, layers::Rect{0, 0, 30, 50}}, {3, 1, identity}}, 10, 5},
+        {"clip passes to the document", {{5, 2, identity, layers::Rect{20, 0, 30, 50}}}, 10, 3},
         {"opacity 0", {{5, 2, hidden}, {3, 1, identity}}, 10, 3},
         {"scale 0 on one axis", {{5, 2, flat}, {3, 1, identity}}, 10, 3},
-        {"no compositor node", {{5, 2, identity}}, 10, 3},
+        {"no sample", {{5, 2, std::nullopt}}, 10, 3},
         {"moved layer", {{5, 2, moved}}, 210, 5},
         {"moved away from the point", {{5, 2, moved}}, 10, 3},
     };
     for (const auto& c : cases) {
         SetUp();
+        install_query_services(*services);
         load(kStacked);
         for (const Layer& l : c.layers) {
-            LayerRecord record;
-            record.paint_order = l.key;
-            record.not_hit_testable = l.not_hit_testable;
-            record.has_clip = l.clip.has_value();
-            if (l.clip) record.clip = *l.clip;
-            record.content = Rect{0, 0, 50, 50};
-            r->layers.records[l.id] = record;
-            if (std::string_view(c.name) != "no compositor node") placed[l.id] = l.placed;
+            layers::Layer layer;
+            layer.paint_index = l.key;
+            layer.has_clip = l.clip.has_value() ? 1 : 0;
+            if (l.clip) layer.clip_rect = *l.clip;
+            layer.rect = layers::Rect{0, 0, 50, 50};
+            if (l.placed) layer.samples.push_back(*l.placed);
+            r->layer_page.tree.layers[l.id] = layer;
         }
         EXPECT_EQ(element_at_point(*r, nullptr, c.x, 10), c.hit) << c.name;
     }
