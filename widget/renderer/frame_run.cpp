@@ -29,7 +29,7 @@ void animation_frame(Renderer& r, glue::Outgoing& out, double now_ms) {
     if (s.build_layer_tree) s.build_layer_tree(r, now);
     if (s.interpolate_frame) s.interpolate_frame(r, now, values);
     if (s.raise_animation_events) s.raise_animation_events(r, out);
-    if (s.apply_animated_styles) s.apply_animated_styles(r, values);
+    if (s.apply_animated_styles) s.apply_animated_styles(r, std::move(values));
     if (s.check_budgets) s.check_budgets(r);
     r.report_viewport(out);
 }

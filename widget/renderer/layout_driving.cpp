@@ -401,7 +401,58 @@ std::optional<uint64_t> run_layout(Renderer& r, float width) {
     return exhausted;
 }
 
+void apply_document_patch(Renderer& r, AnimatedStyles styles) {
+    LayoutDriving& l = r.layout;
+    if (styles == l.animated_styles) return;
+    std::vector<int64_t> changed;
+    for (const auto& [id, values] : styles) {
+        const auto before = l.animated_styles.find(id);
+        if (before == l.animated_styles.end() || before->second != values) changed.push_back(id);
+    }
+    for (const auto& entry : l.animated_styles) {
+        if (!styles.contains(entry.first)) changed.push_back(entry.first);
+    }
+    l.animated_styles = std::move(styles);
+
+    std::vector<AttributeEdit> edits;
+    edits.reserve(changed.size());
+    for (const int64_t id : changed) {
+        const shadow::ShadowTree::Found node = r.shadow.find(id);
+        if (!node.found || !l.state.node_map.contains(id)) {
+            full_build(r, false);
+            return;
+        }
+        AttributeEdit edit{id, "style", {}, 0};
+        SerializeLease lease(l, r.layers.layer_marker_node_id);
+        r.shadow.write_style_attribute(node.index, lease.context(), edit.value);
+        edits.push_back(std::move(edit));
+    }
+    refresh_container_canvases(r);
+    bool patched = false;
+    if (l.loaded() && l.container.live_font_handles() <=
+                          static_cast<size_t>(l.state.load.font_handle_baseline) + kFontHandleMargin) {
+        patched = patch_holes(l.state, l.options, edits, [&r](Document&, float) {
+            r.layout.state.load.width = static_cast<float>(r.widget_width);
+            if (std::optional<uint64_t> boxes = run_layout(r, r.layout.state.load.width))
+                report_layout_limit(r.shadow, r.tree_services(), *boxes);
+        });
+    }
+    hand_over_image_diagnostics(r);
+    if (!patched || r.shadow.frozen() || viewport_height_candidate(r) != r.layout_viewport_height) {
+        full_build(r, false);
+        return;
+    }
+    r.content_height = std::ceil(laid_out_height(r));
+    r.needs_paint = true;
+    r.layer_page.list.changed_nodes.insert(changed.begin(), changed.end());
+}
+
 void install_layout_services(Services& services) {
+    if (!services.apply_animated_styles) {
+        services.apply_animated_styles = [](Renderer& r, AnimatedStyles styles) {
+            apply_document_patch(r, std::move(styles));
+        };
+    }
     if (!services.full_build) services.full_build = [](Renderer& r, bool incremental) { full_build(r, incremental); };
     if (!services.rebuild_ua_sheet) {
         services.rebuild_ua_sheet = [](Renderer& r) {

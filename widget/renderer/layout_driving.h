@@ -77,6 +77,12 @@ void full_build(Renderer& r, bool incremental);
 // ran out.
 std::optional<uint64_t> run_layout(Renderer& r, float width);
 
+// Brings a frame's animated values into the layout document: the style
+// texts of the nodes whose values changed spliced into their elements'
+// style holes and laid out in place when possible, else the full build.
+// The map replaces the stored one; an equal map changes nothing.
+void apply_document_patch(Renderer& r, AnimatedStyles styles);
+
 // Moves the drawing container's image diagnostics to the end of the
 // shadow document's violation texts.
 void hand_over_image_diagnostics(Renderer& r);

@@ -202,7 +202,7 @@ struct Services {
     std::function<bool(Renderer&, double now_seconds, AnimatedStyles&)> sample_animations;
     std::function<void(Renderer&, double now_seconds, AnimatedStyles&)> interpolate_frame;
     std::function<void(Renderer&, glue::Outgoing&)> raise_animation_events;
-    std::function<void(Renderer&, const AnimatedStyles&)> apply_animated_styles;
+    std::function<void(Renderer&, AnimatedStyles)> apply_animated_styles;
     // Composition: the layer list and the link targets.
     std::function<std::vector<document::DisplayRecord>(Renderer&)> build_layer_list;
     std::function<bool(Renderer&)> has_link_targets;
