@@ -210,12 +210,14 @@ void send_canvas_commands(Renderer& r, shadow::DrawingRecords records) {
 }
 
 void install_endpoint(Services& services) {
-    services.send_updates = [](Renderer& r, glue::Outgoing& out, const std::optional<glue::ClaimAnswer>& claim) {
-        send_updates(r, out, nullptr, nullptr, claim);
-    };
-    services.send_gesture_updates = [](Renderer& r, glue::Outgoing& out, const GestureAnswer& answer) {
-        send_updates(r, out, &answer, nullptr, std::nullopt);
-    };
+    if (!services.send_updates)
+        services.send_updates = [](Renderer& r, glue::Outgoing& out, const std::optional<glue::ClaimAnswer>& claim) {
+            send_updates(r, out, nullptr, nullptr, claim);
+        };
+    if (!services.send_gesture_updates)
+        services.send_gesture_updates = [](Renderer& r, glue::Outgoing& out, const GestureAnswer& answer) {
+            send_updates(r, out, &answer, nullptr, std::nullopt);
+        };
     if (!services.send_canvas_records)
         services.send_canvas_records = [](Renderer& r, shadow::DrawingRecords records) {
             send_canvas_commands(r, std::move(records));

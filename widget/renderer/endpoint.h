@@ -39,8 +39,8 @@ std::string selection_text(const std::vector<TextFragment>& fragments, const Fra
 // height identify the canvas).
 void send_canvas_commands(Renderer& r, shadow::DrawingRecords records);
 
-// Fills the services built here: `send_updates`, `send_gesture_updates`,
-// `send_canvas_records`.
+// Fills the empty services built here: `send_updates`,
+// `send_gesture_updates`, `send_canvas_records`.
 void install_endpoint(Services& services);
 
 }  // namespace renderer

@@ -181,7 +181,7 @@ void send_frame(Renderer& r, uint64_t frame_id, uint8_t mode, glue::Outgoing& ou
 }
 
 void install_frame_services(Services& services) {
-    if (!services.send_updates && !services.send_gesture_updates) install_endpoint(services);
+    install_endpoint(services);
     if (!services.run_frame)
         services.run_frame = [](Renderer& r, uint64_t) { return run_frame(r); };
     if (!services.send_frame)

@@ -27,8 +27,8 @@ std::vector<document::DisplayRecord> compose_frame(Renderer& r, glue::Outgoing& 
 // 2 always) unless the channel has failed, then sent with the updates.
 void send_frame(Renderer& r, uint64_t frame_id, uint8_t mode, glue::Outgoing& out);
 
-// Fills the empty services built here: `run_frame`, `send_frame` and
-// `send_updates`.
+// Fills the empty services built here: `run_frame`, `send_frame` and the
+// endpoint's (`install_endpoint`).
 void install_frame_services(Services& services);
 
 }  // namespace renderer
