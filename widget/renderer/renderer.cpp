@@ -7,6 +7,7 @@
 #include "platform/system/fatal.h"
 #include "vireolay/string_id/string_table.h"
 #include "widget/renderer/frame_run.h"
+#include "widget/renderer/layer_services.h"
 #include "widget/renderer/queries.h"
 
 namespace renderer {
@@ -237,6 +238,7 @@ glue::RendererBuilder make_builder(std::shared_ptr<const Services> services) {
     install_frame_services(*filled);
     install_query_services(*filled);
     install_layout_services(*filled);
+    install_layer_services(*filled);
     services = std::move(filled);
     return [services](glue::RendererSetup setup) -> std::unique_ptr<glue::Renderer> {
         return std::make_unique<Renderer>(std::move(setup), services);

@@ -30,6 +30,7 @@
 #include "widget/events/events.h"
 #include "widget/renderer/input_state.h"
 #include "widget/renderer/frame_state.h"
+#include "widget/paint/budget.h"
 #include "widget/renderer/layers/layer_tree.h"
 #include "widget/renderer/layout_driving.h"
 #include "widget/renderer/query_helpers.h"
@@ -263,6 +264,8 @@ public:
     // The page's layer tree, hot sets, canvas draw counts and their
     // bookkeeping, kept by the layer routines.
     layers::PageState layer_page;
+    // The paint budget's counts, marks and switches.
+    paint::BudgetState budget;
     // The drawing container, the layout document and the layout run.
     LayoutDriving layout{names, nullptr};
     bool strict_policy = false;

@@ -43,22 +43,23 @@ MotionSnapshot motion_snapshot(const StaticContext& context, int64_t node_id) {
     return snapshot;
 }
 
-std::string node_value(const StaticContext& context, const shadow::ShadowNode& node, const Layer& layer,
-                       int64_t node_id, std::string_view property) {
+std::string node_value(const ValueHost& values, const shadow::ShadowNode& node, const Layer& layer, int64_t node_id,
+                       std::string_view property) {
     for (const auto& [name, value] : node.styles)
         if (name == property) return value;
     if (const auto it = layer.motion_snapshot.find(std::string(property)); it != layer.motion_snapshot.end())
         return it->second;
-    return context.values.node_property_value(node_id, property);
+    return values.node_property_value(node_id, property);
 }
 
-NodeTransform node_transform(const StaticContext& context, int64_t node_id, const Layer& layer) {
-    const auto found = context.shadow.find(node_id);
+NodeTransform node_transform(const shadow::ShadowTree& shadow, const ValueHost& values, int64_t node_id,
+                             const Layer& layer) {
+    const auto found = shadow.find(node_id);
     if (!found.found) return {};
-    const shadow::ShadowNode& node = context.shadow.live_node(found.index);
+    const shadow::ShadowNode& node = shadow.live_node(found.index);
     const float w = layer.rect.width;
     const float h = layer.rect.height;
-    const auto value = [&](std::string_view property) { return node_value(context, node, layer, node_id, property); };
+    const auto value = [&](std::string_view property) { return node_value(values, node, layer, node_id, property); };
     const auto origin = css::parse_transform_origin(value("transform-origin"), w, h);
     const auto translate = css::parse_translate_property(value("translate"), w, h);
     const auto rotate = css::parse_rotate_property(value("rotate"));
@@ -80,7 +81,7 @@ NodeTransform node_transform(const StaticContext& context, int64_t node_id, cons
 
 bool fill_static_layer(PageState& page, const StaticContext& context, double now, int64_t node_id, Layer& layer) {
     layer.motion_snapshot = motion_snapshot(context, node_id);
-    const NodeTransform transform = node_transform(context, node_id, layer);
+    const NodeTransform transform = node_transform(context.shadow, context.values, node_id, layer);
     if (transform.tag == 0) return false;
     const LayerSample sample = sample_of(transform);
 

@@ -59,13 +59,14 @@ MotionSnapshot motion_snapshot(const StaticContext& context, int64_t node_id);
 
 // The node's own declaration, else the layer's snapshot, else the node's
 // declared, animated or initial value.
-std::string node_value(const StaticContext& context, const shadow::ShadowNode& node, const Layer& layer,
-                       int64_t node_id, std::string_view property);
+std::string node_value(const ValueHost& values, const shadow::ShadowNode& node, const Layer& layer, int64_t node_id,
+                       std::string_view property);
 
 // The node's current transform about its origin inside `layer.rect`, and
 // its opacity; absent for a node the shadow document does not know or a
 // value that does not parse.
-NodeTransform node_transform(const StaticContext& context, int64_t node_id, const Layer& layer);
+NodeTransform node_transform(const shadow::ShadowTree& shadow, const ValueHost& values, int64_t node_id,
+                             const Layer& layer);
 
 // Fills the layer's snapshot, its one sample (reused from the stored tree
 // when unchanged) and its bounds; false when the transform query fails and

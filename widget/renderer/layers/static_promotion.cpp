@@ -201,7 +201,7 @@ LayerList hot_node_layers(PageState& page, const PromotionContext& context, cons
         Layer& layer = a.layer;
         if (!(static_cast<double>(layer.rect.width) * layer.rect.height < kMaxEligibleArea)) continue;
         layer.motion_snapshot = motion_snapshot(context.values, a.node);
-        const NodeTransform transform = node_transform(context.values, a.node, layer);
+        const NodeTransform transform = node_transform(context.values.shadow, context.values.values, a.node, layer);
         if (transform.tag == 0) continue;
         const LayerSample sample = sample_of(transform);
         layer.raster_scale = raster_scale_of(sample);

@@ -137,7 +137,7 @@ TEST_F(StaticLayerTest, UnreadableValuesAndUnknownNodesFail) {
     values.node_values[{5, "opacity"}] = "half";
     Layer l = layer();
     EXPECT_FALSE(fill_static_layer(page, context, 0, 5, l));
-    EXPECT_EQ(node_transform(context, 12345, layer()).tag, 0u);
+    EXPECT_EQ(node_transform(shadow, values, 12345, layer()).tag, 0u);
 }
 
 TEST_F(StaticLayerTest, UnchangedValuesKeepTheStoredSample) {
