@@ -757,14 +757,20 @@ void complete_hold(Renderer& r, glue::Outgoing& out) {
 
 glue::ClaimFlags claims_at(Renderer& r, double x, double y) {
     const auto [names, bytes] = r.open_name_step();
-    glue::Outgoing ignored;
-    r.flush_owed_step(ignored);
+    // The probe answers no message list: the size report of a settled step
+    // waits with the other reports for the next one.
+    const bool was_frozen = r.shadow.frozen();
+    if (r.step_owed()) {
+        r.end_step(true);
+        r.report_viewport_pending();
+    }
     glue::ClaimFlags flags;
     if (!r.shadow.frozen()) {
         const TouchClaims c = touch_claims(r, element_at_point(r, nullptr, x, y));
         flags = {static_cast<uint8_t>(c.horizontal), static_cast<uint8_t>(c.vertical), static_cast<uint8_t>(c.hold)};
     }
     r.check_name_limit(names, bytes);
+    if (!was_frozen && r.shadow.frozen()) r.clear_pending_events();
     return flags;
 }
 

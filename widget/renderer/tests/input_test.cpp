@@ -457,3 +457,22 @@ TEST_F(Selection, NoSelectionWhereThePageForbidsIt) {
 
 }  // namespace
 }  // namespace renderer::testing
+
+namespace renderer::testing {
+namespace {
+
+TEST_F(InputFixture, ClaimsProbeKeepsTheSizeReportOfTheStepItSettles) {
+    load();
+    glue::Outgoing first;
+    r->report_viewport(first);
+    r->content_height = 321;
+    r->set_step_owed(true);
+    r->claims_at(50, 25);
+    EXPECT_FALSE(r->step_owed());
+    ASSERT_EQ(r->pending_reports.size(), 1u);
+    EXPECT_EQ(number_of(r->pending_reports[0], "height"), 321);
+    EXPECT_EQ(r->step_depth, 0);
+}
+
+}  // namespace
+}  // namespace renderer::testing
