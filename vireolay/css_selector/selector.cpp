@@ -144,25 +144,69 @@ void release_style_rule(StyleRuleHeader* rule) noexcept {
 }
 }  // namespace css_selector
 
-SelectorLink::SelectorLink(const SelectorLink& other)
-    : target_(other.in_block() ? std::make_shared<Selector>(*other.target_) : other.target_) {}
+SelectorLink::SelectorLink(SharedSelector owner) { hold(std::move(owner)); }
 
-SelectorLink::SelectorLink(SelectorLink&& other) noexcept
-    : target_(other.in_block() ? std::make_shared<Selector>(*other.target_) : std::move(other.target_)) {
-  other.target_ = nullptr;
+SelectorLink::SelectorLink(const SelectorLink& other) {
+  if (other.in_block()) {
+    hold(std::make_shared<Selector>(*other.get()));
+  } else if (const Box* b = other.box()) {
+    hold(b->owner);
+  }
+}
+
+SelectorLink::SelectorLink(SelectorLink&& other) noexcept {
+  if (other.in_block()) {
+    hold(std::make_shared<Selector>(*other.get()));
+    other.bits_ = 0;
+  } else {
+    bits_ = other.bits_;
+    other.bits_ = 0;
+  }
 }
 
 SelectorLink& SelectorLink::operator=(const SelectorLink& other) {
-  if (this != &other) target_ = SelectorLink(other).target_;
+  if (this != &other) {
+    SelectorLink copy(other);
+    std::swap(bits_, copy.bits_);
+  }
   return *this;
 }
 
 SelectorLink& SelectorLink::operator=(SelectorLink&& other) noexcept {
-  if (this != &other) target_ = SelectorLink(std::move(other)).target_;
+  if (this != &other) {
+    SelectorLink taken(std::move(other));
+    std::swap(bits_, taken.bits_);
+  }
   return *this;
 }
 
-void SelectorLink::point_within_block(Selector* neighbour) { target_ = SharedSelector(SharedSelector(), neighbour); }
+void SelectorLink::hold(SharedSelector owner) {
+  reset();
+  if (owner == nullptr) return;
+  bits_ = reinterpret_cast<uintptr_t>(new Box{std::move(owner)}) | kBoxBit;
+}
+
+void SelectorLink::reset() {
+  delete box();
+  bits_ = 0;
+}
+
+void SelectorLink::point_within_block(Selector* neighbour) {
+  static_assert(alignof(Selector) > kBoxBit);
+  reset();
+  bits_ = reinterpret_cast<uintptr_t>(neighbour);
+}
+
+Selector* SelectorLink::get() const {
+  if (const Box* b = box()) return b->owner.get();
+  return reinterpret_cast<Selector*>(bits_);
+}
+
+long SelectorLink::use_count() const {
+  if (in_block()) return 1;
+  const Box* b = box();
+  return b != nullptr ? b->owner.use_count() : 0;
+}
 
 bool Selector::has_pseudo_element() const {
   for (const SimpleSelector& s : simple_selectors) {

@@ -214,29 +214,39 @@ class SelectorLink {
  public:
   SelectorLink() = default;
   SelectorLink(std::nullptr_t) {}
-  SelectorLink(SharedSelector owner) : target_(std::move(owner)) {}
+  SelectorLink(SharedSelector owner);
   SelectorLink(const SelectorLink& other);
   SelectorLink(SelectorLink&& other) noexcept;
   SelectorLink& operator=(const SelectorLink& other);
   SelectorLink& operator=(SelectorLink&& other) noexcept;
+  ~SelectorLink() { reset(); }
 
   // Makes this a link to the next compound of the same block.
   void point_within_block(Selector* neighbour);
 
-  Selector* get() const { return target_.get(); }
-  Selector& operator*() const { return *target_; }
-  Selector* operator->() const { return target_.get(); }
-  explicit operator bool() const { return target_ != nullptr; }
-  friend bool operator==(const SelectorLink& link, std::nullptr_t) { return link.target_ == nullptr; }
+  Selector* get() const;
+  Selector& operator*() const { return *get(); }
+  Selector* operator->() const { return get(); }
+  explicit operator bool() const { return bits_ != 0; }
+  friend bool operator==(const SelectorLink& link, std::nullptr_t) { return link.bits_ == 0; }
   // The holders of the compound; a compound within a block has one, its
   // selector.
-  long use_count() const { return in_block() ? 1 : target_.use_count(); }
+  long use_count() const;
 
  private:
-  // An alias that owns nothing (no holder count) points into a block.
-  bool in_block() const { return target_ != nullptr && target_.use_count() == 0; }
+  // A link that holds its compound keeps the handle in a box of its own
+  // (copies out of a block and links made from a handle, both rare), so a
+  // link within a block is one pointer. The low bit tells a box.
+  struct Box {
+    SharedSelector owner;
+  };
+  static constexpr uintptr_t kBoxBit = 1;
+  bool in_block() const { return bits_ != 0 && (bits_ & kBoxBit) == 0; }
+  Box* box() const { return (bits_ & kBoxBit) != 0 ? reinterpret_cast<Box*>(bits_ & ~kBoxBit) : nullptr; }
+  void hold(SharedSelector owner);
+  void reset();
 
-  SharedSelector target_;
+  uintptr_t bits_ = 0;
 };
 
 // A sheet keeps one of these per compound: the fields are ordered so that
@@ -257,6 +267,7 @@ struct Selector {
 
   bool has_pseudo_element() const;
 };
+static_assert(sizeof(void*) != 8 || sizeof(Selector) == 56, "a sheet's compound is 56 bytes on 64-bit targets");
 
 namespace css_selector {
 

@@ -356,6 +356,34 @@ TEST_F(SelectorTest, CopiedSimpleSelectorsShareArgumentLists) {
   EXPECT_EQ(s->simple_selectors[0].arguments().size(), 1u);
 }
 
+// A link made from a handle shares the compound with the handle's other
+// holders, as its copies do; a link moved from is empty.
+TEST_F(SelectorTest, LinksMadeFromAHandleShareItsCompound) {
+  SharedSelector held = one("a.b");
+  ASSERT_TRUE(held);
+  SelectorLink link = held;
+  EXPECT_EQ(link.get(), held.get());
+  EXPECT_EQ(link.use_count(), 2);
+  SelectorLink copy = link;
+  EXPECT_EQ(copy.get(), held.get());
+  EXPECT_EQ(held.use_count(), 3);
+  SelectorLink moved = std::move(link);
+  EXPECT_TRUE(link == nullptr);
+  EXPECT_FALSE(link);
+  EXPECT_EQ(link.use_count(), 0);
+  EXPECT_EQ(held.use_count(), 3);
+  copy = nullptr;
+  EXPECT_EQ(held.use_count(), 2);
+  const SelectorLink& same = moved;
+  moved = same;  // assigning a link to itself keeps it
+  EXPECT_EQ(held.use_count(), 2);
+  held = nullptr;
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(name(moved->tag), "a");
+  EXPECT_EQ(name(moved->simple_selectors[0].name), "b");
+  EXPECT_EQ(moved.use_count(), 1);
+}
+
 // A compound's simple selectors are its own: a copy, an assignment or a
 // cut of one list leaves the other as it was.
 TEST_F(SelectorTest, CompoundsOwnTheirSimpleSelectors) {
