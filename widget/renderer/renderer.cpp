@@ -239,6 +239,7 @@ glue::RendererBuilder make_builder(std::shared_ptr<const Services> services) {
     install_query_services(*filled);
     install_layout_services(*filled);
     install_layer_services(*filled);
+    install_animation_services(*filled);
     services = std::move(filled);
     return [services](glue::RendererSetup setup) -> std::unique_ptr<glue::Renderer> {
         return std::make_unique<Renderer>(std::move(setup), services);

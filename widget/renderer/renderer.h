@@ -26,6 +26,7 @@
 #include "helper/glue/glue.h"
 #include "sandbox/json/json.h"
 #include "widget/animations/animations.h"
+#include "widget/renderer/animation_step.h"
 #include "widget/canvas/shadow_canvas.h"
 #include "widget/events/events.h"
 #include "widget/renderer/input_state.h"
@@ -278,6 +279,7 @@ public:
     // Pointer and hover input beyond the event state.
     InputState input;
     animations::Animations animations;
+    AnimationStepState anim_step;
     QueryState queries;
     // Steps.
     int32_t step_depth = 0;
