@@ -72,9 +72,8 @@ void update_heavy_box(Renderer& r, int64_t node_id, float opacity) {
 
 bool RendererBudgetHost::halted() const { return r_.shadow.stopped() || r_.shadow.frozen() || r_.paint_limited; }
 
-uint64_t RendererBudgetHost::heavy_animations(double, std::vector<paint::HeavyAnimation>* list) {
-    if (list) list->clear();
-    return 0;
+uint64_t RendererBudgetHost::heavy_animations(double now, std::vector<paint::HeavyAnimation>* list) {
+    return running_heavy_animations(r_, now, list);
 }
 
 const vireolay::Element& RendererBudgetHost::element(uint32_t index) const {

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "widget/document/tests/scripted_client.h"
+#include "widget/renderer/layer_services.h"
+#include "widget/renderer/layout_driving.h"
 #include "widget/renderer/tests/query_fixture.h"
 
 namespace renderer {
@@ -176,6 +179,12 @@ TEST_F(AnimationStep, HeavyAnimationsReachThePaintSideWithTheirSignature) {
     EXPECT_EQ(list[0].kind, 'a');
     EXPECT_EQ(running_heavy_animations(*r, now, nullptr), signature);
     EXPECT_NE(signature, 0u);
+
+    // The paint budget marks the animated box through the renderer's host.
+    RendererBudgetHost host(*r);
+    paint::sync_animated_boxes(r->budget, host, now);
+    EXPECT_EQ(r->budget.animated_boxes, (std::vector<paint::AnimatedBox>{{4, "a:fade", 0}}));
+    EXPECT_EQ(r->budget.animation_signature, signature);
 }
 
 // --- the step
@@ -297,6 +306,61 @@ TEST_F(AnimationStep, ScriptAnimationsFromTheAnimMessage) {
     EXPECT_EQ(patched(1, "opacity"), "0.25");
     EXPECT_EQ(patched(1, "width"), "25px");
     EXPECT_TRUE(wants_frame(*r, r->now_seconds()));
+}
+
+// --- the step on a renderer whose layout driver lays the page out
+
+struct LaidOutStep : ::testing::Test {
+    std::shared_ptr<document::ScriptedClient> client = std::make_shared<document::ScriptedClient>();
+    std::shared_ptr<Services> services = std::make_shared<Services>();
+    std::unique_ptr<Renderer> r;
+    double clock_ms = 5000;
+
+    void SetUp() override {
+        install_layout_services(*services);
+        install_animation_services(*services);
+        glue::RendererSetup setup;
+        setup.width = 320;
+        setup.clock = [this] { return clock_ms; };
+        setup.channel = std::make_shared<remote::RemoteChannel>(remote::RemoteCaps{}, client);
+        r = std::make_unique<Renderer>(std::move(setup), services);
+        r->rebuild_ua_sheet();
+        std::optional<json::JsonValue> ops = json::parse(R"([{"op":"el","id":1000,"adopt":"body"},
+            {"op":"el","id":9,"tag":"style"},{"op":"ins","id":9,"parent":1000},
+            {"op":"css","id":9,"text":"@keyframes grow{from{width:20px}to{width:120px}}"},
+            {"op":"el","id":1,"tag":"div"},{"op":"ins","id":1,"parent":1000},
+            {"op":"style","id":1,"name":"height","value":"40px"},
+            {"op":"style","id":1,"name":"animation","value":"grow 2s linear"}])");
+        shadow::OutgoingMessages out;
+        ASSERT_TRUE(r->shadow.apply_ops_message(*ops, r->tree_services(), out));
+        full_build(*r, true);
+        ASSERT_TRUE(r->layout.loaded());
+    }
+
+    float width_of(int64_t id) {
+        const vireolay::Document& d = *r->layout.document();
+        for (const vireolay::RenderItemId item : d.at(r->layout.state.node_map.at(id)).render_items) {
+            if (!vireolay::render_arena::is_live(d.render, item)) continue;
+            return vireolay::render_arena::get(d.render, item).size.width;
+        }
+        ADD_FAILURE() << "no box for node " << id;
+        return 0;
+    }
+};
+
+TEST_F(LaidOutStep, TheSampledWidthReachesTheLaidOutBox) {
+    run_animation_step(*r);
+    EXPECT_EQ(width_of(1), 20.0f);
+    clock_ms += 1000;
+    run_animation_step(*r);
+    EXPECT_EQ(width_of(1), 70.0f);
+    // The frame's own animation stages give the same value at its time.
+    clock_ms += 500;
+    AnimatedStyles values;
+    ASSERT_TRUE(services->sample_animations(*r, clock_ms / 1000, values));
+    services->interpolate_frame(*r, clock_ms / 1000, values);
+    services->apply_animated_styles(*r, values);
+    EXPECT_EQ(width_of(1), 95.0f);
 }
 
 }  // namespace
