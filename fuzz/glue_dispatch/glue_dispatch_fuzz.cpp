@@ -4,10 +4,12 @@
 // one (whose shadow document must stay consistent). Nothing may crash; the client hears of
 // at most one error, with one of the glue's or the remote channel's texts,
 // and nothing but tap records after it; closing tears the renderer down.
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <optional>
 
 #include "helper/glue/tap.h"
 #include "helper/glue/tests/fakes.h"
@@ -25,13 +27,60 @@ private:
     uint64_t now_ = 0;
 };
 
+void put_u32(std::string& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+}
+uint32_t u32_at(const std::string& b, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + size_t(i)]);
+    return v;
+}
+
+// A client that answers every request in its answer's form: fonts with
+// fresh handles and fixed metrics, widths of 1 px a byte, images 20 x 10,
+// canvas pixels not ready.
+std::optional<std::string> client_answer(const std::string& request, uint32_t& next_font) {
+    if (request.size() < 2) return std::nullopt;
+    const uint8_t kind = static_cast<uint8_t>(request[0]);
+    std::string a{static_cast<char>(kind - 64), char(1)};
+    if (kind == 96) {
+        put_u32(a, ++next_font);
+        put_u32(a, 30);
+        a.push_back(char(4));
+        a.push_back(char(1));
+        for (const float f : {10.0f, 4.0f, 12.0f, 5.0f, 6.0f, 0.0f, 0.0f}) put_u32(a, std::bit_cast<uint32_t>(f));
+    } else if (kind == 97 && request.size() >= 10) {
+        put_u32(a, std::bit_cast<uint32_t>(static_cast<float>(u32_at(request, 6))));
+    } else if (kind == 100 && request.size() >= 6) {
+        const uint32_t count = u32_at(request, 2);
+        put_u32(a, count);
+        size_t at = 6;
+        for (uint32_t i = 0; i < count && at + 8 <= request.size(); ++i) {
+            const uint32_t bytes = u32_at(request, at + 4);
+            put_u32(a, std::bit_cast<uint32_t>(static_cast<float>(bytes)));
+            at += 8 + size_t(bytes);
+        }
+    } else if (kind == 98) {
+        a.push_back(char(1));
+        put_u32(a, std::bit_cast<uint32_t>(20.0f));
+        put_u32(a, std::bit_cast<uint32_t>(10.0f));
+    } else if (kind == 99) {
+        a.push_back(char(0));
+    } else {
+        return std::nullopt;
+    }
+    return a;
+}
+
 bool known_error(std::string_view text) {
     static const std::string_view kTexts[] = {
         "a renderer message came before Open",  "a control the widget helper does not take",
         "an Open that did not decode",          "a second Open",
         "a press control came before Open",     "a press control that did not decode",
         "a canvas refill that did not decode",  remote::kInputDidNotDecode,
-        remote::kNoKnownKind,
+        remote::kNoKnownKind,                   remote::kNoAnswer,
+        remote::kRequestPastCaps,               remote::kAnswerDidNotDecode,
+        remote::kMessagePastCaps,
     };
     for (std::string_view t : kTexts)
         if (text == t) return true;
@@ -54,6 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         list.push_back(event_message("contextmenu", "touch"));
         return list;
     };
+    // The fourth bit of the first byte makes the client answer requests.
+    uint32_t next_font = 0;
+    if (size > 0 && (data[0] & 8))
+        port->answer = [&next_font](const std::string& request) { return client_answer(request, next_font); };
     static const std::shared_ptr<vireolay::StringTable> names = vireolay::string_id::new_table();
     // The second bit of the first byte puts a tap around the renderer.
     std::optional<glue::Tap> tap;
