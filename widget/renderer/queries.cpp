@@ -395,13 +395,13 @@ JsonValue measure_text(Query& q) {
     out.insert_f64("width", width);
     out.insert_int("actualBoundingBoxLeft", 0);
     out.insert_f64("actualBoundingBoxRight", width);
-    out.insert_f64("actualBoundingBoxAscent", m.ascent * 0.8f);
-    out.insert_f64("actualBoundingBoxDescent", m.descent * 0.6f);
+    out.insert_f64("actualBoundingBoxAscent", to_f32(m.ascent * 0.8f));
+    out.insert_f64("actualBoundingBoxDescent", to_f32(m.descent * 0.6f));
     out.insert_f64("fontBoundingBoxAscent", m.ascent);
     out.insert_f64("fontBoundingBoxDescent", m.descent);
     out.insert_f64("emHeightAscent", m.em_ascent);
     out.insert_f64("emHeightDescent", m.em_descent);
-    out.insert_f64("hangingBaseline", m.ascent * 0.8f);
+    out.insert_f64("hangingBaseline", to_f32(m.ascent * 0.8f));
     out.insert_int("alphabeticBaseline", 0);
     out.insert_f64("ideographicBaseline", -m.descent);
     return out;

@@ -327,6 +327,11 @@ double number_after_keyword(std::string_view text, std::string_view keyword) {
 
 // --- JSON
 
+float to_f32(float value) {
+    volatile float stored = value;
+    return stored;
+}
+
 JsonValue rect_to_json(const Rect& rect) {
     JsonValue out = JsonValue::make_object();
     out.insert_f64("x", rect.x);
@@ -335,8 +340,8 @@ JsonValue rect_to_json(const Rect& rect) {
     out.insert_f64("height", rect.height);
     out.insert_f64("top", rect.y);
     out.insert_f64("left", rect.x);
-    out.insert_f64("right", rect.x + rect.width);
-    out.insert_f64("bottom", rect.y + rect.height);
+    out.insert_f64("right", to_f32(rect.x + rect.width));
+    out.insert_f64("bottom", to_f32(rect.y + rect.height));
     return out;
 }
 

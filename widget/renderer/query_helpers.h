@@ -128,7 +128,11 @@ double media_min_width(std::string_view text);
 // NUL byte and is read as C's strtod reads it.
 double number_after_keyword(std::string_view text, std::string_view keyword);
 
-// "x", "y", "width", "height", "top", "left", "right", "bottom".
+// The value rounded to f32, also where float arithmetic runs wider (x87).
+float to_f32(float value);
+
+// "x", "y", "width", "height", "top", "left", "right", "bottom"; right and
+// bottom are f32 sums.
 json::JsonValue rect_to_json(const Rect& rect);
 // Appends to an array value; any other value first becomes an empty array.
 void push(json::JsonValue& array, json::JsonValue element);

@@ -286,13 +286,13 @@ TEST_F(Queries, TextMetrics) {
         {"width", 7},
         {"actualBoundingBoxLeft", 0},
         {"actualBoundingBoxRight", 7},
-        {"actualBoundingBoxAscent", 10 * 0.8f},
-        {"actualBoundingBoxDescent", 5 * 0.6f},
+        {"actualBoundingBoxAscent", 8},  // f32 products: 10 x 0.8f and 5 x 0.6f round to these
+        {"actualBoundingBoxDescent", 3},
         {"fontBoundingBoxAscent", 10},
         {"fontBoundingBoxDescent", 5},
         {"emHeightAscent", 9},
         {"emHeightDescent", 3},
-        {"hangingBaseline", 10 * 0.8f},
+        {"hangingBaseline", 8},
         {"alphabeticBaseline", 0},
         {"ideographicBaseline", -5},
     };
