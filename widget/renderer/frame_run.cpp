@@ -2,6 +2,7 @@
 #include "widget/renderer/frame_run.h"
 
 #include <limits>
+#include <utility>
 
 #include "platform/system/fatal.h"
 #include "widget/compositor/compose.h"
