@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "widget/canvas/record_bounds.h"
+#include "widget/record_hash/record_hash.h"
+
 namespace compositor {
 namespace {
 
@@ -68,10 +71,23 @@ layers::NodeTransform layer_transform_at(const layers::PageState& page, double t
     return layers::NodeTransform{1, acc.a, acc.b, acc.c, acc.d, acc.e, acc.f, 0, acc.opacity};
 }
 
-void canvas_drawn(layers::PageState& page, uint32_t id, const RecordHash& hash_records) {
+uint64_t hash_layer_records(const std::vector<document::DisplayRecord>& records,
+                            const std::unordered_map<uint32_t, uint64_t>& canvas_draw_counts) {
+    record_hash::DisplayRecordHashing hashing;
+    hashing.context = &records;
+    hashing.count = records.size();
+    hashing.content_hash = [](const void* context, size_t index, uint64_t state) {
+        return canvas::hash_into(state, (*static_cast<const std::vector<document::DisplayRecord>*>(context))[index]);
+    };
+    hashing.handle_of = [](const void* context, size_t index) {
+        return (*static_cast<const std::vector<document::DisplayRecord>*>(context))[index].canvas_id;
+    };
+    return record_hash::hash_display_records(hashing, canvas_draw_counts);
+}
+
+void canvas_drawn(layers::PageState& page, uint32_t id, int64_t node, const RecordHash& hash_records) {
     page.list.dirty_canvases.insert(id);
     const uint64_t count = ++page.canvas_draw_counts[id];
-    const auto node = static_cast<int64_t>(static_cast<int32_t>(id));
     if (count >= kHotCanvasDraws && page.hot_canvases.size() < layers::kMaxHotIds &&
         page.hot_canvases.insert(node).second)
         page.plan_hash = 0;
@@ -91,9 +107,10 @@ void canvas_drawn(layers::PageState& page, uint32_t id, const RecordHash& hash_r
     page.layer_fast_path = fast;
 }
 
-void canvas_removed(layers::PageState& page, uint32_t id, const std::function<void(uint32_t)>& send_removed) {
+void canvas_removed(layers::PageState& page, uint32_t id, int64_t node,
+                    const std::function<void(uint32_t)>& send_removed) {
     page.canvas_draw_counts.erase(id);
-    page.hot_canvases.erase(static_cast<int64_t>(static_cast<int32_t>(id)));
+    page.hot_canvases.erase(node);
     if (send_removed) send_removed(id);
 }
 

@@ -6,6 +6,7 @@
 // on the fast road when the canvas has a layer of its own.
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "widget/document/display_list.h"
@@ -27,12 +28,20 @@ inline constexpr uint64_t kHotCanvasDraws = 3;
 // The record hash of layer contents.
 using RecordHash = std::function<uint64_t(const std::vector<document::DisplayRecord>&)>;
 
-// A draw on the canvas was reported.
-void canvas_drawn(layers::PageState& page, uint32_t canvas_id, const RecordHash& hash_records);
+// The content hash of layer records: each record's own hash from the
+// display-record seed, and the draw count of every canvas a record shows.
+uint64_t hash_layer_records(const std::vector<document::DisplayRecord>& records,
+                            const std::unordered_map<uint32_t, uint64_t>& canvas_draw_counts);
+
+// A draw on the canvas was reported. `canvas_id` is the id its records
+// show; `node_id` the canvas node, under which its layer and its entry of
+// the layer list are found.
+void canvas_drawn(layers::PageState& page, uint32_t canvas_id, int64_t node_id, const RecordHash& hash_records);
 
 // The canvas's node was removed: it is forgotten, and `send_removed` tells
 // the client (the one-way message with the id).
-void canvas_removed(layers::PageState& page, uint32_t canvas_id, const std::function<void(uint32_t)>& send_removed);
+void canvas_removed(layers::PageState& page, uint32_t canvas_id, int64_t node_id,
+                    const std::function<void(uint32_t)>& send_removed);
 
 inline constexpr size_t kPendingFlushThreshold = 64;
 

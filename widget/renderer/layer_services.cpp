@@ -6,6 +6,7 @@
 #include "vireolay/css_length/css_length.h"
 #include "vireolay/string_id/string_table.h"
 #include "widget/animations/timing.h"
+#include "widget/compositor/layer_transform.h"
 #include "widget/renderer/element_query.h"
 #include "widget/renderer/layers/capture.h"
 #include "widget/renderer/layers/static_layer.h"
@@ -66,6 +67,13 @@ void update_heavy_box(Renderer& r, int64_t node_id, float opacity) {
     const paint::PaintFacts facts = paint::element_paint_facts(host.paint_inputs(it->second));
     const auto [heavy, backdrop] = paint::element_box_flags(facts, opacity);
     paint::set_box_flags(r.budget.budget, static_cast<uint64_t>(node_id) * 4, heavy, backdrop);
+}
+
+// The canvas node whose canvas has the handle; 0 for none.
+int64_t node_of_canvas(const shadow::ShadowTree& tree, uint32_t handle) {
+    for (const auto& [node, canvas] : tree.canvases())
+        if (canvas.handle == handle) return node;
+    return 0;
 }
 
 }  // namespace
@@ -156,6 +164,22 @@ void RendererBudgetHost::rebuild_after_violation(double now) {
     r_.layer_page.list.layer_list_stale = true;
     r_.layer_page.layer_fast_path = false;
     r_.frame.composition.damage.previous_items_valid = false;
+}
+
+void install_canvas_hooks(shadow::RendererServices& s) {
+    s.mark_canvas_changed = [](void* context, uint32_t handle) {
+        Renderer& r = *static_cast<Renderer*>(context);
+        compositor::canvas_drawn(r.layer_page, handle, node_of_canvas(r.shadow, handle),
+                                 [&r](const std::vector<document::DisplayRecord>& records) {
+                                     return compositor::hash_layer_records(records, r.layer_page.canvas_draw_counts);
+                                 });
+    };
+    s.release_canvas = [](void* context, uint32_t handle) {
+        Renderer& r = *static_cast<Renderer*>(context);
+        compositor::canvas_removed(r.layer_page, handle, node_of_canvas(r.shadow, handle), [&r](uint32_t id) {
+            if (r.channel) r.channel->send_value_72(id);
+        });
+    };
 }
 
 void install_layer_services(Services& s) {

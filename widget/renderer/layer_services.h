@@ -39,4 +39,9 @@ private:
 // Fills the layer and paint-budget entries of the table.
 void install_layer_services(Services& services);
 
+// The shadow document's canvas hooks: a drawn canvas is counted (three
+// draws make it hot) and refreshes its layer's content hash; a removed one
+// is forgotten and the client told.
+void install_canvas_hooks(shadow::RendererServices& services);
+
 }  // namespace renderer

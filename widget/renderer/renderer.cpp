@@ -47,6 +47,7 @@ Renderer::Renderer(glue::RendererSetup setup, std::shared_ptr<const Services> se
         Renderer& r = *static_cast<Renderer*>(context);
         if (r.services_->send_canvas_records) r.services_->send_canvas_records(r, std::move(records));
     };
+    install_canvas_hooks(tree_services_);
 }
 
 void Renderer::run_canvas(void* context, shadow::ShadowTree& tree, shadow::CanvasState& canvas,

@@ -111,12 +111,12 @@ struct CanvasHookTest : ::testing::Test {
 TEST_F(CanvasHookTest, TheThirdDrawMakesACanvasHot) {
     for (int draw = 1; draw <= 3; ++draw) {
         page.plan_hash = 5;
-        canvas_drawn(page, 9, hash);
+        canvas_drawn(page, 9, 9, hash);
         EXPECT_EQ(page.hot_canvases.contains(9), draw == 3) << draw;
         EXPECT_EQ(page.plan_hash, draw == 3 ? 0u : 5u) << draw;
     }
     page.plan_hash = 5;
-    canvas_drawn(page, 9, hash);  // already hot
+    canvas_drawn(page, 9, 9, hash);  // already hot
     EXPECT_EQ(page.plan_hash, 5u);
     EXPECT_TRUE(page.list.dirty_canvases.contains(9));
     EXPECT_TRUE(page.needs_redraw);
@@ -125,20 +125,36 @@ TEST_F(CanvasHookTest, TheThirdDrawMakesACanvasHot) {
 
 TEST_F(CanvasHookTest, HotCanvasSetHoldsAtMost256) {
     for (uint32_t id = 1; id <= 257; ++id)
-        for (int draw = 0; draw < 3; ++draw) canvas_drawn(page, id, hash);
+        for (int draw = 0; draw < 3; ++draw) canvas_drawn(page, id, id, hash);
     EXPECT_EQ(page.hot_canvases.size(), 256u);
     EXPECT_FALSE(page.hot_canvases.contains(257));
 }
 
-TEST_F(CanvasHookTest, CanvasIdsAreWidenedWithTheirSign) {
-    for (int draw = 0; draw < 3; ++draw) canvas_drawn(page, 0xFFFFFFFEu, hash);
-    EXPECT_TRUE(page.hot_canvases.contains(-2));
+TEST_F(CanvasHookTest, CountsGoByCanvasIdLayersByNode) {
+    canvas_layer(40, true);
+    for (int draw = 0; draw < 3; ++draw) canvas_drawn(page, 7, 40, hash);
+    EXPECT_TRUE(page.hot_canvases.contains(40));
+    EXPECT_EQ(page.canvas_draw_counts.at(7), 3u);
+    EXPECT_TRUE(page.list.dirty_canvases.contains(7));
+    EXPECT_TRUE(page.layer_fast_path);
+}
+
+TEST(HashLayerRecords, ShownCanvasesMixTheirDrawCounts) {
+    std::vector<document::DisplayRecord> records(2);
+    records[1].canvas_id = 7;
+    std::unordered_map<uint32_t, uint64_t> counts{{7, 1}};
+    const uint64_t once = hash_layer_records(records, counts);
+    EXPECT_EQ(once, hash_layer_records(records, counts));
+    counts[7] = 2;
+    EXPECT_NE(once, hash_layer_records(records, counts));
+    records[1].canvas_id = 0;
+    EXPECT_EQ(hash_layer_records(records, counts), hash_layer_records(records, {}));
 }
 
 TEST_F(CanvasHookTest, ALayeredCanvasStaysOnTheFastRoad) {
     canvas_layer(9, true);
     page.layer_serial = 30;
-    canvas_drawn(page, 9, hash);
+    canvas_drawn(page, 9, 9, hash);
     EXPECT_TRUE(page.layer_fast_path);
     EXPECT_EQ(page.list.layer_list[0].content_hash, 1002u);
     EXPECT_EQ(page.list.layer_list_version, 30u);
@@ -146,7 +162,7 @@ TEST_F(CanvasHookTest, ALayeredCanvasStaysOnTheFastRoad) {
 
     // A redraw already pending keeps the fast-path value it had.
     page.layer_fast_path = false;
-    canvas_drawn(page, 9, hash);
+    canvas_drawn(page, 9, 9, hash);
     EXPECT_FALSE(page.layer_fast_path);
     EXPECT_EQ(page.layer_serial, 32u);
 }
@@ -154,7 +170,7 @@ TEST_F(CanvasHookTest, ALayeredCanvasStaysOnTheFastRoad) {
 TEST_F(CanvasHookTest, CanvasWithoutAListedLayerLeavesTheFastRoad) {
     canvas_layer(9, false);
     page.layer_fast_path = true;
-    canvas_drawn(page, 9, hash);
+    canvas_drawn(page, 9, 9, hash);
     EXPECT_FALSE(page.layer_fast_path);
     EXPECT_EQ(hashes, 0);
 
@@ -162,20 +178,20 @@ TEST_F(CanvasHookTest, CanvasWithoutAListedLayerLeavesTheFastRoad) {
     canvas_layer(4, true);
     page.tree.layers[4].canvas = 0;
     page.needs_redraw = false;
-    canvas_drawn(page, 4, hash);
+    canvas_drawn(page, 4, 4, hash);
     EXPECT_FALSE(page.layer_fast_path);
     EXPECT_EQ(hashes, 0);
 }
 
 TEST_F(CanvasHookTest, RemovedCanvasIsForgottenAndReported) {
-    for (int draw = 0; draw < 3; ++draw) canvas_drawn(page, 9, hash);
+    for (int draw = 0; draw < 3; ++draw) canvas_drawn(page, 9, 9, hash);
     std::vector<uint32_t> sent;
-    canvas_removed(page, 9, [&](uint32_t id) { sent.push_back(id); });
+    canvas_removed(page, 9, 9, [&](uint32_t id) { sent.push_back(id); });
     EXPECT_FALSE(page.hot_canvases.contains(9));
     EXPECT_FALSE(page.canvas_draw_counts.contains(9));
     EXPECT_EQ(sent, std::vector<uint32_t>{9});
     // Counting starts again.
-    canvas_drawn(page, 9, hash);
+    canvas_drawn(page, 9, 9, hash);
     EXPECT_FALSE(page.hot_canvases.contains(9));
 }
 

@@ -112,5 +112,25 @@ TEST_F(LayerServicesTest, BatchesFeedTheHotSets) {
     EXPECT_EQ(r->layer_page.hot_nodes, std::set<int64_t>{7});
 }
 
+TEST_F(LayerServicesTest, CanvasDrawsMakeTheCanvasHot) {
+    const auto apply = [&](std::string_view text) {
+        json::JsonValue ops = *json::parse(text);
+        shadow::OutgoingMessages out;
+        r->shadow.apply_batch(ops.as_array(), r->tree_services(), out);
+    };
+    apply(R"([{"op":"el","id":30,"tag":"canvas"},{"op":"ins","id":30,"parent":2}])");
+    for (int draw = 0; draw < 3; ++draw) {
+        EXPECT_FALSE(r->layer_page.hot_canvases.contains(30)) << draw;
+        apply(R"([{"op":"canvas","id":30,"cmds":[["c","fillRect",0,0,5,5]]}])");
+    }
+    EXPECT_TRUE(r->layer_page.hot_canvases.contains(30));
+    EXPECT_FALSE(r->layer_page.list.dirty_canvases.empty());
+    EXPECT_TRUE(r->layer_page.needs_redraw);
+    // Removing the canvas forgets it.
+    apply(R"([{"op":"rm","id":30}])");
+    EXPECT_FALSE(r->layer_page.hot_canvases.contains(30));
+    EXPECT_TRUE(r->layer_page.canvas_draw_counts.empty());
+}
+
 }  // namespace
 }  // namespace renderer
