@@ -337,5 +337,20 @@ TEST_F(Queries, TheElementAtAPointAndTheInternalQueries) {
     EXPECT_FALSE(r->step_owed());
 }
 
+TEST_F(Queries, ThePressPathKeepsWhatItsQueryReported) {
+    load(kPage);
+    r->widget_width = 320;  // not what was last reported
+    r->set_step_owed(true);
+    EXPECT_EQ(r->query_element_at(50, 10), 2u);
+    EXPECT_FALSE(r->step_owed());
+    size_t sizes = 0;
+    for (const JsonValue& m : r->pending_reports) sizes += m.get("type")->as_string() == "size" ? 1 : 0;
+    EXPECT_EQ(sizes, 1u) << "the size report waits for the next message";
+    const glue::Outgoing next = send(R"({"type":"query","qid":1,"query":{"q":"validity"}})");
+    sizes = 0;
+    for (const JsonValue& m : next.messages) sizes += m.get("type")->as_string() == "size" ? 1 : 0;
+    EXPECT_EQ(sizes, 1u);
+}
+
 }  // namespace
 }  // namespace renderer
