@@ -131,55 +131,6 @@ bool writes_style(const Renderer& r, uint32_t index, const shadow::ShadowNode& n
            (r.layout.animated_styles.contains(node.id) || node.id == r.layers.layer_marker_node_id);
 }
 
-// The hole edits of the recorded changes, none when one of them cannot be
-// expressed as an edit.
-std::optional<std::vector<AttributeEdit>> hole_edits(Renderer& r, const shadow::TreeChanges& changes) {
-    const NodeMap& map = r.layout.state.node_map;
-    std::vector<AttributeEdit> edits;
-    for (const auto& [id, entry] : changes.changed_elements) {
-        if (!map.contains(id)) return std::nullopt;
-        const uint32_t index = entry.first;
-        if (!r.shadow.slot_is_live(index)) return std::nullopt;
-        const shadow::ShadowNode& node = r.shadow.live_node(index);
-        for (const std::string& name : entry.second) {
-            AttributeEdit edit{id, name, {}, 0};
-            if (name == "src" && node.tag == "canvas" && !node.svg) {
-                const auto canvas = r.shadow.canvases().find(id);
-                if (canvas == r.shadow.canvases().end()) return std::nullopt;
-                edit.value = "mw-canvas:" + std::to_string(canvas->second.number) + "/" +
-                             std::to_string(canvas->second.width) + "x" + std::to_string(canvas->second.height);
-            } else if (name == "style") {
-                if (!writes_style(r, index, node)) return std::nullopt;
-                SerializeLease lease(r.layout, r.layers.layer_marker_node_id);
-                r.shadow.write_style_attribute(index, lease.context(), edit.value);
-            } else {
-                const std::string* value = node.attribute(name);
-                if (value == nullptr || !css::is_valid_attribute_name(name)) return std::nullopt;
-                shadow::escape_attribute(*value, edit.value);
-            }
-            edits.push_back(std::move(edit));
-        }
-    }
-    for (const auto& [id, index] : changes.changed_texts) {
-        if (!map.contains(id) || !r.shadow.slot_is_live(index)) return std::nullopt;
-        const shadow::ShadowNode& node = r.shadow.live_node(index);
-        if (node.tag == "script" || node.tag == "style") return std::nullopt;
-        AttributeEdit edit{id, {}, {}, 1};
-        if (node.tag == "textarea") {
-            if (!node.children.empty() || node.text.empty()) return std::nullopt;
-            if (node.text.front() == '\n') edit.value += '\n';
-            shadow::escape_text(node.text, edit.value);
-        } else {
-            if (node.children.size() != 1) return std::nullopt;
-            const shadow::ShadowNode& child = r.shadow.live_node(node.children.front());
-            if (child.kind != shadow::NodeKind::Text || child.text.empty()) return std::nullopt;
-            shadow::escape_text(child.text, edit.value);
-        }
-        edits.push_back(std::move(edit));
-    }
-    return edits;
-}
-
 void note_changed_nodes(Renderer& r, const shadow::TreeChanges& changes) {
     std::set<int64_t>& changed = r.layer_page.list.changed_nodes;
     for (const auto& entry : changes.changed_elements) changed.insert(entry.first);
@@ -254,6 +205,53 @@ void full_load(Renderer& r) {
 }
 
 }  // namespace
+
+std::optional<std::vector<AttributeEdit>> hole_edits(Renderer& r, const shadow::TreeChanges& changes) {
+    const NodeMap& map = r.layout.state.node_map;
+    std::vector<AttributeEdit> edits;
+    for (const auto& [id, entry] : changes.changed_elements) {
+        if (!map.contains(id)) return std::nullopt;
+        const uint32_t index = entry.first;
+        if (!r.shadow.slot_is_live(index)) return std::nullopt;
+        const shadow::ShadowNode& node = r.shadow.live_node(index);
+        for (const std::string& name : entry.second) {
+            AttributeEdit edit{id, name, {}, 0};
+            if (name == "src" && node.tag == "canvas" && !node.svg) {
+                const auto canvas = r.shadow.canvases().find(id);
+                if (canvas == r.shadow.canvases().end()) return std::nullopt;
+                edit.value = "mw-canvas:" + std::to_string(canvas->second.number) + "/" +
+                             std::to_string(canvas->second.width) + "x" + std::to_string(canvas->second.height);
+            } else if (name == "style") {
+                if (!writes_style(r, index, node)) return std::nullopt;
+                SerializeLease lease(r.layout, r.layers.layer_marker_node_id);
+                r.shadow.write_style_attribute(index, lease.context(), edit.value);
+            } else {
+                const std::string* value = node.attribute(name);
+                if (value == nullptr || !css::is_valid_attribute_name(name)) return std::nullopt;
+                shadow::escape_attribute(*value, edit.value);
+            }
+            edits.push_back(std::move(edit));
+        }
+    }
+    for (const auto& [id, index] : changes.changed_texts) {
+        if (!map.contains(id) || !r.shadow.slot_is_live(index)) return std::nullopt;
+        const shadow::ShadowNode& node = r.shadow.live_node(index);
+        if (node.tag == "script" || node.tag == "style") return std::nullopt;
+        AttributeEdit edit{id, {}, {}, 1};
+        if (node.tag == "textarea") {
+            if (!node.children.empty() || node.text.empty()) return std::nullopt;
+            if (node.text.front() == '\n') edit.value += '\n';
+            shadow::escape_text(node.text, edit.value);
+        } else {
+            if (node.children.size() != 1) return std::nullopt;
+            const shadow::ShadowNode& child = r.shadow.live_node(node.children.front());
+            if (child.kind != shadow::NodeKind::Text || child.text.empty()) return std::nullopt;
+            shadow::escape_text(child.text, edit.value);
+        }
+        edits.push_back(std::move(edit));
+    }
+    return edits;
+}
 
 double laid_out_height(const Renderer& r) {
     if (!r.layout.loaded()) return 0.0;

@@ -14,6 +14,7 @@
 #include "vireolay/cascade/inline_style.h"
 #include "vireolay/document/document.h"
 #include "widget/document/drawing_container.h"
+#include "widget/renderer/document_patch.h"
 #include "widget/renderer/ua_sheet.h"
 #include "widget/shadow/shadow_tree.h"
 
@@ -70,6 +71,12 @@ struct LayoutDriving {
 // frozen page and records the document height. The change record is taken
 // and left empty.
 void full_build(Renderer& r, bool incremental);
+
+// The hole edits of a change record: attribute values escaped for an
+// attribute, canvas sources, style texts with the animated values, and the
+// single text child (or a textarea's text) escaped as text content; none
+// when one change cannot be expressed as an edit.
+std::optional<std::vector<AttributeEdit>> hole_edits(Renderer& r, const shadow::TreeChanges& changes);
 
 // One layout run of the current document at `width`: texts measured ahead
 // through the client, the box budget of 100000 + 50 per element, the root

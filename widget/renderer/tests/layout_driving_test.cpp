@@ -290,3 +290,61 @@ TEST_F(Driving, ImageDiagnosticsMoveToTheViolationTexts) {
 
 }  // namespace
 }  // namespace renderer
+
+namespace renderer {
+namespace {
+
+TEST_F(Driving, ChangesBecomeHoleEditsOrNone) {
+    ops(R"([{"op":"el","id":1,"tag":"div","attrs":[["class","q\"&<"]]},{"op":"ins","id":1,"parent":1000},
+            {"op":"text","id":2,"data":"x&y<z>"},{"op":"ins","id":2,"parent":1},
+            {"op":"el","id":3,"tag":"textarea"},{"op":"ins","id":3,"parent":1000},
+            {"op":"prop","id":3,"name":"value","value":"\nline"},
+            {"op":"el","id":4,"tag":"script"},{"op":"ins","id":4,"parent":1000},
+            {"op":"text","id":5,"data":"var a"},{"op":"ins","id":5,"parent":4},
+            {"op":"el","id":6,"tag":"canvas","attrs":[["width","300"],["height","150"]]},
+            {"op":"ins","id":6,"parent":1000},{"op":"canvas","id":6,"cmds":[]},
+            {"op":"el","id":7,"tag":"div"},{"op":"ins","id":7,"parent":1000}])");
+    full_build(*r, true);
+    ASSERT_TRUE(r->shadow.canvases().contains(6));
+    const std::string canvas = std::to_string(r->shadow.canvases().at(6).number);
+    const auto slot = [&](int64_t id) { return r->shadow.find(id).index; };
+    const struct {
+        const char* name;
+        int64_t node;
+        const char* attribute;  // empty: a text change
+        std::optional<std::string> value;
+    } cases[] = {
+        {"attribute", 1, "class", "q&quot;&amp;&lt;"},
+        {"text", 1, "", "x&amp;y&lt;z&gt;"},
+        {"textarea", 3, "", "\n\nline"},
+        {"script text", 4, "", std::nullopt},
+        {"canvas source", 6, "src", "mw-canvas:" + canvas + "/300x150"},
+        {"attribute that is gone", 7, "title", std::nullopt},
+        {"text without a child", 7, "", std::nullopt},
+        {"style that would vanish", 7, "style", std::nullopt},
+        {"node without an element", 99, "class", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        shadow::TreeChanges changes;
+        const uint32_t index = c.node == 99 ? 0 : slot(c.node);
+        if (*c.attribute != 0) changes.changed_elements[c.node] = {index, {c.attribute}};
+        else changes.changed_texts[c.node] = index;
+        const std::optional<std::vector<AttributeEdit>> edits = hole_edits(*r, changes);
+        ASSERT_EQ(edits.has_value(), c.value.has_value()) << c.name;
+        if (!edits) continue;
+        ASSERT_EQ(edits->size(), 1u) << c.name;
+        EXPECT_EQ(edits->front().value, *c.value) << c.name;
+        EXPECT_EQ(edits->front().kind, *c.attribute != 0 ? 0 : 1) << c.name;
+        EXPECT_EQ(edits->front().node, c.node) << c.name;
+    }
+    // An animated node keeps its style attribute: the animated values.
+    r->layout.animated_styles[7] = {{"opacity", "0.5"}};
+    shadow::TreeChanges style;
+    style.changed_elements[7] = {slot(7), {"style"}};
+    const std::optional<std::vector<AttributeEdit>> edits = hole_edits(*r, style);
+    ASSERT_TRUE(edits.has_value());
+    EXPECT_EQ(edits->front().value, "-vl-anim:1;opacity:0.5");
+}
+
+}  // namespace
+}  // namespace renderer
