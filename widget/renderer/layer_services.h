@@ -8,9 +8,8 @@
 
 namespace renderer {
 
-// The paint budget over a renderer: its layout document, its layer tree
-// and its queue of events for the sandbox. The renderer holds no animation
-// state of its own yet, so no heavy animation is seen.
+// The paint budget over a renderer: its layout document, its layer tree,
+// its animation state and its queue of events for the sandbox.
 class RendererBudgetHost final : public paint::BudgetHost {
 public:
     explicit RendererBudgetHost(Renderer& renderer) : r_(renderer) {}
