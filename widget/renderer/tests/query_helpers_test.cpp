@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "vireolay/string_id/string_table.h"
+#include "helper/glue/tests/fakes.h"
 #include "widget/document/tests/scripted_client.h"
 #include "widget/renderer/queries.h"
 #include "widget/renderer/query_helpers.h"
@@ -145,6 +146,20 @@ TEST_F(CanvasFonts, CachedByTheirExactText) {
     EXPECT_EQ(client->released.size(), 2u);
     resolve_canvas_font(*r, "bold 10px serif");
     EXPECT_EQ(client->font_requests.size(), 3u) << "released fonts are asked for again";
+}
+
+TEST_F(CanvasFonts, AnInstalledResolverTakesOver) {
+    glue::testing::Log log;
+    auto link = std::make_shared<glue::RendererLink>(std::make_shared<glue::testing::FakePort>(log));
+    r->font_resolver = std::make_unique<glue::CanvasFontResolver>(link);
+    const auto [handle, metrics] = resolve_canvas_font(*r, "10px serif");
+    EXPECT_NE(handle, 0u);
+    EXPECT_EQ(metrics.ascent, 10);
+    EXPECT_EQ(client->font_requests.size(), 1u);
+    EXPECT_TRUE(r->queries.font_cache.empty()) << "the renderer's own cache is not used";
+    EXPECT_EQ(link->font_cache.size(), 1u);
+    EXPECT_EQ(resolve_canvas_font(*r, "10px serif").first, handle);
+    EXPECT_EQ(client->font_requests.size(), 1u);
 }
 
 TEST_F(CanvasFonts, RefusedFontsAreAskedForEachTime) {
