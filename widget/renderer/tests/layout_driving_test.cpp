@@ -348,3 +348,24 @@ TEST_F(Driving, ChangesBecomeHoleEditsOrNone) {
 
 }  // namespace
 }  // namespace renderer
+
+namespace renderer {
+namespace {
+
+// A word that has to break inside a narrow box is pending for the line
+// breaker: its first miss asks for every character in one batch.
+TEST_F(Driving, ABreakableTextIsMeasuredByCharacterInOneBatch) {
+    ops(R"([{"op":"el","id":1,"tag":"div"},{"op":"ins","id":1,"parent":1000},
+            {"op":"style","id":1,"name":"width","value":"5px"},
+            {"op":"style","id":1,"name":"overflow-wrap","value":"anywhere"},
+            {"op":"text","id":2,"data":"abcdefghij"},{"op":"ins","id":2,"parent":1}])");
+    full_build(*r, true);
+    const std::vector<std::string> characters{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+    EXPECT_NE(std::find(client->batches.begin(), client->batches.end(), characters), client->batches.end());
+    for (const std::string& c : characters)
+        EXPECT_EQ(std::count(client->measured.begin(), client->measured.end(), c), 0) << c;
+    EXPECT_TRUE(r->layout.container.pending_texts.borrow()->empty());
+}
+
+}  // namespace
+}  // namespace renderer
