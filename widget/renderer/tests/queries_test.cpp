@@ -352,5 +352,17 @@ TEST_F(Queries, ThePressPathKeepsWhatItsQueryReported) {
     EXPECT_EQ(sizes, 1u);
 }
 
+TEST_F(Queries, SvgTextIsMeasuredThroughTheClient) {
+    r->layout.container.remote = r->channel;  // fonts with ascent 10 and descent 4; m and W 3 px, others 1 px
+    load(R"({"op":"el","id":1,"tag":"svg","attrs":[["width","100"],["height","100"]]},{"op":"ins","id":1,"parent":1000},
+            {"op":"el","id":2,"tag":"text","attrs":[["x","10"],["y","20"]]},{"op":"ins","id":2,"parent":1},
+            {"op":"text","id":3,"data":"mWab"},{"op":"ins","id":3,"parent":2})");
+    expect_answers(*this, {
+        {R"({"q":"svg","id":2,"method":"getBBox"})", R"({"x":10,"y":10,"width":8,"height":14})"},
+        {R"({"q":"svg","id":2,"method":"getComputedTextLength"})", "8"},
+        {R"({"q":"svg","id":2,"method":"getTotalLength"})", R"({"error":"unsupported"})"},
+    });
+}
+
 }  // namespace
 }  // namespace renderer
