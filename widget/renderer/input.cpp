@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
+#include "platform/system/fatal.h"
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/hit/hit.h"
 #include "vireolay/render_tree/render_tree.h"
@@ -337,7 +339,11 @@ void down(Renderer& r, const remote::PointerInput& in, glue::Outgoing& out) {
         record.target_rect[3] = target_rect.height;
     }
     const auto [slot, inserted] = r.events.pointers.insert_or_assign(record.id, record);
-    if (inserted) ++r.input.pointer_presses;
+    if (inserted) {
+        if (r.input.pointer_presses == std::numeric_limits<uint32_t>::max())
+            platform::fatal_stop("renderer::dispatch_input: press counter overflow");
+        ++r.input.pointer_presses;
+    }
     const auto target = static_cast<uint64_t>(record.target);
 
     std::optional<GestureDecision> decision;
