@@ -16,7 +16,6 @@
 #include "widget/css/css.h"
 #include "widget/document/drawing_container.h"
 #include "widget/geometry/element_geometry.h"
-#include "widget/renderer/endpoint.h"
 #include "widget/renderer/renderer.h"
 
 namespace renderer {
@@ -400,16 +399,15 @@ void move(Renderer& r, const remote::PointerInput& in, glue::Outgoing& out) {
     const int32_t id = record->id;
     std::optional<GestureDecision> decision;
     if (r.input.gesture_pointer == id) decision = recogniser_move(r, in.x, in.y, r.now_ms());
+    // The caret reads the selection runs, which follow the layout by
+    // themselves; the endpoint refreshes its fragments when it sends the text.
     if (r.input.selection.pointer == id) {
-        update_target_list(r);
         const std::optional<CaretPosition> caret = caret_at_point(r, in.x, in.y);
         if (caret && *caret != r.input.selection.focus) {
             r.input.selection.focus = *caret;
             r.needs_paint = true;
             r.selection_changed = true;
         }
-        record = find_record(r, in.pointer_id);
-        if (record == nullptr) return;
     }
     if (!record->moved && std::hypot(in.x - record->press_x, in.y - record->press_y) <= kSlopPx) {
         if (decision) dispatch_gesture(r, id, *decision, out);
