@@ -182,6 +182,10 @@ uint64_t running_heavy_animations(Renderer& r, double now_seconds, std::vector<p
     return signature;
 }
 
+void finish_input_events(Renderer& r) {
+    if (r.services().parse_animation_properties) r.services().parse_animation_properties(r);
+}
+
 void flush_animation_events(Renderer& r) {
     animations::flush_animation_events(r.animations, r.shadow.fatal() ? 1 : 0,
                                        r.events.listened_types.contains("animationiteration"), r.pending_reports);

@@ -88,6 +88,10 @@ bool wants_frame(Renderer& r, double now_seconds);
 // list, the list is refilled with them (what the paint budget reads).
 uint64_t running_heavy_animations(Renderer& r, double now_seconds, std::vector<paint::HeavyAnimation>* list);
 
+// After platform input has become DOM events: the animation step, through
+// its services entry.
+void finish_input_events(Renderer& r);
+
 // Empties the animation event queue into the renderer's waiting reports.
 void flush_animation_events(Renderer& r);
 

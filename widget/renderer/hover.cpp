@@ -92,6 +92,7 @@ void update_hover(Renderer& r, double x, double y, uint32_t modifiers, uint32_t 
             raise_hover(r, h, "pointermove", over, 0, out);
             raise_hover(r, h, "mousemove", over, 0, out);
         }
+        finish_input_events(r);
         r.report_resizes(out);
     }
     r.check_name_limit(names, bytes);

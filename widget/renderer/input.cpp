@@ -745,6 +745,7 @@ void dispatch_input(Renderer& r, const remote::PointerInput& input, glue::Outgoi
         case 2: up_or_cancel(r, input, true, out); break;
         default: up_or_cancel(r, input, false, out); break;
         }
+        finish_input_events(r);
     }
     r.check_name_limit(names, bytes);
     if (!was_frozen && r.shadow.frozen()) r.clear_pending_events();

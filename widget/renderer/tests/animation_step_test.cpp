@@ -308,6 +308,36 @@ TEST_F(AnimationStep, ScriptAnimationsFromTheAnimMessage) {
     EXPECT_TRUE(wants_frame(*r, r->now_seconds()));
 }
 
+TEST_F(AnimationStep, WithoutDocumentTheStylePassRunsEveryStep) {
+    for (int round = 0; round < 2; ++round) {
+        r->animations.css_animations[5].push_back(animations::CssAnimationRecord{});
+        run_animation_step(*r);
+        EXPECT_TRUE(r->animations.css_animations.empty()) << round;
+    }
+    EXPECT_EQ(r->anim_step.last_applied_generation, 0u);
+}
+
+TEST_F(AnimationStep, InputRunsTheStep) {
+    install_input_services(*services);
+    page(div(1, "width:40px;height:40px"));
+    send(R"({"type":"anim","now":)" + std::to_string(clock_ms) + R"(,"anims":[{"aid":3,"target":1,"startTime":)" +
+         std::to_string(clock_ms) +
+         R"(,"timing":{"duration":1000},"keyframes":[{"offset":0,"values":{"opacity":"0"}},)"
+         R"({"offset":1,"values":{"opacity":"1"}}]}]})");
+    EXPECT_EQ(patched(1, "opacity"), "0");
+    glue::Outgoing out;
+    clock_ms += 500;
+    remote::PointerInput move;
+    move.phase = 1;
+    move.x = 5;
+    move.y = 5;
+    r->dispatch_input(move, out);
+    EXPECT_EQ(patched(1, "opacity"), "0.5");
+    clock_ms += 250;
+    r->update_hover(6, 6, 0, 0, out);
+    EXPECT_EQ(patched(1, "opacity"), "0.75");
+}
+
 // --- the step on a renderer whose layout driver lays the page out
 
 struct LaidOutStep : ::testing::Test {
