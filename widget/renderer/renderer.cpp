@@ -8,6 +8,7 @@
 #include "vireolay/string_id/string_table.h"
 #include "widget/renderer/frame_run.h"
 #include "widget/renderer/layer_services.h"
+#include "widget/renderer/page_services.h"
 #include "widget/renderer/queries.h"
 
 namespace renderer {
@@ -241,6 +242,7 @@ glue::RendererBuilder make_builder(std::shared_ptr<const Services> services) {
     install_layout_services(*filled);
     install_layer_services(*filled);
     install_animation_services(*filled);
+    install_page_services(*filled);
     services = std::move(filled);
     return [services](glue::RendererSetup setup) -> std::unique_ptr<glue::Renderer> {
         return std::make_unique<Renderer>(std::move(setup), services);

@@ -34,6 +34,7 @@
 #include "widget/paint/budget.h"
 #include "widget/renderer/layers/layer_tree.h"
 #include "widget/renderer/layout_driving.h"
+#include "widget/renderer/page_services.h"
 #include "widget/renderer/query_helpers.h"
 #include "widget/shadow/shadow_tree.h"
 
@@ -281,6 +282,8 @@ public:
     animations::Animations animations;
     AnimationStepState anim_step;
     QueryState queries;
+    // The main-thread time charged to the renderer's steps.
+    MainThreadAccount main_thread;
     // Steps.
     int32_t step_depth = 0;
     int32_t timed_depth = 0;
