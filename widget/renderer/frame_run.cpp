@@ -118,6 +118,11 @@ private:
 }  // namespace
 
 void deliver_queued_events(Renderer& r, glue::Outgoing& out) {
+    // Moves held back for coalescing leave once the pointer has been quiet
+    // for the input window; otherwise a pointer moving inside one element
+    // would deliver nothing until it crossed a boundary.
+    if (!r.events.pending_moves.empty() && r.now_seconds() - r.last_input_time > kThrottleInputWindow)
+        events::flush_pending_moves(r.events, out.messages);
     std::vector<json::JsonValue> queued = std::exchange(r.queued_events, {});
     for (json::JsonValue& event : queued) {
         json::JsonValue m = json::JsonValue::make_object();

@@ -52,6 +52,24 @@ TEST_F(FrameRunTest, QueuedEventsGoOutAsTrustedEventsInOrder) {
     EXPECT_TRUE(r->queued_events.empty());
 }
 
+TEST_F(FrameRunTest, HeldMovesLeaveOnceThePointerHasBeenQuietForTheInputWindow) {
+    struct Case {
+        double since_input;
+        bool delivered;
+    } cases[] = {{0.1, false}, {0.25, false}, {0.3, true}};
+    for (const Case& c : cases) {
+        r->events.pending_moves.clear();
+        r->events.pending_moves.push_back({"pointermove:1", event("pointermove")});
+        r->last_input_time = clock_ms / 1000 - c.since_input;
+        std::vector<json::JsonValue> out = frame();
+        const bool sent = std::any_of(out.begin(), out.end(), [](const json::JsonValue& m) {
+            return to_text(m).find(R"("type":"pointermove")") != std::string::npos;
+        });
+        EXPECT_EQ(sent, c.delivered) << c.since_input;
+        EXPECT_EQ(r->events.pending_moves.empty(), c.delivered) << c.since_input;
+    }
+}
+
 TEST_F(FrameRunTest, APressBecomesAHoldAfterFiveHundredMilliseconds) {
     for (const auto& [held, decided] : {std::pair{499.0, false}, {500.0, true}}) {
         press(held);
