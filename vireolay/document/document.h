@@ -444,9 +444,9 @@ struct Document {
   std::optional<ElementId> active_element;
   uint8_t mode = 0;  // 0 no-quirks, 1 quirks, 2 limited-quirks
   uint8_t collecting = 0;
-  // The units that the svg pictures of layout pass `svg_budget_pass` may
+  // The units that the svg pictures of layout pass `svg_budget_generation` may
   // still draw.
-  uint32_t svg_budget_pass = 0;
+  uint32_t svg_budget_generation = 0;
   int32_t svg_budget = 0;
   uint8_t limit_reached = 0;
   uint8_t has_svg = 0;

@@ -17,16 +17,11 @@ namespace {
 
 constexpr float kEpsilon = 1e-4f;
 
-struct PaletteEntry {
-  WebColor light;
-  WebColor dark;
-};
-
 constexpr WebColor rgb(uint32_t v) {
   return WebColor::rgba(static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v));
 }
 
-constexpr std::array<PaletteEntry, 20> kPalette = {{
+constexpr std::array<std::array<WebColor, 2>, 20> kPalette = {{
     {rgb(0xFFFFFF), rgb(0x1E1E1E)},
     {rgb(0xC5C5C5), rgb(0x545456)},
     {rgb(0x808080), rgb(0x9A9A9A)},
@@ -51,6 +46,14 @@ constexpr std::array<PaletteEntry, 20> kPalette = {{
 
 constexpr WebColor kWhite = rgb(0xFFFFFF);
 
+ControlPalette scheme_palette(bool dark) {
+  ControlPalette p;
+  for (size_t i = 0; i < kPalette.size(); ++i) p.colors[i] = kPalette[i][dark ? 1 : 0];
+  return p;
+}
+const ControlPalette kLightPalette = scheme_palette(false);
+const ControlPalette kDarkPalette = scheme_palette(true);
+
 bool empty_box(const Rect& r) { return r.width < kEpsilon || r.height < kEpsilon; }
 
 Rect border_box_of(const BoxPaint& box) {
@@ -70,6 +73,9 @@ void stroke_path(const DocumentContainer& c, SurfaceHandle surface, const PathBu
   shape.stroke = true;
   shape.stroke_color = color;
   shape.stroke_width = line_width;
+  shape.line_cap = 1;  // round
+  shape.line_join = 1;  // round
+  shape.miter_limit = 4;
   c.ops->draw_svg_shape(c.self, surface, shape);
 }
 
@@ -94,14 +100,11 @@ void fill_bar(const DocumentContainer& c, SurfaceHandle surface, const Rect& r, 
 
 }  // namespace
 
-WebColor palette_color(uint32_t k, bool dark) {
-  const PaletteEntry& e = kPalette.at(k);
-  return dark ? e.dark : e.light;
-}
+const ControlPalette& control_palette(bool dark) { return dark ? kDarkPalette : kLightPalette; }
 
-void fill_rounded_rect(const DocumentContainer& c, SurfaceHandle surface, const Rect& rect, float radius,
+bool fill_rounded_rect(const DocumentContainer& c, SurfaceHandle surface, const Rect& rect, float radius,
                        WebColor color) {
-  if (empty_box(rect) || color.alpha == 0) return;
+  if (empty_box(rect) || color.alpha == 0) return false;
   const float half = std::min(rect.width, rect.height) * 0.5f;
   if (radius - half >= kEpsilon) radius = half;
   BackgroundPaint paint{};
@@ -109,41 +112,59 @@ void fill_rounded_rect(const DocumentContainer& c, SurfaceHandle surface, const 
   paint.clip_box = rect;
   paint.image_rect = rect;
   paint.radii = BorderRadii{radius, radius, radius, radius, radius, radius, radius, radius};
+  paint.repeat = background_repeat::kNoRepeat;
   c.ops->fill_background_color(c.self, surface, paint, color);
+  return true;
 }
 
 void stroke_rounded_rect(const DocumentContainer& c, SurfaceHandle surface, const Rect& rect, float radius,
                          float line_width, WebColor color) {
-  const float inset = line_width * 0.5f;
-  const Rect r{rect.x + inset, rect.y + inset, rect.width - line_width, rect.height - line_width};
-  if (empty_box(r)) return;
-  const float inner = std::max(radius - inset, 0.0f);
+  if (empty_box(rect) || color.alpha == 0) return;
+  const float half = line_width * 0.5f;
+  const float x0 = rect.x + half;
+  const float y0 = rect.y + half;
+  const float w = rect.width - line_width;
+  const float h = rect.height - line_width;
+  const float r = std::max(0.0f, std::min(std::min(w, h) * 0.5f, std::max(radius - half, 0.0f)));
+  const float k = r * svg_path::kKappa;
   PathBuilder path;
-  svg_path::add_rounded_rect(path, r.x, r.y, r.width, r.height, inner, inner);
+  path.verbs.reserve(10);
+  path.points.reserve(34);
+  svg_path::move_to(path, x0 + r, y0);
+  svg_path::line_to(path, x0 + w - r, y0);
+  svg_path::cubic_to(path, x0 + w - r + k, y0, x0 + w, y0 + r - k, x0 + w, y0 + r);
+  svg_path::line_to(path, x0 + w, y0 + h - r);
+  svg_path::cubic_to(path, x0 + w, y0 + h - r + k, x0 + w - r + k, y0 + h, x0 + w - r, y0 + h);
+  svg_path::line_to(path, x0 + r, y0 + h);
+  svg_path::cubic_to(path, x0 + r - k, y0 + h, x0, y0 + h - r + k, x0, y0 + h - r);
+  svg_path::line_to(path, x0, y0 + r);
+  svg_path::cubic_to(path, x0, y0 + r - k, x0 + r - k, y0, x0 + r, y0);
+  svg_path::close(path);
   stroke_path(c, surface, path, line_width, color);
 }
 
 void stroke_polyline(const DocumentContainer& c, SurfaceHandle surface, std::span<const float> points,
                      float line_width, WebColor color) {
-  if (points.size() < 4 || points.size() % 2 != 0) return;
+  const size_t used = std::min<size_t>(points.size(), 6) & ~size_t{1};
+  if (used == 0) return;
   PathBuilder path;
   svg_path::move_to(path, points[0], points[1]);
-  for (size_t i = 2; i + 1 < points.size(); i += 2) svg_path::line_to(path, points[i], points[i + 1]);
+  for (size_t i = 2; i < used; i += 2) svg_path::line_to(path, points[i], points[i + 1]);
   stroke_path(c, surface, path, line_width, color);
 }
 
-void draw_text_field_frame(const DocumentContainer& c, SurfaceHandle surface, const Rect& rect, bool dark,
-                           float radius) {
-  fill_rounded_rect(c, surface, rect, radius, palette_color(0, dark));
-  stroke_rounded_rect(c, surface, rect, radius, 0.5f, palette_color(1, dark));
+void draw_control_box(const DocumentContainer& c, SurfaceHandle surface, const Rect& rect, bool dark, float radius) {
+  const ControlPalette& p = control_palette(dark);
+  fill_rounded_rect(c, surface, rect, radius, p.colors[0]);
+  stroke_rounded_rect(c, surface, rect, radius, 0.5f, p.colors[1]);
 }
 
-void draw_button_face(const DocumentContainer& c, SurfaceHandle surface, const Rect& rect, bool dark,
-                      bool disabled) {
+bool fill_control_highlight(const DocumentContainer& c, SurfaceHandle surface, const Rect& rect, bool dark,
+                            bool alternate) {
   const Rect face{rect.x + 2, rect.y + 1.5f, rect.width - 4, rect.height - 3};
-  if (empty_box(face)) return;
+  if (empty_box(face)) return false;
   const float radius = std::min(5.0f, std::min(face.width, face.height) * 0.5f);
-  fill_rounded_rect(c, surface, face, radius, palette_color(disabled ? 16 : 15, dark));
+  return fill_rounded_rect(c, surface, face, radius, control_palette(dark).colors[alternate ? 16 : 15]);
 }
 
 void draw_spin_arrows(const DocumentContainer& c, SurfaceHandle surface, float cx, float cy, float h, float g,
@@ -179,10 +200,11 @@ void draw_input(const BoxPaint& box) {
   const WebColor picked = state != nullptr && state->color ? *state->color : kBlack;
   const bool dark = look.dark;
   const bool disabled = look.disabled;
-  const auto k = [dark](uint32_t entry) { return palette_color(entry, dark); };
+  const ControlPalette& palette = control_palette(dark);
+  const auto k = [&palette](uint32_t entry) { return palette.colors[entry]; };
 
   if (element::input_type_has_text_box(type)) {
-    if (look.native_look) draw_text_field_frame(c, box.surface, b, dark, type == "search" ? b.height * 0.5f : 6.0f);
+    if (look.native_look) draw_control_box(c, box.surface, b, dark, type == "search" ? b.height * 0.5f : 6.0f);
     if (type != "number" || element.style.appearance == 0) return;
     const RenderItem& item = render_arena::get(box.document.render, box.item);
     for (const RenderItemId child_id : item.children) {
@@ -204,7 +226,7 @@ void draw_input(const BoxPaint& box) {
   }
   if (!look.native_look) return;
   if (type == "button" || type == "submit" || type == "reset") {
-    draw_button_face(c, box.surface, b, dark, disabled);
+    fill_control_highlight(c, box.surface, b, dark, disabled);
   } else if (type == "checkbox" || type == "radio") {
     const bool radio = type == "radio";
     const float s = std::min(b.width, b.height);
@@ -254,7 +276,7 @@ void draw_select(const BoxPaint& box) {
   const Element& element = box.document.at(box.element);
   const DocumentContainer& c = *box.context.container;
   if (element.form_look.native_look) {
-    draw_button_face(c, box.surface, b, element.form_look.dark, element.form_look.disabled);
+    fill_control_highlight(c, box.surface, b, element.form_look.dark, element.form_look.disabled);
   }
   if (b.width - 24 < kEpsilon || !element.form_look.has_appearance) return;
   const float cx = b.x + b.width - 10.5f;
@@ -269,7 +291,7 @@ void draw_button(const BoxPaint& box) {
   draw_element_box(box);
   const Element& element = box.document.at(box.element);
   if (!element.form_look.native_look) return;
-  draw_button_face(*box.context.container, box.surface, border_box_of(box), element.form_look.dark,
+  fill_control_highlight(*box.context.container, box.surface, border_box_of(box), element.form_look.dark,
                    element.form_look.disabled);
 }
 
@@ -278,15 +300,15 @@ void draw_text_area(const BoxPaint& box) {
   const Element& element = box.document.at(box.element);
   const DocumentContainer& c = *box.context.container;
   const bool dark = element.form_look.dark;
-  if (element.form_look.native_look) draw_text_field_frame(c, box.surface, b, dark, 6);
+  if (element.form_look.native_look) draw_control_box(c, box.surface, b, dark, 6);
   draw_element_box(box);
   if (b.width - 12 < kEpsilon || b.height - 12 < kEpsilon || element.style.resize == 0) return;
   const float px = b.x + b.width - 4;
   const float py = b.y + b.height - 4;
   const float long_stroke[4] = {px - 8, py, px, py - 8};
   const float short_stroke[4] = {px - 4, py, px, py - 4};
-  stroke_polyline(c, box.surface, long_stroke, 1, palette_color(19, dark));
-  stroke_polyline(c, box.surface, short_stroke, 1, palette_color(19, dark));
+  stroke_polyline(c, box.surface, long_stroke, 1, control_palette(dark).colors[19]);
+  stroke_polyline(c, box.surface, short_stroke, 1, control_palette(dark).colors[19]);
 }
 
 void draw_meter(const BoxPaint& box) {
@@ -300,9 +322,9 @@ void draw_meter(const BoxPaint& box) {
   const DocumentContainer& c = *box.context.container;
   const float bh = std::min(b.height, progress ? 8.0f : 12.0f);
   const Rect track{b.x + 1, b.y + (b.height - bh) * 0.5f, b.width - 2, bh};
-  if (bh >= kEpsilon) fill_bar(c, box.surface, track, palette_color(9, dark));
+  if (bh >= kEpsilon) fill_bar(c, box.surface, track, control_palette(dark).colors[9]);
   const Accent accent = resolve_accent(element, c);
-  WebColor bar = accent.use ? accent.color : palette_color(8, dark);
+  WebColor bar = accent.use ? accent.color : control_palette(dark).colors[8];
   const auto number = [&](std::string_view name, float fallback) {
     return element::attribute_number(box.document, box.element, name, fallback);
   };

@@ -2,7 +2,7 @@
 
 // The native faces of form controls: the two-scheme palette, the drawing
 // primitives they are built from (rounded rectangles, stroked polylines,
-// text-field frames, button faces, spin arrows) and the faces of inputs,
+// control boxes, highlights, spin arrows) and the faces of inputs,
 // select boxes, buttons, text areas, meters and progress bars.
 
 #include <array>
@@ -13,22 +13,34 @@
 
 namespace vireolay::paint {
 
-// Entry k of the form-control palette in the light or the dark scheme.
-WebColor palette_color(uint32_t k, bool dark);
+// The form-control palette of one scheme: 20 colours, opaque except
+// entry 13 (a shadow). The primitives use entries 0 (control background),
+// 1 (control border), 15 and 16 (highlight); the faces take the others.
+struct ControlPalette {
+  std::array<WebColor, 20> colors;
+};
+const ControlPalette& control_palette(bool dark);
 
-void fill_rounded_rect(const DocumentContainer& container, SurfaceHandle surface, const Rect& rect, float radius,
+// The primitives draw nothing for a rectangle narrower or lower than 1e-4
+// or for a transparent colour.
+// Fills the rectangle with corners of `radius`, at most half its smaller
+// side; true when it drew.
+bool fill_rounded_rect(const DocumentContainer& container, SurfaceHandle surface, const Rect& rect, float radius,
                        WebColor color);
 // Strokes the rounded rectangle's edge inside it: the path is inset by
 // half the line width.
 void stroke_rounded_rect(const DocumentContainer& container, SurfaceHandle surface, const Rect& rect, float radius,
                          float line_width, WebColor color);
-// The open polyline through two or three points (four or six numbers).
+// The open polyline through up to three points (two, four or six numbers).
 void stroke_polyline(const DocumentContainer& container, SurfaceHandle surface, std::span<const float> points,
                      float line_width, WebColor color);
-void draw_text_field_frame(const DocumentContainer& container, SurfaceHandle surface, const Rect& rect, bool dark,
-                           float radius);
-void draw_button_face(const DocumentContainer& container, SurfaceHandle surface, const Rect& rect, bool dark,
-                      bool disabled);
+// The themed box of a control: background filled, border stroked.
+void draw_control_box(const DocumentContainer& container, SurfaceHandle surface, const Rect& rect, bool dark,
+                      float radius);
+// The inner highlight of a button-like control, in the alternate shade
+// when asked; false when the inset face is too small to draw.
+bool fill_control_highlight(const DocumentContainer& container, SurfaceHandle surface, const Rect& rect, bool dark,
+                            bool alternate);
 void draw_spin_arrows(const DocumentContainer& container, SurfaceHandle surface, float cx, float cy, float height,
                       float gap, WebColor color);
 

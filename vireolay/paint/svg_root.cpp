@@ -148,8 +148,8 @@ void draw_svg_root(const BoxPaint& box) {
   const Rect user_clip{(c.x - v.tx) / v.sx, (c.y - v.ty) / v.sy, c.width / v.sx, c.height / v.sy};
 
   const uint32_t pass = d.render.pass_number;
-  if (d.svg_budget_pass != pass) {
-    d.svg_budget_pass = pass;
+  if (d.svg_budget_generation != pass) {
+    d.svg_budget_generation = pass;
     d.svg_budget = kPassBudget;
   }
   SvgPicture& picture = picture_of(element);
