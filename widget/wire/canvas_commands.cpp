@@ -79,9 +79,10 @@ bool put_paint(std::string& out, const remote::RemoteCaps& caps, const CanvasDra
 
 bool put_clip(std::string& out, const remote::RemoteCaps& caps, Payloads& payloads,
               const canvas::ClipList& clip) {
-    auto [it, fresh] = payloads.clips.try_emplace(&clip, uint32_t(payloads.clips.size() + 1));
-    put_u32(out, it->second);
-    if (!fresh) return true;
+    if (const uint32_t index = payload_reference(payloads.clips, &clip); index != 0) {
+        put_u32(out, index);
+        return true;
+    }
     put_u32(out, 0);
     if (clip.size() > caps.max_canvas_items) return false;
     put_u32(out, static_cast<uint32_t>(clip.size()));
@@ -95,9 +96,10 @@ bool put_clip(std::string& out, const remote::RemoteCaps& caps, Payloads& payloa
 
 bool put_pixels(std::string& out, const remote::RemoteCaps& caps, Payloads& payloads,
                 const std::vector<uint8_t>& pixels) {
-    auto [it, fresh] = payloads.pixels.try_emplace(&pixels, uint32_t(payloads.pixels.size() + 1));
-    put_u32(out, it->second);
-    if (!fresh) return true;
+    if (const uint32_t index = payload_reference(payloads.pixels, &pixels); index != 0) {
+        put_u32(out, index);
+        return true;
+    }
     put_u32(out, 0);
     return put_bytes(out, pixels, caps.max_pixel_bytes);
 }

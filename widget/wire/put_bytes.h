@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 namespace wire {
 
@@ -24,6 +25,17 @@ inline void put_f64(std::string& out, double v) { put_u64(out, std::bit_cast<uin
 
 inline void patch_u32(std::string& out, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + size_t(i)] = static_cast<char>(v >> (8 * i));
+}
+
+// The index of a shared payload in a block: one already written answers
+// its index (from 1); a new one takes the next index and answers 0, and is
+// written in place.
+template <typename T>
+uint32_t payload_reference(std::unordered_map<const T*, uint32_t>& index, const T* payload) {
+    const auto [it, inserted] = index.try_emplace(payload, 0);
+    if (!inserted) return it->second;
+    it->second = static_cast<uint32_t>(index.size());
+    return 0;
 }
 
 }  // namespace wire

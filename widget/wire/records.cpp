@@ -152,16 +152,6 @@ bool put_filters(std::string& out, const remote::RemoteCaps& caps, const FilterC
     return true;
 }
 
-// The index of a payload already written, or 0 after giving it the next
-// index (the caller then writes it).
-template <typename T>
-uint32_t reference(std::unordered_map<const T*, uint32_t>& index, const T* payload) {
-    const auto [it, inserted] = index.try_emplace(payload, 0);
-    if (!inserted) return it->second;
-    it->second = static_cast<uint32_t>(index.size());
-    return 0;
-}
-
 bool put_record(std::string& out, const remote::RemoteCaps& caps, Indexes& indexes,
                 const DisplayRecord& r) {
     using namespace record_bit;
@@ -227,13 +217,13 @@ bool put_record(std::string& out, const remote::RemoteCaps& caps, Indexes& index
         mask |= kStops;
     }
     if (r.shape != nullptr) {
-        const uint32_t index = reference(indexes.shapes, r.shape.get());
+        const uint32_t index = payload_reference(indexes.shapes, r.shape.get());
         put_u32(out, index);
         if (index == 0 && !put_shape(out, caps, *r.shape)) return false;
         mask |= kShape;
     }
     if (r.filters != nullptr) {
-        const uint32_t index = reference(indexes.filters, r.filters.get());
+        const uint32_t index = payload_reference(indexes.filters, r.filters.get());
         put_u32(out, index);
         if (index == 0 && !put_filters(out, caps, *r.filters)) return false;
         mask |= kFilters;

@@ -129,18 +129,18 @@ TEST(CanvasCommandTest, SharedPayloadsAreWrittenOnce) {
     EXPECT_EQ(out[0], kCanvasBlockKind);
     EXPECT_EQ(out[1], kCanvasBlockVersion);
     EXPECT_EQ(u32_at(out, 2), 3u);
-    // First: clip written in place (index 1, 0, one item), then the pixels
-    // (index 1, 0, length, bytes).
-    const size_t clip_bytes = 4 + 4 + 4 + (4 + 2) + (4 + 16) + 1;
-    const size_t pixel_bytes = 4 + 4 + 4 + 4;
+    // First: the clip written in place (0, one item), then the pixels (0,
+    // length, bytes).
+    const size_t clip_bytes = 4 + 4 + (4 + 2) + (4 + 16) + 1;
+    const size_t pixel_bytes = 4 + 4 + 4;
     size_t at = 6;
     EXPECT_EQ(u32_at(out, at + 1), 1u << 16);
     EXPECT_EQ(u32_at(out, at + 5), 1u << 3);
-    EXPECT_EQ(u32_at(out, at + 9), 1u);
-    EXPECT_EQ(u32_at(out, at + 13), 0u);
-    EXPECT_EQ(u32_at(out, at + 17), 1u);
-    EXPECT_EQ(u32_at(out, at + 9 + clip_bytes), 1u);
-    EXPECT_EQ(u32_at(out, at + 9 + clip_bytes + 4), 0u);
+    EXPECT_EQ(u32_at(out, at + 9), 0u);
+    EXPECT_EQ(u32_at(out, at + 13), 1u);
+    EXPECT_EQ(u32_at(out, at + 17), 2u);  // the item's verb count
+    EXPECT_EQ(u32_at(out, at + 9 + clip_bytes), 0u);
+    EXPECT_EQ(u32_at(out, at + 9 + clip_bytes + 4), 4u);
     at += 9 + clip_bytes + pixel_bytes;
     // Second: both by index.
     EXPECT_EQ(u32_at(out, at + 9), 1u);
