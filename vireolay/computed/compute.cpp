@@ -9,9 +9,11 @@
 #include <utility>
 
 #include "vireolay/base/invariant.h"
+#include "vireolay/cascade/cascaded_value.h"
 #include "vireolay/cascade/match.h"
 #include "vireolay/cascade/passes.h"
 #include "vireolay/computed/computed.h"
+#include "vireolay/computed/opacity.h"
 #include "vireolay/css_effects/css_effects.h"
 #include "vireolay/property_values/property_values.h"
 #include "vireolay/stylesheet/stylesheet.h"
@@ -140,7 +142,6 @@ constexpr StringId kJustifyItems = 297;
 constexpr StringId kJustifySelf = 298;
 constexpr StringId kRowGap = 281;
 constexpr StringId kColumnGap = 282;
-constexpr StringId kOpacity = 304;
 constexpr StringId kBoxShadow = 306;
 constexpr StringId kBackfaceVisibility = 313;
 constexpr StringId kContain = 314;
@@ -696,7 +697,7 @@ void compute_effects(Pass& pass, ElementStyle& style, const StyleContext& contex
     if (gap->is_predefined) *gap = px_length(0);
   }
   convert(style, context, {&S::row_gap, &S::column_gap});
-  pass.number(&S::opacity, style, prop::kOpacity, kNotInherited, 1.0f);
+  compute_opacity(style, context);
   pass.number(&S::aspect_ratio, style, prop::kAspectRatio, kNotInherited, 0);
   const auto integer = [](const CssValue& v) { return v.tag() == css_value::kInteger; };
   const auto as_u32 = [](const CssValue& v) { return static_cast<uint32_t>(v.as_integer()); };
@@ -867,21 +868,9 @@ CssValue sheet_cascaded_value(const PatchOptions& options, const Document& docum
   match.document = &document;
   match.names = options.names;
   match.prune_ancestors = options.prune_ancestors;
-  const CssValue* best = nullptr;
-  bool important_taken = false;
-  for (const SharedSelector& rule : document.master_sheet) {
-    if (rule->layered != 0 || !rule->style) continue;
-    const DeclarationView block = rule->style->store();
-    const auto it = block.declarations.find(property);
-    if (it == block.declarations.end()) continue;
-    if (!stylesheet::in_matching_media(*rule)) continue;
-    if (important_taken && !it->second.important) continue;
-    const cascade::MatchFlags r = cascade::matches(match, element, *rule, true);
-    if (r == 0 || (r & (cascade::kBefore | cascade::kAfter)) != 0) continue;
-    best = &it->second.value;
-    important_taken = important_taken || it->second.important;
-  }
-  return best != nullptr ? *best : CssValue::none();
+  cascade::CascadeWinner winner;
+  for (const SharedSelector& rule : document.master_sheet) cascade::offer_rule(winner, match, element, property, *rule);
+  return winner.value != nullptr ? *winner.value : CssValue::none();
 }
 
 void resolve_grid_placement(const Document& document, ElementId element, StringId shorthand, StringId start,

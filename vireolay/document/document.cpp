@@ -187,6 +187,14 @@ void Document::append_child(Document& document, ElementId parent, ElementId chil
   p.children.push_back(child);
 }
 
+std::optional<std::string_view> Document::attribute(const Document& document, ElementId id, std::string_view name) {
+  const Element& e = document.at(id);
+  if (e.kind >= ElementKind::Script) return std::nullopt;
+  const auto it = e.attributes.find(std::string(name));
+  if (it == e.attributes.end()) return std::nullopt;
+  return std::string_view(it->second);
+}
+
 std::string Document::tag_name(const Document& document, const StringTable& names, ElementId id) {
   const Element& element = document.at(id);
   if (element.kind == ElementKind::Script) return "script";

@@ -512,6 +512,10 @@ struct Document {
   static ElementId create_text_element(Document& document, std::string_view text, bool space);
   static void append_child(Document& document, ElementId parent, ElementId child);
   static std::string tag_name(const Document& document, const StringTable& names, ElementId id);
+  // The value of the element's attribute named exactly `name` (names are
+  // stored lower-cased); none when it has no such attribute or is of a
+  // kind without attributes (script, style and the text-like kinds).
+  static std::optional<std::string_view> attribute(const Document& document, ElementId id, std::string_view name);
 
   // A new element of the generic kind with `tag`, a style attribute (even
   // an empty one) and, for a non-empty `text`, a text child, appended to

@@ -59,6 +59,12 @@ const RenderItem& get(const RenderTree& tree, RenderItemId id) {
   return tree.slots[id.index].item;
 }
 
+std::optional<RenderItemId> parent(const RenderTree& tree, RenderItemId id) {
+  const std::optional<RenderItemId>& link = get(tree, id).parent;
+  if (!link || !is_live(tree, *link)) return std::nullopt;
+  return link;
+}
+
 RenderItemId place(RenderTree& tree, RenderItem&& item) {
   if (!tree.free_slots.empty()) {
     const uint32_t index = tree.free_slots.back();

@@ -345,6 +345,9 @@ bool is_live(const RenderTree& tree, RenderItemId id);
 // The item of a live id; a stale id stops the process ("a live render item").
 RenderItem& get(RenderTree& tree, RenderItemId id);
 const RenderItem& get(const RenderTree& tree, RenderItemId id);
+// The parent of a live item, while the parent's slot still holds the item
+// it was linked to; none otherwise. A stale id stops the process.
+std::optional<RenderItemId> parent(const RenderTree& tree, RenderItemId id);
 // Places a new item: the most recently vacated slot first (keeping its
 // generation), else a new slot of generation 0.
 RenderItemId place(RenderTree& tree, RenderItem&& item);

@@ -160,5 +160,34 @@ TEST_F(ComputeTest, DeepTreesAreStyledWithoutRecursion) {
   EXPECT_GT(d.style_serial_counter, 0u);
 }
 
+TEST_F(ComputeTest, OpacityFromItsDeclaredValue) {
+  struct OpacityCase {
+    std::string_view master;
+    std::string_view html;
+    float opacity;  // of #t
+  };
+  const OpacityCase cases[] = {
+      {"", "<p id=t>", 1.0f},
+      {"", "<p id=t style='opacity: 0.25'>", 0.25f},
+      {"", "<div style='opacity: 0.3'><p id=t style='opacity: inherit'></p></div>", 0.3f},
+      {"", "<p id=t style='opacity: initial'>", 1.0f},
+      // A revert takes what the sheets give, whatever the specificity.
+      {"#t { opacity: 0.4 }", "<style>p { opacity: 0.6 }</style><p id=t style='opacity: revert'>", 0.6f},
+      {"", "<style>#t { opacity: 0.5 } p { opacity: 0.8 }</style><p id=t style='opacity: revert'>", 0.8f},
+      {"", "<style>p { opacity: 0.5 !important } p { opacity: 0.8 }</style><p id=t style='opacity: revert'>",
+       0.5f},
+      {"", "<div style='opacity: 0.3'><style>p { opacity: inherit }</style><p id=t style='opacity: revert'></div>",
+       0.3f},
+      {"", "<style>@layer a { p { opacity: 0.5 } }</style><p id=t style='opacity: revert'>", 1.0f},
+  };
+  for (const OpacityCase& c : cases) {
+    const Document d = create(c.html, c.master);
+    EXPECT_FLOAT_EQ(style(d, "t").opacity, c.opacity) << c.master << " " << c.html;
+  }
+  // The root has no parent to inherit from.
+  const Document root = create("<html id=t style='opacity: inherit'>");
+  EXPECT_FLOAT_EQ(style(root, "t").opacity, 1.0f);
+}
+
 }  // namespace
 }  // namespace vireolay

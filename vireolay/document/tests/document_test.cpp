@@ -230,6 +230,22 @@ TEST_F(DocumentTest, ElementSetUpStoresNamesAttributesAndClasses) {
   EXPECT_EQ(Document::tag_name(doc, *names, Document::create_text_element(doc, "t", false)), "");
 }
 
+TEST_F(DocumentTest, AttributeLookupIsExactAndOnlyForKindsWithAttributes) {
+  Document::set_attribute(doc, *names, div, "data-x", "2");
+  Document::set_attribute(doc, *names, div, "title", "");
+  EXPECT_EQ(Document::attribute(doc, div, "data-x"), std::optional<std::string_view>("2"));
+  EXPECT_EQ(Document::attribute(doc, div, "title"), std::optional<std::string_view>(""));
+  EXPECT_EQ(Document::attribute(doc, div, "data"), std::nullopt);
+  EXPECT_EQ(Document::attribute(doc, div, "data-x "), std::nullopt);
+  EXPECT_EQ(Document::attribute(doc, div, "DATA-X"), std::nullopt);
+  EXPECT_EQ(Document::attribute(doc, body, "data-x"), std::nullopt);
+  // A kind without attributes answers none whatever its map holds.
+  const ElementId script = Document::create_element_of_kind(doc, ElementKind::Script);
+  doc.elements[script].attributes["src"] = "x.js";
+  EXPECT_EQ(Document::attribute(doc, script, "src"), std::nullopt);
+  EXPECT_DEATH(Document::attribute(doc, 99, "src"), "out of bounds");
+}
+
 TEST_F(DocumentTest, IdsAndClassesAreInternedAndFoldedInQuirksMode) {
   for (const uint8_t mode : {0, 1, 2}) {
     Document d;

@@ -43,11 +43,29 @@ TEST(RenderArena, RetainSaturates) {
   EXPECT_EQ(render_arena::get(tree, a).ref_count, std::numeric_limits<uint32_t>::max());
 }
 
+TEST(RenderArena, ParentOnlyWhileItsSlotHoldsTheLinkedItem) {
+  RenderTree tree;
+  const RenderItemId parent = render_arena::place(tree, RenderItem{});
+  RenderItem linked;
+  linked.parent = parent;
+  const RenderItemId child = render_arena::place(tree, std::move(linked));
+  const RenderItemId root = render_arena::place(tree, RenderItem{});
+  EXPECT_EQ(render_arena::parent(tree, child), std::optional<RenderItemId>(parent));
+  EXPECT_EQ(render_arena::parent(tree, root), std::nullopt);
+  render_arena::vacate(tree, parent.index);
+  EXPECT_EQ(render_arena::parent(tree, child), std::nullopt);
+  // A newer item in the parent's slot is not the parent.
+  const RenderItemId newer = render_arena::place(tree, RenderItem{});
+  EXPECT_EQ(newer.index, parent.index);
+  EXPECT_EQ(render_arena::parent(tree, child), std::nullopt);
+}
+
 TEST(RenderArenaDeath, StaleIdStops) {
   RenderTree tree;
   const RenderItemId a = render_arena::place(tree, RenderItem{});
   render_arena::vacate(tree, a.index);
   EXPECT_DEATH(render_arena::get(tree, a), "a live render item");
+  EXPECT_DEATH(render_arena::parent(tree, a), "a live render item");
 }
 
 TEST(LayoutCacheMatch, ToleranceKindsDepthFlagsAndMode) {
