@@ -17,6 +17,8 @@
 #include "helper/testing/test_client.h"
 #include "sandbox/engine/tests/serve_rig.h"
 #include "widget/document/tests/scripted_client.h"
+#include "widget/remote/frames.h"
+#include "widget/wire/records.h"
 
 namespace {
 
@@ -111,7 +113,7 @@ TEST(HelperProgram, RunsAWidgetWhoseScriptSetsTextAndExitsCleanly) {
     for (const ClientFrame& f : until(s, 1, 84))
         if (f.kind == 68) batches.push_back(f.texts.at(0));
     EXPECT_EQ(batches, (std::vector<std::string>{
-                           R"([{"op":"el","id":2,"tag":"p","attrs":[["id","t"]]},{"op":"ins","id":2,"parent":1}])",
+                           R"([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"p","attrs":[["id","t"]]},{"op":"ins","id":2,"parent":1}])",
                            R"([{"op":"text","id":3,"data":"Hello"},{"op":"ins","id":3,"parent":2}])"}));
     s.say("close runtime 1");
     s.client.close(1);
@@ -173,6 +175,80 @@ TEST(HelperProgram, AHostingStreamShowsAWidgetThroughItsOwnRenderer) {
     EXPECT_NE(validated.back().find(R"("data":"Hi")"), std::string::npos) << validated.back();
     EXPECT_EQ(count(68), 0) << "a hosting stream's batches go to its renderer, not as kind 68";
     s.say("close runtime 1");
+    s.client.close(1);
+    end_cleanly(s);
+}
+
+// Platform input kind 1: a frame tick of the given id that runs the frame
+// and asks for its content when the widget needs painting (mode 1).
+std::string frame_tick(uint64_t frame_id) {
+    std::string bytes = "\x01\x01";
+    for (int i = 0; i < 8; ++i) bytes.push_back(char(frame_id >> (8 * i)));
+    bytes.push_back(char(1));  // run
+    bytes.push_back(char(1));  // mode
+    return bytes;
+}
+
+TEST(HelperProgram, AHostedWidgetIsDrawnInTheFrameItsClientReceives) {
+    Session s;
+    std::string bundle = fixture_bundle();
+    std::string validator = sandbox::engine::testing::fixture_validator_bundle();
+    ASSERT_FALSE(bundle.empty() || validator.empty()) << "the fixture bundles are missing";
+    s.say("hello of kind 32; a widget with a red box and a line of text");
+    s.client.hello(1, helper::testing::kBuild, bundle, validator, "", 32);
+    ASSERT_TRUE(s.expect(64)) << "no answer to the hello";
+    s.client.create(1);
+    s.client.send(FrameBytes(1, 33)
+                      .text("<div id=\"b\" style=\"position:absolute;left:10px;top:12px;width:40px;height:20px;"
+                            "background-color:rgb(200,10,20)\"></div>"
+                            "<p id=\"t\" style=\"position:absolute;left:0;top:60px;margin:0\"></p>"
+                            "<script>document.getElementById('t').textContent = 'Hello';</script>")
+                      .text(kConfig)
+                      .text(R"({"theme":{"colorScheme":"light"},"validatedOps":true})"));
+    s.client.send(FrameBytes(1, 35).text(open_control(1)));
+    document::ScriptedClient fonts;
+    bool loaded = false;
+    bool ticked = false;
+    std::vector<document::DisplayRecord> records;
+    while (auto f = s.client.next()) {
+        std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
+        if (f->runtime != 1) continue;
+        if (f->kind == 97) s.client.send(FrameBytes(1, 36).text(fonts.request(f->texts.at(0)).value_or("")));
+        if (f->kind == 86) break;
+        if (f->kind == 84) loaded = true;
+        if (loaded && !ticked) {
+            s.say("frame tick 7 (platform input kind 1)");
+            s.client.send(FrameBytes(1, 35).text(frame_tick(7)));
+            ticked = true;
+        }
+        if (f->kind != 96 || f->texts.empty() || f->texts[0].empty() ||
+            uint8_t(f->texts[0][0]) != remote::kFrameKind)
+            continue;
+        auto decoded = remote::decode_frame_message(f->texts[0], remote::RemoteCaps{});
+        ASSERT_TRUE(decoded) << decoded.error();
+        if (decoded->frame_id != 7) continue;
+        auto block = wire::decode_display_records(decoded->block, remote::RemoteCaps{});
+        ASSERT_TRUE(block) << block.error();
+        records = std::move(block->records);
+        break;
+    }
+    ASSERT_TRUE(loaded) << "the hosted widget never reported itself loaded";
+    ASSERT_FALSE(records.empty()) << "no frame 7 with records reached the client";
+    const auto box = std::find_if(records.begin(), records.end(), [](const document::DisplayRecord& d) {
+        return d.kind == document::DisplayRecordKind::FillRect && d.color.r == 200 && d.color.g == 10 &&
+               d.color.b == 20;
+    });
+    ASSERT_NE(box, records.end()) << "the box's fill is not in the frame";
+    EXPECT_FLOAT_EQ(box->rect.x, 10);
+    EXPECT_FLOAT_EQ(box->rect.y, 12);
+    EXPECT_FLOAT_EQ(box->rect.width, 40);
+    EXPECT_FLOAT_EQ(box->rect.height, 20);
+    const auto text = std::find_if(records.begin(), records.end(), [](const document::DisplayRecord& d) {
+        return d.kind == document::DisplayRecordKind::Text && d.text == "Hello";
+    });
+    ASSERT_NE(text, records.end()) << "the text is not in the frame";
+    EXPECT_NE(text->font, 0u);
+    EXPECT_GT(text->value1, 60.0f);
     s.client.close(1);
     end_cleanly(s);
 }

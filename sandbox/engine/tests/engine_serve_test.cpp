@@ -53,7 +53,7 @@ TEST_F(EngineServe, AScriptThatSetsTextLeavesAsAnOperationBatch) {
     }
     EXPECT_EQ(kinds, (std::vector<std::string>{"66", "76", "68", "68", "85", "67", "66", "67", "84"}));
     EXPECT_EQ(batches, (std::vector<std::string>{
-                           R"([{"op":"el","id":2,"tag":"p","attrs":[["id","t"]]},{"op":"ins","id":2,"parent":1}])",
+                           R"([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"p","attrs":[["id","t"]]},{"op":"ins","id":2,"parent":1}])",
                            R"([{"op":"text","id":3,"data":"Hello"},{"op":"ins","id":3,"parent":2}])"}));
     // The end of the boot publishes the usage figures at once.
     auto usage = client.next_of(85);
@@ -61,7 +61,7 @@ TEST_F(EngineServe, AScriptThatSetsTextLeavesAsAnOperationBatch) {
     ASSERT_EQ(usage->numbers.size(), 11u);
     EXPECT_EQ(usage->numbers[1], 2);     // tasks
     EXPECT_EQ(usage->numbers[2], 4096);  // heap bytes
-    EXPECT_EQ(usage->numbers[3], 4);     // operations sent
+    EXPECT_EQ(usage->numbers[3], 5);     // operations sent
     finish(client);
 }
 

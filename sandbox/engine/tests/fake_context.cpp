@@ -233,6 +233,8 @@ RunResult FakeContext::fixture_dispatch(const std::string& kind, const std::stri
         std::string html(doc && doc->get("html") && doc->get("html")->is_string()
                              ? doc->get("html")->as_string()
                              : std::string_view());
+        // The document's body is node 1, the parent of every element.
+        batch_.push_back(R"({"op":"el","id":1,"adopt":"body"})");
         for (const ElementTag& e : elements_with_id(html)) {
             Node node{next_node_++, {}};
             batch_.push_back(R"({"op":"el","id":)" + std::to_string(node.id) + R"(,"tag":")" +

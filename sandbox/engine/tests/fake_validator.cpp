@@ -86,7 +86,8 @@ private:
             diag("violation", "a batch that is not an array");
             return "[]";
         }
-        static const char* kKnown[] = {"create", "text", "attr", "append", "remove", "style"};
+        static const char* kKnown[] = {"create", "text",  "attr", "append", "remove", "style", "el",     "comment",
+                                       "ins",    "rm",    "rattr", "data",  "css",    "prop",  "call",   "canvas"};
         json::JsonValue kept = json::JsonValue::make_array();
         int32_t refused = 0;
         for (size_t i = 0; i < batch->as_array().size(); ++i) {
@@ -101,8 +102,8 @@ private:
             bool known = false;
             for (const char* k : kKnown) known = known || n == k;
             if (op.is_object() && known) {
-                if (n == "create") ++nodes_;
-                if (n == "remove" && nodes_ > 0) --nodes_;
+                if (n == "create" || n == "el") ++nodes_;
+                if ((n == "remove" || n == "rm") && nodes_ > 0) --nodes_;
                 kept.as_array().push_back(op.clone());
                 continue;
             }

@@ -39,14 +39,14 @@ TEST_F(KorvaServe, AScriptThatSetsTextLeavesAsAnOperationBatch) {
         EXPECT_NE(f.kind, 75) << f.texts.at(0) << ": " << f.texts.at(1);
     }
     EXPECT_EQ(batches(frames), (std::vector<std::string>{
-                                   R"([{"op":"el","id":2,"tag":"p","attrs":[["id","t"]]},{"op":"ins","id":2,"parent":1}])",
+                                   R"([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"p","attrs":[["id","t"]]},{"op":"ins","id":2,"parent":1}])",
                                    R"([{"op":"text","id":3,"data":"Hello"},{"op":"ins","id":3,"parent":2}])"}));
     auto usage = client.next_of(85);
     ASSERT_TRUE(usage);
     ASSERT_EQ(usage->numbers.size(), 11u);
     EXPECT_GE(usage->numbers[1], 2);     // tasks
     EXPECT_GT(usage->numbers[2], 4096);  // heap bytes of a real context
-    EXPECT_EQ(usage->numbers[3], 4);     // operations sent
+    EXPECT_EQ(usage->numbers[3], 5);     // operations sent
     finish(client);
 }
 

@@ -62,6 +62,14 @@ TEST(Validator, EntriesAnswerAndViolationsAreCappedWithoutEndingTheChannel) {
               R"([{"op":"create","id":1}])");
     EXPECT_EQ(diags.with("violation"), std::vector<std::string>{"violation operation 1 refused: eval"});
     EXPECT_EQ(v->node_count(), 1);
+    // The shadow document's own kinds pass: an element counts, a removal
+    // takes it off again.
+    const std::string shadow_ops =
+        R"([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"p"},{"op":"ins","id":2,"parent":1},)"
+        R"({"op":"text","id":3,"data":"x"},{"op":"rm","id":3},{"op":"rattr","id":2,"name":"a"}])";
+    EXPECT_EQ(v->call("__v_processOps", {shadow_ops}, true), shadow_ops);
+    EXPECT_EQ(v->node_count(), 2);
+    EXPECT_EQ(diags.with("violation").size(), 1u);
     // A batch of 3000 refused operations: 1024 reports and one summary.
     std::string batch = "[";
     for (int i = 0; i < 3000; ++i) batch += (i ? "," : "") + std::string(R"({"op":"x"})");

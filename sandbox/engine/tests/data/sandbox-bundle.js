@@ -16,9 +16,11 @@
   var scriptNumber = 0;
   var handlers = {};
 
-  function element(tag, id) {
+  function element(tag, id, style) {
     var node = { nodeId: nextId++, tag: tag, children: [] };
-    batch.push({ op: 'el', id: node.nodeId, tag: tag, attrs: [['id', id]] });
+    var attrs = [['id', id]];
+    if (style !== null) attrs.push(['style', style]);
+    batch.push({ op: 'el', id: node.nodeId, tag: tag, attrs: attrs });
     batch.push({ op: 'ins', id: node.nodeId, parent: 1 });
     Object.defineProperty(node, 'textContent', {
       set: function (text) {
@@ -47,9 +49,12 @@
     return tagText.substring(start, stop);
   }
 
-  // Walks the start tags: elements with an id join the document, scripts
-  // are queued with their code or their source.
+  // Walks the start tags: elements with an id join the document (with
+  // their style attribute), scripts are queued with their code or their
+  // source.
   function readDocument(html) {
+    // The document's body is node 1, the parent of every element.
+    batch.push({ op: 'el', id: 1, adopt: 'body' });
     var at = 0;
     while ((at = html.indexOf('<', at)) >= 0) {
       var close = html.indexOf('>', at);
@@ -74,7 +79,7 @@
         continue;
       }
       var id = attribute(tagText, 'id');
-      if (id !== null) byId[id] = element(tag, id);
+      if (id !== null) byId[id] = element(tag, id, attribute(tagText, 'style'));
     }
   }
 

@@ -6,7 +6,9 @@
 (function (g) {
   var diag = g.__diag;
   var MAX_REPORTED = 1024;
-  var KNOWN_OPS = { create: 1, text: 1, attr: 1, append: 1, remove: 1, style: 1 };
+  // The shadow document's own operation kinds, and the older names.
+  var KNOWN_OPS = { create: 1, text: 1, attr: 1, append: 1, remove: 1, style: 1,
+                    el: 1, comment: 1, ins: 1, rm: 1, rattr: 1, data: 1, css: 1, prop: 1, call: 1, canvas: 1 };
   var KNOWN_QUERIES = { rect: 1, measure: 1, media: 1 };
   var nodes = 0;
   var loaded = false;
@@ -29,8 +31,8 @@
           continue;
         }
         if (op && typeof op === 'object' && KNOWN_OPS[op.op] === 1) {
-          if (op.op === 'create') nodes++;
-          if (op.op === 'remove' && nodes > 0) nodes--;
+          if (op.op === 'create' || op.op === 'el') nodes++;
+          if ((op.op === 'remove' || op.op === 'rm') && nodes > 0) nodes--;
           kept.push(op);
           continue;
         }
