@@ -241,6 +241,18 @@ TEST_F(AnimationStep, NoStepWhileBusyOrStopped) {
     run_animation_step(*r);
     EXPECT_EQ(patched(1, "width"), "10px");
     EXPECT_FALSE(r->anim_step.busy);
+
+    // A fatal stop ends the steps for good: no sampling, no events, no
+    // budget check.
+    r->pending_reports.clear();
+    r->shadow.stop_fatal("detail", "Stopped", r->tree_services());
+    const size_t patched_before = patches.size();
+    const int checks_before = calls.budget_checks;
+    clock_ms += 2000;
+    run_animation_step(*r);
+    EXPECT_EQ(patches.size(), patched_before);
+    EXPECT_EQ(calls.budget_checks, checks_before);
+    EXPECT_TRUE(r->animations.events.empty());
 }
 
 TEST_F(AnimationStep, StyleTextsAndTheSchemeRebuildTheRules) {
