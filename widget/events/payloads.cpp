@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <unordered_set>
 
 #include "widget/css/css.h"
 #include "widget/events/events.h"
@@ -90,7 +91,13 @@ void fire_simple_event(EventState& state, const ShadowTree& tree, std::string_vi
 }
 
 void report_image_loads(EventState& state, ShadowTree& tree, const LayoutView& layout, OutgoingMessages& out) {
-    for (const int64_t id : tree.take_images()) {
+    const std::vector<int64_t> changed = tree.take_images();
+    // The list of changes has repeats (an img created and given its source
+    // in one batch is listed twice); every repeat would find the same
+    // source, so each node is reported once.
+    std::unordered_set<int64_t> seen;
+    for (const int64_t id : changed) {
+        if (!seen.insert(id).second) continue;
         const ShadowNode* node = node_of(tree, id);
         if (node == nullptr || node->kind != shadow::NodeKind::Element || node->tag != "img" ||
             node->attributes.empty()) {
@@ -114,7 +121,7 @@ void report_image_loads(EventState& state, ShadowTree& tree, const LayoutView& l
             event.insert_f64("naturalHeight", image->height);
             queue_event(state, tree.frozen(), std::move(event), out, true);
         } else {
-            // The list of changes has repeats; a node waits once per image.
+            // A node waits once per image.
             std::vector<int64_t>& waiting = state.image_waiters[image->handle];
             if (std::find(waiting.begin(), waiting.end(), id) == waiting.end()) waiting.push_back(id);
         }

@@ -148,7 +148,8 @@ TEST(EventNotifications, ImageLoads) {
     apply(tree, R"([{"op":"el","id":1,"tag":"img","attrs":[["src","a.png"]]},{"op":"el","id":2,"tag":"img","attrs":[["src",""]]},
                     {"op":"el","id":3,"tag":"img"},{"op":"attr","id":3,"name":"src","value":"b.png"},
                     {"op":"el","id":4,"tag":"img","attrs":[["src","gone.png"]]},{"op":"rm","id":4},
-                    {"op":"el","id":5,"tag":"img","attrs":[["src","missing.png"]]}])");
+                    {"op":"el","id":5,"tag":"img","attrs":[["src","missing.png"]]},
+                    {"op":"el","id":6,"tag":"img"},{"op":"attr","id":6,"name":"src","value":"a.png"}])");
     FakeLayout layout;
     layout.images["a.png"] = {7, 20, 10};
     layout.images["b.png"] = {8, 0, 0};
@@ -156,10 +157,11 @@ TEST(EventNotifications, ImageLoads) {
     OutgoingMessages out;
     report_image_loads(state, tree, layout.view(), out);
     EXPECT_EQ(texts(out), (std::vector<std::string>{R"({"type":"load","targetId":1,"naturalWidth":20,"naturalHeight":10})",
-                                                    R"({"type":"error","targetId":5})"}));
-    // Node 3 changed twice (created, then its source set): it is looked up
-    // twice but waits once.
-    EXPECT_EQ(layout.asked, (std::vector<std::string>{"a.png", "b.png", "b.png", "missing.png"}));
+                                                    R"({"type":"error","targetId":5})",
+                                                    R"({"type":"load","targetId":6,"naturalWidth":20,"naturalHeight":10})"}));
+    // Nodes 3 and 6 changed twice (created, then their source set): each is
+    // looked up and reported once.
+    EXPECT_EQ(layout.asked, (std::vector<std::string>{"a.png", "b.png", "missing.png", "a.png"}));
     EXPECT_EQ(state.image_waiters.at(8), (std::vector<int64_t>{3}));
     EXPECT_EQ(tree.violation_details().size(), 4u);
     EXPECT_TRUE(tree.images().empty());
