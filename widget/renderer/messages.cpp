@@ -127,6 +127,9 @@ events::LayoutView Renderer::layout_view() {
         if (!r.services_->box_size) return std::nullopt;
         return r.services_->box_size(r, node_id);
     };
+    view.take_violations = [](void* context) {
+        return static_cast<Renderer*>(context)->layout.container.take_image_diagnostics();
+    };
     view.take_queued_messages = [](void* context) {
         return std::exchange(static_cast<Renderer*>(context)->pending_reports, {});
     };

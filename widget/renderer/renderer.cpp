@@ -10,6 +10,7 @@
 #include "widget/renderer/layer_services.h"
 #include "widget/renderer/page_services.h"
 #include "widget/renderer/queries.h"
+#include "widget/renderer/report_services.h"
 
 namespace renderer {
 
@@ -243,6 +244,7 @@ glue::RendererBuilder make_builder(std::shared_ptr<const Services> services) {
     install_layer_services(*filled);
     install_animation_services(*filled);
     install_page_services(*filled);
+    install_report_services(*filled);
     services = std::move(filled);
     return [services](glue::RendererSetup setup) -> std::unique_ptr<glue::Renderer> {
         return std::make_unique<Renderer>(std::move(setup), services);

@@ -9,27 +9,16 @@
 #include "widget/document/tests/scripted_client.h"
 #include "widget/renderer/layout_driving.h"
 #include "widget/renderer/renderer.h"
+#include "widget/renderer/tests/scripted_renderer.h"
 
 namespace renderer {
 namespace {
 
-// A renderer with the real layout driving, whose remote channel ends at a
-// scripted client that answers fonts and text widths.
-struct Driving : ::testing::Test {
-    std::shared_ptr<document::ScriptedClient> client = std::make_shared<document::ScriptedClient>();
-    std::shared_ptr<remote::RemoteChannel> channel =
-        std::make_shared<remote::RemoteChannel>(remote::RemoteCaps{}, client);
-    std::shared_ptr<Services> services = std::make_shared<Services>();
-    std::unique_ptr<Renderer> r;
-
+// A renderer with the real layout driving.
+struct Driving : testing::ScriptedRenderer {
     void SetUp() override {
         install_layout_services(*services);
-        glue::RendererSetup setup;
-        setup.width = 320;
-        setup.channel = channel;
-        setup.clock = [] { return 1000.0; };
-        r = std::make_unique<Renderer>(std::move(setup), services);
-        r->rebuild_ua_sheet();
+        start();
         ops(R"([{"op":"el","id":1000,"adopt":"body"}])");
     }
 

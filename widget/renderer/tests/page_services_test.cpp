@@ -11,6 +11,7 @@
 #include "widget/document/tests/scripted_client.h"
 #include "widget/renderer/layout_driving.h"
 #include "widget/renderer/renderer.h"
+#include "widget/renderer/tests/scripted_renderer.h"
 
 namespace renderer {
 namespace {
@@ -20,23 +21,11 @@ using document::DisplayRecordKind;
 
 // A renderer with the builder's own services over a page of a red box
 // with a line of text and a blue box, laid out against a scripted client.
-struct PageServices : ::testing::Test {
-    std::shared_ptr<document::ScriptedClient> client = std::make_shared<document::ScriptedClient>();
-    std::shared_ptr<remote::RemoteChannel> channel =
-        std::make_shared<remote::RemoteChannel>(remote::RemoteCaps{}, client);
-    std::shared_ptr<Services> services = std::make_shared<Services>();
-    std::unique_ptr<Renderer> r;
-    double clock_ms = 1000;
-
+struct PageServices : testing::ScriptedRenderer {
     void SetUp() override {
         install_layout_services(*services);
         install_page_services(*services);
-        glue::RendererSetup setup;
-        setup.width = 320;
-        setup.channel = channel;
-        setup.clock = [this] { return clock_ms; };
-        r = std::make_unique<Renderer>(std::move(setup), services);
-        r->rebuild_ua_sheet();
+        start();
         ops(R"J([{"op":"el","id":1000,"adopt":"body"},{"op":"style","id":1000,"name":"margin","value":"0"},
             {"op":"el","id":1,"tag":"div"},{"op":"ins","id":1,"parent":1000},
             {"op":"style","id":1,"name":"background-color","value":"rgb(200, 10, 20)"},
