@@ -77,27 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 16384) return 0;
   const std::string_view page(reinterpret_cast<const char*>(data), size);
   static const std::shared_ptr<StringTable> names = string_id::new_table();
-  cascade::StyleTextCache cache;
-  testing_support::TestContainer container_data;
-  container_data.viewport_width = 320;
-  container_data.viewport_height = 240;
-  container_data.images["a"] = {40, 30};
-  DocumentContainer container{&container_data, &kOps};
-  PatchOptions options;
-  options.names = names.get();
-  options.container = &container;
-  options.style_cache = &cache;
-  LayoutContext context;
-  context.options = &options;
-  CreationStages stages;
-  testing_support::use_every_stage(stages);
+  testing_support::TestPage setup(names, &kOps);
+  setup.container_data.viewport_width = 320;
+  setup.container_data.viewport_height = 240;
+  setup.container_data.images["a"] = {40, 30};
 
-  Document d = Document::create_from_html(page, testing_support::kTestMasterSheet, options, stages);
-  render_tree::layout_document(d, context);
+  Document d = setup.create(page);
+  render_tree::layout_document(d, setup.context);
   if (!d.render.root_item) return 0;
 
   paint::PaintContext pc;
-  pc.container = &container;
+  pc.container = &setup.container;
   pc.names = names.get();
   const size_t whole = paint_page(d, pc, std::nullopt);
   d.paint_state.cull_to_clip = true;

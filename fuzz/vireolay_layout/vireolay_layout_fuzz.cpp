@@ -134,23 +134,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 16384) return 0;
   const std::string_view page(reinterpret_cast<const char*>(data), size);
   static const std::shared_ptr<StringTable> names = string_id::new_table();
-  cascade::StyleTextCache cache;
-  testing_support::TestContainer container_data;
+  testing_support::TestPage setup(names);
+  testing_support::TestContainer& container_data = setup.container_data;
   container_data.viewport_width = 320;
   container_data.viewport_height = 240;
   container_data.images["a"] = {40, 30};
-  DocumentContainer container{&container_data, &testing_support::TestContainer::kOps};
-  PatchOptions options;
-  options.names = names.get();
-  options.container = &container;
-  options.style_cache = &cache;
-  LayoutContext context;
-  context.options = &options;
-  CreationStages stages;
-  testing_support::use_every_stage(stages);
+  DocumentContainer& container = setup.container;
+  PatchOptions& options = setup.options;
+  LayoutContext& context = setup.context;
 
   // Creation builds the render tree.
-  Document d = Document::create_from_html(page, testing_support::kTestMasterSheet, options, stages);
+  Document d = setup.create(page);
   check_tree(d);
   const auto pass = [&] {
     const render_tree::PassResult r = render_tree::layout_document(d, context);

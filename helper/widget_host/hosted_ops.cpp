@@ -96,13 +96,23 @@ std::string surface_message(const ServedContext& context) {
     return json::to_string(msg);
 }
 
+namespace {
+
+// An "inset" object's four sides.
+json::JsonValue inset_sides(double top, double right, double bottom, double left) {
+    json::JsonValue inset = json::JsonValue::make_object();
+    inset.insert_f64("top", top);
+    inset.insert_f64("right", right);
+    inset.insert_f64("bottom", bottom);
+    inset.insert_f64("left", left);
+    return inset;
+}
+
+}  // namespace
+
 std::string safe_area_message(const ServedContext& context) {
     const ContentSafeArea& a = context.content_safe_area;
-    json::JsonValue inset = json::JsonValue::make_object();
-    inset.insert_f64("top", a.top);
-    inset.insert_f64("right", a.right);
-    inset.insert_f64("bottom", a.bottom);
-    inset.insert_f64("left", a.left);
+    json::JsonValue inset = inset_sides(a.top, a.right, a.bottom, a.left);
     inset.insert_f64("cornerLeft", a.corner_left);
     inset.insert_f64("cornerRight", a.corner_right);
     json::JsonValue msg = json::JsonValue::make_object();
@@ -113,11 +123,7 @@ std::string safe_area_message(const ServedContext& context) {
 
 std::string device_safe_area_message(const ServedContext& context) {
     const SafeArea& a = context.safe_area;
-    json::JsonValue inset = json::JsonValue::make_object();
-    inset.insert_f64("top", a.top);
-    inset.insert_f64("right", a.right);
-    inset.insert_f64("bottom", a.bottom);
-    inset.insert_f64("left", a.left);
+    json::JsonValue inset = inset_sides(a.top, a.right, a.bottom, a.left);
     json::JsonValue msg = json::JsonValue::make_object();
     msg.insert_str("type", "deviceSafeArea");
     msg.insert("inset", std::move(inset));

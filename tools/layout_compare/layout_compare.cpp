@@ -181,22 +181,11 @@ std::string page_html(std::string_view reset_css, std::string_view body) {
 
 std::vector<Box> layout_boxes(std::string_view html, double viewport_width) {
   using namespace vireolay;
-  testing_support::TestContainer fonts;
-  fonts.viewport_width = static_cast<float>(viewport_width);
-  fonts.viewport_height = 600;
-  DocumentContainer container{&fonts, &kOps};
-  std::shared_ptr<StringTable> names = string_id::new_table();
-  cascade::StyleTextCache cache;
-  PatchOptions options;
-  options.names = names.get();
-  options.container = &container;
-  options.style_cache = &cache;
-  LayoutContext context;
-  context.options = &options;
-  CreationStages stages;
-  testing_support::use_every_stage(stages);
-  Document d = Document::create_from_html(html, testing_support::kTestMasterSheet, options, stages);
-  render_tree::layout_document(d, context);
+  testing_support::TestPage setup(string_id::new_table(), &kOps);
+  setup.container_data.viewport_width = static_cast<float>(viewport_width);
+  setup.container_data.viewport_height = 600;
+  Document d = setup.create(html);
+  render_tree::layout_document(d, setup.context);
 
   std::vector<Box> boxes;
   for (ElementId e = 0; e < d.elements.size(); ++e) {

@@ -30,26 +30,18 @@ std::string case_name(const ::testing::TestParamInfo<Case>& info) {
   return name;
 }
 
-class LayoutTest : public ::testing::Test {
+class LayoutTest : public ::testing::Test, public TestPage {
  protected:
-  LayoutTest() {
-    options.names = names.get();
-    options.container = &container;
-    options.style_cache = &cache;
-    context.options = &options;
-  }
 
   // A styled document of `html` with `css` as its author sheet; creation
   // builds its render tree.
   Document build(std::string_view html, std::string_view css = "") {
-    CreationStages stages;
-    testing_support::use_every_stage(stages);
     std::string page = "<!DOCTYPE html><html><head><style>";
     page.append(css);
     page.append("</style></head><body>");
     page.append(html);
     page.append("</body></html>");
-    return Document::create_from_html(page, kTestMasterSheet, options, stages);
+    return create(page);
   }
 
   static ElementId by_id(const Document& d, std::string_view id) {
@@ -84,13 +76,6 @@ class LayoutTest : public ::testing::Test {
                 r.size.width + r.padding.left + r.padding.right + r.border.left + r.border.right,
                 r.size.height + r.padding.top + r.padding.bottom + r.border.top + r.border.bottom};
   }
-
-  std::shared_ptr<StringTable> names = string_id::new_table();
-  TestContainer container_data;
-  DocumentContainer container{&container_data, &TestContainer::kOps};
-  cascade::StyleTextCache cache;
-  PatchOptions options;
-  LayoutContext context;
 };
 
 }  // namespace vireolay::testing_support

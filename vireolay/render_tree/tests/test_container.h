@@ -8,11 +8,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "vireolay/cascade/cascade.h"
+#include "vireolay/cascade/inline_style.h"
 #include "vireolay/computed/computed.h"
 #include "vireolay/document/build.h"
 #include "vireolay/document/container.h"
@@ -141,6 +143,36 @@ struct TestContainer {
     ops.point_in_path = point_in_path;
     return ops;
   }();
+};
+
+// A page laid out against the test container: the name table, the
+// container with the given operations, the style cache and the options and
+// layout context that point at them. `create` builds a document with every
+// creation stage over the test sheet; it is laid out with `context`.
+struct TestPage {
+  explicit TestPage(std::shared_ptr<StringTable> table = string_id::new_table(),
+                    const DocumentContainerOps* ops = &TestContainer::kOps)
+      : names(std::move(table)), container{&container_data, ops} {
+    options.names = names.get();
+    options.container = &container;
+    options.style_cache = &cache;
+    context.options = &options;
+  }
+  TestPage(const TestPage&) = delete;
+  TestPage& operator=(const TestPage&) = delete;
+
+  Document create(std::string_view html) {
+    CreationStages stages;
+    use_every_stage(stages);
+    return Document::create_from_html(html, kTestMasterSheet, options, stages);
+  }
+
+  std::shared_ptr<StringTable> names;
+  TestContainer container_data;
+  DocumentContainer container;
+  cascade::StyleTextCache cache;
+  PatchOptions options;
+  LayoutContext context;
 };
 
 }  // namespace vireolay::testing_support

@@ -178,6 +178,19 @@ void take_track(Layer& layer, const Layer& stored) {
     layer.content_serial = stored.content_serial;
 }
 
+void keep_or_start_one_sample(PageState& page, Layer& layer, const Layer* kept, const LayerSample& sample,
+                              double now) {
+    if (kept) {
+        take_track(layer, *kept);
+        return;
+    }
+    layer.samples.assign(1, sample);
+    layer.segment_start = now;
+    layer.segment_length = 0;
+    layer.periodic = 0;
+    layer.content_serial = page.layer_serial++;
+}
+
 double backing_area(const Layer& layer, double device_pixel_ratio) {
     const double scale = static_cast<double>(layer.raster_scale) * device_pixel_ratio;
     return (static_cast<double>(layer.rect.width) + kBackingMargin) *

@@ -226,6 +226,12 @@ double backing_area(const Layer& layer, double device_pixel_ratio);
 // and content serial.
 void take_track(Layer& layer, const Layer& stored);
 
+// A one-sample layer's track: the stored layer's when there is one to keep
+// (the client keeps its content), else `sample` alone from `now` with fresh
+// content.
+void keep_or_start_one_sample(PageState& page, Layer& layer, const Layer* kept, const LayerSample& sample,
+                              double now);
+
 // The overlap of two rectangles, sizes floored at 0.
 Rect intersect(const Rect& a, const Rect& b);
 

@@ -86,17 +86,10 @@ bool fill_static_layer(PageState& page, const StaticContext& context, double now
     const LayerSample sample = sample_of(transform);
 
     const auto old = page.tree.layers.find(node_id);
-    if (old != page.tree.layers.end() && old->second.layer_id == layer.layer_id &&
-        same_bits(old->second.rect, layer.rect) && old->second.samples.size() == 1 &&
-        same_sample(old->second.samples.front(), sample)) {
-        take_track(layer, old->second);
-    } else {
-        layer.samples.assign(1, sample);
-        layer.segment_start = now;
-        layer.segment_length = 0;
-        layer.periodic = 0;
-        layer.content_serial = page.layer_serial++;
-    }
+    const bool keep = old != page.tree.layers.end() && old->second.layer_id == layer.layer_id &&
+                      same_bits(old->second.rect, layer.rect) && old->second.samples.size() == 1 &&
+                      same_sample(old->second.samples.front(), sample);
+    keep_or_start_one_sample(page, layer, keep ? &old->second : nullptr, sample, now);
     layer.bounds = transform_bounds(layer.rect, layer.samples.front());
     if (layer.has_clip) layer.bounds = intersect(layer.bounds, layer.clip_rect);
     return true;

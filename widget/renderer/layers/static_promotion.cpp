@@ -208,16 +208,10 @@ LayerList hot_node_layers(PageState& page, const PromotionContext& context, cons
         layer.layer_id = masked(a.node, kHotNodeLayerMask);
         layer.hot_node = 1;
         const auto old = page.tree.layers.find(a.node);
-        if (old != page.tree.layers.end() && old->second.hot_node && old->second.samples.size() == 1 &&
-            same_sample(old->second.samples.front(), sample) && old->second.rect == layer.rect) {
-            take_track(layer, old->second);
-        } else {
-            layer.samples.assign(1, sample);
-            layer.segment_start = now;
-            layer.segment_length = 0;
-            layer.periodic = 0;
-            layer.content_serial = page.layer_serial++;
-        }
+        const bool keep = old != page.tree.layers.end() && old->second.hot_node &&
+                          old->second.samples.size() == 1 && same_sample(old->second.samples.front(), sample) &&
+                          old->second.rect == layer.rect;
+        keep_or_start_one_sample(page, layer, keep ? &old->second : nullptr, sample, now);
         const Rect base = transform_bounds(layer.rect, layer.samples.front());
         const float first = std::max(48.0f, std::max(layer.rect.width, layer.rect.height) / 2);
         for (const float margin : {first, 16.0f, 2.0f}) {
