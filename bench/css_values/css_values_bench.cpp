@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "widget/css/css.h"
-#include "widget/cstd/cstd.h"
+#include "platform/cstd/cstd.h"
 
 namespace {
 

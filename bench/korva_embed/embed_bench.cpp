@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "korva/korva_embed/js_context.h"
+#include "sandbox/korva_embed/js_context.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <bit>
 
-#include "helper/glue/glue.h"
+#include "widget/glue/glue.h"
 #include "widget/remote/remote.h"
 
 namespace {

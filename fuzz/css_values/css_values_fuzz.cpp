@@ -13,7 +13,7 @@
 
 #include "sandbox/json/json.h"
 #include "widget/css/css.h"
-#include "widget/cstd/cstd.h"
+#include "platform/cstd/cstd.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "korva/korva_embed/utf8_text.h"
+#include "sandbox/korva_embed/utf8_text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "korva/korva_embed/web/base64.h"
+#include "sandbox/korva_embed/web/base64.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <optional>
 
-#include "helper/glue/tap.h"
-#include "helper/glue/tests/fakes.h"
+#include "widget/glue/tap.h"
+#include "widget/glue/tests/fakes.h"
 #include "widget/renderer/renderer.h"
 
 namespace {

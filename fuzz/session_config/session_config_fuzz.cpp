@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "helper/runtime/hosted_backend.h"
-#include "helper/session_config/session_config.h"
+#include "sandbox/session_config/session_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

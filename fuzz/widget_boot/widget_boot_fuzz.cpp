@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "helper/session_config/session_config.h"
+#include "sandbox/session_config/session_config.h"
 #include "sandbox/bundle_stamp/bundle_stamp.h"
 #include "sandbox/sdk_policy/sdk_policy.h"
 

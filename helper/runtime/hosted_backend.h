@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "helper/session_config/session_config.h"
+#include "sandbox/session_config/session_config.h"
 
 namespace helper {
 

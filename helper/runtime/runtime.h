@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "helper/engine_host/engine_host.h"
-#include "helper/engine_host/widget_engine.h"
+#include "sandbox/engine_host/engine_host.h"
+#include "sandbox/engine_host/widget_engine.h"
 #include "helper/runtime/hosted_backend.h"
 #include "helper/runtime/runtime_link.h"
-#include "helper/session_config/session_config.h"
-#include "helper_ffi/host_callbacks/host_callbacks.h"
+#include "sandbox/session_config/session_config.h"
+#include "sandbox/host_callbacks/host_callbacks.h"
 #include "platform/system/sync.h"
 #include "sandbox/js/js_thread.h"
 #include "stream/frames/frames.h"

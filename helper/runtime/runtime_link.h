@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "helper/engine_host/engine_host.h"
+#include "sandbox/engine_host/engine_host.h"
 #include "platform/system/sync.h"
 #include "stream/frames/frames.h"
 

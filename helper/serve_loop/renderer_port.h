@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "helper/glue/glue.h"
+#include "widget/glue/glue.h"
 #include "helper/runtime/runtime_link.h"
 #include "platform/system/sync.h"
 #include "platform/system/thread.h"

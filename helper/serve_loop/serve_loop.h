@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "helper/engine_host/widget_engine.h"
-#include "helper/glue/glue.h"
+#include "sandbox/engine_host/widget_engine.h"
+#include "widget/glue/glue.h"
 #include "helper/runtime/runtime.h"
-#include "helper_ffi/host_callbacks/host_callbacks.h"
+#include "sandbox/host_callbacks/host_callbacks.h"
 #include "sandbox/engine/js_context.h"
 #include "sandbox/js/js_thread.h"
 #include "stream/frames/frames.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "helper_ffi/host_callbacks/ops.h"
+#include "sandbox/host_callbacks/ops.h"
 
 namespace helper::testing {
 

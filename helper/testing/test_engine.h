@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "helper/engine_host/widget_engine.h"
+#include "sandbox/engine_host/widget_engine.h"
 
 namespace helper::testing {
 

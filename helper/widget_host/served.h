@@ -20,11 +20,11 @@
 #include <string_view>
 #include <vector>
 
-#include "helper/engine_host/engine_host.h"
-#include "helper/engine_host/widget_engine.h"
-#include "helper/glue/glue.h"
+#include "sandbox/engine_host/engine_host.h"
+#include "sandbox/engine_host/widget_engine.h"
+#include "widget/glue/glue.h"
 #include "helper/runtime/runtime_link.h"
-#include "helper/session_config/session_config.h"
+#include "sandbox/session_config/session_config.h"
 #include "platform/system/sync.h"
 #include "platform/system/thread.h"
 #include "sandbox/engine/validator.h"

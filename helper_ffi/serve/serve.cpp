@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "helper/serve_loop/serve_loop.h"
-#include "helper_ffi/host_callbacks/host_callbacks.h"
+#include "sandbox/host_callbacks/host_callbacks.h"
 #include "korva/korva_meter/meter.h"
 #include "platform/system/fatal.h"
 

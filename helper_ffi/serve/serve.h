@@ -2,7 +2,7 @@
 // The one flat entry point between the host layer and the engine side.
 #include <cstdint>
 
-#include "helper_ffi/host_callbacks/ops.h"
+#include "sandbox/host_callbacks/ops.h"
 
 extern "C" {
 

@@ -3,7 +3,7 @@
 // stream functions over the host layer's byte stream.
 #include <cstdint>
 
-#include "helper_ffi/host_callbacks/ops.h"
+#include "sandbox/host_callbacks/ops.h"
 
 namespace Platform::WidgetHelper {
 

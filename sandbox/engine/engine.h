@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "helper/engine_host/engine_host.h"
-#include "helper/engine_host/widget_engine.h"
+#include "sandbox/engine_host/engine_host.h"
+#include "sandbox/engine_host/widget_engine.h"
 #include "sandbox/cpu_budget/cpu_budget.h"
 #include "sandbox/engine/js_context.h"
 #include "sandbox/js/js_thread.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "helper_ffi/host_callbacks/host_callbacks.h"
+#include "sandbox/host_callbacks/host_callbacks.h"
 
 namespace sandbox::engine {
 

@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "korva/korva_embed/js_context.h"
+#include "sandbox/korva_embed/js_context.h"
 
 namespace sandbox::engine {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "helper/session_config/session_config.h"
+#include "sandbox/session_config/session_config.h"
 #include "sandbox/json/json.h"
 
 namespace sandbox::sdk_policy {

@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "helper/engine_host/engine_host.h"
-#include "helper/engine_host/widget_engine.h"
-#include "helper/session_config/session_config.h"
+#include "sandbox/engine_host/engine_host.h"
+#include "sandbox/engine_host/widget_engine.h"
+#include "sandbox/session_config/session_config.h"
 #include "platform/system/sync.h"
 #include "sandbox/js/js_thread.h"
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "helper_ffi/host_callbacks/host_callbacks.h"
+#include "sandbox/host_callbacks/host_callbacks.h"
 #include "platform/system/sync.h"
 
 namespace stream {

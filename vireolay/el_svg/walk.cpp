@@ -12,7 +12,7 @@
 #include "vireolay/html/strings.h"
 #include "vireolay/svg_geometry/numbers.h"
 #include "vireolay/svg_geometry/transform.h"
-#include "widget/cstd/cstd.h"
+#include "platform/cstd/cstd.h"
 
 namespace vireolay::el_svg {
 namespace {

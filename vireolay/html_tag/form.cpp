@@ -11,7 +11,7 @@
 #include "vireolay/html/strings.h"
 #include "vireolay/html_tag/html_tag.h"
 #include "vireolay/web_color/web_color.h"
-#include "widget/cstd/cstd.h"
+#include "platform/cstd/cstd.h"
 
 namespace vireolay::html_tag {
 namespace {

@@ -11,7 +11,7 @@
 #include "vireolay/element/microsyntaxes.h"
 #include "vireolay/html/strings.h"
 #include "vireolay/string_id/string_table.h"
-#include "widget/cstd/cstd.h"
+#include "platform/cstd/cstd.h"
 
 namespace vireolay::html_tag {
 namespace {

@@ -10,7 +10,7 @@
 #include "vireolay/paint/num_cvt.h"
 #include "vireolay/paint/snap.h"
 #include "vireolay/render_tree/render_tree.h"
-#include "widget/cstd/cstd.h"
+#include "platform/cstd/cstd.h"
 
 namespace vireolay::paint {
 namespace {

@@ -11,7 +11,7 @@
 #include "vireolay/html/strings.h"
 #include "vireolay/paint/snap.h"
 #include "vireolay/render_layout/render_layout.h"
-#include "widget/cstd/cstd.h"
+#include "platform/cstd/cstd.h"
 
 namespace vireolay::paint {
 namespace {

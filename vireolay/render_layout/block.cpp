@@ -7,7 +7,7 @@
 
 #include "vireolay/render_layout/render_layout.h"
 #include "vireolay/render_layout/table.h"
-#include "widget/cstd/cstd.h"
+#include "platform/cstd/cstd.h"
 
 namespace vireolay {
 namespace {

@@ -12,7 +12,7 @@
 #include "vireolay/computed/computed.h"
 #include "vireolay/render_tree/render_tree.h"
 #include "vireolay/render_tree/table_grid.h"
-#include "widget/cstd/cstd.h"
+#include "platform/cstd/cstd.h"
 
 namespace vireolay {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "vireolay/render_tree/table_grid.h"
-#include "widget/cstd/cstd.h"
+#include "platform/cstd/cstd.h"
 
 namespace vireolay {
 namespace {

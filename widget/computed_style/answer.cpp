@@ -7,7 +7,7 @@
 #include "platform/utf8/utf8.h"
 #include "widget/computed_style/computed_style.h"
 #include "widget/css/css.h"
-#include "widget/cstd/cstd.h"
+#include "platform/cstd/cstd.h"
 
 namespace computed_style {
 namespace {

@@ -2,7 +2,7 @@
 // family; whatever cannot be read keeps the default.
 
 #include "widget/css/css.h"
-#include "widget/cstd/cstd.h"
+#include "platform/cstd/cstd.h"
 
 namespace css {
 namespace {

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "widget/css/css.h"
-#include "widget/cstd/cstd.h"
+#include "platform/cstd/cstd.h"
 
 namespace css {
 

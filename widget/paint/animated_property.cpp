@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "widget/cstd/cstd.h"
+#include "platform/cstd/cstd.h"
 
 namespace paint {
 namespace {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "helper/glue/renderer.h"
+#include "widget/glue/renderer.h"
 #include "sandbox/json/json.h"
 #include "widget/events/events.h"
 #include "widget/renderer/input_state.h"

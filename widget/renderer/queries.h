@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "helper/glue/renderer.h"
+#include "widget/glue/renderer.h"
 #include "sandbox/json/json.h"
 
 namespace renderer {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "helper/glue/glue.h"
+#include "widget/glue/glue.h"
 #include "platform/system/fatal.h"
 #include "vireolay/computed/computed.h"
 #include "vireolay/css_parser/values.h"
@@ -19,7 +19,7 @@
 #include "vireolay/svg_text/svg_text.h"
 #include "widget/computed_style/computed_style.h"
 #include "widget/css/css.h"
-#include "widget/cstd/cstd.h"
+#include "platform/cstd/cstd.h"
 #include "widget/geometry/element_geometry.h"
 #include "widget/renderer/renderer.h"
 

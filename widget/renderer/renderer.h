@@ -23,7 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "helper/glue/glue.h"
+#include "widget/glue/glue.h"
 #include "sandbox/json/json.h"
 #include "widget/animations/animations.h"
 #include "widget/renderer/animation_step.h"

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "platform/system/fatal.h"
-#include "widget/cstd/cstd.h"
+#include "platform/cstd/cstd.h"
 #include "widget/renderer/renderer.h"
 
 namespace renderer {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "widget/css/css.h"
-#include "widget/cstd/cstd.h"
+#include "platform/cstd/cstd.h"
 #include "widget/shadow/shadow_tree.h"
 
 namespace shadow {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "helper/glue/tests/fakes.h"
+#include "widget/glue/tests/fakes.h"
 #include "helper/widget_host/served.h"
 #include "helper/runtime/runtime_link.h"
 #include "platform/system/sync.h"

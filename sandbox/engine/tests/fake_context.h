@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "helper/engine_host/engine_host.h"
+#include "sandbox/engine_host/engine_host.h"
 #include "sandbox/engine/engine.h"
 #include "sandbox/engine/js_context.h"
 

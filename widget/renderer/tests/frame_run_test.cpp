@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "helper/glue/tests/fakes.h"
+#include "widget/glue/tests/fakes.h"
 #include "widget/document/tests/scripted_client.h"
 #include "widget/renderer/input.h"
 #include "widget/renderer/tests/frame_fixture.h"

@@ -2,7 +2,7 @@
 // entry reaches its handler and the answers reach the widget engine.
 #include <gtest/gtest.h>
 
-#include "helper/glue/tests/fakes.h"
+#include "widget/glue/tests/fakes.h"
 #include "widget/document/tests/scripted_client.h"
 #include "widget/renderer/renderer.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "vireolay/string_id/string_table.h"
-#include "helper/glue/tests/fakes.h"
+#include "widget/glue/tests/fakes.h"
 #include "widget/document/tests/scripted_client.h"
 #include "widget/renderer/queries.h"
 #include "widget/renderer/query_helpers.h"
