@@ -96,7 +96,18 @@ function(mw_tests)
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")
   endif()
-  gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    # Every process start under the emulator is slow, so a test program runs
+    # all its cases as one test instead of one process per case.
+    add_test(NAME ${A_NAME} COMMAND ${A_NAME})
+    set_tests_properties(${A_NAME} PROPERTIES TIMEOUT 1200 FIXTURES_REQUIRED wine_prefix
+                         ENVIRONMENT "${MW_WINE_ENVIRONMENT}")
+    if(A_LABELS)
+      set_tests_properties(${A_NAME} PROPERTIES LABELS "${A_LABELS}")
+    endif()
+  else()
+    gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+  endif()
 endfunction()
 
 function(mw_benchmark)

@@ -1,17 +1,21 @@
 #pragma once
-// The built helper program started as the desktop client starts it on Linux:
-// its one argument is the number of its end of a connected stream socket,
-// it can gain no new privileges (PR_SET_NO_NEW_PRIVS) and it is killed when
-// its launcher goes (PR_SET_PDEATHSIG with SIGKILL; the signal follows the
-// launching thread, so start it from a thread that outlives it). Its
-// standard error is collected, and every wait has a time-out.
-#include <sys/types.h>
+// The built helper program started as the desktop client starts it: its one
+// argument is the number of its end of the pipe, the one handle it inherits.
+// On Linux it can gain no new privileges (PR_SET_NO_NEW_PRIVS) and it is
+// killed when its launcher goes (PR_SET_PDEATHSIG with SIGKILL; the signal
+// follows the launching thread, so start it from a thread that outlives
+// it). On Windows it may start no child process (the child-process
+// mitigation policy) and runs in a job that is killed when the launcher
+// closes it. Its standard output and error are collected together, and
+// every wait has a time-out.
+#include <cstdint>
 
 #include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "helper/testing/pipe_pair.h"
 #include "helper/testing/test_client.h"
 
 namespace helper::testing {
@@ -19,7 +23,7 @@ namespace helper::testing {
 struct HelperExit {
     // The exit code, or 128 + the signal that ended the process.
     int code = -1;
-    std::string error_output;
+    std::string error_output;  // standard output and error
 };
 
 // What the launcher sets on the child before the exec.
@@ -28,27 +32,45 @@ struct HelperConfinement {
     bool dies_with_launcher = true;
 };
 
+// The end of a wait, and the milliseconds left until it (0 or less: passed).
+class Deadline {
+public:
+    explicit Deadline(std::chrono::milliseconds limit)
+        : until_(std::chrono::steady_clock::now() + limit) {}
+    int64_t left_ms() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   until_ - std::chrono::steady_clock::now())
+            .count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point until_;
+};
+
 class HelperProcess {
 public:
     using Confinement = HelperConfinement;
 
     // `keep_fd` (when not -1) is inherited by the child; every other
-    // descriptor of the launcher is expected to be close-on-exec.
-    HelperProcess(std::string program, std::vector<std::string> arguments, int keep_fd = -1,
+    // descriptor or handle of the launcher is expected not to be.
+    HelperProcess(std::string program, std::vector<std::string> arguments, PipeEnd keep_fd = -1,
                   Confinement confinement = {});
     ~HelperProcess();  // kills a child that has not been waited for
     HelperProcess(const HelperProcess&) = delete;
     HelperProcess& operator=(const HelperProcess&) = delete;
 
-    pid_t pid() const { return pid_; }
+    // The process id; 0 or less when it did not start.
+    int64_t pid() const { return pid_; }
 
     // Waits for the exit, reading standard error to its end; none when the
     // child did not start or did not end in time.
     std::optional<HelperExit> wait(std::chrono::milliseconds limit = kWait);
 
 private:
-    pid_t pid_ = -1;
-    int err_ = -1;
+    int64_t pid_ = -1;
+    intptr_t err_ = -1;      // the read end of its standard error
+    intptr_t process_ = -1;  // Windows: the process handle
+    intptr_t job_ = -1;      // Windows: the job it runs in
 };
 
 // One frame the helper sent, in words: its kind's meaning, its runtime and

@@ -1,14 +1,11 @@
 #include "helper/testing/test_client.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <bit>
-#include <cerrno>
 #include <cstring>
-#include <ctime>
 
 #include "helper_ffi/serve/serve.h"
+#include "helper/testing/pipe_pair.h"
+#include "platform/system/clock.h"
 #include "platform/system/random.h"
 
 namespace helper::testing {
@@ -44,45 +41,25 @@ const char* outgoing_signature(uint8_t kind) {
     }
 }
 
-bool read_exact(int fd, uint8_t* buf, size_t n) {
+bool read_exact(PipeEnd end, uint8_t* buf, size_t n) {
     size_t done = 0;
     while (done < n) {
-        ssize_t got = ::recv(fd, buf + done, n - done, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += size_t(got);
+        uint32_t got = pipe_read(end, buf + done, uint32_t(n - done));
+        if (got == 0) return false;
+        done += got;
     }
     return true;
 }
 
-uint32_t fd_read(void* c, uint8_t* buf, uint32_t len) {
-    int fd = int(reinterpret_cast<intptr_t>(c));
-    for (;;) {
-        ssize_t got = ::recv(fd, buf, len, 0);
-        if (got < 0 && errno == EINTR) continue;
-        return got <= 0 ? 0 : uint32_t(got);
-    }
-}
+PipeEnd end_of(void* c) { return reinterpret_cast<PipeEnd>(c); }
 
-bool fd_write(void* c, const uint8_t* b, uint32_t len) {
-    int fd = int(reinterpret_cast<intptr_t>(c));
-    size_t done = 0;
-    while (done < len) {
-        ssize_t put = ::send(fd, b + done, len - done, MSG_NOSIGNAL);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += size_t(put);
-    }
-    return true;
-}
+uint32_t end_read(void* c, uint8_t* buf, uint32_t len) { return pipe_read(end_of(c), buf, len); }
 
-void fd_shutdown(void* c) { ::shutdown(int(reinterpret_cast<intptr_t>(c)), SHUT_RDWR); }
+bool end_write(void* c, const uint8_t* b, uint32_t len) { return pipe_write(end_of(c), b, len); }
 
-double now_seconds() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
+void end_shutdown(void* c) { pipe_shutdown(end_of(c)); }
+
+double now_seconds() { return double(platform::steady_nanos()) / 1e9; }
 
 }  // namespace
 
@@ -115,18 +92,14 @@ std::string FrameBytes::bytes() const {
     return out + body_;
 }
 
-HostStreamOps socket_stream_ops(int fd) {
-    return HostStreamOps{reinterpret_cast<void*>(intptr_t(fd)), fd_read, fd_write, fd_shutdown};
+HostStreamOps socket_stream_ops(PipeEnd end) {
+    return HostStreamOps{reinterpret_cast<void*>(end), end_read, end_write, end_shutdown};
 }
 
 HostPlatformOps test_platform_ops() {
     return HostPlatformOps{
         nullptr,
-        [](void*) {
-            timespec ts;
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-            return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-        },
+        [](void*) { return double(platform::thread_cpu_nanos().value_or(0)) / 1e9; },
         [](void*) { return now_seconds(); },
         [](void*) -> uint64_t { return uint64_t(now_seconds() * 1e6); },
         [](void*, int64_t) -> int32_t { return 10800; },
@@ -137,10 +110,9 @@ HostPlatformOps test_platform_ops() {
 }
 
 TestClient::TestClient(Options options) : options_(std::move(options)) {
-    int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) std::abort();
-    helper_fd_ = fds[0];
-    client_fd_ = fds[1];
+    const PipePair pair = open_pipe_pair();
+    helper_fd_ = pair.helper;
+    client_fd_ = pair.client;
     stream_ops_ = socket_stream_ops(helper_fd_);
     platform_ops_ = test_platform_ops();
     lockdown_ = LockdownHook{this, [](void* c, int32_t* len) -> const uint8_t* {
@@ -154,18 +126,18 @@ TestClient::TestClient(Options options) : options_(std::move(options)) {
     if (options_.serve_in_process) server_ = std::thread([this] { serve_main(); });
 }
 
-int TestClient::take_helper_end() {
-    int fd = helper_fd_;
+PipeEnd TestClient::take_helper_end() {
+    PipeEnd fd = helper_fd_;
     helper_fd_ = -1;
     return fd;
 }
 
 TestClient::~TestClient() {
-    ::shutdown(client_fd_, SHUT_RDWR);
+    pipe_shutdown(client_fd_);
     if (server_.joinable()) server_.join();
     if (reader_.joinable()) reader_.join();
-    ::close(client_fd_);
-    if (helper_fd_ >= 0) ::close(helper_fd_);
+    pipe_close(client_fd_);
+    pipe_close(helper_fd_);
 }
 
 void TestClient::serve_main() {
@@ -237,7 +209,7 @@ void TestClient::reader_main() {
 }
 
 void TestClient::send_bytes(std::string_view bytes) {
-    fd_write(reinterpret_cast<void*>(intptr_t(client_fd_)),
+    end_write(reinterpret_cast<void*>(client_fd_),
              reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
 }
 
@@ -288,7 +260,7 @@ size_t TestClient::queued() {
     return frames_.size();
 }
 
-void TestClient::finish_sending() { ::shutdown(client_fd_, SHUT_WR); }
+void TestClient::finish_sending() { pipe_finish_sending(client_fd_); }
 
 std::optional<std::string> TestClient::result(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> g(lock_);

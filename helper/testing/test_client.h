@@ -1,6 +1,6 @@
 #pragma once
 // The reference client of the tests: it drives mw_helper_serve in-process
-// over a socketpair. Frames are encoded and decoded by this file's own
+// over a pipe pair. Frames are encoded and decoded by this file's own
 // code, not the helper's, so that the two cannot share a mistake. A reader
 // thread queues every frame the helper sends, and every wait has a
 // time-out, so a failing test never hangs.
@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "helper/testing/pipe_pair.h"
 #include "sandbox/host_callbacks/ops.h"
 
 namespace helper::testing {
@@ -101,7 +102,7 @@ public:
     std::optional<std::string> result(std::chrono::milliseconds timeout = kWait);
     // The helper's end of the socketpair, for a helper that is not served
     // in-process; the caller owns it from then on.
-    int take_helper_end();
+    PipeEnd take_helper_end();
     bool returned_null() const { return returned_null_; }
     int lockdown_calls() const { return lockdown_calls_.load(); }
 
@@ -110,8 +111,8 @@ private:
     void serve_main();
 
     Options options_;
-    int helper_fd_ = -1;
-    int client_fd_ = -1;
+    PipeEnd helper_fd_ = -1;
+    PipeEnd client_fd_ = -1;
     std::mutex lock_;
     std::condition_variable cond_;
     std::deque<ClientFrame> frames_;
@@ -130,8 +131,8 @@ private:
 // The test platform table: real clocks and random bytes.
 HostPlatformOps test_platform_ops();
 
-// A stream table over a connected socket: blocking reads, whole writes,
+// A stream table over one end of a pipe pair: blocking reads, whole writes,
 // shutdown of both directions.
-HostStreamOps socket_stream_ops(int fd);
+HostStreamOps socket_stream_ops(PipeEnd end);
 
 }  // namespace helper::testing

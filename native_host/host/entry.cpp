@@ -1,6 +1,6 @@
 #include "native_host/host/entry.h"
 
-#include <unistd.h>
+#include <cstdlib>
 
 #include "helper_ffi/serve/serve.h"
 #include "native_host/host/lockdown.h"
@@ -69,7 +69,7 @@ int report_outcome(std::string_view outcome, std::FILE* out) {
 
 void exit_with_text(std::string_view outcome) {
     int code = report_outcome(outcome, stderr);
-    ::_exit(code);
+    std::_Exit(code);
 }
 
 void Run(const std::vector<std::string>& arguments) {

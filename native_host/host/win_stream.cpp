@@ -9,38 +9,30 @@ namespace Platform::WidgetHelper {
 namespace hh = platform::helper_host;
 
 WinStream::~WinStream() {
-    stop_.reset();
+    events_.reset();
     hh::close_descriptor(pipe_);
 }
 
 uint32_t WinStream::read(uint8_t* buffer, uint32_t length) {
-    for (;;) {
-        if (stopped_.load()) return 0;
-        int64_t got = hh::receive_some(pipe_, buffer, length);
-        if (got >= 0) return stopped_.load() ? 0 : uint32_t(got);
-        if (got == -2) return 0;
-        if (hh::wait_channel(pipe_, false, *stop_) != hh::WaitResult::ready) return 0;
-    }
+    if (stopped_.load()) return 0;
+    const uint32_t got = hh::read_channel(pipe_, buffer, length, *events_);
+    return stopped_.load() ? 0 : got;
 }
 
 bool WinStream::write(const uint8_t* bytes, uint32_t length) {
     uint32_t done = 0;
     while (done < length) {
         if (stopped_.load()) return false;
-        int64_t put = hh::send_some(pipe_, bytes + done, length - done);
-        if (put == -2 || put == 0) return false;
-        if (put > 0) {
-            done += uint32_t(put);
-            continue;
-        }
-        if (hh::wait_channel(pipe_, true, *stop_) != hh::WaitResult::ready) return false;
+        const uint32_t put = hh::write_channel(pipe_, bytes + done, length - done, *events_);
+        if (put == 0) return false;
+        done += put;
     }
     return !stopped_.load();
 }
 
 void WinStream::cancel() {
     stopped_.exchange(true);
-    stop_->signal();
+    events_->signal_stop();
 }
 
 namespace {
@@ -72,17 +64,17 @@ std::unique_ptr<WinStream> adopt_channel(std::string_view argument) {
     // From here the helper owns the handle.
     hh::ChannelKind kind = hh::classify_channel(int64_t(*value));
     if (kind == hh::ChannelKind::not_open) return nullptr;  // nothing to close
-    int fd = int(*value);
-    if (kind != hh::ChannelKind::connected_stream || !hh::clear_inherit(fd)) {
-        hh::close_descriptor(fd);
+    const auto handle = hh::ChannelHandle(*value);
+    if (kind != hh::ChannelKind::connected_stream || !hh::clear_inherit(handle)) {
+        hh::close_descriptor(handle);
         return nullptr;
     }
-    auto stop = std::make_unique<hh::StopEvent>();
-    if (!stop->create()) {
-        hh::close_descriptor(fd);
+    auto events = std::make_unique<hh::ChannelEvents>();
+    if (!events->create()) {
+        hh::close_descriptor(handle);
         return nullptr;
     }
-    return std::make_unique<WinStream>(fd, std::move(stop));
+    return std::make_unique<WinStream>(handle, std::move(events));
 }
 
 }  // namespace Platform::WidgetHelper

@@ -28,9 +28,10 @@ namespace Platform::WidgetHelper {
 
 class WinStream final : public mwidget::SandboxRemoteStream {
 public:
-    // Takes ownership of the descriptor and the stop event.
-    WinStream(int pipe, std::unique_ptr<platform::helper_host::StopEvent> stop)
-        : pipe_(pipe), stop_(std::move(stop)) {}
+    // Takes ownership of the pipe handle and the events.
+    WinStream(platform::helper_host::ChannelHandle pipe,
+              std::unique_ptr<platform::helper_host::ChannelEvents> events)
+        : pipe_(pipe), events_(std::move(events)) {}
     ~WinStream() override;
     WinStream(const WinStream&) = delete;
     WinStream& operator=(const WinStream&) = delete;
@@ -39,11 +40,11 @@ public:
     bool write(const uint8_t* bytes, uint32_t length) override;
     void cancel() override;
 
-    int pipe() const { return pipe_; }
+    platform::helper_host::ChannelHandle pipe() const { return pipe_; }
 
 private:
-    int pipe_;
-    std::unique_ptr<platform::helper_host::StopEvent> stop_;
+    platform::helper_host::ChannelHandle pipe_;
+    std::unique_ptr<platform::helper_host::ChannelEvents> events_;
     std::atomic<bool> stopped_{false};
 };
 

@@ -30,32 +30,34 @@ ChannelKind classify_channel(int64_t fd) {
     return ChannelKind::connected_stream;
 }
 
-bool clear_inherit(int fd) {
+bool clear_inherit(ChannelHandle handle) {
+    const int fd = int(handle);
     int flags = ::fcntl(fd, F_GETFD);
     if (flags < 0) return false;
     return ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) == 0;
 }
 
-bool is_inheritable(int fd) {
-    int flags = ::fcntl(fd, F_GETFD);
+bool is_inheritable(ChannelHandle handle) {
+    int flags = ::fcntl(int(handle), F_GETFD);
     return flags >= 0 && (flags & FD_CLOEXEC) == 0;
 }
 
-void close_descriptor(int fd) {
-    if (fd >= 0) ::close(fd);
+void close_descriptor(ChannelHandle handle) {
+    if (handle >= 0) ::close(int(handle));
 }
 
-StopEvent::~StopEvent() { close_descriptor(fd_); }
+// Waits are polls here, so only the stop event is needed.
+ChannelEvents::~ChannelEvents() { close_descriptor(stop_); }
 
-bool StopEvent::create() {
-    fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    return fd_ >= 0;
+bool ChannelEvents::create() {
+    stop_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return stop_ >= 0;
 }
 
-bool StopEvent::signal() {
+bool ChannelEvents::signal_stop() {
     uint64_t one = 1;
     for (;;) {
-        ssize_t put = ::write(fd_, &one, sizeof one);
+        ssize_t put = ::write(int(stop_), &one, sizeof one);
         if (put == sizeof one) return true;
         if (put < 0 && errno == EINTR) continue;
         // A full counter is still signalled.
@@ -63,8 +65,14 @@ bool StopEvent::signal() {
     }
 }
 
-WaitResult wait_channel(int fd, bool for_write, const StopEvent& stop) {
-    pollfd fds[2] = {{fd, short(for_write ? POLLOUT : POLLIN), 0}, {stop.fd(), POLLIN, 0}};
+namespace {
+
+enum class WaitResult : uint8_t { ready, stopped, failed };
+
+// Waits without time limit until `fd` can be read (or written, with
+// `for_write`), or the stop event is signalled.
+WaitResult wait_channel(int fd, bool for_write, int stop) {
+    pollfd fds[2] = {{fd, short(for_write ? POLLOUT : POLLIN), 0}, {stop, POLLIN, 0}};
     for (;;) {
         int n = ::poll(fds, 2, -1);
         if (n < 0) {
@@ -77,6 +85,8 @@ WaitResult wait_channel(int fd, bool for_write, const StopEvent& stop) {
     }
 }
 
+// One non-blocking transfer: the count moved, 0 for the end of the stream,
+// -1 when it would block, -2 on failure.
 int64_t receive_some(int fd, uint8_t* buffer, uint32_t length) {
     for (;;) {
         ssize_t got = ::recv(fd, buffer, length, MSG_DONTWAIT);
@@ -92,6 +102,30 @@ int64_t send_some(int fd, const uint8_t* bytes, uint32_t length) {
         if (put >= 0) return put;
         if (errno == EINTR) continue;
         return errno == EAGAIN || errno == EWOULDBLOCK ? -1 : -2;
+    }
+}
+
+}  // namespace
+
+uint32_t read_channel(ChannelHandle handle, uint8_t* buffer, uint32_t length,
+                      ChannelEvents& events) {
+    const int fd = int(handle);
+    for (;;) {
+        int64_t got = receive_some(fd, buffer, length);
+        if (got >= 0) return uint32_t(got);
+        if (got == -2) return 0;
+        if (wait_channel(fd, false, int(events.stop_)) != WaitResult::ready) return 0;
+    }
+}
+
+uint32_t write_channel(ChannelHandle handle, const uint8_t* bytes, uint32_t length,
+                       ChannelEvents& events) {
+    const int fd = int(handle);
+    for (;;) {
+        int64_t put = send_some(fd, bytes, length);
+        if (put >= 0) return uint32_t(put);
+        if (put == -2) return 0;
+        if (wait_channel(fd, true, int(events.stop_)) != WaitResult::ready) return 0;
     }
 }
 

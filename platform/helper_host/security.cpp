@@ -1,19 +1,9 @@
 #include "platform/helper_host/security.h"
 
-#include <sys/prctl.h>
-
-#include <csignal>
 #include <cstring>
 #include <mutex>
 
 namespace platform::helper_host {
-
-bool no_new_privileges() { return ::prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1; }
-
-bool dies_with_launcher() {
-    int sig = 0;
-    return ::prctl(PR_GET_PDEATHSIG, &sig, 0, 0, 0) == 0 && sig == SIGKILL;
-}
 
 SecurityState& process_security_state() {
     static SecurityState* state = [] {

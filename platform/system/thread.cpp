@@ -1,5 +1,6 @@
 #include "platform/system/thread.h"
 
+#include <pthread.h>
 #include <string.h>
 
 #include <atomic>
@@ -11,6 +12,8 @@
 
 namespace platform {
 namespace {
+
+static_assert(sizeof(pthread_t) <= sizeof(uintptr_t));
 
 std::atomic<uint64_t> g_next_thread_id{1};
 std::atomic<seams::ThreadStartRefusal> g_start_refusal{nullptr};
@@ -70,7 +73,7 @@ ThreadHandle::ThreadHandle(ThreadHandle&& other) noexcept
 
 ThreadHandle& ThreadHandle::operator=(ThreadHandle&& other) noexcept {
     if (this != &other) {
-        if (valid_) pthread_detach(native_);
+        if (valid_) pthread_detach(pthread_t(native_));
         native_ = other.native_;
         id_ = other.id_;
         valid_ = other.valid_;
@@ -80,7 +83,7 @@ ThreadHandle& ThreadHandle::operator=(ThreadHandle&& other) noexcept {
 }
 
 ThreadHandle::~ThreadHandle() {
-    if (valid_) pthread_detach(native_);
+    if (valid_) pthread_detach(pthread_t(native_));
 }
 
 std::expected<ThreadHandle, int> start_thread(const char* name, uint32_t stack_reserve,
@@ -103,12 +106,14 @@ std::expected<ThreadHandle, int> start_thread(const char* name, uint32_t stack_r
     }
     int rc = pthread_attr_setstacksize(&attr, stack_reserve);
     ThreadHandle handle;
-    if (rc == 0) rc = pthread_create(&handle.native_, &attr, trampoline, record);
+    pthread_t native{};
+    if (rc == 0) rc = pthread_create(&native, &attr, trampoline, record);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
         heap_free(record);
         return std::unexpected(rc);
     }
+    handle.native_ = uintptr_t(native);
     handle.id_ = id;  // the record belongs to the new thread now
     handle.valid_ = true;
     return handle;
@@ -116,7 +121,7 @@ std::expected<ThreadHandle, int> start_thread(const char* name, uint32_t stack_r
 
 int join_thread(ThreadHandle& handle) {
     if (!handle.valid_) return EINVAL;
-    int rc = pthread_join(handle.native_, nullptr);
+    int rc = pthread_join(pthread_t(handle.native_), nullptr);
     handle.valid_ = false;
     return rc;
 }

@@ -1,7 +1,5 @@
 #pragma once
 // Threads with a name and a stack reservation, joining, and thread identity.
-#include <pthread.h>
-
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -33,14 +31,15 @@ private:
     friend std::expected<ThreadHandle, int> start_thread(const char*, uint32_t, void (*)(void*),
                                                          void*);
     friend int join_thread(ThreadHandle&);
-    pthread_t native_{};
+    uintptr_t native_ = 0;  // the system's thread handle
     ThreadId id_ = 0;
     bool valid_ = false;
 };
 
 // Starts `body(arg)` on a new thread whose stack reserves `stack_reserve`
 // bytes (reserved, committed as it is used) and whose operating-system name
-// is `name`, cut to what the system keeps (15 bytes on Linux). Answers the
+// is `name`, cut to what the system keeps (15 bytes on Linux; Windows keeps
+// it whole). Answers the
 // handle or the operating-system error code.
 std::expected<ThreadHandle, int> start_thread(const char* name, uint32_t stack_reserve,
                                               void (*body)(void*), void* arg);

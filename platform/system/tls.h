@@ -2,7 +2,7 @@
 // Thread-local slots with an exit hook: each thread sees its own value, and
 // when a thread ends, the hook runs on it for its value if that is not null.
 // Neither the slot nor the hook allocates through operator new.
-#include <pthread.h>
+#include <cstdint>
 
 namespace platform {
 
@@ -15,11 +15,11 @@ public:
     TlsSlot(const TlsSlot&) = delete;
     TlsSlot& operator=(const TlsSlot&) = delete;
 
-    void* get() const { return pthread_getspecific(key_); }
-    void set(void* value) { pthread_setspecific(key_, value); }
+    void* get() const;
+    void set(void* value);
 
 private:
-    pthread_key_t key_;
+    uint32_t key_ = 0;
 };
 
 }  // namespace platform

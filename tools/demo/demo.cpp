@@ -1,13 +1,12 @@
 // helper_demo: starts the built MarvolenWidgetHelper as the desktop client
-// does on Linux and drives one session with the reference client, printing
+// does and drives one session with the reference client, printing
 // every frame each way. Exits 0 when the session went as it should.
-#include <unistd.h>
-
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "helper/testing/helper_process.h"
+#include "helper/testing/pipe_pair.h"
 #include "helper/testing/test_client.h"
 
 namespace {
@@ -93,13 +92,13 @@ int run() {
     TestClient::Options options;
     options.serve_in_process = false;
     TestClient client(options);
-    int helper_end = client.take_helper_end();
+    const helper::testing::PipeEnd helper_end = client.take_helper_end();
 
-    std::printf("starting %s %d\n", MW_HELPER_PROGRAM, helper_end);
-    note("its one argument is its end of a socketpair; it cannot gain new privileges");
+    std::printf("starting %s %lld\n", MW_HELPER_PROGRAM, static_cast<long long>(helper_end));
+    note(helper::testing::kPipeKind);
     note("and is killed if this launcher dies, as the desktop client starts it");
     HelperProcess helper(MW_HELPER_PROGRAM, {std::to_string(helper_end)}, helper_end);
-    ::close(helper_end);
+    helper::testing::pipe_close(helper_end);
     if (helper.pid() <= 0) {
         std::printf("the helper could not be started\n");
         return 1;

@@ -4,14 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "helper/serve_loop/serve_loop.h"
+#include "helper/testing/pipe_pair.h"
 #include "helper/testing/test_client.h"
 #include "helper/testing/test_engine.h"
 #include "korva/korva_meter/meter.h"
@@ -159,7 +157,7 @@ TEST(MwHelperServe, EmptyVersionServesAHelloWithAnEmptyBuild) {
 // A socket stream whose writes of runtime frames (not the connection's
 // kind 64) block until the test lets them go.
 struct GatedStream {
-    int fd;
+    helper::testing::PipeEnd fd;
     std::atomic<bool> gate_open{false};
     std::atomic<bool> blocked{false};
 };
@@ -167,14 +165,12 @@ struct GatedStream {
 TEST(MwHelperServe, DoesNotReturnWhileAHostCallIsRunning) {
     helper::testing::TestEngines engines;
     helper::wire::set_engine_factory(engines.factory());
-    int fds[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    GatedStream gated{fds[0]};
+    const helper::testing::PipePair pair = helper::testing::open_pipe_pair();
+    GatedStream gated{pair.helper};
     HostStreamOps ops{
         &gated,
         [](void* c, uint8_t* b, uint32_t n) -> uint32_t {
-            ssize_t got = ::recv(static_cast<GatedStream*>(c)->fd, b, n, 0);
-            return got <= 0 ? 0 : uint32_t(got);
+            return helper::testing::pipe_read(static_cast<GatedStream*>(c)->fd, b, n);
         },
         [](void* c, const uint8_t* b, uint32_t n) -> bool {
             auto* g = static_cast<GatedStream*>(c);
@@ -182,9 +178,9 @@ TEST(MwHelperServe, DoesNotReturnWhileAHostCallIsRunning) {
                 g->blocked = true;
                 while (!g->gate_open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            return ::send(g->fd, b, n, MSG_NOSIGNAL) == ssize_t(n);
+            return helper::testing::pipe_write(g->fd, b, n);
         },
-        [](void* c) { ::shutdown(static_cast<GatedStream*>(c)->fd, SHUT_RDWR); },
+        [](void* c) { helper::testing::pipe_shutdown(static_cast<GatedStream*>(c)->fd); },
     };
     HostPlatformOps platform = helper::testing::test_platform_ops();
     std::atomic<bool> returned{false};
@@ -198,17 +194,18 @@ TEST(MwHelperServe, DoesNotReturnWhileAHostCallIsRunning) {
     std::string frames = FrameBytes(0, 1).integer(1).text("7005003").text("b").text("v").text("").bytes() +
                          FrameBytes(1, 2).bytes() +
                          FrameBytes(1, 3).text("w").text(TestClient::default_config()).bytes();
-    ASSERT_EQ(::send(fds[1], frames.data(), frames.size(), MSG_NOSIGNAL), ssize_t(frames.size()));
+    ASSERT_TRUE(helper::testing::pipe_write(
+        pair.client, reinterpret_cast<const uint8_t*>(frames.data()), frames.size()));
     for (int i = 0; i < 5000 && !gated.blocked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(gated.blocked.load());
-    ::shutdown(fds[1], SHUT_WR);  // the client leaves; the serve loop ends
+    helper::testing::pipe_finish_sending(pair.client);  // the client leaves; the serve loop ends
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(returned.load());
     gated.gate_open = true;
     server.join();
     EXPECT_TRUE(returned.load());
-    ::close(fds[0]);
-    ::close(fds[1]);
+    helper::testing::pipe_close(pair.helper);
+    helper::testing::pipe_close(pair.client);
     helper::wire::set_engine_factory(nullptr);
 }
 

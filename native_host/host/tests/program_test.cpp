@@ -1,9 +1,6 @@
 // The built helper program, started as the desktop client starts it: one end
-// of a socketpair as its one argument, the reference client on the other.
+// of the pipe as its one argument, the reference client on the other.
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -14,6 +11,7 @@
 #include <vector>
 
 #include "helper/testing/helper_process.h"
+#include "helper/testing/pipe_pair.h"
 #include "helper/testing/test_client.h"
 #include "sandbox/engine/tests/serve_rig.h"
 #include "widget/document/tests/scripted_client.h"
@@ -34,7 +32,7 @@ using helper::testing::TestClient;
 
 using helper::testing::HelperProcess;
 
-HelperProcess launch(std::vector<std::string> arguments, int keep_fd = -1,
+HelperProcess launch(std::vector<std::string> arguments, helper::testing::PipeEnd keep_fd = -1,
                      HelperProcess::Confinement confinement = {}) {
     return HelperProcess(MW_HELPER_PROGRAM, std::move(arguments), keep_fd, confinement);
 }
@@ -42,11 +40,11 @@ HelperProcess launch(std::vector<std::string> arguments, int keep_fd = -1,
 // A client with the helper program on the other end.
 struct Session {
     TestClient client{external()};
-    int helper_end = client.take_helper_end();
+    helper::testing::PipeEnd helper_end = client.take_helper_end();
     HelperProcess helper;
     explicit Session(HelperProcess::Confinement confinement = {true, true})
         : helper(MW_HELPER_PROGRAM, {std::to_string(helper_end)}, helper_end, confinement) {
-        ::close(helper_end);
+        helper::testing::pipe_close(helper_end);
     }
 
     void say(const std::string& what) { std::printf("client -> helper: %s\n", what.c_str()); }
@@ -601,13 +599,11 @@ TEST(HelperProgram, WrongArgumentsAreRefused) {
     }
 }
 
-TEST(HelperProgram, DescriptorThatIsNotAStreamSocketIsRefused) {
-    int fds[2];
-    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    HelperProcess helper = launch({std::to_string(fds[0])}, fds[0]);
-    ::close(fds[0]);
+TEST(HelperProgram, HandleThatIsNoByteStreamIsRefused) {
+    const helper::testing::PipeEnd other = helper::testing::open_non_stream();
+    HelperProcess helper = launch({std::to_string(other)}, other);
+    helper::testing::pipe_close(other);
     auto exit = helper.wait();
-    ::close(fds[1]);
     ASSERT_TRUE(exit);
     EXPECT_EQ(exit->code, 1);
     EXPECT_EQ(exit->error_output, "Widget helper: the channel could not be adopted\n");

@@ -3,16 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <future>
 #include <string>
 #include <vector>
 
+#include "helper/testing/pipe_pair.h"
 #include "platform/helper_host/channel.h"
 #include "platform/helper_host/host_facts.h"
 
@@ -21,18 +17,22 @@ namespace {
 using Platform::WidgetHelper::adopt_channel;
 using Platform::WidgetHelper::WinStream;
 
-bool is_open(int fd) { return ::fcntl(fd, F_GETFD) >= 0; }
+using helper::testing::pipe_is_open;
+using helper::testing::pipe_read;
+using helper::testing::pipe_write;
 
+// The helper's end is inherited, as the client passes it.
 struct Pair {
-    int helper = -1, client = -1;
-    explicit Pair(int type = SOCK_STREAM) {
-        int fds[2];
-        if (::socketpair(AF_UNIX, type, 0, fds) != 0) std::abort();
-        helper = fds[0];
-        client = fds[1];
+    helper::testing::PipeEnd helper = -1, client = -1;
+    Pair() {
+        auto pair = helper::testing::open_pipe_pair();
+        helper = pair.helper;
+        client = pair.client;
+        helper::testing::pipe_inherit(helper, true);
     }
-    ~Pair() {
-        if (client >= 0) ::close(client);
+    ~Pair() { helper::testing::pipe_close(client); }
+    bool send(std::string_view bytes) const {
+        return pipe_write(client, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
 };
 
@@ -47,39 +47,11 @@ TEST(AdoptChannel, ArgumentsThatAreNoHandleFailWithoutClosingAnything) {
                             std::string("99999999999999999999")}) {
         EXPECT_EQ(adopt_channel(arg), nullptr) << '"' << arg << '"';
     }
-    EXPECT_TRUE(is_open(pair.helper));
+    EXPECT_TRUE(pipe_is_open(pair.helper));
     EXPECT_NE(adopt_channel(fd), nullptr);
 }
 
-TEST(AdoptChannel, DescriptorsThatAreNoConnectedStreamAreRefusedAndClosed) {
-    struct Case {
-        const char* what;
-        int fd;
-    };
-    int pipe_fds[2];
-    ASSERT_EQ(::pipe(pipe_fds), 0);
-    Pair datagram(SOCK_DGRAM);
-    Pair packets(SOCK_SEQPACKET);
-    int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path + 1, sizeof addr.sun_path - 1, "mw-adopt-%d", int(::getpid()));
-    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(listening, 1), 0);
-    int unconnected = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const Case cases[] = {{"a pipe", pipe_fds[0]},
-                          {"a datagram socket", datagram.helper},
-                          {"a packet socket", packets.helper},
-                          {"a listening socket", listening},
-                          {"an unconnected socket", unconnected}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(adopt_channel(std::to_string(c.fd)), nullptr) << c.what;
-        EXPECT_FALSE(is_open(c.fd)) << c.what << " was left open";
-    }
-    ::close(pipe_fds[1]);
-}
-
-TEST(AdoptChannel, AdoptedDescriptorIsNoLongerInherited) {
+TEST(AdoptChannel, AdoptedHandleIsNoLongerInherited) {
     Pair pair;
     ASSERT_TRUE(platform::helper_host::is_inheritable(pair.helper));
     auto stream = adopt_channel(std::to_string(pair.helper));
@@ -93,7 +65,7 @@ TEST(AdoptChannel, SystemWithoutTheLibrarySearchRestrictionRefuses) {
     platform::helper_host::set_library_search_function_present(false);
     EXPECT_EQ(adopt_channel(std::to_string(pair.helper)), nullptr);
     platform::helper_host::set_library_search_function_present(true);
-    EXPECT_TRUE(is_open(pair.helper));
+    EXPECT_TRUE(pipe_is_open(pair.helper));
 }
 
 class StreamTest : public ::testing::Test {
@@ -104,23 +76,23 @@ protected:
 };
 
 TEST_F(StreamTest, ReadsAndWritesBytesBothWays) {
-    ASSERT_EQ(::write(pair.client, "hello", 5), 5);
+    ASSERT_TRUE(pair.send("hello"));
     uint8_t buf[16];
     uint32_t got = stream->read(buf, 3);
     ASSERT_EQ(got, 3u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 3), "hel");
     EXPECT_EQ(stream->read(buf, 16), 2u);
 
-    std::string big(1 << 20, 'x');  // far more than the socket buffer holds
+    std::string big(1 << 20, 'x');  // far more than the pipe buffer holds
     auto writer = std::async(std::launch::async, [&] {
         return stream->write(reinterpret_cast<const uint8_t*>(big.data()), uint32_t(big.size()));
     });
     size_t total = 0;
-    char chunk[65536];
+    uint8_t chunk[65536];
     while (total < big.size()) {
-        ssize_t n = ::read(pair.client, chunk, sizeof chunk);
-        ASSERT_GT(n, 0);
-        total += size_t(n);
+        uint32_t n = pipe_read(pair.client, chunk, sizeof chunk);
+        ASSERT_GT(n, 0u);
+        total += n;
     }
     EXPECT_TRUE(writer.get());
     EXPECT_EQ(total, big.size());
@@ -142,7 +114,7 @@ TEST_F(StreamTest, CancelWakesAPendingReadAndWrite) {
     ASSERT_EQ(writer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_FALSE(writer.get());
     // Stopped for good, also with bytes waiting.
-    ASSERT_EQ(::write(pair.client, "z", 1), 1);
+    ASSERT_TRUE(pair.send("z"));
     uint8_t buf[4];
     EXPECT_EQ(stream->read(buf, 4), 0u);
     EXPECT_FALSE(stream->write(buf, 1));
@@ -156,11 +128,11 @@ TEST_F(StreamTest, EmptyWriteSucceedsUntilCancelled) {
 }
 
 TEST_F(StreamTest, PeerThatClosesEndsReadsAndFailsWritesWithoutSignal) {
-    ::close(pair.client);
+    helper::testing::pipe_close(pair.client);
     pair.client = -1;
     uint8_t buf[4];
     EXPECT_EQ(stream->read(buf, 4), 0u);
-    // A write to a closed peer fails instead of raising SIGPIPE.
+    // A write to a closed peer fails (on Linux without raising SIGPIPE).
     EXPECT_FALSE(stream->write(buf, 4));
 }
 

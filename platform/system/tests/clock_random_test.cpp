@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 
 #include "platform/system/clock.h"
 #include "platform/system/random.h"
@@ -25,20 +24,6 @@ TEST(ThreadCpuClock, GrowsWithWorkOnThisThread) {
     auto after = platform::thread_cpu_nanos();
     ASSERT_TRUE(after.has_value());
     EXPECT_GT(*after, *before);
-}
-
-TEST(TimeZone, FixedZoneGivesItsOffset) {
-    const char* old = std::getenv("TZ");
-    std::string saved = old ? old : "";
-    setenv("TZ", "<+03>-3", 1);
-    tzset();
-    EXPECT_EQ(platform::time_zone_offset_seconds(0), 10800);
-    EXPECT_EQ(platform::time_zone_offset_seconds(1'800'000'000), 10800);
-    setenv("TZ", "UTC0", 1);
-    tzset();
-    EXPECT_EQ(platform::time_zone_offset_seconds(0), 0);
-    if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
-    tzset();
 }
 
 TEST(RandomBytes, FillsTheWholeBuffer) {

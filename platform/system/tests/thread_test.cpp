@@ -1,6 +1,5 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <pthread.h>
 
 #include <atomic>
 #include <cerrno>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "platform/system/seams.h"
+#include "platform/system/testing/thread_facts.h"
 #include "platform/system/sync.h"
 #include "platform/system/thread.h"
 #include "platform/system/tls.h"
@@ -16,32 +16,30 @@
 namespace {
 
 struct Observed {
-    char name[32] = {};
-    size_t stack_size = 0;
+    thread_facts::Facts facts;
     platform::ThreadId id = 0;
 };
 
 void observe(void* arg) {
     auto* seen = static_cast<Observed*>(arg);
-    pthread_getname_np(pthread_self(), seen->name, sizeof seen->name);
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        pthread_attr_getstacksize(&attr, &seen->stack_size);
-        pthread_attr_destroy(&attr);
-    }
+    seen->facts = thread_facts::of_this_thread();
     seen->id = platform::current_thread_id();
 }
 
 TEST(Thread, CarriesNameStackReservationAndIdentity) {
     struct Case {
         const char* name;
-        const char* os_name;
+        const char* linux_name;  // Linux keeps 15 bytes
+        const char* windows_name;
     };
     const Case cases[] = {
-        {"widget.sandbox", "widget.sandbox"},
-        {"widget.validator", "widget.validato"},  // Linux keeps 15 bytes
-        {"mwidget-host", "mwidget-host"},
-        {"abcdefghijklmn\xC3\xA9", "abcdefghijklmn"},  // no split UTF-8 sequence
+        {"widget.sandbox", "widget.sandbox", "widget.sandbox"},
+        {"widget.validator", "widget.validato", "widget.validator"},
+        {"mwidget-host", "mwidget-host", "mwidget-host"},
+        // No cut splits a UTF-8 sequence.
+        {"abcdefghijklmn\xC3\xA9", "abcdefghijklmn", "abcdefghijklmn\xC3\xA9"},
+        {"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcd\xC3\xA9",
+         "0123456789abcde", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcd"},
     };
     for (const Case& c : cases) {
         Observed seen;
@@ -49,15 +47,15 @@ TEST(Thread, CarriesNameStackReservationAndIdentity) {
         ASSERT_TRUE(handle.has_value()) << c.name;
         platform::ThreadId id = handle->id();
         ASSERT_EQ(platform::join_thread(*handle), 0);
-        EXPECT_STREQ(seen.name, c.os_name);
-        EXPECT_GE(seen.stack_size, 8'388'608u);
+        EXPECT_EQ(seen.facts.name, thread_facts::kWindows ? c.windows_name : c.linux_name);
+        EXPECT_GE(seen.facts.stack_reserve, 8'388'608u);
         EXPECT_EQ(seen.id, id);
         EXPECT_NE(id, platform::current_thread_id());
     }
 }
 
 int refuse_named_victim(const char* name) {
-    return std::strcmp(name, "victim") == 0 ? EAGAIN : 0;
+    return std::strcmp(name, "victim") == 0 ? thread_facts::kSampleError : 0;
 }
 
 void never_runs(void*) { std::abort(); }
@@ -69,8 +67,9 @@ TEST(Thread, StartRefusalSeamFailsWithTheGivenCode) {
     auto other = platform::start_thread("bystander", 65536, nothing, nullptr);
     platform::seams::set_thread_start_refusal(nullptr);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error(), EAGAIN);
-    EXPECT_EQ(platform::error_text(EAGAIN), std::strerror(EAGAIN));
+    EXPECT_EQ(refused.error(), thread_facts::kSampleError);
+    EXPECT_THAT(platform::error_text(thread_facts::kSampleError),
+                ::testing::HasSubstr(thread_facts::kSampleErrorText));
     ASSERT_TRUE(other.has_value());
     EXPECT_EQ(platform::join_thread(*other), 0);
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <pthread.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/system/seams.h"
+#include "platform/system/testing/thread_facts.h"
 #include "platform/system/thread.h"
 #include "sandbox/js/js_thread.h"
 
@@ -46,24 +46,22 @@ TEST(JSThread, RunsTasksOnANamedThreadWithAnEightMebibyteStack) {
     auto thread = WitnessThread::spawn("widget.sandbox", witness_builder());
     ASSERT_TRUE(thread.has_value()) << thread.error();
     struct Seen {
-        char name[32];
+        std::string name;
         size_t stack;
         platform::ThreadId id, built_with;
     };
     std::promise<Seen> seen;
     ASSERT_TRUE(WitnessThread::post(thread->shared(), [&seen](Witness& w) {
         Seen s{};
-        pthread_getname_np(pthread_self(), s.name, sizeof s.name);
-        pthread_attr_t attr;
-        pthread_getattr_np(pthread_self(), &attr);
-        pthread_attr_getstacksize(&attr, &s.stack);
-        pthread_attr_destroy(&attr);
+        const thread_facts::Facts facts = thread_facts::of_this_thread();
+        s.name = facts.name;
+        s.stack = facts.stack_reserve;
         s.id = platform::current_thread_id();
         s.built_with = w.built_with;
         seen.set_value(s);
     }));
     Seen s = seen.get_future().get();
-    EXPECT_STREQ(s.name, "widget.sandbox");
+    EXPECT_EQ(s.name, "widget.sandbox");
     EXPECT_GE(s.stack, sandbox::js::kScriptThreadStack);
     EXPECT_EQ(s.id, thread->id());
     EXPECT_EQ(s.built_with, thread->id());
@@ -146,7 +144,7 @@ TEST(JSThread, ReleaseFromItsOwnThreadReturnsWithoutWaiting) {
 }
 
 int refuse_sandbox(const char* name) {
-    return std::strcmp(name, "widget.sandbox") == 0 ? EAGAIN : 0;
+    return std::strcmp(name, "widget.sandbox") == 0 ? thread_facts::kSampleError : 0;
 }
 
 TEST(JSThread, SpawnFailureAnswersTheTextAndLeavesNothingBehind) {
@@ -159,7 +157,8 @@ TEST(JSThread, SpawnFailureAnswersTheTextAndLeavesNothingBehind) {
     });
     platform::seams::set_thread_start_refusal(nullptr);
     ASSERT_FALSE(thread.has_value());
-    EXPECT_EQ(thread.error(), std::string("JSThread widget.sandbox: ") + std::strerror(EAGAIN));
+    EXPECT_EQ(thread.error(), std::string("JSThread widget.sandbox: ") +
+                                  platform::error_text(thread_facts::kSampleError));
     EXPECT_FALSE(built);
     EXPECT_EQ(token.use_count(), 1);  // the builder and its captures are gone
 }

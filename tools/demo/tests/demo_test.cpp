@@ -2,23 +2,20 @@
 // session's steps in order.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
+#include <chrono>
 #include <string>
+
+#include "helper/testing/helper_process.h"
 
 namespace {
 
 TEST(HelperDemo, ShowsTheWholeSessionAndSucceeds) {
-    FILE* out = ::popen(MW_DEMO_PROGRAM " 2>&1", "r");
-    ASSERT_NE(out, nullptr);
-    std::string text;
-    char buf[4096];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, out)) > 0) text.append(buf, got);
-    int status = ::pclose(out);
-    ASSERT_TRUE(WIFEXITED(status)) << text;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    // Started as from a shell: nothing inherited, no confinement.
+    helper::testing::HelperProcess demo(MW_DEMO_PROGRAM, {}, -1, {false, false});
+    auto exit = demo.wait(std::chrono::seconds(120));
+    ASSERT_TRUE(exit) << "the demonstration did not end";
+    const std::string& text = exit->error_output;
+    EXPECT_EQ(exit->code, 0) << text;
 
     const char* steps[] = {
         "client -> helper  hello: stream version 1",

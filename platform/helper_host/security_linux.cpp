@@ -1,0 +1,16 @@
+#include <sys/prctl.h>
+
+#include <csignal>
+
+#include "platform/helper_host/security.h"
+
+namespace platform::helper_host {
+
+bool no_new_privileges() { return ::prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1; }
+
+bool dies_with_launcher() {
+    int sig = 0;
+    return ::prctl(PR_GET_PDEATHSIG, &sig, 0, 0, 0) == 0 && sig == SIGKILL;
+}
+
+}  // namespace platform::helper_host
