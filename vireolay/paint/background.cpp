@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "vireolay/css_length/css_length.h"
 #include "vireolay/paint/decorations.h"
@@ -330,7 +331,7 @@ std::optional<GradientFill> linear_gradient_paint(const Gradient& gradient, cons
   if ((gradient.flags & kSides) != 0) {
     const float sb = (gradient.flags & gradient_flags::kBottom) != 0 ? -1.0f : 1.0f;
     const float sl = (gradient.flags & gradient_flags::kLeft) != 0 ? -1.0f : 1.0f;
-    a = 90.0f - std::atan2(sb * w, sl * h) * 180.0f / static_cast<float>(M_PI);
+    a = 90.0f - std::atan2(sb * w, sl * h) * 180.0f / std::numbers::pi_v<float>;
   }
   a = std::fmod(a, 360.0f);
   if (a < 0) a += 360.0f;
@@ -344,7 +345,7 @@ std::optional<GradientFill> linear_gradient_paint(const Gradient& gradient, cons
   } else if (std::fabs(a - 270) < kEpsilon) {
     sx = w;
   } else {
-    const float g = std::tan((90.0f - a) * static_cast<float>(M_PI) / 180.0f);
+    const float g = std::tan((90.0f - a) * std::numbers::pi_v<float> / 180.0f);
     const float cx = a < 180 ? w / 2 : -w / 2;
     const float cy = (a < 90 || a >= 270) ? h / 2 : -h / 2;
     const float tn = -1.0f / g;

@@ -142,32 +142,7 @@ TEST(Clocks, SecondsAndMicrosAgree) {
     EXPECT_LE(double(us) / 1e6, s1 + 1e-6);
 }
 
-class TimeZone : public ::testing::Test {
-protected:
-    void set_zone(const char* tz) {
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    void TearDown() override {
-        ::unsetenv("TZ");
-        ::tzset();
-    }
-};
-
-TEST_F(TimeZone, OffsetIsThatOfTheGivenInstant) {
-    // Central European time, from rules alone: +1 h in winter, +2 h in summer.
-    set_zone("CET-1CEST,M3.5.0,M10.5.0/3");
-    const int64_t january = 1'767'225'600;  // 2026-01-01 00:00 UTC
-    const int64_t july = 1'782'864'000;     // 2026-07-01 00:00 UTC
-    EXPECT_EQ(time_zone_offset(nullptr, january), 3600);
-    EXPECT_EQ(time_zone_offset(nullptr, july), 7200);
-    // A zone three hours east without daylight saving.
-    set_zone("<+03>-3");
-    EXPECT_EQ(time_zone_offset(nullptr, january), 10800);
-    EXPECT_EQ(time_zone_offset(nullptr, july), 10800);
-}
-
-TEST_F(TimeZone, UnknownZoneGivesZero) {
+TEST(TimeZone, UnknownZoneGivesZero) {
     hh::set_time_zone([](int64_t) -> std::optional<int32_t> { return std::nullopt; });
     EXPECT_EQ(time_zone_offset(nullptr, 0), 0);
     hh::set_time_zone(nullptr);

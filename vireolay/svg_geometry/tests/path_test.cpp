@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "vireolay/svg_geometry/path.h"
 
@@ -135,7 +136,7 @@ TEST(PathArcs, HalfTurnFollowsTheCircle) {
   EXPECT_NEAR(end_of(other, 1).y, 5, 1e-4);
   // Every control point of a quarter of a circle of radius 5 lies at the
   // kappa distance along the tangent.
-  const float k = 5 * 4.0f / 3 * std::tan(static_cast<float>(M_PI) / 8);
+  const float k = 5 * 4.0f / 3 * std::tan(std::numbers::pi_v<float> / 8);
   EXPECT_NEAR(path.points[2], 0, 1e-4);  // first control: straight up from (0, 0)
   EXPECT_NEAR(path.points[3], -k, 1e-4);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <functional>
 #include <map>
 
@@ -84,7 +85,7 @@ TEST(MotionSampling, FullTurnIsRefinedUntilTheChordIsClose) {
     for (size_t i = 1; i < small.samples.size(); ++i) {
         const LayerSample& s0 = small.samples[i - 1];
         const LayerSample& s1 = small.samples[i];
-        const double angle = (s0.t + s1.t) * 0.5 * 2 * M_PI;
+        const double angle = (s0.t + s1.t) * 0.5 * 2 * std::numbers::pi;
         // The corner (0, 0) about the centre (50, 50).
         const double xm = 50 - 50 * std::cos(angle) + 50 * std::sin(angle);
         const double ym = 50 - 50 * std::sin(angle) - 50 * std::cos(angle);
