@@ -8,6 +8,7 @@
 #include "helper/testing/helper_process.h"
 #include "helper/testing/pipe_pair.h"
 #include "helper/testing/test_client.h"
+#include "tools/demo/widget_page.h"
 
 namespace {
 
@@ -36,18 +37,6 @@ std::optional<ClientFrame> until(TestClient& client, uint8_t kind, uint8_t other
     }
 }
 
-// The demonstration widget: a page whose script writes a greeting and
-// answers a tap by writing how many taps it has seen, after a promise job.
-constexpr const char* kWidgetPage =
-    "<p id=\"greeting\"></p><p id=\"taps\"></p>"
-    "<script>"
-    "document.getElementById('greeting').textContent = 'Hello from a widget';"
-    "var taps = 0;"
-    "MarvolenWidget.on('event', async function () {"
-    " taps += 1; await 0;"
-    " document.getElementById('taps').textContent = taps + (taps === 1 ? ' tap' : ' taps'); });"
-    "</script>";
-
 std::string read_bundle() {
     std::string text;
     if (FILE* f = std::fopen(MW_DEMO_BUNDLE, "rb")) {
@@ -65,8 +54,8 @@ std::string read_bundle() {
 bool run_widget(TestClient& client) {
     std::string config = TestClient::default_config();
     client_says("open runtime " + std::to_string(kRuntime) + " with session configuration " + config +
-                " and the widget page " + kWidgetPage);
-    client.open(kRuntime, config, kWidgetPage);
+                " and the widget page " + demo::kWidgetPage);
+    client.open(kRuntime, config, demo::kWidgetPage);
     auto answer = until(client, 84, 86);
     if (!answer) {
         note("no answer to the open");

@@ -1,0 +1,86 @@
+#include "tools/record_raster/font_client.h"
+
+#include <bit>
+
+namespace record_raster {
+namespace {
+
+uint32_t u32_at(std::string_view b, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + size_t(i)]);
+    return v;
+}
+
+void put_u32(std::string& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+void put_f32(std::string& b, float v) { put_u32(b, std::bit_cast<uint32_t>(v)); }
+
+size_t code_points(std::string_view text) {
+    size_t n = 0;
+    for (char c : text) n += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+}  // namespace
+
+float TestFontClient::size_of(uint32_t font) const {
+    auto it = sizes_.find(font);
+    return it == sizes_.end() ? 16.0f : it->second;
+}
+
+std::optional<std::string> TestFontClient::answer(std::string_view b) {
+    if (b.empty()) return std::nullopt;
+    const uint8_t kind = static_cast<uint8_t>(b[0]);
+    if (kind == 96 && b.size() >= 7) {
+        const uint32_t family = u32_at(b, 3);
+        if (b.size() < 3 + 4 + uint64_t{family} + 4) return std::nullopt;
+        const float size = std::bit_cast<float>(u32_at(b, 7 + family));
+        const uint32_t id = next_id_++;
+        sizes_[id] = size > 0 ? size : 16.0f;
+        const float s = sizes_[id];
+        std::string a{char(32), char(1)};
+        put_u32(a, id);
+        put_u32(a, 30);
+        a.push_back(char(4));
+        a.push_back(char(1));
+        // Ascent, descent, line height, x-height, the width of "0", the em
+        // box's ascent and descent.
+        for (float f : {0.8f * s, 0.2f * s, s, 0.5f * s, 0.5f * s, 0.8f * s, 0.2f * s}) put_f32(a, f);
+        return a;
+    }
+    if (kind == 97 && b.size() >= 10) {
+        const uint32_t font = u32_at(b, 2);
+        const uint32_t len = u32_at(b, 6);
+        if (b.size() < 10 + uint64_t{len}) return std::nullopt;
+        std::string a{char(33), char(1)};
+        put_f32(a, 0.5f * size_of(font) * float(code_points(b.substr(10, len))));
+        return a;
+    }
+    if (kind == 100 && b.size() >= 6) {
+        const uint32_t count = u32_at(b, 2);
+        std::string a{char(36), char(1)};
+        put_u32(a, count);
+        size_t at = 6;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (b.size() < at + 8) return std::nullopt;
+            const uint32_t font = u32_at(b, at);
+            const uint32_t len = u32_at(b, at + 4);
+            if (b.size() < at + 8 + uint64_t{len}) return std::nullopt;
+            put_f32(a, 0.5f * size_of(font) * float(code_points(b.substr(at + 8, len))));
+            at += 8 + len;
+        }
+        return a;
+    }
+    if (kind == 98) {
+        std::string a{char(34), char(1), char(1)};
+        put_f32(a, 20);
+        put_f32(a, 10);
+        return a;
+    }
+    if (kind == 99) return std::string{char(35), char(1), char(0)};
+    return std::nullopt;
+}
+
+}  // namespace record_raster
