@@ -36,7 +36,7 @@ public:
     RuntimeEngineHost(std::shared_ptr<RuntimeLink> link, std::shared_ptr<EngineSlot> slot)
         : link_(std::move(link)), slot_(std::move(slot)) {}
 
-    void send_ops(std::string_view b) override { link_->send_ops(b); }
+    void send_ops(RunningEngine&, std::string_view b) override { link_->send_ops(b); }
     QueryResult query(std::string_view r) override { return link_->query(r); }
     void listen(std::string_view t) override { link_->listen(t); }
     void prevent_default(std::string_view k) override { link_->prevent_default(k); }

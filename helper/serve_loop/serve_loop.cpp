@@ -1,6 +1,8 @@
 #include "helper/serve_loop/serve_loop.h"
 
 #include "helper/widget_host/widget_host.h"
+#include "sandbox/bundle_stamp/bundle_stamp.h"
+#include "sandbox/engine/engine.h"
 
 #include <mutex>
 
@@ -180,17 +182,27 @@ wire::CanvasWarmUp& warm_up_cell() {
     return warm_up;
 }
 
+}  // namespace
+
 // The renderer of a hosted widget, made by the connection's renderer
-// factory over the widget's transport.
+// factory over the widget's transport. The renderer stamp of the hello,
+// when there is one, names the renderer protocol the client speaks: a
+// stamp of another generation gets no renderer.
 HostedRendererFactory hosted_renderers(std::shared_ptr<const glue::RendererFactory> factory) {
     if (!factory) return nullptr;
-    return [factory](const BundleStamps&, std::string_view scheme, double inner_width,
+    return [factory](const BundleStamps& stamps, std::string_view scheme, double inner_width,
                      std::shared_ptr<TimedTransport> transport)
                -> std::expected<std::shared_ptr<glue::HostMessageSink>, std::string> {
+        if (!stamps.renderer_stamp.empty())
+            if (std::optional<std::string> refused =
+                    sandbox::bundle_stamp::check(stamps.renderer_stamp, sandbox::engine::kRendererBundleName))
+                return std::unexpected(std::move(*refused));
         return std::shared_ptr<glue::HostMessageSink>(
             factory->create(nullptr, scheme, inner_width, std::move(transport)));
     };
 }
+
+namespace {
 
 // Every runtime of a hosting stream is a hosted widget.
 HostingBackendFactory hosting_factory(const ServeState& state,
@@ -266,11 +278,21 @@ void set_canvas_warm_up(CanvasWarmUp warm_up) {
     warm_up_cell() = std::move(warm_up);
 }
 
+glue::Clock renderer_clock(std::shared_ptr<helper_ffi::HostPlatform> platform,
+                           std::optional<helper_ffi::MicrosClock> micros) {
+    if (micros)
+        return [clock = std::make_shared<helper_ffi::MicrosClock>(std::move(*micros))] {
+            return double((*clock)()) / 1000.0;
+        };
+    return [platform = std::move(platform)] {
+        return platform ? platform->steady_seconds() * 1000.0 : 0.0;
+    };
+}
+
 std::string serve(std::shared_ptr<helper_ffi::HostStream> stream, std::string version,
                   std::optional<helper_ffi::LockdownClosure> lockdown,
                   std::shared_ptr<helper_ffi::HostPlatform> platform,
                   std::optional<helper_ffi::MicrosClock> micros) {
-    (void)micros;  // the renderer end's clock; only a hosting stream's renderer uses it
     CanvasWarmUp warm_up;
     glue::RendererBuilder build;
     sandbox::engine::JsContextFactory validator_contexts;
@@ -292,12 +314,8 @@ std::string serve(std::shared_ptr<helper_ffi::HostStream> stream, std::string ve
         ServeState state;
         state.renderer_names = vireolay::string_id::new_table();
         if (build) {
-            std::shared_ptr<helper_ffi::HostPlatform> clock_platform = platform;
             state.renderer_factory = std::make_shared<const glue::RendererFactory>(
-                state.renderer_names,
-                [clock_platform] {
-                    return clock_platform ? clock_platform->steady_seconds() * 1000.0 : 0.0;
-                },
+                state.renderer_names, renderer_clock(platform, std::move(micros)),
                 std::move(build));
         }
         state.stream = stream;

@@ -13,6 +13,7 @@
 #include "sandbox/engine_host/widget_engine.h"
 #include "widget/glue/glue.h"
 #include "helper/runtime/runtime.h"
+#include "helper/widget_host/widget_host.h"
 #include "sandbox/host_callbacks/host_callbacks.h"
 #include "sandbox/engine/js_context.h"
 #include "sandbox/js/js_thread.h"
@@ -51,6 +52,10 @@ struct ServeState {
     bool hosting = false;
 };
 
+// The hosted widgets' renderers, made by the connection's renderer factory;
+// none without one.
+HostedRendererFactory hosted_renderers(std::shared_ptr<const glue::RendererFactory> factory);
+
 // Every frame a hosting stream hands to its runtime object: kinds 10, 11,
 // 12, 16, 17, 22 and 33 to 37. Answers the empty text, or a text that ends
 // the connection.
@@ -87,6 +92,11 @@ void set_validator_contexts(sandbox::engine::JsContextFactory contexts);
 
 using CanvasWarmUp = std::function<void(const json::JsonValue& arguments)>;
 void set_canvas_warm_up(CanvasWarmUp warm_up);
+
+// The renderer's millisecond clock: the host's microsecond clock when the
+// serve entry was given one, else the platform's steady seconds.
+glue::Clock renderer_clock(std::shared_ptr<helper_ffi::HostPlatform> platform,
+                           std::optional<helper_ffi::MicrosClock> micros);
 
 // Prepares the renderer side's state, builds the ServeState and runs the
 // loop on the calling thread; answers the loop's text.

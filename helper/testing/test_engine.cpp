@@ -59,6 +59,16 @@ std::string outcome_text(const RequestResult& r) {
     return "?";
 }
 
+// The test engine as its host sees it during an operation batch: a stop
+// is recorded.
+struct RunningTestEngine final : RunningEngine {
+    explicit RunningTestEngine(Ctx& ctx) : ctx(ctx) {}
+    void stop_with_reason(std::string_view reason) override {
+        ctx.log->add("stop:" + std::string(reason));
+    }
+    Ctx& ctx;
+};
+
 void run_command(Ctx& ctx, const std::string& text) {
     auto host = ctx.core->current_host();
     size_t colon = text.find(':');
@@ -81,7 +91,8 @@ void run_command(Ctx& ctx, const std::string& text) {
         else
             host->send_wallet_call(arg, std::move(done));
     } else if (verb == "ops") {
-        host->send_ops(arg);
+        RunningTestEngine running(ctx);
+        host->send_ops(running, arg);
     } else if (verb == "listen") {
         host->listen(arg);
     } else if (verb == "anim") {

@@ -39,16 +39,17 @@ public:
           forward_(std::move(forward)),
           link_(std::move(link)) {}
 
-    void send_ops(std::string_view batch) override {
+    void send_ops(RunningEngine& engine, std::string_view batch) override {
         std::shared_ptr<ServedState> state = state_.lock();
         if (!state) return;
         std::optional<std::string> result = validated(*state, "__v_processOps", batch);
         if (!result) return;
         std::shared_ptr<Validator> validator = state->current_validator();
         if (std::optional<std::string> failure = validator ? validator->first_limit() : std::nullopt) {
-            // The validator's context has failed: the engine stops with its text.
-            if (std::shared_ptr<EngineHandle> engine = state->engine())
-                engine->post_message(std::move(*failure));
+            // The validator's context has failed: the engine stops here,
+            // with its text, before its task can send another batch.
+            validator.reset();
+            engine.stop_with_reason(*failure);
             return;
         }
         int32_t count = validator ? validator->node_count() : 0;

@@ -261,6 +261,16 @@ std::expected<std::shared_ptr<ServedSession>, std::string> WidgetHost::start(
                                                platform->steady_seconds());
     std::weak_ptr<ServedState> weak_state = state;
     state->link_callbacks = std::move(callbacks);
+    // What the client hears of the session's progress, before any thread
+    // can reach the state: the renderer's ready (kind 99), the answer to
+    // the viewport query (kind 100), each new node count (kind 101) and
+    // every recorded diagnostic (kind 76).
+    state->ready_notifier = state->link_callbacks.kind99;
+    state->viewport_answer_notifier = state->link_callbacks.kind100;
+    state->node_count_notifier = [send = state->link_callbacks.kind101](int32_t count) {
+        send(count);
+    };
+    state->status.listener = state->link_callbacks.kind76;
     // The observer and the reader are in place before any thread can
     // reach the state.
     if (options.validated_ops)

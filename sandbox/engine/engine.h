@@ -118,7 +118,7 @@ struct BridgeAnswer {
 
 enum class BridgeDiagnostic : uint8_t { rejected, preview, activation, request };
 
-struct Engine : std::enable_shared_from_this<Engine> {
+struct Engine : std::enable_shared_from_this<Engine>, helper::RunningEngine {
     struct Setup {
         std::shared_ptr<EngineCore> core;
         std::string html;
@@ -213,6 +213,8 @@ struct Engine : std::enable_shared_from_this<Engine> {
     void boot();
     void stop(std::string_view reason);
     void stop_request(std::string_view reason);
+    // Its host's stop during a call: the same as a requested stop.
+    void stop_with_reason(std::string_view reason) override { stop_request(reason); }
     void set_visibility(bool visible);
     void touch_started(double ms) { haptics.touch_start = ms; }
     void touch_ended(double ms) {

@@ -86,7 +86,7 @@ HostReturn Engine::host_call(std::string_view name, std::string_view payload) {
         usage.ops = total > INT32_MAX ? INT32_MAX : int32_t(total);
         uint32_t cmds = count_canvas_commands(payload);
         task_op_ms += cmds * 0.002 + ops * 0.025;
-        if (host) host->send_ops(payload);
+        if (host) host->send_ops(*this, payload);
     } else if (name == "pd") {
         if (host) host->prevent_default(payload);
     } else if (name == "listen") {

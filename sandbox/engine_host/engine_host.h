@@ -65,10 +65,21 @@ struct RequestResult {
 // Called exactly once, on whatever thread completes the request.
 using RequestCompletion = std::function<void(RequestResult)>;
 
+// The engine that is calling its EngineHost, as the host may act on it
+// during the call (on the engine's own thread).
+class RunningEngine {
+public:
+    virtual ~RunningEngine() = default;
+    // Stops the engine now with `reason` as its end: the running script is
+    // interrupted and no further widget task runs.
+    virtual void stop_with_reason(std::string_view reason) = 0;
+};
+
 class EngineHost {
 public:
     virtual ~EngineHost() = default;
-    virtual void send_ops(std::string_view batch) = 0;
+    // `engine` is the caller, valid for the call.
+    virtual void send_ops(RunningEngine& engine, std::string_view batch) = 0;
     // Blocks until the client answers or the runtime stops.
     virtual QueryResult query(std::string_view request) = 0;
     virtual void listen(std::string_view types) = 0;

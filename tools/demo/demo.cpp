@@ -53,8 +53,8 @@ std::string read_bundle() {
 // more batch.
 bool run_widget(TestClient& client) {
     std::string config = TestClient::default_config();
-    client_says("open runtime " + std::to_string(kRuntime) + " with session configuration " + config +
-                " and the widget page " + demo::kWidgetPage);
+    client_says("runtime " + std::to_string(kRuntime) + ": open (kind 3): widget page " + demo::kWidgetPage +
+                ", session configuration " + config);
     client.open(kRuntime, config, demo::kWidgetPage);
     auto answer = until(client, 84, 86);
     if (!answer) {
@@ -66,7 +66,8 @@ bool run_widget(TestClient& client) {
         return false;
     }
     for (int tap = 1; tap <= 2; ++tap) {
-        client_says("tap " + std::to_string(tap) + " on runtime " + std::to_string(kRuntime));
+        client_says("runtime " + std::to_string(kRuntime) + ": event for the widget (kind 4): tap " +
+                    std::to_string(tap) + " {\"type\":\"tap\"}");
         client.send(helper::testing::FrameBytes(kRuntime, 4).text("{\"type\":\"tap\"}"));
         if (!until(client, 68)) {
             note("the tap changed nothing");
@@ -102,22 +103,22 @@ int run() {
     // The validator's stamp is the one the sandbox bundle carries: both
     // come from one release.
     const std::string stamp = bundle.substr(0, bundle.find('\n'));
-    client_says(std::string("hello: stream version 1, build \"") + helper::testing::kBuild +
-                "\", the sandbox bundle (" + std::to_string(bundle.size()) + " bytes), validator stamp \"" +
-                stamp + "\", no renderer stamp");
+    client_says(std::string("hello (kind 1): stream version 1, build \"") + helper::testing::kBuild +
+                "\", sandbox bundle (" + std::to_string(bundle.size()) + " bytes), validator stamp \"" +
+                stamp + "\", renderer stamp \"\"");
     client.hello(1, helper::testing::kBuild, bundle, stamp, "");
     auto hello = until(client, 64, 65);
     if (!hello || hello->kind != 64) {
         note(hello ? "the hello was refused" : "no answer to the hello");
         ok = false;
     } else {
-        client_says("create runtime " + std::to_string(kRuntime));
+        client_says("runtime " + std::to_string(kRuntime) + ": create (kind 2)");
         client.create(kRuntime);
         ok = run_widget(client);
-        client_says("close runtime " + std::to_string(kRuntime));
+        client_says("runtime " + std::to_string(kRuntime) + ": close (kind 21)");
         client.close(kRuntime);
     }
-    client_says("end of stream");
+    client_says("end of the stream (no more frames)");
     client.finish_sending();
     // What the runtime still sent (its usage figures, its end) comes first.
     while (auto f = client.next()) helper_said(*f);

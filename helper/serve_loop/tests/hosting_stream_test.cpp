@@ -268,5 +268,59 @@ TEST_F(HostingStream, TheEndOfTheConnectionClosesEveryRuntime) {
     EXPECT_EQ(std::count(c.begin(), c.end(), "2 close"), 1);
 }
 
+// The renderer of a hosted widget is made only for the renderer protocol
+// of this build: the hello's renderer stamp, when it gives one, is checked.
+TEST(HostedRenderers, ARendererStampOfAnotherGenerationGetsNoRenderer) {
+    const std::string remedy =
+        "this glue is widget-sandbox 0.6.5 (protocol 1, profile 1, sdk 1): the bundles and the "
+        "glue must come from one release (rebuild the bundles with pnpm build:desktop)";
+    struct Case {
+        std::string stamp;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {"", std::nullopt},
+        {"/* widget-sandbox version=0.9.1 protocol=1 profile=1 sdk=1 */", std::nullopt},
+        {"/* widget-sandbox version=0.7.0 protocol=2 profile=1 sdk=1 */",
+         "renderer-bundle.js is widget-sandbox 0.7.0 (protocol 2, profile 1, sdk 1), " + remedy},
+        {"r", "renderer-bundle.js has no version stamp, " + remedy},
+    };
+    auto factory = std::make_shared<const glue::RendererFactory>(
+        vireolay::string_id::new_table(), [] { return 0.0; },
+        [](glue::RendererSetup) -> std::unique_ptr<glue::Renderer> { return nullptr; });
+    HostedRendererFactory renderers = hosted_renderers(factory);
+    ASSERT_TRUE(renderers);
+    EXPECT_FALSE(hosted_renderers(nullptr));
+    HostStreamOps stream{nullptr, [](void*, uint8_t*, uint32_t) -> uint32_t { return 0; },
+                         [](void*, const uint8_t*, uint32_t) { return true; }, [](void*) {}};
+    auto record = helper_ffi::HostCallbackRecord::create(stream, testing::test_platform_ops());
+    auto writer = std::make_shared<stream::FrameWriter>(std::make_shared<helper_ffi::HostStream>(record));
+    for (const Case& c : cases) {
+        auto transport = std::make_shared<TimedTransport>(std::make_shared<RuntimeLink>(1, writer),
+                                                          [] { return 0.0; });
+        auto made = renderers(BundleStamps{"", "", c.stamp}, "light", 320, transport);
+        if (c.refusal) {
+            ASSERT_FALSE(made) << c.stamp;
+            EXPECT_EQ(made.error(), *c.refusal);
+        } else {
+            ASSERT_TRUE(made) << c.stamp << ": " << made.error();
+            EXPECT_TRUE(*made) << c.stamp;
+        }
+    }
+}
+
+// The renderer's millisecond clock reads the host's microsecond clock when
+// the serve entry was given one.
+TEST(RendererClock, TheMicrosecondClockWhenThereIsOne) {
+    HostStreamOps stream{nullptr, [](void*, uint8_t*, uint32_t) -> uint32_t { return 0; },
+                         [](void*, const uint8_t*, uint32_t) { return true; }, [](void*) {}};
+    HostPlatformOps ops = testing::test_platform_ops();
+    ops.steady_seconds = [](void*) { return 3.5; };
+    ops.steady_micros = [](void*) -> uint64_t { return 2'000'250; };
+    auto record = helper_ffi::HostCallbackRecord::create(stream, ops);
+    auto platform = std::make_shared<helper_ffi::HostPlatform>(record);
+    EXPECT_EQ(wire::renderer_clock(platform, helper_ffi::MicrosClock(record))(), 2000.25);
+    EXPECT_EQ(wire::renderer_clock(platform, std::nullopt)(), 3500.0);
+}
+
 }  // namespace
 }  // namespace helper

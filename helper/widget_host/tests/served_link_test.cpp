@@ -14,7 +14,7 @@ using rig::text;
 class ForwardLog final : public EngineHost {
 public:
     explicit ForwardLog(std::shared_ptr<rig::Lines> lines) : lines_(std::move(lines)) {}
-    void send_ops(std::string_view) override { add("ops"); }
+    void send_ops(RunningEngine&, std::string_view) override { add("ops"); }
     QueryResult query(std::string_view) override { add("query"); return {}; }
     void listen(std::string_view) override { add("listen"); }
     void prevent_default(std::string_view) override { add("preventDefault"); }
@@ -46,6 +46,12 @@ private:
     std::shared_ptr<rig::Lines> lines_;
 };
 
+// The calling engine of an operation batch: records the stops asked of it.
+struct StopLog final : RunningEngine {
+    void stop_with_reason(std::string_view reason) override { stops.emplace_back(reason); }
+    std::vector<std::string> stops;
+};
+
 class ServedLinkTest : public HostRig {
 protected:
     void SetUp() override {
@@ -63,12 +69,13 @@ protected:
     std::shared_ptr<PendingRecord> pending = std::make_shared<PendingRecord>();
     std::shared_ptr<rig::Lines> forwarded = std::make_shared<rig::Lines>();
     std::shared_ptr<EngineHost> served_link;
+    StopLog running;
 };
 
 TEST_F(ServedLinkTest, WithoutAValidatorNothingIsSent) {
     with_sink();
     ready();
-    served_link->send_ops("[1]");
+    served_link->send_ops(running, "[1]");
     served_link->listen("[]");
     served_link->anim("[1]");
     EXPECT_EQ(served_link->query("{}").text, R"({"error":"dead"})");
@@ -116,11 +123,11 @@ TEST_F(ServedLinkTest, BatchesAreCountedObservedAndUpdateTheNodeCount) {
     script->set("__v_nodeCount", [&](const std::vector<std::string>&) {
         return sandbox::engine::RunResult::of_number(nodes);
     });
-    served_link->send_ops(R"([{"op":1}])");
-    served_link->send_ops("refused");  // an empty result is "[]": no line, but the count is taken
+    served_link->send_ops(running, R"([{"op":1}])");
+    served_link->send_ops(running, "refused");  // an empty result is "[]": no line, but the count is taken
     nodes = 5;
-    served_link->send_ops("refused");
-    served_link->send_ops("[]");
+    served_link->send_ops(running, "refused");
+    served_link->send_ops(running, "[]");
     EXPECT_EQ(sent(), (std::vector<std::string>{R"({"type":"ops","ops":[{"op":1}]})"}));
     EXPECT_EQ(observed, (std::vector<std::string>{R"([{"op":1}])"}));
     EXPECT_EQ(counts, (std::vector<int32_t>{3, 5}));
@@ -132,7 +139,7 @@ TEST_F(ServedLinkTest, ARefusedOpsLineLeavesTheNodeCountAlone) {
     with_validator();  // no sink: every line is refused
     script->set("__v_processOps", [](const std::vector<std::string>& a) { return text(a[0]); });
     script->set("__v_nodeCount", [](const std::vector<std::string>&) { return sandbox::engine::RunResult::of_number(9); });
-    served_link->send_ops("[1]");
+    served_link->send_ops(running, "[1]");
     settle();
     EXPECT_EQ(state->status.snapshot().node_count, 0);
 }
@@ -146,9 +153,12 @@ TEST_F(ServedLinkTest, AFailedValidatorStopsTheEngineAtTheNextBatch) {
         if (a[0] == "fail") script->diag({"limit", "validator heap exhausted"});
         return text(a[0]);
     });
-    served_link->send_ops("fail");
+    served_link->send_ops(running, "fail");
+    // The engine that sent the batch is stopped during the call, not by a
+    // message that waits behind its running task.
+    EXPECT_EQ(running.stops, (std::vector<std::string>{"validator heap exhausted"}));
     EXPECT_TRUE(sent().empty());
-    EXPECT_EQ(engine_lines->all(), (std::vector<std::string>{"message validator heap exhausted"}));
+    EXPECT_TRUE(engine_lines->all().empty());
 }
 
 TEST_F(ServedLinkTest, LoadedSendsKind84MarksTheValidatorAndAsksTheViewportEachTime) {

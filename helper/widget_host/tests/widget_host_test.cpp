@@ -446,5 +446,63 @@ TEST(WidgetHostSession, TheEngineAndTheRendererTalkThroughTheHost) {
     EXPECT_TRUE(rig.sink_saw("close"));
 }
 
+// What the client hears of a hosted session besides the engine's own
+// frames: the renderer's ready, every new node count, the answer to the
+// viewport query and every diagnostic the host records.
+TEST(WidgetHostSession, TheClientHearsTheSessionsProgressAndItsDiagnostics) {
+    testing::TestEngines engines;
+    Rig rig;
+    rig.engines = &engines;
+    auto runtime = rig.runtime();
+    runtime->open("w", Rig::config(), Rig::options());
+    ASSERT_TRUE(rig.sink_saw("start"));
+    std::shared_ptr<testing::EngineLog> log = engines.log(0);
+    ASSERT_TRUE(log);
+    auto wait_kind = [&](uint8_t kind, size_t n) {
+        for (int i = 0; i < 5000 && rig.links.log->of_kind(kind).size() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return rig.links.log->of_kind(kind);
+    };
+    auto integer_of = [](const std::string& frame) {
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v |= uint64_t(uint8_t(frame.at(9 + i))) << (8 * i);
+        return int64_t(v);
+    };
+    EXPECT_TRUE(rig.links.log->of_kind(99).empty());
+    rig.handles->send(R"({"type":"ready"})");
+    EXPECT_EQ(wait_kind(99, 1).size(), 1u);
+    rig.handles->send(R"({"type":"ready"})");  // a second ready changes nothing
+
+    // The validator counts 3 nodes after every batch: one kind 101 for the
+    // change, none for the same count again.
+    runtime->post_message(R"(ops:[{"op":"el"}])");
+    runtime->post_message(R"(ops:[{"op":"text"}])");
+    ASSERT_TRUE(rig.sink_saw(R"(text:{"type":"ops","ops":[{"op":"text"}]})"));
+    std::vector<std::string> counts = wait_kind(101, 1);
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_EQ(integer_of(counts[0]), 3);
+
+    EXPECT_TRUE(rig.links.log->of_kind(100).empty());
+    rig.handles->send(R"({"type":"result","qid":-1,"result":{}})");
+    rig.handles->send(R"({"type":"result","qid":-1,"result":{}})");
+    EXPECT_EQ(wait_kind(100, 1).size(), 1u);
+
+    rig.handles->send(R"({"type":"violation","detail":"a node that does not exist"})");
+    std::vector<std::string> diagnostics = wait_kind(76, 1);
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_NE(diagnostics[0].find("renderer-violation"), std::string::npos);
+    EXPECT_TRUE(diagnostics[0].ends_with("a node that does not exist"));
+    std::shared_ptr<ServedState> state;
+    {
+        platform::LockGuard g(runtime->pending()->lock);
+        state = runtime->pending()->session->state();
+    }
+    EXPECT_EQ(state->status.snapshot().diagnostics.kinds.at("renderer-violation").count, 1u);
+    EXPECT_EQ(rig.links.log->of_kind(99).size(), 1u);
+    EXPECT_EQ(rig.links.log->of_kind(101).size(), 1u);
+    EXPECT_EQ(rig.links.log->of_kind(100).size(), 1u);
+    runtime->close();
+}
+
 }  // namespace
 }  // namespace helper

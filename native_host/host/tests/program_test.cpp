@@ -251,6 +251,58 @@ TEST(HelperProgram, AHostedWidgetIsDrawnInTheFrameItsClientReceives) {
     end_cleanly(s);
 }
 
+// On a hosting stream the client hears what the helper's renderer and
+// validator tell the host: the renderer is ready (kind 99), the node count
+// after a batch (kind 101), the answer to the viewport query that follows
+// the load (kind 100), and each recorded diagnostic (kind 76; here the
+// renderer refuses an element name the validator let through).
+TEST(HelperProgram, AHostingStreamTellsItsClientTheRenderersProgressAndTheDiagnostics) {
+    Session s;
+    std::string bundle = fixture_bundle();
+    std::string validator = sandbox::engine::testing::fixture_validator_bundle();
+    ASSERT_FALSE(bundle.empty() || validator.empty()) << "the fixture bundles are missing";
+    s.say("hello of kind 32; a widget with a box and an element whose name is not valid");
+    s.client.hello(1, helper::testing::kBuild, bundle, validator, "", 32);
+    ASSERT_TRUE(s.expect(64)) << "no answer to the hello";
+    s.client.create(1);
+    s.client.send(FrameBytes(1, 33)
+                      .text("<div id=\"b\"></div><a$b id=\"v\"></a$b>")
+                      .text(kConfig)
+                      .text(R"({"theme":{"colorScheme":"light"}})"));
+    s.client.send(FrameBytes(1, 35).text(open_control(1)));
+    document::ScriptedClient fonts;
+    std::vector<uint8_t> kinds;
+    std::optional<int64_t> nodes;
+    std::vector<std::string> diagnostics;
+    auto seen = [&](uint8_t kind) { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); };
+    while (auto f = s.client.next()) {
+        std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
+        if (f->runtime != 1) continue;
+        kinds.push_back(f->kind);
+        if (f->kind == 97) s.client.send(FrameBytes(1, 36).text(fonts.request(f->texts.at(0)).value_or("")));
+        if (f->kind == 101) nodes = f->integer;
+        if (f->kind == 76) diagnostics.push_back(f->texts.at(0) + ": " + f->texts.at(1));
+        if (f->kind == 86) break;
+        if (seen(99) && seen(100) && seen(84) && nodes &&
+            std::find(diagnostics.begin(), diagnostics.end(), "renderer-violation: element name") != diagnostics.end())
+            break;
+    }
+    ASSERT_TRUE(seen(99)) << "the client never heard that the renderer is ready";
+    ASSERT_TRUE(seen(84));
+    ASSERT_TRUE(seen(100)) << "the client never heard the viewport query answered";
+    auto at = [&](uint8_t kind) { return std::find(kinds.begin(), kinds.end(), kind) - kinds.begin(); };
+    EXPECT_LT(at(99), at(84));  // the widget starts once its renderer is ready
+    EXPECT_LT(at(84), at(100));
+    ASSERT_TRUE(nodes);
+    EXPECT_EQ(*nodes, 3);  // the body, the box and the refused element, as the validator counts
+    // The engine's own diagnostics come as kind 76 too; the host's record
+    // adds the renderer's.
+    EXPECT_NE(std::find(diagnostics.begin(), diagnostics.end(), "renderer-violation: element name"),
+              diagnostics.end());
+    s.client.close(1);
+    end_cleanly(s);
+}
+
 TEST(HelperProgram, ABundleWithAnotherStampIsRefusedWithItsText) {
     Session s;
     std::string other = fixture_bundle();

@@ -702,6 +702,23 @@ TEST(EngineHostCalls, ForwardingCapsAndTheClock) {
     EXPECT_EQ(ctx->host("now", "").kind, HostReturn::Kind::undefined);
 }
 
+TEST(EngineHostCalls, AHostStopsTheEngineInsideItsOperationBatch) {
+    Rig rig;
+    rig.engine->boot();
+    FakeContext* ctx = static_cast<FakeContext*>(rig.engine->context.get());
+    rig.host->on_ops = [](helper::RunningEngine& engine, std::string_view batch) {
+        if (batch == "[2]") engine.stop_with_reason("the validator failed");
+    };
+    ctx->host("ops", "[1]");
+    ctx->host("ops", "[2]");
+    // Stopped before the call returned: the script is cut off and the
+    // next batch of the same task goes nowhere.
+    EXPECT_EQ(rig.engine->watchdog->cpu_deadline, -INFINITY);
+    ctx->host("ops", "[3]");
+    EXPECT_EQ(rig.host->with("ops"), (std::vector<std::string>{"ops [1]", "ops [2]"}));
+    EXPECT_EQ(rig.host->with("end"), std::vector<std::string>{"end the validator failed"});
+}
+
 
 // ---------------------------------------------------------------- the handle
 

@@ -150,7 +150,12 @@ public:
     bool wait_for(std::string_view prefix, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     std::vector<helper::UsageRecord> usages();
 
-    void send_ops(std::string_view b) override { add("ops " + std::string(b)); }
+    // Runs with every batch, after it is recorded.
+    std::function<void(helper::RunningEngine&, std::string_view)> on_ops;
+    void send_ops(helper::RunningEngine& engine, std::string_view b) override {
+        add("ops " + std::string(b));
+        if (on_ops) on_ops(engine, b);
+    }
     // Answers queries; without it every answer is empty.
     std::function<helper::QueryResult(std::string_view)> on_query;
     helper::QueryResult query(std::string_view r) override {
