@@ -87,7 +87,7 @@ static void compute_filter_list(std::vector<FilterFunction>& list, StringId prop
     for (CssLength* l : {&f.offset_x, &f.offset_y, &f.blur}) {
       if (!l->is_predefined && l->unit != css_unit::kPercent) css_length::resolve_to_px(px, *l);
     }
-    f.blur = px_length(std::min(filter_px(f.blur), 256.0f));
+    f.blur = px_length(std::clamp(filter_px(f.blur), 0.0f, 256.0f));
     f.offset_x = px_length(std::clamp(filter_px(f.offset_x), -1024.0f, 1024.0f));
     f.offset_y = px_length(std::clamp(filter_px(f.offset_y), -1024.0f, 1024.0f));
     if (f.color.is_current()) f.color = style.color;

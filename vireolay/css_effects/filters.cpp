@@ -36,10 +36,26 @@ std::optional<FilterKind> filter_kind(const std::string& name) {
   return std::nullopt;
 }
 
+bool holds_percentage(const CalcNode& node) {
+  if (node.op == CalcNode::kLeaf) return node.unit == css_unit::kPercent;
+  return std::any_of(node.children.begin(), node.children.end(), holds_percentage);
+}
+
 bool read_filter_length(const BorrowedValue& value, CssLength& out, bool non_negative) {
   static const std::vector<std::string_view> kNoKeywords;
+  const ComponentValue& v = value.get();
+  if (v.kind == css_kind::kFunction) {
+    // An expression that could not be folded here (font-relative units)
+    // stays for the computed value; it may hold lengths only. Its sign is
+    // known only then, so a negative result is clamped there.
+    CssLength parsed;
+    if (!css_length::parse(parsed, v, css_length::kLength | css_length::kPercentage, kNoKeywords)) return false;
+    if (!parsed.calc || holds_percentage(*parsed.calc)) return false;
+    out = std::move(parsed);
+    return true;
+  }
   const uint32_t allowed = css_length::kLength | (non_negative ? css_length::kNonNegative : 0u);
-  return css_length::parse(out, value.get(), allowed, kNoKeywords);
+  return css_length::parse(out, v, allowed, kNoKeywords);
 }
 
 // Brightness and the other colour-matrix functions: a non-negative number
@@ -123,7 +139,9 @@ bool parse_filter_functions(StringTable& names, const std::vector<ComponentValue
     bool valid = value.kind == css_kind::kFunction;
     if (valid) {
       (void)css_parser::non_comma_values(value.children, args);
-      for (BorrowedValue& arg : args) valid = valid && fold_calc_value(arg);
+      // A calc() that cannot be folded now (font-relative units) stays for
+      // the length reader, which keeps it for the computed value.
+      for (BorrowedValue& arg : args) (void)fold_calc_value(arg);
     }
     FilterFunction f;
     std::optional<FilterKind> kind;

@@ -11,6 +11,26 @@ struct Shorthand {
   std::vector<std::string_view> longhands;
 };
 
+// Shorthands named by their built-in name rather than their id.
+struct NamedShorthand {
+  std::string_view name;
+  std::vector<std::string_view> longhands;
+};
+
+const std::vector<NamedShorthand>& named_table() {
+  static const std::vector<NamedShorthand> rows = {
+      {"border-top-left-radius", {"border-top-left-radius-x", "border-top-left-radius-y"}},
+      {"border-top-right-radius", {"border-top-right-radius-x", "border-top-right-radius-y"}},
+      {"border-bottom-right-radius", {"border-bottom-right-radius-x", "border-bottom-right-radius-y"}},
+      {"border-bottom-left-radius", {"border-bottom-left-radius-x", "border-bottom-left-radius-y"}},
+      {"border-radius",
+       {"border-top-left-radius-x", "border-top-left-radius-y", "border-top-right-radius-x",
+        "border-top-right-radius-y", "border-bottom-right-radius-x", "border-bottom-right-radius-y",
+        "border-bottom-left-radius-x", "border-bottom-left-radius-y"}},
+  };
+  return rows;
+}
+
 const std::vector<Shorthand>& table() {
   static const std::vector<Shorthand> rows = {
       {146, {"background-color", "background-position-x", "background-position-y", "background-repeat",
@@ -46,15 +66,18 @@ std::span<const StringId> shorthand_longhands(StringId property) {
   // Every longhand is a built-in name, so its id is the same in every table.
   static const std::vector<std::pair<StringId, std::vector<StringId>>> ids = [] {
     std::vector<std::pair<StringId, std::vector<StringId>>> rows;
-    for (const Shorthand& row : table()) {
+    const auto builtin = [](std::string_view name) {
+      const StringId id = string_id::builtin_id(name);
+      if (id >= names::kBuiltinCount) invariant_failed("style::shorthand_longhands: a built-in name");
+      return id;
+    };
+    const auto ids_of = [&](const std::vector<std::string_view>& names) {
       std::vector<StringId> longhands;
-      for (std::string_view name : row.longhands) {
-        const StringId id = string_id::builtin_id(name);
-        if (id >= names::kBuiltinCount) invariant_failed("style::shorthand_longhands: a built-in longhand");
-        longhands.push_back(id);
-      }
-      rows.emplace_back(row.id, std::move(longhands));
-    }
+      for (std::string_view name : names) longhands.push_back(builtin(name));
+      return longhands;
+    };
+    for (const Shorthand& row : table()) rows.emplace_back(row.id, ids_of(row.longhands));
+    for (const NamedShorthand& row : named_table()) rows.emplace_back(builtin(row.name), ids_of(row.longhands));
     return rows;
   }();
   for (const auto& [id, longhands] : ids) {

@@ -120,6 +120,9 @@ struct ComputedStyle {
 // What the record's lookups need of the query's layout side.
 struct QueryContext {
     vireolay::StringTable* names = nullptr;
+    // The layout's options (names, container, style cache), for the paint
+    // lookup that painting uses; without them a lookup of its own names.
+    const vireolay::PatchOptions* options = nullptr;
 };
 
 // The record of `element`; depth 0 also builds its ::before and ::after

@@ -10,6 +10,7 @@
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/css_parser/component_values.h"
 #include "vireolay/css_parser/values.h"
+#include "vireolay/el_svg/svg_paint.h"
 #include "vireolay/web_color/web_color.h"
 #include "widget/computed_style/computed_style.h"
 
@@ -37,45 +38,19 @@ int32_t z_index_of(const CssLength& z) {
     return static_cast<int32_t>(t);
 }
 
-// The values of a paint property: the element's raw declaration, else its
-// presentational attribute, else its parent's.
-std::vector<vireolay::ComponentValue> paint_values(const Document& document, ElementId element,
-                                                   vireolay::StringId property, std::string_view name) {
-    for (std::optional<ElementId> at = element; at; at = document.at(*at).parent) {
-        const Element& e = document.at(*at);
-        if (!vireolay::is_element_box(e.kind)) continue;
-        const auto declared = e.declared.declarations.find(property);
-        if (declared != e.declared.declarations.end() && declared->second.value.tag() == vireolay::css_value::kRaw) {
-            return declared->second.value.as_raw();
-        }
-        const auto attribute = e.attributes.find(std::string(name));
-        if (attribute != e.attributes.end()) {
-            return vireolay::css_parser::parse_component_values(attribute->second, vireolay::css_parser::kGroupAndStrip);
-        }
-    }
-    return {};
-}
-
-// The SVG paint of fill or stroke; without any value the default paint
-// is black for fill and none for stroke.
+// The SVG paint of fill or stroke, by the lookup that painting uses (var()
+// references, presentational attributes, inheritance); without any value
+// the default paint is black for fill and none for stroke.
 PaintColor paint_of(const Document& document, const QueryContext& context, ElementId element, std::string_view name,
                     bool black_by_default) {
+    vireolay::PatchOptions own;
+    own.names = context.names;
+    const vireolay::PatchOptions& options = context.options != nullptr ? *context.options : own;
     const vireolay::StringId property = vireolay::string_id::intern(*context.names, name);
-    const std::vector<vireolay::ComponentValue> values = paint_values(document, element, property, name);
-    PaintColor paint;
-    if (values.empty()) {
-        if (black_by_default) paint = PaintColor{0, Rgba{0, 0, 0, 255}};
-        return paint;
-    }
-    for (const vireolay::ComponentValue& v : values) {
-        const std::string word = vireolay::css_parser::ident_text(v);
-        if (word == "currentcolor") return PaintColor{0, rgba_of(document.at(element).style.color)};
-        if (word == "none") return paint;
-        if (const std::optional<WebColor> c = vireolay::web_color::parse_any(*context.names, v, nullptr)) {
-            return PaintColor{c->kind, rgba_of(*c)};
-        }
-    }
-    return paint;
+    WebColor color;
+    if (!vireolay::svg_paint::resolve_color(document, options, {}, element, property, black_by_default, color))
+        return PaintColor{};
+    return PaintColor{color.kind, rgba_of(color)};
 }
 
 std::pair<ResolvedLength, ResolvedLength> pair_of(const CssLength& x, const CssLength& y) {

@@ -254,11 +254,22 @@ void Renderer::flush_owed_step(glue::Outgoing& out) {
 }
 
 void Renderer::settle_size_change(glue::Outgoing& out) {
+    const size_t waiting = pending_reports.size();
     end_step(false);
     glue::Outgoing fresh;
     report_viewport(fresh);
     if (fresh.messages.empty()) return;
-    std::erase_if(pending_reports, is_size_report);
+    // The size reports that were waiting go out ahead of the new ones;
+    // every other report, and any that joined during the step, stays.
+    std::vector<JsonValue> kept;
+    kept.reserve(pending_reports.size());
+    for (size_t i = 0; i < pending_reports.size(); ++i) {
+        if (i < waiting && is_size_report(pending_reports[i]))
+            out.messages.push_back(std::move(pending_reports[i]));
+        else
+            kept.push_back(std::move(pending_reports[i]));
+    }
+    pending_reports = std::move(kept);
     for (JsonValue& m : fresh.messages) out.messages.push_back(std::move(m));
 }
 

@@ -236,7 +236,7 @@ JsonValue computed_style_object(Renderer& r, int64_t node_id, std::string_view p
     const std::optional<ElementId> element = layout_element(layout, node_id);
     if (!element || !usable(layout)) return JsonValue::make_object();
     const Document& document = *layout.document;
-    computed_style::QueryContext context{layout.names};
+    computed_style::QueryContext context{layout.names, layout.context.options};
     computed_style::ComputedStyle record = computed_style::build_record(document, context, *element, 0);
     fill_box(record, geometry::box_model(document, layout.context, *element));
     const vireolay::Element& e = document.at(*element);

@@ -161,7 +161,10 @@ TEST_F(FamiliesTest, BorderColoursAndRadii) {
       "<p id=a style='color: red'></p>"
       "<p id=b style='border-top-color: currentcolor; border-left-color: lime; border-top-left-radius: 2em 30%'></p>"
       "<p id=c style='border-top-left-radius: inherit; border-top-color: inherit; border-right-color: 12px'></p>"
-      "</div>");
+      "<p id=r style='border-radius: 3px 4px 5px 6px / 7px'>"
+      "<i id=ri style='border-radius: inherit'></i>"
+      "<i id=rc style='border-radius: 1px; border-bottom-right-radius: inherit; border-top-right-radius: initial'></i>"
+      "</p></div>");
   EXPECT_EQ(style(d, "a").border_top_color, testing_support::rgb(255, 0, 0));
   EXPECT_EQ(style(d, "b").border_top_color, testing_support::rgb(0, 0, 255));
   EXPECT_EQ(style(d, "b").border_left_color, testing_support::rgb(0, 255, 0));
@@ -170,7 +173,20 @@ TEST_F(FamiliesTest, BorderColoursAndRadii) {
   expect_length(style(d, "a").border_top_left_radius_x, {"a", css_unit::kPx, 0});  // not inherited
   expect_length(style(d, "b").border_top_left_radius_x, {"b x", css_unit::kPx, 20});
   expect_length(style(d, "b").border_top_left_radius_y, {"b y", css_unit::kPercent, 30});
-  expect_length(style(d, "c").border_top_left_radius_x, {"c", css_unit::kPx, 0});
+  // A corner's keyword reaches both of its longhands.
+  expect_length(style(d, "c").border_top_left_radius_x, {"c x", css_unit::kPx, 10});
+  expect_length(style(d, "c").border_top_left_radius_y, {"c y", css_unit::kPx, 10});
+  const ElementStyle& ri = style(d, "ri");
+  expect_length(ri.border_top_left_radius_x, {"ri top left x", css_unit::kPx, 3});
+  expect_length(ri.border_top_right_radius_x, {"ri top right x", css_unit::kPx, 4});
+  expect_length(ri.border_bottom_right_radius_x, {"ri bottom right x", css_unit::kPx, 5});
+  expect_length(ri.border_bottom_left_radius_x, {"ri bottom left x", css_unit::kPx, 6});
+  expect_length(ri.border_bottom_left_radius_y, {"ri bottom left y", css_unit::kPx, 7});
+  const ElementStyle& rc = style(d, "rc");
+  expect_length(rc.border_top_left_radius_x, {"rc top left", css_unit::kPx, 1});
+  expect_length(rc.border_bottom_right_radius_x, {"rc bottom right x", css_unit::kPx, 5});
+  expect_length(rc.border_bottom_right_radius_y, {"rc bottom right y", css_unit::kPx, 7});
+  expect_length(rc.border_top_right_radius_y, {"rc top right", css_unit::kPx, 0});
 }
 
 TEST_F(FamiliesTest, TextDirectionAlignmentAndLineHeight) {
@@ -509,6 +525,7 @@ TEST_F(FamiliesTest, FilterListsAreValidatedAsAWhole) {
       {"blur(-1px)", {}, 0},
       {"blur(1%)", {}, 0},
       {"blur(calc(10% + 5px))", {}, 0},
+      {"blur(calc(10% + 1em))", {}, 0},
       {"hue-rotate(0)", {K::kHueRotate}, 0},
       {"hue-rotate(90)", {}, 0},
       {"hue-rotate(10%)", {}, 0},
@@ -557,6 +574,11 @@ TEST_F(FamiliesTest, FilterLengthsResolveToClampedPixels) {
       {"blur(1000px)", 0, 0, 256},
       {"blur()", 0, 0, 0},
       {"blur(0)", 0, 0, 0},
+      // Font-relative units inside calc() are resolved with the element's font.
+      {"blur(calc(1em + 1rem))", 0, 0, 18},
+      {"drop-shadow(calc(1em + 2px) 0)", 12, 0, 0},
+      {"drop-shadow(calc(1em + 2px) calc(2rem - 1em))", 12, 6, 0},
+      {"blur(calc(1em - 2rem))", 0, 0, 0},  // a negative blur is none
   };
   for (const FilterLengthCase& c : cases) {
     const Document d = create("<html style='font-size: 8px'><div style='font-size: 10px; color: red'><p id=t style='filter: " +

@@ -143,7 +143,11 @@ TEST(Shorthands, LonghandsInOrder) {
   EXPECT_EQ(text_of(string_id::intern(*names, "margin")), "margin-top margin-right margin-bottom margin-left");
   EXPECT_EQ(text_of(string_id::intern(*names, "flex")), "flex-grow flex-shrink flex-basis");
   EXPECT_EQ(style::shorthand_longhands(string_id::intern(*names, "border")).size(), 12u);
-  for (const char* none : {"border-radius", "grid", "outline", "gap", "place-items", "margin-top", "color"}) {
+  // A corner's keyword reaches both of its radii; border-radius's all eight.
+  EXPECT_EQ(text_of(string_id::intern(*names, "border-top-right-radius")),
+            "border-top-right-radius-x border-top-right-radius-y");
+  EXPECT_EQ(style::shorthand_longhands(string_id::intern(*names, "border-radius")).size(), 8u);
+  for (const char* none : {"grid", "outline", "gap", "place-items", "margin-top", "color"}) {
     EXPECT_TRUE(style::shorthand_longhands(string_id::intern(*names, none)).empty()) << none;
   }
 }

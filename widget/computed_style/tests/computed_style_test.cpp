@@ -230,6 +230,20 @@ TEST_F(ComputedStyleTest, BoxGeometryOverridesAndInheritedTexts) {
   EXPECT_EQ(member(computed_style::compute(inline_box, "", {}), "width"), "auto");
 }
 
+// A script reads the paint that is drawn: the paints come from painting's
+// own lookup, var() references in presentational attributes included.
+TEST_F(ComputedStyleTest, PaintsAreThoseThatPaintingResolves) {
+  Document d = create(
+      "<svg style='--c: rgb(1, 2, 3); --s: #0a0b0c'><g fill='var(--c)'><rect id=r stroke='var(--s)'></rect></g>"
+      "<rect id=m fill='var(--missing)' stroke='url(#nowhere) blue'></rect></svg>");
+  const json::JsonValue r = computed_style::compute(record(d, "r"), "", {});
+  EXPECT_EQ(member(r, "fill"), "rgb(1, 2, 3)");
+  EXPECT_EQ(member(r, "stroke"), "rgb(10, 11, 12)");
+  const json::JsonValue m = computed_style::compute(record(d, "m"), "", {});
+  EXPECT_EQ(member(m, "fill"), "rgb(0, 0, 0)");  // an unresolved var() counts as no value
+  EXPECT_EQ(member(m, "stroke"), "rgb(0, 0, 255)");  // the fallback after a url
+}
+
 TEST_F(ComputedStyleTest, RecordValuesPaintsAndBackgroundLists) {
   Document d = create(
       "<div style='fill: red'><p id=a style='position: relative'></p>"

@@ -313,7 +313,7 @@ TEST_F(Messages, SurfaceLimits) {
     }
 }
 
-TEST_F(Messages, ASizeChangeKeepsOnlyTheNewestSizeReport) {
+TEST_F(Messages, ASizeChangeSendsTheWaitingSizeReportsAheadOfTheNewOne) {
     auto wait = [this](std::string_view type, double height) {
         json::JsonValue m = json::JsonValue::make_object();
         m.insert_str("type", type);
@@ -327,11 +327,16 @@ TEST_F(Messages, ASizeChangeKeepsOnlyTheNewestSizeReport) {
     EXPECT_EQ(calls.incremental, std::vector<bool>{false});
     EXPECT_EQ(calls.ua_rebuilds, 1);
 
+    // The size changes: the waiting size reports go out first, in their
+    // order, then the new one; the other waiting reports keep their place.
     wait("size", 2);
     wait("limit", 3);
+    wait("size", 4);
     r->content_height = 320;
     out = send(R"({"type":"surface","surface":"profile","viewportHeight":200})");
     EXPECT_EQ(texts(out),
+              "{\"type\":\"size\",\"height\":2}\n"
+              "{\"type\":\"size\",\"height\":4}\n"
               "{\"type\":\"size\",\"width\":0,\"height\":320,\"innerWidth\":0,\"innerHeight\":50,\"dpr\":1}\n"
               "{\"type\":\"limit\",\"height\":3}\n");
     EXPECT_TRUE(r->pending_reports.empty());
