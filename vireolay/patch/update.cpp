@@ -29,6 +29,17 @@
 namespace vireolay::patch {
 namespace {
 
+// The element that keeps a pseudo-state (hover, active) across an update:
+// the one that held it, when it still stands on the same chain of
+// ancestors; none when that chain changed (the element moved or left the
+// document), and the state is then gone from every element of the old chain.
+std::optional<ElementId> kept_state(const Document& document, const std::vector<ElementId>& path) {
+  if (path.empty()) return std::nullopt;
+  if (Document::first_attached(document, {path.front()}) != path.front()) return std::nullopt;
+  if (ancestor_path(document, path.front()) != path) return std::nullopt;
+  return path.front();
+}
+
 // Keeps the document's update depth raised for as long as it lives.
 class UpdateDepth {
  public:
@@ -269,8 +280,8 @@ bool update_structurally(Document& document, const PatchOptions& options, std::s
       for (const ElementId id : edited) render_tree::settle_items(document, context, id, true);
       reset_render_item_caches(document, options.refresh_boxes != 0);
     }
-    Document::set_hover_element(document, Document::first_attached(document, hover_path));
-    Document::set_active_element(document, Document::first_attached(document, active_path));
+    Document::set_hover_element(document, kept_state(document, hover_path));
+    Document::set_active_element(document, kept_state(document, active_path));
   }
   document.parse_tree = std::move(tree);
   finish_build(document);

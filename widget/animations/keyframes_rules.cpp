@@ -9,8 +9,8 @@ namespace {
 
 constexpr std::string_view kWord = "keyframes";
 constexpr std::string_view kWebkitPrefix = "@-webkit-";
-constexpr size_t kBodyBudgetFactor = 8;
-constexpr size_t kBodyBudgetBase = 65536;
+constexpr size_t kNestedBudgetFactor = 8;
+constexpr size_t kNestedBudgetBase = 65536;
 
 bool word_at(std::string_view text, size_t position) {
     for (size_t i = 0; i < kWord.size(); ++i) {
@@ -89,11 +89,28 @@ size_t matching_brace(const std::vector<std::pair<size_t, size_t>>& pairs, size_
     return it != pairs.end() && it->first == open ? it->second : std::string_view::npos;
 }
 
+// The position of the first "{" at or after each position of a text (the
+// text's size where there is none), found in one pass from the end.
+std::vector<uint32_t> next_open_braces(std::string_view text) {
+    std::vector<uint32_t> next(text.size() + 1, static_cast<uint32_t>(text.size()));
+    for (size_t i = text.size(); i-- > 0;) next[i] = text[i] == '{' ? static_cast<uint32_t>(i) : next[i + 1];
+    return next;
+}
+
 void scan_text(std::string_view text, TimingFunctionCache& cache, KeyframesRules& rules) {
-    // Rules inside rule bodies are read too; nesting would make the body
-    // reading quadratic, so the bodies read from one text are bounded.
-    size_t body_budget = kBodyBudgetFactor * text.size() + kBodyBudgetBase;
+    // The scan also reads the rules that stand inside a rule it has read.
+    // Rules that stand apart cover disjoint stretches of the text, so
+    // reading them costs one pass; a rule inside another one's stretch
+    // reads its bytes again, and a nest of them would read a text of n
+    // bytes about n times over (and keep as many copies of its names and
+    // declarations). Those nested rules are read within a bound on the
+    // bytes they cover; a nested rule past it is not read, and the scan
+    // goes on.
+    size_t nested_budget = kNestedBudgetFactor * text.size() + kNestedBudgetBase;
+    if (text.size() >= UINT32_MAX) return;
     const std::vector<std::pair<size_t, size_t>> pairs = brace_pairs(text);
+    const std::vector<uint32_t> next_open = next_open_braces(text);
+    size_t covered_until = 0;  // the end of the stretches of the rules read so far
     size_t position = 0;
     while (text.size() - position >= kWord.size()) {
         if (!word_at(text, position)) {
@@ -109,15 +126,21 @@ void scan_text(std::string_view text, TimingFunctionCache& cache, KeyframesRules
             position = after;
             continue;
         }
-        const size_t open = text.find('{', after);
-        if (open == std::string_view::npos) {
+        const size_t open = next_open[after];
+        if (open == text.size()) {
             position = after;
             continue;
         }
         const size_t close = matching_brace(pairs, open);
         if (close == std::string_view::npos) return;  // the rest of this text is lost
-        if (close - open > body_budget) return;
-        body_budget -= close - open;
+        const bool nested = position < covered_until;
+        const size_t covered = close - after;
+        if (nested && covered > nested_budget) {
+            position = after + 1;
+            continue;
+        }
+        if (nested) nested_budget -= covered;
+        covered_until = std::max(covered_until, close);
         std::vector<CssKeyframe> frames = keyframe_blocks(text.substr(open + 1, close - open - 1), cache);
         if (frames.size() >= 2) sort_by_offset(frames);
         rules.insert_or_assign(rule_name(text.substr(after, open - after)), std::move(frames));

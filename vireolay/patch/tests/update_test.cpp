@@ -175,13 +175,25 @@ TEST_F(UpdateTest, ModeChangeIsRefused) {
   EXPECT_EQ(d.source, before);
 }
 
-TEST_F(UpdateTest, HoverMovesToTheNearestSurvivingAncestor) {
+TEST_F(UpdateTest, HoverStaysOnAnElementThatKeepsItsChainAndIsLostOtherwise) {
   const std::string before = page_of("<div id=d><p id=p>a</p></div>", kSheet);
-  Document d = create(before);
-  Document::set_hover_element(d, by_id(d, "p"));
-  uint8_t changed = 0;
-  ASSERT_TRUE(update_from_html(d, options, page_of("<div id=d><span>b</span></div>", kSheet), changed));
-  EXPECT_EQ(d.hover_element, by_id(d, "d"));
+  {
+    Document d = create(before);
+    Document::set_hover_element(d, by_id(d, "p"));
+    uint8_t changed = 0;
+    ASSERT_TRUE(update_from_html(d, options, page_of("<div id=d><p id=p>b</p></div>", kSheet), changed));
+    EXPECT_EQ(d.hover_element, by_id(d, "p"));
+  }
+  {
+    // The hovered element leaves: no ancestor takes its state.
+    Document d = create(before);
+    Document::set_hover_element(d, by_id(d, "p"));
+    const ElementId div = by_id(d, "d");
+    uint8_t changed = 0;
+    ASSERT_TRUE(update_from_html(d, options, page_of("<div id=d><span>b</span></div>", kSheet), changed));
+    EXPECT_EQ(d.hover_element, std::nullopt);
+    EXPECT_EQ(by_id(d, "d"), div);
+  }
 }
 
 TEST_F(UpdateTest, LimitsOfTheNewVersion) {

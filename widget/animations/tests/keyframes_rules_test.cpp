@@ -101,14 +101,30 @@ TEST(KeyframesRules, NestedRulesAreBounded) {
     nested += "from{x:1}";
     nested += std::string(200000, '}');
     const std::string after = "@keyframes b { to { y: 2 } }";
-    const KeyframesRules rules = scan({nested, after, "@keyframes c { from { z: 3 } @keyframes d { to { w: 4 } } }"});
+    // A rule that stands after the nest in the same text is read as usual.
+    const KeyframesRules rules =
+        scan({nested + " @keyframes e { to { v: 5 } }", after,
+              "@keyframes c { from { z: 3 } @keyframes d { to { w: 4 } } }"});
     EXPECT_TRUE(rules.contains("a"));
+    ASSERT_TRUE(rules.contains("e"));
+    EXPECT_EQ(rules.at("e").size(), 1u);
     ASSERT_TRUE(rules.contains("b"));  // later texts are read as usual
     EXPECT_EQ(rules.at("b").size(), 1u);
     // A rule inside a body is still read where nesting stays small.
     EXPECT_TRUE(rules.contains("c"));
     ASSERT_TRUE(rules.contains("d"));
     EXPECT_EQ(rules.at("d").size(), 1u);
+}
+
+TEST(KeyframesRules, OverlappingRuleNamesAreBounded) {
+    // Each "@keyframes" names a rule that reaches to the one "{" at the end:
+    // every name would be a copy of the rest of the text.
+    std::string names;
+    for (int i = 0; i < 100000; ++i) names += "@keyframes ";
+    const KeyframesRules rules = scan({names + "x{to{y:1}} @keyframes z { from { w: 2 } }"});
+    EXPECT_LT(rules.size(), 64u);
+    ASSERT_TRUE(rules.contains("z"));  // and what stands apart after them is read
+    EXPECT_EQ(rules.at("z").size(), 1u);
 }
 
 TEST(KeyframesRules, RebuildReplacesTheRulesAndTheirPaintClasses) {
