@@ -6,8 +6,8 @@
 // Included files run first, each as a classic script of the same realm;
 // then FILE runs as a classic script (with "use strict"; put in front of
 // it under --strict) or as a module, and the promise jobs run until none is
-// left. --gc-every-safepoint collects at every interpreter safepoint. The global object has "print" (its argument's string on standard
-// output, one line each) and "$262" (createRealm, detachArrayBuffer,
+// left. --gc-every-safepoint collects at every interpreter safepoint. The global object has "print" (its arguments' strings joined by one
+// space on standard output, one line each call) and "$262" (createRealm, detachArrayBuffer,
 // evalScript, gc, global). An uncaught error is written to standard error
 // as "Name: message". Exit status: 0 completed, 1 an uncaught error, 2 FILE
 // did not parse or failed an early check, 3 a module's requests did not

@@ -1,5 +1,6 @@
 #include "tools/korva_shell/shell_host.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,10 +32,16 @@ Value argument(std::span<Value> arguments, size_t i) {
 // The realm of the running builtin.
 uint32_t running_realm(Agent& agent) { return agent.execution_context_stack.back().realm; }
 
+// Every argument's string, joined by one space, as one line.
 JsResult<Value> print_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {
-    auto s = to_string(agent, argument(arguments, 0));
-    if (!s) return fail(s.error());
-    host_of(agent).print_line(text_for_message(agent, *s));
+    std::string line;
+    for (size_t i = 0; i < std::max<size_t>(arguments.size(), 1); ++i) {
+        auto s = to_string(agent, argument(arguments, i));
+        if (!s) return fail(s.error());
+        if (i > 0) line += ' ';
+        line += text_for_message(agent, *s);
+    }
+    host_of(agent).print_line(line);
     return Value::undefined();
 }
 

@@ -540,6 +540,9 @@ TEST(RegexCompileMatch, ClassesAndCaseFolding) {
       {"[\\q{abc|}]", V, u"ab", "[0,0)"},
       {"[\\q{abc|}]", V, u"abc", "[0,3)"},
       {"[\\q{}--\\q{}]", V, u"a", "none"},
+      {"[\\q{s|}&&\\q{t|}]", V, u"st", "[0,0)"},
+      {"[\\q{s|}--\\q{s}]", V, u"s", "[0,0)"},
+      {"[[\\q{s|}]&&[\\q{|x}]]", V, u"s", "[0,0)"},
       // One-character strings in a negated class are excluded like
       // characters.
       {"[^\\q{a}]", V, u"a", "none"},

@@ -81,6 +81,27 @@ TEST_F(ShellHostTest, EveryRealmHasPrintAndTheHostObject) {
     EXPECT_EQ(printed, (std::vector<std::string>{"first line", "42"}));
 }
 
+TEST_F(ShellHostTest, PrintJoinsItsArgumentsWithOneSpace) {
+    const struct {
+        const char* source;
+        const char* line;
+    } cases[] = {
+        {"print('cost', 21)", "cost 21"},
+        {"print()", "undefined"},
+        {"print(1, undefined, null, [2, 3])", "1 undefined null 2,3"},
+        {"print('', '')", " "},
+    };
+    for (const auto& c : cases) {
+        printed.clear();
+        ASSERT_TRUE(script::run_script(agent, realm, c.source)) << c.source;
+        EXPECT_EQ(printed, (std::vector<std::string>{c.line})) << c.source;
+    }
+    printed.clear();
+    auto r = script::run_script(agent, realm, "print('a', Symbol())");
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(printed.empty());
+}
+
 TEST_F(ShellHostTest, CreateRealmAnswersTheNewRealmsHostObject) {
     auto other = call_method(host.host_object(realm), "createRealm", {});
     ASSERT_TRUE(other);
