@@ -86,9 +86,23 @@ Verdict judge(const TestMetadata& m, const RunOutput& run) {
 }
 
 bool is_refused_feature(std::string_view feature) {
+    // Features the engine leaves out: shared memory, Temporal and Intl,
+    // resource management (`using`, the disposable stacks), deferred,
+    // source-phase and text imports, the iterator methods beyond the helpers
+    // (zip, concat, chunks, includes, join), the keyed Promise combinators,
+    // Array.fromAsync, base64 and hex on Uint8Array, immutable ArrayBuffers,
+    // Map and WeakMap upserts, raw JSON texts, Error.isError, an error's stack
+    // accessor, proper tail calls and the legacy accessors (`__proto__`,
+    // `__defineGetter__` and the others, the RegExp statics).
     static constexpr std::string_view kRefused[] = {
         "Atomics", "Atomics.waitAsync", "Atomics.pause", "SharedArrayBuffer", "Float16Array", "Temporal",
         "ShadowRealm", "IsHTMLDDA", "Intl-enumeration", "intl-normative-optional",
+        "explicit-resource-management", "import-defer", "source-phase-imports",
+        "source-phase-imports-module-source", "import-text", "joint-iteration", "iterator-sequencing",
+        "iterator-chunking", "iterator-includes", "Iterator.prototype.join", "await-dictionary",
+        "Array.fromAsync", "uint8array-base64", "immutable-arraybuffer", "upsert", "json-parse-with-source",
+        "Error.isError", "error-stack-accessor", "tail-call-optimization", "__proto__", "__getter__",
+        "__setter__", "legacy-regexp",
     };
     return std::find(std::begin(kRefused), std::end(kRefused), feature) != std::end(kRefused);
 }

@@ -86,8 +86,13 @@ std::string utc_string(double t) {
 }
 
 std::string iso_string(double t) {
+    // Years 0 to 9999 as four digits; the others as a sign and six digits.
+    const int64_t y = year_from_time(t);
     char year[16];
-    std::snprintf(year, sizeof year, "%04d", int(year_from_time(t)));
+    if (y >= 0 && y <= 9999)
+        std::snprintf(year, sizeof year, "%04lld", static_cast<long long>(y));
+    else
+        std::snprintf(year, sizeof year, "%c%06lld", y < 0 ? '-' : '+', static_cast<long long>(y < 0 ? -y : y));
     std::string out(year);
     out += '-';
     two_digits(out, month_from_time(t) + 1u);

@@ -701,10 +701,24 @@ bool CompileContext::must_live_in_environment(uint32_t symbol) const {
     if (!s.symbol_redeclarations(symbol).empty()) return true;
     const ScopeId declaring = s.symbol_scope(symbol);
     if (s.scope_flags(declaring) & scope_flags::DirectEval) return true;
-    const std::vector<ReferenceId>& refs = s.symbol_resolved_references(symbol);
-    if (refs.empty()) return false;
     const uint32_t sflags = s.symbol_flags(symbol);
     const AstNodes& nodes = semantic.nodes;
+    // A var declared inside a `with` body is initialised by name, and the
+    // object may not hold it.
+    if ((sflags & (symbol_flags::FunctionScopedVariable | symbol_flags::BlockScopedVariable)) ==
+        symbol_flags::FunctionScopedVariable) {
+        for (NodeId node = s.symbol_declaration(symbol); node < nodes.size();) {
+            const AstKind kind = nodes.records[node].kind;
+            if (kind == AstKind::WithStatement) return true;
+            if (kind == AstKind::Function || kind == AstKind::ArrowFunctionExpression || kind == AstKind::Program)
+                break;
+            const NodeId parent = nodes.parents[node];
+            if (parent == node) break;
+            node = parent;
+        }
+    }
+    const std::vector<ReferenceId>& refs = s.symbol_resolved_references(symbol);
+    if (refs.empty()) return false;
     constexpr uint16_t kCrossing = scope_flags::Top | scope_flags::Function | scope_flags::ClassStaticBlock |
                                    scope_flags::TsModuleBlock | scope_flags::DirectEval | scope_flags::With;
     for (ReferenceId ref : refs) {
@@ -757,7 +771,8 @@ bool CompileContext::scope_reachable_statically(uint32_t from_scope, std::option
         if (target && *scope == *target) return true;
         const std::optional<ScopeId> parent = s.scope_parent(*scope);
         if (!target && !parent) return true;  // the top level
-        if (s.scope_flags(*scope) & (scope_flags::Function | scope_flags::ClassStaticBlock)) return false;
+        if (s.scope_flags(*scope) & (scope_flags::Function | scope_flags::ClassStaticBlock | scope_flags::With))
+            return false;
         scope = parent;
     }
     return false;
@@ -768,7 +783,7 @@ bool CompileContext::binding_site_reachable(uint32_t from_scope, uint32_t target
     const Scoping& s = scoping();
     for (std::optional<ScopeId> scope = from_scope; scope; scope = s.scope_parent(*scope)) {
         if (*scope == target) return true;
-        if (s.scope_flags(*scope) & scope_flags::DirectEval) return false;
+        if (s.scope_flags(*scope) & (scope_flags::DirectEval | scope_flags::With)) return false;
     }
     return false;
 }
@@ -781,6 +796,7 @@ bool CompileContext::global_site_reachable(uint32_t from_scope) const {
         // object, which the site's general path finds.
         const uint16_t flags = s.scope_flags(*scope);
         if ((flags & scope_flags::DirectEval) && !(flags & scope_flags::Top)) return false;
+        if (flags & scope_flags::With) return false;
     }
     return true;
 }

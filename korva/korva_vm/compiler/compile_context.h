@@ -7,6 +7,7 @@
 // Statements compile through `compile_statement`, expressions through
 // `compile_expression`; `CompileContext::finish` turns the context into an
 // Executable, or into one that throws the first recorded error.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -207,11 +208,15 @@ public:
     std::vector<FinaliserEntry> finalisers;
     std::vector<StackBinding> stack_bindings;
     std::optional<ArgumentsSlot> arguments_slot;
-    // Parameters in stack slots not bound yet while a parameter list with
-    // expressions is bound: a read of one is a ReferenceError.
-    std::vector<uint32_t> unbound_parameters;
+    // Stack-slot bindings not initialised yet while code that can name them
+    // runs (a parameter list with expressions, a lexical declaration's
+    // initialiser, a for-in or for-of head): a use of one is a ReferenceError.
+    std::vector<uint32_t> unbound_slots;
     void parameter_bound(uint32_t symbol) {
-        if (!unbound_parameters.empty()) std::erase(unbound_parameters, symbol);
+        if (!unbound_slots.empty()) std::erase(unbound_slots, symbol);
+    }
+    bool is_unbound_slot(uint32_t symbol) const {
+        return !unbound_slots.empty() && std::ranges::find(unbound_slots, symbol) != unbound_slots.end();
     }
     // The jumps that leave the optional chain being compiled (none outside
     // one); whether a call's callee is a chain whose reference must be kept;
@@ -319,12 +324,13 @@ public:
     bool scope_reachable_statically(uint32_t from_scope, std::optional<uint32_t> target) const;
     // Whether a global binding named from `from_scope` can be reached through
     // a global site: no scope on the way to the top level holds a direct
-    // eval (which could declare a var that shadows it). Function scopes may
-    // be crossed, since all their bindings are known here.
+    // eval (which could declare a var that shadows it) or is a `with` body
+    // (whose object may hold the name). Function scopes may be crossed,
+    // since all their bindings are known here.
     bool global_site_reachable(uint32_t from_scope) const;
     // Whether a binding of an enclosing function's scope `target` can be read
     // through a binding site from `from_scope`: no scope passed on the way
-    // holds a direct eval.
+    // holds a direct eval or is a `with` body.
     bool binding_site_reachable(uint32_t from_scope, uint32_t target) const;
 };
 

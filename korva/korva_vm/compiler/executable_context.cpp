@@ -424,6 +424,12 @@ bool ExecutableContext::can_add_identifier(PropertyKey key) const {
 
 void ExecutableContext::add_index(uint32_t value) { emit_u16(limited(value, limit_message::kImmediates)); }
 
+void ExecutableContext::add_instruction_with_immediate_and_identifier(Instruction op, uint32_t value, PropertyKey key) {
+    begin_opcode(op);
+    add_index(value);
+    emit_constant_operand(key.value);
+}
+
 void ExecutableContext::add_instruction_with_immediate(Instruction op, uint32_t value) {
     if (op == I::GetValueFromIndex) {
         if (auto s = instruction_back_is(0, I::LoadFromIndex)) {

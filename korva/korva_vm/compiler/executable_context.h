@@ -70,6 +70,7 @@ public:
     void add_instruction_with_identifier_and_cache(Instruction op, PropertyKey key);
     void add_instruction_with_immediate(Instruction op, uint32_t value);
     void add_instruction_with_two_immediates(Instruction op, uint32_t a, uint32_t b);
+    void add_instruction_with_immediate_and_identifier(Instruction op, uint32_t value, PropertyKey key);
     // One u16 immediate after an opcode begun with `push_opcode`.
     void add_index(uint32_t value);
     uint32_t add_cache(uint32_t handle);

@@ -216,11 +216,10 @@ ExpressionResult compile_identifier_reference(CompileContext& ctx, const ast::Id
         return emit_binding_access(ctx, BindingClass::CachedLookup, name, false, 0);
     }
     const uint32_t flags = s.symbol_flags(ref.symbol);
+    if (ctx.is_unbound_slot(ref.symbol)) return emit_binding_access(ctx, BindingClass::Uninitialized, name, false, 0);
     if (auto slot = ctx.stack_slot_of(ref.symbol)) {
         const bool lexical = (flags & (sem::symbol_flags::BlockScopedVariable | sem::symbol_flags::Class)) != 0;
         if (lexical && id.span.start < s.symbol_span(ref.symbol).start)
-            return emit_binding_access(ctx, BindingClass::Uninitialized, name, false, 0);
-        if (!ctx.unbound_parameters.empty() && std::ranges::find(ctx.unbound_parameters, ref.symbol) != ctx.unbound_parameters.end())
             return emit_binding_access(ctx, BindingClass::Uninitialized, name, false, 0);
         const bool assignable = !(flags & sem::symbol_flags::ConstVariable);
         return emit_binding_access(ctx, BindingClass::StackSlot, name, assignable, *slot);

@@ -36,6 +36,7 @@ bool is_identifier_named(const ast::Expression& e, std::string_view name) {
 struct EnvironmentUseWalk : js_ast_visit::Visitor<EnvironmentUseWalk> {
     FunctionEnvironmentUse use;
     uint32_t arrow_depth = 0;
+    uint32_t with_depth = 0;
 
     bool enter_Function(ast::Function&) { return false; }
     bool enter_ArrowFunctionExpression(ast::ArrowFunctionExpression& a) {
@@ -49,10 +50,17 @@ struct EnvironmentUseWalk : js_ast_visit::Visitor<EnvironmentUseWalk> {
         contains::walk_class_outside_bodies(*this, c);
         return false;
     }
+    bool enter_WithStatement(ast::WithStatement& w) {
+        visit(w.object);
+        ++with_depth;
+        visit(w.body);
+        --with_depth;
+        return false;
+    }
     bool enter_IdentifierReference(ast::IdentifierReference& id) {
         if (id.name.view() == "arguments") {
             use.uses_arguments = true;
-            if (arrow_depth != 0) use.arguments_in_arrow = true;
+            if (arrow_depth != 0 || with_depth != 0) use.arguments_in_arrow = true;
         }
         return false;
     }
@@ -129,6 +137,23 @@ bool plain_function_node(const sem::SemanticResult& semantic, sem::NodeId node) 
     return false;
 }
 
+// Whether a sloppy function's scope may make a mapped arguments object: a
+// reference to `arguments` reaches it across nothing but arrows.
+bool maps_its_arguments(const sem::Scoping& s, sem::ScopeId scope) {
+    constexpr uint16_t kFunction = sem::scope_flags::Function;
+    if ((s.scope_flags(scope) & (kFunction | sem::scope_flags::Arrow)) != kFunction) return false;
+    if (s.scope_flags(scope) & sem::scope_flags::StrictMode) return false;
+    const auto& unresolved = s.root_unresolved_references();
+    auto it = unresolved.find(std::string_view("arguments"));
+    if (it == unresolved.end()) return false;
+    for (uint32_t r : it->second) {
+        std::optional<sem::ScopeId> at = s.reference(r).scope;
+        while (at && (s.scope_flags(*at) & (kFunction | sem::scope_flags::Arrow)) != kFunction) at = s.scope_parent(*at);
+        if (at && *at == scope) return true;
+    }
+    return false;
+}
+
 std::vector<uint32_t> select_kept_captures(const CompileContext& ctx, const std::vector<uint32_t>& references,
                                            sem::ScopeId function_scope) {
     const sem::Scoping& s = ctx.scoping();
@@ -163,6 +188,9 @@ std::vector<uint32_t> select_kept_captures(const CompileContext& ctx, const std:
             continue;
         }
         if (is_function && !(s.scope_flags(declaring) & sem::scope_flags::Function)) continue;
+        // A parameter of a function with a mapped arguments object can change
+        // through an element write, which no reference shows.
+        if (maps_its_arguments(s, declaring)) continue;
         std::optional<sem::ScopeId> owner = declaring;
         while (owner && !(s.scope_flags(*owner) & sem::scope_flags::Function)) owner = s.scope_parent(*owner);
         if (!owner) continue;
@@ -267,7 +295,7 @@ void bind_parameters(CompileContext& ctx, const ast::FormalParameters& params, b
             if (rest) collect_bound_names(*rest, ids);
             for (const ast::BindingIdentifier* id : ids)
                 if (id->symbol_id != ast::kUnsetId && ctx.stack_slot_of(id->symbol_id))
-                    ctx.unbound_parameters.push_back(id->symbol_id);
+                    ctx.unbound_slots.push_back(id->symbol_id);
         }
         for (const ast::FormalParameter& p : params.items) {
             ec.add_instruction(I::IteratorStepValueOrUndefined);
@@ -275,7 +303,7 @@ void bind_parameters(CompileContext& ctx, const ast::FormalParameters& params, b
                                               : bind_pattern(ctx, p.pattern);
             if (abrupt) {
                 ctx.pattern_mode = saved_mode;
-                ctx.unbound_parameters.clear();
+                ctx.unbound_slots.clear();
                 return;
             }
         }
@@ -283,7 +311,7 @@ void bind_parameters(CompileContext& ctx, const ast::FormalParameters& params, b
             ec.add_instruction(I::IteratorRestIntoArray);
             if (bind_pattern(ctx, *rest)) {
                 ctx.pattern_mode = saved_mode;
-                ctx.unbound_parameters.clear();
+                ctx.unbound_slots.clear();
                 return;
             }
         } else {
@@ -297,7 +325,7 @@ void bind_parameters(CompileContext& ctx, const ast::FormalParameters& params, b
         bind_simple_rest(ctx, params.rest ? &params.rest->rest : nullptr);
     }
     ctx.pattern_mode = saved_mode;
-    ctx.unbound_parameters.clear();
+    ctx.unbound_slots.clear();
     ec.add_instruction(I::IteratorPop);
 }
 
@@ -426,7 +454,20 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
     }
 
     if (arguments_needed) {
-        ctx.ec.add_instruction(I::CreateUnmappedArgumentsObject);
+        // Sloppy code with a simple parameter list maps the elements to the
+        // parameters (every parameter lives in the environment then); the
+        // last parameter of a name takes it.
+        const bool mapped = !ctx.strict && !has_parameter_expressions && all_identifiers && !(params && params->rest);
+        ctx.ec.add_instruction(mapped ? I::CreateMappedArgumentsObject : I::CreateUnmappedArgumentsObject);
+        if (mapped) {
+            NameSet mapped_names;
+            for (uint32_t i = parameter_count; i-- > 0;) {
+                const std::string_view name = params->items[i].pattern.as<ast::BindingIdentifier>()->name.view();
+                if (!mapped_names.insert(name)) continue;
+                ctx.ec.add_instruction_with_immediate_and_identifier(I::MapArgumentsElement, i,
+                                                                    ctx.key_of(ctx.string_constant(name)));
+            }
+        }
         if (arguments_in_slot) {
             ctx.ec.add_instruction(I::Load);
             ctx.stack_bindings.push_back({StackBindingKind::ArgumentsObject, ast::kUnsetId, ctx.ec.stack_depth_});

@@ -51,7 +51,8 @@ struct FunctionEnvironmentUse {
     bool needs_function_environment = false;
     // A reference named `arguments`, or a direct `eval` call.
     bool uses_arguments = false;
-    // Such a reference inside an arrow, or a direct `eval` call.
+    // Such a reference inside an arrow or a `with` body (where it is found
+    // by name), or a direct `eval` call.
     bool arguments_in_arrow = false;
 };
 

@@ -565,7 +565,7 @@ struct ForInOfHead {
 };
 
 LeftKind for_in_of_lhs_kind(CompileContext& ctx, const ast::ForStatementLeft& left,
-                            std::vector<std::string_view>& names) {
+                            std::vector<std::string_view>& names, std::vector<uint32_t>& slot_symbols) {
     if (left.raw() != uint8_t(ast::ForLeftTag::VariableDeclaration)) {
         switch (ast::TargetTag(left.raw())) {
             case ast::TargetTag::Identifier:
@@ -583,6 +583,8 @@ LeftKind for_in_of_lhs_kind(CompileContext& ctx, const ast::ForStatementLeft& le
         for_each_bound_name(decl.id, [&](const ast::BindingIdentifier& id) {
             if (id.symbol_id == ast::kUnsetId || ctx.must_live_in_environment(id.symbol_id))
                 names.push_back(id.name.view());
+            else
+                slot_symbols.push_back(id.symbol_id);
         });
     return LeftKind::Lexical;
 }
@@ -778,8 +780,13 @@ StatementCompletion compile_for_in_of(CompileContext& ctx, const ast::ForStateme
                                       const ast::Expression& right, const ast::Statement& body, IterationKind kind,
                                       LabelSet labels) {
     std::vector<std::string_view> names;
-    const LeftKind left_kind = for_in_of_lhs_kind(ctx, left, names);
+    std::vector<uint32_t> slot_symbols;
+    const LeftKind left_kind = for_in_of_lhs_kind(ctx, left, names, slot_symbols);
+    // The head's expression sees the loop's stack-slot bindings uninitialised.
+    const size_t unbound_height = ctx.unbound_slots.size();
+    ctx.unbound_slots.insert(ctx.unbound_slots.end(), slot_symbols.begin(), slot_symbols.end());
     const ForInOfHead head = for_in_of_head_evaluation(ctx, names, right, kind);
+    ctx.unbound_slots.resize(unbound_height);
     if (head.status == 2) return abrupt_throw();
     StatementCompletion completion =
         for_in_of_body_evaluation(ctx, left, body, kind, left_kind, std::move(labels), head.handler);
@@ -845,14 +852,22 @@ AbruptKind compile_return_statement(CompileContext& ctx, const ast::ReturnStatem
 StatementCompletion compile_with(CompileContext& ctx, const ast::WithStatement& s) {
     if (compile_expression_value(ctx, s.object).is_abrupt()) return abrupt_throw();
     ctx.ec.add_instruction(I::ToObject);
-    if (ctx.completion_value_ignored) return compile_statement(ctx, s.body);
+    // The body runs in an object environment over the object; every exit
+    // from it leaves the environment as a block's does.
+    ctx.ec.add_instruction(I::EnterObjectEnvironment);
+    ctx.push_finaliser(FK::LexicalScope);
+    auto leave = [&](StatementCompletion body) {
+        ctx.exit_declarative_environment();
+        return body;
+    };
+    if (ctx.completion_value_ignored) return leave(compile_statement(ctx, s.body));
     // The body's completion, undefined when empty: a region like a branch.
     ctx.ec.add_instruction(I::Empty);
     ctx.push_finaliser(FK::IfBranch);
     ctx.begin_completion_region();
     const StatementCompletion body = compile_statement(ctx, s.body);
     ctx.exit_if_branch(body.abrupt);
-    return body.abrupt ? body : StatementCompletion::normal_computed();
+    return leave(body.abrupt ? body : StatementCompletion::normal_computed());
 }
 
 // ---- switch ----------------------------------------------------------------------------------------------
@@ -1248,13 +1263,23 @@ bool compile_variable_declaration(CompileContext& ctx, const ast::VariableDeclar
     };
     for (const ast::VariableDeclarator& decl : d.declarations) {
         const bool has_init = decl.init.tag != ET::Absent;
+        // A lexical binding in a stack slot is uninitialised in its own
+        // initialiser (and, for a pattern, until the pattern binds it).
+        const size_t unbound_height = ctx.unbound_slots.size();
+        if (lexical && has_init)
+            for_each_bound_name(decl.id, [&](const ast::BindingIdentifier& id) {
+                if (id.symbol_id != ast::kUnsetId && ctx.stack_slot_of(id.symbol_id))
+                    ctx.unbound_slots.push_back(id.symbol_id);
+            });
+        auto initialised = [&] { ctx.unbound_slots.resize(std::min(unbound_height, ctx.unbound_slots.size())); };
         if (decl.id.tag != ast::BindingTag::Identifier) {
             if (!has_init) {
                 if (lexical) unreachable_code();
                 continue;
             }
-            if (compile_expression_value(ctx, decl.init).is_abrupt()) return done(true);
-            if (bind_pattern(ctx, decl.id)) return done(true);
+            const bool abrupt = compile_expression_value(ctx, decl.init).is_abrupt() || bind_pattern(ctx, decl.id);
+            initialised();
+            if (abrupt) return done(true);
             continue;
         }
         const ast::BindingIdentifier& id = *decl.id.as<ast::BindingIdentifier>();
@@ -1277,6 +1302,7 @@ bool compile_variable_declaration(CompileContext& ctx, const ast::VariableDeclar
             continue;
         }
         std::optional<ExpressionResult> target = initialise_identifier(ctx, id, decl.init);
+        initialised();
         if (!target) return done(true);
         if (lexical) {
             ctx.compile_put_value(*target, false);

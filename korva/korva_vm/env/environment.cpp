@@ -4,6 +4,7 @@
 
 #include "korva/korva_vm/base/hashing.h"
 #include "korva/korva_vm/env/global_environment.h"
+#include "korva/korva_vm/env/mapped_arguments.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/object/object_operations.h"
 
@@ -250,7 +251,9 @@ void DeclarativeEnvironment::create_immutable_binding(Agent& agent, uint32_t rec
 
 void DeclarativeEnvironment::initialize_binding(Agent& agent, uint32_t record, Value name, Value value) {
     uint32_t position = bound_position(agent, record, name);
-    declarative_record(agent, record).bindings[position].value = value;
+    DeclarativeEnvironmentRecord& r = declarative_record(agent, record);
+    r.bindings[position].value = value;
+    if (r.bindings[position].mapped_element != 0) write_mapped_element(agent, r, position, value);
 }
 
 JsResult<Value> DeclarativeEnvironment::get_binding_value(Agent& agent, uint32_t record, Value name) {
@@ -275,6 +278,7 @@ JsResult<> DeclarativeEnvironment::set_mutable_binding(Agent& agent, uint32_t re
     if (b.value.is_empty()) return fail(reference_error(agent, "Identifier '", name, "' has not been initialized."));
     if (b.mutable_) {
         b.value = value;
+        if (b.mapped_element != 0) write_mapped_element(agent, r, *found, value);
         return {};
     }
     if (strict || b.strict) return fail(type_error(agent, "invalid assignment to const '", name, "'"));

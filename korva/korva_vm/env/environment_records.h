@@ -104,6 +104,10 @@ struct Binding {
     uint8_t strict = 0;             // set for immutable bindings
     uint8_t mutable_ = 0;
     uint8_t deletable = 0;
+    // A parameter mirrored by its function's mapped arguments object: the
+    // element's index plus one (0: none). Every write of the binding also
+    // writes the element.
+    uint32_t mapped_element = 0;
 
     bool initialized() const { return !value.is_empty(); }
 };
@@ -142,6 +146,17 @@ struct DeclarativeEnvironmentRecord {
     std::unique_ptr<BindingMap> index;
     uint32_t last_hit = 0;
     EnvironmentIndex outer;
+    // The mapped arguments object (an ordinary object index) whose elements
+    // mirror bindings of this record; 0: none.
+    uint32_t mapped_arguments = 0;
+};
+
+// The parameter map of a mapped arguments object: the declarative record of
+// the function's parameters and, per element index, the position of the
+// binding it mirrors plus one (0: not mapped, or no longer).
+struct MappedArgumentsRecord {
+    uint32_t declarative = 0;
+    std::vector<uint32_t> positions;
 };
 
 // this-binding status of a function record.
@@ -232,6 +247,8 @@ struct Environments {
     HeapVector<ModuleEnvironmentKind, ModuleEnvironmentRecord> module;
     HeapVector<ObjectEnvironmentKind, ObjectEnvironmentRecord> object;
     HeapVector<PrivateEnvironmentKind, PrivateEnvironmentRecord> private_environments;
+    // The mapped arguments objects, by ordinary object index.
+    std::unordered_map<uint32_t, MappedArgumentsRecord> mapped_arguments;
 };
 
 }  // namespace korva

@@ -241,6 +241,7 @@ const KindRow kRows[KindRealm] = {
              m.mark_value(b.value);
          }
          m.mark_environment(env.outer);
+         m.mark_index(KindObject, env.mapped_arguments);
      },
      [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
          Heap& h = a.heap;
@@ -252,6 +253,7 @@ const KindRow kRows[KindRealm] = {
                  maps.sweep_value(b.value);
              }
              maps.sweep_environment(env.outer);
+             maps.sweep_index(KindObject, env.mapped_arguments);
              if (env.index && renamed) env.index = BindingMap::rebuild(env.bindings);
          }
      },

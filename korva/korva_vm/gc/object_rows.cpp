@@ -267,10 +267,27 @@ const KindRow kObjectRow = {
         const OrdinaryObject& o = a.heap.objects[OrdinaryObjectIndex{i}];
         m.mark_shape(o.shape);
         m.mark_values(a.heap.shapes[o.shape].values_class, o.values);
+        // A mapped arguments object keeps the record of its parameters.
+        const auto& mapped = a.heap.environments.mapped_arguments;
+        if (!mapped.empty())
+            if (auto it = mapped.find(i); it != mapped.end())
+                m.mark_index(KindDeclarativeEnvironment, it->second.declarative);
     },
     [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
         Heap& heap = a.heap;
         filter(heap.objects, bits, range);
+        auto& mapped = heap.environments.mapped_arguments;
+        if (!mapped.empty()) {
+            std::unordered_map<uint32_t, MappedArgumentsRecord> kept;
+            kept.reserve(mapped.size());
+            for (auto& [object, record] : mapped) {
+                const uint32_t moved = maps.kinds[KindObject].shift_weak_index(object);
+                if (moved == 0) continue;
+                maps.sweep_index(KindDeclarativeEnvironment, record.declarative);
+                kept.emplace(moved, std::move(record));
+            }
+            mapped = std::move(kept);
+        }
         // The shapes are compacted already: the class is read under the
         // shape's new index.
         for (OrdinaryObject& o : heap.objects.items()) {

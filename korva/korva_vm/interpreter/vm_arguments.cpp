@@ -4,7 +4,9 @@
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/env/environment.h"
 #include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/env/mapped_arguments.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/heap/shapes.h"
@@ -58,7 +60,12 @@ std::optional<Value> scoped_arguments_next(Agent& agent, uint32_t position) {
     return list.values[list.taken++];
 }
 
-JsResult<> create_unmapped_arguments_object(Agent& agent, Vm& vm) {
+namespace {
+
+// The arguments object of either form: a mapped one has "callee" as a data
+// property holding the running function; its elements are tied to the
+// parameters afterwards (MapArgumentsElement).
+JsResult<> create_arguments_object(Agent& agent, Vm& vm, bool mapped) {
     if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator)
         panic("internal error: entered unreachable code: an arguments object without its argument list");
     std::vector<Value> values;
@@ -78,8 +85,15 @@ JsResult<> create_unmapped_arguments_object(Agent& agent, Vm& vm) {
     std::vector<PropertyEntry> entries(3 + size_t(count));
     entries[0] = PropertyEntry{PropertyKey{Value::small_string("length")}, 0, Value::integer(count), Value::empty(),
                                Value::empty(), true, false, true};
-    entries[1] = PropertyEntry{PropertyKey{Value::small_string("callee")}, 4, Value::undefined(), thrower, thrower,
-                               false, false, false};
+    if (mapped) {
+        const Value function = agent.execution_context_stack.back().function;
+        if (!function.is_function()) panic("internal error: entered unreachable code: mapped arguments outside a function");
+        entries[1] = PropertyEntry{PropertyKey{Value::small_string("callee")}, 0, function, Value::empty(),
+                                   Value::empty(), true, false, true};
+    } else {
+        entries[1] = PropertyEntry{PropertyKey{Value::small_string("callee")}, 4, Value::undefined(), thrower, thrower,
+                                   false, false, false};
+    }
     entries[2] = PropertyEntry{well_known_key(WellKnownSymbol::Iterator), 0, iterate, Value::empty(), Value::empty(),
                                true, false, true};
     for (uint32_t i = 0; i < count; ++i)
@@ -88,6 +102,25 @@ JsResult<> create_unmapped_arguments_object(Agent& agent, Vm& vm) {
     agent.add_allocated(8);
     vm.result = Value::heap(Tag::Arguments, object);
     return {};
+}
+
+}  // namespace
+
+JsResult<> create_unmapped_arguments_object(Agent& agent, Vm& vm) { return create_arguments_object(agent, vm, false); }
+
+JsResult<> create_mapped_arguments_object(Agent& agent, Vm& vm) { return create_arguments_object(agent, vm, true); }
+
+void map_arguments_element_to_parameter(Agent& agent, Vm& vm, uint32_t index, Value name) {
+    if (!vm.result || vm.result->tag() != Tag::Arguments)
+        panic("internal error: entered unreachable code: a parameter map without its arguments object");
+    const uint32_t object = vm.result->heap_index();
+    const std::optional<uint32_t> slot = OrdinaryObject::find_property(agent, object, PropertyKey{Value::integer(index)});
+    if (!slot) return;  // past the arguments passed
+    const uint32_t record = own_declarative_record(agent, agent.execution_context_stack.back().variable_environment);
+    if (record == 0) panic("internal error: entered unreachable code: parameters outside a declarative record");
+    const std::optional<uint32_t> position = find_key_index(declarative_record(agent, record), BindingKey::of(name));
+    if (!position) panic("internal error: entered unreachable code: a mapped parameter without its binding");
+    map_arguments_element(agent, object, index, record, *position);
 }
 
 }  // namespace korva

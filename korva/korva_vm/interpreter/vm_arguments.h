@@ -23,5 +23,12 @@ std::optional<Value> scoped_arguments_next(Agent& agent, uint32_t position);
 // Symbol.iterator (%Array.prototype.values%) and the values from the list's
 // cursor on. Up to 8 arguments reuse one shape per realm prototype.
 JsResult<> create_unmapped_arguments_object(Agent& agent, Vm& vm);
+// CreateMappedArgumentsObject: the same with "callee" the running function
+// (a writable, configurable data property).
+JsResult<> create_mapped_arguments_object(Agent& agent, Vm& vm);
+// MapArgumentsElement: ties element `index` of the arguments object in the
+// result register to the parameter binding `name` of the running function's
+// record; nothing when fewer arguments were passed.
+void map_arguments_element_to_parameter(Agent& agent, Vm& vm, uint32_t index, Value name);
 
 }  // namespace korva

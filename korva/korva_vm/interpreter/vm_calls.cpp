@@ -207,7 +207,8 @@ bool is_call_instruction(uint8_t op) {
         case Instruction::EvaluateNew:
         case Instruction::EvaluateSuper:
         case Instruction::GetNewTarget:
-        case Instruction::CreateUnmappedArgumentsObject: return true;
+        case Instruction::CreateUnmappedArgumentsObject:
+        case Instruction::CreateMappedArgumentsObject: return true;
         default: return false;
     }
 }
@@ -225,6 +226,7 @@ JsResult<> execute_call_instruction(Agent& agent, Vm& vm, ColdInstruction in) {
         case Instruction::EvaluateSuper: return evaluate_super(agent, vm, in.a());
         case Instruction::GetNewTarget: return get_new_target(agent, vm);
         case Instruction::CreateUnmappedArgumentsObject: return create_unmapped_arguments_object(agent, vm);
+        case Instruction::CreateMappedArgumentsObject: return create_mapped_arguments_object(agent, vm);
         default: panic("internal error: entered unreachable code: not a call instruction");
     }
 }

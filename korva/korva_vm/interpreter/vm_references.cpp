@@ -11,6 +11,8 @@
 #include "korva/korva_vm/env/binding_site.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/env/global_environment.h"
+#include "korva/korva_vm/env/mapped_arguments.h"
+#include "korva/korva_vm/interpreter/vm_arguments.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
 #include "korva/korva_vm/object/internal_get.h"
@@ -126,6 +128,7 @@ bool try_put_binding_at_depth(Agent& agent, BindingSitePart p, Value name, Value
             Binding& binding = record.bindings[p.index];
             if (!(binding.name == BindingKey::of(name)) || !binding.mutable_ || binding.value.is_empty()) return false;
             binding.value = value;
+            if (binding.mapped_element != 0) write_mapped_element(agent, record, p.index, value);
             return true;
         }
         at = record.outer;
@@ -802,6 +805,8 @@ bool is_reference_instruction(uint8_t op) {
         case Instruction::CheckGlobalAtSite:
         case Instruction::InitializeVariableEnvironment:
         case Instruction::EnterDeclarativeEnvironment:
+        case Instruction::EnterObjectEnvironment:
+        case Instruction::MapArgumentsElement:
         case Instruction::ExitDeclarativeEnvironment:
         case Instruction::ExitVariableEnvironment:
         case Instruction::EnterClassStaticElementEnvironment:
@@ -1039,6 +1044,18 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
             EnvironmentIndex outer = script_context(agent).lexical_environment;
             uint32_t env = push_declarative_environment(agent, outer);
             script_context(agent).lexical_environment = EnvironmentIndex::declarative(env);
+            return ColdResult::Continue;
+        }
+        case Instruction::MapArgumentsElement:
+            map_arguments_element_to_parameter(agent, vm, a, identifier_at(agent, handle, b));
+            return ColdResult::Continue;
+        case Instruction::EnterObjectEnvironment: {
+            // The `with` statement's object, converted already, in the result.
+            if (!vm.result || !vm.result->is_object())
+                panic("interpreter: a with statement over a value that is no object");
+            EnvironmentIndex outer = script_context(agent).lexical_environment;
+            uint32_t env = push_object_environment(agent, *vm.result, true, outer);
+            script_context(agent).lexical_environment = EnvironmentIndex::object(env);
             return ColdResult::Continue;
         }
         case Instruction::ExitDeclarativeEnvironment: {

@@ -12,6 +12,7 @@
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/own_property.h"
 #include "korva/korva_vm/object/module_namespace.h"
+#include "korva/korva_vm/env/mapped_arguments.h"
 #include "korva/korva_vm/object/property_descriptor.h"
 #include "korva/korva_vm/object/proxy.h"
 #include "korva/korva_vm/object/same_value.h"
@@ -147,8 +148,8 @@ JsResult<bool> define_on_module_namespace(Agent& agent, Value object, PropertyKe
 JsResult<bool> Object::internal_define_own_property(Agent& agent, Value object, PropertyKey key,
                                                     const PropertyDescriptor& descriptor) {
     switch (object.tag()) {
-        case Tag::Object:
-        case Tag::Arguments: return ordinary_define_own_property(agent, object, object.heap_index(), key, descriptor);
+        case Tag::Object: return ordinary_define_own_property(agent, object, object.heap_index(), key, descriptor);
+        case Tag::Arguments: return arguments_define_own_property(agent, object, key, descriptor);
         case Tag::Array: return array_define_own_property(agent, object.heap_index(), key, descriptor);
         case Tag::PrimitiveObject: return define_on_primitive_object(agent, object, key, descriptor);
         case Tag::RegExp: return define_on_regexp(agent, object, key, descriptor);

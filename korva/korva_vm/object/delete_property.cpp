@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/env/mapped_arguments.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/object/internal_get.h"
@@ -94,8 +95,8 @@ bool delete_on_typed_array(Agent& agent, Value typed_array, PropertyKey key) {
 // The deletion of every kind but Proxy.
 bool delete_own(Agent& agent, Value object, PropertyKey key) {
     switch (object.tag()) {
-        case Tag::Object:
-        case Tag::Arguments: return ordinary_delete(agent, object, object.heap_index(), key);
+        case Tag::Object: return ordinary_delete(agent, object, object.heap_index(), key);
+        case Tag::Arguments: return arguments_delete(agent, object, key);
         case Tag::BoundFunction:
         case Tag::BuiltinFunction:
         case Tag::ECMAScriptFunction:

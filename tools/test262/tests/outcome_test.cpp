@@ -70,6 +70,8 @@ TEST(Verdict, PlainNegativeAndAsyncTests) {
 TEST(FailureReason, FromFeaturesAndTheLastErrorLine) {
     TestMetadata temporal;
     temporal.features = {"BigInt", "Temporal"};
+    TestMetadata resources;
+    resources.features = {"explicit-resource-management"};
     RunOutput timed_out;
     timed_out.timed_out = true;
     RunOutput crashed;
@@ -83,6 +85,8 @@ TEST(FailureReason, FromFeaturesAndTheLastErrorLine) {
         const char* reason;
     } cases[] = {
         {temporal, exited(1, "ReferenceError: Temporal is not defined"), "refused: the engine has no Temporal"},
+        {resources, exited(1, "SyntaxError: using declarations are not supported"),
+         "refused: the engine has no explicit-resource-management"},
         {{}, timed_out, "fault: times out"},
         {{}, exited(1, "Error: the engine panicked: Invalid handle"), "fault: the engine panicked"},
         {{}, crashed, "fault: the shell crashed with signal 11"},

@@ -197,10 +197,13 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::InstantiateArrowFunctionExpression:
         case I::InstantiateOrdinaryFunctionExpression:
         case I::EnterDeclarativeEnvironment:
+        case I::EnterObjectEnvironment:
         case I::ExitDeclarativeEnvironment:
         case I::ExitVariableEnvironment:
         case I::ExitPrivateEnvironment:
         case I::CreateUnmappedArgumentsObject:
+        case I::CreateMappedArgumentsObject:
+        case I::MapArgumentsElement:
         case I::Swap:
         case I::IsConstructor:
         case I::EnterPrivateEnvironment:

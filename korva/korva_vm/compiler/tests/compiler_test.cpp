@@ -43,9 +43,9 @@ TEST(InstructionTable, LengthsOperandsAndNames) {
         EXPECT_EQ(in.bytes, 1 + 2 * units) << in.name;
         EXPECT_TRUE(in.bytes == 1 || in.bytes == 3 || in.bytes == 5 || in.bytes == 9) << in.name;
     }
-    EXPECT_EQ(instruction_name(I(246)), "Unused246");
-    EXPECT_FALSE(is_valid_opcode(246));
-    EXPECT_TRUE(is_valid_opcode(245));
+    EXPECT_EQ(instruction_name(I(249)), "Unused249");
+    EXPECT_FALSE(is_valid_opcode(249));
+    EXPECT_TRUE(is_valid_opcode(248));
     EXPECT_EQ(uint8_t(I::ApplyAdditionBinaryOperator), 109);
     EXPECT_EQ(uint8_t(I::ApplyBitwiseAndBinaryOperator), 120);
     EXPECT_EQ(uint8_t(I::IncrementIndexJumpIfLessThanConstant), 93);
@@ -1526,7 +1526,9 @@ TEST(Functions, DirectArgumentSlotsWhenNothingNeedsAnEnvironment) {
 TEST(Functions, ArgumentsObjectInASlot) {
     const FunctionCase c("(function f(a) { return arguments.length; });");
     const Names n = c.names();
-    EXPECT_GE(find_run(n, {"CreateMutableBinding", "CreateUnmappedArgumentsObject", "Load"}), 0) << c.listing();
+    // Sloppy code with a simple list maps the parameter, then keeps the object in a slot.
+    EXPECT_GE(find_run(n, {"CreateMutableBinding", "CreateMappedArgumentsObject", "MapArgumentsElement", "Load"}), 0)
+        << c.listing();
     EXPECT_FALSE(c.e().direct_argument_count.has_value());
     EXPECT_EQ(c.e().executable_byte, 0u);
     EXPECT_GE(find_run(n, {"BeginSimpleArrayBindingPattern", "BindingPatternBind", "FinishBindingPattern",
@@ -1538,12 +1540,19 @@ TEST(Functions, ArgumentsObjectInASlot) {
     EXPECT_EQ(count(n, "GetGlobalAtSite"), 0u);
     // An arrow reading it, or a direct eval, keeps it in the environment.
     const FunctionCase arrow("(function () { return () => arguments; });");
-    EXPECT_GE(find_run(arrow.names(), {"CreateUnmappedArgumentsObject", "CreateMutableBinding", "ResolveBinding",
+    EXPECT_GE(find_run(arrow.names(), {"CreateMappedArgumentsObject", "CreateMutableBinding", "ResolveBinding",
                                        "InitializeReferencedBinding"}),
               0)
         << arrow.listing();
     const FunctionCase strict("(function () { 'use strict'; return () => arguments; });");
     EXPECT_EQ(count(strict.names(), "CreateImmutableBinding"), 1u) << strict.listing();
+    EXPECT_EQ(count(strict.names(), "CreateUnmappedArgumentsObject"), 1u) << strict.listing();
+    // Duplicate names map the last parameter of the name only; a list with
+    // a default keeps the unmapped form.
+    const FunctionCase duplicated("(function (a, b, a) { return arguments; });");
+    EXPECT_EQ(count(duplicated.names(), "MapArgumentsElement"), 2u) << duplicated.listing();
+    EXPECT_EQ(count(FunctionCase("(function (a = 1) { return arguments; });").names(), "CreateUnmappedArgumentsObject"),
+              1u);
     // A parameter named arguments shadows the object.
     EXPECT_EQ(count(FunctionCase("(function (arguments) { return arguments; });").names(),
                     "CreateUnmappedArgumentsObject"),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "korva/korva_vm/builtins/promise_jobs.h"
+#include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/script/tests/engine_fixture.h"
 
 namespace korva {
@@ -51,6 +52,128 @@ TEST(LanguageScriptsTest, ParametersAreUninitialisedUntilBound) {
         {"var y = 5; function f(x = y) { return x; } f()", "5"},
         {"function f(x = 1, y) { return y; } f(undefined, 7)", "7"},
     });
+}
+
+TEST(LanguageScriptsTest, LexicalBindingsAreUninitialisedInTheirOwnInitialiser) {
+    constexpr std::string_view tdz = "throws ReferenceError: can't access lexical declaration 'x' before initialization";
+    expect_cases({
+        {"function f() { let x = x + 1; return x; } f()", tdz},
+        {"{ let x = x + 1; }", tdz},
+        {"function f() { const x = typeof x; } f()", tdz},
+        {"function f() { let x = (x = 1); } f()", tdz},
+        {"function f() { let [x] = [x]; } f()", tdz},
+        {"function f() { let {a: x = x} = {}; } f()", tdz},
+        {"function f() { for (let x of [x]); } f()", tdz},
+        {"function f() { for (const x in x); } f()", tdz},
+        {"function f() { for (let x = x; ; ) break; } f()", tdz},
+        // The outer binding of the name is not read instead.
+        {"var x = 1; function f() { let x = x + 1; return x; } try { f(); } catch (e) { e.name }", "ReferenceError"},
+        // Bound names are readable once their part of the pattern is bound,
+        // and a closure made in the initialiser reads the binding later.
+        {"function f() { let [a, b = a + 1] = [1]; return '' + a + b; } f()", "12"},
+        {"function f() { let g = () => g; return g() === g; } f()", "true"},
+        {"function f() { let a = 1, b = a + 1; return b; } f()", "2"},
+        {"function f() { for (let x of [1, 2]) { let y = x; } return 'done'; } f()", "done"},
+    });
+}
+
+TEST(LanguageScriptsTest, WithBodiesLookNamesUpOnTheObject) {
+    expect_cases({
+        {"var x = 'outer'; var o = {x: 'inner'}; with (o) x", "inner"},
+        {"var x = 'outer'; function f(o) { with (o) return x; } f({x: 1}) + ' ' + f({})", "1 outer"},
+        {"function f(o) { var x = 'local'; with (o) { x = 'set'; } return x + ' ' + o.x; } f({x: 0}) + ';' + f({})",
+         "local set;set undefined"},
+        // A var initialiser in the body writes the object's property when it has one.
+        {"function f(o) { with (o) { var v = 2; } return v + ' ' + o.v; } f({v: 1}) + ';' + f({})",
+         "undefined 2;2 undefined"},
+        {"var o = {m() { return this === o; }}; with (o) m()", "true"},
+        {"var o = {}; with (o) typeof nothing", "undefined"},
+        {"var o = {p: 1}; with (o) { delete p; } 'p' in o", "false"},
+        {"var y = 'outer'; var o = {y: 'inner', [Symbol.unscopables]: {y: true}}; with (o) y", "outer"},
+        {"var log = []; var p = new Proxy({}, {has(t, k) { log.push(String(k)); return false; }});"
+         " var z = 1; with (p) z; log.join()", "z"},
+        // Closures made in the body keep the object in their scope.
+        {"function f(o) { with (o) return function() { return x; }; } var g = f({x: 5}); g()", "5"},
+        {"function f() { with ({arguments: 'own'}) return arguments; } f(1)", "own"},
+        {"var n = 0; for (var i = 0; i < 5; i++) with ({i: 10}) { n++; if (n > 2) break; } n + ' ' + i", "3 2"},
+        {"var o = {}; try { with (o) throw 1; } catch (e) {} var w = 'after'; w", "after"},
+        {"var x = 'outer'; try { with ({x: 1}) throw 0; } catch (e) { x }", "outer"},
+        {"with (1) toFixed(1)", "1.0"},
+        {"try { with (null) ; } catch (e) { e.name }", "TypeError"},
+        {"function f(o) { let a = 1; with (o) { let a = 2; } return a; } f({a: 3})", "1"},
+        {"with ({}) { 5; }", "5"},
+    });
+}
+
+TEST(LanguageScriptsTest, SloppySimpleParametersAreMappedToTheArgumentsObject) {
+    expect_cases({
+        {"function f(a) { arguments[0] = 2; return a; } f(1)", "2"},
+        {"function f(a) { a = 3; return arguments[0]; } f(1)", "3"},
+        {"function f(a) { arguments[0]++; return a; } f(1)", "2"},
+        {"function f(a) { (function() { a = 'inner'; })(); return arguments[0]; } f(1)", "inner"},
+        {"function f(a) { var g = () => arguments; g()[0] = 'arrow'; return a; } f(1)", "arrow"},
+        {"function f(a) { eval('a = 8'); return arguments[0]; } f(1)", "8"},
+        {"function f(a) { for (var i = 0; i < 3; i++) a += 1; return arguments[0]; } f(1)", "4"},
+        {"function f(a) { var args = arguments; return function() { args[0] = 'later'; return a; }; } f(1)()", "later"},
+        // An inner loop reading the parameter sees element writes at once.
+        {"function f(a) { var args = arguments; return function() { var s = '';"
+         " for (var i = 0; i < 3; i++) { s += a; args[0] = 'x' + i; } return s; }; } f('a')()",
+         "ax0x1"},
+        {"function f(a) { function a() {} return typeof arguments[0]; } f(1)", "function"},
+        {"function f(a) { return arguments.callee === f; } f()", "true"},
+        {"function f(a) { var d = Object.getOwnPropertyDescriptor(arguments, 'callee');"
+         " return d.writable + ',' + d.enumerable + ',' + d.configurable; } f()",
+         "true,false,true"},
+        // Only the elements passed are mapped; the last parameter of a name
+        // takes its element.
+        {"function f(a, b) { b = 2; return arguments.length + ',' + arguments[1]; } f(1)", "1,undefined"},
+        {"function f(a, b) { arguments[1] = 2; return b; } f(1)", "undefined"},
+        {"function f(a, a) { arguments[1] = 5; arguments[0] = 4; return a; } f(1, 2)", "5"},
+        // Deleting, redefining as read-only or as an accessor ends the tie.
+        {"function f(a) { delete arguments[0]; arguments[0] = 9; return a + ',' + arguments[0]; } f(1)", "1,9"},
+        {"function f(a) { Object.defineProperty(arguments, '0', {value: 5, writable: false}); a = 7;"
+         " return a + ',' + arguments[0]; } f(1)",
+         "7,5"},
+        {"function f(a) { a = 2; Object.defineProperty(arguments, '0', {writable: false}); a = 3;"
+         " return a + ',' + arguments[0]; } f(1)",
+         "3,2"},
+        {"function f(a) { Object.defineProperty(arguments, '0', {get() { return 'g'; }}); a = 3;"
+         " return a + ',' + arguments[0]; } f(1)",
+         "3,g"},
+        {"function f(a) { Object.defineProperty(arguments, '0', {value: 6}); return a; } f(1)", "6"},
+        {"function f(a) { Object.freeze(arguments); a = 3; return arguments[0] + ',' + a; } f(1)", "1,3"},
+        {"function f(a) { a = 4; return Object.getOwnPropertyDescriptor(arguments, '0').value; } f(1)", "4"},
+        // A receiver that inherits from the arguments object writes itself.
+        {"function f(a) { var o = Object.create(arguments); o[0] = 'own'; return a; } f(1)", "1"},
+        // Strict code and other parameter lists keep the unmapped form.
+        {"function f(a) { 'use strict'; arguments[0] = 2; return a; } f(1)", "1"},
+        {"function f(a = 0) { arguments[0] = 2; return a; } f(1)", "1"},
+        {"function f(a, ...r) { arguments[0] = 2; return a; } f(1)", "1"},
+        {"function f([a]) { arguments[0] = 2; return a; } f([1])", "1"},
+        {"function f(a) { 'use strict'; try { return arguments.callee; } catch (e) { return e.name; } } f()",
+         "TypeError"},
+    });
+}
+
+// The tie survives collections that move the arguments object and the
+// parameters' record, and goes with them when neither is reachable.
+TEST(LanguageScriptsTest, MappedArgumentsSurviveCollections) {
+    script::test_engine::Engine engine;
+    heap_gc::install_collector(engine.agent);
+    engine.agent.collect_garbage = [](Agent& a) {
+        heap_gc::collect_and_resize(a.gc());
+        a.collection_threshold = 0;
+    };
+    engine.agent.collection_threshold = 0;
+    const std::string got = engine.run(
+        "var junk = []; function f(a, b) { for (var i = 0; i < 20; i++) junk.push({i: i});"
+        " var args = arguments; return function(v) { var more = []; for (var j = 0; j < 5; j++) more.push([j]);"
+        " args[1] = v; return a + b + args[0]; }; }"
+        "var gs = []; for (var k = 0; k < 30; k++) gs.push(f('a' + k, 'b'));"
+        "junk = null; var out = gs[3]('x') + gs[29]('y'); gs = null; out");
+    EXPECT_EQ(got, "'a3xa3a29ya29'");
+    engine.agent.collect_garbage(engine.agent);
+    EXPECT_TRUE(engine.agent.heap.environments.mapped_arguments.empty());
 }
 
 TEST(LanguageScriptsTest, PatternsCloseTheirIteratorOnAGeneratorReturn) {
