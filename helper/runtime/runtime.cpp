@@ -48,15 +48,16 @@ public:
     void watch_public_data(bool w) override { link_->watch_public_data(w); }
     void storage_snapshot(const std::optional<StringMap>& local,
                           const std::optional<StringMap>& session) override {
-        json::JsonValue doc = json::JsonValue::make_object();
-        auto area = [](const StringMap& map) {
+        // One message per area that the commit named, local first.
+        auto send_area = [this](std::string_view name, const StringMap& map) {
             json::JsonValue obj = json::JsonValue::make_object();
             for (const auto& [k, v] : map) obj.as_object().push_back({k, json::JsonValue::make_string(v)});
-            return obj;
+            json::JsonValue doc = json::JsonValue::make_object();
+            doc.insert(name, std::move(obj));
+            link_->storage_snapshot(json::to_string(doc));
         };
-        if (local) doc.insert("local", area(*local));
-        if (session) doc.insert("session", area(*session));
-        link_->storage_snapshot(json::to_string(doc));
+        if (local) send_area("local", *local);
+        if (session) send_area("session", *session);
     }
     void send_request(std::string_view label, bool wallet, RequestCompletion done) override {
         if (auto id = register_request(std::move(done))) link_->send_request(*id, label, wallet);

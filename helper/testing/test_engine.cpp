@@ -102,7 +102,9 @@ void run_command(Ctx& ctx, const std::string& text) {
     } else if (verb == "usage") {
         host->usage(UsageRecord{1.5, 2.5, 3.5, 4.5, -1, 4294967295u, 2, 3, 4, 5, 6});
     } else if (verb == "storage") {
-        host->storage_snapshot(StringMap{{"b", "2"}, {"a", "1"}}, std::nullopt);
+        std::optional<StringMap> session;
+        if (arg == "both") session = StringMap{{"c", "3"}};
+        host->storage_snapshot(StringMap{{"b", "2"}, {"a", "1"}}, session);
     } else if (verb == "busy") {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(arg)));
         ctx.log->add("busy-done");

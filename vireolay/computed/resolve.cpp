@@ -7,6 +7,7 @@
 #include "vireolay/base/invariant.h"
 #include "vireolay/cascade/inline_style.h"
 #include "vireolay/computed/computed.h"
+#include "vireolay/render_tree/render_tree.h"
 #include "vireolay/document/text.h"
 #include "vireolay/html/strings.h"
 #include "vireolay/html_tag/html_tag.h"
@@ -164,7 +165,8 @@ bool rules_use_ids(Document& document, const StringTable& names, bool scan) {
 void compute_element_style(Document& document, const PatchOptions& options, ElementId element) {
   StringTable& names = names_of(options);
   ++document.style_generation;
-  // Render items are invalidated here once box layout keeps them.
+  // The element's boxes are laid out again with their new style.
+  element_changed(document, true, element);
 
   std::optional<std::string> key;
   if (options.share_styles == 1 && may_share(document, options, document.at(element))) {

@@ -1,5 +1,4 @@
-// Item primitives, reference counting, the shared item queries and the
-// invalidation walk.
+// Item primitives, reference counting and the shared item queries.
 
 #include <algorithm>
 #include <cmath>
@@ -34,11 +33,6 @@ bool is_inline_level(uint32_t d) {
          d == kInlineGrid;
 }
 
-bool is_flex_or_grid(uint32_t d) {
-  using namespace display_value;
-  return d == kFlex || d == kInlineFlex || d == kGrid || d == kInlineGrid;
-}
-
 bool is_table_display(uint32_t d) {
   using namespace display_value;
   return d == kInlineTable || (d >= kTable && d <= kTableRowGroup);
@@ -48,8 +42,6 @@ bool is_collapsible_space(const Element& e) {
   const uint32_t ws = e.style.white_space;
   return e.kind == ElementKind::Space && (ws == 0 || ws == 1 || ws == 3);
 }
-
-bool is_replaced(const Element& e) { return e.kind == ElementKind::Image || e.kind == ElementKind::Svg; }
 
 float font_size_px(const ElementStyle& style) {
   const CssLength& size = style.font_size;
@@ -82,19 +74,6 @@ css_length::PxContext px_context(const Document& document, const LayoutContext& 
     px.pt_to_px = pt_to_px;
   }
   return px;
-}
-
-bool establishes_formatting_context(const Document& document, ElementId element) {
-  using namespace display_value;
-  const Element& e = document.at(element);
-  const uint32_t d = e.style.display;
-  if (d == kInlineBlock || d == kTableCaption || d == kTableCell || is_flex_or_grid(d)) return true;
-  if (!e.parent) return true;
-  if (d == kBlock && is_flex_or_grid(document.at(*e.parent).style.display)) return true;
-  if (e.style.float_side != 0) return true;
-  if (e.style.position == position_value::kAbsolute || e.style.position == position_value::kFixed) return true;
-  if (e.style.overflow != overflow_value::kVisible && e.style.overflow != overflow_value::kClip) return true;
-  return (e.style.contain & (contain_bits::kLayout | contain_bits::kPaint)) != 0;
 }
 
 namespace render_item {
@@ -462,51 +441,5 @@ Rect document_rect(const Document& document, RenderItemId id, const DocumentCont
 }
 
 }  // namespace render_item
-
-void element_changed(Document& document, bool cache_enabled, ElementId element) {
-  document.render.changed_elements.insert(element);
-  std::vector<RenderItemId> live;
-  for (const RenderItemId id : document.at(element).render_items) {
-    if (render_arena::is_live(document.render, id)) live.push_back(id);
-  }
-  for (const RenderItemId id : live) mark_needs_layout(document, cache_enabled, id);
-}
-
-void mark_needs_layout(Document& document, bool cache_enabled, RenderItemId start) {
-  RenderTree& tree = document.render;
-  render_arena::get(tree, start);
-  RenderItemId c = start;
-  for (;;) {
-    RenderItem& item = render_arena::get(tree, c);
-    if (!(c == start) && cache_enabled) {
-      const Element& e = render_item::element_of(document, c);
-      const bool candidate = (e.style.contain & contain_bits::kSize) != 0 && !item.no_cache &&
-                             establishes_formatting_context(document, item.element) && !is_replaced(e) &&
-                             e.style.position != position_value::kAbsolute &&
-                             e.style.position != position_value::kFixed;
-      if (candidate) {
-        const bool queued_already = item.needs_layout && item.queued;
-        const bool usable = !item.needs_layout && item.layout_cache.valid &&
-                            item.layout_generation == tree.layout_generation;
-        if (queued_already || usable) {
-          const bool was_queued = item.queued;
-          item.needs_layout = true;
-          item.queued = true;
-          item.measure_cache[0].valid = false;
-          item.measure_cache[1].valid = false;
-          if (!was_queued) tree.relayout_queue.push_back(c);
-          return;
-        }
-      }
-    }
-    if (!item.needs_layout) tree.marked_items.push_back(c);
-    item.needs_layout = true;
-    item.layout_cache.valid = false;
-    item.measure_cache[0].valid = false;
-    item.measure_cache[1].valid = false;
-    if (!item.parent || !render_arena::is_live(tree, *item.parent)) return;
-    c = *item.parent;
-  }
-}
 
 }  // namespace vireolay

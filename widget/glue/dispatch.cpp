@@ -332,7 +332,7 @@ void handle_platform(RendererShared& shared, GlueState& glue, std::string_view m
         json::JsonValue frame = json::JsonValue::make_object();
         frame.insert_str("type", "frame");
         frame.insert_f64("time", (*shared.clock)());
-        link.deliver_text(json::to_string(frame));
+        deliver_event_message(shared, glue, frame);
     }
     if (glue.renderer && !link.stopped_or_closed()) glue.renderer->refresh_cursor(glue);
 }

@@ -115,9 +115,16 @@ void send_updates(Renderer& r, glue::Outgoing& out, const GestureAnswer* gesture
     remote::RemoteChannel& channel = *r.channel;
     if (channel.failed()) return;
     std::vector<std::string> reports = client_reports(out);
+    const uint64_t field_version = r.focus.field.version;
+    if (field_version != r.frame.field_version_sent) {
+        std::string text;
+        json::write(field_report(r.focus.field), text);
+        reports.push_back(std::move(text));
+    }
     if (!reports.empty()) {
         channel.send_reports(reports);
         if (channel.failed()) return;
+        r.frame.field_version_sent = field_version;
     }
     if (gesture) {
         remote::GestureAnswer answer{gesture->cursor, std::nullopt};

@@ -42,6 +42,8 @@ struct FrameState {
     // The link targets' refresh key and whether the page has any.
     uint64_t link_key[2] = {0, 0};
     bool links_present = false;
+    // The focused field's version last reported to the client.
+    uint64_t field_version_sent = 0;
 };
 
 }  // namespace renderer

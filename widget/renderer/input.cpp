@@ -16,6 +16,7 @@
 #include "widget/css/css.h"
 #include "widget/document/drawing_container.h"
 #include "widget/geometry/element_geometry.h"
+#include "widget/renderer/focus.h"
 #include "widget/renderer/renderer.h"
 
 namespace renderer {
@@ -175,12 +176,16 @@ std::optional<ElementId> element_of(const Layout& l, uint64_t node) {
     return it->second;
 }
 
+// Restyles after a hover or pressed-state change and lays out what the
+// new styles moved: a state rule may change sizes as well as colours.
 void restyle_state(Renderer& r, const Layout& l) {
     const bool was_frozen = r.shadow.frozen();
+    bool changed = false;
     if (l.document != nullptr && l.document->root)
-        vireolay::restyle::restyle_element(*l.document, *l.context.options, *l.document->root, nullptr,
-                                           [](void*, float, float, float, float) {});
+        changed = vireolay::restyle::restyle_element(*l.document, *l.context.options, *l.document->root, nullptr,
+                                                     [](void*, float, float, float, float) {});
     r.needs_paint = true;
+    if (changed && relayout_in_place(r)) r.report_viewport_pending();
     if (!was_frozen && r.shadow.frozen()) r.clear_pending_events();
 }
 
@@ -239,7 +244,10 @@ bool move_hover(Renderer& r, double x, double y) {
     vireolay::hit::element_at_point(*l.document, l.context, fx, fy, fx, fy, nullptr, nullptr);
     hand_over_image_diagnostics(r);
     const bool changed = l.document->hover_element != before;
-    if (changed) r.needs_paint = true;
+    if (changed) {
+        r.needs_paint = true;
+        if (relayout_in_place(r)) r.report_viewport_pending();
+    }
     return changed;
 }
 
@@ -284,7 +292,7 @@ void hand_gesture_to_bubble(Renderer& r, int32_t pointer, const GestureDecision&
     events::PointerState& record = *taken;
     if (r.input.gesture_pointer == pointer) reset_recogniser(r);
     if (r.input.selection.pointer == pointer) r.input.selection.pointer = -1;
-    if (record.press_untrusted && record.button == 0) release_press(r);
+    if (record.button == 0) release_press(r);
     const auto down = static_cast<uint64_t>(record.target);
     raise_at(r, record, "pointercancel", record.capture != 0 ? static_cast<uint64_t>(record.capture) : down,
              PointerPhase::Cancel, out);
@@ -526,6 +534,7 @@ void up_or_cancel(Renderer& r, const remote::PointerInput& in, bool is_up, glue:
                 raise_at(r, record, "click", *click, PointerPhase::Up, out);
                 if (r.input.click_count == 2) raise_at(r, record, "dblclick", *click, PointerPhase::Up, out);
                 click_default_action(r, *click, out);
+                focus_after_click(r, *click, out.messages);
                 r.flush_owed_step(out);
             }
         }
@@ -829,6 +838,8 @@ void install_input_services(Services& s) {
     s.cursor_at = [](Renderer& r) { return cursor_at(r); };
     s.text_fragments = [](Renderer& r) { return text_fragments(r); };
     s.apply_gesture_settings = [](Renderer& r, const JsonValue& m) { apply_gesture_settings(r, m); };
+    // The events pass after each layout step: the focused field follows.
+    if (!s.after_layout) s.after_layout = [](Renderer& r) { sync_focused_field(r); };
 }
 
 }  // namespace renderer

@@ -17,6 +17,7 @@
 
 #include "widget/glue/renderer.h"
 #include "sandbox/json/json.h"
+#include "widget/document/display_list.h"
 #include "widget/events/events.h"
 #include "widget/renderer/input_state.h"
 
@@ -103,6 +104,21 @@ std::optional<CaretPosition> caret_at_point(Renderer& r, double x, double y);
 std::vector<struct TextFragment> text_fragments(Renderer& r);
 // The width of the first `n` bytes of the run.
 float text_prefix_width(Renderer& r, const SelectionRun& run, size_t n);
+
+// Whether the element under the point asks for the pointing hand, read
+// with the hover and pressed states applied.
+std::optional<bool> pointer_cursor_at(Renderer& r, double x, double y);
+// The cursor feedback after pointer input, and its run after a layout
+// change while the mouse is over the widget (cursor.cpp).
+void update_cursor(Renderer& r, glue::GlueState& glue, glue::Outgoing& out);
+void refresh_cursor(Renderer& r, glue::GlueState& glue);
+
+// Whether some rendered element has user-select: text.
+bool any_user_select_text(Renderer& r);
+// Inserts the selection highlight before each selected text record of the
+// list: a fill in the theme's link colour at 30 % (rgb(51, 144, 236)
+// without one) over the selected bytes of the run the record draws.
+void draw_selection_highlight(Renderer& r, std::vector<document::DisplayRecord>& list, bool show);
 
 // Takes hover and active off the layout document and empties the hit
 // text; whether anything changed.

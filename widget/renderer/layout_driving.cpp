@@ -399,6 +399,24 @@ std::optional<uint64_t> run_layout(Renderer& r, float width) {
     return exhausted;
 }
 
+bool relayout_in_place(Renderer& r) {
+    LayoutDriving& l = r.layout;
+    if (!l.loaded()) return false;
+    const vireolay::RenderTree& tree = l.state.document->render;
+    const bool due = tree.root_item && vireolay::render_arena::is_live(tree, *tree.root_item) &&
+                     (vireolay::render_arena::get(tree, *tree.root_item).needs_layout || !tree.relayout_queue.empty());
+    if (!due) return false;
+    if (std::optional<uint64_t> boxes = run_layout(r, l.state.load.width))
+        report_layout_limit(r.shadow, r.tree_services(), *boxes);
+    hand_over_image_diagnostics(r);
+    // A height that moves the layout viewport needs the full step.
+    if (r.shadow.frozen() || viewport_height_candidate(r) != r.layout_viewport_height) r.set_step_owed(true);
+    r.content_height = std::ceil(laid_out_height(r));
+    r.needs_paint = true;
+    l.layer_rebuild = true;
+    return true;
+}
+
 void apply_document_patch(Renderer& r, AnimatedStyles styles) {
     LayoutDriving& l = r.layout;
     if (styles == l.animated_styles) return;

@@ -90,6 +90,12 @@ std::optional<uint64_t> run_layout(Renderer& r, float width);
 // The map replaces the stored one; an equal map changes nothing.
 void apply_document_patch(Renderer& r, AnimatedStyles styles);
 
+// Lays the current document out again after a restyle that kept its
+// elements (a hover or pressed state): the invalidated boxes are laid out,
+// the content height follows; a change of the layout viewport height owes
+// the full step. Whether anything was laid out.
+bool relayout_in_place(Renderer& r);
+
 // Moves the drawing container's image diagnostics to the end of the
 // shadow document's violation texts.
 void hand_over_image_diagnostics(Renderer& r);

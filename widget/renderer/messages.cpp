@@ -253,6 +253,24 @@ void Renderer::flush_owed_step(glue::Outgoing& out) {
     report_viewport(out);
 }
 
+void Renderer::settle_decoded_images(glue::Outgoing& out) {
+    if (events.image_waiters.empty()) return;
+    // The client answers a raster's decoding at once: an image that has its
+    // handle is done, also when its size is 0 x 0.
+    std::vector<std::pair<uint32_t, events::Size>> done;
+    {
+        auto registry = layout.container.images.borrow();
+        for (const auto& [handle, ids] : events.image_waiters) {
+            for (const auto& [source, entry] : *registry) {
+                if (entry.image_id != handle || handle == 0) continue;
+                done.emplace_back(handle, events::Size{entry.width, entry.height});
+                break;
+            }
+        }
+    }
+    for (const auto& [handle, size] : done) events::report_image_ready(events, shadow, handle, size, out.messages);
+}
+
 void Renderer::settle_size_change(glue::Outgoing& out) {
     const size_t waiting = pending_reports.size();
     end_step(false);
@@ -293,6 +311,7 @@ bool Renderer::handle_ops(const JsonValue& message, glue::Outgoing& out, bool wa
     shadow.apply_batch(batch, tree_services_, out.messages);
     sync_canvas_list();
     events::report_image_loads(events, shadow, layout_view(), out.messages);
+    settle_decoded_images(out);
     bool decided = false;
     if (!fast) {
         track_promotions(batch, now_seconds());

@@ -515,13 +515,21 @@ void install_query_services(Services& s) {
     };
     s.answer_query = [](Renderer& r, const JsonValue& query) { return answer_query(r, query); };
     s.run_viewport_query = [](Renderer& r, glue::Outgoing& out) { run_viewport_query(r, out); };
-    // The glue's element at a point has no outgoing list: what the query's
-    // step produced waits in the renderer's reports for the next message.
+    // The glue's element at a point has no outgoing list: the size report of
+    // a step it settles waits in the renderer's reports for the next
+    // message, which tells the client and the widget once.
     s.element_at = [](Renderer& r, double x, double y) -> uint64_t {
-        glue::Outgoing out;
-        const std::optional<int64_t> hit = query_element_at(r, x, y, out);
-        for (JsonValue& m : out.messages) r.pending_reports.push_back(std::move(m));
-        return hit ? static_cast<uint64_t>(*hit) : 0;
+        const auto [names, bytes] = r.open_name_step();
+        const bool was_frozen = r.shadow.frozen();
+        const bool was_limited = r.paint_limited;
+        if (r.step_owed()) {
+            r.end_step(true);
+            r.report_viewport_pending();
+        }
+        const int64_t hit = element_at_point(r, nullptr, x, y);
+        r.check_name_limit(names, bytes);
+        r.apply_flag_rule(was_frozen, was_limited);
+        return static_cast<uint64_t>(hit);
     };
 }
 

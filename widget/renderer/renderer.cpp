@@ -49,6 +49,16 @@ Renderer::Renderer(glue::RendererSetup setup, std::shared_ptr<const Services> se
         Renderer& r = *static_cast<Renderer*>(context);
         if (r.services_->send_canvas_records) r.services_->send_canvas_records(r, std::move(records));
     };
+    tree_services_.forget_node = [](void* context, int64_t node_id) {
+        static_cast<Renderer*>(context)->events.forget_node(node_id);
+    };
+    tree_services_.sync_focused_value = [](void* context, int64_t node_id, std::string_view value) {
+        sync_focused_value(*static_cast<Renderer*>(context), node_id, value);
+    };
+    tree_services_.call_method = [](void* context, shadow::ShadowTree&, int64_t node_id, std::string_view method,
+                                    const json::JsonValue& args, shadow::OutgoingMessages& out) {
+        call_method(*static_cast<Renderer*>(context), node_id, method, args, out);
+    };
     install_canvas_hooks(tree_services_);
 }
 
@@ -238,6 +248,8 @@ void Renderer::refresh_cursor(glue::GlueState& glue) {
 glue::RendererBuilder make_builder(std::shared_ptr<const Services> services) {
     auto filled = std::make_shared<Services>(services ? *services : Services{});
     install_input_services(*filled);
+    install_cursor_services(*filled);
+    install_selection_services(*filled);
     install_frame_services(*filled);
     install_query_services(*filled);
     install_layout_services(*filled);

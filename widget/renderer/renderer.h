@@ -29,6 +29,7 @@
 #include "widget/renderer/animation_step.h"
 #include "widget/canvas/shadow_canvas.h"
 #include "widget/events/events.h"
+#include "widget/renderer/focus.h"
 #include "widget/renderer/input_state.h"
 #include "widget/renderer/frame_state.h"
 #include "widget/paint/budget.h"
@@ -279,6 +280,8 @@ public:
     std::vector<CanvasEntry> canvas_list;
     // Pointer and hover input beyond the event state.
     InputState input;
+    // The focused text field.
+    FocusState focus;
     animations::Animations animations;
     AnimationStepState anim_step;
     QueryState queries;
@@ -325,6 +328,8 @@ public:
     void sync_canvas_list();
     void flush_owed_step(glue::Outgoing& out);
     void settle_size_change(glue::Outgoing& out);
+    // Delivers the img elements waiting for an image the client has decoded.
+    void settle_decoded_images(glue::Outgoing& out);
     // The resize entries of observed nodes, the waiting reports and the
     // violation texts, in that order.
     void report_resizes(glue::Outgoing& out);
@@ -379,6 +384,10 @@ private:
 
 // Fills the entries of pointer and hover input (input.cpp).
 void install_input_services(Services& services);
+// Fills the cursor feedback entries (cursor.cpp).
+void install_cursor_services(Services& services);
+// Fills the link-target entries with the selection highlight (selection.cpp).
+void install_selection_services(Services& services);
 
 // Builds a `Renderer` over the services at every Open; the entries of the
 // parts built here are filled in first.

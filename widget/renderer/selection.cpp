@@ -8,6 +8,7 @@
 
 #include "vireolay/document/text.h"
 #include "vireolay/render_tree/render_tree.h"
+#include "widget/css/css.h"
 #include "widget/document/drawing_container.h"
 #include "widget/renderer/element_query.h"
 #include "widget/renderer/input.h"
@@ -241,6 +242,139 @@ std::vector<TextFragment> text_fragments(Renderer& r) {
         out.push_back(std::move(f));
     }
     return out;
+}
+
+}  // namespace renderer
+
+namespace renderer {
+
+namespace {
+
+// The default highlight: rgb(51, 144, 236) at 30 %.
+constexpr document::Rgba kHighlight{51, 144, 236, 255};
+constexpr float kMatchSlack = 0.05f;
+
+int32_t line_key(float y) {
+    if (!std::isfinite(y)) return 0;
+    const double clamped = std::clamp(static_cast<double>(y), -1e9, 1e9);
+    return static_cast<int32_t>(std::floor(clamped));
+}
+
+document::Rgba highlight_colour(const Renderer& r) {
+    document::Rgba c = kHighlight;
+    for (const auto& [name, value] : r.shadow.root_variables()) {
+        if (name != "--mv-theme-link-color") continue;
+        if (const std::optional<css::RgbaColor> parsed = css::parse_color(value))
+            c = document::Rgba{parsed->r, parsed->g, parsed->b, parsed->a};
+    }
+    c.a = static_cast<uint8_t>(std::lround(static_cast<double>(c.a) * 0.3));
+    return c;
+}
+
+// The selection as run indexes and offsets, start before end.
+struct RunRange {
+    size_t first = 0;
+    uint32_t start = 0;
+    size_t last = 0;
+    uint32_t end = 0;
+};
+
+std::optional<std::pair<size_t, uint32_t>> locate(const std::vector<SelectionRun>& runs, const CaretPosition& at) {
+    std::optional<std::pair<size_t, uint32_t>> ending;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const SelectionRun& run = runs[i];
+        if (run.node != at.node) continue;
+        const uint64_t end = uint64_t(run.start) + run.text.size();
+        if (at.offset >= run.start && at.offset < end) return std::pair{i, at.offset - run.start};
+        if (at.offset == end) ending = std::pair{i, at.offset - run.start};
+    }
+    return ending;
+}
+
+std::optional<RunRange> run_range(const std::vector<SelectionRun>& runs, const TextSelection& selection) {
+    if (selection.anchor == selection.focus || runs.empty()) return std::nullopt;
+    std::optional<std::pair<size_t, uint32_t>> a = locate(runs, selection.anchor);
+    std::optional<std::pair<size_t, uint32_t>> b = locate(runs, selection.focus);
+    if (!a || !b) return std::nullopt;
+    if (*b < *a) std::swap(a, b);
+    return RunRange{a->first, a->second, b->first, b->second};
+}
+
+}  // namespace
+
+bool any_user_select_text(Renderer& r) {
+    Document* d = r.layout.loaded() ? r.layout.document() : nullptr;
+    if (d == nullptr || !d->root) return false;
+    std::vector<ElementId> stack{*d->root};
+    while (!stack.empty()) {
+        const Element& e = d->at(stack.back());
+        stack.pop_back();
+        if (is_text(e.kind) || !vireolay::is_element_box(e.kind)) continue;
+        if (e.style.display == vireolay::display_value::kNone) continue;
+        if (e.style.user_select == 1) return true;
+        stack.insert(stack.end(), e.children.begin(), e.children.end());
+    }
+    return false;
+}
+
+void draw_selection_highlight(Renderer& r, std::vector<document::DisplayRecord>& list, bool show) {
+    if (!show || !r.frame.links_present || r.input.selection.anchor == r.input.selection.focus) return;
+    const std::vector<SelectionRun>& runs = selection_runs(r);
+    std::map<int32_t, std::vector<size_t>> lines;
+    for (size_t i = 0; i < runs.size(); ++i)
+        if (runs[i].selectable && !runs[i].line_break) lines[line_key(runs[i].y)].push_back(i);
+    if (lines.empty()) return;
+    const std::optional<RunRange> range = run_range(runs, r.input.selection);
+    if (!range) return;
+    const document::Rgba colour = highlight_colour(r);
+    std::vector<bool> matched(runs.size(), false);
+    std::vector<document::DisplayRecord> out;
+    out.reserve(list.size() + 8);
+    for (document::DisplayRecord& record : list) {
+        if (record.kind == document::DisplayRecordKind::Text) {
+            const float x = record.rect.x;
+            const float y = record.rect.y;
+            std::optional<size_t> hit;
+            for (int32_t key = line_key(y - kMatchSlack); key <= line_key(y + kMatchSlack) && !hit; ++key) {
+                const auto line = lines.find(key);
+                if (line == lines.end()) continue;
+                for (const size_t i : line->second) {
+                    if (matched[i] || std::fabs(runs[i].x - x) >= kMatchSlack || std::fabs(runs[i].y - y) >= kMatchSlack)
+                        continue;
+                    hit = i;
+                    break;
+                }
+            }
+            if (hit && *hit >= range->first && *hit <= range->last) {
+                matched[*hit] = true;
+                const SelectionRun& run = runs[*hit];
+                const size_t from = *hit == range->first ? range->start : 0;
+                const size_t to = *hit == range->last ? range->end : run.text.size();
+                if (from < to) {
+                    const float x0 = text_prefix_width(r, run, from);
+                    const float x1 = text_prefix_width(r, run, to);
+                    if (x0 < x1) {
+                        document::DisplayRecord fill(document::DisplayRecordKind::FillRect);
+                        fill.rect = {x + x0, y, x1 - x0, run.height};
+                        fill.color = colour;
+                        out.push_back(std::move(fill));
+                    }
+                }
+            } else if (hit) {
+                matched[*hit] = true;
+            }
+        }
+        out.push_back(std::move(record));
+    }
+    list = std::move(out);
+}
+
+void install_selection_services(Services& s) {
+    if (!s.has_link_targets) s.has_link_targets = [](Renderer& r) { return any_user_select_text(r); };
+    if (!s.apply_link_pass)
+        s.apply_link_pass = [](Renderer& r, std::vector<document::DisplayRecord>& list) {
+            draw_selection_highlight(r, list, true);
+        };
 }
 
 }  // namespace renderer

@@ -297,6 +297,10 @@ class ShadowTree {
     bool layout_dirty() const { return layout_dirty_; }
     void clear_layout_dirty() { layout_dirty_ = false; }
     bool relayout_pending() const { return relayout_pending_; }
+    // The focus moved to or from the element: its style attribute changes
+    // (the serialiser hides a focused field's text), the next layout
+    // rebuilds the document.
+    void note_focus_change(uint32_t index);
     void set_relayout_pending(bool on) { relayout_pending_ = on; }
     bool frame_code_flag() const { return frame_code_flag_; }
     void set_frame_code_flag(bool on) { frame_code_flag_ = on; }

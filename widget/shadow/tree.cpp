@@ -120,6 +120,8 @@ bool ShadowTree::is_attached(uint32_t index) const {
 }
 
 bool ShadowTree::is_descendant_of(int64_t ancestor_id, int64_t node_id) const {
+    // html, head and body may still hold id 0: no node has ancestor 0.
+    if (ancestor_id == 0) return false;
     const Found f = find(node_id);
     if (!f.found) return false;
     std::optional<uint32_t> at = live_node(f.index).parent;
@@ -307,6 +309,13 @@ int32_t ShadowTree::attribute_int(uint32_t index, std::string_view name, int32_t
         }
     }
     return fallback;
+}
+
+void ShadowTree::note_focus_change(uint32_t index) {
+    patchable_ = false;
+    note_attribute_change(index, "style");
+    layout_dirty_ = true;
+    relayout_pending_ = true;
 }
 
 void ShadowTree::note_attribute_change(uint32_t index, std::string_view lower_name) {

@@ -405,6 +405,11 @@ TEST_F(ServeLoopTest, OutgoingFramesCutTheirTexts) {
     auto storage = client.next_of(81);
     ASSERT_TRUE(storage);
     EXPECT_EQ(storage->texts.at(0), R"({"local":{"a":"1","b":"2"}})");
+    client.message(1, "storage:both");
+    std::vector<std::string> areas;
+    for (int i = 0; i < 2; ++i)
+        if (auto m = client.next_of(81)) areas.push_back(m->texts.at(0));
+    EXPECT_EQ(areas, (std::vector<std::string>{R"({"local":{"a":"1","b":"2"}})", R"({"session":{"c":"3"}})"}));
     finish(client);
 }
 

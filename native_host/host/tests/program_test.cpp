@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "helper/testing/helper_process.h"
@@ -299,6 +300,158 @@ TEST(HelperProgram, AHostingStreamTellsItsClientTheRenderersProgressAndTheDiagno
     // adds the renderer's.
     EXPECT_NE(std::find(diagnostics.begin(), diagnostics.end(), "renderer-violation: element name"),
               diagnostics.end());
+    s.client.close(1);
+    end_cleanly(s);
+}
+
+// Platform input kind 5 (a mouse pointer: phase 0 down, 1 move, 2 up, at
+// x, y, button 0) and kind 6 (the mouse over the widget at x, y).
+std::string le_bytes(uint64_t v, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out.push_back(char(v >> (8 * i)));
+    return out;
+}
+std::string mouse(uint32_t phase, double x, double y) {
+    return "\x05\x01" + le_bytes(phase, 4) + le_bytes(std::bit_cast<uint64_t>(x), 8) +
+           le_bytes(std::bit_cast<uint64_t>(y), 8) + le_bytes(1, 4) + std::string("\x01\x01", 2) + le_bytes(0, 4) +
+           le_bytes(0, 4);
+}
+std::string mouse_over(double x, double y) {
+    return "\x06\x01" + le_bytes(0, 4) + le_bytes(std::bit_cast<uint64_t>(x), 8) +
+           le_bytes(std::bit_cast<uint64_t>(y), 8) + le_bytes(0, 4);
+}
+
+TEST(HelperProgram, AHostedWidgetTakesFocusSelectionCursorAndResizeInput) {
+    Session s;
+    std::string bundle = fixture_bundle();
+    std::string validator = sandbox::engine::testing::fixture_validator_bundle();
+    ASSERT_FALSE(bundle.empty() || validator.empty()) << "the fixture bundles are missing";
+    s.say("hello of kind 32; a widget with an input, a textarea, selectable text, a link and an observed box");
+    s.client.hello(1, helper::testing::kBuild, bundle, validator, "", 32);
+    ASSERT_TRUE(s.expect(64)) << "no answer to the hello";
+    s.client.create(1);
+    const std::string place = "position:absolute;left:0;margin:0;border:0;padding:0;width:100px;";
+    s.client.send(
+        FrameBytes(1, 33)
+            .text("<input id=\"f\" style=\"" + place + "top:0;height:20px\">"
+                  "<textarea id=\"a\" style=\"" + place + "top:30px;height:30px\"></textarea>"
+                  "<p id=\"t\" style=\"" + place + "top:70px;width:200px;user-select:text\"></p>"
+                  "<a id=\"l\" href=\"#\" style=\"" + place + "top:100px;display:block;height:20px\"></a>"
+                  "<div id=\"b\" style=\"" + place + "top:130px;height:10px\"></div>"
+                  "<p id=\"o\" style=\"" + place + "top:150px\"></p>"
+                  "<script>"
+                  "var a = document.getElementById('a'), o = document.getElementById('o');"
+                  "var b = document.getElementById('b');"
+                  "document.getElementById('t').textContent = 'Hello world';"
+                  "document.getElementById('l').textContent = 'link';"
+                  "a.value = 'draft';"
+                  "b.observeResize();"
+                  "MarvolenWidget.on('event', function (text) {"
+                  "  var ev = JSON.parse(text);"
+                  "  if (ev.type === 'click' && ev.targetId === a.nodeId) {"
+                  "    o.textContent = 'value ' + ev.value; a.blur(); b.setStyle('height', '25px');"
+                  "  }"
+                  "});"
+                  "MarvolenWidget.on('resize', function (entries) { o.textContent = 'resize ' + entries; });"
+                  "</script>")
+            .text(kConfig)
+            .text(R"({"theme":{"colorScheme":"light"},"validatedOps":true})"));
+    s.client.send(FrameBytes(1, 35).text(open_control(1)));
+    document::ScriptedClient fonts;
+    // What reached the client: the renderer's messages by kind, the
+    // validated batches.
+    std::vector<std::string> renderer_messages;
+    std::vector<std::string> batches;
+    auto take = [&](const ClientFrame& f) {
+        if (f.kind == 97) s.client.send(FrameBytes(1, 36).text(fonts.request(f.texts.at(0)).value_or("")));
+        if (f.kind == 96 && !f.texts.empty()) renderer_messages.push_back(f.texts[0]);
+        if (f.kind == 98 && !f.texts.empty()) batches.push_back(f.texts[0]);
+    };
+    bool loaded = false;
+    while (auto f = s.client.next()) {
+        std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
+        if (f->runtime != 1) continue;
+        take(*f);
+        if (f->kind == 86) break;
+        if (f->kind == 84) {
+            loaded = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(loaded) << "the hosted widget never reported itself loaded";
+    uint64_t frame_id = 1;
+    // The block the client holds, against which a delta frame is rebuilt.
+    std::string held_block;
+    // Sends platform input, then a frame tick, and reads until that frame;
+    // the records the client then shows.
+    auto input = [&](const std::vector<std::string>& messages) {
+        for (const std::string& m : messages) s.client.send(FrameBytes(1, 35).text(m));
+        const uint64_t id = ++frame_id;
+        s.client.send(FrameBytes(1, 35).text(frame_tick(id)));
+        while (auto f = s.client.next()) {
+            if (f->runtime != 1) continue;
+            take(*f);
+            if (f->kind != 96 || f->texts.empty() || f->texts[0].empty()) continue;
+            const uint8_t kind = uint8_t(f->texts[0][0]);
+            if (kind != remote::kFrameKind && kind != remote::kDeltaFrameKind) continue;
+            auto decoded = remote::decode_frame_message(f->texts[0], remote::RemoteCaps{});
+            if (!decoded) continue;
+            if (kind == remote::kDeltaFrameKind) {
+                if (auto rebuilt = remote::rebuild_delta_block(*decoded, held_block)) held_block = std::move(*rebuilt);
+            } else if (!decoded->block.empty()) {
+                held_block.assign(decoded->block);
+            }
+            if (decoded->frame_id != id) continue;
+            auto block = wire::decode_display_records(held_block, remote::RemoteCaps{});
+            return block ? std::move(block->records) : std::vector<document::DisplayRecord>{};
+        }
+        ADD_FAILURE() << "frame " << id << " never came";
+        return std::vector<document::DisplayRecord>{};
+    };
+    // The renderer messages of a kind (their first byte) that hold `needle`.
+    auto sent = [&](uint8_t kind, std::string_view needle) {
+        return std::count_if(renderer_messages.begin(), renderer_messages.end(), [&](const std::string& m) {
+            return m.size() > 2 && uint8_t(m[0]) == kind && m.find(needle) != std::string::npos;
+        });
+    };
+    input({});
+    input({});
+
+    s.say("a click on the input: it takes the focus, and the client is told where to draw it");
+    input({mouse_over(20, 10), mouse(0, 20, 10), mouse(2, 20, 10)});
+    EXPECT_GE(sent(66, R"("type":"field","node":)"), 1) << "no focused field reached the client";
+    EXPECT_EQ(sent(66, R"("type":"field","node":0,)"), 0);
+
+    s.say("a click on the textarea: the script reads its value and blurs it; the box it observes grows");
+    renderer_messages.clear();
+    input({mouse_over(20, 45), mouse(0, 20, 45), mouse(2, 20, 45)});
+    auto batch_with = [&](std::string_view needle) {
+        return std::any_of(batches.begin(), batches.end(),
+                           [&](const std::string& b) { return b.find(needle) != std::string::npos; });
+    };
+    // The script answers on its own thread: frames run until its batches
+    // came back, for a bounded while.
+    for (int i = 0; i < 500 && !(batch_with("resize [{") && sent(66, R"("type":"field","node":0,)") > 0); ++i) {
+        input({});
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_GE(sent(66, R"("inputType":"","textarea":true)"), 1) << "the textarea was not focused";
+    EXPECT_GE(sent(66, R"("type":"field","node":0,)"), 1) << "blur did not move the focus away";
+    EXPECT_TRUE(batch_with(R"("data":"value draft")")) << "the script did not read the value";
+    EXPECT_TRUE(batch_with("resize [{")) << "no resize reached the script";
+
+    s.say("a drag over the text draws the highlight and sends the selected text");
+    const std::vector<document::DisplayRecord> selected =
+        input({mouse_over(0, 80), mouse(0, 0, 80), mouse(1, 60, 80), mouse(1, 199, 80), mouse(2, 199, 80)});
+    EXPECT_GE(sent(68, "Hello world"), 1) << "no selection text reached the client";
+    EXPECT_TRUE(std::any_of(selected.begin(), selected.end(), [](const document::DisplayRecord& d) {
+        return d.kind == document::DisplayRecordKind::FillRect && d.color.b == 236 && d.color.a == 77;
+    })) << "no highlight in the frame";
+
+    s.say("the mouse over the link: the pointing hand");
+    renderer_messages.clear();
+    input({mouse_over(20, 110)});
+    EXPECT_GE(sent(67, "pointer"), 1) << "the cursor for the link did not reach the client";
     s.client.close(1);
     end_cleanly(s);
 }

@@ -429,6 +429,15 @@ TEST_F(GlueTest, FrameTickRunsTheFrameAndTellsTheWidget) {
     EXPECT_TRUE(engine_texts().empty());
 }
 
+TEST_F(GlueTest, AFrozenWidgetIsNotToldOfAFrame) {
+    open_ready();
+    sink->host_message(R"({"type":"requestFrame"})");
+    sink->host_message(R"({"type":"frozen"})");
+    engine_texts();
+    send(tick(1, 2, 9));
+    EXPECT_TRUE(engine_texts().empty());
+}
+
 TEST_F(GlueTest, TickWithoutRunSendsTheFrameByModeOnly) {
     open_ready();
     send(tick(0, 0, 77));

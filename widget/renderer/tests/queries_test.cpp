@@ -341,8 +341,10 @@ TEST_F(Queries, ThePressPathKeepsWhatItsQueryReported) {
     load(kPage);
     r->widget_width = 320;  // not what was last reported
     r->set_step_owed(true);
+    const int sends = calls.sends;
     EXPECT_EQ(r->query_element_at(50, 10), 2u);
     EXPECT_FALSE(r->step_owed());
+    EXPECT_EQ(calls.sends, sends) << "the probe told the client itself: the size would reach it twice";
     size_t sizes = 0;
     for (const JsonValue& m : r->pending_reports) sizes += m.get("type")->as_string() == "size" ? 1 : 0;
     EXPECT_EQ(sizes, 1u) << "the size report waits for the next message";

@@ -89,6 +89,15 @@ TEST_F(Reports, AnObservedNodeReportsItsLaidOutSizeAndThenOnlyItsChanges) {
     EXPECT_EQ(resizes(send(R"({"type":"listen","types":[]})")), "");
 }
 
+TEST_F(Reports, ADecodedImageWithoutASizeStillLoads) {
+    client->image_width = 0;
+    client->image_height = 0;
+    const std::string out = add_img(1, "data:image/png;base64,iVBORw0KGgo=");
+    EXPECT_NE(out.find(R"({"type":"load","targetId":1,"naturalWidth":0,"naturalHeight":0})"), std::string::npos)
+        << out;
+    EXPECT_TRUE(r->events.image_waiters.empty());
+}
+
 TEST_F(Reports, BoxSizeNeedsALaidOutElement) {
     EXPECT_FALSE(services->box_size(*r, 10).has_value());
     ops(R"([{"op":"el","id":10,"tag":"div"},{"op":"ins","id":10,"parent":1000},

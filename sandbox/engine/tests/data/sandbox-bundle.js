@@ -4,7 +4,8 @@
 // functions in its closure (the engine deletes their global names after
 // this script), collects the widget's inline scripts from the boot's HTML
 // and hands them out one at a time, and gives the scripts a small document:
-// elements with an id, whose text can be set, timers, queries and the
+// elements with an id, whose text, value and inline styles can be set and
+// whose methods are called in the renderer, timers, queries and the
 // script interface's calls. Changes leave as one operation batch at the
 // end of each pass.
 (function (host, hostBinary) {
@@ -16,10 +17,11 @@
   var scriptNumber = 0;
   var handlers = {};
 
-  function element(tag, id, style) {
+  function element(tag, id, style, href) {
     var node = { nodeId: nextId++, tag: tag, children: [] };
     var attrs = [['id', id]];
     if (style !== null) attrs.push(['style', style]);
+    if (href !== null) attrs.push(['href', href]);
     batch.push({ op: 'el', id: node.nodeId, tag: tag, attrs: attrs });
     batch.push({ op: 'ins', id: node.nodeId, parent: 1 });
     Object.defineProperty(node, 'textContent', {
@@ -30,6 +32,16 @@
         batch.push({ op: 'text', id: textId, data: '' + text });
         batch.push({ op: 'ins', id: textId, parent: node.nodeId });
       }
+    });
+    Object.defineProperty(node, 'value', {
+      set: function (value) { batch.push({ op: 'prop', id: node.nodeId, name: 'value', value: '' + value }); }
+    });
+    node.setStyle = function (name, value) {
+      batch.push({ op: 'style', id: node.nodeId, name: name, value: '' + value });
+    };
+    // Element methods leave as calls for the renderer.
+    ['focus', 'blur', 'observeResize'].forEach(function (method) {
+      node[method] = function () { batch.push({ op: 'call', id: node.nodeId, method: method, args: [] }); };
     });
     return node;
   }
@@ -50,8 +62,8 @@
   }
 
   // Walks the start tags: elements with an id join the document (with
-  // their style attribute), scripts are queued with their code or their
-  // source.
+  // their style and href attributes), scripts are queued with their code
+  // or their source.
   function readDocument(html) {
     // The document's body is node 1, the parent of every element.
     batch.push({ op: 'el', id: 1, adopt: 'body' });
@@ -79,7 +91,7 @@
         continue;
       }
       var id = attribute(tagText, 'id');
-      if (id !== null) byId[id] = element(tag, id, attribute(tagText, 'style'));
+      if (id !== null) byId[id] = element(tag, id, attribute(tagText, 'style'), attribute(tagText, 'href'));
     }
   }
 
