@@ -8,8 +8,8 @@
 
 #include "bench/js_corpus.h"
 #include "bench/js_installed_corpus.h"
+#include "bench/parse_throughput.h"
 #include "korva/js_parser/parser.h"
-#include "korva/korva_meter/meter.h"
 
 namespace {
 
@@ -24,26 +24,7 @@ void BM_ParseScripts(benchmark::State& state) {
     state.SkipWithError("korva/js_parser/tests/corpus is missing");
     return;
   }
-  const korva_meter::MeterSlot slot = korva_meter::claim_slot();
-  korva_meter::MeterSlot::set_current(slot);
-  double held = 0;
-  for (auto _ : state) {
-    const uint32_t before = korva_meter::MeterSlot::usage(slot);
-    Arena arena;
-    ParseResult result = Parser::parse(ParseRequest{{}, {}, arena, text, std::nullopt});
-    if (result.aborted || !result.errors.empty()) {
-      state.SkipWithError("the corpus failed to parse");
-      break;
-    }
-    held = static_cast<double>(korva_meter::MeterSlot::usage(slot) - before);
-    benchmark::DoNotOptimize(result.program.body.data);
-  }
-  korva_meter::MeterSlot::set_current({0});
-  korva_meter::release_slot(slot);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-  state.counters["MB"] = benchmark::Counter(static_cast<double>(text.size()) / 1e6 * static_cast<double>(state.iterations()),
-                                            benchmark::Counter::kIsRate);
-  state.counters["metered_bytes_per_source_byte"] = held / static_cast<double>(text.size());
+  bench::measure_parse(state, text, {});
 }
 BENCHMARK(BM_ParseScripts)->Unit(benchmark::kMillisecond);
 

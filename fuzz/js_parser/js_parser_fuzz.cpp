@@ -10,20 +10,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/parse_checks.h"
 #include "korva/js_ast/dump.h"
 #include "korva/js_parser/parser.h"
 
 using namespace korva;
 using namespace korva::js_parser;
 
-namespace {
-
-[[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "parser fuzz check failed: %s\n", what);
-  std::abort();
-}
-
-}  // namespace
+using fuzz::fail;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -41,19 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Arena arena;
   ParseResult result = Parser::parse(ParseRequest{options, type, arena, text, std::nullopt});
   const js_ast::Program& program = result.program;
-  if (result.aborted) {
-    if (result.errors.empty()) fail("aborted without an error");
-    if (!program.body.empty() || !program.directives.empty()) fail("aborted parse kept its statements");
-  } else {
-    if (program.span.end != text.size()) fail("program span does not cover the text");
-  }
-  if (result.interrupted) fail("interrupted without a callback");
-  for (const JsDiagnostic& d : result.errors) {
-    if (d.message().empty()) fail("diagnostic without a message");
-    if (const auto& labels = d.labels())
-      for (const LabeledSpan& l : *labels)
-        if (static_cast<uint64_t>(l.offset) + l.length > text.size()) fail("label outside the text");
-  }
+  fuzz::check_parse_result(result, text);
   for (const js_parser::Comment& c : program.comments)
     if (c.start > c.end || c.end > text.size()) fail("comment outside the text");
   // Walking the whole tree touches every node and list it holds.

@@ -84,20 +84,13 @@ ParseResult Parser::run() {
   program.source_text = source_;
   program.source_type = source_type_;
 
-  // TypeScript and JSX sources are refused: this parser reads JavaScript only.
-  if (source_type_.language != Language::JavaScript || (source_type_.jsx & 1)) {
-    token_ = lexer_.first_token();
-    report_fatal<&diagnostics::not_supported_yet>(
-        source_type_.language != Language::JavaScript ? "TypeScript sources are" : "JSX sources are", Span{0, 0});
-  } else {
-    token_ = lexer_.first_token();
-    if (token_.kind == Kind::HashbangComment) {
-      program.has_hashbang = true;
-      program.hashbang.span = {token_.start, token_.end};
-      program.hashbang.value = Atom(source_.substr(2, token_.end - 2));
-      prev_end_ = token_.end;
-      token_ = lexer_.next_token();
-    }
+  token_ = lexer_.first_token();
+  if (token_.kind == Kind::HashbangComment) {
+    program.has_hashbang = true;
+    program.hashbang.span = {token_.start, token_.end};
+    program.hashbang.value = Atom(source_.substr(2, token_.end - 2));
+    prev_end_ = token_.end;
+    token_ = lexer_.next_token();
   }
 
   ctx_ |= ctx::TopLevel;

@@ -92,6 +92,8 @@ class Parser {
     uint32_t start;
     bool is_async;
     js_ast::FormalParameters* params;
+    js_ast::TSTypeParameterDeclaration* type_parameters;
+    js_ast::TSTypeAnnotation* return_type;
   };
 
   Parser(const ParseRequest& request, std::string_view lexer_text);
@@ -254,6 +256,8 @@ class Parser {
   Tristate classify_arrow();
   Tristate classify_arrow_here();
   Expression reject_jsx();
+  Expression parse_as_or_satisfies(uint32_t start, Expression left);
+  Expression parse_type_assertion(uint32_t start);
   Statement parse_async_statement(StatementContext sc);
   void mark_side_effect_free(Statement s);
   void parse_tracked_item(size_t mark);
@@ -330,6 +334,12 @@ class Parser {
   [[gnu::noinline]] void finish_class_body(js_ast::Class* c, Span open, size_t elements_mark);
   [[gnu::noinline]] void finish_class(js_ast::Class* c, const std::vector<js_ast::Decorator>& decorators,
                                      const Modifiers& modifiers);
+  struct Heritage {
+    std::vector<Expression> extends;
+    std::vector<js_ast::TSClassImplements> implements;
+    std::optional<Span> implements_clause;
+  };
+  void parse_heritage(Heritage& h);
   void parse_heritage_clauses(js_ast::Class* c);
   js_ast::ClassElement parse_class_element();
   js_ast::ClassElement parse_static_block(uint32_t start, const std::vector<js_ast::Decorator>& decorators,
@@ -390,7 +400,8 @@ class Parser {
   // `id` is null for a function without a name.
   js_ast::Function* parse_function_rest(uint32_t start, const js_ast::BindingIdentifier* id, bool is_async,
                                         bool is_generator, FunctionSyntaxKind kind, js_ast::FormalParameterKind pkind);
-  js_ast::FormalParameters* parse_formal_parameters(FunctionSyntaxKind kind, js_ast::FormalParameterKind pkind);
+  js_ast::FormalParameters* parse_formal_parameters(FunctionSyntaxKind kind, js_ast::FormalParameterKind pkind,
+                                                   js_ast::TSThisParameter** this_param = nullptr);
   js_ast::FunctionBody* parse_function_body();
   [[gnu::noinline]] js_ast::FunctionBody* open_function_body();
   [[gnu::noinline]] void close_function_body(js_ast::FunctionBody* body, size_t directives_mark,
@@ -409,6 +420,87 @@ class Parser {
   [[gnu::noinline]] Expression parse_template_expression();
   [[gnu::noinline]] Expression parse_class_expression();
   [[gnu::noinline]] Expression parse_this_expression();
+
+  // --- TypeScript types ---
+  js_ast::TSType placeholder_type();
+  bool is_start_of_type(bool in_start_of_parameter);
+  js_ast::TSTypeAnnotation* parse_type_annotation();
+  js_ast::TSTypeAnnotation* parse_return_type();
+  js_ast::TSType parse_type_or_predicate();
+  js_ast::TSType parse_asserts_predicate();
+  js_ast::TSType parse_ts_type();
+  js_ast::TSType parse_conditional_type(uint32_t start, js_ast::TSType check);
+  bool at_function_type_start();
+  bool function_type_follows();
+  js_ast::TSType parse_function_type();
+  js_ast::TSType parse_ts_union_type();
+  js_ast::TSType parse_ts_intersection_type();
+  js_ast::TSType parse_ts_type_list(Kind separator);
+  js_ast::TSType parse_type_operator_or_higher();
+  js_ast::TSType parse_postfix_types(uint32_t start, js_ast::TSType t);
+  js_ast::TSType parse_infer_type();
+  template <class T>
+  js_ast::TSType keyword_type(js_ast::TSTypeTag tag);
+  js_ast::TSType parse_primary_type();
+  js_ast::TSType literal_type(Expression literal);
+  js_ast::TSTypeName parse_ts_type_name();
+  js_ast::TSType parse_type_reference();
+  js_ast::TSTypeParameterInstantiation* parse_type_arguments_in_type();
+  js_ast::TSTypeParameterInstantiation* parse_type_arguments();
+  js_ast::List<js_ast::TSType> parse_type_argument_list(Span open);
+  js_ast::TSTypeParameterInstantiation* try_parse_type_arguments_in_expression();
+  bool type_arguments_may_end_here();
+  js_ast::TSType parse_type_query();
+  js_ast::TSImportType* parse_import_type();
+  js_ast::ObjectExpression* parse_import_type_options();
+  js_ast::TSType parse_template_literal_type();
+  bool mapped_type_follows();
+  js_ast::TSType parse_mapped_type();
+  js_ast::TSType parse_tuple_type();
+  bool rest_is_array_type(js_ast::TSType t);
+  js_ast::TSTupleElement parse_tuple_element();
+  bool named_tuple_member_follows();
+  js_ast::List<js_ast::TSSignature> parse_type_members();
+  js_ast::TSSignature parse_type_member();
+  bool index_signature_follows();
+  js_ast::TSIndexSignature* parse_index_signature(uint32_t start, const Modifiers& modifiers);
+  void check_index_signature_modifiers(const Modifiers& modifiers, ModifierMask allowed);
+  js_ast::TSTypeParameterDeclaration* parse_type_parameters(bool* trailing_comma);
+  js_ast::TSTypeParameter parse_type_parameter();
+
+  // --- TypeScript declarations ---
+  bool ts_declaration_follows();
+  Statement parse_ts_declaration_statement(uint32_t start);
+  Statement parse_declaration(uint32_t start, const Modifiers& modifiers, std::vector<js_ast::Decorator> decorators);
+  Statement parse_type_alias(uint32_t start, const Modifiers& modifiers);
+  Statement parse_interface(uint32_t start, const Modifiers& modifiers);
+  bool valid_heritage_expression(Expression e);
+  Statement parse_enum(uint32_t start, const Modifiers& modifiers);
+  js_ast::TSEnumMember parse_enum_member();
+  Statement parse_ambient_external_module(uint32_t start, const Modifiers& modifiers);
+  js_ast::TSModuleDeclaration* parse_namespace(uint32_t start, js_ast::TSModuleDeclarationKind kind,
+                                               const Modifiers& modifiers);
+  js_ast::TSModuleBlock* parse_module_block();
+  Statement parse_global_declaration(uint32_t start, const Modifiers& modifiers);
+  Statement parse_export_assignment(uint32_t start);
+  js_ast::VariableDeclaration* parse_exported_using(uint32_t start);
+  Statement parse_namespace_export(uint32_t start);
+
+  // --- JSX ---
+  Expression parse_jsx_expression();
+  js_ast::JSXElement* parse_jsx_element(uint32_t start, bool in_child);
+  js_ast::JSXFragment* parse_jsx_fragment(uint32_t start, bool in_child);
+  js_ast::JSXIdentifier parse_jsx_identifier();
+  js_ast::JSXElementName parse_jsx_element_name();
+  js_ast::JSXAttributeItem parse_jsx_attribute();
+  js_ast::JSXAttributeValue parse_jsx_attribute_value();
+  js_ast::JSXExpressionContainer* parse_jsx_expression_container(uint32_t start, bool in_child, bool in_attribute);
+  // The children up to the closing tag; the closing element, or null when the
+  // closing tag was a fragment's `</>` (`closing_fragment` then holds its span).
+  js_ast::List<js_ast::JSXChild> parse_jsx_children(bool in_child, js_ast::JSXClosingElement** closing,
+                                                    Span* closing_fragment);
+  bool jsx_names_equal(const js_ast::JSXElementName& a, const js_ast::JSXElementName& b);
+  void advance_jsx_child(Kind kind);
 
   // --- patterns ---
   void check_identifier(Kind kind, uint8_t flags, Span span);

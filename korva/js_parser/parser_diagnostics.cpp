@@ -106,9 +106,6 @@ KORVA_COLD JsDiagnostic invalid_utf8(Span span) { return mark("Source text is no
 KORVA_COLD JsDiagnostic nesting_too_deep(Span span) {
   return mark_help("Nesting is too deep", "Split deeply nested expressions or statements into smaller parts", span);
 }
-KORVA_COLD JsDiagnostic not_supported_yet(std::string_view what, Span span) {
-  return JsDiagnostic::error(text("{} not supported yet", {what})).with_label(span);
-}
 
 KORVA_COLD JsDiagnostic class_declaration_position(Span span) {
   return mark_help("Invalid class declaration", "Classes can only be declared at top level or inside a block", span);
@@ -268,11 +265,6 @@ KORVA_COLD JsDiagnostic setter_parameter_count(Span span, bool too_many) {
       .with_error_code("TS", "1049");
 }
 KORVA_COLD JsDiagnostic setter_rest_parameter(Span span) { return mark("A 'set' accessor cannot have rest parameter.", span); }
-KORVA_COLD JsDiagnostic ts_only_expression(bool satisfies, Span span) {
-  if (satisfies)
-    return mark("Type satisfaction expressions can only be used in TypeScript files.", span).with_error_code("TS", "8037");
-  return mark("Type assertion expressions can only be used in TypeScript files.", span).with_error_code("TS", "8016");
-}
 KORVA_COLD JsDiagnostic import_requires_specifier(Span span) { return mark("import() requires a specifier.", span); }
 KORVA_COLD JsDiagnostic dynamic_import_arguments(Span span) {
   return mark("Dynamic imports can only accept a module specifier and an optional set of attributes as arguments", span);
@@ -497,6 +489,176 @@ KORVA_COLD JsDiagnostic redeclaration(std::string_view name, Span first, Span se
   return JsDiagnostic::error(text("Identifier `{}` has already been declared", {name}))
       .with_labels(LabeledSpan::with_text(first, text("`{}` has already been declared here", {name})),
                    LabeledSpan::with_text(second, "It can not be redeclared here"));
+}
+
+// --- TypeScript types, signatures and declarations ------------------------------------
+
+namespace {
+
+JsDiagnostic ts_mark(std::string_view message, std::string_view code, Span span) {
+  return mark(message, span).with_error_code("TS", code);
+}
+
+}  // namespace
+
+KORVA_COLD JsDiagnostic satisfies_outside_typescript(Span span) {
+  return ts_mark("Type satisfaction expressions can only be used in TypeScript files.", "8037", span);
+}
+KORVA_COLD JsDiagnostic type_assertion_outside_typescript(Span span) {
+  return ts_mark("Type assertion expressions can only be used in TypeScript files.", "8016", span);
+}
+KORVA_COLD JsDiagnostic instantiation_expression_property_access(Span span) {
+  return ts_mark("An instantiation expression cannot be followed by a property access.", "1477", span);
+}
+KORVA_COLD JsDiagnostic interface_extends_expression(Span span) {
+  return ts_mark("An interface can only extend an identifier/qualified-name with optional type arguments.", "2499",
+                 span);
+}
+KORVA_COLD JsDiagnostic interface_implements(Span span) {
+  return ts_mark("Interface declaration cannot have 'implements' clause.", "1176", span);
+}
+KORVA_COLD JsDiagnostic empty_type_argument_list(Span span) {
+  return ts_mark("Type argument list cannot be empty.", "1099", span);
+}
+KORVA_COLD JsDiagnostic empty_type_parameter_list(Span span) {
+  return ts_mark("Type parameter list cannot be empty.", "1098", span);
+}
+KORVA_COLD JsDiagnostic angle_type_assertion_in_module_file(Span span) {
+  return ts_mark("This syntax is reserved in files with the .mts or .cts extension. Use an `as` expression instead.",
+                 "7059", span);
+}
+KORVA_COLD JsDiagnostic ambiguous_type_parameter_in_module_file(Span span) {
+  return ts_mark(
+      "This syntax is reserved in files with the .mts or .cts extension. Add a trailing comma or explicit constraint.",
+      "7060", span);
+}
+KORVA_COLD JsDiagnostic labeled_tuple_rest_position(Span span) {
+  return ts_mark(
+      "A labeled tuple element is declared as rest with a '...' before the name, rather than before the type.", "5087",
+      span);
+}
+KORVA_COLD JsDiagnostic labeled_tuple_optional_position(Span span) {
+  return ts_mark("A labeled tuple element is declared as optional with a question mark after the name and before the "
+                 "colon, rather than after the type.",
+                 "5086", span);
+}
+KORVA_COLD JsDiagnostic tuple_member_optional_and_rest(Span span) {
+  return ts_mark("A tuple member cannot be both optional and rest.", "5085", span);
+}
+KORVA_COLD JsDiagnostic optional_after_rest_element(Span optional_element, Span rest_element) {
+  return JsDiagnostic::error("An optional element cannot follow a rest element.")
+      .with_error_code("TS", "1266")
+      .with_labels(LabeledSpan::with_text(optional_element, "Optional element here"),
+                   LabeledSpan::with_text(rest_element, "Rest element seen here"));
+}
+KORVA_COLD JsDiagnostic required_after_optional_element(Span required_element, Span optional_element) {
+  return JsDiagnostic::error("A required element cannot follow an optional element.")
+      .with_error_code("TS", "1257")
+      .with_labels(LabeledSpan::with_text(required_element, "Required element here"),
+                   LabeledSpan::with_text(optional_element, "Optional element seen here"));
+}
+KORVA_COLD JsDiagnostic rest_after_rest_element(Span first_rest, Span second_rest) {
+  return JsDiagnostic::error("A rest element cannot follow another rest element.")
+      .with_error_code("TS", "1265")
+      .with_labels(LabeledSpan::with_text(second_rest, "Second rest element here"),
+                   LabeledSpan::with_text(first_rest, "First seen here"));
+}
+KORVA_COLD JsDiagnostic index_signature_parameter_count(Span span) {
+  return ts_mark("An index signature must have exactly one parameter.", "1096", span);
+}
+KORVA_COLD JsDiagnostic index_signature_optional_parameter(Span span) {
+  return ts_mark("An index signature parameter cannot have a question mark.", "1019", span);
+}
+KORVA_COLD JsDiagnostic index_signature_without_type(Span span) {
+  return ts_mark("An index signature must have a type annotation.", "1021", span);
+}
+KORVA_COLD JsDiagnostic readonly_type_modifier_target(Span span) {
+  return ts_mark("'readonly' type modifier is only permitted on array and tuple literal types.", "1354", span);
+}
+KORVA_COLD JsDiagnostic enum_member_numeric_name(Span span) {
+  return ts_mark("An enum member cannot have a numeric name.", "2452", span);
+}
+KORVA_COLD JsDiagnostic enum_member_computed_name(Span span) {
+  return ts_mark("Computed property names are not allowed in enums.", "1164", span);
+}
+KORVA_COLD JsDiagnostic constructor_this_parameter(Span span) {
+  return ts_mark("A constructor cannot have a `this` parameter.", "2681", span);
+}
+KORVA_COLD JsDiagnostic arrow_this_parameter(Span span) {
+  return mark_help("An arrow function cannot have a `this` parameter.",
+                   "Arrow function does not bind `this` and inherits `this` from the outer scope", span)
+      .with_error_code("TS", "2730");
+}
+KORVA_COLD JsDiagnostic accessor_this_parameter(Span span) {
+  return ts_mark("'get' and 'set' accessors cannot declare 'this' parameters.", "2784", span);
+}
+KORVA_COLD JsDiagnostic setter_return_type(Span span) {
+  return ts_mark("A 'set' accessor cannot have a return type annotation.", "1095", span);
+}
+KORVA_COLD JsDiagnostic setter_optional_parameter(Span span) {
+  return ts_mark("A 'set' accessor cannot have an optional parameter.", "1051", span);
+}
+KORVA_COLD JsDiagnostic string_literal_expected(Span span) { return ts_mark("String literal expected.", "1141", span); }
+KORVA_COLD JsDiagnostic import_type_options_expected_with(Span span) {
+  return mark("Expected 'with' in import type options", span);
+}
+KORVA_COLD JsDiagnostic import_type_options_spread(Span span) {
+  return mark("Spread elements are not allowed in import type options.", span);
+}
+KORVA_COLD JsDiagnostic import_type_options_invalid_key(Span span) {
+  return mark("Import attributes keys must be identifier or string literal.", span);
+}
+KORVA_COLD JsDiagnostic modifier_on_type_member(Modifier modifier) {
+  return on_modifier("'{}' modifier cannot appear on a type member.", modifier, "1070")
+      .with_help("Only 'readonly' modifier is allowed here.");
+}
+KORVA_COLD JsDiagnostic modifier_on_index_signature(Modifier modifier, ModifierMask allowed) {
+  return with_allowed_help(on_modifier("'{}' modifier cannot appear on an index signature.", modifier, "1071"), true,
+                           allowed);
+}
+KORVA_COLD JsDiagnostic modifier_on_type_parameter(Modifier modifier) {
+  return on_modifier("'{}' modifier cannot be used on a type parameter.", modifier, "1273");
+}
+KORVA_COLD JsDiagnostic modifier_on_parameter(Modifier modifier, ModifierMask allowed) {
+  return with_allowed_help(on_modifier("'{}' modifier cannot appear on a parameter.", modifier, "1090"), true,
+                           allowed);
+}
+KORVA_COLD JsDiagnostic optional_rest_parameter(Span span) {
+  return mark_help("A rest parameter cannot be optional", "Remove this `?`. The default value is an empty array",
+                   span);
+}
+KORVA_COLD JsDiagnostic optional_parameter_with_initializer(Span span) {
+  return ts_mark("A parameter cannot have a question mark and an initializer.", "1015", span);
+}
+KORVA_COLD JsDiagnostic parameter_property_with_pattern(Span span) {
+  return ts_mark("A parameter property may not be declared using a binding pattern.", "1187", span);
+}
+KORVA_COLD JsDiagnostic definite_with_initializer(Span span) {
+  return ts_mark("Declarations with initializers cannot also have definite assignment assertions.", "1263", span);
+}
+KORVA_COLD JsDiagnostic definite_without_type(Span span) {
+  return ts_mark("Declarations with definite assignment assertions must also have type annotations.", "1264", span);
+}
+KORVA_COLD JsDiagnostic optional_declaration(Span span) {
+  return mark_help("Optional declaration is not allowed here", "Remove the `?`", span);
+}
+
+// --- JSX ----------------------------------------------------------------------------------
+
+KORVA_COLD JsDiagnostic jsx_identifier_hyphen(Span span) {
+  return mark_help("Identifiers in JSX cannot contain hyphens", "Remove the hyphen from the identifier", span);
+}
+KORVA_COLD JsDiagnostic jsx_empty_attribute_expression(Span span) {
+  return ts_mark("JSX attributes must only be assigned a non-empty 'expression'.", "17000", span);
+}
+KORVA_COLD JsDiagnostic jsx_closing_tag_mismatch(std::string_view opening_name, Span opening, Span closing) {
+  return JsDiagnostic::error(text("Expected corresponding JSX closing tag for '{}'.", {opening_name}))
+      .with_labels(LabeledSpan::with_text(closing, text("Expected `</{}>`", {opening_name})),
+                   LabeledSpan::with_text(opening, "Opened here"));
+}
+KORVA_COLD JsDiagnostic jsx_fragment_closing_mismatch(Span opening, Span closing) {
+  return JsDiagnostic::error("Expected corresponding closing tag for JSX fragment.")
+      .with_labels(LabeledSpan::at(opening), LabeledSpan::at(closing));
 }
 
 }  // namespace korva::diagnostics

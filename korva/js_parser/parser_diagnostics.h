@@ -31,7 +31,6 @@ JsDiagnostic v8_runtime_call_spread(Span span);
 JsDiagnostic jsx_disabled(Span span);
 JsDiagnostic invalid_utf8(Span span);
 JsDiagnostic nesting_too_deep(Span span);
-JsDiagnostic not_supported_yet(std::string_view what, Span span);
 
 // Statements, declarations and bindings.
 JsDiagnostic class_declaration_position(Span span);
@@ -87,7 +86,6 @@ JsDiagnostic private_identifier_property_name(std::string_view name, Span span);
 JsDiagnostic getter_with_parameters(Span span);
 JsDiagnostic setter_parameter_count(Span span, bool too_many);
 JsDiagnostic setter_rest_parameter(Span span);
-JsDiagnostic ts_only_expression(bool satisfies, Span span);
 JsDiagnostic import_requires_specifier(Span span);
 JsDiagnostic dynamic_import_arguments(Span span);
 
@@ -147,5 +145,53 @@ JsDiagnostic exported_using_declaration(std::string_view name, Span span);
 JsDiagnostic import_equals_outside_typescript(Span span);
 JsDiagnostic identifier_expected(Span span);
 JsDiagnostic redeclaration(std::string_view name, Span first, Span second);
+
+// TypeScript types, signatures and declarations.
+JsDiagnostic satisfies_outside_typescript(Span span);
+JsDiagnostic type_assertion_outside_typescript(Span span);
+JsDiagnostic instantiation_expression_property_access(Span span);
+JsDiagnostic interface_extends_expression(Span span);
+JsDiagnostic interface_implements(Span span);
+JsDiagnostic empty_type_argument_list(Span span);
+JsDiagnostic empty_type_parameter_list(Span span);
+JsDiagnostic angle_type_assertion_in_module_file(Span span);
+JsDiagnostic ambiguous_type_parameter_in_module_file(Span span);
+JsDiagnostic labeled_tuple_rest_position(Span span);
+JsDiagnostic labeled_tuple_optional_position(Span span);
+JsDiagnostic tuple_member_optional_and_rest(Span span);
+JsDiagnostic optional_after_rest_element(Span optional_element, Span rest_element);
+JsDiagnostic required_after_optional_element(Span required_element, Span optional_element);
+JsDiagnostic rest_after_rest_element(Span first_rest, Span second_rest);
+JsDiagnostic index_signature_parameter_count(Span span);
+JsDiagnostic index_signature_optional_parameter(Span span);
+JsDiagnostic index_signature_without_type(Span span);
+JsDiagnostic readonly_type_modifier_target(Span span);
+JsDiagnostic enum_member_numeric_name(Span span);
+JsDiagnostic enum_member_computed_name(Span span);
+JsDiagnostic constructor_this_parameter(Span span);
+JsDiagnostic arrow_this_parameter(Span span);
+JsDiagnostic accessor_this_parameter(Span span);
+JsDiagnostic setter_return_type(Span span);
+JsDiagnostic setter_optional_parameter(Span span);
+JsDiagnostic string_literal_expected(Span span);
+JsDiagnostic import_type_options_expected_with(Span span);
+JsDiagnostic import_type_options_spread(Span span);
+JsDiagnostic import_type_options_invalid_key(Span span);
+JsDiagnostic modifier_on_type_member(js_parser::Modifier modifier);
+JsDiagnostic modifier_on_index_signature(js_parser::Modifier modifier, js_parser::ModifierMask allowed);
+JsDiagnostic modifier_on_type_parameter(js_parser::Modifier modifier);
+JsDiagnostic modifier_on_parameter(js_parser::Modifier modifier, js_parser::ModifierMask allowed);
+JsDiagnostic optional_rest_parameter(Span span);
+JsDiagnostic optional_parameter_with_initializer(Span span);
+JsDiagnostic parameter_property_with_pattern(Span span);
+JsDiagnostic definite_with_initializer(Span span);
+JsDiagnostic definite_without_type(Span span);
+JsDiagnostic optional_declaration(Span span);
+
+// JSX.
+JsDiagnostic jsx_identifier_hyphen(Span span);
+JsDiagnostic jsx_empty_attribute_expression(Span span);
+JsDiagnostic jsx_closing_tag_mismatch(std::string_view opening_name, Span opening, Span closing);
+JsDiagnostic jsx_fragment_closing_mismatch(Span opening, Span closing);
 
 }  // namespace korva::diagnostics

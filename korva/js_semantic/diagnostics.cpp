@@ -145,6 +145,105 @@ JsDiagnostic required_after_optional_parameter(Span span) {
   return marked("A required parameter cannot follow an optional parameter.", span).with_error_code("TS", "1016");
 }
 
+JsDiagnostic export_assignment_with_other_exports(Span span) {
+  return marked_with_help("An export assignment cannot be used in a module with other exported elements",
+                          "If you want to use `export =`, remove other `export`s and put all of them to the right hand "
+                          "value of `export =`. If you want to use `export`s, remove `export =` statement.",
+                          span)
+      .with_error_code("TS", "2309");
+}
+
+JsDiagnostic jsx_comma_expression(Span span) {
+  return marked_with_help("JSX expressions may not use the comma operator", "Did you mean to write an array?", span)
+      .with_error_code("TS", "18007");
+}
+
+JsDiagnostic misplaced_type_operator(char op, bool at_start, Span span, std::string_view suggested_type) {
+  const char text[2] = {op, 0};
+  return marked_with_help(fill_template("'{}' at the {} of a type is not valid TypeScript syntax.",
+                                        {text, at_start ? "start" : "end"}),
+                          fill_template("Did you mean to write '{}'?", {suggested_type}), span)
+      .with_error_code("TS", at_start ? "17019" : "17020");
+}
+
+JsDiagnostic infer_outside_conditional(Span span) {
+  return marked("'infer' declarations are only permitted in the 'extends' clause of a conditional type.", span)
+      .with_error_code("TS", "1338");
+}
+
+JsDiagnostic type_parameter_modifier_position(std::string_view modifier, Span span) {
+  return marked(fill_template("'{}' modifier can only appear on a type parameter of a class, interface or type alias.",
+                              {modifier}),
+                span)
+      .with_error_code("TS", "1274");
+}
+
+JsDiagnostic reserved_type_name(std::string_view kind, std::string_view name, Span span) {
+  const char* code = kind == "Interface"        ? "2427"
+                     : kind == "Enum"           ? "2431"
+                     : kind == "Type alias"     ? "2457"
+                     : kind == "Type parameter" ? "2368"
+                                                : "2414";
+  return marked(fill_template("{} name cannot be '{}'", {kind, name}), span).with_error_code("TS", code);
+}
+
+JsDiagnostic import_alias_type_only(Span span) {
+  return marked("An import alias cannot use 'import type'", span).with_error_code("TS", "1392");
+}
+
+JsDiagnostic global_augmentation_without_declare(Span span) {
+  return marked("Augmentations for the global scope should have 'declare' modifier unless they appear in already "
+                "ambient context.",
+                span)
+      .with_error_code("TS", "2670");
+}
+
+JsDiagnostic namespace_not_top_level(Span span) {
+  return marked("A namespace declaration is only allowed at the top level of a namespace or module.", span)
+      .with_error_code("TS", "1235");
+}
+
+JsDiagnostic enum_member_without_initializer(Span span) { return marked("Enum member must have initializer.", span); }
+
+JsDiagnostic abstract_member_in_concrete_class(bool is_property, Span span) {
+  return marked(fill_template("Abstract {} can only appear within an abstract class.",
+                              {is_property ? "properties" : "methods"}),
+                span)
+      .with_error_code("TS", is_property ? "1253" : "1244");
+}
+
+JsDiagnostic missing_constructor_implementation(Span span) {
+  return marked("Constructor implementation is missing.", span).with_error_code("TS", "2390");
+}
+
+JsDiagnostic missing_function_implementation(Span span) {
+  return marked("Function implementation is missing or not immediately following the declaration.", span)
+      .with_error_code("TS", "2391");
+}
+
+JsDiagnostic abstract_private_name(Span span) {
+  return marked("'abstract' modifier cannot be used with a private identifier.", span).with_error_code("TS", "18019");
+}
+
+JsDiagnostic abstract_modifier_position(Span span) {
+  return marked("'abstract' modifier can only appear on a class, method, or property declaration.", span)
+      .with_error_code("TS", "1242");
+}
+
+JsDiagnostic parameter_property_outside_constructor(Span span) {
+  return marked("A parameter property is only allowed in a constructor implementation.", span)
+      .with_error_code("TS", "2369");
+}
+
+JsDiagnostic for_in_of_type_annotation(Span span, bool is_for_in) {
+  return marked_with_help(fill_template("The left-hand side of a '{}' statement cannot use a type annotation.",
+                                        {is_for_in ? "for...in" : "for...of"}),
+                          "This iterator's type will be inferred from the iterable. You can safely remove the type "
+                          "annotation.",
+                          span)
+      .with_error_code("TS", is_for_in ? "2404" : "2483");
+}
+
 JsDiagnostic strict_assignment_to_restricted_name(std::string_view name, Span span) {
   return marked(fill_template("Cannot assign to '{}' in strict mode", {name}), span);
 }

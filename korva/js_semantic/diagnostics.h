@@ -36,6 +36,23 @@ JsDiagnostic module_declaration_not_top_level(std::string_view statement_word, S
 JsDiagnostic using_at_script_top_level(Span span);
 JsDiagnostic duplicate_default_clause(Span first, Span second);
 JsDiagnostic required_after_optional_parameter(Span span);
+JsDiagnostic export_assignment_with_other_exports(Span span);
+JsDiagnostic jsx_comma_expression(Span span);
+JsDiagnostic misplaced_type_operator(char op, bool at_start, Span span, std::string_view suggested_type);
+JsDiagnostic infer_outside_conditional(Span span);
+JsDiagnostic type_parameter_modifier_position(std::string_view modifier, Span span);
+JsDiagnostic reserved_type_name(std::string_view kind, std::string_view name, Span span);
+JsDiagnostic import_alias_type_only(Span span);
+JsDiagnostic global_augmentation_without_declare(Span span);
+JsDiagnostic namespace_not_top_level(Span span);
+JsDiagnostic enum_member_without_initializer(Span span);
+JsDiagnostic abstract_member_in_concrete_class(bool is_property, Span span);
+JsDiagnostic missing_constructor_implementation(Span span);
+JsDiagnostic missing_function_implementation(Span span);
+JsDiagnostic abstract_private_name(Span span);
+JsDiagnostic abstract_modifier_position(Span span);
+JsDiagnostic parameter_property_outside_constructor(Span span);
+JsDiagnostic for_in_of_type_annotation(Span span, bool is_for_in);
 
 // Strict mode and early errors.
 JsDiagnostic strict_assignment_to_restricted_name(std::string_view name, Span span);

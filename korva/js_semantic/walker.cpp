@@ -283,6 +283,7 @@ void Walker::resolve_all() {
 
 void Walker::final_checks(Program& program) {
   check_class_elements();
+  if (!javascript() && checking()) check_export_assignments(program.body);
   if (javascript() && module()) {
     check_exports(program);
     check_imports_redeclared();
@@ -445,6 +446,7 @@ void Walker::for_each_loop(AstKind kind, Loop& n) {
   if (checking()) {
     check_statement_body(n.body);
     check_for_left(n.left, kind == AstKind::ForOfStatement);
+    check_for_left_annotation(n.left, kind == AstKind::ForInStatement);
   }
 }
 
@@ -795,7 +797,10 @@ void Walker::visit_Class(Class& c) {
   leave_scope();
   if (!counting_) {
     leave_class();
-    if (checking()) check_class(c);
+    if (checking()) {
+      check_class(c);
+      check_typescript_class(c);
+    }
   }
   node_flags_ &= static_cast<uint8_t>(~node_flags::Class);
   leave();

@@ -195,6 +195,25 @@ class Walker : public NodeTableHooks<Walker> {
   void visit_ExportDefaultDeclaration(js_ast::ExportDefaultDeclaration& n);
   void leave_ExportAllDeclaration(js_ast::ExportAllDeclaration& n);
 
+  // TypeScript checks (typescript.cpp).
+  void leave_TSTypeParameter(js_ast::TSTypeParameter& n);
+  void leave_TSTypeAliasDeclaration(js_ast::TSTypeAliasDeclaration& n);
+  void leave_TSInterfaceDeclaration(js_ast::TSInterfaceDeclaration& n);
+  void leave_TSEnumDeclaration(js_ast::TSEnumDeclaration& n);
+  void leave_TSInferType(js_ast::TSInferType& n);
+  void leave_TSTypeAnnotation(js_ast::TSTypeAnnotation& n);
+  void leave_TSModuleDeclaration(js_ast::TSModuleDeclaration& n);
+  void leave_TSGlobalDeclaration(js_ast::TSGlobalDeclaration& n);
+  void leave_TSImportEqualsDeclaration(js_ast::TSImportEqualsDeclaration& n);
+  void leave_JSXExpressionContainer(js_ast::JSXExpressionContainer& n);
+  void leave_TSModuleBlock(js_ast::TSModuleBlock& n);
+  void check_type_name(std::string_view kind, const js_ast::BindingIdentifier& id);
+  bool inside_module_block() const;
+  void check_namespace_position(Span span);
+  void check_export_assignments(js_ast::List<js_ast::Statement>& body);
+  void check_for_left_annotation(js_ast::ForStatementLeft left, bool is_for_in);
+  void check_typescript_class(js_ast::Class& c);
+
   // ---- state ----
   bool poll_interrupt();
   bool charge(uint32_t units);

@@ -127,6 +127,11 @@ Modifiers Parser::parse_declaration_modifiers() {
   return modifiers;
 }
 
+void Parser::check_index_signature_modifiers(const Modifiers& modifiers, ModifierMask allowed) {
+  for (const Modifier& m : modifiers.in_source_order(static_cast<ModifierMask>(kAllModifiers & ~allowed)))
+    report<&diagnostics::modifier_on_index_signature>(m, allowed);
+}
+
 void Parser::check_modifiers(const Modifiers& modifiers, ModifierMask allowed, bool with_help) {
   for (const Modifier& m : modifiers.in_source_order(static_cast<ModifierMask>(kAllModifiers & ~allowed)))
     report<&diagnostics::modifier_not_allowed_here>(m, with_help, allowed);
@@ -198,6 +203,7 @@ Class* Parser::parse_class_head(uint32_t start, const std::vector<Decorator>& de
     c->has_id = true;
   }
   c->super_class = kNoExpression;
+  if (is_ts()) c->type_parameters = parse_type_parameters(nullptr);
   return c;
 }
 
@@ -235,48 +241,63 @@ void Parser::finish_class(Class* c, const std::vector<Decorator>& decorators, co
   c->span = span_from(c->span.start);
 }
 
-void Parser::parse_heritage_clauses(Class* c) {
-  std::optional<Span> extends_clause, implements_clause;
-  std::vector<Expression> extends_items;
+// `extends` and `implements` clauses of a class or an interface, with the
+// errors of their order; an `extends` item with type arguments is kept as
+// an instantiation expression.
+void Parser::parse_heritage(Heritage& h) {
+  std::optional<Span> extends_clause;
   while ((at(Kind::Extends) || at(Kind::Implements)) && !has_fatal()) {
     const Span keyword = cur_span();
     if (at(Kind::Extends)) {
       if (extends_clause) report<&diagnostics::duplicate_extends_clause>(keyword);
-      else if (implements_clause) report<&diagnostics::extends_after_implements>(keyword, *implements_clause);
+      else if (h.implements_clause) report<&diagnostics::extends_after_implements>(keyword, *h.implements_clause);
       bump();
-      extends_items.clear();
+      h.extends.clear();
       for (;;) {
-        push(extends_items, parse_lhs_expression());
+        const uint32_t item_start = token_.start;
+        Expression item = parse_lhs_expression();
+        if (is_ts() && at(Kind::LAngle) && !has_fatal()) {
+          TSInstantiationExpression* inst = make<TSInstantiationExpression>();
+          inst->expression = item;
+          inst->type_arguments = parse_type_arguments();
+          inst->span = span_from(item_start);
+          item = {ExpressionTag::TSInstantiationExpression, inst};
+        }
+        push(h.extends, item);
         if (has_fatal() || !eat(Kind::Comma)) break;
       }
       extends_clause = span_from(keyword.start);
       continue;
     }
-    if (implements_clause) report<&diagnostics::duplicate_implements_clause>(keyword, *implements_clause);
+    if (h.implements_clause) report<&diagnostics::duplicate_implements_clause>(keyword, *h.implements_clause);
     if (!is_ts()) report<&diagnostics::implements_outside_typescript>(keyword);
     bump();
-    // Type names with type arguments belong to TypeScript sources; here the
-    // names are read to find the class body.
+    h.implements.clear();
     for (;;) {
-      if (!is_word(cur_kind())) {
-        unexpected();
-        break;
-      }
-      bump();
-      while (eat(Kind::Dot)) {
-        if (!is_word(cur_kind())) {
-          unexpected();
-          break;
-        }
-        bump();
-      }
+      const uint32_t item_start = token_.start;
+      TSClassImplements i;
+      i.expression = parse_ts_type_name();
+      i.type_arguments = parse_type_arguments_in_type();
+      i.span = span_from(item_start);
+      push(h.implements, i);
       if (has_fatal() || !eat(Kind::Comma)) break;
     }
-    implements_clause = span_from(keyword.start);
+    h.implements_clause = span_from(keyword.start);
   }
-  if (extends_items.empty()) return;
-  c->super_class = extends_items[0];
-  for (size_t i = 1; i < extends_items.size(); ++i) report<&diagnostics::multiple_extends>(span_of(extends_items[i].node));
+}
+
+void Parser::parse_heritage_clauses(Class* c) {
+  Heritage h;
+  parse_heritage(h);
+  c->implements = list(h.implements);
+  if (h.extends.empty()) return;
+  c->super_class = h.extends[0];
+  if (c->super_class.tag == ExpressionTag::TSInstantiationExpression) {
+    TSInstantiationExpression* inst = c->super_class.as<TSInstantiationExpression>();
+    c->super_type_arguments = inst->type_arguments;
+    c->super_class = inst->expression;
+  }
+  for (size_t i = 1; i < h.extends.size(); ++i) report<&diagnostics::multiple_extends>(span_of(h.extends[i].node));
 }
 
 ClassElement Parser::empty_class_element() {
@@ -306,6 +327,14 @@ ClassElement Parser::parse_class_element() {
   if (!modifiers.any(modifier_mask(MK::Static, MK::Accessor))) {
     if (at(Kind::Constructor) || (at(Kind::Str) && at_constructor_string()))
       return parse_constructor(start, std::move(decorators), modifiers);
+  }
+
+  if (is_ts() && at(Kind::LBrack) && index_signature_follows()) {
+    check_index_signature_modifiers(modifiers, modifier_mask(MK::Readonly, MK::Static));
+    for (const Decorator& d : decorators) report<&diagnostics::decorators_not_valid_here>(d.span);
+    TSIndexSignature* s = parse_index_signature(start, modifiers);
+    if (!eat(Kind::Semicolon)) eat(Kind::Comma);
+    return {ClassElementTag::TSIndexSignature, s};
   }
 
   if (begins_element_name(cur_kind())) {
@@ -479,6 +508,7 @@ ClassElement Parser::parse_property_or_method_rest(uint32_t start, bool ambient,
     definite = true;
     bump();
   }
+  TSTypeAnnotation* type_annotation = parse_type_annotation();
 
   // Field initializers see neither `yield` nor `await` of the code around.
   auto parse_initializer = [&]() -> Expression {
@@ -498,6 +528,7 @@ ClassElement Parser::parse_property_or_method_rest(uint32_t start, bool ambient,
     AccessorProperty* a = make<AccessorProperty>();
     a->key = key;
     a->computed = computed;
+    a->type_annotation = type_annotation;
     a->value = parse_initializer();
     end_class_member(false);
     for (const Modifier& m : modifiers.in_source_order(kAccessorConflicts))
@@ -516,6 +547,7 @@ ClassElement Parser::parse_property_or_method_rest(uint32_t start, bool ambient,
   PropertyDefinition* p = make<PropertyDefinition>();
   p->key = key;
   p->computed = computed;
+  p->type_annotation = type_annotation;
   p->value = parse_initializer();
   if (!end_class_member(true)) return empty_class_element();
   p->static_ = modifiers.has(MK::Static);

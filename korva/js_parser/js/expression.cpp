@@ -305,9 +305,24 @@ Tristate Parser::classify_arrow() {
   }
   if (at(Kind::LAngle)) {
     bump();
-    const Kind s = cur_kind();
+    Kind s = cur_kind();
     if (is_reserved_word(s) || (!is_keyword_kind(s) && s != Kind::Ident)) return Tristate::False;
-    return Tristate::Undecided;  // JSX sources have their own parser.
+    if (!(source_type_.jsx & 1)) return Tristate::Undecided;
+    if (s == Kind::Const) {
+      bump();
+      s = cur_kind();
+    }
+    bump();
+    const Kind t = cur_kind();
+    if (t == Kind::Comma || t == Kind::Eq) return Tristate::True;
+    if (t == Kind::Extends) {
+      bump();
+      const Kind u = cur_kind();
+      if (u == Kind::Eq || u == Kind::RAngle || u == Kind::Slash) return Tristate::False;
+      if (u == Kind::Ident || u == Kind::Await || (is_keyword_kind(u) && !is_reserved_word(u))) return Tristate::Undecided;
+      return Tristate::True;
+    }
+    return Tristate::False;
   }
   return Tristate::False;
 }
@@ -322,8 +337,14 @@ std::optional<Expression> Parser::try_parse_parenthesized_arrow(bool allow_retur
     rewind(std::move(cp));
     return std::nullopt;
   }
-  (void)allow_return_type;  // return types exist in TypeScript sources only
   Expression arrow = parse_arrow_body(head, allow_return_type);
+  // In the consequent of a conditional, `(a): b => c` is an arrow only when
+  // the `:` of the conditional follows it.
+  if (!allow_return_type && head.return_type && !at(Kind::Colon)) {
+    rejected_arrows_.insert(start);
+    rewind(std::move(cp));
+    return std::nullopt;
+  }
   // The trial stands: give back the fatal slot the checkpoint held.
   if (cp.fatal && !fatal_) {
     fatal_ = std::move(cp.fatal);
@@ -375,7 +396,10 @@ Expression Parser::parse_operand() {
   const uint32_t start = token_.start;
   switch (cur_kind()) {
     case Kind::Await: case Kind::Delete: case Kind::Typeof: case Kind::Void: case Kind::Bang: case Kind::Minus:
-    case Kind::Plus: case Kind::Tilde: case Kind::LAngle:
+    case Kind::Plus: case Kind::Tilde:
+      return parse_unary_expression(start);
+    case Kind::LAngle:
+      if (source_type_.jsx & 1) return parse_update_expression(start);
       return parse_unary_expression(start);
     default:
       return parse_update_expression(start);
@@ -405,9 +429,8 @@ Expression Parser::parse_binary_rest(uint32_t start, Kind first_kind, Expression
     if (k != Kind::Star2 && level <= min_level) break;
     if (k == Kind::As || k == Kind::Satisfies) {
       if (token_.on_new_line) break;
-      report<&diagnostics::ts_only_expression>(k == Kind::Satisfies, Span{start, token_.end});
-      report_fatal<&diagnostics::not_supported_yet>("TypeScript type syntax is", cur_span());
-      break;
+      left = parse_as_or_satisfies(start, left);
+      continue;
     }
     if (k == Kind::In && !(ctx_ & ctx::In)) break;
     bump();
@@ -508,25 +531,75 @@ Expression Parser::parse_unary_expression(uint32_t start) {
       return {ExpressionTag::AwaitExpression, a};
     }
     case Kind::LAngle:
+      if (source_type_.jsx & 1) return parse_update_expression(start);
+      if (is_ts()) return parse_type_assertion(start);
       return reject_jsx();
     default:
       return parse_update_expression(start);
   }
 }
 
-// `<` in operand position starts JSX, which JavaScript sources do not have:
-// report it as the JSX error when a tag follows.
+// `x as T`, `x satisfies T`; in JavaScript sources reported and kept.
+[[gnu::noinline]] Expression Parser::parse_as_or_satisfies(uint32_t start, Expression left) {
+  const bool satisfies = at(Kind::Satisfies);
+  bump();
+  TSType type = parse_ts_type();
+  const Span whole = span_from(start);
+  if (!is_ts()) {
+    if (satisfies) report<&diagnostics::satisfies_outside_typescript>(whole);
+    else report<&diagnostics::type_assertion_outside_typescript>(whole);
+  }
+  if (satisfies) {
+    TSSatisfiesExpression* e = make<TSSatisfiesExpression>();
+    e->expression = left;
+    e->type_annotation = type;
+    e->span = whole;
+    return {ExpressionTag::TSSatisfiesExpression, e};
+  }
+  TSAsExpression* e = make<TSAsExpression>();
+  e->expression = left;
+  e->type_annotation = type;
+  e->span = whole;
+  return {ExpressionTag::TSAsExpression, e};
+}
+
+// `<T>x` in TypeScript sources without JSX.
+[[gnu::noinline]] Expression Parser::parse_type_assertion(uint32_t start) {
+  bump();  // `<`
+  TSTypeAssertion* a = make<TSTypeAssertion>();
+  a->type_annotation = parse_ts_type();
+  expect(Kind::RAngle);
+  a->expression = parse_unary_expression(token_.start);
+  a->span = span_from(start);
+  if (source_type_.extension == 5 || source_type_.extension == 6)
+    report<&diagnostics::angle_type_assertion_in_module_file>(a->span);
+  return {ExpressionTag::TSTypeAssertion, a};
+}
+
+// `<` in operand position starts JSX, which this source does not have: a
+// trial parse tells an element written by mistake from a stray `<`.
 [[gnu::noinline]] Expression Parser::reject_jsx() {
   const uint32_t lt = token_.start;
-  const Token next = peek_token();
-  const bool tag_like = next.kind == Kind::Ident || is_keyword_kind(next.kind) || next.kind == Kind::RAngle;
-  if (tag_like) report_fatal<&diagnostics::jsx_disabled>(Span{lt, token_.end});
-  else unexpected();
+  Checkpoint cp = checkpoint_copying_errors();
+  const uint8_t saved_jsx = source_type_.jsx;
+  source_type_.jsx |= 1;
+  Expression element = parse_jsx_expression();
+  source_type_.jsx = saved_jsx;
+  (void)element;
+  if (!has_fatal()) {
+    const uint32_t end = prev_end_;
+    rewind(std::move(cp));
+    report_fatal<&diagnostics::jsx_disabled>(Span{lt, end});
+  } else {
+    rewind(std::move(cp));
+    unexpected();
+  }
   return placeholder_expression();
 }
 
 Expression Parser::parse_update_expression(uint32_t start) {
   if (at(Kind::Plus2) || at(Kind::Minus2)) return parse_prefix_update(start);
+  if (at(Kind::LAngle) && (source_type_.jsx & 1)) return parse_jsx_expression();
   return parse_postfix_update(start, parse_lhs_expression());
 }
 

@@ -72,9 +72,16 @@ Function* Parser::parse_function_rest(uint32_t start, const BindingIdentifier* i
     f->id = *id;
     f->has_id = true;
   }
-  f->params = parse_formal_parameters(kind, pkind);
-  if (at(Kind::LCurly) || kind == FunctionSyntaxKind::Expression) {
+  if (is_ts()) f->type_parameters = parse_type_parameters(nullptr);
+  f->params = parse_formal_parameters(kind, pkind, &f->this_param);
+  if (is_ts()) f->return_type = parse_return_type();
+  if (at(Kind::LCurly) || (kind == FunctionSyntaxKind::Expression && !is_ts())) {
     f->body = parse_function_body();
+  } else if (is_ts() && kind != FunctionSyntaxKind::ObjectMethod) {
+    // An overload or an ambient signature ends like a statement.
+    if (kind == FunctionSyntaxKind::Declaration || kind == FunctionSyntaxKind::ExportDeclaration ||
+        kind == FunctionSyntaxKind::DeclareDeclaration)
+      asi();
   } else if (!has_fatal()) {
     report_fatal<&diagnostics::expected_function_body>(span_from(start));
   }
@@ -87,14 +94,25 @@ Function* Parser::parse_function_rest(uint32_t start, const BindingIdentifier* i
   return f;
 }
 
-FormalParameters* Parser::parse_formal_parameters(FunctionSyntaxKind kind, FormalParameterKind pkind) {
-  (void)kind;
+FormalParameters* Parser::parse_formal_parameters(FunctionSyntaxKind kind, FormalParameterKind pkind,
+                                                  TSThisParameter** this_param) {
   const uint32_t start = token_.start;
   const Span open = cur_span();
   expect(Kind::LParen);
   std::vector<FormalParameter> items;
   FormalParameterRest* rest = nullptr;
   bool first = true;
+  if (is_ts() && at(Kind::This) && this_param) {
+    TSThisParameter* t = make<TSThisParameter>();
+    t->span.start = token_.start;
+    bump();
+    t->type_annotation = parse_type_annotation();
+    t->span = span_from(t->span.start);
+    *this_param = t;
+    if (!eat(Kind::Comma)) first = false;
+    if (at(Kind::RParen)) first = true;
+  }
+  const bool member_kind = kind == FunctionSyntaxKind::ClassConstructor || kind == FunctionSyntaxKind::ClassMethod;
   while (!at(Kind::RParen) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
     if (!first) {
       if (!at(Kind::Comma)) {
@@ -115,9 +133,9 @@ FormalParameters* Parser::parse_formal_parameters(FunctionSyntaxKind kind, Forma
       break;
     }
     const uint32_t pstart = token_.start;
-    // Parameter decorators and modifiers belong to TypeScript sources.
     std::vector<Decorator> decorators = parse_decorators();
-    for (const Decorator& d : decorators) report<&diagnostics::decorators_not_valid_here>(d.span);
+    if (!is_ts() || !member_kind)
+      for (const Decorator& d : decorators) report<&diagnostics::decorators_not_valid_here>(d.span);
     if (at(Kind::Dot3)) {
       rest = make<FormalParameterRest>();
       rest->decorators = list(decorators);
@@ -125,6 +143,10 @@ FormalParameters* Parser::parse_formal_parameters(FunctionSyntaxKind kind, Forma
       bump();
       const uint32_t tstart = token_.start;
       BindingPattern target = parse_binding_target();
+      if (is_ts() && at(Kind::Question)) {
+        report<&diagnostics::optional_rest_parameter>(cur_span());
+        bump();
+      }
       const uint8_t saved = ctx_;
       ctx_ |= ctx::In;
       BindingPattern pattern = parse_binding_default(tstart, target);
@@ -133,28 +155,47 @@ FormalParameters* Parser::parse_formal_parameters(FunctionSyntaxKind kind, Forma
         report<&diagnostics::rest_element_with_initializer>(pattern.as<AssignmentPattern>()->span);
       rest->rest.span = span_from(dots);
       rest->rest.argument = pattern;
+      rest->type_annotation = parse_type_annotation();
       rest->span = span_from(pstart);
       continue;
     }
     FormalParameter p;
     const Modifiers modifiers = parse_modifiers(false, false);
-    for (const Modifier& m : modifiers.in_source_order(kAllModifiers))
-      report<&diagnostics::parameter_modifier_outside_typescript>(m);
+    if (is_ts()) {
+      const ModifierMask allowed =
+          kind == FunctionSyntaxKind::ClassConstructor
+              ? modifier_mask(ModifierKind::Private, ModifierKind::Protected, ModifierKind::Public,
+                              ModifierKind::Readonly, ModifierKind::Override)
+              : ModifierMask{0};
+      for (const Modifier& m : modifiers.in_source_order(static_cast<ModifierMask>(kAllModifiers & ~allowed)))
+        report<&diagnostics::modifier_on_parameter>(m, allowed);
+    } else {
+      for (const Modifier& m : modifiers.in_source_order(kAllModifiers))
+        report<&diagnostics::parameter_modifier_outside_typescript>(m);
+    }
     p.accessibility = modifiers.accessibility();
     p.readonly = modifiers.has(ModifierKind::Readonly);
     p.override_ = modifiers.has(ModifierKind::Override);
     p.decorators = list(decorators);
+    const uint32_t tstart = token_.start;
     BindingPattern target = parse_binding_target();
+    const Span target_span{tstart, prev_end_ > tstart ? prev_end_ : tstart};
+    if (is_ts() && eat(Kind::Question)) p.optional = true;
+    p.type_annotation = parse_type_annotation();
     const uint8_t saved = ctx_;
     ctx_ |= ctx::In;
     if (eat(Kind::Eq)) {
       Expression* init = make<Expression>();
       *init = parse_assignment_expression(true);
       p.initializer = init;
+      if (p.optional) report<&diagnostics::optional_parameter_with_initializer>(target_span);
     }
     ctx_ = saved;
     p.pattern = target;
     p.span = span_from(pstart);
+    if (is_ts() && target.tag != BindingTag::Identifier &&
+        (p.accessibility != TSAccessibility::None || p.readonly || p.override_))
+      report<&diagnostics::parameter_property_with_pattern>(p.span);
     push(items, p);
   }
   expect(Kind::RParen);
@@ -196,14 +237,27 @@ void Parser::close_function_body(FunctionBody* body, size_t directives_mark, siz
 }
 
 Parser::ArrowHead Parser::parse_arrow_head() {
-  ArrowHead head{token_.start, false, nullptr};
+  ArrowHead head{token_.start, false, nullptr, nullptr, nullptr};
   const uint8_t saved = ctx_;
   if (at(Kind::Async)) {
     bump();
     head.is_async = true;
     ctx_ |= ctx::Await;
   }
-  head.params = parse_formal_parameters(FunctionSyntaxKind::Expression, FormalParameterKind::ArrowFormalParameters);
+  if (at(Kind::LAngle)) {
+    // In JavaScript there are no type parameters: the `(` expectation fails.
+    bool trailing_comma = false;
+    head.type_parameters = parse_type_parameters(&trailing_comma);
+    if (head.type_parameters && (source_type_.extension == 5 || source_type_.extension == 6) &&
+        head.type_parameters->params.size() == 1 && !trailing_comma &&
+        head.type_parameters->params[0].constraint.tag == TSTypeTag::Absent)
+      report<&diagnostics::ambiguous_type_parameter_in_module_file>(head.type_parameters->params[0].span);
+  }
+  TSThisParameter* this_param = nullptr;
+  head.params = parse_formal_parameters(FunctionSyntaxKind::Expression, FormalParameterKind::ArrowFormalParameters,
+                                        &this_param);
+  if (this_param) report<&diagnostics::arrow_this_parameter>(this_param->span);
+  if (is_ts()) head.return_type = parse_return_type();
   ctx_ = static_cast<uint8_t>((ctx_ & ~ctx::Await) | (saved & ctx::Await));
   if (token_.on_new_line) report<&diagnostics::line_terminator_before_arrow>(cur_span());
   expect(Kind::Arrow);
@@ -212,7 +266,7 @@ Parser::ArrowHead Parser::parse_arrow_head() {
 
 Expression Parser::parse_simple_arrow(uint32_t start, IdentifierReference* ident, bool is_async, bool allow_return_type) {
   FormalParameters* params = simple_arrow_parameters(ident);
-  return parse_arrow_body({start, is_async, params}, allow_return_type);
+  return parse_arrow_body({start, is_async, params, nullptr, nullptr}, allow_return_type);
 }
 
 // The one parameter of `x => …` and the arrow itself.
@@ -238,6 +292,8 @@ Expression Parser::parse_arrow_body(ArrowHead head, bool allow_return_type) {
   if (head.is_async) ctx_ |= ctx::Await;
   ArrowFunctionExpression* a = make<ArrowFunctionExpression>();
   a->params = head.params;
+  a->type_parameters = head.type_parameters;
+  a->return_type = head.return_type;
   a->async = head.is_async;
   if (at(Kind::LCurly)) {
     a->body = parse_function_body();
@@ -309,8 +365,8 @@ ObjectPropertyKind Parser::parse_object_property_head(uint32_t start, ObjectProp
   if (generator || at(Kind::LParen) || at(Kind::LAngle)) {
     const bool is_async = modifiers.has(ModifierKind::Async);
     check_modifiers(modifiers, modifier_bit(ModifierKind::Async), true);
-    if (at(Kind::LAngle)) {
-      report_fatal<&diagnostics::not_supported_yet>("TypeScript type syntax is", cur_span());
+    if (at(Kind::LAngle) && !is_ts()) {
+      expect_fail(Kind::LParen);
       return {ObjectPropertyTag::Property, p};
     }
     Function* f = parse_function_rest(token_.start, nullptr, is_async, generator, FunctionSyntaxKind::ObjectMethod,

@@ -24,6 +24,10 @@ constexpr bool is_reserved_import_binding(Kind k) {
 }
 
 // An identifier, `await`, `yield` or a contextual word: a possible binding.
+// After `type` in a specifier list: whether the word is a modifier of the
+// name that follows (TypeScript).
+constexpr bool names_after_type(Kind next) { return next == Kind::Str || (is_word(next) && next != Kind::As); }
+
 constexpr bool begins_binding(Kind k) { return k == Kind::Ident || k == Kind::Await || (k >= Kind::Async && k <= Kind::Yield); }
 
 Span span_of(const void* node) { return *static_cast<const Span*>(node); }
@@ -193,6 +197,10 @@ void Parser::parse_import_named_specifiers(std::vector<ImportDeclarationSpecifie
   while (!at(Kind::RCurly) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
     const uint32_t start = token_.start;
     ImportSpecifier* s = make<ImportSpecifier>();
+    if (is_ts() && at(Kind::Type) && !token_.has_escape && names_after_type(peek_token().kind)) {
+      bump();
+      s->import_kind = ImportOrExportKind::Type;
+    }
     Kind local_kind = cur_kind();
     s->imported = parse_module_export_name();
     Span local_span = export_name_span(s->imported);
@@ -273,6 +281,15 @@ Statement Parser::parse_import_declaration(uint32_t start) {
     }
   }
 
+  bool type_only = false;
+  if (is_ts() && at(Kind::Type) && !token_.has_escape && d->phase == ImportPhase::Absent) {
+    const Token next = peek_token();
+    const bool binding = next.kind == Kind::Ident || (is_contextual(next.kind) && next.kind != Kind::From);
+    if (next.kind == Kind::LCurly || next.kind == Kind::Star || binding) {
+      bump();
+      type_only = true;
+    }
+  }
   if (at(Kind::Str)) {
     has_specifiers = false;
   } else {
@@ -280,7 +297,11 @@ Statement Parser::parse_import_declaration(uint32_t start) {
     if (begins_binding(cur_kind())) {
       const uint32_t s_start = token_.start;
       BindingIdentifier id = parse_binding_identifier();
-      if (at(Kind::Eq) && d->phase == ImportPhase::Absent) return parse_import_equals(start, id);
+      if (at(Kind::Eq) && d->phase == ImportPhase::Absent) {
+        Statement s = parse_import_equals(start, id);
+        if (type_only) s.as<TSImportEqualsDeclaration>()->import_kind = ImportOrExportKind::Type;
+        return s;
+      }
       ImportDefaultSpecifier* s = make<ImportDefaultSpecifier>();
       s->local = id;
       s->span = span_from(s_start);
@@ -302,7 +323,7 @@ Statement Parser::parse_import_declaration(uint32_t start) {
   end_module_statement();
   d->specifiers = list(specifiers);
   d->has_specifiers = has_specifiers;
-  d->import_kind = ImportOrExportKind::Value;
+  d->import_kind = type_only ? ImportOrExportKind::Type : ImportOrExportKind::Value;
   d->span = span_from(start);
   if (ctx_ & ctx::TopLevel) record_import_declaration(*d);
   return {StatementTag::ImportDeclaration, d};
@@ -362,33 +383,15 @@ Statement Parser::parse_import_equals(uint32_t start, BindingIdentifier id) {
     r->span = span_from(ref_start);
     d->module_reference = {TSModuleReferenceTag::ExternalModuleReference, r};
   } else if (is_word(cur_kind())) {
-    const uint32_t ref_start = token_.start;
-    if (at(Kind::This)) error(diagnostics::reserved_word_as_identifier("this", cur_span()));
-    IdentifierReference* r = make<IdentifierReference>();
-    r->span = cur_span();
-    r->name = lexer_.name_text(token_);
-    prev_end_ = token_.end;
-    token_ = lexer_.next_token();
-    TSModuleReference ref{TSModuleReferenceTag::IdentifierReference, r};
-    TSTypeName left{TSTypeNameTag::IdentifierReference, r};
-    while (at(Kind::Dot) && !has_fatal()) {
-      bump();
-      TSQualifiedName* q = make<TSQualifiedName>();
-      q->left = left;
-      if (is_word(cur_kind())) {
-        q->right.span = cur_span();
-        q->right.name = lexer_.name_text(token_);
-        prev_end_ = token_.end;
-        token_ = lexer_.next_token();
-      } else {
-        unexpected();
-        q->right.span = {0, 0};
-      }
-      q->span = span_from(ref_start);
-      left = {TSTypeNameTag::QualifiedName, q};
-      ref = {TSModuleReferenceTag::QualifiedName, q};
+    if (at(Kind::This)) {
+      // Reported, and read as a name like any other.
+      error(diagnostics::reserved_word_as_identifier("this", cur_span()));
+      token_.kind = Kind::Ident;
     }
-    d->module_reference = ref;
+    const TSTypeName name = parse_ts_type_name();
+    d->module_reference = {name.tag == TSTypeNameTag::QualifiedName ? TSModuleReferenceTag::QualifiedName
+                                                                    : TSModuleReferenceTag::IdentifierReference,
+                           name.node};
   } else {
     unexpected();
     IdentifierReference* r = make<IdentifierReference>();
@@ -433,6 +436,26 @@ Statement Parser::parse_export_statement(uint32_t start, std::vector<Decorator> 
     }
     case Kind::LCurly: return parse_export_named_specifiers(start);
     case Kind::Star: return parse_export_all(start);
+    case Kind::Eq:
+      if (is_ts()) return parse_export_assignment(start);
+      break;
+    case Kind::As:
+      if (is_ts() && peek_token().kind == Kind::Namespace) return parse_namespace_export(start);
+      break;
+    case Kind::Type:
+      if (is_ts() && !token_.has_escape) {
+        const Kind next = peek_token().kind;
+        if (next == Kind::LCurly || next == Kind::Star) {
+          bump();
+          Statement s = at(Kind::LCurly) ? parse_export_named_specifiers(start) : parse_export_all(start);
+          if (s.tag == StatementTag::ExportNamedDeclaration)
+            s.as<ExportNamedDeclaration>()->export_kind = ImportOrExportKind::Type;
+          else if (s.tag == StatementTag::ExportAllDeclaration)
+            s.as<ExportAllDeclaration>()->export_kind = ImportOrExportKind::Type;
+          return s;
+        }
+      }
+      break;
     case Kind::At: {
       const bool before = !decorators.empty();
       for (Decorator& d : parse_decorators()) {
@@ -531,6 +554,10 @@ Statement Parser::parse_export_named_specifiers(uint32_t start) {
   while (!at(Kind::RCurly) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
     const uint32_t s_start = token_.start;
     ExportSpecifier s{};
+    if (is_ts() && at(Kind::Type) && !token_.has_escape && names_after_type(peek_token().kind)) {
+      bump();
+      s.export_kind = ImportOrExportKind::Type;
+    }
     local_kinds.push_back(cur_kind());
     s.local = parse_module_export_name();
     if (eat(Kind::As)) s.exported = parse_module_export_name();
@@ -579,6 +606,45 @@ Statement Parser::parse_export_named_specifiers(uint32_t start) {
   e->span = span_from(start);
   if (ctx_ & ctx::TopLevel) visit_export_named_declaration(*e);
   return {StatementTag::ExportNamedDeclaration, e};
+}
+
+// A `using` declaration after `export`: parsed, then refused.
+VariableDeclaration* Parser::parse_exported_using(uint32_t start) {
+  VariableDeclaration* v = parse_using_declaration(start, StatementContext::StatementList);
+  std::string_view name;
+  if (!v->declarations.empty() && v->declarations[0].id.tag == BindingTag::Identifier)
+    name = v->declarations[0].id.as<BindingIdentifier>()->name.view();
+  set_fatal_error(diagnostics::exported_using_declaration(name, v->span));
+  return v;
+}
+
+// `export = expression;`
+Statement Parser::parse_export_assignment(uint32_t start) {
+  bump();  // `=`
+  TSExportAssignment* e = make<TSExportAssignment>();
+  e->expression = parse_assignment_expression(true);
+  asi();
+  e->span = span_from(start);
+  if (ctx_ & ctx::TopLevel) module_record_.has_module_syntax = true;
+  return {StatementTag::TSExportAssignment, e};
+}
+
+// `export as namespace Name;`
+Statement Parser::parse_namespace_export(uint32_t start) {
+  bump();  // `as`
+  bump();  // `namespace`
+  TSNamespaceExportDeclaration* e = make<TSNamespaceExportDeclaration>();
+  if (is_word(cur_kind())) {
+    e->id.span = cur_span();
+    e->id.name = lexer_.name_text(token_);
+    bump();
+  } else {
+    unexpected();
+    e->id.span = {0, 0};
+  }
+  asi();
+  e->span = span_from(start);
+  return {StatementTag::TSNamespaceExportDeclaration, e};
 }
 
 Statement Parser::parse_export_all(uint32_t start) {
@@ -631,17 +697,20 @@ Statement Parser::parse_export_declaration(uint32_t start, std::vector<Decorator
       }
       default:
         if ((at(Kind::Using) && is_using_declaration()) || (at(Kind::Await) && is_await_using_declaration())) {
-          VariableDeclaration* v = parse_using_declaration(decl_start, StatementContext::StatementList);
-          std::string_view name;
-          if (!v->declarations.empty() && v->declarations[0].id.tag == BindingTag::Identifier)
-            name = v->declarations[0].id.as<BindingIdentifier>()->name.view();
-          set_fatal_error(diagnostics::exported_using_declaration(name, v->span));
-          e->declaration = {DeclarationTag::VariableDeclaration, v};
+          e->declaration = {DeclarationTag::VariableDeclaration, parse_exported_using(decl_start)};
         } else if (at_function_start()) {
           const bool is_async = at(Kind::Async);
           if (is_async) bump();
           Statement f = parse_function_declaration(decl_start, is_async, false);
           e->declaration = {DeclarationTag::FunctionDeclaration, f.node};
+        } else if (is_ts()) {
+          const Modifiers modifiers = parse_declaration_modifiers();
+          const uint8_t saved = ctx_;
+          if (modifiers.has(ModifierKind::Declare)) ctx_ |= ctx::Ambient;
+          Statement s = parse_declaration(decl_start, modifiers, {});
+          ctx_ = saved;
+          if (static_cast<uint8_t>(s.tag) < 32 || static_cast<uint8_t>(s.tag) > 40) return dummy_statement();
+          e->declaration = {static_cast<DeclarationTag>(s.raw()), s.node};
         } else {
           unexpected();
           return dummy_statement();

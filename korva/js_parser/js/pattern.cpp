@@ -233,6 +233,10 @@ AssignmentTarget Parser::to_simple_assignment_target(Expression e) {
       case ExpressionTag::ComputedMemberExpression: return {TargetTag::ComputedMemberExpression, e.node};
       case ExpressionTag::StaticMemberExpression: return {TargetTag::StaticMemberExpression, e.node};
       case ExpressionTag::PrivateFieldExpression: return {TargetTag::PrivateFieldExpression, e.node};
+      case ExpressionTag::TSAsExpression: return {TargetTag::TSAsExpression, e.node};
+      case ExpressionTag::TSSatisfiesExpression: return {TargetTag::TSSatisfiesExpression, e.node};
+      case ExpressionTag::TSNonNullExpression: return {TargetTag::TSNonNullExpression, e.node};
+      case ExpressionTag::TSTypeAssertion: return {TargetTag::TSTypeAssertion, e.node};
       case ExpressionTag::ParenthesizedExpression: {
         const Span outer = span_of(e.node);
         Expression inner = e.as<ParenthesizedExpression>()->expression;
@@ -260,7 +264,9 @@ Expression unwrap_parentheses(Expression e) {
 
 bool is_simple_target_expression(ExpressionTag t) {
   return t == ExpressionTag::IdentifierReference || t == ExpressionTag::ComputedMemberExpression ||
-         t == ExpressionTag::StaticMemberExpression || t == ExpressionTag::PrivateFieldExpression;
+         t == ExpressionTag::StaticMemberExpression || t == ExpressionTag::PrivateFieldExpression ||
+         t == ExpressionTag::TSAsExpression || t == ExpressionTag::TSSatisfiesExpression ||
+         t == ExpressionTag::TSNonNullExpression || t == ExpressionTag::TSTypeAssertion;
 }
 
 }  // namespace

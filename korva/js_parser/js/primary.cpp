@@ -33,15 +33,18 @@ Expression Parser::parse_lhs_rest(uint32_t start, Expression lhs) {
   while (!has_fatal()) {
     lhs = parse_member_expression_rest(start, lhs, in_optional_chain, true);
     bool optional = false;
+    TSTypeParameterInstantiation* type_arguments = nullptr;
     if (at(Kind::QuestionDot)) {
       const Span q = cur_span();
       bump();
       in_optional_chain = true;
+      if (is_ts()) type_arguments = try_parse_type_arguments_in_expression();
       if (at(Kind::NoSubstitutionTemplate) || at(Kind::TemplateHead)) {
         lhs = parse_tagged_template(start, lhs, true);
+        lhs.as<TaggedTemplateExpression>()->type_arguments = type_arguments;
         continue;
       }
-      if (!at(Kind::LParen)) {
+      if (!at(Kind::LParen) && !type_arguments) {
         report_fatal<&diagnostics::identifier_expected_after_optional_chain>(q);
         lhs = placeholder_expression();
         break;
@@ -49,6 +52,10 @@ Expression Parser::parse_lhs_rest(uint32_t start, Expression lhs) {
       optional = true;
     } else if (!at(Kind::LParen)) {
       break;
+    } else if (lhs.tag == ExpressionTag::TSInstantiationExpression) {
+      TSInstantiationExpression* inst = lhs.as<TSInstantiationExpression>();
+      type_arguments = inst->type_arguments;
+      lhs = inst->expression;
     }
     const Span open = cur_span();
     expect(Kind::LParen);
@@ -60,13 +67,19 @@ Expression Parser::parse_lhs_rest(uint32_t start, Expression lhs) {
     CallExpression* c = make<CallExpression>();
     c->optional = optional;
     c->callee = lhs;
+    c->type_arguments = type_arguments;
     c->arguments = args;
     c->span = span_from(start);
     lhs = {ExpressionTag::CallExpression, c};
   }
   if (in_optional_chain) {
     if (ctx_ & ctx::Decorator) report<&diagnostics::decorator_needs_parentheses>(span_of(lhs));
-    lhs = map_to_chain_expression(span_from(start), lhs);
+    if (lhs.tag == ExpressionTag::TSInstantiationExpression) {
+      TSInstantiationExpression* inst = lhs.as<TSInstantiationExpression>();
+      inst->expression = map_to_chain_expression(span_from(start), inst->expression);
+    } else {
+      lhs = map_to_chain_expression(span_from(start), lhs);
+    }
   }
   return lhs;
 }
@@ -105,11 +118,36 @@ Expression Parser::parse_member_expression_rest(uint32_t start, Expression objec
     } else if (at(Kind::LBrack) && !(ctx_ & ctx::Decorator)) {
       // computed step below
     } else if (at(Kind::NoSubstitutionTemplate) || at(Kind::TemplateHead)) {
+      TSTypeParameterInstantiation* type_arguments = nullptr;
+      if (object.tag == ExpressionTag::TSInstantiationExpression) {
+        TSInstantiationExpression* inst = object.as<TSInstantiationExpression>();
+        type_arguments = inst->type_arguments;
+        object = inst->expression;
+      }
       object = parse_tagged_template(start, object, in_optional_chain);
+      object.as<TaggedTemplateExpression>()->type_arguments = type_arguments;
+      continue;
+    } else if (is_ts() && at(Kind::Bang) && !token_.on_new_line) {
+      bump();
+      TSNonNullExpression* n = make<TSNonNullExpression>();
+      n->expression = object;
+      n->span = span_from(start);
+      object = {ExpressionTag::TSNonNullExpression, n};
+      continue;
+    } else if (is_ts() && (at(Kind::LAngle) || at(Kind::ShiftLeft))) {
+      TSTypeParameterInstantiation* type_arguments = try_parse_type_arguments_in_expression();
+      if (!type_arguments) return object;
+      TSInstantiationExpression* inst = make<TSInstantiationExpression>();
+      inst->expression = object;
+      inst->type_arguments = type_arguments;
+      inst->span = span_from(start);
+      object = {ExpressionTag::TSInstantiationExpression, inst};
       continue;
     } else {
       return object;
     }
+    if (object.tag == ExpressionTag::TSInstantiationExpression)
+      report<&diagnostics::instantiation_expression_property_access>(span_from(start));
     if (at(Kind::LBrack)) {
       bump();
       const uint8_t saved = ctx_;
@@ -637,6 +675,12 @@ Expression Parser::parse_new_expression() {
     report_fatal<&diagnostics::optional_chain_from_new>(cur_span());
     return placeholder_expression();
   }
+  TSTypeParameterInstantiation* type_arguments = nullptr;
+  if (callee.tag == ExpressionTag::TSInstantiationExpression) {
+    TSInstantiationExpression* inst = callee.as<TSInstantiationExpression>();
+    type_arguments = inst->type_arguments;
+    callee = inst->expression;
+  }
   List<Argument> args;
   if (at(Kind::LParen)) {
     const Span open = cur_span();
@@ -653,6 +697,7 @@ Expression Parser::parse_new_expression() {
     report<&diagnostics::new_super>(span_from(callee_start));
   NewExpression* n = make<NewExpression>();
   n->callee = callee;
+  n->type_arguments = type_arguments;
   n->arguments = args;
   n->span = span_from(new_span.start);
   return {ExpressionTag::NewExpression, n};

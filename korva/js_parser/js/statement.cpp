@@ -88,7 +88,14 @@ Statement Parser::parse_statement_by_kind(StatementContext sc) {
     case Kind::Let:
       if (!token_.has_escape) return parse_let_statement(sc);
       return parse_expression_or_labeled_statement();
-    case Kind::Const: return parse_const_statement(sc);
+    case Kind::Const:
+      if (is_ts() && peek_token().kind == Kind::Enum) return parse_ts_declaration_statement(start);
+      return parse_const_statement(sc);
+    case Kind::Abstract: case Kind::Accessor: case Kind::Declare: case Kind::Enum: case Kind::Global:
+    case Kind::Interface: case Kind::Module: case Kind::Namespace: case Kind::Private: case Kind::Protected:
+    case Kind::Public: case Kind::Readonly: case Kind::Static: case Kind::Type:
+      if (is_ts() && ts_declaration_follows()) return parse_ts_declaration_statement(start);
+      return parse_expression_or_labeled_statement();
     case Kind::Using:
       if (is_using_declaration()) return parse_using_statement(start, sc);
       return parse_expression_or_labeled_statement();
@@ -419,8 +426,7 @@ Statement Parser::parse_try_statement() {
       c->has_param = true;
       const uint32_t pstart = token_.start;
       c->param.pattern = parse_binding_pattern();
-      // A type annotation on the parameter belongs to TypeScript sources,
-      // which have their own parser; here `:` is an error like any other.
+      c->param.type_annotation = parse_type_annotation();
       c->param.span = span_from(pstart);
       expect(Kind::RParen);
     }
@@ -700,7 +706,28 @@ VariableDeclarator Parser::parse_variable_declarator(bool statement_form, Variab
       lexer_.comments[*lexer_.pure_comment_index].annotation == CommentAnnotation::Pure)
     lexer_.comments[*lexer_.pure_comment_index].annotation = CommentAnnotation::PureUnused;
   v.init = kNoExpression;
-  if (eat(Kind::Eq)) v.init = parse_assignment_expression(true);
+  if (is_ts()) {
+    if (at(Kind::Question)) {
+      report<&diagnostics::optional_declaration>(cur_span());
+      bump();
+    }
+    Span bang{};
+    if (at(Kind::Bang) && !token_.on_new_line) {
+      bang = cur_span();
+      v.definite = true;
+      bump();
+    }
+    v.type_annotation = parse_type_annotation();
+    if (eat(Kind::Eq)) {
+      v.init = parse_assignment_expression(true);
+      if (v.definite) report<&diagnostics::definite_with_initializer>(bang);
+      if (ctx_ & ctx::Ambient) report<&diagnostics::initializer_in_ambient_context>(*static_cast<const Span*>(v.init.node));
+    } else if (v.definite && !v.type_annotation) {
+      report<&diagnostics::definite_without_type>(bang);
+    }
+  } else if (eat(Kind::Eq)) {
+    v.init = parse_assignment_expression(true);
+  }
   if (statement_form && v.init.tag == ExpressionTag::Absent && !(ctx_ & ctx::Ambient)) {
     const Span at_binding = span_from(start);
     if (v.id.tag == BindingTag::Object || v.id.tag == BindingTag::Array)

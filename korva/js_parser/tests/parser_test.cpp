@@ -156,15 +156,6 @@ TEST(ParseEntry, ModuleSourcesReadTopLevelAwait) {
   EXPECT_EQ(script.tree(), "(Program (ExpressionStatement (CallExpression (IdentifierReference await) (IdentifierReference x))))");
 }
 
-TEST(ParseEntry, UnsupportedSourcesFailClearly) {
-  SourceType ts;
-  ts.language = Language::TypeScript;
-  EXPECT_EQ(Parsed("let x: number;", ts).first_message(), "TypeScript sources are not supported yet");
-  SourceType jsx;
-  jsx.jsx = 1;
-  EXPECT_EQ(Parsed("<a/>", jsx).first_message(), "JSX sources are not supported yet");
-}
-
 // --- valid programs ---------------------------------------------------------------
 
 struct ValidCase {
@@ -477,7 +468,8 @@ INSTANTIATE_TEST_SUITE_P(Expressions, InvalidProgram, ::testing::Values(
     InvalidCase{"({#a: 1})", "Private identifier '#a' is not allowed in property names", false},
     InvalidCase{"#x in #y in z", "Unexpected private identifier", true},
     InvalidCase{"#x", "Expected `in` but found `EOF`", true},
-    InvalidCase{"x as T", "Type assertion expressions can only be used in TypeScript files.", true},
+    InvalidCase{"x as T", "Type assertion expressions can only be used in TypeScript files.", false},
+    InvalidCase{"x satisfies T", "Type satisfaction expressions can only be used in TypeScript files.", false},
     InvalidCase{"a = <div/>", "Unexpected JSX expression", true},
     InvalidCase{"import()", "import() requires a specifier.", true},
     InvalidCase{"import(a, b, c)", "Dynamic imports can only accept a module specifier and an optional set of attributes as arguments", true},

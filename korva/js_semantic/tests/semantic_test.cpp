@@ -1086,5 +1086,164 @@ TEST(SemanticEditDistance, SuggestionPicksTheClosestFirstCandidate) {
   EXPECT_EQ(pick("a", {"abcd", "zzz"}), "<none>");
 }
 
+
+// ---- TypeScript and JSX ----
+
+SourceType typescript_type(uint8_t jsx = 0) {
+  SourceType t;
+  t.language = js_parser::Language::TypeScript;
+  t.module_kind = ModuleKind::Module;
+  t.jsx = jsx;
+  return t;
+}
+
+struct TsCheckCase {
+  const char* source;
+  const char* message;  // empty: the program is valid
+  const char* code;
+  const char* label;    // the text under the first label, "" when not checked
+};
+
+void expect_ts_check(const TsCheckCase& c) {
+  Analysed a(c.source, typescript_type());
+  ASSERT_TRUE(a.parsed.errors.empty()) << c.source << ": " << a.parsed.errors[0].message();
+  if (*c.message == 0) {
+    EXPECT_TRUE(a.result.errors.empty()) << c.source << ": " << a.messages()[0];
+    return;
+  }
+  ASSERT_FALSE(a.result.errors.empty()) << c.source;
+  EXPECT_EQ(a.messages()[0], c.message) << c.source;
+  EXPECT_EQ(std::string(a.result.errors[0].code_number().value_or("")), c.code) << c.source;
+  if (*c.label) {
+    EXPECT_EQ(a.label_text(0, 0), std::string(c.label) + "|") << c.source;
+  }
+}
+
+TEST(SemanticTypeScript, ChecksOfDeclarations) {
+  const TsCheckCase cases[] = {
+      {"function f(a?: number, b) {}", "A required parameter cannot follow an optional parameter.", "1016", "b"},
+      {"function f(a?: number, b = 1, c?: string) {}", "", "", ""},
+      {"type X<in T> = T;", "", "", ""},
+      {"interface I<in out T> {}", "", "", ""},
+      {"function f<in T>() {}", "'in' modifier can only appear on a type parameter of a class, interface or type alias.",
+       "1274", "in T"},
+      {"class number {}", "Class name cannot be 'number'", "2414", "number"},
+      {"interface string {}", "Interface name cannot be 'string'", "2427", "string"},
+      {"enum any {}", "Enum name cannot be 'any'", "2431", "any"},
+      {"type never = 1;", "Type alias name cannot be 'never'", "2457", "never"},
+      {"function f<symbol>() {}", "Type parameter name cannot be 'symbol'", "2368", "symbol"},
+      {"type A<T> = T extends infer U ? U : never;", "", "", ""},
+      {"type A = infer U;", "'infer' declarations are only permitted in the 'extends' clause of a conditional type.",
+       "1338", "infer U"},
+      {"type A<T> = T extends 1 ? infer U : 2;",
+       "'infer' declarations are only permitted in the 'extends' clause of a conditional type.", "1338", "infer U"},
+      {"let x: ?number;", "'?' at the start of a type is not valid TypeScript syntax.", "17019", "?number"},
+      {"let x: number?;", "'?' at the end of a type is not valid TypeScript syntax.", "17020", "number?"},
+      {"let x: !number;", "'!' at the start of a type is not valid TypeScript syntax.", "17019", "!number"},
+      {"enum E { A = 'a', B }", "Enum member must have initializer.", "", "B"},
+      {"enum E { A = 1, B, C = f(), D = 2, E }", "Enum member must have initializer.", "", "E"},
+      {"enum E { A = 1, B }", "", "", ""},
+      {"namespace A { namespace B {} }", "", "", ""},
+      {"{ namespace A {} }", "A namespace declaration is only allowed at the top level of a namespace or module.",
+       "1235", "namespace A {}"},
+      {"function f() { module M {} }",
+       "A namespace declaration is only allowed at the top level of a namespace or module.", "1235", "module M {}"},
+      {"export namespace A {}", "", "", ""},
+      {"declare global {}", "", "", ""},
+      {"global {}",
+       "Augmentations for the global scope should have 'declare' modifier unless they appear in already ambient "
+       "context.",
+       "2670", "global"},
+      {"declare module 'm' { global {} }", "", "", ""},
+      {"import type x = require('m');", "", "", ""},
+      {"import x = A.B;", "", "", ""},
+      {"import type x = A.B;", "An import alias cannot use 'import type'", "1392", "import type x = A.B;"},
+      {"for (const x: number of xs) {}", "The left-hand side of a 'for...of' statement cannot use a type annotation.",
+       "2483", ": number"},
+      {"for (let k: string in o) {}", "The left-hand side of a 'for...in' statement cannot use a type annotation.",
+       "2404", ": string"},
+  };
+  for (const TsCheckCase& c : cases) expect_ts_check(c);
+}
+
+TEST(SemanticTypeScript, ChecksOfClasses) {
+  const TsCheckCase cases[] = {
+      {"class A { abstract m(): void; }", "Abstract methods can only appear within an abstract class.", "1244", "m"},
+      {"class A { abstract p: number; }", "Abstract properties can only appear within an abstract class.", "1253", "p"},
+      {"abstract class A { abstract m(): void; abstract p: number; }", "", "", ""},
+      {"abstract class A { abstract constructor() {} }",
+       "'abstract' modifier can only appear on a class, method, or property declaration.", "1242", "constructor"},
+      {"abstract class A { abstract #p: number; }", "'abstract' modifier cannot be used with a private identifier.",
+       "18019", "#p"},
+      {"class A { m(): void; n() {} }",
+       "Function implementation is missing or not immediately following the declaration.", "2391", "m"},
+      {"class A { m(): void; m() {} }", "", "", ""},
+      {"class A { m(): void; m(x): void; m(x?) {} }", "", "", ""},
+      {"class A { constructor(); }", "Constructor implementation is missing.", "2390", "constructor"},
+      {"class A { [k](): void; }", "", "", ""},
+      {"class A { [k](): void; [j](): void; m() {} }",
+       "Function implementation is missing or not immediately following the declaration.", "2391", "j"},
+      {"declare class A { m(): void; }", "", "", ""},
+      {"declare namespace N { class A { m(): void; } }", "", "", ""},
+      {"class A { m?(): void; }", "", "", ""},
+      {"class A { constructor(private x: number); constructor(x: any) {} }",
+       "A parameter property is only allowed in a constructor implementation.", "2369", "private x: number"},
+  };
+  for (const TsCheckCase& c : cases) expect_ts_check(c);
+}
+
+TEST(SemanticTypeScript, ReservedClassNamesOnlyInTypeScript) {
+  EXPECT_TRUE(Analysed("class number {}").result.errors.empty());
+}
+
+TEST(SemanticTypeScript, NullableHelpSuggestsTheUnion) {
+  Analysed a("let x: ?number;", typescript_type());
+  ASSERT_EQ(a.result.errors.size(), 1u);
+  EXPECT_EQ(a.result.errors[0].help().value_or(""), "Did you mean to write 'number | null | undefined'?");
+}
+
+TEST(SemanticTypeScript, JsxCommaExpression) {
+  Analysed a("<a>{x, y}</a>;", typescript_type(1));
+  ASSERT_TRUE(a.parsed.errors.empty());
+  ASSERT_EQ(a.result.errors.size(), 1u);
+  EXPECT_EQ(a.messages()[0], "JSX expressions may not use the comma operator");
+  EXPECT_EQ(a.label_text(0, 0), "x, y|");
+}
+
+// Every TypeScript and TSX form the parser builds can be walked.
+TEST(SemanticTypeScript, TreesOfEveryFormAreWalked) {
+  const char* sources[] = {
+      "interface I<T> extends A<T> { x: T; m<U>(u: U): void; new (): I<T>; (): void; [k: string]: any; }",
+      "type M<T> = { readonly [K in keyof T as `x${K & string}`]?: T[K] } & [a?: string, ...b: number[]];",
+      "type F = (this: Window, ...a: any[]) => asserts a is string; type C = abstract new () => typeof import('m');",
+      "enum E { A = 1, B = A << 1, 'c' = 3 } const enum F { X } declare enum G {}",
+      "namespace A.B { export const x: number = 1; } declare module 'm' { export default function f(): void; }",
+      "declare global { interface Window { y: number } }",
+      "abstract class K<T> extends B<T> implements I<T> { private x?: T; constructor(public readonly y: T) { super(); } "
+      "abstract m(): void; [k: string]: any; }",
+      "let f = <T,>(x: T): T => x!; let g = f<number>; let h = (x as any) satisfies unknown;",
+      "import x = require('m'); import y = A.B; export = x;",
+      "function f(x: unknown): x is string { return typeof x === 'string'; }",
+  };
+  for (const char* source : sources) {
+    Analysed a(source, typescript_type());
+    EXPECT_TRUE(a.parsed.errors.empty()) << source << ": " << a.parsed.errors[0].message();
+    const Stats want = count_program(a.parsed.program);
+    EXPECT_EQ(a.result.nodes.size(), want.nodes) << source;
+  }
+  Analysed tsx("const A = <T,>(p: { x: T }) => <div className='a' {...p}>{p.x}<B<T> y={1} /></div>;", typescript_type(1));
+  EXPECT_TRUE(tsx.parsed.errors.empty()) << tsx.parsed.errors[0].message();
+  EXPECT_TRUE(tsx.result.errors.empty()) << tsx.messages()[0];
+}
+
+TEST(SemanticTypeScript, ExportAssignmentWithOtherExports) {
+  Analysed a("export = x; export const y = 1;", typescript_type());
+  ASSERT_TRUE(a.parsed.errors.empty()) << a.parsed.errors[0].message();
+  ASSERT_EQ(a.result.errors.size(), 1u);
+  EXPECT_EQ(a.messages()[0], "An export assignment cannot be used in a module with other exported elements");
+  EXPECT_EQ(std::string(a.result.errors[0].code_number().value_or("")), "2309");
+  EXPECT_TRUE(Analysed("export = x; export {};", typescript_type()).result.errors.empty());
+}
+
 }  // namespace
 }  // namespace korva::js_semantic
