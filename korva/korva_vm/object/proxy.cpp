@@ -11,6 +11,7 @@
 #include "korva/korva_vm/object/define_property.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/internal_methods.h"
+#include "korva/korva_vm/object/iterator_protocol.h"
 #include "korva/korva_vm/object/key_sets.h"
 #include "korva/korva_vm/object/own_keys.h"
 #include "korva/korva_vm/object/object_operations.h"
@@ -72,7 +73,7 @@ JsResult<Frame> open_frame(Agent& agent, Value proxy, PropertyKey name, Extra ex
         case TryGetResult::Kind::Unset: return frame;
         case TryGetResult::Kind::Value:
             if (found.value.is_undefined() || found.value.is_null()) return frame;
-            if (!found.value.is_function()) return fail(type_error(agent, "not a function"));
+            if (!is_callable_value(agent, found.value)) return fail(type_error(agent, "not a function"));
             frame.trap = found.value;
             return frame;
         case TryGetResult::Kind::Break:
@@ -127,7 +128,7 @@ KeyTrap run_key_trap(Agent& agent, Value proxy, const ScopedValue& key_root, std
         return run;
     }
     Value arguments[2] = {target, key.to_value(agent)};
-    JsResult<Value> result = call(agent, run.frame->trap, run.frame->handler, arguments);
+    JsResult<Value> result = call_value(agent, run.frame->trap, run.frame->handler, arguments);
     if (!result) {
         run.answer = fail(result.error());
         return run;
@@ -154,7 +155,7 @@ JsResult<Value> proxy_get(Agent& agent, Value proxy, PropertyKey key, Value rece
     Value target = frame->target.get(agent);
     if (frame->trap.is_empty()) return Object::internal_get(agent, target, key, receiver);
     Value arguments[3] = {target, key.to_value(agent), receiver};
-    JsResult<Value> result = call(agent, frame->trap, frame->handler, arguments);
+    JsResult<Value> result = call_value(agent, frame->trap, frame->handler, arguments);
     if (!result) return result;
     ScopedValue result_root = ScopedValue::scope(agent, *result);
     JsResult<std::optional<PropertyDescriptor>> target_desc =
@@ -201,7 +202,7 @@ JsResult<std::optional<PropertyDescriptor>> proxy_get_own_property(Agent& agent,
     Value target = frame->target.get(agent);
     if (frame->trap.is_empty()) return Object::internal_get_own_property(agent, target, key);
     Value arguments[2] = {target, key.to_value(agent)};
-    JsResult<Value> result = call(agent, frame->trap, frame->handler, arguments);
+    JsResult<Value> result = call_value(agent, frame->trap, frame->handler, arguments);
     if (!result) return fail(result.error());
     if (!result->is_object() && !result->is_undefined())
         return fail(type_error(agent, "proxy [[GetOwnProperty]] must return an object or undefined"));
@@ -252,7 +253,7 @@ JsResult<bool> proxy_is_extensible(Agent& agent, Value proxy) {
     Value target = frame->target.get(agent);
     if (frame->trap.is_empty()) return Object::internal_is_extensible(agent, target);
     Value arguments[1] = {target};
-    JsResult<Value> result = call(agent, frame->trap, frame->handler, arguments);
+    JsResult<Value> result = call_value(agent, frame->trap, frame->handler, arguments);
     if (!result) return fail(result.error());
     const bool answer = to_boolean(agent, *result);
     JsResult<bool> target_answer = Object::internal_is_extensible(agent, frame->target.get(agent));
@@ -267,7 +268,7 @@ JsResult<bool> proxy_prevent_extensions(Agent& agent, Value proxy) {
     Value target = frame->target.get(agent);
     if (frame->trap.is_empty()) return Object::internal_prevent_extensions(agent, target);
     Value arguments[1] = {target};
-    JsResult<Value> result = call(agent, frame->trap, frame->handler, arguments);
+    JsResult<Value> result = call_value(agent, frame->trap, frame->handler, arguments);
     if (!result) return fail(result.error());
     if (!to_boolean(agent, *result)) return false;
     JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
@@ -288,7 +289,7 @@ JsResult<bool> proxy_set(Agent& agent, Value proxy, PropertyKey key, Value value
     if (frame->trap.is_empty()) return Object::internal_set(agent, target, key, value, receiver);
     ScopedValue value_root = ScopedValue::scope(agent, value);
     Value arguments[4] = {target, key.to_value(agent), value, receiver};
-    JsResult<Value> result = call(agent, frame->trap, frame->handler, arguments);
+    JsResult<Value> result = call_value(agent, frame->trap, frame->handler, arguments);
     if (!result) return fail(result.error());
     if (!to_boolean(agent, *result)) return false;
     JsResult<std::optional<PropertyDescriptor>> target_desc =
@@ -333,7 +334,7 @@ JsResult<std::optional<Value>> proxy_get_prototype_of(Agent& agent, Value proxy)
     Value target = frame->target.get(agent);
     if (frame->trap.is_empty()) return internal_get_prototype_of(agent, target);
     Value arguments[1] = {target};
-    JsResult<Value> result = call(agent, frame->trap, frame->handler, arguments);
+    JsResult<Value> result = call_value(agent, frame->trap, frame->handler, arguments);
     if (!result) return fail(result.error());
     if (!result->is_null() && !result->is_object())
         return fail(type_error(agent, "Handler prototype must be an object or null"));
@@ -369,7 +370,7 @@ JsResult<bool> proxy_set_prototype_of(Agent& agent, Value proxy, std::optional<V
     Value target = frame->target.get(agent);
     if (frame->trap.is_empty()) return internal_set_prototype_of(agent, target, new_prototype());
     Value arguments[2] = {target, held[0]};
-    JsResult<Value> result = call(agent, frame->trap, frame->handler, arguments);
+    JsResult<Value> result = call_value(agent, frame->trap, frame->handler, arguments);
     if (!result) return fail(result.error());
     if (!to_boolean(agent, *result)) return false;
     JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
@@ -410,7 +411,7 @@ JsResult<Value> proxy_call(Agent& agent, Value proxy, Value this_value, std::spa
     TryGetResult found = Object::try_get(agent, handler, apply, handler);
     if (found.kind == TryGetResult::Kind::Value) {
         if (!found.value.is_undefined() && !found.value.is_null()) {
-            if (!found.value.is_function()) return fail(type_error(agent, "not a function"));
+            if (!is_callable_value(agent, found.value)) return fail(type_error(agent, "not a function"));
             trap = found.value;
         }
     } else if (found.kind == TryGetResult::Kind::Break && !found.value.is_empty()) {
@@ -430,7 +431,7 @@ JsResult<Value> proxy_call(Agent& agent, Value proxy, Value this_value, std::spa
     if (trap.is_empty()) return call_value(agent, target, this_value, arguments);
     Value array = create_array_from_list(agent, arguments);
     Value trap_arguments[3] = {target, this_value, array};
-    return call(agent, trap, handler, trap_arguments);
+    return call_value(agent, trap, handler, trap_arguments);
 }
 
 JsResult<bool> proxy_define_own_property(Agent& agent, Value proxy, PropertyKey key,
@@ -447,7 +448,7 @@ JsResult<bool> proxy_define_own_property(Agent& agent, Value proxy, PropertyKey 
     Value object_prototype = agent.heap.realms[RealmIndex{current_realm(agent)}].object_prototype;
     Value descriptor_object = from_property_descriptor(agent, desc_root.get_descriptor(agent), object_prototype);
     Value arguments[3] = {frame->target.get(agent), key_of(agent, key_root).to_value(agent), descriptor_object};
-    JsResult<Value> result = call(agent, frame->trap, handler.get(agent), arguments);
+    JsResult<Value> result = call_value(agent, frame->trap, handler.get(agent), arguments);
     if (!result) return fail(result.error());
     if (!to_boolean(agent, *result)) return false;
     JsResult<std::optional<PropertyDescriptor>> target_desc =
@@ -535,7 +536,7 @@ JsResult<std::vector<PropertyKey>> proxy_own_property_keys(Agent& agent, Value p
     if (!frame) return fail(frame.error());
     if (frame->trap.is_empty()) return own_property_keys(agent, frame->target.get(agent));
     Value arguments[1] = {frame->target.get(agent)};
-    JsResult<Value> result = call(agent, frame->trap, frame->handler, arguments);
+    JsResult<Value> result = call_value(agent, frame->trap, frame->handler, arguments);
     if (!result) return fail(result.error());
     if (!result->is_object()) return fail(type_error(agent, "Not an object"));
     RootedKeys trap_keys(agent, {});

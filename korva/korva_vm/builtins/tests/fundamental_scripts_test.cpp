@@ -418,6 +418,21 @@ TEST_F(FundamentalScripts, ProxiesAreNotFunctionsForBuiltins) {
     });
 }
 
+// A trap may itself be a Proxy over a function: it is called through its
+// own apply path.
+TEST_F(FundamentalScripts, ACallableProxyServesAsATrap) {
+    expect_cases({
+        {"var trap = new Proxy(function(t, k) { return 'got ' + String(k); }, {});"
+         " new Proxy({}, {get: trap}).x",
+         "got x"},
+        {"'zz' in new Proxy({}, {has: new Proxy(function() { return true; }, {})})", "true"},
+        {"var f = new Proxy(function() {}, {apply: new Proxy(function(t, self, args) { return args.length; }, {})});"
+         " f(1, 2, 3)",
+         "3"},
+        {"try { new Proxy({}, {get: new Proxy({}, {})}).x; } catch (e) { e.message }", "not a function"},
+    });
+}
+
 // The builtins recognised by identity carry their id in their records,
 // whichever function object holds the behaviour; every other builtin has
 // none.
