@@ -14,12 +14,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# The programs are stripped: each static test program would otherwise carry
+# hundreds of megabytes of debug information.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -s")
 
 find_program(MW_WINE wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${MW_WINE})
-
-# Optimised like the Linux builds, without debug information: the static
-# test programs would otherwise carry hundreds of megabytes of it each.
-set(CMAKE_C_FLAGS_RELWITHDEBINFO_INIT "-O2 -DNDEBUG")
-set(CMAKE_CXX_FLAGS_RELWITHDEBINFO_INIT "-O2 -DNDEBUG")

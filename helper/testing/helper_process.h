@@ -32,6 +32,10 @@ struct HelperConfinement {
     bool dies_with_launcher = true;
 };
 
+// How the program's text-mode standard error ends a line: "\r\n" on
+// Windows, "\n" on Linux.
+extern const char* const kLineEnd;
+
 // The end of a wait, and the milliseconds left until it (0 or less: passed).
 class Deadline {
 public:

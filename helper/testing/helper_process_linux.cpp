@@ -12,6 +12,8 @@
 
 namespace helper::testing {
 
+const char* const kLineEnd = "\n";
+
 HelperProcess::HelperProcess(std::string program, std::vector<std::string> arguments, PipeEnd keep_fd,
                              Confinement confinement) {
     int err[2];

@@ -8,6 +8,8 @@
 
 namespace helper::testing {
 
+const char* const kLineEnd = "\r\n";
+
 namespace {
 
 HANDLE as_handle(intptr_t value) { return reinterpret_cast<HANDLE>(value); }

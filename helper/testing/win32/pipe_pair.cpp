@@ -54,7 +54,7 @@ const char* const kPipeKind =
 PipePair open_pipe_pair() {
     wchar_t name[96];
     std::swprintf(name, 96, L"\\\\.\\pipe\\mwidget-test-%lu-%lu", GetCurrentProcessId(),
-                  unsigned long(g_pipe_serial.fetch_add(1)));
+                  static_cast<unsigned long>(g_pipe_serial.fetch_add(1)));
     HANDLE server = CreateNamedPipeW(
         name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 65536,

@@ -32,6 +32,10 @@ using helper::testing::FrameBytes;
 using helper::testing::TestClient;
 
 using helper::testing::HelperProcess;
+using helper::testing::kLineEnd;
+
+// A line of the program's standard error.
+std::string line(std::string_view text) { return std::string(text) + kLineEnd; }
 
 HelperProcess launch(std::vector<std::string> arguments, helper::testing::PipeEnd keep_fd = -1,
                      HelperProcess::Confinement confinement = {}) {
@@ -775,7 +779,8 @@ TEST(HelperProgram, UnconfinedProcessRefusesTheSession) {
         auto exit = s.helper.wait();
         ASSERT_TRUE(exit) << c.error;
         EXPECT_EQ(exit->code, 1);
-        EXPECT_EQ(exit->error_output, "Widget helper: the widget helper is not sandboxed: " + c.error + "\n");
+        EXPECT_EQ(exit->error_output,
+                  "Widget helper: the widget helper is not sandboxed: " + c.error + kLineEnd);
     }
 }
 
@@ -785,14 +790,14 @@ TEST(HelperProgram, WrongArgumentsAreRefused) {
         std::string error;
     };
     const Case cases[] = {
-        {{}, "Widget helper: unexpected arguments\n"},
-        {{"5", "6"}, "Widget helper: unexpected arguments\n"},
-        {{"0"}, "Widget helper: the channel could not be adopted\n"},
-        {{"01"}, "Widget helper: the channel could not be adopted\n"},
-        {{"12a"}, "Widget helper: the channel could not be adopted\n"},
-        {{"-5"}, "Widget helper: the channel could not be adopted\n"},
-        {{"4294967296"}, "Widget helper: the channel could not be adopted\n"},
-        {{""}, "Widget helper: the channel could not be adopted\n"},
+        {{}, line("Widget helper: unexpected arguments")},
+        {{"5", "6"}, line("Widget helper: unexpected arguments")},
+        {{"0"}, line("Widget helper: the channel could not be adopted")},
+        {{"01"}, line("Widget helper: the channel could not be adopted")},
+        {{"12a"}, line("Widget helper: the channel could not be adopted")},
+        {{"-5"}, line("Widget helper: the channel could not be adopted")},
+        {{"4294967296"}, line("Widget helper: the channel could not be adopted")},
+        {{""}, line("Widget helper: the channel could not be adopted")},
     };
     for (const Case& c : cases) {
         std::string shown = c.arguments.empty() ? "(none)" : c.arguments[0];
@@ -811,7 +816,7 @@ TEST(HelperProgram, HandleThatIsNoByteStreamIsRefused) {
     auto exit = helper.wait();
     ASSERT_TRUE(exit);
     EXPECT_EQ(exit->code, 1);
-    EXPECT_EQ(exit->error_output, "Widget helper: the channel could not be adopted\n");
+    EXPECT_EQ(exit->error_output, line("Widget helper: the channel could not be adopted"));
 }
 
 }  // namespace

@@ -115,7 +115,9 @@ TEST(JSThread, TimersFireAndAnUnreachableOneIsCancelledAtExit) {
     std::promise<void> done;
     auto never = JSThread<NoContext>::schedule_timer(thread->shared(), 1e30,
                                                      [&](NoContext&) { fired.push_back(0); });
-    JSThread<NoContext>::schedule_timer(thread->shared(), 0.002, [&](NoContext&) {
+    // Far enough apart that the later-scheduled, earlier-due timer is earlier
+    // also on a loaded machine.
+    JSThread<NoContext>::schedule_timer(thread->shared(), 0.05, [&](NoContext&) {
         fired.push_back(2);
         done.set_value();
     });
