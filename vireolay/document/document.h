@@ -394,6 +394,9 @@ struct PaintState {
   std::optional<ElementId> effects_owner;
   // When present, every box painted is appended, in paint order.
   std::optional<std::vector<RenderItemId>> paint_order;
+  // Moved on (never to 0) when what is painted changes without a layout
+  // pass; with the pass number it keys what was recorded from a paint.
+  uint32_t paint_epoch = 0;
 };
 
 struct Document {

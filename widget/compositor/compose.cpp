@@ -13,14 +13,14 @@ std::vector<DisplayRecord> compose_roads(CompositionState& state, layers::PageSt
     host.settle_owed_step();
     const CompositionKey current = host.current_key();
     DamageState& damage = state.damage;
-    const FastRoadInputs inputs{state.cached_list_valid, damage.previous_items_valid, damage.dirty_canvases,
+    const FastRoadInputs inputs{state.cached_list_valid, damage.previous_items_valid, page.list.dirty_canvases,
                                 current, state.composition_key};
     if (takes_fast_road(page, page.list, inputs)) {
         page.needs_redraw = false;
         page.layer_fast_path = false;
         damage.damage.clear();
         damage.damage_valid = true;
-        damage.dirty_canvases.clear();
+        page.list.dirty_canvases.clear();
         return state.cached_display_list;
     }
     page.layer_fast_path = false;
@@ -29,12 +29,12 @@ std::vector<DisplayRecord> compose_roads(CompositionState& state, layers::PageSt
     drop_redundant_clips(list);
     host.apply_link_pass(list);
     std::vector<FrameItem> items = collect_frame_items(list);
-    compute_damage(damage, items, current.device_width, current.device_height);
+    compute_damage(damage, items, current.device_width, current.device_height, page.list.dirty_canvases);
     damage.previous_items = std::move(items);
     damage.previous_items_valid = true;
     damage.device_width = current.device_width;
     damage.device_height = current.device_height;
-    damage.dirty_canvases.clear();
+    page.list.dirty_canvases.clear();
     if (has_cacheable_layer(page)) {
         state.cached_list_valid = true;
         state.cached_display_list = list;

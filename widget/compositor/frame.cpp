@@ -159,7 +159,7 @@ uint32_t device_size(double a, double b) {
 }
 
 void compute_damage(DamageState& state, const std::vector<FrameItem>& n, uint32_t device_width,
-                    uint32_t device_height) {
+                    uint32_t device_height, const std::set<int32_t>& dirty_canvases) {
     if (!state.previous_items_valid || device_width != state.device_width || device_height != state.device_height) {
         state.damage_valid = false;
         return;
@@ -209,9 +209,9 @@ void compute_damage(DamageState& state, const std::vector<FrameItem>& n, uint32_
     for (size_t q = 0; q < pairs.size(); ++q)
         if (!on_run[q]) push_damage(damage, n[pairs[q].first].rect);
 
-    if (!state.dirty_canvases.empty())
+    if (!dirty_canvases.empty())
         for (const FrameItem& item : n)
-            if (item.canvas != 0 && state.dirty_canvases.contains(item.canvas)) push_damage(damage, item.rect);
+            if (item.canvas != 0 && dirty_canvases.contains(item.canvas)) push_damage(damage, item.rect);
     for (const FrameItem& item : n) {
         if (!item.is_image || damage.empty()) continue;
         const size_t count = damage.size();

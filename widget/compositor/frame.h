@@ -38,13 +38,14 @@ struct DamageState {
     uint32_t device_height = 0;
     std::vector<Rect> damage;
     bool damage_valid = false;
-    std::set<int32_t> dirty_canvases;
 };
 
 // ceil(a x b) as a 64-bit integer with saturation (NaN gives 0), low 32 bits.
 uint32_t device_size(double a, double b);
 
+// `dirty_canvases`: the canvases drawn to since the last composition; their
+// items are damaged.
 void compute_damage(DamageState& state, const std::vector<FrameItem>& items, uint32_t device_width,
-                    uint32_t device_height);
+                    uint32_t device_height, const std::set<int32_t>& dirty_canvases = {});
 
 }  // namespace compositor

@@ -86,7 +86,7 @@ uint64_t hash_layer_records(const std::vector<document::DisplayRecord>& records,
 }
 
 void canvas_drawn(layers::PageState& page, uint32_t id, int64_t node, const RecordHash& hash_records) {
-    page.list.dirty_canvases.insert(id);
+    page.list.dirty_canvases.insert(static_cast<int32_t>(id));
     const uint64_t count = ++page.canvas_draw_counts[id];
     if (count >= kHotCanvasDraws && page.hot_canvases.size() < layers::kMaxHotIds &&
         page.hot_canvases.insert(node).second)

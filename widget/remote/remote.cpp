@@ -39,7 +39,7 @@ float f32_at(std::string_view b, size_t at) { return std::bit_cast<float>(u32_at
 double f64_at(std::string_view b, size_t at) { return std::bit_cast<double>(u64_at(b, at)); }
 
 bool known_kind(uint8_t k) {
-    return (k >= 1 && k <= 8) || (k >= 32 && k <= 36) || (k >= 64 && k <= 73) ||
+    return (k >= 1 && k <= 8) || (k >= 32 && k <= 36) || (k >= 64 && k <= 74) ||
            (k >= 96 && k <= 100);
 }
 

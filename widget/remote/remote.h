@@ -1,6 +1,6 @@
 #pragma once
 // The remote channel: the renderer's binary messages to and from the
-// desktop client. One-way messages (kinds 64 to 73), blocking requests
+// desktop client. One-way messages (kinds 64 to 74), blocking requests
 // (96 to 100, answered by 32 to 36) and platform input (1 to 8), all within
 // the eighteen caps of RemoteCaps. The channel keeps the first thing that
 // went wrong and refuses everything after it.
@@ -100,7 +100,7 @@ inline constexpr std::string_view kInputDidNotDecode = "a platform message that 
 inline constexpr std::string_view kNoKnownKind = "a platform message of no known kind or version";
 
 // The kind of a received message: 0 when it is shorter than 2 bytes, its
-// version is not 1 or its kind byte is none of 1-8, 32-36, 64-73, 96-100.
+// version is not 1 or its kind byte is none of 1-8, 32-36, 64-74, 96-100.
 uint8_t message_kind(std::string_view bytes);
 
 // Platform input, decoded in place.

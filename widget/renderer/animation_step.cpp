@@ -240,6 +240,7 @@ void run_animation_step(Renderer& r) {
         st.last_applied_generation = first.generation;
     }
 
+    st.declarations = declarations;
     const Services& s = r.services();
     if (s.build_layer_tree) s.build_layer_tree(r, now);
     AnimatedStyles values = to_patch(r.animations.sample_styles(now, layer_lookup(r.layer_page)));

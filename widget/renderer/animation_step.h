@@ -49,6 +49,8 @@ struct AnimationStepState {
     uint64_t last_applied_generation = 0;
     AnimatedElementCache cache;
     uint64_t query_generation = 0;  // 0: no layout document
+    // The declared texts of the last step, which the layer builder reads.
+    ElementDeclarations declarations;
 };
 
 struct ElementQueryAnswer {

@@ -7,6 +7,7 @@
 #include "platform/system/fatal.h"
 #include "widget/compositor/compose.h"
 #include "widget/renderer/endpoint.h"
+#include "widget/renderer/layer_build.h"
 
 namespace renderer {
 namespace {
@@ -25,7 +26,12 @@ void animation_frame(Renderer& r, glue::Outgoing& out, double now_ms) {
     bool active = false;
     if (s.sample_animations) active = s.sample_animations(r, now, values);
     else if (s.animations_active) active = s.animations_active(r, now);
-    if (!active && !(r.layers.next_update_time <= now)) return;
+    if (!active && !(r.layers.next_update_time <= now)) {
+        // A plan reset since the last build (a canvas or svg root that
+        // became hot) is built in the next frame.
+        if (r.layers.layers_enabled && r.layer_page.plan_hash == 0 && s.build_layer_tree) s.build_layer_tree(r, now);
+        return;
+    }
     r.layers.layer_marker_node_id = r.marker_node_id;
     if (s.build_layer_tree) s.build_layer_tree(r, now);
     if (s.interpolate_frame) s.interpolate_frame(r, now, values);
@@ -172,8 +178,9 @@ std::vector<document::DisplayRecord> compose_frame(Renderer& r, glue::Outgoing& 
 void send_frame(Renderer& r, uint64_t frame_id, uint8_t mode, glue::Outgoing& out) {
     remote::Frame frame;
     frame.frame_id = frame_id;
-    if (r.channel && !r.channel->failed() && (mode == 2 || (mode == 1 && r.needs_paint))) {
+    if (r.channel && !r.channel->failed() && (mode == 2 || (mode == 1 && (r.needs_paint || r.layer_page.needs_redraw)))) {
         frame.records = compose_frame(r, out);
+        send_layer_list(r);
         frame.has_content = 1;
         const compositor::DamageState& damage = r.frame.composition.damage;
         if (damage.damage_valid) {

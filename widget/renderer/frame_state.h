@@ -3,6 +3,7 @@
 // fragments that the selection is read from, the header and the selection
 // text last sent to the client, and the composition's state.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,12 @@ struct FrameState {
     bool links_present = false;
     // The focused field's version last reported to the client.
     uint64_t field_version_sent = 0;
+    // The layer list as last sent in message 74: its version and length,
+    // and the content hash the client holds per layered node.
+    bool layers_sent = false;
+    uint64_t sent_layer_version = 0;
+    size_t sent_layer_count = 0;
+    std::map<int64_t, uint64_t> sent_layer_contents;
 };
 
 }  // namespace renderer

@@ -1,6 +1,7 @@
 #include "widget/renderer/layer_services.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/system/fatal.h"
 #include "vireolay/css_length/css_length.h"
@@ -8,6 +9,7 @@
 #include "widget/animations/timing.h"
 #include "widget/compositor/layer_transform.h"
 #include "widget/renderer/element_query.h"
+#include "widget/renderer/layer_build.h"
 #include "widget/renderer/layers/capture.h"
 #include "widget/renderer/layers/static_layer.h"
 #include "widget/renderer/layers/static_promotion.h"
@@ -15,19 +17,11 @@
 namespace renderer {
 namespace {
 
-// A node's values as far as the renderer keeps them: the layer's snapshot
-// of the document, else the property's initial text.
-class InitialValues final : public layers::ValueHost {
-public:
-    std::optional<std::string> property_text(uint32_t, std::string_view) const override { return std::nullopt; }
-    std::string node_property_value(int64_t, std::string_view property) const override {
-        return std::string(animations::initial_value(property).value_or(std::string_view()));
-    }
-};
-
 // The hot nodes follow the renderer's promotion table; a node new to the
 // set makes the next layer build run in full.
 void sync_hot_nodes(Renderer& r) {
+    // Nodes the document no longer holds leave the promoted set for good.
+    std::erase_if(r.layers.promoted, [&r](int64_t id) { return !r.shadow.contains(id); });
     std::set<int64_t> hot;
     for (const int64_t id : r.layers.promoted) {
         if (hot.size() >= layers::kMaxHotIds) break;
@@ -49,7 +43,7 @@ std::optional<Composited> composited_transform(Renderer& r, int64_t node_id) {
     } else {
         return std::nullopt;
     }
-    const layers::NodeTransform t = layers::node_transform(r.shadow, InitialValues{}, node_id, layer);
+    const layers::NodeTransform t = layers::node_transform(r.shadow, RendererValues(r), node_id, layer);
     if (t.tag == 0) return std::nullopt;
     Composited out;
     out.transform = Transform{{t.a, t.b, t.c, t.d, t.e, t.f}};
@@ -156,7 +150,13 @@ std::optional<float> RendererBudgetHost::hot_layer_opacity(int64_t node) const {
     return it->second.samples.front().opacity;
 }
 
-void RendererBudgetHost::clean_up_after_violation() { layers::clear_group_cache(r_.layout.container); }
+void RendererBudgetHost::clean_up_after_violation() {
+    layers::clear_group_cache(r_.layout.container);
+    if (r_.layout.loaded()) {
+        uint32_t& epoch = r_.layout.document()->paint_state.paint_epoch;
+        epoch = paint::next_paint_epoch(epoch);
+    }
+}
 
 void RendererBudgetHost::rebuild_after_violation(double now) {
     if (r_.services().build_layer_tree) r_.services().build_layer_tree(r_, now);
@@ -173,6 +173,12 @@ void install_canvas_hooks(shadow::RendererServices& s) {
                                  [&r](const std::vector<document::DisplayRecord>& records) {
                                      return compositor::hash_layer_records(records, r.layer_page.canvas_draw_counts);
                                  });
+        // The draw is shown in the next frame the client asks for.
+        r.needs_paint = true;
+    };
+    s.flush_cache = [](void* context) {
+        Renderer& r = *static_cast<Renderer*>(context);
+        compositor::flush_if_backlogged(r.queries.font_cache.size(), [&r] { release_canvas_fonts(r); });
     };
     s.release_canvas = [](void* context, uint32_t handle) {
         Renderer& r = *static_cast<Renderer*>(context);
@@ -189,6 +195,7 @@ void install_layer_services(Services& s) {
             layers::track_hot_svg_roots(r.layer_page, r.shadow, ops);
         };
     if (!s.composited_transform) s.composited_transform = &composited_transform;
+    if (!s.build_layer_tree) s.build_layer_tree = &build_page_layers;
     if (!s.set_policy)
         s.set_policy = [](Renderer& r, bool strict, bool reports) {
             RendererBudgetHost host(r);
@@ -196,6 +203,9 @@ void install_layer_services(Services& s) {
         };
     if (!s.check_budgets)
         s.check_budgets = [](Renderer& r) {
+            // Boxes a layout or a style change added or changed are counted
+            // in the check that follows it.
+            if (std::exchange(r.paint_recount_needed, false)) r.budget.recount_requested = true;
             RendererBudgetHost host(r);
             paint::check_budgets(r.budget, host);
         };

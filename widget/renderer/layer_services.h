@@ -25,7 +25,10 @@ public:
     std::vector<uint32_t> children(uint32_t element) const override;
     paint::ElementPaintInputs paint_inputs(uint32_t element) const override;
     std::optional<float> hot_layer_opacity(int64_t node) const override;
-    void queue_event(json::JsonValue event) override { r_.queued_events.push_back(std::move(event)); }
+    // The budget's "paint" and "limit" messages wait with the step's other
+    // reports for the widget host; they are no DOM events, and the queued
+    // events are dropped when the page becomes paint-limited.
+    void queue_event(json::JsonValue event) override { r_.pending_reports.push_back(std::move(event)); }
     void set_paint_limited() override { r_.paint_limited = true; }
     void clean_up_after_violation() override;
     void rebuild_after_violation(double now) override;

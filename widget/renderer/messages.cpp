@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/system/fatal.h"
+#include "widget/renderer/layer_build.h"
 #include "widget/renderer/renderer.h"
 
 namespace renderer {
@@ -191,6 +192,8 @@ bool Renderer::try_fast_update(const std::vector<int64_t>& ids) {
     if (!writes.empty()) {
         layers.update_revision = layers.revision;
         layers.frame_changed = true;
+        update_layer_motion(*this, ids);
+        needs_paint = true;
     }
     return true;
 }

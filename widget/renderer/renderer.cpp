@@ -33,6 +33,8 @@ Renderer::Renderer(glue::RendererSetup setup, std::shared_ptr<const Services> se
     channel = std::move(setup.channel);
     names = layout.names;
     layout.container.remote = channel;
+    // Every page composes its moving and redrawn parts as layers.
+    layers.layers_enabled = true;
     tree_services_.context = this;
     tree_services_.clear_pending_events = &clear_pending_of;
     tree_services_.canvas_create = [](void* context, int64_t node_id, int32_t width, int32_t height,

@@ -17,6 +17,7 @@
 #include "sandbox/engine/tests/serve_rig.h"
 #include "widget/document/tests/scripted_client.h"
 #include "widget/remote/frames.h"
+#include "widget/remote/layers.h"
 #include "widget/wire/records.h"
 
 namespace {
@@ -820,3 +821,165 @@ TEST(HelperProgram, HandleThatIsNoByteStreamIsRefused) {
 }
 
 }  // namespace
+
+// --- layers on a hosting stream
+
+// A hosted widget of the given page, opened with its renderer and loaded;
+// the frames up to the load are dropped.
+struct HostedWidget {
+    Session s;
+    document::ScriptedClient fonts;
+    std::vector<remote::LayersMessage> layers;  // every message 74, in order
+    std::vector<std::string> texts;             // every text of every frame
+
+    explicit HostedWidget(const std::string& html) {
+        std::string bundle = fixture_bundle();
+        std::string validator = sandbox::engine::testing::fixture_validator_bundle();
+        if (bundle.empty() || validator.empty()) {
+            ADD_FAILURE() << "the fixture bundles are missing";
+            return;
+        }
+        s.client.hello(1, helper::testing::kBuild, bundle, validator, "", 32);
+        if (!s.expect(64)) ADD_FAILURE() << "no answer to the hello";
+        s.client.create(1);
+        s.client.send(FrameBytes(1, 33).text(html).text(kConfig).text(
+            R"({"theme":{"colorScheme":"light"},"validatedOps":true})"));
+        s.client.send(FrameBytes(1, 35).text(open_control(1)));
+        while (auto f = take()) {
+            if (f->kind == 84) return;
+            if (f->kind == 86) break;
+        }
+        ADD_FAILURE() << "the hosted widget never reported itself loaded";
+    }
+    // The next frame of runtime 1, with font requests answered and layer
+    // messages kept.
+    std::optional<ClientFrame> take(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+        while (auto f = s.client.next(timeout)) {
+            std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
+            if (f->runtime != 1) continue;
+            if (f->kind == 97) s.client.send(FrameBytes(1, 36).text(fonts.request(f->texts.at(0)).value_or("")));
+            for (const std::string& t : f->texts) texts.push_back(t);
+            if (f->kind == 96 && !f->texts.empty() && !f->texts[0].empty() &&
+                uint8_t(f->texts[0][0]) == remote::kLayersKind) {
+                auto decoded = remote::decode_layers_message(f->texts[0], remote::RemoteCaps{});
+                EXPECT_TRUE(decoded) << decoded.error();
+                if (decoded) layers.push_back(std::move(*decoded));
+            }
+            return f;
+        }
+        return std::nullopt;
+    }
+    // What the client read of one frame message.
+    struct Frame {
+        uint8_t kind = 0;
+        uint8_t has_content = 0;
+        std::vector<document::DisplayRecord> records;  // of a whole frame (64)
+    };
+    // Ticks frame `id` and answers the frame message the client gets for it.
+    std::optional<Frame> frame(uint64_t id) {
+        s.client.send(FrameBytes(1, 35).text(frame_tick(id)));
+        while (auto f = take()) {
+            if (f->kind != 96 || f->texts.empty() || f->texts[0].empty()) continue;
+            const uint8_t kind = uint8_t(f->texts[0][0]);
+            if (kind != remote::kFrameKind && kind != remote::kDeltaFrameKind) continue;
+            auto decoded = remote::decode_frame_message(f->texts[0], remote::RemoteCaps{});
+            EXPECT_TRUE(decoded) << decoded.error();
+            if (!decoded || decoded->frame_id != id) continue;
+            Frame out{decoded->kind, decoded->has_content, {}};
+            if (kind == remote::kFrameKind && !decoded->block.empty()) {
+                auto block = wire::decode_display_records(decoded->block, remote::RemoteCaps{});
+                EXPECT_TRUE(block) << block.error();
+                if (block) out.records = std::move(block->records);
+            }
+            return out;
+        }
+        ADD_FAILURE() << "no frame " << id << " reached the client";
+        return std::nullopt;
+    }
+    ~HostedWidget() {
+        s.client.close(1);
+        end_cleanly(s);
+    }
+};
+
+bool is_fill(const document::DisplayRecord& d, uint8_t red) {
+    return d.kind == document::DisplayRecordKind::FillRect && d.color.r == red;
+}
+
+TEST(HelperProgram, AnAnimatedTransformGetsALayerThatTheClientPlaysWhileFramesCarryNothing) {
+    HostedWidget w(
+        "<style>@keyframes slide { from { transform: translateX(0px) } to { transform: translateX(200px) } }"
+        "#m { animation: slide 2s linear infinite }</style>"
+        "<div id=\"s\" style=\"position:absolute;left:0;top:100px;width:300px;height:20px;"
+        "background-color:rgb(20,200,20)\"></div>"
+        "<div id=\"m\" style=\"position:absolute;left:10px;top:10px;width:40px;height:40px;"
+        "background-color:rgb(210,10,10)\"></div>");
+    auto first = w.frame(7);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->kind, remote::kFrameKind);
+    const std::vector<document::DisplayRecord>& base = first->records;
+    EXPECT_TRUE(std::any_of(base.begin(), base.end(), [](auto& d) { return is_fill(d, 20); }))
+        << "the still box is drawn in the page";
+    EXPECT_TRUE(std::none_of(base.begin(), base.end(), [](auto& d) { return is_fill(d, 210); }))
+        << "the animated box is left to its layer";
+    ASSERT_FALSE(w.layers.empty()) << "no layer message reached the client";
+    const remote::LayersMessage& sent = w.layers.back();
+    ASSERT_EQ(sent.entries.size(), 1u);
+    const remote::LayerMessageEntry& layer = sent.entries[0];
+    EXPECT_EQ(layer.periodic, 1);
+    EXPECT_DOUBLE_EQ(layer.segment_length, 2.0);
+    ASSERT_GE(layer.samples.size(), 2u) << "the layer carries its motion track";
+    EXPECT_FLOAT_EQ(layer.samples.front().e, 0);
+    EXPECT_NEAR(layer.samples.back().e, 200, 0.01);
+    ASSERT_TRUE(layer.has_content);
+    EXPECT_TRUE(std::any_of(layer.content.begin(), layer.content.end(), [](auto& d) { return is_fill(d, 210); }));
+
+    // The client plays the track: later frames carry no records and no new
+    // layer message.
+    const size_t messages = w.layers.size();
+    for (uint64_t id = 8; id < 11; ++id) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        auto later = w.frame(id);
+        ASSERT_TRUE(later);
+        EXPECT_EQ(later->has_content, 0) << "frame " << id;
+    }
+    EXPECT_EQ(w.layers.size(), messages);
+}
+
+TEST(HelperProgram, BoxesThatGrowPastThePaintLimitAfterLoadStopThePaint) {
+    HostedWidget w(page("setTimeout(function () {"
+                        "  var ops = [];"
+                        "  for (var i = 0; i < 17; i++)"
+                        "    ops.push({op: 'el', id: 1000 + i, tag: 'div', attrs: [['style', 'opacity:0.5']]},"
+                        "             {op: 'ins', id: 1000 + i, parent: 1});"
+                        "  document.__ops(ops);"
+                        "}, 20);"));
+    bool limited = false;
+    for (uint64_t id = 20; id < 60 && !limited; ++id) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        w.frame(id);
+        for (const std::string& t : w.texts) limited = limited || t.find("paint-limit") != std::string::npos;
+    }
+    EXPECT_TRUE(limited) << "no paint-limit reached the client";
+}
+
+TEST(HelperProgram, ACanvasDrawnInATimerSendsAFrameEachDraw) {
+    HostedWidget w(
+        "<canvas id=\"c\" style=\"width:40px;height:40px\"></canvas><script>"
+        "var n = 0; var c = document.getElementById('c').nodeId;"
+        "function draw() {"
+        "  document.__ops([{op: 'canvas', id: c, cmds: [['c', 'fillRect', 0, 0, 10 + n, 10]]}]);"
+        "  if (++n < 4) setTimeout(draw, 60);"
+        "}"
+        "setTimeout(draw, 60);</script>");
+    // The first frame paints the page; after it each draw asks for painting
+    // and the frame after it has content.
+    w.frame(29);
+    int painted = 0;
+    for (uint64_t id = 30; id < 80 && painted < 3; ++id) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        auto f = w.frame(id);
+        if (f && f->has_content) ++painted;
+    }
+    EXPECT_GE(painted, 3) << "the draws did not each bring a frame";
+}

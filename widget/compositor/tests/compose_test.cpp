@@ -148,7 +148,7 @@ TEST(ComposeFrame, ACanvasDrawAloneResendsTheCachedList) {
     // the cached one is what goes out.
     c.page.layer_fast_path = true;
     c.page.needs_redraw = true;
-    c.state.damage.dirty_canvases.insert(5);
+    c.page.list.dirty_canvases.insert(5);
     c.host.list = {fill(50, 50, 10, 10)};
     std::vector<DisplayRecord> again = c.compose();
     EXPECT_EQ(c.host.calls, (std::vector<std::string>{"open", "settle", "close"}));
@@ -156,7 +156,7 @@ TEST(ComposeFrame, ACanvasDrawAloneResendsTheCachedList) {
     EXPECT_EQ(again[0].rect.x, 0);
     EXPECT_TRUE(c.state.damage.damage_valid);
     EXPECT_TRUE(c.state.damage.damage.empty());
-    EXPECT_TRUE(c.state.damage.dirty_canvases.empty());
+    EXPECT_TRUE(c.page.list.dirty_canvases.empty());
     EXPECT_FALSE(c.page.layer_fast_path);
     EXPECT_FALSE(c.page.needs_redraw);
 }
@@ -167,7 +167,7 @@ TEST(ComposeFrame, ChangesBeyondCanvasesTakeTheFullRoad) {
         void (*change)(Composer&);
     } cases[] = {
         {"a changed node", [](Composer& c) { c.page.list.changed_nodes.insert(3); }},
-        {"a dirty canvas without a layer", [](Composer& c) { c.state.damage.dirty_canvases.insert(9); }},
+        {"a dirty canvas without a layer", [](Composer& c) { c.page.list.dirty_canvases.insert(9); }},
         {"a new layout generation", [](Composer& c) { c.host.key.layout_generation = 4; }},
         {"no fast-path flag", [](Composer& c) { c.page.layer_fast_path = false; }},
     };
@@ -182,7 +182,7 @@ TEST(ComposeFrame, ChangesBeyondCanvasesTakeTheFullRoad) {
         std::vector<DisplayRecord> list = c.compose();
         ASSERT_EQ(list.size(), 1u) << k.name;
         EXPECT_EQ(list[0].rect.x, 50) << k.name;
-        EXPECT_TRUE(c.state.damage.dirty_canvases.empty()) << k.name;
+        EXPECT_TRUE(c.page.list.dirty_canvases.empty()) << k.name;
     }
 }
 

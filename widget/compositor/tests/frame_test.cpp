@@ -154,8 +154,7 @@ TEST_F(DamageTest, SwappedItemsDamageOnlyTheOneOffTheRun) {
 
 TEST_F(DamageTest, DirtyCanvasesAndImagesOverDamage) {
     previous({item(1, 0, 7), item(2, 5, 0, 1), item(3, 50, 0, 1)});
-    state.dirty_canvases = {7};
-    compute_damage(state, {item(1, 0, 7), item(2, 5, 0, 1), item(3, 50, 0, 1)}, 100, 50);
+    compute_damage(state, {item(1, 0, 7), item(2, 5, 0, 1), item(3, 50, 0, 1)}, 100, 50, {7});
     // The canvas at 0, then the image at 5 that overlaps it; not the one at 50.
     EXPECT_EQ(damaged_x(), (std::vector<float>{0, 5}));
 }

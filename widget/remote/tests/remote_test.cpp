@@ -84,7 +84,8 @@ TEST(MessageKind, ReadsKindAndVersion) {
     } cases[] = {
         {Bytes("\x01", 1), 0},   {Bytes("\x09\x01", 2), 0}, {Bytes("\x40\x02", 2), 0},
         {Bytes("\x64\x01", 2), 100}, {Bytes("\x01\x01", 2), 1}, {Bytes("\x24\x01", 2), 36},
-        {Bytes("\x25\x01", 2), 0},   {Bytes("\x49\x01", 2), 73}, {Bytes("\x4a\x01", 2), 0},
+        {Bytes("\x25\x01", 2), 0},   {Bytes("\x49\x01", 2), 73}, {Bytes("\x4a\x01", 2), 74},
+        {Bytes("\x4b\x01", 2), 0},
         {Bytes(), 0},                {Bytes("\x00\x01", 2), 0}, {Bytes("\x65\x01", 2), 0},
     };
     for (const Case& c : cases) EXPECT_EQ(message_kind(c.bytes), c.kind) << c.bytes.size();

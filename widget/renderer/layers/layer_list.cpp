@@ -14,10 +14,10 @@ struct Present {
     const Layer* layer = nullptr;
 };
 
-bool shows_dirty_canvas(const std::vector<document::DisplayRecord>& records, const std::set<uint32_t>& dirty) {
+bool shows_dirty_canvas(const std::vector<document::DisplayRecord>& records, const std::set<int32_t>& dirty) {
     if (dirty.empty()) return false;
     return std::any_of(records.begin(), records.end(), [&](const document::DisplayRecord& r) {
-        return r.canvas_id != 0 && dirty.contains(r.canvas_id);
+        return r.canvas_id != 0 && dirty.contains(static_cast<int32_t>(r.canvas_id));
     });
 }
 

@@ -120,7 +120,9 @@ struct LayerListState {
     bool layer_list_stale = false;
     uint64_t list_layout_generation = 0;
     std::set<int64_t> changed_nodes;     // patched since the last build
-    std::set<uint32_t> dirty_canvases;   // canvases drawn to since they were shown
+    // Canvases drawn to since the last composition, by canvas id: the
+    // layer list repaints what shows them, composition damages them.
+    std::set<int32_t> dirty_canvases;
 };
 
 struct PaintBoxEntry {

@@ -47,6 +47,7 @@ struct RendererFixture : ::testing::Test {
         services->build_layer_tree = [this](Renderer& rr, double) {
             ++calls.layer_builds;
             rr.layers.layer_signature = 99;
+            rr.layer_page.plan_hash = 99;
         };
         services->note_batch = [this](Renderer&, const json::JsonValue::Array&) { ++calls.notes; };
         services->check_budgets = [this](Renderer&) { ++calls.budget_checks; };

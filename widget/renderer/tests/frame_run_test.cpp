@@ -103,22 +103,31 @@ TEST_F(FrameRunTest, TheThrottleSkipsFramesOnlyWithoutRecentInput) {
 
 TEST_F(FrameRunTest, TheLayerTreeIsRebuiltWhileAnimatingOrWhenItsTimeComes) {
     r->layers.next_update_time = std::numeric_limits<double>::infinity();
+    // A page without a layer plan yet builds one; after that a quiet frame
+    // builds nothing.
     frame();
-    EXPECT_EQ(calls.layer_builds, 0);
+    EXPECT_EQ(calls.layer_builds, 1);
+    frame();
+    EXPECT_EQ(calls.layer_builds, 1);
+    EXPECT_EQ(animation_frames, 0);
     animating = true;
     r->marker_node_id = 42;
     frame();
-    EXPECT_EQ(calls.layer_builds, 1);
+    EXPECT_EQ(calls.layer_builds, 2);
     EXPECT_EQ(animation_frames, 1);
     EXPECT_EQ(calls.budget_checks, 1);
     EXPECT_EQ(r->layers.layer_marker_node_id, 42);
     animating = false;
     r->layers.next_update_time = clock_ms / 1000 + 1;
     frame();
-    EXPECT_EQ(calls.layer_builds, 1);
+    EXPECT_EQ(calls.layer_builds, 2);
     clock_ms += 1000;  // exactly the update time
     frame();
-    EXPECT_EQ(calls.layer_builds, 2);
+    EXPECT_EQ(calls.layer_builds, 3);
+    // A reset plan (a canvas that became hot) is built in the next frame.
+    r->layer_page.plan_hash = 0;
+    frame();
+    EXPECT_EQ(calls.layer_builds, 4);
 }
 
 TEST_F(FrameRunTest, AStoppedPageRunsItsOwedStepButNoAnimationFrame) {
@@ -158,7 +167,7 @@ TEST_F(FrameRunTest, ALayoutStepKeepsTheNextCompositionOffTheFastRoad) {
     EXPECT_EQ(layer_lists, 1);
     // A canvas draw alone re-sends the cached list.
     r->layer_page.layer_fast_path = true;
-    r->frame.composition.damage.dirty_canvases.insert(5);
+    r->layer_page.list.dirty_canvases.insert(5);
     compose_frame(*r, out);
     EXPECT_EQ(layer_lists, 1);
     // After a layout step the list is built afresh.

@@ -40,7 +40,7 @@ struct LayerServicesTest : testing::RendererFixture {
     }
     std::vector<std::string> events() const {
         std::vector<std::string> out;
-        for (const json::JsonValue& e : r->queued_events) out.push_back(json::to_string(e));
+        for (const json::JsonValue& e : r->pending_reports) out.push_back(json::to_string(e));
         return out;
     }
 };
@@ -67,6 +67,22 @@ TEST_F(LayerServicesTest, SeventeenHeavyBoxesStopThePaint) {
     // Stopped for good: later checks send nothing.
     services->check_budgets(*r);
     EXPECT_EQ(events().size(), 1u);
+}
+
+TEST_F(LayerServicesTest, BoxesALaterLayoutAddsAreCountedAtTheNextCheck) {
+    load(boxes(3, "opacity:0.5"));
+    services->set_policy(*r, true, false);
+    EXPECT_FALSE(r->paint_limited);
+    // The widget grows: a layout brings 14 more heavy boxes and asks for a
+    // recount, which the check after it takes.
+    load(boxes(17, "opacity:0.5"));
+    r->paint_recount_needed = true;
+    services->check_budgets(*r);
+    EXPECT_FALSE(r->paint_recount_needed);
+    EXPECT_EQ(events(), std::vector<std::string>{R"({"type":"limit","code":"paint-limit","count":17})"});
+    EXPECT_TRUE(r->paint_limited);
+    // The one clean-up after the violation moves the paint epoch on.
+    EXPECT_EQ(r->layout.document()->paint_state.paint_epoch, 1u);
 }
 
 TEST_F(LayerServicesTest, CompatPolicyLeavesEverythingUncounted) {
@@ -101,8 +117,22 @@ TEST_F(LayerServicesTest, CompositedTransformOfALayeredNode) {
     EXPECT_FLOAT_EQ(answer->opacity, 1);
 }
 
+TEST_F(LayerServicesTest, CompositedTransformFallsBackToTheDeclaredAndAnimatedValues) {
+    json::JsonValue ops = *json::parse(R"([{"op":"el","id":5,"tag":"div"},{"op":"ins","id":5,"parent":2}])");
+    shadow::OutgoingMessages out;
+    r->shadow.apply_batch(ops.as_array(), r->tree_services(), out);
+    r->layers.records[5].content = Rect{0, 0, 20, 20};
+    r->anim_step.declarations[5]["opacity"] = "0.25";
+    r->animations.script_animated_values[5]["transform"] = "translateX(7px)";
+    const auto answer = services->composited_transform(*r, 5);
+    ASSERT_TRUE(answer);
+    EXPECT_FLOAT_EQ(answer->opacity, 0.25f);
+    EXPECT_FLOAT_EQ(answer->transform.m[4], 7);
+}
+
 TEST_F(LayerServicesTest, BatchesFeedTheHotSets) {
-    json::JsonValue ops = *json::parse(R"([{"op":"el","id":20,"tag":"svg","ns":"svg"},{"op":"ins","id":20,"parent":2}])");
+    json::JsonValue ops = *json::parse(R"([{"op":"el","id":20,"tag":"svg","ns":"svg"},{"op":"ins","id":20,"parent":2},
+        {"op":"el","id":7,"tag":"div"},{"op":"ins","id":7,"parent":2}])");
     shadow::OutgoingMessages out;
     r->shadow.apply_batch(ops.as_array(), r->tree_services(), out);
     json::JsonValue edit = *json::parse(R"([{"op":"attr","id":20,"name":"width","value":"5"}])");
@@ -110,6 +140,16 @@ TEST_F(LayerServicesTest, BatchesFeedTheHotSets) {
     for (int k = 0; k < 3; ++k) services->note_batch(*r, edit.as_array());
     EXPECT_EQ(r->layer_page.hot_svg_roots, std::set<int64_t>{20});
     EXPECT_EQ(r->layer_page.hot_nodes, std::set<int64_t>{7});
+    // A removed node leaves the promoted set and does not come back to
+    // reset the layer plan at every batch.
+    json::JsonValue removal = *json::parse(R"([{"op":"rm","id":7}])");
+    r->shadow.apply_batch(removal.as_array(), r->tree_services(), out);
+    services->note_batch(*r, removal.as_array());
+    EXPECT_TRUE(r->layers.promoted.empty());
+    EXPECT_TRUE(r->layer_page.hot_nodes.empty());
+    r->layer_page.plan_hash = 5;
+    services->note_batch(*r, edit.as_array());
+    EXPECT_EQ(r->layer_page.plan_hash, 5u);
 }
 
 TEST_F(LayerServicesTest, CanvasDrawsMakeTheCanvasHot) {

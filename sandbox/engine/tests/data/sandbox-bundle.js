@@ -5,9 +5,10 @@
 // this script), collects the widget's inline scripts from the boot's HTML
 // and hands them out one at a time, and gives the scripts a small document:
 // elements with an id, whose text, value and inline styles can be set and
-// whose methods are called in the renderer, timers, queries and the
-// script interface's calls. Changes leave as one operation batch at the
-// end of each pass.
+// whose methods are called in the renderer, style elements, timers,
+// queries and the script interface's calls; `document.__ops` passes
+// operations of the script's own (ids from 1000 up) as they are. Changes
+// leave as one operation batch at the end of each pass.
 (function (host, hostBinary) {
   'use strict';
   var nextId = 2;
@@ -90,6 +91,16 @@
         at = end + 9;
         continue;
       }
+      if (tag === 'style') {
+        var styleEnd = html.indexOf('</style>', at);
+        if (styleEnd < 0) styleEnd = html.length;
+        var sheet = nextId++;
+        batch.push({ op: 'el', id: sheet, tag: 'style' });
+        batch.push({ op: 'ins', id: sheet, parent: 1 });
+        batch.push({ op: 'css', id: sheet, text: html.substring(at, styleEnd) });
+        at = styleEnd + 8;
+        continue;
+      }
       var id = attribute(tagText, 'id');
       if (id !== null) byId[id] = element(tag, id, attribute(tagText, 'style'), attribute(tagText, 'href'));
     }
@@ -103,7 +114,8 @@
   }
 
   globalThis.document = {
-    getElementById: function (id) { return byId[id] || null; }
+    getElementById: function (id) { return byId[id] || null; },
+    __ops: function (ops) { Array.prototype.push.apply(batch, ops); }
   };
   // Timers: the engine keeps them and dispatches 'timer' with the id.
   var timers = {};

@@ -1,0 +1,168 @@
+// The page's layers in the real renderer, through the glue: the layer tree
+// built over the laid-out document, the layer message the client gets, the
+// frames that follow, the fast update of a promoted node and canvas draws.
+#include "widget/renderer/layer_build.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "widget/glue/tests/fakes.h"
+#include "widget/document/tests/scripted_client.h"
+#include "widget/remote/layers.h"
+#include "widget/renderer/tests/client.h"
+
+namespace renderer {
+namespace {
+
+using testing::Drawn;
+
+struct LayersThroughGlue : ::testing::Test {
+    glue::testing::Log log;
+    std::shared_ptr<glue::testing::FakePort> port = std::make_shared<glue::testing::FakePort>(log);
+    std::unique_ptr<glue::HostMessageSink> sink;
+    testing::ScriptedClient client;
+    std::shared_ptr<document::ScriptedClient> fonts = std::make_shared<document::ScriptedClient>();
+    double clock_ms = 2000;
+    Renderer* made = nullptr;
+    uint64_t next_frame = 1;
+    std::vector<remote::LayersMessage> layers;
+
+    void SetUp() override {
+        port->answer = [f = fonts](const std::string& bytes) { return f->request(bytes); };
+        glue::RendererBuilder build = make_builder(nullptr);
+        glue::RendererFactory factory(vireolay::string_id::new_table(), [this] { return clock_ms; },
+                                      [this, build](glue::RendererSetup setup) {
+                                          std::unique_ptr<glue::Renderer> r = build(std::move(setup));
+                                          made = static_cast<Renderer*>(r.get());
+                                          return r;
+                                      });
+        sink = factory.create(nullptr, "light", 320, port);
+        sink->set_handles([](std::string_view) {}, [](std::string_view, std::string_view) {});
+        sink->request_ready();
+        port->deliver(glue::testing::open_control(1.0));
+        ASSERT_NE(made, nullptr);
+    }
+    void ops(const std::string& batch) { sink->host_message(R"J({"type":"ops","ops":)J" + batch + "}"); }
+    // One frame tick asking for content when needed; the frame the client
+    // draws, with the layer messages before it kept.
+    Drawn frame(double advance_ms = 16) {
+        clock_ms += advance_ms;
+        port->deliver(glue::testing::tick(1, 1, next_frame++));
+        Drawn drawn;
+        for (const std::string& b : port->binaries) {
+            const uint8_t kind = static_cast<uint8_t>(b[0]);
+            if (kind == remote::kLayersKind) {
+                auto m = remote::decode_layers_message(b, remote::RemoteCaps{});
+                EXPECT_TRUE(m) << m.error();
+                if (m) layers.push_back(std::move(*m));
+            }
+            if (kind == remote::kFrameKind || kind == remote::kDeltaFrameKind) drawn = client.draw(b);
+        }
+        port->binaries.clear();
+        return drawn;
+    }
+    static bool has_fill(const std::vector<document::DisplayRecord>& records, uint8_t red) {
+        return std::any_of(records.begin(), records.end(), [red](const document::DisplayRecord& d) {
+            return d.kind == document::DisplayRecordKind::FillRect && d.color.r == red;
+        });
+    }
+};
+
+const char* kStill = R"J({"op":"el","id":10,"tag":"div","attrs":[["style","position:absolute;left:0;top:100px;width:300px;height:20px;background-color:rgb(20,200,20)"]]},{"op":"ins","id":10,"parent":1})J";
+
+TEST_F(LayersThroughGlue, AnAnimatedTransformIsPlayedByTheClientFromItsLayer) {
+    ops(std::string(R"J([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"style"},)J"
+                    R"J({"op":"css","id":2,"text":"@keyframes slide { from { transform: translateX(0px) } to { transform: translateX(100px) } } #m { animation: slide 1s linear infinite }"},)J"
+                    R"J({"op":"ins","id":2,"parent":1},)J") +
+        kStill +
+        R"J(,{"op":"el","id":5,"tag":"div","attrs":[["id","m"],["style","position:absolute;left:10px;top:10px;width:40px;height:40px;background-color:rgb(210,10,10)"]]},{"op":"ins","id":5,"parent":1}])J");
+    const Drawn first = frame();
+    ASSERT_EQ(first.has_content, 1);
+    EXPECT_TRUE(has_fill(first.records, 20));
+    EXPECT_FALSE(has_fill(first.records, 210)) << "the animated box belongs to its layer";
+    ASSERT_EQ(layers.size(), 1u);
+    ASSERT_EQ(layers[0].entries.size(), 1u);
+    const remote::LayerMessageEntry& e = layers[0].entries[0];
+    EXPECT_EQ(e.node, 5);
+    EXPECT_EQ(e.periodic, 1);
+    EXPECT_DOUBLE_EQ(e.segment_length, 1.0);
+    ASSERT_GE(e.samples.size(), 2u);
+    EXPECT_NEAR(e.samples.back().e, 100, 0.01);
+    ASSERT_TRUE(e.has_content);
+    EXPECT_TRUE(has_fill(e.content, 210));
+    // While only the compositor animates, frames carry nothing.
+    for (int k = 0; k < 5; ++k) {
+        const Drawn later = frame(100);
+        EXPECT_EQ(later.has_content, 0) << k;
+        EXPECT_EQ(later.header.more_frames, 0) << k;
+    }
+    EXPECT_EQ(layers.size(), 1u) << "an unchanged list is not sent again";
+    EXPECT_TRUE(made->layers.records.contains(5));
+    EXPECT_FALSE(made->layers.records.at(5).own_layer) << "a played track is not a fast-update layer";
+}
+
+TEST_F(LayersThroughGlue, APageWithoutLayersSendsNoLayerMessage) {
+    ops(std::string("[") + R"J({"op":"el","id":1,"adopt":"body"},)J" + kStill + "]");
+    EXPECT_EQ(frame().has_content, 1);
+    EXPECT_TRUE(layers.empty());
+    EXPECT_TRUE(made->layer_page.tree.layers.empty());
+}
+
+TEST_F(LayersThroughGlue, APromotedNodeMovesOnTheFastRoadWithoutDamage) {
+    ops(std::string("[") + R"J({"op":"el","id":1,"adopt":"body"},)J" + kStill +
+        R"J(,{"op":"el","id":6,"tag":"div","attrs":[["style","position:absolute;left:0;top:0;width:30px;height:30px;background-color:rgb(90,0,0)"]]},{"op":"ins","id":6,"parent":1}])J");
+    frame();
+    auto move = [&](int x) {
+        ops(R"J([{"op":"style","id":6,"name":"transform","value":"translateX()J" + std::to_string(x) + R"J(px)"}])J");
+    };
+    // Three batches in a row promote the node; it gets a layer of its own.
+    for (int x = 1; x <= 3; ++x) {
+        move(x);
+        frame();
+    }
+    ASSERT_TRUE(made->layer_page.tree.layers.contains(6));
+    ASSERT_TRUE(made->layers.records.at(6).own_layer);
+    const Drawn settled = frame();
+    const size_t sent = layers.size();
+    const int fast_before = made->fast_update_count;
+    move(40);
+    EXPECT_EQ(made->fast_update_count, fast_before + 1) << "the batch took the fast update";
+    const Drawn moved = frame();
+    ASSERT_EQ(moved.has_content, 1);
+    ASSERT_TRUE(moved.rects.has_value());
+    EXPECT_TRUE(moved.rects->empty()) << "only the layer moved";
+    ASSERT_EQ(layers.size(), sent + 1);
+    const auto& entries = layers.back().entries;
+    const auto it = std::find_if(entries.begin(), entries.end(), [](auto& e) { return e.node == 6; });
+    ASSERT_NE(it, entries.end());
+    ASSERT_EQ(it->samples.size(), 1u);
+    EXPECT_FLOAT_EQ(it->samples[0].e, 40);
+    EXPECT_FALSE(it->has_content) << "the client keeps the content it holds";
+    (void)settled;
+}
+
+TEST_F(LayersThroughGlue, EachCanvasDrawAsksForAFrame) {
+    ops(R"J([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":7,"tag":"canvas","attrs":[["width","20"],["height","20"]]},{"op":"ins","id":7,"parent":1}])J");
+    frame();
+    for (int draw = 0; draw < 4; ++draw) {
+        EXPECT_EQ(frame().has_content, 0) << "nothing changed before draw " << draw;
+        ops(R"J([{"op":"canvas","id":7,"cmds":[["c","fillRect",0,0,5,5]]}])J");
+        EXPECT_TRUE(made->needs_paint) << draw;
+        EXPECT_EQ(frame().has_content, 1) << "draw " << draw;
+        EXPECT_TRUE(made->layer_page.list.dirty_canvases.empty()) << "the composition took the draw";
+    }
+    // Drawn again and again, the canvas got a layer of its own; a draw then
+    // goes out on the fast road, as a layer change without damage.
+    ASSERT_TRUE(made->layer_page.tree.layers.contains(7));
+    EXPECT_TRUE(made->layer_page.tree.layers.at(7).canvas);
+    frame();
+    ops(R"J([{"op":"canvas","id":7,"cmds":[["c","fillRect",0,0,9,9]]}])J");
+    const Drawn drawn = frame();
+    ASSERT_EQ(drawn.has_content, 1);
+    ASSERT_TRUE(drawn.rects.has_value());
+    EXPECT_TRUE(drawn.rects->empty());
+}
+
+}  // namespace
+}  // namespace renderer
