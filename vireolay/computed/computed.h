@@ -101,6 +101,12 @@ struct VarState {
   uint32_t budget = kVarBudget;
   bool failed = false;
   bool exhausted = false;  // stays set for the rest of the element
+  // When not 0, the deepest nesting of var() expansions, functions and
+  // blocks that is substituted (the given list is depth 0); deeper fails.
+  uint32_t depth_limit = 0;
+  // Fallbacks holding a bad string or url, or "!", ")", ";", "]" or "}" at
+  // their top level (or a stray closer in a nested function or block), fail.
+  bool check_fallbacks = false;
 };
 
 // Custom properties from the element's own declarations, then from its

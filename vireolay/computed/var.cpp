@@ -62,6 +62,31 @@ bool is_var_function(const ComponentValue& v) {
   return v.kind == css_kind::kFunction && html::equals_ignoring_ascii_case(v.text, "var");
 }
 
+bool is_bad_token(int32_t kind) { return kind == css_kind::kBadString || kind == css_kind::kBadUrl; }
+bool is_stray_closer(int32_t kind) {
+  return kind == css_kind::kRightParen || kind == css_kind::kRightBracket || kind == css_kind::kRightBrace;
+}
+
+// The values inside a function or block: no bad token and no stray closer.
+bool nested_values_valid(const std::vector<ComponentValue>& values) {
+  for (const ComponentValue& v : values) {
+    if (is_bad_token(v.kind) || is_stray_closer(v.kind)) return false;
+    if (!v.children.empty() && !nested_values_valid(v.children)) return false;
+  }
+  return true;
+}
+
+bool fallback_valid(const std::vector<ComponentValue>& args) {
+  for (size_t i = 2; i < args.size(); ++i) {
+    const ComponentValue& v = args[i];
+    if (is_bad_token(v.kind) || is_stray_closer(v.kind) || v.kind == css_kind::kSemicolon ||
+        v.kind == '!')
+      return false;
+    if (!v.children.empty() && !nested_values_valid(v.children)) return false;
+  }
+  return true;
+}
+
 struct Substitution {
   StringTable& names;
   const CustomPropertyResolver& resolver;
@@ -73,14 +98,16 @@ struct Substitution {
   // caller's failed flag tells only how the whole list came out.
   Outcome fail(Outcome why) { return why; }
 
-  // Appends the substitute of one var() to `out`.
-  Outcome expand(const ComponentValue& function, std::vector<ComponentValue>& out) {
+  // Appends the substitute of one var() at `depth` to `out`.
+  Outcome expand(const ComponentValue& function, std::vector<ComponentValue>& out, uint32_t depth) {
     const std::vector<ComponentValue>& args = function.children;
-    if (args.empty() || args[0].kind != css_kind::kIdent || !args[0].text.starts_with("--")) {
+    if (args.empty() || args[0].kind != css_kind::kIdent || !args[0].text.starts_with("--") ||
+        (state.check_fallbacks && args[0].text.size() <= 2)) {
       return fail(Outcome::Failed);
     }
     const bool has_fallback = args.size() > 1;
     if (has_fallback && args[1].kind != css_kind::kComma) return fail(Outcome::Failed);
+    if (has_fallback && state.check_fallbacks && !fallback_valid(args)) return fail(Outcome::Failed);
     const StringId id = string_id::intern(names, args[0].text);
     if (std::find(visiting.begin(), visiting.end(), id) != visiting.end()) {
       cycle_at = id;
@@ -96,7 +123,7 @@ struct Substitution {
         return fail(Outcome::Failed);
       }
       visiting.push_back(id);
-      outcome = run(inserted);
+      outcome = run(inserted, depth + 1);
       visiting.pop_back();
       // Every property on a cycle is invalid; a reference to the one that
       // closed it from outside the cycle may take its fallback.
@@ -106,7 +133,7 @@ struct Substitution {
     if (outcome != Outcome::Done) {
       if (!has_fallback) return fail(Outcome::Failed);
       inserted.assign(args.begin() + 2, args.end());
-      outcome = run(inserted);
+      outcome = run(inserted, depth + 1);
       if (outcome != Outcome::Done) return outcome;
     }
     const uint32_t cost = count_values(inserted);
@@ -119,19 +146,21 @@ struct Substitution {
     return Outcome::Done;
   }
 
-  // Substitutes every var() of the list, at any depth, in place.
-  Outcome run(std::vector<ComponentValue>& values) {
+  // Substitutes every var() of the list, at any depth, in place; `depth`
+  // is the list's nesting under the value first given.
+  Outcome run(std::vector<ComponentValue>& values, uint32_t depth = 0) {
+    if (state.depth_limit != 0 && depth > state.depth_limit) return fail(Outcome::Failed);
     if (!css_parser::contains_var(values)) return Outcome::Done;
     std::vector<ComponentValue> out;
     out.reserve(values.size());
     for (ComponentValue& v : values) {
       if (is_var_function(v)) {
-        const Outcome o = expand(v, out);
+        const Outcome o = expand(v, out, depth);
         if (o != Outcome::Done) return o;
         continue;
       }
       if (!v.children.empty()) {
-        const Outcome o = run(v.children);
+        const Outcome o = run(v.children, depth + 1);
         if (o != Outcome::Done) return o;
       }
       out.push_back(std::move(v));

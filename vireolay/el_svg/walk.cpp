@@ -365,11 +365,9 @@ bool try_group_cache(SvgWalkState& state, ElementId group, int32_t visibility) {
   SvgGroupCaptures captures{state.container, state.origin, state.document, state.options, state.viewport,
                             &state.use_stack, group, visibility, 0};
   const DrawCallback content{&draw_group_content, &captures, nullptr};
-  const DocumentContainerOps& ops = *state.container->ops;
-  if (!ops.draw_cached(state.container->self, state.origin, hash, b, content)) {
-    ops.draw_content(state.container->self, state.origin, hash, b, content);
-  }
-  return true;
+  // A group the container refuses is walked by the caller, within this
+  // walk's own budget and id lookups.
+  return state.container->ops->draw_cached(state.container->self, state.origin, hash, b, content);
 }
 
 void draw_group_content(void* context, void*) {

@@ -177,24 +177,42 @@ FinishedBounds finish_painted_bounds(const Document& document, RenderItemId id, 
 namespace {
 
 // A table's captions, its rows' own areas and its cells, as the table's
-// parent sees them: cells and captions before their own transforms (the
+// parent sees them (each placed through the boxes that hold it): cells and captions before their own transforms (the
 // table paints them in its own coordinates), each unbounded part making
 // the whole unbounded without ending the walk. The walk writes only other
 // items' caches, so no slot moves under the grid.
-void add_table_parts(Document& document, const RenderItem& table, uint32_t epoch, PaintBounds& a) {
+// Where the content box that holds `part` (a caption, row or cell) sits in
+// the coordinates of the table's parent: the table's position and those of
+// the boxes between them (a cell's row, a row's group).
+Point origin_in_table(const Document& document, RenderItemId table, RenderItemId part) {
+  const RenderItem& t = render_arena::get(document.render, table);
+  Point origin = t.pos;
+  for (std::optional<RenderItemId> at = render_arena::parent(document.render, part); at && !(*at == table);
+       at = render_arena::parent(document.render, *at)) {
+    const RenderItem& box = render_arena::get(document.render, *at);
+    if (box.box_kind == BoxKind::Table) break;
+    origin.x += box.pos.x;
+    origin.y += box.pos.y;
+  }
+  return origin;
+}
+
+void add_table_parts(Document& document, RenderItemId table_id, const RenderItem& table, uint32_t epoch,
+                     PaintBounds& a) {
   const CellGrid& grid = *table.table_state->grid;
-  const float ox = table.pos.x, oy = table.pos.y;
   const auto add_part = [&](RenderItemId part) {
     const PaintBounds c = painted_bounds(document, part, epoch, BoundsVariant::BeforeTransform);
     if (c.unbounded) {
       a.unbounded = true;
     } else if (!c.empty) {
-      add_rect(a, c.x0 + ox, c.y0 + oy, c.x1 + ox, c.y1 + oy);
+      const Point o = origin_in_table(document, table_id, part);
+      add_rect(a, c.x0 + o.x, c.y0 + o.y, c.x1 + o.x, c.y1 + o.y);
     }
   };
   for (const RenderItemId caption : grid.captions) add_part(caption);
   for (size_t r = 0; r < grid.rows.size(); ++r) {
-    own_painted_bounds(document, grid.rows[r].item, ox, oy, a);
+    const Point row_origin = origin_in_table(document, table_id, grid.rows[r].item);
+    own_painted_bounds(document, grid.rows[r].item, row_origin.x, row_origin.y, a);
     if (grid.columns.empty() || r >= grid.cells.size()) continue;
     for (const GridCell& cell : grid.cells[r]) {
       if (cell.present) add_part(cell.item);
@@ -214,7 +232,7 @@ PaintBounds painted_bounds(Document& document, RenderItemId id, uint32_t epoch, 
   own_painted_bounds(document, id, 0, 0, a);
   const RenderItem& item = render_arena::get(document.render, id);
   if (item.box_kind == BoxKind::Table && item.table_state && item.table_state->grid) {
-    add_table_parts(document, item, epoch, a);
+    add_table_parts(document, id, item, epoch, a);
   } else {
     float ox = item.pos.x, oy = item.pos.y;
     if (item.scroll) {

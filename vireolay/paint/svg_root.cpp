@@ -136,6 +136,8 @@ void draw_svg_root(const BoxPaint& box) {
   draw_element_box(box);
   if (box.context.options == nullptr || box.context.names == nullptr) return;
   Document& d = box.document;
+  // A paint that only collects the boxes in paint order needs no picture.
+  if (d.paint_state.paint_order) return;
   const RenderItem& item = render_arena::get(d.render, box.item);
   const Rect c{box.x + item.pos.x, box.y + item.pos.y, item.size.width, item.size.height};
   if (is_empty_extent(c.width) || is_empty_extent(c.height) || !rects_intersect(c, box.clip, false)) return;

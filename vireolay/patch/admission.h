@@ -24,6 +24,45 @@ inline constexpr ChangeLevel kChangePaint = 2;
 inline constexpr ChangeLevel kChangeColour = 3;
 
 using StyleDeclarationMap = std::map<std::string, std::string, std::less<>>;
+// A declaration of a style text: its name and value.
+using StyleDeclaration = std::pair<std::string, std::string>;
+
+// The declarations of a style text in order. A ';' outside quotes and
+// parentheses ends one; name and value are cut at the first ':' and
+// trimmed of spaces, tabs and line feeds; a piece without ':' is a name
+// with an empty value unless it is only white space. Names are lower-cased
+// unless they start with "--".
+std::vector<StyleDeclaration> split_declarations(std::string_view text);
+
+// The byte filters a style text must pass before a change of it may be
+// taken as a cheap one: strict (no backslash, { } ! " ', no "/*", "var(", "--",
+// "counter", "-vl-", "url("), equivalence (no backslash, { }, no "/*", "counter"),
+// custom-property (no "counter") and map (no " ' backslash { }, no "/*", "url(").
+enum class StyleTextFilter : uint8_t { Strict, Equivalence, CustomProperty, Map };
+bool passes_style_filter(StyleTextFilter filter, std::string_view text);
+
+// Whether only the width changed, from one px or percent length to
+// another, every other declaration staying byte for byte.
+bool is_width_only_change(std::string_view old_text, std::string_view new_text);
+
+// Whether the two texts say the same once "-vl-anim" and "background-color"
+// are left out (false unless `allowed`).
+bool is_equivalent_style(bool allowed, std::string_view old_text, std::string_view new_text);
+
+// Whether the declarations between the unchanged head and tail of the two
+// texts set no custom property.
+bool change_avoids_custom_properties(std::string_view old_text, std::string_view new_text);
+
+// The map of a style text cut at every ';' (no quote or parenthesis
+// tracking); false for a text the map filter refuses or a non-blank piece
+// without ':'.
+bool parse_style_map(std::string_view text, StyleDeclarationMap& out);
+
+// Whether an in-place patch may take a change of the property: one of the
+// 63 patchable properties, less the offsets (top, right, bottom, left,
+// margins, paddings) with `skip_offsets` and the sizes (width, height,
+// min-*, max-*, margins, paddings) with `skip_sizes`.
+bool is_patchable_property(bool skip_offsets, bool skip_sizes, std::string_view name);
 
 // Both style texts as maps from property name to value text; a later
 // declaration of a name replaces an earlier one.

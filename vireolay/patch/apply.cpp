@@ -757,6 +757,10 @@ int32_t apply_patch(Document& document, const PatchOptions& options, std::span<c
   }
 
   applied = 1;
+  // What was recorded from painting the document before (painted bounds,
+  // picture budgets) does not outlive an edit, also one that keeps the
+  // layout.
+  advance_pass_number(document.render);
   document.in_place_elements.clear();
   document.in_place_valid = options.in_place_start;
   batch.layout_may_stay = options.keep_layout != 0;

@@ -13,10 +13,13 @@ namespace vireolay::svg_paint {
 
 namespace {
 
+constexpr uint32_t kMaxPaintVarDepth = 32;
+
 // The element's own values of the property, when it has any: the declared
-// raw tokens, else its attribute of that name with var() replaced. An
-// attribute whose var() cannot be replaced counts as absent, as an
-// invalid value at computed-value time does for these inherited paints.
+// raw tokens, else its attribute of that name with var() replaced (at most
+// 32 levels deep, fallbacks checked). An attribute whose var() cannot be
+// replaced gives an empty value: the paint takes its default, not the
+// parent's.
 std::optional<std::vector<ComponentValue>> own_values(const Document& document, const PatchOptions& options,
                                                       ElementId element, StringId property) {
   const Element& e = document.at(element);
@@ -33,7 +36,11 @@ std::optional<std::vector<ComponentValue>> own_values(const Document& document, 
     const computed::CustomPropertyResolver resolver{&e.declared, &document, e.parent, &options};
     std::vector<StringId> visiting;
     computed::VarState state;
-    if (!computed::substitute_var_references(*options.names, values, resolver, visiting, state)) return std::nullopt;
+    state.depth_limit = kMaxPaintVarDepth;
+    state.check_fallbacks = true;
+    if (!computed::substitute_var_references(*options.names, values, resolver, visiting, state) ||
+        css_parser::contains_var(values))
+      return std::vector<ComponentValue>{};
   }
   // env() takes the container's values, as declared values do.
   if (css_effects::needs_substitution(values)) {

@@ -289,7 +289,10 @@ TEST_F(SvgWalkTest, LargeTopLevelGroupsGoThroughTheCache) {
   const Rect bounds{0, 0, 200, 100};
   draw("<svg id=s>" + group(7) + "</svg>", "", 10000, bounds);
   EXPECT_EQ(inner().front(), "cached");
-  EXPECT_EQ(inner()[1], "content");
+  // The container refused the group: the walk draws it in place, within its
+  // own budget, not through a closure of its own.
+  EXPECT_TRUE(inner()[1].starts_with("shape")) << inner()[1];
+  EXPECT_EQ(count("content"), 0u);
   EXPECT_EQ(count("shape"), 7u);
   log.replay = true;
   draw("<svg id=s>" + group(7) + "</svg>", "", 10000, bounds);

@@ -67,6 +67,14 @@ TEST_F(SvgRootTest, TheContentIsDrawnClippedUnderTheViewportTransform) {
   EXPECT_EQ(calls.back(), "pop_clip");
 }
 
+TEST_F(SvgRootTest, APaintThatCollectsThePaintOrderDrawsNoPicture) {
+  Document d = page("<rect width='10' height='10' fill='red'/>");
+  d.paint_state.paint_order.emplace();
+  const Calls calls = draw(d, "s");
+  d.paint_state.paint_order.reset();
+  for (const std::string& c : calls) EXPECT_FALSE(c.starts_with("fill") || c.starts_with("push_clip")) << c;
+}
+
 TEST_F(SvgRootTest, AnUnchangedPictureIsOfferedToTheCacheOnItsThirdPaint) {
   paint.picture_threshold = 1;
   Document d = page("<rect width='10' height='10'/>");

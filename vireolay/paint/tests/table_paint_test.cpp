@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "vireolay/paint/painted_bounds.h"
 #include "vireolay/paint/table_paint.h"
 #include "vireolay/paint/tests/recording_container.h"
 
@@ -50,6 +51,22 @@ TEST_F(TablePaintTest, CollapsedBordersComeAfterEveryCellAndOncePerEdge) {
   for (const std::string& c : table_calls(d, paint::PaintPhase::InlineLevel)) {
     EXPECT_FALSE(c.starts_with("borders") || c.starts_with("color")) << c;
   }
+}
+
+TEST_F(TablePaintTest, CellBoundsSitInTheirRows) {
+  Document d = laid_out("<table id=t style='border-spacing:0'><tr><td>x</td></tr><tr><td>y</td></tr>"
+                        "<tr><td id=c>z</td></tr></table>",
+                        std::string(kCells) + "#c{box-shadow:0 0 0 30px red}");
+  const RenderItemId t = item_of(d, "t");
+  const RenderItemId c = item_of(d, "c");
+  const PaintBounds table = paint::painted_bounds(d, t, d.render.pass_number, paint::BoundsVariant::AsPlaced);
+  // The third cell's shadow reaches 30 px (and 2 more) below its own bottom,
+  // in the table's parent's coordinates.
+  const Rect cell = render_item::document_rect(d, c);
+  const Rect in_parent = render_item::document_rect(d, t);
+  const RenderItem& tr = render_arena::get(d.render, t);
+  const float parent_y = in_parent.y - tr.pos.y;
+  EXPECT_FLOAT_EQ(table.y1, cell.y + cell.height + 32 - parent_y);
 }
 
 TEST_F(TablePaintTest, SeparateCellsDrawTheirOwnBorders) {

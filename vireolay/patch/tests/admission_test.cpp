@@ -40,8 +40,90 @@ INSTANTIATE_TEST_SUITE_P(
                                  kChangeNothing},
                     ClassifyCase{"names_in_any_case", "COLOR: red", "color: red", kChangeNothing},
                     ClassifyCase{"semicolon_inside_function", "background: url(a;b)",
-                                 "background: url(a;c)", kChangeNothing}),
+                                 "background: url(a;c)", kChangeNothing},
+                    ClassifyCase{"semicolon_inside_quotes", "color: red; content: 'x;y'",
+                                 "color: red; content: 'x;y'", kChangeNothing},
+                    ClassifyCase{"quoted_value_changed", "content: 'x;y'", "content: 'x;z'",
+                                 kChangeAnything}),
     [](const testing::TestParamInfo<ClassifyCase>& info) { return std::string(info.param.name); });
+
+TEST(SplitDeclarations, CutsAtSemicolonsOutsideQuotesAndParentheses) {
+  using List = std::vector<StyleDeclaration>;
+  const struct {
+    const char* text;
+    List declarations;
+  } cases[] = {
+      {"a:b;;  ;c", List{{"a", "b"}, {"c", ""}}},
+      {"content: 'x;y'; color : red", List{{"content", "'x;y'"}, {"color", "red"}}},
+      {"content: \"a';b\"", List{{"content", "\"a';b\""}}},
+      {"background: url(a;b) ; top:1px", List{{"background", "url(a;b)"}, {"top", "1px"}}},
+      {"Opacity:\t0.5\n", List{{"opacity", "0.5"}}},
+      {"--My-Var: 1", List{{"--My-Var", "1"}}},
+      {"x: a\r", List{{"x", "a\r"}}},
+      {"", List{}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split_declarations(c.text), c.declarations) << c.text;
+}
+
+struct StyleChangeCase {
+  const char* name;
+  const char* old_text;
+  const char* new_text;
+  bool width_only;
+  bool equivalent;
+  bool avoids_custom;
+};
+
+class StyleChangeCases : public testing::TestWithParam<StyleChangeCase> {};
+
+TEST_P(StyleChangeCases, AreClassified) {
+  const StyleChangeCase& c = GetParam();
+  EXPECT_EQ(is_width_only_change(c.old_text, c.new_text), c.width_only);
+  EXPECT_EQ(is_equivalent_style(true, c.old_text, c.new_text), c.equivalent);
+  EXPECT_FALSE(is_equivalent_style(false, c.old_text, c.new_text));
+  EXPECT_EQ(change_avoids_custom_properties(c.old_text, c.new_text), c.avoids_custom);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StyleText, StyleChangeCases,
+    testing::Values(
+        StyleChangeCase{"width_px_to_percent", "width:10px;color:red", "width:50%;color:red", true, false, true},
+        StyleChangeCase{"width_and_colour", "width:10px;color:red", "width:50%;color:blue", false, false, true},
+        StyleChangeCase{"width_in_calc", "width:10px", "width:calc(10px + 1%)", false, false, true},
+        StyleChangeCase{"width_of_two_values", "width:10px", "width:10px 5px", false, false, true},
+        StyleChangeCase{"negative_width", "width:10px", "width:-5px", false, false, true},
+        StyleChangeCase{"width_twice", "width:1px;width:2px", "width:3px", false, false, true},
+        StyleChangeCase{"ignored_declarations", "background-color:red;-vl-anim:a", "background-color:blue", false,
+                        true, true},
+        StyleChangeCase{"custom_property_changed", "--a:1;color:red", "--a:2;color:red", false, false, false},
+        StyleChangeCase{"custom_property_kept_around_a_change", "--a:1;color:red", "--a:1;color:blue", false, false,
+                        true},
+        StyleChangeCase{"url_is_never_cheap", "width:1px;background:url(a)", "width:2px;background:url(a)", false,
+                        false, true},
+        StyleChangeCase{"comment_is_never_cheap", "width:1px/*x*/", "width:2px/*x*/", false, false, true},
+        StyleChangeCase{"counter_is_never_cheap", "counter-reset:a", "counter-reset:a", false, false, false}),
+    [](const testing::TestParamInfo<StyleChangeCase>& info) { return std::string(info.param.name); });
+
+TEST(StyleMap, CutsAtEverySemicolon) {
+  StyleDeclarationMap map;
+  ASSERT_TRUE(parse_style_map(" Color : red ;;  \t; top:1px; color: blue", map));
+  EXPECT_EQ(map, (StyleDeclarationMap{{"color", "blue"}, {"top", "1px"}}));
+  for (const char* refused : {"color:red;bare", "content:'x'", "background:url(a)", "a:b/*c*/", "a:{b}"}) {
+    StyleDeclarationMap m;
+    EXPECT_FALSE(parse_style_map(refused, m)) << refused;
+  }
+}
+
+TEST(PatchableProperties, FollowTheTableAndTheSwitches) {
+  EXPECT_TRUE(is_patchable_property(false, false, "margin-top"));
+  EXPECT_FALSE(is_patchable_property(true, false, "margin-top"));
+  EXPECT_FALSE(is_patchable_property(false, true, "padding"));
+  EXPECT_FALSE(is_patchable_property(true, false, "left"));
+  EXPECT_TRUE(is_patchable_property(true, false, "width"));
+  EXPECT_FALSE(is_patchable_property(false, true, "min-height"));
+  EXPECT_TRUE(is_patchable_property(true, true, "align-self"));
+  EXPECT_FALSE(is_patchable_property(false, false, "font-size"));
+}
 
 // A container that splits text at every space byte, each space a run of
 // its own.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "vireolay/patch/apply.h"
+#include "vireolay/paint/painted_bounds.h"
 #include "vireolay/patch/holes.h"
 #include "vireolay/render_layout/render_layout.h"
 #include "vireolay/render_tree/tests/layout_fixture.h"
@@ -199,6 +200,26 @@ TEST_F(ApplyPatchTest, PaintOnlyStyleKeepsTheLayoutUnlessALayerAppears) {
                         applied),
             kPatchApplied);
   EXPECT_EQ(d.layout_still_valid, 0);
+}
+
+TEST_F(ApplyPatchTest, APaintOnlyEditLeavesNoPaintedBoundsBehind) {
+  options.keep_layout = 1;
+  options.render_item_fast_path = 1;
+  options.paint_only_option = 1;
+  options.style_diff_option = 1;
+  Document d = create("<div id=s style='width:10px;height:10px;box-shadow: 0 0 0 red'></div>");
+  const RenderItemId item = *render_item::first_render_item(d, by_id(d, "s"));
+  const auto width = [&] {
+    const PaintBounds b = paint::painted_bounds(d, item, d.render.pass_number, paint::BoundsVariant::AsPlaced);
+    return b.x1 - b.x0;
+  };
+  const float before = width();
+  uint8_t applied = 0;
+  ASSERT_EQ(apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, "width:10px;height:10px;box-shadow: 0 0 0 red"),
+                                                            "width:10px;height:10px;box-shadow: 0 0 20px red"}},
+                        applied),
+            kPatchApplied);
+  EXPECT_FLOAT_EQ(width(), before + 80) << "the shadow's blur widens the bounds on both sides";
 }
 
 TEST_F(ApplyPatchTest, NewTextElementsGetRenderItemsInTheKeptTree) {

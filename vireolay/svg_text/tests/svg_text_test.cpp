@@ -136,10 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "<text id=t x=100 text-anchor='var(--none, middle)'>AB</text>",
                    "",
                    {{"AB", "t", 92, -12.8f, 16, 16}}},
-        LayoutCase{"anchor_attribute_with_unreplaceable_var_inherits",
+        LayoutCase{"anchor_attribute_with_unreplaceable_var_is_empty",
                    "<g text-anchor=end><text id=t x=100 text-anchor='var(--none)'>AB</text></g>",
                    "",
-                   {{"AB", "t", 84, -12.8f, 16, 16}}},
+                   {{"AB", "t", 100, -12.8f, 16, 16}}},
+        LayoutCase{"anchor_attribute_with_a_bad_fallback_is_empty",
+                   "<g text-anchor=end><text id=t x=100 text-anchor='var(--none, middle !)'>AB</text></g>",
+                   "",
+                   {{"AB", "t", 100, -12.8f, 16, 16}}},
         LayoutCase{"unknown_anchor_does_not_shift",
                    "<text id=t x=100 text-anchor='\"end\"'>AB</text>",
                    "",
@@ -210,6 +214,19 @@ TEST_F(LayoutTest, SvgPaintPropertiesInheritThroughUseExpansions) {
   const std::vector<ComponentValue> own = svg_paint::property_values(d, options, {}, by_id(d, "u"), anchor, true);
   ASSERT_FALSE(own.empty());
   EXPECT_EQ(own.front().text, "end");
+}
+
+// A presentation attribute's var() is substituted at most 32 levels deep:
+// each fallback taken is one level more.
+TEST_F(LayoutTest, SvgPaintVarNestingEndsAt32) {
+  const StringId anchor = string_id::intern(*names, "text-anchor");
+  for (const int nesting : {32, 33}) {
+    std::string value = "middle";
+    for (int k = 0; k < nesting; ++k) value = "var(--none, " + value + ")";
+    const Document d = build("<svg><text id=t text-anchor='" + value + "'>A</text></svg>");
+    EXPECT_EQ(svg_paint::property_text(d, options, {}, by_id(d, "t"), anchor), nesting == 32 ? "middle" : "")
+        << nesting;
+  }
 }
 
 TEST_F(LayoutTest, SvgPaintDeclaredRawValueBeatsTheAttribute) {
