@@ -715,11 +715,13 @@ JsResult<> cached_property_write(Agent& agent, Vm& vm, uint32_t handle, ColdInst
     }
     std::optional<Reference> saved = vm.reference;
     vm.reference = Reference::property(object, key, running_strict(agent));
+    const uint64_t collections = agent.collection_counter;
     auto done = put_value(agent, vm, *vm.reference, value, cache);
     Value written = vm.reference->base;
     vm.reference = saved;
     if (!done) return done;
-    record_own_way(agent, written, key, cache);
+    // A setter may have collected: the key is a local, unrooted.
+    if (agent.collection_counter == collections) record_own_way(agent, written, key, cache);
     return {};
 }
 
@@ -899,9 +901,13 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
             if (cache != 0 && is_plain_property(r) && r.base.tag() == Tag::Object &&
                 cached_ordinary_write(agent, r.base.heap_index(), cache, value) == CachedWrite::Written)
                 return ColdResult::Continue;
+            const uint64_t collections = agent.collection_counter;
             auto put = put_value(agent, vm, r, value, cache);
             if (!put) return failed(put.error());
-            if (is_plain_property(r)) record_own_way(agent, r.base, PropertyKey{r.name}, cache);
+            // The reference is a local: after a collection (a setter ran
+            // script) its base and name may name other items.
+            if (is_plain_property(r) && agent.collection_counter == collections)
+                record_own_way(agent, r.base, PropertyKey{r.name}, cache);
             return ColdResult::Continue;
         }
 

@@ -1,0 +1,44 @@
+// Stores that run script (a setter, a conversion of the key) while the
+// interpreter keeps the reference in hand: with a collection at every
+// safepoint, and objects dropped while the store runs so that the
+// collections renumber the store's object, each store still reaches it.
+#include <gtest/gtest.h>
+
+#include "korva/korva_vm/interpreter/tests/script_fixture.h"
+
+namespace korva::testing_script {
+namespace {
+
+TEST_F(ScriptFixture, StoresThatRunScriptKeepTheirObjectAcrossCollections) {
+    collect_at_every_safepoint();
+    // Objects made ahead of the store's object and dropped by its setter:
+    // the collections inside the setter move that object down.
+    const std::string junk = "var junk = []; for (var j = 0; j < 300; j++) junk.push({j: j});";
+    const Case cases[] = {
+        {"var o = {set t(x) { junk = null; this.last = x; }}; for (var i = 0; i < 20; i++) o.t = 'item ' + i; o.last",
+         "item 19"},
+        {"var o = {n: 0, set t(x) { junk = null; this.n += x; }}; for (var i = 0; i < 20; i++) o.t = (function () { return 1; })(); o.n",
+         "20"},
+        {"var o = {v: 1, get t() { return this.v; }, set t(x) { junk = null; this.v = x; }}; for (var i = 0; i < 20; i++) o.t += 2; o.v",
+         "41"},
+        {"var o = {v: 0, get t() { return this.v; }, set t(x) { junk = null; this.v = x; }}; for (var i = 0; i < 20; i++) o.t++; o.v",
+         "20"},
+        {"var o = {set t(x) { junk = null; this.last = x; }}; var k = 't'; for (var i = 0; i < 20; i++) o[k] = 'k' + i; o.last",
+         "k19"},
+        {"var o = {set t(x) { this.last = x; }}; var k = {toString() { junk = null; return 't'; }}; for (var i = 0; i < 20; i++) o[k] = i; o.last",
+         "19"},
+        {"(function () { var o = {set t(x) { junk = null; this.last = x; }}; for (var i = 0; i < 20; i++) o.t = 'in ' + i; return o.last; })()",
+         "in 19"},
+        // Nodes as a document shim makes them: a setter on each, defined
+        // with its own closure, then written once each.
+        {"var made = []; for (var i = 0; i < 30; i++) { (function (node) { Object.defineProperty(node, 'text', {"
+         " set: function (x) { junk = null; node.kids = [x]; } }); made.push(node); })({id: i}); }"
+         " for (var i = 0; i < made.length; i++) made[i].text = 'n' + i; made[29].kids[0] + made[0].kids[0]",
+         "n29n0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval(junk + std::string(c.source)), c.expected) << c.source;
+    EXPECT_GT(agent.collection_counter, 100u) << "the collections ran";
+}
+
+}  // namespace
+}  // namespace korva::testing_script
