@@ -127,6 +127,7 @@ void Engine::boot() {
                 return e ? e->host_binary() : HostReturn::null();
             });
     watchdog = (*created)->watchdog();
+    watchdog->closing = core->closing;
     context = std::move(*created);
     if (failure) {
         stop(*failure);
@@ -179,8 +180,18 @@ void Engine::boot() {
         arm_watchdog();
         json::JsonValue wrapped = json::JsonValue::make_object();
         wrapped.insert_str("html", html);
+        // The page lives in the widget's heap from here on: one that does
+        // not fit in it stops the widget as any other allocation past the
+        // limit does. The engine keeps no copy of its own.
+        std::string().swap(html);
         wrapped.insert("config", boot_configuration());
-        dispatch("boot", json::to_string(wrapped));
+        std::string payload = json::to_string(wrapped);
+        wrapped = json::JsonValue();
+        if (uint32_t limit = config().memory_limit_bytes; limit != 0 && payload.size() > limit) {
+            stop(memory_limit_message());
+            return;
+        }
+        dispatch("boot", payload);
     });
     run_task("boot", [&] { dispatch("loaded", ""); });
     if (!stopped)

@@ -74,6 +74,12 @@ void Engine::diagnostic(std::string_view kind, std::string_view message) {
 }
 
 void Engine::report_error(const ErrorReport& report, std::string_view name) {
+    // A run cut short by the runtime's close ends the widget as the close
+    // does.
+    if (core->closing->load(std::memory_order_relaxed)) {
+        stop(kTerminated);
+        return;
+    }
     bool fired = watchdog && watchdog->fired;
     if (fired && !trip_reason.empty()) {
         stop(cpu_budget::layout_query_message(trip_reason, label) + " (" + std::string(name) +
@@ -88,8 +94,7 @@ void Engine::report_error(const ErrorReport& report, std::string_view name) {
     // An exhausted heap is known by the engine's own mark on a fatal
     // report; a script that throws those words is only an uncaught error.
     if (report.fatal && report.out_of_memory) {
-        stop("Memory limit exceeded (" + std::to_string(config().memory_limit_bytes / 1048576) +
-             " MB)");
+        stop(memory_limit_message());
         return;
     }
     if (report.fatal && watchdog) {
@@ -98,6 +103,10 @@ void Engine::report_error(const ErrorReport& report, std::string_view name) {
         return;
     }
     if (auto host = current_host()) host->log("error", cut_bytes("Uncaught " + report.text, kLogCut));
+}
+
+std::string Engine::memory_limit_message() const {
+    return "Memory limit exceeded (" + std::to_string(config().memory_limit_bytes / 1048576) + " MB)";
 }
 
 void Engine::stop(std::string_view reason) {

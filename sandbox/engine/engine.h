@@ -44,6 +44,8 @@ inline constexpr std::string_view kValidatorBundleName = "validator-bundle.js";
 inline constexpr std::string_view kRendererBundleName = "renderer-bundle.js";
 inline constexpr std::string_view kBundleFailed = "sandbox bundle failed to load";
 inline constexpr std::string_view kNoRuntime = "ERROR no runtime";
+inline constexpr std::string_view kPromiseJobLabel = "promise job";
+inline constexpr std::string_view kTerminated = "terminated";
 inline constexpr std::string_view kCleanUpScript =
     "(function(g){for(const n of "
     "['__host','__hostBinary','__hostCanvas','__hostOps','__mwDispatch'])if(!delete g[n])throw "
@@ -137,6 +139,11 @@ struct Engine : std::enable_shared_from_this<Engine>, helper::RunningEngine {
     std::unique_ptr<JsContext> context;
     std::shared_ptr<Watchdog> watchdog;
     uint32_t context_depth = 0;  // runs of the context in progress
+    // CPU time (ms) of the drains that left promise jobs queued since the
+    // queue was last empty, and whether the task that goes on with them
+    // is posted.
+    double job_chain_ms = 0;
+    bool jobs_task_posted = false;
 
     // Lifecycle and surroundings.
     bool stopped = false;
@@ -212,6 +219,8 @@ struct Engine : std::enable_shared_from_this<Engine>, helper::RunningEngine {
     void run_task(std::string_view name, Body&& body);
     void boot();
     void stop(std::string_view reason);
+    // "Memory limit exceeded (N MB)" for the session's memory limit.
+    std::string memory_limit_message() const;
     void stop_request(std::string_view reason);
     // Its host's stop during a call: the same as a requested stop.
     void stop_with_reason(std::string_view reason) override { stop_request(reason); }
@@ -234,8 +243,14 @@ struct Engine : std::enable_shared_from_this<Engine>, helper::RunningEngine {
 
     // ----- ticks, scripts and errors
     void arm_watchdog();
+    // Whether a deadline of the watchdog has passed; a passed one is
+    // marked fired unless a stop was asked for.
+    bool watchdog_passed();
     std::optional<std::string> dispatch(std::string_view kind, std::string_view payload);
+    // Drains promise jobs; jobs left over go on in a posted task of their
+    // own, within one task's CPU limit for the whole chain.
     void run_jobs();
+    void drain_jobs();
     void load_scripts();
     void report_error(const ErrorReport& report, std::string_view label);
 

@@ -48,8 +48,11 @@ public:
     void boot() override {
         on_engine([](Engine& e) { e.boot(); });
     }
+    // The running script, if any, stops at its next poll; the task then
+    // makes the stop final when no script was running.
     void terminate() override {
-        on_engine([](Engine& e) { e.stop_request("terminated"); });
+        core_->closing->store(true, std::memory_order_relaxed);
+        on_engine([](Engine& e) { e.stop_request(kTerminated); });
     }
     void post_event(std::string text) override {
         if (core_->config.context.preview) return;

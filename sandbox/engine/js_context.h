@@ -5,6 +5,7 @@
 // scripts and the bundle's entry function, drains promise jobs and reads
 // the context's memory use. The script embedding implements it; the tests
 // implement it with a double that behaves as the fixture bundles do.
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -30,6 +31,9 @@ struct Watchdog {
     double cpu_deadline = std::numeric_limits<double>::infinity();
     bool stop_request = false;
     bool fired = false;
+    // Raised by another thread when the runtime closes: the running script
+    // is interrupted at its next poll, as by the deadlines, but not fired.
+    std::shared_ptr<const std::atomic<bool>> closing;
 };
 
 // The outcome of a run: a text (absent for values that are neither strings

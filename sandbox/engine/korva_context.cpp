@@ -109,6 +109,7 @@ private:
     void arm() {
         korva_embed::ContextState& s = context_->state();
         const Watchdog& w = *watchdog_;
+        if (s.interrupt != w.closing) s.interrupt = w.closing;
         s.wall_deadline = w.stop_request ? -kInf : w.wall_deadline;
         s.cpu_deadline = w.cpu_deadline < kInf ? std::max(w.cpu_deadline, std::numeric_limits<double>::lowest())
                                                : kInf;

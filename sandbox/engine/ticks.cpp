@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 
 #include "sandbox/engine/engine.h"
 
@@ -6,6 +7,7 @@ namespace sandbox::engine {
 
 namespace {
 
+constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int kPasses = 20;
 constexpr int kJobsPerPass = 100;
 constexpr int kScriptsPerCall = 1000;
@@ -27,6 +29,16 @@ void Engine::arm_watchdog() {
     watchdog->wall_deadline = steady_seconds() + std::max(limit * 10, 5000.0) / 1000;
 }
 
+bool Engine::watchdog_passed() {
+    if (!watchdog) return false;
+    Watchdog& w = *watchdog;
+    if (w.closing && w.closing->load(std::memory_order_relaxed)) return true;
+    bool passed = steady_seconds() > w.wall_deadline ||
+                  (w.cpu_deadline < kInf && thread_cpu_seconds() > w.cpu_deadline);
+    if (passed && !w.stop_request) w.fired = true;
+    return passed;
+}
+
 std::optional<std::string> Engine::dispatch(std::string_view kind, std::string_view payload) {
     if (stopped || !context) return std::nullopt;
     const std::string arguments[2] = {std::string(kind), std::string(payload)};
@@ -46,8 +58,39 @@ std::optional<std::string> Engine::dispatch(std::string_view kind, std::string_v
 }
 
 void Engine::run_jobs() {
+    double start = thread_cpu_seconds();
+    // A chain that already ran past earlier drains has only what is left
+    // of one task's CPU limit.
+    if (watchdog && job_chain_ms > 0)
+        watchdog->cpu_deadline =
+            std::min(watchdog->cpu_deadline, start + (task_cpu_limit - job_chain_ms) / 1000);
+    drain_jobs();
+    if (stopped) return;
+    if (!context || !context->has_jobs()) {
+        job_chain_ms = 0;
+        return;
+    }
+    // Jobs are left over: they run in a task of their own after what is
+    // queued now, and their CPU time adds up until the queue empties.
+    job_chain_ms += std::max(0.0, (thread_cpu_seconds() - start) * 1000);
+    if (jobs_task_posted) return;
+    jobs_task_posted = post_self([](EngineCell& cell) {
+        if (!cell.engine) return;
+        Engine& e = *cell.engine;
+        e.jobs_task_posted = false;
+        e.run_task(kPromiseJobLabel, [] {});
+    });
+}
+
+void Engine::drain_jobs() {
     for (int pass = 0; pass < kPasses; ++pass) {
         if (stopped) return;
+        // Jobs too short to reach the interpreter's poll still meet the
+        // deadlines here, once per pass after the first.
+        if (pass > 0 && watchdog_passed()) {
+            report_error(ErrorReport{"InternalError: interrupted", true, false}, kPromiseJobLabel);
+            return;
+        }
         for (int job = 0; job < kJobsPerPass; ++job) {
             if (stopped) return;
             if (!context) break;
@@ -55,7 +98,7 @@ void Engine::run_jobs() {
             std::optional<RunResult> r = context->run_job();
             --context_depth;
             if (!r) break;
-            if (!r->ok()) report_error(ErrorReport::of(*r), "promise job");
+            if (!r->ok()) report_error(ErrorReport::of(*r), kPromiseJobLabel);
         }
         if (stopped) return;
         std::optional<std::string> answer = dispatch("endTick", "");

@@ -44,6 +44,7 @@ public:
         SlotSwitch unmetered(MeterSlot{0});
         ContextState& s = *state_;
         if (s.stop != ContextStop::None) return true;
+        if (s.interrupt && s.interrupt->load(std::memory_order_relaxed)) return true;
         if (!platform_) return false;
         if (platform_->steady_seconds() > s.wall_deadline) {
             s.deadline_hit = true;

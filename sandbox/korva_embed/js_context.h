@@ -7,6 +7,7 @@
 //
 // A context is used only by the thread that created it (a script thread
 // with an 8 MiB stack: the engine's native stack budget is 4.5 MiB of it).
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -88,6 +89,9 @@ struct ContextState {
     double cpu_deadline = std::numeric_limits<double>::infinity();   // thread CPU seconds
     ContextStop stop = ContextStop::None;
     bool deadline_hit = false;
+    // Set from another thread to interrupt the running script at its next
+    // poll; not a passed deadline.
+    std::shared_ptr<const std::atomic<bool>> interrupt;
 };
 
 // A claimed meter slot, released when the last reference goes.

@@ -2,6 +2,7 @@
 // Starting a runtime's "widget.sandbox" thread: the session flags are
 // normalised, a SandboxCore is made beside the thread, and the engine's
 // context is built on the thread from what the spawn captured.
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -32,6 +33,9 @@ struct SandboxCore {
     std::shared_ptr<const helper::BundleStamps> stamps;
     std::shared_ptr<helper_ffi::HostPlatform> platform;
     helper::SessionConfig config;  // with normalised flags
+    // Raised once when the runtime closes; the engine's running script
+    // polls it and stops at once.
+    std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>>(false);
 
     // Replaces the stored host; the old one is released after the lock.
     void set_host(std::shared_ptr<helper::EngineHost> next) {

@@ -4,9 +4,9 @@
 // functions in its closure (the engine deletes their global names after
 // this script), collects the widget's inline scripts from the boot's HTML
 // and hands them out one at a time, and gives the scripts a small document:
-// elements with an id, whose text, value and inline styles can be set and
-// whose methods are called in the renderer, style elements, timers,
-// queries and the script interface's calls; `document.__ops` passes
+// elements with an id and new ones, whose text, value and inline styles
+// can be set and whose methods are called in the renderer, style elements,
+// timers, queries and the script interface's calls; `document.__ops` passes
 // operations of the script's own (ids from 1000 up) as they are. Changes
 // leave as one operation batch at the end of each pass.
 (function (host, hostBinary) {
@@ -20,7 +20,7 @@
 
   function element(tag, id, style, href) {
     var node = { nodeId: nextId++, tag: tag, children: [] };
-    var attrs = [['id', id]];
+    var attrs = id === null ? [] : [['id', id]];
     if (style !== null) attrs.push(['style', style]);
     if (href !== null) attrs.push(['href', href]);
     batch.push({ op: 'el', id: node.nodeId, tag: tag, attrs: attrs });
@@ -115,7 +115,9 @@
 
   globalThis.document = {
     getElementById: function (id) { return byId[id] || null; },
-    __ops: function (ops) { Array.prototype.push.apply(batch, ops); }
+    __ops: function (ops) { Array.prototype.push.apply(batch, ops); },
+    // A new element, put at the end of the body.
+    createElement: function (tag) { return element(('' + tag).toLowerCase(), null, null, null); }
   };
   // Timers: the engine keeps them and dispatches 'timer' with the id.
   var timers = {};
