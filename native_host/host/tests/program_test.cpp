@@ -11,10 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "helper/testing/helper_process.h"
-#include "helper/testing/pipe_pair.h"
-#include "helper/testing/test_client.h"
-#include "sandbox/engine/tests/serve_rig.h"
+#include "native_host/host/tests/helper_session.h"
 #include "widget/document/tests/scripted_client.h"
 #include "widget/remote/frames.h"
 #include "widget/remote/layers.h"
@@ -22,92 +19,14 @@
 
 namespace {
 
-helper::testing::TestClient::Options external() {
-    helper::testing::TestClient::Options o;
-    o.serve_in_process = false;
-    return o;
-}
-
 using helper::testing::ClientFrame;
 using helper::testing::FrameBytes;
 using helper::testing::TestClient;
-
-using helper::testing::HelperProcess;
 using helper::testing::kLineEnd;
+using namespace native_host::testing;
 
 // A line of the program's standard error.
 std::string line(std::string_view text) { return std::string(text) + kLineEnd; }
-
-HelperProcess launch(std::vector<std::string> arguments, helper::testing::PipeEnd keep_fd = -1,
-                     HelperProcess::Confinement confinement = {}) {
-    return HelperProcess(MW_HELPER_PROGRAM, std::move(arguments), keep_fd, confinement);
-}
-
-// A client with the helper program on the other end.
-struct Session {
-    TestClient client{external()};
-    helper::testing::PipeEnd helper_end = client.take_helper_end();
-    HelperProcess helper;
-    explicit Session(HelperProcess::Confinement confinement = {true, true})
-        : helper(MW_HELPER_PROGRAM, {std::to_string(helper_end)}, helper_end, confinement) {
-        helper::testing::pipe_close(helper_end);
-    }
-
-    void say(const std::string& what) { std::printf("client -> helper: %s\n", what.c_str()); }
-    std::optional<ClientFrame> expect(uint8_t kind) {
-        for (;;) {
-            auto f = client.next();
-            if (!f) return std::nullopt;
-            std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
-            if (f->kind == kind) return f;
-        }
-    }
-};
-
-using sandbox::engine::testing::fixture_bundle;
-using sandbox::engine::testing::kStamp;
-using sandbox::engine::testing::page;
-const std::string kConfig = sandbox::engine::testing::session_config(1000);
-
-void hello_with_fixture(Session& s) {
-    std::string bundle = fixture_bundle();
-    ASSERT_FALSE(bundle.empty()) << "the fixture bundle is missing";
-    s.say("hello (stream version 1, build 7005003, the fixture sandbox bundle, validator stamp)");
-    s.client.hello(1, helper::testing::kBuild, bundle, kStamp, "");
-    ASSERT_TRUE(s.expect(64)) << "no answer to the hello";
-}
-
-void open_widget(Session& s, uint32_t runtime, const std::string& script) {
-    s.say("create and open runtime " + std::to_string(runtime) + ": " + script);
-    s.client.create(runtime);
-    s.client.open(runtime, kConfig, page(script));
-}
-
-// Every frame of `runtime` until one of `kind`, printed.
-std::vector<ClientFrame> until(Session& s, uint32_t runtime, uint8_t kind) {
-    std::vector<ClientFrame> out;
-    while (auto f = s.client.next()) {
-        std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
-        if (f->runtime != runtime) continue;
-        out.push_back(*f);
-        if (f->kind == kind) return out;
-    }
-    ADD_FAILURE() << "no frame of kind " << int(kind) << " on runtime " << runtime;
-    return out;
-}
-
-void end_cleanly(Session& s) {
-    s.say("end of stream");
-    s.client.finish_sending();
-    // What the runtimes still sent (usage figures, their ends) comes first.
-    while (auto f = s.client.next()) std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
-    ASSERT_TRUE(s.client.ended()) << "the helper did not close its end";
-    auto exit = s.helper.wait();
-    ASSERT_TRUE(exit) << "the helper did not exit";
-    std::printf("helper exited with %d, standard error: \"%s\"\n", exit->code, exit->error_output.c_str());
-    EXPECT_EQ(exit->code, 0);
-    EXPECT_EQ(exit->error_output, "");
-}
 
 TEST(HelperProgram, RunsAWidgetWhoseScriptSetsTextAndExitsCleanly) {
     Session s;
@@ -532,20 +451,6 @@ std::vector<std::string> bridge_traffic(const std::vector<ClientFrame>& frames) 
             case 83: out.push_back(std::string("watch ") + (f.flag ? "true" : "false")); break;
             default: break;
         }
-    }
-    return out;
-}
-
-// The texts the widget's answer handler wrote into its element.
-std::vector<std::string> shown_answers(const std::vector<ClientFrame>& frames) {
-    std::vector<std::string> out;
-    for (const ClientFrame& f : frames) {
-        if (f.kind != 68) continue;
-        auto ops = json::parse(f.texts.at(0));
-        if (!ops || !ops->is_array()) continue;
-        for (const json::JsonValue& op : ops->as_array())
-            if (const json::JsonValue* data = op.get("data"); data && data->is_string())
-                out.emplace_back(data->as_string());
     }
     return out;
 }
