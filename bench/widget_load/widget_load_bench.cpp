@@ -64,7 +64,7 @@ bool each_sends(TestClient& client, uint32_t n, uint8_t kind) {
 void BM_WidgetsOpenAndAnswerTaps(benchmark::State& state) {
     const uint32_t n = uint32_t(state.range(0));
     const char* other = std::getenv("MW_LOAD_HELPER");
-    const std::string program = other ? other : MW_HELPER_PROGRAM;
+    const std::string program = other && *other ? other : MW_HELPER_PROGRAM;
     const std::string bundle = file_text(MW_SOURCE_DIR "/sandbox/engine/tests/data/sandbox-bundle.js");
     if (bundle.empty()) {
         state.SkipWithError("the fixture bundle is missing");
