@@ -703,6 +703,12 @@ bool CompileContext::must_live_in_environment(uint32_t symbol) const {
     if (s.scope_flags(declaring) & scope_flags::DirectEval) return true;
     const uint32_t sflags = s.symbol_flags(symbol);
     const AstNodes& nodes = semantic.nodes;
+    // A lexical declaration of a switch's cases can be reached past, from a
+    // later case: only the environment keeps it uninitialised there.
+    if ((sflags & (symbol_flags::BlockScopedVariable | symbol_flags::Class)) && !(sflags & symbol_flags::Function)) {
+        const NodeId owner = s.scope_node(declaring);
+        if (owner < nodes.size() && nodes.records[owner].kind == AstKind::SwitchStatement) return true;
+    }
     // A var declared inside a `with` body is initialised by name, and the
     // object may not hold it.
     if ((sflags & (symbol_flags::FunctionScopedVariable | symbol_flags::BlockScopedVariable)) ==

@@ -66,6 +66,12 @@ TEST(LanguageScriptsTest, LexicalBindingsAreUninitialisedInTheirOwnInitialiser) 
         {"function f() { for (let x of [x]); } f()", tdz},
         {"function f() { for (const x in x); } f()", tdz},
         {"function f() { for (let x = x; ; ) break; } f()", tdz},
+        // A case past the declaration finds it uninitialised too.
+        {"function f() { switch (1) { case 0: let x; case 1: x = 2; } } try { f(); } catch (e) { e.name }",
+         "ReferenceError"},
+        {"function f() { switch (1) { case 0: let x = 1; default: return typeof x; } } try { f(); } catch (e) { e.name }",
+         "ReferenceError"},
+        {"function f() { switch (0) { case 0: let y = 1; case 1: return y; } } f()", "1"},
         // The outer binding of the name is not read instead.
         {"var x = 1; function f() { let x = x + 1; return x; } try { f(); } catch (e) { e.name }", "ReferenceError"},
         // Bound names are readable once their part of the pattern is bound,
