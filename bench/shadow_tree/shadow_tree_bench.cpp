@@ -2,7 +2,9 @@
 // moving a large subtree, and serialising the page for the layout engine.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "sandbox/json/json.h"
 #include "widget/shadow/shadow_tree.h"
@@ -102,5 +104,44 @@ void BM_SerializePage(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_SerializePage)->Arg(1000)->Arg(10000);
+
+// Appending `children` elements to one parent and removing them again,
+// in order, through batches of 1,000 operations: the time must grow in
+// proportion to the number of children.
+void BM_AppendAndRemoveChildren(benchmark::State& state) {
+    const int64_t children = state.range(0);
+    constexpr int64_t kBatch = 1000;
+    std::vector<JsonValue> batches;
+    for (int64_t from = 0; from < children; from += kBatch) {
+        JsonValue ops = JsonValue::make_array();
+        for (int64_t i = from; i < std::min(children, from + kBatch); ++i) {
+            JsonValue el = op("el", 10 + i);
+            el.insert_str("tag", "p");
+            ops.as_array().push_back(std::move(el));
+            JsonValue put = op("ins", 10 + i);
+            put.insert_f64("parent", 2);
+            ops.as_array().push_back(std::move(put));
+        }
+        batches.push_back(std::move(ops));
+    }
+    for (int64_t from = 0; from < children; from += kBatch) {
+        JsonValue ops = JsonValue::make_array();
+        for (int64_t i = from; i < std::min(children, from + kBatch); ++i) ops.as_array().push_back(op("rm", 10 + i));
+        batches.push_back(std::move(ops));
+    }
+    for (auto _ : state) {
+        shadow::ShadowTree tree;
+        shadow::RendererServices services;
+        shadow::OutgoingMessages out;
+        tree.apply_ops_message(page_batch(0), services, out);
+        for (const JsonValue& ops : batches) {
+            tree.apply_ops_message(ops, services, out);
+            out.clear();
+        }
+        benchmark::DoNotOptimize(tree.created_count());
+    }
+    state.SetItemsProcessed(state.iterations() * children * 3);
+}
+BENCHMARK(BM_AppendAndRemoveChildren)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

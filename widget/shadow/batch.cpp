@@ -321,7 +321,7 @@ void ShadowTree::insert(uint32_t index, const JsonValue& op, OutgoingMessages& o
         push_violation(out, "tree depth");
         return;
     }
-    std::vector<uint32_t>& children = live_node_mut(parent.index).children;
+    ChildList& children = live_node_mut(parent.index).children;
     const Found before = find(read_id(op.get("before")));
     auto at = children.end();
     if (before.found && before.index != index && live_node(before.index).parent == parent.index) {

@@ -10,7 +10,10 @@
 // HTML text that the layout engine parses.
 //
 // A tree is touched only on its renderer's task; it has no locks.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +32,60 @@ enum class NodeKind : uint8_t { Element = 0, Text = 1, Comment = 2 };
 
 using NameValue = std::pair<std::string, std::string>;
 
+// A node's children in order. Appending, and removing the first or the
+// last child, take constant time (amortised), so a parent with very many
+// children is filled and emptied in linear time; a removal from the middle
+// moves the children after it.
+class ChildList {
+public:
+    using iterator = std::vector<uint32_t>::iterator;
+    using const_iterator = std::vector<uint32_t>::const_iterator;
+    using const_reverse_iterator = std::vector<uint32_t>::const_reverse_iterator;
+
+    ChildList() = default;
+    ChildList(std::initializer_list<uint32_t> children) : items_(children) {}
+    ChildList(const ChildList&) = default;
+    ChildList& operator=(const ChildList&) = default;
+    // A list moved from is empty.
+    ChildList(ChildList&& other) noexcept
+        : items_(std::exchange(other.items_, {})), start_(std::exchange(other.start_, 0)) {}
+    ChildList& operator=(ChildList&& other) noexcept {
+        items_ = std::exchange(other.items_, {});
+        start_ = std::exchange(other.start_, 0);
+        return *this;
+    }
+
+    iterator begin() { return items_.begin() + static_cast<std::ptrdiff_t>(start_); }
+    iterator end() { return items_.end(); }
+    const_iterator begin() const { return items_.begin() + static_cast<std::ptrdiff_t>(start_); }
+    const_iterator end() const { return items_.end(); }
+    const_reverse_iterator rbegin() const { return items_.rbegin(); }
+    const_reverse_iterator rend() const { return items_.rend() - static_cast<std::ptrdiff_t>(start_); }
+    size_t size() const { return items_.size() - start_; }
+    bool empty() const { return size() == 0; }
+    uint32_t operator[](size_t i) const { return items_[start_ + i]; }
+    uint32_t front() const { return items_[start_]; }
+    uint32_t back() const { return items_.back(); }
+
+    void push_back(uint32_t child) { items_.push_back(child); }
+    // Inserts before `at` (an iterator of this list).
+    iterator insert(iterator at, uint32_t child);
+    void clear() {
+        items_.clear();
+        start_ = 0;
+    }
+    // Removes the first occurrence of `child`; false when there is none.
+    bool remove(uint32_t child);
+
+    friend bool operator==(const ChildList& list, const std::vector<uint32_t>& children) {
+        return std::equal(list.begin(), list.end(), children.begin(), children.end());
+    }
+
+private:
+    std::vector<uint32_t> items_;
+    size_t start_ = 0;  // the slots before it are removed children
+};
+
 struct ShadowNode {
     bool live = false;
     std::optional<uint32_t> parent;  // slot of the parent element
@@ -37,7 +94,7 @@ struct ShadowNode {
     std::vector<NameValue> attributes;   // insertion order
     std::vector<NameValue> styles;       // inline declarations; " !important" appended
     std::string text;  // text or comment data, style sheet, textarea value
-    std::vector<uint32_t> children;
+    ChildList children;
     bool svg = false;
     NodeKind kind = NodeKind::Element;
     // The height of the node's subtree (1 for the node alone) and how many
@@ -338,7 +395,7 @@ class ShadowTree {
     std::optional<uint32_t> lookup(const IdMap& map, int64_t id) const;
     // A child of `at` changed height from `removed` to `added` (0: none).
     void propagate_height(std::optional<uint32_t> at, uint32_t removed, uint32_t added);
-    void link(uint32_t index, uint32_t parent, std::vector<uint32_t>::iterator position);
+    void link(uint32_t index, uint32_t parent, ChildList::iterator position);
     void detach_children(uint32_t index);
     void release_slot(uint32_t index);
     uint64_t recount_text() const;

@@ -217,7 +217,39 @@ void ShadowTree::propagate_height(std::optional<uint32_t> at, uint32_t removed, 
     }
 }
 
-void ShadowTree::link(uint32_t index, uint32_t parent, std::vector<uint32_t>::iterator position) {
+ChildList::iterator ChildList::insert(iterator at, uint32_t child) {
+    if (at == begin() && start_ > 0) {
+        items_[--start_] = child;
+        return begin();
+    }
+    return items_.insert(at, child);
+}
+
+bool ChildList::remove(uint32_t child) {
+    if (empty()) return false;
+    if (items_[start_] == child) {
+        ++start_;
+        // The removed slots are given back once they are the larger part.
+        if (empty()) {
+            clear();
+        } else if (start_ > size()) {
+            items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(start_));
+            start_ = 0;
+        }
+        return true;
+    }
+    if (items_.back() == child) {
+        items_.pop_back();
+        if (empty()) clear();
+        return true;
+    }
+    const auto it = std::find(begin(), end(), child);
+    if (it == end()) return false;
+    items_.erase(it);
+    return true;
+}
+
+void ShadowTree::link(uint32_t index, uint32_t parent, ChildList::iterator position) {
     ShadowNode& node = live_node_mut(index);
     node.parent = parent;
     live_node_mut(parent).children.insert(position, index);
@@ -228,14 +260,14 @@ void ShadowTree::unlink(uint32_t index) {
     ShadowNode& node = live_node_mut(index);
     if (!node.parent) return;
     const uint32_t parent = *node.parent;
-    std::erase(live_node_mut(parent).children, index);
+    live_node_mut(parent).children.remove(index);
     node.parent.reset();
     propagate_height(parent, node.height, 0);
 }
 
 void ShadowTree::detach_children(uint32_t index) {
     ShadowNode& node = live_node_mut(index);
-    const std::vector<uint32_t> children = std::move(node.children);
+    const ChildList children = std::move(node.children);
     node.children.clear();
     node.child_heights.clear();
     for (const uint32_t child : children) live_node_mut(child).parent.reset();
@@ -265,7 +297,7 @@ void ShadowTree::free_subtree(uint32_t index, RendererServices& services) {
             const auto rules = static_cast<uint32_t>(std::count(node.text.begin(), node.text.end(), '{'));
             style_rule_count_ = rules <= style_rule_count_ ? style_rule_count_ - rules : 0;
         }
-        std::vector<uint32_t> children = std::move(node.children);
+        ChildList children = std::move(node.children);
         node.children.clear();
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
             live_node_mut(*it).parent.reset();

@@ -67,6 +67,35 @@ TEST(ShadowBatch, InsertDetachMoveAndCycles) {
     EXPECT_EQ(tree.live_node(1).parent, 0u);
 }
 
+// A parent's children stay in order while children leave and join at
+// either end and in the middle.
+TEST(ShadowBatch, ChildrenLeaveAndJoinAtBothEndsInOrder) {
+    ShadowTree tree;
+    FakeRenderer r;
+    std::string make = R"([{"op":"el","id":100,"adopt":"html"},{"op":"el","id":1,"tag":"div"},{"op":"ins","id":1,"parent":100})";
+    for (int i = 10; i < 20; ++i)
+        make += R"(,{"op":"el","id":)" + std::to_string(i) + R"(,"tag":"p"},{"op":"ins","id":)" + std::to_string(i) +
+                R"(,"parent":1})";
+    apply(tree, r, make + "]");
+    const uint32_t div = slot_of(tree, 1);
+    auto ids = [&] {
+        std::vector<int64_t> out;
+        for (const uint32_t c : tree.live_node(div).children) out.push_back(tree.live_node(c).id);
+        return out;
+    };
+    // The first ones leave, one joins before the new first, the last leaves,
+    // one moves from the middle to the end.
+    apply(tree, r, R"([{"op":"rm","id":10},{"op":"rm","id":11},{"op":"rm","id":12},{"op":"rm","id":13},
+                       {"op":"rm","id":14},{"op":"rm","id":15},{"op":"el","id":30,"tag":"i"},
+                       {"op":"ins","id":30,"parent":1,"before":16},{"op":"rm","id":19},{"op":"ins","id":17,"parent":1}])");
+    EXPECT_EQ(ids(), (std::vector<int64_t>{30, 16, 18, 17}));
+    EXPECT_EQ(tree.check_consistency(), std::nullopt);
+    apply(tree, r, R"([{"op":"rm","id":30},{"op":"rm","id":16},{"op":"rm","id":18},{"op":"rm","id":17},
+                       {"op":"el","id":31,"tag":"i"},{"op":"ins","id":31,"parent":1}])");
+    EXPECT_EQ(ids(), (std::vector<int64_t>{31}));
+    EXPECT_EQ(tree.check_consistency(), std::nullopt);
+}
+
 TEST(ShadowBatch, NestingLimit) {
     ShadowTree tree;
     FakeRenderer r;
