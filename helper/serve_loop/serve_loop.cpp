@@ -177,6 +177,10 @@ sandbox::engine::JsContextFactory& validator_contexts_cell() {
     static sandbox::engine::JsContextFactory contexts;
     return contexts;
 }
+wire::TapObserverFactory& tap_cell() {
+    static wire::TapObserverFactory make;
+    return make;
+}
 wire::CanvasWarmUp& warm_up_cell() {
     static wire::CanvasWarmUp warm_up;
     return warm_up;
@@ -278,6 +282,53 @@ void set_canvas_warm_up(CanvasWarmUp warm_up) {
     warm_up_cell() = std::move(warm_up);
 }
 
+void set_tap_observer(TapObserverFactory make) {
+    std::lock_guard<std::mutex> guard(factory_lock());
+    tap_cell() = std::move(make);
+}
+
+namespace {
+class SteadyTapObserver final : public glue::TapObserver {
+public:
+    explicit SteadyTapObserver(std::shared_ptr<helper_ffi::HostPlatform> platform)
+        : platform_(std::move(platform)) {}
+    uint64_t clock() override {
+        double seconds = platform_ ? platform_->steady_seconds() : 0.0;
+        return seconds > 0.0 ? static_cast<uint64_t>(seconds * 1e6) : 0;
+    }
+    void span_begin(uint32_t, uint64_t, uint64_t) override {}
+    void span_end(uint32_t) override {}
+
+private:
+    std::shared_ptr<helper_ffi::HostPlatform> platform_;
+};
+}  // namespace
+
+std::shared_ptr<glue::TapObserver> steady_tap_observer(
+    std::shared_ptr<helper_ffi::HostPlatform> platform) {
+    return std::make_shared<SteadyTapObserver>(std::move(platform));
+}
+
+std::shared_ptr<const glue::RendererFactory> make_renderer_factory(
+    std::shared_ptr<vireolay::StringTable> names, std::shared_ptr<helper_ffi::HostPlatform> platform,
+    std::optional<helper_ffi::MicrosClock> micros, std::string_view version) {
+    glue::RendererBuilder build;
+    TapObserverFactory make_observer;
+    {
+        std::lock_guard<std::mutex> guard(factory_lock());
+        build = builder_cell();
+        make_observer = tap_cell();
+    }
+    if (!build) return nullptr;
+    std::optional<glue::Tap> tap;
+    if (make_observer)
+        if (std::shared_ptr<glue::TapObserver> observer = make_observer(platform))
+            tap = glue::Tap{std::move(observer), std::string(version)};
+    return std::make_shared<const glue::RendererFactory>(
+        std::move(names), renderer_clock(platform, std::move(micros)), std::move(build),
+        std::move(tap));
+}
+
 glue::Clock renderer_clock(std::shared_ptr<helper_ffi::HostPlatform> platform,
                            std::optional<helper_ffi::MicrosClock> micros) {
     if (micros)
@@ -294,12 +345,10 @@ std::string serve(std::shared_ptr<helper_ffi::HostStream> stream, std::string ve
                   std::shared_ptr<helper_ffi::HostPlatform> platform,
                   std::optional<helper_ffi::MicrosClock> micros) {
     CanvasWarmUp warm_up;
-    glue::RendererBuilder build;
     sandbox::engine::JsContextFactory validator_contexts;
     {
         std::lock_guard<std::mutex> guard(factory_lock());
         warm_up = warm_up_cell();
-        build = builder_cell();
         validator_contexts = validator_contexts_cell();
     }
     if (warm_up) {
@@ -313,11 +362,8 @@ std::string serve(std::shared_ptr<helper_ffi::HostStream> stream, std::string ve
     {
         ServeState state;
         state.renderer_names = vireolay::string_id::new_table();
-        if (build) {
-            state.renderer_factory = std::make_shared<const glue::RendererFactory>(
-                state.renderer_names, renderer_clock(platform, std::move(micros)),
-                std::move(build));
-        }
+        state.renderer_factory =
+            make_renderer_factory(state.renderer_names, platform, std::move(micros), version);
         state.stream = stream;
         state.version = std::move(version);
         state.platform = std::move(platform);

@@ -12,6 +12,7 @@
 
 #include "sandbox/engine_host/widget_engine.h"
 #include "widget/glue/glue.h"
+#include "widget/glue/tap.h"
 #include "helper/runtime/runtime.h"
 #include "helper/widget_host/widget_host.h"
 #include "sandbox/host_callbacks/host_callbacks.h"
@@ -92,6 +93,25 @@ void set_validator_contexts(sandbox::engine::JsContextFactory contexts);
 
 using CanvasWarmUp = std::function<void(const json::JsonValue& arguments)>;
 void set_canvas_warm_up(CanvasWarmUp warm_up);
+
+// The observer of the renderers' taps: made for each connection from its
+// platform, and labelled with the connection's version text. Set once by
+// the program that traces its renderers (and by tests); without one the
+// renderers have no tap and the client's tap controls are refused.
+using TapObserverFactory =
+    std::function<std::shared_ptr<glue::TapObserver>(std::shared_ptr<helper_ffi::HostPlatform>)>;
+void set_tap_observer(TapObserverFactory make);
+
+// A tap observer whose clock is the platform's steady clock in
+// microseconds. The platform takes no spans, so it drops them.
+std::shared_ptr<glue::TapObserver> steady_tap_observer(
+    std::shared_ptr<helper_ffi::HostPlatform> platform);
+
+// The connection's renderer factory from the builder and the tap observer
+// that were set: none without a builder.
+std::shared_ptr<const glue::RendererFactory> make_renderer_factory(
+    std::shared_ptr<vireolay::StringTable> names, std::shared_ptr<helper_ffi::HostPlatform> platform,
+    std::optional<helper_ffi::MicrosClock> micros, std::string_view version);
 
 // The renderer's millisecond clock: the host's microsecond clock when the
 // serve entry was given one, else the platform's steady seconds.

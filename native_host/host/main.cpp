@@ -19,5 +19,8 @@ int main(int argc, char** argv) {
     // and their documents are shown by the native renderer.
     helper::wire::set_validator_contexts(sandbox::engine::korva_context_factory());
     helper::wire::set_renderer_builder(renderer::make_builder(nullptr));
+    // The client may trace the renderers: their taps keep time on the
+    // platform's steady clock.
+    helper::wire::set_tap_observer(helper::wire::steady_tap_observer);
     Platform::WidgetHelper::Run(arguments);
 }

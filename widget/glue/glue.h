@@ -245,7 +245,9 @@ public:
     // runtime; both do nothing once the runtime is gone.
     void set_host_handles(std::weak_ptr<ServedRuntime> runtime);
     void request_ready() { sink_->request_ready(); }
-    void host_message(std::string_view text) { sink_->host_message(text); }
+    // A text of the widget engine; with a tap, its engine-text observer sees
+    // it as a text of kind 1 around the delivery.
+    void host_message(std::string_view text);
     void set_scheme(std::string_view text) { sink_->set_scheme(text); }
     void take_number(double value) { sink_->take_number(value); }
     void close() { sink_->close(); }

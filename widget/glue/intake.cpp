@@ -167,6 +167,16 @@ HostMessageSink::HostMessageSink(std::unique_ptr<MessageSink> sink,
                                  std::shared_ptr<TapEngineTexts> engine_texts)
     : shared_(std::move(shared)), engine_texts_(std::move(engine_texts)), sink_(std::move(sink)) {}
 
+void HostMessageSink::host_message(std::string_view text) {
+    if (!engine_texts_) {
+        sink_->host_message(text);
+        return;
+    }
+    engine_texts_->text(1, text);
+    sink_->host_message(text);
+    engine_texts_->end(1);
+}
+
 void HostMessageSink::set_host_handles(std::weak_ptr<ServedRuntime> runtime) {
     set_handles(
         [runtime](std::string_view text) {

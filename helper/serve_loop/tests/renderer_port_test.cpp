@@ -1,6 +1,7 @@
 // The serve side's port of a runtime's renderer, alone and with a renderer
 // made by the factory over it.
 #include "helper/serve_loop/renderer_port.h"
+#include "helper/serve_loop/serve_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,67 @@ TEST_F(PortFixture, ARendererOverThePortReportsItsErrorsAsFrames) {
     sink.reset();
     port->deliver_binary(std::string("\xFF\x08", 2));  // the renderer is gone
     EXPECT_EQ(frames().size(), 1u);
+}
+
+class CountingObserver final : public glue::TapObserver {
+public:
+    uint64_t clock() override { return ++now; }
+    void span_begin(uint32_t, uint64_t, uint64_t) override {}
+    void span_end(uint32_t) override {}
+    uint64_t now = 0;
+};
+
+// The serve entry's renderers: traced when the program set a tap observer,
+// labelled with the connection's version; the engine's texts reach the tap.
+TEST_F(PortFixture, TheServeEntrysRenderersAreTappedWhenAnObserverIsSet) {
+    struct Reset {
+        ~Reset() {
+            wire::set_tap_observer(nullptr);
+            wire::set_renderer_builder(nullptr);
+        }
+    } reset;
+    wire::set_renderer_builder([](glue::RendererSetup) -> std::unique_ptr<glue::Renderer> {
+        ADD_FAILURE() << "no Open was sent";
+        return nullptr;
+    });
+    auto tap_record = [](char tag, std::string_view payload) {
+        std::string r("\xFF\x43", 2);
+        r += tag;
+        for (int i = 0; i < 4; ++i) r += char((payload.size() >> (8 * i)) & 0xFF);
+        return r + std::string(payload);
+    };
+    struct Case {
+        bool observer;
+        bool tapped;
+    };
+    for (Case c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.observer);
+        wire::set_tap_observer(c.observer ? wire::TapObserverFactory(
+                                                [](std::shared_ptr<helper_ffi::HostPlatform>) {
+                                                    return std::make_shared<CountingObserver>();
+                                                })
+                                          : nullptr);
+        std::shared_ptr<const glue::RendererFactory> factory = wire::make_renderer_factory(
+            vireolay::string_id::new_table(), nullptr, std::nullopt, "build 7");
+        ASSERT_TRUE(factory);
+        size_t before = frames().size();
+        std::unique_ptr<glue::HostMessageSink> sink = factory->create(nullptr, "dark", 300, port);
+        sink->set_handles([](std::string_view) {}, [](std::string_view, std::string_view) {});
+        EXPECT_EQ(sink->engine_texts() != nullptr, c.tapped);
+        port->deliver_binary(std::string("\xFF\x06", 2));
+        sink->host_message(R"({"type":"noop"})");
+        auto sent = frames();
+        sent.erase(sent.begin(), sent.begin() + std::ptrdiff_t(before));
+        if (!c.tapped) {
+            ASSERT_FALSE(sent.empty());
+            EXPECT_TRUE(sent[0].find("a control the widget helper does not take") != std::string::npos);
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 3u);
+        EXPECT_TRUE(carries(sent[0], tap_record('b', "build 7")));
+        EXPECT_TRUE(carries(sent[1], tap_record('h', R"({"type":"noop"})")));
+        EXPECT_TRUE(sent[2].find(std::string("\xFF\x43w", 3)) != std::string::npos);
+    }
 }
 
 }  // namespace
