@@ -343,7 +343,7 @@ JsonValue match_media(Query& q) {
     std::string text(string_or(q.query, "query", ""));
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    const auto has = [&text](std::string_view part) { return text.find(part) != std::string::npos; };
+    const auto has = [&text](std::string_view part) { return find_from(text, part, 0).has_value(); };
     const double width = q.r.widget_width;
     bool matches = false;
     if (has("prefers-color-scheme")) {

@@ -316,9 +316,9 @@ std::optional<Bounds> svg_shape_bbox(Renderer& r, int64_t node_id) {
 double media_min_width(std::string_view text) { return number_after_keyword(text, "min-width"); }
 
 double number_after_keyword(std::string_view text, std::string_view keyword) {
-    const size_t at = text.find(keyword);
-    if (at == std::string_view::npos) return std::numeric_limits<double>::quiet_NaN();
-    size_t start = at + keyword.size();
+    const std::optional<size_t> at = find_from(text, keyword, 0);
+    if (!at) return std::numeric_limits<double>::quiet_NaN();
+    size_t start = *at + keyword.size();
     while (start < text.size() && (text[start] == ':' || text[start] == ' ')) ++start;
     std::string_view number = text.substr(start);
     number = number.substr(0, number.find('\0'));

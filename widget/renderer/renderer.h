@@ -116,22 +116,8 @@ struct LayerState {
 // The first position at or after `from` where `needle` occurs.
 std::optional<size_t> find_from(std::string_view haystack, std::string_view needle, size_t from);
 
-// A position word ("left", "50%", "10px", "0", ...) against the available
-// size.
-std::optional<float> resolve_position_word(std::string_view word, float available);
-// A position of one or two words: the x of `reference` placed in `free`;
-// with two words the y must match the reference's within 0.5.
-std::optional<float> resolve_position(const Rect& free, const Rect& reference, std::string_view words);
-
 // Whether two 16-byte keys are equal.
 bool same_key(const uint8_t (&a)[16], const uint8_t (&b)[16]);
-
-// The animated or declared value of a property, overridden by the last
-// entry of that name in `overrides`.
-using PropertyLookup = std::function<std::string(int64_t node_id, std::string_view property)>;
-std::string override_or_property_value(const std::vector<shadow::NameValue>& overrides,
-                                       const PropertyLookup& animated_or_declared, int64_t node_id,
-                                       std::string_view property);
 
 inline constexpr size_t kMaxSubtreeIds = 100000;
 // The non-zero ids of the node (and, when recursive, of its subtree in
@@ -211,7 +197,7 @@ struct Services {
     std::function<std::vector<document::DisplayRecord>(Renderer&)> build_layer_list;
     std::function<bool(Renderer&)> has_link_targets;
     std::function<void(Renderer&)> clear_link_found;
-    std::function<void(Renderer&, std::vector<document::DisplayRecord>&)> apply_link_pass;
+    std::function<void(Renderer&, std::vector<document::DisplayRecord>&, int64_t layer)> apply_link_pass;
     // The laid-out text fragments, in document order.
     std::function<std::vector<TextFragment>(Renderer&)> text_fragments;
     std::function<void(Renderer&, const remote::PointerInput&, glue::Outgoing&)> dispatch_input;

@@ -15,14 +15,10 @@
 
 namespace layers {
 
-// The x of `image` placed in `area` by a background-position text.
-using BackgroundReader = std::optional<float> (*)(std::string_view text, const Rect& area, const Rect& image);
-
 class AnimationMotion final : public MotionHost {
 public:
-    AnimationMotion(const animations::Animations& state, const std::map<int64_t, animations::ValueMap>& declared,
-                    BackgroundReader reader)
-        : state_(state), declared_(declared), reader_(reader) {}
+    AnimationMotion(const animations::Animations& state, const std::map<int64_t, animations::ValueMap>& declared)
+        : state_(state), declared_(declared) {}
 
     std::vector<NameValue> animated_values(int64_t node_id, double time) const override;
     std::string value_of(const std::vector<NameValue>& values, int64_t node_id,
@@ -33,7 +29,6 @@ public:
 private:
     const animations::Animations& state_;
     const std::map<int64_t, animations::ValueMap>& declared_;
-    BackgroundReader reader_;
 };
 
 }  // namespace layers

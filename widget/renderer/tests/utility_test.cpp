@@ -5,36 +5,6 @@
 namespace renderer {
 namespace {
 
-TEST(Positions, Words) {
-    struct Case {
-        const char* words;
-        Rect free;
-        Rect reference;
-        std::optional<float> x;
-    };
-    const Case cases[] = {
-        {"center", {10, 0, 200, 50}, {0, 0, 100, 50}, 60.0f},
-        {"left", {10, 0, 200, 50}, {0, 0, 100, 50}, 10.0f},
-        {"right", {10, 0, 200, 50}, {0, 0, 100, 50}, 110.0f},
-        {"10px", {5, 0, 200, 50}, {0, 0, 100, 50}, 15.0f},
-        {"25%", {0, 0, 200, 50}, {0, 0, 100, 50}, 25.0f},
-        {"10", {5, 0, 200, 50}, {0, 0, 100, 50}, std::nullopt},
-        {"0", {5, 0, 200, 50}, {0, 0, 100, 50}, 5.0f},
-        {"10em", {5, 0, 200, 50}, {0, 0, 100, 50}, std::nullopt},
-        {"Center", {5, 0, 200, 50}, {0, 0, 100, 50}, std::nullopt},
-        {"", {5, 0, 200, 50}, {0, 0, 100, 50}, std::nullopt},
-        {"   ", {5, 0, 200, 50}, {0, 0, 100, 50}, std::nullopt},
-        {"50%  100%", {0, 0, 300, 200}, {0, 100, 100, 100}, 100.0f},
-        {"50% 100%", {0, 0, 300, 200}, {0, 200, 100, 100}, std::nullopt},
-        {"left top", {0, 0, 300, 200}, {0, 0.4f, 100, 100}, 0.0f},
-        {"left bottom", {0, 0, 300, 200}, {0, 0, 100, 100}, std::nullopt},
-        {"left top left", {0, 0, 300, 200}, {0, 0, 100, 100}, std::nullopt},
-        {"left nope", {0, 0, 300, 200}, {0, 0, 100, 100}, std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(resolve_position(c.free, c.reference, c.words), c.x) << c.words;
-    EXPECT_EQ(resolve_position_word(std::string_view("5px\0junk", 8), 10), 5.0f);
-}
-
 TEST(FindFrom, Bounds) {
     EXPECT_EQ(find_from("abcabc", "bc", 0), 1u);
     EXPECT_EQ(find_from("abcabc", "bc", 2), 4u);
@@ -50,18 +20,6 @@ TEST(SameKey, ComparesAllSixteenBytes) {
     EXPECT_TRUE(same_key(a, b));
     b[15] = 1;
     EXPECT_FALSE(same_key(a, b));
-}
-
-TEST(OverrideOrProperty, TheLastOverrideWins) {
-    std::vector<shadow::NameValue> overrides = {{"opacity", "0.1"}, {"opacityx", "0.2"}, {"opacity", "0.3"}};
-    int looked_up = 0;
-    PropertyLookup lookup = [&](int64_t id, std::string_view name) {
-        ++looked_up;
-        return std::to_string(id) + ":" + std::string(name);
-    };
-    EXPECT_EQ(override_or_property_value(overrides, lookup, 4, "opacity"), "0.3");
-    EXPECT_EQ(looked_up, 0);
-    EXPECT_EQ(override_or_property_value(overrides, lookup, 4, "opacit"), "4:opacit");
 }
 
 shadow::ShadowTree tree_of(std::string_view ops) {

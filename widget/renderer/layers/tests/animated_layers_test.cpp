@@ -16,11 +16,6 @@ using testing::FakeLayout;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-std::optional<float> read_position(std::string_view text, const Rect& area, const Rect& image) {
-    return renderer::resolve_position({area.x, area.y, area.width, area.height},
-                                      {image.x, image.y, image.width, image.height}, text);
-}
-
 class FakeBackgrounds : public BackgroundHost {
 public:
     std::optional<BackgroundCapture> capture;
@@ -49,7 +44,7 @@ struct Scene {
     FakeLayout view;
     animations::Animations state;
     std::map<int64_t, animations::ValueMap> declared;
-    AnimationMotion motion{state, declared, &read_position};
+    AnimationMotion motion{state, declared};
     FakeBackgrounds backgrounds;
     AnimatedContext context{shadow, view, state, motion, backgrounds};
     PageState page;

@@ -62,7 +62,7 @@ struct LayerSourcesTest : ::testing::Test {
     FakeLayout view;
     animations::Animations state;
     std::map<int64_t, animations::ValueMap> declared;
-    AnimationMotion motion{state, declared, nullptr};
+    AnimationMotion motion{state, declared};
     Values values;
     NoBackgrounds backgrounds;
     Side side{view};

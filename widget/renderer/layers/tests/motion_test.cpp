@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "widget/renderer/renderer.h"
+#include "widget/renderer/layers/position.h"
 
 namespace layers {
 namespace {
@@ -33,8 +33,7 @@ public:
     }
     std::optional<float> read_background_position(std::string_view text, const Rect& area,
                                                   const Rect& image) const override {
-        return renderer::resolve_position({area.x, area.y, area.width, area.height},
-                                          {image.x, image.y, image.width, image.height}, text);
+        return resolve_position(area, image, text);
     }
 };
 

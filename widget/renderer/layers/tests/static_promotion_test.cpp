@@ -43,7 +43,7 @@ struct Scene {
     NoDocumentValues values;
     animations::Animations state;
     std::map<int64_t, animations::ValueMap> declared;
-    AnimationMotion motion{state, declared, nullptr};
+    AnimationMotion motion{state, declared};
     NoBackgrounds backgrounds;
     AnimatedContext animated_context{shadow, view, state, motion, backgrounds};
     AnimatedLayers animated{animated_context};
