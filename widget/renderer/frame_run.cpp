@@ -109,7 +109,7 @@ public:
         return list;
     }
     void apply_link_pass(std::vector<document::DisplayRecord>& list) override {
-        if (r_.services().apply_link_pass) r_.services().apply_link_pass(r_, list);
+        if (r_.services().apply_link_pass) r_.services().apply_link_pass(r_, list, 0);
     }
 
 private:

@@ -118,7 +118,7 @@ bool any_user_select_text(Renderer& r);
 // Inserts the selection highlight before each selected text record of the
 // list: a fill in the theme's link colour at 30 % (rgb(51, 144, 236)
 // without one) over the selected bytes of the run the record draws.
-void draw_selection_highlight(Renderer& r, std::vector<document::DisplayRecord>& list, bool show);
+void draw_selection_highlight(Renderer& r, std::vector<document::DisplayRecord>& list, bool show, int64_t layer);
 
 // Takes hover and active off the layout document and empties the hit
 // text; whether anything changed.

@@ -6,6 +6,7 @@
 //
 // The pointers that are down and the hovered node live in the event state
 // (`events::EventState::pointers`, `hover_target`), which a freeze clears.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_set>
@@ -84,6 +85,12 @@ struct SelectionRun {
     uint64_t font = 0;
     bool selectable = false;
     bool line_break = false;
+    // Where the run was last drawn, set by the highlight pass: the transform
+    // of its text record within its layer's records (x' = a x + c y + e,
+    // y' = b x + d y + f) and that layer's node (0 for the page).
+    bool drawn = false;
+    std::array<float, 6> transform{1, 0, 0, 1, 0, 0};
+    int64_t layer = 0;
 };
 
 struct TextSelection {

@@ -99,8 +99,8 @@ public:
         out.records = container.take_list();
         return out;
     }
-    void link_pass(std::vector<document::DisplayRecord>& records, int64_t, uint8_t) override {
-        if (r_.services().apply_link_pass) r_.services().apply_link_pass(r_, records);
+    void link_pass(std::vector<document::DisplayRecord>& records, int64_t node_id, uint8_t) override {
+        if (r_.services().apply_link_pass) r_.services().apply_link_pass(r_, records, node_id);
     }
     uint64_t hash_records(const std::vector<document::DisplayRecord>& records) const override {
         return compositor::hash_layer_records(records, r_.layer_page.canvas_draw_counts);

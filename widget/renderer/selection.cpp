@@ -142,6 +142,45 @@ struct Collector {
     }
 };
 
+// The matrix that maps a point first by m, then by t.
+document::Matrix compose_matrix(const document::Matrix& t, const document::Matrix& m) {
+    return {t[0] * m[0] + t[2] * m[1], t[1] * m[0] + t[3] * m[1], t[0] * m[2] + t[2] * m[3],
+            t[1] * m[2] + t[3] * m[3], t[0] * m[4] + t[2] * m[5] + t[4], t[1] * m[4] + t[3] * m[5] + t[5]};
+}
+
+// The point in a run's own coordinates: through the inverse of the
+// transform it was drawn under, combined with its layer's current
+// transform. None when that transform cannot be inverted.
+struct RunPlacement {
+    Renderer& r;
+    double now;
+    std::map<int64_t, std::optional<document::Matrix>> layers;  // looked up once per call
+
+    std::optional<document::Matrix> layer_transform(int64_t layer) {
+        const auto [it, fresh] = layers.try_emplace(layer);
+        if (fresh && r.services().find_node)
+            if (const std::optional<Composited> c = r.services().find_node(r, now, layer)) {
+                const float* m = c->transform.m;
+                it->second = document::Matrix{m[0], m[1], m[2], m[3], m[4], m[5]};
+            }
+        return it->second;
+    }
+
+    std::optional<std::pair<double, double>> map(const SelectionRun& run, double x, double y) {
+        if (!run.drawn) return std::make_pair(x, y);
+        document::Matrix m = run.transform;
+        if (run.layer != 0)
+            if (const std::optional<document::Matrix> outer = layer_transform(run.layer))
+                m = compose_matrix(*outer, m);
+        if (m == document::kIdentity) return std::make_pair(x, y);
+        const double det = double(m[0]) * m[3] - double(m[1]) * m[2];
+        if (det == 0 || !std::isfinite(det)) return std::nullopt;
+        const double dx = x - m[4];
+        const double dy = y - m[5];
+        return std::make_pair((m[3] * dx - m[2] * dy) / det, (m[0] * dy - m[1] * dx) / det);
+    }
+};
+
 bool is_boundary(std::string_view text, size_t at) {
     return at == text.size() || (static_cast<uint8_t>(text[at]) & 0xC0) != 0x80;
 }
@@ -155,11 +194,25 @@ const std::vector<SelectionRun>& selection_runs(Renderer& r) {
     if (in.runs_valid && std::equal(std::begin(key), std::end(key), std::begin(in.runs_key))) return in.runs;
     std::copy(std::begin(key), std::end(key), std::begin(in.runs_key));
     in.runs_valid = true;
+    std::vector<SelectionRun> old = std::move(in.runs);
     in.runs.clear();
     Document* d = r.layout.loaded() ? r.layout.document() : nullptr;
     if (d == nullptr || !d->root) return in.runs;
     Collector c{*d, &r.layout.container_handle, {}, {}};
     c.walk(*d->root);
+    // Runs equal to the old ones keep where they were drawn until the next
+    // drawing says otherwise.
+    if (c.runs.size() == old.size())
+        for (size_t i = 0; i < old.size(); ++i) {
+            SelectionRun& now = c.runs[i];
+            const SelectionRun& was = old[i];
+            if (now.node != was.node || now.start != was.start || now.font != was.font || now.text != was.text ||
+                now.x != was.x || now.y != was.y || now.width != was.width || now.height != was.height)
+                continue;
+            now.drawn = was.drawn;
+            now.transform = was.transform;
+            now.layer = was.layer;
+        }
     in.runs = std::move(c.runs);
     return in.runs;
 }
@@ -176,7 +229,9 @@ float text_prefix_width(Renderer& r, const SelectionRun& run, size_t n) {
 
 std::optional<CaretPosition> caret_at_point(Renderer& r, double x, double y) {
     const std::vector<SelectionRun>& runs = selection_runs(r);
+    RunPlacement placement{r, r.now_seconds(), {}};
     const SelectionRun* best = nullptr;
+    double best_x = 0;
     double best_v = 0;
     double best_h = 0;
     const auto distance = [](double p, double a, double size) {
@@ -185,17 +240,20 @@ std::optional<CaretPosition> caret_at_point(Renderer& r, double x, double y) {
     };
     for (const SelectionRun& run : runs) {
         if (run.line_break) continue;
-        const double v = distance(y, run.y, run.height);
-        const double h = distance(x, run.x, run.width);
+        const std::optional<std::pair<double, double>> at = placement.map(run, x, y);
+        if (!at) continue;
+        const double v = distance(at->second, run.y, run.height);
+        const double h = distance(at->first, run.x, run.width);
         if (best == nullptr || v < best_v || (v == best_v && h < best_h)) {
             best = &run;
+            best_x = at->first;
             best_v = v;
             best_h = h;
         }
     }
     if (best == nullptr) return std::nullopt;
     const SelectionRun& run = *best;
-    const double local = x - run.x;
+    const double local = best_x - run.x;
     const std::string_view text = run.text;
     size_t offset = 0;
     if (text.size() <= kMeasuredTextLimit) {
@@ -317,21 +375,33 @@ bool any_user_select_text(Renderer& r) {
     return false;
 }
 
-void draw_selection_highlight(Renderer& r, std::vector<document::DisplayRecord>& list, bool show) {
-    if (!show || !r.frame.links_present || r.input.selection.anchor == r.input.selection.focus) return;
-    const std::vector<SelectionRun>& runs = selection_runs(r);
+void draw_selection_highlight(Renderer& r, std::vector<document::DisplayRecord>& list, bool show, int64_t layer) {
+    if (!r.frame.links_present) return;
+    selection_runs(r);
+    std::vector<SelectionRun>& runs = r.input.runs;
     std::map<int32_t, std::vector<size_t>> lines;
     for (size_t i = 0; i < runs.size(); ++i)
         if (runs[i].selectable && !runs[i].line_break) lines[line_key(runs[i].y)].push_back(i);
     if (lines.empty()) return;
-    const std::optional<RunRange> range = run_range(runs, r.input.selection);
-    if (!range) return;
-    const document::Rgba colour = highlight_colour(r);
+    const bool selecting = show && r.input.selection.anchor != r.input.selection.focus;
+    RunRange selected{};
+    bool range = false;
+    if (selecting)
+        if (const std::optional<RunRange> found = run_range(runs, r.input.selection)) {
+            selected = *found;
+            range = true;
+        }
+    const document::Rgba colour = range ? highlight_colour(r) : document::Rgba{};
     std::vector<bool> matched(runs.size(), false);
+    std::vector<document::Matrix> transforms{document::kIdentity};
     std::vector<document::DisplayRecord> out;
-    out.reserve(list.size() + 8);
+    if (range) out.reserve(list.size() + 8);
     for (document::DisplayRecord& record : list) {
-        if (record.kind == document::DisplayRecordKind::Text) {
+        if (record.kind == document::DisplayRecordKind::PushTransform) {
+            transforms.push_back(compose_matrix(transforms.back(), record.transform));
+        } else if (record.kind == document::DisplayRecordKind::PopTransform) {
+            if (transforms.size() > 1) transforms.pop_back();
+        } else if (record.kind == document::DisplayRecordKind::Text) {
             const float x = record.rect.x;
             const float y = record.rect.y;
             std::optional<size_t> hit;
@@ -345,11 +415,17 @@ void draw_selection_highlight(Renderer& r, std::vector<document::DisplayRecord>&
                     break;
                 }
             }
-            if (hit && *hit >= range->first && *hit <= range->last) {
+            if (hit) {
                 matched[*hit] = true;
+                SelectionRun& run = runs[*hit];
+                run.drawn = true;
+                run.transform = transforms.back();
+                run.layer = layer;
+            }
+            if (hit && range && *hit >= selected.first && *hit <= selected.last) {
                 const SelectionRun& run = runs[*hit];
-                const size_t from = *hit == range->first ? range->start : 0;
-                const size_t to = *hit == range->last ? range->end : run.text.size();
+                const size_t from = *hit == selected.first ? selected.start : 0;
+                const size_t to = *hit == selected.last ? selected.end : run.text.size();
                 if (from < to) {
                     const float x0 = text_prefix_width(r, run, from);
                     const float x1 = text_prefix_width(r, run, to);
@@ -360,20 +436,18 @@ void draw_selection_highlight(Renderer& r, std::vector<document::DisplayRecord>&
                         out.push_back(std::move(fill));
                     }
                 }
-            } else if (hit) {
-                matched[*hit] = true;
             }
         }
-        out.push_back(std::move(record));
+        if (range) out.push_back(std::move(record));
     }
-    list = std::move(out);
+    if (range) list = std::move(out);
 }
 
 void install_selection_services(Services& s) {
     if (!s.has_link_targets) s.has_link_targets = [](Renderer& r) { return any_user_select_text(r); };
     if (!s.apply_link_pass)
-        s.apply_link_pass = [](Renderer& r, std::vector<document::DisplayRecord>& list) {
-            draw_selection_highlight(r, list, true);
+        s.apply_link_pass = [](Renderer& r, std::vector<document::DisplayRecord>& list, int64_t layer) {
+            draw_selection_highlight(r, list, true, layer);
         };
 }
 

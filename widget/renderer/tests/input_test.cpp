@@ -413,6 +413,51 @@ TEST_F(Selection, CaretLandsOnTheNearestBoundary) {
     }
 }
 
+// The caret maps the point back through the transform the run was last
+// drawn under, and through its layer's current transform; a run drawn
+// under a transform that cannot be inverted is never hit.
+TEST_F(Selection, CaretFollowsTheTransformARunWasDrawnUnder) {
+    services->find_node = [](Renderer&, double, int64_t node) -> std::optional<Composited> {
+        if (node != 7) return std::nullopt;
+        Composited c;
+        c.transform = Transform{{1, 0, 0, 1, 100, 0}};
+        return c;
+    };
+    const struct {
+        const char* name;
+        document::Matrix drawn;
+        int64_t layer;
+        double x, y;
+        std::optional<uint32_t> offset;
+    } cases[] = {
+        {"page, scaled by 2", {2, 0, 0, 2, 0, 0}, 0, 4.8, 210, 2},
+        {"page, moved right", {1, 0, 0, 1, 30, 0}, 0, 32.6, 105, 3},
+        {"layer moved right", document::kIdentity, 7, 102.4, 105, 2},
+        {"layer the compositor does not know", document::kIdentity, 8, 2.4, 105, 2},
+        {"scaled to nothing", {0, 0, 0, 0, 0, 0}, 0, 2.4, 105, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        load_text("#s{user-select:text}", "abcdef");
+        r->frame.links_present = true;
+        const SelectionRun run = selection_runs(*r).at(0);
+        document::DisplayRecord push(document::DisplayRecordKind::PushTransform);
+        push.transform = c.drawn;
+        document::DisplayRecord text(document::DisplayRecordKind::Text);
+        text.rect = {run.x, run.y, run.width, run.height};
+        std::vector<document::DisplayRecord> list{push, text,
+                                                  document::DisplayRecord(document::DisplayRecordKind::PopTransform)};
+        draw_selection_highlight(*r, list, true, c.layer);
+        EXPECT_EQ(list.size(), 3u);  // nothing is selected: nothing is drawn
+        const std::optional<CaretPosition> caret = caret_at_point(*r, c.x, c.y);
+        ASSERT_EQ(caret.has_value(), c.offset.has_value());
+        if (caret) {
+            EXPECT_EQ(caret->offset, *c.offset);
+        }
+    }
+}
+
 TEST_F(Selection, MouseDragSelectsText) {
     load_text("#s{user-select:text}");
     EXPECT_EQ(summary(pointer(0, 2.4, 105, 1, true)), "gesture:x");
