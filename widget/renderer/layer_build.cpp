@@ -216,7 +216,7 @@ std::optional<std::string> RendererValues::property_text(uint32_t element, std::
 }
 
 std::string RendererValues::node_property_value(int64_t node_id, std::string_view property) const {
-    const layers::AnimationMotion motion(r_.animations, r_.anim_step.declarations, nullptr);
+    const layers::AnimationMotion motion(r_.animations, r_.anim_step.declarations);
     return motion.value_of({}, node_id, property);
 }
 
@@ -257,7 +257,7 @@ void build_page_layers(Renderer& r, double now) {
     RendererValues values(r);
     RendererPageSide side(r);
     PageBackgrounds backgrounds(r);
-    const layers::AnimationMotion motion(r.animations, r.anim_step.declarations, nullptr);
+    const layers::AnimationMotion motion(r.animations, r.anim_step.declarations);
     const layers::LayerBuildInputs inputs{r.shadow, view, r.animations, motion, values, backgrounds,
                                           r.anim_step.declarations, side};
     layers::LayerSources sources(page, inputs);
