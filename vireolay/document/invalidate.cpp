@@ -22,7 +22,7 @@ bool establishes_formatting_context(const Document& document, ElementId element)
   using namespace display_value;
   const Element& e = document.at(element);
   const uint32_t d = e.style.display;
-  if (d == kInlineBlock || d == kTableCaption || d == kTableCell || is_flex_or_grid(d)) return true;
+  if (d == kFlowRoot || d == kInlineBlock || d == kTableCaption || d == kTableCell || is_flex_or_grid(d)) return true;
   if (!e.parent) return true;
   if (d == kBlock && is_flex_or_grid(document.at(*e.parent).style.display)) return true;
   if (e.style.float_side != 0) return true;

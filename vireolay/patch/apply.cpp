@@ -115,8 +115,8 @@ bool restyles_alone(const Document& document, const StringTable& names, ElementI
     return false;
   }
   const uint32_t d = x.style.display;
-  if (d != display_value::kBlock && d != display_value::kInlineBlock && d != display_value::kFlex &&
-      d != display_value::kInlineFlex && d != display_value::kGrid && d != display_value::kInlineGrid) {
+  if (d != display_value::kBlock && d != display_value::kFlowRoot && d != display_value::kInlineBlock &&
+      d != display_value::kFlex && d != display_value::kInlineFlex && d != display_value::kGrid && d != display_value::kInlineGrid) {
     return false;
   }
   if (x.generated != 0 || x.base_saved == 0 || !x.states.empty()) return false;

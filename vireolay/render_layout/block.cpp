@@ -132,6 +132,7 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
       // A percentage of a block container's auto height is auto in
       // standards mode: the height it would take does not exist yet.
       const bool block_parent = parent != nullptr && (parent->style.display == kBlock ||
+                                                      parent->style.display == kFlowRoot ||
                                                       parent->style.display == kListItem ||
                                                       parent->style.display == kInlineBlock);
       if (document.mode == 0 && block_parent && c.height.is_auto() && st.height.unit == css_unit::kPercent &&
@@ -152,11 +153,13 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
   if (st.box_sizing == 1) {
     const float h = horizontal_pb(item);
     const float v = vertical_pb(item);
-    if (!s.content_width.is_auto()) s.content_width.value -= h;
-    if (!s.min_width.is_none()) s.min_width.value -= h;
-    if (!s.max_width.is_none()) s.max_width.value -= h;
-    if (!s.min_height.is_none()) s.min_height.value -= v;
-    if (!s.max_height.is_none()) s.max_height.value -= v;
+    // A border box smaller than its padding and border leaves an empty
+    // content box, never a negative one.
+    if (!s.content_width.is_auto()) s.content_width.value = std::max(0.0f, s.content_width.value - h);
+    if (!s.min_width.is_none()) s.min_width.value = std::max(0.0f, s.min_width.value - h);
+    if (!s.max_width.is_none()) s.max_width.value = std::max(0.0f, s.max_width.value - h);
+    if (!s.min_height.is_none()) s.min_height.value = std::max(0.0f, s.min_height.value - v);
+    if (!s.max_height.is_none()) s.max_height.value = std::max(0.0f, s.max_height.value - v);
   }
   if ((c.flags & layout_flags::kWidthImposed) != 0) {
     const bool ignore = (c.flags & layout_flags::kIgnoreWidthLimits) != 0;
@@ -309,7 +312,7 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
     } else if (s.height.value >= kEps) {
       item->size.height = s.height.value;
     }
-    item->size.height -= v;
+    item->size.height = border_box ? std::max(0.0f, item->size.height - v) : item->size.height;
   }
 
   if (measuring && s.height.kind == SizeValue::kLength && item->size.height > s.height.value) {

@@ -51,7 +51,7 @@ bool collapses(const Document& document, RenderItemId id, bool top) {
   const float padding = top ? item.padding.top : item.padding.bottom;
   const float margin = top ? item.margin.top : item.margin.bottom;
   if (!is_zero(border) || !is_zero(padding)) return false;
-  if (is_out_of_flow(s) || s.display == kNone || s.float_side != 0) return false;
+  if (is_out_of_flow(s) || s.display == kNone || s.display == kFlowRoot || s.float_side != 0) return false;
   if (!(margin >= kEps || margin == 0.0f)) return false;
   if (top && render_item::parent_is_flex_or_grid(document, id)) return false;
   if (render_item::is_root(document, id)) return false;
@@ -192,7 +192,7 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
   RenderItem& item = render_arena::get(document.render, child);
   bool shifted = false;
   const uint32_t d = cs.display;
-  if ((d == kBlock || d == kListItem || d == kTable || d == kFlex || d == kGrid) &&
+  if (is_block_level(d) &&
       cs.position != position_value::kAbsolute && cs.float_side == 0) {
     const float bbw = item.size.width + item.padding.left + item.padding.right + item.border.left + item.border.right;
     const bool left_auto = cs.margin_left.is_predefined;

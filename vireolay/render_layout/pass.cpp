@@ -518,10 +518,8 @@ float outer_height_within_limits(const Document& document, RenderItemId id, floa
     const float min = css_length::value_against(s.min_height, base);
     if (min > h + kEps) h = min;
   }
-  float out = h + item.margin.top + item.margin.bottom + item.padding.top + item.padding.bottom + item.border.top +
-              item.border.bottom;
-  if (s.box_sizing == 1) out -= item.padding.top + item.padding.bottom + item.border.top + item.border.bottom;
-  return out;
+  const float pb = item.padding.top + item.padding.bottom + item.border.top + item.border.bottom;
+  return (s.box_sizing == 1 ? std::max(h, pb) : h + pb) + item.margin.top + item.margin.bottom;
 }
 
 float outer_width_within_limits(const Document& document, RenderItemId id, float base, float w) {
@@ -535,10 +533,8 @@ float outer_width_within_limits(const Document& document, RenderItemId id, float
     const float min = css_length::value_against(s.min_width, base);
     if (min > w + kEps) w = min;
   }
-  float out = w + item.margin.left + item.margin.right + item.padding.left + item.padding.right + item.border.left +
-              item.border.right;
-  if (s.box_sizing == 1) out -= item.padding.left + item.padding.right + item.border.left + item.border.right;
-  return out;
+  const float pb = item.padding.left + item.padding.right + item.border.left + item.border.right;
+  return (s.box_sizing == 1 ? std::max(w, pb) : w + pb) + item.margin.left + item.margin.right;
 }
 
 int32_t z_order(const ElementStyle& s) {

@@ -70,7 +70,10 @@ Size replaced_intrinsic_size(Document& document, float available_width, const La
       return {w ? *w : 300.0f, h ? *h : 150.0f};
     }
     default:
-      if (is_element_box(e.kind)) return {e.style.display == display_value::kBlock ? available_width : 0.0f, 0};
+      if (is_element_box(e.kind)) {
+        const uint32_t d = e.style.display;
+        return {d == display_value::kBlock || d == display_value::kFlowRoot ? available_width : 0.0f, 0};
+      }
       return {};
   }
 }

@@ -26,6 +26,7 @@ uint32_t display_of(const Document& document, RenderItemId id) {
 std::optional<BoxKind> box_kind_for(uint32_t d) {
   switch (d) {
     case kBlock:
+    case kFlowRoot:
     case kInlineBlock:
     case kListItem:
     case kTableCaption:
@@ -157,7 +158,7 @@ std::optional<std::array<RenderItemId, 3>> split_inlines(Document& document, con
     const uint32_t d = ce.style.display;
     std::optional<std::array<RenderItemId, 3>> inner;
     RenderItemId block = children[i];
-    if ((d == kBlock || d == kListItem || d == kTable || d == kFlex || d == kGrid) && ce.style.float_side == 0) {
+    if (is_block_level(d) && ce.style.float_side == 0) {
       // This child is the split point.
     } else if (!render_arena::get(document.render, children[i]).children.empty()) {
       inner = split_inlines(document, context, children[i]);

@@ -24,7 +24,7 @@ float pt_to_px(const void* host, float points) {
 
 bool is_block_level(uint32_t d) {
   using namespace display_value;
-  return d == kBlock || d == kListItem || d == kTable || d == kFlex || d == kGrid;
+  return d == kBlock || d == kFlowRoot || d == kListItem || d == kTable || d == kFlex || d == kGrid;
 }
 
 bool is_inline_level(uint32_t d) {

@@ -36,6 +36,8 @@ TEST_F(FamiliesTest, TheDisplayFixUpMakesDisplayPositionAndFloatAgree) {
       {"<div><span id=t></span></div>", 2, 0},
       {"<div><span id=t style='float: sideways'></span></div>", 2, 0},  // not a float keyword: initial
       {"<div><img id=t style='float: left; display: inline'></div>", 1, 1},
+      {"<div><span id=t style='float: left; display: flow-root'></span></div>", 20, 1},
+      {"<div><span id=t style='position: absolute; display: flow-root'></span></div>", 20, 0},
   };
   for (const DisplayCase& c : cases) {
     const Document d = create(c.html);

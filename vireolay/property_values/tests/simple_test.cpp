@@ -16,7 +16,7 @@ struct Case {
 TEST_F(SimpleValuesTest, Keywords) {
   const Case cases[] = {
       {"display: inline-grid", "display", "19"},   {"display: Inline-Grid", "display", "19"},
-      {"display: \"block\"", "display", ""},       {"display: block flex", "display", ""},
+      {"display: flow-root", "display", "20"},     {"display: \"block\"", "display", ""},       {"display: block flex", "display", ""},
       {"position: sticky", "position", "4"},       {"text-align: -internal-th-center", "text-align", "6"},
       {"list-style-type: upper-roman", "list-style-type", "22"},
       {"border-left-style: outset", "border-left-style", "9"},

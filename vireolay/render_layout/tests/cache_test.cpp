@@ -119,7 +119,9 @@ TEST_F(LayoutTest, ViewportChangeInvalidatesEveryCache) {
 }
 
 TEST_F(LayoutTest, BlockChildLaysOutInItsParentsContextUnlessItStartsItsOwn) {
-  Document d = build("<div id=o><div id=b></div><div id=h style='overflow:hidden'></div></div>");
+  Document d = build(
+      "<div id=o><div id=b></div><div id=h style='overflow:hidden'></div><div id=r style='display:flow-root'></div>"
+      "</div>");
   render_tree::layout_document(d, context);
   FormattingContext fc;
   fc.origin_x = 3;
@@ -129,6 +131,7 @@ TEST_F(LayoutTest, BlockChildLaysOutInItsParentsContextUnlessItStartsItsOwn) {
   EXPECT_FLOAT_EQ(fc.origin_x, 3);
   EXPECT_FLOAT_EQ(fc.origin_y, 4);
   EXPECT_TRUE(establishes_formatting_context(d, by_id(d, "h")));
+  EXPECT_TRUE(establishes_formatting_context(d, by_id(d, "r")));
   EXPECT_FALSE(establishes_formatting_context(d, by_id(d, "b")));
 }
 
