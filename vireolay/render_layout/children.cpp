@@ -21,9 +21,14 @@ constexpr float kEps = 1e-4f;
 bool exceeds(float a, float b) { return a > b + kEps; }
 bool is_zero(float v) { return std::fabs(v) < kEps; }
 
+// `pending_margin` is the collapsed margin below the last in-flow box,
+// already in `y`: the largest positive margin that adjoins there plus the
+// most negative one, kept apart so that later margins join them.
 struct BlockCursor {
   float y = 0;
   float pending_margin = 0;
+  float pending_positive = 0;
+  float pending_negative = 0;
   float width0 = 0;
   float width1 = 0;
   bool first = true;
@@ -43,7 +48,7 @@ LayoutConstraints child_constraints(const LayoutConstraints& c, float width) {
   return out;
 }
 
-bool collapses(const Document& document, RenderItemId id, bool top) {
+bool collapses(const Document& document, RenderItemId id, bool top, bool any_sign = false) {
   const RenderItem& item = render_arena::get(document.render, id);
   const Element& e = render_item::element_of(document, id);
   const ElementStyle& s = e.style;
@@ -52,7 +57,7 @@ bool collapses(const Document& document, RenderItemId id, bool top) {
   const float margin = top ? item.margin.top : item.margin.bottom;
   if (!is_zero(border) || !is_zero(padding)) return false;
   if (is_out_of_flow(s) || s.display == kNone || s.display == kFlowRoot || s.float_side != 0) return false;
-  if (!(margin >= kEps || margin == 0.0f)) return false;
+  if (!any_sign && !(margin >= kEps || margin == 0.0f)) return false;
   if (top && render_item::parent_is_flex_or_grid(document, id)) return false;
   if (render_item::is_root(document, id)) return false;
   if (s.overflow == overflow_value::kHidden || s.overflow == overflow_value::kScroll ||
@@ -65,8 +70,9 @@ bool collapses(const Document& document, RenderItemId id, bool top) {
 // An in-flow block whose top and bottom margins adjoin: no border or
 // padding on either side, margins that collapse, no line boxes, a zero
 // content height, no formatting context of its own, and only such blocks
-// among its in-flow children.
-bool collapses_through(const Document& document, RenderItemId id) {
+// among its in-flow children. With `any_sign` its own margins may be
+// negative; those of the blocks inside it may not.
+bool collapses_through(const Document& document, RenderItemId id, bool any_sign = false) {
   const RenderItem& item = render_arena::get(document.render, id);
   if (!is_zero(item.size.height)) return false;
   if (item.box_kind == BoxKind::InlineContent) {
@@ -74,7 +80,7 @@ bool collapses_through(const Document& document, RenderItemId id) {
   } else if (item.box_kind != BoxKind::BlockChildren) {
     return false;
   }
-  if (!collapses(document, id, true) || !collapses(document, id, false)) return false;
+  if (!collapses(document, id, true, any_sign) || !collapses(document, id, false, any_sign)) return false;
   if (establishes_formatting_context(document, item.element)) return false;
   if (item.box_kind == BoxKind::InlineContent) return true;
   for (const RenderItemId child : item.children) {
@@ -108,9 +114,9 @@ float placement_y(float y_clear, float m, bool collapse_first, const BlockCursor
   if (collapse_first) return y_clear;
   // Adjoining sibling margins give the largest positive one plus the most
   // negative one; the pending margin is already in `y_clear`.
-  const float p = cursor.pending_margin;
-  const float joined = std::max({0.0f, p, m}) + std::min({0.0f, p, m});
-  return y_clear - p + joined - m;
+  const float joined =
+      std::max({0.0f, cursor.pending_positive, m}) + std::min({0.0f, cursor.pending_negative, m});
+  return y_clear - cursor.pending_margin + joined - m;
 }
 
 BlockCursor layout_in_flow_child(Document& document, const LayoutContext& context, RenderItemId container,
@@ -230,7 +236,7 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
 
   const RenderItem& done = render_arena::get(document.render, child);
   BlockCursor next;
-  if (!(y_clear > cursor.y + kEps) && collapses_through(document, child)) {
+  if (!(y_clear > cursor.y + kEps) && collapses_through(document, child, !collapse_first)) {
     // Its two margins collapse with each other and with what adjoins them:
     // the parent's top margin while nothing came before, else the margin
     // pending above, and in turn whatever follows.
@@ -243,16 +249,17 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
       if (mb > container_top) render_arena::get(document.render, container).margin.top = mb;
       return next;
     }
-    if (std::max(mt, mb) >= kEps) {
-      const float merged = std::max({cursor.pending_margin, mt, mb});
-      next.y = cursor.y - cursor.pending_margin + merged;
-      next.pending_margin = merged;
-    }
+    next.pending_positive = std::max({cursor.pending_positive, mt, mb});
+    next.pending_negative = std::min({cursor.pending_negative, mt, mb});
+    next.pending_margin = next.pending_positive + next.pending_negative;
+    next.y = cursor.y - cursor.pending_margin + next.pending_margin;
     next.first = false;
     return next;
   }
   next.y = top + done.margin_box_height();
   next.pending_margin = done.margin.bottom;
+  next.pending_positive = std::max(0.0f, done.margin.bottom);
+  next.pending_negative = std::min(0.0f, done.margin.bottom);
   next.width0 = std::max(cursor.width0, r.preferred);
   next.width1 = std::max(cursor.width1, r.minimum);
   next.first = false;
