@@ -290,10 +290,11 @@ void prepare_ordinary_call(Agent& agent, uint32_t function, uint8_t mode, Value 
         ordinary_call_bind_this(agent, function, context.lexical_environment.index, this_argument);
         return;
     }
-    EnvironmentIndex env = script_function(agent, function).environment;
-    if (mode == 1) env = EnvironmentIndex::declarative(push_declarative_environment(agent, env));
-    // Built in place: this runs for every call the loop makes.
+    // Built in place: this runs for every call the loop makes. A new
+    // declarative record leaves the function records where they are.
     const ECMAScriptFunctionRecord& f = script_function(agent, function);
+    EnvironmentIndex env = f.environment;
+    if (mode == 1) env = EnvironmentIndex::declarative(push_declarative_environment(agent, env));
     ExecutionContext& context = agent.execution_context_stack.emplace_back();
     context.script_or_module_kind = f.script_or_module_kind;
     context.script_or_module = f.script_or_module;

@@ -340,4 +340,13 @@ private:
 // heap limit asked for (a new run gets one more), and answers the old state.
 uint8_t reset_termination(Agent& agent);
 
+inline std::span<Value> Array::stored_elements(Agent& agent, uint32_t array) {
+    return stored_elements(agent.heap.elements, agent.heap.arrays.elements(ArrayIndex{array}));
+}
+inline Value Array::element(Agent& agent, uint32_t array, uint32_t index) {
+    std::span<Value> slots = stored_elements(agent, array);
+    if (index < slots.size() && !slots[index].is_empty()) return slots[index];
+    return element_past_storage(agent, array, index);
+}
+
 }  // namespace korva

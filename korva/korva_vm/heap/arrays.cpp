@@ -7,10 +7,7 @@
 
 namespace korva {
 
-uint32_t ArrayColumns::checked_row(ArrayIndex array) const {
-    if (!contains(array)) panic("Invalid Array reference");
-    return row(array);
-}
+void ArrayColumns::invalid_array_panic() { panic("Invalid Array reference"); }
 
 uint32_t Array::allocate(Agent& agent, ElementsVector elements, uint32_t backing_object) {
     ArrayColumns& arrays = agent.heap.arrays;
@@ -32,19 +29,9 @@ bool Array::is_sparse(Agent& agent, uint32_t array) {
     return (agent.heap.arrays.elements(ArrayIndex{array}).flag & kArraySparse) != 0;
 }
 
-std::span<Value> Array::stored_elements(Agent& agent, uint32_t array) {
-    ElementsVector v = agent.heap.arrays.elements(ArrayIndex{array});
-    if (is_empty_class(v.cls)) return {};
-    Value* base;
-    uint64_t room;
-    if (!agent.heap.elements.values(v.cls).slots.locate(v.index, base, room))
-        panic("Invalid ElementsVector: No item at index");
-    return {base, size_t(std::min<uint64_t>(v.len, room))};
-}
+void Array::invalid_storage_panic() { panic("Invalid ElementsVector: No item at index"); }
 
-Value Array::element(Agent& agent, uint32_t array, uint32_t index) {
-    std::span<Value> slots = stored_elements(agent, array);
-    if (index < slots.size() && !slots[index].is_empty()) return slots[index];
+Value Array::element_past_storage(Agent& agent, uint32_t array, uint32_t index) {
     if (!is_sparse(agent, array) || index >= length(agent, array)) return Value::empty();
     std::optional<StoredProperty> s = OrdinaryObject::get_own_property(
         agent, agent.heap.arrays.backing_object(ArrayIndex{array}), PropertyKey{Value::integer(index)});

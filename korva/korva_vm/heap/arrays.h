@@ -38,9 +38,15 @@ public:
     enum Column : size_t { kElements, kBackingObject };
     // The row of an array; an index past the vector stops with "Invalid
     // Array reference".
-    uint32_t checked_row(ArrayIndex array) const;
+    uint32_t checked_row(ArrayIndex array) const {
+        if (!contains(array)) [[unlikely]] invalid_array_panic();
+        return row(array);
+    }
     ElementsVector& elements(ArrayIndex array) { return column<kElements>()[checked_row(array)]; }
     uint32_t& backing_object(ArrayIndex array) { return column<kBackingObject>()[checked_row(array)]; }
+
+private:
+    [[noreturn]] static void invalid_array_panic();
 };
 
 struct Array {
@@ -54,11 +60,25 @@ struct Array {
     static bool is_sparse(Agent& agent, uint32_t array);
     // The slots the array's storage holds below "length" (a hole is an
     // empty value); valid until the element storage changes.
+    // (inline, in agent.h)
     static std::span<Value> stored_elements(Agent& agent, uint32_t array);
+    static std::span<Value> stored_elements(ElementArrays& elements, const ElementsVector& v) {
+        if (is_empty_class(v.cls)) return {};
+        Value* base;
+        uint64_t room;
+        if (!elements.values(v.cls).slots.locate(v.index, base, room)) [[unlikely]] invalid_storage_panic();
+        return {base, size_t(v.len < room ? v.len : room)};
+    }
     // Element `index`: its slot value (or, for a sparse index, the value of
     // a data element with default attributes), or empty for a hole, an
     // accessor, other attributes or an index at or past "length".
+    // (inline, in agent.h)
     static Value element(Agent& agent, uint32_t array, uint32_t index);
+
+private:
+    // Element `index` of an array whose storage holds a hole there.
+    static Value element_past_storage(Agent& agent, uint32_t array, uint32_t index);
+    [[noreturn]] static void invalid_storage_panic();
 };
 
 }  // namespace korva

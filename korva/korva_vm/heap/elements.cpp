@@ -20,11 +20,6 @@ constexpr const char* kNoStorage = "Invalid ElementsVector: No item at index";
 constexpr const char* kNoKeyList = "Invalid PropertyKeyIndex: No item at index";
 constexpr const char* kUnreachable = "internal error: entered unreachable code";
 
-uint32_t store_slot(ElementArrayKey cls) {
-    uint8_t c = uint8_t(cls);
-    if (c < 2 || c > 12) panic(kUnreachable);
-    return c - 2;
-}
 
 AllocError overflow_error() { return AllocError{0, 0, true}; }
 
@@ -123,6 +118,8 @@ AllocResult<uint32_t> append_two_runs(SlotStore<T>& s, std::span<const T> a, std
 }
 
 }  // namespace
+
+void ElementArrays::unstored_class_panic() { panic(kUnreachable); }
 
 // --- classes ---------------------------------------------------------------
 
@@ -224,10 +221,6 @@ std::optional<ElementDescriptor> ElementDescriptors::remove(uint32_t slot) {
 
 // --- the value store of one class ------------------------------------------
 
-bool ElementArray::has_descriptors_bit(uint32_t index) const {
-    uint32_t w = (index - 1) / 64;
-    return w < bits.size() && (bits[w].has >> ((index - 1) % 64) & 1);
-}
 
 bool ElementArray::shared_descriptors_bit(uint32_t index) const {
     uint32_t w = (index - 1) / 64;
@@ -297,8 +290,6 @@ ElementArrays::ElementArrays() {
     }
 }
 
-ElementArray& ElementArrays::values(ElementArrayKey cls) { return values_[store_slot(cls)]; }
-PropertyKeyArray& ElementArrays::keys(ElementArrayKey cls) { return keys_[store_slot(cls)]; }
 
 std::span<Value> ElementArrays::get(const ElementsVector& v) {
     if (is_empty_class(v.cls)) return {};

@@ -177,7 +177,7 @@ struct SlotStore {
     uint32_t count() const { return boxed() ? uint32_t(boxes.size()) : uint32_t(column.size() / n); }
     // The slots of storage `i` and how many it has, or false when there is
     // no such storage.
-    bool locate(uint32_t i, Slot*& base, uint64_t& room) {
+    [[gnu::always_inline]] bool locate(uint32_t i, Slot*& base, uint64_t& room) {
         if (boxed()) {
             if (i == 0 || i > boxes.size()) return false;
             base = boxes[i - 1].data();
@@ -211,7 +211,10 @@ struct ElementArray {
     std::optional<ElementDescriptors> shared_descriptors;
     WriteCache write_cache;
 
-    bool has_descriptors_bit(uint32_t index) const;
+    bool has_descriptors_bit(uint32_t index) const {
+        const uint32_t w = (index - 1) / 64;
+        return w < bits.size() && (bits[w].has >> ((index - 1) % 64) & 1);
+    }
     bool shared_descriptors_bit(uint32_t index) const;
     // Extends the bitmap to the storage's word; answers the word and the mask.
     std::pair<DescriptorBits*, uint64_t> mark_has_descriptors(uint32_t index);
@@ -281,8 +284,8 @@ class ElementArrays {
 public:
     ElementArrays();
 
-    ElementArray& values(ElementArrayKey cls);
-    PropertyKeyArray& keys(ElementArrayKey cls);
+    ElementArray& values(ElementArrayKey cls) { return values_[store_slot(cls)]; }
+    PropertyKeyArray& keys(ElementArrayKey cls) { return keys_[store_slot(cls)]; }
 
     // --- reading ---------------------------------------------------------
     // The first `len` value slots of a storage (empty classes: none).
@@ -368,6 +371,13 @@ public:
     uint64_t key_index_bytes() const { return key_index_bytes_; }
 
 private:
+    // The position of a stored class (E1 .. E32) in the class arrays.
+    static uint32_t store_slot(ElementArrayKey cls) {
+        const uint8_t c = uint8_t(cls);
+        if (c < 2 || c > 12) [[unlikely]] unstored_class_panic();
+        return c - 2u;
+    }
+    [[noreturn]] static void unstored_class_panic();
     struct KeyPositions {
         std::unordered_map<uint64_t, uint32_t> positions;
         uint32_t covered = 0;  // slots 0 .. covered-1 are indexed

@@ -53,6 +53,12 @@ using ErrorIndex = HeapIndex<ErrorKind>;
 // Stops the engine: a handle whose index is 0 or past its heap vector.
 [[noreturn]] void invalid_handle_panic(std::string_view diagnostic,
                                        std::source_location where = std::source_location::current());
+// The stop for an index that names no record, kept out of the callers so
+// that the record reads inline.
+template <class Kind>
+[[noreturn, gnu::noinline, gnu::cold]] void invalid_index_panic(HeapIndex<Kind> index) {
+    invalid_handle_panic(index.diagnostic());
+}
 
 // One growable vector per heap kind. Records are addressed only through
 // typed indexes. A reference into the vector is valid until the next push to
@@ -70,11 +76,11 @@ public:
         return index.one_based != 0 && index.one_based <= items_.size();
     }
     Record& operator[](HeapIndex<Kind> index) {
-        if (!contains(index)) invalid_handle_panic(index.diagnostic());
+        if (!contains(index)) [[unlikely]] invalid_index_panic(index);
         return items_[index.position()];
     }
     const Record& operator[](HeapIndex<Kind> index) const {
-        if (!contains(index)) invalid_handle_panic(index.diagnostic());
+        if (!contains(index)) [[unlikely]] invalid_index_panic(index);
         return items_[index.position()];
     }
     uint32_t size() const { return uint32_t(items_.size()); }

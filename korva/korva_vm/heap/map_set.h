@@ -53,7 +53,7 @@ public:
 
     // The row of a record, after checking the index against every column.
     uint32_t row(Index index) const {
-        if (!contains(index)) invalid_handle_panic(index.diagnostic());
+        if (!contains(index)) [[unlikely]] invalid_index_panic(index);
         check_columns();
         return index.position();
     }

@@ -22,8 +22,8 @@ using bytecode::Instruction;
 
 // --- buffer pools -------------------------------------------------------
 
-VmBufferPools& vm_pools(Agent& agent) {
-    if (!agent.vm_buffer_pools) agent.vm_buffer_pools = std::make_shared<VmBufferPools>();
+VmBufferPools& make_vm_pools(Agent& agent) {
+    agent.vm_buffer_pools = std::make_shared<VmBufferPools>();
     return *agent.vm_buffer_pools;
 }
 

@@ -88,6 +88,11 @@ struct InlineCallFrame {
     // The caller's counted reference to its code; empty while the slot is free.
     std::shared_ptr<const std::vector<uint8_t>> caller_instructions;
     std::shared_ptr<const bytecode::ExecutableCode> caller_code_block;
+    // The counted references of the code that last ran in this slot's
+    // frame: a call of the same code from the same depth takes them back
+    // without counting again.
+    std::shared_ptr<const std::vector<uint8_t>> callee_instructions;
+    std::shared_ptr<const bytecode::ExecutableCode> callee_code_block;
     uint32_t scoped_height = 0;
     uint32_t collections_height = 0;
     uint32_t caller_executable_root = 0;

@@ -184,6 +184,8 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
     }
     caller.resize(cut);
     save_caller(agent, vm, running, slot, request.kind);
+    running.instructions = std::move(slot.callee_instructions);
+    running.code_block = std::move(slot.callee_code_block);
 
     if (request.kind == InlineFrameKind::DerivedConstruct || request.kind == InlineFrameKind::DerivedSuperCall) {
         // The this binding stays uninitialized until super(...) binds it;
@@ -219,8 +221,8 @@ EndedFrame end_inline_frame(Agent& agent, Vm& vm, RunningCode& running) {
     VmBufferPools& pools = vm_pools(agent);
     if (pools.frames_in_use == 0) panic("interpreter: an in-loop return without its call frame");
     InlineCallFrame& slot = pools.frames[--pools.frames_in_use];
-    running.instructions.reset();
-    running.code_block.reset();
+    slot.callee_instructions = std::move(running.instructions);
+    slot.callee_code_block = std::move(running.code_block);
 
     // The callee's stack stays in the slot, emptied, unless it grew large.
     std::swap(vm.stack, slot.saved_stack);

@@ -132,7 +132,11 @@ JsResult<> execute_module_instruction(Agent& agent, Vm& vm, ColdInstruction inst
 bool is_array_literal_instruction(uint8_t opcode);
 JsResult<> execute_array_literal_instruction(Agent& agent, Vm& vm, ColdInstruction instruction);
 
-VmBufferPools& vm_pools(Agent& agent);
+VmBufferPools& make_vm_pools(Agent& agent);
+inline VmBufferPools& vm_pools(Agent& agent) {
+    if (!agent.vm_buffer_pools) [[unlikely]] return make_vm_pools(agent);
+    return *agent.vm_buffer_pools;
+}
 inline std::vector<std::vector<ExceptionHandler>>& pools_of(Agent& agent) { return vm_pools(agent).handlers; }
 
 // `ip` and `limit` arithmetic: overflow is a broken invariant.

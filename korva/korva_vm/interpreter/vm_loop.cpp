@@ -139,13 +139,43 @@ bool boolean_of(const Agent& agent, Value v) {
     }
 }
 
+// Two number operands as doubles; false when either is no number (or a
+// heap number past the vector, which the general path reports).
+[[gnu::always_inline]] inline bool number_operands(const Agent& agent, Value l, Value r, double& x, double& y) {
+    if (!l.is_number() || !r.is_number()) return false;
+    const uint32_t numbers = agent.heap.numbers.size();
+    if ((l.tag() == Tag::Number && l.heap_index() > numbers) || (r.tag() == Tag::Number && r.heap_index() > numbers) ||
+        (l.tag() == Tag::Number && l.heap_index() == 0) || (r.tag() == Tag::Number && r.heap_index() == 0))
+        return false;
+    x = Number::to_f64(agent, l);
+    y = Number::to_f64(agent, r);
+    return true;
+}
+
 std::optional<bool> quick_relation(const Agent& agent, Relation relation, Value x, Value y) {
     if (x.tag() == Tag::Integer && y.tag() == Tag::Integer)
         return holds_relation<int64_t>(relation, x.signed_payload(), y.signed_payload());
+    if (double l, r; number_operands(agent, x, y, l, r)) return holds_relation(relation, l, r);
     return numeric_relation(agent, relation, x, y);
 }
 
 void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\n", text, target); }
+
+// The arithmetic of + - * / in doubles on two numbers, else the number and
+// primitive attempt. Kept out of the loop: inlined, its operand tests made
+// the compiler take the loop's operand words apart byte by byte.
+[[gnu::noinline]] std::optional<Value> number_arithmetic(Agent& agent, uint8_t op, Value l, Value r) {
+    double x, y;
+    if (op >= kOpAdd && op <= kOpDivide && number_operands(agent, l, r, x, y)) {
+        switch (op) {
+            case kOpAdd: return Number::from_f64(agent, x + y);
+            case kOpSubtract: return Number::from_f64(agent, x - y);
+            case kOpMultiply: return Number::from_f64(agent, x * y);
+            default: return Number::from_f64(agent, x / y);
+        }
+    }
+    return try_number_binary_operator(agent, op, l, r);
+}
 
 // The exact Integer results of a binary operator (opcode 109..120, division
 // only for the fused forms); false where the next tier must decide.
@@ -189,7 +219,7 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
         int64_t v;
         if (integer_operator(op, l.signed_payload(), r.signed_payload(), fused, v)) return Value::integer(v);
     }
-    return try_number_binary_operator(agent, op, l, r);
+    return number_arithmetic(agent, op, l, r);
 }
 
 }  // namespace
@@ -664,11 +694,12 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 bool loose = op >= uint8_t(Instruction::JumpIfNotLooselyEqual);
                 Value left = vm.stack.back();
                 Value right = *vm.result;
-                if (loose && !same_type_group(left, right)) break;
+                bool equal;
+                if (loose ? !loosely_equal_without_conversion(agent, left, right, equal) : false) break;
+                if (!loose) equal = strictly_equal(agent, left, right);
                 ip += 5;
                 vm.stack.pop_back();
                 vm.result.reset();
-                bool equal = strictly_equal(agent, left, right);
                 bool when_equal = Instruction(op) == Instruction::JumpIfStrictlyEqual ||
                                   Instruction(op) == Instruction::JumpIfLooselyEqual;
                 if (equal == when_equal) jump(word);
@@ -1014,11 +1045,14 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 continue;
             }
             case Instruction::IsLooselyEqual: {
-                if (vm.stack.empty() || !vm.result || !same_type_group(vm.stack.back(), *vm.result)) break;
+                bool equal;
+                if (vm.stack.empty() || !vm.result ||
+                    !loosely_equal_without_conversion(agent, vm.stack.back(), *vm.result, equal))
+                    break;
                 ip += 1;
-                Value r = f.take_result();
-                Value l = f.pop();
-                vm.result = Value::boolean(strictly_equal(agent, l, r));
+                vm.result.reset();
+                vm.stack.pop_back();
+                vm.result = Value::boolean(equal);
                 continue;
             }
             case Instruction::IsNullOrUndefined:

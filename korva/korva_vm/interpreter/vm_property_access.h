@@ -8,6 +8,7 @@
 
 #include "korva/korva_vm/env/binding_site.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/arrays.h"
 #include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/heap/shapes.h"
 #include "korva/korva_vm/interpreter/interpreter_operations.h"
@@ -16,7 +17,7 @@
 namespace korva {
 
 // The record of an ordinary object, or null for an index past the vector.
-inline const OrdinaryObject* ordinary_record(const Agent& agent, uint32_t object) {
+[[gnu::always_inline]] inline const OrdinaryObject* ordinary_record(const Agent& agent, uint32_t object) {
     const auto& objects = agent.heap.objects.items();
     if (object == 0 || object > objects.size()) return nullptr;
     return &objects[object - 1];
@@ -24,7 +25,7 @@ inline const OrdinaryObject* ordinary_record(const Agent& agent, uint32_t object
 
 // The value in slot `slot` of an ordinary object's own storage; false when
 // the slot is past the storage or holds no value (an accessor).
-inline bool read_ordinary_slot(Agent& agent, uint32_t object, uint32_t slot, Value& out) {
+[[gnu::always_inline]] inline bool read_ordinary_slot(Agent& agent, uint32_t object, uint32_t slot, Value& out) {
     const OrdinaryObject* o = ordinary_record(agent, object);
     if (!o) return false;
     const auto& shapes = agent.heap.shapes.records;
@@ -45,7 +46,7 @@ struct CacheWay {
     uint32_t record = 0;
     uint32_t way = 0;
 };
-inline CacheWay find_cache_way(const LookupCaches& caches, uint32_t cache, uint32_t shape) {
+[[gnu::always_inline]] inline CacheWay find_cache_way(const LookupCaches& caches, uint32_t cache, uint32_t shape) {
     const uint32_t count = uint32_t(caches.records.size());
     for (uint32_t r = cache; r != 0 && r <= count;) {
         const LookupCacheRecord& rec = caches.records[r - 1];
@@ -66,7 +67,7 @@ inline uint32_t cached_shape_of(Agent& agent, uint32_t object) {
 // on a miss (no way for the shape, an accessor, a custom way, a holder that
 // is no ordinary object, a slot past the storage). Own ways are read from
 // the ordinary object `own`; with `own` 0 they miss.
-inline bool cached_read_for_shape(Agent& agent, uint32_t shape, uint32_t own, uint32_t cache, Value& out) {
+[[gnu::always_inline]] inline bool cached_read_for_shape(Agent& agent, uint32_t shape, uint32_t own, uint32_t cache, Value& out) {
     const LookupCaches& caches = agent.heap.lookup_caches;
     CacheWay at = find_cache_way(caches, cache, shape);
     if (at.record == 0) return false;
@@ -86,7 +87,7 @@ inline bool cached_read_for_shape(Agent& agent, uint32_t shape, uint32_t own, ui
 }
 
 // A cached read of an ordinary object (see `cached_read_for_shape`).
-inline bool cached_ordinary_read(Agent& agent, uint32_t object, uint32_t cache, Value& out) {
+[[gnu::always_inline]] inline bool cached_ordinary_read(Agent& agent, uint32_t object, uint32_t cache, Value& out) {
     const OrdinaryObject* o = ordinary_record(agent, object);
     return o && cached_read_for_shape(agent, o->shape & ~kNonExtensibleBit, object, cache, out);
 }
@@ -95,7 +96,7 @@ inline bool cached_ordinary_read(Agent& agent, uint32_t object, uint32_t cache, 
 // while the site's stamp is the global binding stamp's, the realm is the
 // running one (unless the Agent has one realm) and the global object keeps
 // the stamped shape; false on a miss.
-inline bool global_property_site_valid(const Agent& agent, BindingSitePart site) {
+[[gnu::always_inline]] inline bool global_property_site_valid(const Agent& agent, BindingSitePart site) {
     const GlobalBindingStamp& stamp = agent.heap.global_binding_stamp;
     if (stamp.is_empty() || stamp.counter != site.index) return false;
     if (agent.global_binding_any_realm != 1) {
@@ -105,7 +106,7 @@ inline bool global_property_site_valid(const Agent& agent, BindingSitePart site)
     const OrdinaryObject* global = ordinary_record(agent, stamp.global_object);
     return global && global->shape == stamp.shape;
 }
-inline bool read_global_property_site(Agent& agent, BindingSitePart site, Value& out) {
+[[gnu::always_inline]] inline bool read_global_property_site(Agent& agent, BindingSitePart site, Value& out) {
     return global_property_site_valid(agent, site) &&
            read_ordinary_slot(agent, agent.heap.global_binding_stamp.global_object, site.offset, out);
 }
@@ -134,7 +135,7 @@ inline bool read_global_lexical_site(const Agent& agent, BindingSitePart site, V
 // The this value that the running context recorded with its variable
 // environment, while that is still its variable environment; false when
 // there is none (the general path resolves it through the environments).
-inline bool recorded_this_value(const Agent& agent, Value& out) {
+[[gnu::always_inline]] inline bool recorded_this_value(const Agent& agent, Value& out) {
     if (agent.execution_context_stack.empty()) return false;
     const ExecutionContext& context = agent.execution_context_stack.back();
     if (!context.runs_script() || !context.this_override) return false;
@@ -187,7 +188,7 @@ inline bool holder_slot_writable_data(Agent& agent, Value holder, uint32_t slot)
 // in place; Add when the object must gain the key as a new own property:
 // the cache knows it missing along the whole chain for the object's shape,
 // or found as a writable data property on a prototype.
-inline CachedWrite cached_ordinary_write(Agent& agent, uint32_t object, uint32_t cache, Value value) {
+[[gnu::always_inline]] inline CachedWrite cached_ordinary_write(Agent& agent, uint32_t object, uint32_t cache, Value value) {
     const OrdinaryObject* o = ordinary_record(agent, object);
     if (!o) return CachedWrite::NotHandled;
     const LookupCaches& caches = agent.heap.lookup_caches;
@@ -257,8 +258,39 @@ void record_exotic_way(Agent& agent, Value receiver, PropertyKey key, uint32_t c
 // read past the view answers undefined; a write needs a value of the
 // content type and is ignored past the view); false leaves the full path
 // to run.
-bool keyed_fast_read(Agent& agent, Value object, Value key, Value& out);
-bool keyed_fast_write(Agent& agent, Value object, Value key, Value value);
+bool keyed_fast_read_general(Agent& agent, Value object, Value key, Value& out);
+bool keyed_fast_write_general(Agent& agent, Value object, Value key, Value value);
+// The array element paths of both in the loop, the rest out of line.
+inline bool array_element_key(Value object, Value key, uint32_t& index) {
+    if (object.tag() != Tag::Array || key.tag() != Tag::Integer) return false;
+    const int64_t i = key.signed_payload();
+    if (i < 0 || i > int64_t(UINT32_MAX) - 1) return false;
+    index = uint32_t(i);
+    return true;
+}
+inline bool keyed_fast_read(Agent& agent, Value object, Value key, Value& out) {
+    if (uint32_t index; array_element_key(object, key, index)) {
+        out = Array::element(agent, object.heap_index(), index);
+        return !out.is_empty();
+    }
+    return keyed_fast_read_general(agent, object, key, out);
+}
+inline bool keyed_fast_write(Agent& agent, Value object, Value key, Value value) {
+    if (uint32_t index; array_element_key(object, key, index)) {
+        const ElementsVector elements = agent.heap.arrays.elements(ArrayIndex{object.heap_index()});
+        std::span<Value> stored = Array::stored_elements(agent.heap.elements, elements);
+        if (index >= stored.size() || stored[index].is_empty()) return false;
+        // Attributes other than the default are checked by the element write.
+        if (!agent.heap.elements.values(elements.cls).has_descriptors_bit(elements.index)) {
+            stored[index] = value;
+            return true;
+        }
+        ElementsVector v = elements;
+        v.len = uint32_t(stored.size());
+        return agent.heap.elements.try_set_existing(v, index, value);
+    }
+    return keyed_fast_write_general(agent, object, key, value);
+}
 
 // Whether the opcode's executor is in this family.
 bool is_reference_instruction(uint8_t opcode);

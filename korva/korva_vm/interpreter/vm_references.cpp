@@ -277,7 +277,7 @@ void record_exotic_way(Agent& agent, Value receiver, PropertyKey key, uint32_t c
     }
 }
 
-bool keyed_fast_read(Agent& agent, Value object, Value key, Value& out) {
+bool keyed_fast_read_general(Agent& agent, Value object, Value key, Value& out) {
     uint32_t index;
     if (object.tag() == Tag::Array && array_index_of(key, index)) {
         out = Array::element(agent, object.heap_index(), index);
@@ -296,7 +296,7 @@ bool keyed_fast_read(Agent& agent, Value object, Value key, Value& out) {
     return false;
 }
 
-bool keyed_fast_write(Agent& agent, Value object, Value key, Value value) {
+bool keyed_fast_write_general(Agent& agent, Value object, Value key, Value value) {
     uint32_t index;
     if (object.tag() == Tag::Array && array_index_of(key, index)) {
         std::span<Value> stored = Array::stored_elements(agent, object.heap_index());

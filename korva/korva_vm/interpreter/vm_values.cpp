@@ -36,20 +36,6 @@ JsResult<bool> primitive_relation(Agent& agent, Relation relation, Value x, Valu
     return (relation == Relation::Less || relation == Relation::Greater) ? less : !less;
 }
 
-namespace {
-
-uint8_t type_group(Value v) {
-    if (v.is_number()) return 7;
-    if (v.is_bigint()) return 10;
-    if (v.is_string()) return 4;
-    if (v.is_object()) return 12;
-    return uint8_t(v.tag());
-}
-
-}  // namespace
-
-bool same_type_group(Value x, Value y) { return type_group(x) == type_group(y); }
-
 JsResult<bool> primitive_loosely_equal(Agent& agent, Value x, Value y) {
     if (same_type_group(x, y)) return strictly_equal(agent, x, y);
     if (x.is_undefined_or_null() && y.is_undefined_or_null()) return true;

@@ -35,8 +35,31 @@ bool strictly_equal(const Agent& agent, Value x, Value y);
 std::optional<bool> numeric_relation(const Agent& agent, Relation relation, Value x, Value y);
 // The relation of two primitives with the full IsLessThan.
 JsResult<bool> primitive_relation(Agent& agent, Relation relation, Value x, Value y);
+// The type group of a value for loose equality: the numbers, the BigInts,
+// the strings and the objects each form one.
+inline uint8_t loose_type_group(Value v) {
+    if (v.is_number()) return 7;
+    if (v.is_bigint()) return 10;
+    if (v.is_string()) return 4;
+    if (v.is_object()) return 12;
+    return uint8_t(v.tag());
+}
 // Whether loose equality of the two equals strict equality (same type group).
-bool same_type_group(Value x, Value y);
+inline bool same_type_group(Value x, Value y) { return loose_type_group(x) == loose_type_group(y); }
+// Loose equality where no conversion is needed: the same type group, or
+// undefined or null on either side (equal only to each other); false
+// leaves the general operator to decide.
+inline bool loosely_equal_without_conversion(const Agent& agent, Value x, Value y, bool& equal) {
+    if (same_type_group(x, y)) {
+        equal = strictly_equal(agent, x, y);
+        return true;
+    }
+    if (x.is_undefined_or_null() || y.is_undefined_or_null()) {
+        equal = x.is_undefined_or_null() && y.is_undefined_or_null();
+        return true;
+    }
+    return false;
+}
 // IsLooselyEqual of two primitives.
 JsResult<bool> primitive_loosely_equal(Agent& agent, Value x, Value y);
 // The typeof codes of JumpIfResultComparesWithConstant: 0 undefined,

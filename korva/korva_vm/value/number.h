@@ -1,6 +1,8 @@
 #pragma once
 // Doubles as engine values: an Integer for safe integers, a SmallF64 for
 // doubles whose low 8 bits are zero, otherwise a new heap number.
+#include <cstring>
+
 #include "korva/korva_vm/heap/agent.h"
 
 namespace korva {
@@ -8,9 +10,32 @@ namespace korva {
 struct Number {
     // The only way a double becomes a number value. Never fails; a heap
     // number is pushed for every result that needs one (never shared).
-    static Value from_f64(Agent& agent, double x);
+    [[gnu::always_inline]] static Value from_f64(Agent& agent, double x) {
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+        // x87 arithmetic keeps excess precision in registers: the value is
+        // rounded to a double here, as a call's argument would be.
+        volatile double rounded = x;
+        x = rounded;
+#endif
+        uint64_t bits;
+        std::memcpy(&bits, &x, 8);
+        // Safe integers other than -0 are Integers.
+        if (x >= -double(kMaxSafeInteger) && x <= double(kMaxSafeInteger)) {
+            const int64_t i = int64_t(x);
+            if (double(i) == x && bits != 0x8000000000000000ull) return Value::integer(i);
+        }
+        if ((bits & 0xFF) == 0) return Value::small_f64_bits(x != x ? kCanonicalNaNBits : bits);
+        return heap_f64(agent, x);
+    }
     // Reads a number value (Number, Integer or SmallF64) as a double.
-    static double to_f64(const Agent& agent, Value v);
+    [[gnu::always_inline]] static double to_f64(const Agent& agent, Value v) {
+        switch (v.tag()) {
+            case Tag::Integer: return double(v.signed_payload());
+            case Tag::SmallF64: return v.small_f64();
+            case Tag::Number: return agent.heap.numbers[NumberIndex{v.heap_index()}];
+            default: not_a_number_panic();
+        }
+    }
 
     // Addition and subtraction of two number values, with the exact Integer
     // fast path.
@@ -28,6 +53,11 @@ struct Number {
     // Only SmallF64 and heap numbers can be infinite.
     static bool is_pos_infinity(const Agent& agent, Value x);
     static bool is_neg_infinity(const Agent& agent, Value x);
+
+private:
+    // A new heap number for a double that no inline kind holds.
+    static Value heap_f64(Agent& agent, double x);
+    [[noreturn]] static void not_a_number_panic();
 };
 
 // The interpreter's opcodes of the binary operators on numbers.

@@ -314,6 +314,11 @@ TEST_F(OperatorsTest, EqualityOfEveryKind) {
         {big_shift(1, 55), n(36028797018963968.0, agent), true, false},
         {str("abcdefgh"), str("abcdefgh"), true, true},
         {object(), object(), false, false},
+        {Value::undefined(), Value::undefined(), true, true},
+        {Value::undefined(), str(""), false, false},
+        {n(NAN, agent), Value::null(), false, false},
+        {big(0), Value::undefined(), false, false},
+        {object(), Value::null(), false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ok(binary(I::IsLooselyEqual, c.left, c.right)).bytes[1] != 0, c.loose)
@@ -325,6 +330,13 @@ TEST_F(OperatorsTest, EqualityOfEveryKind) {
     Value one = object();
     define(one, "valueOf", builtin(log_left));
     EXPECT_TRUE(ok(binary(I::IsLooselyEqual, one, Value::integer(1))).bytes[1]);
+    // Against undefined or null nothing converts: they equal only each other.
+    conversion_log.clear();
+    for (Value other : {Value::null(), Value::undefined()}) {
+        EXPECT_FALSE(ok(binary(I::IsLooselyEqual, one, other)).bytes[1]);
+        EXPECT_FALSE(ok(binary(I::IsLooselyEqual, other, one)).bytes[1]);
+    }
+    EXPECT_EQ(conversion_log, "");
 }
 
 TEST_F(OperatorsTest, RelationalComparisons) {

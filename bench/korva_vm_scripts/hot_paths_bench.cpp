@@ -1,0 +1,71 @@
+// The interpreter's hot paths as scripts: cached property reads and writes,
+// calls, float arithmetic, array element reads and writes and a sort with a
+// comparator. Each iteration runs a compiled script whose loop does the work
+// the item count says; the setup declares its functions as vars, since the
+// runner instantiates no declarations.
+#include <benchmark/benchmark.h>
+
+#include "bench/script_bench.h"
+
+namespace {
+
+constexpr const char* kPoints = "var P = function(x, y) { this.x = x; this.y = y; }; var pts = []; "
+                                "for (var i = 0; i < 16; i++) pts.push(new P(i, i + 1));";
+
+void BM_CachedPropertyReads(benchmark::State& state) {
+    run_script_benchmark(state, kPoints,
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) { var p = pts[i & 15];"
+                         " s += p.x + p.y; } return s; })()",
+                         20000);
+}
+void BM_CachedPropertyWrites(benchmark::State& state) {
+    run_script_benchmark(state, kPoints,
+                         "(function(){ for (var i = 0; i < 10000; i++) { var p = pts[i & 15];"
+                         " p.x = i; p.y = i; } return pts[0].x; })()",
+                         20000);
+}
+void BM_MethodCalls(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "var C = function() { this.n = 0; }; C.prototype.step = function(k) { this.n += k; return this.n; };"
+                         " var c = new C();",
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s = c.step(1); return s; })()",
+                         10000);
+}
+void BM_FunctionCalls(benchmark::State& state) {
+    run_script_benchmark(state, "var add = function(a, b) { return a + b; };",
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s = add(s, 1); return s; })()",
+                         10000);
+}
+void BM_FloatArithmetic(benchmark::State& state) {
+    run_script_benchmark(state, "",
+                         "(function(){ var x = 0.1, y = 0.7, s = 0; for (var i = 0; i < 10000; i++) {"
+                         " s = s * 0.5 + x * y - 0.25; x = x + 0.001; } return s; })()",
+                         10000);
+}
+void BM_FloatArrayElements(benchmark::State& state) {
+    run_script_benchmark(state, "var f = []; for (var i = 0; i < 1024; i++) f.push(i * 0.37);",
+                         "(function(){ for (var i = 1; i < 1023; i++) f[i] = (f[i - 1] + f[i + 1]) * 0.499;"
+                         " return f[7]; })()",
+                         1022);
+}
+void BM_ArrayElementReadsAndWrites(benchmark::State& state) {
+    run_script_benchmark(state, "var a = []; for (var i = 0; i < 1024; i++) a.push(i);",
+                         "(function(){ var s = 0; for (var i = 0; i < 1024; i++) { s += a[i]; a[i] = s & 1023; }"
+                         " return s; })()",
+                         1024);
+}
+void BM_SortWithComparator(benchmark::State& state) {
+    run_script_benchmark(state, "var data = []; for (var i = 0; i < 100000; i++) data.push((i * 7919) % 100003);",
+                         "data.slice().sort(function(a, b) { return a - b; }).length", 100000);
+}
+
+BENCHMARK(BM_CachedPropertyReads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CachedPropertyWrites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MethodCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FunctionCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloatArithmetic)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloatArrayElements)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArrayElementReadsAndWrites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortWithComparator)->Unit(benchmark::kMillisecond);
+
+}  // namespace
