@@ -230,7 +230,9 @@ std::vector<HostileCase> hostile_cases() {
         {.what = "100,000 timers",
          .page = page("for (var i = 0; i < 100000; i++) setTimeout(function () {}, 100000);"),
          .stop = memory,
-         .diagnostic = "timer-limit-enforced"},
+         .diagnostic = "timer-limit-enforced",
+         // The memory limit, not the time limit, must end it on a slow build too.
+         .cpu_limit_ms = 5000},
         {.what = "unbounded recursion",
          .page = page("function f() { f(); } try { f(); } finally { document.getElementById('t').textContent = 'deep'; }"),
          .shows = "deep",
@@ -250,7 +252,9 @@ std::vector<HostileCase> hostile_cases() {
         {.what = "a setter called 200,000 times",
          .page = page("var o = {set t(x) {}}; for (var i = 0; i < 200000; i++) { o.t = 'item ' + i; }"
                       "document.getElementById('t').textContent = 'done';"),
-         .shows = "done"},
+         .shows = "done",
+         // 200,000 setter calls take most of 500 ms on a 32-bit build.
+         .cpu_limit_ms = 5000},
         {.what = "100,000 elements made in a loop",
          .page = page("for (var i = 0; i < 100000; i++) document.createElement('div');"
                       "document.getElementById('t').textContent = 'made';"),
