@@ -282,7 +282,17 @@ std::vector<HostileCase> hostile_cases() {
 
 class HostileWidget : public ::testing::TestWithParam<size_t> {};
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST_P(HostileWidget, MeetsItsBudgetWhileTheWidgetBesideItAnswers) {
+    // Which limit a hostile page meets first, and the helper's peak memory,
+    // are the figures of an ordinary build: a sanitizer's slowdown and its
+    // own memory stand between them and the budgets.
+    if (kSanitized) GTEST_SKIP() << "the budgets are measured on a build without sanitizers";
     const HostileCase c = hostile_cases().at(GetParam());
     SCOPED_TRACE(c.what);
     Helper h;
