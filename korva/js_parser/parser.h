@@ -284,6 +284,9 @@ class Parser {
   [[gnu::noinline]] Expression parse_lhs_rest(uint32_t start, Expression lhs);
   Expression parse_primary_expression();
   Expression parse_member_expression_rest(uint32_t start, Expression object, bool& in_optional_chain, bool allow_optional);
+  [[gnu::noinline]] bool optional_chain_continues();
+  [[gnu::noinline]] bool member_suffix_step(uint32_t start, Expression& object, bool in_optional_chain);
+  [[gnu::noinline]] Expression named_member_step(uint32_t start, Expression object, bool optional);
   js_ast::List<js_ast::Argument> parse_call_arguments(Span open, std::optional<uint32_t>* trailing_comma);
   Expression parse_tagged_template(uint32_t start, Expression tag, bool in_optional_chain);
   Expression map_to_chain_expression(Span span, Expression e);

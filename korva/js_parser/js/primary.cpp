@@ -100,16 +100,14 @@ Expression Parser::map_to_chain_expression(Span span, Expression e) {
   return {ExpressionTag::ChainExpression, c};
 }
 
+// Every level of a nested member chain such as a[a[a[0]]] passes through
+// this frame, so the steps that do not nest are kept out of line.
 Expression Parser::parse_member_expression_rest(uint32_t start, Expression object, bool& in_optional_chain,
                                                 bool allow_optional) {
   while (!has_fatal()) {
     bool optional = false;
     if (at(Kind::QuestionDot) && allow_optional) {
-      const Token next = peek_token();
-      const Kind k = next.kind;
-      const bool continues = k == Kind::LBrack || k == Kind::NoSubstitutionTemplate || k == Kind::TemplateHead ||
-                             k == Kind::PrivateIdentifier || is_word(k) || (k >= Kind::Decimal && k <= Kind::Str);
-      if (!continues) return object;
+      if (!optional_chain_continues()) return object;
       bump();
       in_optional_chain = true;
       optional = true;
@@ -117,31 +115,9 @@ Expression Parser::parse_member_expression_rest(uint32_t start, Expression objec
       bump();
     } else if (at(Kind::LBrack) && !(ctx_ & ctx::Decorator)) {
       // computed step below
-    } else if (at(Kind::NoSubstitutionTemplate) || at(Kind::TemplateHead)) {
-      TSTypeParameterInstantiation* type_arguments = nullptr;
-      if (object.tag == ExpressionTag::TSInstantiationExpression) {
-        TSInstantiationExpression* inst = object.as<TSInstantiationExpression>();
-        type_arguments = inst->type_arguments;
-        object = inst->expression;
-      }
-      object = parse_tagged_template(start, object, in_optional_chain);
-      object.as<TaggedTemplateExpression>()->type_arguments = type_arguments;
-      continue;
-    } else if (is_ts() && at(Kind::Bang) && !token_.on_new_line) {
-      bump();
-      TSNonNullExpression* n = make<TSNonNullExpression>();
-      n->expression = object;
-      n->span = span_from(start);
-      object = {ExpressionTag::TSNonNullExpression, n};
-      continue;
-    } else if (is_ts() && (at(Kind::LAngle) || at(Kind::ShiftLeft))) {
-      TSTypeParameterInstantiation* type_arguments = try_parse_type_arguments_in_expression();
-      if (!type_arguments) return object;
-      TSInstantiationExpression* inst = make<TSInstantiationExpression>();
-      inst->expression = object;
-      inst->type_arguments = type_arguments;
-      inst->span = span_from(start);
-      object = {ExpressionTag::TSInstantiationExpression, inst};
+    } else if (at(Kind::NoSubstitutionTemplate) || at(Kind::TemplateHead) ||
+               (is_ts() && ((at(Kind::Bang) && !token_.on_new_line) || at(Kind::LAngle) || at(Kind::ShiftLeft)))) {
+      if (!member_suffix_step(start, object, in_optional_chain)) return object;
       continue;
     } else {
       return object;
@@ -163,37 +139,74 @@ Expression Parser::parse_member_expression_rest(uint32_t start, Expression objec
       object = {ExpressionTag::ComputedMemberExpression, m};
       continue;
     }
-    if (optional && (at(Kind::NoSubstitutionTemplate) || at(Kind::TemplateHead))) {
-      object = parse_tagged_template(start, object, true);
-      continue;
-    }
-    if (at(Kind::PrivateIdentifier)) {
-      PrivateFieldExpression* m = make<PrivateFieldExpression>();
-      m->optional = optional;
-      m->object = object;
-      m->field.span = cur_span();
-      m->field.name = lexer_.name_text(token_);
-      bump();
-      m->span = span_from(start);
-      object = {ExpressionTag::PrivateFieldExpression, m};
-      continue;
-    }
-    StaticMemberExpression* m = make<StaticMemberExpression>();
-    m->optional = optional;
-    m->object = object;
-    if (is_word(cur_kind())) {
-      m->property.span = cur_span();
-      m->property.name = lexer_.name_text(token_);
-      prev_end_ = token_.end;  // a keyword is a plain name here: no escape check
-      token_ = lexer_.next_token();
-    } else {
-      unexpected();
-      m->property.span = {0, 0};
-    }
-    m->span = span_from(start);
-    object = {ExpressionTag::StaticMemberExpression, m};
+    object = named_member_step(start, object, optional);
   }
   return object;
+}
+
+bool Parser::optional_chain_continues() {
+  const Kind k = peek_token().kind;
+  return k == Kind::LBrack || k == Kind::NoSubstitutionTemplate || k == Kind::TemplateHead ||
+         k == Kind::PrivateIdentifier || is_word(k) || (k >= Kind::Decimal && k <= Kind::Str);
+}
+
+bool Parser::member_suffix_step(uint32_t start, Expression& object, bool in_optional_chain) {
+  if (at(Kind::NoSubstitutionTemplate) || at(Kind::TemplateHead)) {
+    TSTypeParameterInstantiation* type_arguments = nullptr;
+    if (object.tag == ExpressionTag::TSInstantiationExpression) {
+      TSInstantiationExpression* inst = object.as<TSInstantiationExpression>();
+      type_arguments = inst->type_arguments;
+      object = inst->expression;
+    }
+    object = parse_tagged_template(start, object, in_optional_chain);
+    object.as<TaggedTemplateExpression>()->type_arguments = type_arguments;
+    return true;
+  }
+  if (at(Kind::Bang)) {
+    bump();
+    TSNonNullExpression* n = make<TSNonNullExpression>();
+    n->expression = object;
+    n->span = span_from(start);
+    object = {ExpressionTag::TSNonNullExpression, n};
+    return true;
+  }
+  TSTypeParameterInstantiation* type_arguments = try_parse_type_arguments_in_expression();
+  if (!type_arguments) return false;
+  TSInstantiationExpression* inst = make<TSInstantiationExpression>();
+  inst->expression = object;
+  inst->type_arguments = type_arguments;
+  inst->span = span_from(start);
+  object = {ExpressionTag::TSInstantiationExpression, inst};
+  return true;
+}
+
+Expression Parser::named_member_step(uint32_t start, Expression object, bool optional) {
+  if (optional && (at(Kind::NoSubstitutionTemplate) || at(Kind::TemplateHead)))
+    return parse_tagged_template(start, object, true);
+  if (at(Kind::PrivateIdentifier)) {
+    PrivateFieldExpression* m = make<PrivateFieldExpression>();
+    m->optional = optional;
+    m->object = object;
+    m->field.span = cur_span();
+    m->field.name = lexer_.name_text(token_);
+    bump();
+    m->span = span_from(start);
+    return {ExpressionTag::PrivateFieldExpression, m};
+  }
+  StaticMemberExpression* m = make<StaticMemberExpression>();
+  m->optional = optional;
+  m->object = object;
+  if (is_word(cur_kind())) {
+    m->property.span = cur_span();
+    m->property.name = lexer_.name_text(token_);
+    prev_end_ = token_.end;  // a keyword is a plain name here: no escape check
+    token_ = lexer_.next_token();
+  } else {
+    unexpected();
+    m->property.span = {0, 0};
+  }
+  m->span = span_from(start);
+  return {ExpressionTag::StaticMemberExpression, m};
 }
 
 List<Argument> Parser::parse_call_arguments(Span open, std::optional<uint32_t>* trailing_comma) {
