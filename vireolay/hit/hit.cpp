@@ -174,7 +174,7 @@ Classified classify_child(const Document& d, RenderItemId child, const Layer& la
   Classified out;
   const RenderItem& item = render_arena::get(d.render, child);
   const ElementStyle& s = style_of(d, child);
-  if (item.collapsed || s.display == kNone || s.display == kInlineText || s.visibility != 0) return out;
+  if (item.collapsed || s.display == kNone || s.display == kInlineText) return out;
   out.skip = false;
   const bool pos = positioned(s);
   const bool flt = floated(s);
@@ -228,6 +228,8 @@ std::optional<ElementId> hit_children(const HitContext& hc, RenderItemId id, Hit
 // box's shift not taken off).
 std::optional<ElementId> hit_own_box(const HitContext& hc, RenderItemId id, const HitPoint& p) {
   const Document& d = *hc.document;
+  // A hidden box is not hit; the boxes it holds may be visible and are.
+  if (style_of(d, id).visibility != 0) return std::nullopt;
   const bool fixed = style_of(d, id).position == position_value::kFixed;
   const float x = fixed ? p.vx : p.x;
   const float y = fixed ? p.vy : p.y;
@@ -295,7 +297,7 @@ std::optional<ElementId> hit_test_item(const HitContext& hc, RenderItemId id, Hi
   const Document& d = *hc.document;
   const RenderItem& item = render_arena::get(d.render, id);
   const ElementStyle& s = style_of(d, id);
-  if (item.collapsed || s.display == kNone || s.visibility != 0) return std::nullopt;
+  if (item.collapsed || s.display == kNone) return std::nullopt;
   // A sticky box and what it holds are hit where the shift moved them:
   // its clip shape moves with it.
   const Point shift = sticky_shift(d, id);

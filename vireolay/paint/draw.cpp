@@ -16,6 +16,13 @@ void draw(Document& document, const paint::PaintContext& context, float x, float
           SurfaceHandle surface, const std::optional<Rect>& clip, RenderItemId item) {
   const ElementKind kind = document.at(element).kind;
   const paint::BoxPaint box{document, context, surface, x, y, element, clip, item};
+  // A hidden box draws nothing of its own; what it holds is painted by the
+  // walk, since a descendant may be visible again. An SVG root's shapes
+  // carry their own visibility.
+  if (document.at(element).style.visibility != 0) {
+    if (kind == ElementKind::Svg) paint::draw_svg_root(box);
+    return;
+  }
   switch (kind) {
     case ElementKind::Script:
     case ElementKind::Style:

@@ -66,7 +66,7 @@ bool creates_effect_group(const ElementStyle& s) {
 
 bool paints_nothing(const Document& d, const RenderItem& item) {
   const ElementStyle& s = d.at(item.element).style;
-  return item.collapsed || s.display == display_kw::kNone || s.visibility != 0;
+  return item.collapsed || s.display == display_kw::kNone;
 }
 
 bool clips_overflow(const ElementStyle& s) { return s.overflow > 0 || (s.contain & kPaintContainment) != 0; }
@@ -283,7 +283,7 @@ bool has_effect_ancestor(const Document& d, RenderItemId id) {
 }
 
 void record_painted(Document& d, RenderItemId id) {
-  if (d.paint_state.paint_order) d.paint_state.paint_order->push_back(id);
+  if (d.paint_state.paint_order && style_of(d, id).visibility == 0) d.paint_state.paint_order->push_back(id);
 }
 
 }  // namespace vireolay::paint

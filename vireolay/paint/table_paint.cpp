@@ -13,11 +13,16 @@ using paint::PaintPhase;
 
 constexpr uint32_t kCollapse = 0;
 
-// Whether a caption, row or cell is painted at all.
+// Whether a caption, row or cell is painted at all: a hidden one is walked
+// for the visible boxes it may hold.
 bool paintable(const Document& d, RenderItemId id) {
   const RenderItem& item = render_arena::get(d.render, id);
   const ElementStyle& s = d.at(item.element).style;
-  return !item.collapsed && s.display != 0 && s.visibility == 0;
+  return !item.collapsed && s.display != 0;
+}
+
+bool visible(const Document& d, RenderItemId id) {
+  return d.at(render_arena::get(d.render, id).element).style.visibility == 0;
 }
 
 // The page position of the part's parent content box: the table's content
@@ -92,7 +97,8 @@ void paint_children(Document& d, const paint::PaintContext& context, Point origi
     const RenderItemId row = grid.rows[r].item;
     if (!paintable(d, row)) continue;
     const Element& row_element = d.at(render_arena::get(d.render, row).element);
-    if (box_pass && static_cast<uint8_t>(row_element.kind) < static_cast<uint8_t>(ElementKind::Script)) {
+    if (box_pass && visible(d, row) &&
+        static_cast<uint8_t>(row_element.kind) < static_cast<uint8_t>(ElementKind::Script)) {
       const Point at = origin_of(d, table, row, content);
       const RenderItem& row_item = render_arena::get(d.render, row);
       paint::draw_box_decorations(paint::BoxPaint{d, context, surface, at.x, at.y, row_item.element, clip, row});
@@ -113,7 +119,7 @@ void paint_children(Document& d, const paint::PaintContext& context, Point origi
   for (size_t r = 0; r < rows; ++r) {
     if (!paintable(d, grid.rows[r].item) || r >= grid.cells.size()) continue;
     for (const GridCell& slot : grid.cells[r]) {
-      if (!slot.present || !paintable(d, slot.item)) continue;
+      if (!slot.present || !paintable(d, slot.item) || !visible(d, slot.item)) continue;
       const Rect box = border_box_at(render_arena::get(d.render, slot.item), origin_of(d, table, slot.item, content));
       if (rects_intersect(box, clip, false)) paint::draw_item_borders(d, context, slot.item, surface, box);
     }

@@ -376,7 +376,7 @@ void compute_overflow(Document& document, RenderItemId t, float ox, float oy, Si
     for (const Rect& f : item.line_fragments) extend(extent, f.x + ox + f.width, f.y + oy + f.height);
     return;
   }
-  if (item.collapsed || e.style.display == kNone || e.style.visibility != 0) return;
+  if (item.collapsed || e.style.display == kNone) return;
   const ElementStyle& s = e.style;
   if (s.position != position_value::kFixed) {
     extend(extent, ox + item.pos.x + item.size.width + item.padding.right + item.border.right + item.margin.right,

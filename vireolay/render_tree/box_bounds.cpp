@@ -87,16 +87,19 @@ Point sticky_offset(const Document& document, RenderItemId id) {
 void gather_boxes(const Document& document, RenderItemId id, Point origin, Rect& rect) {
   const RenderItem& item = render_arena::get(document.render, id);
   const ElementStyle& style = element_of(document, id).style;
-  if (item.collapsed || style.display == display_value::kNone || style.visibility != 0) return;
-  const float left = origin.x + item.pos.x - item.padding.left - item.border.left;
-  const float top = origin.y + item.pos.y - item.padding.top - item.border.top;
-  const float right = origin.x + item.pos.x + item.size.width + item.padding.right + item.border.right;
-  const float bottom = origin.y + item.pos.y + item.size.height + item.padding.bottom + item.border.bottom;
-  const float x0 = exceeds(rect.x, left) ? left : rect.x;
-  const float y0 = exceeds(rect.y, top) ? top : rect.y;
-  const float x1 = exceeds(right, rect.x + rect.width) ? right : rect.x + rect.width;
-  const float y1 = exceeds(bottom, rect.y + rect.height) ? bottom : rect.y + rect.height;
-  rect = {x0, y0, x1 - x0, y1 - y0};
+  if (item.collapsed || style.display == display_value::kNone) return;
+  // A hidden box covers nothing itself; a visible box inside it does.
+  if (style.visibility == 0) {
+    const float left = origin.x + item.pos.x - item.padding.left - item.border.left;
+    const float top = origin.y + item.pos.y - item.padding.top - item.border.top;
+    const float right = origin.x + item.pos.x + item.size.width + item.padding.right + item.border.right;
+    const float bottom = origin.y + item.pos.y + item.size.height + item.padding.bottom + item.border.bottom;
+    const float x0 = exceeds(rect.x, left) ? left : rect.x;
+    const float y0 = exceeds(rect.y, top) ? top : rect.y;
+    const float x1 = exceeds(right, rect.x + rect.width) ? right : rect.x + rect.width;
+    const float y1 = exceeds(bottom, rect.y + rect.height) ? bottom : rect.y + rect.height;
+    rect = {x0, y0, x1 - x0, y1 - y0};
+  }
   if (style.overflow != overflow_value::kVisible || (style.contain & contain_bits::kPaint) != 0) return;
   const Point inner{origin.x + item.pos.x, origin.y + item.pos.y};
   for (const RenderItemId child : item.children) {

@@ -143,9 +143,19 @@ const HitCase kHitCases[] = {
      "style='height:1000px'></div>",
      {10, 10, 10, 510},
      "tall"},
-    {"a hidden subtree is never hit",
+    {"a visible box inside a hidden one is hit",
      "<div id=v style='visibility:hidden;width:50px;height:50px'><div id=w style='visibility:visible;width:20px;"
      "height:20px'></div></div>",
+     {5, 5, 5, 5},
+     "w"},
+    {"a hidden box is not hit beside its visible child",
+     "<div id=v style='visibility:hidden;width:50px;height:50px'><div id=w style='visibility:visible;width:20px;"
+     "height:20px'></div></div>",
+     {30, 30, 30, 30},
+     "body"},
+    {"a hidden child of a hidden box is not hit",
+     "<div id=v style='visibility:hidden;width:50px;height:50px'><div id=w style='width:20px;height:20px'></div>"
+     "</div>",
      {5, 5, 5, 5},
      "body"},
     {"a box scaled to nothing is skipped",

@@ -188,10 +188,19 @@ const OrderCase kOrderCases[] = {
      "<div id=c style='contain:paint;width:50px;height:50px'><div id=abs style='position:absolute;" + kBox +
          "'></div></div>",
      {"c", "abs"}},
-    {"hidden and undisplayed boxes paint nothing, visible children of neither",
+    {"hidden and undisplayed boxes paint nothing",
      "<div id=gone style='display:none'></div><div id=hid style='visibility:hidden;" + kBox +
          "'></div><div id=shown style='" + kBox + "'></div>",
      {"shown"}},
+    {"a visible box inside a hidden one is painted, a hidden grandchild is not",
+     "<div id=hid style='visibility:hidden'><div id=in style='" + kBox + "'></div><div id=back style='visibility:"
+     "visible;" + kBox + "'><div id=again style='visibility:hidden;" + kBox + "'></div></div></div>"
+     "<div id=gone style='display:none'><div id=never style='visibility:visible;" + kBox + "'></div></div>",
+     {"back"}},
+    {"a visible positioned box inside a hidden one is painted",
+     "<div id=hid style='visibility:hidden;position:relative'><div id=abs style='position:absolute;visibility:"
+     "visible;" + kBox + "'></div></div>",
+     {"abs"}},
 };
 
 class PaintOrder : public StackingTest, public ::testing::WithParamInterface<OrderCase> {};

@@ -85,6 +85,16 @@ TEST_F(TablePaintTest, AHiddenRowHidesItsCells) {
             "color #00ff00ff border " + testing_support::rect_text(b));
 }
 
+TEST_F(TablePaintTest, AVisibleCellOfAHiddenRowIsDrawn) {
+  Document d = laid_out("<table id=t><tr id=r style='background:#f00'><td id=a>x</td><td id=b>y</td></tr></table>",
+                        std::string(kCells) + "td{background:#0f0}#r{visibility:hidden}#b{visibility:visible}");
+  // Neither the row's background nor the hidden cell's: only the visible one.
+  const Calls calls = table_calls(d);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].substr(0, calls[0].find(" clip")),
+            "color #00ff00ff border " + testing_support::rect_text(border_box(d, "b")));
+}
+
 TEST_F(TablePaintTest, CellsOutsideTheClipAreCulledOnlyWhenCullingIsOn) {
   Document d = laid_out("<table id=t style='border-spacing:0'><tr><td>x</td></tr><tr><td>y</td></tr></table>",
                         std::string(kCells) + "td{background:#0f0}");
