@@ -182,6 +182,12 @@ std::optional<GradientFill> fill_of(StringId function, float length, const std::
 
 double distance(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
 
+// Fills `out` and the layer's positioning area (by background-origin; the
+// padding box for the colour layer).
+bool prepare_layer(const ElementStyle& background, const Document& document, const PaintContext& context,
+                   int32_t index, const Rect& content_box, ElementId element, RenderItemId item, BackgroundPaint& out,
+                   Rect& positioning);
+
 }  // namespace
 
 const ElementStyle* background_source(const Document& document, ElementId element) {
@@ -207,6 +213,26 @@ const ElementStyle* background_source(const Document& document, ElementId elemen
 bool prepare_background_layer(const ElementStyle& background, const Document& document, const PaintContext& context,
                               int32_t index, const Rect& content_box, ElementId element, RenderItemId item,
                               BackgroundPaint& out) {
+  Rect positioning;
+  return prepare_layer(background, document, context, index, content_box, element, item, out, positioning);
+}
+
+std::optional<BackgroundLayerGeometry> background_layer_geometry(const ElementStyle& background,
+                                                                 const Document& document,
+                                                                 const PaintContext& context, int32_t index,
+                                                                 const Rect& content_box, ElementId element,
+                                                                 RenderItemId item) {
+  BackgroundLayerGeometry g;
+  if (!prepare_layer(background, document, context, index, content_box, element, item, g.paint, g.positioning_area))
+    return std::nullopt;
+  return g;
+}
+
+namespace {
+
+bool prepare_layer(const ElementStyle& background, const Document& document, const PaintContext& context,
+                   int32_t index, const Rect& content_box, ElementId element, RenderItemId item, BackgroundPaint& out,
+                   Rect& positioning) {
   const int32_t n = static_cast<int32_t>(background.background_image.size());
   const int32_t layers = n + 1 - (is_zero_color(background.background_color) ? 1 : 0);
   if (index < 0 || index >= layers) return false;
@@ -217,6 +243,7 @@ bool prepare_background_layer(const ElementStyle& background, const Document& do
   out.border_box = border;
   out.radii = resolve_border_radii(e.style, border.width, border.height);
   out.is_root = e.parent ? 0 : 1;
+  positioning = padding;
   if (index == n) {
     const uint32_t clip = value_of(background.background_clip, n > 0 ? n - 1 : 0, 0u);
     out.clip_box = box_by_code(clip, border, padding, content_box, 0);
@@ -227,6 +254,7 @@ bool prepare_background_layer(const ElementStyle& background, const Document& do
   out.clip_box = box_by_code(value_of(background.background_clip, index, 0u), border, padding, content_box, 0);
   const uint32_t origin_code = value_of(background.background_origin, index, 1u);
   const Rect origin = origin_code == 2 ? content_box : origin_code == 0 ? border : padding;
+  positioning = origin;
 
   const CssImage& image = background.background_image[static_cast<size_t>(index)];
   const BackgroundSize* size = entry_of(background.background_size, index);
@@ -276,6 +304,8 @@ bool prepare_background_layer(const ElementStyle& background, const Document& do
   out.image_rect = Rect{origin.x + ox, origin.y + oy, tile_w, tile_h};
   return true;
 }
+
+}  // namespace
 
 std::optional<std::pair<std::string, std::string>> background_image_urls(const ElementStyle& background,
                                                                          int32_t index) {

@@ -30,6 +30,21 @@ bool prepare_background_layer(const ElementStyle& background, const Document& do
                               const PaintContext& context, int32_t index, const Rect& content_box,
                               ElementId element, RenderItemId item, BackgroundPaint& out);
 
+// One background layer of the element's box as a whole: `paint` holds the
+// border box, the painting area (by background-clip) as its clip box, the
+// corner radii, the tile and the attachment and repeat values;
+// `positioning_area` is the box that background-origin selects. None when
+// the element has no such layer.
+struct BackgroundLayerGeometry {
+  BackgroundPaint paint;
+  Rect positioning_area;
+};
+std::optional<BackgroundLayerGeometry> background_layer_geometry(const ElementStyle& background,
+                                                                 const Document& document,
+                                                                 const PaintContext& context, int32_t index,
+                                                                 const Rect& content_box, ElementId element,
+                                                                 RenderItemId item);
+
 // Draws one prepared layer through the container.
 void draw_background_layer(const ElementStyle& background, const PaintContext& context, SurfaceHandle surface,
                            int32_t index, const BackgroundPaint& paint);

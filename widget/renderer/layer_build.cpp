@@ -27,12 +27,14 @@ using vireolay::RenderItemId;
 RenderItemId item_of(layers::BoxRef b) { return RenderItemId{b.index, b.generation}; }
 layers::BoxRef box_of(RenderItemId id) { return layers::BoxRef{id.index, id.generation}; }
 
-// Background-position layers need the element's one gradient background
-// drawn apart; the page draws those backgrounds itself.
+// Background-position layers: the element's one gradient background drawn
+// apart through the renderer's container.
 class PageBackgrounds final : public layers::BackgroundHost {
 public:
     explicit PageBackgrounds(Renderer& r) : r_(r) {}
-    std::optional<layers::BackgroundCapture> capture_background(uint32_t) override { return std::nullopt; }
+    std::optional<layers::BackgroundCapture> capture_background(uint32_t element) override {
+        return renderer::capture_background(r_, element);
+    }
     uint64_t hash_records(const std::vector<document::DisplayRecord>& records) const override {
         return compositor::hash_layer_records(records, r_.layer_page.canvas_draw_counts);
     }

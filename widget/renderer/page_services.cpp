@@ -5,6 +5,8 @@
 #include <cmath>
 #include <set>
 
+#include "vireolay/paint/background.h"
+#include "vireolay/paint/decorations.h"
 #include "vireolay/paint/draw.h"
 #include "vireolay/paint/effects.h"
 #include "vireolay/paint/stacking.h"
@@ -167,6 +169,61 @@ std::vector<document::DisplayRecord> paint_page(Renderer& r, const std::vector<u
         }
     }
     return container.take_list();
+}
+
+std::optional<layers::BackgroundCapture> capture_background(Renderer& r, uint32_t element) {
+    namespace paint = vireolay::paint;
+    Document* d = r.layout.loaded() ? r.layout.document() : nullptr;
+    if (d == nullptr || element >= d->elements.size()) return std::nullopt;
+    const std::optional<RenderItemId> item = vireolay::render_item::first_render_item(*d, element);
+    if (!item || !vireolay::render_arena::is_live(d->render, *item)) return std::nullopt;
+    const vireolay::ElementStyle& own = d->at(element).style;
+    if (vireolay::is_inline_level(own.display) || paint::has_visible_border(own)) return std::nullopt;
+    const vireolay::ElementStyle* source = paint::background_source(*d, element);
+    if (source == nullptr || source->background_image.size() != 1) return std::nullopt;
+    const vireolay::CssImage& image = source->background_image.front();
+    const vireolay::StringId function = image.gradient.function;
+    if (image.kind != 2 || function < vireolay::names::kLinearGradient ||
+        function > vireolay::names::kRepeatingConicGradient)
+        return std::nullopt;
+    if (source->background_repeat.empty() ||
+        source->background_repeat.front() != vireolay::background_repeat::kNoRepeat)
+        return std::nullopt;
+    constexpr uint32_t kPaddingBox = 1, kScroll = 0;
+    if (!source->background_origin.empty() && source->background_origin.front() != kPaddingBox) return std::nullopt;
+    if (!source->background_attachment.empty() && source->background_attachment.front() != kScroll)
+        return std::nullopt;
+
+    const vireolay::Rect content = vireolay::render_item::document_rect(*d, *item, &r.layout.container_handle);
+    const paint::PaintContext context = paint_context(r, nullptr);
+    const std::optional<paint::BackgroundLayerGeometry> g =
+        paint::background_layer_geometry(*source, *d, context, 0, content, element, *item);
+    if (!g) return std::nullopt;
+    const vireolay::Rect& area = g->positioning_area;
+    const vireolay::Rect& tile = g->paint.image_rect;
+    if (!(std::fabs(tile.width - area.width) <= 0.01f && std::fabs(tile.height - area.height) <= 0.01f))
+        return std::nullopt;
+
+    document::DrawingContainer& container = r.layout.container;
+    layers::reset_recording(container);
+    layers::prepare_paint(container, *d);
+    vireolay::BackgroundPaint alone = g->paint;
+    alone.border_box = area;
+    alone.clip_box = area;
+    alone.radii = {};
+    alone.image_rect = area;
+    paint::draw_background_layer(*source, context, vireolay::SurfaceHandle{}, 0, alone);
+
+    layers::BackgroundCapture capture;
+    const vireolay::Rect& painting = g->paint.clip_box;
+    capture.painting_area = layers::Rect{painting.x, painting.y, painting.width, painting.height};
+    capture.positioning_area = layers::Rect{area.x, area.y, area.width, area.height};
+    const vireolay::CornerRadii& c = g->paint.radii;
+    capture.radii = {c.top_left_x,     c.top_left_y,     c.top_right_x,   c.top_right_y,
+                     c.bottom_right_x, c.bottom_right_y, c.bottom_left_x, c.bottom_left_y};
+    capture.records = container.take_list();
+    if (capture.records.empty()) return std::nullopt;
+    return capture;
 }
 
 void install_page_services(Services& s) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "widget/document/display_list.h"
+#include "widget/renderer/layers/animated_layers.h"
 
 namespace renderer {
 
@@ -34,6 +35,16 @@ void charge_main_thread(MainThreadAccount& account, double& throttle_deadline, d
 // document.
 std::vector<document::DisplayRecord> paint_page(Renderer& r, const std::vector<uint32_t>& layered_children,
                                                 const std::vector<uint32_t>& layered_backgrounds);
+
+// The content of a background-position layer: the element's one gradient
+// background drawn alone at rest in its positioning area, through the
+// renderer's container. None unless the element has a live box, is not
+// inline-level, has no border, and is painted by exactly one background
+// layer, a gradient that does not repeat, with a padding-box origin,
+// scroll attachment and a tile as large as its area (percentages then
+// move nothing and lengths move it sideways, as the layer's track does);
+// none too when the drawing produced nothing.
+std::optional<layers::BackgroundCapture> capture_background(Renderer& r, uint32_t element);
 
 // Fills the layer-list, main-thread and canvas-font entries of the table.
 void install_page_services(Services& services);

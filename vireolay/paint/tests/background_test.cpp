@@ -85,6 +85,39 @@ TEST_F(BackgroundTest, LayerGeometry) {
   }
 }
 
+// The areas of one layer taken as a whole: the painting area by
+// background-clip, the positioning area by background-origin.
+TEST_F(BackgroundTest, LayerAreasFollowClipAndOrigin) {
+  struct Case {
+    const char* css;
+    Rect painting;
+    Rect positioning;
+  } cases[] = {
+      {"", {0, 0, 130, 80}, {5, 5, 120, 70}},
+      {"background-origin:border-box", {0, 0, 130, 80}, {0, 0, 130, 80}},
+      {"background-origin:content-box;background-clip:content-box", {15, 15, 100, 50}, {15, 15, 100, 50}},
+      {"background-clip:padding-box", {5, 5, 120, 70}, {5, 5, 120, 70}},
+  };
+  for (const Case& c : cases) {
+    Document d = laid_out("<div id=a></div>", std::string("#a{width:100px;height:50px;padding:10px;border:5px solid;"
+                                                          "background-image:linear-gradient(red,blue);") +
+                                                  c.css + "}");
+    const ElementId a = by_id(d, "a");
+    const RenderItemId item = item_of(d, "a");
+    const auto g = paint::background_layer_geometry(d.at(a).style, d, paint, 0, render_item::document_rect(d, item),
+                                                    a, item);
+    ASSERT_TRUE(g) << c.css;
+    const Rect& p = g->paint.clip_box;
+    EXPECT_EQ(std::vector<float>({p.x, p.y, p.width, p.height}),
+              std::vector<float>({c.painting.x, c.painting.y, c.painting.width, c.painting.height}))
+        << c.css;
+    const Rect& o = g->positioning_area;
+    EXPECT_EQ(std::vector<float>({o.x, o.y, o.width, o.height}),
+              std::vector<float>({c.positioning.x, c.positioning.y, c.positioning.width, c.positioning.height}))
+        << c.css;
+  }
+}
+
 TEST_F(BackgroundTest, AOneEntryClipListAppliesToEveryLayer) {
   const Calls calls = box_calls("padding:5px;background:url(a.png),url(b.png) #000;background-clip:content-box");
   ASSERT_EQ(calls.size(), 3u);

@@ -102,6 +102,85 @@ TEST_F(LayersThroughGlue, AnAnimatedTransformIsPlayedByTheClientFromItsLayer) {
     EXPECT_FALSE(made->layers.records.at(5).own_layer) << "a played track is not a fast-update layer";
 }
 
+// A gradient that slides by its background position: the gradient leaves
+// the page for a layer of its own whose track the client plays.
+TEST_F(LayersThroughGlue, ABackgroundPositionAnimationIsPlayedFromABackgroundLayer) {
+    ops(std::string(R"J([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"style"},)J"
+                    R"J({"op":"css","id":2,"text":"@keyframes pan { from { background-position: 0px 0px } to { background-position: 100px 0px } } #g { animation: pan 2s linear infinite }"},)J"
+                    R"J({"op":"ins","id":2,"parent":1},)J") +
+        kStill +
+        R"J(,{"op":"el","id":5,"tag":"div","attrs":[["id","g"],["style","position:absolute;left:10px;top:10px;width:200px;height:40px;padding:5px;background-color:rgb(30,30,30);background-image:linear-gradient(90deg, rgb(250,0,0), rgb(0,0,250));background-repeat:no-repeat"]]},{"op":"ins","id":5,"parent":1}])J");
+    const auto gradients = [](const std::vector<document::DisplayRecord>& records) {
+        return std::count_if(records.begin(), records.end(), [](const document::DisplayRecord& d) {
+            return d.kind == document::DisplayRecordKind::LinearGradient;
+        });
+    };
+    const Drawn first = frame();
+    ASSERT_EQ(first.has_content, 1);
+    EXPECT_TRUE(has_fill(first.records, 30)) << "the background colour stays in the page";
+    EXPECT_EQ(gradients(first.records), 0) << "the gradient belongs to its layer";
+    ASSERT_EQ(layers.size(), 1u);
+    ASSERT_EQ(layers[0].entries.size(), 1u);
+    const remote::LayerMessageEntry& e = layers[0].entries[0];
+    EXPECT_EQ(e.node, 5);
+    EXPECT_EQ(e.periodic, 1);
+    EXPECT_DOUBLE_EQ(e.segment_length, 2.0);
+    // The positioning area is the padding box; the layer is cut to the
+    // painting area (the border box here, which equals it without borders).
+    EXPECT_FLOAT_EQ(e.rect[0], 10);
+    EXPECT_FLOAT_EQ(e.rect[1], 10);
+    EXPECT_FLOAT_EQ(e.rect[2], 210);
+    EXPECT_FLOAT_EQ(e.rect[3], 50);
+    EXPECT_EQ(e.has_clip, 1);
+    ASSERT_GE(e.samples.size(), 2u);
+    EXPECT_FLOAT_EQ(e.samples.front().e, 0);
+    EXPECT_NEAR(e.samples.back().e, 100, 0.01);
+    for (const remote::LayerTrackSample& s : e.samples) EXPECT_FLOAT_EQ(s.f, 0) << "background layers move sideways";
+    ASSERT_TRUE(e.has_content);
+    ASSERT_EQ(gradients(e.content), 1);
+    // The content is the gradient at rest in the positioning area; the
+    // track moves it.
+    const auto g = std::find_if(e.content.begin(), e.content.end(), [](const document::DisplayRecord& d) {
+        return d.kind == document::DisplayRecordKind::LinearGradient;
+    });
+    EXPECT_FLOAT_EQ(g->rect.x, 10);
+    EXPECT_FLOAT_EQ(g->rect.width, 210);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(frame(100).has_content, 0) << "only the compositor animates, " << k;
+    EXPECT_EQ(layers.size(), 1u);
+}
+
+// Backgrounds the client cannot move as a whole stay in the page.
+TEST_F(LayersThroughGlue, BackgroundsThatCannotSlideAsOneLayerStayInThePage) {
+    struct Case {
+        const char* what;
+        const char* style;
+    } cases[] = {
+        {"a repeating background", "background-image:linear-gradient(90deg, red, blue)"},
+        {"a border", "border:2px solid black;background-image:linear-gradient(90deg, red, blue);background-repeat:no-repeat"},
+        {"two image layers", "background-image:linear-gradient(red, blue), linear-gradient(green, blue);background-repeat:no-repeat"},
+        {"a content-box origin", "background-image:linear-gradient(red, blue);background-repeat:no-repeat;background-origin:content-box"},
+        {"a tile smaller than its area", "background-image:linear-gradient(red, blue);background-repeat:no-repeat;background-size:50% 100%"},
+        {"an inline box", "display:inline-block;background-image:linear-gradient(red, blue);background-repeat:no-repeat"},
+        {"(the one that slides)", "background-image:linear-gradient(red, blue);background-repeat:no-repeat"},
+    };
+    int id = 20;
+    std::string batch = R"J([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"style"},)J"
+                        R"J({"op":"css","id":2,"text":"@keyframes pan { from { background-position: 0px 0px } to { background-position: 100px 0px } } .p { animation: pan 2s linear infinite }"},)J"
+                        R"J({"op":"ins","id":2,"parent":1})J";
+    for (const Case& c : cases) {
+        batch += R"J(,{"op":"el","id":)J" + std::to_string(id) +
+                 R"J(,"tag":"div","attrs":[["class","p"],["style","width:100px;height:20px;padding:3px;)J" + c.style +
+                 R"J("]]},{"op":"ins","id":)J" + std::to_string(id) + R"J(,"parent":1})J";
+        ++id;
+    }
+    ops(batch + "]");
+    frame();
+    for (int k = 0; k < 6; ++k)
+        EXPECT_FALSE(made->layer_page.tree.layers.contains(20 + k)) << cases[k].what;
+    ASSERT_TRUE(made->layer_page.tree.layers.contains(26));
+    EXPECT_EQ(made->layer_page.tree.layers.at(26).background, 1);
+}
+
 TEST_F(LayersThroughGlue, APageWithoutLayersSendsNoLayerMessage) {
     ops(std::string("[") + R"J({"op":"el","id":1,"adopt":"body"},)J" + kStill + "]");
     EXPECT_EQ(frame().has_content, 1);
