@@ -33,6 +33,9 @@ vireolay::paint::PaintContext paint_context(Renderer& r, const std::set<ElementI
     context.device_pixel_ratio = static_cast<float>(r.device_pixel_ratio);
     context.layered_backgrounds = layered_backgrounds;
     context.options = &r.layout.options;
+    // A paint that culls goes on culling inside a transformed group whose
+    // clip maps back exactly.
+    context.cull_through_transforms = 1;
     // Large static svg groups are replayed from the container's cache, and
     // an svg picture whose key held for two paints from its picture cache.
     context.svg_group_cache = true;

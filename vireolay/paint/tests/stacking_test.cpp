@@ -391,6 +391,19 @@ TEST_F(StackingTest, FiltersGrowTheGroupAndWrapTheContent) {
   EXPECT_EQ(paint_page(owned), (Names{"group g o1 0,0 20x20", "g", "end_group"}));
 }
 
+// A group's area and its filter's area hold the element's own painting
+// too, not only its children's: its shadow beyond its box and its box
+// beyond a small child.
+TEST_F(StackingTest, GroupsCoverTheElementsOwnPaintingBesideItsChildren) {
+  Document shadowed = page("<div id=g style='opacity:0.5;box-shadow:0 0 0 10px red;width:20px;height:20px'>"
+                           "<div id=in style='width:5px;height:5px'></div></div>");
+  EXPECT_EQ(paint_page(shadowed).front(), "group g o0.5 -12,-12 44x44");
+  Document filtered = page("<div id=g style='filter:blur(1px);width:40px;height:40px'>"
+                           "<div id=in style='width:5px;height:5px'></div></div>");
+  EXPECT_EQ(paint_page(filtered), (Names{"group g o1 -3,-3 46x46", "filter g 1 -5,-5 50x50", "g", "in", "end_filter",
+                                         "end_group"}));
+}
+
 TEST_F(StackingTest, BackdropsCarryTheFittedRadiiAndClipPathsNestInsideTheGroup) {
   Document d = page("<div id=g style='backdrop-filter:blur(2px);border-radius:50%;width:40px;height:20px'></div>");
   EXPECT_EQ(paint_page(d), (Names{"group g o1 0,0 40x20", "backdrop g 0,0 40x20 r20/10 20/10 20/10 20/10", "g",
