@@ -1,0 +1,375 @@
+// The built Updater.exe run as the desktop client runs it, on Windows: a
+// fake installation in a temporary folder, a downloaded update in its
+// mupdates folder, a parent process to wait for, and the uninstall entry in
+// the current user's registry.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/text.h"
+#include "platform/desktop/win32/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace d = platform::desktop;
+
+constexpr wchar_t kUninstallKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+    L"{7C2E9A41-3B5D-4E8F-A16C-0D9B4F27E853}_is1";
+
+// A path of the build machine as the Windows side names it (Wine maps the
+// root of the build machine to drive Z:).
+fs::path buildPath(const char* path) {
+    std::string p = path;
+    if (!p.empty() && p[0] == '/') p = "Z:" + p;
+    return fs::path(p).make_preferred();
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string utf8(const std::wstring& text) {
+    return d::toUtf8(std::u16string(text.begin(), text.end()));
+}
+
+// The version file of an update: a version and a display version.
+std::string versionFile(int32_t version, std::u16string display) {
+    std::string out(8, '\0');
+    uint32_t length = static_cast<uint32_t>(display.size() * 2);
+    std::memcpy(out.data(), &version, 4);
+    std::memcpy(out.data() + 4, &length, 4);
+    out.append(reinterpret_cast<const char*>(display.data()), length);
+    return out;
+}
+
+struct Process {
+    HANDLE handle = nullptr;
+    DWORD id = 0;
+    uint64_t created = 0;
+
+    ~Process() {
+        if (handle != nullptr) {
+            TerminateProcess(handle, 99);
+            WaitForSingleObject(handle, 5000);
+            CloseHandle(handle);
+        }
+    }
+    DWORD wait(DWORD ms = 120000) {
+        if (WaitForSingleObject(handle, ms) != WAIT_OBJECT_0) return 0xFFFFFFFFu;
+        DWORD code = 0;
+        GetExitCodeProcess(handle, &code);
+        return code;
+    }
+};
+
+// Starts `program` with a command line of its own in `folder`.
+bool start(Process& p, const fs::path& program, const std::wstring& commandLine,
+           const fs::path& folder) {
+    std::wstring line = commandLine;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &si, &pi)) {
+        return false;
+    }
+    CloseHandle(pi.hThread);
+    p.handle = pi.hProcess;
+    p.id = pi.dwProcessId;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    GetProcessTimes(pi.hProcess, &created, &exited, &kernel, &user);
+    p.created = static_cast<uint64_t>(created.dwHighDateTime) << 32 | created.dwLowDateTime;
+    return true;
+}
+
+bool tokenElevated() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    TOKEN_ELEVATION e{};
+    DWORD n = 0;
+    BOOL ok = GetTokenInformation(token, TokenElevation, &e, sizeof e, &n);
+    CloseHandle(token);
+    return ok && e.TokenIsElevated != 0;
+}
+
+std::wstring registryText(HKEY key, const wchar_t* name, DWORD* type = nullptr) {
+    wchar_t buffer[1024] = {};
+    DWORD size = sizeof buffer - sizeof(wchar_t);
+    DWORD t = 0;
+    if (RegQueryValueExW(key, name, nullptr, &t, reinterpret_cast<BYTE*>(buffer), &size) != 0) {
+        return L"<missing>";
+    }
+    if (type != nullptr) *type = t;
+    std::wstring text(buffer, size / sizeof(wchar_t));
+    if (!text.empty() && text.back() == L'\0') text.pop_back();
+    return text;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+    for (const std::string& l : lines) {
+        if (l == line) return true;
+    }
+    return false;
+}
+
+class Program : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        static int runs = 0;
+        install = fs::path(temp) / (L"mw-updater-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                    std::to_wstring(++runs));
+        fs::remove_all(install);
+        fs::create_directories(install);
+        // The folder as the updater names it, with its separator at the end.
+        folder = install.wstring() + L"\\";
+        fs::copy_file(buildPath(MW_UPDATER_BINARY), install / "Updater.exe");
+        fs::copy_file(buildPath(MW_UPDATER_CLIENT), install / "Marvolen.exe");
+    }
+    void TearDown() override {
+        if (ownsKey) RegDeleteTreeW(HKEY_CURRENT_USER, kUninstallKey);
+        // The restarted client may still be ending in the folder.
+        std::error_code err;
+        for (int i = 0; i < 100; ++i) {
+            fs::remove_all(install, err);
+            if (!err) break;
+            Sleep(50);
+        }
+    }
+
+    // The uninstall entry of an installation in `location`; a machine that
+    // already has one keeps it, and the test is skipped.
+    bool makeUninstallEntry(const std::wstring& location) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, KEY_READ, &key) == 0) {
+            RegCloseKey(key);
+            return false;
+        }
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr) != 0) {
+            return false;
+        }
+        ownsKey = true;
+        RegSetValueExW(key, L"InstallLocation", 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(location.c_str()),
+                       static_cast<DWORD>((location.size() + 1) * sizeof(wchar_t)));
+        RegSetValueExW(key, L"DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"1.0"), 8);
+        RegCloseKey(key);
+        return true;
+    }
+
+    bool startUpdater(Process& updater, const std::wstring& arguments) {
+        std::wstring line = L"\"" + folder + L"Updater.exe\" " + arguments;
+        return start(updater, install / "Updater.exe", line, install);
+    }
+    DWORD runUpdater(const std::wstring& arguments) {
+        Process updater;
+        if (!startUpdater(updater, arguments)) return 0xFFFFFFFEu;
+        return updater.wait();
+    }
+
+    // The lines of the debug log (there is one run per test).
+    std::vector<std::string> log() {
+        std::vector<std::string> lines;
+        std::error_code err;
+        for (const fs::directory_entry& e : fs::directory_iterator(install / "DebugLogs", err)) {
+            std::string bytes = readFile(e.path());
+            std::u16string text(bytes.size() / 2, u'\0');
+            std::memcpy(text.data(), bytes.data(), text.size() * 2);
+            size_t begin = 0;
+            for (size_t end; (end = text.find(u'\n', begin)) != std::u16string::npos;
+                 begin = end + 1) {
+                lines.push_back(d::toUtf8(text.substr(begin, end - begin)));
+            }
+        }
+        return lines;
+    }
+
+    // What the restarted client recorded, once it has run.
+    std::string clientRecord() {
+        for (int i = 0; i < 1000; ++i) {
+            std::string out = readFile(install / "client.out");
+            if (!out.empty()) return out;
+            Sleep(20);
+        }
+        return {};
+    }
+
+    fs::path install;
+    std::wstring folder;
+    bool ownsKey = false;
+};
+
+TEST_F(Program, AnUpdateReplacesTheFilesRecordsTheVersionAndRestartsTheClient) {
+    if (!makeUninstallEntry(folder)) GTEST_SKIP() << "this machine has an uninstall entry";
+    writeFile(install / "a.txt", "old a");
+    writeFile(install / "sub" / "b.txt", "old b");
+    writeFile(install / "mupdates" / "ready" / "a.txt", "new a");
+    writeFile(install / "mupdates" / "ready" / "sub" / "b.txt", "new b");
+    writeFile(install / "mupdates" / "ready" / "sub" / "deeper" / "c.txt", "new c");
+    writeFile(install / "mupdates" / "ready" / "mdata" / "version", versionFile(7, u"3.1.4"));
+
+    // The parent that started the updater, still running when it should
+    // have ended.
+    Process parent;
+    ASSERT_TRUE(start(parent, install / "Marvolen.exe", L"Marvolen.exe -sleep", install));
+    // Another process holds a.txt open: it may be read, renamed and deleted,
+    // not overwritten.
+    fs::path held = install / "a.txt";
+    HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+    DWORD code = runUpdater(L"-update -debug -finishprocess " + std::to_wstring(parent.id) + L" " +
+                            std::to_wstring(parent.created));
+    CloseHandle(holder);
+    EXPECT_EQ(code, 0u);
+
+    // The parent was terminated with the updater's exit code for it.
+    EXPECT_EQ(parent.wait(0), 1067u);
+
+    EXPECT_EQ(readFile(install / "a.txt"), "new a");
+    EXPECT_EQ(readFile(install / "sub" / "b.txt"), "new b");
+    EXPECT_EQ(readFile(install / "sub" / "deeper" / "c.txt"), "new c");
+    EXPECT_FALSE(fs::exists(install / "mdata"));
+    EXPECT_FALSE(fs::exists(install / "mupdates"));
+    // The old a.txt was moved aside and is deleted at the next restart.
+    EXPECT_EQ(readFile(install / "a.txt.old"), "old a");
+    EXPECT_FALSE(fs::exists(install / "a.txt.new"));
+    // Only an administrator may schedule it; Wine's user is one.
+    std::wstring renames = d::testing::pendingRenames();
+    if (d::testing::underWine() || !renames.empty()) {
+        EXPECT_NE(renames.find(folder + L"a.txt.old"), std::wstring::npos) << utf8(renames);
+    }
+
+    std::vector<std::string> lines = log();
+    const std::string dir = utf8(folder);
+    for (const std::string& expected : std::vector<std::string>{
+             "Need to update!",
+             "Update to: " + dir,
+             "Waiting for update parent " + std::to_string(parent.id) + " (created " +
+                 std::to_string(parent.created) + ").",
+             "Update parent teardown timed out; terminating it.",
+             "Version file read.",
+             "Replaced the shared target aside: " + dir + "a.txt",
+             "Update succeed! Clearing folder..",
+             "Updating registry..",
+             "Closing log and quitting..",
+         }) {
+        EXPECT_TRUE(contains(lines, expected)) << expected;
+    }
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, KEY_READ, &key), 0);
+    DWORD type = 0;
+    EXPECT_EQ(registryText(key, L"DisplayVersion", &type), L"3.1.4");
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(registryText(key, L"DisplayName"), L"Marvolen Desktop");
+    EXPECT_EQ(registryText(key, L"Inno Setup: Icon Group"), L"Marvolen Desktop");
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    wchar_t today[16];
+    swprintf(today, 16, L"%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+    EXPECT_EQ(registryText(key, L"InstallDate"), today);
+    RegCloseKey(key);
+
+    // The client was started again from the installation.
+    EXPECT_EQ(clientRecord(), dir.substr(0, dir.size() - 1) + "\n[-noupdate]\n[-debug]\n");
+}
+
+TEST_F(Program, AnUpdateThatHoldsTheUpdaterIsRefused) {
+    writeFile(install / "mupdates" / "ready" / "UPDATER.EXE", "not the updater");
+    writeFile(install / "mupdates" / "ready" / "a.txt", "new a");
+    EXPECT_EQ(runUpdater(L"-update -debug -justupdate"), 1u);
+    EXPECT_NE(readFile(install / "Updater.exe"), "not the updater");
+    EXPECT_FALSE(fs::exists(install / "a.txt"));
+    EXPECT_FALSE(fs::exists(install / "mupdates"));
+    std::vector<std::string> lines = log();
+    EXPECT_TRUE(contains(lines, "Just updating, the parent relaunches.."));
+    EXPECT_FALSE(fs::exists(install / "client.out"));
+}
+
+TEST_F(Program, AWriteProtectedFolderAsksTheDesktopShellFirst) {
+    writeFile(install / "mupdates" / "ready" / "mdata" / "version", versionFile(7, u"3.1.4"));
+    std::wstring slashed = folder;
+    for (wchar_t& c : slashed) {
+        if (c == L'\\') c = L'/';
+    }
+    EXPECT_EQ(runUpdater(L"-debug -writeprotected \"" + slashed + L"\" -key \"a \\\"b\\\"\""), 0u);
+    std::vector<std::string> lines = log();
+    EXPECT_TRUE(contains(lines, "Update to: " + utf8(folder)));
+    EXPECT_TRUE(contains(lines, "Version file deleted!"));
+    EXPECT_FALSE(fs::exists(install / "mupdates" / "ready" / "mdata" / "version"));
+    EXPECT_TRUE(contains(lines, "Trying to run un-elevated through the desktop shell.."));
+    if (contains(lines, "Executed un-elevated through the desktop shell.")) {
+        EXPECT_EQ(clientRecord(),
+                  utf8(folder.substr(0, folder.size() - 1)) + "\n[-debug]\n[-key]\n[a \"b\"]\n");
+    } else if (tokenElevated()) {
+        // Started directly, the client would inherit the raised rights.
+        EXPECT_TRUE(
+            contains(lines, "Error: the updater runs elevated; not starting the client directly."));
+        Sleep(500);
+        EXPECT_FALSE(fs::exists(install / "client.out"));
+    } else {
+        // The key reaches the client whole, through the Windows quoting.
+        EXPECT_EQ(clientRecord(), utf8(folder.substr(0, folder.size() - 1)) +
+                                      "\n[-noupdate]\n[-debug]\n[-key]\n[a \"b\"]\n");
+    }
+}
+
+TEST_F(Program, ACrashLeavesAMinidumpBesideTheUpdater) {
+    Process parent;
+    ASSERT_TRUE(start(parent, install / "Marvolen.exe", L"Marvolen.exe -sleep", install));
+    Process updater;
+    ASSERT_TRUE(startUpdater(updater, L"-debug -update -finishprocess " +
+                                          std::to_wstring(parent.id) + L" " +
+                                          std::to_wstring(parent.created)));
+    // While it waits for the parent, a thread of its own faults: it starts
+    // at address 0.
+    bool waiting = false;
+    for (int i = 0; i < 500 && !waiting; ++i) {
+        Sleep(10);
+        for (const std::string& l : log()) waiting = waiting || l.starts_with("Waiting for update");
+    }
+    ASSERT_TRUE(waiting);
+    DWORD thread = 0;
+    HANDLE faulting = CreateRemoteThread(updater.handle, nullptr, 0, nullptr, nullptr, 0, &thread);
+    ASSERT_NE(faulting, nullptr);
+    CloseHandle(faulting);
+    EXPECT_NE(updater.wait(60000), 0u);
+
+    std::vector<fs::path> dumps;
+    std::error_code err;
+    for (const fs::directory_entry& e : fs::directory_iterator(install / "dumps", err)) {
+        dumps.push_back(e.path().filename());
+    }
+    ASSERT_EQ(dumps.size(), 1u);
+    std::string name = dumps[0].string();
+    EXPECT_TRUE(name.starts_with("Updater-0.1.0-")) << name;
+    EXPECT_TRUE(
+        name.ends_with("-" + std::to_string(updater.id) + "-" + std::to_string(thread) + ".dmp"))
+        << name;
+    EXPECT_EQ(readFile(install / "dumps" / dumps[0]).substr(0, 4), "MDMP");
+    EXPECT_TRUE(fs::is_directory(install / "mdata"));
+    // The log was closed with every line before the crash in it.
+    EXPECT_TRUE(log().back().starts_with("Waiting for update parent"));
+}
+
+}  // namespace
