@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/desktop/text.h"
@@ -292,6 +293,69 @@ TEST_F(Program, AnUpdateReplacesTheFilesRecordsTheVersionAndRestartsTheClient) {
 
     // The client was started again from the installation.
     EXPECT_EQ(clientRecord(), dir.substr(0, dir.size() - 1) + "\n[-noupdate]\n[-debug]\n");
+}
+
+// Holds a file open with no sharing at all, so that it can be neither
+// overwritten nor moved.
+struct ExclusiveHold {
+    explicit ExclusiveHold(const fs::path& path) {
+        file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    }
+    ~ExclusiveHold() {
+        if (releaser.joinable()) releaser.join();
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
+    void releaseAfter(DWORD ms) {
+        releaser = std::thread([this, ms] {
+            Sleep(ms);
+            CloseHandle(file);
+            file = INVALID_HANDLE_VALUE;
+        });
+    }
+    HANDLE file = INVALID_HANDLE_VALUE;
+    std::thread releaser;
+};
+
+TEST_F(Program, AFileHeldForAWhileIsCopiedByTheRetries) {
+    writeFile(install / "b.txt", "old b");
+    writeFile(install / "mupdates" / "ready" / "b.txt", "new b");
+    ExclusiveHold hold(install / "b.txt");
+    ASSERT_NE(hold.file, INVALID_HANDLE_VALUE);
+    hold.releaseAfter(1500);
+    EXPECT_EQ(runUpdater(L"-update -debug -justupdate"), 0u);
+    EXPECT_EQ(readFile(install / "b.txt"), "new b");
+    EXPECT_FALSE(fs::exists(install / "b.txt.old"));
+    EXPECT_FALSE(fs::exists(install / "b.txt.new"));
+    std::vector<std::string> lines = log();
+    EXPECT_TRUE(contains(lines, "Update succeed! Clearing folder.."));
+    EXPECT_FALSE(contains(lines, "Replaced the shared target aside: " + utf8(folder) + "b.txt"));
+}
+
+// A file held for every attempt: after the last one the user is asked to
+// retry or cancel. Wine shows no box without a display and answers neither,
+// which counts as a cancel.
+TEST_F(Program, AFileHeldForEveryAttemptEndsTheUpdateAfterTheBox) {
+    writeFile(install / "b.txt", "old b");
+    writeFile(install / "mupdates" / "ready" / "b.txt", "new b");
+    if (!d::testing::underWine()) GTEST_SKIP() << "the box would wait for a user";
+    {
+        ExclusiveHold hold(install / "b.txt");
+        ASSERT_NE(hold.file, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(runUpdater(L"-update -debug -justupdate"), 1u);
+    }
+    EXPECT_EQ(readFile(install / "b.txt"), "old b");
+    EXPECT_FALSE(fs::exists(install / "mupdates"));
+    std::vector<std::string> lines = log();
+    const std::string dir = utf8(folder);
+    std::string box;
+    for (const std::string& l : lines) {
+        if (l.starts_with("Failed to update Marvolen :(")) box = l;
+    }
+    // The box text spans lines of the log; its first one names the failure.
+    EXPECT_EQ(box, "Failed to update Marvolen :(");
+    EXPECT_TRUE(contains(lines, dir + "b.txt"));
+    EXPECT_TRUE(contains(lines, "Error code: 32"));
+    EXPECT_FALSE(contains(lines, "Update succeed! Clearing folder.."));
 }
 
 TEST_F(Program, AnUpdateThatHoldsTheUpdaterIsRefused) {
