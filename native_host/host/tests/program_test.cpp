@@ -851,6 +851,36 @@ TEST(HelperProgram, AnAnimatedTransformGetsALayerThatTheClientPlaysWhileFramesCa
     EXPECT_EQ(w.layers.size(), messages);
 }
 
+TEST(HelperProgram, AGradientThatSlidesByItsBackgroundPositionIsLeftToItsLayer) {
+    HostedWidget w(
+        "<style>@keyframes pan { from { background-position: 0px 0px } to { background-position: 120px 0px } }"
+        "#g { animation: pan 3s linear infinite }</style>"
+        "<div id=\"g\" style=\"position:absolute;left:0;top:0;width:200px;height:30px;"
+        "background-color:rgb(40,40,40);background-image:linear-gradient(90deg, red, blue);"
+        "background-repeat:no-repeat\"></div>");
+    const auto gradient = [](const document::DisplayRecord& d) {
+        return d.kind == document::DisplayRecordKind::LinearGradient;
+    };
+    auto first = w.frame(7);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->kind, remote::kFrameKind);
+    EXPECT_TRUE(std::any_of(first->records.begin(), first->records.end(), [](auto& d) { return is_fill(d, 40); }))
+        << "the background colour stays in the page";
+    EXPECT_TRUE(std::none_of(first->records.begin(), first->records.end(), gradient));
+    ASSERT_FALSE(w.layers.empty()) << "no layer message reached the client";
+    ASSERT_EQ(w.layers.back().entries.size(), 1u);
+    const remote::LayerMessageEntry& layer = w.layers.back().entries[0];
+    EXPECT_DOUBLE_EQ(layer.segment_length, 3.0);
+    ASSERT_GE(layer.samples.size(), 2u);
+    EXPECT_NEAR(layer.samples.back().e, 120, 0.01);
+    ASSERT_TRUE(layer.has_content);
+    EXPECT_TRUE(std::any_of(layer.content.begin(), layer.content.end(), gradient));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    auto later = w.frame(8);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->has_content, 0);
+}
+
 TEST(HelperProgram, BoxesThatGrowPastThePaintLimitAfterLoadStopThePaint) {
     HostedWidget w(page("setTimeout(function () {"
                         "  var ops = [];"
