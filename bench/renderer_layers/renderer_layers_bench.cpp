@@ -1,4 +1,5 @@
-// A hosted widget with one animated element among 400 boxes, frame after
+// A hosted widget with one animated element among 400 boxes (a box moved by
+// its transform, or a gradient moved by its background position), frame after
 // frame through the glue's binary entry: the bytes the client receives per
 // frame and the renderer's time per frame, with the page's layers and with
 // the whole page painted into every frame (layers switched off, as the
@@ -39,10 +40,18 @@ private:
     glue::BinaryEntry entry_;
 };
 
-std::string page_ops() {
+// The animated element: a box that slides by its transform, or a gradient
+// that slides by its background position.
+enum class Motion { Transform, Background };
+
+std::string page_ops(Motion motion) {
+    const std::string keyframes =
+        motion == Motion::Transform
+            ? "@keyframes slide { from { transform: translateX(0px) } to { transform: translateX(200px) } }"
+            : "@keyframes slide { from { background-position: 0px 0px } to { background-position: 200px 0px } }";
     std::string ops = R"J([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"style"},)J"
-                      R"J({"op":"css","id":2,"text":"@keyframes slide { from { transform: translateX(0px) } )J"
-                      R"J(to { transform: translateX(200px) } } #m { animation: slide 2s linear infinite }"},)J"
+                      R"J({"op":"css","id":2,"text":")J" + keyframes +
+                      R"J( #m { animation: slide 2s linear infinite }"},)J"
                       R"J({"op":"ins","id":2,"parent":1})J";
     for (int i = 0; i < 400; ++i) {
         const std::string id = std::to_string(10 + i);
@@ -51,11 +60,15 @@ std::string page_ops() {
         ops += R"J(,{"op":"ins","id":)J" + id + R"J(,"parent":1})J";
     }
     ops += R"J(,{"op":"el","id":5,"tag":"div","attrs":[["id","m"],["style","position:absolute;left:10px;top:10px;)J"
-           R"J(width:40px;height:40px;background-color:rgb(210,10,10)"]]},{"op":"ins","id":5,"parent":1}])J";
+           R"J(width:40px;height:40px;background-color:rgb(210,10,10))J" +
+           (motion == Motion::Background
+                ? std::string(";background-image:linear-gradient(90deg, red, blue);background-repeat:no-repeat")
+                : std::string()) +
+           R"J("]]},{"op":"ins","id":5,"parent":1}])J";
     return R"J({"type":"ops","ops":)J" + ops + "}";
 }
 
-void frames(benchmark::State& state, bool layers, bool follow_header) {
+void frames(benchmark::State& state, bool layers, bool follow_header, Motion motion = Motion::Transform) {
     auto port = std::make_shared<CountingPort>();
     double clock_ms = 1000;
     renderer::Renderer* made = nullptr;
@@ -75,7 +88,7 @@ void frames(benchmark::State& state, bool layers, bool follow_header) {
         return;
     }
     made->layers.layers_enabled = layers;
-    sink->host_message(page_ops());
+    sink->host_message(page_ops(motion));
     uint64_t id = 1;
     for (int i = 0; i < 3; ++i) {
         clock_ms += 16;
@@ -103,9 +116,13 @@ void BM_AnimatedWidgetTickWithLayers(benchmark::State& state) { frames(state, tr
 void BM_AnimatedWidgetTickWholePage(benchmark::State& state) { frames(state, false, false); }
 void BM_AnimatedWidgetDisplayWithLayers(benchmark::State& state) { frames(state, true, true); }
 void BM_AnimatedWidgetDisplayWholePage(benchmark::State& state) { frames(state, false, true); }
+void BM_SlidingGradientTickWithLayers(benchmark::State& state) { frames(state, true, false, Motion::Background); }
+void BM_SlidingGradientTickWholePage(benchmark::State& state) { frames(state, false, false, Motion::Background); }
 BENCHMARK(BM_AnimatedWidgetTickWithLayers);
 BENCHMARK(BM_AnimatedWidgetTickWholePage);
 BENCHMARK(BM_AnimatedWidgetDisplayWithLayers);
 BENCHMARK(BM_AnimatedWidgetDisplayWholePage);
+BENCHMARK(BM_SlidingGradientTickWithLayers);
+BENCHMARK(BM_SlidingGradientTickWholePage);
 
 }  // namespace
