@@ -204,7 +204,8 @@ std::optional<layers::BackgroundCapture> capture_background(Renderer& r, uint32_
     if (!g) return std::nullopt;
     const vireolay::Rect& area = g->positioning_area;
     const vireolay::Rect& tile = g->paint.image_rect;
-    if (!(std::fabs(tile.width - area.width) <= 0.01f && std::fabs(tile.height - area.height) <= 0.01f))
+    if (!(std::fabs(tile.width - area.width) <= 0.01f && std::fabs(tile.height - area.height) <= 0.01f &&
+          std::fabs(tile.y - area.y) <= 0.01f))
         return std::nullopt;
 
     document::DrawingContainer& container = r.layout.container;

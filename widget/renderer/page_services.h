@@ -41,9 +41,9 @@ std::vector<document::DisplayRecord> paint_page(Renderer& r, const std::vector<u
 // renderer's container. None unless the element has a live box, is not
 // inline-level, has no border, and is painted by exactly one background
 // layer, a gradient that does not repeat, with a padding-box origin,
-// scroll attachment and a tile as large as its area (percentages then
-// move nothing and lengths move it sideways, as the layer's track does);
-// none too when the drawing produced nothing.
+// scroll attachment and a tile as large as its area at its top edge
+// (percentages then move nothing and lengths move it sideways, as the
+// layer's track does); none too when the drawing produced nothing.
 std::optional<layers::BackgroundCapture> capture_background(Renderer& r, uint32_t element);
 
 // Fills the layer-list, main-thread and canvas-font entries of the table.

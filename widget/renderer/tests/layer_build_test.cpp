@@ -163,9 +163,14 @@ TEST_F(LayersThroughGlue, BackgroundsThatCannotSlideAsOneLayerStayInThePage) {
         {"an inline box", "display:inline-block;background-image:linear-gradient(red, blue);background-repeat:no-repeat"},
         {"(the one that slides)", "background-image:linear-gradient(red, blue);background-repeat:no-repeat"},
     };
+    // Moved sideways only, a tile that sits lower in its area keeps its
+    // height there, which the layer's content at rest does not show.
+    const char* kLowered = "background-image:linear-gradient(red, blue);background-repeat:no-repeat;"
+                           "background-position:0px 10px;background-size:100% 100%";
     int id = 20;
     std::string batch = R"J([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"style"},)J"
-                        R"J({"op":"css","id":2,"text":"@keyframes pan { from { background-position: 0px 0px } to { background-position: 100px 0px } } .p { animation: pan 2s linear infinite }"},)J"
+                        R"J({"op":"css","id":2,"text":"@keyframes pan { from { background-position: 0px 0px } to { background-position: 100px 0px } } .p { animation: pan 2s linear infinite } )J"
+                        R"J(@keyframes panx { from { background-position-x: 0px } to { background-position-x: 100px } } .x { animation: panx 2s linear infinite }"},)J"
                         R"J({"op":"ins","id":2,"parent":1})J";
     for (const Case& c : cases) {
         batch += R"J(,{"op":"el","id":)J" + std::to_string(id) +
@@ -173,8 +178,11 @@ TEST_F(LayersThroughGlue, BackgroundsThatCannotSlideAsOneLayerStayInThePage) {
                  R"J("]]},{"op":"ins","id":)J" + std::to_string(id) + R"J(,"parent":1})J";
         ++id;
     }
+    batch += R"J(,{"op":"el","id":27,"tag":"div","attrs":[["class","x"],["style","width:100px;height:20px;)J" +
+             std::string(kLowered) + R"J("]]},{"op":"ins","id":27,"parent":1})J";
     ops(batch + "]");
     frame();
+    EXPECT_FALSE(made->layer_page.tree.layers.contains(27)) << "a tile below its area's top";
     for (int k = 0; k < 6; ++k)
         EXPECT_FALSE(made->layer_page.tree.layers.contains(20 + k)) << cases[k].what;
     ASSERT_TRUE(made->layer_page.tree.layers.contains(26));
