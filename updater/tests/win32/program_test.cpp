@@ -99,16 +99,6 @@ bool start(Process& p, const fs::path& program, const std::wstring& commandLine,
     return true;
 }
 
-bool tokenElevated() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-    TOKEN_ELEVATION e{};
-    DWORD n = 0;
-    BOOL ok = GetTokenInformation(token, TokenElevation, &e, sizeof e, &n);
-    CloseHandle(token);
-    return ok && e.TokenIsElevated != 0;
-}
-
 std::wstring registryText(HKEY key, const wchar_t* name, DWORD* type = nullptr) {
     wchar_t buffer[1024] = {};
     DWORD size = sizeof buffer - sizeof(wchar_t);
@@ -370,7 +360,11 @@ TEST_F(Program, AnUpdateThatHoldsTheUpdaterIsRefused) {
     EXPECT_FALSE(fs::exists(install / "client.out"));
 }
 
-TEST_F(Program, AWriteProtectedFolderAsksTheDesktopShellFirst) {
+// A write-protected folder: the desktop shell starts the client, so that it
+// does not inherit the updater's rights, and without "-noupdate".
+TEST_F(Program, AWriteProtectedFolderIsStartedThroughTheDesktopShell) {
+    // Wine starts its desktop shell with the first window of the session.
+    GetDesktopWindow();
     writeFile(install / "mupdates" / "ready" / "mdata" / "version", versionFile(7, u"3.1.4"));
     std::wstring slashed = folder;
     for (wchar_t& c : slashed) {
@@ -382,20 +376,11 @@ TEST_F(Program, AWriteProtectedFolderAsksTheDesktopShellFirst) {
     EXPECT_TRUE(contains(lines, "Version file deleted!"));
     EXPECT_FALSE(fs::exists(install / "mupdates" / "ready" / "mdata" / "version"));
     EXPECT_TRUE(contains(lines, "Trying to run un-elevated through the desktop shell.."));
-    if (contains(lines, "Executed un-elevated through the desktop shell.")) {
-        EXPECT_EQ(clientRecord(),
-                  utf8(folder.substr(0, folder.size() - 1)) + "\n[-debug]\n[-key]\n[a \"b\"]\n");
-    } else if (tokenElevated()) {
-        // Started directly, the client would inherit the raised rights.
-        EXPECT_TRUE(
-            contains(lines, "Error: the updater runs elevated; not starting the client directly."));
-        Sleep(500);
-        EXPECT_FALSE(fs::exists(install / "client.out"));
-    } else {
-        // The key reaches the client whole, through the Windows quoting.
-        EXPECT_EQ(clientRecord(), utf8(folder.substr(0, folder.size() - 1)) +
-                                      "\n[-noupdate]\n[-debug]\n[-key]\n[a \"b\"]\n");
-    }
+    ASSERT_TRUE(contains(lines, "Executed un-elevated through the desktop shell."))
+        << ::testing::PrintToString(lines);
+    // The key reaches the client whole, through the Windows quoting.
+    EXPECT_EQ(clientRecord(),
+              utf8(folder.substr(0, folder.size() - 1)) + "\n[-debug]\n[-key]\n[a \"b\"]\n");
 }
 
 TEST_F(Program, ACrashLeavesAMinidumpBesideTheUpdater) {

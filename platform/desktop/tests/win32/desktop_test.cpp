@@ -3,6 +3,8 @@
 // restart, the command-line splitter against the project's own quoting, the
 // registry, processes and the minidump writer.
 #include <windows.h>
+// windows.h first.
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -27,13 +29,20 @@ class WindowsDesktop : public ::testing::Test {
     void SetUp() override {
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
-        root = fs::path(temp) / (L"mw-desktop-" + std::to_wstring(GetCurrentProcessId()));
+        static int runs = 0;
+        root = fs::path(temp) / (L"mw-desktop-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                 std::to_wstring(++runs));
         fs::remove_all(root);
         fs::create_directories(root);
     }
     void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
+        // A child started in the folder may still be ending there.
+        std::error_code err;
+        for (int i = 0; i < 100; ++i) {
+            fs::remove_all(root, err);
+            if (!err) break;
+            Sleep(50);
+        }
     }
     std::u16string at(const std::u16string& name) const {
         std::wstring w = root.wstring();
@@ -309,6 +318,71 @@ TEST(WindowsProcesses, AProcessIsFoundWaitedForAndTerminated) {
     // Not the updater's own process, and no process of id 0.
     EXPECT_EQ(os->openProcess(kSynchronize, false, 0), kNullHandle);
     EXPECT_EQ(os->getLastError(), kErrorInvalidParameter);
+}
+
+// Run as a child of the test below, this case writes its arguments, one a
+// line, to the file that MW_RECORD_TO names.
+TEST(WindowsShell, RecordsItsArgumentsAsAChild) {
+    wchar_t to[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(L"MW_RECORD_TO", to, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return;
+    int count = 0;
+    wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::string record;
+    for (int i = 1; i < count; ++i) {
+        std::wstring a = args[i];
+        record += toUtf8(std::u16string(a.begin(), a.end())) + "\n";
+    }
+    LocalFree(args);
+    std::ofstream(fs::path(std::wstring(to) + L".tmp"), std::ios::binary) << record;
+    MoveFileExW((std::wstring(to) + L".tmp").c_str(), to, MOVEFILE_REPLACE_EXISTING);
+}
+
+// The shell's automation object, through the table's interfaces: the same
+// launch as the desktop shell's, made by the shell object in this process.
+TEST_F(WindowsDesktop, TheShellAutomationObjectStartsAProgram) {
+    constexpr Guid kClsidShell{
+        0x13709620, 0xC279, 0x11CE, {0xA4, 0x9E, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+    constexpr uint32_t kClsctxInprocServer = 1;
+    ASSERT_GE(os->coInitialize(), 0);
+    void* out = nullptr;
+    ASSERT_EQ(os->coCreateInstance(kClsidShell, kClsctxInprocServer, kIidUnknown, &out), kSOk);
+    auto* unknown = static_cast<ComUnknown*>(out);
+    out = nullptr;
+    ASSERT_EQ(unknown->QueryInterface(kIidShellDispatch2, &out), kSOk);
+    auto* shell = static_cast<ShellDispatch2*>(out);
+    // An interface the table has no form for is refused, and nothing leaks.
+    const Guid kIidPersist{0x0000010C, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+    out = nullptr;
+    EXPECT_NE(unknown->QueryInterface(kIidPersist, &out), kSOk);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(unknown->Release(), 0u);
+
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::u16string record = at(u"shell.out");
+    SetEnvironmentVariableW(L"MW_RECORD_TO", host(record).c_str());
+    Bstr file = os->sysAllocString(std::u16string(self, self + wcslen(self)));
+    Bstr args = os->sysAllocString(u"--gtest_filter=WindowsShell.RecordsItsArgumentsAsAChild " +
+                                   quoteArgument(u"a \"quoted\" value"));
+    Bstr folder = os->sysAllocString(at(u""));
+    Bstr verb = os->sysAllocString(u"open");
+    HResult hr =
+        shell->ShellExecute(file, Variant{kVtBstr, 0, args}, Variant{kVtBstr, 0, folder},
+                            Variant{kVtBstr, 0, verb}, Variant{kVtI4, kSwShowNormal, nullptr});
+    SetEnvironmentVariableW(L"MW_RECORD_TO", nullptr);
+    for (Bstr b : {file, args, folder, verb}) os->sysFreeString(b);
+    EXPECT_EQ(shell->Release(), 0u);
+    os->coUninitialize();
+    ASSERT_EQ(hr, kSOk);
+
+    std::string seen;
+    for (int i = 0; i < 500 && seen.empty(); ++i) {
+        Sleep(20);
+        seen = read(record);
+    }
+    EXPECT_EQ(seen,
+              "--gtest_filter=WindowsShell.RecordsItsArgumentsAsAChild\na \"quoted\" value\n");
 }
 
 TEST_F(WindowsDesktop, SystemTextsAndTheMinidumpWriter) {
