@@ -418,7 +418,10 @@ TEST(HelperProgram, AScriptErrorIsReportedAndAnEndlessLoopStoppedWhileAnotherWid
     s.client.send(FrameBytes(2, 4).text("{\"type\":\"click\"}"));
     s.client.send(FrameBytes(1, 18).integer(7).text("6*7"));
     std::optional<ClientFrame> answer, stopped;
-    while (auto f = s.client.next()) {
+    // The limit is one second of the handler thread's CPU time: on a loaded
+    // machine under a sanitizer that can take many seconds of wall time.
+    constexpr std::chrono::milliseconds kStopWait{60000};
+    while (auto f = s.client.next(kStopWait)) {
         std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
         if (f->kind == 87 && f->runtime == 1 && !answer) {
             answer = *f;
