@@ -145,9 +145,12 @@ class Program : public ::testing::Test {
         }
     }
 
-    // The uninstall entry of an installation in `location`; a machine that
-    // already has one keeps it, and the test is skipped.
+    // The uninstall entry of an installation in `location`; a Windows
+    // machine that already has one keeps it, and the test is skipped.
     bool makeUninstallEntry(const std::wstring& location) {
+        // Wine's prefix is the build's own: an entry there is one an earlier
+        // run left.
+        if (d::testing::underWine()) RegDeleteTreeW(HKEY_CURRENT_USER, kUninstallKey);
         HKEY key = nullptr;
         if (RegOpenKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, KEY_READ, &key) == 0) {
             RegCloseKey(key);
