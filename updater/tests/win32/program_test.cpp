@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -210,6 +212,72 @@ class Program : public ::testing::Test {
     std::wstring folder;
     bool ownsKey = false;
 };
+
+// The names of the libraries a program imports at load time.
+std::vector<std::string> importedLibraries(const std::string& image) {
+    auto at = [&](size_t offset, size_t size) -> const char* {
+        return offset + size <= image.size() ? image.data() + offset : nullptr;
+    };
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(at(0, sizeof(IMAGE_DOS_HEADER)));
+    if (dos == nullptr) return {};
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(
+        at(static_cast<size_t>(dos->e_lfanew), sizeof(IMAGE_NT_HEADERS32)));
+    if (nt == nullptr) return {};
+    const auto* sections = reinterpret_cast<const IMAGE_SECTION_HEADER*>(
+        at(static_cast<size_t>(dos->e_lfanew) + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
+               nt->FileHeader.SizeOfOptionalHeader,
+           nt->FileHeader.NumberOfSections * sizeof(IMAGE_SECTION_HEADER)));
+    if (sections == nullptr) return {};
+    auto fileOffset = [&](uint32_t rva) -> size_t {
+        for (int i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
+            const IMAGE_SECTION_HEADER& s = sections[i];
+            if (rva >= s.VirtualAddress && rva < s.VirtualAddress + s.SizeOfRawData) {
+                return rva - s.VirtualAddress + s.PointerToRawData;
+            }
+        }
+        return image.size();
+    };
+    std::vector<std::string> names;
+    uint32_t rva = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+    for (size_t offset = fileOffset(rva);; offset += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+        const auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(
+            at(offset, sizeof(IMAGE_IMPORT_DESCRIPTOR)));
+        if (entry == nullptr || entry->Name == 0) break;
+        const char* name = at(fileOffset(entry->Name), 1);
+        if (name == nullptr) break;
+        names.emplace_back(name, strnlen(name, image.data() + image.size() - name));
+    }
+    return names;
+}
+
+// A 32-bit GUI program that runs as its invoker and binds only the kernel
+// (and the C library) at load time: the start-up guard runs before any other
+// library is loaded.
+TEST(ProgramImage, IsA32BitGuiProgramThatBindsOnlyTheKernelAtLoadTime) {
+    std::string image = readFile(buildPath(MW_UPDATER_BINARY));
+    ASSERT_GT(image.size(), sizeof(IMAGE_DOS_HEADER));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.data());
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(image.data() + dos->e_lfanew);
+    EXPECT_EQ(nt->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
+    EXPECT_EQ(nt->OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+    EXPECT_EQ(nt->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+    std::vector<std::string> imports = importedLibraries(image);
+    for (std::string& name : imports) {
+        for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    }
+    std::sort(imports.begin(), imports.end());
+    EXPECT_EQ(imports, (std::vector<std::string>{"kernel32.dll", "msvcrt.dll"}));
+
+    HMODULE module = LoadLibraryExW(buildPath(MW_UPDATER_BINARY).c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr);
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr);
+    const char* manifest = static_cast<const char*>(LockResource(LoadResource(module, found)));
+    std::string text(manifest, SizeofResource(module, found));
+    EXPECT_NE(text.find("level=\"asInvoker\" uiAccess=\"false\""), std::string::npos) << text;
+    FreeLibrary(module);
+}
 
 TEST_F(Program, AnUpdateReplacesTheFilesRecordsTheVersionAndRestartsTheClient) {
     if (!makeUninstallEntry(folder)) GTEST_SKIP() << "this machine has an uninstall entry";
