@@ -461,10 +461,10 @@ TEST_F(Program, ACrashLeavesAMinidumpBesideTheUpdater) {
     ASSERT_TRUE(startUpdater(updater, L"-debug -update -finishprocess " +
                                           std::to_wstring(parent.id) + L" " +
                                           std::to_wstring(parent.created)));
-    // While it waits for the parent, a thread of its own faults: it starts
-    // at address 0.
+    // While it waits for the parent (a loaded machine may take seconds to
+    // start it), a thread of its own faults: it starts at address 0.
     bool waiting = false;
-    for (int i = 0; i < 500 && !waiting; ++i) {
+    for (int i = 0; i < 3000 && !waiting; ++i) {
         Sleep(10);
         for (const std::string& l : log()) waiting = waiting || l.starts_with("Waiting for update");
     }
