@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -91,6 +92,9 @@ struct SelectionRun {
     bool drawn = false;
     std::array<float, 6> transform{1, 0, 0, 1, 0, 0};
     int64_t layer = 0;
+    // Widths of the prefixes measured so far, by byte count; kept while
+    // later layouts reproduce the run.
+    mutable std::unordered_map<uint32_t, float> width_cache;
 };
 
 struct TextSelection {

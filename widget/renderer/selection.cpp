@@ -200,18 +200,19 @@ const std::vector<SelectionRun>& selection_runs(Renderer& r) {
     if (d == nullptr || !d->root) return in.runs;
     Collector c{*d, &r.layout.container_handle, {}, {}};
     c.walk(*d->root);
-    // Runs equal to the old ones keep where they were drawn until the next
-    // drawing says otherwise.
+    // Runs equal to the old ones keep their measured prefixes, and where
+    // they were drawn until the next drawing says otherwise.
     if (c.runs.size() == old.size())
         for (size_t i = 0; i < old.size(); ++i) {
             SelectionRun& now = c.runs[i];
-            const SelectionRun& was = old[i];
+            SelectionRun& was = old[i];
             if (now.node != was.node || now.start != was.start || now.font != was.font || now.text != was.text ||
                 now.x != was.x || now.y != was.y || now.width != was.width || now.height != was.height)
                 continue;
             now.drawn = was.drawn;
             now.transform = was.transform;
             now.layer = was.layer;
+            now.width_cache = std::move(was.width_cache);
         }
     in.runs = std::move(c.runs);
     return in.runs;
@@ -222,9 +223,12 @@ float text_prefix_width(Renderer& r, const SelectionRun& run, size_t n) {
     if (n >= run.text.size()) return run.width;
     if (run.text.size() > kMeasuredTextLimit)
         return static_cast<float>(n) * run.width / static_cast<float>(run.text.size());
+    const auto [cached, fresh] = run.width_cache.try_emplace(static_cast<uint32_t>(n), 0.0f);
+    if (!fresh) return cached->second;
     std::string_view prefix = std::string_view(run.text).substr(0, n);
     prefix = prefix.substr(0, prefix.find('\0'));
-    return r.layout.container.text_width(prefix, run.font);
+    cached->second = r.layout.container.text_width(prefix, run.font);
+    return cached->second;
 }
 
 std::optional<CaretPosition> caret_at_point(Renderer& r, double x, double y) {

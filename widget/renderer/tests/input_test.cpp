@@ -413,6 +413,30 @@ TEST_F(Selection, CaretLandsOnTheNearestBoundary) {
     }
 }
 
+// A prefix is measured once per run, and a later layout that reproduces
+// the run keeps what was measured. The prefixes are longer than the texts the container caches for itself, so
+// each measurement the run does not keep is a request to the client.
+TEST_F(Selection, PrefixWidthsAreMeasuredOncePerRun) {
+    load_text("#s{user-select:text}", std::string(600, 'a'));
+    const auto measure = [&](size_t n) {
+        const std::vector<SelectionRun>& runs = selection_runs(*r);
+        EXPECT_EQ(runs.size(), 1u);
+        return runs.empty() ? -1.0f : text_prefix_width(*r, runs[0], n);
+    };
+    // The layout measured the whole text.
+    const size_t laid_out = client->measured.size();
+    EXPECT_EQ(measure(300), 300);
+    EXPECT_EQ(measure(300), 300);
+    EXPECT_EQ(client->measured.size(), laid_out + 1);
+
+    // A later layout of the same page: the run comes back equal.
+    ++r->layout.layout_count;
+    EXPECT_EQ(measure(300), 300);
+    EXPECT_EQ(client->measured.size(), laid_out + 1) << "the measured prefix was lost with the new run list";
+    EXPECT_EQ(measure(400), 400);
+    EXPECT_EQ(client->measured.size(), laid_out + 2);
+}
+
 // The caret maps the point back through the transform the run was last
 // drawn under, and through its layer's current transform; a run drawn
 // under a transform that cannot be inverted is never hit.
