@@ -181,15 +181,11 @@ struct RendererServices {
     // Flushes the remote text cache when it holds more than 64 entries.
     void (*flush_cache)(void* context) = nullptr;
     void (*mark_canvas_changed)(void* context, uint32_t handle) = nullptr;
-    // Asks the container to load the source (up to its first NUL) and
-    // answers the image's handle and size, or nothing.
-    std::optional<DecodedImage> (*image_size)(void* context, std::string_view source) = nullptr;
     void (*forget_node)(void* context, int64_t node_id) = nullptr;
     void (*sync_focused_value)(void* context, int64_t node_id, std::string_view value) = nullptr;
     void (*call_method)(void* context, ShadowTree& tree, int64_t node_id, std::string_view method,
                         const json::JsonValue& args, OutgoingMessages& out) = nullptr;
     void (*clear_pending_events)(void* context) = nullptr;
-    std::vector<std::string> (*take_layout_violations)(void* context) = nullptr;
 
     // The canvas module.
     CanvasState (*canvas_create)(void* context, int64_t node_id, int32_t width, int32_t height,
