@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <cstddef>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "vireolay/base/invariant.h"
@@ -106,8 +108,49 @@ void laid_out(DocumentState& state, const LoadContext& context, float width) {
     }
 }
 
+// Takes the first `state` off each element of `chain` that the document
+// still holds as an element box; true when any had it.
+bool take_state(vireolay::Document& document, const std::vector<vireolay::ElementId>& chain, vireolay::StringId state) {
+    bool removed = false;
+    for (const vireolay::ElementId id : chain) {
+        if (id >= document.elements.size() || !vireolay::is_element_box(document.elements[id].kind)) continue;
+        std::vector<vireolay::StringId>& states = document.elements[id].states;
+        const auto it = std::find(states.begin(), states.end(), state);
+        if (it == states.end()) continue;
+        states.erase(it);
+        removed = true;
+    }
+    return removed;
+}
+
+// The element that carries a pseudo-state, split at the nearest element of
+// its chain with a node id: the elements before it, and the chain from it
+// with that node.
+struct StateHolder {
+    std::vector<vireolay::ElementId> before;
+    std::vector<vireolay::ElementId> chain;
+    int64_t node = 0;
+};
+
+StateHolder state_holder(const vireolay::Document& document, std::optional<vireolay::ElementId> element) {
+    StateHolder holder;
+    std::vector<vireolay::ElementId> path = vireolay::patch::ancestor_path(document, element);
+    for (size_t i = 0; i < path.size(); ++i) {
+        const std::optional<int64_t> node = node_id_of(document.at(path[i]));
+        if (!node) continue;
+        holder.node = *node;
+        holder.before.assign(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(i));
+        holder.chain.assign(path.begin() + static_cast<std::ptrdiff_t>(i), path.end());
+        break;
+    }
+    return holder;
+}
+
 bool build_new_document(DocumentState& state, const LoadContext& context, float width, std::string_view html) {
     state.node_map.clear();
+    // A new document starts without hover or pressed states.
+    state.hover_node = 0;
+    state.active_node = 0;
     if (context.container != nullptr) {
         context.container->release_document_fonts(state.document);
         context.container->display.borrow_mut()->replay_cache.clear();
@@ -164,11 +207,41 @@ bool load_html(DocumentState& state, const LoadContext& context, double width, s
         context.container->live_font_handles() > static_cast<size_t>(state.load.font_handle_baseline) + kFontHandleMargin) {
         return build_new_document(state, context, new_width, html);
     }
+    // The chains that carry the hover and the pressed state are checked
+    // again once the update is in, each from the nearest element that
+    // carries a node id (a text or a box the layout made has none).
+    vireolay::Document& document = *state.document;
+    StateHolder hover = state_holder(document, document.hover_element);
+    StateHolder active = state_holder(document, document.active_element);
+    state.hover_node = hover.node;
+    state.active_node = active.node;
     uint8_t changed = 0;
-    if (!vireolay::patch::update_from_html(*state.document, *context.options, html, changed)) {
+    if (!vireolay::patch::update_from_html(document, *context.options, html, changed)) {
         return build_new_document(state, context, new_width, html);
     }
     state.load.patched = 1;
+    bool map_rebuilt = false;
+    if (changed != 0 && (!hover.chain.empty() || !active.chain.empty())) {
+        rebuild_node_map(state, *context.names);
+        map_rebuilt = true;
+        bool lost = false;
+        for (auto [holder, node, name] : {std::tuple{&hover, &state.hover_node, vireolay::names::kHover},
+                                          std::tuple{&active, &state.active_node, vireolay::names::kActive}}) {
+            if (holder->chain.empty()) continue;
+            lost = revalidate_state(document, state.node_map, holder->chain, *node, name) || lost;
+            if (*node != 0) continue;
+            // The state is gone: also from the elements before the holder,
+            // and from the document's slot, so the next hit puts it back.
+            lost = take_state(document, holder->before, name) || lost;
+            if (name == vireolay::names::kHover) vireolay::Document::set_hover_element(document, std::nullopt);
+            else vireolay::Document::set_active_element(document, std::nullopt);
+        }
+        if (lost && document.root) {
+            vireolay::restyle::restyle_element(document, *context.options, *document.root, nullptr,
+                                               [](void*, float, float, float, float) {});
+            document.layout_still_valid = 0;
+        }
+    }
     if (same_height) {
         if (changed == 0 && same_width) return false;
         if (state.document->layout_still_valid != 0 && same_width) return true;
@@ -180,8 +253,19 @@ bool load_html(DocumentState& state, const LoadContext& context, double width, s
     laid_out(state, context, new_width);
     state.load.width = new_width;
     ++state.load.load_count;
-    if (state.document == nullptr || state.document->layout_still_valid == 0) rebuild_node_map(state, *context.names);
+    if (!map_rebuilt && (state.document == nullptr || state.document->layout_still_valid == 0))
+        rebuild_node_map(state, *context.names);
     return true;
+}
+
+bool revalidate_state(vireolay::Document& document, const NodeMap& map, const std::vector<vireolay::ElementId>& old_chain,
+                      int64_t& node, vireolay::StringId state) {
+    const auto found = map.find(node);
+    const std::optional<vireolay::ElementId> element =
+        found == map.end() ? std::nullopt : std::optional<vireolay::ElementId>(found->second);
+    if (vireolay::patch::ancestor_path(document, element) == old_chain) return false;
+    node = 0;
+    return take_state(document, old_chain, state);
 }
 
 void rebuild_node_map(DocumentState& state, vireolay::StringTable& names) {

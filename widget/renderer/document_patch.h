@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vireolay/document/document.h"
 #include "widget/document/drawing_container.h"
@@ -58,6 +59,13 @@ bool layout_depends_on_height(bool loaded, bool viewport_units, const DocumentSt
 
 // Empties the node map and fills it again from the current document.
 void rebuild_node_map(DocumentState& state, vireolay::StringTable& names);
+
+// After an update of the document: the element of `node` in the node map
+// must stand on the same ancestor chain (element first) that carried
+// `state` before the update. Otherwise `node` becomes 0 and the state is
+// taken off every element of the old chain; true when any element lost it.
+bool revalidate_state(vireolay::Document& document, const NodeMap& map, const std::vector<vireolay::ElementId>& old_chain,
+                      int64_t& node, vireolay::StringId state);
 
 // Applies the edits to the document's holes in place. False when the caller
 // must fall back to a full load: no document, a document without usable

@@ -64,16 +64,17 @@ NodeMap build_node_map(Document& document, vireolay::StringTable& names) {
     if (list.empty()) vireolay::invariant_failed("renderer::build_node_map: the node-id selector does not parse");
     std::vector<uint32_t> found;
     select_all(query_context(document, names, false), *document.root, *list.front(), found);
-    const std::string key(kNodeIdAttribute);
-    for (const uint32_t id : found) {
-        const auto& attributes = document.elements[id].attributes;
-        const auto it = attributes.find(key);
-        if (it == attributes.end()) continue;
-        std::string_view text = it->second;
-        text = text.substr(0, text.find('\0'));
-        map[parse_html_integer(text)] = id;
-    }
+    for (const uint32_t id : found)
+        if (const std::optional<int64_t> node = node_id_of(document.elements[id])) map[*node] = id;
     return map;
+}
+
+std::optional<int64_t> node_id_of(const vireolay::Element& element) {
+    static const std::string key(kNodeIdAttribute);
+    const auto it = element.attributes.find(key);
+    if (it == element.attributes.end()) return std::nullopt;
+    std::string_view text = it->second;
+    return parse_html_integer(text.substr(0, text.find('\0')));
 }
 
 }  // namespace renderer

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -45,5 +46,9 @@ using NodeMap = std::map<int64_t, vireolay::ElementId>;
 // document order, filed under its id read up to the first NUL byte; a later
 // element with the same id replaces an earlier one. Empty without a root.
 NodeMap build_node_map(vireolay::Document& document, vireolay::StringTable& names);
+
+// The shadow-node id an element carries in "data-mwid", read as the node
+// map reads it; nothing without the attribute.
+std::optional<int64_t> node_id_of(const vireolay::Element& element);
 
 }  // namespace renderer

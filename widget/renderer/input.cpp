@@ -197,6 +197,7 @@ bool set_press_state(Renderer& r, const Layout& l, bool press, double x, double 
     Document& d = *l.document;
     bool changed = false;
     if (!press) {
+        Document::set_active_element(d, std::nullopt);
         for (vireolay::Element& e : d.elements) {
             const auto it = std::find(e.states.begin(), e.states.end(), vireolay::names::kActive);
             if (it == e.states.end()) continue;
@@ -212,6 +213,8 @@ bool set_press_state(Renderer& r, const Layout& l, bool press, double x, double 
     const auto fx = static_cast<float>(x);
     const auto fy = static_cast<float>(y);
     const std::optional<ElementId> hit = vireolay::render_tree::hit_test_item(hc, *d.render.root_item, {fx, fy, fx, fy});
+    // The pressed element, whose chain an update of the document checks.
+    Document::set_active_element(d, hit);
     (void)r;
     for (std::optional<ElementId> at = hit; at; at = d.at(*at).parent) {
         vireolay::Element& e = d.at(*at);

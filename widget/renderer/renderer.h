@@ -104,8 +104,6 @@ struct LayerState {
     uint64_t promotion_batch = 0;
     std::set<int64_t> promoted;
     int64_t layer_marker_node_id = 0;
-    int64_t hover_node_id = -1;
-    int64_t pressed_node_id = -1;
 
     // The empty state of a new renderer.
     static LayerState make();

@@ -43,6 +43,11 @@ struct DocumentState {
     std::deque<uint64_t> spare_document_ids;
     uint64_t document_counter = 0;
     uint64_t documents_built = 0;
+    // The nodes whose elements carried the hover and the pressed state when
+    // the document was last updated in place; 0 when none did, or when the
+    // update took the state away.
+    int64_t hover_node = 0;
+    int64_t active_node = 0;
 };
 
 // The master sheet, read once per process out of the embedded header.

@@ -13,8 +13,6 @@ LayerState LayerState::make() {
     state.layer_signature = 0;
     state.revision = 1;
     state.promotion_batch = 0;
-    state.hover_node_id = -1;
-    state.pressed_node_id = -1;
     return state;
 }
 

@@ -257,7 +257,7 @@ TEST(HelperProgram, AHostedWidgetTakesFocusSelectionCursorAndResizeInput) {
     const std::string place = "position:absolute;left:0;margin:0;border:0;padding:0;width:100px;";
     s.client.send(
         FrameBytes(1, 33)
-            .text("<input id=\"f\" style=\"" + place + "top:0;height:20px\">"
+            .text("<input id=\"f\" style=\"" + place + "top:0;height:20px;cursor:text\">"
                   "<textarea id=\"a\" style=\"" + place + "top:30px;height:30px\"></textarea>"
                   "<p id=\"t\" style=\"" + place + "top:70px;width:200px;user-select:text\"></p>"
                   "<a id=\"l\" href=\"#\" style=\"" + place + "top:100px;display:block;height:20px\"></a>"
@@ -376,6 +376,11 @@ TEST(HelperProgram, AHostedWidgetTakesFocusSelectionCursorAndResizeInput) {
     renderer_messages.clear();
     input({mouse_over(20, 110)});
     EXPECT_GE(sent(67, "pointer"), 1) << "the cursor for the link did not reach the client";
+
+    s.say("the mouse over the text field: the cursor its style names");
+    renderer_messages.clear();
+    input({mouse_over(20, 10)});
+    EXPECT_GE(sent(67, "text"), 1) << "the text field's cursor did not reach the client";
     s.client.close(1);
     end_cleanly(s);
 }

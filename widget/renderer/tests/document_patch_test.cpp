@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "vireolay/hit/hit.h"
 #include "vireolay/patch/holes.h"
 #include "vireolay/render_layout/render_layout.h"
 #include "vireolay/render_tree/tests/layout_fixture.h"
@@ -240,6 +242,56 @@ TEST_F(Loads, ViewportUnitsRebuildOnAWidthChange) {
     EXPECT_EQ(state.load.width, 320.0f);
     EXPECT_EQ(dropped, 2);
     EXPECT_TRUE(state.node_map.contains(4));
+}
+
+// The hover and pressed states across an update in place: kept while the
+// element of the node that carried a state stands on the same chain of
+// ancestors; once the chain changed, the state is gone from every element
+// of the old chain and the node kept for it becomes 0. Only an update of
+// the structure can change a chain, so the layout takes those here.
+TEST_F(Loads, AStateStaysOnTheSameChainOfAncestorsAndLeavesAChangedOne) {
+    options.structural_updates = 1;
+    using vireolay::names::kActive;
+    using vireolay::names::kHover;
+    const auto page = [](std::string_view first, std::string_view second) {
+        return "<html><body data-mwid=1><div data-mwid=2>" + std::string(first) + "</div><div data-mwid=4>" +
+               std::string(second) + "</div></body></html>";
+    };
+    const std::string p = "<p data-mwid=3>a</p>";
+    const auto carries = [&](int64_t node, vireolay::StringId name) {
+        const std::vector<vireolay::StringId>& states = state.document->at(state.node_map.at(node)).states;
+        return std::find(states.begin(), states.end(), name) != states.end();
+    };
+    const struct {
+        const char* name;
+        std::string next;
+        int64_t node;            // the node kept for both states afterwards
+        bool div_keeps_states;   // the old parent of #3
+    } cases[] = {
+        {"a change beside the chain", page(p, "<span data-mwid=5></span>"), 3, true},
+        {"the element moves under another parent", page("", p), 0, false},
+        {"the element leaves", page("", ""), 0, false},
+    };
+    for (const auto& c : cases) {
+        state = DocumentState{};
+        ASSERT_TRUE(load_html(state, load, 300, page(p, ""), 200));
+        vireolay::Document& d = *state.document;
+        const vireolay::ElementId held = state.node_map.at(3);
+        vireolay::Document::set_hover_element(d, held);
+        vireolay::Document::set_active_element(d, held);
+        vireolay::hit::add_state_to_ancestors(d, held);
+        for (std::optional<vireolay::ElementId> at = held; at; at = d.at(*at).parent) d.at(*at).states.push_back(kActive);
+
+        ASSERT_TRUE(load_html(state, load, 300, c.next, 200)) << c.name;
+        ASSERT_EQ(state.documents_built, 1u) << c.name << ": not updated in place";
+        EXPECT_EQ(state.hover_node, c.node) << c.name;
+        EXPECT_EQ(state.active_node, c.node) << c.name;
+        for (const int64_t node : {1, 2}) {
+            EXPECT_EQ(carries(node, kHover), c.div_keeps_states) << c.name << ", node " << node;
+            EXPECT_EQ(carries(node, kActive), c.div_keeps_states) << c.name << ", node " << node;
+        }
+        EXPECT_EQ(state.document->hover_element.has_value(), c.node != 0) << c.name;
+    }
 }
 
 TEST_F(Loads, ClearedLoadedFlagBuildsANewDocument) {

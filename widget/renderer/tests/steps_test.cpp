@@ -121,7 +121,6 @@ TEST(RendererBuilder, BuildsFromTheOpenSetup) {
     EXPECT_EQ(real->now_seconds(), 1.5);
     EXPECT_EQ(real->layers.revision, 1u);
     EXPECT_EQ(real->layers.next_update_time, std::numeric_limits<double>::infinity());
-    EXPECT_EQ(real->layers.hover_node_id, -1);
     // With no services every message still answers.
     std::optional<json::JsonValue> q = json::parse(R"({"type":"query","qid":2,"query":{"type":"cs"}})");
     glue::Outgoing out = made->handle_message(*q);
