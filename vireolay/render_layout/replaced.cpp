@@ -1,6 +1,7 @@
 // Replaced boxes (img, canvas, svg) and the intrinsic sizes that layout
 // asks of elements.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -83,7 +84,6 @@ namespace render_item {
 LayoutResult layout_replaced(Document& document, Point origin, const LayoutContext& context, RenderItemId id,
                              const LayoutConstraints& constraints) {
   const float cw = constraints.width.value;
-  const float ch = constraints.height.value;
   const LayoutConstraints s = resolve_sizes(document, context, id, constraints);
   resolve_edges(document, id, cw);
   RenderItem& item = render_arena::get(document.render, id);
@@ -99,48 +99,79 @@ LayoutResult layout_replaced(Document& document, Point origin, const LayoutConte
                            it.border.top + it.border.bottom;
 
   const ElementStyle& st = e.style;
-  const css_length::PxContext px = px_context(document, context, element);
-  const bool has_max_w = !st.max_width.is_predefined;
-  const bool has_max_h = !st.max_height.is_predefined;
-  const float max_w = css_length::to_px(px, st.max_width, cw);
-  const float max_h = css_length::to_px(px, st.max_height, std::fabs(ch) < kEps ? ih : ch);
-  const auto apply_max_w = [&](float& w) {
-    if (has_max_w && w > max_w + kEps) w = max_w;
-  };
-  const auto apply_max_h = [&](float& h) {
-    if (has_max_h && h > max_h + kEps) h = max_h;
-  };
-  const auto by_width = [&](float w) { return std::fabs(iw) < kEps ? ih : ih * w / iw; };
-  const auto by_height = [&](float h) { return std::fabs(ih) < kEps ? iw : h * iw / ih; };
+  // The min and max limits; a min above its max wins.
+  const float min_w = s.min_width.is_none() ? 0.0f : std::max(0.0f, s.min_width.value);
+  const float min_h = s.min_height.is_none() ? 0.0f : std::max(0.0f, s.min_height.value);
+  const float max_w = s.max_width.is_none() ? kLimit : std::max(min_w, s.max_width.value);
+  const float max_h = s.max_height.is_none() ? kLimit : std::max(min_h, s.max_height.value);
+  const auto limit_w = [&](float w) { return std::clamp(w, min_w, max_w); };
+  const auto limit_h = [&](float h) { return std::clamp(h, min_h, max_h); };
+  const bool has_ratio = iw >= kEps && ih >= kEps;
+  const auto by_width = [&](float w) { return has_ratio ? ih * w / iw : ih; };
+  const auto by_height = [&](float h) { return has_ratio ? h * iw / ih : iw; };
 
   const bool width_auto = st.layout_width.is_predefined;
   const bool height_auto = st.height.is_predefined;
   float width;
   float height;
   if (!width_auto && !height_auto) {
-    width = clamp_size(resolve_width(st.layout_width, cw));
+    width = limit_w(clamp_size(resolve_width(st.layout_width, cw)));
     if (s.height.is_auto() || s.height.value < kEps) {
-      height = st.height.unit == css_unit::kPercent && std::fabs(iw) >= kEps ? ih * width / iw : 0.0f;
+      height = st.height.unit == css_unit::kPercent && iw >= kEps ? ih * width / iw : 0.0f;
     } else {
       height = s.height.value;
     }
-    apply_max_h(height);
-    apply_max_w(width);
+    height = limit_h(height);
   } else if (!height_auto) {
-    height = !s.height.is_auto() && s.height.value >= kEps ? s.height.value : ih;
-    apply_max_h(height);
-    width = by_height(height);
+    height = limit_h(!s.height.is_auto() && s.height.value >= kEps ? s.height.value : ih);
+    width = limit_w(by_height(height));
   } else if (!width_auto) {
-    width = clamp_size(resolve_width(st.layout_width, cw));
-    apply_max_w(width);
-    height = by_width(width);
+    width = limit_w(clamp_size(resolve_width(st.layout_width, cw)));
+    height = limit_h(by_width(width));
+  } else if (!has_ratio) {
+    width = limit_w(iw);
+    height = limit_h(ih);
   } else {
+    // Both auto: the intrinsic size scaled into the limits, keeping the
+    // ratio as far as the limits allow.
     width = iw;
-    apply_max_w(width);
-    height = by_width(width);
-    if (has_max_h) {
-      apply_max_h(height);
-      width = by_height(height);
+    height = ih;
+    const bool wide = iw > max_w + kEps, narrow = iw < min_w - kEps;
+    const bool tall = ih > max_h + kEps, low = ih < min_h - kEps;
+    if (wide && tall) {
+      if (max_w / iw <= max_h / ih) {
+        width = max_w;
+        height = std::max(min_h, by_width(max_w));
+      } else {
+        width = std::max(min_w, by_height(max_h));
+        height = max_h;
+      }
+    } else if (narrow && low) {
+      if (min_w / iw <= min_h / ih) {
+        width = std::min(max_w, by_height(min_h));
+        height = min_h;
+      } else {
+        width = min_w;
+        height = std::min(max_h, by_width(min_w));
+      }
+    } else if (narrow && tall) {
+      width = min_w;
+      height = max_h;
+    } else if (wide && low) {
+      width = max_w;
+      height = min_h;
+    } else if (wide) {
+      width = max_w;
+      height = std::max(by_width(max_w), min_h);
+    } else if (narrow) {
+      width = min_w;
+      height = std::min(by_width(min_w), max_h);
+    } else if (tall) {
+      width = std::max(by_height(max_h), min_w);
+      height = max_h;
+    } else if (low) {
+      width = std::min(by_height(min_h), max_w);
+      height = min_h;
     }
   }
   RenderItem& done = render_arena::get(document.render, id);

@@ -37,7 +37,17 @@ const ReplacedCase kCases[] = {
     {"unknown image is sized by its width and height", "#r{width:10px;height:20px}", "<img id=r src=nothing>", 10,
      20},
     {"unknown image without sizes is empty", "", "<img id=r src=nothing>", 0, 0},
-    {"min-width does not apply", "#r{min-width:500px}", "<img id=r src=pic>", 200, 100},
+    {"min-width scales both", "#r{min-width:500px}", "<img id=r src=pic>", 500, 250},
+    {"min-height scales both", "#r{min-height:150px}", "<img id=r src=pic>", 300, 150},
+    {"the tighter of two maxima wins", "#r{max-width:100px;max-height:20px}", "<img id=r src=pic>", 40, 20},
+    {"a min-width held by a max-height breaks the ratio", "#r{min-width:300px;max-height:120px}",
+     "<img id=r src=pic>", 300, 120},
+    {"a min above its max wins", "#r{min-width:60px;max-width:30px}", "<img id=r src=pic>", 60, 30},
+    {"a given width is raised to min-width", "#r{width:50px;min-width:80px}", "<img id=r src=pic>", 80, 40},
+    {"max-height cuts the height from a given width", "#r{width:200px;max-height:40px}", "<img id=r src=pic>",
+     200, 40},
+    {"min-width widens the width from a given height", "#r{height:10px;min-width:60px}", "<img id=r src=pic>", 60,
+     10},
 };
 
 class ReplacedBoxes : public LayoutTest, public ::testing::WithParamInterface<ReplacedCase> {};
