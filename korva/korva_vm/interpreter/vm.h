@@ -75,6 +75,28 @@ enum class InlineFrameKind : uint8_t {
     GeneratorStep = 6,
 };
 
+// The code a frame of the loop runs: its Executable, its code and tables
+// as the loop reads them, the scoped-root slot that keeps it, and the root
+// heights the loop cuts back to after out-of-line instructions. The code
+// and tables belong to the Executable record, which the frame's root keeps
+// alive: they stay valid until a collection, after which `seen_collections`
+// no longer matches and the frame reads them from the record again.
+struct RunningCode {
+    uint32_t handle = 0;
+    const std::vector<uint8_t>* instructions = nullptr;
+    const bytecode::ExecutableCode* code_block = nullptr;
+    uint32_t root_slot = 0;
+    size_t scoped_height = 0;
+    size_t collections_height = 0;
+    const uint8_t* code = nullptr;
+    uint32_t length = 0;  // with the 8 padding bytes
+    const Value* constants = nullptr;
+    uint32_t constant_count = 0;
+    const uint32_t* caches = nullptr;
+    uint32_t cache_count = 0;
+    uint64_t seen_collections = 0;
+};
+
 // One slot of the Agent's pool of in-loop call frames: the caller's state
 // while its callee runs in the same loop. A free slot keeps an empty stack
 // buffer for the next call.
@@ -85,17 +107,10 @@ struct InlineCallFrame {
     uint32_t reference_height = 0;
     uint32_t iterator_height = 0;
     uint32_t caller_handler_base = 0;
-    // The caller's counted reference to its code; empty while the slot is free.
-    std::shared_ptr<const std::vector<uint8_t>> caller_instructions;
-    std::shared_ptr<const bytecode::ExecutableCode> caller_code_block;
-    // The counted references of the code that last ran in this slot's
-    // frame: a call of the same code from the same depth takes them back
-    // without counting again.
-    std::shared_ptr<const std::vector<uint8_t>> callee_instructions;
-    std::shared_ptr<const bytecode::ExecutableCode> callee_code_block;
+    // The caller's running code as it left it.
+    RunningCode caller;
     uint32_t scoped_height = 0;
     uint32_t collections_height = 0;
-    uint32_t caller_executable_root = 0;
     // Generator steps only: the generator whose body runs in the frame, its
     // saved-state record (emptied while its stacks are the Vm's), the
     // stepping instruction's jump target, and whether the caller's

@@ -95,24 +95,27 @@ std::optional<InlineCallRequest> Vm::prepare_inline_bound_call(Agent& agent, Vm&
     return request;
 }
 
-InlineCallFrame& take_frame_slot(Agent& agent) {
+namespace {
+
+// The frame entry's steps, inlined into the call path; the generator steps
+// reach them through the functions below.
+[[gnu::always_inline]] inline InlineCallFrame& next_frame_slot(Agent& agent) {
     VmBufferPools& pools = vm_pools(agent);
-    if (pools.frames_in_use == pools.frames.size()) {
+    if (pools.frames_in_use == pools.frames.size()) [[unlikely]] {
         pools.frames.emplace_back();
         pools.frames.back().saved_stack.reserve(kFrameStackCapacity);
     }
     return pools.frames[pools.frames_in_use];
 }
 
-void save_caller(Agent& agent, Vm& vm, RunningCode& running, InlineCallFrame& slot, InlineFrameKind kind) {
+[[gnu::always_inline]] inline void record_caller(Agent& agent, Vm& vm, RunningCode& running, InlineCallFrame& slot,
+                                                 InlineFrameKind kind) {
     slot.return_ip = vm.ip;
     slot.caller_executable = running.handle;
-    slot.caller_instructions = std::move(running.instructions);
-    slot.caller_code_block = std::move(running.code_block);
+    slot.caller = running;
     slot.kind = kind;
     slot.scoped_height = uint32_t(agent.scoped_roots.borrow()->size());
     slot.collections_height = uint32_t(agent.scoped_collections.borrow()->size());
-    slot.caller_executable_root = running.root_slot;
     slot.function_environment = 0;
     ++vm_pools(agent).frames_in_use;
     if (vm.depth == UINT32_MAX) panic("interpreter: in-loop call depth overflow");
@@ -120,7 +123,7 @@ void save_caller(Agent& agent, Vm& vm, RunningCode& running, InlineCallFrame& sl
     vm.ip = 0;
 }
 
-void switch_to_code(Agent& agent, Vm& vm, RunningCode& running, uint32_t executable) {
+[[gnu::always_inline]] inline void run_code(Agent& agent, Vm& vm, RunningCode& running, uint32_t executable) {
     uint32_t root;
     {
         auto roots = agent.scoped_roots.borrow_mut();
@@ -130,12 +133,24 @@ void switch_to_code(Agent& agent, Vm& vm, RunningCode& running, uint32_t executa
     running.handle = executable;
     vm.executable = executable;
     running.root_slot = root;
-    running.scoped_height = agent.scoped_roots.borrow()->size();
+    running.scoped_height = size_t(root) + 1;
     running.collections_height = agent.scoped_collections.borrow()->size();
 }
 
+}  // namespace
+
+InlineCallFrame& take_frame_slot(Agent& agent) { return next_frame_slot(agent); }
+
+void save_caller(Agent& agent, Vm& vm, RunningCode& running, InlineCallFrame& slot, InlineFrameKind kind) {
+    record_caller(agent, vm, running, slot, kind);
+}
+
+void switch_to_code(Agent& agent, Vm& vm, RunningCode& running, uint32_t executable) {
+    run_code(agent, vm, running, executable);
+}
+
 void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const InlineCallRequest& request) {
-    InlineCallFrame& slot = take_frame_slot(agent);
+    InlineCallFrame& slot = next_frame_slot(agent);
     // The callee starts on the slot's empty stack; the caller's waits in it.
     std::swap(vm.stack, slot.saved_stack);
     std::vector<Value>& caller = slot.saved_stack;
@@ -183,9 +198,7 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
         list->insert(list->end(), caller.begin() + std::ptrdiff_t(first), caller.end());
     }
     caller.resize(cut);
-    save_caller(agent, vm, running, slot, request.kind);
-    running.instructions = std::move(slot.callee_instructions);
-    running.code_block = std::move(slot.callee_code_block);
+    record_caller(agent, vm, running, slot, request.kind);
 
     if (request.kind == InlineFrameKind::DerivedConstruct || request.kind == InlineFrameKind::DerivedSuperCall) {
         // The this binding stays uninitialized until super(...) binds it;
@@ -206,7 +219,7 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
         vm.iterator_stack.push_back(VmIteratorRecord::slice(uint32_t(collections->size())));
         collections.push(ScopedCollection{kCollectionArguments, std::move(*list), 0});
     }
-    switch_to_code(agent, vm, running, request.executable);
+    run_code(agent, vm, running, request.executable);
 }
 
 std::span<InlineCallFrame> inline_call_frames_in_use(Agent& agent) {
@@ -221,8 +234,6 @@ EndedFrame end_inline_frame(Agent& agent, Vm& vm, RunningCode& running) {
     VmBufferPools& pools = vm_pools(agent);
     if (pools.frames_in_use == 0) panic("interpreter: an in-loop return without its call frame");
     InlineCallFrame& slot = pools.frames[--pools.frames_in_use];
-    slot.callee_instructions = std::move(running.instructions);
-    slot.callee_code_block = std::move(running.code_block);
 
     // The callee's stack stays in the slot, emptied, unless it grew large.
     std::swap(vm.stack, slot.saved_stack);
@@ -256,12 +267,9 @@ EndedFrame end_inline_frame(Agent& agent, Vm& vm, RunningCode& running) {
 
     vm.ip = slot.return_ip;
     vm.reference.reset();
-    if (!slot.caller_instructions) panic("the frame of the calling code is in use");
-    running.instructions = std::move(slot.caller_instructions);
-    running.code_block = std::move(slot.caller_code_block);
-    running.handle = slot.caller_executable;
+    if (slot.caller.handle != slot.caller_executable) panic("the frame of the calling code is in use");
+    running = slot.caller;
     vm.executable = slot.caller_executable;
-    running.root_slot = slot.caller_executable_root;
     const size_t scoped_height = slot.scoped_height;
     const size_t collections_height = slot.collections_height;
 

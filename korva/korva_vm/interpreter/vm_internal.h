@@ -32,18 +32,6 @@ struct VmBufferPools {
     ArgumentsShapeCache arguments_shapes;
 };
 
-// The code a frame of the loop runs: its Executable, the counted reference
-// to its code, the scoped-root slot that keeps it, and the root heights the
-// loop cuts back to after out-of-line instructions.
-struct RunningCode {
-    uint32_t handle = 0;
-    std::shared_ptr<const std::vector<uint8_t>> instructions;
-    std::shared_ptr<const bytecode::ExecutableCode> code_block;
-    uint32_t root_slot = 0;
-    size_t scoped_height = 0;
-    size_t collections_height = 0;
-};
-
 // The loop's frame entry: saves the caller (`running`, with `vm.ip` after
 // the call) in the next pool slot, moves the arguments, pushes the callee's
 // context and switches `running` to the callee, whose code starts at 0.

@@ -49,13 +49,6 @@ struct Frame : RunningCode {
     Frame(Agent& a, Vm& v, uint32_t executable) : agent(a), vm(v) { handle = executable; }
     Agent& agent;
     Vm& vm;
-    const uint8_t* code = nullptr;
-    uint32_t length = 0;  // with the 8 padding bytes
-    const Value* constants = nullptr;
-    uint32_t constant_count = 0;
-    const uint32_t* caches = nullptr;
-    uint32_t cache_count = 0;
-    uint64_t seen_collections = 0;
     bool trace = false;
 
     uint32_t cache(uint32_t i) const {
@@ -73,10 +66,8 @@ struct Frame : RunningCode {
     void load() {
         const bytecode::Executable& exe = executable_at(agent, handle);
         if (!exe.instructions) panic("interpreter: the running Executable was freed");
-        // A caller restored after an in-loop return holds its references
-        // already: counting them again would be two atomic updates each.
-        if (instructions != exe.instructions) instructions = exe.instructions;
-        if (code_block != exe.code) code_block = exe.code;
+        instructions = exe.instructions.get();
+        code_block = exe.code.get();
         code = instructions->data();
         length = std::min<uint32_t>(exe.instruction_length, uint32_t(instructions->size()));
         constants = code_block ? code_block->constants.data() : nullptr;
@@ -353,8 +344,14 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
     };
     // The frame reload after the running code changed: the budget left
     // before the switch carries over to `vm.ip` in the new code.
-    auto reload_frame = [&](uint32_t carried) {
-        f.load();
+    // A caller restored from its frame slot keeps the code it had read,
+    // unless a collection ran meanwhile.
+    auto reload_frame = [&](uint32_t carried, bool restored = false) {
+        if (restored) {
+            f.reload_after_collection();
+        } else {
+            f.load();
+        }
         ip = vm.ip;
         limit = checked_offset(ip, carried);
         bound = f.fetch_bound(limit);
@@ -365,7 +362,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         uint32_t carried = carried_budget();
         vm.ip = ip;
         auto completed = pop_call_frame(agent, vm, f, deliver);
-        reload_frame(carried);
+        reload_frame(carried, true);
         return completed;
     };
     // An abnormal completion inside in-loop frames ends them all.
@@ -882,7 +879,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     uint32_t carried = carried_budget();
                     vm.ip = ip;
                     const uint32_t target = yield_from_generator_frame(agent, vm, f);
-                    reload_frame(carried);
+                    reload_frame(carried, true);
                     if (Instruction(op) == Instruction::YieldValue) {
                         vm.result = v;
                         continue;
