@@ -107,21 +107,7 @@ JsResult<> run_field_initializers(Agent& agent, Value function, uint32_t fields,
 
 std::optional<InlineCallRequest> inline_call_request(const Agent& agent, uint32_t function, uint16_t argument_count,
                                                      InlineFrameKind kind, uint8_t selector) {
-    const ECMAScriptFunctionRecord& f = script_record(agent, function);
-    const bytecode::Executable& exe = executable_at(agent, f.executable);
-    // Filled where the caller keeps it: a copy made after these narrow
-    // stores would wait on each of them.
-    std::optional<InlineCallRequest> answer(std::in_place);
-    InlineCallRequest& request = *answer;
-    request.parameter_flag = exe.direct_argument_count ? 1 : 0;
-    request.parameter_count = exe.direct_argument_count.value_or(0);
-    request.function = function;
-    request.executable = f.executable;
-    request.environment_mode = exe.executable_byte;
-    request.kind = kind;
-    request.argument_count = argument_count;
-    request.selector = selector;
-    return answer;
+    return call_request_for(agent, script_record(agent, function), function, argument_count, kind, selector);
 }
 
 bool is_class_element_environment(const FunctionEnvironmentRecord& record) {

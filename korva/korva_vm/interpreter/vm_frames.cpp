@@ -69,7 +69,7 @@ std::optional<InlineCallRequest> Vm::prepare_script_call(Agent& agent, uint32_t 
     }
     if (f.constructor_status > 1 || f.executable == 0) return std::nullopt;
     if (agent.execution_context_stack.size() > kMaxExecutionContexts) return std::nullopt;
-    return inline_call_request(agent, function, argument_count, InlineFrameKind::Call, selector);
+    return call_request_for(agent, f, function, argument_count, InlineFrameKind::Call, selector);
 }
 
 std::optional<InlineCallRequest> Vm::prepare_inline_bound_call(Agent& agent, Vm& vm, uint32_t bound,
@@ -197,7 +197,7 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
         list = take_argument_vector(agent);
         list->insert(list->end(), caller.begin() + std::ptrdiff_t(first), caller.end());
     }
-    caller.resize(cut);
+    caller.erase(caller.begin() + std::ptrdiff_t(cut), caller.end());
     record_caller(agent, vm, running, slot, request.kind);
 
     if (request.kind == InlineFrameKind::DerivedConstruct || request.kind == InlineFrameKind::DerivedSuperCall) {
@@ -267,7 +267,6 @@ EndedFrame end_inline_frame(Agent& agent, Vm& vm, RunningCode& running) {
 
     vm.ip = slot.return_ip;
     vm.reference.reset();
-    if (slot.caller.handle != slot.caller_executable) panic("the frame of the calling code is in use");
     running = slot.caller;
     vm.executable = slot.caller_executable;
     const size_t scoped_height = slot.scoped_height;

@@ -2,6 +2,7 @@
 // Pieces the loop and the executors of the interpreter share.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -145,6 +146,30 @@ inline const bytecode::Executable& executable_at(const Agent& agent, uint32_t ha
     if (handle == 0 || handle > agent.executables.size())
         panic("interpreter: the rooted handle does not hold an Executable");
     return agent.executables[handle - 1];
+}
+
+// The request of an in-loop frame of `kind` for the compiled script
+// function `function` whose record is `f`; the call opcode `selector`
+// gives its this value.
+[[gnu::always_inline]] inline std::optional<InlineCallRequest> call_request_for(const Agent& agent,
+                                                                              const ECMAScriptFunctionRecord& f,
+                                                                              uint32_t function,
+                                                                              uint16_t argument_count,
+                                                                              InlineFrameKind kind, uint8_t selector) {
+    const bytecode::Executable& exe = executable_at(agent, f.executable);
+    // Filled where the caller keeps it: a copy made after these narrow
+    // stores would wait on each of them.
+    std::optional<InlineCallRequest> answer(std::in_place);
+    InlineCallRequest& request = *answer;
+    request.parameter_flag = exe.direct_argument_count ? 1 : 0;
+    request.parameter_count = exe.direct_argument_count.value_or(0);
+    request.function = function;
+    request.executable = f.executable;
+    request.environment_mode = exe.executable_byte;
+    request.kind = kind;
+    request.argument_count = argument_count;
+    request.selector = selector;
+    return answer;
 }
 
 // Whether the instruction's slow path is `execute_hot_instruction`.
