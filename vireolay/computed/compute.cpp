@@ -324,6 +324,30 @@ void convert(ElementStyle& style, const StyleContext& context, std::initializer_
   }
 }
 
+// A vertical-align length, or a percentage of the element's own line
+// height, computes to the raise in pixels; the keyword pass left the
+// keywords.
+void compute_vertical_align_length(Pass& pass, ElementStyle& style, const StyleContext& context) {
+  style.vertical_align_px = 0;
+  const auto [take, value] =
+      pass.decide(prop::kVerticalAlign, kNotInherited, [](const CssValue& v) { return v.is_length(); });
+  if (take == Take::Inherit) {
+    style.vertical_align_px = pass.parent->vertical_align_px;
+    return;
+  }
+  if (take != Take::Value) return;
+  CssLength l = value->as_length();
+  float px = 0;
+  if (l.unit == css_unit::kPercent) {
+    px = style.line_height_px * l.value / 100;
+  } else {
+    css_length::resolve_to_px(length_context_for(style, context), l);
+    px = l.value;
+  }
+  style.vertical_align = kVerticalAlignLength;
+  style.vertical_align_px = std::isfinite(px) ? std::clamp(px, -kLengthLimit, kLengthLimit) : 0.0f;
+}
+
 // The font size: a keyword from the size table of the default size (or
 // its ratios outside the table), smaller and larger by 1.2, a percentage of
 // the parent's size, a length with 1em = 1ex = the parent's size.
@@ -1051,6 +1075,7 @@ void compute(ElementStyle& style, const StyleContext& context) {
   convert(style, context, {&S::text_indent});
   pass.length(&S::line_height, style, prop::kLineHeight, kInherited, keyword_length(0));
   compute_line_height_px(style, context);
+  compute_vertical_align_length(pass, style, context);
 
   // 13. List markers; the marker image joins them with the list values.
   pass.keyword(&S::list_style_type, style, prop::kListStyleType, kInherited, 2);

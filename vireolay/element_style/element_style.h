@@ -152,6 +152,9 @@ struct GridTrackList {
   bool auto_fit = false;
 };
 
+// The vertical-align value of a length or percentage; its keywords come
+// before it.
+inline constexpr uint32_t kVerticalAlignLength = 8;
 inline constexpr size_t kMaxGridTracks = 1000;
 inline constexpr int32_t kMaxGridLine = 1000;
 
@@ -183,7 +186,8 @@ struct ElementStyle {
   uint32_t resize = 0;
   CssLength z_index = px_length(0);
   CssLength left, right, top, bottom;
-  uint32_t vertical_align = 0;
+  uint32_t vertical_align = 0;  // a keyword, or kVerticalAlignLength with the raise below
+  float vertical_align_px = 0;
 
   // Sizes, margins and paddings.
   CssLength width, layout_width, height;

@@ -260,6 +260,10 @@ bool parse_simple_value(const PropertyCall& call) {
   if (is_keyword_property(name)) {
     if (const auto index = find_keyword(list_by_name(name), call.keyword)) {
       call.store_value(call.property, CssValue::integer(static_cast<int32_t>(*index)));
+    } else if (name == "vertical-align") {
+      // A length or a percentage of the line height raises the box.
+      parse_length_property(call.store, call.property, call.single, {}, css_length::kLength | css_length::kPercentage,
+                            call.important);
     }
     return true;
   }

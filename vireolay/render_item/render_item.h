@@ -119,6 +119,7 @@ struct BoxGeometry {
   Edges margin;
   Edges padding;
   Edges border;
+  float negative_top = 0, negative_bottom = 0;
 };
 
 // Table structure: one grid per table item.
@@ -230,6 +231,10 @@ struct PaintBounds {
 
 struct RenderItem {
   Edges margin;
+  // The most negative of the margins joined into margin.top and
+  // margin.bottom by collapsing with the children's (the box's own when
+  // nothing joined); the largest positive one is the margin less it.
+  float negative_top = 0, negative_bottom = 0;
   Edges padding;
   Edges border;
   Point pos;  // content-box origin, relative to the parent's content-box origin

@@ -21,6 +21,35 @@ constexpr float kEps = 1e-4f;
 bool exceeds(float a, float b) { return a > b + kEps; }
 bool is_zero(float v) { return std::fabs(v) < kEps; }
 
+// Margins that adjoin collapse to the largest positive one plus the most
+// negative one; the two are kept apart so that later margins join them.
+struct Joined {
+  float positive = 0;
+  float negative = 0;
+  float sum() const { return positive + negative; }
+  Joined with(const Joined& o) const { return {std::max(positive, o.positive), std::min(negative, o.negative)}; }
+};
+
+Joined top_margin(const RenderItem& r) {
+  const float n = std::min(0.0f, r.negative_top);
+  return {std::max(0.0f, r.margin.top - n), n};
+}
+
+Joined bottom_margin(const RenderItem& r) {
+  const float n = std::min(0.0f, r.negative_bottom);
+  return {std::max(0.0f, r.margin.bottom - n), n};
+}
+
+void set_top_margin(RenderItem& r, const Joined& j) {
+  r.margin.top = j.sum();
+  r.negative_top = j.negative;
+}
+
+void set_bottom_margin(RenderItem& r, const Joined& j) {
+  r.margin.bottom = j.sum();
+  r.negative_bottom = j.negative;
+}
+
 // `pending_margin` is the collapsed margin below the last in-flow box,
 // already in `y`: the largest positive margin that adjoins there plus the
 // most negative one, kept apart so that later margins join them.
@@ -48,31 +77,27 @@ LayoutConstraints child_constraints(const LayoutConstraints& c, float width) {
   return out;
 }
 
-bool collapses(const Document& document, RenderItemId id, bool top, bool any_sign = false) {
+// Whether a block's top or bottom margin adjoins its first or last child's:
+// no border or padding between them, and no formatting context of its own
+// (a flex or grid item, an inline-block, a cell, a float keep their
+// children's margins).
+bool collapses(const Document& document, RenderItemId id, bool top) {
   const RenderItem& item = render_arena::get(document.render, id);
   const Element& e = render_item::element_of(document, id);
   const ElementStyle& s = e.style;
   const float border = top ? item.border.top : item.border.bottom;
   const float padding = top ? item.padding.top : item.padding.bottom;
-  const float margin = top ? item.margin.top : item.margin.bottom;
   if (!is_zero(border) || !is_zero(padding)) return false;
   if (is_out_of_flow(s) || s.display == kNone || s.display == kFlowRoot || s.float_side != 0) return false;
-  if (!any_sign && !(margin >= kEps || margin == 0.0f)) return false;
-  if (top && render_item::parent_is_flex_or_grid(document, id)) return false;
   if (render_item::is_root(document, id)) return false;
-  if (s.overflow == overflow_value::kHidden || s.overflow == overflow_value::kScroll ||
-      s.overflow == overflow_value::kAuto) {
-    return false;
-  }
-  return (s.contain & (contain_bits::kLayout | contain_bits::kPaint)) == 0;
+  return !establishes_formatting_context(document, item.element);
 }
 
 // An in-flow block whose top and bottom margins adjoin: no border or
 // padding on either side, margins that collapse, no line boxes, a zero
 // content height, no formatting context of its own, and only such blocks
-// among its in-flow children. With `any_sign` its own margins may be
-// negative; those of the blocks inside it may not.
-bool collapses_through(const Document& document, RenderItemId id, bool any_sign = false) {
+// among its in-flow children.
+bool collapses_through(const Document& document, RenderItemId id) {
   const RenderItem& item = render_arena::get(document.render, id);
   if (!is_zero(item.size.height)) return false;
   if (item.box_kind == BoxKind::InlineContent) {
@@ -80,8 +105,7 @@ bool collapses_through(const Document& document, RenderItemId id, bool any_sign 
   } else if (item.box_kind != BoxKind::BlockChildren) {
     return false;
   }
-  if (!collapses(document, id, true, any_sign) || !collapses(document, id, false, any_sign)) return false;
-  if (establishes_formatting_context(document, item.element)) return false;
+  if (!collapses(document, id, true) || !collapses(document, id, false)) return false;
   if (item.box_kind == BoxKind::InlineContent) return true;
   for (const RenderItemId child : item.children) {
     const ElementStyle& s = render_item::element_of(document, child).style;
@@ -106,17 +130,17 @@ void drop_floats_of(const Document& document, FormattingContext& fc, RenderItemI
   std::erase_if(fc.right_floats, inside);
 }
 
-float placement_y(float y_clear, float m, bool collapse_first, const BlockCursor& cursor, float& container_top) {
-  if (collapse_first && m >= kEps) {
-    if (m > container_top) container_top = m;
-    return y_clear - m;
+// The margin-box top of a child whose top margin is `m`. A first child's
+// margin joins the container's, which moves instead of the child.
+float placement_y(float y_clear, const Joined& m, bool collapse_first, const BlockCursor& cursor,
+                  Joined& container_top) {
+  if (collapse_first) {
+    container_top = container_top.with(m);
+    return y_clear - m.sum();
   }
-  if (collapse_first) return y_clear;
-  // Adjoining sibling margins give the largest positive one plus the most
-  // negative one; the pending margin is already in `y_clear`.
-  const float joined =
-      std::max({0.0f, cursor.pending_positive, m}) + std::min({0.0f, cursor.pending_negative, m});
-  return y_clear - cursor.pending_margin + joined - m;
+  // The pending margin is already in `y_clear`.
+  const Joined joined = Joined{cursor.pending_positive, cursor.pending_negative}.with(m);
+  return y_clear - cursor.pending_margin + joined.sum() - m.sum();
 }
 
 BlockCursor layout_in_flow_child(Document& document, const LayoutContext& context, RenderItemId container,
@@ -124,25 +148,25 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
                                  const BlockCursor& cursor) {
   const float y_clear = fc.clear_position(document, child, cursor.y);
   render_item::resolve_edges(document, child, constraints.width.value);
-  const float m = render_arena::get(document.render, child).margin.top;
+  const Joined m = top_margin(render_arena::get(document.render, child));
   const bool may_collapse_first = render_block::collapses_top_margin(document, container) && cursor.first;
-  const float top_before = render_arena::get(document.render, container).margin.top;
+  const Joined top_before = top_margin(render_arena::get(document.render, container));
   // The margin-box top for top margin `margin`, and the container's top
   // margin with it. Where the border box would start above the floats it
   // clears, clearance puts it at their bottom instead, and its margin no
   // longer adjoins the container's.
   bool cleared = false;
-  const auto place = [&](float margin, float& container_top) {
+  const auto place = [&](const Joined& margin, Joined& container_top) {
     container_top = top_before;
     const float plain = placement_y(cursor.y, margin, may_collapse_first, cursor, container_top);
-    cleared = y_clear > cursor.y + kEps && plain + margin < y_clear - kEps;
+    cleared = y_clear > cursor.y + kEps && plain + margin.sum() < y_clear - kEps;
     if (cleared) {
       container_top = top_before;
-      return y_clear - margin;
+      return y_clear - margin.sum();
     }
     return plain;
   };
-  float container_top = top_before;
+  Joined container_top = top_before;
   float y = place(m, container_top);
   const bool collapse_first = may_collapse_first && !cleared;
 
@@ -150,10 +174,16 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
   LayoutConstraints cc = child_constraints(constraints, w);
   LayoutResult r = render_item::layout(document, {0, y}, context, child, cc, &fc, 0);
   {
-    const float m2 = render_arena::get(document.render, child).margin.top;
-    if (m2 != m) {
+    const Joined m2 = top_margin(render_arena::get(document.render, child));
+    if (m2.positive != m.positive || m2.negative != m.negative) {
       const float y2 = place(m2, container_top);
-      if (y2 != y) {
+      if (y2 != y && fc.left_floats.empty() && fc.right_floats.empty()) {
+        // With no float about, where the child starts changes nothing
+        // inside it: it moves. Laying it out again would do so at every
+        // level of nested first children, twice as often at each.
+        render_arena::get(document.render, child).pos.y += y2 - y;
+        y = y2;
+      } else if (y2 != y) {
         y = y2;
         drop_floats_of(document, fc, child);
         r = render_item::layout(document, {0, y}, context, child, cc, &fc, 0);
@@ -231,35 +261,36 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     const float right_edge = item.pos.x + item.size.width + item.padding.right + item.border.right + item.margin.right;
     item.pos.x += w - right_edge;
   }
-  render_arena::get(document.render, container).margin.top = container_top;
+  set_top_margin(render_arena::get(document.render, container), container_top);
   render_item::apply_relative_offset(document, child, constraints.width.value, constraints.height.value);
 
   const RenderItem& done = render_arena::get(document.render, child);
   BlockCursor next;
-  if (!(y_clear > cursor.y + kEps) && collapses_through(document, child, !collapse_first)) {
+  if (!(y_clear > cursor.y + kEps) && collapses_through(document, child)) {
     // Its two margins collapse with each other and with what adjoins them:
     // the parent's top margin while nothing came before, else the margin
     // pending above, and in turn whatever follows.
     next = cursor;
     next.width0 = std::max(cursor.width0, r.preferred);
     next.width1 = std::max(cursor.width1, r.minimum);
-    const float mt = done.margin.top;
-    const float mb = done.margin.bottom;
+    const Joined mb = bottom_margin(done);
     if (collapse_first) {
-      if (mb > container_top) render_arena::get(document.render, container).margin.top = mb;
+      set_top_margin(render_arena::get(document.render, container), container_top.with(mb));
       return next;
     }
-    next.pending_positive = std::max({cursor.pending_positive, mt, mb});
-    next.pending_negative = std::min({cursor.pending_negative, mt, mb});
-    next.pending_margin = next.pending_positive + next.pending_negative;
+    const Joined pending = Joined{cursor.pending_positive, cursor.pending_negative}.with(top_margin(done)).with(mb);
+    next.pending_positive = pending.positive;
+    next.pending_negative = pending.negative;
+    next.pending_margin = pending.sum();
     next.y = cursor.y - cursor.pending_margin + next.pending_margin;
     next.first = false;
     return next;
   }
   next.y = top + done.margin_box_height();
-  next.pending_margin = done.margin.bottom;
-  next.pending_positive = std::max(0.0f, done.margin.bottom);
-  next.pending_negative = std::min(0.0f, done.margin.bottom);
+  const Joined below = bottom_margin(done);
+  next.pending_margin = below.sum();
+  next.pending_positive = below.positive;
+  next.pending_negative = below.negative;
   next.width0 = std::max(cursor.width0, r.preferred);
   next.width1 = std::max(cursor.width1, r.minimum);
   next.first = false;
@@ -293,7 +324,11 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
       last = child;
     }
   }
-  const bool c = render_block::collapses_bottom_margin(document, id);
+  // A min-height that makes the box taller than its content keeps the last
+  // child's margin inside, as a height would.
+  const bool c = render_block::collapses_bottom_margin(document, id) &&
+                 (constraints.min_height.is_none() ||
+                  !exceeds(constraints.min_height.value, cursor.y - cursor.pending_margin));
   RenderItem& item = render_arena::get(document.render, id);
   if (!constraints.height.is_auto() && constraints.height.value > kEps) {
     item.size.height = constraints.height.value;
@@ -301,8 +336,8 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
     item.size.height = cursor.y;
     if (c) {
       item.size.height = cursor.y - cursor.pending_margin;
-      if (cursor.pending_margin > item.margin.bottom) item.margin.bottom = cursor.pending_margin;
-      if (last) render_arena::get(document.render, *last).margin.bottom = 0;
+      set_bottom_margin(item, bottom_margin(item).with({cursor.pending_positive, cursor.pending_negative}));
+      if (last) set_bottom_margin(render_arena::get(document.render, *last), {});
     }
   }
   return {cursor.width0, cursor.width1};

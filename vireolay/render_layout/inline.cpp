@@ -226,7 +226,12 @@ float item_baseline(const Document& d, const InlineItem& it) {
   if (r.box_kind == BoxKind::Text || r.box_kind == BoxKind::Inline) {
     return r.margin.top + r.border.top + r.padding.top + e.style.font_metrics.height - e.style.font_metrics.descent;
   }
-  return render_item::last_baseline(d, it.item) + r.margin.top;
+  // Flex, grid and table containers align by their first baseline.
+  const uint32_t display = e.style.display;
+  if (display == kInlineFlex || display == kInlineGrid || display == kInlineTable) {
+    return render_item::first_baseline(d, it.item);
+  }
+  return render_item::inline_block_baseline(d, it.item);
 }
 
 // Moves a box item and the pieces of a broken word with it.
@@ -238,13 +243,15 @@ void move_item(Document& d, const InlineItem& it, float dx, float dy) {
 
 namespace valign {
 inline constexpr uint32_t kBaseline = 0, kSub = 1, kSuper = 2, kTop = 3, kTextTop = 4, kMiddle = 5, kBottom = 6,
-                          kTextBottom = 7;
+                          kTextBottom = 7, kLength = kVerticalAlignLength;
 }
 
 // The baseline of a box aligned `va` inside a box whose baseline lies
-// `shift` below the line's and whose font is `outer`.
-float baseline_shift(float shift, const FontMetrics& outer, const FontMetrics& own, uint32_t va) {
+// `shift` below the line's and whose font is `outer`; `raise` is the
+// length of a length or percentage alignment.
+float baseline_shift(float shift, const FontMetrics& outer, const FontMetrics& own, uint32_t va, float raise) {
   switch (va) {
+    case valign::kLength: return shift - raise;
     case valign::kSub: return shift + outer.sub_shift;
     case valign::kSuper: return shift - outer.super_shift;
     case valign::kTextTop: return shift - (outer.height - outer.descent) + (own.height - own.descent);
@@ -545,7 +552,7 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
         groups.push_back({va, 0, 0});
         next.group = static_cast<int32_t>(groups.size() - 1);
       } else {
-        next.shift = baseline_shift(current.shift, current.m, own, va);
+        next.shift = baseline_shift(current.shift, current.m, own, va, e.style.vertical_align_px);
       }
       placed[k] = {next.shift, next.group, next.group >= 0 ? kInGroup : kOnBaseline};
       stack.push_back(current);
@@ -565,7 +572,7 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
         case valign::kTextBottom: rel = current.shift + current.m.descent - h; break;
         case valign::kTop:
         case valign::kBottom: rel = 0; break;
-        default: rel = baseline_shift(current.shift, current.m, current.m, va) - b; break;
+        default: rel = baseline_shift(current.shift, current.m, current.m, va, e.style.vertical_align_px) - b; break;
       }
       if (va == valign::kTop || va == valign::kBottom) {
         placed[k] = {0, current.group, va == valign::kTop ? kAtTop : kAtBottom};
@@ -1223,8 +1230,6 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
   truncate_lines(p);
   RenderItem& c = item_of(document, id);
   if (!ic.lines.empty()) {
-    if (collapses_top_margin(document, id)) c.margin.top = std::max(0.0f, c.margin.top);
-    if (collapses_bottom_margin(document, id)) c.margin.bottom = std::max(0.0f, c.margin.bottom);
     c.size.height = ic.lines.back().top + ic.lines.back().height;
   }
   LineLayout layout;

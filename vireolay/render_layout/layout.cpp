@@ -108,6 +108,8 @@ void resolve_edges(Document& document, RenderItemId id, float w) {
   item.margin.right = vireolay::css_length::value_against(s.margin_right, w);
   item.margin.top = vireolay::css_length::value_against(s.margin_top, w);
   item.margin.bottom = vireolay::css_length::value_against(s.margin_bottom, w);
+  item.negative_top = std::min(0.0f, item.margin.top);
+  item.negative_bottom = std::min(0.0f, item.margin.bottom);
   item.padding.left = vireolay::css_length::value_against(s.padding_left, w);
   item.padding.right = vireolay::css_length::value_against(s.padding_right, w);
   item.padding.top = vireolay::css_length::value_against(s.padding_top, w);
@@ -161,6 +163,8 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
         hit.margin = hit.cached_box.margin;
         hit.padding = hit.cached_box.padding;
         hit.border = hit.cached_box.border;
+        hit.negative_top = hit.cached_box.negative_top;
+        hit.negative_bottom = hit.cached_box.negative_bottom;
         if (std::fabs(origin.x - hit.cached_origin.x) >= kEps || std::fabs(origin.y - hit.cached_origin.y) >= kEps) {
           hit.pos = {origin.x + hit.margin.left + hit.padding.left + hit.border.left,
                      origin.y + hit.margin.top + hit.padding.top + hit.border.top};
@@ -242,7 +246,9 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
     done.layout_cache.margin_box_height = done.margin_box_height();
     done.layout_cache.mode = mode;
     done.layout_cache.valid = true;
-    done.cached_box = {done.pos, done.size, done.margin, done.padding, done.border};
+    done.cached_box = {done.pos,    done.size,         done.margin,
+                       done.padding, done.border,       done.negative_top,
+                       done.negative_bottom};
     done.cached_origin = origin;
   } else {
     done.layout_cache.valid = false;

@@ -285,7 +285,35 @@ float flex_baseline(const Document& document, const RenderItem& item, bool first
          top_edges(item);
 }
 
-float baseline(const Document& document, RenderItemId id, bool first) {
+float baseline(const Document& document, RenderItemId id, bool first);
+
+// A table's baseline is its first row's: the lowest baseline of the cells
+// that start in it.
+std::optional<float> table_baseline(const Document& document, RenderItemId table) {
+  const RenderItem& t = render_arena::get(document.render, table);
+  if (!t.table_state || !t.table_state->grid || t.table_state->grid->row_count <= 0) return std::nullopt;
+  const CellGrid& grid = *t.table_state->grid;
+  if (grid.cells.empty()) return std::nullopt;
+  std::optional<float> out;
+  for (const GridCell& slot : grid.cells[0]) {
+    if (!slot.present || !render_arena::is_live(document.render, slot.item)) continue;
+    const RenderItem& cell = render_arena::get(document.render, slot.item);
+    // The cell's margin-box top in the table's content box.
+    float y = cell.pos.y - top_edges(cell);
+    for (std::optional<RenderItemId> at = cell.parent; at && !(*at == table);
+         at = render_arena::get(document.render, *at).parent) {
+      y += render_arena::get(document.render, *at).pos.y;
+    }
+    const float b = top_edges(t) + y + baseline(document, slot.item, true);
+    out = out ? std::max(*out, b) : b;
+  }
+  return out;
+}
+
+// The baseline of the first or last line box in the box's normal flow,
+// from its margin-box top; none when it holds no line box. Blocks without
+// lines are passed over.
+std::optional<float> line_baseline(const Document& document, RenderItemId id, bool first) {
   const RenderItem& item = render_arena::get(document.render, id);
   switch (item.box_kind) {
     case BoxKind::BlockChildren: {
@@ -293,25 +321,35 @@ float baseline(const Document& document, RenderItemId id, bool first) {
       for (size_t k = 0; k < n; ++k) {
         const RenderItemId c = item.children[first ? k : n - 1 - k];
         if (skipped_for_baseline(element_of(document, c))) continue;
+        const std::optional<float> inner = line_baseline(document, c, first);
+        if (!inner) continue;
         const RenderItem& child = render_arena::get(document.render, c);
-        return baseline(document, c, first) + child.pos.y - top_edges(child) + top_edges(item);
+        return *inner + child.pos.y - top_edges(child) + top_edges(item);
       }
-      return border_box_bottom(item);
+      return std::nullopt;
     }
     case BoxKind::InlineContent:
       if (item.line_layout && !item.line_layout->lines.empty()) {
         const LineRecord& line = first ? item.line_layout->lines.front() : item.line_layout->lines.back();
         return top_edges(item) + line.top + line.height - line.baseline;
       }
-      return border_box_bottom(item) - (is_check_or_radio(element_of(document, id)) ? 2.0f : 0.0f);
+      return std::nullopt;
     case BoxKind::Inline:
     case BoxKind::Text: {
       const FontMetrics& m = element_of(document, id).style.font_metrics;
       return m.height - m.descent;
     }
     case BoxKind::Flex: return flex_baseline(document, item, first);
-    default: return border_box_bottom(item);
+    case BoxKind::Table: return table_baseline(document, id);
+    default: return std::nullopt;
   }
+}
+
+float baseline(const Document& document, RenderItemId id, bool first) {
+  if (const std::optional<float> b = line_baseline(document, id, first)) return *b;
+  const RenderItem& item = render_arena::get(document.render, id);
+  const bool lines = item.box_kind == BoxKind::InlineContent;
+  return border_box_bottom(item) - (lines && is_check_or_radio(element_of(document, id)) ? 2.0f : 0.0f);
 }
 
 float bigger(float a, float b) { return b > a + kEps ? b : a; }
@@ -320,6 +358,14 @@ float bigger(float a, float b) { return b > a + kEps ? b : a; }
 
 float first_baseline(const Document& document, RenderItemId id) { return baseline(document, id, true); }
 float last_baseline(const Document& document, RenderItemId id) { return baseline(document, id, false); }
+
+float inline_block_baseline(const Document& document, RenderItemId id) {
+  const RenderItem& item = render_arena::get(document.render, id);
+  const ElementStyle& s = element_of(document, id).style;
+  const float bottom_edge = border_box_bottom(item) + item.margin.bottom;
+  if (s.overflow != overflow_value::kVisible || item.box_kind == BoxKind::Replaced) return bottom_edge;
+  return line_baseline(document, id, false).value_or(bottom_edge);
+}
 
 Size content_extent(const Document& document, RenderItemId id) {
   const RenderItem& item = render_arena::get(document.render, id);

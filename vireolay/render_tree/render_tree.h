@@ -114,6 +114,10 @@ void free_if_unreferenced(Document& document, RenderItemId id);
 // Distances from the top of the margin box to the first and last baseline.
 float first_baseline(const Document& document, RenderItemId id);
 float last_baseline(const Document& document, RenderItemId id);
+// The baseline an inline-block sits on, from its margin-box top: its last
+// line box's, or its bottom margin edge when it has none or its overflow
+// is not visible.
+float inline_block_baseline(const Document& document, RenderItemId id);
 // The content extent of an inline-content container.
 Size content_extent(const Document& document, RenderItemId id);
 // Moves the item (and an inline item's fragments) down by dy.

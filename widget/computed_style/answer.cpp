@@ -360,7 +360,8 @@ struct Writer {
         put("text-transform", keyword(kTextTransform, r.text_transform));
         put("letter-spacing", r.letter_spacing == 0 ? "normal" : px_text(r.letter_spacing));
         put("word-spacing", px_text(r.word_spacing));
-        put("vertical-align", keyword(kVerticalAlign, r.vertical_align));
+        put("vertical-align", r.vertical_align == vireolay::kVerticalAlignLength ? px_text(r.vertical_align_px)
+                                                                                  : keyword(kVerticalAlign, r.vertical_align));
         decorations();
         const std::string select = r.user_select == 1 ? "text" : r.user_select == 2 ? "none" : "auto";
         put("user-select", select);

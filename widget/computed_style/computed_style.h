@@ -107,6 +107,7 @@ struct ComputedStyle {
     float line_height = 0;  // px
     bool line_height_normal = false;
     float letter_spacing = 0, word_spacing = 0;
+    float vertical_align_px = 0;  // the raise of a length or percentage alignment
     float opacity = 1;
     float outline_offset = 0;
     float flex_grow = 0, flex_shrink = 1;

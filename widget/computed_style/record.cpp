@@ -129,6 +129,7 @@ void copy_values(ComputedStyle& r, const ElementStyle& s, const QueryContext& co
     r.text_align = s.text_align;
     r.text_transform = s.text_transform;
     r.vertical_align = s.vertical_align;
+    r.vertical_align_px = s.vertical_align_px;
     r.text_decoration_style = s.text_decoration_style;
     r.user_select = s.user_select;
     r.list_style_type = s.list_style_type;

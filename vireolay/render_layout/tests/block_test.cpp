@@ -187,6 +187,23 @@ TEST_P(BlockBoxes, BorderBoxByHand) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BlockBoxes, ::testing::ValuesIn(kBoxCases), testing_support::case_name<BoxCase>);
 
+// Top margins of both signs joined through many levels of first children:
+// the largest positive one plus the most negative one, wherever each sits.
+TEST_F(LayoutTest, MarginsOfBothSignsJoinThroughDeepFirstChildren) {
+  std::string html = "<div id=w style='padding:20px 0'>";
+  constexpr int kLevels = 110;  // within the document depth limit
+  for (int i = 0; i < kLevels; ++i) html += i % 2 == 0 ? "<div style='margin:3px 0 -2px'>" : "<div style='margin:-5px 0 6px'>";
+  html += "<div id=c style='height:5px;margin:4px 0 -7px'></div>";
+  for (int i = 0; i < kLevels; ++i) html += "</div>";
+  html += "</div>";
+  Document d = build(html);
+  const render_tree::PassResult pass = render_tree::layout_document(d, context);
+  ASSERT_FALSE(pass.stopped);
+  EXPECT_FLOAT_EQ(border_box(d, "c").y, 20 + 4 - 5);
+  // Below: 6 - 7; the wrapper's padding holds the joined margins in.
+  EXPECT_FLOAT_EQ(border_box(d, "w").height, 20 + (4 - 5) + 5 + (6 - 7) + 20);
+}
+
 // Inline content of a fixed height with one line at its top, standing in
 // for the inline layout.
 float g_content_height = 0;

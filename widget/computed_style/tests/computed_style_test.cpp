@@ -157,6 +157,18 @@ TEST_F(ComputedStyleTest, AnElementAnswersEveryPropertyAsCssText) {
   EXPECT_EQ(answer.as_object().back().key, "content");
 }
 
+TEST_F(ComputedStyleTest, AVerticalAlignLengthAnswersInPixels) {
+  const Document d = create(
+      "<p style='line-height:20px'><span id=pc style='vertical-align:-50%'>a</span>"
+      "<span id=em style='font-size:10px;vertical-align:0.5em'><b id=in style='vertical-align:inherit'>b</b></span>"
+      "<span id=kw style='vertical-align:super'>c</span><span id=bad style='vertical-align:5'>d</span></p>");
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"pc", "-10px"}, {"em", "5px"}, {"in", "5px"}, {"kw", "super"}, {"bad", "baseline"}};
+  for (const auto& [id, text] : cases) {
+    EXPECT_EQ(member(computed_style::compute(record(d, id), "", {}), "vertical-align"), text) << id;
+  }
+}
+
 TEST_F(ComputedStyleTest, MissingPseudoBoxesGiveTheTwoMemberAnswer) {
   const Document d = create("<style>#b::before { content: 'x' }</style><p id=b>t</p><p id=n>u</p>");
   const ComputedStyle with = record(d, "b");
