@@ -164,9 +164,10 @@ void Document::append_child(Document& document, ElementId parent, ElementId chil
   Element& c = document.at(child);
   switch (p.kind) {
     case ElementKind::Table:
-      // A table takes only its row groups and its caption.
+      // A table takes only its row groups, its columns and its caption.
       if (is_element_box(c.kind) && (c.tag == names::kTbody || c.tag == names::kTfoot ||
-                                     c.tag == names::kThead || c.tag == names::kCaption)) {
+                                     c.tag == names::kThead || c.tag == names::kCaption ||
+                                     c.tag == names::kColgroup || c.tag == names::kCol)) {
         break;
       }
       return;

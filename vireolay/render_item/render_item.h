@@ -134,7 +134,9 @@ struct GridCell {
 };
 
 struct GridColumn {
-  CssLength css_width;  // auto unless a single-span cell declares a width
+  CssLength css_width;  // auto unless a col or a single-span cell declares a width
+  CssLength col_width;  // of the col or colgroup over the column; auto when none
+  ElementId col_element = 0;  // the element that declares col_width
   float min_width = 0;
   float max_width = 0;
   float width = 0;

@@ -460,7 +460,7 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
     maximum = spacing;
   } else {
     column_ranges(grid);
-    spread_spanning_cells(grid);
+    spread_spanning_cells(grid, collapse ? 0.0f : sx);
     const ColumnWidths w = auto_column_widths(grid, own.width.is_auto(), available);
     table_width = w.sum + spacing;
     maximum = w.maximum + spacing;

@@ -22,9 +22,9 @@ void resolve_collapsed_borders(Document& document, RenderItemId table, CellGrid&
 void measure_cells(Document& document, const LayoutContext& context, CellGrid& grid, bool fixed,
                    const LayoutConstraints& own, FormattingContext* fc, float spacing);
 // Column ranges from single-span cells, then spanning cells spread over
-// the columns they cover.
+// the columns they cover, less the gaps of `gap` between those columns.
 void column_ranges(CellGrid& grid);
-void spread_spanning_cells(CellGrid& grid);
+void spread_spanning_cells(CellGrid& grid, float gap);
 
 struct ColumnWidths {
   float sum = 0;  // of the snapped widths

@@ -84,17 +84,20 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
                    const LayoutConstraints& own, FormattingContext* fc, float spacing) {
   const float table_width = own.width.value;
   if (fixed) {
+    // A col's width sets its column's; otherwise the first row's cell does.
     for (GridColumn& col : grid.columns) {
-      col.css_width = CssLength{};
-      col.css_width.set_keyword(0);
+      col.css_width = col.col_width;
       col.min_width = 0;
       col.max_width = 0;
+      if (!col.col_width.is_predefined && !is_percent(col.col_width)) {
+        col.max_width = width_px(document, context, col.col_element, col.col_width, table_width);
+      }
     }
     if (grid.cells.empty()) return;
     const std::vector<GridCell>& first = grid.cells.front();
     for (size_t c = 0; c < grid.columns.size() && c < first.size(); ++c) {
       const GridCell& cell = first[c];
-      if (!cell.present || cell.colspan != 1) continue;
+      if (!cell.present || cell.colspan != 1 || !grid.columns[c].col_width.is_predefined) continue;
       const Element& e = render_item::element_of(document, cell.item);
       if (e.style.width.is_predefined) continue;
       GridColumn& col = grid.columns[c];
@@ -156,7 +159,7 @@ void column_ranges(CellGrid& grid) {
   }
 }
 
-void spread_spanning_cells(CellGrid& grid) {
+void spread_spanning_cells(CellGrid& grid, float gap) {
   const int32_t columns = static_cast<int32_t>(grid.columns.size());
   for (int32_t c = 0; c < columns; ++c) {
     for (const std::vector<GridCell>& row : grid.cells) {
@@ -164,11 +167,12 @@ void spread_spanning_cells(CellGrid& grid) {
       const GridCell& cell = row[c];
       const int32_t s = cell.colspan;
       if (!cell.present || s <= 1 || c + s - 1 >= columns) continue;
-      float min_sum = 0;
+      // The gaps between the spanned columns are the cell's too.
+      float min_sum = gap * static_cast<float>(s - 1);
       for (int32_t k = 0; k < s; ++k) min_sum += grid.columns[c + k].min_width;
       if (exceeds(cell.min_width, min_sum))
         spread(grid.columns, c, s, cell.min_width - min_sum, &GridColumn::min_width);
-      float max_sum = 0;
+      float max_sum = gap * static_cast<float>(s - 1);
       for (int32_t k = 0; k < s; ++k) max_sum += grid.columns[c + k].max_width;
       if (exceeds(cell.max_width, max_sum))
         spread(grid.columns, c, s, cell.max_width - max_sum, &GridColumn::max_width);

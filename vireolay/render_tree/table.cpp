@@ -77,7 +77,8 @@ void wrap_children(Document& document, const LayoutContext& context, RenderItemI
     if (d == required || (required == kTableRowGroup && is_group(d))) {
       wrap();
       out.push_back(c);
-    } else if (required == kTableRowGroup && d == kTableCaption) {
+    } else if (required == kTableRowGroup && (d == kTableCaption || d == kTableColumn || d == kTableColumnGroup)) {
+      // Captions and columns stand beside the row groups.
       out.push_back(c);
     } else if (skippable(document, c) && run.empty()) {
       out.push_back(c);
@@ -190,7 +191,11 @@ struct Builder {
     slot.borders = item.border;
     render_arena::retain(tree, cell);
     cells.push_back(slot);
-    for (int32_t k = 1; k < colspan; ++k) cells.push_back(GridCell{});
+    // The slots a cell spans to its right carry its row span, so that the
+    // rows below see them covered too.
+    GridCell spanned;
+    spanned.rowspan = rowspan;
+    for (int32_t k = 1; k < colspan; ++k) cells.push_back(spanned);
   }
 
   void collect_row_cells(size_t row, RenderItemId row_item) {
@@ -203,6 +208,48 @@ struct Builder {
       render_item::replace_child(document, row_item, i, fresh);
       place_cell(row, fresh);
       if (is_group(d)) collect_row_cells(row, fresh);
+    }
+  }
+
+  // The widths that col and colgroup children of the table declare, one
+  // per column they cover: a col's own width, else its group's.
+  struct DeclaredColumn {
+    CssLength width;
+    ElementId element = 0;
+  };
+  std::vector<DeclaredColumn> declared_columns;
+  size_t column_limit = 0;  // the longest row: columns past it are not used
+
+  void declare_columns(const Element& e, ElementId element, int32_t count) {
+    for (int32_t k = 0; k < count && declared_columns.size() < column_limit; ++k) {
+      declared_columns.push_back({e.style.width, element});
+    }
+  }
+
+  void collect_columns(RenderItemId table) {
+    for (const auto& row : grid.cells) column_limit = std::max(column_limit, row.size());
+    const std::vector<RenderItemId> children = render_arena::get(document.render, table).children;
+    for (const RenderItemId c : children) {
+      const uint32_t d = display_of(document, c);
+      const ElementId element = render_arena::get(document.render, c).element;
+      const Element& e = document.at(element);
+      if (d == kTableColumn) {
+        declare_columns(e, element, span(e, "span"));
+      } else if (d == kTableColumnGroup) {
+        bool has_cols = false;
+        for (const RenderItemId col : render_arena::get(document.render, c).children) {
+          if (display_of(document, col) != kTableColumn) continue;
+          has_cols = true;
+          const ElementId col_element = render_arena::get(document.render, col).element;
+          const Element& ce = document.at(col_element);
+          if (ce.style.width.is_predefined) {
+            declare_columns(e, element, span(ce, "span"));
+          } else {
+            declare_columns(ce, col_element, span(ce, "span"));
+          }
+        }
+        if (!has_cols) declare_columns(e, element, span(e, "span"));
+      }
     }
   }
 
@@ -273,7 +320,16 @@ struct Builder {
     }
     for (auto& row : grid.cells) row.resize(static_cast<size_t>(grid.column_count));
     grid.columns.assign(static_cast<size_t>(grid.column_count), GridColumn{});
-    for (GridColumn& column : grid.columns) column.css_width.set_keyword(0);
+    for (size_t c = 0; c < grid.columns.size(); ++c) {
+      GridColumn& column = grid.columns[c];
+      column.css_width.set_keyword(0);
+      column.col_width.set_keyword(0);
+      if (c < declared_columns.size() && !declared_columns[c].width.is_predefined) {
+        column.col_width = declared_columns[c].width;
+        column.col_element = declared_columns[c].element;
+        column.css_width = column.col_width;
+      }
+    }
     const auto take_smaller = [](float& stored, float value) {
       if (std::fabs(stored) < kEps || value < stored - kEps) stored = value;
     };
@@ -325,8 +381,9 @@ void build(Document& document, const LayoutContext& context, RenderItemId table)
       release_grid(document, old);
     }
   }
-  Builder builder{document, context, {}};
+  Builder builder{document, context, {}, {}, 0};
   builder.collect_rows(table);
+  builder.collect_columns(table);
   const size_t n = render_arena::get(document.render, table).children.size();
   for (size_t i = 0; i < n; ++i) {
     const RenderItemId child = render_arena::get(document.render, table).children[i];

@@ -22,6 +22,8 @@ using SharedText = std::shared_ptr<const std::string>;
 namespace names {
 // Fixed ids that the engine switches on directly.
 inline constexpr StringId kCaption = 20;     // "caption"
+inline constexpr StringId kCol = 24;         // "col"
+inline constexpr StringId kColgroup = 25;    // "colgroup"
 inline constexpr StringId kTbody = 104;      // "tbody"
 inline constexpr StringId kTfoot = 108;      // "tfoot"
 inline constexpr StringId kThead = 110;      // "thead"

@@ -86,11 +86,14 @@ TEST_F(TableTest, RowSpansCoverTheSlotsBelow) {
     EXPECT_FALSE(g.cells[r][0].present) << r;
     EXPECT_TRUE(g.cells[r][1].present) << r;
   }
+  // A cell that spans rows and columns covers every column it spans below.
   Document d2 = build("<table id=t><tr><td colspan=2 rowspan=2></td></tr><tr><td id=b></td></tr></table>");
   const CellGrid& g2 = grid(d2, "t");
+  ASSERT_EQ(g2.column_count, 3);
   EXPECT_FALSE(g2.cells[1][0].present);
-  EXPECT_TRUE(g2.cells[1][1].present);
-  EXPECT_EQ(g2.cells[1][1].item, item_of(d2, "b"));
+  EXPECT_FALSE(g2.cells[1][1].present);
+  EXPECT_TRUE(g2.cells[1][2].present);
+  EXPECT_EQ(g2.cells[1][2].item, item_of(d2, "b"));
 }
 
 TEST_F(TableTest, RowsAreFilledToTheColumnCount) {

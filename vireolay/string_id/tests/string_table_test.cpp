@@ -26,6 +26,10 @@ struct Fixed {
 TEST_F(StringTableTest, SeedingFixesTheBuiltInIds) {
   const Fixed fixed[] = {
       {0, "a"},
+      {names::kCaption, "caption"},
+      {names::kCol, "col"},
+      {names::kColgroup, "colgroup"},
+      {names::kTbody, "tbody"},
       {55, "html"},
       {120, "wbr"},
       {121, "-tag-before"},
