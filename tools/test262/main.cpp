@@ -93,7 +93,7 @@ TestResult run_test(const Options& o, const std::string& relative) {
         limits.timeout_ms = o.timeout_ms;
         const RunOutput run = run_process(argv, limits);
         const Verdict v = judge(m, run);
-        if (!v.pass) return {false, failure_reason(m, run, v), std::string(mode_name(mode)) + ": " + v.detail};
+        if (!v.pass) return {false, failure_reason(relative, m, run, v), std::string(mode_name(mode)) + ": " + v.detail};
     }
     return {true, {}, {}};
 }

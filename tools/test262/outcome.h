@@ -41,9 +41,15 @@ Verdict judge(const TestMetadata& metadata, const RunOutput& run);
 // is listed under that reason.
 bool is_refused_feature(std::string_view feature);
 
-// The reason a failing run is listed under: a refused feature, a missing
-// builtin or instruction, a time-out, a crash, else the kind of the error.
-std::string failure_reason(const TestMetadata& metadata, const RunOutput& run, const Verdict& verdict);
+// A behaviour the engine leaves out by design that the failing run of the
+// test at `path` (relative to the suite's test folder) shows; empty: none.
+std::string_view refused_behaviour(std::string_view path, const TestMetadata& metadata, const RunOutput& run);
+
+// The reason a failing run is listed under: a refused feature or
+// behaviour, a missing builtin or instruction, a time-out, a crash, else
+// the kind of the error.
+std::string failure_reason(std::string_view path, const TestMetadata& metadata, const RunOutput& run,
+                           const Verdict& verdict);
 
 // The list of tests that fail: groups headed "[reason]", then one test
 // path a line (relative to the suite's test folder). "#" starts a comment.

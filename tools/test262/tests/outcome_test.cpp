@@ -101,7 +101,53 @@ TEST(FailureReason, FromFeaturesAndTheLastErrorLine) {
         {negative(Phase::Parse, "SyntaxError"), exited(0), "fault: an expected error is not raised"},
         {with_flag("async"), exited(0), "fault: an async test does not complete"},
     };
-    for (const Case& c : cases) EXPECT_EQ(failure_reason(c.metadata, c.run, judge(c.metadata, c.run)), c.reason);
+    for (const Case& c : cases)
+        EXPECT_EQ(failure_reason("built-ins/x/a.js", c.metadata, c.run, judge(c.metadata, c.run)), c.reason);
+}
+
+TEST(FailureReason, BehavioursLeftOutByDesignByFolderMessageAndFeature) {
+    TestMetadata plain;
+    TestMetadata proxy;
+    proxy.features = {"Proxy"};
+    TestMetadata indices;
+    indices.features = {"regexp-match-indices"};
+    TestMetadata async = with_flag("async");
+    RunOutput timed_out;
+    timed_out.timed_out = true;
+    struct Case {
+        const char* path;
+        TestMetadata metadata;
+        RunOutput run;
+        const char* reason;
+    } cases[] = {
+        {"built-ins/Iterator/prototype/map/length.js", plain, exited(1, "TypeError: x"),
+         "refused: the engine has no lazy iterator methods (map, filter, take, drop, flatMap)"},
+        // The eager methods are offered: their faults stay faults.
+        {"built-ins/Iterator/prototype/every/length.js", plain, exited(1, "TypeError: x"), "fault: TypeError"},
+        {"built-ins/Iterator/from/proto.js", plain, exited(1, "TypeError: x"),
+         "refused: the engine has no Iterator.from"},
+        {"built-ins/Array/isArray/proxy-revoked.js", proxy, exited(1, "Error: Proxy.revocable not implemented"),
+         "refused: the engine has no revocable proxies"},
+        {"built-ins/Promise/all/ctx-ctor.js", async,
+         exited(0, {}, "Test262:AsyncTestFailure:Error: Promise subclassing is not supported\n"),
+         "refused: the engine's Promise statics take no subclass"},
+        // A call of a Proxy through Function.prototype.call is refused only
+        // in a test that uses proxies.
+        {"built-ins/Proxy/apply/call-result.js", proxy, exited(1, "TypeError: Not a callable value"),
+         "refused: the engine calls no Proxy through Function.prototype or Reflect and constructs none"},
+        {"built-ins/Function/prototype/call/a.js", plain, exited(1, "TypeError: Not a callable value"),
+         "fault: TypeError"},
+        {"built-ins/RegExp/prototype/exec/d.js", indices, exited(1, "TypeError: x"),
+         "refused: the engine's RegExp matches carry no indices"},
+        {"built-ins/Promise/any/invoke-then-error-close.js", async, timed_out,
+         "refused: the engine's Promise combinators call no then of their inputs"},
+        // "*" stands for one folder, not for a part of a name.
+        {"built-ins/Promise/invoke-then.js", plain, exited(1, "Test262Error: x"), "fault: Test262Error"},
+        {"built-ins/Proxy/get/a.js", proxy, exited(1, "Test262Error: Expected SameValue(1, 2)"),
+         "fault: Test262Error"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(failure_reason(c.path, c.metadata, c.run, judge(c.metadata, c.run)), c.reason) << c.path;
 }
 
 TEST(FailureList, ReadWriteAndCompare) {
