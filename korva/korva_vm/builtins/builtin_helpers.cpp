@@ -122,6 +122,7 @@ Value wrapped_primitive(const Agent& agent, Value value) {
 JsResult<Value> create_primitive_wrapper(Agent& agent, Value primitive, Value new_target, ProtoIntrinsic fallback) {
     PrimitiveObjectRecord record;
     record.primitive = primitive;
+    record.realm = current_realm(agent);
     agent.add_allocated(kPrimitiveObjectRecordBytes);
     const Value object =
         Value::heap(Tag::PrimitiveObject, agent.heap.exotics.primitive_objects.push(record).one_based);

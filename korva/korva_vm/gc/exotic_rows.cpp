@@ -17,6 +17,7 @@ template <class F>
 void visit(PrimitiveObjectRecord& r, F& f) {
     f.value(r.primitive);
     f.index(KindObject, r.backing_object);
+    f.index(KindRealm, r.realm);
 }
 template <class F>
 void visit(DateRecord& r, F& f) { f.index(KindObject, r.backing_object); }

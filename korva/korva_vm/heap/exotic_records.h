@@ -29,8 +29,11 @@ namespace korva {
 struct PrimitiveObjectRecord {
     Value primitive = Value::undefined();  // tags 3..11
     uint32_t backing_object = 0;
+    // The realm the wrapper was made in, whose prototypes it takes while it
+    // has no backing object; 0: the realm that runs when it is asked.
+    uint32_t realm = 0;
 };
-inline constexpr uint32_t kPrimitiveObjectRecordBytes = 12;
+inline constexpr uint32_t kPrimitiveObjectRecordBytes = 16;
 
 struct DateRecord {
     double time_value = std::numeric_limits<double>::quiet_NaN();

@@ -46,6 +46,11 @@ std::optional<Value> shape_prototype(Agent& agent, uint32_t ordinary) {
 
 const RealmRecord& running_realm(Agent& agent) { return agent.heap.realms[RealmIndex{current_realm(agent)}]; }
 
+// A wrapper takes the prototypes of the realm it was made in.
+const RealmRecord& wrapper_realm(Agent& agent, const PrimitiveObjectRecord& r) {
+    return r.realm != 0 ? agent.heap.realms[RealmIndex{r.realm}] : running_realm(agent);
+}
+
 // The prototype intrinsic of a wrapped primitive.
 ProtoIntrinsic wrapper_member(Value primitive) {
     switch (primitive.tag()) {
@@ -122,8 +127,8 @@ std::optional<Value> default_prototype_of(Agent& agent, Value object) {
             return present(default_prototype(realm, function_member(r.body_kind)));
         }
         case Tag::PrimitiveObject: {
-            Value primitive = heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{index}].primitive;
-            return present(default_prototype(running_realm(agent), wrapper_member(primitive)));
+            const PrimitiveObjectRecord& r = heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{index}];
+            return present(default_prototype(wrapper_realm(agent, r), wrapper_member(r.primitive)));
         }
         case Tag::Error: {
             const ErrorHeapData& r = heap.errors[ErrorIndex{index}];
@@ -360,15 +365,18 @@ uint32_t Object::object_shape(Agent& agent, Value object) {
     }
     if (uint32_t backing = backing_object_field(agent, object)) return OrdinaryObject::record(agent, backing).shape;
     uint32_t offset = 0;
+    const RealmRecord* realm = &running_realm(agent);
     if (object.tag() == Tag::Array) {
         offset = 1;
     } else if (object.tag() == Tag::PrimitiveObject) {
-        Value primitive = agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}].primitive;
-        ProtoIntrinsic member = wrapper_member(primitive);
+        const PrimitiveObjectRecord& r =
+            agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}];
+        ProtoIntrinsic member = wrapper_member(r.primitive);
         offset = member == ProtoIntrinsic::Number ? 2 : member == ProtoIntrinsic::String ? 3 : 0;
+        realm = &wrapper_realm(agent, r);
     }
     if (offset != 0) {
-        const uint32_t first = running_realm(agent).intrinsic_shapes;
+        const uint32_t first = realm->intrinsic_shapes;
         if (first == 0) panic("ObjectShape index is a non-zero u31");
         if (uint64_t(first) + offset > 0x7FFFFFFFu) panic("ObjectShape count overflowed");
         return first + offset;

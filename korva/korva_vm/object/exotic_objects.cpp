@@ -1,11 +1,12 @@
 #include "korva/korva_vm/object/exotic_objects.h"
 
+#include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/heap/agent.h"
 
 namespace korva {
 
 Value create_primitive_object(Agent& agent, Value primitive) {
-    auto index = agent.heap.exotics.primitive_objects.push(PrimitiveObjectRecord{primitive, 0});
+    auto index = agent.heap.exotics.primitive_objects.push(PrimitiveObjectRecord{primitive, 0, current_realm(agent)});
     agent.add_allocated(kPrimitiveObjectRecordBytes);
     return Value::heap(Tag::PrimitiveObject, index.one_based);
 }

@@ -32,6 +32,16 @@ struct FundamentalScripts : ScriptFixture {
             EXPECT_EQ(eval(source), c.expected) << c.source;
         }
     }
+
+    // Makes a second realm of the agent and names its global object
+    // "other" in the fixture's realm.
+    void define_other_realm() {
+        const Value global = run("this").value;
+        const uint32_t second_realm = create_realm(agent);
+        ASSERT_TRUE(create_data_property_or_throw(agent, global, intrinsic_key(agent, "other"),
+                                                  realm_record(agent, second_realm).global_object)
+                        .has_value());
+    }
 };
 
 TEST_F(FundamentalScripts, ObjectCalledAndConstructed) {
@@ -475,11 +485,7 @@ TEST_F(FundamentalScripts, CommaCalleeHasNoThis) {
 // An error keeps the prototype of the realm it was made in, whichever realm
 // later reads it: builtins make theirs in their own realm.
 TEST_F(FundamentalScripts, ErrorsKeepTheRealmTheyWereMadeIn) {
-    const Value global = run("this").value;
-    const uint32_t second_realm = create_realm(agent);
-    ASSERT_TRUE(create_data_property_or_throw(agent, global, intrinsic_key(agent, "other"),
-                                              realm_record(agent, second_realm).global_object)
-                    .has_value());
+    define_other_realm();
     expect_cases({
         {"try { other.Function.prototype.apply.call(function() {}, null, 1); 'none' }"
          " catch (e) { (e instanceof other.TypeError) + ',' + (e instanceof TypeError) }",
@@ -492,6 +498,30 @@ TEST_F(FundamentalScripts, ErrorsKeepTheRealmTheyWereMadeIn) {
          "true,false"},
         {"var e = new other.RangeError('m'); (e instanceof other.RangeError) + ',' + (e instanceof RangeError)",
          "true,false"},
+    });
+}
+
+// A primitive wrapper takes the prototypes of the realm it was made in:
+// the wrappers another realm's builtins and sloppy functions make keep that
+// realm's prototypes wherever they are read.
+TEST_F(FundamentalScripts, WrappersKeepTheRealmTheyWereMadeIn) {
+    define_other_realm();
+    expect_cases({
+        {"var w = other.Object(5); (Object.getPrototypeOf(w) === other.Number.prototype) + ','"
+         " + (w instanceof Number)",
+         "true,false"},
+        {"var w = other.Object('ab'); (Object.getPrototypeOf(w) === other.String.prototype) + ',' + w.length",
+         "true,2"},
+        {"var w = other.Object(Symbol('s')); Object.getPrototypeOf(w) === other.Symbol.prototype", "true"},
+        {"var f = other.Function('return this'); var b = f.call(true);"
+         " (Object.getPrototypeOf(b) === other.Boolean.prototype) + ',' + (b instanceof Boolean)",
+         "true,false"},
+        {"other.BigInt.prototype.toJSON = function() { return this.toString(); };"
+         " JSON.stringify(other.Object(other.BigInt(100)))",
+         "\"100\""},
+        // A wrapper made here keeps this realm's prototypes when the other
+        // realm reads it.
+        {"other.Object.getPrototypeOf(Object(1)) === Number.prototype", "true"},
     });
 }
 
