@@ -45,8 +45,7 @@ private:
 
 // The widget's area, where a layer without a clip of its own may move.
 Rect page_area(const Renderer& r) {
-    const double height = std::max<double>(r.content_height, r.layout_viewport_height);
-    return Rect{0, 0, static_cast<float>(r.widget_width), static_cast<float>(height)};
+    return Rect{0, 0, static_cast<float>(r.widget_width), static_cast<float>(page_paint_height(r))};
 }
 
 // The records the fast update reads: one per one-sample layer, whose

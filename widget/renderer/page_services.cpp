@@ -146,6 +146,10 @@ void charge_main_thread(MainThreadAccount& account, double& throttle_deadline, d
     if (account.penalties < std::numeric_limits<int32_t>::max()) ++account.penalties;
 }
 
+double page_paint_height(const Renderer& r) {
+    return std::max<double>(r.content_height, r.layout_viewport_height);
+}
+
 std::vector<document::DisplayRecord> paint_page(Renderer& r, const std::vector<uint32_t>& layered_children,
                                                 const std::vector<uint32_t>& layered_backgrounds) {
     document::DrawingContainer& container = r.layout.container;
@@ -161,7 +165,7 @@ std::vector<document::DisplayRecord> paint_page(Renderer& r, const std::vector<u
             const bool culling = d->paint_state.cull_to_clip;
             d->paint_state.cull_to_clip = false;
             const std::optional<vireolay::Rect> clip = vireolay::Rect{
-                0, 0, static_cast<float>(r.widget_width), static_cast<float>(r.layout_viewport_height)};
+                0, 0, static_cast<float>(r.widget_width), static_cast<float>(page_paint_height(r))};
             const ElementId root_element = vireolay::render_arena::get(d->render, root).element;
             if (d->at(root_element).style.clip_shape != 0)
                 vireolay::paint::paint_effect_group(*d, context, {0, 0}, root, vireolay::SurfaceHandle{}, clip);

@@ -30,6 +30,10 @@ struct MainThreadAccount {
 // 2 s hold more than 0.2 s of work with at least two steps over 50 ms.
 void charge_main_thread(MainThreadAccount& account, double& throttle_deadline, double elapsed, double now);
 
+// The height the page is painted to: the laid-out content height that the
+// frame header tells the client, and at least the layout viewport's height.
+double page_paint_height(const Renderer& r);
+
 // The whole laid-out document painted through the renderer's container with
 // the given elements' boxes and backgrounds left out; empty without a
 // document.

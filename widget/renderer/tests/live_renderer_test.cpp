@@ -51,10 +51,15 @@ struct LiveRenderer : ::testing::Test {
         std::vector<document::DisplayRecord> records;
         for (const std::string& b : port->binaries) {
             const auto kind = static_cast<uint8_t>(b[0]);
-            if (kind == remote::kFrameKind || kind == remote::kDeltaFrameKind) records = client.draw(b).records;
+            if (kind == remote::kFrameKind || kind == remote::kDeltaFrameKind) {
+                drawn = client.draw(b);
+                records = drawn.records;
+            }
         }
         return records;
     }
+    // The last frame the client drew, header included.
+    Drawn drawn;
 
     // The controls of a kind (0xFF and the kind byte) sent to the client.
     std::vector<std::string> controls(uint8_t kind) {
@@ -215,6 +220,32 @@ TEST_F(LiveRenderer, AClickOnAFieldReportsItToTheClient) {
     for (const std::string& b : port->binaries)
         if (b.find(R"({"type":"field","node":0,)") != std::string::npos) reported = true;
     EXPECT_TRUE(reported) << "the blur did not reach the client";
+}
+
+
+// A page taller than the widget may grow (600 px): the header tells the
+// client the whole laid-out height, and the frame carries what lies below
+// the layout viewport too, decorations and text alike.
+TEST_F(LiveRenderer, APageTallerThanTheViewportIsPaintedToItsLaidOutHeight) {
+    ops(R"([{"op":"el","id":1,"adopt":"body"},
+            {"op":"el","id":2,"tag":"style"},{"op":"ins","id":2,"parent":1},
+            {"op":"css","id":2,"text":"body{margin:0} #top{height:700px} #low{width:100px;height:50px;background:rgb(0,128,0);border:4px solid rgb(200,0,0)}"},
+            {"op":"el","id":3,"tag":"div","attrs":[["id","top"]]},{"op":"ins","id":3,"parent":1},
+            {"op":"el","id":4,"tag":"div","attrs":[["id","low"]]},{"op":"ins","id":4,"parent":1},
+            {"op":"text","id":5,"data":"below"},{"op":"ins","id":5,"parent":4}])");
+    const std::vector<document::DisplayRecord> records = frame();
+    ASSERT_EQ(engine_texts_with("\"innerHeight\":600").size(), 1u) << "the layout viewport stops at 600 px";
+    EXPECT_EQ(drawn.header.content_height, 758u);
+    const std::optional<document::DisplayRecord> background = fill_of(records, 0, 128, 0);
+    ASSERT_TRUE(background) << "the background below the viewport is lost";
+    EXPECT_FLOAT_EQ(background->rect.y, 700);
+    bool border = false, text = false;
+    for (const document::DisplayRecord& d : records) {
+        border = border || (d.kind == document::DisplayRecordKind::StrokeRoundRect && d.color.r == 200 && d.rect.y > 700);
+        text = text || (d.kind == document::DisplayRecordKind::Text && d.rect.y > 700);
+    }
+    EXPECT_TRUE(border) << "the border below the viewport is lost";
+    EXPECT_TRUE(text) << "the text below the viewport is lost";
 }
 
 }  // namespace
