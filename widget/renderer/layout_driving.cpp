@@ -33,8 +33,11 @@ LayoutDriving::LayoutDriving(std::shared_ptr<vireolay::StringTable> table,
     options.container = &container_handle;
     options.style_cache = &style_cache;
     // An unchanged text reports that nothing is to be done; attribute and
-    // text edits go to the document's holes.
+    // text edits go to the document's holes; a change of the structure
+    // keeps the elements that still match the new markup, with their
+    // hover and pressed states.
     options.literal_updates = 1;
+    options.structural_updates = 1;
     options.split_text_edits = 1;
     options.class_edits = 1;
     vireolay::use_html_parser(stages);

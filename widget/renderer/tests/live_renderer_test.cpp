@@ -248,5 +248,27 @@ TEST_F(LiveRenderer, APageTallerThanTheViewportIsPaintedToItsLaidOutHeight) {
     EXPECT_TRUE(text) << "the text below the viewport is lost";
 }
 
+// A script that adds an element elsewhere on the page changes the layout
+// document in place: the hovered block keeps its :hover rule.
+TEST_F(LiveRenderer, AnElementAddedElsewhereLeavesTheHoverStateInPlace) {
+    ops(R"([{"op":"el","id":1,"adopt":"body"},
+            {"op":"el","id":2,"tag":"style"},{"op":"ins","id":2,"parent":1},
+            {"op":"css","id":2,"text":"body{margin:0} div{width:100px;height:50px} #a{background:rgb(255,0,0)} #a:hover{background:rgb(0,255,0)} #b{background:rgb(0,0,255)}"},
+            {"op":"el","id":3,"tag":"div","attrs":[["id","a"]]},{"op":"ins","id":3,"parent":1},
+            {"op":"el","id":4,"tag":"div","attrs":[["id","b"]]},{"op":"ins","id":4,"parent":1}])");
+    frame();
+    port->deliver(hover(0, 20, 20));
+    ASSERT_TRUE(fill_of(frame(), 0, 255, 0)) << "the hover rule does not apply";
+    ops(R"([{"op":"el","id":5,"tag":"span"},{"op":"ins","id":5,"parent":4},
+            {"op":"text","id":6,"data":"new"},{"op":"ins","id":6,"parent":5}])");
+    const std::vector<document::DisplayRecord> after = frame();
+    EXPECT_TRUE(fill_of(after, 0, 255, 0)) << "the hovered block lost its :hover rule";
+    EXPECT_FALSE(fill_of(after, 255, 0, 0));
+    bool text = false;
+    for (const document::DisplayRecord& d : after) text = text || d.kind == document::DisplayRecordKind::Text;
+    EXPECT_TRUE(text) << "the new element is not drawn";
+    EXPECT_TRUE(port->errors().empty());
+}
+
 }  // namespace
 }  // namespace renderer::testing
