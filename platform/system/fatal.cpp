@@ -21,19 +21,6 @@ void write_stderr(std::string_view text) {
     }
 }
 
-void fatal_stop(std::string_view message) {
-    write_stderr(message);
-    write_stderr("\n");
-    std::abort();
-}
-
-void fatal_stop(std::string_view first, std::string_view second) {
-    write_stderr(first);
-    write_stderr(second);
-    write_stderr("\n");
-    std::abort();
-}
-
 void fast_fail(unsigned code) {
     (void)code;
     std::abort();

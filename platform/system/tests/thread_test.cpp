@@ -54,6 +54,34 @@ TEST(Thread, CarriesNameStackReservationAndIdentity) {
     }
 }
 
+// A thread-local object with a destructor, and a plain thread-local value
+// the thread set: the destructor runs at the thread's exit while the
+// thread's storage is still there, so it sees the value and its own fields.
+thread_local int t_marked = 0;
+struct ExitWitness {
+    std::vector<int> kept{7, 8, 9};
+    std::atomic<int>* seen = nullptr;
+    ~ExitWitness() {
+        if (seen != nullptr) seen->store(t_marked * 100 + int(kept.size()));
+    }
+};
+thread_local ExitWitness t_witness;
+
+void mark_and_arm(void* arg) {
+    t_marked = 4;
+    t_witness.seen = static_cast<std::atomic<int>*>(arg);
+}
+
+TEST(Thread, ThreadLocalDestructorsRunBeforeTheThreadsStorageGoes) {
+    for (int round = 0; round < 3; ++round) {
+        std::atomic<int> seen{-1};
+        auto handle = platform::start_thread("exit-witness", 1 << 20, mark_and_arm, &seen);
+        ASSERT_TRUE(handle.has_value());
+        ASSERT_EQ(platform::join_thread(*handle), 0);
+        EXPECT_EQ(seen.load(), 403) << round;
+    }
+}
+
 int refuse_named_victim(const char* name) {
     return std::strcmp(name, "victim") == 0 ? thread_facts::kSampleError : 0;
 }

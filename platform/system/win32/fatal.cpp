@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 
 namespace platform {
 
@@ -18,19 +17,6 @@ void write_stderr(std::string_view text) {
         p += put;
         left -= put;
     }
-}
-
-void fatal_stop(std::string_view message) {
-    write_stderr(message);
-    write_stderr("\n");
-    std::abort();
-}
-
-void fatal_stop(std::string_view first, std::string_view second) {
-    write_stderr(first);
-    write_stderr(second);
-    write_stderr("\n");
-    std::abort();
 }
 
 void fast_fail(unsigned code) {

@@ -2,35 +2,17 @@
 
 #include <windows.h>
 
-#include <atomic>
-#include <cstring>
-
-#include "platform/system/fatal.h"
 #include "platform/system/heap.h"
-#include "platform/system/seams.h"
+#include "platform/system/thread_start.h"
+
+extern "C" int __cxa_thread_atexit(void (*)(void*), void*, void*);
+extern "C" void* __dso_handle;
 
 namespace platform {
 namespace {
 
-std::atomic<uint64_t> g_next_thread_id{1};
-std::atomic<seams::ThreadStartRefusal> g_start_refusal{nullptr};
-thread_local ThreadId t_thread_id = 0;
-
-ThreadId issue_thread_id() {
-    uint64_t id = g_next_thread_id.fetch_add(1, std::memory_order_relaxed);
-    if (id == 0) fatal_stop("platform::issue_thread_id: thread identities exhausted");
-    return id;
-}
-
 // The longest name kept; a longer one is cut between characters.
-constexpr size_t kNameBytes = 63;
-
-struct StartRecord {
-    void (*body)(void*);
-    void* arg;
-    ThreadId id;
-    char name[kNameBytes + 1];
-};
+constexpr size_t kNameBytes = thread_start::kNameCapacity;
 
 // Thread descriptions came with Windows 10 1607; older systems keep no name.
 using SetDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
@@ -54,69 +36,37 @@ void name_thread(const char* name) {
 }
 
 DWORD WINAPI trampoline(void* raw) {
-    StartRecord record = *static_cast<StartRecord*>(raw);
-    heap_free(raw);
-    t_thread_id = record.id;
+    const thread_start::Record record = thread_start::take_record(raw);
     name_thread(record.name);
     record.body(record.arg);
     return 0;
 }
 
-void cut_name(const char* name, char (&out)[kNameBytes + 1]) {
-    size_t n = strnlen(name, kNameBytes + 1);
-    if (n > kNameBytes) {
-        n = kNameBytes;
-        while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
-    }
-    memcpy(out, name, n);
-    out[n] = '\0';
-}
+// C++ thread-local objects live in storage the compiler's emulated TLS
+// gives each thread. That storage and the objects' destructors are both
+// released at thread exit by thread keys, run in the order the keys were
+// made; left alone, the storage's key comes first (the first thread-local
+// access makes it) and the destructors then run on freed memory. One
+// do-nothing destructor registered before anything touches a thread-local
+// makes the destructors' key first, so they run while the storage is there.
+void no_exit_work(void*) {}
 
-void close_native(uintptr_t native) { CloseHandle(reinterpret_cast<HANDLE>(native)); }
+[[gnu::constructor(101)]] void order_thread_exit_keys() {
+    __cxa_thread_atexit(no_exit_work, nullptr, &__dso_handle);
+}
 
 }  // namespace
 
-void seams::set_thread_start_refusal(ThreadStartRefusal hook) {
-    g_start_refusal.store(hook, std::memory_order_release);
-}
-
-ThreadId current_thread_id() {
-    if (t_thread_id == 0) t_thread_id = issue_thread_id();
-    return t_thread_id;
-}
-
-ThreadHandle::ThreadHandle(ThreadHandle&& other) noexcept
-    : native_(other.native_), id_(other.id_), valid_(other.valid_) {
-    other.valid_ = false;
-}
-
-ThreadHandle& ThreadHandle::operator=(ThreadHandle&& other) noexcept {
-    if (this != &other) {
-        if (valid_) close_native(native_);
-        native_ = other.native_;
-        id_ = other.id_;
-        valid_ = other.valid_;
-        other.valid_ = false;
-    }
-    return *this;
-}
-
-ThreadHandle::~ThreadHandle() {
-    if (valid_) close_native(native_);
+void thread_start::release_native(uintptr_t native) {
+    CloseHandle(reinterpret_cast<HANDLE>(native));
 }
 
 std::expected<ThreadHandle, int> start_thread(const char* name, uint32_t stack_reserve,
                                               void (*body)(void*), void* arg) {
-    if (seams::ThreadStartRefusal hook = g_start_refusal.load(std::memory_order_acquire)) {
-        if (int code = hook(name); code != 0) return std::unexpected(code);
-    }
-    auto* record = static_cast<StartRecord*>(heap_alloc(sizeof(StartRecord)));
+    if (int code = thread_start::refusal(name); code != 0) return std::unexpected(code);
+    thread_start::Record* record = thread_start::make_record(name, kNameBytes, body, arg);
     if (record == nullptr) return std::unexpected(int(ERROR_NOT_ENOUGH_MEMORY));
-    record->body = body;
-    record->arg = arg;
-    const ThreadId id = issue_thread_id();
-    record->id = id;
-    cut_name(name, record->name);
+    const ThreadId id = record->id;
 
     // The size reserves address space for the stack; pages are committed as
     // the stack grows into them.
