@@ -1,5 +1,7 @@
 #include "platform/cstd/cstd.h"
 
+#include "platform/cstd/decimal.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -7,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace cstd {
@@ -245,6 +249,14 @@ bool read_decimal(std::string_view text, size_t start, T& value, size_t& end) {
         }
     }
     T parsed = 0;
+    if constexpr (std::is_same_v<T, double>) {
+        // The whole scanned text is a decimal, so the reading never fails.
+        const std::optional<double> read = decimal_to_double(text.substr(start, j - start));
+        if (!read) invariant_failed("cstd: a scanned decimal number converts");
+        value = *read;
+        end = j;
+        return true;
+    }
     const auto result = std::from_chars(text.data() + start, text.data() + j, parsed);
     if (result.ec == std::errc::result_out_of_range) {
         // Too large or too small to represent: the first digit's place

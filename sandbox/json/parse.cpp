@@ -9,6 +9,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/cstd/decimal.h"
 #include "platform/system/fatal.h"
 #include "platform/utf8/utf8.h"
 #include "sandbox/json/json.h"
@@ -392,13 +393,9 @@ class Parser {
             Build::set_number(out, d);
             return true;
         }
-        auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), d);
-        if (ec == std::errc::result_out_of_range) {
-            d = out_of_range_value(literal, negative);
-        } else if (ec != std::errc() || end != literal.data() + literal.size()) {
-            return false;
-        }
-        Build::set_number(out, d);
+        const std::optional<double> read = cstd::decimal_to_double(literal.substr(negative ? 1 : 0));
+        if (!read) return false;
+        Build::set_number(out, negative ? -*read : *read);
         return true;
     }
 
@@ -447,50 +444,6 @@ class Parser {
             out = negative ? -value : value;
             return true;
         }
-    }
-
-    // A literal that is valid but outside the double range: infinity when
-    // its magnitude is too large, zero when it is below the smallest
-    // subnormal. Tells the two apart by the decimal exponent of its first
-    // significant digit, which is far from zero in both cases.
-    static double out_of_range_value(std::string_view literal, bool negative) {
-        size_t i = negative ? 1 : 0;
-        int64_t lead = 0;  // decimal exponent of the first significant digit
-        bool found = false;
-        int64_t int_digits = 0;
-        while (i < literal.size() && is_digit(literal[i])) {
-            if (!found && literal[i] != '0') found = true;
-            if (found) ++int_digits;
-            ++i;
-        }
-        if (found) lead = int_digits - 1;
-        if (i < literal.size() && literal[i] == '.') {
-            ++i;
-            int64_t place = -1;
-            while (i < literal.size() && is_digit(literal[i])) {
-                if (!found && literal[i] != '0') {
-                    found = true;
-                    lead = place;
-                }
-                --place;
-                ++i;
-            }
-        }
-        int64_t exponent = 0;
-        if (i < literal.size() && (literal[i] == 'e' || literal[i] == 'E')) {
-            ++i;
-            bool exp_negative = false;
-            if (literal[i] == '+' || literal[i] == '-') exp_negative = literal[i++] == '-';
-            constexpr int64_t kCap = int64_t{1} << 40;  // far beyond any double
-            for (; i < literal.size(); ++i) {
-                exponent = exponent * 10 + (literal[i] - '0');
-                if (exponent > kCap) exponent = kCap;
-            }
-            if (exp_negative) exponent = -exponent;
-        }
-        double magnitude =
-            (found && lead + exponent >= 0) ? std::numeric_limits<double>::infinity() : 0.0;
-        return negative ? -magnitude : magnitude;
     }
 
     std::string_view text_;

@@ -11,6 +11,7 @@
 #include "korva/big_integer/big_integer.h"
 #include "korva/js_parser/lexer/escape.h"
 #include "korva/js_span/span.h"
+#include "platform/cstd/decimal.h"
 #include "platform/system/fatal.h"
 
 namespace korva::js_parser {
@@ -69,32 +70,7 @@ uint64_t accumulate(std::string_view digits, uint32_t radix) {
 // The correctly rounded double of a decimal text (digits, an optional point
 // and fraction, an optional exponent), independent of the locale. Nothing
 // when the text is not that whole.
-std::optional<double> decimal_to_double(std::string_view text) {
-  if (text.empty() || text.find_first_of("xXnNiI") != std::string_view::npos) return std::nullopt;
-  double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  if (end != text.data() + text.size()) return std::nullopt;
-  if (ec == std::errc::result_out_of_range) {
-    // Past the double range on one side or the other: the decimal exponent
-    // of the leading digit decides.
-    const size_t e = text.find_first_of("eE");
-    const std::string_view mantissa = text.substr(0, e);
-    const size_t point = std::min(mantissa.find('.'), mantissa.size());
-    const size_t first = mantissa.find_first_of("123456789");
-    if (first == std::string_view::npos) return 0.0;
-    int64_t magnitude = first < point ? static_cast<int64_t>(point - first) : -static_cast<int64_t>(first - point);
-    if (e != std::string_view::npos) {
-      const bool negative = e + 1 < text.size() && text[e + 1] == '-';
-      int64_t exp = 0;
-      for (size_t i = e + 1; i < text.size(); ++i)
-        if (text[i] >= '0' && text[i] <= '9') exp = std::min<int64_t>(exp * 10 + (text[i] - '0'), 1000000000);
-      magnitude += negative ? -exp : exp;
-    }
-    return magnitude > 0 ? HUGE_VAL : 0.0;
-  }
-  if (ec != std::errc()) return std::nullopt;
-  return value;
-}
+std::optional<double> decimal_to_double(std::string_view text) { return cstd::decimal_to_double(text); }
 
 }  // namespace
 

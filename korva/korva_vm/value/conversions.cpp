@@ -12,6 +12,8 @@
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/string/small_string.h"
 #include "korva/korva_vm/string/strings.h"
+#include "platform/cstd/decimal.h"
+#include "platform/system/fatal.h"
 
 namespace korva {
 
@@ -114,21 +116,10 @@ LessThan numeric_less(Agent& agent, Value x, Value y) {
 double parse_decimal_double(std::string_view literal) {
     std::string copy(literal);
     if (!copy.empty() && copy[0] == '.') copy.insert(copy.begin(), '0');
-#if defined(__i386__) && !defined(__SSE2_MATH__)
-    // The library's from_chars rounds twice through the x87 registers on
-    // this target; strtod is exact (the engine never changes the C locale).
-    return std::strtod(copy.c_str(), nullptr);
-#else
-    double v = 0;
-    auto r = std::from_chars(copy.data(), copy.data() + copy.size(), v);
-    if (r.ec == std::errc::result_out_of_range) {
-        // Overflow gives infinity, underflow zero.
-        size_t e = copy.find_first_of("eE");
-        bool tiny = e != std::string::npos && copy.find('-', e) != std::string::npos;
-        v = tiny ? 0.0 : INFINITY;
-    }
-    return v;
-#endif
+    // Overflow gives infinity, underflow zero.
+    const std::optional<double> v = cstd::decimal_to_double(copy);
+    if (!v) platform::fatal_stop("parse_decimal_double: not a decimal literal: ", literal);
+    return *v;
 }
 
 namespace {

@@ -169,8 +169,11 @@ TEST(CstdFormat, GeneralAndFixedTexts) {
 
 TEST(CstdFormat, TextsDoNotDependOnTheLocale) {
     // A locale with a decimal comma, where the machine has one.
-    const char* chosen = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    if (chosen == nullptr) chosen = std::setlocale(LC_ALL, "fr_FR.UTF-8");
+    const char* chosen = nullptr;
+    // The Linux names, then the Windows ones.
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "German_Germany.1252", "French_France.1252"}) {
+        if (chosen == nullptr) chosen = std::setlocale(LC_ALL, name);
+    }
     EXPECT_EQ(cstd::format_fixed(1.5, 2), "1.50");
     EXPECT_EQ(cstd::format_g(0.25), "0.25");
     EXPECT_EQ(cstd::strtod_exact("1.5").value, 1.5);

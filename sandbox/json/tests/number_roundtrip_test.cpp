@@ -1,6 +1,6 @@
 // Randomized differential of the number conversions against the standard
-// library: std::from_chars / strtod for reading and std::to_chars / printf
-// for the digits that writing must produce.
+// library: std::from_chars / strtod for reading (see reference_read) and
+// std::to_chars / printf for the digits that writing must produce.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -14,10 +14,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/cstd/cstd.h"
 #include "sandbox/json/json.h"
 #include "sandbox/json/shortest.h"
 
 namespace {
+
+// The reading the differential compares with: the C library's, which is
+// correctly rounded on Linux. The Windows one is not, so there the
+// project's own reader (checked against exact arithmetic by its own tests)
+// stands in.
+double reference_read(const char* text) {
+#ifdef _WIN32
+    return cstd::strtod_exact(text).value;
+#else
+    return std::strtod(text, nullptr);
+#endif
+}
 
 constexpr uint64_t kSeed = 0x6a736f6e5f726e64ull;
 constexpr int kRounds = 40000;
@@ -54,7 +67,7 @@ double random_double(std::mt19937_64& rng) {
             uint64_t mantissa = rng() % static_cast<uint64_t>(std::pow(10, digits));
             int exponent = static_cast<int>(rng() % 60) - 40;
             std::string text = std::to_string(mantissa) + "e" + std::to_string(exponent);
-            return std::strtod(text.c_str(), nullptr);
+            return reference_read(text.c_str());
         }
     }
 }
@@ -162,7 +175,7 @@ TEST(NumberRoundTrip, ParserAgreesWithStrtodOnLongAndExtremeLiterals) {
         SCOPED_TRACE(text);
         auto v = json::parse(text);
         ASSERT_TRUE(v.has_value());
-        ASSERT_EQ(bits(v->as_number()), bits(std::strtod(text.c_str(), nullptr)));
+        ASSERT_EQ(bits(v->as_number()), bits(reference_read(text.c_str())));
     }
 }
 
@@ -187,7 +200,7 @@ TEST(NumberRoundTrip, ShortLiteralsAgreeWithStrtod) {
         SCOPED_TRACE(text);
         auto v = json::parse(text);
         ASSERT_TRUE(v.has_value());
-        ASSERT_EQ(bits(v->as_number()), bits(std::strtod(text.c_str(), nullptr)));
+        ASSERT_EQ(bits(v->as_number()), bits(reference_read(text.c_str())));
     }
     // The edges of the shortcut: 2^53 and one more, 19 and 20 digits, 1e22
     // and 1e23, a long exponent of leading zeros, negative zero.
@@ -198,7 +211,7 @@ TEST(NumberRoundTrip, ShortLiteralsAgreeWithStrtod) {
         SCOPED_TRACE(text);
         auto v = json::parse(text);
         ASSERT_TRUE(v.has_value());
-        ASSERT_EQ(bits(v->as_number()), bits(std::strtod(text, nullptr)));
+        ASSERT_EQ(bits(v->as_number()), bits(reference_read(text)));
     }
 }
 
@@ -261,10 +274,10 @@ std::optional<DecimalText> reads_back_at(double x, int n) {
         if (*c != '.') d.digits.push_back(*c);
     }
     d.exponent = std::atoi(std::strchr(buf, 'e') + 1);
-    const double back = std::strtod(buf, nullptr);
+    const double back = reference_read(buf);
     if (back != x) {
         d = neighbour(d, back < x);
-        if (std::strtod(text_of(d).c_str(), nullptr) != x) return std::nullopt;
+        if (reference_read(text_of(d).c_str()) != x) return std::nullopt;
     }
     d.digits.erase(d.digits.find_last_not_of('0') + 1);
     return d;
@@ -310,7 +323,7 @@ double decimal_near_the_limits(std::mt19937_64& rng) {
     }
     const int k = static_cast<int>(rng() % 30);
     std::string text = std::to_string(m) + ((rng() % 5 == 0) ? "e" : "e-") + std::to_string(k);
-    const double d = std::strtod(text.c_str(), nullptr);
+    const double d = reference_read(text.c_str());
     return (rng() & 1) ? -d : d;
 }
 
@@ -328,7 +341,7 @@ TEST(NumberRoundTrip, WrittenDigitsAreTheFewestThatReadBack) {
         if (x == 0) continue;
         const std::string text = json::write_number(x);
         SCOPED_TRACE(text);
-        ASSERT_EQ(bits(std::strtod(text.c_str(), nullptr)), bits(x));
+        ASSERT_EQ(bits(reference_read(text.c_str())), bits(x));
         // Integers written in full may carry digits past the shortest ones.
         if (text.find_first_of(".e") == std::string::npos && std::fabs(x) >= 1e15) continue;
         ASSERT_EQ(significant_digits(text), shortest_by_printf(x));
@@ -570,7 +583,7 @@ void expect_nearest_exactly(double x) {
     json::detail::Decimal d = json::detail::shortest_decimal(x);
     for (; d.digits % 10 == 0; d.digits /= 10) ++d.exponent;
     const std::string text = std::to_string(d.digits) + "e" + std::to_string(d.exponent);
-    ASSERT_EQ(std::strtod(text.c_str(), nullptr), x) << text;
+    ASSERT_EQ(reference_read(text.c_str()), x) << text;
     uint64_t b;
     std::memcpy(&b, &x, sizeof b);
     const int biased = static_cast<int>(b >> 52);
@@ -588,7 +601,7 @@ void expect_nearest_exactly(double x) {
     const std::string other_text = above < 0  ? std::to_string(d.digits + 1) + "e" + std::to_string(d.exponent)
                                    : one      ? "9e" + std::to_string(d.exponent - 1)
                                               : std::to_string(d.digits - 1) + "e" + std::to_string(d.exponent);
-    EXPECT_NE(std::strtod(other_text.c_str(), nullptr), x) << text << " is not the nearest: " << other_text;
+    EXPECT_NE(reference_read(other_text.c_str()), x) << text << " is not the nearest: " << other_text;
 }
 
 TEST(ShortestDigits, DigitsAreTheNearestByExactArithmetic) {
