@@ -8,8 +8,7 @@ namespace platform::helper_host {
 SecurityState& process_security_state() {
     static SecurityState* state = [] {
         auto* s = new SecurityState();
-        if (no_new_privileges()) s->policies[13] |= 0x1;
-        if (dies_with_launcher()) s->job_limit_flags |= 0x2000;
+        read_system_facts(*s);
         return s;
     }();
     return *state;

@@ -130,6 +130,12 @@ SecurityState& process_security_state();
 bool no_new_privileges();
 bool dies_with_launcher();
 
+// Takes the hardening steps the system offers and reads into `state` the
+// facts it can report (each system's security source defines it): on Linux
+// the two above; on Windows also the system version, the thread and
+// registry steps and the thread's token, and the job.
+void read_system_facts(SecurityState& state);
+
 // The token security attributes information as the system returns it: a
 // header, the attribute records, their names and values, with pointers into
 // the block itself. `block` must stay where it is while the pointers are used.

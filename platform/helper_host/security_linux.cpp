@@ -13,4 +13,9 @@ bool dies_with_launcher() {
     return ::prctl(PR_GET_PDEATHSIG, &sig, 0, 0, 0) == 0 && sig == SIGKILL;
 }
 
+void read_system_facts(SecurityState& state) {
+    if (no_new_privileges()) state.policies[13] |= 0x1;
+    if (dies_with_launcher()) state.job_limit_flags |= 0x2000;
+}
+
 }  // namespace platform::helper_host

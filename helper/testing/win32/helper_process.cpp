@@ -107,11 +107,20 @@ HelperProcess::HelperProcess(std::string program, std::vector<std::string> argum
                                           &child_policy, sizeof child_policy, nullptr, nullptr);
     }
     if (ready && confinement.dies_with_launcher) {
+        // The client's job: one process, no breakaway, ended with the job
+        // or on an unhandled exception, and every UI restriction.
         HANDLE job = CreateJobObjectW(nullptr, nullptr);
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE |
+                                                  JOB_OBJECT_LIMIT_ACTIVE_PROCESS |
+                                                  JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+        limits.BasicLimitInformation.ActiveProcessLimit = 1;
         ready = job != nullptr && SetInformationJobObject(job, JobObjectExtendedLimitInformation,
                                                           &limits, sizeof limits);
+        JOBOBJECT_BASIC_UI_RESTRICTIONS ui{0xFF};
+        if (ready && !SetInformationJobObject(job, JobObjectBasicUIRestrictions, &ui, sizeof ui) &&
+            !running_on_wine())
+            ready = false;
         job_ = job != nullptr ? as_value(job) : -1;
     }
 

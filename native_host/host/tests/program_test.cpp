@@ -684,7 +684,12 @@ TEST(HelperProgram, UnconfinedProcessRefusesTheSession) {
         std::string error;
     };
     const Case cases[] = {
+#ifdef _WIN32
+        // Windows reports that there is no job at all.
+        {{true, false}, "the process is not in a job"},
+#else
         {{true, false}, "the job's limits are 0x408 for 1 processes"},
+#endif
         {{false, true}, "the mitigation policy 13 reads 0x0"},
     };
     for (const Case& c : cases) {

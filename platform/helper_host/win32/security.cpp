@@ -60,4 +60,79 @@ bool dies_with_launcher() {
            supplied_by_launcher("job-kill-on-close");
 }
 
+namespace {
+
+// The version the system itself reports (the compatibility shims do not
+// change it); the build number's high bits are flags.
+void read_version(SecurityState& state) {
+    using VersionFn = void(WINAPI*)(DWORD*, DWORD*, DWORD*);
+    auto fn = reinterpret_cast<VersionFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetNtVersionNumbers")));
+    state.has_version_function = fn != nullptr;
+    if (fn == nullptr) return;
+    DWORD major = 0, minor = 0, build = 0;
+    fn(&major, &minor, &build);
+    state.major = major;
+    state.minor = minor;
+    state.build = build & 0xFFFF;
+}
+
+// Ends any impersonation, turns off the registry's cache of predefined keys
+// and closes those keys, then looks whether the thread still has a token.
+void thread_and_registry_steps(SecurityState& state) {
+    state.revert_error = RevertToSelf() ? 0 : GetLastError();
+    state.impersonating = false;
+    state.registry_cache_result = int32_t(RegDisablePredefinedCacheEx());
+    const HKEY keys[4] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS};
+    for (size_t i = 0; i < 4; ++i) state.registry_close_results[i] = int32_t(RegCloseKey(keys[i]));
+    HANDLE token = nullptr;
+    if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) {
+        CloseHandle(token);
+        state.thread_keeps_token = true;
+    } else {
+        state.thread_keeps_token = false;
+        state.thread_token_error = GetLastError();
+    }
+}
+
+// Whether the process is in a job, and the job's limits and UI
+// restrictions. Wine reports a job's limit flags as 0 inside the job; there
+// the kill-on-close limit the launcher named stands in (dies_with_launcher).
+void read_job(SecurityState& state) {
+    BOOL in_job = FALSE;
+    if (!IsProcessInJob(GetCurrentProcess(), nullptr, &in_job)) {
+        state.in_job_error = GetLastError();
+        return;
+    }
+    state.in_job_error = 0;
+    state.in_job = in_job != FALSE;
+    if (!state.in_job) return;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    JOBOBJECT_BASIC_UI_RESTRICTIONS ui{};
+    if (!QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits, sizeof limits,
+                                   nullptr) ||
+        !QueryInformationJobObject(nullptr, JobObjectBasicUIRestrictions, &ui, sizeof ui, nullptr)) {
+        state.job_query_error = GetLastError();
+        return;
+    }
+    state.job_query_error = 0;
+    const DWORD flags = limits.BasicLimitInformation.LimitFlags;
+    if (flags != 0 || !running_on_wine()) {
+        state.job_limit_flags = flags;
+        state.active_process_limit = limits.BasicLimitInformation.ActiveProcessLimit;
+        state.ui_restrictions = ui.UIRestrictionsClass;
+    } else if (dies_with_launcher()) {
+        state.job_limit_flags |= JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    }
+}
+
+}  // namespace
+
+void read_system_facts(SecurityState& state) {
+    read_version(state);
+    thread_and_registry_steps(state);
+    read_job(state);
+    if (no_new_privileges()) state.policies[13] |= 0x1;
+}
+
 }  // namespace platform::helper_host
