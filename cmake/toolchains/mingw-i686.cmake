@@ -15,8 +15,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The programs are stripped: each static test program would otherwise carry
-# hundreds of megabytes of debug information.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -s")
+# hundreds of megabytes of debug information. The main thread reserves
+# 8 MiB of stack as on Linux and as the helper's script threads do (the
+# parser and the semantic pass measure their depth against that); the
+# linker's default is 2 MiB.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -s -Wl,--stack,8388608")
 
 find_program(MW_WINE wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${MW_WINE})

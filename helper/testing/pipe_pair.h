@@ -30,7 +30,9 @@ bool pipe_write(PipeEnd end, const uint8_t* bytes, size_t length);
 // no half close, so once the helper has read every byte sent, the client's
 // end is disconnected in both directions.
 void pipe_finish_sending(PipeEnd end);
-// Ends both directions; wakes a read blocked on `end`.
+// Ends both directions; wakes a read blocked on `end`. The peer still reads
+// what was sent before. A Windows pipe's client end has no shutdown: it is
+// closed here (pipe_close then has nothing left to close).
 void pipe_shutdown(PipeEnd end);
 void pipe_close(PipeEnd end);
 // A handle that is no end of a byte stream (a pipe on Linux, a file on

@@ -20,6 +20,8 @@ std::atomic<uint32_t> g_pipe_serial{0};
 // started just after the shutdown cancelled the transfers then in progress.
 std::mutex g_shut_lock;
 std::set<PipeEnd> g_shut;
+// Client ends that pipe_shutdown closed already.
+std::set<PipeEnd> g_closed_early;
 
 bool is_shut(PipeEnd end) {
     std::lock_guard<std::mutex> g(g_shut_lock);
@@ -103,19 +105,31 @@ void pipe_finish_sending(PipeEnd end) {
 void pipe_shutdown(PipeEnd end) {
     {
         std::lock_guard<std::mutex> g(g_shut_lock);
+        if (g_closed_early.contains(end)) return;
         g_shut.insert(end);
     }
     HANDLE pipe = as_handle(end);
     DWORD flags = 0;
-    if (GetNamedPipeInfo(pipe, &flags, nullptr, nullptr, nullptr) && (flags & PIPE_SERVER_END))
+    if (!GetNamedPipeInfo(pipe, &flags, nullptr, nullptr, nullptr)) return;
+    if ((flags & PIPE_SERVER_END) != 0) {
         DisconnectNamedPipe(pipe);
+        CancelIoEx(pipe, nullptr);
+        return;
+    }
+    // The client end has no shutdown of its own: the server end reads what
+    // is still buffered and then the end of the stream once the client's
+    // handle is closed. A transfer in progress is cancelled first; later
+    // ones see the end shut and do not start.
     CancelIoEx(pipe, nullptr);
+    std::lock_guard<std::mutex> g(g_shut_lock);
+    g_closed_early.insert(end);
+    CloseHandle(pipe);
 }
 
 void pipe_close(PipeEnd end) {
     if (end == -1 || end == 0) return;
-    CloseHandle(as_handle(end));
     std::lock_guard<std::mutex> g(g_shut_lock);
+    if (!g_closed_early.erase(end)) CloseHandle(as_handle(end));
     g_shut.erase(end);  // the value may name another handle later
 }
 
@@ -135,6 +149,10 @@ bool pipe_inherit(PipeEnd end, bool inherit) {
 }
 
 bool pipe_is_open(PipeEnd end) {
+    {
+        std::lock_guard<std::mutex> g(g_shut_lock);
+        if (g_closed_early.contains(end)) return false;
+    }
     DWORD flags = 0;
     return end != -1 && end != 0 && GetHandleInformation(as_handle(end), &flags) != 0;
 }

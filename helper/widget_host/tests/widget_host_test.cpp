@@ -8,6 +8,7 @@
 
 #include "helper/testing/test_engine.h"
 #include "platform/system/seams.h"
+#include "platform/system/thread.h"
 #include "helper/widget_host/tests/fakes.h"
 #include "helper/widget_host/widget_host.h"
 
@@ -211,7 +212,7 @@ TEST(WidgetHostBuild, ThreadsThatCannotStartEndTheRuntime) {
         platform::seams::set_thread_start_refusal(nullptr);
         EXPECT_TRUE(rig.ended_with(std::string("the widget could not be built in the engine "
                                                "process: JSThread ") +
-                                   name + ": " + std::strerror(EAGAIN)))
+                                   name + ": " + platform::error_text(EAGAIN)))
             << name;
         EXPECT_EQ(rig.engines_started.load(), 0);
         EXPECT_EQ(rig.renderers_made.load(), 0);

@@ -44,7 +44,9 @@ TEST(HelperDemo, ShowsTheWholeSessionAndSucceeds) {
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
+        std::string line = text.substr(start, end - start);
+        // Standard error ends its lines with CR LF on Windows.
+        if (line.ends_with('\r')) line.pop_back();
         if (line.starts_with("client -> helper") || line.starts_with("helper -> client")) {
             const bool named = line.find(" (kind ") != std::string::npos ||
                                line == "client -> helper  end of the stream (no more frames)";

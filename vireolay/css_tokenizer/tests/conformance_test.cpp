@@ -196,7 +196,7 @@ TEST(TokenizerConformance, AgreesWithThePublicCases) {
   ASSERT_FALSE(cases.empty());
 
   for (const fs::path& dir : cases) {
-    const std::string name = fs::relative(dir, root).string();
+    const std::string name = fs::relative(dir, root).generic_string();
     const std::string source = read_file(dir / "source.css");
     const std::optional<JsonValue> expected = json::parse(read_file(dir / "tokens.json"));
     ASSERT_TRUE(expected && expected->is_array()) << name;
