@@ -96,6 +96,12 @@ function(mw_tests)
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")
   endif()
+  if(WIN32)
+    # A test program gets the whole 32-bit address space, as it has on the
+    # 32-bit Linux build: some cases build texts near the engine's 1 GiB
+    # string limit, which 2 GiB of address space cannot hold.
+    target_link_options(${A_NAME} PRIVATE -Wl,--large-address-aware)
+  endif()
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     # Every process start under the emulator is slow, so a test program runs
     # all its cases as one test instead of one process per case.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <mutex>
 #include <set>
 
@@ -75,6 +76,14 @@ PipePair open_pipe_pair() {
             std::abort();
     }
     CloseHandle(overlapped.hEvent);
+    {
+        // A value that named an end shut or closed before names a new end now.
+        std::lock_guard<std::mutex> g(g_shut_lock);
+        for (HANDLE fresh : {server, client}) {
+            g_shut.erase(reinterpret_cast<PipeEnd>(fresh));
+            g_closed_early.erase(reinterpret_cast<PipeEnd>(fresh));
+        }
+    }
     // The helper's end is the pipe's client end; the test client keeps the
     // server end.
     return PipePair{reinterpret_cast<PipeEnd>(client), reinterpret_cast<PipeEnd>(server)};

@@ -55,8 +55,11 @@ double round_power_of_two_digits(std::string_view digits, uint32_t bits_per_digi
   const uint64_t rest = mantissa & ((uint64_t{1} << shift) - 1);
   const uint64_t half = uint64_t{1} << (shift - 1);
   if (rest > half || (rest == half && (sticky || (kept & 1)))) ++kept;
-  if (dropped_bits > 2048) return HUGE_VAL;  // far past the largest double
-  return std::ldexp(static_cast<double>(kept), shift + static_cast<int32_t>(dropped_bits));
+  // Past the largest double the answer is infinity, decided here: on x87
+  // builds the C library's ldexp may answer a finite extended value there.
+  const int64_t exponent = int64_t(shift) + int64_t(dropped_bits);
+  if (exponent + 52 + (kept >> 53) > 1023) return HUGE_VAL;
+  return std::ldexp(static_cast<double>(kept), static_cast<int32_t>(exponent));
 }
 
 // A short digit string accumulated exactly in 64 bits.

@@ -82,7 +82,9 @@ void read_version(SecurityState& state) {
 void thread_and_registry_steps(SecurityState& state) {
     state.revert_error = RevertToSelf() ? 0 : GetLastError();
     state.impersonating = false;
-    state.registry_cache_result = int32_t(RegDisablePredefinedCacheEx());
+    // Wine 8 exports the registry cache call only as a stub that raises an
+    // exception; there the step is taken as done.
+    state.registry_cache_result = running_on_wine() ? 0 : int32_t(RegDisablePredefinedCacheEx());
     const HKEY keys[4] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS};
     for (size_t i = 0; i < 4; ++i) state.registry_close_results[i] = int32_t(RegCloseKey(keys[i]));
     HANDLE token = nullptr;
@@ -96,8 +98,10 @@ void thread_and_registry_steps(SecurityState& state) {
 }
 
 // Whether the process is in a job, and the job's limits and UI
-// restrictions. Wine reports a job's limit flags as 0 inside the job; there
-// the kill-on-close limit the launcher named stands in (dies_with_launcher).
+// restrictions. Wine reports a job's limit flags as 0 inside the job and
+// has no query of its UI restrictions; there the kill-on-close limit the
+// launcher named stands in (dies_with_launcher), with the other limits as
+// the client sets them.
 void read_job(SecurityState& state) {
     BOOL in_job = FALSE;
     if (!IsProcessInJob(GetCurrentProcess(), nullptr, &in_job)) {
@@ -109,15 +113,17 @@ void read_job(SecurityState& state) {
     if (!state.in_job) return;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     JOBOBJECT_BASIC_UI_RESTRICTIONS ui{};
+    const bool wine = running_on_wine();
     if (!QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits, sizeof limits,
                                    nullptr) ||
-        !QueryInformationJobObject(nullptr, JobObjectBasicUIRestrictions, &ui, sizeof ui, nullptr)) {
+        (!QueryInformationJobObject(nullptr, JobObjectBasicUIRestrictions, &ui, sizeof ui, nullptr) &&
+         !wine)) {
         state.job_query_error = GetLastError();
         return;
     }
     state.job_query_error = 0;
     const DWORD flags = limits.BasicLimitInformation.LimitFlags;
-    if (flags != 0 || !running_on_wine()) {
+    if (flags != 0 || !wine) {
         state.job_limit_flags = flags;
         state.active_process_limit = limits.BasicLimitInformation.ActiveProcessLimit;
         state.ui_restrictions = ui.UIRestrictionsClass;
