@@ -130,6 +130,7 @@ struct GridCell {
   int32_t rowspan = 1;
   float min_width = 0;
   float max_width = 0;
+  float baseline = 0;  // from the border-box top, before alignment moved the content
   Edges borders;
 };
 

@@ -23,6 +23,7 @@ constexpr float kMaxCellHeight = 1048576.0f;
 constexpr uint32_t kCollapse = 0;
 constexpr uint32_t kFixedLayout = 1;
 constexpr uint32_t kCaptionBottom = 1;
+constexpr uint32_t kAlignTop = 3;
 constexpr uint32_t kAlignMiddle = 5;
 constexpr uint32_t kAlignBottom = 6;
 constexpr uint32_t kStyleNone = 0;
@@ -159,19 +160,41 @@ void move_lines(Document& document, RenderItemId id, float amount, float shift) 
   }
   layout.vertical_shift = shift;
   for (const RenderItemId p : moved) render_item::shift_y(document, p, amount);
+  // The inline boxes keep their pieces on each line in the cell's
+  // coordinates: they move with the lines.
+  std::vector<RenderItemId> boxes = render_arena::get(document.render, id).children;
+  while (!boxes.empty()) {
+    const RenderItemId b = boxes.back();
+    boxes.pop_back();
+    RenderItem& box = render_arena::get(document.render, b);
+    if (box.box_kind != BoxKind::Inline) continue;
+    for (Rect& f : box.line_fragments) f.y += amount;
+    boxes.insert(boxes.end(), box.children.begin(), box.children.end());
+  }
   for (const RenderItemId r : layout.items) render_item::fit_to_fragments(document, r);
   render_arena::get(document.render, id).line_layout = std::move(layout);
 }
 
+// Every vertical-align of a cell other than top, middle and bottom puts it
+// on the row's baseline.
+bool on_baseline(uint32_t align) { return align != kAlignTop && align != kAlignMiddle && align != kAlignBottom; }
+
+// How far a cell's content moves down: by the free room for middle and
+// bottom, by `to_baseline` onto the row's baseline.
+float cell_shift(uint32_t align, float free, float to_baseline) {
+  if (on_baseline(align)) return std::max(0.0f, to_baseline);
+  if (free <= 0) return 0;
+  return align == kAlignMiddle ? free / 2 : (align == kAlignBottom ? free : 0);
+}
+
 void align_inline_cell(Document& document, const LayoutContext& context, RenderItemId id, float room_height,
-                       uint32_t align, FormattingContext* fc) {
+                       uint32_t align, float to_baseline, FormattingContext* fc) {
   RenderItem& item = render_arena::get(document.render, id);
   if (!item.line_layout || item.line_layout->lines.empty()) return;
   const LineRecord& last = item.line_layout->lines.back();
   const float before = item.line_layout->vertical_shift;
   const float free = room_height - (last.top + last.height - before);
-  float shift = 0;
-  if (free > 0) shift = align == kAlignMiddle ? free / 2 : (align == kAlignBottom ? free : 0);
+  const float shift = cell_shift(align, free, to_baseline);
   if (near(shift, before)) return;
   float amount = shift - before;
   if (!near(before, 0) && item.layout_cache.valid) {
@@ -191,7 +214,7 @@ void align_inline_cell(Document& document, const LayoutContext& context, RenderI
   move_lines(document, id, amount, shift);
 }
 
-void align_block_cell(Document& document, RenderItemId id, float room_height, uint32_t align) {
+void align_block_cell(Document& document, RenderItemId id, float room_height, uint32_t align, float to_baseline) {
   const std::vector<RenderItemId> children = render_arena::get(document.render, id).children;
   bool any = false;
   float bottom = 0;
@@ -210,8 +233,7 @@ void align_block_cell(Document& document, RenderItemId id, float room_height, ui
   if (!any) return;
   RenderItem& item = render_arena::get(document.render, id);
   const float free = room_height - (bottom - item.vertical_align_shift);
-  float shift = 0;
-  if (free > 0) shift = align == kAlignMiddle ? free / 2 : (align == kAlignBottom ? free : 0);
+  const float shift = cell_shift(align, free, to_baseline);
   if (near(shift, item.vertical_align_shift)) return;
   const float dy = shift - item.vertical_align_shift;
   item.vertical_align_shift = shift;
@@ -236,6 +258,21 @@ float cell_outer_height(const Document& document, const LayoutContext& context, 
   return outer;
 }
 
+// A laid-out cell's first baseline from its border-box top, with any
+// alignment shift of its content taken out: its first line box's, or the
+// bottom of its content box when it has none.
+float cell_baseline(const Document& document, RenderItemId id) {
+  const RenderItem& item = render_arena::get(document.render, id);
+  const float top = item.border.top + item.padding.top;
+  const float content_bottom = top + item.size.height;
+  const float b = render_item::first_baseline(document, id) - item.margin.top;
+  if (near(b, content_bottom + item.padding.bottom + item.border.bottom)) return content_bottom;
+  float shift = 0;
+  if (item.box_kind == BoxKind::InlineContent && item.line_layout) shift = item.line_layout->vertical_shift;
+  if (item.box_kind == BoxKind::BlockChildren) shift = item.vertical_align_shift;
+  return b - shift;
+}
+
 int32_t last_index(int32_t start, int32_t span, int32_t count) {
   return std::min(start + span - 1, count - 1);
 }
@@ -252,8 +289,10 @@ bool layout_cells_at_widths(Document& document, const LayoutContext& context, Ce
   for (size_t r = 0; r < grid.cells.size(); ++r) {
     GridRow& row = grid.rows[r];
     row.height = 0;
+    // Cells on the baseline: the most room above it and below it.
+    float above = 0, below = 0;
     for (size_t c = 0; c < grid.cells[r].size(); ++c) {
-      const GridCell& cell = grid.cells[r][c];
+      GridCell& cell = grid.cells[r][c];
       if (!cell.present) continue;
       const int32_t last = last_index(static_cast<int32_t>(c), std::max(cell.colspan, 1), grid.column_count);
       const float width = grid.columns[last].right - grid.columns[c].left;
@@ -261,13 +300,20 @@ bool layout_cells_at_widths(Document& document, const LayoutContext& context, Ce
                           fc, 1);
       RenderItem& item = render_arena::get(document.render, cell.item);
       item.size.width = width - horizontal_extras(item);
+      cell.baseline = cell_baseline(document, cell.item);
       // A span cut short by the last row counts as the rows it covers.
       if (last_index(static_cast<int32_t>(r), std::max(cell.rowspan, 1), grid.row_count) > static_cast<int32_t>(r)) {
         spans = true;
         continue;
       }
-      tolerant_max(row.height, cell_outer_height(document, context, cell.item));
+      const float outer = cell_outer_height(document, context, cell.item);
+      tolerant_max(row.height, outer);
+      if (on_baseline(render_item::element_of(document, cell.item).style.vertical_align)) {
+        tolerant_max(above, cell.baseline);
+        tolerant_max(below, outer - cell.baseline);
+      }
     }
+    tolerant_max(row.height, above + below);
   }
   return spans;
 }
@@ -350,11 +396,21 @@ float place_cells_vertically(Document& document, const LayoutContext& context, C
     item.pos = {left, row.top};
     item.size = {width, row.bottom - row.top};
   }
+  // Each row's baseline: the lowest first baseline of its cells on it.
+  std::vector<float> row_baselines(static_cast<size_t>(grid.row_count), 0.0f);
+  for (int32_t r = 0; r < grid.row_count; ++r) {
+    for (const GridCell& cell : grid.cells[r]) {
+      if (cell.present && on_baseline(render_item::element_of(document, cell.item).style.vertical_align)) {
+        tolerant_max(row_baselines[static_cast<size_t>(r)], cell.baseline);
+      }
+    }
+  }
   for (int32_t c = 0; c < grid.column_count; ++c) {
     for (int32_t r = 0; r < grid.row_count; ++r) {
       const GridCell& cell = grid.cells[r][c];
       if (!cell.present) continue;
       const int32_t last = last_index(r, std::max(cell.rowspan, 1), grid.row_count);
+      const float to_baseline = row_baselines[static_cast<size_t>(r)] - cell.baseline;
       RenderItem& item = render_arena::get(document.render, cell.item);
       item.pos.y = item.margin.top + item.padding.top + item.border.top;
       const float room = grid.rows[last].bottom - grid.rows[r].top - vertical_extras(item);
@@ -362,9 +418,9 @@ float place_cells_vertically(Document& document, const LayoutContext& context, C
       tolerant_max(height, grid.rows[last].bottom);
       const uint32_t align = render_item::element_of(document, cell.item).style.vertical_align;
       if (item.box_kind == BoxKind::InlineContent) {
-        align_inline_cell(document, context, cell.item, room, align, fc);
+        align_inline_cell(document, context, cell.item, room, align, to_baseline, fc);
       } else if (item.box_kind == BoxKind::BlockChildren) {
-        align_block_cell(document, cell.item, room, align);
+        align_block_cell(document, cell.item, room, align, to_baseline);
       }
     }
   }

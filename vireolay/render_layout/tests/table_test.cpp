@@ -141,10 +141,18 @@ const TableCase kTableCases[] = {
      "b",
      {125, 0, 75, 20}},
     {"a cell's padding and border count",
-     "<table style='border-spacing:0'><tr>" + cell("a", 50, 10, "style='padding:3px;border:1px solid'") +
-         cell("b", 30, 20) + "</tr></table>",
+     "<table style='border-spacing:0'><tr>" +
+         cell("a", 50, 10, "style='padding:3px;border:1px solid;vertical-align:top'") +
+         cell("b", 30, 20, "style='vertical-align:top'") + "</tr></table>",
      "b",
      {58, 0, 30, 20}},
+    // Without line boxes a cell's baseline is its content's bottom: a's
+    // (4 + 10) goes down to b's (20), and the row grows to hold a's 4 below.
+    {"cells on the baseline make the row taller",
+     "<table style='border-spacing:0'><tr>" + cell("a", 50, 10, "style='padding:3px;border:1px solid'") +
+         cell("b", 30, 20) + "</tr></table>",
+     "a",
+     {0, 0, 58, 24}},
     {"a spanning cell widens the columns it covers",
      "<table style='border-spacing:0'><tr>" + cell("s", 100, 5, "colspan=2") + "</tr><tr>" + cell("a", 20, 5) +
          cell("b", 20, 5) + "</tr></table>",
