@@ -1,8 +1,9 @@
 // The interpreter's hot paths as scripts: cached property reads and writes,
-// calls, float arithmetic, array element reads and writes and a sort with a
-// comparator. Each iteration runs a compiled script whose loop does the work
-// the item count says; the setup declares its functions as vars, since the
-// runner instantiates no declarations.
+// calls, DataView method calls, instanceof, float arithmetic, array element
+// reads and writes and a sort with a comparator. Each iteration runs a
+// compiled script whose loop does the work the item count says; the setup
+// declares its functions as vars, since the runner instantiates no
+// declarations.
 #include <benchmark/benchmark.h>
 
 #include "bench/script_bench.h"
@@ -29,6 +30,20 @@ void BM_MethodCalls(benchmark::State& state) {
                          "var C = function() { this.n = 0; }; C.prototype.step = function(k) { this.n += k; return this.n; };"
                          " var c = new C();",
                          "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s = c.step(1); return s; })()",
+                         10000);
+}
+void BM_DataViewMethods(benchmark::State& state) {
+    run_script_benchmark(state, "var dv = new DataView(new ArrayBuffer(16));",
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) { dv.setUint8(i & 15, i);"
+                         " s += dv.getUint8(i & 7); } return s; })()",
+                         10000);
+}
+void BM_InstanceOf(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "var A = function() {}; var B = function() {}; B.prototype = Object.create(A.prototype);"
+                         " var xs = [new A(), new B(), {}];",
+                         "(function(){ var n = 0; for (var i = 0; i < 10000; i++) { var x = xs[i % 3];"
+                         " if (x instanceof B) n++; } return n; })()",
                          10000);
 }
 void BM_FunctionCalls(benchmark::State& state) {
@@ -63,6 +78,8 @@ BENCHMARK(BM_CachedPropertyReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedPropertyWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DataViewMethods)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InstanceOf)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArithmetic)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayElements)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayElementReadsAndWrites)->Unit(benchmark::kMicrosecond);

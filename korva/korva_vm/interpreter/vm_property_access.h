@@ -235,15 +235,16 @@ bool try_put_binding_at_depth(Agent& agent, BindingSitePart site, Value name, Va
 
 // A cached read of a receiver that is no ordinary object: numbers and
 // strings through the running realm's prototypes, a string's and an
-// array's "length", and the named properties of arrays, functions and
-// typed arrays through their backing objects or, without one, their
+// array's "length", and the named properties of arrays, functions, typed
+// arrays, DataViews and ArrayBuffers through their backing objects or,
+// without one, their
 // prototype's root shape (for arrays the realm's array root shape); false
 // on a miss, for the keys these kinds answer themselves and for every
 // other kind.
 bool cached_read_of_value(Agent& agent, Value receiver, Value key, uint32_t cache, Value& out);
 
-// After a full read of a named property of an array, a function or a
-// typed array: records where the key was found, so that the next read
+// After a full read of a named property of an array, a function, a typed
+// array, a DataView or an ArrayBuffer: records where the key was found, so that the next read
 // hits. With a backing object, through the object model's lookup of it;
 // without one, under the root shape, where the walk found the key (on an
 // ordinary prototype or a prototype's backing object, or absent along the

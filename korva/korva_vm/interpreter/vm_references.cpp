@@ -148,11 +148,13 @@ bool array_index_of(Value key, uint32_t& index) {
     return true;
 }
 
-// The kinds whose named properties the caches read: arrays, functions and
-// typed arrays, through their backing objects or their prototypes' root
-// shapes.
+// The kinds whose named properties the caches read: arrays, functions,
+// typed arrays, DataViews and ArrayBuffers, through their backing objects
+// or their prototypes' root shapes.
 bool cached_through_kind(Tag tag) {
     switch (tag) {
+        case Tag::ArrayBuffer:
+        case Tag::DataView:
         case Tag::Array:
         case Tag::BoundFunction:
         case Tag::BuiltinFunction:
@@ -166,9 +168,12 @@ bool cached_through_kind(Tag tag) {
 // Whether an object of a cached kind answers `key` itself rather than from
 // its named properties: an array its "length" and elements, a function its
 // "length" and "name", a typed array every key that may be a numeric text
-// (empty, or beginning with a digit, "-", "I" or "N").
+// (empty, or beginning with a digit, "-", "I" or "N"); a DataView and an
+// ArrayBuffer keep none (their members are their prototypes' accessors and
+// methods).
 bool kind_keeps_key(Agent& agent, Tag tag, PropertyKey key) {
     uint32_t index;
+    if (tag == Tag::ArrayBuffer || tag == Tag::DataView) return false;
     if (tag == Tag::Array) return key == PropertyKey{kLengthKey} || array_index_of(key.value, index);
     if (!is_typed_array_tag(tag)) return key == PropertyKey{kLengthKey} || key == name_key();
     if (!key.value.is_string()) return !key.value.is_symbol();

@@ -8,8 +8,6 @@
 
 namespace korva {
 
-namespace {
-
 PropertyKey prototype_key(Agent& agent) {
     if (agent.prototype_key_memo.is_empty() || agent.prototype_key_stamp != agent.collection_counter) {
         agent.prototype_key_memo = static_string(agent, "prototype");
@@ -17,6 +15,8 @@ PropertyKey prototype_key(Agent& agent) {
     }
     return PropertyKey{agent.prototype_key_memo};
 }
+
+namespace {
 
 const RealmRecord& realm_at(Agent& agent, uint32_t realm) { return agent.heap.realms[RealmIndex{realm}]; }
 
@@ -35,7 +35,7 @@ Start start(Agent& agent, Value constructor, ProtoIntrinsic member, uint32_t& re
     realm = get_function_realm(agent, constructor);
     if (constructor.same_handle(realm_at(agent, realm).constructors[uint8_t(member)])) return Start::Intrinsic;
     PropertyKey key = prototype_key(agent);
-    uint32_t cache = agent.heap.lookup_caches.first_record(agent.heap, key);
+    uint32_t cache = agent.heap.lookup_caches.cache_for_key(agent, key);
     read = Object::try_get(agent, constructor, key, constructor, cache);
     switch (read.kind) {
         case TryGetResult::Kind::Unset:

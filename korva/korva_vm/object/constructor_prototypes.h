@@ -7,10 +7,14 @@
 
 #include "korva/korva_vm/base/js_error.h"
 #include "korva/korva_vm/realm/realm_record.h"
+#include "korva/korva_vm/value/property_key.h"
 
 namespace korva {
 
 struct Agent;
+
+// The key "prototype" (kept by the Agent until the next collection).
+PropertyKey prototype_key(Agent& agent);
 
 // The full form: a "prototype" getter or a Proxy may run script.
 JsResult<std::optional<Value>> get_prototype_from_constructor(Agent& agent, Value constructor,

@@ -8,7 +8,9 @@
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm_operators.h"
+#include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/function_records.h"
+#include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/prototypes.h"
@@ -66,7 +68,9 @@ JsResult<bool> ordinary_has_instance(Agent& agent, Value constructor, Value valu
     if (!value.is_object()) return false;
     RootScope scope(agent);
     ScopedValue value_root = ScopedValue::scope(agent, value);
-    auto prototype = get(agent, constructor, PropertyKey{String::from_str(agent, "prototype")});
+    const PropertyKey key = prototype_key(agent);
+    TryGetResult quick = Object::try_get(agent, constructor, key, constructor, agent.heap.lookup_caches.cache_for_key(agent, key));
+    auto prototype = quick.kind == TryGetResult::Kind::Value ? JsResult<Value>(quick.value) : get(agent, constructor, key);
     if (!prototype) return fail(prototype.error());
     if (!prototype->is_object())
         return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError, "Non-object prototype found"));

@@ -210,10 +210,20 @@ Step read_step(Agent& agent, Value object, PropertyKey key) {
 // The holder value as the lookup cache stores it.
 Value holder_value(uint32_t ordinary) { return OrdinaryObject::value_of(ordinary); }
 
-// The shape under which `object` is cached: ordinary objects only.
-uint32_t cache_shape(Agent& agent, Value object) {
-    if (object.tag() != Tag::Object) return 0;
-    return OrdinaryObject::record(agent, object.heap_index()).shape & ~kNonExtensibleBit;
+// The ordinary storage that the ways cached for `object` read: an ordinary
+// object itself, and the backing object of a function that has one (it
+// then answers every key of the function); 0 for the other kinds.
+uint32_t cache_storage(Agent& agent, Value object) {
+    switch (object.tag()) {
+        case Tag::Object: return object.heap_index();
+        case Tag::BoundFunction:
+        case Tag::BuiltinFunction:
+        case Tag::ECMAScriptFunction:
+        case Tag::BuiltinConstructorFunction:
+        case Tag::BuiltinPromiseResolvingFunction:
+        case Tag::BuiltinPromiseFinallyFunction: return Object::backing_object(agent, object);
+        default: return 0;
+    }
 }
 
 // The read at a cached way of `shape_value` for `object`.
@@ -247,13 +257,14 @@ bool read_cached(Agent& agent, Value object, uint32_t shape, uint32_t first_reco
 }  // namespace
 
 TryGetResult Object::try_get(Agent& agent, Value object, PropertyKey key, Value, uint32_t cache) {
-    // The first object probes the cache; a miss is recorded once the walk
-    // has its answer (an own hit, a hit on a holder, or the end of the
-    // chain).
+    // The first object probes the cache (a function with a backing object
+    // under that object's shape); a miss is recorded once the walk has its
+    // answer (an own hit, a hit on a holder, or the end of the chain).
     uint32_t shape = 0;
-    if (cache != 0 && (shape = cache_shape(agent, object)) != 0) {
+    if (uint32_t storage = cache != 0 ? cache_storage(agent, object) : 0; storage != 0) {
+        shape = OrdinaryObject::record(agent, storage).shape & ~kNonExtensibleBit;
         TryGetResult hit;
-        if (read_cached(agent, object, shape, cache, hit)) return hit;
+        if (read_cached(agent, OrdinaryObject::value_of(storage), shape, cache, hit)) return hit;
     }
     Value first = object;
     for (Value at = object;;) {

@@ -106,6 +106,18 @@ JsResult<std::optional<Value>> method_of(Agent& agent, JsResult<Value> func) {
 }  // namespace
 
 JsResult<std::optional<Value>> get_method(Agent& agent, Value object, PropertyKey key) {
+    // Through the key's lookup cache first: methods such as
+    // Symbol.hasInstance are looked up on the same kinds of object again
+    // and again.
+    TryGetResult r = Object::try_get(agent, object, key, object, agent.heap.lookup_caches.cache_for_key(agent, key));
+    switch (r.kind) {
+        case TryGetResult::Kind::Unset: return method_of(agent, Value::undefined());
+        case TryGetResult::Kind::Value: return method_of(agent, r.value);
+        case TryGetResult::Kind::Break:
+            if (!r.value.is_empty()) return fail(JsError{r.value});
+            break;
+        default: break;
+    }
     return method_of(agent, Object::internal_get(agent, object, key, object));
 }
 

@@ -676,7 +676,7 @@ TEST_F(ReferencesTest, ArraysWithoutBackingObjectsReadNamedPropertiesThroughTheR
     EXPECT_FALSE(read(foreign, "push").same_handle(pushed));
 }
 
-TEST_F(ReferencesTest, FunctionsAndTypedArraysReadInheritedPropertiesThroughTheirPrototypesRootShapes) {
+TEST_F(ReferencesTest, FunctionsTypedArraysDataViewsAndBuffersReadInheritedPropertiesThroughTheirPrototypesRootShapes) {
     ArrayBufferRecord buffer;
     buffer.data = std::vector<uint8_t>{1, 2};
     buffer.byte_length = 2;
@@ -688,6 +688,8 @@ TEST_F(ReferencesTest, FunctionsAndTypedArraysReadInheritedPropertiesThroughThei
         {builtin(nothing), {"name", "length"}},
         {Value::heap(Tag::Uint8Array, agent.heap.exotics.typed_arrays.push({b, 0, 2, 0, 2}).one_based),
          {"1", "-1", "Infinity", "NaN"}},
+        {Value::heap(Tag::DataView, agent.heap.exotics.data_views.push(DataViewRecord{b, 0, 2, 0}).one_based), {}},
+        {Value::heap(Tag::ArrayBuffer, b), {}},
     };
     for (const Case& c : cases) {
         const Value proto = *Object::internal_prototype(agent, c.receiver);

@@ -166,6 +166,65 @@ TEST_F(GetTest, FunctionsAnswerLengthAndNameFromTheirRecords) {
     EXPECT_VALUE(*get(agent, f, key("shared")), Value::integer(11));
 }
 
+TEST_F(GetTest, AFunctionWithABackingObjectReadsThroughTheLookupCache) {
+    Value f = builtin(counting);
+    Value backing = object(realm_record().function_prototype);
+    define(backing, "length", Value::integer(5));
+    define(backing, "own", Value::integer(1));
+    agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{f.heap_index()}].backing_object =
+        backing.heap_index();
+    define(realm_record().function_prototype, "shared", Value::integer(11));
+    Value bare = builtin(counting);  // no backing object: its record answers "length"
+    auto cached = [&](Value of, std::string_view name) {
+        PropertyKey k = key(name);
+        return Object::try_get(agent, of, k, of, agent.heap.lookup_caches.cache_for_key(agent, k));
+    };
+    struct Case {
+        const char* name;
+        TryGetResult::Kind kind;
+        int64_t value;
+    } cases[] = {{"length", TryGetResult::Kind::Value, 5},
+                 {"own", TryGetResult::Kind::Value, 1},
+                 {"shared", TryGetResult::Kind::Value, 11},
+                 {"absent", TryGetResult::Kind::Unset, 0}};
+    // The misses record ways under the backing object's shape.
+    const uint32_t shape = OrdinaryObject::record(agent, backing.heap_index()).shape & ~kNonExtensibleBit;
+    auto has_way = [&](std::string_view name) {
+        LookupCaches& caches = agent.heap.lookup_caches;
+        for (uint32_t r = caches.first_record(agent.heap, key(name)); r != 0; r = caches.records[r - 1].next)
+            for (uint32_t s : caches.records[r - 1].shape)
+                if (s == shape) return true;
+        return false;
+    };
+    for (const Case& c : cases) {
+        (void)cached(f, c.name);
+        EXPECT_TRUE(has_way(c.name)) << c.name;
+    }
+    const size_t records = agent.heap.lookup_caches.records.size();
+    for (const Case& c : cases) {
+        TryGetResult r = cached(f, c.name);
+        EXPECT_EQ(r.kind, c.kind) << c.name;
+        if (c.kind == TryGetResult::Kind::Value) {
+            EXPECT_VALUE(r.value, Value::integer(c.value));
+        }
+    }
+    EXPECT_EQ(agent.heap.lookup_caches.records.size(), records);
+    // A hit reads the slot now; a function without a backing object never
+    // reads the ways.
+    define(backing, "own", Value::integer(2));
+    EXPECT_VALUE(cached(f, "own").value, Value::integer(2));
+    EXPECT_VALUE(cached(bare, "length").value, Value::integer(0));
+    EXPECT_EQ(cached(bare, "own").kind, TryGetResult::Kind::Unset);
+    // A key the backing object gains shadows the prototype's.
+    define(backing, "shared", Value::integer(3));
+    EXPECT_VALUE(cached(f, "shared").value, Value::integer(3));
+    EXPECT_VALUE(cached(bare, "shared").value, Value::integer(11));
+    // GetMethod reads through the cache the same way.
+    define(realm_record().function_prototype, "method", f);
+    for (int round = 0; round < 2; ++round)
+        for (Value of : {bare, f}) EXPECT_TRUE(get_method(agent, of, key("method"))->value().same_handle(f)) << round;
+}
+
 TEST_F(GetTest, ErrorsAnswerMessageAndCauseFromTheirRecords) {
     Value with = create_error(agent, ErrorHeapData{str("went wrong"), Value::integer(3), 0, ExceptionType::TypeError});
     Value without = create_error(agent, ErrorHeapData{Value::empty(), Value::empty(), 0, ExceptionType::TypeError});
