@@ -262,7 +262,8 @@ std::vector<HostileCase> hostile_cases() {
          .shows = "made",
          .heap_bytes = 256ull << 20,
          .cpu_limit_ms = 30000,
-         .bound = milliseconds(40000)},
+         // About 13 s alone on a loaded machine; the bound only guards a hang.
+         .bound = milliseconds(120000)},
         {.what = "a chain of 10,000 awaits",
          .page = page("(async function () { for (var i = 0; i < 10000; i++) await 0;"
                       " document.getElementById('t').textContent = 'after 10000 awaits'; })();"),
