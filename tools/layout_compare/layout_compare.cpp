@@ -256,7 +256,8 @@ std::string text_of(const LineBox& b) {
 std::vector<Difference> compare(const Golden& golden, const std::vector<Box>& ours) {
   std::vector<Difference> out;
   for (const Box& theirs : golden.boxes) {
-    if (theirs.display == "none") continue;
+    // Neither makes a box.
+    if (theirs.display == "none" || theirs.display == "contents") continue;
     const auto mine = std::find_if(ours.begin(), ours.end(), [&](const Box& b) { return b.id == theirs.id; });
     if (mine == ours.end()) {
       out.push_back({theirs.id, "no box", {}, theirs});

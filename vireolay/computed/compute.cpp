@@ -207,6 +207,14 @@ const ElementStyle* parent_style_of(const StyleContext& context) {
   return nullptr;
 }
 
+const ElementStyle* box_parent_style_of(const StyleContext& context) {
+  const Document& d = *context.document;
+  std::optional<ElementId> at = d.at(context.element).parent;
+  while (at && is_element_box(d.at(*at).kind) && d.at(*at).style.display == display::kContents) at = d.at(*at).parent;
+  if (at && is_element_box(d.at(*at).kind)) return &d.at(*at).style;
+  return nullptr;
+}
+
 const CssValue* declared_value(const StyleContext& context, StringId property) {
   const DeclarationStore& store = context.document->at(context.element).declared;
   const auto it = store.declarations.find(property);
@@ -771,7 +779,17 @@ uint32_t blockified(uint32_t display) {
 }
 
 void fix_up_display(ElementStyle& style, const Element& e) {
-  if (style.display == 0) {
+  const uint32_t d = style.display;
+  style.static_inline = d == display::kInline || d == display::kInlineBlock || d == display::kInlineTable ||
+                        d == display::kInlineText || d == display::kInlineFlex || d == display::kInlineGrid;
+  if (style.display == display::kContents && (!e.parent || e.kind == ElementKind::Image || e.kind == ElementKind::Svg)) {
+    // The root keeps a box; a replaced element has no children to stand
+    // in for it.
+    style.display = e.parent ? 0 : 1;
+  }
+  if (style.display == display::kContents) {
+    style.float_side = 0;
+  } else if (style.display == 0) {
     style.float_side = 0;
   } else if (style.position == 2 || style.position == 3) {
     style.float_side = 0;
@@ -820,8 +838,11 @@ void compute_flex_and_grid(Pass& pass, ElementStyle& style, const StyleContext& 
     pass.keyword(&S::align_content, style, prop::kAlignContent, kNotInherited, 7);
   }
   pass.alignment(&S::align_self, style, prop::kAlignSelf, 0);
-  const uint32_t parent_display = pass.parent != nullptr ? pass.parent->display : 0;
-  if (pass.parent != nullptr && is_flex_container(parent_display)) {
+  // A flex or grid item is a child of the box, past any ancestors with
+  // display: contents.
+  const ElementStyle* box_parent = box_parent_style_of(context);
+  const uint32_t parent_display = box_parent != nullptr ? box_parent->display : 0;
+  if (box_parent != nullptr && is_flex_container(parent_display)) {
     pass.number(&S::flex_grow, style, prop::kFlexGrow, kNotInherited, 0);
     pass.number(&S::flex_shrink, style, prop::kFlexShrink, kNotInherited, 1);
     pass.length(&S::flex_basis, style, prop::kFlexBasis, kNotInherited, keyword_length(0));
@@ -857,7 +878,7 @@ void compute_flex_and_grid(Pass& pass, ElementStyle& style, const StyleContext& 
     }
     pass.alignment(&S::justify_items, style, prop::kJustifyItems, 1);
   }
-  if (pass.parent != nullptr && is_grid_container(parent_display)) {
+  if (box_parent != nullptr && is_grid_container(parent_display)) {
     pass.alignment(&S::justify_self, style, prop::kJustifySelf, 0);
     resolve_grid_placement(*context.document, context.element, prop::kGridColumn, prop::kGridColumnStart,
                            prop::kGridColumnEnd, style.grid_column);

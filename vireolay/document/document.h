@@ -91,7 +91,11 @@ struct AttributeStyleEntry {
 namespace display {
 inline constexpr uint32_t kInline = 2;
 inline constexpr uint32_t kInlineBlock = 3;
+inline constexpr uint32_t kInlineTable = 4;
 inline constexpr uint32_t kInlineText = 15;  // the internal display of text runs
+inline constexpr uint32_t kInlineFlex = 17;
+inline constexpr uint32_t kInlineGrid = 19;
+inline constexpr uint32_t kContents = 21;  // no box: the children stand in the parent's place
 }  // namespace display
 
 // What a generated ::before or ::after box has produced from `content`.

@@ -186,6 +186,9 @@ struct ElementStyle {
   uint32_t resize = 0;
   CssLength z_index = px_length(0);
   CssLength left, right, top, bottom;
+  // An absolutely positioned box that would be inline-level in the flow:
+  // its static position is in the line.
+  uint8_t static_inline = 0;
   uint32_t vertical_align = 0;  // a keyword, or kVerticalAlignLength with the raise below
   float vertical_align_px = 0;
 

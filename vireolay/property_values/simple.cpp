@@ -52,7 +52,7 @@ const std::map<std::string_view, Words>& keyword_lists() {
       {"display",
        {"none", "block", "inline", "inline-block", "inline-table", "list-item", "table", "table-caption",
         "table-cell", "table-column", "table-column-group", "table-footer-group", "table-header-group",
-        "table-row", "table-row-group", "inline-text", "flex", "inline-flex", "grid", "inline-grid", "flow-root"}},
+        "table-row", "table-row-group", "inline-text", "flex", "inline-flex", "grid", "inline-grid", "flow-root", "contents"}},
       {"visibility", {"visible", "hidden", "collapse"}},
       {"appearance",
        {"none", "auto", "menulist-button", "textfield", "button", "checkbox", "listbox", "menulist", "meter",

@@ -318,7 +318,7 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
       cursor.width1 = std::max(cursor.width1, r.minimum);
     } else if (s.display == kNone) {
     } else if (is_out_of_flow(s)) {
-      render_block::layout_positioned_child(document, context, cursor.y, child, constraints, fc);
+      render_block::layout_positioned_child(document, context, {0, cursor.y}, child, constraints, fc);
     } else {
       cursor = layout_in_flow_child(document, context, id, child, constraints, fc, cursor);
       last = child;
@@ -485,9 +485,9 @@ namespace render_block {
 bool collapses_top_margin(const Document& document, RenderItemId id) { return collapses(document, id, true); }
 bool collapses_bottom_margin(const Document& document, RenderItemId id) { return collapses(document, id, false); }
 
-void layout_positioned_child(Document& document, const LayoutContext& context, float y, RenderItemId child,
+void layout_positioned_child(Document& document, const LayoutContext& context, Point origin, RenderItemId child,
                              const LayoutConstraints& constraints, FormattingContext& fc) {
-  const LayoutResult r = render_item::layout(document, {0, y}, context, child, constraints, &fc, 0);
+  const LayoutResult r = render_item::layout(document, origin, context, child, constraints, &fc, 0);
   if (!render_item::element_of(document, child).style.layout_width.is_predefined) return;
   const float width = render_arena::get(document.render, child).margin_box_width();
   float target;
@@ -503,7 +503,7 @@ void layout_positioned_child(Document& document, const LayoutContext& context, f
   again.width = {target, constraints.width.kind};
   again.content_width = {target - (constraints.width.value - constraints.content_width.value),
                          constraints.content_width.kind};
-  render_item::layout(document, {0, y}, context, child, again, &fc, 0);
+  render_item::layout(document, origin, context, child, again, &fc, 0);
 }
 
 LayoutResult layout_children(Document& document, const LayoutContext& context, RenderItemId id, Point origin,

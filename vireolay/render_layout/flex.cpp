@@ -704,7 +704,7 @@ std::vector<FlexLine> build_lines(Document& document, const LayoutContext& conte
   for (const RenderItemId child : children) {
     const ElementStyle& s = render_item::element_of(document, child).style;
     if (out_of_flow(s)) {
-      if (s.display != display_value::kNone) render_block::layout_positioned_child(document, context, 0, child, c, fc);
+      if (s.display != display_value::kNone) render_block::layout_positioned_child(document, context, {0, 0}, child, c, fc);
       continue;
     }
     FlexItem f;

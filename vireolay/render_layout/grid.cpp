@@ -226,7 +226,7 @@ void collect_items(Document& document, const LayoutContext& context, RenderItemI
   for (const RenderItemId child : children) {
     const ElementStyle& s = render_item::element_of(document, child).style;
     if (out_of_flow(s)) {
-      if (s.display != display_value::kNone) render_block::layout_positioned_child(document, context, 0, child, c, fc);
+      if (s.display != display_value::kNone) render_block::layout_positioned_child(document, context, {0, 0}, child, c, fc);
       continue;
     }
     GridItem item;

@@ -70,7 +70,16 @@ struct InlineContext {
 
 struct Entry {
   RenderItemId id;
-  uint8_t kind = 0;  // 0 box, 1 start, 2 end
+  uint8_t kind = 0;  // 0 box, 1 start, 2 end, 3 an absolutely positioned box
+};
+
+// Where an absolutely positioned box of the content would have stood: on
+// line `line` (none before the first) after its first `after` items.
+struct StaticAnchor {
+  RenderItemId id;
+  size_t line = 0;
+  size_t after = 0;
+  bool any_line = false;
 };
 
 // Everything the placing of one container's items shares.
@@ -1012,8 +1021,9 @@ void collect(const Document& d, RenderItemId container, std::vector<Entry>& out)
       out.push_back({child, 1});
       collect(d, child, out);
       out.push_back({child, 2});
+    } else if (s.position == position_value::kAbsolute || s.position == position_value::kFixed) {
+      out.push_back({child, 3});
     } else if (is_inline_display(s.display) || s.float_side != 0) {
-      if (s.position == position_value::kAbsolute || s.position == position_value::kFixed) continue;
       out.push_back({child, 0});
     }
   }
@@ -1159,6 +1169,30 @@ void truncate_lines(Placer& p) {
   }
 }
 
+// An absolutely positioned box is laid out where it would have stood: an
+// inline-level one after the content before it on its line, a block-level
+// one at the start of the line below (or of its own line when nothing came
+// before it). The positioned pass takes that as its static position.
+void place_static_anchors(Placer& p, const std::vector<StaticAnchor>& anchors) {
+  Document& d = p.document;
+  for (const StaticAnchor& a : anchors) {
+    Point at;
+    if (!p.ic.lines.empty()) {
+      const LineBox& line = p.ic.lines[a.any_line ? std::min(a.line, p.ic.lines.size() - 1) : 0];
+      const size_t after = a.any_line ? std::min(a.after, line.items.size()) : 0;
+      if (element(d, a.id).style.static_inline != 0) {
+        at.x = after > 0 ? item_right(d, line.items[after - 1])
+                         : (line.items.empty() ? line.left : item_left(d, line.items.front()));
+        at.y = line.top;
+      } else {
+        at.x = line.left;
+        at.y = after > 0 ? line.top + line.height : line.top;
+      }
+    }
+    render_block::layout_positioned_child(d, p.context, at, a.id, p.constraints, p.fc);
+  }
+}
+
 }  // namespace
 
 namespace render_block {
@@ -1171,9 +1205,16 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
   collect(document, id, entries);
   const uint32_t container_ws = element(document, id).style.white_space;
   bool after_break = false;
+  std::vector<StaticAnchor> anchors;
   for (size_t i = 0; i < entries.size(); ++i) {
     const Entry& entry = entries[i];
     ic.pending_advance = 0;
+    if (entry.kind == 3) {
+      // It takes no room in the line; it is placed once the lines are.
+      const bool any = !ic.lines.empty();
+      anchors.push_back({entry.id, any ? ic.lines.size() - 1 : 0, any ? ic.lines.back().items.size() : 0, any});
+      continue;
+    }
     RenderItem& r = item_of(document, entry.id);
     const Element& e = element(document, entry.id);
     InlineItem item;
@@ -1219,6 +1260,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
     place_item(p, item);
   }
   if (!ic.lines.empty()) finish_line(p, true);
+  place_static_anchors(p, anchors);
   for (const RenderItemId t : ic.broken_texts) {
     render_item::fit_to_fragments(document, t);
     const ElementStyle& s = element(document, t).style;

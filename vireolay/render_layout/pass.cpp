@@ -147,6 +147,29 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
     }
   }
 
+  // A shrink-to-fit width beside one offset takes the room that offset
+  // leaves in the containing block, not its parent's room in the flow.
+  if (!replaced && s.layout_width.is_predefined && s.left.is_predefined != s.right.is_predefined &&
+      s.display != kFlex && s.display != kInlineFlex && s.display != kTable && s.display != kInlineTable) {
+    float available = cbw - (s.left.is_predefined ? resolve(s.right, cbw) : resolve(s.left, cbw));
+    if (!(available > kEps)) available = 0;
+    const RenderItem& before = render_arena::get(document.render, p);
+    // Laid out where the flow put it, which stays its static position.
+    const Point origin{before.pos.x - before.margin.left - before.border.left - before.padding.left,
+                       before.pos.y - before.margin.top - before.border.top - before.padding.top};
+    const auto lay = [&](float width) {
+      LayoutConstraints c;
+      c.width = {width, SizeValue::kAuto};
+      c.content_width = {width, SizeValue::kAuto};
+      c.height = {cbh, SizeValue::kAuto};
+      return render_item::layout(document, origin, context, p, c, nullptr, 0);
+    };
+    const LayoutResult r = lay(available);
+    float fit = r.minimum > available + kEps ? r.minimum : available;
+    if (fit > r.preferred + kEps) fit = r.preferred;
+    if (std::fabs(fit - render_arena::get(document.render, p).margin_box_width()) >= kEps) lay(fit);
+  }
+
   // The static position, relative to the containing block's padding box.
   Point a;
   {

@@ -179,7 +179,7 @@ LayoutResult layout_children(Document& document, const LayoutContext& context, R
                              bool skip_positioned, const LayoutConstraints& constraints, FormattingContext& fc);
 bool collapses_top_margin(const Document& document, RenderItemId id);
 bool collapses_bottom_margin(const Document& document, RenderItemId id);
-void layout_positioned_child(Document& document, const LayoutContext& context, float y, RenderItemId child,
+void layout_positioned_child(Document& document, const LayoutContext& context, Point origin, RenderItemId child,
                              const LayoutConstraints& constraints, FormattingContext& fc);
 
 }  // namespace render_block

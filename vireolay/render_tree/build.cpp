@@ -96,6 +96,8 @@ ElementId create_anonymous_element(Document& document, const LayoutContext& cont
 
 namespace render_item {
 
+void append_children(Document& document, const LayoutContext& context, ElementId element, RenderItemId id);
+
 std::optional<RenderItemId> create_tree(Document& document, const LayoutContext& context, ElementId element,
                                         std::optional<RenderItemId> parent) {
   const Element& e = document.at(element);
@@ -121,10 +123,20 @@ std::optional<RenderItemId> create_tree(Document& document, const LayoutContext&
     }
     return id;
   }
-  for (const ElementId c : children) {
-    if (const auto item = create_tree(document, context, c, id)) append_child(document, id, *item);
-  }
+  append_children(document, context, element, id);
   return id;
+}
+
+void append_children(Document& document, const LayoutContext& context, ElementId element, RenderItemId id) {
+  const std::vector<ElementId> children = document.at(element).children;
+  for (const ElementId c : children) {
+    if (document.at(c).style.display == display::kContents) {
+      // A box-less element's children take its place.
+      append_children(document, context, c, id);
+    } else if (const auto item = create_tree(document, context, c, id)) {
+      append_child(document, id, *item);
+    }
+  }
 }
 
 void number_list_item(Document& document, const LayoutContext& context, ElementId element) {
@@ -148,6 +160,12 @@ void number_list_item(Document& document, const LayoutContext& context, ElementI
   }
 }
 
+// An absolutely positioned box, blockified as it is, leaves the inline
+// content around it whole: it stands in the line where it would have been.
+bool out_of_flow(const ElementStyle& s) {
+  return s.position == position_value::kAbsolute || s.position == position_value::kFixed;
+}
+
 std::optional<std::array<RenderItemId, 3>> split_inlines(Document& document, const LayoutContext& context,
                                                           RenderItemId id) {
   const std::vector<RenderItemId> children = render_arena::get(document.render, id).children;
@@ -158,7 +176,7 @@ std::optional<std::array<RenderItemId, 3>> split_inlines(Document& document, con
     const uint32_t d = ce.style.display;
     std::optional<std::array<RenderItemId, 3>> inner;
     RenderItemId block = children[i];
-    if (is_block_level(d) && ce.style.float_side == 0) {
+    if (is_block_level(d) && ce.style.float_side == 0 && !out_of_flow(ce.style)) {
       // This child is the split point.
     } else if (!render_arena::get(document.render, children[i]).children.empty()) {
       inner = split_inlines(document, context, children[i]);
@@ -229,7 +247,7 @@ RenderItemId init_block(Document& document, const LayoutContext& context, Render
   bool block_content = false;
   for (const RenderItemId c : children) {
     const Element& ce = element_of(document, c);
-    if (ce.style.float_side == 0 && is_block_level(ce.style.display)) {
+    if (ce.style.float_side == 0 && !out_of_flow(ce.style) && is_block_level(ce.style.display)) {
       block_content = true;
       break;
     }
@@ -241,7 +259,9 @@ RenderItemId init_block(Document& document, const LayoutContext& context, Render
     std::vector<RenderItemId> pending;
     bool substantial = false;
     for (const RenderItemId c : children) {
-      if (is_inline_level(display_of(document, c))) {
+      // A positioned box inside a run of inline content stays in its
+      // anonymous block.
+      if (is_inline_level(display_of(document, c)) || (substantial && out_of_flow(element_of(document, c).style))) {
         pending.push_back(c);
         if (!is_collapsible_space(element_of(document, c))) substantial = true;
         continue;

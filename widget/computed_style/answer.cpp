@@ -17,7 +17,7 @@ using Words = std::initializer_list<std::string_view>;
 const Words kDisplay = {"none", "block", "inline", "inline-block", "inline-table", "list-item", "table",
                         "table-caption", "table-cell", "table-column", "table-column-group", "table-footer-group",
                         "table-header-group", "table-row", "table-row-group", "inline-text", "flex", "inline-flex",
-                        "grid", "inline-grid"};
+                        "grid", "inline-grid", "flow-root", "contents"};
 const Words kPosition = {"static", "relative", "absolute", "fixed", "sticky"};
 const Words kFloat = {"none", "left", "right"};
 const Words kClear = {"none", "left", "right", "both"};

@@ -24,9 +24,11 @@ class QueryTest : public LayoutTest {
 };
 
 TEST_F(QueryTest, BaselinesByBoxKind) {
-  Document d = build("<div id=o><div id=f style='float:left'></div><div id=a style='position:absolute'></div></div>"
-                     "<div id=p><div id=c></div></div><input id=r type=RADIO style='display:block'>");
-  // All children floated or out of flow: the bottom of the border box.
+  Document d = build("<div id=o><div id=f style='float:left'></div><div id=a style='position:absolute'></div>"
+                     "<div id=e></div></div><div id=p><div id=c></div></div>"
+                     "<input id=r type=RADIO style='display:block'>");
+  // All children floated, out of flow or without a line box: the bottom
+  // of the border box.
   const RenderItemId o = item_of(d, "o");
   ASSERT_EQ(get(d, o).box_kind, BoxKind::BlockChildren);
   box(d, o, 2, 10, 3);
