@@ -522,6 +522,7 @@ bool walk_elements(CompileContext& ctx, const ast::Class& c, ClassState& st) {
                     r.key_binding = ctx.string_constant("^" + std::to_string(st.computed_field_count));
                     emit_named(ctx, I::CreateImmutableBinding, r.key_binding);
                     if (compile_expression_value(ctx, key_expression(p.key)).is_abrupt()) return false;
+                    ec.add_instruction(I::ToPropertyKey);
                     emit_named(ctx, I::ResolveBinding, r.key_binding);
                     ec.push_opcode(I::InitializeReferencedBinding);
                     ++st.computed_field_count;

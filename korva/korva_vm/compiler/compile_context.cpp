@@ -760,6 +760,23 @@ bool CompileContext::must_live_in_environment(uint32_t symbol) const {
     return false;
 }
 
+bool CompileContext::is_hoisted_block_function(uint32_t symbol) const {
+    using namespace js_semantic;
+    const Scoping& s = scoping();
+    if (!(s.symbol_flags(symbol) & symbol_flags::Function)) return false;
+    const NodeId decl = s.symbol_declaration(symbol);
+    const AstNodes& nodes = semantic.nodes;
+    if (decl >= nodes.size() || nodes.records[decl].kind != AstKind::Function ||
+        static_cast<const js_ast::Function*>(nodes.records[decl].node)->type !=
+            js_ast::FunctionType::FunctionDeclaration)
+        return false;
+    if (nodes.records[decl].scope != s.symbol_scope(symbol)) return true;
+    // A function as an `if` branch has the block of its own that the
+    // branch stands for.
+    const NodeId parent = nodes.parents[decl];
+    return parent < nodes.size() && nodes.records[parent].kind == AstKind::IfStatement;
+}
+
 std::optional<uint32_t> CompileContext::arguments_object_slot(uint32_t symbol) const {
     if (!arguments_slot) return std::nullopt;
     if (symbol == js_semantic::kNoId || symbol == js_ast::kUnsetId) return arguments_slot->slot;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "korva/js_ast/ast.h"
@@ -218,6 +219,16 @@ public:
     bool is_unbound_slot(uint32_t symbol) const {
         return !unbound_slots.empty() && std::ranges::find(unbound_slots, symbol) != unbound_slots.end();
     }
+    // The block function declarations whose evaluation also writes the
+    // function to the var of its name in the variable environment (sloppy
+    // code; set by the function, script or eval instantiation).
+    std::unordered_set<const js_ast::Function*> var_bound_functions;
+    bool is_var_bound_function(const js_ast::Function* f) const {
+        return !var_bound_functions.empty() && var_bound_functions.contains(f);
+    }
+    // A sloppy block function whose name the semantic pass bound in the
+    // enclosing var scope: inside its block the name is the block's binding.
+    bool is_hoisted_block_function(uint32_t symbol) const;
     // The jumps that leave the optional chain being compiled (none outside
     // one); whether a call's callee is a chain whose reference must be kept;
     // the `+` node whose concatenation was already considered.

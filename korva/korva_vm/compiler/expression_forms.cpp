@@ -199,6 +199,9 @@ ExpressionResult compile_static_member(CompileContext& ctx, const ast::StaticMem
 
 ExpressionResult compile_computed_member(CompileContext& ctx, const ast::ComputedMemberExpression& m) {
     if (m.object.tag == ET::Super) {
+        // `this` is read before the key is evaluated: a derived constructor
+        // that has not called super throws before the key runs.
+        ctx.ec.add_instruction(I::ResolveThisBinding);
         const ExpressionResult k = compile_expression(ctx, m.expression);
         if (k.is_abrupt()) return ExpressionResult::abrupt();
         if (k.is_value())
@@ -1358,6 +1361,7 @@ ExpressionResult compile_object(CompileContext& ctx, const ast::ObjectExpression
                 ctx.forget_stack_value();
                 return ExpressionResult::abrupt();
             }
+            if (p.computed) ec.add_instruction(I::ToPropertyKey);
         } else {
             ec.store_property_key_constant(PropertyKey{property_key_from_str(ctx, static_key_text(p))});
         }

@@ -225,6 +225,13 @@ ExpressionResult compile_identifier_reference(CompileContext& ctx, const ast::Id
         return emit_binding_access(ctx, BindingClass::StackSlot, name, assignable, *slot);
     }
     const sem::ScopeId declaring = s.symbol_scope(ref.symbol);
+    // The name of a sloppy block function means its block's binding inside
+    // the block and the var outside: found by name from where it is used.
+    if (ctx.is_hoisted_block_function(ref.symbol))
+        return emit_binding_access(ctx,
+                                   ctx.binding_site_reachable(ref.scope, declaring) ? BindingClass::Site
+                                                                                    : BindingClass::Resolve,
+                                   name, false, 0);
     if (!is_top_level_scope(s, declaring)) {
         if (ctx.scope_reachable_statically(ref.scope, declaring)) {
             const auto kept = ctx.stack_slot_of(ref.symbol, StackBindingKind::KeptCapture);

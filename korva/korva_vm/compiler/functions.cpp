@@ -5,6 +5,7 @@
 #include "korva/korva_vm/compiler/functions.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "korva/js_ast_visit/visit.h"
@@ -397,6 +398,16 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
     for (const ast::BindingIdentifier* id : parameter_ids) parameter_names.insert(id->name.view());
     auto is_parameter_name = [&](std::string_view name) { return parameter_names.contains(name); };
 
+    // Sloppy block functions that also bind a var of this function: their
+    // vars live in the environment, where the block's evaluation writes them.
+    NameSet block_function_names;
+    if (!ctx.strict && body) {
+        for (const ast::Function* f : var_bound_block_functions(body->statements, &parameter_names)) {
+            block_function_names.insert(f->id.name.view());
+            ctx.var_bound_functions.insert(f);
+        }
+    }
+
     bool arguments_needed = !in.lexical_this;
     if (arguments_needed && is_parameter_name("arguments")) arguments_needed = false;
     if (arguments_needed && !has_parameter_expressions) {
@@ -507,6 +518,11 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
             }
             ctx.ec.add_instruction_with_constant(I::LoadConstant, name_key(ctx, name));
         }
+        for (std::string_view name : block_function_names.names()) {
+            if (!instantiated.insert(name)) continue;
+            ctx.ec.add_instruction_with_constant(I::LoadConstant, Value::undefined());
+            ctx.ec.add_instruction_with_constant(I::LoadConstant, name_key(ctx, name));
+        }
         ctx.ec.add_instruction_with_two_immediates(
             I::InitializeVariableEnvironment, ctx.ec.limited(uint32_t(instantiated.size()), limit_message::kImmediates),
             (ctx.strict || !direct_eval) ? 1 : 0);
@@ -515,7 +531,8 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
         for (const ast::BindingIdentifier* id : var_names) {
             const std::string_view name = id->name.view();
             if (!names.insert(name)) continue;
-            if (id->symbol_id == ast::kUnsetId || ctx.must_live_in_environment(id->symbol_id)) {
+            if (id->symbol_id == ast::kUnsetId || block_function_names.contains(name) ||
+                ctx.must_live_in_environment(id->symbol_id)) {
                 environment_used = true;
                 emit_named(ctx, I::CreateMutableBinding, name);
                 initialize_to_undefined(ctx, name);
@@ -523,6 +540,12 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
                 ctx.push_stack_value_or_undefined(id->symbol_id, false);
                 ++reserved;
             }
+        }
+        for (std::string_view name : block_function_names.names()) {
+            if (!names.insert(name)) continue;
+            environment_used = true;
+            emit_named(ctx, I::CreateMutableBinding, name);
+            initialize_to_undefined(ctx, name);
         }
         if (!ctx.strict && direct_eval) ctx.ec.add_instruction(I::EnterDeclarativeEnvironment);
     }
@@ -604,6 +627,163 @@ bool parameters_contain_closure(const ast::FormalParameters* params) {
     ClosureScan scan;
     scan.visit(*const_cast<ast::FormalParameters*>(params));
     return scan.found;
+}
+
+// ---- block functions bound as vars -------------------------------------------------------------
+
+namespace {
+
+// Walks the statements of one body (not into functions or classes) with the
+// count of lexical declarations of each name in the enclosing blocks.
+struct BlockFunctionWalk {
+    const NameSet* excluded = nullptr;
+    std::unordered_map<std::string_view, uint32_t> lexical;
+    std::vector<const ast::Function*> found;
+
+    void declare(std::vector<std::string_view>& frame, std::string_view name) {
+        ++lexical[name];
+        frame.push_back(name);
+    }
+    void leave(const std::vector<std::string_view>& frame) {
+        for (std::string_view name : frame) --lexical[name];
+    }
+    void declare_pattern(std::vector<std::string_view>& frame, const ast::BindingPattern& p) {
+        std::vector<const ast::BindingIdentifier*> ids;
+        collect_bound_names(p, ids);
+        for (const ast::BindingIdentifier* id : ids) declare(frame, id->name.view());
+    }
+    // The lexical declarations of one statement list.
+    void declare_list(std::vector<std::string_view>& frame, const ast::List<ast::Statement>& list, bool top) {
+        for (const ast::Statement& s : list) {
+            if (s.tag == ST::VariableDeclaration) {
+                const ast::VariableDeclaration& d = *s.as<ast::VariableDeclaration>();
+                if (d.kind == ast::VariableDeclarationKind::Var) continue;
+                for (const ast::VariableDeclarator& v : d.declarations) declare_pattern(frame, v.id);
+            } else if (s.tag == ST::ClassDeclaration) {
+                const ast::Class& c = *s.as<ast::Class>();
+                if (c.has_id) declare(frame, c.id.name.view());
+            } else if (!top) {
+                ast::Statement inner = s;
+                while (inner.tag == ST::LabeledStatement) inner = inner.as<ast::LabeledStatement>()->body;
+                if (inner.tag == ST::FunctionDeclaration && inner.as<ast::Function>()->has_id)
+                    declare(frame, inner.as<ast::Function>()->id.name.view());
+            }
+        }
+    }
+    // A function standing directly in a block, case clause or `if` branch,
+    // already counted among its block's declarations.
+    void candidate(const ast::Function& f) {
+        if (!f.has_id || f.async || f.generator || !f.body) return;
+        const std::string_view name = f.id.name.view();
+        if (name == "arguments" || (excluded && excluded->contains(name))) return;
+        if (lexical[name] == 1) found.push_back(&f);
+    }
+    void list(const ast::List<ast::Statement>& statements) {
+        std::vector<std::string_view> frame;
+        declare_list(frame, statements, false);
+        for (const ast::Statement& s : statements) {
+            if (s.tag == ST::FunctionDeclaration)
+                candidate(*s.as<ast::Function>());
+            else
+                statement(s);
+        }
+        leave(frame);
+    }
+    void branch(const ast::Statement& s) {
+        if (s.tag != ST::FunctionDeclaration) return statement(s);
+        const ast::Function& f = *s.as<ast::Function>();
+        if (!f.has_id) return;
+        std::vector<std::string_view> frame;
+        declare(frame, f.id.name.view());
+        candidate(f);
+        leave(frame);
+    }
+    void for_head(std::vector<std::string_view>& frame, const ast::VariableDeclaration& d) {
+        if (d.kind == ast::VariableDeclarationKind::Var) return;
+        for (const ast::VariableDeclarator& v : d.declarations) declare_pattern(frame, v.id);
+    }
+    void statement(const ast::Statement& s) {
+        switch (s.tag) {
+            case ST::BlockStatement: return list(s.as<ast::BlockStatement>()->body);
+            case ST::IfStatement: {
+                const ast::IfStatement& i = *s.as<ast::IfStatement>();
+                branch(i.consequent);
+                if (i.alternate.tag != ST::Absent) branch(i.alternate);
+                return;
+            }
+            case ST::SwitchStatement: {
+                const ast::SwitchStatement& w = *s.as<ast::SwitchStatement>();
+                std::vector<std::string_view> frame;
+                for (const ast::SwitchCase& c : w.cases) declare_list(frame, c.consequent, false);
+                for (const ast::SwitchCase& c : w.cases)
+                    for (const ast::Statement& st : c.consequent) {
+                        if (st.tag == ST::FunctionDeclaration)
+                            candidate(*st.as<ast::Function>());
+                        else
+                            statement(st);
+                    }
+                leave(frame);
+                return;
+            }
+            case ST::TryStatement: {
+                const ast::TryStatement& t = *s.as<ast::TryStatement>();
+                if (t.block) list(t.block->body);
+                if (t.handler) {
+                    // A plain catch parameter may share its name with a var.
+                    std::vector<std::string_view> frame;
+                    if (t.handler->has_param && t.handler->param.pattern.tag != ast::BindingTag::Identifier)
+                        declare_pattern(frame, t.handler->param.pattern);
+                    if (t.handler->body) list(t.handler->body->body);
+                    leave(frame);
+                }
+                if (t.finalizer) list(t.finalizer->body);
+                return;
+            }
+            case ST::ForStatement: {
+                const ast::ForStatement& f = *s.as<ast::ForStatement>();
+                std::vector<std::string_view> frame;
+                if (f.init.raw() == uint8_t(ast::ForInitTag::VariableDeclaration))
+                    for_head(frame, *f.init.as<ast::VariableDeclaration>());
+                statement(f.body);
+                leave(frame);
+                return;
+            }
+            case ST::ForInStatement:
+            case ST::ForOfStatement: {
+                const bool in = s.tag == ST::ForInStatement;
+                const ast::ForStatementLeft& left =
+                    in ? s.as<ast::ForInStatement>()->left : s.as<ast::ForOfStatement>()->left;
+                std::vector<std::string_view> frame;
+                if (left.raw() == uint8_t(ast::ForLeftTag::VariableDeclaration))
+                    for_head(frame, *left.as<ast::VariableDeclaration>());
+                statement(in ? s.as<ast::ForInStatement>()->body : s.as<ast::ForOfStatement>()->body);
+                leave(frame);
+                return;
+            }
+            case ST::WhileStatement: return statement(s.as<ast::WhileStatement>()->body);
+            case ST::DoWhileStatement: return statement(s.as<ast::DoWhileStatement>()->body);
+            case ST::WithStatement: return statement(s.as<ast::WithStatement>()->body);
+            case ST::LabeledStatement: {
+                const ast::Statement body = s.as<ast::LabeledStatement>()->body;
+                if (body.tag != ST::FunctionDeclaration) statement(body);
+                return;
+            }
+            default: return;
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<const ast::Function*> var_bound_block_functions(const ast::List<ast::Statement>& body,
+                                                            const NameSet* excluded) {
+    BlockFunctionWalk walk;
+    walk.excluded = excluded;
+    std::vector<std::string_view> top;
+    walk.declare_list(top, body, true);
+    for (const ast::Statement& s : body)
+        if (s.tag != ST::FunctionDeclaration) walk.statement(s);
+    return std::move(walk.found);
 }
 
 // ---- function records --------------------------------------------------------------------------

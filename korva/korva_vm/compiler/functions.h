@@ -36,6 +36,8 @@ public:
         return true;
     }
     size_t size() const { return names_.size(); }
+    // In the order of insertion.
+    const std::vector<std::string_view>& names() const { return names_; }
 
 private:
     static constexpr size_t kListLimit = 16;
@@ -89,6 +91,15 @@ uint8_t compile_function_into(CompileContext& ctx, FunctionKind kind, const js_a
 // Creates the function object of a declaration into the result register
 // through the context's function compiler (InstantiateOrdinaryFunctionExpression).
 void instantiate_function_declaration(CompileContext& ctx, const js_ast::Function& f);
+
+// The function declarations of sloppy code that stand directly in a block,
+// a case clause or an `if` branch and also bind a var of the enclosing
+// function, script or eval body: plain functions whose replacement by a
+// `var` of the same name would be no early error (no lexical declaration of
+// the name in an enclosing block or at the body's top level), and whose
+// name is not in `excluded` (the parameters). In source order.
+std::vector<const js_ast::Function*> var_bound_block_functions(const js_ast::List<js_ast::Statement>& body,
+                                                               const NameSet* excluded);
 
 // The function compiler of every compilation that sets none.
 FunctionCompiler standard_function_compiler(bool keep_unsupported_code = false);

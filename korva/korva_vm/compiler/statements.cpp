@@ -157,6 +157,22 @@ void declare_function_declaration(CompileContext& ctx, BlockScope& scope, const 
     if (declare_block_binding(ctx, scope, f.id.symbol_id, &f)) initialize_function_binding(ctx, f, true);
 }
 
+// The evaluation of a block function that also binds a var: the block's
+// binding is read and written to the var of the variable environment.
+void copy_block_function_to_var(CompileContext& ctx, const ast::Function& f) {
+    const KeptCompletion kept = ctx.keep_completion_value();
+    const std::string_view name = f.id.name.view();
+    const PropertyKey key = ctx.key_of(ctx.string_constant(name));
+    if (auto slot = f.id.symbol_id == ast::kUnsetId ? std::nullopt : ctx.stack_slot_of(f.id.symbol_id)) {
+        ctx.ec.add_instruction_with_immediate(I::GetValueFromIndex, *slot);
+    } else {
+        ctx.ec.add_instruction_with_identifier(I::ResolveBinding, key);
+        ctx.ec.add_instruction(I::GetValue);
+    }
+    ctx.ec.add_instruction_with_identifier(I::PutVariableEnvironmentBinding, key);
+    ctx.restore_completion_value(kept);
+}
+
 void instantiate_block_declarations(CompileContext& ctx, BlockScope& scope, const ast::List<ast::Statement>& body) {
     for (const ast::Statement& s : body) {
         if (const ast::Function* f = function_declaration_of(s); f && f->has_id) {
@@ -801,12 +817,27 @@ StatementCompletion compile_for_in_of(CompileContext& ctx, const ast::ForStateme
 
 // ---- if, expression, return, throw, with ------------------------------------------------------------------
 
+// A function declaration as an `if` branch (sloppy code) is bound as if
+// the branch were a block holding it.
+StatementCompletion compile_if_branch(CompileContext& ctx, const ast::Statement& branch) {
+    if (branch.tag != ST::FunctionDeclaration) return compile_statement(ctx, branch);
+    const ast::Function& f = *branch.as<ast::Function>();
+    BlockScope scope;
+    if (f.has_id) {
+        scope.seen_functions.push_back(f.id.name.view());
+        declare_function_declaration(ctx, scope, f);
+    }
+    const StatementCompletion completion = compile_statement(ctx, branch);
+    leave_block_scope(ctx, scope.items);
+    return completion;
+}
+
 StatementCompletion compile_if(CompileContext& ctx, const ast::IfStatement& s) {
     std::optional<JumpList> f = compile_condition_jumps(ctx, s.test, false);
     if (!f) return abrupt_throw();
     ctx.push_finaliser(FK::IfBranch);
     ctx.begin_completion_region();
-    const StatementCompletion consequent = compile_statement(ctx, s.consequent);
+    const StatementCompletion consequent = compile_if_branch(ctx, s.consequent);
     ctx.exit_if_branch(consequent.abrupt);
     const bool has_else = s.alternate.tag != ST::Absent;
     if (ctx.completion_value_ignored && !has_else) {
@@ -821,7 +852,7 @@ StatementCompletion compile_if(CompileContext& ctx, const ast::IfStatement& s) {
     } else {
         ctx.push_finaliser(FK::IfBranch);
         ctx.begin_completion_region();
-        const StatementCompletion alternate = compile_statement(ctx, s.alternate);
+        const StatementCompletion alternate = compile_if_branch(ctx, s.alternate);
         ctx.exit_if_branch(alternate.abrupt);
     }
     if (e) ctx.patch_jump_to_here(*e);
@@ -1369,7 +1400,11 @@ StatementCompletion compile_statement_of_kind(CompileContext& ctx, const ast::St
             ctx.restore_completion_value(kept);
             return abrupt ? abrupt_throw() : StatementCompletion::normal_empty();
         }
-        case ST::FunctionDeclaration: return StatementCompletion::normal_empty();
+        case ST::FunctionDeclaration: {
+            const ast::Function* f = s.as<ast::Function>();
+            if (ctx.is_var_bound_function(f)) copy_block_function_to_var(ctx, *f);
+            return StatementCompletion::normal_empty();
+        }
         case ST::ClassDeclaration: {
             const KeptCompletion kept = ctx.keep_completion_value();
             const bool abrupt = compile_class_declaration(ctx, *s.as<ast::Class>());

@@ -166,7 +166,11 @@ JsResult<> GlobalEnvironment::create_global_function_binding(Agent& agent, uint3
     if (!*existing || (*existing)->configurable) {
         desc = PropertyDescriptor::data(function, true, true, deletable);
     } else {
+        // Only the value: the attributes of a property that cannot be
+        // reconfigured stay as they are.
         desc.value = function;
+        desc.has_enumerable = false;
+        desc.has_configurable = false;
     }
     key = PropertyKey{key_root.get(agent)};
     auto defined = o.define_own_property(agent, object.get(agent), key, desc);

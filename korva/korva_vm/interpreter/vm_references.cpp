@@ -17,6 +17,7 @@
 #include "korva/korva_vm/interpreter/vm_property_access.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/object_operations.h"
+#include "korva/korva_vm/object/property_key_conversion.h"
 #include "korva/korva_vm/object/typed_array_reads.h"
 #include "korva/korva_vm/object/typed_arrays.h"
 #include "korva/korva_vm/builtins/typed_array_builtins.h"
@@ -770,6 +771,18 @@ EnvironmentIndex outer_of(Agent& agent, EnvironmentIndex env) {
     return outer;
 }
 
+// A block function that also binds a var: the value in the result goes to
+// the var of its name in the running code's variable environment. A global
+// lexical binding of the name (a later script's `let`) keeps its value.
+JsResult<> put_variable_environment_binding(Agent& agent, Vm& vm, Value name) {
+    if (!vm.result) panic("interpreter: a block function's var is written without a value");
+    const EnvironmentIndex var_env = script_context(agent).variable_environment;
+    if (var_env.kind == EnvironmentKind::Global &&
+        DeclarativeEnvironment::has_binding(agent, global_record(agent, var_env.index).declarative, name))
+        return {};
+    return Environment::set_mutable_binding(agent, var_env, name, *vm.result, false);
+}
+
 }  // namespace
 
 bool is_reference_instruction(uint8_t op) {
@@ -814,6 +827,8 @@ bool is_reference_instruction(uint8_t op) {
         case Instruction::EnterDeclarativeEnvironment:
         case Instruction::EnterObjectEnvironment:
         case Instruction::MapArgumentsElement:
+        case Instruction::PutVariableEnvironmentBinding:
+        case Instruction::ToPropertyKey:
         case Instruction::ExitDeclarativeEnvironment:
         case Instruction::ExitVariableEnvironment:
         case Instruction::EnterClassStaticElementEnvironment:
@@ -1060,6 +1075,17 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
         case Instruction::MapArgumentsElement:
             map_arguments_element_to_parameter(agent, vm, a, identifier_at(agent, handle, b));
             return ColdResult::Continue;
+        case Instruction::PutVariableEnvironmentBinding:
+            return done(put_variable_environment_binding(agent, vm, identifier_at(agent, handle, a)));
+        case Instruction::ToPropertyKey: {
+            // A computed key is converted where it is written, before the
+            // value beside it is evaluated.
+            if (!vm.result) panic("interpreter: a computed key is converted without a value");
+            JsResult<PropertyKey> key = to_property_key(agent, *vm.result);
+            if (!key) return failed(key.error());
+            vm.result = key->to_value(agent);
+            return ColdResult::Continue;
+        }
         case Instruction::EnterObjectEnvironment: {
             // The `with` statement's object, converted already, in the result.
             if (!vm.result || !vm.result->is_object())

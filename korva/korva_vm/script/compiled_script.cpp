@@ -497,6 +497,7 @@ std::expected<std::shared_ptr<const CompiledScript>, CopyRefusal> copy_compiled_
     out->lexically_declared_names = record.lexically_declared_names;
     out->var_names = record.var_names;
     out->declared_var_names = record.declared_var_names;
+    out->block_function_names = record.block_function_names;
     out->lexically_scoped_declarations = record.lexically_scoped_declarations;
     out->strict = record.strict;
     const std::vector<FunctionDeclarationEntry> functions = record.functions_to_initialize;
@@ -533,6 +534,7 @@ JsResult<Value> install_compiled_script(Agent& agent, uint32_t realm, const Comp
     record.lexically_declared_names = compiled.lexically_declared_names;
     record.var_names = compiled.var_names;
     record.declared_var_names = compiled.declared_var_names;
+    record.block_function_names = compiled.block_function_names;
     record.lexically_scoped_declarations = compiled.lexically_scoped_declarations;
     for (const CompiledFunctionDeclaration& f : compiled.functions_to_initialize) {
         FunctionDeclarationEntry entry{f.name, installer.function_template(f.function)};

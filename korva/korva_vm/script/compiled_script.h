@@ -114,6 +114,7 @@ struct CompiledScript {
     std::vector<std::string> var_names;
     std::vector<CompiledFunctionDeclaration> functions_to_initialize;
     std::vector<std::string> declared_var_names;
+    std::vector<std::string> block_function_names;
     std::vector<LexicalDeclarationEntry> lexically_scoped_declarations;
     std::vector<CompiledStringText> strings;
     std::vector<CompiledExecutable> executables;  // completion order; the last is the script body

@@ -195,6 +195,39 @@ JsResult<> eval_declaration_instantiation(Agent& agent, bytecode::CompileContext
         }
     }
 
+    // Sloppy block functions that also bind a var: unless a binding between
+    // the eval and its variable environment, or a global lexical binding, or
+    // the global object stands in the way.
+    if (!strict) {
+        for (const ast::Function* f : bytecode::var_bound_block_functions(body, nullptr)) {
+            const std::string name(f->id.name.view());
+            bool exists = false;
+            EnvironmentIndex walk = lex_env();
+            while (!exists && !same_environment(walk, var_env())) {
+                if (walk.kind == EnvironmentKind::None) panic("an eval's variable environment is not on its scope chain");
+                if (walk.kind != EnvironmentKind::Object) {
+                    RootScope step(agent);
+                    const uint32_t walk_slot = scope_environment(agent, walk);
+                    auto has = Environment::has_binding(agent, scoped_environment(agent, walk_slot), name_value(name));
+                    if (!has) return fail(has.error());
+                    exists = *has;
+                    walk = scoped_environment(agent, walk_slot);
+                }
+                walk = Environment::get_outer(agent, walk);
+            }
+            if (exists) continue;
+            if (global) {
+                const uint32_t declarative = global_record(agent, var_env().index).declarative;
+                if (DeclarativeEnvironment::has_binding(agent, declarative, name_value(name))) continue;
+                auto can = GlobalEnvironment::can_declare_global_var(agent, var_env().index, name_value(name));
+                if (!can) return fail(can.error());
+                if (!*can) continue;
+            }
+            ctx.var_bound_functions.insert(f);
+            if (!declared_functions.contains(name) && vars_seen.insert(name).second) vars_to_create.push_back(name);
+        }
+    }
+
     for (const ast::Statement& s : body) {
         if (s.tag == ast::StatementTag::VariableDeclaration) {
             const ast::VariableDeclaration& d = *s.as<ast::VariableDeclaration>();

@@ -197,6 +197,13 @@ std::expected<uint32_t, Diagnostics> compile_script(Agent& agent, std::string_vi
     bytecode::CompileOptions options;
     options.strict = strict;
     bytecode::CompileContext ctx(agent, engine_compile_services(), semantic, options);
+    if (!strict) {
+        std::unordered_set<std::string_view> names;
+        for (const ast::Function* f : bytecode::var_bound_block_functions(program.body, nullptr)) {
+            ctx.var_bound_functions.insert(f);
+            if (names.insert(f->id.name.view()).second) record.block_function_names.emplace_back(f->id.name.view());
+        }
+    }
     // The functions to initialize: the last declaration of each name, at
     // its own place in source order.
     std::unordered_set<std::string_view> seen;
@@ -286,6 +293,20 @@ JsResult<> global_declaration_instantiation(Agent& agent, uint32_t script, uint3
         if (!can) return std::unexpected(can.error());
         if (!*can) return std::unexpected(type_error(agent, "Cannot declare global variable '", name, "'."));
         if (vars_seen.insert(name).second) vars_to_create.push_back(name);
+    }
+
+    // A block function's var is made unless a lexical binding or the global
+    // object stands in the way; its block then only binds it there.
+    const size_t block_function_count = script_record(agent, script).block_function_names.size();
+    for (size_t i = 0; i < block_function_count; ++i) {
+        const std::string name = script_record(agent, script).block_function_names[i];
+        if (DeclarativeEnvironment::has_binding(agent, declarative, name_value(name))) continue;
+        auto can = GlobalEnvironment::can_declare_global_var(agent, global_environment, name_value(name));
+        if (!can) return std::unexpected(can.error());
+        if (!*can || declared_functions.contains(name) || vars_seen.contains(name)) continue;
+        JsResult<> bound = GlobalEnvironment::create_global_var_binding(agent, global_environment, name_value(name), false);
+        if (!bound) return bound;
+        vars_seen.insert(name);
     }
 
     const size_t lexical_count = script_record(agent, script).lexically_scoped_declarations.size();

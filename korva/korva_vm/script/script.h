@@ -56,6 +56,8 @@ struct ScriptRecord {
     std::vector<std::string> var_names;
     std::vector<FunctionDeclarationEntry> functions_to_initialize;  // one per name, the last declaration, in order
     std::vector<std::string> declared_var_names;                    // var declarators' names, repeats kept
+    // Sloppy block functions that also bind a global var: one per name, in order.
+    std::vector<std::string> block_function_names;
     std::vector<LexicalDeclarationEntry> lexically_scoped_declarations;
     // Global-root slots that keep the body's and the hoisted functions'
     // Executables alive from compilation until evaluation, so that a host

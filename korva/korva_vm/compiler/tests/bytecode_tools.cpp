@@ -204,6 +204,8 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::CreateUnmappedArgumentsObject:
         case I::CreateMappedArgumentsObject:
         case I::MapArgumentsElement:
+        case I::PutVariableEnvironmentBinding:
+        case I::ToPropertyKey:
         case I::Swap:
         case I::IsConstructor:
         case I::EnterPrivateEnvironment:

@@ -43,9 +43,9 @@ TEST(InstructionTable, LengthsOperandsAndNames) {
         EXPECT_EQ(in.bytes, 1 + 2 * units) << in.name;
         EXPECT_TRUE(in.bytes == 1 || in.bytes == 3 || in.bytes == 5 || in.bytes == 9) << in.name;
     }
-    EXPECT_EQ(instruction_name(I(249)), "Unused249");
-    EXPECT_FALSE(is_valid_opcode(249));
-    EXPECT_TRUE(is_valid_opcode(248));
+    EXPECT_EQ(instruction_name(I(251)), "Unused251");
+    EXPECT_FALSE(is_valid_opcode(251));
+    EXPECT_TRUE(is_valid_opcode(250));
     EXPECT_EQ(uint8_t(I::ApplyAdditionBinaryOperator), 109);
     EXPECT_EQ(uint8_t(I::ApplyBitwiseAndBinaryOperator), 120);
     EXPECT_EQ(uint8_t(I::IncrementIndexJumpIfLessThanConstant), 93);

@@ -293,6 +293,33 @@ TEST(LanguageScriptsTest, SloppyBlockFunctions) {
     });
 }
 
+// A computed key is converted to a property key where it is written, before
+// the value beside it runs; `super[key]` reads `this` before the key.
+TEST(LanguageScriptsTest, ComputedKeysAndSuperThisAreEvaluatedInOrder) {
+    expect_cases({
+        {"var k = { toString() { log += 'k'; return 'p'; } }; var o = { [k]: (log += 'v', 1) }; log + o.p", "kv1"},
+        {"var k = { [Symbol.toPrimitive]() { throw 'key'; } }; try { class C { [k] = 1; } 'none' } catch (e) { e }",
+         "key"},
+        {"var k = { toString() { log += 'k'; return 'f'; } }; class C { [k] = (log += 'i', 2); } log += 'n';"
+         " new C().f + log",
+         "2kni"},
+        {"class B { constructor() { throw 'base'; } } class D extends B { constructor() { return super[super()]; } }"
+         " try { new D(); } catch (e) { e instanceof ReferenceError }",
+         "true"},
+    });
+}
+
+// A function declared over a global property that cannot be reconfigured
+// only changes its value.
+TEST(LanguageScriptsTest, AGlobalFunctionOverAFixedPropertyKeepsItsAttributes) {
+    expect_cases({
+        {"Object.defineProperty(globalThis, 'f', { writable: true, enumerable: true, configurable: false });"
+         " eval('function f() { return 3; }'); var d = Object.getOwnPropertyDescriptor(globalThis, 'f');"
+         " '' + f() + d.enumerable + d.configurable",
+         "3truefalse"},
+    });
+}
+
 // A private field exists on an instance only from its own definition on.
 TEST(LanguageScriptsTest, PrivateFieldsAreAbsentUntilDefined) {
     const std::string wrong = "throws TypeError: can't access private field or method: object is not the right class";

@@ -136,6 +136,51 @@ TEST_F(ScriptTest, ConflictsWithEarlierDeclarationsStopTheWholeScript) {
     }
 }
 
+// A sloppy function declaration in a block, a case clause or an `if` branch
+// also binds a var of the enclosing code, which holds undefined until the
+// declaration is evaluated; inside the block the name is the block's own.
+TEST_F(ScriptTest, BlockFunctionsAlsoBindAVarOfTheEnclosingCode) {
+    const struct {
+        const char* source;
+        const char* result;
+    } cases[] = {
+        // Script code: a global var, set when the block runs.
+        {"var before = typeof f; { function f() { return 1; } } before + ' ' + f()", "'undefined 1'"},
+        {"if (true) function g() { return 2; } g()", "2"},
+        {"switch (1) { case 1: function h() { return 3; } } h()", "3"},
+        {"{ function k() {} } Object.getOwnPropertyDescriptor(globalThis, 'k').configurable", "false"},
+        // The block's binding is its own: assigning it leaves the var alone.
+        {"{ function m() { return 'decl'; } m = 5; } typeof m", "'function'"},
+        {"var inner; { function n() { inner = n; } } n(); n = 1; typeof inner", "'function'"},
+        // Function code: the var starts undefined, parameters are not touched.
+        {"(function () { var a = typeof f; { function f() {} } return a + ' ' + typeof f; })()",
+         "'undefined function'"},
+        {"(function (f) { { function f() {} } return f; })(7)", "7"},
+        {"(function (x = 1) { { function f() { return 4; } } return f(); })()", "4"},
+        {"(function () { if (false) { function f() {} } return f; })()", "undefined"},
+        // Eval code binds it in the caller's variable environment.
+        {"(function () { eval('{ function e() { return 6; } }'); return e(); })()", "6"},
+        {"eval('{ function ge() { return 8; } }'); ge()", "8"},
+        // No var where one would be an early error, nor in strict code.
+        {"(function () { let f = 1; { function f() {} } return f; })()", "1"},
+        {"(function () { { let f = 1; { function f() {} } } return typeof f; })()", "'undefined'"},
+        {"(function () { 'use strict'; { function f() {} } return typeof f; })()", "'undefined'"},
+        {"(function () { { function* f() {} } return typeof f; })()", "'undefined'"},
+        {"(function () { { function f() { return 1; } } { function f() { return 2; } } return f(); })()", "2"},
+        {"(function () { try { throw 0; } catch (f) { { function f() { return 9; } } } return f(); })()", "9"},
+    };
+    for (const auto& c : cases) {
+        Engine fresh;
+        EXPECT_EQ(fresh.run(c.source), c.result) << c.source;
+    }
+}
+
+TEST_F(ScriptTest, ABlockFunctionLeavesALaterScriptsLexicalBindingAlone) {
+    EXPECT_EQ(run("let f = 1;"), "undefined");
+    EXPECT_EQ(run("{ function f() {} } f"), "1");
+    EXPECT_FALSE(global_property("f").has_value());
+}
+
 TEST_F(ScriptTest, AConfigurableGlobalPropertyMayBecomeALexicalBinding) {
     EXPECT_EQ(run("globalThis.p = 1; p"), "1");
     EXPECT_EQ(run("let p = 2; p"), "2");
