@@ -799,6 +799,13 @@ StatementCompletion compile_for_in_of(CompileContext& ctx, const ast::ForStateme
     std::vector<uint32_t> slot_symbols;
     const LeftKind left_kind = for_in_of_lhs_kind(ctx, left, names, slot_symbols);
     // The head's expression sees the loop's stack-slot bindings uninitialised.
+    // Sloppy `for (var x = init in o)` assigns its initialiser first.
+    if (kind == IterationKind::Enumerate && left.raw() == uint8_t(ast::ForLeftTag::VariableDeclaration)) {
+        const ast::VariableDeclaration& d = *left.as<ast::VariableDeclaration>();
+        if (d.kind == ast::VariableDeclarationKind::Var && !d.declarations.empty() &&
+            d.declarations[0].init.tag != ET::Absent && compile_variable_declaration(ctx, d))
+            return abrupt_throw();
+    }
     const size_t unbound_height = ctx.unbound_slots.size();
     ctx.unbound_slots.insert(ctx.unbound_slots.end(), slot_symbols.begin(), slot_symbols.end());
     const ForInOfHead head = for_in_of_head_evaluation(ctx, names, right, kind);

@@ -780,7 +780,27 @@ JsResult<> put_variable_environment_binding(Agent& agent, Vm& vm, Value name) {
     if (var_env.kind == EnvironmentKind::Global &&
         DeclarativeEnvironment::has_binding(agent, global_record(agent, var_env.index).declarative, name))
         return {};
-    return Environment::set_mutable_binding(agent, var_env, name, *vm.result, false);
+    const Value value = *vm.result;
+    park_vm(agent, vm);
+    JsResult<> done = Environment::set_mutable_binding(agent, var_env, name, value, false);
+    unpark_vm(agent, vm);
+    return done;
+}
+
+// A computed key as a property key, in the result: script may run.
+JsResult<> convert_to_property_key(Agent& agent, Vm& vm) {
+    if (!vm.result) panic("interpreter: a computed key is converted without a value");
+    const Value value = *vm.result;
+    if (std::optional<PropertyKey> quick = to_property_key_fast(agent, value)) {
+        vm.result = quick->to_value(agent);
+        return {};
+    }
+    park_vm(agent, vm);
+    JsResult<PropertyKey> key = to_property_key(agent, value);
+    unpark_vm(agent, vm);
+    if (!key) return std::unexpected(key.error());
+    vm.result = key->to_value(agent);
+    return {};
 }
 
 }  // namespace
@@ -1077,15 +1097,10 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
             return ColdResult::Continue;
         case Instruction::PutVariableEnvironmentBinding:
             return done(put_variable_environment_binding(agent, vm, identifier_at(agent, handle, a)));
-        case Instruction::ToPropertyKey: {
+        case Instruction::ToPropertyKey:
             // A computed key is converted where it is written, before the
             // value beside it is evaluated.
-            if (!vm.result) panic("interpreter: a computed key is converted without a value");
-            JsResult<PropertyKey> key = to_property_key(agent, *vm.result);
-            if (!key) return failed(key.error());
-            vm.result = key->to_value(agent);
-            return ColdResult::Continue;
-        }
+            return done(convert_to_property_key(agent, vm));
         case Instruction::EnterObjectEnvironment: {
             // The `with` statement's object, converted already, in the result.
             if (!vm.result || !vm.result->is_object())

@@ -313,6 +313,7 @@ TEST_F(ScriptFixture, CollectionsAtEverySafepointChangeNoAnswer) {
          "a1b2"},
         {"(function(){ var p = {g() { return 'pg'; }}; var o = {__proto__: p, m() { var key = {toString() { return 'g'; }}; return super[key](); }}; return o.m(); })()",
          "pg"},
+        {"(function(){ { function f() { return 'b' + 'f'; } } return f(); })()", "bf"},
     });
     EXPECT_GT(agent.collection_counter, 20u) << "the collections ran";
 }

@@ -285,6 +285,15 @@ TEST(LanguageScriptsTest, CatchBodyVarsRedeclaringTheParameter) {
     });
 }
 
+// A sloppy for-in `var` with an initialiser assigns it once, before the
+// object is evaluated.
+TEST(LanguageScriptsTest, ForInVarInitialiserRunsFirst) {
+    expect_cases({
+        {"var n = 0; (function() { for (var a = ++n in {}); return a + ':' + n; })()", "1:1"},
+        {"(function() { var seen; for (var a = 5 in seen = a, {x: 1}); return seen + ':' + a; })()", "5:x"},
+    });
+}
+
 TEST(LanguageScriptsTest, SloppyBlockFunctions) {
     expect_cases({
         {"var r; { r = f(); function f() { return 1; } function f() { return 2; } } r", "2"},

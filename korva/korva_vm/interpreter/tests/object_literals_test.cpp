@@ -41,8 +41,9 @@ TEST_F(ObjectLiterals, AComputedKeyThatThrowsEndsTheLiteral) {
     expect_all(*this, {
         {"(function(){ var k = {toString() { throw 'no key'; }}; try { ({[k]: 1}); } catch (e) { return e; } })()",
          "no key"},
+        // The key is converted before the value beside it is evaluated.
         {"(function(){ var n = 0; var k = {toString() { n++; return 'a'; }}; var o = {[k]: n}; return o.a + ':' + n; })()",
-         "0:1"},
+         "1:1"},
     });
 }
 
