@@ -789,6 +789,8 @@ StatementCompletion compile_export_default(CompileContext& ctx, const ast::Expor
     if (k.tag == ast::ExportDefaultKindTag::FunctionDeclaration) {
         const ast::Function& f = *k.as<ast::Function>();
         if (!f.body) panic("ECMAScriptFunction cannot refer to a TypeScript function declaration");
+        // An anonymous one is made and bound with the module's environment.
+        if (!f.has_id) return StatementCompletion::normal_empty();
         NamedEvaluationName naming = ctx.named_evaluation;
         if (!f.has_id) {
             ec.add_instruction_with_constant(I::StoreConstant, ctx.string_constant("default"));

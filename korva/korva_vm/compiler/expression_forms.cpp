@@ -986,6 +986,44 @@ bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t)
                     }
                     continue;
                 }
+                if (pp.name.raw() != uint8_t(ast::PropertyNameTag::StaticIdentifier) &&
+                    pp.name.raw() != uint8_t(ast::PropertyNameTag::PrivateIdentifier) &&
+                    inner->tag != TT::ObjectAssignmentTarget && inner->tag != TT::ArrayAssignmentTarget) {
+                    // `[key]: target`: the key is evaluated and converted,
+                    // then the target's reference made, then the property read.
+                    ctx.ec.add_instruction(I::StoreCopy);
+                    ctx.push_stack_value();
+                    if (compile_expression_value(ctx, expression_of(pp.name.raw(), pp.name.node)).is_abrupt()) {
+                        ctx.forget_stack_value();
+                        ctx.forget_stack_value();
+                        return true;
+                    }
+                    ctx.ec.add_instruction(I::ToPropertyKey);
+                    ctx.push_stack_value();
+                    const ExpressionResult r = compile_simple_target(ctx, *inner);
+                    if (r.is_abrupt()) {
+                        ctx.forget_stack_value();
+                        ctx.forget_stack_value();
+                        ctx.forget_stack_value();
+                        return true;
+                    }
+                    const bool held = is_register_reference(r.form);
+                    if (held) ctx.ec.add_instruction(I::PushReference);
+                    ctx.pop_stack_value_into_result();
+                    ctx.forget_stack_value();
+                    ctx.ec.add_instruction(I::EvaluatePropertyAccessWithExpressionKey);
+                    if (!ctx.compile_get_value(keyed(Value::empty()))) {
+                        ctx.forget_stack_value();
+                        return true;
+                    }
+                    if (init) apply_target_default(ctx, *inner, *init);
+                    if (held) ctx.ec.add_instruction(I::PopReference);
+                    if (ctx.store_to_binding(r)) {
+                        ctx.forget_stack_value();
+                        return true;
+                    }
+                    continue;
+                }
             }
             ctx.ec.add_instruction(I::StoreCopy);
             ExpressionResult ref;

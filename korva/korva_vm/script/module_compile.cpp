@@ -274,8 +274,14 @@ std::vector<LexicalItem> lexical_declarations(const ast::Program& program, bool&
                 lexical_of_declaration(s.as<ast::ExportNamedDeclaration>()->declaration, out);
                 break;
             case ST::ExportDefaultDeclaration: {
-                has_default = true;
                 const ast::ExportDefaultDeclarationKind& k = s.as<ast::ExportDefaultDeclaration>()->declaration;
+                if (k.tag == ast::ExportDefaultKindTag::FunctionDeclaration && !k.as<ast::Function>()->has_id) {
+                    // A hoisted function like any other, bound as "*default*"
+                    // and named "default".
+                    out.push_back({{"*default*", false, true, "default", {}}, k.as<ast::Function>()});
+                    break;
+                }
+                has_default = true;
                 if (k.tag == ast::ExportDefaultKindTag::FunctionDeclaration && k.as<ast::Function>()->has_id)
                     lexical_of_declaration({ast::DeclarationTag::FunctionDeclaration, k.node}, out);
                 if (k.tag == ast::ExportDefaultKindTag::ClassDeclaration && k.as<ast::Class>()->has_id)

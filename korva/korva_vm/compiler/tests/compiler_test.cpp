@@ -2066,8 +2066,8 @@ TEST(Classes, DeclarationsAndExports) {
     };
     const Case cases[] = {
         {"export default 42;", {"StoreConstant", "ResolveBinding", "InitializeReferencedBinding"}},
-        {"export default function () {}", {"StoreConstant", "InstantiateOrdinaryFunctionExpression", "ResolveBinding",
-                                           "InitializeReferencedBinding"}},
+        // Hoisted: the module's linking makes and binds it, the body nothing.
+        {"export default function () {}", {"Return"}},
         {"export default (class {});", {"ResolveBinding", "InitializeReferencedBinding"}},
         {"export default class C {}", {"ResolveBinding", "InitializeReferencedBinding"}},
         {"export const x = 1;", {"StoreConstant"}},
@@ -2087,8 +2087,7 @@ TEST(Classes, DeclarationsAndExports) {
         const Executable& e = agent.executables[h - 1];
         EXPECT_GE(find_run(testing::instruction_names(e), k.run), 0) << k.source << "\n" << testing::disassemble(agent, e);
         if (std::string_view(k.source).starts_with("export default function")) {
-            ASSERT_EQ(e.function_expressions.size(), 1u);
-            EXPECT_EQ(e.function_expressions[0].naming, NamedEvaluationName::InResultRegister);
+            EXPECT_TRUE(e.function_expressions.empty()) << k.source;
         }
     }
     Arena arena;

@@ -254,6 +254,11 @@ TEST(LanguageScriptsTest, ObjectAssignmentMakesTheTargetBeforeReading) {
          " try { ({a: this.#f} = obj); } catch (e) { log += e.name; } init(); } } new C(); log",
          "ReferenceError"},
         {"var r, x; r = ({a: x} = {a: 3}); '' + x + (typeof r)", "3object"},
+        // A computed key is converted first, then the target made, then read.
+        {"var src = { get a() { log += 'g'; return 2; } }; var o = {};"
+         " var key = { toString() { log += 'c'; return 'a'; } };"
+         " function k() { log += 'k'; return 'x'; } ({[key]: o[k()] = 9} = src); log + o.x",
+         "ckg2"},
     });
 }
 

@@ -153,7 +153,8 @@ TEST_F(ModuleCompileTest, DeclarationsAreSplitIntoVarNamesAndLexicalEntries) {
         {"var a; var a;", {"a", "a"}, {}, false},
         {"let a, { b } = {}; const c = 1; export const d = 2; class K {} function f() {}", {},
          {"a", "b", "c const", "d const", "K", "f function"}, false},
-        {"export default function () {}", {}, {}, true},
+        // An anonymous default function is hoisted like a named one.
+        {"export default function () {}", {}, {"*default* function"}, false},
         {"export default function named() {}", {}, {"named function"}, true},
         {"export default async function* gen() {}", {}, {"gen function"}, true},
         {"function outer() { var inner; }", {}, {"outer function"}, false},
@@ -171,6 +172,9 @@ TEST_F(ModuleCompileTest, DeclarationsAreSplitIntoVarNamesAndLexicalEntries) {
     EXPECT_EQ(m.lexical_declarations[0].function.expected_argument_count, 2u);
     EXPECT_EQ(m.lexical_declarations[1].function.kind, bytecode::FunctionKind::AsyncFunction);
     EXPECT_EQ(text(agent, m.lexical_declarations[1].function.name), "g");
+    const SourceTextModuleRecord& d = compiled("export default function* () {}");
+    ASSERT_EQ(d.lexical_declarations.size(), 1u);
+    EXPECT_EQ(text(agent, d.lexical_declarations[0].function.name), "default");
 }
 
 TEST_F(ModuleCompileTest, TopLevelAwaitIsFoundOnlyOutsideFunctions) {
