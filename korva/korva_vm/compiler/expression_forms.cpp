@@ -896,6 +896,15 @@ void apply_target_default(CompileContext& ctx, const ast::AssignmentTarget& targ
     ctx.ec.push_opcode(I::Store);
 }
 
+// After the value is read: its default, the reference held across it, and
+// the store into the target.
+bool finish_simple_target(CompileContext& ctx, const ast::AssignmentTarget& target, const ast::Expression* init,
+                          bool held, const ExpressionResult& r) {
+    if (init) apply_target_default(ctx, target, *init);
+    if (held) ctx.ec.add_instruction(I::PopReference);
+    return ctx.store_to_binding(r);
+}
+
 // One element (or the rest) of an array assignment pattern. The reference of
 // a target that is not a pattern is made before the iterator is stepped.
 bool assign_array_element(CompileContext& ctx, const ast::AssignmentTarget& element, bool rest) {
@@ -916,9 +925,7 @@ bool assign_array_element(CompileContext& ctx, const ast::AssignmentTarget& elem
     const bool held = is_register_reference(r.form);
     if (held) ctx.ec.add_instruction(I::PushReference);
     ctx.ec.add_instruction(step);
-    if (init) apply_target_default(ctx, *target, *init);
-    if (held) ctx.ec.add_instruction(I::PopReference);
-    return ctx.store_to_binding(r);
+    return finish_simple_target(ctx, *target, init, held, r);
 }
 
 }  // namespace
@@ -978,9 +985,7 @@ bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t)
                         ctx.forget_stack_value();
                         return true;
                     }
-                    if (init) apply_target_default(ctx, *inner, *init);
-                    if (held) ctx.ec.add_instruction(I::PopReference);
-                    if (ctx.store_to_binding(r)) {
+                    if (finish_simple_target(ctx, *inner, init, held, r)) {
                         ctx.forget_stack_value();
                         return true;
                     }
@@ -1016,9 +1021,7 @@ bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t)
                         ctx.forget_stack_value();
                         return true;
                     }
-                    if (init) apply_target_default(ctx, *inner, *init);
-                    if (held) ctx.ec.add_instruction(I::PopReference);
-                    if (ctx.store_to_binding(r)) {
+                    if (finish_simple_target(ctx, *inner, init, held, r)) {
                         ctx.forget_stack_value();
                         return true;
                     }
