@@ -239,7 +239,7 @@ void style_text_node(Document& document, const PatchOptions& options, ElementId 
   }
   // The width stays while the font and the text it came from do.
   const uint32_t ws = text.white_space;
-  const bool kept_line_feed = e.kind == ElementKind::Space && (ws == 2 || ws == 3 || ws == 4) && e.text == "\n";
+  const bool kept_line_feed = e.kind == ElementKind::Space && (ws == 2 || ws == 3 || ws == 4 || ws == 5) && e.text == "\n";
   if (kept_line_feed || parent.font == 0) {
     m.dirty = 0;
     m.width = 0;

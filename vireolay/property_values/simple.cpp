@@ -39,7 +39,7 @@ const std::map<std::string_view, Words>& keyword_lists() {
       {"font-variant", {"normal", "small-caps"}},
       {"font-weight", {"normal", "bold", "bolder", "lighter"}},
       {"text-decoration-style", {"solid", "double", "dotted", "dashed", "wavy"}},
-      {"white-space", {"normal", "nowrap", "pre", "pre-line", "pre-wrap"}},
+      {"white-space", {"normal", "nowrap", "pre", "pre-line", "pre-wrap", "break-spaces"}},
       {"overflow-wrap", {"normal", "break-word", "anywhere"}},
       {"word-break", {"normal", "break-all", "keep-all", "break-word"}},
       {"text-align", {"left", "right", "center", "justify", "start", "end", "-internal-th-center"}},

@@ -32,7 +32,7 @@ float clamp_length(float v) {
 }
 
 namespace ws {
-inline constexpr uint32_t kNormal = 0, kNowrap = 1, kPre = 2, kPreLine = 3, kPreWrap = 4;
+inline constexpr uint32_t kNormal = 0, kNowrap = 1, kPre = 2, kPreLine = 3, kPreWrap = 4, kBreakSpaces = 5;
 }
 namespace align {
 inline constexpr uint32_t kLeft = 0, kRight = 1, kCenter = 2, kJustify = 3, kStart = 4, kEnd = 5;
@@ -53,6 +53,7 @@ struct LineBox {
   bool line_height_normal = true;
   FontMetrics metrics;
   uint32_t text_align = align::kStart;
+  uint32_t white_space = 0;  // the container's
   bool rtl = false;
   std::vector<InlineItem> items;
 };
@@ -99,8 +100,13 @@ bool is_collapsing(uint32_t white_space) {
   return white_space == ws::kNormal || white_space == ws::kNowrap || white_space == ws::kPreLine;
 }
 bool preserves_newlines(uint32_t white_space) {
-  return white_space == ws::kPre || white_space == ws::kPreLine || white_space == ws::kPreWrap;
+  return white_space == ws::kPre || white_space == ws::kPreLine || white_space == ws::kPreWrap ||
+         white_space == ws::kBreakSpaces;
 }
+bool preserves_spaces(uint32_t white_space) {
+  return white_space == ws::kPre || white_space == ws::kPreWrap || white_space == ws::kBreakSpaces;
+}
+bool wraps(uint32_t white_space) { return white_space != ws::kNowrap && white_space != ws::kPre; }
 
 // A `br`, or a text of one line feed whose line feeds are kept.
 bool is_line_break(const Element& e) {
@@ -171,7 +177,64 @@ const InlineItem* last_box(const LineBox& line) {
   return nullptr;
 }
 
-bool fits(const Document& d, const LineBox& line, float advance, const InlineItem& item, uint32_t white_space) {
+bool ends_in_forced_break(const Document& d, const LineBox& line) {
+  const InlineItem* last = last_box(line);
+  return last != nullptr && is_line_break(element(d, last->item));
+}
+
+// The `white-space` that rules a break between two items: that of their
+// nearest common ancestor, the container's when none is found below it.
+uint32_t white_space_between(const Document& d, ElementId a, ElementId b, uint32_t container_ws) {
+  const std::optional<ElementId> pa = d.at(a).parent, pb = d.at(b).parent;
+  if (!pa || !pb) return container_ws;
+  if (*pa == *pb) return d.at(*pa).style.white_space;
+  constexpr size_t kDepth = 32;  // inline nesting deeper than this counts as the container's
+  ElementId chain[kDepth];
+  size_t n = 0;
+  for (std::optional<ElementId> at = pa; at && n < kDepth; at = d.at(*at).parent) chain[n++] = *at;
+  size_t steps = 0;
+  for (std::optional<ElementId> at = pb; at && steps < kDepth; at = d.at(*at).parent, ++steps) {
+    for (size_t k = 0; k < n; ++k) {
+      if (chain[k] == *at) return d.at(*at).style.white_space;
+    }
+  }
+  return container_ws;
+}
+
+bool starts_with_closing_punctuation(const Element& e) {
+  return e.kind == ElementKind::Text && !e.text.empty() &&
+         std::string_view(",.;:!?%)]}").find(e.text[0]) != std::string_view::npos;
+}
+
+// Whether the line may break between box `a` and box `b` that follows it
+// (forced breaks aside): not where white space does not wrap (at a space
+// the space's own `white-space` rules, elsewhere that of the two boxes'
+// nearest common ancestor), not before closing punctuation, not before a
+// preserved space unless it follows another one under break-spaces, and
+// between two words only where the words would have been cut had they been
+// one text.
+bool may_break_between(const Document& d, ElementId a, ElementId b, uint32_t container_ws) {
+  if (a == b) return true;  // pieces of one word broken over lines
+  const Element& ea = d.at(a);
+  const Element& eb = d.at(b);
+  const uint32_t rule = eb.kind == ElementKind::Space   ? eb.style.white_space
+                        : ea.kind == ElementKind::Space ? ea.style.white_space
+                                                        : white_space_between(d, a, b, container_ws);
+  if (!wraps(rule)) return false;
+  if (starts_with_closing_punctuation(eb)) return false;
+  if (eb.kind == ElementKind::Space) {
+    const uint32_t s = eb.style.white_space;
+    if (s == ws::kBreakSpaces) return ea.kind == ElementKind::Space;
+    return !preserves_spaces(s);  // preserved spaces at a line's end hang
+  }
+  if (ea.kind == ElementKind::Space) return true;
+  if (ea.kind == ElementKind::Text && eb.kind == ElementKind::Text) {
+    return eb.style.word_break == 1 || words_break_between(ea.text, eb.text);
+  }
+  return true;
+}
+
+bool fits(const Document& d, const LineBox& line, float advance, const InlineItem& item, uint32_t container_ws) {
   const Element& e = element(d, item.item);
   if (!is_inline_display(e.style.display)) return false;
   if (item.kind != 0) return true;
@@ -181,12 +244,10 @@ bool fits(const Document& d, const LineBox& line, float advance, const InlineIte
   if (last == nullptr) return true;
   const Element& le = element(d, last->item);
   if (is_line_break(le) && le.style.clear == 0) return false;
-  if (br || white_space == ws::kNowrap || white_space == ws::kPre ||
-      (white_space == ws::kPreWrap && e.kind == ElementKind::Space)) {
-    return true;
-  }
-  const float w = render_arena::get(d.render, item.item).margin_box_width();
-  return !exceeds(line.left + line.width + advance + w, line.right);
+  if (br) return true;
+  const RenderItem& r = render_arena::get(d.render, item.item);
+  if (!may_break_between(d, render_arena::get(d.render, last->item).element, r.element, container_ws)) return true;
+  return !exceeds(line.left + line.width + advance + r.margin_box_width(), line.right);
 }
 
 void add_item(Document& d, LineBox& line, InlineItem item) {
@@ -199,8 +260,7 @@ void add_item(Document& d, LineBox& line, InlineItem item) {
       if (const InlineItem* last = last_box(line); !drop && last != nullptr) {
         const Element& le = element(d, last->item);
         if (le.kind == ElementKind::Break) drop = true;
-        if (le.kind == ElementKind::Space &&
-            !((le.style.white_space == ws::kPre || le.style.white_space == ws::kPreWrap) && le.text != "\n")) {
+        if (le.kind == ElementKind::Space && !(preserves_spaces(le.style.white_space) && le.text != "\n")) {
           drop = true;
         }
       }
@@ -380,10 +440,7 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
   bool forced_break = false;
   // The break may be followed by markers: the starts of boxes carried on
   // and the ends of boxes it closes.
-  if (!is_last && !is_blank(d, line.items)) {
-    const InlineItem* last = last_box(line);
-    forced_break = last != nullptr && is_line_break(element(d, last->item));
-  }
+  if (!is_last && !is_blank(d, line.items)) forced_break = ends_in_forced_break(d, line);
   for (size_t k = line.items.size(); k-- > 0;) {
     InlineItem& it = line.items[k];
     if (it.kind != 0) {
@@ -427,12 +484,21 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
     c.height = element(d, o.item).style.font_metrics.height;
     out.push_back(c);
   }
-  // 2. Blank lines.
+  // 2. Blank lines. One that a forced break ends inside an inline box is
+  // still a line of that box: it is set on its strut below, and the box
+  // gets an empty rectangle there.
+  bool strut_only = false;
   if (is_blank(d, line.items) || (is_last && only_breaks(d, line.items))) {
-    line.height = line.line_height;
-    line.baseline = line.metrics.descent;
-    out.insert(out.end(), carry.begin(), carry.end());
-    return out;
+    const bool ended_by_break = forced_break || (is_last && only_breaks(d, line.items));
+    const bool inside_box = std::any_of(line.items.begin(), line.items.end(),
+                                        [](const InlineItem& it) { return it.kind == 1 || it.kind == 2; });
+    if (!ended_by_break || !inside_box) {
+      line.height = line.line_height;
+      line.baseline = line.metrics.descent;
+      out.insert(out.end(), carry.begin(), carry.end());
+      return out;
+    }
+    strut_only = true;
   }
   // 3. Horizontal offset.
   const float available = line.right - line.left;
@@ -467,18 +533,28 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
   if (spaces == 0) justify = false;
   const float gap = justify ? extra / static_cast<float>(spaces) : 0;
   size_t spaces_before = 0;
-  // 4. Horizontal pass.
+  // 4. Horizontal pass. Boxes the line may not break between count as one
+  // in the narrowest width, with the edges of inline boxes between them.
   line.content_width = 0;
   line.max_min_width = 0;
+  float unbroken = 0, edges_since_box = 0;
+  const InlineItem* previous_box = nullptr;
   for (size_t k = 0; k < line.items.size(); ++k) {
     InlineItem& it = line.items[k];
     if (it.kind == 0) {
       const RenderItem& r = render_arena::get(d.render, it.item);
       line.content_width += it.breakable ? r.margin_box_width() : it.min_width;
-      line.max_min_width = std::max(line.max_min_width, it.min_width);
+      const bool joined = previous_box != nullptr &&
+                          !may_break_between(d, render_arena::get(d.render, previous_box->item).element, r.element,
+                                             line.white_space);
+      unbroken = joined ? unbroken + edges_since_box + it.min_width : it.min_width;
+      line.max_min_width = std::max(line.max_min_width, unbroken);
+      previous_box = &it;
+      edges_since_box = 0;
     } else if (it.kind != 2) {
       line.content_width += it.width;
       line.max_min_width = std::max(line.max_min_width, it.width);
+      edges_since_box += it.width;
     }
     const float dx = gap * static_cast<float>(spaces_before) + offset;
     if (it.kind == 0) move_item(d, it, dx, 0);
@@ -619,7 +695,7 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
     }
     has_text = true;
     const float leading = e.style.line_height_px - fh;
-    const float half = std::trunc(leading * 0.5f);
+    const float half = std::floor(leading * 0.5f);
     lead_top = std::min(lead_top, rel - half);
     lead_bottom = std::max(lead_bottom, rel + fh + leading - half);
     plain_top = any_plain ? std::min(plain_top, rel) : rel;
@@ -637,7 +713,7 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
   // 6. The line's height and baseline; `down` is the distance from the
   // line's top to its baseline.
   float down = 0;
-  const bool strut = has_text || (has_box && d.mode == 0);
+  const bool strut = has_text || (has_box && d.mode == 0) || strut_only;
   const auto grow_to_groups = [&] {
     const float tallest = std::max(top_height, bottom_height);
     if (!exceeds(tallest, line.height)) return;
@@ -645,7 +721,7 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
     line.height = tallest;
   };
   if (strut) {
-    const float half = std::trunc((line.line_height - line.metrics.height) * 0.5f);
+    const float half = std::floor((line.line_height - line.metrics.height) * 0.5f);
     const float strut_top = -(half + line.metrics.height - line.metrics.descent);
     const float strut_bottom = line.line_height - line.metrics.height - half + line.metrics.descent;
     const float top = std::min(strut_top, lead_top);
@@ -795,6 +871,7 @@ void new_line(Placer& p, const InlineItem& item) {
   line.left = placed.left + indent;
   line.right = placed.left + placed.available_width;
   line.text_align = ce.style.text_align;
+  line.white_space = ce.style.white_space;
   line.rtl = ce.style.direction == 1;
   line.line_height = ce.style.line_height_px;
   line.line_height_normal = ce.style.line_height.is_predefined;
@@ -852,8 +929,17 @@ bool break_text(Placer& p, InlineItem& item) {
   item.x = item.y = 0;
   item.breakable = true;
   item.min_width = anywhere && c->ops->text_run_width != nullptr ? c->ops->text_run_width(c->self, run) : size.width;
-  if (!exceeds(size.width + p.ic.pending_advance, available)) return false;
-  if (p.ic.lines.empty() || !fits(d, p.ic.lines.back(), p.ic.pending_advance, item, element(d, p.container).style.white_space)) {
+  const uint32_t container_ws = element(d, p.container).style.white_space;
+  // Under break-all the line may break between any two letters, so the word
+  // starts where the line is and breaks where that line ends; otherwise it
+  // breaks only when it is wider than a line of its own.
+  const bool fills = s.word_break == 1;
+  const bool fits_open_line =
+      !p.ic.lines.empty() && fits(d, p.ic.lines.back(), p.ic.pending_advance, item, container_ws);
+  if (!exceeds(size.width + p.ic.pending_advance, available) && (!fills || fits_open_line || p.ic.lines.empty())) {
+    return false;
+  }
+  if (p.ic.lines.empty() || (fills ? ends_in_forced_break(d, p.ic.lines.back()) : !fits_open_line)) {
     new_line(p, item);
   }
   CutState state{&p, item, item.item, run, c, std::string(text_element::measured_text(e))};
@@ -970,6 +1056,31 @@ void refit_line(Placer& p, uint32_t side) {
   }
 }
 
+bool is_preserved_tab(const Element& e) {
+  return e.kind == ElementKind::Space && e.text == "\t" && preserves_spaces(e.style.white_space);
+}
+
+// A preserved tab reaches the next tab stop: stops lie every eight spaces
+// (the initial tab-size) from the container's content edge, and a stop
+// closer than half a `0` to where the tab starts is passed over.
+void set_tab_advance(Placer& p, InlineItem& item, const LineBox& line) {
+  const Element& e = element(p.document, item.item);
+  const DocumentContainer* c = p.context.container();
+  const float space =
+      c != nullptr && c->ops != nullptr && c->ops->text_width != nullptr ? c->ops->text_width(c->self, " ", e.style.font)
+                                                                         : 0.0f;
+  const float stop = 8 * space;
+  float advance = 0;
+  if (stop > 0 && std::isfinite(stop)) {
+    const float x = line.left + line.width;
+    float next = (std::floor(x / stop) + 1) * stop;
+    if (next - x < 0.5f * e.style.font_metrics.ch_width) next += stop;
+    advance = clamp_length(next - x);
+  }
+  item_of(p.document, item.item).size.width = advance;
+  item.min_width = advance;
+}
+
 void place_item(Placer& p, InlineItem item) {
   Document& d = p.document;
   const Element& e = element(d, item.item);
@@ -1009,7 +1120,12 @@ void place_item(Placer& p, InlineItem item) {
   }
   const float advance = item.kind == 0 ? p.ic.pending_advance : 0.0f;
   const uint32_t white_space = element(d, p.container).style.white_space;
-  if (p.ic.lines.empty() || !fits(d, p.ic.lines.back(), advance, item, white_space)) new_line(p, item);
+  const bool tab = item.kind == 0 && is_preserved_tab(e);
+  if (tab && !p.ic.lines.empty()) set_tab_advance(p, item, p.ic.lines.back());
+  if (p.ic.lines.empty() || !fits(d, p.ic.lines.back(), advance, item, white_space)) {
+    new_line(p, item);
+    if (tab) set_tab_advance(p, item, p.ic.lines.back());
+  }
   add_item(d, p.ic.lines.back(), item);
 }
 
@@ -1033,25 +1149,52 @@ float text_width_of(Document& d, const LayoutContext& context, float available, 
   return replaced_intrinsic_size(d, available, context, render_arena::get(d.render, id).element).width;
 }
 
-// The room that must stay free behind entry `i`: the right edges of the
-// inline boxes it closes, and a following text that starts with closing
-// punctuation.
-float no_break_tail(Document& d, const LayoutContext& context, const std::vector<Entry>& entries, size_t i,
-                    float available) {
-  float advance = 0;
-  size_t k = i + 1;
-  for (; k < entries.size() && entries[k].kind == 2; ++k) advance += right_edges(item_of(d, entries[k].id));
-  if (k < entries.size() && entries[k].kind == 0) {
-    const Element& e = element(d, entries[k].id);
-    const bool text = e.kind == ElementKind::Text || e.kind == ElementKind::Space;
-    const bool collapsible = e.kind == ElementKind::Space &&
-                             (is_collapsing(e.style.white_space) || e.text == "\n");
-    if (text && !collapsible && !e.text.empty() && std::string_view(",.;:!?%)]}").find(e.text[0]) != std::string_view::npos) {
-      advance += text_width_of(d, context, available, entries[k].id);
-      for (++k; k < entries.size() && entries[k].kind == 2; ++k) advance += right_edges(item_of(d, entries[k].id));
+// The room that must stay free behind each box entry: the right edges of
+// the inline boxes it closes and, when the line may not break before the
+// next box (closing punctuation, text that does not wrap, two words with no
+// break between them), the edges up to that box, its width and the room it
+// needs in turn. Worked out from the last entry back, once per layout. A
+// chain stops at a box whose width is not known before it is laid out.
+std::vector<float> no_break_tails(Document& d, const LayoutContext& context, const std::vector<Entry>& entries,
+                                  float available, uint32_t container_ws) {
+  std::vector<float> tails(entries.size(), 0.0f);
+  size_t next_box = entries.size();  // the box entry after the current one
+  float closing = 0;                 // right edges of the end entries right after it
+  float between = 0;                 // every edge up to the next box
+  for (size_t i = entries.size(); i-- > 0;) {
+    const Entry& entry = entries[i];
+    if (entry.kind == 3) continue;
+    if (entry.kind == 2) {
+      closing += right_edges(item_of(d, entry.id));
+      between += right_edges(item_of(d, entry.id));
+      continue;
     }
+    if (entry.kind == 1) {
+      closing = 0;
+      between += left_edges(item_of(d, entry.id));
+      continue;
+    }
+    float tail = closing;
+    if (next_box < entries.size()) {
+      const Element& a = element(d, entry.id);
+      const Element& b = element(d, entries[next_box].id);
+      const bool text = b.kind == ElementKind::Text || b.kind == ElementKind::Space;
+      const bool collapses_away = b.kind == ElementKind::Space && is_collapsing(b.style.white_space) &&
+                                  a.kind == ElementKind::Space && is_collapsing(a.style.white_space);
+      if (text && a.style.float_side == 0 && is_inline_display(a.style.display) && !is_line_break(a) &&
+          !is_line_break(b) &&
+          !may_break_between(d, item_of(d, entry.id).element, item_of(d, entries[next_box].id).element,
+                             container_ws)) {
+        const float w = collapses_away ? 0.0f : text_width_of(d, context, available, entries[next_box].id);
+        tail = between + w + tails[next_box];
+      }
+    }
+    tails[i] = tail;
+    next_box = i;
+    closing = 0;
+    between = 0;
   }
-  return advance;
+  return tails;
 }
 
 // The right edge of an item on its line.
@@ -1204,6 +1347,13 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
   std::vector<Entry> entries;
   collect(document, id, entries);
   const uint32_t container_ws = element(document, id).style.white_space;
+  // The edges of the inline boxes first: what must stay free behind a box
+  // may take those of boxes that open after it.
+  for (const Entry& entry : entries) {
+    if (entry.kind == 1) render_item::resolve_edges(document, entry.id, constraints.content_width.value);
+  }
+  const std::vector<float> tails =
+      no_break_tails(document, context, entries, constraints.content_width.value, container_ws);
   bool after_break = false;
   std::vector<StaticAnchor> anchors;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -1221,7 +1371,6 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
     item.item = entry.id;
     if (entry.kind == 1) {
       if (r.box_kind == BoxKind::Inline || r.box_kind == BoxKind::Text) r.line_fragments.clear();
-      render_item::resolve_edges(document, entry.id, constraints.content_width.value);
       r.pos = {};
       r.size = {};
       item.kind = 1;
@@ -1232,7 +1381,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
       item.width = right_edges(r);
       item.height = e.style.font_metrics.height;
     } else {
-      ic.pending_advance = no_break_tail(document, context, entries, i, constraints.content_width.value);
+      ic.pending_advance = tails[i];
       if (is_collapsing(container_ws)) {
         if (e.kind == ElementKind::Break) {
           after_break = true;

@@ -1,5 +1,7 @@
 #include "vireolay/render_layout/words.h"
 
+#include <algorithm>
+
 #include "vireolay/css_tokenizer/utf8.h"
 
 namespace vireolay {
@@ -12,6 +14,23 @@ bool is_letter(uint32_t c) {
 }
 
 bool is_break_space(uint32_t c) { return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20; }
+
+bool is_ideograph(uint32_t c) { return c >= 0x4E00 && c <= 0x9FCC; }
+
+// The word ends after `u` (preceded by `p`, followed by `n`).
+bool breaks_after(uint32_t p, uint32_t u, uint32_t n) {
+  return ((u == 0x2D || u == 0x2010) && is_letter(p) && is_letter(n)) || (u == 0x3F && p > 0x20 && n > 0x20);
+}
+
+// The start of the code point that ends at `end` (above 0), as decoding
+// from the start reads it: the farthest start of a sequence that ends
+// there, a byte that is not one reading alone.
+size_t previous_start(std::string_view text, size_t end) {
+  for (size_t back = std::min<size_t>(4, end); back > 1; --back) {
+    if (utf8::decode_at(text, end - back).length == back) return end - back;
+  }
+  return end - 1;
+}
 
 struct CodePoint {
   uint32_t value;
@@ -40,10 +59,10 @@ void split_words(std::string_view text, void* sink_context, TextPieceSink sink) 
     const uint32_t u = points[i].value;
     const uint32_t p = i == 0 ? 0 : points[i - 1].value;
     const uint32_t n = i + 1 < points.size() ? points[i + 1].value : 0;
-    if (((u == 0x2D || u == 0x2010) && is_letter(p) && is_letter(n)) || (u == 0x3F && p > 0x20 && n > 0x20)) {
+    if (breaks_after(p, u, n)) {
       emit_word(points[i].end);
     } else if (u > 0x20) {
-      if (u >= 0x4E00 && u <= 0x9FCC) {
+      if (is_ideograph(u)) {
         emit_word(points[i].begin);
         emit_word(points[i].end);
       }
@@ -54,6 +73,17 @@ void split_words(std::string_view text, void* sink_context, TextPieceSink sink) 
     }
   }
   if (!points.empty()) emit_word(points.back().end);
+}
+
+bool words_break_between(std::string_view before, std::string_view after) {
+  before = before.substr(0, before.find('\0'));
+  after = after.substr(0, after.find('\0'));
+  if (before.empty() || after.empty()) return true;
+  const size_t last = previous_start(before, before.size());
+  const uint32_t u = utf8::decode_at(before, last).cp;
+  const uint32_t p = last > 0 ? utf8::decode_at(before, previous_start(before, last)).cp : 0;
+  const uint32_t n = utf8::decode_at(after, 0).cp;
+  return breaks_after(p, u, n) || is_ideograph(u) || is_ideograph(n);
 }
 
 std::vector<TextPiece> cut_text_pieces(size_t length, float room, bool line_empty, float pending_advance,

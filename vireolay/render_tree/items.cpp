@@ -385,12 +385,12 @@ Size content_extent(const Document& document, RenderItemId id) {
     const Element& last = element_of(document, item.children.back());
     const uint32_t ws = last.style.white_space;
     if (last.kind == ElementKind::Break ||
-        (last.kind == ElementKind::Space && (ws == 2 || ws == 3 || ws == 4) && last.text == "\n")) {
+        (last.kind == ElementKind::Space && (ws == 2 || ws == 3 || ws == 4 || ws == 5) && last.text == "\n")) {
       lines += 1;
     }
   }
   out.height = bigger(lh, lines * lh);
-  if (e.style.white_space == 4) {
+  if (e.style.white_space == 4 || e.style.white_space == 5) {
     float width = 0;
     for (const RenderItemId c : item.children) {
       if (element_of(document, c).kind == ElementKind::Space) continue;

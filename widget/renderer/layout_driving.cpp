@@ -291,7 +291,7 @@ namespace {
 bool breakable(const Element& e) {
     const vireolay::ElementStyle& s = e.style;
     const bool breaks_words = s.word_break == 1 || s.word_break == 3;
-    if (e.kind == ElementKind::Space) return s.white_space == 4 && (breaks_words || s.overflow_wrap == 2);
+    if (e.kind == ElementKind::Space) return (s.white_space == 4 || s.white_space == 5) && (breaks_words || s.overflow_wrap == 2);
     return s.white_space != 1 && s.white_space != 2 && (breaks_words || s.overflow_wrap != 0);
 }
 

@@ -93,6 +93,11 @@ TEST_F(InlineLayout, LinesByHand) {
        "</span></div>", "x", {25, 0, 20, 8}},
       {"line-height 0 gives lines of no height", "<div id=c style='width:100px;line-height:0'><span>aa</span></div>",
        "c", {0, 0, 100, 0}},
+      // Half of an odd leading is rounded down: the strut (leading 3, 1
+      // above) spans [-9, 4], the 20 px text (leading -7, -4 above) [-12, 1].
+      {"an odd negative half-leading is rounded down",
+       "<div id=c style='width:100px;line-height:13px'>a<span style='font-size:20px'>b</span></div>", "c",
+       {0, 0, 100, 16}},
       {"a tall inline-block sits on the baseline",
        "<div id=c style='width:100px'>x<span class=b style='width:10px;height:30px'></span></div>", "c", {0, 0, 100, 32}},
       {"the box after a tall one", "<div style='width:100px'>x<span class=b style='width:10px;height:30px'></span>"
@@ -107,7 +112,7 @@ TEST_F(InlineLayout, LinesByHand) {
        "c", {0, 0, 50, 30}},
       {"a long word without break-word overflows", "<div id=c style='width:50px'>aaaaaaaaaaaaaaaaaaaaaaaa</div>", "c",
        {0, 0, 50, 10}},
-      {"break-all starts a long word on a new line",
+      {"break-all fills the line and breaks the word where it ends",
        "<div id=c style='width:50px;word-break:break-all'>aa aaaaaaaaaaaaaaaaaaaa</div>", "c", {0, 0, 50, 30}},
       {"an empty container has no line", "<div id=c style='width:50px'></div>", "c", {0, 0, 50, 0}},
   };
@@ -178,6 +183,75 @@ TEST_F(InlineLayout, FloatsByHand) {
   }
 }
 
+// Where lines break and what preserved white space takes: the rectangles
+// of span `s` (x, y, width; every line 10 px high).
+TEST_F(InlineLayout, BreaksAndPreservedWhiteSpaceByHand) {
+  struct Case {
+    const char* name;
+    std::string html;
+    std::vector<Rect> lines;
+  };
+  const Case cases[] = {
+      {"break-all fills the rest of the line before breaking a long word",
+       "<div style='width:50px;word-break:break-all'>aa <span id=s>bbbbbbbbbbbbbbbbbbbb</span></div>",
+       {{15, 0, 35, 0}, {0, 10, 50, 0}, {0, 20, 15, 0}}},
+      {"break-all breaks a short word at the line's end",
+       "<div style='width:50px;word-break:break-all'><span id=s>aaa bbb ccc ddd</span></div>",
+       {{0, 0, 50, 0}, {0, 10, 25, 0}}},
+      {"break-word still moves a word to the next line first",
+       "<div style='width:50px;overflow-wrap:break-word'>aaaa <span id=s>bbbbbbbb</span></div>", {{0, 10, 40, 0}}},
+      {"a nowrap span inside normal text moves as one",
+       "<div style='width:40px'>aa <span id=s style='white-space:nowrap'>bb cc dd</span> ee</div>", {{0, 10, 40, 0}}},
+      {"a nowrap span wider than the line overflows it whole",
+       "<div style='width:20px'><span id=s style='white-space:nowrap'>bb cc dd</span></div>", {{0, 0, 40, 0}}},
+      {"two texts without white space between them move as one",
+       "<div style='width:30px'>xx aa<span id=s>bb</span>cc</div>", {{10, 10, 10, 0}}},
+      {"two texts without white space overflow together",
+       "<div style='width:15px'>aa<span id=s>bb</span>cc</div>", {{10, 0, 10, 0}}},
+      {"a hyphen ending one text lets the next go to a new line",
+       "<div style='width:30px'>aaa-<span id=s>bbb</span></div>", {{0, 10, 15, 0}}},
+      {"closing punctuation in its own text stays with the word",
+       "<div style='width:30px'>xx <span id=s>aaaa</span>.</div>", {{0, 10, 20, 0}}},
+      {"a preserved tab reaches the next stop of eight spaces",
+       "<div style='white-space:pre;width:300px'>a<span id=s>\tb</span></div>", {{5, 0, 40, 0}}},
+      {"a tab that starts on a stop reaches the next one",
+       "<div style='white-space:pre;width:300px'>abcdefgh<span id=s>\tb</span></div>", {{40, 0, 45, 0}}},
+      {"a stop closer than half a digit is passed over",
+       "<div style='white-space:pre;width:300px'><span style='padding-left:3px'>abcdefg</span><span id=s>\tb</span>"
+       "</div>", {{38, 0, 47, 0}}},
+      {"tab stops count from the line's start on a later line",
+       "<div style='white-space:pre-wrap;width:100px'><span id=s>ab\ncde\tf</span></div>",
+       {{0, 0, 10, 0}, {0, 10, 45, 0}}},
+      {"a tab collapses to a space under normal white space",
+       "<div style='width:300px'>a<span id=s>\tb</span></div>", {{5, 0, 10, 0}}},
+      {"break-spaces wraps between spaces and they take room",
+       "<div style='white-space:break-spaces;width:30px'><span id=s>ab          cd</span></div>",
+       {{0, 0, 30, 0}, {0, 10, 30, 0}, {0, 20, 10, 0}}},
+      {"break-spaces does not break before a space after a word",
+       "<div style='white-space:break-spaces;width:30px'><span id=s>aaaaaa bb</span></div>",
+       {{0, 0, 35, 0}, {0, 10, 10, 0}}},
+      {"pre-wrap spaces at the end of a line hang",
+       "<div style='white-space:pre-wrap;width:30px'><span id=s>aa      bb</span></div>",
+       {{0, 0, 40, 0}, {0, 10, 10, 0}}},
+      {"a line of only a preserved line feed inside a span gives it an empty rectangle",
+       "<div style='white-space:pre-wrap;width:100px'><span id=s>ab\n\ncd</span></div>",
+       {{0, 0, 10, 0}, {0, 10, 0, 0}, {0, 20, 10, 0}}},
+      {"so does a line of only a br",
+       "<div style='width:100px'><span id=s>ab<br><br>cd</span></div>",
+       {{0, 0, 10, 0}, {0, 10, 0, 0}, {0, 20, 10, 0}}},
+  };
+  for (const Case& c : cases) {
+    Document d = laid_out(c.html);
+    const std::vector<Rect> got = fragments(d, "s");
+    ASSERT_EQ(got.size(), c.lines.size()) << c.name;
+    for (size_t k = 0; k < got.size(); ++k) {
+      EXPECT_NEAR(got[k].x, c.lines[k].x, 1e-3) << c.name << " line " << k;
+      EXPECT_NEAR(got[k].y, c.lines[k].y, 1e-3) << c.name << " line " << k;
+      EXPECT_NEAR(got[k].width, c.lines[k].width, 1e-3) << c.name << " line " << k;
+    }
+  }
+}
+
 TEST_F(InlineLayout, BrokenWordKeepsEveryByteInItsPieces) {
   for (const char* mode : {"overflow-wrap:break-word", "word-break:break-all", "overflow-wrap:anywhere"}) {
     for (int width = 1; width < 80; width += 7) {
@@ -213,6 +287,29 @@ TEST_F(InlineLayout, PreferredAndMinimumWidthsOfTheContent) {
   ASSERT_TRUE(item.line_layout);
   EXPECT_FLOAT_EQ(item.line_layout->preferred_width, 70);
   EXPECT_FLOAT_EQ(item.line_layout->minimum_width, 30);
+}
+
+// The narrowest width counts what the line may not break inside as one.
+TEST_F(InlineLayout, MinimumWidthKeepsUnbreakableRunsWhole) {
+  struct Case {
+    const char* name;
+    std::string content;
+    float minimum;
+  };
+  const Case cases[] = {
+      {"words", "aa bbb c", 15},
+      {"a nowrap span", "<span style='white-space:nowrap'>aa bb</span> cc", 25},
+      {"two texts without white space between them", "aa<span>bb</span> c", 20},
+      {"the edges of an inline box between them", "aa<span style='padding-left:4px'>bb</span> c", 24},
+      {"a hyphen between the texts", "aa-<span>bb</span> c", 15},
+      {"break-spaces keeps the first space after a word with it", "<span style='white-space:break-spaces'>ab   c</span>", 15},
+  };
+  for (const Case& c : cases) {
+    Document d = laid_out("<div id=c style='width:400px'>" + c.content + "</div>");
+    const RenderItem& item = render_arena::get(d.render, item_of(d, "c"));
+    ASSERT_TRUE(item.line_layout) << c.name;
+    EXPECT_NEAR(item.line_layout->minimum_width, c.minimum, 1e-3) << c.name;
+  }
 }
 
 // Fonts of 10 px: ascent 8, descent 2, x-height 5, subscripts 2 px down,

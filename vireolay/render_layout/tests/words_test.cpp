@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
@@ -51,6 +52,41 @@ TEST(SplitWords, KeepsBytesThatAreNotUtf8) {
   std::string back;
   for (const auto& [piece, space] : split(text)) back += piece;
   EXPECT_EQ(back, text);
+}
+
+// Two texts that touch without white space may break between them exactly
+// where one text of both would be cut: every place between code points of
+// random texts without white space is asked and compared with the cuts.
+TEST(WordsBreakBetween, AgreesWithTheCutsOfOneText) {
+  std::mt19937 random(20261228);
+  const std::string alphabet[] = {"a", "Z", "-", "?", "1", "\xC3\xA9", "\xE2\x80\x90", "\xE4\xB8\x80", "\x0B", ",", "\x80"};
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    std::vector<size_t> boundaries;  // byte offsets between the characters drawn
+    const int n = 2 + static_cast<int>(random() % 8);
+    for (int i = 0; i < n; ++i) {
+      if (i > 0) boundaries.push_back(text.size());
+      text += alphabet[random() % std::size(alphabet)];
+    }
+    std::vector<size_t> cuts;
+    size_t at = 0;
+    for (const auto& [piece, space] : split(text)) {
+      at += piece.size();
+      if (at < text.size()) cuts.push_back(at);
+    }
+    for (const size_t b : boundaries) {
+      const bool cut = std::find(cuts.begin(), cuts.end(), b) != cuts.end();
+      EXPECT_EQ(words_break_between(text.substr(0, b), text.substr(b)), cut) << text << " at " << b;
+    }
+  }
+}
+
+TEST(WordsBreakBetween, EmptyTextsAlwaysBreak) {
+  EXPECT_TRUE(words_break_between("", "a"));
+  EXPECT_TRUE(words_break_between("a", ""));
+  EXPECT_FALSE(words_break_between("aa", "bb"));
+  EXPECT_FALSE(words_break_between("aa-", "11"));  // a hyphen before a digit keeps them together
+  EXPECT_TRUE(words_break_between("aa-", "bb"));
 }
 
 // Lines of a fixed width for the test container's run of one word.

@@ -169,6 +169,17 @@ TEST_F(ComputedStyleTest, AVerticalAlignLengthAnswersInPixels) {
   }
 }
 
+TEST_F(ComputedStyleTest, EveryWhiteSpaceKeywordAnswersItself) {
+  const Document d = create(
+      "<p><span id=a style='white-space:pre-wrap'>a</span><span id=b style='white-space:break-spaces'>b</span>"
+      "<span id=c style='white-space:pre-line'><b id=in>c</b></span><span id=bad style='white-space:wrap'>d</span></p>");
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"a", "pre-wrap"}, {"b", "break-spaces"}, {"in", "pre-line"}, {"bad", "normal"}};
+  for (const auto& [id, text] : cases) {
+    EXPECT_EQ(member(computed_style::compute(record(d, id), "", {}), "white-space"), text) << id;
+  }
+}
+
 TEST_F(ComputedStyleTest, MissingPseudoBoxesGiveTheTwoMemberAnswer) {
   const Document d = create("<style>#b::before { content: 'x' }</style><p id=b>t</p><p id=n>u</p>");
   const ComputedStyle with = record(d, "b");
