@@ -15,6 +15,7 @@
 #include "vireolay/document/text.h"
 #include "vireolay/render_layout/render_layout.h"
 #include "vireolay/render_layout/words.h"
+#include "vireolay/string_id/string_table.h"
 
 namespace vireolay {
 namespace {
@@ -115,6 +116,17 @@ bool is_line_break(const Element& e) {
          preserves_newlines(e.style.white_space);
 }
 
+// White space that collapses: not a line feed that pre-line keeps.
+bool collapses(const Element& e) {
+  return e.kind == ElementKind::Space && is_collapsing(e.style.white_space) && !is_line_break(e);
+}
+
+// A `wbr`: the line may break where it stands, whatever the text around it.
+bool is_wbr(const Element& e) {
+  static const StringId kWbr = string_id::builtin_id("wbr");
+  return e.tag == kWbr && is_element_box(e.kind);
+}
+
 bool is_inline_display(uint32_t d) {
   return d == kInline || d == kInlineBlock || d == kInlineTable || d == kInlineText || d == kInlineFlex ||
          d == kInlineGrid;
@@ -209,10 +221,10 @@ bool starts_with_closing_punctuation(const Element& e) {
 // Whether the line may break between box `a` and box `b` that follows it
 // (forced breaks aside): not where white space does not wrap (at a space
 // the space's own `white-space` rules, elsewhere that of the two boxes'
-// nearest common ancestor), not before closing punctuation, not before a
-// preserved space unless it follows another one under break-spaces, and
-// between two words only where the words would have been cut had they been
-// one text.
+// nearest common ancestor), not before a preserved space unless it follows
+// another one under break-spaces, always after a space, not before closing
+// punctuation, and between two words only where the words would have been
+// cut had they been one text.
 bool may_break_between(const Document& d, ElementId a, ElementId b, uint32_t container_ws) {
   if (a == b) return true;  // pieces of one word broken over lines
   const Element& ea = d.at(a);
@@ -221,13 +233,13 @@ bool may_break_between(const Document& d, ElementId a, ElementId b, uint32_t con
                         : ea.kind == ElementKind::Space ? ea.style.white_space
                                                         : white_space_between(d, a, b, container_ws);
   if (!wraps(rule)) return false;
-  if (starts_with_closing_punctuation(eb)) return false;
   if (eb.kind == ElementKind::Space) {
     const uint32_t s = eb.style.white_space;
     if (s == ws::kBreakSpaces) return ea.kind == ElementKind::Space;
     return !preserves_spaces(s);  // preserved spaces at a line's end hang
   }
   if (ea.kind == ElementKind::Space) return true;
+  if (starts_with_closing_punctuation(eb)) return false;
   if (ea.kind == ElementKind::Text && eb.kind == ElementKind::Text) {
     return eb.style.word_break == 1 || words_break_between(ea.text, eb.text);
   }
@@ -244,9 +256,17 @@ bool fits(const Document& d, const LineBox& line, float advance, const InlineIte
   if (last == nullptr) return true;
   const Element& le = element(d, last->item);
   if (is_line_break(le) && le.style.clear == 0) return false;
-  if (br) return true;
+  // White space that collapses stays behind the last word: the line's end
+  // drops it, so it never opens a line of its own.
+  if (br || collapses(e)) return true;
   const RenderItem& r = render_arena::get(d.render, item.item);
-  if (!may_break_between(d, render_arena::get(d.render, last->item).element, r.element, container_ws)) return true;
+  bool wbr = false;
+  for (auto it = line.items.rbegin(); it != line.items.rend() && it->kind != 0; ++it) {
+    wbr = wbr || is_wbr(element(d, it->item));
+  }
+  if (!wbr && !may_break_between(d, render_arena::get(d.render, last->item).element, r.element, container_ws)) {
+    return true;
+  }
   return !exceeds(line.left + line.width + advance + r.margin_box_width(), line.right);
 }
 
@@ -255,7 +275,7 @@ void add_item(Document& d, LineBox& line, InlineItem item) {
   r.collapsed = false;
   if (item.kind == 0) {
     const Element& e = element(d, item.item);
-    if (e.kind == ElementKind::Space && is_collapsing(e.style.white_space)) {
+    if (collapses(e)) {
       bool drop = is_blank(d, line.items);
       if (const InlineItem* last = last_box(line); !drop && last != nullptr) {
         const Element& le = element(d, last->item);
@@ -451,7 +471,7 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
       continue;
     }
     const Element& e = element(d, it.item);
-    const bool collapsible_space = e.kind == ElementKind::Space && is_collapsing(e.style.white_space);
+    const bool collapsible_space = collapses(e);
     if (is_last ? !collapsible_space : !(collapsible_space || is_line_break(e))) break;
     RenderItem& r = item_of(d, it.item);
     const float w = r.collapsed ? 0.0f : r.margin_box_width();
@@ -538,23 +558,26 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
   line.content_width = 0;
   line.max_min_width = 0;
   float unbroken = 0, edges_since_box = 0;
+  bool wbr_since_box = false;
   const InlineItem* previous_box = nullptr;
   for (size_t k = 0; k < line.items.size(); ++k) {
     InlineItem& it = line.items[k];
     if (it.kind == 0) {
       const RenderItem& r = render_arena::get(d.render, it.item);
       line.content_width += it.breakable ? r.margin_box_width() : it.min_width;
-      const bool joined = previous_box != nullptr &&
+      const bool joined = previous_box != nullptr && !wbr_since_box &&
                           !may_break_between(d, render_arena::get(d.render, previous_box->item).element, r.element,
                                              line.white_space);
       unbroken = joined ? unbroken + edges_since_box + it.min_width : it.min_width;
       line.max_min_width = std::max(line.max_min_width, unbroken);
       previous_box = &it;
       edges_since_box = 0;
+      wbr_since_box = false;
     } else if (it.kind != 2) {
       line.content_width += it.width;
       line.max_min_width = std::max(line.max_min_width, it.width);
       edges_since_box += it.width;
+      wbr_since_box = wbr_since_box || is_wbr(element(d, it.item));
     }
     const float dx = gap * static_cast<float>(spaces_before) + offset;
     if (it.kind == 0) move_item(d, it, dx, 0);
@@ -1161,6 +1184,7 @@ std::vector<float> no_break_tails(Document& d, const LayoutContext& context, con
   size_t next_box = entries.size();  // the box entry after the current one
   float closing = 0;                 // right edges of the end entries right after it
   float between = 0;                 // every edge up to the next box
+  bool opportunity = false;          // a wbr stands between them
   for (size_t i = entries.size(); i-- > 0;) {
     const Entry& entry = entries[i];
     if (entry.kind == 3) continue;
@@ -1172,6 +1196,7 @@ std::vector<float> no_break_tails(Document& d, const LayoutContext& context, con
     if (entry.kind == 1) {
       closing = 0;
       between += left_edges(item_of(d, entry.id));
+      opportunity = opportunity || is_wbr(element(d, entry.id));
       continue;
     }
     float tail = closing;
@@ -1179,9 +1204,8 @@ std::vector<float> no_break_tails(Document& d, const LayoutContext& context, con
       const Element& a = element(d, entry.id);
       const Element& b = element(d, entries[next_box].id);
       const bool text = b.kind == ElementKind::Text || b.kind == ElementKind::Space;
-      const bool collapses_away = b.kind == ElementKind::Space && is_collapsing(b.style.white_space) &&
-                                  a.kind == ElementKind::Space && is_collapsing(a.style.white_space);
-      if (text && a.style.float_side == 0 && is_inline_display(a.style.display) && !is_line_break(a) &&
+      const bool collapses_away = collapses(a) && collapses(b);
+      if (text && !opportunity && a.style.float_side == 0 && is_inline_display(a.style.display) && !is_line_break(a) &&
           !is_line_break(b) &&
           !may_break_between(d, item_of(d, entry.id).element, item_of(d, entries[next_box].id).element,
                              container_ws)) {
@@ -1193,6 +1217,7 @@ std::vector<float> no_break_tails(Document& d, const LayoutContext& context, con
     next_box = i;
     closing = 0;
     between = 0;
+    opportunity = false;
   }
   return tails;
 }
@@ -1385,7 +1410,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
       if (is_collapsing(container_ws)) {
         if (e.kind == ElementKind::Break) {
           after_break = true;
-        } else if (e.kind == ElementKind::Space && is_collapsing(e.style.white_space)) {
+        } else if (collapses(e)) {
           if (after_break) {
             r.collapsed = true;
             continue;
