@@ -214,14 +214,20 @@ std::vector<Box> layout_boxes(std::string_view html, double viewport_width) {
         // left margin belongs to the first line, the right one to the last.
         const double ox = content.x - r.pos.x, oy = content.y - r.pos.y;
         const size_t last = r.line_fragments.size() - 1;
+        const size_t before = lines.size();
         for (size_t k = 0; k <= last; ++k) {
           const Rect& f = r.line_fragments[k];
           const double left = k == 0 ? r.margin.left : 0;
           const double right = k == last ? r.margin.right : 0;
-          const LineBox l{ox + f.x + left, oy + f.y + r.margin.top, f.width - left - right,
-                          f.height - r.margin.top - r.margin.bottom};
-          extend(l.x, l.y, l.width, l.height);
-          lines.push_back(l);
+          lines.push_back({ox + f.x + left, oy + f.y + r.margin.top, f.width - left - right,
+                           f.height - r.margin.top - r.margin.bottom});
+        }
+        // As the browser's box, the union leaves out the lines where the
+        // box is empty (a line of only a forced break), unless all are.
+        const bool any_wide = std::any_of(lines.begin() + static_cast<ptrdiff_t>(before), lines.end(),
+                                          [](const LineBox& l) { return l.width > 0; });
+        for (size_t k = before; k < lines.size(); ++k) {
+          if (!any_wide || lines[k].width > 0) extend(lines[k].x, lines[k].y, lines[k].width, lines[k].height);
         }
         continue;
       }

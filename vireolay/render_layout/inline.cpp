@@ -170,6 +170,14 @@ bool is_blank(const Document& d, const std::vector<InlineItem>& items) {
   return true;
 }
 
+// An inline box opens or closes on the line with a margin, border or
+// padding: the line is not empty even without text.
+bool has_edges(const std::vector<InlineItem>& items) {
+  return std::any_of(items.begin(), items.end(), [](const InlineItem& it) {
+    return (it.kind == 1 || it.kind == 3) && std::fabs(it.width) >= kEps;
+  });
+}
+
 // Every box collapsed or a line break, and at least one line break.
 bool only_breaks(const Document& d, const std::vector<InlineItem>& items) {
   bool any_break = false;
@@ -249,7 +257,11 @@ bool may_break_between(const Document& d, ElementId a, ElementId b, uint32_t con
 bool fits(const Document& d, const LineBox& line, float advance, const InlineItem& item, uint32_t container_ws) {
   const Element& e = element(d, item.item);
   if (!is_inline_display(e.style.display)) return false;
-  if (item.kind != 0) return true;
+  if (item.kind != 0) {
+    // A box that opens after a forced break opens on the next line.
+    const InlineItem* last = item.kind == 1 ? last_box(line) : nullptr;
+    return last == nullptr || !is_line_break(element(d, last->item)) || element(d, last->item).style.clear != 0;
+  }
   const bool br = is_line_break(e);
   if (br && e.style.clear != 0) return false;
   const InlineItem* last = last_box(line);
@@ -461,10 +473,12 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
   // The break may be followed by markers: the starts of boxes carried on
   // and the ends of boxes it closes.
   if (!is_last && !is_blank(d, line.items)) forced_break = ends_in_forced_break(d, line);
+  // A box that starts before the line's forced break holds it: it stays.
+  bool past_break = false;
   for (size_t k = line.items.size(); k-- > 0;) {
     InlineItem& it = line.items[k];
     if (it.kind != 0) {
-      if (is_last || it.kind != 1) continue;
+      if (is_last || it.kind != 1 || past_break) continue;
       line.width -= it.width;
       carry.insert(carry.begin(), it);
       line.items.erase(line.items.begin() + static_cast<ptrdiff_t>(k));
@@ -473,6 +487,7 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
     const Element& e = element(d, it.item);
     const bool collapsible_space = collapses(e);
     if (is_last ? !collapsible_space : !(collapsible_space || is_line_break(e))) break;
+    past_break = past_break || is_line_break(e);
     RenderItem& r = item_of(d, it.item);
     const float w = r.collapsed ? 0.0f : r.margin_box_width();
     r.collapsed = true;
@@ -504,15 +519,15 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
     c.height = element(d, o.item).style.font_metrics.height;
     out.push_back(c);
   }
-  // 2. Blank lines. One that a forced break ends inside an inline box is
-  // still a line of that box: it is set on its strut below, and the box
-  // gets an empty rectangle there.
+  // 2. Blank lines. One that a forced break ends inside an inline box, or
+  // where an inline box opens or closes with an edge, is still a line of
+  // that box: it is set on its strut below, and the box gets a rectangle.
   bool strut_only = false;
   if (is_blank(d, line.items) || (is_last && only_breaks(d, line.items))) {
-    const bool ended_by_break = forced_break || (is_last && only_breaks(d, line.items));
     const bool inside_box = std::any_of(line.items.begin(), line.items.end(),
                                         [](const InlineItem& it) { return it.kind == 1 || it.kind == 2; });
-    if (!ended_by_break || !inside_box) {
+    const bool ends_in_break = forced_break || (is_last && only_breaks(d, line.items));
+    if (!((ends_in_break && inside_box) || has_edges(line.items))) {
       line.height = line.line_height;
       line.baseline = line.metrics.descent;
       out.insert(out.end(), carry.begin(), carry.end());
@@ -863,7 +878,7 @@ std::vector<InlineItem> finish_line(Placer& p, bool is_last) {
   p.ic.lines.pop_back();
   std::vector<InlineItem> carried =
       finish(p.document, line, is_last, p.constraints.width.value, p.constraints.height.value);
-  if (is_last && is_blank(p.document, line.items)) return carried;
+  if (is_last && is_blank(p.document, line.items) && !has_edges(line.items)) return carried;
   float pref = line.content_width;
   if (p.ic.lines.empty()) pref += first_line_indent(p.document, p.context, p.container, p.constraints.width.value);
   p.ic.preferred_width = std::max(p.ic.preferred_width, pref);

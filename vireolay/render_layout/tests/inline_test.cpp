@@ -261,6 +261,44 @@ TEST_F(InlineLayout, BreaksAndPreservedWhiteSpaceByHand) {
   }
 }
 
+// Lines that inline boxes and forced breaks make: the container's height
+// and the rectangles of span `s` (x, y, width).
+TEST_F(InlineLayout, LinesOfInlineBoxesAndForcedBreaks) {
+  struct Case {
+    const char* name;
+    std::string html;
+    float height;
+    std::vector<Rect> lines;
+  };
+  const Case cases[] = {
+      {"an empty span with padding makes a line", "<div id=c style='width:100px'><span id=s style='padding:0 5px'>"
+       "</span></div>", 10, {{0, 0, 10, 0}}},
+      {"an empty span with a border after a br opens the next line",
+       "<div id=c style='width:100px'>aa<br><span id=s style='border-left:3px solid'></span></div>", 20,
+       {{0, 10, 3, 0}}},
+      {"an empty span without edges makes no line", "<div id=c style='width:100px'>aa<br><span id=s></span></div>",
+       10, {}},
+      {"a span closing after a br closes on the br's line",
+       "<div id=c style='width:100px'><span id=s style='padding-right:5px'>aa<br></span></div>", 10,
+       {{0, 0, 15, 0}}},
+      {"a span opening with a br starts on the br's line, after the space is trimmed",
+       "<div id=c style='width:100px'>aa <span id=s><br>bb</span></div>", 20, {{10, 0, 0, 0}, {0, 10, 10, 0}}},
+      {"a span ending with two brs has a rectangle on the last line",
+       "<div id=c style='width:100px'><span id=s>aa<br><br></span></div>", 20, {{0, 0, 10, 0}, {0, 10, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    Document d = laid_out(c.html);
+    EXPECT_NEAR(border_box(d, "c").height, c.height, 1e-3) << c.name;
+    const std::vector<Rect> got = fragments(d, "s");
+    ASSERT_EQ(got.size(), c.lines.size()) << c.name;
+    for (size_t k = 0; k < got.size(); ++k) {
+      EXPECT_NEAR(got[k].x, c.lines[k].x, 1e-3) << c.name << " line " << k;
+      EXPECT_NEAR(got[k].y, c.lines[k].y, 1e-3) << c.name << " line " << k;
+      EXPECT_NEAR(got[k].width, c.lines[k].width, 1e-3) << c.name << " line " << k;
+    }
+  }
+}
+
 TEST_F(InlineLayout, BrokenWordKeepsEveryByteInItsPieces) {
   for (const char* mode : {"overflow-wrap:break-word", "word-break:break-all", "overflow-wrap:anywhere"}) {
     for (int width = 1; width < 80; width += 7) {
