@@ -49,6 +49,16 @@ class InlineLayout : public testing_support::LayoutTest {
   std::vector<Rect> fragments(const Document& d, std::string_view id) {
     return render_arena::get(d.render, item_of(d, id)).line_fragments;
   }
+  // Its rectangles' x, y and width against `want`.
+  void expect_lines(const Document& d, std::string_view id, const std::vector<Rect>& want, std::string_view name) {
+    const std::vector<Rect> got = fragments(d, id);
+    ASSERT_EQ(got.size(), want.size()) << name;
+    for (size_t k = 0; k < got.size(); ++k) {
+      EXPECT_NEAR(got[k].x, want[k].x, 1e-3) << name << " line " << k;
+      EXPECT_NEAR(got[k].y, want[k].y, 1e-3) << name << " line " << k;
+      EXPECT_NEAR(got[k].width, want[k].width, 1e-3) << name << " line " << k;
+    }
+  }
 };
 
 // Glyphs advance 5 px at 10 px; lines are 10 px high (ascent 8, descent 2).
@@ -251,13 +261,7 @@ TEST_F(InlineLayout, BreaksAndPreservedWhiteSpaceByHand) {
   };
   for (const Case& c : cases) {
     Document d = laid_out(c.html);
-    const std::vector<Rect> got = fragments(d, "s");
-    ASSERT_EQ(got.size(), c.lines.size()) << c.name;
-    for (size_t k = 0; k < got.size(); ++k) {
-      EXPECT_NEAR(got[k].x, c.lines[k].x, 1e-3) << c.name << " line " << k;
-      EXPECT_NEAR(got[k].y, c.lines[k].y, 1e-3) << c.name << " line " << k;
-      EXPECT_NEAR(got[k].width, c.lines[k].width, 1e-3) << c.name << " line " << k;
-    }
+    expect_lines(d, "s", c.lines, c.name);
   }
 }
 
@@ -289,13 +293,7 @@ TEST_F(InlineLayout, LinesOfInlineBoxesAndForcedBreaks) {
   for (const Case& c : cases) {
     Document d = laid_out(c.html);
     EXPECT_NEAR(border_box(d, "c").height, c.height, 1e-3) << c.name;
-    const std::vector<Rect> got = fragments(d, "s");
-    ASSERT_EQ(got.size(), c.lines.size()) << c.name;
-    for (size_t k = 0; k < got.size(); ++k) {
-      EXPECT_NEAR(got[k].x, c.lines[k].x, 1e-3) << c.name << " line " << k;
-      EXPECT_NEAR(got[k].y, c.lines[k].y, 1e-3) << c.name << " line " << k;
-      EXPECT_NEAR(got[k].width, c.lines[k].width, 1e-3) << c.name << " line " << k;
-    }
+    expect_lines(d, "s", c.lines, c.name);
   }
 }
 
