@@ -807,6 +807,18 @@ void fix_up_display(ElementStyle& style, const Element& e) {
 bool is_flex_container(uint32_t display) { return display == 16 || display == 17; }
 bool is_grid_container(uint32_t display) { return display == 18 || display == 19; }
 
+// The raw declaration of a property that has no built-in id; empty when
+// there is none.
+std::vector<ComponentValue> raw_declaration(const Document& document, ElementId element, const StringTable& names,
+                                            std::string_view property) {
+  const std::optional<StringId> id = string_id::find(names, property);
+  if (!id) return {};
+  const DeclarationStore& store = document.elements.at(element).declared;
+  const auto it = store.declarations.find(*id);
+  if (it == store.declarations.end() || it->second.value.tag() != css_value::kRaw) return {};
+  return it->second.value.as_raw();
+}
+
 // A track list from a raw declaration only: the CSS-wide keywords and
 // every other form leave the empty list.
 void compute_track_list(const Pass& pass, GridTrackList& out, StringId property) {
@@ -863,6 +875,9 @@ void compute_flex_and_grid(Pass& pass, ElementStyle& style, const StyleContext& 
   style.justify_self = 0;
   style.grid_column = GridLinePlacement{};
   style.grid_row = GridLinePlacement{};
+  style.grid_template_areas = GridTemplateAreas{};
+  style.grid_auto_flow = 0;
+  StringTable* const names = context.options != nullptr ? context.options->names : nullptr;
   if (is_grid_container(style.display)) {
     compute_track_list(pass, style.grid_template_columns, prop::kGridTemplateColumns);
     compute_track_list(pass, style.grid_template_rows, prop::kGridTemplateRows);
@@ -877,13 +892,33 @@ void compute_flex_and_grid(Pass& pass, ElementStyle& style, const StyleContext& 
       }
     }
     pass.alignment(&S::justify_items, style, prop::kJustifyItems, 1);
+    if (names != nullptr) {
+      const auto areas = raw_declaration(*context.document, context.element, *names, "grid-template-areas");
+      if (!areas.empty()) {
+        (void)css_effects::parse_grid_template_areas(areas.data(), areas.size(), style.grid_template_areas, *names);
+      }
+      const auto flow = raw_declaration(*context.document, context.element, *names, "grid-auto-flow");
+      if (!flow.empty()) style.grid_auto_flow = css_effects::parse_grid_auto_flow(flow.data(), flow.size()).value_or(0);
+    }
   }
   if (box_parent != nullptr && is_grid_container(parent_display)) {
     pass.alignment(&S::justify_self, style, prop::kJustifySelf, 0);
+    // grid-area first; grid-row and grid-column and their longhands then
+    // override their parts.
+    if (names != nullptr) {
+      const auto area = raw_declaration(*context.document, context.element, *names, "grid-area");
+      if (!area.empty()) {
+        GridLinePlacement row, column;
+        if (css_effects::parse_grid_area(area.data(), area.size(), row, column, *names)) {
+          style.grid_row = row;
+          style.grid_column = column;
+        }
+      }
+    }
     resolve_grid_placement(*context.document, context.element, prop::kGridColumn, prop::kGridColumnStart,
-                           prop::kGridColumnEnd, style.grid_column);
+                           prop::kGridColumnEnd, style.grid_column, names);
     resolve_grid_placement(*context.document, context.element, prop::kGridRow, prop::kGridRowStart,
-                           prop::kGridRowEnd, style.grid_row);
+                           prop::kGridRowEnd, style.grid_row, names);
     const uint32_t d = style.display;
     if (d == 2 || d == 3) style.display = 1;
     else if (d == 4) style.display = 6;
@@ -919,25 +954,27 @@ CssValue sheet_cascaded_value(const PatchOptions& options, const Document& docum
 }
 
 void resolve_grid_placement(const Document& document, ElementId element, StringId shorthand, StringId start,
-                            StringId end, GridLinePlacement& out) {
+                            StringId end, GridLinePlacement& out, StringTable* names) {
   if (element >= document.elements.size()) invariant_failed("computed::resolve_grid_placement: an element index");
   const DeclarationStore& store = document.elements[element].declared;
   // The parse of a raw declaration of the property, when it is valid.
-  const auto placement = [&store](StringId property) -> std::optional<GridLinePlacement> {
+  const auto placement = [&store, names](StringId property) -> std::optional<GridLinePlacement> {
     const auto it = store.declarations.find(property);
     if (it == store.declarations.end() || it->second.value.tag() != css_value::kRaw) return std::nullopt;
     const std::vector<ComponentValue>& values = it->second.value.as_raw();
     GridLinePlacement parsed;
-    if (!css_effects::parse_grid_line(values.data(), values.size(), parsed)) return std::nullopt;
+    if (!css_effects::parse_grid_line(values.data(), values.size(), parsed, names)) return std::nullopt;
     return parsed;
   };
   if (const auto whole = placement(shorthand)) out = *whole;
   if (const auto first = placement(start)) {
     out.start = first->start;
+    out.start_name = first->start_name;
     if (first->span != 0) out.span = first->span;
   }
   if (const auto last = placement(end)) {
     out.end = last->start;
+    out.end_name = last->start_name;
     if (last->span != 0) out.span = last->span;
   }
 }

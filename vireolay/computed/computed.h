@@ -78,7 +78,7 @@ void compute_transform_origin(ElementStyle& style, const StyleContext& context);
 // first, then each longhand's over its part. Values that do not parse, and
 // every other form, change nothing.
 void resolve_grid_placement(const Document& document, ElementId element, StringId shorthand, StringId start,
-                            StringId end, GridLinePlacement& out);
+                            StringId end, GridLinePlacement& out, StringTable* names = nullptr);
 
 // What converting the element's lengths to px needs; built anew before
 // every conversion, since the root's font size may be the element's own.

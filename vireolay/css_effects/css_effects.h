@@ -108,7 +108,26 @@ void parse_grid_tracks(const ComponentValue* values, size_t count, GridTrackList
 // One grid line placement ("2", "span 3", "1 / -1", ...). False when the
 // whole list is not valid; `out` then holds what was read before the
 // failing value.
-bool parse_grid_line(const ComponentValue* values, size_t count, GridLinePlacement& out);
+// With `names`, a side may be a line name instead (interned into `names`;
+// "foo" alone gives both sides the name).
+bool parse_grid_line(const ComponentValue* values, size_t count, GridLinePlacement& out,
+                     StringTable* names = nullptr);
+
+// A grid-area value: up to four placements split by "/" (row start, column
+// start, row end, column end); a missing one copies the name of its
+// opposite start side, or is auto. False when the list is not valid.
+bool parse_grid_area(const ComponentValue* values, size_t count, GridLinePlacement& row, GridLinePlacement& column,
+                     StringTable& names);
+
+// A grid-template-areas value: none, or one string per row of names and
+// "." cells, every row as long as the first and every name a rectangle.
+// False, with `out` empty, when it is not valid.
+bool parse_grid_template_areas(const ComponentValue* values, size_t count, GridTemplateAreas& out,
+                               StringTable& names);
+
+// A grid-auto-flow value: row or column, with or without dense, as
+// grid_flow bits; none when it is not valid.
+std::optional<uint8_t> parse_grid_auto_flow(const ComponentValue* values, size_t count);
 
 // Limits of tokenize_transform_text.
 inline constexpr size_t kMaxTransformText = 512;

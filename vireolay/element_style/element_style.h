@@ -158,12 +158,42 @@ inline constexpr uint32_t kVerticalAlignLength = 8;
 inline constexpr size_t kMaxGridTracks = 1000;
 inline constexpr int32_t kMaxGridLine = 1000;
 
-// Where a grid item sits on one axis; 0 is auto (no line, no span).
+// A line name of a grid placement: the interned id of the name written, or
+// none.
+inline constexpr uint32_t kNoGridLineName = 0xffffffffu;
+
+// Where a grid item sits on one axis; 0 is auto (no line, no span). A line
+// given by name has its number 0 and its name set.
 struct GridLinePlacement {
   int32_t start = 0;
   int32_t end = 0;
   int32_t span = 0;
+  uint32_t start_name = kNoGridLineName;
+  uint32_t end_name = kNoGridLineName;
 };
+
+// One named area of grid-template-areas, in 0-based cells, with the ids of
+// its name and of the lines it names ("name-start", "name-end").
+struct GridNamedArea {
+  uint32_t name = 0;
+  uint32_t start_line = 0;
+  uint32_t end_line = 0;
+  int32_t row = 0, column = 0;
+  int32_t row_span = 1, column_span = 1;
+};
+
+// The rows and columns that grid-template-areas lays out and its areas;
+// all empty for none.
+struct GridTemplateAreas {
+  std::vector<GridNamedArea> areas;
+  int32_t rows = 0;
+  int32_t columns = 0;
+};
+
+namespace grid_flow {
+inline constexpr uint8_t kColumn = 1;  // otherwise row
+inline constexpr uint8_t kDense = 2;
+}  // namespace grid_flow
 
 struct BackgroundSize {
   CssLength width;
@@ -288,6 +318,8 @@ struct ElementStyle {
   GridTrackList grid_template_columns;
   GridTrackList grid_template_rows;
   GridTrackList grid_auto_rows;
+  GridTemplateAreas grid_template_areas;
+  uint8_t grid_auto_flow = 0;  // grid_flow bits
   GridLinePlacement grid_column;
   GridLinePlacement grid_row;
 

@@ -18,6 +18,8 @@ using StyleTrack = vireolay::GridTrack;
 
 constexpr float kEps = 1e-4f;
 constexpr int32_t kMaxRepeat = 1000;
+// The cells across the flow that an item locked to a line may reach.
+constexpr int32_t kMaxPlacedLines = 3 * kMaxRepeat;
 
 namespace justify {
 constexpr uint32_t kNormal = 0, kFlexStart = 1, kFlexEnd = 2, kCenter = 3, kSpaceBetween = 4, kSpaceAround = 5,
@@ -78,30 +80,32 @@ float fixed_track_size(const StyleTrack& t, float w) {
   return 0;
 }
 
-// The occupancy of the auto-placement with its work budget.
+// The occupancy of the auto-placement with its work budget, by lines of
+// the flow axis (rows for row flow) and cells across them; lines grow as
+// items are marked.
 struct Occupancy {
-  std::vector<std::vector<uint8_t>> rows;
-  int32_t columns = 0;
+  std::vector<std::vector<uint8_t>> lines;
   int64_t budget = kPlacementBudget;
 
-  bool free_at(int32_t row, int32_t column, int32_t row_span, int32_t column_span) {
-    for (int32_t r = row; r < row + row_span; ++r) {
-      budget -= column_span;
-      if (r >= static_cast<int32_t>(rows.size())) continue;
-      for (int32_t c = column; c < column + column_span; ++c) {
-        if (rows[r][c] != 0) return false;
+  bool free_at(int32_t major, int32_t minor, int32_t major_span, int32_t minor_span) {
+    for (int32_t r = major; r < major + major_span; ++r) {
+      budget -= minor_span;
+      if (r >= static_cast<int32_t>(lines.size())) continue;
+      const std::vector<uint8_t>& line = lines[r];
+      for (int32_t c = minor; c < minor + minor_span && c < static_cast<int32_t>(line.size()); ++c) {
+        if (line[c] != 0) return false;
       }
     }
     return true;
   }
-  void mark(int32_t row, int32_t column, int32_t row_span, int32_t column_span) {
+  void mark(int32_t major, int32_t minor, int32_t major_span, int32_t minor_span) {
     if (budget <= 0) return;
-    budget -= static_cast<int64_t>(row_span) * column_span;
-    if (static_cast<int32_t>(rows.size()) < row + row_span) {
-      rows.resize(row + row_span, std::vector<uint8_t>(columns, 0));
-    }
-    for (int32_t r = row; r < row + row_span; ++r) {
-      for (int32_t c = column; c < column + column_span; ++c) rows[r][c] = 1;
+    budget -= static_cast<int64_t>(major_span) * minor_span;
+    if (static_cast<int32_t>(lines.size()) < major + major_span) lines.resize(major + major_span);
+    for (int32_t r = major; r < major + major_span; ++r) {
+      std::vector<uint8_t>& line = lines[r];
+      if (static_cast<int32_t>(line.size()) < minor + minor_span) line.resize(minor + minor_span, 0);
+      for (int32_t c = minor; c < minor + minor_span; ++c) line[c] = 1;
     }
   }
 };
@@ -157,14 +161,33 @@ const StyleTrack& row_sizing(const ElementStyle& s, int32_t r, const StyleTrack&
 
 }  // namespace
 
-ResolvedLines resolve_lines(const GridLinePlacement& p, int32_t n) {
+ResolvedLines resolve_lines(const GridLinePlacement& p, int32_t n, const GridTemplateAreas* areas, bool columns) {
   const auto index_of = [n](int32_t line) -> int32_t {
     if (line > 0) return line - 1;
     if (line < 0) return std::max(0, checked_add(checked_add(n, 1), line));
     return -1;
   };
-  const int32_t start = index_of(p.start);
-  const int32_t end = index_of(p.end);
+  // A name: the edge of the area so named on this side, else the line so
+  // named; a name that no line has stands for the first line past the
+  // explicit grid.
+  const auto named = [&](uint32_t name, bool end_side) -> int32_t {
+    if (areas != nullptr) {
+      for (const GridNamedArea& a : areas->areas) {
+        const int32_t first = columns ? a.column : a.row;
+        const int32_t last = first + (columns ? a.column_span : a.row_span);
+        if (a.name == name) return end_side ? last : first;
+      }
+      for (const GridNamedArea& a : areas->areas) {
+        const int32_t first = columns ? a.column : a.row;
+        const int32_t last = first + (columns ? a.column_span : a.row_span);
+        if (a.start_line == name) return first;
+        if (a.end_line == name) return last;
+      }
+    }
+    return checked_add(n, 1);
+  };
+  const int32_t start = p.start_name != kNoGridLineName ? named(p.start_name, false) : index_of(p.start);
+  const int32_t end = p.end_name != kNoGridLineName ? named(p.end_name, true) : index_of(p.end);
   ResolvedLines out;
   out.span = std::max(1, p.span);
   if (start >= 0 && end >= 0) {
@@ -215,8 +238,12 @@ void build_tracks(Document& document, RenderItemId container, GridLayout& grid, 
     }
     if (i < list.tracks.size()) grid.columns.push_back(track_of(list.tracks[i], false));
   }
+  // The areas' template makes the explicit grid at least as large as it.
+  while (static_cast<int32_t>(grid.columns.size()) < s.grid_template_areas.columns) {
+    grid.columns.push_back(implicit_track());
+  }
   grid.explicit_columns = static_cast<int32_t>(grid.columns.size());
-  grid.explicit_rows = static_cast<int32_t>(s.grid_template_rows.tracks.size());
+  grid.explicit_rows = std::max(static_cast<int32_t>(s.grid_template_rows.tracks.size()), s.grid_template_areas.rows);
 }
 
 void collect_items(Document& document, const LayoutContext& context, RenderItemId container, GridLayout& grid,
@@ -231,8 +258,9 @@ void collect_items(Document& document, const LayoutContext& context, RenderItemI
     }
     GridItem item;
     item.item = child;
-    const ResolvedLines column = resolve_lines(s.grid_column, grid.explicit_columns);
-    const ResolvedLines row = resolve_lines(s.grid_row, grid.explicit_rows);
+    const GridTemplateAreas& areas = render_item::element_of(document, container).style.grid_template_areas;
+    const ResolvedLines column = resolve_lines(s.grid_column, grid.explicit_columns, &areas, true);
+    const ResolvedLines row = resolve_lines(s.grid_row, grid.explicit_rows, &areas, false);
     item.column = column.index;
     item.column_span = column.span;
     item.row = row.index;
@@ -254,83 +282,124 @@ void collect_items(Document& document, const LayoutContext& context, RenderItemI
 }
 
 void place_items(Document& document, RenderItemId container, GridLayout& grid) {
-  int32_t columns = std::max(1, grid.explicit_columns);
-  for (const GridItem& i : grid.items) columns = std::max(columns, checked_add(std::max(0, i.column), i.column_span));
-  while (static_cast<int32_t>(grid.columns.size()) < columns) grid.columns.push_back(implicit_track());
+  const ElementStyle& cs = render_item::element_of(document, container).style;
+  const bool by_column = (cs.grid_auto_flow & grid_flow::kColumn) != 0;
+  const bool dense = (cs.grid_auto_flow & grid_flow::kDense) != 0;
+  // Placement runs along the flow: the major axis is the one that grows
+  // (rows for row flow), the minor one is filled across first.
+  struct Slot {
+    int32_t major, major_span, minor, minor_span;
+  };
+  std::vector<Slot> slots;
+  slots.reserve(grid.items.size());
+  for (const GridItem& i : grid.items) {
+    slots.push_back(by_column ? Slot{i.column, i.column_span, i.row, i.row_span}
+                              : Slot{i.row, i.row_span, i.column, i.column_span});
+  }
+  int32_t minors = std::max(1, by_column ? grid.explicit_rows : grid.explicit_columns);
+  for (const Slot& i : slots) minors = std::max(minors, checked_add(std::max(0, i.minor), i.minor_span));
 
   Occupancy occ;
-  occ.columns = columns;
-  int32_t highest_row = 0;
-  for (GridItem& i : grid.items) {
-    if (i.row < 0) continue;
-    highest_row = std::max(highest_row, checked_add(i.row, i.row_span));
-    if (i.column >= 0) occ.mark(i.row, i.column, i.row_span, i.column_span);
+  int32_t next_fresh = 0;  // the first major line past every item placed
+  for (const Slot& i : slots) {
+    if (i.major < 0) continue;
+    next_fresh = std::max(next_fresh, checked_add(i.major, i.major_span));
+    if (i.minor >= 0) occ.mark(i.major, i.minor, i.major_span, i.minor_span);
   }
-  for (GridItem& i : grid.items) {
-    if (i.row < 0 || i.column >= 0) continue;
-    int32_t found = -1;
-    for (int32_t c = 0; c + i.column_span <= columns && occ.budget > 0; ++c) {
-      if (occ.free_at(i.row, c, i.row_span, i.column_span)) {
-        found = c;
-        break;
-      }
+  // Items locked to a major line: the first free cells across it, past the
+  // items this step put on that line before (from the start when dense).
+  std::vector<std::pair<int32_t, int32_t>> locked_cursors;  // (major line, next minor)
+  for (Slot& i : slots) {
+    if (i.major < 0 || i.minor >= 0) continue;
+    int32_t from = 0;
+    auto cursor = std::find_if(locked_cursors.begin(), locked_cursors.end(),
+                               [&](const auto& c) { return c.first == i.major; });
+    if (!dense && cursor != locked_cursors.end()) from = cursor->second;
+    // Past the lines the template and the spans can make, the item goes
+    // to the first cell over what is there.
+    const int32_t limit = std::max(minors, kMaxPlacedLines);
+    int32_t c = from;
+    while (occ.budget > 0 && c + i.minor_span <= limit && !occ.free_at(i.major, c, i.major_span, i.minor_span)) {
+      c = checked_add(c, 1);
     }
-    i.column = found < 0 ? 0 : found;
-    occ.mark(i.row, i.column, i.row_span, i.column_span);
+    if (c + i.minor_span > limit) c = 0;
+    i.minor = c;
+    occ.mark(i.major, i.minor, i.major_span, i.minor_span);
+    minors = std::max(minors, checked_add(c, i.minor_span));
+    const int32_t after = checked_add(c, i.minor_span);
+    if (cursor != locked_cursors.end()) cursor->second = after;
+    else locked_cursors.emplace_back(i.major, after);
   }
-  int32_t cursor_row = 0, cursor_column = 0;
+  int32_t cursor_major = 0, cursor_minor = 0;
   bool exhausted = false;
-  int32_t next_fresh_row = highest_row;
-  for (const GridItem& i : grid.items) {
-    if (i.row >= 0) next_fresh_row = std::max(next_fresh_row, checked_add(i.row, i.row_span));
-  }
-  for (GridItem& i : grid.items) {
-    if (i.row >= 0) continue;
+  for (Slot& i : slots) {
+    if (i.major >= 0) continue;
     if (exhausted) {
-      i.row = next_fresh_row;
-      i.row_span = 1;
-      i.column = std::max(0, i.column);
-      next_fresh_row = checked_add(next_fresh_row, 1);
+      i.major = next_fresh;
+      i.major_span = 1;
+      i.minor = std::max(0, i.minor);
+      next_fresh = checked_add(next_fresh, 1);
       continue;
     }
-    if (i.column >= 0) {
-      if (i.column < cursor_column) ++cursor_row;
-      int32_t r = cursor_row;
-      while (!occ.free_at(r, i.column, i.row_span, i.column_span)) {
+    if (i.minor >= 0) {
+      if (dense) cursor_major = 0;
+      else if (i.minor < cursor_minor) cursor_major = checked_add(cursor_major, 1);
+      int32_t r = cursor_major;
+      while (!occ.free_at(r, i.minor, i.major_span, i.minor_span)) {
         if (occ.budget <= 0) break;
         r = checked_add(r, 1);
       }
-      i.row = r;
-      cursor_row = r;
-      cursor_column = checked_add(i.column, i.column_span);
+      i.major = r;
+      cursor_major = r;
+      cursor_minor = checked_add(i.minor, i.minor_span);
     } else {
-      int32_t r = cursor_row, c = cursor_column;
+      int32_t r = dense ? 0 : cursor_major, c = dense ? 0 : cursor_minor;
       for (;;) {
-        if (c + i.column_span > columns) {
+        if (c + i.minor_span > minors) {
           c = 0;
           r = checked_add(r, 1);
           continue;
         }
-        if (occ.free_at(r, c, i.row_span, i.column_span) || occ.budget <= 0) break;
+        if (occ.free_at(r, c, i.major_span, i.minor_span) || occ.budget <= 0) break;
         ++c;
       }
-      i.row = r;
-      i.column = c;
-      cursor_row = r;
-      cursor_column = checked_add(c, i.column_span);
+      i.major = r;
+      i.minor = c;
+      cursor_major = r;
+      cursor_minor = checked_add(c, i.minor_span);
     }
     if (occ.budget <= 0) exhausted = true;
-    occ.mark(i.row, i.column, i.row_span, i.column_span);
-    next_fresh_row = std::max(next_fresh_row, checked_add(i.row, i.row_span));
+    occ.mark(i.major, i.minor, i.major_span, i.minor_span);
+    next_fresh = std::max(next_fresh, checked_add(i.major, i.major_span));
+  }
+  for (size_t k = 0; k < slots.size(); ++k) {
+    GridItem& i = grid.items[k];
+    const Slot& sl = slots[k];
+    if (by_column) {
+      i.column = sl.major;
+      i.column_span = sl.major_span;
+      i.row = sl.minor;
+      i.row_span = sl.minor_span;
+    } else {
+      i.row = sl.major;
+      i.row_span = sl.major_span;
+      i.column = sl.minor;
+      i.column_span = sl.minor_span;
+    }
   }
 
+  int32_t columns = std::max(1, grid.explicit_columns);
   int32_t rows = grid.explicit_rows;
-  for (const GridItem& i : grid.items) rows = std::max(rows, checked_add(i.row, i.row_span));
+  for (const GridItem& i : grid.items) {
+    columns = std::max(columns, checked_add(i.column, i.column_span));
+    rows = std::max(rows, checked_add(i.row, i.row_span));
+  }
+  while (static_cast<int32_t>(grid.columns.size()) < columns) grid.columns.push_back(implicit_track());
   grid.rows.assign(rows, GridTrack{});
   for (const GridItem& i : grid.items) {
     for (int32_t c = i.column; c < i.column + i.column_span; ++c) grid.columns.at(c).occupied = true;
   }
-  if (render_item::element_of(document, container).style.grid_template_columns.auto_fit) {
+  if (cs.grid_template_columns.auto_fit) {
     for (GridTrack& t : grid.columns) {
       if (t.repeated && !t.occupied) t.collapsed = true;
     }
@@ -678,8 +747,22 @@ LayoutResult layout_content(Document& document, const LayoutContext& context, Re
   const LayoutResult widths = size_columns(document, container, grid);
   layout_items(document, context, container, grid, c, fc);
   size_rows(document, container, grid);
+  const float height = grid.row_positions.back();
+  const CssLength& row_gap = render_item::element_of(document, container).style.row_gap;
+  if (!grid.height_definite && !row_gap.is_predefined && row_gap.unit == css_unit::kPercent && grid.rows.size() > 1) {
+    // A percentage row gap counts as 0 while an indefinite height is found;
+    // it then takes its share of the height found, which stays the
+    // container's.
+    grid.row_gap = gap_value(row_gap, height, true);
+    float at = grid.row_positions.front();
+    for (size_t r = 0; r < grid.rows.size(); ++r) {
+      grid.row_positions[r] = at;
+      at += grid.rows[r].base + grid.row_gap;
+    }
+    grid.row_positions.back() = at - grid.row_gap;
+  }
   align_items(document, context, container, grid, c, fc);
-  render_arena::get(document.render, container).size.height = grid.row_positions.back();
+  render_arena::get(document.render, container).size.height = height;
   return widths;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Grid layout: explicit and auto-repeated column tracks, line placement
-// and row-major sparse auto-placement, column sizing with fr tracks,
+// by number and by area name, auto-placement by rows or columns, sparse or
+// dense, column sizing with fr tracks,
 // items at their column areas, row sizing, and alignment in the areas.
 
 #include <cstdint>
@@ -59,7 +60,9 @@ struct ResolvedLines {
   int32_t index = -1;
   int32_t span = 1;
 };
-ResolvedLines resolve_lines(const GridLinePlacement& placement, int32_t explicit_count);
+// Line names are looked up in `areas`, on the columns or the rows.
+ResolvedLines resolve_lines(const GridLinePlacement& placement, int32_t explicit_count,
+                            const GridTemplateAreas* areas = nullptr, bool columns = true);
 
 void build_tracks(Document& document, RenderItemId container, GridLayout& grid, const LayoutConstraints& c);
 void collect_items(Document& document, const LayoutContext& context, RenderItemId container, GridLayout& grid,

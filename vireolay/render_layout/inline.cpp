@@ -63,8 +63,17 @@ struct InlineContext {
   std::vector<RenderItemId> broken_texts;
   std::vector<LineBox> lines;
   float pending_advance = 0;
-  float preferred_width = 0;
+  float preferred_width = 0;  // the widest line laid
   float minimum_width = 0;
+  // The content as one line that only forced breaks end: its widest run is
+  // the max-content width that a shrink-to-fit box takes when it has room.
+  float run = 0;
+  float run_space = 0;          // collapsible white space at the run's end
+  bool run_after_space = true;  // a collapsible space here would collapse
+  float max_content = 0;
+  // Floats met on a line whose content left them no room beside it; they
+  // go below that line, when the next one opens or the content ends.
+  std::vector<RenderItemId> floats_below;
   // Lines cut short by `text-overflow: ellipsis`: where each ellipsis goes.
   std::vector<Rect> ellipses;
   bool ellipsis = false;
@@ -887,11 +896,25 @@ std::vector<InlineItem> finish_line(Placer& p, bool is_last) {
   return carried;
 }
 
+LayoutResult lay_float(Placer& p, RenderItemId id, float y) {
+  return content_hooks().layout_float != nullptr
+             ? content_hooks().layout_float(p.document, p.context, p.container, id, p.constraints, p.fc, y)
+             : p.fc.layout_float(p.document, p.context, p.container, id, p.constraints, y);
+}
+
+// The floats held back from the line above, placed at its bottom.
+void place_floats_below(Placer& p, float y) {
+  std::vector<RenderItemId> held = std::move(p.ic.floats_below);
+  p.ic.floats_below.clear();
+  for (const RenderItemId id : held) lay_float(p, id, y);
+}
+
 void new_line(Placer& p, const InlineItem& item) {
   std::vector<InlineItem> carried;
   if (!p.ic.lines.empty()) carried = finish_line(p, false);
   float y = 0;
   if (!p.ic.lines.empty()) y = p.ic.lines.back().top + p.ic.lines.back().height;
+  place_floats_below(p, y);
   y = p.fc.clear_position(p.document, item.item, y);
   const float indent = p.ic.lines.empty()
                            ? first_line_indent(p.document, p.context, p.container, p.constraints.width.value)
@@ -918,7 +941,7 @@ void new_line(Placer& p, const InlineItem& item) {
   for (const InlineItem& c : carried) add_item(p.document, p.ic.lines.back(), c);
 }
 
-void place_item(Placer& p, InlineItem item);
+float place_item(Placer& p, InlineItem item);
 
 struct CutState {
   Placer* p;
@@ -1119,22 +1142,61 @@ void set_tab_advance(Placer& p, InlineItem& item, const LineBox& line) {
   item.min_width = advance;
 }
 
-void place_item(Placer& p, InlineItem item) {
+// Whether the float just placed beside the open line leaves less room on
+// it than the content it already holds (trailing collapsible white space
+// left out).
+bool leaves_line_no_room(Placer& p, RenderItemId id, uint32_t side) {
+  Document& d = p.document;
+  const LineBox& line = p.ic.lines.back();
+  if (is_blank(d, line.items)) return false;
+  const std::vector<FloatBox>& floats = side == 1 ? p.fc.left_floats : p.fc.right_floats;
+  const auto it = std::find_if(floats.begin(), floats.end(), [&](const FloatBox& f) { return f.item == id; });
+  if (it == floats.end()) return false;
+  const float top = it->box.y - p.fc.origin_y;
+  if (!exceeds(line.top + std::max(line.height, kEps), top) || !exceeds(top + it->box.height, line.top)) {
+    return false;
+  }
+  float used = line.width;
+  for (auto k = line.items.rbegin(); k != line.items.rend(); ++k) {
+    if (k->kind != 0) continue;
+    const Element& e = element(d, k->item);
+    if (e.kind != ElementKind::Space || !is_collapsing(e.style.white_space)) break;
+    const RenderItem& r = render_arena::get(d.render, k->item);
+    if (!r.collapsed) used -= r.margin_box_width();
+  }
+  const float cw = p.constraints.content_width.value;
+  float left = p.fc.left_edge_at(line.top, cw);
+  if (p.ic.lines.size() == 1) left += first_line_indent(d, p.context, p.container, p.constraints.width.value);
+  return exceeds(used, p.fc.right_edge_at(line.top, cw) - left);
+}
+
+// Places one item; returns its advance on a line with room to spare (an
+// atomic box at its max-content width; 0 for a float or a hidden box).
+float place_item(Placer& p, InlineItem item) {
   Document& d = p.document;
   const Element& e = element(d, item.item);
-  if (e.style.display == kNone) return;
+  if (e.style.display == kNone) return 0;
   if (e.style.float_side != 0) {
     const float y = p.ic.lines.empty() ? 0.0f : p.ic.lines.back().top;
-    const LayoutResult r =
-        content_hooks().layout_float != nullptr
-            ? content_hooks().layout_float(d, p.context, p.container, item.item, p.constraints, p.fc, y)
-            : p.fc.layout_float(d, p.context, p.container, item.item, p.constraints, y);
+    const uint32_t side = e.style.float_side == 2 ? 2 : 1;
+    const LayoutResult r = lay_float(p, item.item, y);
     if (exceeds(r.preferred, p.ic.preferred_width)) p.ic.preferred_width = r.preferred;
     if (exceeds(r.minimum, p.ic.minimum_width)) p.ic.minimum_width = r.minimum;
-    if (!p.ic.lines.empty()) refit_line(p, e.style.float_side == 2 ? 2 : 1);
-    return;
+    if (p.ic.lines.empty()) return 0;
+    if (!p.ic.floats_below.empty() || leaves_line_no_room(p, item.item, side)) {
+      // Taken back and placed below the line, after any float held back
+      // before it.
+      const auto is_this = [&](const FloatBox& f) { return f.item == item.item; };
+      std::erase_if(side == 1 ? p.fc.left_floats : p.fc.right_floats, is_this);
+      p.fc.forget_edges(side);
+      p.ic.floats_below.push_back(item.item);
+      return 0;
+    }
+    refit_line(p, side);
+    return 0;
   }
   RenderItem& r = item_of(d, item.item);
+  float unbroken = item.kind == 0 ? r.margin_box_width() : item.width;
   if (item.kind == 0 && is_atomic(e.style.display)) {
     const LayoutResult res = render_item::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
     float w = res.preferred;
@@ -1147,12 +1209,14 @@ void place_item(Placer& p, InlineItem item) {
       render_item::layout(d, {0, 0}, p.context, item.item, again, &p.fc, 0);
     }
     item.min_width = w;
+    unbroken = w;
   } else if (item.kind == 0 && e.style.display == kInlineText && r.box_kind == BoxKind::Text &&
              !(r.fragments && r.fragments->use_override_text)) {
-    if (break_text(p, item)) return;
+    if (break_text(p, item)) return unbroken;
   } else if (item.kind == 0 && r.box_kind == BoxKind::Replaced) {
     render_item::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
     item.min_width = item_of(d, item.item).margin_box_width();
+    unbroken = item.min_width;
   } else if (item.kind == 0 && !is_inline_display(e.style.display)) {
     render_item::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
   }
@@ -1165,6 +1229,7 @@ void place_item(Placer& p, InlineItem item) {
     if (tab) set_tab_advance(p, item, p.ic.lines.back());
   }
   add_item(d, p.ic.lines.back(), item);
+  return unbroken;
 }
 
 void collect(const Document& d, RenderItemId container, std::vector<Entry>& out) {
@@ -1352,6 +1417,39 @@ void truncate_lines(Placer& p) {
   }
 }
 
+// Ends the unbroken run, keeping its width without the collapsible white
+// space at its end.
+void end_run(InlineContext& ic) {
+  ic.max_content = std::max(ic.max_content, ic.run - ic.run_space);
+  ic.run = ic.run_space = 0;
+  ic.run_after_space = true;
+}
+
+// Adds an entry's advance to the unbroken run; a forced break (or a block
+// among the inline content) ends the run, and collapsible white space
+// collapses as it would on one line.
+void extend_run(InlineContext& ic, const Element& e, uint8_t item_kind, float advance) {
+  if (item_kind != 0) {
+    ic.run += advance;
+    return;
+  }
+  if (e.style.float_side != 0 || e.style.display == kNone) return;
+  if (is_line_break(e) || !is_inline_display(e.style.display)) {
+    end_run(ic);
+    return;
+  }
+  if (e.kind == ElementKind::Space && is_collapsing(e.style.white_space)) {
+    if (ic.run_after_space) return;
+    ic.run += advance;
+    ic.run_space += advance;
+    ic.run_after_space = true;
+    return;
+  }
+  ic.run += advance;
+  ic.run_space = 0;
+  ic.run_after_space = false;
+}
+
 // An absolutely positioned box is laid out where it would have stood: an
 // inline-level one after the content before it on its line, a block-level
 // one at the start of the line below (or of its own line when nothing came
@@ -1396,6 +1494,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
       no_break_tails(document, context, entries, constraints.content_width.value, container_ws);
   bool after_break = false;
   std::vector<StaticAnchor> anchors;
+  ic.run = first_line_indent(document, context, id, constraints.width.value);
   for (size_t i = 0; i < entries.size(); ++i) {
     const Entry& entry = entries[i];
     ic.pending_advance = 0;
@@ -1446,9 +1545,12 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
         item.min_width = s.width;
       }
     }
-    place_item(p, item);
+    const float advance = place_item(p, item);
+    extend_run(ic, element(document, entry.id), item.kind, advance);
   }
+  end_run(ic);
   if (!ic.lines.empty()) finish_line(p, true);
+  place_floats_below(p, ic.lines.empty() ? 0.0f : ic.lines.back().top + ic.lines.back().height);
   place_static_anchors(p, anchors);
   for (const RenderItemId t : ic.broken_texts) {
     render_item::fit_to_fragments(document, t);
@@ -1480,11 +1582,12 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
   layout.items = ic.broken_texts;
   layout.ellipsis = ic.ellipsis;
   layout.ellipses = std::move(ic.ellipses);
+  const float preferred = std::max(ic.preferred_width, ic.max_content);
   layout.content_width = ic.preferred_width;
-  layout.preferred_width = ic.preferred_width;
+  layout.preferred_width = preferred;
   layout.minimum_width = ic.minimum_width;
   render_item::set_line_layout(document, id, std::move(layout));
-  return {ic.preferred_width, ic.minimum_width};
+  return {preferred, ic.minimum_width};
 }
 
 }  // namespace render_block

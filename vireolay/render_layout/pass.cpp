@@ -118,9 +118,22 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
   const bool against_viewport = fixed || (render_item::is_root(document, t) &&
                                           render_item::element_of(document, t).style.position == position_value::kStatic);
   float cbw, cbh;
+  // An inline containing block reaches from the top left of its first
+  // fragment's padding box to the bottom right of its last one's (no less
+  // than empty); its origin is given in the inline's own coordinates (its
+  // fragments lie in its container's).
+  const bool inline_cb = !against_viewport && cb.box_kind == BoxKind::Inline && !cb.line_fragments.empty();
+  Point inline_origin;
   if (against_viewport) {
     cbw = vw;
     cbh = vh;
+  } else if (inline_cb) {
+    const Rect& first = cb.line_fragments.front();
+    const Rect& last = cb.line_fragments.back();
+    inline_origin = {first.x + cb.margin.left + cb.border.left - cb.pos.x,
+                     first.y + cb.margin.top + cb.border.top - cb.pos.y};
+    cbw = std::max(0.0f, last.x + last.width - cb.margin.right - cb.border.right - cb.pos.x - inline_origin.x);
+    cbh = std::max(0.0f, last.y + last.height - cb.margin.bottom - cb.border.bottom - cb.pos.y - inline_origin.y);
   } else {
     cbw = cb.size.width + cb.padding.left + cb.padding.right;
     cbh = cb.size.height + cb.padding.top + cb.padding.bottom;
@@ -181,9 +194,13 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
       a.y += anc.pos.y;
       at = anc.parent;
     }
-    if (!against_viewport) {
-      a.x += cb.padding.left;
-      a.y += cb.padding.top;
+    if (inline_cb) {
+      a.x -= inline_origin.x;
+      a.y -= inline_origin.y;
+    } else if (!against_viewport) {
+      const Edges& padding = render_arena::get(document.render, t).padding;
+      a.x += padding.left;
+      a.y += padding.top;
     } else if (document.render.root_item && render_arena::is_live(document.render, *document.render.root_item)) {
       const RenderItem& root = render_arena::get(document.render, *document.render.root_item);
       a.x += root.pos.x;

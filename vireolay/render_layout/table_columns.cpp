@@ -128,7 +128,7 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
       if (!cell.present) continue;
       render_item::resolve_edges(document, cell.item, table_width);
       const float extras = horizontal_extras(render_arena::get(document.render, cell.item));
-      cell.min_width = measure_cell(document, context, cell.item, constraints_with_width(own, extras), fc).preferred;
+      cell.min_width = measure_cell(document, context, cell.item, constraints_with_width(own, extras), fc).minimum;
       const CssLength& cw = grid.columns[c].css_width;
       if (cw.is_predefined || is_percent(cw)) {
         cell.max_width =

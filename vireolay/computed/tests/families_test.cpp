@@ -658,8 +658,12 @@ TEST_F(FamiliesTest, GridTrackListsAndPlacements) {
        -1, 0, {0, 3, 3}, {}, 0},
       {"<div id=t style='display: grid'><p id=i style='grid-row: 1 / 3; grid-row-start: 0'></p></div>", 0, -1, 0, {},
        {1, 3, 0}, 0},
-      {"<div id=t style='display: grid'><p id=i style='grid-column: 1 / foo; grid-column-end: 3'></p></div>", 0, -1,
+      {"<div id=t style='display: grid'><p id=i style='grid-column: 1 / 2px; grid-column-end: 3'></p></div>", 0, -1,
        0, {0, 3, 0}, {}, 0},
+      // A line name takes the number's place; the longhand's number then
+      // replaces the name.
+      {"<div id=t style='display: grid'><p id=i style='grid-column: 1 / foo; grid-column-end: 3'></p></div>", 0, -1,
+       0, {1, 3, 0}, {}, 0},
       {"<div id=t style='display: grid'><p id=i style='grid-column: inherit; grid-row: span 2 / 7'></p></div>", 0, -1,
        0, {}, {0, 7, 2}, 0},
   };

@@ -162,5 +162,150 @@ TEST(GridLines, PlacementsReadLinesAndSpans) {
   }
 }
 
+// A placement written as "start/end/span" with names for named lines.
+std::string placement_text(const StringTable& names, const GridLinePlacement& p) {
+  const auto side = [&](int32_t line, uint32_t name) {
+    return name != kNoGridLineName ? *string_id::resolve(names, name) : std::to_string(line);
+  };
+  return side(p.start, p.start_name) + "/" + side(p.end, p.end_name) + "/" + std::to_string(p.span);
+}
+
+TEST(GridLines, NamedLinesAreReadWhenANameTableIsGiven) {
+  const struct {
+    std::string_view text;
+    bool ok;
+    std::string_view placement;
+  } cases[] = {
+      {"main", true, "main/main/0"},
+      {"a-start / b-end", true, "a-start/b-end/0"},
+      {"2 / side", true, "2/side/0"},
+      {"Foo", true, "Foo/Foo/0"},  // names keep their case
+      {"a / 3", true, "a/3/0"},
+      {"span a", false, ""},
+      {"2 a", false, ""},
+      {"a b", false, ""},
+      {"a / b / c", false, ""},
+  };
+  auto names = string_id::new_table();
+  for (const auto& c : cases) {
+    const std::vector<ComponentValue> values = values_of(c.text);
+    GridLinePlacement out;
+    ASSERT_EQ(css_effects::parse_grid_line(values.data(), values.size(), out, names.get()), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(placement_text(*names, out), c.placement) << c.text;
+    }
+  }
+}
+
+TEST(GridLines, AreaShorthandFillsMissingSidesFromTheirStarts) {
+  const struct {
+    std::string_view text;
+    bool ok;
+    std::string_view row, column;
+  } cases[] = {
+      {"a", true, "a/a/0", "a/a/0"},
+      {"a / b", true, "a/a/0", "b/b/0"},
+      {"a / b / c", true, "a/c/0", "b/b/0"},
+      {"1 / 2 / 3 / 4", true, "1/3/0", "2/4/0"},
+      {"2 / 3", true, "2/0/0", "3/0/0"},
+      {"1 / span 2 / 3", true, "1/3/0", "0/0/2"},
+      {"a / 2", true, "a/a/0", "2/0/0"},
+      {"1 / 2 / 3 / 4 / 5", false, "", ""},
+      {"1 / / 2", false, "", ""},
+      {"/ 2", false, "", ""},
+      {"1px", false, "", ""},
+  };
+  auto names = string_id::new_table();
+  for (const auto& c : cases) {
+    const std::vector<ComponentValue> values = values_of(c.text);
+    GridLinePlacement row, column;
+    ASSERT_EQ(css_effects::parse_grid_area(values.data(), values.size(), row, column, *names), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(placement_text(*names, row), c.row) << c.text;
+    EXPECT_EQ(placement_text(*names, column), c.column) << c.text;
+  }
+}
+
+// Areas written as "name:row,column,rows,columns" in the order first met.
+std::string areas_text(const StringTable& names, const GridTemplateAreas& a) {
+  std::string out = std::to_string(a.rows) + "x" + std::to_string(a.columns);
+  for (const GridNamedArea& area : a.areas) {
+    out += " " + *string_id::resolve(names, area.name) + ":" + std::to_string(area.row) + "," +
+           std::to_string(area.column) + "," + std::to_string(area.row_span) + "," +
+           std::to_string(area.column_span);
+    EXPECT_EQ(*string_id::resolve(names, area.start_line), *string_id::resolve(names, area.name) + "-start");
+    EXPECT_EQ(*string_id::resolve(names, area.end_line), *string_id::resolve(names, area.name) + "-end");
+  }
+  return out;
+}
+
+TEST(GridAreas, TemplatesGiveRectangularAreasOrNothing) {
+  const struct {
+    std::string_view text;
+    bool ok;
+    std::string_view areas;
+  } cases[] = {
+      {"'a b' 'c c'", true, "2x2 a:0,0,1,1 b:0,1,1,1 c:1,0,1,2"},
+      {"'side top top' 'side main main'", true, "2x3 side:0,0,2,1 top:0,1,1,2 main:1,1,1,2"},
+      {"'. a' '... a'", true, "2x2 a:0,1,2,1"},
+      {"'a.b'", true, "1x3 a:0,0,1,1 b:0,2,1,1"},  // a dot ends a name
+      {"'  x\ty  '", true, "1x2 x:0,0,1,1 y:0,1,1,1"},
+      {"none", true, "0x0"},
+      {"'a a' 'a b'", false, ""},   // not a rectangle
+      {"'a b a'", false, ""},       // split
+      {"'b a' 'a a'", false, ""},   // starts right of a later cell
+      {"'a b' 'c'", false, ""},     // rows of other lengths
+      {"''", false, ""},
+      {"'a' none", false, ""},
+      {"none 'a'", false, ""},
+      {"'a' b", false, ""},
+      {"'a #'", false, ""},
+  };
+  auto names = string_id::new_table();
+  for (const auto& c : cases) {
+    const std::vector<ComponentValue> values = values_of(c.text);
+    GridTemplateAreas out;
+    out.rows = 5;
+    ASSERT_EQ(css_effects::parse_grid_template_areas(values.data(), values.size(), out, *names), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(areas_text(*names, out), c.areas) << c.text;
+    } else {
+      EXPECT_TRUE(out.areas.empty() && out.rows == 0 && out.columns == 0) << c.text;
+    }
+  }
+}
+
+TEST(GridAreas, AHugeTemplateIsBoundedByItsText) {
+  // One name over a long row and many rows: parsed once, cell by cell.
+  std::string row(1999, 'a');
+  for (size_t i = 1; i < row.size(); i += 2) row[i] = ' ';
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "'" + row + "' ";
+  auto names = string_id::new_table();
+  const std::vector<ComponentValue> values = values_of(text);
+  GridTemplateAreas out;
+  ASSERT_TRUE(css_effects::parse_grid_template_areas(values.data(), values.size(), out, *names));
+  EXPECT_EQ(areas_text(*names, out), "300x1000 a:0,0,300,1000");
+  // One cell past the track limit is refused.
+  const std::vector<ComponentValue> wide = values_of("'" + row + " b'");
+  EXPECT_FALSE(css_effects::parse_grid_template_areas(wide.data(), wide.size(), out, *names));
+}
+
+TEST(GridFlow, AutoFlowTakesAnAxisAndDense) {
+  const struct {
+    std::string_view text;
+    int flow;  // -1 invalid
+  } cases[] = {
+      {"row", 0}, {"column", grid_flow::kColumn}, {"dense", grid_flow::kDense},
+      {"row dense", grid_flow::kDense}, {"dense column", grid_flow::kColumn | grid_flow::kDense},
+      {"COLUMN", grid_flow::kColumn}, {"row column", -1}, {"dense dense", -1}, {"", -1}, {"auto", -1},
+  };
+  for (const auto& c : cases) {
+    const std::vector<ComponentValue> values = values_of(c.text);
+    const std::optional<uint8_t> flow = css_effects::parse_grid_auto_flow(values.data(), values.size());
+    EXPECT_EQ(flow ? static_cast<int>(*flow) : -1, c.flow) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace vireolay
