@@ -92,6 +92,18 @@ struct ClassInitializerRecord {
     Value name = Value::empty();
 };
 
+// What a property-read site last read from an ordinary object: an own data
+// property of objects of `shape`, at `slot` of the storage class
+// `values_class`. It holds while the collection counter and the cache
+// generation are the ones it was taken under; `shape` 0 is empty.
+struct ReadSiteMemo {
+    uint64_t collections = 0;
+    uint64_t generation = 0;
+    uint32_t shape = 0;
+    uint16_t slot = 0;
+    uint8_t values_class = 0;
+};
+
 struct Executable {
     // Present when the parameters are taken as registers: the number of
     // leading argument registers.
@@ -102,6 +114,9 @@ struct Executable {
     std::vector<Value> wide_constants;
     // The binding-site caches, written in place while the code runs.
     std::vector<BindingSiteCache> binding_site_caches;
+    // One memo per lookup-cache site of the code, made when the code first
+    // runs.
+    std::vector<ReadSiteMemo> read_site_memos;
     std::vector<uint32_t> shapes;
     std::vector<FunctionExpressionRecord> function_expressions;
     std::vector<FunctionExpressionRecord> arrow_function_expressions;

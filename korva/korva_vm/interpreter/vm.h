@@ -25,6 +25,7 @@ namespace korva {
 
 namespace bytecode {
 struct ExecutableCode;
+struct ReadSiteMemo;
 }
 
 struct Agent;
@@ -94,6 +95,7 @@ struct RunningCode {
     uint32_t constant_count = 0;
     const uint32_t* caches = nullptr;
     uint32_t cache_count = 0;
+    bytecode::ReadSiteMemo* read_memos = nullptr;  // one per cache site
     uint64_t seen_collections = 0;
 };
 

@@ -64,7 +64,8 @@ struct Frame : RunningCode {
     }
 
     void load() {
-        const bytecode::Executable& exe = executable_at(agent, handle);
+        executable_at(agent, handle);  // checks the handle
+        bytecode::Executable& exe = agent.executables[handle - 1];
         if (!exe.instructions) panic("interpreter: the running Executable was freed");
         instructions = exe.instructions.get();
         code_block = exe.code.get();
@@ -74,7 +75,15 @@ struct Frame : RunningCode {
         constant_count = code_block ? uint32_t(code_block->constants.size()) : 0;
         caches = code_block ? code_block->caches.data() : nullptr;
         cache_count = code_block ? uint32_t(code_block->caches.size()) : 0;
+        if (exe.read_site_memos.size() != cache_count) exe.read_site_memos.assign(cache_count, bytecode::ReadSiteMemo{});
+        read_memos = exe.read_site_memos.data();
         seen_collections = agent.collection_counter;
+    }
+    // A cached read of an ordinary object at cache site `site` (whose
+    // cache `cache(site)` has answered): through the site's memo first.
+    [[gnu::always_inline]] bool ordinary_site_read(uint32_t object, uint32_t site, uint32_t cache, Value& out) {
+        bytecode::ReadSiteMemo& memo = read_memos[site];
+        return memo_read(agent, memo, object, out) || cached_ordinary_read_noting(agent, object, cache, memo, out);
     }
     void reload_after_collection() {
         if (agent.collection_counter != seen_collections) load();
@@ -1114,7 +1123,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 const Value receiver = *vm.result;
                 const uint32_t cache = f.cache(b);
                 const bool ordinary = receiver.tag() == Tag::Object;
-                if (Value v; ordinary ? cached_ordinary_read(agent, receiver.heap_index(), cache, v)
+                if (Value v; ordinary ? f.ordinary_site_read(receiver.heap_index(), b, cache, v)
                                       : cached_read_of_value(agent, receiver, f.constant(a), cache, v)) {
                     ip += 5;
                     vm.reference.reset();
@@ -1137,7 +1146,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (!recorded_this_value(agent, receiver)) break;
                 const uint32_t cache = f.cache(b);
                 const bool ordinary = receiver.tag() == Tag::Object;
-                if (Value v; ordinary ? cached_ordinary_read(agent, receiver.heap_index(), cache, v)
+                if (Value v; ordinary ? f.ordinary_site_read(receiver.heap_index(), b, cache, v)
                                       : cached_read_of_value(agent, receiver, f.constant(a), cache, v)) {
                     ip += 5;
                     if (op == uint8_t(Instruction::GetThisPropertyWithCache)) {
@@ -1260,7 +1269,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 const Value receiver = f.slot(bytecode::read_u16(f.code + ip + 5));
                 const uint32_t cache = f.cache(b);
                 const bool ordinary = receiver.tag() == Tag::Object;
-                if (Value v; ordinary ? cached_ordinary_read(agent, receiver.heap_index(), cache, v)
+                if (Value v; ordinary ? f.ordinary_site_read(receiver.heap_index(), b, cache, v)
                                       : cached_read_of_value(agent, receiver, f.constant(a), cache, v)) {
                     ip += 9;
                     vm.reference.reset();

@@ -67,7 +67,9 @@ inline uint32_t cached_shape_of(Agent& agent, uint32_t object) {
 // on a miss (no way for the shape, an accessor, a custom way, a holder that
 // is no ordinary object, a slot past the storage). Own ways are read from
 // the ordinary object `own`; with `own` 0 they miss.
-[[gnu::always_inline]] inline bool cached_read_for_shape(Agent& agent, uint32_t shape, uint32_t own, uint32_t cache, Value& out) {
+// With `memo`, an own data property read records itself there.
+[[gnu::always_inline]] inline bool cached_read_for_shape(Agent& agent, uint32_t shape, uint32_t own, uint32_t cache,
+                                                         Value& out, bytecode::ReadSiteMemo* memo = nullptr) {
     const LookupCaches& caches = agent.heap.lookup_caches;
     CacheWay at = find_cache_way(caches, cache, shape);
     if (at.record == 0) return false;
@@ -83,13 +85,48 @@ inline uint32_t cached_shape_of(Agent& agent, uint32_t object) {
         if (h.tag() != Tag::Object) return false;
         holder = h.heap_index();
     }
-    return holder != 0 && read_ordinary_slot(agent, holder, word & kWayOffsetMask, out);
+    if (holder == 0 || !read_ordinary_slot(agent, holder, word & kWayOffsetMask, out)) return false;
+    if (memo && !(word & kWayOnHolder)) {
+        memo->collections = agent.collection_counter;
+        memo->generation = agent.heap.cache_generation_counter;
+        memo->shape = shape;
+        memo->slot = uint16_t(word & kWayOffsetMask);
+        memo->values_class = uint8_t(agent.heap.shapes.records[shape - 1].values_class);
+    }
+    return true;
 }
 
 // A cached read of an ordinary object (see `cached_read_for_shape`).
 [[gnu::always_inline]] inline bool cached_ordinary_read(Agent& agent, uint32_t object, uint32_t cache, Value& out) {
     const OrdinaryObject* o = ordinary_record(agent, object);
     return o && cached_read_for_shape(agent, o->shape & ~kNonExtensibleBit, object, cache, out);
+}
+
+// A read through a site's memo: the own data property at the memo's slot
+// when the object has the memo's shape and the memo is still valid; false
+// otherwise (the cached read then decides).
+[[gnu::always_inline]] inline bool memo_read(Agent& agent, const bytecode::ReadSiteMemo& memo, uint32_t object,
+                                             Value& out) {
+    if (memo.shape == 0 || memo.collections != agent.collection_counter ||
+        memo.generation != agent.heap.cache_generation_counter)
+        return false;
+    const OrdinaryObject* o = ordinary_record(agent, object);
+    if (!o || (o->shape & ~kNonExtensibleBit) != memo.shape) return false;
+    Value* base;
+    uint64_t room;
+    if (!agent.heap.elements.values(ElementArrayKey(memo.values_class)).slots.locate(o->values, base, room) ||
+        memo.slot >= room)
+        return false;
+    out = base[memo.slot];
+    return !out.is_empty();
+}
+
+// A cached read of an ordinary object that, when the cache names an own
+// data property, records it in the site's memo.
+[[gnu::always_inline]] inline bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache,
+                                                               bytecode::ReadSiteMemo& memo, Value& out) {
+    const OrdinaryObject* o = ordinary_record(agent, object);
+    return o && cached_read_for_shape(agent, o->shape & ~kNonExtensibleBit, object, cache, out, &memo);
 }
 
 // A read through a global-object property site (marker 0xFFFC): valid
