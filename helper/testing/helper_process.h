@@ -30,7 +30,20 @@ struct HelperExit {
 struct HelperConfinement {
     bool no_new_privileges = true;
     bool dies_with_launcher = true;
+    // Windows only (Linux simulates them): the restricted low-integrity
+    // token, the AppContainer, the other mitigation policies and a desktop
+    // of its own.
+    bool restricted_token = true;
+    bool app_container = true;
+    bool mitigations = true;
+    bool own_desktop = true;
+
+    // A process started as from a shell.
+    static HelperConfinement none() { return {false, false, false, false, false, false}; }
 };
+
+// Whether the programs run under Wine (always false on Linux).
+bool running_on_wine();
 
 // How the program's text-mode standard error ends a line: "\r\n" on
 // Windows, "\n" on Linux.
@@ -75,6 +88,7 @@ private:
     intptr_t err_ = -1;      // the read end of its standard error
     intptr_t process_ = -1;  // Windows: the process handle
     intptr_t job_ = -1;      // Windows: the job it runs in
+    intptr_t desktop_ = -1;  // Windows: its own desktop
 };
 
 // One frame the helper sent, in words: its kind's meaning, its runtime and

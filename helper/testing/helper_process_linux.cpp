@@ -14,6 +14,8 @@ namespace helper::testing {
 
 const char* const kLineEnd = "\n";
 
+bool running_on_wine() { return false; }
+
 HelperProcess::HelperProcess(std::string program, std::vector<std::string> arguments, PipeEnd keep_fd,
                              Confinement confinement) {
     int err[2];

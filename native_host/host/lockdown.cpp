@@ -104,10 +104,13 @@ std::string app_container_checks(const Facts& f, const OsDescription& os) {
     for (uint32_t c : classes)
         if (f.short_token_class == c) return "the token's AppContainer information is truncated";
     if (!f.app_container) return "the token is not an AppContainer token";
-    if (f.app_container_sid && *f.app_container_sid != expected_app_container_sid())
+    if (!f.app_container_sid || *f.app_container_sid != expected_app_container_sid())
         return "the token's AppContainer SID is not the widget helper's";
     if (f.capability_count != 0) return text("the token has {} capabilities", f.capability_count);
     if (*os.level >= 2) {
+        if (f.system_attributes)
+            return check_security_attributes(reinterpret_cast<const uint8_t*>(f.system_attributes->data()),
+                                             f.system_attributes_size);
         std::vector<uint8_t> block = hh::security_attributes_block(f);
         return check_security_attributes(block.data(), block.size());
     }
@@ -127,9 +130,10 @@ std::string job_checks(const Facts& f, const OsDescription& os) {
     return {};
 }
 
+// Each policy is read with the size of its structure (8 bytes for DEP,
+// 4 for the others) by the system's security source.
 struct MitigationRequirement {
     uint32_t policy;
-    uint32_t size;
     uint32_t set;
     uint32_t clear;
     bool (*applies)(const OsDescription&);
@@ -139,16 +143,16 @@ bool always(const OsDescription&) { return true; }
 
 const std::vector<MitigationRequirement>& mitigation_requirements() {
     static const std::vector<MitigationRequirement> list{
-        {0, 8, 0x3, 0, always},
-        {1, 4, 0x3, 0, always},
-        {6, 4, 0x1, 0, always},
-        {2, 4, 0x1, 0x6, [](const OsDescription& os) { return version_of(os) >= Version{6, 3, 0}; }},
-        {4, 4, 0x1, 0, always},
-        {13, 4, 0x1, 0x4, [](const OsDescription& os) { return os.level == 3; }},
-        {8, 4, 0x1, 0, [](const OsDescription& os) { return version_of(os) >= Version{10, 0, 10586}; }},
-        {3, 4, 0x3, 0, always},
-        {9, 4, 0x1, 0, [](const OsDescription& os) { return version_of(os) >= Version{10, 0, 10240}; }},
-        {10, 4, 0x4, 0, [](const OsDescription& os) { return version_of(os) >= Version{10, 0, 14393}; }},
+        {0, 0x3, 0, always},
+        {1, 0x3, 0, always},
+        {6, 0x1, 0, always},
+        {2, 0x1, 0x6, [](const OsDescription& os) { return version_of(os) >= Version{6, 3, 0}; }},
+        {4, 0x1, 0, always},
+        {13, 0x1, 0x4, [](const OsDescription& os) { return os.level == 3; }},
+        {8, 0x1, 0, [](const OsDescription& os) { return version_of(os) >= Version{10, 0, 10586}; }},
+        {3, 0x3, 0, always},
+        {9, 0x1, 0, [](const OsDescription& os) { return version_of(os) >= Version{10, 0, 10240}; }},
+        {10, 0x4, 0, [](const OsDescription& os) { return version_of(os) >= Version{10, 0, 14393}; }},
     };
     return list;
 }
@@ -156,12 +160,9 @@ const std::vector<MitigationRequirement>& mitigation_requirements() {
 std::string mitigation_checks(const Facts& f, const OsDescription& os) {
     for (const MitigationRequirement& r : mitigation_requirements()) {
         if (!r.applies(os)) continue;
-        if (f.failing_policy == r.policy)
-            return text("GetProcessMitigationPolicy({}) failed: error {}", r.policy, f.policy_error);
-        uint64_t buffer = 0;
-        uint64_t reading = r.policy < f.policies.size() ? f.policies[r.policy] : 0;
-        buffer = r.size >= 8 ? reading : (reading & 0xFFFFFFFFu);
-        uint32_t word = uint32_t(buffer);
+        if (f.policy_errors[r.policy] != 0)
+            return text("GetProcessMitigationPolicy({}) failed: error {}", r.policy, f.policy_errors[r.policy]);
+        const uint32_t word = uint32_t(f.policies[r.policy]);
         if ((word & r.set) != r.set || (word & r.clear) != 0)
             return text("the mitigation policy {} reads 0x{:x}", r.policy, word);
     }
@@ -177,32 +178,9 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-}  // namespace
-
-bool is_own_desktop_name(std::string_view name) {
-    size_t slash = name.find('\\');
-    if (slash == std::string_view::npos || slash == 0) return false;
-    std::string_view rest = name.substr(slash + 1);
-    constexpr std::string_view prefix = "MarvolenWidgetHelper-";
-    if (!rest.starts_with(prefix)) return false;
-    rest.remove_prefix(prefix.size());
-    size_t digits = 0;
-    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
-    if (digits == 0 || digits >= rest.size() || rest[digits] != '-') return false;
-    rest.remove_prefix(digits + 1);
-    if (rest.size() != 32) return false;
-    for (char c : rest) {
-        bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!hex) return false;
-    }
-    return true;
-}
-
-namespace {
-
 std::string own_desktop_check(const Facts& f) {
     constexpr std::string_view not_own = "the widget helper is not on its own desktop";
-    if (!is_own_desktop_name(f.startup_desktop)) return std::string(not_own);
+    if (!hh::is_own_desktop_name(f.startup_desktop)) return std::string(not_own);
     if (f.user32_load_error != 0) return failed("LoadLibraryExW", f.user32_load_error);
     for (std::string_view fn : {"GetDesktopWindow", "GetProcessWindowStation", "GetThreadDesktop",
                                 "GetUserObjectInformationW"}) {
@@ -239,8 +217,7 @@ std::string windows8_sequence(Facts& f, const OsDescription& os) {
 std::string windows7_sequence(Facts& f, const OsDescription& os) {
     if (std::string e = preparation(f, os); !e.empty()) return e;
     if (f.open_process_token_error != 0) return failed("OpenProcessToken", f.open_process_token_error);
-    // From here the opened token is closed on every path (it is a record
-    // of the simulated facts, so there is nothing to release).
+    // The token opened for the checks was read and closed with the facts.
     if (f.heap_information_error != 0) return failed("HeapSetInformation", f.heap_information_error);
     for (auto step : {+[](Facts& s, const OsDescription&) { return own_desktop_check(s); },
                       +[](Facts& s, const OsDescription&) { return thread_and_registry(s); },
@@ -270,11 +247,7 @@ OsDescription describe_os(const hh::SecurityState& state) {
     return os;
 }
 
-const hh::Sid& expected_app_container_sid() {
-    static const hh::Sid sid{1, 15, {2, 0xE792F42Fu, 0x0327C1F4u, 0x07332F94u, 0x6DFB6DB0u,
-                                     0x6EA7843Au, 0xC4D51C0Bu, 0x802C3B66u}};
-    return sid;
-}
+const hh::Sid& expected_app_container_sid() { return hh::widget_helper_app_container_sid(); }
 
 std::string lock_down_with(hh::SecurityState& state, const OsDescription& os) {
     std::string result;

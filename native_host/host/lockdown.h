@@ -20,11 +20,6 @@ OsDescription describe_os(const platform::helper_host::SecurityState& state);
 // The AppContainer SID derived from the name MarvolenWidgetHelper.
 const platform::helper_host::Sid& expected_app_container_sid();
 
-// Whether a startup desktop name has the form of the helper's own desktop:
-// station, backslash, "MarvolenWidgetHelper-", digits, a hyphen and 32
-// hexadecimal digits.
-bool is_own_desktop_name(std::string_view name);
-
 // The lock-down over the given facts; the hardening steps change them as
 // the system would. Empty for success, else the first failure with its
 // prefix.

@@ -82,12 +82,18 @@ void set_process_prng_present(bool present) { g_prng_present.store(present); }
 
 void set_delay_load_hook(DelayLoadHook hook) { g_delay_hook.store(hook); }
 
-DelayFunction resolve_delay_import(const char* library, const char* name) {
+DelayFunction served_import(const char* library, const char* name) {
     if (DelayLoadHook hook = g_delay_hook.load(); hook != nullptr) {
         if (DelayFunction fn = hook(library, name); fn != nullptr) return fn;
     }
     return os::is_random_export(library, name) ? library_system_function036 : nullptr;
 }
+
+DelayFunction resolve_delay_import(const char* library, const char* name) {
+    return os::resolve_delay_import(library, name);
+}
+
+int32_t load_all_delay_imports(const char* library) { return os::load_all_delay_imports(library); }
 
 bool library_system_function036(uint8_t* buffer, uint32_t length) {
     return os::system_function036(buffer, length);

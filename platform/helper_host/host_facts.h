@@ -56,11 +56,19 @@ void set_process_prng_present(bool present);
 
 // Delay-loaded imports. The process's notification hook is asked first
 // about each import; when it supplies nothing, the library's own export is
-// used.
+// used (served_import). On Windows the import of SystemFunction036 is
+// resolved by the system's delay-load helper, whose notification asks the
+// hook; resolve_delay_import reports what the import resolved to (none
+// for an import that is not the random function).
 using DelayFunction = bool (*)(uint8_t* buffer, uint32_t length);
 using DelayLoadHook = DelayFunction (*)(const char* library, const char* name);
 void set_delay_load_hook(DelayLoadHook hook);
+DelayFunction served_import(const char* library, const char* name);
 DelayFunction resolve_delay_import(const char* library, const char* name);
+// Resolves every delay-loaded import of `library` now: an HRESULT,
+// negative on failure (on Linux, where the loader binds every import at
+// start, always 0).
+int32_t load_all_delay_imports(const char* library);
 // The random function that the security library itself exports.
 bool library_system_function036(uint8_t* buffer, uint32_t length);
 

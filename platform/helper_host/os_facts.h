@@ -18,4 +18,10 @@ ProcessPrngFn find_process_prng();
 bool is_random_export(const char* library, const char* name);
 bool system_function036(uint8_t* buffer, uint32_t length);
 
+// The delay-loaded imports: every import of `library` resolved now (an
+// HRESULT, negative on failure), and the function the import of `name`
+// resolves to, when it has the random function's form.
+int32_t load_all_delay_imports(const char* library);
+DelayFunction resolve_delay_import(const char* library, const char* name);
+
 }  // namespace platform::helper_host::os

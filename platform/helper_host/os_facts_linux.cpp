@@ -53,6 +53,10 @@ bool system_function036(uint8_t* buffer, uint32_t length) {
     return platform::random_bytes(buffer, length);
 }
 
+// The loader bound every import at start; the hook and the export decide.
+int32_t load_all_delay_imports(const char*) { return 0; }
+DelayFunction resolve_delay_import(const char* library, const char* name) { return served_import(library, name); }
+
 bool is_random_export(const char* library, const char* name) {
     return strcasecmp(library, "ADVAPI32.dll") == 0 && std::strcmp(name, "SystemFunction036") == 0;
 }

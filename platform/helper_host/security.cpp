@@ -14,6 +14,61 @@ SecurityState& process_security_state() {
     return *state;
 }
 
+const Sid& widget_helper_app_container_sid() {
+    static const Sid sid{1, 15, {2, 0xE792F42Fu, 0x0327C1F4u, 0x07332F94u, 0x6DFB6DB0u,
+                                 0x6EA7843Au, 0xC4D51C0Bu, 0x802C3B66u}};
+    return sid;
+}
+
+bool is_own_desktop_name(std::string_view name) {
+    size_t slash = name.find('\\');
+    if (slash == std::string_view::npos || slash == 0) return false;
+    std::string_view rest = name.substr(slash + 1);
+    constexpr std::string_view prefix = "MarvolenWidgetHelper-";
+    if (!rest.starts_with(prefix)) return false;
+    rest.remove_prefix(prefix.size());
+    size_t digits = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    if (digits == 0 || digits >= rest.size() || rest[digits] != '-') return false;
+    rest.remove_prefix(digits + 1);
+    if (rest.size() != 32) return false;
+    for (char c : rest) {
+        bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex) return false;
+    }
+    return true;
+}
+
+SecurityState confined_facts() {
+    SecurityState s;
+    s.has_version_function = true;
+    s.major = 10;
+    s.minor = 0;
+    s.build = 19045;
+    s.has_mitigation_function = true;
+    s.token_kind = 1;
+    s.integrity_label = Sid{1, 16, {0x1000}};
+    s.user_attributes = 0x10;                     // deny-only
+    s.group_attributes = {0x10, 0x10, 0x20 | 0x40};  // last: an integrity group
+    s.restricting_sids = {Sid{1, 0, {0}}};
+    s.privileges = {Privilege{23, 0, 3}};
+    s.app_container = true;
+    s.app_container_sid = widget_helper_app_container_sid();
+    s.attributes = {SecurityAttribute{u"WIN://NOALLAPPPKG", 2, 0, {1}}};
+    s.in_job = true;
+    s.job_limit_flags = 0x2408;
+    s.active_process_limit = 1;
+    s.ui_restrictions = 0xFF;
+    s.policies = {0x3, 0x3, 0x1, 0x3, 0x1, 0, 0x1, 0, 0x1, 0x1, 0x4, 0, 0, 0x1, 0, 0};
+    s.startup_desktop = "WinSta0\\MarvolenWidgetHelper-4242-0123456789abcdef0123456789ABCDEF";
+    s.has_desktop_window = true;
+    s.station_name = "WinSta0";
+    s.thread_desktop_name = "MarvolenWidgetHelper-4242-0123456789abcdef0123456789ABCDEF";
+    s.dep_flags = 3;
+    s.dep_permanent = true;
+    return s;
+}
+
 namespace {
 
 void put(std::vector<uint8_t>& block, size_t at, const void* value, size_t size) {

@@ -1,16 +1,20 @@
 #pragma once
-// The security facts of the helper's process on Linux. The confinement the
-// desktop client gives the helper on Windows (token, AppContainer, job,
-// mitigation policies, desktop, system version) has no Linux form; this
-// record holds those facts as a launching client would set them, with the
-// results the system calls would give. Facts that Linux does have are read
-// from the process: whether it can gain no new privileges (the child-process
+// The security facts of the helper's process: the confinement the desktop
+// client gives it (token, AppContainer, job, mitigation policies, desktop,
+// DEP), the system version and the results of the hardening steps. Each
+// system's security source reads them: on Windows every fact comes from
+// the system's own queries, made once at the lock-down; Linux has no such
+// confinement, so there the record holds the facts of a process the client
+// confined (confined_facts), with the two facts Linux does have read from
+// the process: whether it can gain no new privileges (the child-process
 // policy's "no child process creation" bit) and whether it dies with its
 // launcher (the job's kill-on-close limit).
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::helper_host {
@@ -21,6 +25,14 @@ struct Sid {
     std::vector<uint32_t> sub_authorities;
     bool operator==(const Sid&) const = default;
 };
+
+// The SID Windows derives for the AppContainer name MarvolenWidgetHelper.
+const Sid& widget_helper_app_container_sid();
+
+// Whether a startup desktop name has the form of the helper's own desktop:
+// station, backslash, "MarvolenWidgetHelper-", digits, a hyphen and 32
+// hexadecimal digits.
+bool is_own_desktop_name(std::string_view name);
 
 // Information classes of a token query.
 enum TokenClass : uint32_t {
@@ -55,14 +67,17 @@ using Win32Error = uint32_t;
 inline constexpr Win32Error kErrorInvalidHandle = 6;
 inline constexpr Win32Error kErrorNoToken = 1008;
 
+// Every field starts as "nothing read": no system, no token, no job. A
+// field a check looks at is read before it, in the check's order; a read
+// that fails leaves the fields after it unread, as the check stops there.
 struct SecurityState {
     // The system version, and the functions the system has.
-    bool has_version_function = true;
-    uint32_t major = 10, minor = 0, build = 19045;
-    bool has_mitigation_function = true;
+    bool has_version_function = false;
+    uint32_t major = 0, minor = 0, build = 0;
+    bool has_mitigation_function = false;
     int32_t advapi_imports_result = 0;  // HRESULT of resolving the delay-loaded imports
     int32_t bcrypt_imports_result = 0;
-    int32_t random_status = 0;
+    int32_t random_status = 0;          // a failure to report in place of the draw's own
 
     // Impersonation and the registry.
     bool impersonating = false;
@@ -79,61 +94,69 @@ struct SecurityState {
     Win32Error token_query_error = 0;
     uint32_t short_token_class = 0;    // a class answered with a buffer shorter than its header
     Win32Error well_known_sid_error = 0;
-    uint32_t token_kind = 1;           // 1 primary, 2 impersonation
-    Sid integrity_label{1, 16, {0x1000}};
-    uint32_t user_attributes = 0x10;   // deny-only
-    std::vector<uint32_t> group_attributes{0x10, 0x10, 0x20 | 0x40};  // last: an integrity group
-    std::vector<Sid> restricting_sids{Sid{1, 0, {0}}};
-    std::vector<Privilege> privileges{Privilege{23, 0, 3}};
-    bool app_container = true;
-    std::optional<Sid> app_container_sid;  // none: the expected one
+    uint32_t token_kind = 0;           // 1 primary, 2 impersonation
+    Sid integrity_label{};
+    uint32_t user_attributes = 0;
+    std::vector<uint32_t> group_attributes;
+    std::vector<Sid> restricting_sids;
+    std::vector<Privilege> privileges;
+    bool app_container = false;
+    std::optional<Sid> app_container_sid;  // none: the token has none
     uint32_t capability_count = 0;
     uint16_t attributes_version = 1;
-    std::vector<SecurityAttribute> attributes{SecurityAttribute{u"WIN://NOALLAPPPKG", 2, 0, {1}}};
+    std::vector<SecurityAttribute> attributes;
+    // The security attributes as the system returned them (their pointers
+    // point into the block); when present they stand in place of
+    // `attributes`.
+    std::shared_ptr<const std::vector<uint64_t>> system_attributes;
+    size_t system_attributes_size = 0;
 
     // The job.
     Win32Error in_job_error = 0;
-    bool in_job = true;
+    bool in_job = false;
     Win32Error job_query_error = 0;
-    uint32_t job_limit_flags = 0x0408;  // with the kill-on-close bit read from the process
-    uint32_t active_process_limit = 1;
-    uint32_t ui_restrictions = 0xFF;
+    uint32_t job_limit_flags = 0;
+    uint32_t active_process_limit = 0;
+    uint32_t ui_restrictions = 0;
 
-    // Mitigation policies: the 8-byte reading of each policy by number.
-    uint32_t failing_policy = 0xFFFFFFFF;
-    Win32Error policy_error = 0;
-    std::array<uint64_t, 16> policies{0x3, 0x3, 0x1, 0x3, 0x1, 0, 0x1, 0, 0x1, 0x1, 0x4, 0, 0, 0x0, 0, 0};
+    // Mitigation policies by number: the 8-byte reading of each, and the
+    // error of a reading that failed.
+    std::array<uint64_t, 16> policies{};
+    std::array<Win32Error, 16> policy_errors{};
 
     // The desktop (consulted on the oldest systems).
-    std::string startup_desktop = "WinSta0\\MarvolenWidgetHelper-4242-0123456789abcdef0123456789ABCDEF";
+    std::string startup_desktop;
     Win32Error user32_load_error = 0;
     std::string missing_user32_function;
-    bool has_desktop_window = true;
-    Win32Error desktop_window_error = 1400;
-    std::string station_name = "WinSta0";
-    std::string thread_desktop_name = "MarvolenWidgetHelper-4242-0123456789abcdef0123456789ABCDEF";
+    bool has_desktop_window = false;
+    Win32Error desktop_window_error = 0;
+    std::string station_name;
+    std::string thread_desktop_name;
     std::string failing_name_function;  // "GetProcessWindowStation", "GetThreadDesktop" or "GetUserObjectInformationW"
     Win32Error name_error = 0;
 
     // DEP on the oldest systems.
     Win32Error dep_error = 0;
-    uint32_t dep_flags = 3;
-    bool dep_permanent = true;
+    uint32_t dep_flags = 0;
+    bool dep_permanent = false;
 };
 
-// The process's facts: the launching client's confinement as simulated,
-// with the facts Linux has read from the process on first use. Tests
+// The facts of a process that the desktop client confined as it does
+// (Windows 10 22H2): what the Linux build simulates and tests start from.
+SecurityState confined_facts();
+
+// The process's facts, read by read_system_facts on first use. Tests
 // assign to it.
 SecurityState& process_security_state();
 
-// The facts Linux has, read now.
+// The two facts Linux has, read now (Linux only).
 bool no_new_privileges();
 bool dies_with_launcher();
 
-// Takes the hardening steps the system offers and reads into `state` the
-// facts it can report (each system's security source defines it): on Linux
-// the two above; on Windows also the system version, the thread and
-// registry steps and the thread's token, and the job.
+// Takes the hardening steps the system offers and fills `state` with the
+// facts (each system's security source defines it): on Linux the confined
+// facts with the two above; on Windows every fact from the system's
+// queries.
 void read_system_facts(SecurityState& state);
 
 // The token security attributes information as the system returns it: a

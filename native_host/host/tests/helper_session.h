@@ -43,8 +43,9 @@ struct Session {
     TestClient client{external()};
     helper::testing::PipeEnd helper_end = client.take_helper_end();
     HelperProcess helper;
-    explicit Session(HelperProcess::Confinement confinement = {true, true})
-        : helper(MW_HELPER_PROGRAM, {std::to_string(helper_end)}, helper_end, confinement) {
+    explicit Session(HelperProcess::Confinement confinement = {true, true},
+                     std::string program = MW_HELPER_PROGRAM)
+        : helper(std::move(program), {std::to_string(helper_end)}, helper_end, confinement) {
         helper::testing::pipe_close(helper_end);
     }
 

@@ -21,15 +21,12 @@ using platform::helper_host::Sid;
 
 constexpr const char* kPrefix = "the widget helper is not sandboxed: ";
 
-// The confinement as the client sets it up, with the facts Linux reads
-// already in force.
+// The confinement as the client sets it up.
 SecurityState passing(uint32_t major = 10, uint32_t minor = 0, uint32_t build = 19045) {
-    SecurityState s;
+    SecurityState s = platform::helper_host::confined_facts();
     s.major = major;
     s.minor = minor;
     s.build = build;
-    s.policies[13] |= 0x1;
-    s.job_limit_flags |= 0x2000;
     return s;
 }
 
@@ -128,6 +125,8 @@ TEST(Lockdown, EachCheckOnTheNewerSystems) {
             {"no AppContainer", [](auto& s) { s.app_container = false; }, "the token is not an AppContainer token"},
             {"another AppContainer", [&](auto& s) { s.app_container_sid = other_container; },
              "the token's AppContainer SID is not the widget helper's"},
+            {"no AppContainer SID", [](auto& s) { s.app_container_sid.reset(); },
+             "the token's AppContainer SID is not the widget helper's"},
             {"capabilities", [](auto& s) { s.capability_count = 2; }, "the token has 2 capabilities"},
             {"no security attributes", [](auto& s) { s.attributes.clear(); },
              "the token is not a less privileged AppContainer token"},
@@ -138,7 +137,7 @@ TEST(Lockdown, EachCheckOnTheNewerSystems) {
             {"no kill on close", [](auto& s) { s.job_limit_flags = 0x0408; },
              "the job's limits are 0x408 for 1 processes"},
             {"UI restrictions", [](auto& s) { s.ui_restrictions = 0x7F; }, "the job's UI restrictions are 0x7f"},
-            {"policy read", [](auto& s) { s.failing_policy = 6; s.policy_error = 87; },
+            {"policy read", [](auto& s) { s.policy_errors[6] = 87; },
              "GetProcessMitigationPolicy(6) failed: error 87"},
             {"DEP", [](auto& s) { s.policies[0] = 0x1; }, "the mitigation policy 0 reads 0x1"},
             {"ASLR", [](auto& s) { s.policies[1] = 0x1; }, "the mitigation policy 1 reads 0x1"},
@@ -181,6 +180,18 @@ TEST(Lockdown, ChecksThatDependOnTheSystemVersion) {
     EXPECT_EQ(run(windows8), std::string(kPrefix) + "the mitigation policy 2 reads 0x0");
 }
 
+TEST(Lockdown, FactsThatWereNeverReadDoNotPass) {
+    // A record that no system filled describes no supported system.
+    EXPECT_EQ(run(SecurityState{}), std::string(kPrefix) + "the widget helper needs Windows 7 SP1 or later");
+    // With only the version read, the first check finds no token.
+    SecurityState version_only;
+    version_only.has_version_function = true;
+    version_only.major = 10;
+    version_only.build = 19045;
+    version_only.has_mitigation_function = true;
+    EXPECT_EQ(run(version_only), std::string(kPrefix) + "the token is not a primary token");
+}
+
 TEST(Lockdown, FirstFailureWins) {
     SecurityState s = passing();
     s.privileges.push_back(Privilege{17, 0, 0});
@@ -217,7 +228,8 @@ TEST(Lockdown, EachCheckOnWindows7) {
             {"user32", [](auto& s) { s.user32_load_error = 126; }, "LoadLibraryExW failed: error 126"},
             {"missing function", [](auto& s) { s.missing_user32_function = "GetThreadDesktop"; },
              "GetThreadDesktop is not available"},
-            {"no desktop window", [](auto& s) { s.has_desktop_window = false; }, "GetDesktopWindow failed: error 1400"},
+            {"no desktop window", [](auto& s) { s.has_desktop_window = false; s.desktop_window_error = 1400; },
+             "GetDesktopWindow failed: error 1400"},
             {"name read", [](auto& s) { s.failing_name_function = "GetUserObjectInformationW"; s.name_error = 6; },
              "GetUserObjectInformationW failed: error 6"},
             {"privilege", [](auto& s) { s.privileges.push_back(Privilege{20, 0, 0}); }, "the token keeps privilege 20"},
@@ -250,7 +262,7 @@ TEST(OwnDesktopName, Forms) {
         {"MarvolenWidgetHelper-42-0123456789abcdef0123456789abcdef", false},
         {"", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(is_own_desktop_name(c.name), c.own) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(platform::helper_host::is_own_desktop_name(c.name), c.own) << c.name;
 }
 
 // Security-attribute blocks built as the system returns them, then bent.

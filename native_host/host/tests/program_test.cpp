@@ -679,27 +679,41 @@ TEST(HelperProgram, RefusedHelloIsPrintedAndExitsWithOne) {
 }
 
 TEST(HelperProgram, UnconfinedProcessRefusesTheSession) {
+    using Confinement = HelperProcess::Confinement;
     struct Case {
-        HelperProcess::Confinement confinement;
+        const char* what;
+        bool Confinement::*piece;
         std::string error;
+        bool wine_only = false;  // the text is what Wine answers
     };
     const Case cases[] = {
 #ifdef _WIN32
         // Windows reports that there is no job at all.
-        {{true, false}, "the process is not in a job"},
+        {"job", &Confinement::dies_with_launcher, "the process is not in a job"},
+        {"child processes", &Confinement::no_new_privileges, "the mitigation policy 13 reads 0x0"},
+        // Wine answers every mitigation policy with nothing set.
+        {"mitigations", &Confinement::mitigations, "the mitigation policy 0 reads 0x0", true},
+        // Under Wine the launcher's own token is the administrator's, of
+        // high integrity, and Wine has no query of a token's capabilities.
+        {"token", &Confinement::restricted_token, "the token's integrity 0x3000 is not Low", true},
+        {"AppContainer", &Confinement::app_container, "GetTokenInformation failed: error 1", true},
 #else
-        {{true, false}, "the job's limits are 0x408 for 1 processes"},
+        {"job", &Confinement::dies_with_launcher, "the job's limits are 0x408 for 1 processes"},
+        {"child processes", &Confinement::no_new_privileges, "the mitigation policy 13 reads 0x0"},
 #endif
-        {{false, true}, "the mitigation policy 13 reads 0x0"},
     };
     for (const Case& c : cases) {
-        Session s(c.confinement);
+        if (c.wine_only && !helper::testing::running_on_wine()) continue;
+        Confinement confinement;
+        confinement.*c.piece = false;
+        Session s(confinement);
         s.client.hello();
         auto exit = s.helper.wait();
-        ASSERT_TRUE(exit) << c.error;
-        EXPECT_EQ(exit->code, 1);
+        ASSERT_TRUE(exit) << c.what;
+        EXPECT_EQ(exit->code, 1) << c.what;
         EXPECT_EQ(exit->error_output,
-                  "Widget helper: the widget helper is not sandboxed: " + c.error + kLineEnd);
+                  "Widget helper: the widget helper is not sandboxed: " + c.error + kLineEnd)
+            << c.what;
     }
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 TEST(HelperDemo, ShowsTheWholeSessionAndSucceeds) {
     // Started as from a shell: nothing inherited, no confinement.
-    helper::testing::HelperProcess demo(MW_DEMO_PROGRAM, {}, -1, {false, false});
+    helper::testing::HelperProcess demo(MW_DEMO_PROGRAM, {}, -1, helper::testing::HelperConfinement::none());
     auto exit = demo.wait(std::chrono::seconds(120));
     ASSERT_TRUE(exit) << "the demonstration did not end";
     const std::string& text = exit->error_output;
