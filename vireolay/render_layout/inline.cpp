@@ -544,9 +544,21 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
     }
     strut_only = true;
   }
-  // 3. Horizontal offset.
+  // 3. Horizontal offset. Preserved spaces that end a line the text wraps
+  // from hang: alignment and justification leave them out.
+  float hanging = 0;
+  size_t hanging_spaces = 0;
+  if (!is_last && !forced_break) {
+    for (auto it = line.items.rbegin(); it != line.items.rend(); ++it) {
+      if (it->kind != 0) continue;
+      const Element& e = element(d, it->item);
+      if (e.kind != ElementKind::Space || e.style.white_space != ws::kPreWrap) break;
+      hanging += render_arena::get(d.render, it->item).margin_box_width();
+      ++hanging_spaces;
+    }
+  }
   const float available = line.right - line.left;
-  float extra = available - line.width;
+  float extra = available - (line.width - hanging);
   if (!exceeds(extra, 0)) extra = 0;
   float offset = 0;
   bool justify = false;
@@ -574,6 +586,7 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
   for (const InlineItem& it : line.items) {
     if (it.kind == 0 && element(d, it.item).kind == ElementKind::Space) ++spaces;
   }
+  spaces -= hanging_spaces;
   if (spaces == 0) justify = false;
   const float gap = justify ? extra / static_cast<float>(spaces) : 0;
   size_t spaces_before = 0;
@@ -603,12 +616,12 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
       edges_since_box += it.width;
       wbr_since_box = wbr_since_box || is_wbr(element(d, it.item));
     }
-    const float dx = gap * static_cast<float>(spaces_before) + offset;
+    const float dx = gap * static_cast<float>(std::min(spaces_before, spaces)) + offset;
     if (it.kind == 0) move_item(d, it, dx, 0);
     else it.x += dx;
     if (it.kind == 0 && element(d, it.item).kind == ElementKind::Space) ++spaces_before;
   }
-  if ((right_aligned || justify) && !line.items.empty()) {
+  if ((right_aligned || justify) && !line.items.empty() && hanging_spaces == 0) {
     InlineItem& it = line.items.back();
     if (it.kind == 0) {
       const RenderItem& r = render_arena::get(d.render, it.item);
