@@ -20,7 +20,26 @@ StringHasher::StringHasher(uint64_t multiplier) {
 
 uint64_t StringHasher::hash(uint64_t state, const uint8_t* bytes, size_t length) const {
     uint64_t h = state;
-    for (size_t i = 0; i < length; ++i) h = add_mod_prime(mul_mod_prime(h, k_), uint64_t(bytes[i]) + 1);
+    size_t i = 0;
+#ifdef __SIZEOF_INT128__
+    // Eight bytes per step: h * K^8 + sum of (b_j + 1) * K^(7 - j), summed
+    // in 128 bits (below 2^123) and reduced once. The eight products are
+    // independent, so they overlap where the byte-wise chain cannot.
+    using Wide = unsigned __int128;
+    const uint64_t* pow = small_powers_;
+    for (; i + 8 <= length; i += 8) {
+        const uint8_t* b = bytes + i;
+        Wide acc = Wide(h) * pow[8];
+        acc += Wide(uint64_t(b[0]) + 1) * pow[7] + Wide(uint64_t(b[1]) + 1) * pow[6];
+        acc += Wide(uint64_t(b[2]) + 1) * pow[5] + Wide(uint64_t(b[3]) + 1) * pow[4];
+        acc += Wide(uint64_t(b[4]) + 1) * pow[3] + Wide(uint64_t(b[5]) + 1) * pow[2];
+        acc += Wide(uint64_t(b[6]) + 1) * pow[1] + (uint64_t(b[7]) + 1);
+        uint64_t r = (uint64_t(acc) & kHashPrime) + uint64_t(acc >> 61);
+        r = (r & kHashPrime) + (r >> 61);
+        h = r >= kHashPrime ? r - kHashPrime : r;
+    }
+#endif
+    for (; i < length; ++i) h = add_mod_prime(mul_mod_prime(h, k_), uint64_t(bytes[i]) + 1);
     return h;
 }
 

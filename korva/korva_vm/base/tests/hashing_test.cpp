@@ -176,4 +176,24 @@ TEST(StringHasher, ComposesAcrossConcatenationAndPowers) {
     EXPECT_EQ(hasher.power(8), mul_mod_prime(hasher.power(4), hasher.power(4)));
 }
 
+// The hash read in blocks agrees with the one-byte-at-a-time definition for
+// every length around the block size, from any starting state and for
+// bytes at both ends of the range.
+TEST(StringHasher, BlockedHashAgreesWithTheByteChain) {
+    const uint64_t multipliers[] = {2, 0x123456789ABCDEFull, kHashPrime - 1, ~uint64_t(0)};
+    uint8_t text[40];
+    for (size_t i = 0; i < sizeof text; ++i) text[i] = uint8_t(i % 3 == 0 ? 0xFF : i % 3 == 1 ? 0x00 : 37 * i);
+    for (uint64_t m : multipliers) {
+        StringHasher hasher(m);
+        for (uint64_t state : {uint64_t(0), uint64_t(1), kHashPrime - 1}) {
+            for (size_t length = 0; length <= sizeof text; ++length) {
+                uint64_t chain = state;
+                for (size_t i = 0; i < length; ++i)
+                    chain = add_mod_prime(mul_mod_prime(chain, hasher.multiplier()), uint64_t(text[i]) + 1);
+                EXPECT_EQ(hasher.hash(state, text, length), chain) << "multiplier " << m << " length " << length;
+            }
+        }
+    }
+}
+
 }  // namespace
