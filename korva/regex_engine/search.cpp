@@ -293,12 +293,17 @@ uint32_t next_position(const In& in, uint32_t pos) {
 }
 
 template <typename In>
-SearchResult search(Backtracker& bt, const In& in, uint32_t start, bool sticky) {
+SearchResult search(Backtracker& bt, const In& in, uint32_t start, bool sticky, StepScope scope) {
   if (start > in.length) return {};
   auto attempt = [&](uint32_t pos, SearchResult& out) {
+    StepBudget& budget = bt.budget();
+    const uint64_t left = budget.chunk + budget.reserve;
     const RunResult r = run_at(bt, in, pos);
     if (r.matched) out = {true, pos, r.end};
-    return r.matched || bt.budget().status != BudgetStatus::Running;
+    if (!r.matched && scope == StepScope::EachStart && budget.status == BudgetStatus::Running) {
+      budget.reserve = left - budget.chunk;
+    }
+    return r.matched || budget.status != BudgetStatus::Running;
   };
   SearchResult out;
   if (sticky) {
@@ -355,14 +360,17 @@ SearchResult search(Backtracker& bt, const In& in, uint32_t start, bool sticky) 
 
 }  // namespace
 
-SearchResult regex_search_bytes(Backtracker& bt, const ByteInput& in, uint32_t start, bool sticky) noexcept {
-  return search(bt, in, start, sticky);
+SearchResult regex_search_bytes(Backtracker& bt, const ByteInput& in, uint32_t start, bool sticky,
+                                StepScope scope) noexcept {
+  return search(bt, in, start, sticky, scope);
 }
-SearchResult regex_search_utf16(Backtracker& bt, const Utf16Input& in, uint32_t start, bool sticky) noexcept {
-  return search(bt, in, start, sticky);
+SearchResult regex_search_utf16(Backtracker& bt, const Utf16Input& in, uint32_t start, bool sticky,
+                                StepScope scope) noexcept {
+  return search(bt, in, start, sticky, scope);
 }
-SearchResult regex_search_ucs2(Backtracker& bt, const Ucs2Input& in, uint32_t start, bool sticky) noexcept {
-  return search(bt, in, start, sticky);
+SearchResult regex_search_ucs2(Backtracker& bt, const Ucs2Input& in, uint32_t start, bool sticky,
+                                StepScope scope) noexcept {
+  return search(bt, in, start, sticky, scope);
 }
 
 }  // namespace korva::regex_engine

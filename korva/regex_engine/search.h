@@ -26,6 +26,12 @@ struct SearchResult {
   uint32_t end = 0;
 };
 
+// What one step budget covers: the whole walk over start positions, or each
+// run from one start position by itself (a run that fails gives its steps
+// back; the interrupt test still comes once per chunk of steps across the
+// runs).
+enum class StepScope : uint8_t { Search, EachStart };
+
 // Sticky: one run at the start index. Otherwise runs at the start index and
 // every later position the filter admits, up to and including the subject
 // length; after a failed run of a code-point reading at a lead surrogate
@@ -33,8 +39,11 @@ struct SearchResult {
 // index above the length finds nothing. Without a match the budget's status
 // tells a normal failure from a stop. The captures of a match are read with
 // Backtracker::build_match.
-SearchResult regex_search_bytes(Backtracker& bt, const ByteInput& in, uint32_t start, bool sticky) noexcept;
-SearchResult regex_search_utf16(Backtracker& bt, const Utf16Input& in, uint32_t start, bool sticky) noexcept;
-SearchResult regex_search_ucs2(Backtracker& bt, const Ucs2Input& in, uint32_t start, bool sticky) noexcept;
+SearchResult regex_search_bytes(Backtracker& bt, const ByteInput& in, uint32_t start, bool sticky,
+                                StepScope scope = StepScope::Search) noexcept;
+SearchResult regex_search_utf16(Backtracker& bt, const Utf16Input& in, uint32_t start, bool sticky,
+                                StepScope scope = StepScope::Search) noexcept;
+SearchResult regex_search_ucs2(Backtracker& bt, const Ucs2Input& in, uint32_t start, bool sticky,
+                               StepScope scope = StepScope::Search) noexcept;
 
 }  // namespace korva::regex_engine

@@ -132,7 +132,8 @@ bool interrupt_check(void* data) {
 
 }  // namespace
 
-RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32_t start, bool sticky) {
+RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32_t start, bool sticky,
+                               re::StepScope step_scope) {
     InterruptContext context{&agent, heap_estimate(agent), agent.allocated_since_collection > 0};
     re::StepBudget budget;
     budget.stack_cap = re::regex_stack_cap(
@@ -151,7 +152,7 @@ RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32
         NoGc scope(agent);
         StringText text(scope, subject);
         const re::ByteInput in{text.text().data, bytes, unicode};
-        found = re::regex_search_bytes(bt, in, start, sticky);
+        found = re::regex_search_bytes(bt, in, start, sticky, step_scope);
     } else {
         if (!(subject.is_heap_string() && record.subject_key.is_heap_string() &&
               record.subject_key.same_handle(subject))) {
@@ -163,9 +164,9 @@ RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32
         if (unicode) {
             if (start > 0 && start < length && re::is_trail_surrogate(u[start]) && re::is_lead_surrogate(u[start - 1]))
                 --start;
-            found = re::regex_search_utf16(bt, re::Utf16Input{u.data(), length, true}, start, sticky);
+            found = re::regex_search_utf16(bt, re::Utf16Input{u.data(), length, true}, start, sticky, step_scope);
         } else {
-            found = re::regex_search_ucs2(bt, re::Ucs2Input{u.data(), length, false}, start, sticky);
+            found = re::regex_search_ucs2(bt, re::Ucs2Input{u.data(), length, false}, start, sticky, step_scope);
         }
     }
     RegExpRun run;

@@ -11,6 +11,7 @@
 #include "korva/korva_vm/base/js_error.h"
 #include "korva/korva_vm/value/value.h"
 #include "korva/regex_engine/backtracker.h"
+#include "korva/regex_engine/search.h"
 
 namespace korva {
 
@@ -57,13 +58,16 @@ JsResult<Value> regexp_exec_first_stage(Agent& agent, Value& object, Value& subj
 
 // One run of the compiled pattern from `start` (one attempt when sticky):
 // a match, no match, or a run the budget or an interrupt stopped. Never
-// runs script and never collects.
+// runs script and never collects. `scope` says whether the step budget
+// covers the whole search or each start position alone (as a sticky run
+// at each position would have it).
 struct RegExpRun {
     enum class Kind : uint8_t { Match, NoMatch, Failed } kind = Kind::NoMatch;
     regex_engine::RegexMatch match;
     bool interrupted = false;
 };
-RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32_t start, bool sticky);
+RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32_t start, bool sticky,
+                               regex_engine::StepScope scope = regex_engine::StepScope::Search);
 // The error of a failed run: the termination errors while the agent is
 // stopping, else Error "interrupted" or RangeError "regular expression is
 // too complex to match".

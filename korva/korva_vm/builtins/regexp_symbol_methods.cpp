@@ -24,6 +24,7 @@
 #include "korva/korva_vm/object/same_value.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/korva_vm/realm/realm_record.h"
 #include "korva/korva_vm/string/string_query.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/number.h"
@@ -381,6 +382,91 @@ JsResult<Value> replace_generic(Agent& agent, const ScopedValue& rx, const Scope
     return out.finish(agent, s.get(agent));
 }
 
+// --- split ---------------------------------------------------------------------------
+
+// Whether split's steps on `rx` run no script and reach only intrinsic
+// behaviours: rx is a pristine RegExp whose pattern compiles, its
+// "constructor" is this realm's RegExp with the intrinsic species getter,
+// its Symbol.match read calls no getter (the splitter's construction reads
+// it), the splitter's exec is the intrinsic one and the limit converts
+// without script. The splitter is then unobservable and the pattern runs
+// on the subject directly.
+bool split_is_unobservable(Agent& agent, Value rx, Value limit) {
+    if (!limit.is_undefined() && !limit.is_number()) return false;
+    if (!is_pristine_regexp(agent, rx)) return false;
+    RegExpRecord& record = regexp_record(agent, rx);
+    regexp_compile_matcher(record, agent);
+    if (record.matcher != RegExpMatcherState::Compiled) return false;
+    const RealmRecord& realm = realm_record(agent, current_realm(agent));
+    const Value constructor = realm.constructors[uint8_t(ProtoIntrinsic::RegExp)];
+    const Value prototype = realm.prototypes[uint8_t(ProtoIntrinsic::RegExp)];
+    if (constructor.is_empty() || prototype.is_empty()) return false;
+    const TryGetResult c = Object::try_get(agent, rx, intrinsic_key(agent, "constructor"), rx);
+    if (c.kind != TryGetResult::Kind::Value || !c.value.same_handle(constructor)) return false;
+    const TryGetResult species =
+        Object::try_get(agent, constructor, well_known_key(WellKnownSymbol::Species), constructor);
+    if (species.kind != TryGetResult::Kind::Get || species.value.tag() != Tag::BuiltinFunction ||
+        agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{species.value.heap_index()}].behaviour !=
+            species_getter)
+        return false;
+    const TryGetResult match = Object::try_get(agent, rx, well_known_key(WellKnownSymbol::Match), rx);
+    if (match.kind != TryGetResult::Kind::Value && match.kind != TryGetResult::Kind::Unset) return false;
+    const TryGetResult exec = Object::try_get(agent, prototype, intrinsic_key(agent, "exec"), prototype);
+    return exec.kind == TryGetResult::Kind::Value &&
+           exec.value.same_handle(realm_intrinsic(realm, RealmIntrinsic::RegExpPrototypeExec));
+}
+
+// The fast path: the sticky attempts of the splitter at each position from
+// q on, up to the first that matches, are one search from q whose step
+// budget covers each start position alone. A match that begins at the end
+// of the subject is one the attempts never reach.
+JsResult<Value> split_fast(Agent& agent, const ScopedValue& rx, const ScopedValue& s, Value limit) {
+    uint32_t lim = UINT32_MAX;
+    if (!limit.is_undefined()) {
+        JsResult<uint32_t> l = to_uint32(agent, limit);
+        if (!l) return fail(l.error());
+        lim = *l;
+    }
+    std::vector<Value> parts;
+    if (lim == 0) return create_array_from_list(agent, parts);
+    const bool full_unicode = (regexp_record(agent, rx.get(agent)).flag_bits & kFullUnicode) != 0;
+    const uint32_t size = string_utf16_len(agent, s.get(agent));
+    if (size == 0) {
+        RegExpRun run = run_compiled_pattern(agent, rx.get(agent), s.get(agent), 0, true);
+        if (run.kind == RegExpRun::Kind::Failed) return fail(regexp_run_failure_error(agent, run.interrupted));
+        if (run.kind == RegExpRun::Kind::NoMatch) parts.push_back(s.get(agent));
+        return create_array_from_list(agent, parts);
+    }
+    uint32_t p = 0;
+    uint32_t q = 0;
+    while (q < size) {
+        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+        RegExpRun run =
+            run_compiled_pattern(agent, rx.get(agent), s.get(agent), q, false, re::StepScope::EachStart);
+        if (run.kind == RegExpRun::Kind::Failed) return fail(regexp_run_failure_error(agent, run.interrupted));
+        if (run.kind == RegExpRun::Kind::NoMatch || run.match.start >= size) break;
+        const uint32_t at = run.match.start;
+        const uint32_t e = std::min(run.match.end, size);
+        if (e == p) {
+            q = uint32_t(advance_string_index(agent, s.get(agent), at, full_unicode));
+            continue;
+        }
+        if (parts.size() % 4096 == 4095)
+            if (auto fits = check_heap_limit(agent, uint32_t(std::min<size_t>(parts.size() * 8, UINT32_MAX))); !fits)
+                return fail(fits.error());
+        parts.push_back(substring_utf16(agent, s.get(agent), p, at));
+        if (parts.size() == lim) return create_array_from_list(agent, parts);
+        p = e;
+        for (const re::RegexCapture& c : run.match.captures) {
+            parts.push_back(c.present ? substring_utf16(agent, s.get(agent), c.start, c.end) : Value::undefined());
+            if (parts.size() == lim) return create_array_from_list(agent, parts);
+        }
+        q = p;
+    }
+    parts.push_back(substring_utf16(agent, s.get(agent), p, size));
+    return create_array_from_list(agent, parts);
+}
+
 // Every method's start: the receiver must be an object (TypeError
 // `message`); it and ToString(string) are rooted in the caller's scope.
 struct Receiver {
@@ -465,6 +551,8 @@ JsResult<Value> regexp_prototype_symbol_split(Agent& agent, Value this_value, st
     if (!receiver) return fail(receiver.error());
     const ScopedValue& rx = receiver->rx;
     const ScopedValue& s = receiver->s;
+    if (split_is_unobservable(agent, rx.get(agent), limit_argument.get(agent)))
+        return split_fast(agent, rx, s, limit_argument.get(agent));
     JsResult<Value> constructor = species_constructor(agent, rx.get(agent), ProtoIntrinsic::RegExp);
     if (!constructor) return fail(constructor.error());
     const ScopedValue c = ScopedValue::scope(agent, *constructor);

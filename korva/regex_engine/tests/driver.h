@@ -60,7 +60,8 @@ struct ExecResult {
 inline uint64_t steps_left(const StepBudget& b) { return b.chunk + b.reserve; }
 
 inline ExecResult exec(const std::shared_ptr<const RegexProgram>& program, const std::u16string& subject,
-                       uint32_t start = 0, bool sticky = false, StepBudget budget = {}) {
+                       uint32_t start = 0, bool sticky = false, StepBudget budget = {},
+                       StepScope scope = StepScope::Search) {
   ExecResult result;
   const uint64_t initial = steps_left(budget);
   const bool unicode = program->flags.unicode || program->flags.unicode_sets;
@@ -76,13 +77,13 @@ inline ExecResult exec(const std::shared_ptr<const RegexProgram>& program, const
   }
   SearchResult found;
   if (ascii) {
-    found = regex_search_bytes(bt, ByteInput{bytes.data(), length, unicode}, start, sticky);
+    found = regex_search_bytes(bt, ByteInput{bytes.data(), length, unicode}, start, sticky, scope);
   } else if (unicode) {
     found = regex_search_utf16(bt, Utf16Input{reinterpret_cast<const uint16_t*>(subject.data()), length, true}, start,
-                               sticky);
+                               sticky, scope);
   } else {
     found = regex_search_ucs2(bt, Ucs2Input{reinterpret_cast<const uint16_t*>(subject.data()), length, false}, start,
-                              sticky);
+                              sticky, scope);
   }
   if (found.matched) result.match = bt.build_match(found.start, found.end);
   result.status = bt.budget().status;

@@ -144,5 +144,43 @@ TEST(RegexSearch, FiltersAndGuardsChangeNoMatch) {
   }
 }
 
+// A budget per start position: each failed run gives its steps back, so a
+// walk that would spend more than the budget over all positions still ends
+// normally, while one run that needs more than the budget still stops.
+TEST(RegexSearch, StepBudgetPerStartPosition) {
+  auto scan = compile_pattern("a*b", 0);
+  auto blowup = compile_pattern("(a+)+b", 0);
+  ASSERT_TRUE(scan && blowup);
+  StepBudget small;
+  small.chunk = 64;
+  small.chunk_size = 64;
+  small.reserve = 2000;
+  const std::u16string as = ascii16(std::string(120, 'a'));
+  struct Case {
+    const std::shared_ptr<const RegexProgram>* program;
+    std::u16string subject;
+    StepScope scope;
+    const char* expected;
+  } cases[] = {
+      {&scan, as, StepScope::Search, "stopped 0"},
+      {&scan, as, StepScope::EachStart, "none"},
+      {&scan, as + u"b", StepScope::EachStart, "[0,121)"},
+      {&blowup, ascii16(std::string(24, 'a')), StepScope::EachStart, "stopped 0"},
+  };
+  for (const Case& c : cases) {
+    const ExecResult r = exec(*c.program, c.subject, 0, false, small, c.scope);
+    EXPECT_EQ(render(r), c.expected) << (c.scope == StepScope::Search ? "search" : "each start");
+  }
+  // The interrupt is still asked once per chunk across the runs.
+  uint32_t asked = 0;
+  StepBudget polled = small;
+  polled.interrupt = InterruptCallback{&asked, [](void* n) {
+                                         ++*static_cast<uint32_t*>(n);
+                                         return false;
+                                       }};
+  exec(scan, as, 0, false, polled, StepScope::EachStart);
+  EXPECT_GT(asked, 20u);
+}
+
 }  // namespace
 }  // namespace korva::regex_engine

@@ -133,6 +133,7 @@ TEST_F(RegExpScripts, HostInterruptStopsAMatch) {
 // map a stopped run to the same errors as exec.
 TEST_F(RegExpScripts, HostInterruptStopsTheFastPaths) {
     for (std::string_view source : {"'a'.repeat(40).match(/(a+)+b/g)", "'a'.repeat(40).replace(/(a+)+b/g, 'x')",
+                                    "'a'.repeat(40).split(/(a+)+b/)",
                                     "'a'.repeat(40).replace(/(a+)+b/, function() { return 'x'; })"}) {
         agent.host_hooks.interrupt_requested = always_interrupt;
         EXPECT_EQ(eval(source), "throws Error: Script terminated: interrupted") << source;
@@ -364,6 +365,52 @@ TEST_F(RegExpScripts, SymbolSplit) {
          "throws TypeError: species constructor is not a constructor"},
         {"RegExp.prototype[Symbol.split].call(1, {toString() { throw new Error('converted'); }})",
          "throws TypeError: not an object"},
+    });
+}
+
+// A pristine RegExp splits by running its pattern directly; a subclass
+// whose species is itself takes the observable path with its sticky
+// splitter. Both must give the same parts.
+TEST_F(RegExpScripts, SplitDirectRunAgreesWithTheSplitter) {
+    const std::string source = std::string(kShow) +
+        "var R = class extends RegExp {};"
+        "var cases = [['a,b,,c', ',', ''], ['a, b ;c', '\\s*[,;]\\s*', ''], ['abc', '', ''], ['abc', 'x*', ''],"
+        " ['aXbYc', '(X)|(Y)', ''], ['aXbXc', '(X)', ''], ['  a  b  ', '\\s+', ''], ['ab', '$', ''],"
+        " ['ab', '^', 'm'], ['a\\nb\\nc', '^', 'm'], ['AbaB', 'b', 'i'], ['abab', 'b', 'y'], ['abab', 'b', 'g'],"
+        " ['\\ud83d\\ude00x\\ud83d\\ude00', '', 'u'], ['\\ud83d\\ude00x', '', ''],"
+        " ['\\ud83d\\ude00x\\ud83d\\ude00', '(?:)', 'u'], ['caf\\u00e9 na\\u00efve', '\\u00e9|\\u00ef', ''],"
+        " ['a1b22c333', '(\\d)+', ''], ['xaxbx', '(?=x)', ''], ['xaxbx', 'x(?!a)', ''], ['', 'a', ''],"
+        " ['', '', ''], ['', 'a*', ''], ['aaa', 'a*?', ''], ['aaa', 'a*', ''], ['ba', '(?<=b)', '']];"
+        "var out = [];"
+        "for (var i = 0; i < cases.length; i++) {"
+        "  var c = cases[i];"
+        "  var limits = [undefined, 0, 1, 2, 3, -1, 2.5];"
+        "  for (var j = 0; j < limits.length; j++) {"
+        "    var direct = show(c[0].split(new RegExp(c[1], c[2]), limits[j]));"
+        "    var splitter = show(c[0].split(new R(c[1], c[2]), limits[j]));"
+        "    if (direct !== splitter) out.push(i + '/' + j + ': ' + direct + ' vs ' + splitter);"
+        "  }"
+        "}"
+        "out.length ? out.join('; ') : 'same'";
+    EXPECT_EQ(eval(source), "same");
+}
+
+// Whatever a script could see of split's steps keeps the observable path:
+// a Symbol.match getter (read by the splitter's construction), an exec or a
+// flags getter replaced on the prototype, a limit converted by script after
+// the species constructor was read, a constructor property.
+TEST_F(RegExpScripts, SplitObserversSeeEveryStep) {
+    expect_cases({
+        {"var n = 0; Object.defineProperty(RegExp.prototype, Symbol.match, {get() { n++; return undefined; },"
+         " configurable: true}); var k = 'a,b'.split(/,/).length; delete RegExp.prototype[Symbol.match]; k + ':' + n",
+         "2:1"},
+        {"var e = RegExp.prototype.exec, n = 0; RegExp.prototype.exec = function(s) { n++; return e.call(this, s); };"
+         " var k = 'a,b'.split(/,/).length; RegExp.prototype.exec = e; k + ':' + n", "2:3"},
+        {"var log = []; var r = /,/; Object.defineProperty(r, 'constructor', {get() { log.push('c'); return RegExp; }});"
+         " 'a,b'.split(r, {valueOf() { log.push('v'); return 5; }}); log.join()", "c,v"},
+        {"var r = /,/; Object.defineProperty(r, 'flags', {value: 'i'}); var log = [];"
+         " r.constructor = function(p, f) { log.push(f); return new RegExp(p, f); };"
+         " r.constructor[Symbol.species] = r.constructor; 'a,b'.split(r); log.join()", "iy"},
     });
 }
 
