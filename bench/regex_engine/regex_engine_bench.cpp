@@ -11,12 +11,13 @@ namespace {
 
 using namespace test;
 
-// /(a+)+b/ on forty a: catastrophic backtracking until the 200,000,000 steps
-// of the standard budget are spent.
+// /(a+)+b/ on forty a then "cb": catastrophic backtracking until the
+// 200,000,000 steps of the standard budget are spent (the b the pattern
+// needs is there, so the search cannot end before it runs).
 void BM_ExhaustStepBudget(benchmark::State& state) {
   auto program = compile_tree(
       seq_of(loop(group(0, loop1(ch('a'), 1, std::nullopt)), 1, std::nullopt, true, {0, 1}), ch('b')));
-  const std::u16string subject(40, u'a');
+  const std::u16string subject = std::u16string(40, u'a') + u"cb";
   for (auto _ : state) {
     ExecResult r = exec(program, subject);
     if (r.status != BudgetStatus::StepsExhausted) state.SkipWithError("the budget did not run out");

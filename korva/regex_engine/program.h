@@ -195,6 +195,15 @@ struct StartFilter {
   bool skip_runs = false;
   AsciiBitmap run;
   FirstUnits after_run;
+  // Units that every match holds, one after another, at an offset from its
+  // start between `literal_min` and `literal_max` (kUnboundedIters: any
+  // offset from the minimum on). A search looks for the next occurrence
+  // first and passes over the start positions it rules out. Empty when the
+  // program has no such units before its end, and for programs that read by
+  // code point.
+  std::vector<uint16_t> literal;
+  uint32_t literal_min = 0;
+  uint32_t literal_max = 0;
 };
 
 struct RegexProgram {

@@ -1,6 +1,7 @@
 #include "korva/regex_engine/search.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -224,6 +225,177 @@ void find_leading_run(const RegexProgram& program, StartFilter& filter) {
   filter.after_run = after;
 }
 
+// The least and the most units a part of a program reads; `max` is
+// kUnboundedIters when there is no bound (or none is known).
+struct Width {
+  uint32_t min = 0;
+  uint32_t max = 0;
+};
+
+uint32_t add_bound(uint32_t a, uint32_t b) {
+  if (a == kUnboundedIters || b == kUnboundedIters) return kUnboundedIters;
+  const uint64_t sum = uint64_t{a} + b;
+  return sum >= kUnboundedIters ? kUnboundedIters : static_cast<uint32_t>(sum);
+}
+
+uint32_t times_bound(uint32_t a, uint32_t n) {
+  if (a == 0 || n == 0) return 0;
+  if (a == kUnboundedIters || n == kUnboundedIters) return kUnboundedIters;
+  const uint64_t product = uint64_t{a} * n;
+  return product >= kUnboundedIters ? kUnboundedIters : static_cast<uint32_t>(product);
+}
+
+void add_width(Width& w, Width part) {
+  w.min = add_bound(w.min, part.min);
+  if (w.min == kUnboundedIters) w.min = kUnboundedIters - 1;
+  w.max = add_bound(w.max, part.max);
+}
+
+constexpr Width kAnyWidth{0, kUnboundedIters};
+constexpr uint32_t kWidthDepthLimit = 32;
+constexpr size_t kLiteralLimit = 64;
+
+// Walks the instructions of [ip, end) of a program that reads one unit per
+// character, one step at a time. `on_step` sees each instruction with the
+// width read before it; it answers false to stop the walk. Alternatives and
+// counted loops are measured as a whole and reported as one step; their
+// bodies are walked only to measure them.
+class WidthWalk {
+ public:
+  explicit WidthWalk(const RegexProgram& program) : code_(program.instructions) {}
+
+  // The width of [ip, end), or nothing when its shape is not the one the
+  // emitter gives alternatives and loops.
+  std::optional<Width> region(uint32_t ip, uint32_t end, uint32_t depth) {
+    Width w;
+    if (depth > kWidthDepthLimit) return kAnyWidth;
+    while (ip < end) {
+      std::optional<std::pair<Width, uint32_t>> step = one(ip, end, depth);
+      if (!step) return std::nullopt;
+      add_width(w, step->first);
+      ip = step->second;
+    }
+    return ip == end ? std::optional<Width>(w) : std::nullopt;
+  }
+
+  // The width of the step at ip and the index after it; nothing when the
+  // step is not part of a region (a Goal, a stray jump, a loop's end).
+  std::optional<std::pair<Width, uint32_t>> one(uint32_t ip, uint32_t end, uint32_t depth) {
+    const Insn& insn = code_[ip];
+    switch (insn.kind()) {
+      case InsnKind::Char:
+      case InsnKind::CharSet:
+      case InsnKind::Bracket:
+      case InsnKind::AsciiBracket:
+      case InsnKind::MatchAny:
+      case InsnKind::MatchAnyExceptLineTerminator:
+        return std::pair{Width{1, 1}, ip + 1};
+      case InsnKind::StartOfLine:
+      case InsnKind::EndOfLine:
+      case InsnKind::WordBoundary:
+      case InsnKind::WordBoundaryUnicodeICase:
+      case InsnKind::BeginCaptureGroup:
+      case InsnKind::EndCaptureGroup:
+      case InsnKind::ResetCaptureGroup:
+      case InsnKind::JustFail:
+        return std::pair{Width{}, ip + 1};
+      case InsnKind::BackRef:
+        return std::pair{kAnyWidth, ip + 1};
+      case InsnKind::Lookahead: {
+        const uint32_t next = insn.as<insn::Lookahead>().continuation;
+        if (next <= ip || next > end) return std::nullopt;
+        return std::pair{Width{}, next};
+      }
+      case InsnKind::Lookbehind: {
+        const uint32_t next = insn.as<insn::Lookbehind>().continuation;
+        if (next <= ip || next > end) return std::nullopt;
+        return std::pair{Width{}, next};
+      }
+      case InsnKind::Loop1CharBody: {
+        if (ip + 2 > end) return std::nullopt;
+        const insn::Loop1CharBody& loop = insn.as<insn::Loop1CharBody>();
+        return std::pair{Width{loop.min_iters, loop.max_iters}, ip + 2};
+      }
+      case InsnKind::Alt: {
+        // The primary branch ends with a jump past the secondary one.
+        const uint32_t secondary = insn.as<insn::Alt>().secondary;
+        if (secondary <= ip + 1 || secondary > end || code_[secondary - 1].kind() != InsnKind::Jump) {
+          return std::nullopt;
+        }
+        const uint32_t after = code_[secondary - 1].as<insn::Jump>().target;
+        if (after < secondary || after > end) return std::nullopt;
+        const std::optional<Width> first = region(ip + 1, secondary - 1, depth + 1).value_or(kAnyWidth);
+        const std::optional<Width> second = region(secondary, after, depth + 1).value_or(kAnyWidth);
+        const uint32_t max = first->max == kUnboundedIters || second->max == kUnboundedIters
+                                 ? kUnboundedIters
+                                 : std::max(first->max, second->max);
+        return std::pair{Width{std::min(first->min, second->min), max}, after};
+      }
+      case InsnKind::EnterLoop: {
+        const LoopFields& fields = insn.as<insn::EnterLoop>().fields;
+        if (fields.exit <= ip + 1 || fields.exit > end || code_[fields.exit - 1].kind() != InsnKind::LoopAgain) {
+          return std::nullopt;
+        }
+        const std::optional<Width> body = region(ip + 1, fields.exit - 1, depth + 1).value_or(kAnyWidth);
+        return std::pair{Width{times_bound(body->min, fields.min_iters), times_bound(body->max, fields.max_iters)},
+                         fields.exit};
+      }
+      case InsnKind::Goal:
+      case InsnKind::Jump:
+      case InsnKind::LoopAgain:
+        return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  const std::vector<Insn>& code_;
+};
+
+// The longest run of literal units on the program's straight path from its
+// start to its Goal, with the offsets at which it can lie. A single unit
+// that every match begins with is left to the first-unit filter.
+void find_required_literal(RegexProgram& program, StartFilter& filter) {
+  if (program.flags.unicode || program.flags.unicode_sets) return;
+  const std::vector<Insn>& code = program.instructions;
+  const uint32_t size = static_cast<uint32_t>(code.size());
+  WidthWalk walk(program);
+  Width offset;
+  Width run_offset;
+  std::vector<uint16_t> run;
+  std::vector<uint16_t> best;
+  Width best_offset;
+  auto end_run = [&] {
+    if (run.size() > best.size()) {
+      best = run;
+      best_offset = run_offset;
+    }
+    run.clear();
+  };
+  uint32_t ip = 0;
+  for (; ip < size && code[ip].kind() != InsnKind::Goal; ) {
+    const Insn& insn = code[ip];
+    if (insn.kind() == InsnKind::Char && insn.as<insn::Char>().code_point <= 0xFFFF && run.size() < kLiteralLimit) {
+      if (run.empty()) run_offset = offset;
+      run.push_back(static_cast<uint16_t>(insn.as<insn::Char>().code_point));
+      add_width(offset, Width{1, 1});
+      ++ip;
+      continue;
+    }
+    end_run();
+    std::optional<std::pair<Width, uint32_t>> step = walk.one(ip, size, 0);
+    if (!step) return;
+    add_width(offset, step->first);
+    ip = step->second;
+  }
+  end_run();
+  if (ip >= size || best.empty()) return;
+  if (best.size() == 1 && best_offset.max == 0) return;
+  filter.literal = std::move(best);
+  filter.literal_min = best_offset.min;
+  filter.literal_max = best_offset.max;
+}
+
 }  // namespace
 
 void compute_search_tables(RegexProgram& program) noexcept {
@@ -263,6 +435,7 @@ void compute_search_tables(RegexProgram& program) noexcept {
     }
   }
   if (program.start_filter.kind == StartFilter::Kind::FirstUnit) find_leading_run(program, program.start_filter);
+  find_required_literal(program, program.start_filter);
 }
 
 namespace {
@@ -292,6 +465,74 @@ uint32_t next_position(const In& in, uint32_t pos) {
   return pos + 1;
 }
 
+// The start positions the required literal leaves: a match from pos holds
+// the literal at some position in [pos + min, pos + max], so the first
+// occurrence at or after pos + min rules out every start before it less
+// max. Remembers the occurrence until the walk passes it.
+template <typename In>
+class LiteralGate {
+ public:
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+  LiteralGate(const In& in, const StartFilter& filter) : in_(in), filter_(filter) {}
+
+  // The first position at or after pos that can begin a match, or kNone.
+  uint32_t next(uint32_t pos) {
+    const uint64_t from = uint64_t{pos} + filter_.literal_min;
+    if (!found_ || occurrence_ < from) {
+      if (from > in_.length || !find(static_cast<uint32_t>(from))) return kNone;
+      found_ = true;
+    }
+    if (filter_.literal_max != kUnboundedIters && occurrence_ - pos > filter_.literal_max) {
+      return occurrence_ - filter_.literal_max;
+    }
+    return pos;
+  }
+
+ private:
+  bool find(uint32_t from) {
+    const std::vector<uint16_t>& lit = filter_.literal;
+    const uint32_t n = static_cast<uint32_t>(lit.size());
+    if (in_.length < n) return false;
+    const uint32_t last = in_.length - n;
+    const uint16_t head = lit[0];
+    if constexpr (std::is_same_v<In, ByteInput>) {
+      // A subject of bytes holds no unit from 128 on.
+      for (uint16_t u : lit) {
+        if (u >= 128) return false;
+      }
+      for (uint32_t at = from; at <= last;) {
+        const void* hit = std::memchr(in_.data + at, head, last - at + 1);
+        if (!hit) return false;
+        at = static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - in_.data);
+        uint32_t k = 1;
+        while (k < n && in_.data[at + k] == lit[k]) ++k;
+        if (k == n) {
+          occurrence_ = at;
+          return true;
+        }
+        ++at;
+      }
+    } else {
+      for (uint32_t at = from; at <= last; ++at) {
+        if (in_.data[at] != head) continue;
+        uint32_t k = 1;
+        while (k < n && in_.data[at + k] == lit[k]) ++k;
+        if (k == n) {
+          occurrence_ = at;
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  const In& in_;
+  const StartFilter& filter_;
+  uint32_t occurrence_ = 0;
+  bool found_ = false;
+};
+
 template <typename In>
 SearchResult search(Backtracker& bt, const In& in, uint32_t start, bool sticky, StepScope scope) {
   if (start > in.length) return {};
@@ -312,9 +553,14 @@ SearchResult search(Backtracker& bt, const In& in, uint32_t start, bool sticky, 
   }
   const StartFilter& filter = bt.program().start_filter;
   const uint32_t length = in.length;
+  // Programs that read by code point have no literal, so every input here
+  // steps one unit at a time.
+  const bool gated = !filter.literal.empty();
+  LiteralGate<In> gate(in, filter);
+  constexpr uint32_t kNone = LiteralGate<In>::kNone;
   switch (filter.kind) {
     case StartFilter::Kind::SubjectStart:
-      if (start == 0) attempt(0, out);
+      if (start == 0 && (!gated || gate.next(0) == 0)) attempt(0, out);
       return out;
     case StartFilter::Kind::LineStart:
       for (uint32_t pos = start; pos <= length; pos = next_position(in, pos)) {
@@ -323,6 +569,14 @@ SearchResult search(Backtracker& bt, const In& in, uint32_t start, bool sticky, 
           while (pos < length && !is_line_terminator(unit(in, pos))) ++pos;
           if (pos >= length) break;
           ++pos;
+        }
+        if (gated) {
+          const uint32_t next = gate.next(pos);
+          if (next == kNone) return out;
+          if (next != pos) {
+            pos = next - 1;
+            continue;
+          }
         }
         if (attempt(pos, out)) return out;
         if (pos == length) break;
@@ -346,6 +600,14 @@ SearchResult search(Backtracker& bt, const In& in, uint32_t start, bool sticky, 
             run_end = end;
           }
         }
+        if (gated) {
+          const uint32_t next = gate.next(pos);
+          if (next == kNone) return out;
+          if (next != pos) {
+            pos = next - 1;
+            continue;
+          }
+        }
         if (attempt(pos, out)) return out;
       }
       return out;
@@ -354,6 +616,10 @@ SearchResult search(Backtracker& bt, const In& in, uint32_t start, bool sticky, 
       break;
   }
   for (uint32_t pos = start;; pos = next_position(in, pos)) {
+    if (gated) {
+      pos = gate.next(pos);
+      if (pos == kNone) return out;
+    }
     if (attempt(pos, out) || pos >= length) return out;
   }
 }

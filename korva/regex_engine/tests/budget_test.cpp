@@ -111,8 +111,10 @@ TEST(StepBudget, StackCapFromTheHeapLimit) {
 
 // Steps spent in the whole walk over start positions: one per instruction.
 // Positions at which the first character cannot match are skipped unrun.
+// (A class, not a literal, follows the b: a literal would let the search
+// pass over the failing position unrun too.)
 TEST(MatchBudget, FailedAttemptsSpendTheSharedBudget) {
-  auto program = compile_tree(text("bc"));
+  auto program = compile_tree(seq_of(ch('b'), bracket({{'c', 'd'}})));
   ExecResult r = exec(program, u"bbc");
   EXPECT_EQ(render(r), "[1,3)");
   EXPECT_EQ(r.steps_used, 2u + 3u);
@@ -146,7 +148,8 @@ RegexNode catastrophic() {  // (a+)+b
 
 TEST(MatchBudget, CatastrophicBacktrackingRunsOutOfSteps) {
   auto program = compile_tree(catastrophic());
-  ExecResult r = exec(program, std::u16string(40, u'a'), 0, false, small_budget(4096, 1'000'000));
+  // The b the pattern needs is in the subject, so the search must run.
+  ExecResult r = exec(program, std::u16string(40, u'a') + u"cb", 0, false, small_budget(4096, 1'000'000));
   EXPECT_EQ(r.status, BudgetStatus::StepsExhausted);
   EXPECT_FALSE(r.match);
   EXPECT_EQ(r.steps_used, 4096u + 1'000'000u);

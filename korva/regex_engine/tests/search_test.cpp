@@ -2,6 +2,7 @@
 // over start positions that it narrows.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -122,6 +123,8 @@ TEST(RegexSearch, FiltersAndGuardsChangeNoMatch) {
   const char* const patterns[] = {
       "[a-z]+@[a-z]+",  "(\\w+)\\s+\\1", "a+b|b+a",     "(?:ab|a)+c",   "^a+$",       "[^ ]+ x",
       "\\b(?:ab|ba)\\b", "a*?b+(?=a)",  "(a|b)*?@",    "[ab]+(?<=b)@", "x|y|ab|ba|", "\\w+@|\\w+\\.",
+      "(^|[^a])b@",     "a.?b@",        "(?:ab){1,2}@", "(a|b.)x@",     "[ab]?ab",    "^.*@a",
+      "(\\w)\\1@",     "b{2,3}a",      "(?=a)ab",     "(?<=a)b@",     "\\bab\\b",   "@\\u00e9",
   };
   const char kAlphabet[] = "ab@ .-xy\n";
   std::mt19937 rng(20261229);
@@ -144,12 +147,65 @@ TEST(RegexSearch, FiltersAndGuardsChangeNoMatch) {
   }
 }
 
+// The literal every match holds and where it can lie from the match's
+// start; "none" when the program has none worth a search of its own.
+TEST(RegexSearch, RequiredLiterals) {
+  struct Case {
+    const char* pattern;
+    uint8_t flags;
+    const char* expected;  // "text [min,max]", * for no bound
+  } cases[] = {
+      {"abc", 0, "abc [0,0]"},
+      {"a", 0, "none"},
+      {".a", 0, "a [1,1]"},
+      {"x*abc", 0, "abc [0,*]"},
+      {"(^|[^x])ab", 0, "ab [0,1]"},
+      {"\\d+px", 0, "px [1,*]"},
+      {"ab(c|d)ef", 0, "ab [0,0]"},
+      {"a(c|de)fgh", 0, "fgh [2,3]"},
+      {"(?:ab){2,3}c", 0, "abab [0,0]"},
+      {"(?:a|bc)+de", 0, "de [1,*]"},
+      {"(a)\\1bc", 0, "bc [1,*]"},
+      {"(?=abc)x", 0, "none"},
+      {"(?<=ab)cd", 0, "cd [0,0]"},
+      {"a|bc", 0, "none"},
+      {"abc", kFlagIgnoreCase, "none"},
+      {"12-3x", kFlagIgnoreCase, "12-3 [0,0]"},
+      {"abc", kFlagUnicode, "none"},
+      {"^abc", kFlagMultiline, "abc [0,0]"},
+      {"\\u00e9t\\u00e9", 0, "<e9>t<e9> [0,0]"},
+  };
+  for (const Case& c : cases) {
+    auto program = compile_pattern(c.pattern, c.flags);
+    ASSERT_TRUE(program) << c.pattern;
+    const StartFilter& f = program->start_filter;
+    std::string got = "none";
+    if (!f.literal.empty()) {
+      got.clear();
+      for (uint16_t u : f.literal) {
+        if (u < 128) {
+          got.push_back(static_cast<char>(u));
+        } else {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "<%02x>", u);
+          got += hex;
+        }
+      }
+      got += " [" + std::to_string(f.literal_min) + "," +
+             (f.literal_max == kUnboundedIters ? std::string("*") : std::to_string(f.literal_max)) + "]";
+    }
+    EXPECT_EQ(got, c.expected) << c.pattern;
+  }
+}
+
 // A budget per start position: each failed run gives its steps back, so a
 // walk that would spend more than the budget over all positions still ends
 // normally, while one run that needs more than the budget still stops.
 TEST(RegexSearch, StepBudgetPerStartPosition) {
-  auto scan = compile_pattern("a*b", 0);
-  auto blowup = compile_pattern("(a+)+b", 0);
+  // Classes, not literals, end the patterns: a literal missing from the
+  // subject would end the search before any run.
+  auto scan = compile_pattern("a*[bc]", 0);
+  auto blowup = compile_pattern("(a+)+[bc]", 0);
   ASSERT_TRUE(scan && blowup);
   StepBudget small;
   small.chunk = 64;

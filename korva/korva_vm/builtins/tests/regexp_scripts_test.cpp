@@ -113,9 +113,20 @@ TEST_F(RegExpScripts, MatchArrays) {
 
 TEST_F(RegExpScripts, BudgetFailuresLeaveLastIndex) {
     expect_cases({
-        {"/(a+)+b/.exec('a'.repeat(40))", "throws RangeError: regular expression is too complex to match"},
-        {"var r = /(a+)+b/g; r.lastIndex = 2; try { r.exec('a'.repeat(40)); } catch (e) {} r.lastIndex", "2"},
-        {"var r = /(a+)+b/; try { r.test('a'.repeat(40)); 'no' } catch (e) { e instanceof RangeError }", "true"},
+        {"/(a+)+b/.exec('a'.repeat(40) + 'cb')", "throws RangeError: regular expression is too complex to match"},
+        {"var r = /(a+)+b/g; r.lastIndex = 2; try { r.exec('a'.repeat(40) + 'cb'); } catch (e) {} r.lastIndex", "2"},
+        {"var r = /(a+)+b/; try { r.test('a'.repeat(40) + 'cb'); 'no' } catch (e) { e instanceof RangeError }", "true"},
+    });
+}
+
+// A pattern whose literal text is missing from the subject fails without a
+// run, however hard each run would be.
+TEST_F(RegExpScripts, MissingLiteralFailsWithoutARun) {
+    expect_cases({
+        {"/(a+)+b/.exec('a'.repeat(40))", "null"},
+        {"'a'.repeat(40).replace(/(a+)+b/g, 'x') === 'a'.repeat(40)", "true"},
+        {"'a'.repeat(40).split(/(a+)+b/).length", "1"},
+        {"/(a+)+\\u00e9/.test('a'.repeat(40) + '\\u00e8')", "false"},
     });
 }
 
@@ -123,7 +134,7 @@ bool always_interrupt(void*) { return true; }
 
 TEST_F(RegExpScripts, HostInterruptStopsAMatch) {
     agent.host_hooks.interrupt_requested = always_interrupt;
-    EXPECT_EQ(eval("/(a+)+b/.test('a'.repeat(40))"), "throws Error: Script terminated: interrupted");
+    EXPECT_EQ(eval("/(a+)+b/.test('a'.repeat(40) + 'cb')"), "throws Error: Script terminated: interrupted");
     EXPECT_EQ(agent.termination_state, kTerminationInterrupted);
     agent.host_hooks.interrupt_requested = nullptr;
     reset_termination(agent);
@@ -132,9 +143,10 @@ TEST_F(RegExpScripts, HostInterruptStopsAMatch) {
 // The fast paths of match and replace run the pattern themselves and must
 // map a stopped run to the same errors as exec.
 TEST_F(RegExpScripts, HostInterruptStopsTheFastPaths) {
-    for (std::string_view source : {"'a'.repeat(40).match(/(a+)+b/g)", "'a'.repeat(40).replace(/(a+)+b/g, 'x')",
-                                    "'a'.repeat(40).split(/(a+)+b/)",
-                                    "'a'.repeat(40).replace(/(a+)+b/, function() { return 'x'; })"}) {
+    for (std::string_view source : {"('a'.repeat(40) + 'cb').match(/(a+)+b/g)",
+                                    "('a'.repeat(40) + 'cb').replace(/(a+)+b/g, 'x')",
+                                    "('a'.repeat(40) + 'cb').split(/(a+)+b/)",
+                                    "('a'.repeat(40) + 'cb').replace(/(a+)+b/, function() { return 'x'; })"}) {
         agent.host_hooks.interrupt_requested = always_interrupt;
         EXPECT_EQ(eval(source), "throws Error: Script terminated: interrupted") << source;
         agent.host_hooks.interrupt_requested = nullptr;
@@ -334,7 +346,7 @@ TEST_F(RegExpScripts, SymbolSearch) {
          " r.exec = function() { seen = Object.is(this.lastIndex, 0); return null; };"
          " r[Symbol.search]('abc') + ':' + seen + ':' + Object.is(r.lastIndex, -0)", "-1:true:true"},
         {"RegExp.prototype[Symbol.search].call({lastIndex: 0, exec() { return {}; }}, 'a')", "undefined"},
-        {"var r = /(a+)+b/; r.lastIndex = 3; try { r[Symbol.search]('a'.repeat(40)); } catch (e) {} r.lastIndex",
+        {"var r = /(a+)+b/; r.lastIndex = 3; try { r[Symbol.search]('a'.repeat(40) + 'cb'); } catch (e) {} r.lastIndex",
          "0"},
         {"RegExp.prototype[Symbol.search].call(1, {toString() { throw new Error('converted'); }})",
          "throws TypeError: not an object"},
