@@ -60,21 +60,13 @@ uint32_t holder_storage(Agent& agent, const Value& object) {
 
 }  // namespace
 
-uint32_t shape_index(uint32_t shape_value) {
-    uint32_t index = shape_value & ~kNonExtensibleBit;
-    if (index == 0) panic("ObjectShape index is a non-zero u31");
-    return index;
-}
+void zero_shape_index_panic() { panic("ObjectShape index is a non-zero u31"); }
+
+void shape_past_table_panic(uint32_t index) { invalid_handle_panic("ObjectShape(" + std::to_string(index) + ")"); }
 
 ShapeTable::ShapeTable() {
     records.push_back(ObjectShapeRecord{});
     links.emplace_back();
-}
-
-uint32_t ShapeTable::position(uint32_t shape_value) const {
-    uint32_t index = shape_index(shape_value);
-    if (index > records.size()) invalid_handle_panic("ObjectShape(" + std::to_string(index) + ")");
-    return index - 1;
 }
 
 int object_order(const Value& a, const Value& b) {

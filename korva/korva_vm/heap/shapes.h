@@ -26,8 +26,17 @@ inline constexpr Value kNoObject = Value::unit(Tag(11));
 // A shape value: bits 0..30 the 1-based index, bit 31 the owner's
 // non-extensible flag.
 inline constexpr uint32_t kNonExtensibleBit = 0x80000000u;
+// The stops of a shape value that names no shape: index 0, or one past the
+// table.
+[[noreturn]] void zero_shape_index_panic();
+[[noreturn]] void shape_past_table_panic(uint32_t index);
+
 // The 1-based index of a shape value; 0 stops the process.
-uint32_t shape_index(uint32_t shape_value);
+inline uint32_t shape_index(uint32_t shape_value) {
+    const uint32_t index = shape_value & ~kNonExtensibleBit;
+    if (index == 0) [[unlikely]] zero_shape_index_panic();
+    return index;
+}
 
 struct ObjectShapeRecord {
     Value prototype = kNoObject;
@@ -54,7 +63,12 @@ struct ShapeTable {
     uint32_t size() const { return uint32_t(records.size()); }
 
 private:
-    uint32_t position(uint32_t shape_value) const;
+    // In line: every shape read of the object model passes here.
+    uint32_t position(uint32_t shape_value) const {
+        const uint32_t index = shape_index(shape_value);
+        if (index > records.size()) [[unlikely]] shape_past_table_panic(index);
+        return index - 1;
+    }
 };
 
 // Eight (parent, key) -> child entries, valid while `stamp` equals the
