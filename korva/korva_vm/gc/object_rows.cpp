@@ -191,7 +191,7 @@ Value root_map_prototype(uint64_t key) { return Value::heap(Tag(uint8_t(key >> 3
 // dead storages go, the others move to their new index, and the accessor
 // functions they hold are rewritten.
 void sweep_element_descriptors(ElementArray& array, const CompactionMap& map, const Maps& maps) {
-    array.write_cache = WriteCache{};
+    array.write_cache.clear();
     if (!array.descriptors.empty()) {
         decltype(array.descriptors) fresh(array.descriptors.size(), array.descriptors.hash_function());
         for (auto& [index, d] : array.descriptors) {

@@ -255,7 +255,7 @@ const ElementDescriptors* ElementArray::find_descriptors(uint32_t index) const {
 }
 
 void ElementArray::insert_descriptors(uint32_t index, ElementDescriptors d) {
-    write_cache.storage = 0;
+    write_cache.clear();
     unshare_descriptors(index);
     auto [word, mask] = mark_has_descriptors(index);
     word->has |= mask;
@@ -335,7 +335,7 @@ StorageAccess ElementArrays::values_with_descriptor_entry(ElementArrayKey cls, u
     uint64_t room;
     if (!a.slots.locate(index, base, room)) panic(kNoStorage);
     if (len > room) panic("range end index out of range for slice");
-    a.write_cache.storage = 0;
+    a.write_cache.clear();
     StorageAccess out{{base, len}, {base, size_t(room)}, DescriptorEntry{&a, index, nullptr}};
     if (a.has_descriptors_bit(index) && a.has_own_descriptors(index)) {
         auto it = a.descriptors.find(index);
@@ -359,11 +359,11 @@ bool ElementArrays::try_set_existing(const ElementsVector& v, uint32_t k, Value 
     if (v.len > room) panic("range end index out of range for slice");
     if (k >= v.len) return false;
     if (base[k].is_empty()) return false;
-    if (a.has_descriptors_bit(v.index) && !(a.write_cache.storage == v.index && a.write_cache.element == k)) {
+    if (a.has_descriptors_bit(v.index) && !a.write_cache.holds(v.index, k)) {
         const ElementDescriptors* d = a.find_descriptors(v.index);
         if (d)
             if (const ElementDescriptor* e = d->get(k); e && e->code > 3) return false;
-        a.write_cache = {v.index, k};
+        a.write_cache.note(v.index, k);
     }
     base[k] = value;
     return true;

@@ -197,11 +197,32 @@ struct DescriptorBits {
     uint64_t shared = 0;  // the storage uses the class's shared map
 };
 
-// The write cache: the last (storage, element) proven writable; storage 0
-// means empty.
+// The write cache: the last few (storage, element) pairs proven writable,
+// so that writes taking turns between slots (the vars of a loop, which
+// live on the global object) all hit; storage 0 marks an empty entry.
+// Every change of a storage's attributes empties the whole cache.
 struct WriteCache {
-    uint32_t storage = 0;
-    uint32_t element = 0;
+    static constexpr uint32_t kEntries = 4;
+    uint32_t storage[kEntries] = {};
+    uint32_t element[kEntries] = {};
+    uint32_t next = 0;
+
+    bool holds(uint32_t s, uint32_t k) const {
+        for (uint32_t i = 0; i < kEntries; ++i)
+            if (storage[i] == s && element[i] == k) return true;
+        return false;
+    }
+    void note(uint32_t s, uint32_t k) {
+        storage[next] = s;
+        element[next] = k;
+        next = (next + 1) % kEntries;
+    }
+    bool empty() const {
+        for (uint32_t i = 0; i < kEntries; ++i)
+            if (storage[i] != 0) return false;
+        return true;
+    }
+    void clear() { *this = WriteCache{}; }
 };
 
 struct ElementArray {

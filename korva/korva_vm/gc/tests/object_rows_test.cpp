@@ -55,7 +55,7 @@ TEST(ElementDescriptors, FollowTheirStoragesToTheirNewIndexes) {
         word->has |= mask;
         word->shared |= mask;
     }
-    array.write_cache = WriteCache{10, 0};
+    array.write_cache.note(10, 0);
     HeapBits bits = marks(20, {3, 15});
     CompactionMap map = heap_bits::build_compaction_map(bits, bits.ranges[0]);
     Maps maps;
@@ -72,7 +72,7 @@ TEST(ElementDescriptors, FollowTheirStoragesToTheirNewIndexes) {
     }
     ASSERT_TRUE(array.shared_descriptors);
     EXPECT_TRUE(getter_of(array, 4, 2).same_handle(Value::heap(Tag::BuiltinFunction, 5)));
-    EXPECT_EQ(array.write_cache.storage, 0u);
+    EXPECT_TRUE(array.write_cache.empty());
 
     // When the last sharer dies the shared descriptors go.
     HeapBits later = marks(18, {4});

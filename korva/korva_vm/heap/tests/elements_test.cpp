@@ -182,15 +182,15 @@ TEST(ElementArrays, PushWithDescriptorsMarksTheStorageAndEmptiesTheWriteCache) {
     ElementArrays a;
     ElementArray& e2 = a.values(K::E2);
     (void)a.push_values(K::E2, ints({1, 2}), std::nullopt);
-    e2.write_cache = {1, 1};
+    e2.write_cache.note(1, 1);
     (void)a.push_values(K::E2, ints({1}), std::nullopt);
-    EXPECT_EQ(e2.write_cache.storage, 1u);
+    EXPECT_TRUE(e2.write_cache.holds(1, 1));
     EXPECT_TRUE(e2.bits.empty());
     ElementDescriptors d;
     d.insert(0, read_only());
     auto index = a.push_values(K::E2, ints({1}), d);
     EXPECT_EQ(*index, 3u);
-    EXPECT_EQ(e2.write_cache.storage, 0u);
+    EXPECT_TRUE(e2.write_cache.empty());
     EXPECT_TRUE(e2.has_descriptors_bit(3));
     EXPECT_FALSE(e2.has_descriptors_bit(2));
     EXPECT_EQ(e2.descriptors.count(3), 1u);
@@ -214,10 +214,9 @@ TEST_F(WriteFixture, WritesOnlyExistingWritableElements) {
     ElementsVector shorter{3, v.index, K::E2, 1};
     EXPECT_FALSE(a.try_set_existing(shorter, 3, int_value(9)));  // k >= length
     EXPECT_FALSE(a.try_set_existing(v, 2, int_value(9)));
-    EXPECT_EQ(cache().storage, 0u);
+    EXPECT_TRUE(cache().empty());
     EXPECT_TRUE(a.try_set_existing(v, 3, int_value(9)));
-    EXPECT_EQ(cache().storage, v.index);
-    EXPECT_EQ(cache().element, 3u);
+    EXPECT_TRUE(cache().holds(v.index, 3));
     EXPECT_TRUE(a.try_set_existing(v, 1, int_value(8)));  // codes 0..3 are writable
     EXPECT_EQ(read(a, v), (std::vector<int64_t>{0, 8, 2, 9}));
     EXPECT_FALSE(a.try_set_existing(ElementsVector{0, 1, K::Empty, 0}, 0, int_value(1)));
@@ -236,8 +235,24 @@ TEST_F(WriteFixture, TheCachedPairSkipsTheDescriptorLookup) {
     a.values(K::E2).descriptors.at(v.index).insert(3, read_only());
     EXPECT_TRUE(a.try_set_existing(v, 3, int_value(10)));
     (void)a.get_descriptors(v);
-    EXPECT_EQ(cache().storage, 0u);
+    EXPECT_TRUE(cache().empty());
     EXPECT_FALSE(a.try_set_existing(v, 3, int_value(11)));
+}
+
+TEST_F(WriteFixture, WritesTakingTurnsKeepTheirPairsAndAnAttributeChangeDropsThemAll) {
+    // Elements 0, 1 and 3 are writable; writes alternate between them.
+    for (int round = 0; round < 3; ++round)
+        for (uint32_t k : {0u, 1u, 3u}) EXPECT_TRUE(a.try_set_existing(v, k, int_value(round)));
+    EXPECT_TRUE(cache().holds(v.index, 0) && cache().holds(v.index, 1) && cache().holds(v.index, 3));
+    // Opening the attributes for a change empties every pair, so element 0
+    // made read-only afterwards refuses the next write.
+    StorageAccess access = a.get_descriptors(v);
+    ASSERT_TRUE(access.entry.occupied());
+    access.entry.map->insert(0, read_only());
+    EXPECT_TRUE(cache().empty());
+    EXPECT_FALSE(a.try_set_existing(v, 0, int_value(7)));
+    EXPECT_TRUE(a.try_set_existing(v, 3, int_value(7)));
+    EXPECT_EQ(read(a, v), (std::vector<int64_t>{2, 2, 2, 7}));
 }
 
 TEST_F(WriteFixture, AStorageThatSharesTheMapIsJudgedByIt) {
@@ -267,16 +282,16 @@ TEST(ElementArrays, DescriptorEntryIsVacantWithoutAMap) {
     d.insert(0, read_only());
     auto index = a.allocate_with_capacity(K::E1, ints({1, 2}), d);
     ElementsVector v{2, *index, K::E1, 0};
-    a.values(K::E1).write_cache = {*index, 1};
+    a.values(K::E1).write_cache.note(*index, 1);
     StorageAccess access = a.get_descriptors(v);
     ASSERT_TRUE(access.entry.occupied());
-    EXPECT_EQ(a.values(K::E1).write_cache.storage, 0u);
+    EXPECT_TRUE(a.values(K::E1).write_cache.empty());
     access.entry.remove();
     EXPECT_TRUE(a.values(K::E1).has_descriptors_bit(*index));  // bit left set
-    a.values(K::E1).write_cache = {*index, 1};
+    a.values(K::E1).write_cache.note(*index, 1);
     StorageAccess again = a.get_descriptors(v);
     EXPECT_FALSE(again.entry.occupied());
-    EXPECT_EQ(a.values(K::E1).write_cache.storage, 0u);
+    EXPECT_TRUE(a.values(K::E1).write_cache.empty());
     EXPECT_FALSE(a.slot_descriptor(v, 0));
     again.entry.attach(d);
     EXPECT_EQ(a.slot_descriptor(v, 0)->code, 4);
