@@ -3,6 +3,8 @@
 
 #include "vireolay/paint/table_paint.h"
 
+#include <algorithm>
+
 #include "vireolay/paint/decorations.h"
 #include "vireolay/paint/painted_bounds.h"
 
@@ -56,6 +58,28 @@ Rect border_box_at(const RenderItem& item, Point origin) {
               origin.y + item.pos.y - item.padding.top - item.border.top,
               item.size.width + item.padding.left + item.padding.right + item.border.left + item.border.right,
               item.size.height + item.padding.top + item.padding.bottom + item.border.top + item.border.bottom};
+}
+
+// A cell holds half of each collapsed border it draws: the box its whole
+// borders are drawn in reaches over the grid lines by the other half.
+Rect collapsed_border_box(const Document& d, RenderItemId cell, Point origin) {
+  const RenderItem& item = render_arena::get(d.render, cell);
+  Rect box = border_box_at(item, origin);
+  const ElementStyle& s = d.at(item.element).style;
+  const float widths[4] = {css_length::value_against(s.border_left_width, 0),
+                           css_length::value_against(s.border_top_width, 0),
+                           css_length::value_against(s.border_right_width, 0),
+                           css_length::value_against(s.border_bottom_width, 0)};
+  const float held[4] = {item.border.left, item.border.top, item.border.right, item.border.bottom};
+  float grow[4] = {0, 0, 0, 0};
+  for (int side = 0; side < 4; ++side) {
+    if ((item.collapsed_border_mask & (1u << side)) == 0) grow[side] = std::max(0.0f, widths[side] - held[side]);
+  }
+  box.x -= grow[0];
+  box.y -= grow[1];
+  box.width += grow[0] + grow[2];
+  box.height += grow[1] + grow[3];
+  return box;
 }
 
 }  // namespace
@@ -120,7 +144,7 @@ void paint_children(Document& d, const paint::PaintContext& context, Point origi
     if (!paintable(d, grid.rows[r].item) || r >= grid.cells.size()) continue;
     for (const GridCell& slot : grid.cells[r]) {
       if (!slot.present || !paintable(d, slot.item) || !visible(d, slot.item)) continue;
-      const Rect box = border_box_at(render_arena::get(d.render, slot.item), origin_of(d, table, slot.item, content));
+      const Rect box = collapsed_border_box(d, slot.item, origin_of(d, table, slot.item, content));
       if (rects_intersect(box, clip, false)) paint::draw_item_borders(d, context, slot.item, surface, box);
     }
   }

@@ -141,8 +141,13 @@ struct GridColumn {
   float min_width = 0;
   float max_width = 0;
   float width = 0;
-  float border_left = 0;
-  float border_right = 0;
+  // The col and column-group elements over the column, whose borders meet
+  // the cells' under collapsed borders; whether the column starts or ends
+  // its group.
+  std::optional<ElementId> column_element;
+  std::optional<ElementId> group_element;
+  bool group_start = false;
+  bool group_end = false;
   float left = 0;
   float right = 0;
 };
@@ -154,8 +159,6 @@ struct GridRow {
   float top = 0;
   float bottom = 0;
   float min_height = 0;
-  float border_top = 0;
-  float border_bottom = 0;
 };
 
 struct CellGrid {
@@ -267,6 +270,9 @@ struct RenderItem {
   std::optional<ScrollState> scroll;
   std::optional<RenderItemId> parent;
   uint8_t collapsed_border_mask = 0;
+  // The border widths are the halves of collapsed borders that the table
+  // layout resolved: they are not read again from the style.
+  bool collapsed_edges = false;
   BoxKind box_kind = BoxKind::None;
   bool collapsed = false;
   uint8_t cell_borders_by_table = 0;

@@ -140,7 +140,7 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
         s.height = unresolved;
       }
     }
-    if (st.display == kTable || !e.parent) {
+    if (st.display == kTable || st.display == kInlineTable || !e.parent) {
       if (!s.width.is_auto()) s.width.value -= hsum;
       if (!s.height.is_auto()) s.height.value -= vsum;
     }

@@ -114,6 +114,7 @@ void resolve_edges(Document& document, RenderItemId id, float w) {
   item.padding.right = vireolay::css_length::value_against(s.padding_right, w);
   item.padding.top = vireolay::css_length::value_against(s.padding_top, w);
   item.padding.bottom = vireolay::css_length::value_against(s.padding_bottom, w);
+  if (item.collapsed_edges) return;
   item.border.left = vireolay::css_length::value_against(s.border_left_width, w);
   item.border.right = vireolay::css_length::value_against(s.border_right_width, w);
 }

@@ -4,6 +4,7 @@
 #include "vireolay/render_layout/table.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -43,35 +44,15 @@ float tolerant_min(float a, float b) {
   return b <= a - kEps ? b : a;
 }
 
-// The room the spacing of one axis takes: a gap around every track, or
-// under collapsed borders the overlap of the borders that meet.
+// Places the tracks of one axis one after another with a gap around each.
 template <class Track>
-float axis_spacing(const std::vector<Track>& tracks, bool collapse, float gap, float start_border, float end_border,
-                   float Track::*near_border, float Track::*far_border) {
-  if (!collapse) return static_cast<float>(tracks.size() + 1) * gap;
-  if (tracks.empty()) return 0;
-  float spacing =
-      -tolerant_min(start_border, tracks.front().*near_border) - tolerant_min(end_border, tracks.back().*far_border);
-  for (size_t i = 0; i + 1 < tracks.size(); ++i) {
-    spacing -= tolerant_min(tracks[i].*far_border, tracks[i + 1].*near_border);
-  }
-  return spacing;
-}
-
-// Places the tracks of one axis one after another.
-template <class Track>
-void position_tracks(std::vector<Track>& tracks, bool collapse, float gap, float start_border,
-                     float Track::*near_border, float Track::*far_border, float Track::*start, float Track::*end,
+void position_tracks(std::vector<Track>& tracks, float gap, float Track::*start, float Track::*end,
                      float Track::*size) {
-  for (size_t i = 0; i < tracks.size(); ++i) {
-    Track& t = tracks[i];
-    if (i == 0) {
-      t.*start = collapse ? -tolerant_min(start_border, t.*near_border) : gap;
-    } else {
-      const Track& prev = tracks[i - 1];
-      t.*start = collapse ? prev.*end - tolerant_min(prev.*far_border, t.*near_border) : prev.*end + gap;
-    }
-    t.*end = t.*start + t.*size;
+  float at = gap;
+  for (Track& t : tracks) {
+    t.*start = at;
+    t.*end = at + t.*size;
+    at = t.*end + gap;
   }
 }
 
@@ -105,39 +86,29 @@ struct Side {
   uint32_t style = kStyleNone;
 };
 
-// Whether side `b` wins over side `a`: wider, or as wide and of a higher
-// priority style. A side of style none counts as width 0.
-float difference(const Side& a, const Side& b) {
+Side side_of(const ElementStyle& s, int side) {
+  switch (side) {
+    case 0: return {css_length::value_against(s.border_left_width, 0), s.border_left_style};
+    case 1: return {css_length::value_against(s.border_top_width, 0), s.border_top_style};
+    case 2: return {css_length::value_against(s.border_right_width, 0), s.border_right_style};
+    default: return {css_length::value_against(s.border_bottom_width, 0), s.border_bottom_style};
+  }
+}
+
+// Whether `b` beats `a` where two borders meet: hidden beats everything,
+// then the wider (none counts as 0), then the style of higher priority;
+// otherwise `a`, the one named first, stays.
+bool beats(const Side& a, const Side& b) {
+  if (a.style == kStyleHidden) return false;
+  if (b.style == kStyleHidden) return true;
   const float wa = a.style == kStyleNone ? 0 : a.width;
   const float wb = b.style == kStyleNone ? 0 : b.width;
-  float d = wb - wa;
-  if (near(d, 0)) d = static_cast<float>(priority(b.style)) - static_cast<float>(priority(a.style));
-  return d;
+  if (!near(wa, wb)) return wb > wa;
+  return priority(b.style) > priority(a.style);
 }
 
 enum SideIndex { kLeft = 0, kTop = 1, kRight = 2, kBottom = 3 };
 constexpr uint8_t kMaskBit[4] = {1, 2, 4, 8};
-
-Side cell_side(const Document& document, const GridCell& cell, int side) {
-  const ElementStyle& s = render_item::element_of(document, cell.item).style;
-  switch (side) {
-    case kLeft: return {cell.borders.left, s.border_left_style};
-    case kTop: return {cell.borders.top, s.border_top_style};
-    case kRight: return {cell.borders.right, s.border_right_style};
-    default: return {cell.borders.bottom, s.border_bottom_style};
-  }
-}
-
-Side table_side(const Document& document, RenderItemId table, int side) {
-  const RenderItem& t = render_arena::get(document.render, table);
-  const ElementStyle& s = render_item::element_of(document, table).style;
-  switch (side) {
-    case kLeft: return {t.border.left, s.border_left_style};
-    case kTop: return {t.border.top, s.border_top_style};
-    case kRight: return {t.border.right, s.border_right_style};
-    default: return {t.border.bottom, s.border_bottom_style};
-  }
-}
 
 // A declared height in px with calc() against 0, or 0.
 float height_px(const Document& document, const LayoutContext& context, ElementId element, const CssLength& l) {
@@ -314,33 +285,64 @@ bool layout_cells_at_widths(Document& document, const LayoutContext& context, Ce
       }
     }
     tolerant_max(row.height, above + below);
+    // A row's own length height, before row spans share their height.
+    const CssLength& h = row.css_height;
+    if (!h.is_predefined && h.unit != css_unit::kPercent) {
+      tolerant_max(row.height, height_px(document, context, render_arena::get(document.render, row.item).element, h));
+    }
   }
   return spans;
 }
 
-void spread_row_spans(const Document& document, const LayoutContext& context, CellGrid& grid) {
-  for (int32_t c = 0; c < grid.column_count; ++c) {
-    for (int32_t r = 0; r < grid.row_count; ++r) {
+// Row-spanning cells taller than the rows they span and the gaps between
+// them make those rows taller, shorter spans first. The extra height goes
+// evenly to the spanned rows (past the first) in which another spanning
+// cell starts; else to the rows of no declared height by their heights;
+// else to every spanned row by its height; else to the last row.
+void spread_row_spans(const Document& document, const LayoutContext& context, CellGrid& grid, float gap) {
+  struct Span {
+    int32_t first, last;
+    float outer;
+  };
+  std::vector<Span> spans;
+  std::vector<uint8_t> span_starts(static_cast<size_t>(grid.row_count), 0);
+  for (int32_t r = 0; r < grid.row_count; ++r) {
+    for (int32_t c = 0; c < grid.column_count; ++c) {
       const GridCell& cell = grid.cells[r][c];
       if (!cell.present) continue;
       const int32_t last = last_index(r, std::max(cell.rowspan, 1), grid.row_count);
       if (last == r) continue;
-      float sum = 0;
-      for (int32_t k = r; k <= last; ++k) sum += grid.rows[k].height;
-      const float outer = cell_outer_height(document, context, cell.item);
-      if (exceeds(outer, sum)) grid.rows[last].height += outer - sum;
+      span_starts[static_cast<size_t>(r)] = 1;
+      spans.push_back({r, last, cell_outer_height(document, context, cell.item)});
     }
+  }
+  std::stable_sort(spans.begin(), spans.end(),
+                   [](const Span& a, const Span& b) { return a.last - a.first < b.last - b.first; });
+  for (const Span& span : spans) {
+    float sum = gap * static_cast<float>(span.last - span.first);
+    for (int32_t k = span.first; k <= span.last; ++k) sum += grid.rows[k].height;
+    if (!exceeds(span.outer, sum)) continue;
+    const float extra = span.outer - sum;
+    const auto share = [&](auto&& weight) {
+      float total = 0;
+      for (int32_t k = span.first; k <= span.last; ++k) total += weight(k);
+      if (!exceeds(total, 0)) return false;
+      for (int32_t k = span.first; k <= span.last; ++k) grid.rows[k].height += extra * weight(k) / total;
+      return true;
+    };
+    const auto height = [&](int32_t k) { return grid.rows[k].height; };
+    if (share([&](int32_t k) { return k > span.first && span_starts[static_cast<size_t>(k)] != 0 ? 1.0f : 0.0f; })) {
+      continue;
+    }
+    if (share([&](int32_t k) { return grid.rows[k].css_height.is_predefined ? height(k) : 0.0f; })) continue;
+    if (share(height)) continue;
+    grid.rows[span.last].height += extra;
   }
 }
 
-void row_heights(const Document& document, const LayoutContext& context, CellGrid& grid, float available) {
+void row_heights(CellGrid& grid, float available) {
   float sum = 0;
   for (GridRow& row : grid.rows) {
-    const CssLength& h = row.css_height;
-    if (!h.is_predefined && h.unit != css_unit::kPercent) {
-      const ElementId e = render_arena::get(document.render, row.item).element;
-      tolerant_max(row.height, height_px(document, context, e, h));
-    }
     row.min_height = row.height;
     sum += row.height;
   }
@@ -391,10 +393,14 @@ float place_cells_vertically(Document& document, const LayoutContext& context, C
   float height = 0;
   const float left = row_left(grid);
   const float width = grid.columns.empty() ? 0 : grid.columns.back().right - left;
+  // A row's box is the band of the grid it covers: it holds no border or
+  // padding of its own.
   for (const GridRow& row : grid.rows) {
     RenderItem& item = render_arena::get(document.render, row.item);
     item.pos = {left, row.top};
     item.size = {width, row.bottom - row.top};
+    item.border = {};
+    item.padding = {};
   }
   // Each row's baseline: the lowest first baseline of its cells on it.
   std::vector<float> row_baselines(static_cast<size_t>(grid.row_count), 0.0f);
@@ -427,88 +433,229 @@ float place_cells_vertically(Document& document, const LayoutContext& context, C
   return height;
 }
 
+// A row group's box covers its rows; the rows are placed in it.
+void place_row_groups(Document& document, RenderItemId table, const CellGrid& grid) {
+  size_t r = 0;
+  while (r < grid.rows.size()) {
+    const std::optional<RenderItemId> group = render_arena::get(document.render, grid.rows[r].item).parent;
+    size_t end = r + 1;
+    while (end < grid.rows.size() && render_arena::get(document.render, grid.rows[end].item).parent == group) ++end;
+    if (group && !(*group == table)) {
+      const RenderItem& first = render_arena::get(document.render, grid.rows[r].item);
+      const RenderItem& last = render_arena::get(document.render, grid.rows[end - 1].item);
+      const Point at = first.pos;
+      const Size size{first.size.width, last.pos.y + last.size.height - at.y};
+      RenderItem& g = render_arena::get(document.render, *group);
+      g.pos = at;
+      g.size = size;
+      g.border = {};
+      g.padding = {};
+      for (size_t k = r; k < end; ++k) {
+        RenderItem& row = render_arena::get(document.render, grid.rows[k].item);
+        row.pos.x -= at.x;
+        row.pos.y -= at.y;
+      }
+    }
+    r = end;
+  }
+}
+
 }  // namespace
 
 namespace render_table {
 
 void resolve_collapsed_borders(Document& document, RenderItemId table, CellGrid& grid) {
-  for (const std::vector<GridCell>& row : grid.cells) {
-    for (const GridCell& cell : row) {
-      if (cell.present) render_arena::get(document.render, cell.item).collapsed_border_mask = 0;
-    }
-  }
-  const auto lose = [&](RenderItemId id, int side) {
-    render_arena::get(document.render, id).collapsed_border_mask |= kMaskBit[side];
-  };
-  const auto against_table = [&](const GridCell& cell, int side) {
-    const Side t = table_side(document, table, side);
-    const Side s = cell_side(document, cell, side);
-    if (t.style == kStyleHidden) {
-      lose(cell.item, side);
-    } else if (s.style != kStyleHidden && difference(s, t) > 0) {
-      lose(cell.item, side);
-    }
-  };
-  const auto against_cell = [&](const GridCell& cell, int side, const GridCell& other, int other_side) {
-    const Side mine = cell_side(document, cell, side);
-    const Side theirs = cell_side(document, other, other_side);
-    if (theirs.style == kStyleHidden) {
-      lose(cell.item, side);
-    } else if (mine.style == kStyleHidden) {
-      lose(other.item, other_side);
-    } else if (difference(mine, theirs) > 0) {
-      lose(cell.item, side);
-    } else {
-      lose(other.item, other_side);
-    }
-  };
-  for (int32_t r = 0; r < grid.row_count; ++r) {
-    for (int32_t c = 0; c < grid.column_count; ++c) {
+  const int32_t rows = static_cast<int32_t>(grid.cells.size());
+  const int32_t cols = static_cast<int32_t>(grid.columns.size());
+  const size_t slots = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+  // The cell over each slot, as its origin's slot index, or -1.
+  std::vector<int32_t> owner(slots, -1);
+  const auto index = [&](int32_t r, int32_t c) { return static_cast<size_t>(r) * static_cast<size_t>(cols) + c; };
+  for (int32_t r = 0; r < rows; ++r) {
+    for (int32_t c = 0; c < cols && c < static_cast<int32_t>(grid.cells[r].size()); ++c) {
       const GridCell& cell = grid.cells[r][c];
       if (!cell.present) continue;
-      const int32_t n = c + std::max(cell.colspan, 1);
-      const int32_t m = r + std::max(cell.rowspan, 1);
-      if (c == 0) against_table(cell, kLeft);
-      if (r == 0) against_table(cell, kTop);
-      if (n >= grid.column_count) {
-        against_table(cell, kRight);
-      } else {
-        const GridCell& other = grid.cells[r][n];
-        if (other.present && !(other.item == cell.item)) against_cell(cell, kRight, other, kLeft);
-      }
-      if (m >= grid.row_count) {
-        against_table(cell, kBottom);
-      } else {
-        const GridCell& other = grid.cells[m][c];
-        if (other.present && !(other.item == cell.item)) against_cell(cell, kBottom, other, kTop);
+      render_arena::get(document.render, cell.item).collapsed_border_mask = 0;
+      const int32_t last_row = last_index(r, std::max(cell.rowspan, 1), rows);
+      const int32_t last_col = last_index(c, std::max(cell.colspan, 1), cols);
+      for (int32_t y = r; y <= last_row; ++y) {
+        for (int32_t x = c; x <= last_col; ++x) {
+          if (owner[index(y, x)] < 0) owner[index(y, x)] = static_cast<int32_t>(index(r, c));
+        }
       }
     }
   }
+  const auto cell_at = [&](int32_t slot) -> const GridCell& {
+    return grid.cells[static_cast<size_t>(slot / cols)][static_cast<size_t>(slot % cols)];
+  };
+  const auto style_of = [&](ElementId e) -> const ElementStyle& { return document.at(e).style; };
+  const auto item_style = [&](RenderItemId id) -> const ElementStyle& { return render_item::element_of(document, id).style; };
+  // The group a row belongs to, when its parent is a row group.
+  const auto group_of = [&](int32_t r) -> std::optional<RenderItemId> {
+    const std::optional<RenderItemId> p = render_arena::get(document.render, grid.rows[static_cast<size_t>(r)].item).parent;
+    if (!p || *p == table) return std::nullopt;
+    const uint32_t d = item_style(*p).display;
+    if (d != kTableRowGroup && d != kTableHeaderGroup && d != kTableFooterGroup) return std::nullopt;
+    return p;
+  };
+  const ElementStyle& table_style = item_style(table);
+
+  // One segment of a grid line: the borders that meet there, in the order
+  // that settles ties (cells, the left or upper one first; rows; row
+  // groups; columns; column groups; the table), and the winner.
+  struct Meeting {
+    Side best;
+    int32_t best_cell = -1;  // slot of the winning cell, -1 for another box
+    int32_t cells[2] = {-1, -1};
+    int sides[2] = {0, 0};
+    bool any = false;
+    void offer(const Side& s, int32_t cell, int side) {
+      if (cell >= 0) {
+        const int k = cells[0] < 0 ? 0 : 1;
+        cells[k] = cell;
+        sides[k] = side;
+      }
+      if (!any || beats(best, s)) {
+        best = s;
+        best_cell = cell;
+        any = true;
+      }
+    }
+  };
+  // Per cell side: the widest winner along it, and whether the cell won
+  // any of its segments.
+  std::vector<std::array<float, 4>> widest(slots, {0, 0, 0, 0});
+  std::vector<uint8_t> won(slots, 0);
+  float table_edges[4] = {0, 0, 0, 0};
+  const auto settle = [&](Meeting& m, int table_side) {
+    if (!m.any) return;
+    const bool hidden = m.best.style == kStyleHidden;
+    const float width = hidden || m.best.style == kStyleNone ? 0.0f : m.best.width;
+    for (int k = 0; k < 2; ++k) {
+      if (m.cells[k] < 0) continue;
+      float& w = widest[static_cast<size_t>(m.cells[k])][static_cast<size_t>(m.sides[k])];
+      w = std::max(w, width);
+      if (m.best_cell == m.cells[k]) won[static_cast<size_t>(m.cells[k])] |= kMaskBit[m.sides[k]];
+    }
+    if (table_side >= 0) table_edges[table_side] = std::max(table_edges[table_side], width);
+  };
+  const auto cell_side = [&](int32_t slot, int side) { return side_of(item_style(cell_at(slot).item), side); };
+
+  // Horizontal lines: above row r, for r from 0 to rows.
+  for (int32_t r = 0; r <= rows; ++r) {
+    for (int32_t c = 0; c < cols; ++c) {
+      const int32_t above = r > 0 ? owner[index(r - 1, c)] : -1;
+      const int32_t below = r < rows ? owner[index(r, c)] : -1;
+      if (above >= 0 && above == below) continue;  // inside a spanning cell
+      Meeting m;
+      if (above >= 0) m.offer(cell_side(above, kBottom), above, kBottom);
+      if (below >= 0) m.offer(cell_side(below, kTop), below, kTop);
+      if (r > 0) m.offer(side_of(item_style(grid.rows[static_cast<size_t>(r - 1)].item), kBottom), -1, 0);
+      if (r < rows) m.offer(side_of(item_style(grid.rows[static_cast<size_t>(r)].item), kTop), -1, 0);
+      const std::optional<RenderItemId> group_above = r > 0 ? group_of(r - 1) : std::nullopt;
+      const std::optional<RenderItemId> group_below = r < rows ? group_of(r) : std::nullopt;
+      if (group_above && group_above != group_below) m.offer(side_of(item_style(*group_above), kBottom), -1, 0);
+      if (group_below && group_above != group_below) m.offer(side_of(item_style(*group_below), kTop), -1, 0);
+      const GridColumn& col = grid.columns[static_cast<size_t>(c)];
+      if (r == 0 || r == rows) {
+        const int side = r == 0 ? kTop : kBottom;
+        if (col.column_element) m.offer(side_of(style_of(*col.column_element), side), -1, 0);
+        if (col.group_element) m.offer(side_of(style_of(*col.group_element), side), -1, 0);
+        m.offer(side_of(table_style, side), -1, 0);
+      }
+      settle(m, r == 0 ? kTop : (r == rows ? kBottom : -1));
+    }
+  }
+  // Vertical lines: left of column c, for c from 0 to cols.
+  for (int32_t r = 0; r < rows; ++r) {
+    const std::optional<RenderItemId> group = group_of(r);
+    const ElementStyle& row_style = item_style(grid.rows[static_cast<size_t>(r)].item);
+    for (int32_t c = 0; c <= cols; ++c) {
+      const int32_t left = c > 0 ? owner[index(r, c - 1)] : -1;
+      const int32_t right = c < cols ? owner[index(r, c)] : -1;
+      if (left >= 0 && left == right) continue;
+      Meeting m;
+      if (left >= 0) m.offer(cell_side(left, kRight), left, kRight);
+      if (right >= 0) m.offer(cell_side(right, kLeft), right, kLeft);
+      if (c == 0 || c == cols) {
+        const int side = c == 0 ? kLeft : kRight;
+        m.offer(side_of(row_style, side), -1, 0);
+        if (group) m.offer(side_of(item_style(*group), side), -1, 0);
+      }
+      const GridColumn* before = c > 0 ? &grid.columns[static_cast<size_t>(c - 1)] : nullptr;
+      const GridColumn* after = c < cols ? &grid.columns[static_cast<size_t>(c)] : nullptr;
+      if (before && before->column_element) m.offer(side_of(style_of(*before->column_element), kRight), -1, 0);
+      if (after && after->column_element) m.offer(side_of(style_of(*after->column_element), kLeft), -1, 0);
+      if (before && before->group_element && before->group_end) {
+        m.offer(side_of(style_of(*before->group_element), kRight), -1, 0);
+      }
+      if (after && after->group_element && after->group_start) {
+        m.offer(side_of(style_of(*after->group_element), kLeft), -1, 0);
+      }
+      if (c == 0 || c == cols) m.offer(side_of(table_style, c == 0 ? kLeft : kRight), -1, 0);
+      settle(m, c == 0 ? kLeft : (c == cols ? kRight : -1));
+    }
+  }
+
+  // Each cell's border is half of the widest border along each side; a
+  // side that won none of its segments is drawn by its neighbours.
+  for (int32_t r = 0; r < rows; ++r) {
+    for (int32_t c = 0; c < cols; ++c) {
+      const GridCell& cell = grid.cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
+      if (!cell.present) continue;
+      const size_t slot = index(r, c);
+      RenderItem& item = render_arena::get(document.render, cell.item);
+      const std::array<float, 4>& w = widest[slot];
+      item.border = {w[kLeft] / 2, w[kRight] / 2, w[kTop] / 2, w[kBottom] / 2};
+      item.collapsed_edges = true;
+      uint8_t mask = 0;
+      for (int side = 0; side < 4; ++side) {
+        if ((won[slot] & kMaskBit[side]) == 0) mask |= kMaskBit[side];
+      }
+      item.collapsed_border_mask = mask;
+    }
+  }
+  // The table holds half of its outer borders and no padding.
+  RenderItem& t = render_arena::get(document.render, table);
+  t.border = {table_edges[kLeft] / 2, table_edges[kRight] / 2, table_edges[kTop] / 2, table_edges[kBottom] / 2};
+  t.padding = {};
+  t.collapsed_edges = true;
 }
 
 LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& context, RenderItemId table,
                          CellGrid& grid, const LayoutConstraints& parent, FormattingContext* fc) {
+  const ElementStyle& style = render_item::element_of(document, table).style;
+  const bool collapse = style.border_collapse == kCollapse;
+  // Collapsed borders give the cells and the table their border widths
+  // before anything is measured.
+  if (collapse) resolve_collapsed_borders(document, table, grid);
   const LayoutConstraints own = render_item::resolve_sizes(document, context, table, parent);
   const RenderItem& t = render_arena::get(document.render, table);
   if (!t.table_state) invariant_failed("a table's own");
   const float sx = t.table_state->spacing_x;
   const float sy = t.table_state->spacing_y;
-  const ElementStyle& style = render_item::element_of(document, table).style;
-  const bool collapse = style.border_collapse == kCollapse;
   const Edges border = t.border;
   const Edges padding = t.padding;
   const Edges margin = t.margin;
-  if (collapse) resolve_collapsed_borders(document, table, grid);
   const int32_t columns = static_cast<int32_t>(grid.columns.size());
   const int32_t rows = static_cast<int32_t>(grid.rows.size());
   grid.column_count = columns;
   grid.row_count = rows;
 
-  const float spacing = axis_spacing(grid.columns, collapse, sx, border.left, border.right, &GridColumn::border_left,
-                                     &GridColumn::border_right);
+  const float spacing = static_cast<float>(columns + 1) * sx;
   const bool fixed = style.table_layout == kFixedLayout && !own.width.is_auto();
   measure_cells(document, context, grid, fixed, own, fc, spacing);
   const float available = own.content_width.value - spacing;
+  // The table's min-width and max-width hold its border box, as its width
+  // does; its captions' minimum widths widen it too.
+  const float horizontal_pb = padding.left + padding.right + border.left + border.right;
+  const float sized_pb = style.box_sizing == 1 ? 0.0f : horizontal_pb;
+  float floor = own.min_width.is_none() ? 0.0f : own.min_width.value - sized_pb;
+  const float ceiling = own.max_width.is_none() ? kLimit : own.max_width.value - sized_pb;
+  for (const RenderItemId cap : grid.captions) {
+    const LayoutResult m = render_item::measure(document, context, cap, constraints_with_width(own, 0), fc, nullptr);
+    tolerant_max(floor, m.minimum - horizontal_pb);
+  }
   float table_width;
   float maximum;
   if (fixed) {
@@ -516,28 +663,23 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
     maximum = spacing;
   } else {
     column_ranges(grid);
-    spread_spanning_cells(grid, collapse ? 0.0f : sx);
-    const ColumnWidths w = auto_column_widths(grid, own.width.is_auto(), available);
+    spread_spanning_cells(grid, sx);
+    const ColumnWidths w =
+        auto_column_widths(grid, own.width.is_auto(), available, floor - spacing, ceiling - spacing);
     table_width = w.sum + spacing;
-    maximum = w.maximum + spacing;
+    maximum = std::min(std::max(w.maximum + spacing, floor), ceiling);
   }
 
-  position_tracks(grid.columns, collapse, sx, border.left, &GridColumn::border_left, &GridColumn::border_right,
-                  &GridColumn::left, &GridColumn::right, &GridColumn::width);
+  position_tracks(grid.columns, sx, &GridColumn::left, &GridColumn::right, &GridColumn::width);
 
-  if (layout_cells_at_widths(document, context, grid, own, fc)) spread_row_spans(document, context, grid);
+  if (layout_cells_at_widths(document, context, grid, own, fc)) spread_row_spans(document, context, grid, sy);
 
-  const float vspacing =
-      axis_spacing(grid.rows, collapse, sy, border.top, border.bottom, &GridRow::border_top, &GridRow::border_bottom);
+  const float vspacing = static_cast<float>(rows + 1) * sy;
 
   // The own height of a table already has its paddings and borders taken
-  // off; an inline table's has not.
+  // off.
   float block_height = 0;
-  if (!own.height.is_auto() && exceeds(own.height.value, 0)) {
-    block_height = own.height.value;
-    if (style.display != kTable) block_height -= padding.top + padding.bottom + border.top + border.bottom;
-    block_height = std::max(block_height, 0.0f);
-  }
+  if (!own.height.is_auto() && exceeds(own.height.value, 0)) block_height = std::max(own.height.value, 0.0f);
   float min_height = 0;
   const CssLength& mh = style.min_height;
   if (!mh.is_predefined) {
@@ -548,33 +690,31 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
     } else {
       min_height = height_px(document, context, t.element, mh);
     }
+    // Like its height, a table's min-height holds its padding and border.
+    if (style.box_sizing != 1) min_height -= padding.top + padding.bottom + border.top + border.bottom;
   }
   float target = block_height;
   tolerant_max(target, min_height);
-  row_heights(document, context, grid, target - vspacing);
+  row_heights(grid, target - vspacing);
 
-  position_tracks(grid.rows, collapse, sy, border.top, &GridRow::border_top, &GridRow::border_bottom, &GridRow::top,
-                  &GridRow::bottom, &GridRow::height);
+  position_tracks(grid.rows, sy, &GridRow::top, &GridRow::bottom, &GridRow::height);
 
-  float table_height = place_cells_vertically(document, context, grid, fc);
-  if (!collapse) {
-    table_height += sy;
-  } else if (rows > 0) {
-    table_height -= tolerant_min(border.bottom, grid.rows.back().border_bottom);
-  }
+  float table_height = place_cells_vertically(document, context, grid, fc) + sy;
 
-  // Captions above and below.
-  LayoutConstraints caption = constraints_with_width(own, table_width + border.left + border.right);
-  float offset = -border.top;
+  // Captions above and below, as wide as the table's border box.
+  const float above = border.top + padding.top;
+  const float left = border.left + padding.left;
+  LayoutConstraints caption = constraints_with_width(own, table_width + horizontal_pb);
+  float offset = -above;
   for (const RenderItemId cap : grid.captions) {
     if (render_item::element_of(document, cap).style.caption_side == kCaptionBottom) continue;
-    render_item::layout(document, {-border.left, offset}, context, cap, caption, fc, 0);
+    render_item::layout(document, {-left, offset}, context, cap, caption, fc, 0);
     const RenderItem& ci = render_arena::get(document.render, cap);
     offset += ci.size.height + vertical_extras(ci);
   }
   grid.top_captions_height = 0;
-  if (!near(offset, 0)) {
-    offset += border.top;
+  if (!near(offset, -above)) {
+    offset += above;
     grid.top_captions_height = offset;
     // Row groups stay at the table's origin; the cells move with their rows.
     for (const GridRow& row : grid.rows) render_arena::get(document.render, row.item).pos.y += offset;
@@ -582,11 +722,14 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
   float bottom = 0;
   for (const RenderItemId cap : grid.captions) {
     if (render_item::element_of(document, cap).style.caption_side != kCaptionBottom) continue;
-    render_item::layout(document, {-border.left, table_height + grid.top_captions_height + bottom}, context, cap,
+    const float below = padding.bottom + border.bottom;
+    render_item::layout(document, {-left, table_height + grid.top_captions_height + below + bottom}, context, cap,
                         caption, fc, 0);
     const RenderItem& ci = render_arena::get(document.render, cap);
     bottom += ci.size.height + vertical_extras(ci);
   }
+
+  place_row_groups(document, table, grid);
 
   RenderItem& done = render_arena::get(document.render, table);
   done.pos = {origin.x + margin.left + padding.left + border.left, origin.y + margin.top + padding.top + border.top};

@@ -31,8 +31,11 @@ struct ColumnWidths {
   float minimum = 0;
   float maximum = 0;
 };
-// The automatic algorithm: shares `available` among the columns.
-ColumnWidths auto_column_widths(CellGrid& grid, bool auto_width, float available);
+// The automatic algorithm: shares `available` among the columns; the
+// width taken stays within `floor` and `ceiling` (from the table's min and
+// max widths and its captions) and never below the columns' minimum.
+ColumnWidths auto_column_widths(CellGrid& grid, bool auto_width, float available, float floor = 0,
+                                float ceiling = 33554432.0f);
 // The fixed algorithm over the widths taken from the first row.
 float fixed_column_widths(CellGrid& grid, float available);
 

@@ -11,6 +11,7 @@ namespace vireolay {
 namespace {
 
 constexpr float kEps = 1e-4f;
+constexpr float kLimit = 33554432.0f;
 
 bool exceeds(float a, float b) {
   return a >= b + kEps;
@@ -46,20 +47,71 @@ LayoutResult measure_cell(Document& document, const LayoutContext& context, Rend
   return render_item::measure(document, context, cell, c, fc, nullptr);
 }
 
-// Hands `amount` out over the columns of `indices` in proportion to
-// `weight`, evenly when the weights sum to about 0; the rest goes to the
-// first column.
-void spread(std::vector<GridColumn>& columns, int32_t first, int32_t span, float amount, float GridColumn::*field) {
-  float total = 0;
-  for (int32_t k = 0; k < span; ++k) total += columns[first + k].max_width;
-  float given = 0;
-  for (int32_t k = 0; k < span; ++k) {
-    GridColumn& col = columns[first + k];
-    const float share = near(total, 0) ? amount / static_cast<float>(span) : amount * (col.max_width / total);
-    col.*field += share;
-    given += share;
+enum ColumnClass : uint8_t { kAutoColumn, kFixedColumn, kPercentColumn };
+
+// Width past every column's maximum: to the auto columns in proportion
+// to their maximum widths (evenly when those are all 0), else to the fixed
+// columns by their maximum widths, else to the percentage columns by their
+// percentages, else evenly to every column.
+void distribute_excess(std::vector<float>& widths, const std::vector<float>& maxs, const std::vector<float>& pcts,
+                       const std::vector<uint8_t>& classes, float excess) {
+  const size_t n = widths.size();
+  const auto share = [&](auto&& weight) {
+    float total = 0;
+    for (size_t c = 0; c < n; ++c) total += weight(c);
+    if (!(total > 0)) return false;
+    for (size_t c = 0; c < n; ++c) widths[c] += excess * weight(c) / total;
+    return true;
+  };
+  const auto is = [&](size_t c, uint8_t cls) { return classes[c] == cls ? 1.0f : 0.0f; };
+  if (share([&](size_t c) { return is(c, kAutoColumn) * maxs[c]; })) return;
+  if (share([&](size_t c) { return is(c, kAutoColumn); })) return;
+  if (share([&](size_t c) { return is(c, kFixedColumn) * maxs[c]; })) return;
+  if (share([&](size_t c) { return is(c, kPercentColumn) * pcts[c]; })) return;
+  share([](size_t) { return 1.0f; });
+}
+
+// The columns' widths for `width`. Four guesses, each at least the one
+// before: every column at its minimum; percentage columns at their share of
+// the width; fixed columns at their wanted width too; every column at its
+// maximum. A width between two guesses takes each column between its two
+// widths in the same proportion; past the last one the excess is shared out.
+std::vector<float> share_by_guesses(const std::vector<float>& mins, const std::vector<float>& maxs,
+                                    const std::vector<float>& pcts, const std::vector<uint8_t>& classes,
+                                    float width) {
+  const size_t n = mins.size();
+  std::vector<float> guesses[4];
+  float sums[4] = {0, 0, 0, 0};
+  for (size_t g = 0; g < 4; ++g) {
+    guesses[g].resize(n);
+    for (size_t c = 0; c < n; ++c) {
+      float w = mins[c];
+      if (classes[c] == kPercentColumn && g >= 1) {
+        w = std::max(mins[c], std::clamp(pcts[c] * width / 100.0f, -kLimit, kLimit));
+      } else if ((classes[c] == kFixedColumn && g >= 2) || (classes[c] == kAutoColumn && g == 3)) {
+        w = maxs[c];
+      }
+      guesses[g][c] = w;
+      sums[g] += w;
+    }
   }
-  if (exceeds(amount, given)) columns[first].*field += amount - given;
+  if (!exceeds(width, sums[0])) return guesses[0];
+  if (!exceeds(width, sums[3])) {
+    size_t g = 0;
+    while (g + 1 < 3 && exceeds(width, sums[g + 1])) ++g;
+    const float span = sums[g + 1] - sums[g];
+    const float t = near(span, 0) ? 1.0f : std::clamp((width - sums[g]) / span, 0.0f, 1.0f);
+    std::vector<float> widths(n);
+    for (size_t c = 0; c < n; ++c) widths[c] = guesses[g][c] + (guesses[g + 1][c] - guesses[g][c]) * t;
+    return widths;
+  }
+  distribute_excess(guesses[3], maxs, pcts, classes, width - sums[3]);
+  return guesses[3];
+}
+
+uint8_t class_of(const CssLength& width) {
+  if (width.is_predefined) return kAutoColumn;
+  return is_percent(width) ? kPercentColumn : kFixedColumn;
 }
 
 }  // namespace
@@ -129,16 +181,29 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
       render_item::resolve_edges(document, cell.item, table_width);
       const float extras = horizontal_extras(render_arena::get(document.render, cell.item));
       cell.min_width = measure_cell(document, context, cell.item, constraints_with_width(own, extras), fc).minimum;
-      const CssLength& cw = grid.columns[c].css_width;
+      // A single-span cell takes its column's declared width, a spanning
+      // cell its own. A col's width is the column's, padding included; a
+      // cell's is its content's.
+      const Element& e = render_item::element_of(document, cell.item);
+      const ElementId element = render_arena::get(document.render, cell.item).element;
+      const bool single = cell.colspan < 2;
+      const CssLength& cw = single ? grid.columns[c].css_width : e.style.width;
+      const bool from_col = single && !grid.columns[c].col_width.is_predefined;
+      const auto outer = [&](const CssLength& l, bool whole) {
+        float w = width_px(document, context, element, l, table_width);
+        if (!whole && e.style.box_sizing != 1) w += extras;
+        return w;
+      };
       if (cw.is_predefined || is_percent(cw)) {
         cell.max_width =
             measure_cell(document, context, cell.item, constraints_with_width(own, available), fc).preferred;
       } else {
-        const Element& e = render_item::element_of(document, cell.item);
-        float w = width_px(document, context, render_arena::get(document.render, cell.item).element, cw, table_width);
-        if (e.style.box_sizing != 1) w += extras;
         cell.max_width = cell.min_width;
-        tolerant_max(cell.max_width, w);
+        tolerant_max(cell.max_width, outer(cw, from_col));
+      }
+      // A cell's own length width still widens a column that a col sized.
+      if (from_col && !e.style.width.is_predefined && !is_percent(e.style.width)) {
+        tolerant_max(cell.max_width, outer(e.style.width, false));
       }
     }
   }
@@ -161,27 +226,41 @@ void column_ranges(CellGrid& grid) {
 
 void spread_spanning_cells(CellGrid& grid, float gap) {
   const int32_t columns = static_cast<int32_t>(grid.columns.size());
+  std::vector<float> mins, maxs, pcts;
+  std::vector<uint8_t> classes;
   for (int32_t c = 0; c < columns; ++c) {
     for (const std::vector<GridCell>& row : grid.cells) {
       if (c >= static_cast<int32_t>(row.size())) continue;
       const GridCell& cell = row[c];
       const int32_t s = cell.colspan;
       if (!cell.present || s <= 1 || c + s - 1 >= columns) continue;
-      // The gaps between the spanned columns are the cell's too.
-      float min_sum = gap * static_cast<float>(s - 1);
-      for (int32_t k = 0; k < s; ++k) min_sum += grid.columns[c + k].min_width;
-      if (exceeds(cell.min_width, min_sum))
-        spread(grid.columns, c, s, cell.min_width - min_sum, &GridColumn::min_width);
-      float max_sum = gap * static_cast<float>(s - 1);
-      for (int32_t k = 0; k < s; ++k) max_sum += grid.columns[c + k].max_width;
-      if (exceeds(cell.max_width, max_sum))
-        spread(grid.columns, c, s, cell.max_width - max_sum, &GridColumn::max_width);
+      // The cell's widths less the gaps between its columns are shared
+      // over them as a table of those columns would share its width; a
+      // percentage column counts as fixed, its share being unknown here.
+      const size_t n = static_cast<size_t>(s);
+      mins.assign(n, 0);
+      maxs.assign(n, 0);
+      pcts.assign(n, 0);
+      classes.assign(n, kAutoColumn);
+      for (size_t k = 0; k < n; ++k) {
+        const GridColumn& col = grid.columns[static_cast<size_t>(c) + k];
+        mins[k] = col.min_width;
+        maxs[k] = std::max(col.min_width, col.max_width);
+        classes[k] = class_of(col.css_width) == kAutoColumn ? kAutoColumn : kFixedColumn;
+      }
+      const float gaps = gap * static_cast<float>(s - 1);
+      const std::vector<float> for_min = share_by_guesses(mins, maxs, pcts, classes, cell.min_width - gaps);
+      const std::vector<float> for_max = share_by_guesses(maxs, maxs, pcts, classes, cell.max_width - gaps);
+      for (size_t k = 0; k < n; ++k) {
+        GridColumn& col = grid.columns[static_cast<size_t>(c) + k];
+        tolerant_max(col.min_width, for_min[k]);
+        tolerant_max(col.max_width, for_max[k]);
+      }
     }
   }
 }
 
-ColumnWidths auto_column_widths(CellGrid& grid, bool auto_width, float available) {
-  enum Class : uint8_t { kAutoColumn, kFixedColumn, kPercentColumn };
+ColumnWidths auto_column_widths(CellGrid& grid, bool auto_width, float available, float floor, float ceiling) {
   const size_t n = grid.columns.size();
   std::vector<float> mins(n), maxs(n), pcts(n, 0), widths(n);
   std::vector<uint8_t> classes(n);
@@ -190,18 +269,13 @@ ColumnWidths auto_column_widths(CellGrid& grid, bool auto_width, float available
     const GridColumn& col = grid.columns[c];
     mins[c] = col.min_width;
     maxs[c] = std::max(col.min_width, col.max_width);
-    if (col.css_width.is_predefined) {
-      classes[c] = kAutoColumn;
-    } else if (is_percent(col.css_width)) {
-      classes[c] = kPercentColumn;
-      pcts[c] = std::max(col.css_width.value, 0.0f);
-    } else {
-      classes[c] = kFixedColumn;
-    }
+    classes[c] = class_of(col.css_width);
     sum_min += mins[c];
     sum_max += maxs[c];
     if (classes[c] == kPercentColumn) {
-      const float p = std::min(pcts[c], remaining);
+      // Percentages past 100 in all are cut from the right.
+      const float p = std::min(std::max(col.css_width.value, 0.0f), remaining);
+      pcts[c] = p;
       const float candidate = maxs[c] * 100.0f / std::max(p, 0.0078125f);
       remaining -= p;
       if (!std::isnan(candidate) && candidate > largest) largest = candidate;
@@ -217,102 +291,11 @@ ColumnWidths auto_column_widths(CellGrid& grid, bool auto_width, float available
     if (!std::isnan(by_rest)) out.maximum = std::max(out.maximum, by_rest);
     out.maximum = std::max(out.maximum, largest);
   }
-  const float target = auto_width ? std::min(available, out.maximum) : available;
+  float target = auto_width ? std::min(available, out.maximum) : available;
+  target = std::max(std::min(target, ceiling), floor);
   const float width = std::max(sum_min, target);
 
-  float free = width - sum_min;
-  int32_t auto_count = 0, fixed_count = 0;
-  float auto_max = 0, fixed_max = 0, sum_pct = 0;
-  for (size_t c = 0; c < n; ++c) {
-    widths[c] = mins[c];
-    if (classes[c] == kAutoColumn) {
-      ++auto_count;
-      auto_max += maxs[c];
-    } else if (classes[c] == kFixedColumn) {
-      ++fixed_count;
-      fixed_max += maxs[c];
-    } else {
-      sum_pct += pcts[c];
-    }
-  }
-  if (free > 0 && sum_pct > 0) {
-    for (size_t c = 0; c < n; ++c) {
-      if (classes[c] != kPercentColumn) continue;
-      const float w = std::max(pcts[c] * width / 100.0f, mins[c]);
-      free -= w - widths[c];
-      widths[c] = w;
-    }
-    if (sum_pct > 100) {
-      float excess = width * (sum_pct - 100) / 100.0f;
-      for (size_t c = n; c-- > 0 && excess > 0;) {
-        if (classes[c] != kPercentColumn) continue;
-        const float cut = std::min(excess, widths[c]);
-        const float w = std::max(widths[c] - cut, mins[c]);
-        free += widths[c] - w;
-        widths[c] = w;
-        excess -= cut;
-      }
-    }
-  }
-  if (free > 0) {
-    for (size_t c = 0; c < n; ++c) {
-      if (classes[c] == kFixedColumn && widths[c] < maxs[c]) {
-        free -= maxs[c] - widths[c];
-        widths[c] = maxs[c];
-      }
-    }
-  }
-  if (free > 0 && auto_count > 0) {
-    for (size_t c = 0; c < n; ++c) {
-      if (classes[c] == kAutoColumn) free += mins[c];
-    }
-    int32_t left = auto_count;
-    float max_left = auto_max;
-    for (size_t c = 0; c < n; ++c) {
-      if (classes[c] != kAutoColumn) continue;
-      const float share = max_left > 0 ? maxs[c] * free / max_left : free / static_cast<float>(left);
-      widths[c] = std::max(share, mins[c]);
-      free -= widths[c];
-      max_left -= maxs[c];
-      --left;
-    }
-  }
-  // Hands free space out in proportion to `weight` over one class.
-  const auto proportional = [&](uint8_t cls, const std::vector<float>& weight, float total) {
-    for (size_t c = 0; c < n && free > 0 && total > 0; ++c) {
-      if (classes[c] != cls) continue;
-      const float share = free * weight[c] / total;
-      widths[c] += share;
-      free -= share;
-      total -= weight[c];
-    }
-  };
-  if (free > 0 && fixed_count > 0 && fixed_max > 0) proportional(kFixedColumn, maxs, fixed_max);
-  if (free > 0 && sum_pct > 0 && sum_pct < 100) proportional(kPercentColumn, pcts, sum_pct);
-  if (free > 0) {
-    for (size_t c = n; c-- > 0;) {
-      const float share = free / static_cast<float>(c + 1);
-      widths[c] += share;
-      free -= share;
-    }
-  }
-  if (free < 0) {
-    for (const uint8_t cls : {kAutoColumn, kFixedColumn, kPercentColumn}) {
-      if (free >= 0) break;
-      float r = 0;
-      for (size_t c = 0; c < n; ++c) {
-        if (classes[c] == cls) r += widths[c] - mins[c];
-      }
-      for (size_t c = n; c-- > 0 && r > 0 && free < 0;) {
-        if (classes[c] != cls) continue;
-        const float room = widths[c] - mins[c];
-        const float change = free * room / r;
-        widths[c] += change;
-        r -= room;
-        free -= change;
-      }
-    }
-  }
+  widths = share_by_guesses(mins, maxs, pcts, classes, width);
   for (size_t c = 0; c < n; ++c) {
     grid.columns[c].width = snap_width(widths[c]);
     out.sum += grid.columns[c].width;

@@ -1,7 +1,7 @@
 // Anonymous table boxes and table cell grids.
 
 #include <algorithm>
-#include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -12,8 +12,6 @@ namespace vireolay {
 namespace {
 
 using namespace display_value;
-
-constexpr float kEps = 1e-4f;
 
 uint32_t display_of(const Document& document, RenderItemId id) {
   return render_item::element_of(document, id).style.display;
@@ -211,18 +209,25 @@ struct Builder {
     }
   }
 
-  // The widths that col and colgroup children of the table declare, one
-  // per column they cover: a col's own width, else its group's.
+  // What the col and colgroup children of the table declare, one entry
+  // per column they cover: the width (a col's own, else its group's) with
+  // the element declaring it, and the col and group elements whose borders
+  // meet the column's under collapsed borders.
   struct DeclaredColumn {
     CssLength width;
     ElementId element = 0;
+    std::optional<ElementId> column;
+    std::optional<ElementId> group;
+    bool group_start = false;
   };
   std::vector<DeclaredColumn> declared_columns;
   size_t column_limit = 0;  // the longest row: columns past it are not used
 
-  void declare_columns(const Element& e, ElementId element, int32_t count) {
+  void declare_columns(const Element& e, ElementId element, int32_t count, std::optional<ElementId> column,
+                       std::optional<ElementId> group) {
     for (int32_t k = 0; k < count && declared_columns.size() < column_limit; ++k) {
-      declared_columns.push_back({e.style.width, element});
+      const bool start = group && (declared_columns.empty() || declared_columns.back().group != group);
+      declared_columns.push_back({e.style.width, element, column, group, start});
     }
   }
 
@@ -234,7 +239,7 @@ struct Builder {
       const ElementId element = render_arena::get(document.render, c).element;
       const Element& e = document.at(element);
       if (d == kTableColumn) {
-        declare_columns(e, element, span(e, "span"));
+        declare_columns(e, element, span(e, "span"), element, std::nullopt);
       } else if (d == kTableColumnGroup) {
         bool has_cols = false;
         for (const RenderItemId col : render_arena::get(document.render, c).children) {
@@ -243,12 +248,12 @@ struct Builder {
           const ElementId col_element = render_arena::get(document.render, col).element;
           const Element& ce = document.at(col_element);
           if (ce.style.width.is_predefined) {
-            declare_columns(e, element, span(ce, "span"));
+            declare_columns(e, element, span(ce, "span"), col_element, element);
           } else {
-            declare_columns(ce, col_element, span(ce, "span"));
+            declare_columns(ce, col_element, span(ce, "span"), col_element, element);
           }
         }
-        if (!has_cols) declare_columns(e, element, span(e, "span"));
+        if (!has_cols) declare_columns(e, element, span(e, "span"), std::nullopt, element);
       }
     }
   }
@@ -258,6 +263,9 @@ struct Builder {
     for (const RenderItemId c : children) {
       const uint32_t d = display_of(document, c);
       if (is_group(d)) {
+        // The group's element gets its box from the group item, which the
+        // table layout places over its rows.
+        render_item::add_to_element(document, render_arena::get(document.render, c).element, c);
         collect_rows(c);
       } else if (d == kTableRow) {
         grid.cells.emplace_back();
@@ -330,18 +338,18 @@ struct Builder {
         column.css_width = column.col_width;
       }
     }
-    const auto take_smaller = [](float& stored, float value) {
-      if (std::fabs(stored) < kEps || value < stored - kEps) stored = value;
-    };
     for (size_t c = 0; c < grid.columns.size(); ++c) {
       GridColumn& column = grid.columns[c];
+      if (c < declared_columns.size()) {
+        const DeclaredColumn& declared = declared_columns[c];
+        column.column_element = declared.column;
+        column.group_element = declared.group;
+        column.group_start = declared.group_start;
+        column.group_end = declared.group && (c + 1 >= declared_columns.size() || declared_columns[c + 1].group != declared.group);
+      }
       for (size_t r = 0; r < grid.cells.size(); ++r) {
         const GridCell& cell = grid.cells[r][c];
         if (!cell.present) continue;
-        take_smaller(column.border_left, cell.borders.left);
-        take_smaller(column.border_right, cell.borders.right);
-        take_smaller(grid.rows[r].border_top, cell.borders.top);
-        take_smaller(grid.rows[r].border_bottom, cell.borders.bottom);
         const CssLength& declared = render_item::element_of(document, cell.item).style.width;
         if (cell.colspan == 1 && !declared.is_predefined && column.css_width.is_predefined) {
           column.css_width = declared;
