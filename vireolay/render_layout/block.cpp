@@ -42,6 +42,10 @@ float vertical_sum(const RenderItem& i) {
 float horizontal_pb(const RenderItem& i) { return i.padding.left + i.padding.right + i.border.left + i.border.right; }
 float vertical_pb(const RenderItem& i) { return i.padding.top + i.padding.bottom + i.border.top + i.border.bottom; }
 
+bool is_length(const CssLength& l) {
+  return !l.is_predefined && l.unit != css_unit::kPercent && l.unit != css_unit::kCalc;
+}
+
 LayoutResult content(Document& document, const LayoutContext& context, RenderItemId id, Point origin,
                      const LayoutConstraints& s, FormattingContext& fc) {
   return render_block::layout_children(document, context, id, origin, false, s, fc);
@@ -131,10 +135,10 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
       vireolay::css_length::resolve_size(document, context, ah, id, st.height, s.height);
       // A percentage of a block container's auto height is auto in
       // standards mode: the height it would take does not exist yet.
-      const bool block_parent = parent != nullptr && (parent->style.display == kBlock ||
-                                                      parent->style.display == kFlowRoot ||
-                                                      parent->style.display == kListItem ||
-                                                      parent->style.display == kInlineBlock);
+      const bool block_parent =
+          parent != nullptr && (parent->style.display == kBlock || parent->style.display == kFlowRoot ||
+                                parent->style.display == kListItem || parent->style.display == kInlineBlock ||
+                                (parent->style.display == kTableCell && !is_length(parent->style.height)));
       if (document.mode == 0 && block_parent && c.height.is_auto() && st.height.unit == css_unit::kPercent &&
           st.position != position_value::kAbsolute && st.position != position_value::kFixed) {
         s.height = unresolved;
@@ -144,6 +148,12 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
       if (!s.width.is_auto()) s.width.value -= hsum;
       if (!s.height.is_auto()) s.height.value -= vsum;
     }
+  } else if (is_length(st.height)) {
+    // A cell's height stays its content's, but its own length height is
+    // what percentages in it are taken of.
+    SizeValue h = s.height;
+    vireolay::css_length::resolve_size(document, context, ah, id, st.height, h);
+    s.height.value = std::max(0.0f, h.value - (st.box_sizing == 1 ? vertical_pb(item) : 0.0f));
   }
   s.content_width = s.width;
   vireolay::css_length::resolve_size(document, context, aw, id, st.min_width, s.min_width);

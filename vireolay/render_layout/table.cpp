@@ -340,7 +340,7 @@ void spread_row_spans(const Document& document, const LayoutContext& context, Ce
   }
 }
 
-void row_heights(CellGrid& grid, float available) {
+void row_heights(const Document& document, CellGrid& grid, float available) {
   float sum = 0;
   for (GridRow& row : grid.rows) {
     row.min_height = row.height;
@@ -354,8 +354,16 @@ void row_heights(CellGrid& grid, float available) {
     if (near(extra, 0) || extra < 0) break;
     GridRow& row = grid.rows[r];
     const CssLength& h = row.css_height;
-    if (!h.is_predefined && h.unit == css_unit::kPercent) {
-      float v = h.value * available / 100.0f;
+    // A row's percentage, or the largest of its cells' that span no other
+    // row.
+    float percent = !h.is_predefined && h.unit == css_unit::kPercent ? h.value : 0.0f;
+    for (const GridCell& cell : grid.cells[r]) {
+      if (!cell.present || cell.rowspan > 1) continue;
+      const CssLength& ch = render_item::element_of(document, cell.item).style.height;
+      if (!ch.is_predefined && ch.unit == css_unit::kPercent) percent = std::max(percent, ch.value);
+    }
+    if (percent > 0) {
+      float v = percent * available / 100.0f;
       if (std::isnan(v)) v = 0;
       v = std::clamp(v, -kLimit, kLimit);
       if (exceeds(row.min_height, v)) v = row.min_height;
@@ -695,7 +703,7 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
   }
   float target = block_height;
   tolerant_max(target, min_height);
-  row_heights(grid, target - vspacing);
+  row_heights(document, grid, target - vspacing);
 
   position_tracks(grid.rows, sy, &GridRow::top, &GridRow::bottom, &GridRow::height);
 

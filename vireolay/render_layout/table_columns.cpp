@@ -146,20 +146,44 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
       }
     }
     if (grid.cells.empty()) return;
+    // The first row's widths; a spanning cell's is divided over its
+    // columns, less the spacing between them. A percentage is of the
+    // content: a column keeps the cell's padding and border beside it (in
+    // max_width, which fixed layout does not read otherwise).
     const std::vector<GridCell>& first = grid.cells.front();
-    for (size_t c = 0; c < grid.columns.size() && c < first.size(); ++c) {
+    const float spacing_x = spacing / static_cast<float>(grid.columns.size() + 1);
+    const size_t n = std::min(grid.columns.size(), first.size());
+    for (size_t c = 0; c < n;) {
       const GridCell& cell = first[c];
-      if (!cell.present || cell.colspan != 1 || !grid.columns[c].col_width.is_predefined) continue;
+      if (!cell.present) {
+        ++c;
+        continue;
+      }
+      const size_t span = std::clamp<size_t>(static_cast<size_t>(std::max(cell.colspan, 1)), 1, n - c);
       const Element& e = render_item::element_of(document, cell.item);
-      if (e.style.width.is_predefined) continue;
-      GridColumn& col = grid.columns[c];
-      col.css_width = e.style.width;
-      if (is_percent(e.style.width)) continue;
+      if (e.style.width.is_predefined) {
+        c += span;
+        continue;
+      }
       render_item::resolve_edges(document, cell.item, table_width);
-      float w = width_px(document, context, render_arena::get(document.render, cell.item).element, e.style.width,
-                         table_width);
-      if (e.style.box_sizing != 1) w += horizontal_extras(render_arena::get(document.render, cell.item));
-      col.max_width = w;
+      const float extras =
+          e.style.box_sizing == 1 ? 0.0f : horizontal_extras(render_arena::get(document.render, cell.item));
+      const float parts = static_cast<float>(span);
+      CssLength share = e.style.width;
+      float width = extras / parts;
+      if (is_percent(share)) {
+        share.value /= parts;
+      } else {
+        width = (width_px(document, context, render_arena::get(document.render, cell.item).element, e.style.width,
+                          table_width) + extras - spacing_x * (parts - 1)) / parts;
+      }
+      for (size_t k = c; k < c + span; ++k) {
+        GridColumn& col = grid.columns[k];
+        if (!col.col_width.is_predefined) continue;
+        col.css_width = share;
+        col.max_width = width;
+      }
+      c += span;
     }
     return;
   }
@@ -316,7 +340,7 @@ float fixed_column_widths(CellGrid& grid, float available) {
     } else if (is_percent(col.css_width)) {
       percent[c] = 1;
       pcts[c] = std::max(col.css_width.value, 0.0f);
-      widths[c] = pcts[c] * available / 100.0f;
+      widths[c] = pcts[c] * available / 100.0f + col.max_width;
       p += widths[c];
       sum_pct += pcts[c];
     } else {
