@@ -123,11 +123,10 @@ void move_lines(Document& document, RenderItemId id, float amount, float shift) 
   RenderItem& item = render_arena::get(document.render, id);
   LineLayout layout = std::move(*item.line_layout);
   std::vector<RenderItemId> moved;
+  // Every box on a line moves with it, inline-blocks of inline content too.
   for (LineRecord& line : layout.lines) {
     line.top += amount;
-    for (const RenderItemId p : line.items) {
-      if (render_arena::get(document.render, p).box_kind != BoxKind::InlineContent) moved.push_back(p);
-    }
+    moved.insert(moved.end(), line.items.begin(), line.items.end());
   }
   layout.vertical_shift = shift;
   for (const RenderItemId p : moved) render_item::shift_y(document, p, amount);
