@@ -871,6 +871,7 @@ void compute_flex_and_grid(Pass& pass, ElementStyle& style, const StyleContext& 
   style.grid_template_columns = GridTrackList{};
   style.grid_template_rows = GridTrackList{};
   style.grid_auto_rows = GridTrackList{};
+  style.grid_auto_columns = GridTrackList{};
   style.justify_items = 1;
   style.justify_self = 0;
   style.grid_column = GridLinePlacement{};
@@ -882,8 +883,13 @@ void compute_flex_and_grid(Pass& pass, ElementStyle& style, const StyleContext& 
     compute_track_list(pass, style.grid_template_columns, prop::kGridTemplateColumns);
     compute_track_list(pass, style.grid_template_rows, prop::kGridTemplateRows);
     compute_track_list(pass, style.grid_auto_rows, prop::kGridAutoRows);
+    if (names != nullptr) {
+      const auto autos = raw_declaration(*context.document, context.element, *names, "grid-auto-columns");
+      if (!autos.empty()) css_effects::parse_grid_tracks(autos.data(), autos.size(), style.grid_auto_columns);
+    }
     const css_length::PxContext px = length_context_for(style, context);
-    for (GridTrackList* list : {&style.grid_template_columns, &style.grid_template_rows, &style.grid_auto_rows}) {
+    for (GridTrackList* list : {&style.grid_template_columns, &style.grid_template_rows, &style.grid_auto_rows,
+                                &style.grid_auto_columns}) {
       for (std::vector<GridTrack>* tracks : {&list->tracks, &list->auto_tracks}) {
         for (GridTrack& track : *tracks) {
           if (track.min_kind == GridTrack::kLength) css_length::resolve_to_px(px, track.min);

@@ -318,6 +318,7 @@ struct ElementStyle {
   GridTrackList grid_template_columns;
   GridTrackList grid_template_rows;
   GridTrackList grid_auto_rows;
+  GridTrackList grid_auto_columns;
   GridTemplateAreas grid_template_areas;
   uint8_t grid_auto_flow = 0;  // grid_flow bits
   GridLinePlacement grid_column;

@@ -22,8 +22,9 @@ constexpr std::array<std::string_view, 48> kRawCopyProperties = {
 
 // Properties whose whole value is kept for the cascade, layout and painting
 // to read themselves.
-constexpr std::array<std::string_view, 35> kRawProperties = {
-    "grid-template-columns", "grid-template-rows", "grid-auto-rows", "grid-template-areas", "grid-auto-flow",
+constexpr std::array<std::string_view, 36> kRawProperties = {
+    "grid-template-columns", "grid-template-rows", "grid-auto-rows", "grid-auto-columns", "grid-template-areas",
+    "grid-auto-flow",
     "grid-area", "grid-column", "grid-row",
     "grid-column-start", "grid-column-end", "grid-row-start", "grid-row-end", "clip-path", "box-shadow",
     "transform", "translate", "rotate", "scale", "transform-origin", "transform-box", "fill",

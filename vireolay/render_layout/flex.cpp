@@ -75,12 +75,24 @@ uint32_t thousandths(float factor, int64_t low) {
   return n < 0 ? 1000u : static_cast<uint32_t>(n);
 }
 
+LayoutResult measure_widths(Document& document, const LayoutContext& context, RenderItemId id,
+                            const LayoutConstraints& c, FormattingContext& fc) {
+  if (render_arena::get(document.render, id).box_kind == BoxKind::InlineContent) {
+    return render_item::measure_with_text_shortcut(document, context, id, c, &fc);
+  }
+  return render_item::measure(document, context, id, c, &fc, nullptr);
+}
+
+// The max-content width.
 float measure_width(Document& document, const LayoutContext& context, RenderItemId id, const LayoutConstraints& c,
                     FormattingContext& fc) {
-  if (render_arena::get(document.render, id).box_kind == BoxKind::InlineContent) {
-    return render_item::measure_with_text_shortcut(document, context, id, c, &fc).preferred;
-  }
-  return render_item::measure(document, context, id, c, &fc, nullptr).preferred;
+  return measure_widths(document, context, id, c, fc).preferred;
+}
+
+// The min-content width.
+float measure_min_width(Document& document, const LayoutContext& context, RenderItemId id, const LayoutConstraints& c,
+                        FormattingContext& fc) {
+  return measure_widths(document, context, id, c, fc).minimum;
 }
 
 float measure_height(Document& document, const LayoutContext& context, RenderItemId id, const LayoutConstraints& c,
@@ -129,7 +141,8 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
   } else if (s.overflow != overflow_value::kVisible && s.overflow != overflow_value::kClip) {
     f.min_size = extras;
   } else {
-    min_measure = measure_width(document, context, f.item, for_item(c, edges, nullptr, layout_flags::kMeasuring), fc);
+    min_measure =
+        measure_min_width(document, context, f.item, for_item(c, edges, nullptr, layout_flags::kMeasuring), fc);
     measured_min = true;
     float m = min_measure;
     if (!width_auto && width_outer > -kEps && exceeds(m, width_outer)) m = width_outer;
@@ -166,8 +179,8 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
         break;
       case basis::kMinContent:
         f.base_size = measured_min ? min_measure
-                                   : measure_width(document, context, f.item,
-                                                   for_item(c, edges, nullptr, layout_flags::kMeasuring), fc);
+                                   : measure_min_width(document, context, f.item,
+                                                       for_item(c, edges, nullptr, layout_flags::kMeasuring), fc);
         break;
       case basis::kMaxContent: {
         render_item::layout(document, {0, 0}, context, f.item, c, &fc, 0);

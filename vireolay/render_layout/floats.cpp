@@ -90,12 +90,17 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
   const LayoutResult r = render_item::layout(document, {0, y0}, context, item, cc, this, 0);
   const float w0 = r.preferred;
   const Element& e = render_item::element_of(document, item);
-  if (e.style.layout_width.is_predefined &&
-      exceeds(render_arena::get(document.render, item).margin_box_width(), w0)) {
-    LayoutConstraints again = cc;
-    again.width.value = w0;
-    again.content_width.value = w0 - edges;
-    render_item::layout(document, {0, y0}, context, item, again, this, 0);
+  if (e.style.layout_width.is_predefined) {
+    // Shrink-to-fit: the room, but no wider than the max-content width and
+    // no narrower than the min-content one.
+    const float laid = render_arena::get(document.render, item).margin_box_width();
+    const float fit = exceeds(laid, w0) ? w0 : exceeds(r.minimum, laid) ? std::min(r.minimum, w0) : laid;
+    if (exceeds(laid, fit) || exceeds(fit, laid)) {
+      LayoutConstraints again = cc;
+      again.width.value = fit;
+      again.content_width.value = fit - edges;
+      render_item::layout(document, {0, y0}, context, item, again, this, 0);
+    }
   }
   RenderItem& f = render_arena::get(document.render, item);
   const float lead_x = f.margin.left + f.padding.left + f.border.left;

@@ -74,6 +74,18 @@ GridTrack implicit_track() {
   return track_of(sizing, false);
 }
 
+// The implicit track `k` places after the explicit grid (before it when
+// negative), from the pattern of grid-auto-columns or grid-auto-rows.
+GridTrack auto_track(const GridTrackList& autos, int32_t k) {
+  const auto n = static_cast<int32_t>(autos.tracks.size());
+  if (n == 0) return implicit_track();
+  return track_of(autos.tracks[static_cast<size_t>(((k % n) + n) % n)], false);
+}
+
+// An auto line while items are collected (any other value is a line,
+// before the explicit grid when negative).
+constexpr int32_t kAutoLine = std::numeric_limits<int32_t>::min();
+
 float fixed_track_size(const StyleTrack& t, float w) {
   if (is_length(t.max_kind)) return length(t.max, w);
   if (is_length(t.min_kind)) return length(t.min, w);
@@ -151,21 +163,43 @@ float self_offset(uint32_t a, float room) {
   return 0;
 }
 
-const StyleTrack& row_sizing(const ElementStyle& s, int32_t r, const StyleTrack& fallback) {
+// Row r's track: from grid-template-rows inside the explicit rows it
+// lists, else from the pattern of grid-auto-rows (auto when it is empty).
+// A percentage of an indefinite height counts as auto.
+GridTrack row_track(const ElementStyle& s, const GridLayout& grid, int32_t r) {
+  const int32_t k = r - grid.leading_rows;
   const std::vector<StyleTrack>& explicit_rows = s.grid_template_rows.tracks;
-  if (r < static_cast<int32_t>(explicit_rows.size())) return explicit_rows[r];
-  const std::vector<StyleTrack>& autos = s.grid_auto_rows.tracks;
-  if (autos.empty()) return fallback;
-  return autos[(r - static_cast<int32_t>(explicit_rows.size())) % static_cast<int32_t>(autos.size())];
+  const auto listed = static_cast<int32_t>(explicit_rows.size());
+  GridTrack t = k >= 0 && k < listed ? track_of(explicit_rows[k], false) : auto_track(s.grid_auto_rows, k - listed);
+  if (!grid.height_definite) {
+    const auto percent = [](uint8_t kind, const CssLength& l) { return kind == StyleTrack::kLength && l.unit == css_unit::kPercent; };
+    if (percent(t.sizing.min_kind, t.sizing.min)) t.sizing.min_kind = StyleTrack::kAuto;
+    if (percent(t.sizing.max_kind, t.sizing.max)) t.sizing.max_kind = StyleTrack::kAuto;
+  }
+  return t;
+}
+
+bool has_percent_rows(const ElementStyle& s) {
+  const auto percent = [](const CssLength& l) { return !l.is_predefined && l.unit == css_unit::kPercent; };
+  if (percent(s.row_gap)) return true;
+  for (const GridTrackList* list : {&s.grid_template_rows, &s.grid_auto_rows}) {
+    for (const StyleTrack& t : list->tracks) {
+      if ((t.min_kind == StyleTrack::kLength && percent(t.min)) || (t.max_kind == StyleTrack::kLength && percent(t.max))) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
 ResolvedLines resolve_lines(const GridLinePlacement& p, int32_t n, const GridTemplateAreas* areas, bool columns) {
+  constexpr int32_t kAuto = std::numeric_limits<int32_t>::min();
   const auto index_of = [n](int32_t line) -> int32_t {
     if (line > 0) return line - 1;
-    if (line < 0) return std::max(0, checked_add(checked_add(n, 1), line));
-    return -1;
+    if (line < 0) return checked_add(checked_add(n, 1), line);
+    return kAuto;
   };
   // A name: the edge of the area so named on this side, else the line so
   // named; a name that no line has stands for the first line past the
@@ -190,12 +224,13 @@ ResolvedLines resolve_lines(const GridLinePlacement& p, int32_t n, const GridTem
   const int32_t end = p.end_name != kNoGridLineName ? named(p.end_name, true) : index_of(p.end);
   ResolvedLines out;
   out.span = std::max(1, p.span);
-  if (start >= 0 && end >= 0) {
+  out.definite = start != kAuto || end != kAuto;
+  if (start != kAuto && end != kAuto) {
     out.index = std::min(start, end);
     out.span = std::max(1, std::abs(start - end));
-  } else if (end >= 0) {
-    out.index = std::max(0, end - out.span);
-  } else if (start >= 0) {
+  } else if (end != kAuto) {
+    out.index = end - out.span;
+  } else if (start != kAuto) {
     out.index = start;
   }
   return out;
@@ -239,8 +274,10 @@ void build_tracks(Document& document, RenderItemId container, GridLayout& grid, 
     if (i < list.tracks.size()) grid.columns.push_back(track_of(list.tracks[i], false));
   }
   // The areas' template makes the explicit grid at least as large as it.
+  const auto template_columns = static_cast<int32_t>(grid.columns.size());
   while (static_cast<int32_t>(grid.columns.size()) < s.grid_template_areas.columns) {
-    grid.columns.push_back(implicit_track());
+    grid.columns.push_back(
+        auto_track(s.grid_auto_columns, static_cast<int32_t>(grid.columns.size()) - template_columns));
   }
   grid.explicit_columns = static_cast<int32_t>(grid.columns.size());
   grid.explicit_rows = std::max(static_cast<int32_t>(s.grid_template_rows.tracks.size()), s.grid_template_areas.rows);
@@ -261,12 +298,33 @@ void collect_items(Document& document, const LayoutContext& context, RenderItemI
     const GridTemplateAreas& areas = render_item::element_of(document, container).style.grid_template_areas;
     const ResolvedLines column = resolve_lines(s.grid_column, grid.explicit_columns, &areas, true);
     const ResolvedLines row = resolve_lines(s.grid_row, grid.explicit_rows, &areas, false);
-    item.column = column.index;
+    item.column = column.definite ? column.index : kAutoLine;
     item.column_span = column.span;
-    item.row = row.index;
+    item.row = row.definite ? row.index : kAutoLine;
     item.row_span = row.span;
     grid.items.push_back(item);
   }
+  // Lines before the explicit grid add implicit tracks before it; every
+  // index then counts from the first of them.
+  int32_t first_column = 0, first_row = 0;
+  for (const GridItem& i : grid.items) {
+    if (i.column != kAutoLine) first_column = std::min(first_column, i.column);
+    if (i.row != kAutoLine) first_row = std::min(first_row, i.row);
+  }
+  grid.leading_columns = -first_column;
+  grid.leading_rows = -first_row;
+  for (GridItem& i : grid.items) {
+    i.column = i.column == kAutoLine ? -1 : checked_add(i.column, grid.leading_columns);
+    i.row = i.row == kAutoLine ? -1 : checked_add(i.row, grid.leading_rows);
+  }
+  if (grid.leading_columns > 0) {
+    const ElementStyle& cs = render_item::element_of(document, container).style;
+    std::vector<GridTrack> before;
+    for (int32_t k = -grid.leading_columns; k < 0; ++k) before.push_back(auto_track(cs.grid_auto_columns, k));
+    grid.columns.insert(grid.columns.begin(), before.begin(), before.end());
+  }
+  grid.explicit_columns = checked_add(grid.explicit_columns, grid.leading_columns);
+  grid.explicit_rows = checked_add(grid.explicit_rows, grid.leading_rows);
   const auto order_of = [&](const GridItem& i) { return render_item::element_of(document, i.item).style.order; };
   const auto less = [&](const GridItem& a, const GridItem& b) { return order_of(a) < order_of(b); };
   if (grid.items.size() < 21) {
@@ -394,7 +452,10 @@ void place_items(Document& document, RenderItemId container, GridLayout& grid) {
     columns = std::max(columns, checked_add(i.column, i.column_span));
     rows = std::max(rows, checked_add(i.row, i.row_span));
   }
-  while (static_cast<int32_t>(grid.columns.size()) < columns) grid.columns.push_back(implicit_track());
+  while (static_cast<int32_t>(grid.columns.size()) < columns) {
+    grid.columns.push_back(
+        auto_track(cs.grid_auto_columns, static_cast<int32_t>(grid.columns.size()) - grid.explicit_columns));
+  }
   grid.rows.assign(rows, GridTrack{});
   for (const GridItem& i : grid.items) {
     for (int32_t c = i.column; c < i.column + i.column_span; ++c) grid.columns.at(c).occupied = true;
@@ -568,13 +629,20 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
   }
   grid.column_positions[cols.size()] = end;
 
+  // At its max-content width every fr track takes its factor of one fr
+  // size: the largest of each fr track's max-content size over its factor
+  // (over 1 below a factor of 1).
+  float fr_size = 0;
+  for (const GridTrack& t : cols) {
+    if (!t.collapsed && is_fr(t)) fr_size = std::max(fr_size, t.max_content / std::max(t.flex, 1.0f));
+  }
   LayoutResult widths;
   for (const GridTrack& t : cols) {
     if (t.collapsed) continue;
     const bool fixed = is_length(t.sizing.max_kind);
     const float size_fixed = fixed ? length(t.sizing.max, w) : 0.0f;
     widths.minimum += fixed ? size_fixed : t.min_content;
-    widths.preferred += fixed ? size_fixed : t.max_content;
+    widths.preferred += fixed ? size_fixed : is_fr(t) ? std::max(t.min_content, t.flex * fr_size) : t.max_content;
   }
   widths.minimum += gaps;
   widths.preferred += gaps;
@@ -607,8 +675,11 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
       const RenderItem& ri = render_arena::get(document.render, i.item);
       const float extras = ri.margin.left + ri.margin.right + (s.box_sizing == 1 ? 0.0f : hpb(ri));
       const uint32_t js = used_self(s.justify_self, items_justify);
+      // An auto margin, like an alignment other than stretch, leaves the
+      // item at its max-content width.
+      const bool auto_margin = s.margin_left.is_predefined || s.margin_right.is_predefined;
       float room = area;
-      if (!stretches(js) && i.max_contribution < area) room = i.max_contribution;
+      if ((!stretches(js) || auto_margin) && i.max_contribution < area) room = i.max_contribution;
       render_item::layout(document, {0, 0}, context, i.item,
                           for_item(c, room - extras, nullptr, layout_flags::kWidthImposed), &fc, 0);
     }
@@ -622,10 +693,9 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
   const ElementStyle& s = render_item::element_of(document, container).style;
   const float h = grid.height;
   const float gap = grid.row_gap;
-  const StyleTrack fallback = implicit_track().sizing;
   std::vector<GridTrack>& rows = grid.rows;
   for (size_t r = 0; r < rows.size(); ++r) {
-    rows[r] = track_of(row_sizing(s, static_cast<int32_t>(r), fallback), false);
+    rows[r] = row_track(s, grid, static_cast<int32_t>(r));
     GridTrack& t = rows[r];
     t.base = is_length(t.sizing.min_kind) ? length(t.sizing.min, h) : 0.0f;
     if (is_length(t.sizing.max_kind)) t.base = std::max(t.base, length(t.sizing.max, h));
@@ -715,7 +785,8 @@ void align_items(Document& document, const LayoutContext& context, RenderItemId 
     const uint32_t js = used_self(s.justify_self, items_justify);
     const float area_w = column_area(grid, i);
     const float area_h = row_area(grid, i);
-    if (stretches(as) && s.height.is_predefined && i.outer_height < area_h - kEps) {
+    const bool auto_top = s.margin_top.is_predefined, auto_bottom = s.margin_bottom.is_predefined;
+    if (stretches(as) && !auto_top && !auto_bottom && s.height.is_predefined && i.outer_height < area_h - kEps) {
       const RenderItem& ri = render_arena::get(document.render, i.item);
       const bool border_box = s.box_sizing == 1;
       const float width = ri.size.width + (border_box ? hpb(ri) : 0.0f);
@@ -727,8 +798,16 @@ void align_items(Document& document, const LayoutContext& context, RenderItemId 
       i.outer_width = laid.size.width + hsum(laid);
       i.outer_height = laid.size.height + vsum(laid);
     }
-    const float dx = self_offset(js, area_w - i.outer_width);
-    const float dy = stretches(as) ? 0.0f : self_offset(as, area_h - i.outer_height);
+    // Auto margins take the room left in the area before any alignment.
+    const auto margins_offset = [](bool first_auto, bool second_auto, float room) {
+      return std::max(0.0f, first_auto ? (second_auto ? room / 2 : room) : 0.0f);
+    };
+    const bool auto_left = s.margin_left.is_predefined, auto_right = s.margin_right.is_predefined;
+    const float dx = auto_left || auto_right ? margins_offset(auto_left, auto_right, area_w - i.outer_width)
+                                             : self_offset(js, area_w - i.outer_width);
+    const float dy = auto_top || auto_bottom ? margins_offset(auto_top, auto_bottom, area_h - i.outer_height)
+                     : stretches(as)         ? 0.0f
+                                             : self_offset(as, area_h - i.outer_height);
     RenderItem& ri = render_arena::get(document.render, i.item);
     ri.pos = {grid.column_positions.at(i.column) + dx + ri.margin.left + ri.padding.left + ri.border.left,
               grid.row_positions.at(i.row) + dy + ri.margin.top + ri.padding.top + ri.border.top};
@@ -748,18 +827,14 @@ LayoutResult layout_content(Document& document, const LayoutContext& context, Re
   layout_items(document, context, container, grid, c, fc);
   size_rows(document, container, grid);
   const float height = grid.row_positions.back();
-  const CssLength& row_gap = render_item::element_of(document, container).style.row_gap;
-  if (!grid.height_definite && !row_gap.is_predefined && row_gap.unit == css_unit::kPercent && grid.rows.size() > 1) {
-    // A percentage row gap counts as 0 while an indefinite height is found;
-    // it then takes its share of the height found, which stays the
-    // container's.
-    grid.row_gap = gap_value(row_gap, height, true);
-    float at = grid.row_positions.front();
-    for (size_t r = 0; r < grid.rows.size(); ++r) {
-      grid.row_positions[r] = at;
-      at += grid.rows[r].base + grid.row_gap;
-    }
-    grid.row_positions.back() = at - grid.row_gap;
+  if (!grid.height_definite && has_percent_rows(render_item::element_of(document, container).style)) {
+    // Percentages of an indefinite height count as auto (and a gap as 0)
+    // while the height is found; the rows are then sized again against the
+    // height found, which stays the container's.
+    grid.height = height;
+    grid.height_definite = true;
+    grid.row_gap = gap_value(render_item::element_of(document, container).style.row_gap, height, true);
+    size_rows(document, container, grid);
   }
   align_items(document, context, container, grid, c, fc);
   render_arena::get(document.render, container).size.height = height;

@@ -52,13 +52,17 @@ struct GridLayout {
   float row_gap = 0;
   int32_t explicit_columns = 0;
   int32_t explicit_rows = 0;
+  // Implicit tracks before the explicit ones, made by lines before it.
+  int32_t leading_columns = 0;
+  int32_t leading_rows = 0;
 };
 
 // A line placement on one axis as (start index, span); the index is -1
 // while auto. Negative lines count back from `explicit_count`.
 struct ResolvedLines {
-  int32_t index = -1;
+  int32_t index = -1;  // below 0 when definite: a line before the explicit grid
   int32_t span = 1;
+  bool definite = false;
 };
 // Line names are looked up in `areas`, on the columns or the rows.
 ResolvedLines resolve_lines(const GridLinePlacement& placement, int32_t explicit_count,

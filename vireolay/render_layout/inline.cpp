@@ -1184,7 +1184,8 @@ bool leaves_line_no_room(Placer& p, RenderItemId id, uint32_t side) {
 }
 
 // Places one item; returns its advance on a line with room to spare (an
-// atomic box at its max-content width; 0 for a float or a hidden box).
+// atomic box at its max-content width, a float at its own width; 0 for a
+// hidden box).
 float place_item(Placer& p, InlineItem item) {
   Document& d = p.document;
   const Element& e = element(d, item.item);
@@ -1195,7 +1196,8 @@ float place_item(Placer& p, InlineItem item) {
     const LayoutResult r = lay_float(p, item.item, y);
     if (exceeds(r.preferred, p.ic.preferred_width)) p.ic.preferred_width = r.preferred;
     if (exceeds(r.minimum, p.ic.minimum_width)) p.ic.minimum_width = r.minimum;
-    if (p.ic.lines.empty()) return 0;
+    const float own = r.minimum;  // the float's own max-content width
+    if (p.ic.lines.empty()) return own;
     if (!p.ic.floats_below.empty() || leaves_line_no_room(p, item.item, side)) {
       // Taken back and placed below the line, after any float held back
       // before it.
@@ -1203,25 +1205,31 @@ float place_item(Placer& p, InlineItem item) {
       std::erase_if(side == 1 ? p.fc.left_floats : p.fc.right_floats, is_this);
       p.fc.forget_edges(side);
       p.ic.floats_below.push_back(item.item);
-      return 0;
+      return own;
     }
     refit_line(p, side);
-    return 0;
+    return own;
   }
   RenderItem& r = item_of(d, item.item);
   float unbroken = item.kind == 0 ? r.margin_box_width() : item.width;
   if (item.kind == 0 && is_atomic(e.style.display)) {
     const LayoutResult res = render_item::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
     float w = res.preferred;
-    if (exceeds(item_of(d, item.item).margin_box_width(), w) && e.style.width.is_predefined) {
+    // Shrink-to-fit: the room, but no wider than the max-content width and
+    // no narrower than the min-content one.
+    const float laid = item_of(d, item.item).margin_box_width();
+    const float fit = exceeds(laid, w) ? w : exceeds(res.minimum, laid) ? std::min(res.minimum, w) : laid;
+    if ((exceeds(laid, fit) || exceeds(fit, laid)) && e.style.width.is_predefined) {
       LayoutConstraints again = p.constraints;
-      again.width = {w, p.constraints.width.kind};
-      again.content_width = {w - (p.constraints.width.value - p.constraints.content_width.value),
+      again.width = {fit, p.constraints.width.kind};
+      again.content_width = {fit - (p.constraints.width.value - p.constraints.content_width.value),
                              p.constraints.content_width.kind};
       again.flags = 0;
       render_item::layout(d, {0, 0}, p.context, item.item, again, &p.fc, 0);
     }
-    item.min_width = w;
+    // On the line it takes the width it was laid out at; unbroken, its
+    // max-content width.
+    item.min_width = item_of(d, item.item).margin_box_width();
     unbroken = w;
   } else if (item.kind == 0 && e.style.display == kInlineText && r.box_kind == BoxKind::Text &&
              !(r.fragments && r.fragments->use_override_text)) {
@@ -1446,7 +1454,12 @@ void extend_run(InlineContext& ic, const Element& e, uint8_t item_kind, float ad
     ic.run += advance;
     return;
   }
-  if (e.style.float_side != 0 || e.style.display == kNone) return;
+  if (e.style.display == kNone) return;
+  if (e.style.float_side != 0) {
+    // A float stands on the line beside the content around it.
+    ic.run += advance;
+    return;
+  }
   if (is_line_break(e) || !is_inline_display(e.style.display)) {
     end_run(ic);
     return;

@@ -124,6 +124,18 @@ const GridCase kGridCases[] = {
           item("a") + item("b", "height:10px;grid-column:span 3") + item("c")),
      "c",
      {100, 0, 100, 10}},
+    {"a line before the explicit grid adds a column before it",
+     grid("grid-template-columns:50px 50px", item("a", "height:10px;grid-column:-4") + item("b")),
+     "b",
+     {300, 0, 50, 10}},
+    {"implicit columns take the auto-columns pattern",
+     grid("grid-template-columns:50px;grid-auto-columns:30px 20px", item("a", "height:10px;grid-column:4")),
+     "a",
+     {100, 0, 30, 10}},
+    {"auto margins centre an item in its area",
+     grid("grid-template-columns:100px;grid-template-rows:50px", item("a", "height:10px;width:20px;margin:auto")),
+     "a",
+     {40, 20, 20, 10}},
     {"column flow fills a column first",
      grid("grid-template-columns:50px 50px;grid-template-rows:10px 10px;grid-auto-flow:column",
           item("a", "") + item("b", "") + item("c", "")),
@@ -157,10 +169,10 @@ const GridCase kGridCases[] = {
      grid("grid-template-columns:100px;grid-template-rows:1fr 1fr;height:100px", item("a", "") + item("b", "")),
      "b",
      {0, 50, 100, 50}},
-    {"a percentage row of an indefinite height is 0",
+    {"a percentage row of an indefinite height is auto, then taken of the height found",
      grid("grid-template-columns:100px;grid-template-rows:50% 10px", item("a", "") + item("b", "")),
      "b",
-     {0, 0, 100, 10}},
+     {0, 5, 100, 10}},
     {"justify-self center uses the item's width",
      grid("grid-template-columns:100px",
           "<div id=a style='justify-self:center'><div style='width:40px;height:4px'></div></div>"),
@@ -217,8 +229,10 @@ TEST(GridLines, Resolution) {
     int32_t span;
   };
   const Case cases[] = {
-      {{2, 0, 0}, 3, 1, 1}, {{-1, 0, 0}, 3, 3, 1}, {{-9, 0, 0}, 3, 0, 1}, {{2, 1, 0}, 3, 0, 1},  {{1, 4, 0}, 3, 0, 3},
-      {{0, 3, 2}, 3, 0, 2}, {{0, 2, 3}, 3, 0, 3},  {{0, 0, 4}, 3, -1, 4}, {{0, 0, 0}, 3, -1, 1}, {{3, 0, 2}, 3, 2, 2},
+      {{2, 0, 0}, 3, 1, 1}, {{-1, 0, 0}, 3, 3, 1}, {{2, 1, 0}, 3, 0, 1},  {{1, 4, 0}, 3, 0, 3},
+      {{0, 3, 2}, 3, 0, 2}, {{0, 0, 4}, 3, -1, 4}, {{0, 0, 0}, 3, -1, 1}, {{3, 0, 2}, 3, 2, 2},
+      // Lines before the explicit grid: indices below 0.
+      {{-9, 0, 0}, 3, -5, 1}, {{0, 2, 3}, 3, -2, 3},
   };
   for (const Case& c : cases) {
     const render_grid::ResolvedLines r = render_grid::resolve_lines(c.placement, c.explicit_count);
