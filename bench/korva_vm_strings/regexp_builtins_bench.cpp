@@ -1,0 +1,51 @@
+// The RegExp paths as scripts use them: exec on short subjects (the match
+// array), test, replace with a string and with a function, split, and a
+// global replace over a long text that holds no match of a pattern with a
+// literal after a class. Each iteration runs the call 1,000 times.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/script_bench.h"
+
+namespace {
+
+void run_script(benchmark::State& state, const char* setup, const char* body) {
+    const std::string source = std::string("(function(){ var r = 0; for (var i = 0; i < 1000; i++) { ") + body +
+                               " } return r; })()";
+    run_script_benchmark(state, setup, source.c_str(), 1000);
+}
+
+constexpr const char* kShort =
+    "var words = ['uggc://jjj.snprobbx.pbz/ybtva.cuc', 'pyvpx', 'qvi.so_zrah', 'VC=74.125.75.1'];"
+    "var url = /(((\\w+):\\/\\/)([^\\/:]*)(:(\\d+))?)?([^#?]*)(\\?([^#]*))?(#(.*))?/;"
+    "var dots = /\\./g; var spaces = /\\s+/; var trim = /^\\s+|\\s+$/g;";
+constexpr const char* kLong =
+    "var t = ''; for (var k = 0; k < 40; k++) t += '{\"anzr\":\"ra-HF\",\"PheeraplFlzoby\":\"\\u00a4\",\"ahzoref\":[1,2,3]},';"
+    "var date = /(^|[^\\\\])\\\"\\\\\\/Qngr\\((-?[0-9]+)\\)\\\\\\/\\\"/g;";
+
+void BM_RegExpExecCaptures(benchmark::State& state) {
+    run_script(state, kShort, "r += url.exec(words[i & 3]).length;");
+}
+void BM_RegExpTest(benchmark::State& state) { run_script(state, kShort, "r += dots.test(words[i & 3]) ? 1 : 0;"); }
+void BM_ReplaceWithString(benchmark::State& state) {
+    run_script(state, kShort, "r += words[i & 3].replace(dots, '').length;");
+}
+void BM_ReplaceWithFunction(benchmark::State& state) {
+    run_script(state, kShort, "r += words[i & 3].replace(dots, function(m) { return m + m; }).length;");
+}
+void BM_SplitOnRegExp(benchmark::State& state) {
+    run_script(state, kShort, "r += ('  ' + words[i & 3] + ' a b  c ').split(spaces).length;");
+}
+void BM_ReplaceLongTextWithoutMatch(benchmark::State& state) {
+    run_script(state, kLong, "r += t.replace(date, '').length;");
+}
+
+BENCHMARK(BM_RegExpExecCaptures)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RegExpTest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaceWithString)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaceWithFunction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SplitOnRegExp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaceLongTextWithoutMatch)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
