@@ -15,59 +15,6 @@
 
 namespace korva::heap_gc {
 
-uint32_t kind_of_tag(Tag tag) {
-    switch (tag) {
-        case Tag::String: return KindString;
-        case Tag::Symbol: return KindSymbol;
-        case Tag::Number: return KindNumber;
-        case Tag::BigInt: return KindBigInt;
-        case Tag::Error: return KindError;
-        case Tag::Map: return KindMap;
-        case Tag::Set: return KindSet;
-        case Tag::Object:
-        case Tag::Arguments: return KindObject;
-        case Tag::BoundFunction: return KindBoundFunction;
-        case Tag::BuiltinFunction: return KindBuiltinFunction;
-        case Tag::ECMAScriptFunction: return KindECMAScriptFunction;
-        case Tag::BuiltinPromiseResolvingFunction: return KindResolvingFunction;
-        case Tag::Promise: return KindPromise;
-        case Tag::Generator: return KindGenerator;
-        case Tag::Array: return KindArray;
-        case Tag::BuiltinConstructorFunction: return KindBuiltinConstructorFunction;
-        case Tag::BuiltinPromiseFinallyFunction: return KindPromiseFinallyFunction;
-        case Tag::PrimitiveObject: return KindPrimitiveObject;
-        case Tag::Date: return KindDate;
-        case Tag::RegExp: return KindRegExp;
-        case Tag::FinalizationRegistry: return KindFinalizationRegistry;
-        case Tag::WeakMap: return KindWeakMap;
-        case Tag::WeakRef: return KindWeakRef;
-        case Tag::WeakSet: return KindWeakSet;
-        case Tag::ArrayBuffer: return KindArrayBuffer;
-        case Tag::DataView: return KindDataView;
-        case Tag::Int8Array:
-        case Tag::Uint8Array:
-        case Tag::Uint8ClampedArray:
-        case Tag::Int16Array:
-        case Tag::Uint16Array:
-        case Tag::Int32Array:
-        case Tag::Uint32Array:
-        case Tag::BigInt64Array:
-        case Tag::BigUint64Array:
-        case Tag::Float32Array:
-        case Tag::Float64Array: return KindTypedArray;
-        case Tag::ArrayIterator: return KindArrayIterator;
-        case Tag::SetIterator: return KindSetIterator;
-        case Tag::MapIterator: return KindMapIterator;
-        case Tag::StringIterator: return KindStringIterator;
-        case Tag::RegExpStringIterator: return KindRegExpStringIterator;
-        case Tag::Module: return KindModuleNamespace;
-        case Tag::Proxy: return KindProxy;
-        case Tag::AsyncGenerator: return KindAsyncGenerator;
-        case Tag::EmbedderObject: return KindEmbedderObject;
-        default: return kKindCount;
-    }
-}
-
 uint32_t kind_of_environment(EnvironmentKind kind) {
     if (kind == EnvironmentKind::None || uint8_t(kind) > uint8_t(EnvironmentKind::Object))
         panic("an environment handle of no environment kind");

@@ -92,9 +92,72 @@ inline constexpr uint32_t kExoticKindCount = KindEmbedderObject + 1 - KindPrimit
 inline ElementArrayKey class_at(uint32_t position) { return ElementArrayKey(uint8_t(ElementArrayKey::E1) + position); }
 inline uint32_t class_position(ElementArrayKey cls) { return uint8_t(cls) - uint8_t(ElementArrayKey::E1); }
 
+namespace kinds_detail {
+constexpr uint32_t kind_of_tag_switch(Tag tag) {
+    switch (tag) {
+        case Tag::String: return KindString;
+        case Tag::Symbol: return KindSymbol;
+        case Tag::Number: return KindNumber;
+        case Tag::BigInt: return KindBigInt;
+        case Tag::Error: return KindError;
+        case Tag::Map: return KindMap;
+        case Tag::Set: return KindSet;
+        case Tag::Object:
+        case Tag::Arguments: return KindObject;
+        case Tag::BoundFunction: return KindBoundFunction;
+        case Tag::BuiltinFunction: return KindBuiltinFunction;
+        case Tag::ECMAScriptFunction: return KindECMAScriptFunction;
+        case Tag::BuiltinPromiseResolvingFunction: return KindResolvingFunction;
+        case Tag::Promise: return KindPromise;
+        case Tag::Generator: return KindGenerator;
+        case Tag::Array: return KindArray;
+        case Tag::BuiltinConstructorFunction: return KindBuiltinConstructorFunction;
+        case Tag::BuiltinPromiseFinallyFunction: return KindPromiseFinallyFunction;
+        case Tag::PrimitiveObject: return KindPrimitiveObject;
+        case Tag::Date: return KindDate;
+        case Tag::RegExp: return KindRegExp;
+        case Tag::FinalizationRegistry: return KindFinalizationRegistry;
+        case Tag::WeakMap: return KindWeakMap;
+        case Tag::WeakRef: return KindWeakRef;
+        case Tag::WeakSet: return KindWeakSet;
+        case Tag::ArrayBuffer: return KindArrayBuffer;
+        case Tag::DataView: return KindDataView;
+        case Tag::Int8Array:
+        case Tag::Uint8Array:
+        case Tag::Uint8ClampedArray:
+        case Tag::Int16Array:
+        case Tag::Uint16Array:
+        case Tag::Int32Array:
+        case Tag::Uint32Array:
+        case Tag::BigInt64Array:
+        case Tag::BigUint64Array:
+        case Tag::Float32Array:
+        case Tag::Float64Array: return KindTypedArray;
+        case Tag::ArrayIterator: return KindArrayIterator;
+        case Tag::SetIterator: return KindSetIterator;
+        case Tag::MapIterator: return KindMapIterator;
+        case Tag::StringIterator: return KindStringIterator;
+        case Tag::RegExpStringIterator: return KindRegExpStringIterator;
+        case Tag::Module: return KindModuleNamespace;
+        case Tag::Proxy: return KindProxy;
+        case Tag::AsyncGenerator: return KindAsyncGenerator;
+        case Tag::EmbedderObject: return KindEmbedderObject;
+        default: return kKindCount;
+    }
+}
+
+constexpr std::array<uint8_t, 256> tag_kinds() {
+    std::array<uint8_t, 256> kinds{};
+    for (uint32_t t = 0; t < 256; ++t) kinds[t] = uint8_t(kind_of_tag_switch(Tag(t)));
+    return kinds;
+}
+inline constexpr std::array<uint8_t, 256> kTagKinds = tag_kinds();
+static_assert(kKindCount < 256);
+}  // namespace kinds_detail
+
 // The kind of a value tag; kKindCount for inline values and tags of kinds
 // without a row.
-uint32_t kind_of_tag(Tag tag);
+inline uint32_t kind_of_tag(Tag tag) { return kinds_detail::kTagKinds[uint8_t(tag)]; }
 uint32_t kind_of_environment(EnvironmentKind kind);
 // Root entries hold a value tag, or a record kind from 128 on.
 uint32_t kind_of_root(uint8_t kind);
@@ -113,6 +176,12 @@ struct Marker {
         if (!tag_has_heap_index(v.tag())) return;
         uint32_t kind = kind_of_tag(v.tag());
         if (kind == kKindCount) return give_up(tag_name(v.tag()));
+        // Strings, numbers and BigInts hold no handles: their bit is set at
+        // once instead of through the queue.
+        if (kind == KindString || kind == KindNumber || kind == KindBigInt) {
+            (void)bits.test_and_set(kind, v.heap_index());
+            return;
+        }
         queues.push(kind, v.heap_index());
     }
     void mark_key(const PropertyKey& key) {

@@ -1,6 +1,5 @@
 #include "korva/korva_vm/gc/heap_bits.h"
 
-#include <atomic>
 #include <bit>
 
 namespace korva::heap_bits {
@@ -29,16 +28,6 @@ uint64_t HeapBits::bit_of(uint32_t kind, uint32_t one_based) const {
 bool HeapBits::is_marked(uint32_t kind, uint32_t one_based) const {
     uint64_t bit = bit_of(kind, one_based);
     return (bits[size_t(bit / 8)] >> (bit % 8)) & 1;
-}
-
-bool HeapBits::test_and_set(uint32_t kind, uint32_t one_based) {
-    if (kind >= ranges.size()) panic("mark bit of an unknown heap kind");
-    if (one_based == 0) panic("mark bit of index 0");
-    if (one_based > ranges[kind].length()) return false;
-    uint64_t bit = uint64_t(ranges[kind].start) + one_based - 1;
-    uint8_t mask = uint8_t(1u << (bit % 8));
-    uint8_t before = std::atomic_ref<uint8_t>(bits[size_t(bit / 8)]).fetch_or(mask, std::memory_order_relaxed);
-    return (before & mask) == 0;
 }
 
 uint64_t read_mark_bits(std::span<const uint8_t> bits, uint64_t position, uint32_t count) {
@@ -100,7 +89,6 @@ uint32_t CompactionMap::shift(uint32_t one_based, bool weak) const {
     return uint32_t(position) + 1;
 }
 
-uint32_t CompactionMap::shift_index(uint32_t one_based) const { return shift(one_based, false); }
 uint32_t CompactionMap::shift_weak_index(uint32_t one_based) const { return shift(one_based, true); }
 
 bool CompactionMap::is_live(uint32_t one_based) const {
@@ -129,20 +117,14 @@ uint32_t shift_weak_shape_handle(const CompactionMap& map, uint32_t handle) {
     return shifted == 0 ? 0 : (handle & kShapeFlag) | shifted;
 }
 
-bool MarkCursor::next() {
-    if (left_ == 0) {
-        uint32_t n = range_.length();
-        if (fetched_ > n) panic("mark cursor fetched past its range");
-        if (fetched_ == n) panic("mark cursor exhausted: the vector holds more items than its marks");
-        uint32_t count = n - fetched_ < 64 ? n - fetched_ : 64;
-        word_ = read_mark_bits(bits_, uint64_t(range_.start) + fetched_, count);
-        fetched_ += count;
-        left_ = count;
-    }
-    bool marked = word_ & 1;
-    word_ >>= 1;
-    --left_;
-    return marked;
+void MarkCursor::refill() {
+    uint32_t n = range_.length();
+    if (fetched_ > n) panic("mark cursor fetched past its range");
+    if (fetched_ == n) panic("mark cursor exhausted: the vector holds more items than its marks");
+    uint32_t count = n - fetched_ < 64 ? n - fetched_ : 64;
+    word_ = read_mark_bits(bits_, uint64_t(range_.start) + fetched_, count);
+    fetched_ += count;
+    left_ = count;
 }
 
 size_t shrunk_capacity(size_t capacity, size_t length, size_t element_size) {

@@ -5,6 +5,7 @@
 // old index minus the dead items before it. Kinds are small integers chosen
 // by the collector's kind table (gc/collector.h); this layer knows nothing of
 // the records themselves.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -37,7 +38,15 @@ struct HeapBits {
     bool is_marked(uint32_t kind, uint32_t one_based) const;
     // Sets the item's bit and answers whether it was clear before. Items past
     // the kind's range (never pushed by a sound heap) answer false.
-    bool test_and_set(uint32_t kind, uint32_t one_based);
+    bool test_and_set(uint32_t kind, uint32_t one_based) {
+        if (kind >= ranges.size()) [[unlikely]] panic("mark bit of an unknown heap kind");
+        if (one_based == 0) [[unlikely]] panic("mark bit of index 0");
+        if (one_based > ranges[kind].length()) return false;
+        uint64_t bit = uint64_t(ranges[kind].start) + one_based - 1;
+        uint8_t mask = uint8_t(1u << (bit % 8));
+        uint8_t before = std::atomic_ref<uint8_t>(bits[size_t(bit / 8)]).fetch_or(mask, std::memory_order_relaxed);
+        return (before & mask) == 0;
+    }
 };
 
 // Per-kind stacks of 1-based indexes still to trace. Pushing never looks at
@@ -69,7 +78,7 @@ struct CompactionMap {
 
     // The new 1-based index of a live item (the strong form: the target is
     // known to be marked). Indexes past the marked range drop by `dead`.
-    uint32_t shift_index(uint32_t one_based) const;
+    uint32_t shift_index(uint32_t one_based) const { return dead == 0 ? one_based : shift(one_based, false); }
     // The weak form: 0 when the item died.
     uint32_t shift_weak_index(uint32_t one_based) const;
 
@@ -94,9 +103,18 @@ public:
     MarkCursor(std::span<const uint8_t> bits, BitRange range) : bits_(bits), range_(range) {}
     // Whether the next item of the kind is marked. Asking past the range
     // stops the process: the vector held more items than the kind had bits.
-    bool next();
+    bool next() {
+        if (left_ == 0) refill();
+        bool marked = word_ & 1;
+        word_ >>= 1;
+        --left_;
+        return marked;
+    }
 
 private:
+    // The next (up to) 64 marks of the range.
+    void refill();
+
     std::span<const uint8_t> bits_;
     BitRange range_;
     uint64_t word_ = 0;
