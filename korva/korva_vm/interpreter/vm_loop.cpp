@@ -139,17 +139,48 @@ bool boolean_of(const Agent& agent, Value v) {
     }
 }
 
-// Two number operands as doubles; false when either is no number (or a
-// heap number past the vector, which the general path reports).
+// A number value as a double; false for any other value and for a heap
+// number past the vector (the general path reports it).
+[[gnu::always_inline]] inline bool number_of(const Agent& agent, Value v, double& out) {
+    switch (v.tag()) {
+        case Tag::Integer: out = double(v.signed_payload()); return true;
+        case Tag::SmallF64: out = v.small_f64(); return true;
+        case Tag::Number: {
+            const uint32_t i = v.heap_index();
+            if (i == 0 || i > agent.heap.numbers.size()) return false;
+            out = agent.heap.numbers.items()[i - 1];
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// Two number operands as doubles; false when either is no number.
 [[gnu::always_inline]] inline bool number_operands(const Agent& agent, Value l, Value r, double& x, double& y) {
-    if (!l.is_number() || !r.is_number()) return false;
-    const uint32_t numbers = agent.heap.numbers.size();
-    if ((l.tag() == Tag::Number && l.heap_index() > numbers) || (r.tag() == Tag::Number && r.heap_index() > numbers) ||
-        (l.tag() == Tag::Number && l.heap_index() == 0) || (r.tag() == Tag::Number && r.heap_index() == 0))
-        return false;
-    x = Number::to_f64(agent, l);
-    y = Number::to_f64(agent, r);
-    return true;
+    return number_of(agent, l, x) && number_of(agent, r, y);
+}
+
+// x + y, x - y, x * y or x / y (opcodes 109..112) as the double a number
+// value would hold.
+[[gnu::always_inline]] inline double double_arithmetic(uint8_t op, double x, double y) {
+    double d;
+    switch (op) {
+        case kOpAdd: d = x + y; break;
+        case kOpSubtract: d = x - y; break;
+        case kOpMultiply: d = x * y; break;
+        default: d = x / y; break;
+    }
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+    // x87 keeps excess precision: each step is rounded, as from_f64 does.
+    volatile double rounded = d;
+    d = rounded;
+#endif
+    return d;
+}
+
+// Whether both operands are Integers (the exact path decides first).
+[[gnu::always_inline]] inline bool both_integers(Value l, Value r) {
+    return l.tag() == Tag::Integer && r.tag() == Tag::Integer;
 }
 
 std::optional<bool> quick_relation(const Agent& agent, Relation relation, Value x, Value y) {
@@ -162,18 +193,11 @@ std::optional<bool> quick_relation(const Agent& agent, Relation relation, Value 
 void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\n", text, target); }
 
 // The arithmetic of + - * / in doubles on two numbers, else the number and
-// primitive attempt. Kept out of the loop: inlined, its operand tests made
-// the compiler take the loop's operand words apart byte by byte.
+// primitive attempt.
 [[gnu::noinline]] std::optional<Value> number_arithmetic(Agent& agent, uint8_t op, Value l, Value r) {
     double x, y;
-    if (op >= kOpAdd && op <= kOpDivide && number_operands(agent, l, r, x, y)) {
-        switch (op) {
-            case kOpAdd: return Number::from_f64(agent, x + y);
-            case kOpSubtract: return Number::from_f64(agent, x - y);
-            case kOpMultiply: return Number::from_f64(agent, x * y);
-            default: return Number::from_f64(agent, x / y);
-        }
-    }
+    if (op >= kOpAdd && op <= kOpDivide && number_operands(agent, l, r, x, y))
+        return Number::from_f64(agent, double_arithmetic(op, x, y));
     return try_number_binary_operator(agent, op, l, r);
 }
 
@@ -212,14 +236,71 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
     return out <= kMaxSafe && out >= -kMaxSafe;
 }
 
-// A binary operator's value without conversions: the Integer path, then the
-// number and primitive attempt.
-[[gnu::always_inline]] inline std::optional<Value> quick_operator(Agent& agent, uint8_t op, Value l, Value r, bool fused) {
-    if (l.tag() == Tag::Integer && r.tag() == Tag::Integer) {
-        int64_t v;
-        if (integer_operator(op, l.signed_payload(), r.signed_payload(), fused, v)) return Value::integer(v);
+// A run of + - * / on doubles. Its first step is `op` on `l` and `r`, the
+// instruction at `ip` of `length` bytes (the stack form, 1 byte, pops its
+// left operand). The arithmetic instructions right after it that take the
+// result register as their right operand (or, with a constant, their left)
+// run on the double itself: a step that the next one overwrites is never
+// seen, so only the last step's value becomes a number value. The run stops
+// at anything else, at the fetch bound and where an operand is no number.
+// Answers `ip` past the run, or 0 when an operand of the first step is no
+// number (nothing has changed then). Kept out of the loop: inlined, its
+// operand reads cost the loop's other handlers their registers.
+[[gnu::noinline]] uint32_t arithmetic_run(Agent& agent, Vm& vm, Frame& f, uint32_t ip, uint32_t bound, uint8_t op,
+                                          Value l, Value r, uint32_t length) {
+    double x, y;
+    if (!number_operands(agent, l, r, x, y)) return 0;
+    if (length == 1) vm.stack.pop_back();
+    ip += length;
+    double d = double_arithmetic(op, x, y);
+    while (ip + 9 <= bound) {
+        const uint8_t next = f.code[ip];
+        double other;
+        if (next >= kOpAdd && next <= kOpDivide) {
+            if (vm.stack.empty() || !number_of(agent, vm.stack.back(), other)) break;
+            d = double_arithmetic(next, other, d);
+            vm.stack.pop_back();
+            ip += 1;
+            continue;
+        }
+        const bool with_constant = next == uint8_t(Instruction::ApplyBinaryOperatorWithConstant);
+        const bool and_move = next == uint8_t(Instruction::ApplyBinaryOperatorAndMove);
+        if (!with_constant && !and_move && next != uint8_t(Instruction::ApplyBinaryOperatorToIndexWithResult)) break;
+        const uint32_t operands = bytecode::read_u32(f.code + ip + 1);
+        const uint16_t operator_word = with_constant ? uint16_t(operands >> 16) : uint16_t(operands);
+        const uint8_t kind = uint8_t(operator_word >> 12);
+        if (kind > 3) break;
+        const uint32_t index = operator_word & bytecode::kOperatorSlotMask;
+        const uint8_t code = uint8_t(109 + kind);
+        if (with_constant) {
+            if (!number_of(agent, f.constant(uint16_t(operands)), other)) break;
+            d = double_arithmetic(code, d, other);
+        } else if (and_move) {
+            if (vm.stack.empty() || !number_of(agent, vm.stack.back(), other)) break;
+            d = double_arithmetic(code, other, d);
+            ip += 3;
+            vm.result.reset();
+            const Value value = Number::from_f64(agent, d);
+            if (operator_word & bytecode::kOperatorPushFlag) {
+                vm.stack.back() = value;
+            } else {
+                vm.stack.pop_back();
+                f.slot(index) = value;
+            }
+            return ip;
+        } else {
+            if (!number_of(agent, f.slot(index), other)) break;
+            d = double_arithmetic(code, other, d);
+        }
+        ip += 5;
+        if (operator_word & bytecode::kOperatorPushFlag) {
+            vm.result.reset();
+            vm.stack.push_back(Number::from_f64(agent, d));
+            return ip;
+        }
     }
-    return number_arithmetic(agent, op, l, r);
+    vm.result = Number::from_f64(agent, d);
+    return ip;
 }
 
 }  // namespace
@@ -929,8 +1010,22 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::ApplyBitwiseXORBinaryOperator:
             case Instruction::ApplyBitwiseAndBinaryOperator: {
                 if (vm.stack.empty() || !vm.result) break;
-                auto value = quick_operator(agent, op, vm.stack.back(), *vm.result, false);
-                if (!value) break;
+                // The exact Integer path, then a run on doubles, then the
+                // number and primitive attempt.
+                const Value l = vm.stack.back(), r = *vm.result;
+                std::optional<Value> value;
+                if (int64_t v; both_integers(l, r) && integer_operator(op, l.signed_payload(), r.signed_payload(), false, v)) {
+                    value = Value::integer(v);
+                } else {
+                    if (op <= kOpDivide && !both_integers(l, r)) {
+                        if (const uint32_t next = arithmetic_run(agent, vm, f, ip, bound, op, l, r, 1)) {
+                            ip = next;
+                            continue;
+                        }
+                    }
+                    value = number_arithmetic(agent, op, l, r);
+                    if (!value) break;
+                }
                 ip += 1;
                 vm.stack.pop_back();
                 vm.result = *value;
@@ -968,8 +1063,22 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                         break;
                 }
                 if (left.tag() == Tag::Empty || right.tag() == Tag::Empty) break;
-                auto value = quick_operator(agent, uint8_t(109 + kind), left, right, true);
-                if (!value) break;
+                std::optional<Value> value;
+                if (int64_t v; both_integers(left, right) &&
+                               integer_operator(uint8_t(109 + kind), left.signed_payload(), right.signed_payload(), true, v)) {
+                    value = Value::integer(v);
+                } else {
+                    if (kind <= 3 && !both_integers(left, right) && !(operator_word & bytecode::kOperatorPushFlag) &&
+                        Instruction(op) != Instruction::ApplyBinaryOperatorAndMove) {
+                        if (const uint32_t next =
+                                arithmetic_run(agent, vm, f, ip, bound, uint8_t(109 + kind), left, right, 5)) {
+                            ip = next;
+                            continue;
+                        }
+                    }
+                    value = number_arithmetic(agent, uint8_t(109 + kind), left, right);
+                    if (!value) break;
+                }
                 if (Instruction(op) == Instruction::ApplyBinaryOperatorAndMove) {
                     ip += 3;
                     vm.result.reset();
