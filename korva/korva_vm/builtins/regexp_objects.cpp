@@ -443,17 +443,51 @@ Value regexp_create_literal(Agent& agent, Value template_regexp) {
 
 // --- operations the RegExp.prototype methods share ---------------------------------------
 
+namespace {
+
+bool holder_memo_holds(Agent& agent, Value holder) {
+    const Agent::RegExpHolderMemo& memo = agent.regexp_holder_memo;
+    return !memo.holder.is_empty() && memo.holder.same_handle(holder) &&
+           memo.collections == agent.collection_counter && memo.write_epoch == agent.heap.property_write_epoch &&
+           OrdinaryObject::record(agent, holder.heap_index()).shape == memo.shape;
+}
+
+// Remembers an ordinary holder whose keys were all found as its own
+// properties, "exec" a data property among them.
+void remember_holder(Agent& agent, Value holder, std::span<const PropertyKey> getter_keys, PropertyKey exec_key) {
+    if (holder.tag() != Tag::Object) return;
+    const uint32_t object = holder.heap_index();
+    for (const PropertyKey& key : getter_keys)
+        if (!OrdinaryObject::find_property(agent, object, key)) return;
+    const std::optional<uint32_t> exec_slot = OrdinaryObject::find_property(agent, object, exec_key);
+    if (!exec_slot) return;
+    const std::optional<StoredProperty> exec = OrdinaryObject::get_own_property(agent, object, exec_key);
+    if (!exec || exec->value.is_empty()) return;
+    agent.regexp_holder_memo = {holder, agent.collection_counter, agent.heap.property_write_epoch,
+                                OrdinaryObject::record(agent, object).shape, *exec_slot};
+}
+
+}  // namespace
+
 bool is_pristine_regexp(Agent& agent, Value value) {
     if (value.tag() != Tag::RegExp) return false;
     // Without a backing object the RegExp's only own property is
     // lastIndex, so the keys are read from its prototype directly.
     Value holder = value;
-    if (regexp_record(agent, value).backing_object == 0) {
+    const bool own_keys = regexp_record(agent, value).backing_object != 0;
+    if (!own_keys) {
         const std::optional<Value> prototype = Object::internal_prototype(agent, value);
         if (!prototype) return false;
         holder = *prototype;
+        if (holder_memo_holds(agent, holder)) {
+            const ElementsVector values = OrdinaryObject::values_vector(agent, holder.heap_index());
+            const uint32_t slot = agent.regexp_holder_memo.exec_slot;
+            if (slot >= values.len) panic("the remembered exec slot lies outside its holder");
+            return agent.heap.elements.get(values)[slot].same_handle(intrinsic_exec(agent));
+        }
     }
-    const TryGetResult exec = Object::try_get(agent, holder, intrinsic_key(agent, "exec"), value);
+    const PropertyKey exec_key = intrinsic_key(agent, "exec");
+    const TryGetResult exec = Object::try_get(agent, holder, exec_key, value);
     if (exec.kind != TryGetResult::Kind::Value || !exec.value.same_handle(intrinsic_exec(agent))) return false;
     static constexpr struct {
         std::string_view key;
@@ -465,12 +499,16 @@ bool is_pristine_regexp(Agent& agent, Value value) {
         {"unicode", regexp_prototype_unicode}, {"unicodeSets", regexp_prototype_unicode_sets},
         {"sticky", regexp_prototype_sticky},
     };
-    for (const auto& row : kGetters) {
-        const TryGetResult r = Object::try_get(agent, holder, intrinsic_key(agent, row.key), value);
+    PropertyKey getter_keys[std::size(kGetters)];
+    for (size_t i = 0; i < std::size(kGetters); ++i) {
+        getter_keys[i] = intrinsic_key(agent, kGetters[i].key);
+        const TryGetResult r = Object::try_get(agent, holder, getter_keys[i], value);
         if (r.kind != TryGetResult::Kind::Get || r.value.tag() != Tag::BuiltinFunction) return false;
-        if (agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{r.value.heap_index()}].behaviour != row.getter)
+        if (agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{r.value.heap_index()}].behaviour !=
+            kGetters[i].getter)
             return false;
     }
+    if (!own_keys) remember_holder(agent, holder, getter_keys, exec_key);
     return true;
 }
 

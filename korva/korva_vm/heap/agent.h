@@ -227,6 +227,19 @@ struct Agent {
     // free it); empty until first used.
     Value prototype_key_memo = Value::empty();
     uint64_t prototype_key_stamp = 0;
+    // The ordinary object last found to hold, as own properties, the
+    // intrinsic flag getters of RegExp.prototype and a data property "exec"
+    // at `exec_slot`: it stays so while no collection ran, no property
+    // changed in place (the write epoch) and the object keeps its shape.
+    // The value of "exec" is read again at every use.
+    struct RegExpHolderMemo {
+        Value holder = Value::empty();
+        uint64_t collections = 0;
+        uint64_t write_epoch = 0;
+        uint32_t shape = 0;
+        uint32_t exec_slot = 0;
+    };
+    RegExpHolderMemo regexp_holder_memo;
     // Set by the collector: the least allowance between collections, and the
     // host's measured size over the counted size x 256 (absent without a
     // measurement).

@@ -380,6 +380,30 @@ TEST_F(RegExpScripts, SymbolSplit) {
     });
 }
 
+// The fast paths remember that RegExp.prototype held the intrinsic exec and
+// flag getters; every later change a script makes there or on the RegExp
+// must still send the next call down the observable path.
+TEST_F(RegExpScripts, FastPathsSeeLaterChanges) {
+    expect_cases({
+        {"'ab'.replace(/a/, 'x'); var e = RegExp.prototype.exec, n = 0;"
+         " RegExp.prototype.exec = function(s) { n++; return e.call(this, s); };"
+         " var k = 'ab'.replace(/a/, 'x'); RegExp.prototype.exec = e; k + ':' + n", "xb:1"},
+        {"'ab'.replace(/a/g, 'x'); var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'flags'), m = 0;"
+         " Object.defineProperty(RegExp.prototype, 'flags', {get() { m++; return d.get.call(this); },"
+         " configurable: true}); var k = 'ab'.replace(/a/g, 'x'); Object.defineProperty(RegExp.prototype, 'flags', d);"
+         " k + ':' + m", "xb:1"},
+        {"var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'global'); 'ab'.match(/a/g);"
+         " Object.defineProperty(RegExp.prototype, 'global', {get() { return false; }, configurable: true});"
+         " var k = show('aa'.match(/a/g)); Object.defineProperty(RegExp.prototype, 'global', d); k", "a"},
+        {"var r = /a/; 'ab'.replace(r, 'x'); r.exec = function() { return null; }; 'ab'.replace(r, 'x')", "ab"},
+        {"var p = Object.create(RegExp.prototype); p.exec = function() { return null; }; var r = /a/;"
+         " 'ab'.replace(r, 'x'); Object.setPrototypeOf(r, p); 'ab'.replace(r, 'x')", "ab"},
+        {"'ab'.replace(/a/, 'x'); var e = RegExp.prototype.exec; delete RegExp.prototype.exec;"
+         " RegExp.prototype.exec = function() { return null; }; var k = 'ab'.replace(/a/, 'x');"
+         " RegExp.prototype.exec = e; k", "ab"},
+    });
+}
+
 // A pristine RegExp splits by running its pattern directly; a subclass
 // whose species is itself takes the observable path with its sticky
 // splitter. Both must give the same parts.
