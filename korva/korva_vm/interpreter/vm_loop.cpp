@@ -1040,7 +1040,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 const uint8_t kind = uint8_t(operator_word >> 12);
                 if (kind > 11) break;
                 const uint32_t index = operator_word & bytecode::kOperatorSlotMask;
-                Value left, right;
+                Value left = Value::empty(), right = Value::empty();
                 switch (Instruction(op)) {
                     case Instruction::ApplyBinaryOperatorWithConstant:
                         if (!vm.result) break;
