@@ -19,10 +19,16 @@ TEST(SteadyClock, NeverGoesBackwards) {
 TEST(ThreadCpuClock, GrowsWithWorkOnThisThread) {
     auto before = platform::thread_cpu_nanos();
     ASSERT_TRUE(before.has_value());
+    // Some systems advance a thread's CPU time in ticks of 10-16 ms, so work
+    // on in chunks until a tick shows, for at most ten seconds of wall time.
     volatile uint64_t sink = 0;
-    for (uint64_t i = 0; i < 20'000'000; ++i) sink = sink + i;
-    auto after = platform::thread_cpu_nanos();
-    ASSERT_TRUE(after.has_value());
+    const int64_t give_up = platform::steady_nanos() + 10'000'000'000;
+    auto after = before;
+    while (*after == *before && platform::steady_nanos() < give_up) {
+        for (uint64_t i = 0; i < 20'000'000; ++i) sink = sink + i;
+        after = platform::thread_cpu_nanos();
+        ASSERT_TRUE(after.has_value());
+    }
     EXPECT_GT(*after, *before);
 }
 
