@@ -180,9 +180,6 @@ struct GlobalEnvironmentRecord {
     Value global_this = Value::empty();
     uint32_t object_record = 0;
     uint32_t declarative = 0;
-    // The names of var and function declarations made through the global
-    // record (heap strings by index, small strings by bytes).
-    std::unordered_map<uint64_t, uint8_t> var_names;
 };
 
 // The target of an import binding: the binding `name` of the module whose

@@ -30,10 +30,6 @@ JsResult<bool> extensible(Agent& agent, Value object) {
     return o.is_extensible(agent, object);
 }
 
-void record_var_name(Agent& agent, uint32_t env, Value name) {
-    global_record(agent, env).var_names[BindingKey::of(name).bits()] = 1;
-}
-
 }  // namespace
 
 uint32_t GlobalEnvironment::create(Agent& agent, Value global_object, Value global_this) {
@@ -141,10 +137,7 @@ JsResult<> GlobalEnvironment::create_global_var_binding(Agent& agent, uint32_t e
         name = name_root.get(agent);
         if (auto set = ObjectEnvironment::initialize_binding(agent, object_env, name, Value::undefined()); !set)
             return set;
-        env = scoped_environment(agent, env_slot).index;
-        name = name_root.get(agent);
     }
-    record_var_name(agent, env, name);
     return {};
 }
 
@@ -156,7 +149,6 @@ JsResult<> GlobalEnvironment::create_global_function_binding(Agent& agent, uint3
     ScopedValue object = ScopedValue::scope(agent, global_object(agent, env));
     ScopedValue name_root = ScopedValue::scope(agent, name);
     ScopedValue function_root = ScopedValue::scope(agent, function);
-    uint32_t env_slot = scope_environment(agent, EnvironmentIndex::global(env));
     PropertyKey key = property_key_from_string(agent, name);
     ScopedValue key_root = ScopedValue::scope(agent, key.value);
     auto existing = own_property(agent, object.get(agent), key);
@@ -183,12 +175,7 @@ JsResult<> GlobalEnvironment::create_global_function_binding(Agent& agent, uint3
     Value target = object.get(agent);
     auto set = o.set(agent, target, PropertyKey{key_root.get(agent)}, function_root.get(agent), target);
     if (!set) panic("setting a just-defined global function failed");
-    record_var_name(agent, scoped_environment(agent, env_slot).index, name_root.get(agent));
     return {};
-}
-
-bool GlobalEnvironment::var_names_contains(const GlobalEnvironmentRecord& record, Value name) {
-    return record.var_names.contains(BindingKey::of(name).bits());
 }
 
 JsResult<bool> GlobalEnvironment::delete_binding(Agent& agent, uint32_t env, Value name) {
@@ -197,19 +184,12 @@ JsResult<bool> GlobalEnvironment::delete_binding(Agent& agent, uint32_t env, Val
         return DeclarativeEnvironment::delete_binding(agent, declarative, name);
     RootScope scope(agent);
     ScopedValue name_root = ScopedValue::scope(agent, name);
-    uint32_t env_slot = scope_environment(agent, EnvironmentIndex::global(env));
     uint32_t object_slot = scope_environment(agent, EnvironmentIndex::object(global_record(agent, env).object_record));
     auto desc = own_property(agent, global_object(agent, env), property_key_from_string(agent, name));
     if (!desc) return fail(desc.error());
     if (!*desc) return true;
-    auto status = ObjectEnvironment::delete_binding(agent, scoped_environment(agent, object_slot).index,
-                                                    name_root.get(agent));
-    if (!status) return status;
-    if (*status) {
-        auto& g = global_record(agent, scoped_environment(agent, env_slot).index);
-        g.var_names.erase(BindingKey::of(name_root.get(agent)).bits());
-    }
-    return status;
+    return ObjectEnvironment::delete_binding(agent, scoped_environment(agent, object_slot).index,
+                                             name_root.get(agent));
 }
 
 }  // namespace korva

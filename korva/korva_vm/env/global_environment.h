@@ -31,8 +31,6 @@ struct GlobalEnvironment {
     static JsResult<> create_global_function_binding(Agent& agent, uint32_t env, Value name, Value function,
                                                      bool deletable);
 
-    // Whether the var-names set holds the name.
-    static bool var_names_contains(const GlobalEnvironmentRecord& record, Value name);
     // DeleteBinding of the global record (the `delete` of an identifier):
     // the declarative half first, else the global object's own property.
     static JsResult<bool> delete_binding(Agent& agent, uint32_t env, Value name);

@@ -244,7 +244,6 @@ const KindRow kRows[KindRealm] = {
          m.mark_value(env.global_this);
          m.mark_index(KindObjectEnvironment, env.object_record);
          m.mark_index(KindDeclarativeEnvironment, env.declarative);
-         mark_binding_keys(env.var_names, m);
      },
      [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
          Heap& h = a.heap;
@@ -253,15 +252,10 @@ const KindRow kRows[KindRealm] = {
              maps.sweep_index(KindDeclarativeEnvironment, env.declarative);
              maps.sweep_value(env.global_this);
              maps.sweep_index(KindObjectEnvironment, env.object_record);
-             maps.rekey_by_names(env.var_names);
          }
      },
      [](const Agent& a) {
-         const Heap& h = a.heap;
-         uint64_t bytes = 0;
-         for (const GlobalEnvironmentRecord& env : h.environments.global.items())
-             bytes += kEnvironmentRecordBytes + table_bytes(env.var_names.size(), 9);
-         return bytes;
+         const Heap& h = a.heap; return uint64_t(h.environments.global.size()) * kEnvironmentRecordBytes;
      }},
     {"ModuleEnvironment", [](const Heap& h, const Agent&) { return h.environments.module.size(); },
      [](Agent& a, uint32_t i, Marker& m) {

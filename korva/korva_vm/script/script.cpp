@@ -261,8 +261,7 @@ JsResult<> global_declaration_instantiation(Agent& agent, uint32_t script, uint3
 
     for (const std::string& name : script_record(agent, script).lexically_declared_names) {
         const Value n = name_value(name);
-        bool conflict = GlobalEnvironment::var_names_contains(global_record(agent, global_environment), n) ||
-                        DeclarativeEnvironment::has_binding(agent, declarative, n);
+        bool conflict = DeclarativeEnvironment::has_binding(agent, declarative, n);
         if (!conflict) {
             auto property = Object::internal_get_own_property(agent, global_object, PropertyKey::from_string(n));
             if (!property) return std::unexpected(property.error());

@@ -65,7 +65,6 @@ TEST_F(GlobalDeclarations, VarAndFunctionBindingsBecomeGlobalObjectProperties) {
     ASSERT_TRUE(v);
     EXPECT_TRUE(v->value.is_undefined());
     EXPECT_FALSE(v->configurable);
-    EXPECT_TRUE(GlobalEnvironment::var_names_contains(global_record(agent, g()), n("v")));
 
     Value f = e.builtin([](Agent&, Value, std::span<Value>, Value) -> JsResult<Value> { return Value::undefined(); });
     ASSERT_TRUE(GlobalEnvironment::create_global_function_binding(agent, g(), n("f"), f, true));
@@ -83,16 +82,14 @@ TEST_F(GlobalDeclarations, FunctionBindingOverANonConfigurablePropertyChangesOnl
 }
 
 TEST_F(GlobalDeclarations, DeleteBindingByWhereTheNameLives) {
-    // var: not configurable, stays in the var names.
+    // var: not configurable.
     ASSERT_TRUE(GlobalEnvironment::create_global_var_binding(agent, g(), n("v"), false));
     EXPECT_FALSE(*GlobalEnvironment::delete_binding(agent, g(), n("v")));
-    EXPECT_TRUE(GlobalEnvironment::var_names_contains(global_record(agent, g()), n("v")));
-    // A var of eval code is deletable and leaves the var names.
+    // A var of eval code is deletable.
     ASSERT_TRUE(GlobalEnvironment::create_global_var_binding(agent, g(), n("ev"), true));
     EXPECT_TRUE(*GlobalEnvironment::delete_binding(agent, g(), n("ev")));
     EXPECT_FALSE(own("ev").has_value());
-    EXPECT_FALSE(GlobalEnvironment::var_names_contains(global_record(agent, g()), n("ev")));
-    // Plain assignment: configurable, never in the var names.
+    // Plain assignment: configurable.
     e.define(e.global_object, "plain", Value::integer(1));
     EXPECT_TRUE(*GlobalEnvironment::delete_binding(agent, g(), n("plain")));
     EXPECT_FALSE(own("plain").has_value());

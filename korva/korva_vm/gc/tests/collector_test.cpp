@@ -850,15 +850,6 @@ public:
                 record.object_record = push_object_environment(agent_, Value::empty(), false, EnvironmentIndex::none());
                 n.held = pick(Tag::Empty);
                 if (n.held >= 0) record.global_this = value_of(n.held);
-                std::vector<bool> used(nodes_.size());
-                for (int k = int(rng_() % 12); k > 0; --k) {
-                    int name = rng_() % 3 ? pick(Tag::String) : -1;
-                    if (name >= 0 && used[size_t(name)]) continue;
-                    if (name >= 0) used[size_t(name)] = true;
-                    Value v = name >= 0 ? value_of(name) : var_name(n.names.size());
-                    n.names.push_back(name);
-                    record.var_names[BindingKey::of(v).bits()] = 1;
-                }
                 made = EnvironmentIndex::global(h.environments.global.push(std::move(record)).one_based);
                 break;
             }
@@ -1016,13 +1007,6 @@ public:
                 check_held(n.held, record.global_this, reached);
                 ASSERT_TRUE(h.environments.object.contains(HeapIndex<ObjectEnvironmentKind>{record.object_record}));
                 EXPECT_TRUE(object_record(agent_, record.object_record).outer.is_none());
-                ASSERT_EQ(record.var_names.size(), n.names.size());
-                for (size_t k = 0; k < n.names.size(); ++k) {
-                    std::optional<Value> name = find_name(record.var_names, n.names[k], var_name(k));
-                    ASSERT_TRUE(name) << k;
-                    if (n.names[k] >= 0) check(n.names[k], *name, reached);
-                    EXPECT_TRUE(record.var_names.contains(BindingKey::of(*name).bits()));
-                }
                 return check_declarative(n, record.declarative, reached);
             }
             case EnvironmentKind::Module: {
@@ -1405,7 +1389,6 @@ private:
             in_range(env.global_this);
             environment_in_range(EnvironmentIndex::declarative(env.declarative));
             environment_in_range(EnvironmentIndex::object(env.object_record));
-            names_in_range(env.var_names);
         }
         for (const ModuleEnvironmentRecord& env : h.environments.module.items()) {
             environment_in_range(EnvironmentIndex::declarative(env.declarative));

@@ -119,6 +119,10 @@ TEST_F(ScriptTest, ConflictsWithEarlierDeclarationsStopTheWholeScript) {
         {"", "function NaN() {} function Infinity() {}", "TypeError: Cannot declare of global function 'Infinity'."},
         {"", "var undefined; var NaN;", "<none>"},
         {"", "let ok; var Infinity;", "<none>"},
+        // What an eval declared is configurable: a lexical declaration
+        // shadows it.
+        {"eval('var e; function ef() {}')", "let e; const ef = 1;", "<none>"},
+        {"eval('if (true) { function bf() {} }')", "let bf;", "<none>"},
     };
     for (const auto& c : cases) {
         Engine fresh;
