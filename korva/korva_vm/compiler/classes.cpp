@@ -564,18 +564,22 @@ void compile_constructor_code(CompileContext& ctx, ClassState& st) {
     init.push_stack_value();
     if (has_instance_private) init.ec.push_opcode(I::ClassInitializePrivateElements);
     bool uses_environment = false;
+    // `arguments` in a field is an early error, so what a field uses as
+    // arguments is a direct eval.
+    bool direct_eval = false;
     for (const FieldRecord& f : st.instance_fields) {
         if (!f.init) continue;
         const FunctionEnvironmentUse use = expression_environment_use(*f.init);
-        if (use.needs_function_environment || use.uses_arguments) {
-            uses_environment = true;
-            break;
-        }
+        uses_environment = uses_environment || use.needs_function_environment || use.uses_arguments;
+        direct_eval = direct_eval || use.uses_arguments;
     }
     for (const FieldRecord& f : st.instance_fields)
         if (define_field(init, f, 0)) break;
     init.pop_stack_value_into_result();
-    if (st.constructor && st.has_constructor_parent) {
+    // Field code of its own runs in an environment of its own; a base
+    // constructor's fields are otherwise the start of its code, which a
+    // direct eval in a field would see (its arguments, new.target, vars).
+    if (st.constructor && (st.has_constructor_parent || direct_eval)) {
         const uint32_t fields = init.finish();
         CompileContext body(ctx.agent(), ctx.ec.services(), ctx.semantic, options);
         body.ec.executable_word_ = fields;

@@ -1681,12 +1681,81 @@ bool bind_pattern_with_default(CompileContext& ctx, const ast::BindingPattern& t
     return bind_pattern(ctx, target);
 }
 
+// `key: name` or `key: name = init` of an object pattern without a rest:
+// the key is evaluated and converted, then the name resolved (a lookup that
+// a `with` object sees), then the property read. Answers whether the code
+// ends abruptly; the object stays on the stack.
+bool bind_keyed_name(CompileContext& ctx, const ast::BindingProperty& prop, const ast::BindingIdentifier& id,
+                     const ast::Expression* init) {
+    ExecutableContext& ec = ctx.ec;
+    const bool computed = prop.computed || prop.key.raw() != uint8_t(ast::PropertyNameTag::StaticIdentifier);
+    if (computed) {
+        if (prop.key.raw() == uint8_t(ast::PropertyNameTag::PrivateIdentifier)) unreachable_code();
+        ec.add_instruction(I::StoreCopy);
+        ctx.push_stack_value();
+        if (compile_expression_value(ctx, expression_of(prop.key.raw(), prop.key.node)).is_abrupt()) {
+            ctx.forget_stack_value();
+            return true;
+        }
+        ec.add_instruction(I::ToPropertyKey);
+        ctx.push_stack_value();
+    }
+    const ExpressionResult r = resolve_declared_binding(ctx, id);
+    const bool held = is_register_reference(r.form);
+    if (held) ec.add_instruction(I::PushReference);
+    ExpressionResult ref;
+    if (computed) {
+        ctx.pop_stack_value_into_result();
+        ctx.forget_stack_value();
+        ec.add_instruction(I::EvaluatePropertyAccessWithExpressionKey);
+        ref = keyed(Value::empty());
+    } else {
+        ec.add_instruction(I::StoreCopy);
+        ref = ctx.compile_property_key(prop.key.as<ast::IdentifierName>()->name.view());
+    }
+    if (!ctx.compile_get_value(ref)) return true;
+    if (init) {
+        const uint32_t skip = ec.jump_if_not_undefined_keep();
+        if (is_anonymous_function_definition(*init)) {
+            ec.add_instruction_with_constant(I::StoreConstant, ctx.string_constant(id.name.view()));
+            ctx.named_evaluation = NamedEvaluationName::InResultRegister;
+        }
+        const bool abrupt = compile_expression_value(ctx, *init).is_abrupt();
+        ctx.named_evaluation = NamedEvaluationName::None;
+        if (abrupt) return true;
+        ec.add_instruction(I::Load);
+        ctx.patch_jump_to_here(skip);
+        ec.push_opcode(I::Store);
+    }
+    if (held) ec.add_instruction(I::PopReference);
+    ctx.parameter_bound(id.symbol_id);
+    return bind_identifier(ctx, r);
+}
+
 bool bind_object_pattern(CompileContext& ctx, const ast::ObjectPattern& o) {
     ExecutableContext& ec = ctx.ec;
     ec.add_instruction(I::ToObject);
     ctx.push_stack_value();
     const bool rest = o.rest != nullptr;
     for (const ast::BindingProperty& prop : o.properties) {
+        if (!rest) {
+            const ast::BindingPattern* value = &prop.value;
+            const ast::Expression* init = nullptr;
+            if (value->tag == ast::BindingTag::Assignment) {
+                const auto& a = *value->as<ast::AssignmentPattern>();
+                if (a.left.tag == ast::BindingTag::Identifier) {
+                    value = &a.left;
+                    init = &a.right;
+                }
+            }
+            if (value->tag == ast::BindingTag::Identifier) {
+                if (bind_keyed_name(ctx, prop, *value->as<ast::BindingIdentifier>(), init)) {
+                    ctx.forget_stack_value();
+                    return true;
+                }
+                continue;
+            }
+        }
         ec.add_instruction(I::StoreCopy);
         ExpressionResult ref;
         if (!prop.computed && prop.key.raw() == uint8_t(ast::PropertyNameTag::StaticIdentifier)) {

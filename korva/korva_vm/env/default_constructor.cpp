@@ -84,16 +84,8 @@ JsResult<Value> construct_default_constructor(Agent& agent, Value function, std:
     const BuiltinConstructorFunctionRecord& now =
         agent.heap.functions.constructors[HeapIndex<BuiltinConstructorFunctionKind>{function.heap_index()}];
     if (now.field_initializer == 0) return made.get(agent);
-    FieldCode code;
-    code.executable = now.field_initializer;
-    code.environment = now.environment;
-    code.private_environment = now.private_environment;
-    code.function = function;
-    code.realm = now.realm;
-    code.script_or_module_kind = now.script_or_module_kind;
-    code.script_or_module = now.script_or_module;
     if (!now.prototype.is_object()) panic("a class default constructor without its prototype");
-    code.home_object = now.prototype;
+    const FieldCode code = field_code_of(now, now.field_initializer, function, now.prototype);
     if (auto ran = run_field_code(agent, code, made.get(agent)); !ran) return fail(ran.error());
     return made.get(agent);
 }

@@ -34,6 +34,22 @@ struct FieldCode {
     uint32_t script_or_module = 0;
 };
 
+// The field code `executable` of `function`, closing over what the
+// function record `r` (a script or a default class constructor) holds.
+template <typename Record>
+FieldCode field_code_of(const Record& r, uint32_t executable, Value function, Value home_object) {
+    FieldCode code;
+    code.executable = executable;
+    code.environment = r.environment;
+    code.private_environment = r.private_environment;
+    code.function = function;
+    code.home_object = home_object;
+    code.realm = r.realm;
+    code.script_or_module_kind = r.script_or_module_kind;
+    code.script_or_module = r.script_or_module;
+    return code;
+}
+
 // Runs the field code with `instance` as its this value, in a context of
 // its own: the private elements are installed and the fields defined. An
 // error of an initialiser is the answer.

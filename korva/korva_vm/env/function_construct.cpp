@@ -32,11 +32,10 @@ JsError type_error_with(Agent& agent, std::string_view prefix, Value text) {
     return JsError{create_error(agent, record)};
 }
 
-// OrdinaryCreateFromConstructor(new_target, %Object.prototype%). The
-// arguments wait in the Agent's arguments slot while the "prototype" read
-// may run script, and come back renumbered.
-JsResult<Value> create_this_object(Agent& agent, Value& new_target, std::span<Value> arguments) {
-    ScopedValue target = ScopedValue::scope(agent, new_target);
+// Runs `step`, which may run script and collect, with the arguments
+// waiting in the Agent's arguments slot; they come back renumbered.
+template <typename Step>
+auto with_arguments_parked(Agent& agent, std::span<Value> arguments, Step step) {
     size_t slot;
     {
         auto collections = agent.scoped_collections.borrow_mut();
@@ -44,7 +43,7 @@ JsResult<Value> create_this_object(Agent& agent, Value& new_target, std::span<Va
         collections->push_back(ScopedCollection{kCollectionArguments,
                                           std::vector<Value>(arguments.begin(), arguments.end()), 0});
     }
-    auto prototype = get_prototype_from_constructor(agent, new_target, ProtoIntrinsic::Object);
+    auto result = step();
     {
         auto collections = agent.scoped_collections.borrow_mut();
         if (collections->size() != slot + 1 || collections->back().kind != kCollectionArguments ||
@@ -53,6 +52,15 @@ JsResult<Value> create_this_object(Agent& agent, Value& new_target, std::span<Va
         std::copy(collections->back().values.begin(), collections->back().values.end(), arguments.begin());
         collections->pop_back();
     }
+    return result;
+}
+
+// OrdinaryCreateFromConstructor(new_target, %Object.prototype%); the
+// "prototype" read may run script.
+JsResult<Value> create_this_object(Agent& agent, Value& new_target, std::span<Value> arguments) {
+    ScopedValue target = ScopedValue::scope(agent, new_target);
+    auto prototype = with_arguments_parked(
+        agent, arguments, [&] { return get_prototype_from_constructor(agent, new_target, ProtoIntrinsic::Object); });
     new_target = target.get(agent);
     if (!prototype) return fail(prototype.error());
     Value proto = *prototype ? **prototype
@@ -101,7 +109,18 @@ JsResult<Value> construct_script(Agent& agent, Value function, std::span<Value> 
     // A collection during the body renumbers the environment.
     const uint32_t env_root =
         constructor_env != 0 ? scope_environment(agent, EnvironmentIndex::function(constructor_env)) : 0;
-    auto result = evaluate_body(agent, index, arguments);
+    if (!derived) {
+        if (!ops.constructor_field_code) interpreter_operation_missing("constructor_field_code");
+        if (const uint32_t fields = ops.constructor_field_code(agent, f.executable); fields != 0) {
+            // InitializeInstanceElements, before the body binds its parameters.
+            const FieldCode code = field_code_of(f, fields, function, f.home_object);
+            if (auto ran = with_arguments_parked(agent, arguments,
+                                                 [&] { return run_field_code(agent, code, this_argument); });
+                !ran)
+                return fail(ran.error());
+        }
+    }
+    auto result = evaluate_body(agent, callee.get(agent).heap_index(), arguments);
     // The checks of a derived constructor's result run in the caller's
     // context: their errors belong to the caller's realm.
     pop.reset();

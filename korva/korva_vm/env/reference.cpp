@@ -116,6 +116,18 @@ JsError throw_cannot_read_property(Agent& agent, PropertyKey key, bool base_is_n
     return throw_exception_with_message(agent, ExceptionType::TypeError, text);
 }
 
+JsError throw_cannot_read_expression_key(Agent& agent, Value key, bool base_is_null) {
+    // The key is not converted: a read from undefined or null fails before
+    // its key's toString could run. A key that needs script is named by
+    // what an ordinary object converts to.
+    const ObjectOperations& o = object_operations(agent);
+    std::optional<JsResult<PropertyKey>> quick;
+    if (o.try_to_property_key) quick = o.try_to_property_key(agent, key);
+    if (quick && *quick) return throw_cannot_read_property(agent, **quick, base_is_null);
+    return throw_cannot_read_property(agent, PropertyKey::from_string(String::from_str(agent, "[object Object]")),
+                                      base_is_null);
+}
+
 namespace {
 
 JsError named_error(Agent& agent, ExceptionType type, std::string_view before, Value name, std::string_view after) {
@@ -270,6 +282,8 @@ std::optional<JsResult<std::pair<PropertyKey, BaseAndReceiver>>> key_base_and_re
 }
 
 TryResult<Value> get_property_value(Agent& agent, const Reference& r, uint32_t cache, bool full) {
+    if (r.plain_kind() == ReferenceKind::PropertyExpression && r.base.is_undefined_or_null())
+        return JsResult<Value>(fail(throw_cannot_read_expression_key(agent, r.name, r.base.is_null())));
     auto parts = key_base_and_receiver(agent, r, full);
     if (!parts) return std::nullopt;
     if (!parts->has_value()) return JsResult<Value>(fail(parts->error()));

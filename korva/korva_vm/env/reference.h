@@ -105,5 +105,7 @@ std::string property_key_text(Agent& agent, PropertyKey key);
 
 // TypeError "Cannot read property 'k' of undefined." (or "of null.").
 JsError throw_cannot_read_property(Agent& agent, PropertyKey key, bool base_is_null);
+// The same for an expression key not yet converted to a property key.
+JsError throw_cannot_read_expression_key(Agent& agent, Value key, bool base_is_null);
 
 }  // namespace korva

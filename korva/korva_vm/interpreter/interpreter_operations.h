@@ -31,6 +31,9 @@ struct InterpreterOperations {
     // Function-environment mode: 0 a full function environment, 1 a
     // declarative environment only, 2 or more none.
     uint8_t (*function_environment_mode)(Agent& agent, uint32_t executable) = nullptr;
+    // The field code that a base class constructor runs over its new object
+    // before its own code (0: none; its fields are then part of that code).
+    uint32_t (*constructor_field_code)(Agent& agent, uint32_t executable) = nullptr;
     // Parameters taken as registers, and the number of argument registers.
     bool (*parameters_as_registers)(Agent& agent, uint32_t executable) = nullptr;
     uint16_t (*register_count)(Agent& agent, uint32_t executable) = nullptr;

@@ -590,6 +590,8 @@ uint32_t binding_site_count(Agent& agent, uint32_t handle) {
 
 uint8_t function_environment_mode(Agent& agent, uint32_t handle) { return executable_at(agent, handle).executable_byte; }
 
+uint32_t constructor_field_code(Agent& agent, uint32_t handle) { return executable_at(agent, handle).executable_word; }
+
 bool parameters_as_registers(Agent& agent, uint32_t handle) {
     return executable_at(agent, handle).direct_argument_count.has_value();
 }
@@ -660,6 +662,7 @@ const InterpreterOperations kOperations = [] {
     ops.run = run_machine;
     ops.is_executable = is_executable;
     ops.function_environment_mode = function_environment_mode;
+    ops.constructor_field_code = constructor_field_code;
     ops.parameters_as_registers = parameters_as_registers;
     ops.register_count = register_count;
     ops.constants = executable_constants;

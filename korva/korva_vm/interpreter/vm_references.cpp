@@ -459,8 +459,7 @@ JsResult<> convert_expression_key(Agent& agent, Vm& vm) {
     if (ops.try_to_property_key) key = ops.try_to_property_key(agent, r.name);
     if (!key) {
         if (kind == ReferenceKind::PropertyExpression && r.base.is_undefined_or_null())
-            return std::unexpected(throw_cannot_read_property(
-                agent, PropertyKey::from_string(String::from_str(agent, "[object Object]")), r.base.is_null()));
+            return std::unexpected(throw_cannot_read_expression_key(agent, r.name, r.base.is_null()));
         if (!ops.to_property_key) object_operation_missing("to_property_key");
         park_vm(agent, vm);
         key = ops.to_property_key(agent, vm.reference->name);

@@ -323,6 +323,33 @@ TEST(LanguageScriptsTest, ComputedKeysAndSuperThisAreEvaluatedInOrder) {
     });
 }
 
+// A name bound by `key: name` in an object pattern is resolved after the key
+// is converted and before the property is read; inside `with` the object
+// sees the lookup.
+TEST(LanguageScriptsTest, AKeyedBindingResolvesItsNameBeforeTheRead) {
+    expect_cases({
+        {"var seen = []; var env = new Proxy({}, { has(t, k) { seen.push(k); return false; } });"
+         " var src = { get p() { seen.push('get'); } }; var k = { toString() { seen.push('key'); return 'p'; } };"
+         " var t; with (env) { var { [k]: t = 1 } = src; } seen.join() + ':' + t",
+         "src,k,key,t,get:1"},
+        {"var seen = []; var env = new Proxy({}, { has(t, k) { seen.push(k); return false; } });"
+         " var src = { get p() { seen.push('get'); return 2; } }; var t; with (env) { var { p: t } = src; }"
+         " seen.join() + ':' + t",
+         "src,t,get:2"},
+        {"(function() { var { ['a' + 1]: x = 5, b: y } = { a1: undefined, b: 3 }; return x + y; })()", "8"},
+    });
+}
+
+// A read from undefined or null fails before its key is converted.
+TEST(LanguageScriptsTest, AReadFromNothingFailsBeforeItsKeyConverts) {
+    expect_cases({
+        {"var k = { toString() { throw 'key'; } }; try { null[k]; } catch (e) { e instanceof TypeError }", "true"},
+        {"var k = { toString() { throw 'key'; } }; var u; try { u[k]; } catch (e) { e instanceof TypeError }",
+         "true"},
+        {"var u; try { u['p' + 1]; } catch (e) { e.message }", "Cannot read property 'p1' of undefined."},
+    });
+}
+
 // A function declared over a global property that cannot be reconfigured
 // only changes its value.
 TEST(LanguageScriptsTest, AGlobalFunctionOverAFixedPropertyKeepsItsAttributes) {
@@ -331,6 +358,25 @@ TEST(LanguageScriptsTest, AGlobalFunctionOverAFixedPropertyKeepsItsAttributes) {
          " eval('function f() { return 3; }'); var d = Object.getOwnPropertyDescriptor(globalThis, 'f');"
          " '' + f() + d.enumerable + d.configurable",
          "3truefalse"},
+    });
+}
+
+// A direct eval in a field runs in the field's own environment, also when
+// the class writes its constructor: it sees no arguments, no new.target
+// and none of the constructor's vars.
+TEST(LanguageScriptsTest, AnEvalInAFieldRunsInTheFieldsEnvironment) {
+    expect_cases({
+        {"var ran = false; class C { #x = eval('ran = true; () => arguments'); constructor() { this.#x(); } }"
+         " try { new C(); 'none' } catch (e) { (e instanceof SyntaxError) + ':' + ran }",
+         "true:false"},
+        {"class C { x = eval('new.target'); constructor() {} } String(new C().x)", "undefined"},
+        {"class C { x = eval('var v = 2; v'); constructor(a) { this.t = typeof v; } } var c = new C(1); c.x + c.t",
+         "2undefined"},
+        {"class C { x = (log += 'f', eval('this.y = 1')); constructor(a = (log += 'p')) { log += this.y; } } new C();"
+         " log",
+         "fp1"},
+        {"class C { #p = 3; x = eval('this.#p'); constructor(a, b) { this.s = a + b; } } var c = new C(1, 2); c.x + c.s",
+         "6"},
     });
 }
 
