@@ -24,6 +24,7 @@ struct GeneratorRecord {
     SuspendedVm vm;
     uint32_t state = uint32_t(GeneratorState::SuspendedStart);
     uint32_t executable = 0;
+    uint32_t realm = 0;  // where it was made: its default prototype's realm
 };
 // The states of an async generator (the record's `state`). A finishing
 // generator drains its queue; a return request waits there while its value

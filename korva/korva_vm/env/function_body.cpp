@@ -91,6 +91,7 @@ JsResult<Value> start_generator(Agent& agent, uint32_t function, std::span<Value
         record.context = context;
         record.vm = std::move(result.suspended);
         record.executable = executable;
+        record.realm = context.realm;
         agent.add_allocated(kGeneratorRecordBytes);
         object = Value::heap(Tag::Generator, agent.heap.generators.generators.push(std::move(record)).one_based);
         default_prototype = running_realm(agent).generator_prototype;

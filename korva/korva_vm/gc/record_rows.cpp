@@ -523,6 +523,7 @@ const KindRow kGeneratorRow = {
     [](Agent& a, uint32_t i, Marker& m) {
         const GeneratorRecord& g = a.heap.generators.generators[HeapIndex<GeneratorKind>{i}];
         m.mark_index(KindObject, g.backing_object);
+        m.mark_index(KindRealm, g.realm);
         m.mark_index(KindExecutable, g.executable);
         m.mark_suspended(g.vm);
         if (g.context) m.mark_execution_context(*g.context);
@@ -531,6 +532,7 @@ const KindRow kGeneratorRow = {
         filter(a.heap.generators.generators, bits, range);
         for (GeneratorRecord& g : a.heap.generators.generators.items()) {
             maps.sweep_index(KindObject, g.backing_object);
+            maps.sweep_index(KindRealm, g.realm);
             maps.sweep_suspended(g.vm);
             if (g.context) maps.sweep_execution_context(*g.context);
         }
@@ -549,6 +551,7 @@ const KindRow kAsyncGeneratorRow = {
     [](Agent& a, uint32_t i, Marker& m) {
         const AsyncGeneratorRecord& g = a.heap.generators.async_generators[HeapIndex<AsyncGeneratorKind>{i}];
         m.mark_index(KindObject, g.backing_object);
+        m.mark_index(KindRealm, g.realm);
         m.mark_index(KindExecutable, g.executable);
         m.mark_suspended(g.vm);
         if (g.context) m.mark_execution_context(*g.context);
@@ -561,6 +564,7 @@ const KindRow kAsyncGeneratorRow = {
         filter(a.heap.generators.async_generators, bits, range);
         for (AsyncGeneratorRecord& g : a.heap.generators.async_generators.items()) {
             maps.sweep_index(KindObject, g.backing_object);
+            maps.sweep_index(KindRealm, g.realm);
             maps.sweep_suspended(g.vm);
             if (g.context) maps.sweep_execution_context(*g.context);
             for (AsyncGeneratorRequest& r : g.queue) {

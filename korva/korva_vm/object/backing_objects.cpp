@@ -135,6 +135,15 @@ std::optional<Value> default_prototype_of(Agent& agent, Value object) {
             const RealmRecord& realm = r.realm != 0 ? heap.realms[RealmIndex{r.realm}] : running_realm(agent);
             return present(realm.error_prototypes[uint8_t(r.kind) & 7]);
         }
+        case Tag::Generator:
+        case Tag::AsyncGenerator: {
+            // The realm the generator was made in, not the reader's.
+            const uint32_t made_in = object.tag() == Tag::Generator
+                                         ? heap.generators.generators[HeapIndex<GeneratorKind>{index}].realm
+                                         : heap.generators.async_generators[HeapIndex<AsyncGeneratorKind>{index}].realm;
+            const RealmRecord& realm = made_in != 0 ? heap.realms[RealmIndex{made_in}] : running_realm(agent);
+            return present(default_prototype(realm, tag_member(object.tag())));
+        }
         default: return present(default_prototype(running_realm(agent), tag_member(object.tag())));
     }
 }

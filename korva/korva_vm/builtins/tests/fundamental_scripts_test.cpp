@@ -525,5 +525,22 @@ TEST_F(FundamentalScripts, WrappersKeepTheRealmTheyWereMadeIn) {
     });
 }
 
+// A generator whose function's prototype is no object takes the default
+// generator prototype of the realm it was made in, whoever reads it.
+TEST_F(FundamentalScripts, GeneratorsKeepTheRealmTheyWereMadeIn) {
+    define_other_realm();
+    expect_cases({
+        {"var g = other.eval('(function* () {})'); var proto = Object.getPrototypeOf(g.prototype); g.prototype = null;"
+         " (Object.getPrototypeOf(g()) === proto) + ',' + (other.Object.getPrototypeOf(g()) === proto)",
+         "true,true"},
+        {"var g = other.eval('(async function* () {})'); var proto = Object.getPrototypeOf(g.prototype);"
+         " g.prototype = 1; Object.getPrototypeOf(g()) === proto",
+         "true"},
+        {"function* h() {} var hp = Object.getPrototypeOf(h.prototype); h.prototype = null;"
+         " other.Object.getPrototypeOf(h()) === hp",
+         "true"},
+    });
+}
+
 }  // namespace
 }  // namespace korva
