@@ -34,7 +34,8 @@ JsResult<Value> has_flag(Agent& agent, Value this_value, uint8_t bit) {
 // escape; all of them are ASCII, so other bytes are copied as they are. A
 // character that a backslash already escapes keeps that backslash: "\/"
 // stays as it is (escaping its slash again would end the literal there),
-// and an escaped line feed or carriage return only needs its letter.
+// and an escaped line feed or carriage return only needs its letter. A
+// backspace is copied: written as "\b" it would read as a word boundary.
 void push_escaped_source(Agent& agent, std::string& out, Value source) {
     const std::string text = regexp_string_bytes(agent, source);
     if (text.empty()) {
@@ -50,7 +51,6 @@ void push_escaped_source(Agent& agent, std::string& out, Value source) {
         }
         if (c == '\\') escaped = true;
         switch (c) {
-            case '\b': out += "\\b"; break;
             case '\t': out += "\\t"; break;
             case '\n': out += "\\n"; break;
             case '\f': out += "\\f"; break;

@@ -207,7 +207,9 @@ TEST_F(RegExpScripts, SourceAndToString) {
         {"var s = new RegExp('\\\\\\n').source; (s === '\\\\n') + ' ' + new RegExp(s).test('\\n')", "true true"},
         {"new RegExp('\\n').source", "\\n"},
         {"new RegExp('\\u2028').source === '\\u2028'", "true"},
-        {"new RegExp('[\\b]').source", "[\\b]"},
+        // A backspace stays a character, not a word boundary.
+        {"var s = new RegExp('\\b').source; (s === '\\b') + ' ' + new RegExp(s).test('\\b')", "true true"},
+        {"new RegExp('[\\b]').source === '[\\b]'", "true"},
         {"new RegExp('').source + ' ' + String(new RegExp(''))", "(?:) /(?:)/"},
         {"RegExp.prototype.source + ' ' + RegExp.prototype.toString()", "(?:) /(?:)/"},
         {"Object.getOwnPropertyDescriptor(RegExp.prototype, 'source').get.call({})",
