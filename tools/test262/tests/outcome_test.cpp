@@ -72,6 +72,8 @@ TEST(FailureReason, FromFeaturesAndTheLastErrorLine) {
     temporal.features = {"BigInt", "Temporal"};
     TestMetadata resources;
     resources.features = {"explicit-resource-management"};
+    TestMetadata json;
+    json.features = {"import-attributes", "json-modules"};
     RunOutput timed_out;
     timed_out.timed_out = true;
     RunOutput crashed;
@@ -87,6 +89,7 @@ TEST(FailureReason, FromFeaturesAndTheLastErrorLine) {
         {temporal, exited(1, "ReferenceError: Temporal is not defined"), "refused: the engine has no Temporal"},
         {resources, exited(1, "SyntaxError: using declarations are not supported"),
          "refused: the engine has no explicit-resource-management"},
+        {json, exited(1, "SyntaxError: x"), "refused: the engine has no json-modules"},
         {{}, timed_out, "fault: times out"},
         {{}, exited(1, "Error: the engine panicked: Invalid handle"), "fault: the engine panicked"},
         {{}, crashed, "fault: the shell crashed with signal 11"},
@@ -144,6 +147,17 @@ TEST(FailureReason, BehavioursLeftOutByDesignByFolderMessageAndFeature) {
         // "*" stands for one folder, not for a part of a name.
         {"built-ins/Promise/invoke-then.js", plain, exited(1, "Test262Error: x"), "fault: Test262Error"},
         {"built-ins/Proxy/get/a.js", proxy, exited(1, "Test262Error: Expected SameValue(1, 2)"),
+         "fault: Test262Error"},
+        // The Error a proxy's private element gives is refused in class
+        // element tests only.
+        {"language/statements/class/elements/private-fields-proxy-default-handler-throws.js", plain,
+         exited(1, "Test262Error: Expected a TypeError but got a Error"),
+         "refused: the engine keeps no private elements on a proxy"},
+        {"language/expressions/object/method.js", plain, exited(1, "Test262Error: Expected a TypeError but got a Error"),
+         "fault: Test262Error"},
+        {"language/literals/regexp/S7.8.5_A1.1_T2.js", plain, exited(1, "Test262Error: Code unit: 9 Expected x"),
+         "refused: the engine's RegExp source writes a tab as \\t"},
+        {"language/literals/regexp/S7.8.5_A1.1_T2.js", plain, exited(1, "Test262Error: Code unit: 8 Expected x"),
          "fault: Test262Error"},
     };
     for (const Case& c : cases)
