@@ -24,13 +24,18 @@ void pop_execution_context(Agent& agent);
 // Pops the context pushed by a call or construct on every exit path.
 class ContextPop {
 public:
-    explicit ContextPop(Agent& agent) : agent_(agent) {}
-    ~ContextPop() { pop_execution_context(agent_); }
+    explicit ContextPop(Agent& agent) : agent_(&agent) {}
+    ~ContextPop() { release(); }
     ContextPop(const ContextPop&) = delete;
     ContextPop& operator=(const ContextPop&) = delete;
+    // Pops now, before the scope ends (once).
+    void release() {
+        if (agent_ != nullptr) pop_execution_context(*agent_);
+        agent_ = nullptr;
+    }
 
 private:
-    Agent& agent_;
+    Agent* agent_;
 };
 
 // The position of the native stack, as the guard measures it.

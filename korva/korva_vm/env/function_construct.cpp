@@ -103,8 +103,7 @@ JsResult<Value> construct_script(Agent& agent, Value function, std::span<Value> 
     } else {
         prepare_ordinary_call(agent, index, mode, this_argument);
     }
-    std::optional<ContextPop> pop;
-    pop.emplace(agent);
+    ContextPop pop(agent);
     ScopedValue this_root = ScopedValue::scope(agent, derived ? Value::undefined() : this_argument);
     // A collection during the body renumbers the environment.
     const uint32_t env_root =
@@ -123,7 +122,7 @@ JsResult<Value> construct_script(Agent& agent, Value function, std::span<Value> 
     auto result = evaluate_body(agent, callee.get(agent).heap_index(), arguments);
     // The checks of a derived constructor's result run in the caller's
     // context: their errors belong to the caller's realm.
-    pop.reset();
+    pop.release();
     if (!result) return result;
     if (result->is_object()) return *result;
     if (!derived) return this_root.get(agent);
