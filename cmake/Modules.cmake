@@ -112,7 +112,9 @@ function(mw_tests)
       set_tests_properties(${A_NAME} PROPERTIES LABELS "${A_LABELS}")
     endif()
   else()
-    gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+    # Listing the cases starts the program once; under a sanitizer on a busy
+    # machine that can take longer than the default five seconds.
+    gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
   endif()
 endfunction()
 
