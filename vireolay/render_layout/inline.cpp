@@ -101,6 +101,7 @@ struct Placer {
   const LayoutConstraints& constraints;
   FormattingContext& fc;
   InlineContext& ic;
+  float indent = 0;  // the first line's: its text-indent and an inside marker
 };
 
 RenderItem& item_of(Document& d, RenderItemId id) { return render_arena::get(d.render, id); }
@@ -902,7 +903,7 @@ std::vector<InlineItem> finish_line(Placer& p, bool is_last) {
       finish(p.document, line, is_last, p.constraints.width.value, p.constraints.height.value);
   if (is_last && is_blank(p.document, line.items) && !has_edges(line.items)) return carried;
   float pref = line.content_width;
-  if (p.ic.lines.empty()) pref += first_line_indent(p.document, p.context, p.container, p.constraints.width.value);
+  if (p.ic.lines.empty()) pref += p.indent;
   p.ic.preferred_width = std::max(p.ic.preferred_width, pref);
   p.ic.minimum_width = std::max(p.ic.minimum_width, line.max_min_width);
   p.ic.lines.push_back(std::move(line));
@@ -917,6 +918,7 @@ LayoutResult lay_float(Placer& p, RenderItemId id, float y) {
 
 // The floats held back from the line above, placed at its bottom.
 void place_floats_below(Placer& p, float y) {
+  if (p.ic.floats_below.empty()) return;
   std::vector<RenderItemId> held = std::move(p.ic.floats_below);
   p.ic.floats_below.clear();
   for (const RenderItemId id : held) lay_float(p, id, y);
@@ -929,9 +931,7 @@ void new_line(Placer& p, const InlineItem& item) {
   if (!p.ic.lines.empty()) y = p.ic.lines.back().top + p.ic.lines.back().height;
   place_floats_below(p, y);
   y = p.fc.clear_position(p.document, item.item, y);
-  const float indent = p.ic.lines.empty()
-                           ? first_line_indent(p.document, p.context, p.container, p.constraints.width.value)
-                           : 0.0f;
+  const float indent = p.ic.lines.empty() ? p.indent : 0.0f;
   const RenderItem& r = render_arena::get(p.document.render, item.item);
   PlacementRequest request;
   request.y = y;
@@ -989,8 +989,7 @@ bool break_text(Placer& p, InlineItem& item) {
     available = p.fc.right_edge_at(line.top, cw) - std::max(line.left, p.fc.left_edge_at(line.top, cw));
   } else {
     const float cw = p.constraints.content_width.value;
-    available = p.fc.right_edge_at(0, cw) -
-                (p.fc.left_edge_at(0, cw) + first_line_indent(d, p.context, p.container, p.constraints.width.value));
+    available = p.fc.right_edge_at(0, cw) - (p.fc.left_edge_at(0, cw) + p.indent);
   }
   if (!anywhere && !exceeds(size.width + p.ic.pending_advance, available)) return false;
   const DocumentContainer* c = p.context.container();
@@ -1100,7 +1099,7 @@ void refit_line(Placer& p, uint32_t side) {
   }
   const float cw = p.constraints.content_width.value;
   float new_left = p.fc.left_edge_at(line.top, cw);
-  if (p.ic.lines.size() == 1) new_left += first_line_indent(d, p.context, p.container, p.constraints.width.value);
+  if (p.ic.lines.size() == 1) new_left += p.indent;
   const float new_right = p.fc.right_edge_at(line.top, cw);
   if (std::fabs(new_left - line.left) < kEps) return;
   const float shift = new_left - line.left;
@@ -1179,7 +1178,7 @@ bool leaves_line_no_room(Placer& p, RenderItemId id, uint32_t side) {
   }
   const float cw = p.constraints.content_width.value;
   float left = p.fc.left_edge_at(line.top, cw);
-  if (p.ic.lines.size() == 1) left += first_line_indent(d, p.context, p.container, p.constraints.width.value);
+  if (p.ic.lines.size() == 1) left += p.indent;
   return exceeds(used, p.fc.right_edge_at(line.top, cw) - left);
 }
 
@@ -1387,12 +1386,14 @@ std::pair<size_t, float> fitting_prefix(const DocumentContainer* c, std::string_
 void truncate_lines(Placer& p) {
   Document& d = p.document;
   const Element& ce = element(d, p.container);
+  // The declared text is read only where an ellipsis could show.
+  const bool clips = ce.style.overflow != 0 || (ce.style.contain & 0x10) != 0;
   std::string declared;
-  if (static_cast<uint32_t>(ce.kind) < 23 && p.context.options != nullptr && p.context.options->names != nullptr) {
+  if (clips && ce.style.direction != 1 && static_cast<uint32_t>(ce.kind) < 23 && p.context.options != nullptr &&
+      p.context.options->names != nullptr) {
     declared = cascade::property_text(d, *p.context.options->names, render_arena::get(d.render, p.container).element,
                                       "text-overflow");
   }
-  const bool clips = ce.style.overflow != 0 || (ce.style.contain & 0x10) != 0;
   p.ic.ellipsis = clips && ce.style.direction != 1 && asks_for_ellipsis(declared);
   p.ic.ellipses.clear();
   const DocumentContainer* c = p.context.container();
@@ -1507,7 +1508,8 @@ namespace render_block {
 LayoutResult layout_inline_content(Document& document, const LayoutContext& context, RenderItemId id,
                                    const LayoutConstraints& constraints, FormattingContext& fc) {
   InlineContext ic;
-  Placer p{document, context, id, constraints, fc, ic};
+  Placer p{document, context, id, constraints, fc, ic,
+           first_line_indent(document, context, id, constraints.width.value)};
   std::vector<Entry> entries;
   collect(document, id, entries);
   const uint32_t container_ws = element(document, id).style.white_space;
@@ -1520,7 +1522,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
       no_break_tails(document, context, entries, constraints.content_width.value, container_ws);
   bool after_break = false;
   std::vector<StaticAnchor> anchors;
-  ic.run = first_line_indent(document, context, id, constraints.width.value);
+  ic.run = p.indent;
   for (size_t i = 0; i < entries.size(); ++i) {
     const Entry& entry = entries[i];
     ic.pending_advance = 0;

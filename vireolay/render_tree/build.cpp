@@ -49,10 +49,12 @@ std::optional<BoxKind> box_kind_for(uint32_t d) {
   }
 }
 
-bool tag_is(const Document& document, const LayoutContext& context, ElementId element, std::string_view tag) {
+// Whether the element's tag is the built-in name `tag` (every name table
+// gives the built-in names their fixed ids).
+bool tag_is(const Document& document, const LayoutContext& context, ElementId element, StringId tag) {
   const Element& e = document.at(element);
   if (!is_element_box(e.kind) || context.options == nullptr || context.options->names == nullptr) return false;
-  return *string_id::resolve(*context.options->names, e.tag) == tag;
+  return e.tag == tag;
 }
 
 void push_tabular(Document& document, RenderItemId id) {
@@ -114,10 +116,12 @@ std::optional<RenderItemId> create_tree(Document& document, const LayoutContext&
   if (is_table_display(d)) push_tabular(document, id);
   render_arena::get(document.render, id).parent = parent;
 
-  const std::vector<ElementId> children = document.at(element).children;
-  if (tag_is(document, context, element, "details") && !document.at(element).attributes.contains("open")) {
+  static const StringId kDetails = string_id::builtin_id("details");
+  static const StringId kSummary = string_id::builtin_id("summary");
+  if (tag_is(document, context, element, kDetails) && !document.at(element).attributes.contains("open")) {
+    const std::vector<ElementId> children = document.at(element).children;
     for (const ElementId c : children) {
-      if (!tag_is(document, context, c, "summary")) continue;
+      if (!tag_is(document, context, c, kSummary)) continue;
       if (const auto item = create_tree(document, context, c, id)) append_child(document, id, *item);
       break;
     }
@@ -128,8 +132,10 @@ std::optional<RenderItemId> create_tree(Document& document, const LayoutContext&
 }
 
 void append_children(Document& document, const LayoutContext& context, ElementId element, RenderItemId id) {
-  const std::vector<ElementId> children = document.at(element).children;
-  for (const ElementId c : children) {
+  // Read by index: creating boxes may add anonymous elements, which moves
+  // the element table, but leaves every child list as it is.
+  for (size_t i = 0; i < document.at(element).children.size(); ++i) {
+    const ElementId c = document.at(element).children[i];
     if (document.at(c).style.display == display::kContents) {
       // A box-less element's children take its place.
       append_children(document, context, c, id);
