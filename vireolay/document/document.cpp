@@ -48,16 +48,6 @@ void advance_generation(Document& document) {
   if (document.generation == 0) document.generation = 1;
 }
 
-Element& Document::at(ElementId id) {
-  if (id >= elements.size()) invariant_failed("Document: element id out of bounds");
-  return elements[id];
-}
-
-const Element& Document::at(ElementId id) const {
-  if (id >= elements.size()) invariant_failed("Document: element id out of bounds");
-  return elements[id];
-}
-
 std::optional<ElementId> Document::legend_child(const std::vector<Element>& elements, ElementId element) {
   static const StringId kLegend = string_id::builtin_id("legend");
   if (element >= elements.size()) invariant_failed("Document::legend_child: element id out of bounds");

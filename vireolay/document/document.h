@@ -556,6 +556,15 @@ struct Document {
   const Element& at(ElementId id) const;
 };
 
+inline Element& Document::at(ElementId id) {
+  if (id >= elements.size()) [[unlikely]] invariant_failed("Document: element id out of bounds");
+  return elements[id];
+}
+inline const Element& Document::at(ElementId id) const {
+  if (id >= elements.size()) [[unlikely]] invariant_failed("Document: element id out of bounds");
+  return elements[id];
+}
+
 // Advances a document's generation by one, skipping 0.
 void advance_generation(Document& document);
 

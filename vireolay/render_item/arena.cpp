@@ -44,21 +44,6 @@ float RenderItem::margin_box_height() const {
 
 namespace render_arena {
 
-bool is_live(const RenderTree& tree, RenderItemId id) {
-  return id.index < tree.slots.size() && tree.slots[id.index].tag == 1 &&
-         tree.slots[id.index].generation == id.generation;
-}
-
-RenderItem& get(RenderTree& tree, RenderItemId id) {
-  if (!is_live(tree, id)) invariant_failed("a live render item");
-  return tree.slots[id.index].item;
-}
-
-const RenderItem& get(const RenderTree& tree, RenderItemId id) {
-  if (!is_live(tree, id)) invariant_failed("a live render item");
-  return tree.slots[id.index].item;
-}
-
 std::optional<RenderItemId> parent(const RenderTree& tree, RenderItemId id) {
   const std::optional<RenderItemId>& link = get(tree, id).parent;
   if (!link || !is_live(tree, *link)) return std::nullopt;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "vireolay/base/invariant.h"
 #include "vireolay/css_length/css_length.h"
 
 namespace vireolay {
@@ -355,10 +356,20 @@ struct RenderTree {
 
 namespace render_arena {
 
-bool is_live(const RenderTree& tree, RenderItemId id);
+// Inline: the layout passes read items through these on every step.
+inline bool is_live(const RenderTree& tree, RenderItemId id) {
+  return id.index < tree.slots.size() && tree.slots[id.index].tag == 1 &&
+         tree.slots[id.index].generation == id.generation;
+}
 // The item of a live id; a stale id stops the process ("a live render item").
-RenderItem& get(RenderTree& tree, RenderItemId id);
-const RenderItem& get(const RenderTree& tree, RenderItemId id);
+inline RenderItem& get(RenderTree& tree, RenderItemId id) {
+  if (!is_live(tree, id)) [[unlikely]] invariant_failed("a live render item");
+  return tree.slots[id.index].item;
+}
+inline const RenderItem& get(const RenderTree& tree, RenderItemId id) {
+  if (!is_live(tree, id)) [[unlikely]] invariant_failed("a live render item");
+  return tree.slots[id.index].item;
+}
 // The parent of a live item, while the parent's slot still holds the item
 // it was linked to; none otherwise. A stale id stops the process.
 std::optional<RenderItemId> parent(const RenderTree& tree, RenderItemId id);

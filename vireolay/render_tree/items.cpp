@@ -78,18 +78,6 @@ css_length::PxContext px_context(const Document& document, const LayoutContext& 
 
 namespace render_item {
 
-Element& element_of(Document& document, RenderItemId id) {
-  const ElementId e = render_arena::get(document.render, id).element;
-  if (e >= document.elements.size()) invariant_failed("render item: element index out of range");
-  return document.elements[e];
-}
-
-const Element& element_of(const Document& document, RenderItemId id) {
-  const ElementId e = render_arena::get(document.render, id).element;
-  if (e >= document.elements.size()) invariant_failed("render item: element index out of range");
-  return document.elements[e];
-}
-
 RenderItemId create(Document& document, const LayoutContext& context, BoxKind kind, ElementId element) {
   if (element >= document.elements.size()) invariant_failed("RenderItem::create: element index out of range");
   Element& e = document.elements[element];

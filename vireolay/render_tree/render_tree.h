@@ -76,8 +76,16 @@ bool establishes_formatting_context(const Document& document, ElementId element)
 namespace render_item {
 
 // The element record of a live item.
-Element& element_of(Document& document, RenderItemId id);
-const Element& element_of(const Document& document, RenderItemId id);
+inline Element& element_of(Document& document, RenderItemId id) {
+  const ElementId e = render_arena::get(document.render, id).element;
+  if (e >= document.elements.size()) [[unlikely]] invariant_failed("render item: element index out of range");
+  return document.elements[e];
+}
+inline const Element& element_of(const Document& document, RenderItemId id) {
+  const ElementId e = render_arena::get(document.render, id).element;
+  if (e >= document.elements.size()) [[unlikely]] invariant_failed("render item: element index out of range");
+  return document.elements[e];
+}
 
 // A new item for the element, edges resolved against a base of 0, its
 // per-kind record attached.
