@@ -294,7 +294,7 @@ float evaluate(const CalcNode& node, const UnitConverter* converter, float base)
   }
 }
 
-float value_against(const CssLength& length, float base) {
+float relative_value_against(const CssLength& length, float base) {
   if (length.is_predefined) return 0;
   if (length.unit == css_unit::kPercent) {
     const float v = base * length.value / 100.0f;

@@ -85,9 +85,17 @@ struct UnitConverter {
 // converter, leaves of other units are taken as they are.
 float evaluate(const CalcNode& node, const UnitConverter* converter, float base);
 
+// The value of a percentage or an expression against `base`, clamped to
+// +-2^25.
+float relative_value_against(const CssLength& length, float base);
+
 // The value against `base` without unit conversion, clamped to +-2^25 for
-// percentages and expressions.
-float value_against(const CssLength& length, float base);
+// percentages and expressions. Inline: every box's edges are read through it.
+inline float value_against(const CssLength& length, float base) {
+  if (length.is_predefined) return 0;
+  if (length.unit != css_unit::kPercent && length.unit != css_unit::kCalc) return length.value;
+  return relative_value_against(length, base);
+}
 
 // The value that needs no base and no conversion.
 float fixed_value(const CssLength& length);

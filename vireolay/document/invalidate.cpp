@@ -24,12 +24,14 @@ bool establishes_formatting_context(const Document& document, ElementId element)
   const uint32_t d = e.style.display;
   if (d == kFlowRoot || d == kInlineBlock || d == kTableCaption || d == kTableCell || is_flex_or_grid(d)) return true;
   if (!e.parent) return true;
-  // The box's parent is the nearest ancestor that makes a box.
-  std::optional<ElementId> box_parent = e.parent;
-  while (box_parent && document.at(*box_parent).style.display == display::kContents) {
-    box_parent = document.at(*box_parent).parent;
+  if (d == kBlock) {
+    // The box's parent is the nearest ancestor that makes a box.
+    std::optional<ElementId> box_parent = e.parent;
+    while (box_parent && document.at(*box_parent).style.display == display::kContents) {
+      box_parent = document.at(*box_parent).parent;
+    }
+    if (box_parent && is_flex_or_grid(document.at(*box_parent).style.display)) return true;
   }
-  if (d == kBlock && box_parent && is_flex_or_grid(document.at(*box_parent).style.display)) return true;
   if (e.style.float_side != 0) return true;
   if (e.style.position == position_value::kAbsolute || e.style.position == position_value::kFixed) return true;
   if (e.style.overflow != overflow_value::kVisible && e.style.overflow != overflow_value::kClip) return true;
