@@ -122,8 +122,8 @@ bool wraps(uint32_t white_space) { return white_space != ws::kNowrap && white_sp
 // A `br`, or a text of one line feed whose line feeds are kept.
 bool is_line_break(const Element& e) {
   if (e.kind == ElementKind::Break) return true;
-  return (e.kind == ElementKind::Space || e.kind == ElementKind::Text) && e.text == "\n" &&
-         preserves_newlines(e.style.white_space);
+  return (e.kind == ElementKind::Space || e.kind == ElementKind::Text) && preserves_newlines(e.style.white_space) &&
+         e.text == "\n";
 }
 
 // White space that collapses: not a line feed that pre-line keeps.
@@ -1383,18 +1383,25 @@ std::pair<size_t, float> fitting_prefix(const DocumentContainer* c, std::string_
 
 // `text-overflow: ellipsis` on a clipping container: lines that reach past
 // the content box lose the text beyond the room left for the ellipsis.
+// Whether the container clips, runs left to right and declares
+// `text-overflow: ellipsis`; the declared text is read only where an
+// ellipsis could show.
+bool ellipsis_in_force(const Placer& p) {
+  const Document& d = p.document;
+  const Element& ce = element(d, p.container);
+  const bool clips = ce.style.overflow != 0 || (ce.style.contain & 0x10) != 0;
+  if (!clips || ce.style.direction == 1 || static_cast<uint32_t>(ce.kind) >= 23 || p.context.options == nullptr ||
+      p.context.options->names == nullptr) {
+    return false;
+  }
+  return asks_for_ellipsis(cascade::property_text(
+      d, *p.context.options->names, render_arena::get(d.render, p.container).element, "text-overflow"));
+}
+
 void truncate_lines(Placer& p) {
   Document& d = p.document;
   const Element& ce = element(d, p.container);
-  // The declared text is read only where an ellipsis could show.
-  const bool clips = ce.style.overflow != 0 || (ce.style.contain & 0x10) != 0;
-  std::string declared;
-  if (clips && ce.style.direction != 1 && static_cast<uint32_t>(ce.kind) < 23 && p.context.options != nullptr &&
-      p.context.options->names != nullptr) {
-    declared = cascade::property_text(d, *p.context.options->names, render_arena::get(d.render, p.container).element,
-                                      "text-overflow");
-  }
-  p.ic.ellipsis = clips && ce.style.direction != 1 && asks_for_ellipsis(declared);
+  p.ic.ellipsis = ellipsis_in_force(p);
   p.ic.ellipses.clear();
   const DocumentContainer* c = p.context.container();
   const float e = p.ic.ellipsis ? container_text_width(c, "\xe2\x80\xa6", ce.style.font) : 0.0f;
@@ -1512,6 +1519,16 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
            first_line_indent(document, context, id, constraints.width.value)};
   std::vector<Entry> entries;
   collect(document, id, entries);
+  if (entries.empty()) {
+    // No inline content: no lines, and the first-line indent is the whole
+    // max-content width.
+    LineLayout layout;
+    layout.ellipsis = ellipsis_in_force(p);
+    layout.preferred_width = std::max(0.0f, p.indent);
+    const float preferred = layout.preferred_width;
+    render_item::set_line_layout(document, id, std::move(layout));
+    return {preferred, 0.0f};
+  }
   const uint32_t container_ws = element(document, id).style.white_space;
   // The edges of the inline boxes first: what must stay free behind a box
   // may take those of boxes that open after it.
@@ -1607,7 +1624,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
     }
     layout.lines.push_back(std::move(rec));
   }
-  layout.items = ic.broken_texts;
+  layout.items = std::move(ic.broken_texts);
   layout.ellipsis = ic.ellipsis;
   layout.ellipses = std::move(ic.ellipses);
   const float preferred = std::max(ic.preferred_width, ic.max_content);
