@@ -1520,14 +1520,12 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
   std::vector<Entry> entries;
   collect(document, id, entries);
   if (entries.empty()) {
-    // No inline content: no lines, and the first-line indent is the whole
-    // max-content width.
+    // No inline content: no lines, so no first-line indent either; the
+    // content takes no width.
     LineLayout layout;
     layout.ellipsis = ellipsis_in_force(p);
-    layout.preferred_width = std::max(0.0f, p.indent);
-    const float preferred = layout.preferred_width;
     render_item::set_line_layout(document, id, std::move(layout));
-    return {preferred, 0.0f};
+    return {0.0f, 0.0f};
   }
   const uint32_t container_ws = element(document, id).style.white_space;
   // The edges of the inline boxes first: what must stay free behind a box
