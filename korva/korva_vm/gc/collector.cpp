@@ -375,13 +375,13 @@ void mark_roots(Agent& agent, Marker& m) {
     Heap& heap = agent.heap;
     // The well-known symbols keep their indexes for the life of the heap.
     uint32_t pinned = std::min(heap.symbols.size(), kWellKnownSymbolCount);
-    for (uint32_t i = 1; i <= pinned; ++i) m.queues.push(KindSymbol, i);
+    for (uint32_t i = 1; i <= pinned; ++i) m.push(KindSymbol, i);
     // Every realm is a root. Executables live while a frame, a function, a
     // generator, a module or a root names them, and a key's lookup-cache
     // chain while live code, a reference or a root names it.
-    for (uint32_t i = 1; i <= heap.realms.size(); ++i) m.queues.push(KindRealm, i);
+    for (uint32_t i = 1; i <= heap.realms.size(); ++i) m.push(KindRealm, i);
     // The root shape of the null prototype.
-    m.queues.push(KindShape, 1);
+    m.push(KindShape, 1);
     mark_object_tables(agent, m);
     mark_module_records(agent, m);
     for (const ExecutionContext& c : agent.execution_context_stack) m.mark_execution_context(c);
@@ -568,7 +568,8 @@ CollectionReport collect_and_resize(GcToken& gc) {
     maps.kinds[KindLookupCache] = CompactionMap{};
     rewrite_roots(agent, maps);
     for (uint32_t k = 0; k < kKindCount; ++k) row(k).compact(agent, marker.bits, marker.bits.ranges[k], maps);
-    rebuild_string_table(heap);
+    // Without a dead string every index and hash stays as it was.
+    if (maps.moved(KindString)) rebuild_string_table(heap);
     heap.global_binding_stamp.clear();
     schedule_cleanup_jobs(agent);
 

@@ -172,17 +172,19 @@ struct Marker {
     void give_up(std::string_view what) {
         if (unhandled.empty()) unhandled = what;
     }
-    void mark_value(Value v) {
+    // Queues an item; the drain marks it and traces it once.
+    [[gnu::always_inline]] void push(uint32_t kind, uint32_t one_based) { queues.push(kind, one_based); }
+    [[gnu::always_inline]] void mark_value(Value v) {
         if (!tag_has_heap_index(v.tag())) return;
         uint32_t kind = kind_of_tag(v.tag());
-        if (kind == kKindCount) return give_up(tag_name(v.tag()));
+        if (kind == kKindCount) [[unlikely]] return give_up(tag_name(v.tag()));
         // Strings, numbers and BigInts hold no handles: their bit is set at
         // once instead of through the queue.
         if (kind == KindString || kind == KindNumber || kind == KindBigInt) {
             (void)bits.test_and_set(kind, v.heap_index());
             return;
         }
-        queues.push(kind, v.heap_index());
+        push(kind, v.heap_index());
     }
     void mark_key(const PropertyKey& key) {
         if (key.tag() == Tag::String || key.tag() == Tag::Symbol) mark_value(key.value);
@@ -192,26 +194,26 @@ struct Marker {
         if (r.kind < 128) return mark_value(r.value());
         uint32_t kind = kind_of_root(r.kind);
         if (kind == kKindCount) return give_up("root of an unhandled kind");
-        queues.push(kind, r.index);
+        push(kind, r.index);
     }
     void mark_environment(EnvironmentIndex env) {
         if (env.is_none()) return;
-        queues.push(kind_of_environment(env.kind), env.index);
+        push(kind_of_environment(env.kind), env.index);
     }
     // A u32 record index, 0 for none.
     void mark_index(uint32_t kind, uint32_t one_based) {
-        if (one_based != 0) queues.push(kind, one_based);
+        if (one_based != 0) push(kind, one_based);
     }
-    void mark_shape(uint32_t shape_value) { queues.push(KindShape, shape_index(shape_value)); }
+    void mark_shape(uint32_t shape_value) { push(KindShape, shape_index(shape_value)); }
     void mark_values(ElementArrayKey cls, uint32_t index) {
-        if (!is_empty_class(cls)) queues.push(KindValues + class_position(cls), index);
+        if (!is_empty_class(cls)) push(KindValues + class_position(cls), index);
     }
     void mark_keys(ElementArrayKey cls, uint32_t index) {
-        if (!is_empty_class(cls)) queues.push(KindKeys + class_position(cls), index);
+        if (!is_empty_class(cls)) push(KindKeys + class_position(cls), index);
     }
     // A binding name that is a heap string keeps that string.
     void mark_binding_key(const BindingKey& key) {
-        if (key.bytes[0] == 0) queues.push(KindString, uint32_t(key.number()) + 1);
+        if (key.bytes[0] == 0) push(KindString, uint32_t(key.number()) + 1);
     }
     void mark_values(const std::vector<Value>& values) {
         for (Value v : values) mark_value(v);
@@ -249,12 +251,15 @@ struct Maps {
     CompactionMap cache_marks;
 
     bool moved(uint32_t kind) const { return kinds[kind].dead != 0; }
-    void sweep_value(Value& v) const {
+    [[gnu::always_inline]] void sweep_value(Value& v) const {
         if (!tag_has_heap_index(v.tag())) return;
         uint32_t kind = kind_of_tag(v.tag());
-        if (kind == kKindCount) panic("rewrote a value of a kind the collector has no row for");
-        v = Value::heap(v.tag(), kinds[kind].shift_index(v.heap_index()));
+        if (kind == kKindCount) [[unlikely]] unknown_value_kind_panic();
+        const CompactionMap& map = kinds[kind];
+        if (map.dead == 0) return;
+        v = Value::heap(v.tag(), map.shift_index(v.heap_index()));
     }
+    [[noreturn, gnu::noinline, gnu::cold]] static void unknown_value_kind_panic();
     // Answers whether the key's index changed.
     bool sweep_key(PropertyKey& key) const {
         if (key.tag() != Tag::String && key.tag() != Tag::Symbol) return false;

@@ -59,7 +59,7 @@ CompactionMap build_compaction_map(const HeapBits& bits, BitRange range) {
         map.live_before.push_back(uint32_t(live));
         uint32_t count = n - 64 * w < 64 ? n - 64 * w : 64;
         uint64_t word = read_mark_bits(bits.bits, uint64_t(range.start) + 64ull * w, count);
-        live += uint64_t(std::popcount(word));
+        live += count_bits(word);
         map.words.push_back(word);
     }
     if (live > n) panic("more live items than items");
@@ -71,50 +71,16 @@ CompactionMap build_compaction_map(const HeapBits& bits, BitRange range) {
     return map;
 }
 
-uint32_t CompactionMap::shift(uint32_t one_based, bool weak) const {
-    if (dead == 0) return one_based;
-    if (one_based == 0) panic("shift_index of index 0");
-    uint32_t j = one_based - 1;
-    uint32_t w = j / 64;
-    if (w >= words.size()) {
-        if (j < dead) panic("shifted index underflows");
-        return one_based - dead;
-    }
-    uint64_t word = words[w];
-    uint32_t b = j % 64;
-    if (weak && !((word >> b) & 1)) return 0;
-    uint64_t below = word & ((uint64_t(1) << b) - 1);
-    uint64_t position = uint64_t(live_before[w]) + uint64_t(std::popcount(below));
-    if (position >= UINT32_MAX) panic("shifted index overflows");
-    return uint32_t(position) + 1;
+uint32_t CompactionMap::shift_past_range(uint32_t one_based) const {
+    if (one_based - 1 < dead) panic("shifted index underflows");
+    return one_based - dead;
 }
-
-uint32_t CompactionMap::shift_weak_index(uint32_t one_based) const { return shift(one_based, true); }
 
 bool CompactionMap::is_live(uint32_t one_based) const {
     if (dead == 0) return true;
     uint32_t j = one_based - 1;
     if (j / 64 >= words.size()) return true;
     return (words[j / 64] >> (j % 64)) & 1;
-}
-
-namespace {
-constexpr uint32_t kShapeFlag = 0x8000'0000u;
-
-uint32_t shape_index_part(uint32_t handle) {
-    uint32_t index = handle & ~kShapeFlag;
-    if (index == 0) panic("ObjectShape index is a non-zero u31");
-    return index;
-}
-}  // namespace
-
-uint32_t shift_shape_handle(const CompactionMap& map, uint32_t handle) {
-    return (handle & kShapeFlag) | map.shift_index(shape_index_part(handle));
-}
-
-uint32_t shift_weak_shape_handle(const CompactionMap& map, uint32_t handle) {
-    uint32_t shifted = map.shift_weak_index(shape_index_part(handle));
-    return shifted == 0 ? 0 : (handle & kShapeFlag) | shifted;
 }
 
 void MarkCursor::refill() {

@@ -5,9 +5,9 @@
 // old index minus the dead items before it. Kinds are small integers chosen
 // by the collector's kind table (gc/collector.h); this layer knows nothing of
 // the records themselves.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <vector>
@@ -37,15 +37,19 @@ struct HeapBits {
     uint64_t bit_of(uint32_t kind, uint32_t one_based) const;
     bool is_marked(uint32_t kind, uint32_t one_based) const;
     // Sets the item's bit and answers whether it was clear before. Items past
-    // the kind's range (never pushed by a sound heap) answer false.
-    bool test_and_set(uint32_t kind, uint32_t one_based) {
+    // the kind's range (never pushed by a sound heap) answer false. Marking
+    // runs on the Agent's one thread, so a plain read and write suffice.
+    [[gnu::always_inline]] bool test_and_set(uint32_t kind, uint32_t one_based) {
         if (kind >= ranges.size()) [[unlikely]] panic("mark bit of an unknown heap kind");
         if (one_based == 0) [[unlikely]] panic("mark bit of index 0");
-        if (one_based > ranges[kind].length()) return false;
-        uint64_t bit = uint64_t(ranges[kind].start) + one_based - 1;
-        uint8_t mask = uint8_t(1u << (bit % 8));
-        uint8_t before = std::atomic_ref<uint8_t>(bits[size_t(bit / 8)]).fetch_or(mask, std::memory_order_relaxed);
-        return (before & mask) == 0;
+        const BitRange range = ranges[kind];
+        if (one_based > range.length()) return false;
+        const uint32_t bit = range.start + (one_based - 1);
+        const uint8_t mask = uint8_t(1u << (bit % 8));
+        uint8_t& byte = bits[bit / 8];
+        if (byte & mask) return false;
+        byte = uint8_t(byte | mask);
+        return true;
     }
 };
 
@@ -55,9 +59,9 @@ struct WorkQueues {
     std::vector<std::vector<uint32_t>> queues;
 
     explicit WorkQueues(size_t kinds) : queues(kinds) {}
-    void push(uint32_t kind, uint32_t one_based) {
+    [[gnu::always_inline]] void push(uint32_t kind, uint32_t one_based) {
         auto& q = queues[kind];
-        if (q.size() >= UINT32_MAX) panic("work queue length overflows u32");
+        if (q.size() >= UINT32_MAX) [[unlikely]] panic("work queue length overflows u32");
         q.push_back(one_based);
     }
     bool empty() const {
@@ -70,6 +74,19 @@ struct WorkQueues {
 // `count` (0..64) bits from `position`, the first in bit 0 of the answer.
 uint64_t read_mark_bits(std::span<const uint8_t> bits, uint64_t position, uint32_t count);
 
+// The set bits of a word. Without a population-count instruction in the
+// target the compiler's builtin is a library call; this form stays inline.
+inline uint32_t count_bits(uint64_t x) {
+#if defined(__POPCNT__)
+    return uint32_t(__builtin_popcountll(x));
+#else
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return uint32_t((x * 0x0101010101010101ull) >> 56);
+#endif
+}
+
 // One kind's renumbering. Empty (dead == 0) when nothing of the kind died.
 struct CompactionMap {
     std::vector<uint64_t> words;        // bit b of word w: item 64w + b + 1
@@ -78,15 +95,34 @@ struct CompactionMap {
 
     // The new 1-based index of a live item (the strong form: the target is
     // known to be marked). Indexes past the marked range drop by `dead`.
-    uint32_t shift_index(uint32_t one_based) const { return dead == 0 ? one_based : shift(one_based, false); }
+    uint32_t shift_index(uint32_t one_based) const {
+        if (dead == 0) return one_based;
+        return shift(one_based, false);
+    }
     // The weak form: 0 when the item died.
-    uint32_t shift_weak_index(uint32_t one_based) const;
+    uint32_t shift_weak_index(uint32_t one_based) const {
+        if (dead == 0) return one_based;
+        return shift(one_based, true);
+    }
 
     // Whether item `one_based` survives (indexes past the range do).
     bool is_live(uint32_t one_based) const;
 
 private:
-    uint32_t shift(uint32_t one_based, bool weak) const;
+    uint32_t shift(uint32_t one_based, bool weak) const {
+        if (one_based == 0) [[unlikely]] panic("shift_index of index 0");
+        const uint32_t j = one_based - 1;
+        const uint32_t w = j / 64;
+        if (w >= words.size()) [[unlikely]] return shift_past_range(one_based);
+        const uint64_t word = words[w];
+        const uint32_t b = j % 64;
+        if (weak && !((word >> b) & 1)) return 0;
+        const uint64_t below = word & ((uint64_t(1) << b) - 1);
+        const uint64_t position = uint64_t(live_before[w]) + count_bits(below);
+        if (position >= UINT32_MAX) [[unlikely]] panic("shifted index overflows");
+        return uint32_t(position) + 1;
+    }
+    uint32_t shift_past_range(uint32_t one_based) const;
 };
 
 CompactionMap build_compaction_map(const HeapBits& bits, BitRange range);
@@ -94,8 +130,19 @@ CompactionMap build_compaction_map(const HeapBits& bits, BitRange range);
 // Shape handles keep a flag in bit 31 and a non-zero 1-based index in the
 // low 31 bits; rewriting keeps the flag. The weak form answers 0 for a dead
 // shape.
-uint32_t shift_shape_handle(const CompactionMap& map, uint32_t handle);
-uint32_t shift_weak_shape_handle(const CompactionMap& map, uint32_t handle);
+inline constexpr uint32_t kShapeHandleFlag = 0x8000'0000u;
+inline uint32_t shape_handle_index(uint32_t handle) {
+    const uint32_t index = handle & ~kShapeHandleFlag;
+    if (index == 0) [[unlikely]] panic("ObjectShape index is a non-zero u31");
+    return index;
+}
+inline uint32_t shift_shape_handle(const CompactionMap& map, uint32_t handle) {
+    return (handle & kShapeHandleFlag) | map.shift_index(shape_handle_index(handle));
+}
+inline uint32_t shift_weak_shape_handle(const CompactionMap& map, uint32_t handle) {
+    const uint32_t shifted = map.shift_weak_index(shape_handle_index(handle));
+    return shifted == 0 ? 0 : (handle & kShapeHandleFlag) | shifted;
+}
 
 // Walks one kind's marks item by item while the driver filters its vector.
 class MarkCursor {
@@ -136,7 +183,7 @@ void shrink_after_compaction(std::vector<T, A>& v) {
     }
     std::vector<T, A> smaller(v.get_allocator());
     smaller.reserve(target);
-    for (auto& item : v) smaller.push_back(std::move(item));
+    smaller.insert(smaller.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
     v.swap(smaller);
 }
 

@@ -127,6 +127,8 @@ BindingKey site_name(const bytecode::BindingSiteCache& site) {
 
 // --- references, contexts, frames ------------------------------------------------
 
+void Maps::unknown_value_kind_panic() { panic("rewrote a value of a kind the collector has no row for"); }
+
 // A reference's unused fields are empty, so every kind visits the same
 // fields; a property expression's key not yet converted is marked with its
 // base.

@@ -73,8 +73,9 @@ AllocResult<uint32_t> inline_append(SlotStore<T>& s, std::span<const T> source, 
     if (needed > UINT32_MAX) return std::unexpected(overflow_error());
     uint64_t preferred = std::max<uint64_t>({needed, uint64_t(s.column.capacity()) * 2, 4});
     if (auto r = reserve_total(s.column, needed, preferred); !r) return std::unexpected(r.error());
-    s.column.insert(s.column.end(), source.begin(), source.end());
-    s.column.insert(s.column.end(), size_t(s.n - source.size()), fill);
+    // The room is reserved: these appends never reallocate.
+    for (const T& slot : source) s.column.push_back(slot);
+    for (uint64_t k = source.size(); k < s.n; ++k) s.column.push_back(fill);
     uint32_t index = uint32_t(s.column.size() / s.n);
     if (index == 0) panic("assertion failed: !self.is_empty()");
     return index;

@@ -107,6 +107,29 @@ TEST(Collector, FreesWhatNoRootReachesAndRewritesTheRoots) {
     EXPECT_EQ(String::from_str(agent, "dead string one").heap_index(), 2u);
 }
 
+TEST(Collector, WhenNoStringDiesInterningStillFindsEveryStringAndAddsAfterThem) {
+    Agent agent;
+    RootScope scope(agent);
+    std::vector<ScopedValue> kept;
+    for (int i = 0; i < 40; ++i)
+        kept.push_back(ScopedValue::scope(agent, String::from_str(agent, "kept string number " + std::to_string(i))));
+    (void)Number::from_f64(agent, 0.1);  // dies: the collection moves numbers only
+    CollectionReport report = collect_and_resize(agent.gc());
+    ASSERT_EQ(report.outcome, CollectionOutcome::Collected);
+    EXPECT_EQ(report.freed_items, 1u);
+    ASSERT_EQ(agent.heap.strings.size(), 40u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_TRUE(String::from_str(agent, "kept string number " + std::to_string(i)).same_handle(kept[i].get(agent))) << i;
+    Value later = String::from_str(agent, "a string made after the collection");
+    EXPECT_EQ(later.heap_index(), 41u);
+    EXPECT_TRUE(String::from_str(agent, "a string made after the collection").same_handle(later));
+    // The next collection frees that one and renumbers nothing before it.
+    collect_and_resize(agent.gc());
+    EXPECT_EQ(agent.heap.strings.size(), 40u);
+    EXPECT_EQ(String::from_str(agent, "a string made after the collection").heap_index(), 41u);
+    EXPECT_EQ(String::from_str(agent, "kept string number 39").heap_index(), 40u);
+}
+
 TEST(Collector, KeepsTheWellKnownSymbols) {
     Agent agent;
     for (uint32_t i = 0; i < kWellKnownSymbolCount; ++i)

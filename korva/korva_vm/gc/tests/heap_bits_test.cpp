@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <vector>
 
 namespace korva::heap_bits {
@@ -75,6 +76,31 @@ TEST(HeapBits, TestAndSetReportsTheFirstMarkOnly) {
     EXPECT_FALSE(bits.is_marked(0, 3));
     // Past the kind's range: not traced, no error.
     EXPECT_FALSE(bits.test_and_set(1, 6));
+}
+
+TEST(CountBits, AgreesWithThePopulationCountOnEdgeAndMixedWords) {
+    // The renumbering counts live items with this; a wrong count in any byte
+    // lane shifts every later index of the kind.
+    std::vector<uint64_t> words = {0,
+                                   ~uint64_t(0),
+                                   1,
+                                   uint64_t(1) << 63,
+                                   0x8000'0000'0000'0001ull,
+                                   0x5555'5555'5555'5555ull,
+                                   0xAAAA'AAAA'AAAA'AAAAull,
+                                   0x00FF'00FF'00FF'00FFull,
+                                   0xFF00'0000'0000'00FFull,
+                                   0x0000'0000'FFFF'FFFFull,
+                                   0xFFFF'FFFF'0000'0000ull};
+    uint64_t x = 0x9E37'79B9'7F4A'7C15ull;
+    for (int i = 0; i < 64; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        words.push_back(x);
+        words.push_back(~uint64_t(0) >> i);
+    }
+    for (uint64_t w : words) EXPECT_EQ(count_bits(w), uint32_t(std::popcount(w))) << std::hex << w;
 }
 
 TEST(ReadMarkBits, ReadsAcrossBytesAtEveryOffset) {
