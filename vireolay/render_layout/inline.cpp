@@ -1492,7 +1492,10 @@ void place_static_anchors(Placer& p, const std::vector<StaticAnchor>& anchors) {
   Document& d = p.document;
   for (const StaticAnchor& a : anchors) {
     Point at;
-    if (!p.ic.lines.empty()) {
+    if (p.ic.lines.empty()) {
+      // Where the first line would have started: past its indent.
+      if (element(d, a.id).style.static_inline != 0) at.x = p.indent;
+    } else {
       const LineBox& line = p.ic.lines[a.any_line ? std::min(a.line, p.ic.lines.size() - 1) : 0];
       const size_t after = a.any_line ? std::min(a.after, line.items.size()) : 0;
       if (element(d, a.id).style.static_inline != 0) {
@@ -1591,8 +1594,13 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
     const float advance = place_item(p, item);
     extend_run(ic, element(document, entry.id), item.kind, advance);
   }
+  const float last_run = ic.run - ic.run_space;
   end_run(ic);
   if (!ic.lines.empty()) finish_line(p, true);
+  // Content that lays no line (floats, collapsed spaces, positioned boxes)
+  // has no first line to indent; without a line nothing broke the run, so
+  // the last run is the only one.
+  if (ic.lines.empty()) ic.max_content = std::max(0.0f, last_run - p.indent);
   place_floats_below(p, ic.lines.empty() ? 0.0f : ic.lines.back().top + ic.lines.back().height);
   place_static_anchors(p, anchors);
   for (const RenderItemId t : ic.broken_texts) {
