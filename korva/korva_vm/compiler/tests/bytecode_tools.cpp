@@ -104,8 +104,10 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::LoadPropertyWithCachePushThis:
         case I::LoadIndexPropertyWithCachePushThis: return 2;
         case I::ObjectCreate:
-        // The awaited close keeps the result on the stack until the Store after it.
-        case I::AsyncIteratorClose: return 1;
+        // The awaited close keeps the result (or the error it propagates) on
+        // the stack until the Store after it.
+        case I::AsyncIteratorClose:
+        case I::AsyncIteratorCloseWithError: return 1;
         case I::ImportCall:
         case I::EvaluatePropertyAccessWithExpressionKey:
         case I::GetValueWithExpressionKey:
@@ -230,7 +232,6 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::IteratorValue:
         case I::IteratorClose:
         case I::IteratorCloseWithError:
-        case I::AsyncIteratorCloseWithError:
         case I::IteratorPop:
         case I::VerifyIsObject:
         case I::ImportMeta:
@@ -509,6 +510,10 @@ std::optional<std::string> check_executable(const Agent& agent, const Executable
         // Without a return method the close skips the VerifyIsObject and Store after it.
         if (op == I::AsyncIteratorClose)
             if (auto err = reach(p + in.bytes + 4, before, slot, p, false)) return err;
+        // A close with an error that awaits nothing skips the
+        // PopExceptionJumpTarget and Store after it.
+        if (op == I::AsyncIteratorCloseWithError)
+            if (auto err = reach(p + in.bytes + 2, before, slot, p, false)) return err;
         // A return resumption of a yield skips the Jump placed after it.
         const bool yields = op == I::Yield || op == I::YieldValue;
         if (yields && p + in.bytes < n && I(code[p + in.bytes]) == I::Jump)

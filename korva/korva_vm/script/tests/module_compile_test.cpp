@@ -52,8 +52,10 @@ struct ModuleCompileTest : ::testing::Test {
             static SourceTextModuleRecord empty;
             return empty;
         }
-        if (auto err = bytecode::testing::check_executable_tree(agent, source_text_module(agent, *m).executable))
-            ADD_FAILURE() << source << ": " << *err;
+        const uint32_t executable = source_text_module(agent, *m).executable;
+        if (auto err = bytecode::testing::check_executable_tree(agent, executable))
+            ADD_FAILURE() << source << ": " << *err << "\n"
+                          << bytecode::testing::disassemble(agent, agent.executables[executable - 1]);
         return source_text_module(agent, *m);
     }
     const ModuleRequestRecord& request(uint32_t r) { return agent.heap.modules.requests[HeapIndex<ModuleRequestKind>{r}]; }
@@ -186,6 +188,9 @@ TEST_F(ModuleCompileTest, TopLevelAwaitIsFoundOnlyOutsideFunctions) {
         {"await 1;", true},
         {"export const x = await 1;", true},
         {"for await (const x of []) ;", true},
+        {"for await (const x of []) { x; }", true},
+        {"let s = 0; for await (s of [1]) s; export { s };", true},
+        {"lbl: for await (var v of [1]) { if (v) continue lbl; else break; }", true},
         {"if (true) { await 0; }", true},
         {"async function f() { await 1; }", false},
         {"const f = async () => await 1;", false},
@@ -193,9 +198,7 @@ TEST_F(ModuleCompileTest, TopLevelAwaitIsFoundOnlyOutsideFunctions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        auto m = compile(c.source);
-        ASSERT_TRUE(m);
-        EXPECT_EQ(source_text_module(agent, *m).has_tla, c.tla);
+        EXPECT_EQ(compiled(c.source).has_tla, c.tla);
     }
 }
 
