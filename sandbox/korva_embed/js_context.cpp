@@ -375,8 +375,10 @@ std::optional<RunResult> JsContext::run_job() {
     engine_.hooks->jobs.pop_front();
     SlotSwitch metered(slot());
     Completion completion = enter_engine(engine_, [&](Agent& agent, uint32_t realm) -> Completion {
-        JsResult<> ran = korva::run_job(agent, job);
+        // The job runs in the context's realm: a job with a realm of its own
+        // enters that one on top.
         RealmContext context(agent, realm);
+        JsResult<> ran = korva::run_job(agent, job);
         if (!ran) return completion_to_host(agent, fail(ran.error()));
         // A stop inside a reaction may have been taken as the rejection of
         // the reaction's promise; the run still reports the stop.

@@ -117,6 +117,24 @@ TEST(ContextRuns, PromiseJobsWaitForTheEmbedder) {
     EXPECT_EQ(Context::describe(*stopped), "internal InternalError: interrupted");
 }
 
+TEST(ContextRuns, AJobWithoutARealmOfItsOwnRunsInTheContextsRealm) {
+    // An async generator's step result whose "then" is a getter is read in a
+    // job of no realm of its own. A class as "then" is a callable whose
+    // realm is the running one: the job must see the context's realm to
+    // queue the call, which then throws.
+    Context c;
+    c.run("var seen = 'none'; async function* g() { yield 1; }"
+          "Object.defineProperty(Object.prototype, 'then', {configurable: true,"
+          " get() { delete Object.prototype.then; return class {}; }});"
+          "g().next().then(() => { seen = 'no error'; }, (e) => { seen = e.constructor.name; });");
+    for (int i = 0; i < 10 && c.js->has_jobs(); ++i) {
+        auto job = c.js->run_job();
+        ASSERT_TRUE(job.has_value());
+        EXPECT_EQ(Context::describe(*job), "text <absent>");
+    }
+    EXPECT_EQ(c.run("seen"), "text TypeError");
+}
+
 TEST(ContextRuns, CallGlobalKeepsTheFunctionAndChecksItsArguments) {
     Context c;
     c.run("function join(a, b) { return a + '|' + b + '|' + arguments.length } var notFunction = 3;");
