@@ -175,10 +175,20 @@ Value ShellHost::host_object(uint32_t realm) {
 }
 
 JsResult<> ShellHost::run_jobs() {
+    Agent& agent = *agent_;
     while (!jobs_.empty()) {
         const Job job = jobs_.front();
         jobs_.pop_front();
-        auto r = run_job(*agent_, job);
+        // A job runs with a realm entered: outside any run the first one (a
+        // job with a realm of its own enters that one on top).
+        const bool outside = agent.execution_context_stack.empty();
+        if (outside) {
+            ExecutionContext context;
+            context.realm = first_realm_;
+            agent.execution_context_stack.push_back(context);
+        }
+        auto r = run_job(agent, job);
+        if (outside) agent.execution_context_stack.pop_back();
         if (!r) return r;
     }
     return {};

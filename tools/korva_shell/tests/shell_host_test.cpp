@@ -167,6 +167,25 @@ TEST_F(ShellHostTest, JobsRunInOrderUntilNoneIsLeft) {
     EXPECT_EQ(host.queued_jobs(), 0u);
 }
 
+TEST_F(ShellHostTest, AJobWithoutARealmOfItsOwnRunsInTheFirstRealm) {
+    // As the shell runs a script file: no context outside the run. An async
+    // generator's step result whose "then" is a getter is read in a job of
+    // no realm; the class it answers is queued in the running realm.
+    agent.execution_context_stack.pop_back();
+    auto compiled = script::compile_script(
+        agent,
+        "async function* g() { yield 1; }"
+        "Object.defineProperty(Object.prototype, 'then', {configurable: true,"
+        " get() { delete Object.prototype.then; return class {}; }});"
+        "g().next().then(() => print('no error'), (e) => print(e.constructor.name));",
+        realm);
+    ASSERT_TRUE(compiled);
+    ASSERT_TRUE(script::script_evaluation(agent, *compiled));
+    ASSERT_TRUE(host.run_jobs());
+    EXPECT_TRUE(agent.execution_context_stack.empty());
+    EXPECT_EQ(printed, (std::vector<std::string>{"TypeError"}));
+}
+
 TEST_F(ShellHostTest, UncaughtErrorTexts) {
     EXPECT_EQ(host.uncaught_error_text(create_exception_with_static_message(agent, ExceptionType::TypeError, "bad")),
               "TypeError: bad");
