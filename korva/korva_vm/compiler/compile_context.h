@@ -203,6 +203,8 @@ public:
     bool global_sites_permitted;
     NamedEvaluationName named_evaluation = NamedEvaluationName::None;
     uint8_t pattern_mode = 0;  // 1 initialise, 0 assign
+    // The `with` bodies around the code being compiled, in this function.
+    uint32_t with_depth = 0;
     FunctionCompiler function_compiler;
     std::optional<std::string_view> unsupported_error;
 
@@ -343,6 +345,12 @@ public:
     // through a binding site from `from_scope`: no scope passed on the way
     // holds a direct eval or is a `with` body.
     bool binding_site_reachable(uint32_t from_scope, uint32_t target) const;
+    // Whether a var name a pattern binds here may be found in an object
+    // environment (a `with` body, or eval code, whose caller may be in one):
+    // its reference must then be made before the value is read.
+    bool var_names_may_resolve_dynamically() const {
+        return pattern_mode == 0 && (with_depth != 0 || !global_sites_permitted);
+    }
 };
 
 // ---- entry points -----------------------------------------------------------------------

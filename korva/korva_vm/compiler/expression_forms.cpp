@@ -1793,19 +1793,67 @@ bool bind_object_pattern(CompileContext& ctx, const ast::ObjectPattern& o) {
     return false;
 }
 
+// `name` or `name = init` as an element (or `...name` as the rest) of an
+// array pattern whose names may resolve dynamically: the name is resolved
+// (a lookup that a `with` object sees) before `step` takes the value from
+// the iterator. Answers whether the code ends abruptly.
+bool bind_array_name(CompileContext& ctx, const ast::BindingIdentifier& id, const ast::Expression* init,
+                     Instruction step) {
+    ExecutableContext& ec = ctx.ec;
+    const ExpressionResult r = resolve_declared_binding(ctx, id);
+    const bool held = is_register_reference(r.form);
+    if (held) ec.add_instruction(I::PushReference);
+    ec.add_instruction(step);
+    if (init) {
+        const uint32_t skip = ec.jump_if_not_undefined_keep();
+        if (is_anonymous_function_definition(*init)) {
+            ec.add_instruction_with_constant(I::StoreConstant, ctx.string_constant(id.name.view()));
+            ctx.named_evaluation = NamedEvaluationName::InResultRegister;
+        }
+        const bool abrupt = compile_expression_value(ctx, *init).is_abrupt();
+        ctx.named_evaluation = NamedEvaluationName::None;
+        if (abrupt) return true;
+        ec.add_instruction(I::Load);
+        ctx.patch_jump_to_here(skip);
+        ec.push_opcode(I::Store);
+    }
+    if (held) ec.add_instruction(I::PopReference);
+    ctx.parameter_bound(id.symbol_id);
+    return bind_identifier(ctx, r);
+}
+
+// The name of an element that is a name, with its default when it has one.
+const ast::BindingIdentifier* element_name(const ast::BindingPattern& el, const ast::Expression*& init) {
+    init = nullptr;
+    if (el.tag == ast::BindingTag::Identifier) return el.as<ast::BindingIdentifier>();
+    if (el.tag != ast::BindingTag::Assignment) return nullptr;
+    const auto& a = *el.as<ast::AssignmentPattern>();
+    if (a.left.tag != ast::BindingTag::Identifier) return nullptr;
+    init = &a.right;
+    return a.left.as<ast::BindingIdentifier>();
+}
+
 bool bind_array_pattern(CompileContext& ctx, const ast::BindingPattern& p) {
     ExecutableContext& ec = ctx.ec;
     const auto& a = *p.as<ast::ArrayPattern>();
     const uint32_t handler = ctx.begin_iterator(false, FinaliserKind::ClosingIterator);
     bool abrupt = false;
     const bool empty = a.elements.empty() && !a.rest;
+    const bool dynamic = ctx.var_names_may_resolve_dynamically();
     bool close = false;  // once the handler is removed
     if (empty) {
         close = true;
-    } else if (!pattern_has_expression(p) && simple_keys(ctx, p)) {
+    } else if (!dynamic && !pattern_has_expression(p) && simple_keys(ctx, p)) {
         compile_simple_pattern(ctx, p);
     } else {
         for (const ast::BindingPattern& el : a.elements) {
+            const ast::Expression* init = nullptr;
+            const ast::BindingIdentifier* name = dynamic ? element_name(el, init) : nullptr;
+            if (name) {
+                abrupt = bind_array_name(ctx, *name, init, I::IteratorStepValueOrUndefined);
+                if (abrupt) break;
+                continue;
+            }
             ec.add_instruction(I::IteratorStepValueOrUndefined);
             if (el.tag == ast::BindingTag::Absent) continue;
             if (bind_pattern(ctx, el)) {
@@ -1814,7 +1862,10 @@ bool bind_array_pattern(CompileContext& ctx, const ast::BindingPattern& p) {
             }
         }
         if (!abrupt) {
-            if (a.rest) {
+            if (a.rest && dynamic && a.rest->argument.tag == ast::BindingTag::Identifier) {
+                abrupt = bind_array_name(ctx, *a.rest->argument.as<ast::BindingIdentifier>(), nullptr,
+                                         I::IteratorRestIntoArray);
+            } else if (a.rest) {
                 ec.add_instruction(I::IteratorRestIntoArray);
                 abrupt = bind_pattern(ctx, a.rest->argument);
             } else {
@@ -1881,7 +1932,8 @@ bool bind_pattern(CompileContext& ctx, const ast::BindingPattern& pattern) {
             ctx.parameter_bound(pattern.as<ast::BindingIdentifier>()->symbol_id);
             return bind_identifier(ctx, resolve_declared_binding(ctx, *pattern.as<ast::BindingIdentifier>()));
         case ast::BindingTag::Object:
-            if (!pattern_has_expression(pattern) && simple_keys(ctx, pattern)) {
+            if (!ctx.var_names_may_resolve_dynamically() && !pattern_has_expression(pattern) &&
+                simple_keys(ctx, pattern)) {
                 compile_simple_pattern(ctx, pattern);
                 return false;
             }

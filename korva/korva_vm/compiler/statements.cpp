@@ -894,7 +894,9 @@ StatementCompletion compile_with(CompileContext& ctx, const ast::WithStatement& 
     // from it leaves the environment as a block's does.
     ctx.ec.add_instruction(I::EnterObjectEnvironment);
     ctx.push_finaliser(FK::LexicalScope);
+    ++ctx.with_depth;
     auto leave = [&](StatementCompletion body) {
+        --ctx.with_depth;
         ctx.exit_declarative_environment();
         return body;
     };

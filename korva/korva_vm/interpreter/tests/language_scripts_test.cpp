@@ -340,6 +340,31 @@ TEST(LanguageScriptsTest, AKeyedBindingResolvesItsNameBeforeTheRead) {
     });
 }
 
+// A name an array pattern binds is resolved before the iterator is stepped
+// for its value; inside `with` the object sees the lookup first.
+TEST(LanguageScriptsTest, AnArrayBindingResolvesItsNameBeforeTheStep) {
+    constexpr std::string_view kLogged =
+        "var seen = []; var env = new Proxy({}, { has(t, k) { if (typeof k === 'string') seen.push(k); return false; } });"
+        " function src(n) { var i = 0; return { [Symbol.iterator]() { return {"
+        " next() { seen.push('next'); return i++ < n ? {value: i, done: false} : {done: true}; },"
+        " return() { seen.push('ret'); return {}; } }; } }; }\n";
+    const Case cases[] = {
+        {"with (env) { var [a, b = 7] = src(1); } seen.join() + ':' + a + b", "src,a,next,b,next:17"},
+        {"with (env) { var [, a] = src(3); } seen.join() + ':' + a", "src,next,a,next,ret:2"},
+        {"with (env) { var [...r] = src(2); } seen.join() + ':' + r", "src,r,next,next,next:1,2"},
+        {"with (env) { var [[c]] = [src(3)]; } seen.join() + ':' + c", "src,c,next,ret:1"},
+        {"with (env) { for (var [d] of [src(3)]) ; } seen.join() + ':' + d", "src,d,next,ret:1"},
+        {"with (env) { [e] = src(3); } seen.join() + ':' + e", "src,e,next,ret:1"},
+        {"(function() { var t; with (env) { var [t] = src(1); } return seen.join() + ':' + t; })()", "src,t,next,ret:1"},
+        // A deleted binding is still the one the name was resolved to.
+        {"var x = 'global'; var o = {x: 0}; var it = { [Symbol.iterator]() { return {"
+         " next() { delete o.x; return {value: 2, done: false}; }, return() { return {}; } }; } };"
+         " with (o) { var [x] = it; } o.x + ' ' + x",
+         "2 global"},
+    };
+    for (const Case& c : cases) expect_cases({{std::string(kLogged) + std::string(c.source), c.expected}});
+}
+
 // A read from undefined or null fails before its key is converted.
 TEST(LanguageScriptsTest, AReadFromNothingFailsBeforeItsKeyConverts) {
     expect_cases({
