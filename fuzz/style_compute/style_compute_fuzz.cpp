@@ -7,6 +7,7 @@
 // accepts them, it must agree with the general parser; and a grid track
 // list and line placement, which must keep within their limits.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -97,8 +98,12 @@ bool same_track_list(const GridTrackList& a, const GridTrackList& b) {
          same_tracks(a.auto_tracks, b.auto_tracks);
 }
 
+bool same_edge(const GridLine& a, const GridLine& b) {
+  return a.number == b.number && a.name == b.name && a.edge_name == b.edge_name && a.span == b.span;
+}
+
 bool same_placement(const GridLinePlacement& a, const GridLinePlacement& b) {
-  return a.start == b.start && a.end == b.end && a.span == b.span;
+  return same_edge(a.start, b.start) && same_edge(a.end, b.end);
 }
 
 bool same_lengths(const std::vector<CssLength>& a, const std::vector<CssLength>& b) {
@@ -153,7 +158,7 @@ bool same_filters(const std::vector<FilterFunction>& a, const std::vector<Filter
 bool within_limits(const std::vector<GridTrack>& tracks) {
   if (tracks.size() > kMaxGridTracks) return false;
   for (const GridTrack& t : tracks) {
-    if (t.min_kind == GridTrack::kFlex || t.min_kind > GridTrack::kMaxContent || t.max_kind > GridTrack::kMaxContent) {
+    if (t.min_kind == GridTrack::kFlex || t.min_kind > GridTrack::kMaxContent || t.max_kind > GridTrack::kFitContent) {
       return false;
     }
     if (t.max_kind == GridTrack::kFlex && !(t.flex >= 0)) return false;
@@ -161,19 +166,40 @@ bool within_limits(const std::vector<GridTrack>& tracks) {
   return true;
 }
 
-void check_grid_text(std::string_view text) {
+// Names of a list in line order and within the list's lines and budget.
+bool names_within_limits(const std::vector<GridLineName>& names, size_t lines) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i].line > lines || (i > 0 && names[i].line < names[i - 1].line)) return false;
+  }
+  return true;
+}
+
+void check_grid_text(StringTable& names, std::string_view text) {
   const std::vector<ComponentValue> values = css_parser::parse_component_values(text, css_parser::kGroupAndStrip);
   GridTrackList list;
-  css_effects::parse_grid_tracks(values.data(), values.size(), list);
+  (void)css_effects::parse_grid_tracks(values.data(), values.size(), list, &names);
   if (!within_limits(list.tracks) || !within_limits(list.auto_tracks)) std::abort();
   if ((list.auto_index >= 0) == list.auto_tracks.empty()) std::abort();
   if (list.auto_index > static_cast<int32_t>(list.tracks.size()) || list.auto_index < -1) std::abort();
-  GridLinePlacement line;
-  (void)css_effects::parse_grid_line(values.data(), values.size(), line);
-  for (const int32_t v : {line.start, line.end, line.span}) {
-    if (v < -kMaxGridLine || v > kMaxGridLine) std::abort();
+  if (list.names.size() + list.auto_names.size() > kMaxGridLineNames) std::abort();
+  if (!names_within_limits(list.names, list.tracks.size() + list.auto_tracks.size()) ||
+      !names_within_limits(list.auto_names, list.auto_tracks.size())) {
+    std::abort();
   }
-  if (line.span < 0) std::abort();
+  GridLine edge;
+  if (css_effects::parse_grid_edge(values.data(), values.size(), edge, names, false)) {
+    if (edge.number < -kMaxGridLine || edge.number > kMaxGridLine) std::abort();
+    if (edge.span && edge.number < 1) std::abort();
+    if (!edge.span && !edge.is_auto() && edge.number == 0) std::abort();
+  } else if (!edge.is_auto()) {
+    std::abort();
+  }
+  std::array<std::vector<ComponentValue>, 4> parts;
+  if (css_effects::expand_grid_placement(values.data(), values.size(), 4, parts, names)) {
+    for (const std::vector<ComponentValue>& part : parts) {
+      if (!css_effects::parse_grid_edge(part.data(), part.size(), edge, names, true)) std::abort();
+    }
+  }
 }
 
 bool same(const ElementStyle& a, const ElementStyle& b) {
@@ -249,7 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static cascade::StyleTextCache cache;
   const std::string text(reinterpret_cast<const char*>(data), size);
   check_transform_text(*names, text);
-  check_grid_text(text);
+  check_grid_text(*names, text);
   DocumentContainer container{nullptr, &fuzz::kViewportContainerOps};
   PatchOptions options;
   options.names = names.get();

@@ -132,14 +132,15 @@ constexpr StringId kOrder = 277;
 constexpr StringId kGridTemplateColumns = 288;
 constexpr StringId kGridTemplateRows = 289;
 constexpr StringId kGridAutoRows = 290;
-constexpr StringId kGridColumn = 291;
-constexpr StringId kGridRow = 292;
 constexpr StringId kGridColumnStart = 293;
 constexpr StringId kGridColumnEnd = 294;
 constexpr StringId kGridRowStart = 295;
 constexpr StringId kGridRowEnd = 296;
 constexpr StringId kJustifyItems = 297;
 constexpr StringId kJustifySelf = 298;
+constexpr StringId kGridTemplateAreas = 384;
+constexpr StringId kGridAutoFlow = 385;
+constexpr StringId kGridAutoColumns = 386;
 constexpr StringId kRowGap = 281;
 constexpr StringId kColumnGap = 282;
 constexpr StringId kBoxShadow = 306;
@@ -807,25 +808,29 @@ void fix_up_display(ElementStyle& style, const Element& e) {
 bool is_flex_container(uint32_t display) { return display == 16 || display == 17; }
 bool is_grid_container(uint32_t display) { return display == 18 || display == 19; }
 
-// The raw declaration of a property that has no built-in id; empty when
-// there is none.
-std::vector<ComponentValue> raw_declaration(const Document& document, ElementId element, const StringTable& names,
-                                            std::string_view property) {
-  const std::optional<StringId> id = string_id::find(names, property);
-  if (!id) return {};
-  const DeclarationStore& store = document.elements.at(element).declared;
-  const auto it = store.declarations.find(*id);
-  if (it == store.declarations.end() || it->second.value.tag() != css_value::kRaw) return {};
-  return it->second.value.as_raw();
+// The raw value of a declared property; none for the CSS-wide keywords
+// and every other form.
+const CssValue* raw_value(const Pass& pass, StringId property) {
+  const CssValue* value = pass.find(property);
+  return value != nullptr && value->tag() == css_value::kRaw ? value : nullptr;
 }
 
 // A track list from a raw declaration only: the CSS-wide keywords and
 // every other form leave the empty list.
-void compute_track_list(const Pass& pass, GridTrackList& out, StringId property) {
-  const CssValue* value = pass.find(property);
-  if (value == nullptr || value->tag() != css_value::kRaw) return;
-  const std::vector<ComponentValue>& values = value->as_raw();
-  css_effects::parse_grid_tracks(values.data(), values.size(), out);
+void compute_track_list(const Pass& pass, GridTrackList& out, StringId property, StringTable* names) {
+  const CssValue* value = raw_value(pass, property);
+  if (value == nullptr) return;
+  const std::vector<ComponentValue> values = value->as_raw();
+  (void)css_effects::parse_grid_tracks(values.data(), values.size(), out, names);
+}
+
+// One edge of the element's grid placement; auto unless a raw value of
+// the longhand parses.
+void compute_grid_edge(const Pass& pass, GridLine& out, StringId property, StringTable& names, bool end_side) {
+  const CssValue* value = raw_value(pass, property);
+  if (value == nullptr) return;
+  const std::vector<ComponentValue> values = value->as_raw();
+  (void)css_effects::parse_grid_edge(values.data(), values.size(), out, names, end_side);
 }
 
 void compute_flex_and_grid(Pass& pass, ElementStyle& style, const StyleContext& context) {
@@ -880,51 +885,40 @@ void compute_flex_and_grid(Pass& pass, ElementStyle& style, const StyleContext& 
   style.grid_auto_flow = 0;
   StringTable* const names = context.options != nullptr ? context.options->names : nullptr;
   if (is_grid_container(style.display)) {
-    compute_track_list(pass, style.grid_template_columns, prop::kGridTemplateColumns);
-    compute_track_list(pass, style.grid_template_rows, prop::kGridTemplateRows);
-    compute_track_list(pass, style.grid_auto_rows, prop::kGridAutoRows);
-    if (names != nullptr) {
-      const auto autos = raw_declaration(*context.document, context.element, *names, "grid-auto-columns");
-      if (!autos.empty()) css_effects::parse_grid_tracks(autos.data(), autos.size(), style.grid_auto_columns);
-    }
+    compute_track_list(pass, style.grid_template_columns, prop::kGridTemplateColumns, names);
+    compute_track_list(pass, style.grid_template_rows, prop::kGridTemplateRows, names);
+    compute_track_list(pass, style.grid_auto_rows, prop::kGridAutoRows, nullptr);
+    compute_track_list(pass, style.grid_auto_columns, prop::kGridAutoColumns, nullptr);
     const css_length::PxContext px = length_context_for(style, context);
     for (GridTrackList* list : {&style.grid_template_columns, &style.grid_template_rows, &style.grid_auto_rows,
                                 &style.grid_auto_columns}) {
       for (std::vector<GridTrack>* tracks : {&list->tracks, &list->auto_tracks}) {
         for (GridTrack& track : *tracks) {
           if (track.min_kind == GridTrack::kLength) css_length::resolve_to_px(px, track.min);
-          if (track.max_kind == GridTrack::kLength) css_length::resolve_to_px(px, track.max);
+          if (track.max_kind == GridTrack::kLength || track.max_kind == GridTrack::kFitContent) {
+            css_length::resolve_to_px(px, track.max);
+          }
         }
       }
     }
     pass.alignment(&S::justify_items, style, prop::kJustifyItems, 1);
-    if (names != nullptr) {
-      const auto areas = raw_declaration(*context.document, context.element, *names, "grid-template-areas");
-      if (!areas.empty()) {
-        (void)css_effects::parse_grid_template_areas(areas.data(), areas.size(), style.grid_template_areas, *names);
-      }
-      const auto flow = raw_declaration(*context.document, context.element, *names, "grid-auto-flow");
-      if (!flow.empty()) style.grid_auto_flow = css_effects::parse_grid_auto_flow(flow.data(), flow.size()).value_or(0);
+    if (const CssValue* areas = raw_value(pass, prop::kGridTemplateAreas); areas != nullptr && names != nullptr) {
+      const std::vector<ComponentValue> values = areas->as_raw();
+      (void)css_effects::parse_grid_template_areas(values.data(), values.size(), style.grid_template_areas, *names);
+    }
+    if (const CssValue* flow = raw_value(pass, prop::kGridAutoFlow); flow != nullptr) {
+      const std::vector<ComponentValue> values = flow->as_raw();
+      style.grid_auto_flow = css_effects::parse_grid_auto_flow(values.data(), values.size()).value_or(0);
     }
   }
   if (box_parent != nullptr && is_grid_container(parent_display)) {
     pass.alignment(&S::justify_self, style, prop::kJustifySelf, 0);
-    // grid-area first; grid-row and grid-column and their longhands then
-    // override their parts.
     if (names != nullptr) {
-      const auto area = raw_declaration(*context.document, context.element, *names, "grid-area");
-      if (!area.empty()) {
-        GridLinePlacement row, column;
-        if (css_effects::parse_grid_area(area.data(), area.size(), row, column, *names)) {
-          style.grid_row = row;
-          style.grid_column = column;
-        }
-      }
+      compute_grid_edge(pass, style.grid_row.start, prop::kGridRowStart, *names, false);
+      compute_grid_edge(pass, style.grid_row.end, prop::kGridRowEnd, *names, true);
+      compute_grid_edge(pass, style.grid_column.start, prop::kGridColumnStart, *names, false);
+      compute_grid_edge(pass, style.grid_column.end, prop::kGridColumnEnd, *names, true);
     }
-    resolve_grid_placement(*context.document, context.element, prop::kGridColumn, prop::kGridColumnStart,
-                           prop::kGridColumnEnd, style.grid_column, names);
-    resolve_grid_placement(*context.document, context.element, prop::kGridRow, prop::kGridRowStart,
-                           prop::kGridRowEnd, style.grid_row, names);
     const uint32_t d = style.display;
     if (d == 2 || d == 3) style.display = 1;
     else if (d == 4) style.display = 6;
@@ -957,32 +951,6 @@ CssValue sheet_cascaded_value(const PatchOptions& options, const Document& docum
   cascade::CascadeWinner winner;
   for (const SharedSelector& rule : document.master_sheet) cascade::offer_rule(winner, match, element, property, *rule);
   return winner.value != nullptr ? *winner.value : CssValue::none();
-}
-
-void resolve_grid_placement(const Document& document, ElementId element, StringId shorthand, StringId start,
-                            StringId end, GridLinePlacement& out, StringTable* names) {
-  if (element >= document.elements.size()) invariant_failed("computed::resolve_grid_placement: an element index");
-  const DeclarationStore& store = document.elements[element].declared;
-  // The parse of a raw declaration of the property, when it is valid.
-  const auto placement = [&store, names](StringId property) -> std::optional<GridLinePlacement> {
-    const auto it = store.declarations.find(property);
-    if (it == store.declarations.end() || it->second.value.tag() != css_value::kRaw) return std::nullopt;
-    const std::vector<ComponentValue>& values = it->second.value.as_raw();
-    GridLinePlacement parsed;
-    if (!css_effects::parse_grid_line(values.data(), values.size(), parsed, names)) return std::nullopt;
-    return parsed;
-  };
-  if (const auto whole = placement(shorthand)) out = *whole;
-  if (const auto first = placement(start)) {
-    out.start = first->start;
-    out.start_name = first->start_name;
-    if (first->span != 0) out.span = first->span;
-  }
-  if (const auto last = placement(end)) {
-    out.end = last->start;
-    out.end_name = last->start_name;
-    if (last->span != 0) out.span = last->span;
-  }
 }
 
 css_length::PxContext length_context_for(const ElementStyle& style, const StyleContext& context) {

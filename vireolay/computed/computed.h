@@ -74,12 +74,6 @@ void compute_clip_path(ElementStyle& style, const StyleContext& context);
 // transform-origin from keywords and lengths, and the transform-box flag.
 void compute_transform_origin(ElementStyle& style, const StyleContext& context);
 
-// The element's placement on one grid axis: the shorthand's raw value
-// first, then each longhand's over its part. Values that do not parse, and
-// every other form, change nothing.
-void resolve_grid_placement(const Document& document, ElementId element, StringId shorthand, StringId start,
-                            StringId end, GridLinePlacement& out, StringTable* names = nullptr);
-
 // What converting the element's lengths to px needs; built anew before
 // every conversion, since the root's font size may be the element's own.
 css_length::PxContext length_context_for(const ElementStyle& style, const StyleContext& context);

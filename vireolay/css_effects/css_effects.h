@@ -4,6 +4,7 @@
 // parentheses, calc(), min(), max() and clamp() over numbers with units,
 // its result as a token, viewport-relative units, and color-mix().
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -100,24 +101,28 @@ bool parse_grid_track_breadth(const ComponentValue& value, uint8_t& kind, CssLen
 // One track size: minmax(), fit-content() or a single breadth.
 bool parse_grid_track_size(const ComponentValue& value, GridTrack& out);
 
-// The tracks of a grid-template-columns, grid-template-rows or
-// grid-auto-rows value. Never fails: an invalid value ends the list with
-// the tracks read before it.
-void parse_grid_tracks(const ComponentValue* values, size_t count, GridTrackList& out);
+// The tracks of a grid-template-columns, grid-template-rows,
+// grid-auto-rows or grid-auto-columns value, with the line names written
+// in brackets (interned into `names`; without a table they are checked
+// only). True when the whole value is valid; otherwise the list keeps
+// what was read before the first invalid value.
+bool parse_grid_tracks(const ComponentValue* values, size_t count, GridTrackList& out,
+                       StringTable* names = nullptr);
 
-// One grid line placement ("2", "span 3", "1 / -1", ...). False when the
-// whole list is not valid; `out` then holds what was read before the
-// failing value.
-// With `names`, a side may be a line name instead (interned into `names`;
-// "foo" alone gives both sides the name).
-bool parse_grid_line(const ComponentValue* values, size_t count, GridLinePlacement& out,
-                     StringTable* names = nullptr);
+// One edge of a grid placement, the value of grid-row-start and the other
+// three longhands: auto, a line number, a line name with or without a
+// number, or a span of tracks or to a named line. `end_side` picks the
+// "-end" form of a name written alone. False, with `out` auto, when the
+// value is not valid.
+bool parse_grid_edge(const ComponentValue* values, size_t count, GridLine& out, StringTable& names, bool end_side);
 
-// A grid-area value: up to four placements split by "/" (row start, column
-// start, row end, column end); a missing one copies the name of its
-// opposite start side, or is auto. False when the list is not valid.
-bool parse_grid_area(const ComponentValue* values, size_t count, GridLinePlacement& row, GridLinePlacement& column,
-                     StringTable& names);
+// The longhand values of a grid-row or grid-column value (`parts` 2: start,
+// end) or of a grid-area value (4: row start, column start, row end,
+// column end), each part split at "/" and checked. A missing part repeats a
+// name written alone in the start it faces, else is auto. False when the
+// value is not valid.
+bool expand_grid_placement(const ComponentValue* values, size_t count, size_t parts,
+                           std::array<std::vector<ComponentValue>, 4>& out, StringTable& names);
 
 // A grid-template-areas value: none, or one string per row of names and
 // "." cells, every row as long as the first and every name a rectangle.

@@ -2,6 +2,7 @@
 // values of the grid properties.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -26,43 +27,133 @@ bool is_integer_token(const ComponentValue& value) {
   return value.kind == css_kind::kNumber && value.number_type == 0;
 }
 
-// The tracks of a repeat() body; "[" line-name groups are skipped.
-bool read_repeated_tracks(const std::vector<BorrowedValue>& args, std::vector<GridTrack>& out) {
-  for (size_t i = 1; i < args.size(); ++i) {
-    const ComponentValue& v = args[i].get();
-    if (v.kind == css_kind::kBracketBlock) continue;
-    GridTrack track;
-    if (!parse_grid_track_size(v, track)) return false;
-    out.push_back(std::move(track));
-  }
-  return !out.empty();
+bool is_white_token(const ComponentValue& value) { return value.kind == css_kind::kWhitespace; }
+
+// A name a line may take: an identifier other than the words a placement
+// and the cascade reserve.
+bool is_line_name(const ComponentValue& value) {
+  if (value.kind != css_kind::kIdent) return false;
+  const std::string word = css_parser::ident_text(value);
+  return word != "span" && word != "auto" && word != "inherit" && word != "initial" && word != "unset" &&
+         word != "revert" && word != "default";
 }
 
-// A repeat() entry of a track list; false ends the walk.
-bool read_repeat(const ComponentValue& function, GridTrackList& out) {
-  std::vector<BorrowedValue> args;
-  (void)css_parser::non_comma_values(function.children, args);
-  if (args.size() < 2) return false;
-  std::vector<GridTrack> repeated;
-  if (!read_repeated_tracks(args, repeated)) return false;
-  const ComponentValue& count = args[0].get();
-  const std::string word = css_parser::ident_text(count);
-  if (word == "auto-fill" || word == "auto-fit") {
-    if (out.auto_index >= 0 || repeated.size() > kMaxGridTracks) return false;
-    out.auto_index = static_cast<int32_t>(out.tracks.size());
-    out.auto_fit = word == "auto-fit";
-    out.auto_tracks = std::move(repeated);
+// Reads a track list, a repeat() body included, into one GridTrackList:
+// tracks in order, and each bracketed name at the line it sits before.
+struct TrackListReader {
+  GridTrackList& out;
+  StringTable* names;  // none: names are checked, not kept
+
+  // The line the next name belongs to, counted with the auto group once.
+  uint32_t line() const {
+    return static_cast<uint32_t>(out.tracks.size() + (out.auto_index >= 0 ? out.auto_tracks.size() : 0));
+  }
+
+  // A bracket block of names for `line` of `into`; false when anything in
+  // it is not a line name. Past the name budget the names are dropped.
+  bool add_names(const ComponentValue& block, std::vector<GridLineName>& into, uint32_t at) {
+    for (const ComponentValue& v : block.children) {
+      if (is_white_token(v)) continue;
+      if (!is_line_name(v)) return false;
+      if (names == nullptr || out.names.size() + out.auto_names.size() >= kMaxGridLineNames) continue;
+      const uint32_t id = string_id::intern(*names, v.text);
+      bool present = false;
+      for (auto it = into.rbegin(); it != into.rend() && it->line == at; ++it) present = present || it->name == id;
+      if (!present) into.push_back({at, id});
+    }
     return true;
   }
-  if (!is_integer_token(count) || !(count.number > 0)) return false;
-  const size_t times = count.number >= static_cast<float>(kMaxGridTracks) ? kMaxGridTracks
-                                                                           : static_cast<size_t>(count.number);
-  for (size_t n = 0; n < times; ++n) {
-    if (out.tracks.size() + repeated.size() > kMaxGridTracks) break;
-    out.tracks.insert(out.tracks.end(), repeated.begin(), repeated.end());
+
+  // The tracks and names of a repeat() body once, the names at lines from
+  // `first` (numbered within `into`); false when the body is not valid.
+  bool read_body(const std::vector<BorrowedValue>& args, std::vector<GridTrack>& tracks,
+                 std::vector<GridLineName>& into, uint32_t first) {
+    bool names_last = false;
+    size_t read = 0;
+    for (size_t i = 1; i < args.size(); ++i) {
+      const ComponentValue& v = args[i].get();
+      if (v.kind == css_kind::kBracketBlock) {
+        if (names_last) return false;
+        names_last = true;
+        if (!add_names(v, into, first + static_cast<uint32_t>(read))) return false;
+        continue;
+      }
+      names_last = false;
+      GridTrack track;
+      if (!parse_grid_track_size(v, track)) return false;
+      tracks.push_back(std::move(track));
+      ++read;
+    }
+    return read > 0;
   }
-  return true;
-}
+
+  // A repeat() entry of a track list; false ends the walk.
+  bool read_repeat(const ComponentValue& function) {
+    std::vector<BorrowedValue> args;
+    (void)css_parser::non_comma_values(function.children, args);
+    if (args.size() < 2) return false;
+    const ComponentValue& count = args[0].get();
+    const std::string word = css_parser::ident_text(count);
+    if (word == "auto-fill" || word == "auto-fit") {
+      if (out.auto_index >= 0) return false;
+      std::vector<GridTrack> repeated;
+      std::vector<GridLineName> group_names;
+      out.auto_index = static_cast<int32_t>(out.tracks.size());
+      if (!read_body(args, repeated, group_names, 0) || repeated.size() > kMaxGridTracks) {
+        out.auto_index = -1;
+        return false;
+      }
+      out.auto_fit = word == "auto-fit";
+      out.auto_tracks = std::move(repeated);
+      out.auto_names = std::move(group_names);
+      return true;
+    }
+    if (!is_integer_token(count) || !(count.number > 0)) return false;
+    const size_t times = count.number >= static_cast<float>(kMaxGridTracks) ? kMaxGridTracks
+                                                                             : static_cast<size_t>(count.number);
+    // The body once, checked; then each copy with its names at its lines.
+    std::vector<GridTrack> body;
+    std::vector<GridLineName> unused;
+    StringTable* const kept = names;
+    names = nullptr;
+    const bool valid = read_body(args, body, unused, 0);
+    names = kept;
+    if (!valid) return false;
+    for (size_t n = 0; n < times; ++n) {
+      if (out.tracks.size() + body.size() > kMaxGridTracks) break;
+      std::vector<GridTrack> copy;
+      (void)read_body(args, copy, out.names, line());
+      out.tracks.insert(out.tracks.end(), body.begin(), body.end());
+    }
+    return true;
+  }
+
+  // The whole list; false at the first value that is not valid, with the
+  // tracks and names read before it kept.
+  bool read(const ComponentValue* values, size_t count) {
+    bool names_last = false;
+    size_t read = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const ComponentValue& v = values[i];
+      if (is_white_token(v)) continue;
+      if (v.kind == css_kind::kBracketBlock) {
+        if (names_last || !add_names(v, out.names, line())) return false;
+        names_last = true;
+        continue;
+      }
+      names_last = false;
+      ++read;
+      if (is_function_named(v, "repeat")) {
+        if (!read_repeat(v)) return false;
+        continue;
+      }
+      GridTrack track;
+      if (!parse_grid_track_size(v, track)) return false;
+      if (out.tracks.size() < kMaxGridTracks) out.tracks.push_back(std::move(track));
+    }
+    return read > 0;
+  }
+};
 
 }  // namespace
 
@@ -115,7 +206,7 @@ bool parse_grid_track_size(const ComponentValue& value, GridTrack& out) {
       return false;
     }
     track.min_kind = GridTrack::kAuto;
-    track.max_kind = GridTrack::kLength;
+    track.max_kind = GridTrack::kFitContent;
     out = std::move(track);
     return true;
   }
@@ -131,111 +222,82 @@ bool parse_grid_track_size(const ComponentValue& value, GridTrack& out) {
   return true;
 }
 
-void parse_grid_tracks(const ComponentValue* values, size_t count, GridTrackList& out) {
+bool parse_grid_tracks(const ComponentValue* values, size_t count, GridTrackList& out, StringTable* names) {
   out = GridTrackList{};
-  if (count == 1 && css_parser::ident_text(values[0]) == "none") return;
-  for (size_t i = 0; i < count; ++i) {
-    const ComponentValue& v = values[i];
-    if (v.kind == css_kind::kBracketBlock) continue;
-    if (is_function_named(v, "repeat")) {
-      if (!read_repeat(v, out)) return;
-      continue;
-    }
-    GridTrack track;
-    if (!parse_grid_track_size(v, track)) return;
-    if (out.tracks.size() < kMaxGridTracks) out.tracks.push_back(std::move(track));
-  }
+  size_t first = 0;
+  while (first < count && is_white_token(values[first])) ++first;
+  if (count - first == 1 && css_parser::ident_text(values[first]) == "none") return true;
+  TrackListReader reader{out, names};
+  return reader.read(values, count);
 }
 
-bool parse_grid_line(const ComponentValue* values, size_t count, GridLinePlacement& out, StringTable* names) {
-  out = GridLinePlacement{};
-  bool end_side = false;
-  bool span = false;
-  bool side_taken = false;  // a number or a name given on this side
+bool parse_grid_edge(const ComponentValue* values, size_t count, GridLine& out, StringTable& names, bool end_side) {
+  out = GridLine{};
+  bool span = false, has_number = false, has_name = false, is_auto = false;
+  size_t written = 0;
+  int32_t number = 0;
+  const ComponentValue* name = nullptr;
   for (size_t i = 0; i < count; ++i) {
     const ComponentValue& v = values[i];
-    if (v.kind == css_kind::kWhitespace) continue;
-    if (css_parser::is_delim(v, '/')) {
-      if (end_side) return false;
-      end_side = true;
-      span = false;
-      side_taken = false;
-      continue;
-    }
+    if (is_white_token(v)) continue;
+    ++written;
     const std::string word = css_parser::ident_text(v);
-    if (word == "span") {
+    if (word == "auto") {
+      is_auto = true;
+    } else if (word == "span") {
+      if (span) return false;
       span = true;
-      continue;
-    }
-    if (word == "auto") continue;
-    if (names != nullptr && v.kind == css_kind::kIdent) {
-      // A line name alone on its side.
-      if (span || side_taken) return false;
-      side_taken = true;
-      (end_side ? out.end_name : out.start_name) = string_id::intern(*names, v.text);
-      continue;
-    }
-    if (!is_integer_token(v) || v.number == 0 || std::isnan(v.number)) return false;
-    const float clamped = std::clamp(v.number, static_cast<float>(-kMaxGridLine), static_cast<float>(kMaxGridLine));
-    const auto line = static_cast<int32_t>(clamped);
-    if (span) {
-      if (line < 0) return false;
-      out.span = line;
-    } else if (names != nullptr && side_taken) {
-      return false;
-    } else if (end_side) {
-      out.end = line;
-      side_taken = true;
+    } else if (is_integer_token(v)) {
+      if (has_number || std::isnan(v.number) || v.number == 0) return false;
+      has_number = true;
+      const float clamped = std::clamp(v.number, static_cast<float>(-kMaxGridLine), static_cast<float>(kMaxGridLine));
+      number = static_cast<int32_t>(clamped);
+    } else if (is_line_name(v)) {
+      if (has_name) return false;
+      has_name = true;
+      name = &v;
     } else {
-      out.start = line;
-      side_taken = true;
+      return false;
     }
   }
-  if (!end_side && out.start_name != kNoGridLineName) out.end_name = out.start_name;
+  if (is_auto) return written == 1;
+  if (!has_number && !has_name) return false;
+  if (span && has_number && number < 0) return false;
+  out.span = span;
+  out.number = has_number ? number : 1;
+  if (has_name) {
+    out.name = string_id::intern(names, name->text);
+    if (!has_number && !span) out.edge_name = string_id::intern(names, name->text + (end_side ? "-end" : "-start"));
+  }
   return true;
 }
 
-bool parse_grid_area(const ComponentValue* values, size_t count, GridLinePlacement& row, GridLinePlacement& column,
-                     StringTable& names) {
-  // Each "/"-separated part read as the start side of a placement.
-  GridLinePlacement parts[4];
-  bool given[4] = {false, false, false, false};
+bool expand_grid_placement(const ComponentValue* values, size_t count, size_t parts,
+                           std::array<std::vector<ComponentValue>, 4>& out, StringTable& names) {
+  if (parts != 2 && parts != 4) return false;
+  for (std::vector<ComponentValue>& part : out) part.clear();
   size_t part = 0, begin = 0;
   for (size_t i = 0; i <= count; ++i) {
     if (i < count && !css_parser::is_delim(values[i], '/')) continue;
-    if (part == 4) return false;
-    size_t n = 0;
-    for (size_t k = begin; k < i; ++k) n += values[k].kind == css_kind::kWhitespace ? 0 : 1;
-    if (n == 0) return false;
-    if (!parse_grid_line(values + begin, i - begin, parts[part], &names)) return false;
-    given[part] = true;
+    if (part == parts) return false;
+    for (size_t k = begin; k < i; ++k) {
+      if (!is_white_token(values[k])) out[part].push_back(values[k]);
+    }
+    GridLine edge;
+    if (!parse_grid_edge(out[part].data(), out[part].size(), edge, names, part >= parts / 2)) return false;
     ++part;
     begin = i + 1;
   }
-  const auto name_of = [&](size_t k) { return given[k] ? parts[k].start_name : kNoGridLineName; };
-  row = GridLinePlacement{};
-  column = GridLinePlacement{};
-  row.start = parts[0].start;
-  row.start_name = parts[0].start_name;
-  row.span = parts[0].span;
-  column.start = parts[1].start;
-  column.start_name = name_of(1);
-  column.span = parts[1].span;
-  if (given[2]) {
-    row.end = parts[2].start;
-    row.end_name = parts[2].start_name;
-    if (parts[2].span != 0) row.span = parts[2].span;
-  } else {
-    row.end_name = row.start_name;
+  // A missing part repeats a lone name of the start it faces (the column
+  // end faces the column start, the others the first part), else is auto.
+  for (size_t k = part; k < parts; ++k) {
+    const std::vector<ComponentValue>& from = out[k == 3 ? 1 : 0];
+    if (from.size() == 1 && is_line_name(from[0])) {
+      out[k] = from;
+    } else {
+      out[k] = {css_tokenizer::make_token(css_kind::kIdent, "auto")};
+    }
   }
-  if (given[3]) {
-    column.end = parts[3].start;
-    column.end_name = parts[3].start_name;
-    if (parts[3].span != 0) column.span = parts[3].span;
-  } else {
-    column.end_name = given[1] ? column.start_name : row.start_name;
-  }
-  if (!given[1]) column.start_name = row.start_name;
   return true;
 }
 

@@ -132,9 +132,10 @@ struct FilterFunction {
 };
 
 // One grid track size. A bound's length counts only when its kind is
-// kLength; the fr factor only when the maximum's kind is kFlex.
+// kLength (or, for the maximum, kFitContent: the max-content size capped
+// at that length); the fr factor only when the maximum's kind is kFlex.
 struct GridTrack {
-  enum Kind : uint8_t { kLength = 0, kFlex = 1, kAuto = 2, kMinContent = 3, kMaxContent = 4 };
+  enum Kind : uint8_t { kLength = 0, kFlex = 1, kAuto = 2, kMinContent = 3, kMaxContent = 4, kFitContent = 5 };
   CssLength min;
   CssLength max;
   float flex = 0;
@@ -142,12 +143,25 @@ struct GridTrack {
   uint8_t max_kind = kAuto;
 };
 
+// A name written in brackets before, between or after the tracks of a
+// list: the interned id of the name and the line it names.
+struct GridLineName {
+  uint32_t line = 0;
+  uint32_t name = 0;
+};
+
 // The explicit tracks of a grid axis, with the one auto-repeated group
 // (auto-fill or auto-fit) inserted before `auto_index` by layout; -1 when
 // there is none. The empty list is "none".
+// `names` number the lines as if the group were there once (so a name
+// right before the group sits at `auto_index`, one right after it at
+// `auto_index + auto_tracks.size()`); `auto_names` number the group's own
+// lines from 0 and repeat with it. Both are ordered by line.
 struct GridTrackList {
   std::vector<GridTrack> tracks;  // at most kMaxGridTracks
   std::vector<GridTrack> auto_tracks;
+  std::vector<GridLineName> names;  // at most kMaxGridLineNames with auto_names
+  std::vector<GridLineName> auto_names;
   int32_t auto_index = -1;
   bool auto_fit = false;
 };
@@ -157,19 +171,34 @@ struct GridTrackList {
 inline constexpr uint32_t kVerticalAlignLength = 8;
 inline constexpr size_t kMaxGridTracks = 1000;
 inline constexpr int32_t kMaxGridLine = 1000;
+// Line names of one track list (repeat() copies included) past this many
+// are dropped, and so are those of an axis past it once its auto-repeated
+// group is laid out.
+inline constexpr size_t kMaxGridLineNames = 4000;
 
 // A line name of a grid placement: the interned id of the name written, or
 // none.
 inline constexpr uint32_t kNoGridLineName = 0xffffffffu;
 
-// Where a grid item sits on one axis; 0 is auto (no line, no span). A line
-// given by name has its number 0 and its name set.
+// One edge of a grid item's placement on an axis. Auto is no number, no
+// name and no span. A line is its number (counted back from the end when
+// negative) or the `number`th line named `name` (1 when only the name is
+// written; `edge_name` then holds "name-start" or "name-end", which is
+// looked for first). A span covers `number` tracks or, with a name, reaches
+// the `number`th line of that name.
+struct GridLine {
+  int32_t number = 0;  // 0 when none is written; never 0 for a line without a name
+  uint32_t name = kNoGridLineName;
+  uint32_t edge_name = kNoGridLineName;
+  bool span = false;
+
+  bool is_auto() const { return number == 0 && name == kNoGridLineName && !span; }
+};
+
+// Where a grid item sits on one axis.
 struct GridLinePlacement {
-  int32_t start = 0;
-  int32_t end = 0;
-  int32_t span = 0;
-  uint32_t start_name = kNoGridLineName;
-  uint32_t end_name = kNoGridLineName;
+  GridLine start;
+  GridLine end;
 };
 
 // One named area of grid-template-areas, in 0-based cells, with the ids of

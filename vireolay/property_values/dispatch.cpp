@@ -22,11 +22,8 @@ constexpr std::array<std::string_view, 48> kRawCopyProperties = {
 
 // Properties whose whole value is kept for the cascade, layout and painting
 // to read themselves.
-constexpr std::array<std::string_view, 36> kRawProperties = {
-    "grid-template-columns", "grid-template-rows", "grid-auto-rows", "grid-auto-columns", "grid-template-areas",
-    "grid-auto-flow",
-    "grid-area", "grid-column", "grid-row",
-    "grid-column-start", "grid-column-end", "grid-row-start", "grid-row-end", "clip-path", "box-shadow",
+constexpr std::array<std::string_view, 23> kRawProperties = {
+    "clip-path", "box-shadow",
     "transform", "translate", "rotate", "scale", "transform-origin", "transform-box", "fill",
     "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-opacity", "stroke-linecap",
     "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset", "text-anchor",
@@ -165,6 +162,7 @@ void parse_property_value(DeclarationStore& store, StringTable& names, StringId 
   }
   const PropertyCall call{store, names, property, name, value, single, keyword,
                           base_url, important, host, resolver_ptr};
+  if (name.starts_with("grid") && parse_grid_value(call)) return;
   if (parse_simple_value(call)) return;
   if (parse_box_value(call)) return;
   if (parse_background_value(call)) return;

@@ -139,41 +139,6 @@ void parse_gap(const PropertyCall& call) {
   call.store_value("column-gap", CssValue::length(std::move(column)));
 }
 
-ComponentValue ident(std::string_view text) { return css_tokenizer::make_token(css_kind::kIdent, std::string(text)); }
-
-void parse_grid_template(const PropertyCall& call, bool grid) {
-  std::vector<ComponentValue> rows, columns;
-  bool slash = false;
-  for (const ComponentValue& v : call.value) {
-    if (v.kind == css_kind::kString) return;
-    if (v.kind == '/') {
-      if (slash) return;
-      slash = true;
-      continue;
-    }
-    (slash ? columns : rows).push_back(v);
-  }
-  std::vector<ComponentValue> auto_rows = {ident("auto")};
-  if (!slash) {
-    if (call.value.size() != 1 || call.keyword != "none") return;
-    rows = {ident("none")};
-    columns = {ident("none")};
-  } else {
-    if (grid && !rows.empty() && css_parser::ident_text(rows[0]) == "auto-flow") {
-      if (rows.size() > 1 && css_parser::ident_text(rows[1]) == "dense") return;
-      if (rows.size() > 1) auto_rows.assign(rows.begin() + 1, rows.end());
-      rows = {ident("none")};
-    }
-    if (columns.empty()) return;
-    for (const ComponentValue& c : columns) {
-      if (css_parser::ident_text(c) == "auto-flow") return;
-    }
-  }
-  call.store_value("grid-template-rows", CssValue::raw(std::move(rows)));
-  call.store_value("grid-template-columns", CssValue::raw(std::move(columns)));
-  if (grid) call.store_value("grid-auto-rows", CssValue::raw(std::move(auto_rows)));
-}
-
 }  // namespace
 
 bool parse_flex_value(const PropertyCall& call) {
@@ -194,8 +159,6 @@ bool parse_flex_value(const PropertyCall& call) {
     parse_place_content(call);
   } else if (name == "gap" || name == "grid-gap") {
     parse_gap(call);
-  } else if (name == "grid" || name == "grid-template") {
-    parse_grid_template(call, name == "grid");
   } else {
     return false;
   }

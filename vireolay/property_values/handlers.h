@@ -38,6 +38,7 @@ bool parse_box_value(const PropertyCall& call);
 bool parse_background_value(const PropertyCall& call);
 bool parse_font_value(const PropertyCall& call);
 bool parse_flex_value(const PropertyCall& call);
+bool parse_grid_value(const PropertyCall& call);
 bool parse_decoration_value(const PropertyCall& call);
 
 }  // namespace vireolay::style

@@ -215,6 +215,11 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
   const Element& e = render_item::element_of(document, id);
   const ElementStyle& st = e.style;
   const bool measuring = (constraints.flags & layout_flags::kMeasuring) != 0;
+  // A grid lays out its auto-repeated tracks and percentages of its width
+  // otherwise while its intrinsic width is measured.
+  if (measuring && render_arena::get(document.render, id).box_kind == BoxKind::Grid) {
+    s.flags |= layout_flags::kMeasuring;
+  }
   const bool size_contained = (st.contain & contain_bits::kSize) != 0;
   const bool border_box = st.box_sizing == 1;
   {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "vireolay/base/invariant.h"
 #include "vireolay/render_layout/item_edges.h"
@@ -26,7 +27,9 @@ constexpr uint32_t kNormal = 0, kFlexStart = 1, kFlexEnd = 2, kCenter = 3, kSpac
                    kEnd = 7, kRight = 9, kSpaceEvenly = 10, kStretch = 11;
 }
 namespace align {
-constexpr uint32_t kAuto = 0, kNormal = 1, kStretch = 2, kCenter = 4, kEnd = 6, kSelfEnd = 8, kFlexEnd = 10;
+constexpr uint32_t kAuto = 0, kNormal = 1, kStretch = 2, kBaseline = 3, kCenter = 4, kEnd = 6, kSelfEnd = 8,
+                   kFlexEnd = 10;
+constexpr uint32_t kLastBaselineFlag = 0x200;
 }
 namespace content {
 constexpr uint32_t kFlexEnd = 2, kEnd = 3, kCenter = 4, kSpaceBetween = 5, kSpaceAround = 6, kStretch = 7;
@@ -41,8 +44,9 @@ bool exceeds(float a, float b) {
 
 float gap_value(const CssLength& gap, float base, bool base_usable) {
   if (gap.is_predefined) return 0;
-  if (gap.unit == css_unit::kCalc) return length(gap, 0);
-  if (gap.unit == css_unit::kPercent) return base_usable ? length(gap, base) : 0.0f;
+  // A percentage, also inside calc(), counts as 0 against an indefinite
+  // size.
+  if (gap.unit == css_unit::kCalc || gap.unit == css_unit::kPercent) return length(gap, base_usable ? base : 0.0f);
   return length(gap, 0);
 }
 
@@ -90,6 +94,30 @@ float fixed_track_size(const StyleTrack& t, float w) {
   if (is_length(t.max_kind)) return length(t.max, w);
   if (is_length(t.min_kind)) return length(t.min, w);
   return 0;
+}
+
+// How often the auto-repeated group of `list` is laid out: as often as
+// fits in `room` when that is definite, else as often as reaching
+// `min_room` takes; at least once, and within the track cap. `basis`
+// resolves percentages (0 when it is indefinite).
+int32_t auto_repeats(const GridTrackList& list, float basis, float gap, float room, bool room_definite,
+                     float min_room) {
+  float fixed = 0;
+  for (const StyleTrack& t : list.tracks) fixed += fixed_track_size(t, basis);
+  const float k = static_cast<float>(list.tracks.size());
+  float r = 0;
+  for (const StyleTrack& t : list.auto_tracks) r += fixed_track_size(t, basis) + gap;
+  const float limit = static_cast<float>(kMaxRepeat / static_cast<int32_t>(list.auto_tracks.size()));
+  float n = 1;
+  if (significant(r) && r > 0) {
+    if (room_definite) {
+      const float left = room - fixed - k * gap + gap;
+      if (left >= kEps) n = std::floor(left / r);
+    } else if (min_room >= kEps) {
+      n = std::ceil((min_room - fixed - k * gap + gap) / r - kEps);
+    }
+  }
+  return static_cast<int32_t>(std::clamp(n, 1.0f, std::max(1.0f, limit)));
 }
 
 // The occupancy of the auto-placement with its work budget, by lines of
@@ -168,7 +196,7 @@ float self_offset(uint32_t a, float room) {
 // A percentage of an indefinite height counts as auto.
 GridTrack row_track(const ElementStyle& s, const GridLayout& grid, int32_t r) {
   const int32_t k = r - grid.leading_rows;
-  const std::vector<StyleTrack>& explicit_rows = s.grid_template_rows.tracks;
+  const std::vector<StyleTrack>& explicit_rows = grid.row_sizes;
   const auto listed = static_cast<int32_t>(explicit_rows.size());
   GridTrack t = k >= 0 && k < listed ? track_of(explicit_rows[k], false) : auto_track(s.grid_auto_rows, k - listed);
   if (!grid.height_definite) {
@@ -194,46 +222,133 @@ bool has_percent_rows(const ElementStyle& s) {
 
 }  // namespace
 
-ResolvedLines resolve_lines(const GridLinePlacement& p, int32_t n, const GridTemplateAreas* areas, bool columns) {
-  constexpr int32_t kAuto = std::numeric_limits<int32_t>::min();
-  const auto index_of = [n](int32_t line) -> int32_t {
-    if (line > 0) return line - 1;
-    if (line < 0) return checked_add(checked_add(n, 1), line);
-    return kAuto;
-  };
-  // A name: the edge of the area so named on this side, else the line so
-  // named; a name that no line has stands for the first line past the
-  // explicit grid.
-  const auto named = [&](uint32_t name, bool end_side) -> int32_t {
-    if (areas != nullptr) {
-      for (const GridNamedArea& a : areas->areas) {
-        const int32_t first = columns ? a.column : a.row;
-        const int32_t last = first + (columns ? a.column_span : a.row_span);
-        if (a.name == name) return end_side ? last : first;
-      }
-      for (const GridNamedArea& a : areas->areas) {
-        const int32_t first = columns ? a.column : a.row;
-        const int32_t last = first + (columns ? a.column_span : a.row_span);
-        if (a.start_line == name) return first;
-        if (a.end_line == name) return last;
-      }
+namespace {
+
+// The `nth` line named `name` counted from the explicit grid's start (from
+// its end when `nth` is negative); past the named lines there are, the
+// implicit lines on that side count.
+int32_t nth_named_line(const std::vector<GridLineName>& names, uint32_t name, int32_t nth, int32_t n) {
+  int32_t found = 0, last = std::numeric_limits<int32_t>::min();
+  if (nth > 0) {
+    for (const GridLineName& l : names) {
+      const auto line = static_cast<int32_t>(l.line);
+      if (l.name != name || line > n || line == last) continue;
+      last = line;
+      if (++found == nth) return line;
     }
-    return checked_add(n, 1);
-  };
-  const int32_t start = p.start_name != kNoGridLineName ? named(p.start_name, false) : index_of(p.start);
-  const int32_t end = p.end_name != kNoGridLineName ? named(p.end_name, true) : index_of(p.end);
+    return checked_add(n, nth - found);
+  }
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    const auto line = static_cast<int32_t>(it->line);
+    if (it->name != name || line > n || line == last) continue;
+    last = line;
+    if (++found == -nth) return line;
+  }
+  return -(-nth - found);
+}
+
+// The line a span to the `nth` line named `name` reaches from line `from`,
+// forward or back; implicit lines past the explicit grid count as named.
+int32_t span_to_named_line(const std::vector<GridLineName>& names, uint32_t name, int32_t nth, int32_t from,
+                           int32_t n, bool forward) {
+  int32_t found = 0, last = std::numeric_limits<int32_t>::min();
+  if (forward) {
+    for (const GridLineName& l : names) {
+      const auto line = static_cast<int32_t>(l.line);
+      if (l.name != name || line <= from || line > n || line == last) continue;
+      last = line;
+      if (++found == nth) return line;
+    }
+    return checked_add(std::max(from, n), nth - found);
+  }
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    const auto line = static_cast<int32_t>(it->line);
+    if (it->name != name || line >= from || line > n || line == last) continue;
+    last = line;
+    if (++found == nth) return line;
+  }
+  return checked_add(std::min(from, 0), -(nth - found));
+}
+
+bool is_line(const vireolay::GridLine& edge) { return !edge.span && !edge.is_auto(); }
+
+// The line an edge that is a line names (0 the explicit grid's first).
+int32_t line_of(const vireolay::GridLine& edge, const std::vector<GridLineName>& names, int32_t n) {
+  if (edge.name == kNoGridLineName) {
+    return edge.number > 0 ? edge.number - 1 : checked_add(checked_add(n, 1), edge.number);
+  }
+  if (edge.edge_name != kNoGridLineName) {
+    for (const GridLineName& l : names) {
+      if (l.name == edge.edge_name && static_cast<int32_t>(l.line) <= n) return static_cast<int32_t>(l.line);
+    }
+  }
+  return nth_named_line(names, edge.name, edge.number, n);
+}
+
+}  // namespace
+
+ResolvedLines resolve_lines(const GridLinePlacement& p, int32_t n, const std::vector<GridLineName>& names) {
   ResolvedLines out;
-  out.span = std::max(1, p.span);
-  out.definite = start != kAuto || end != kAuto;
-  if (start != kAuto && end != kAuto) {
-    out.index = std::min(start, end);
-    out.span = std::max(1, std::abs(start - end));
-  } else if (end != kAuto) {
-    out.index = end - out.span;
-  } else if (start != kAuto) {
-    out.index = start;
+  const bool start_line = is_line(p.start), end_line = is_line(p.end);
+  if (start_line && end_line) {
+    int32_t a = line_of(p.start, names, n), b = line_of(p.end, names, n);
+    if (a > b) std::swap(a, b);
+    out.index = a;
+    out.span = std::max(1, b - a);
+    out.definite = true;
+  } else if (start_line) {
+    out.index = line_of(p.start, names, n);
+    out.definite = true;
+    if (p.end.span) {
+      const int32_t b = p.end.name != kNoGridLineName
+                            ? span_to_named_line(names, p.end.name, p.end.number, out.index, n, true)
+                            : checked_add(out.index, p.end.number);
+      out.span = std::max(1, b - out.index);
+    }
+  } else if (end_line) {
+    const int32_t b = line_of(p.end, names, n);
+    int32_t a = checked_add(b, -1);
+    if (p.start.span) {
+      a = p.start.name != kNoGridLineName ? span_to_named_line(names, p.start.name, p.start.number, b, n, false)
+                                          : checked_add(b, -p.start.number);
+    }
+    out.index = a;
+    out.span = std::max(1, b - a);
+    out.definite = true;
+  } else {
+    // Auto-placed: the start's span wins over the end's; a span to a name
+    // covers one track.
+    const vireolay::GridLine& span = p.start.span ? p.start : p.end;
+    if (span.span) out.span = span.name != kNoGridLineName ? 1 : std::max(1, span.number);
   }
   return out;
+}
+
+void axis_line_names(const GridTrackList& list, int32_t repeats, const GridTemplateAreas& areas, bool columns,
+                     std::vector<GridLineName>& out) {
+  out.clear();
+  const auto room = [&out] { return out.size() < kMaxGridLineNames; };
+  const int64_t at = list.auto_index;
+  const int64_t group = at >= 0 ? static_cast<int64_t>(list.auto_tracks.size()) : 0;
+  for (const GridLineName& l : list.names) {
+    if (!room()) break;
+    int64_t line = l.line;
+    if (at >= 0 && line >= at + group) line += (static_cast<int64_t>(repeats) - 1) * group;
+    out.push_back({static_cast<uint32_t>(line), l.name});
+  }
+  for (int64_t k = 0; at >= 0 && k < repeats && room(); ++k) {
+    for (const GridLineName& l : list.auto_names) {
+      if (!room()) break;
+      out.push_back({static_cast<uint32_t>(at + k * group + l.line), l.name});
+    }
+  }
+  for (const GridNamedArea& a : areas.areas) {
+    if (!room()) break;
+    const int32_t first = columns ? a.column : a.row;
+    out.push_back({static_cast<uint32_t>(first), a.start_line});
+    out.push_back({static_cast<uint32_t>(first + (columns ? a.column_span : a.row_span)), a.end_line});
+  }
+  std::stable_sort(out.begin(), out.end(), [](const GridLineName& x, const GridLineName& y) { return x.line < y.line; });
 }
 
 void build_tracks(Document& document, RenderItemId container, GridLayout& grid, const LayoutConstraints& c) {
@@ -244,26 +359,25 @@ void build_tracks(Document& document, RenderItemId container, GridLayout& grid, 
   grid.width = (w > 0 && significant(w)) ? w : 0.0f;
   grid.height_definite = c.height.kind == SizeValue::kLength && c.height.value >= kEps;
   grid.height = grid.height_definite ? c.height.value - (s.box_sizing == 1 ? vpb(ci) : 0.0f) : 0.0f;
-  grid.column_gap = gap_value(s.column_gap, grid.width, grid.width >= kEps);
+  // While an intrinsic width is measured, percentages of it count as 0.
+  grid.column_gap =
+      gap_value(s.column_gap, grid.width, (c.flags & layout_flags::kMeasuring) == 0 && grid.width >= kEps);
   grid.row_gap = gap_value(s.row_gap, grid.height, grid.height_definite && grid.height >= kEps);
 
   const GridTrackList& list = s.grid_template_columns;
-  int32_t repeats = 0;
   const bool has_repeat = list.auto_index >= 0 && !list.auto_tracks.empty();
+  // An intrinsic measure has no definite width: the group is laid out to
+  // fit a max-width, to reach a min-width, or once.
+  const bool measuring = (c.flags & layout_flags::kMeasuring) != 0;
+  const auto definite = [](const SizeValue& v) { return v.kind == SizeValue::kLength; };
+  int32_t repeats = 0;
   if (has_repeat) {
-    float fixed = 0;
-    for (const StyleTrack& t : list.tracks) fixed += fixed_track_size(t, grid.width);
-    const float k = static_cast<float>(list.tracks.size());
-    float r = 0;
-    for (const StyleTrack& t : list.auto_tracks) r += fixed_track_size(t, grid.width) + grid.column_gap;
-    const float room = grid.width - fixed - k * grid.column_gap + grid.column_gap;
-    if (significant(r) && r > 0 && room >= kEps) {
-      const float n = std::floor(room / r);
-      repeats = static_cast<int32_t>(std::min(n, static_cast<float>(kMaxRepeat)));
-    }
-    repeats = std::min(repeats, kMaxRepeat / static_cast<int32_t>(list.auto_tracks.size()));
-    repeats = std::max(repeats, 1);
+    const bool room_definite = !measuring || definite(c.max_width);
+    repeats = auto_repeats(list, measuring ? 0.0f : grid.width, grid.column_gap,
+                           !measuring ? grid.width : c.max_width.value, room_definite,
+                           definite(c.min_width) ? c.min_width.value : 0.0f);
   }
+  grid.width_definite = !measuring;
   grid.columns.clear();
   for (size_t i = 0; i <= list.tracks.size(); ++i) {
     if (has_repeat && static_cast<int32_t>(i) == list.auto_index) {
@@ -273,6 +387,21 @@ void build_tracks(Document& document, RenderItemId container, GridLayout& grid, 
     }
     if (i < list.tracks.size()) grid.columns.push_back(track_of(list.tracks[i], false));
   }
+  if (measuring) {
+    // Track sizes that are percentages of the width being found count as
+    // auto (a fit-content() limit as none) while it is.
+    const auto of_width = [](uint8_t kind, const CssLength& l) {
+      return kind == StyleTrack::kLength && (l.unit == css_unit::kPercent || l.unit == css_unit::kCalc);
+    };
+    for (GridTrack& t : grid.columns) {
+      if (of_width(t.sizing.min_kind, t.sizing.min)) t.sizing.min_kind = StyleTrack::kAuto;
+      if (of_width(t.sizing.max_kind, t.sizing.max)) t.sizing.max_kind = StyleTrack::kAuto;
+      if (t.sizing.max_kind == StyleTrack::kFitContent &&
+          (t.sizing.max.unit == css_unit::kPercent || t.sizing.max.unit == css_unit::kCalc)) {
+        t.sizing.max_kind = StyleTrack::kMaxContent;
+      }
+    }
+  }
   // The areas' template makes the explicit grid at least as large as it.
   const auto template_columns = static_cast<int32_t>(grid.columns.size());
   while (static_cast<int32_t>(grid.columns.size()) < s.grid_template_areas.columns) {
@@ -280,7 +409,31 @@ void build_tracks(Document& document, RenderItemId container, GridLayout& grid, 
         auto_track(s.grid_auto_columns, static_cast<int32_t>(grid.columns.size()) - template_columns));
   }
   grid.explicit_columns = static_cast<int32_t>(grid.columns.size());
-  grid.explicit_rows = std::max(static_cast<int32_t>(s.grid_template_rows.tracks.size()), s.grid_template_areas.rows);
+
+  // The explicit rows, the auto-repeated group laid out to fit a definite
+  // height or max-height, to reach a min-height, or once.
+  const GridTrackList& rows = s.grid_template_rows;
+  const bool rows_repeat = rows.auto_index >= 0 && !rows.auto_tracks.empty();
+  int32_t row_repeats = 0;
+  if (rows_repeat) {
+    const bool room_definite = grid.height_definite || definite(c.max_height);
+    row_repeats = auto_repeats(rows, grid.height_definite ? grid.height : 0.0f, grid.row_gap,
+                               grid.height_definite ? grid.height : c.max_height.value, room_definite,
+                               definite(c.min_height) ? c.min_height.value : 0.0f);
+  }
+  grid.row_sizes.clear();
+  for (size_t i = 0; i <= rows.tracks.size(); ++i) {
+    if (rows_repeat && static_cast<int32_t>(i) == rows.auto_index) {
+      for (int32_t k = 0; k < row_repeats; ++k) {
+        grid.row_sizes.insert(grid.row_sizes.end(), rows.auto_tracks.begin(), rows.auto_tracks.end());
+      }
+    }
+    if (i < rows.tracks.size()) grid.row_sizes.push_back(rows.tracks[i]);
+  }
+  grid.explicit_rows = std::max(static_cast<int32_t>(grid.row_sizes.size()), s.grid_template_areas.rows);
+  grid.min_height = definite(c.min_height) ? c.min_height.value : 0.0f;
+  axis_line_names(list, has_repeat ? repeats : 0, s.grid_template_areas, true, grid.column_names);
+  axis_line_names(rows, rows_repeat ? row_repeats : 0, s.grid_template_areas, false, grid.row_names);
 }
 
 void collect_items(Document& document, const LayoutContext& context, RenderItemId container, GridLayout& grid,
@@ -290,14 +443,17 @@ void collect_items(Document& document, const LayoutContext& context, RenderItemI
   for (const RenderItemId child : children) {
     const ElementStyle& s = render_item::element_of(document, child).style;
     if (out_of_flow(s)) {
-      if (s.display != display_value::kNone) render_block::layout_positioned_child(document, context, {0, 0}, child, c, fc);
+      LayoutConstraints positioned = c;
+      positioned.flags = 0;
+      if (s.display != display_value::kNone) {
+        render_block::layout_positioned_child(document, context, {0, 0}, child, positioned, fc);
+      }
       continue;
     }
     GridItem item;
     item.item = child;
-    const GridTemplateAreas& areas = render_item::element_of(document, container).style.grid_template_areas;
-    const ResolvedLines column = resolve_lines(s.grid_column, grid.explicit_columns, &areas, true);
-    const ResolvedLines row = resolve_lines(s.grid_row, grid.explicit_rows, &areas, false);
+    const ResolvedLines column = resolve_lines(s.grid_column, grid.explicit_columns, grid.column_names);
+    const ResolvedLines row = resolve_lines(s.grid_row, grid.explicit_rows, grid.row_names);
     item.column = column.definite ? column.index : kAutoLine;
     item.column_span = column.span;
     item.row = row.definite ? row.index : kAutoLine;
@@ -513,7 +669,9 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
     const uint8_t mn = t.sizing.min_kind, mx = t.sizing.max_kind;
     if (mn == StyleTrack::kAuto || mn == StyleTrack::kMinContent) t.base = std::max(t.base, i.min_contribution);
     if (mn == StyleTrack::kMaxContent) t.base = std::max(t.base, i.max_contribution);
-    if (mx == StyleTrack::kAuto || mx == StyleTrack::kMaxContent) t.limit = std::max(t.limit, i.max_contribution);
+    if (mx == StyleTrack::kAuto || mx == StyleTrack::kMaxContent || mx == StyleTrack::kFitContent) {
+      t.limit = std::max(t.limit, i.max_contribution);
+    }
     if (mx == StyleTrack::kMinContent) t.limit = std::max(t.limit, i.min_contribution);
   }
   for (const GridItem& i : grid.items) {
@@ -548,6 +706,8 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
     }
     ++open;
     if (!is_length(t.sizing.max_kind) && !is_fr(t)) t.limit_infinite = false;
+    // fit-content() grows to the max-content size, at most to its length.
+    if (t.sizing.max_kind == StyleTrack::kFitContent) t.limit = std::min(t.limit, length(t.sizing.max, w));
     t.limit = std::max(t.base, t.limit);
     any_fr = any_fr || is_fr(t);
   }
@@ -642,7 +802,11 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
     const bool fixed = is_length(t.sizing.max_kind);
     const float size_fixed = fixed ? length(t.sizing.max, w) : 0.0f;
     widths.minimum += fixed ? size_fixed : t.min_content;
-    widths.preferred += fixed ? size_fixed : is_fr(t) ? std::max(t.min_content, t.flex * fr_size) : t.max_content;
+    if (t.sizing.max_kind == StyleTrack::kFitContent) {
+      widths.preferred += std::max(t.min_content, std::min(t.max_content, length(t.sizing.max, w)));
+    } else {
+      widths.preferred += fixed ? size_fixed : is_fr(t) ? std::max(t.min_content, t.flex * fr_size) : t.max_content;
+    }
   }
   widths.minimum += gaps;
   widths.preferred += gaps;
@@ -666,6 +830,9 @@ float row_area(const GridLayout& grid, const GridItem& i) {
 void layout_items(Document& document, const LayoutContext& context, RenderItemId container, GridLayout& grid,
                   const LayoutConstraints& c, FormattingContext& fc) {
   const uint32_t items_justify = render_item::element_of(document, container).style.justify_items;
+  const uint32_t items_align = render_item::element_of(document, container).style.align_items;
+  grid.row_ascent.clear();
+  grid.row_descent.clear();
   for (GridItem& i : grid.items) {
     const ElementStyle& s = render_item::element_of(document, i.item).style;
     const float area = column_area(grid, i);
@@ -686,6 +853,18 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
     const RenderItem& laid = render_arena::get(document.render, i.item);
     i.outer_width = laid.size.width + hsum(laid);
     i.outer_height = laid.size.height + vsum(laid);
+    // Items of one row aligned by their first baselines share one.
+    const uint32_t as = s.align_self == align::kAuto ? items_align : s.align_self;
+    i.baseline = -1;
+    if ((as & 0xff) == align::kBaseline && (as & align::kLastBaselineFlag) == 0 && i.row_span == 1) {
+      i.baseline = render_item::first_baseline(document, i.item);
+      if (grid.row_ascent.size() <= static_cast<size_t>(i.row)) {
+        grid.row_ascent.resize(static_cast<size_t>(i.row) + 1, 0.0f);
+        grid.row_descent.resize(static_cast<size_t>(i.row) + 1, 0.0f);
+      }
+      grid.row_ascent[i.row] = std::max(grid.row_ascent[i.row], i.baseline);
+      grid.row_descent[i.row] = std::max(grid.row_descent[i.row], i.outer_height - i.baseline);
+    }
   }
 }
 
@@ -704,6 +883,9 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
     if (i.row_span != 1) continue;
     GridTrack& t = rows.at(i.row);
     if (!is_length(t.sizing.max_kind)) t.base = std::max(t.base, i.outer_height);
+  }
+  for (size_t r = 0; r < grid.row_ascent.size() && r < rows.size(); ++r) {
+    if (!is_length(rows[r].sizing.max_kind)) rows[r].base = std::max(rows[r].base, grid.row_ascent[r] + grid.row_descent[r]);
   }
   for (const GridItem& i : grid.items) {
     if (i.row_span < 2) continue;
@@ -724,7 +906,10 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
     }
   }
   const float gaps = rows.size() > 1 ? static_cast<float>(rows.size() - 1) * gap : 0.0f;
-  if (grid.height_definite && !rows.empty()) {
+  // Without a definite height a min-height is the room the rows share and
+  // align in.
+  const float room = grid.height_definite ? h : grid.min_height;
+  if ((grid.height_definite || grid.min_height >= kEps) && !rows.empty()) {
     float others = 0;
     bool any_fr = false;
     for (const GridTrack& t : rows) {
@@ -734,11 +919,11 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
         others += t.base;
       }
     }
-    if (any_fr) resolve_fr(rows, h - gaps - others);
+    if (any_fr) resolve_fr(rows, room - gaps - others);
   }
   float sum = 0;
   for (const GridTrack& t : rows) sum += t.base;
-  const float free = h - (sum + gaps);
+  const float free = room - (sum + gaps);
   float offset = 0, spacing = 0;
   const uint32_t ac = s.align_content;
   if (free > 0) {
@@ -786,7 +971,16 @@ void align_items(Document& document, const LayoutContext& context, RenderItemId 
     const float area_w = column_area(grid, i);
     const float area_h = row_area(grid, i);
     const bool auto_top = s.margin_top.is_predefined, auto_bottom = s.margin_bottom.is_predefined;
-    if (stretches(as) && !auto_top && !auto_bottom && s.height.is_predefined && i.outer_height < area_h - kEps) {
+    if (!s.height.is_predefined && (s.height.unit == css_unit::kPercent || s.height.unit == css_unit::kCalc)) {
+      // A percentage height is of the grid area's height, known only now.
+      const RenderItem& ri = render_arena::get(document.render, i.item);
+      const float width = ri.size.width + (s.box_sizing == 1 ? hpb(ri) : 0.0f);
+      render_item::layout(document, {0, 0}, context, i.item, for_item(c, width, &area_h, layout_flags::kWidthImposed),
+                          &fc, 0);
+      const RenderItem& laid = render_arena::get(document.render, i.item);
+      i.outer_width = laid.size.width + hsum(laid);
+      i.outer_height = laid.size.height + vsum(laid);
+    } else if (stretches(as) && !auto_top && !auto_bottom && s.height.is_predefined && i.outer_height < area_h - kEps) {
       const RenderItem& ri = render_arena::get(document.render, i.item);
       const bool border_box = s.box_sizing == 1;
       const float width = ri.size.width + (border_box ? hpb(ri) : 0.0f);
@@ -805,19 +999,56 @@ void align_items(Document& document, const LayoutContext& context, RenderItemId 
     const bool auto_left = s.margin_left.is_predefined, auto_right = s.margin_right.is_predefined;
     const float dx = auto_left || auto_right ? margins_offset(auto_left, auto_right, area_w - i.outer_width)
                                              : self_offset(js, area_w - i.outer_width);
-    const float dy = auto_top || auto_bottom ? margins_offset(auto_top, auto_bottom, area_h - i.outer_height)
-                     : stretches(as)         ? 0.0f
-                                             : self_offset(as, area_h - i.outer_height);
+    float dy = auto_top || auto_bottom ? margins_offset(auto_top, auto_bottom, area_h - i.outer_height)
+               : stretches(as)         ? 0.0f
+                                       : self_offset(as, area_h - i.outer_height);
+    if (i.baseline >= 0 && !auto_top && !auto_bottom) dy = grid.row_ascent.at(i.row) - i.baseline;
     RenderItem& ri = render_arena::get(document.render, i.item);
     ri.pos = {grid.column_positions.at(i.column) + dx + ri.margin.left + ri.padding.left + ri.border.left,
               grid.row_positions.at(i.row) + dy + ri.margin.top + ri.padding.top + ri.border.top};
   }
 }
 
+namespace {
+
+// Whether the columns laid out at a width differ from those of the
+// intrinsic widths: an auto-repeated group, or a percentage of the width
+// in a track or the gap.
+bool columns_depend_on_width(const ElementStyle& s) {
+  const GridTrackList& list = s.grid_template_columns;
+  if (list.auto_index >= 0) return true;
+  const auto of_width = [](const CssLength& l) { return l.unit == css_unit::kPercent || l.unit == css_unit::kCalc; };
+  if (!s.column_gap.is_predefined && of_width(s.column_gap)) return true;
+  for (const StyleTrack& t : list.tracks) {
+    if ((t.min_kind == StyleTrack::kLength && of_width(t.min)) ||
+        ((t.max_kind == StyleTrack::kLength || t.max_kind == StyleTrack::kFitContent) && of_width(t.max))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 LayoutResult layout_content(Document& document, const LayoutContext& context, RenderItemId container,
                             const LayoutConstraints& constraints, FormattingContext& fc) {
   LayoutConstraints c = constraints;
   if (c.height.is_auto()) c.height.value = 0;
+  // The intrinsic widths come from the columns of an indefinite width; when
+  // those differ from the columns laid out, they are found first on their
+  // own.
+  std::optional<LayoutResult> intrinsic;
+  if ((c.flags & layout_flags::kMeasuring) == 0 &&
+      columns_depend_on_width(render_item::element_of(document, container).style)) {
+    LayoutConstraints m = c;
+    m.flags |= layout_flags::kMeasuring;
+    GridLayout probe;
+    build_tracks(document, container, probe, m);
+    collect_items(document, context, container, probe, m, fc);
+    place_items(document, container, probe);
+    measure_items(document, context, probe, m, fc);
+    intrinsic = size_columns(document, container, probe);
+  }
   GridLayout grid;
   build_tracks(document, container, grid, c);
   collect_items(document, context, container, grid, c, fc);
@@ -838,7 +1069,7 @@ LayoutResult layout_content(Document& document, const LayoutContext& context, Re
   }
   align_items(document, context, container, grid, c, fc);
   render_arena::get(document.render, container).size.height = height;
-  return widths;
+  return intrinsic.value_or(widths);
 }
 
 }  // namespace vireolay::render_grid

@@ -1,9 +1,10 @@
 #pragma once
 
-// Grid layout: explicit and auto-repeated column tracks, line placement
-// by number and by area name, auto-placement by rows or columns, sparse or
-// dense, column sizing with fr tracks,
-// items at their column areas, row sizing, and alignment in the areas.
+// Grid layout: explicit and auto-repeated tracks, line placement by number
+// and by line or area name, auto-placement by rows or columns, sparse or
+// dense, column sizing with fr and fit-content() tracks, items at their
+// column areas, row sizing, and alignment in the areas (first baselines
+// shared along a row).
 
 #include <cstdint>
 #include <vector>
@@ -35,12 +36,14 @@ struct GridItem {
   float max_contribution = 0;
   float outer_width = 0;
   float outer_height = 0;
+  float baseline = -1;  // from the margin-box top when aligned by its first baseline in one row; else below 0
   bool min_width_auto = true;
 };
 
 struct GridLayout {
   std::vector<GridTrack> columns;
   std::vector<GridTrack> rows;
+  std::vector<vireolay::GridTrack> row_sizes;  // the explicit rows' sizes, auto-repeated group laid out
   std::vector<GridItem> items;
   std::vector<float> column_positions;  // one per column, then the end of the last
   std::vector<float> row_positions;
@@ -49,12 +52,23 @@ struct GridLayout {
   float column_gap = 0;
   float height = 0;  // H
   bool height_definite = false;
+  bool width_definite = true;  // false while an intrinsic width is measured
+  float min_height = 0;        // the content box's min-height; 0 for none
   float row_gap = 0;
   int32_t explicit_columns = 0;
   int32_t explicit_rows = 0;
   // Implicit tracks before the explicit ones, made by lines before it.
   int32_t leading_columns = 0;
   int32_t leading_rows = 0;
+  // The names of the explicit grid's lines (0 its first line), ordered by
+  // line: those of the track lists, the auto-repeated group's at each copy,
+  // and "name-start" and "name-end" for each named area.
+  std::vector<GridLineName> column_names;
+  std::vector<GridLineName> row_names;
+  // Per row, the largest first baseline of the items aligned by it and the
+  // largest height below it.
+  std::vector<float> row_ascent;
+  std::vector<float> row_descent;
 };
 
 // A line placement on one axis as (start index, span); the index is -1
@@ -64,9 +78,18 @@ struct ResolvedLines {
   int32_t span = 1;
   bool definite = false;
 };
-// Line names are looked up in `areas`, on the columns or the rows.
+// Named lines are looked up in `names` (the axis's names, ordered by
+// line); where too few lines have a name, every line past the explicit
+// grid on that side counts as one of them.
 ResolvedLines resolve_lines(const GridLinePlacement& placement, int32_t explicit_count,
-                            const GridTemplateAreas* areas = nullptr, bool columns = true);
+                            const std::vector<GridLineName>& names = {});
+
+// The line names of one axis of the explicit grid: those of `list` with
+// its auto-repeated group laid out `repeats` times, and the lines of the
+// areas of `areas` on this axis; ordered by line, at most
+// kMaxGridLineNames.
+void axis_line_names(const GridTrackList& list, int32_t repeats, const GridTemplateAreas& areas, bool columns,
+                     std::vector<GridLineName>& out);
 
 void build_tracks(Document& document, RenderItemId container, GridLayout& grid, const LayoutConstraints& c);
 void collect_items(Document& document, const LayoutContext& context, RenderItemId container, GridLayout& grid,

@@ -66,4 +66,9 @@ _device_width_, _device_height_, _aspect_ratio_, _device_aspect_ratio_, _color_i
 _monochrome_
 )";
 
+// The built-in names after "" and "*" (ids from 383), in the same form.
+const std::string_view kLaterBuiltinNameList = R"(
+_grid_area_, _grid_template_areas_, _grid_auto_flow_, _grid_auto_columns_
+)";
+
 }  // namespace vireolay::string_id

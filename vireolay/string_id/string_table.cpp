@@ -40,13 +40,18 @@ struct BuiltinNames {
 const BuiltinNames& builtin_names() {
   static const BuiltinNames names = [] {
     BuiltinNames b;
-    for (const std::string& entry : html::split_string(kBuiltinNameList, ",", "\"")) {
-      if (html::trim(entry, html::kWhitespace).empty()) continue;
-      b.by_id.push_back(decode_builtin(entry));
-    }
+    const auto decode_list = [&b](std::string_view list) {
+      for (const std::string& entry : html::split_string(list, ",", "\"")) {
+        if (html::trim(entry, html::kWhitespace).empty()) continue;
+        b.by_id.push_back(decode_builtin(entry));
+      }
+    };
+    decode_list(kBuiltinNameList);
     if (b.by_id.size() != names::kEmpty) invariant_failed("string_id::new_table: built-in name count");
     b.by_id.emplace_back("");
     b.by_id.emplace_back("*");
+    decode_list(kLaterBuiltinNameList);
+    if (b.by_id.size() != names::kBuiltinCount) invariant_failed("string_id::new_table: built-in name count");
     for (size_t i = 0; i < b.by_id.size(); ++i) {
       if (!b.by_name.emplace(b.by_id[i], static_cast<StringId>(i)).second)
         invariant_failed("string_id::new_table: built-in names are not distinct");
@@ -77,6 +82,9 @@ std::shared_ptr<StringTable> new_table() {
   }
   if (intern(*table, "") != names::kEmpty || intern(*table, "*") != names::kUniversal) {
     invariant_failed("string_id::new_table: fixed ids of \"\" and \"*\"");
+  }
+  for (size_t i = names::kUniversal + 1; i < b.by_id.size(); ++i) {
+    if (intern(*table, b.by_id[i]) != i) invariant_failed("string_id::new_table: built-in names are not distinct");
   }
   return table;
 }

@@ -61,7 +61,7 @@ inline constexpr StringId kPortrait = 373;   // "portrait"
 inline constexpr StringId kLandscape = 374;  // "landscape"
 inline constexpr StringId kEmpty = 381;      // the empty name
 inline constexpr StringId kUniversal = 382;  // "*"
-inline constexpr uint32_t kBuiltinCount = 383;
+inline constexpr uint32_t kBuiltinCount = 387;
 }  // namespace names
 
 class StringTable;

@@ -27,6 +27,13 @@ const std::vector<NamedShorthand>& named_table() {
        {"border-top-left-radius-x", "border-top-left-radius-y", "border-top-right-radius-x",
         "border-top-right-radius-y", "border-bottom-right-radius-x", "border-bottom-right-radius-y",
         "border-bottom-left-radius-x", "border-bottom-left-radius-y"}},
+      {"grid-row", {"grid-row-start", "grid-row-end"}},
+      {"grid-column", {"grid-column-start", "grid-column-end"}},
+      {"grid-area", {"grid-row-start", "grid-column-start", "grid-row-end", "grid-column-end"}},
+      {"grid-template", {"grid-template-rows", "grid-template-columns", "grid-template-areas"}},
+      {"grid",
+       {"grid-template-rows", "grid-template-columns", "grid-template-areas", "grid-auto-rows", "grid-auto-columns",
+        "grid-auto-flow"}},
   };
   return rows;
 }

@@ -626,46 +626,65 @@ struct GridCase {
   size_t columns;      // explicit column tracks of #t
   int32_t first_unit;  // unit of the first column's maximum, -1 when there is none
   float first;         // its value
-  GridLinePlacement column;  // of #i
-  GridLinePlacement row;
+  std::string_view column;  // placement of #i: "start / end", each "auto", a number, or "span" and a number
+  std::string_view row;
   uint32_t justify_self;
 };
+
+std::string edge_text(const vireolay::GridLine& e) {
+  if (e.is_auto()) return "auto";
+  return (e.span ? "span " : "") + std::to_string(e.number) + (e.name != kNoGridLineName ? " name" : "");
+}
+
+std::string placement_text(const GridLinePlacement& p) { return edge_text(p.start) + " / " + edge_text(p.end); }
 
 TEST_F(FamiliesTest, GridTrackListsAndPlacements) {
   const GridCase cases[] = {
       // Track sizes convert to px against the container's font; percentages,
       // keywords and fr stay.
       {"<div id=t style='display: grid; font-size: 16px; grid-template-columns: 10em 25% auto 1fr'><p id=i></p></div>",
-       4, css_unit::kPx, 160, {}, {}, 0},
+       4, css_unit::kPx, 160, "auto / auto", "auto / auto", 0},
       {"<div id=t style='display: grid; grid-template-columns: 25% 1fr'><p id=i></p></div>", 2, css_unit::kPercent, 25,
-       {}, {}, 0},
+       "auto / auto", "auto / auto", 0},
       {"<div id=t style='display: inline-grid; grid-template-columns: repeat(3, 2rem)'><p id=i></p></div>", 3,
-       css_unit::kPx, 32, {}, {}, 0},  // the root's 16px
+       css_unit::kPx, 32, "auto / auto", "auto / auto", 0},  // the root's 16px
       // Neither inherited nor reverted, and only for grid containers.
       {"<div style='display: grid; grid-template-columns: 5px'><div id=t style='display: grid; "
        "grid-template-columns: inherit'><p id=i></p></div></div>",
-       0, -1, 0, {}, {}, 0},
+       0, -1, 0, "auto / auto", "auto / auto", 0},
       {"<div id=t style='display: block; grid-template-columns: 5px'><p id=i style='grid-column: 2 / 4'></p></div>", 0,
-       -1, 0, {}, {}, 0},
+       -1, 0, "auto / auto", "auto / auto", 0},
       {"<div id=t style='display: flex; grid-template-columns: 5px'><p id=i style='justify-self: center'></p></div>",
-       0, -1, 0, {}, {}, 0},
-      // Placements: the shorthand, then each longhand over its part.
+       0, -1, 0, "auto / auto", "auto / auto", 0},
+      // Placements: the shorthands set every longhand, and the later
+      // declaration of each longhand wins.
       {"<div id=t style='display: grid'><p id=i style='grid-column: 2 / 4; justify-self: center'></p></div>", 0, -1, 0,
-       {2, 4, 0}, {}, 4},
+       "2 / 4", "auto / auto", 4},
       {"<div id=t style='display: grid'><p id=i style='grid-column-end: 5; grid-column: 2 / 4'></p></div>", 0, -1, 0,
-       {2, 5, 0}, {}, 0},
+       "2 / 4", "auto / auto", 0},
+      {"<div id=t style='display: grid'><p id=i style='grid-column: 2 / 4; grid-column-end: 5'></p></div>", 0, -1, 0,
+       "2 / 5", "auto / auto", 0},
+      {"<div id=t style='display: grid'><p id=i style='grid-column-end: 5; grid-column: 2'></p></div>", 0, -1, 0,
+       "2 / auto", "auto / auto", 0},
       {"<div id=t style='display: grid'><p id=i style='grid-column-start: span 3; grid-column-end: 3'></p></div>", 0,
-       -1, 0, {0, 3, 3}, {}, 0},
-      {"<div id=t style='display: grid'><p id=i style='grid-row: 1 / 3; grid-row-start: 0'></p></div>", 0, -1, 0, {},
-       {1, 3, 0}, 0},
+       -1, 0, "span 3 / 3", "auto / auto", 0},
+      {"<div id=t style='display: grid'><p id=i style='grid-row: 1 / 3; grid-row-start: 0'></p></div>", 0, -1, 0,
+       "auto / auto", "1 / 3", 0},
       {"<div id=t style='display: grid'><p id=i style='grid-column: 1 / 2px; grid-column-end: 3'></p></div>", 0, -1,
-       0, {0, 3, 0}, {}, 0},
-      // A line name takes the number's place; the longhand's number then
-      // replaces the name.
+       0, "auto / 3", "auto / auto", 0},
+      {"<div id=t style='display: grid'><p id=i style='grid-area: 1 / 2 / 3 / 4; grid-row: 5'></p></div>", 0, -1, 0,
+       "2 / 4", "5 / auto", 0},
+      {"<div id=t style='display: grid'><p id=i style='grid-row: 5; grid-area: 1 / 2 / 3 / 4'></p></div>", 0, -1, 0,
+       "2 / 4", "1 / 3", 0},
+      {"<style>p { grid-area: 1 / 2 } .late { grid-column-end: 7 }</style><div id=t style='display: grid'>"
+       "<p id=i class=late></p></div>",
+       0, -1, 0, "2 / 7", "1 / auto", 0},
       {"<div id=t style='display: grid'><p id=i style='grid-column: 1 / foo; grid-column-end: 3'></p></div>", 0, -1,
-       0, {1, 3, 0}, {}, 0},
+       0, "1 / 3", "auto / auto", 0},
+      {"<div id=t style='display: grid'><p id=i style='grid-column: a / span 2 b'></p></div>", 0, -1, 0,
+       "1 name / span 2 name", "auto / auto", 0},
       {"<div id=t style='display: grid'><p id=i style='grid-column: inherit; grid-row: span 2 / 7'></p></div>", 0, -1,
-       0, {}, {0, 7, 2}, 0},
+       0, "auto / auto", "span 2 / 7", 0},
   };
   for (const GridCase& c : cases) {
     const Document d = create(c.html);
@@ -678,12 +697,8 @@ TEST_F(FamiliesTest, GridTrackListsAndPlacements) {
       EXPECT_EQ(first.min.unit, c.first_unit) << c.html;
     }
     const ElementStyle& i = style(d, "i");
-    EXPECT_EQ(i.grid_column.start, c.column.start) << c.html;
-    EXPECT_EQ(i.grid_column.end, c.column.end) << c.html;
-    EXPECT_EQ(i.grid_column.span, c.column.span) << c.html;
-    EXPECT_EQ(i.grid_row.start, c.row.start) << c.html;
-    EXPECT_EQ(i.grid_row.end, c.row.end) << c.html;
-    EXPECT_EQ(i.grid_row.span, c.row.span) << c.html;
+    EXPECT_EQ(placement_text(i.grid_column), c.column) << c.html;
+    EXPECT_EQ(placement_text(i.grid_row), c.row) << c.html;
     EXPECT_EQ(i.justify_self, c.justify_self) << c.html;
   }
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "vireolay/css_effects/css_effects.h"
 #include "vireolay/css_parser/component_values.h"
+#include "vireolay/css_parser/values.h"
 
 namespace vireolay {
 namespace {
@@ -19,13 +21,15 @@ GridTrackList tracks_of(std::string_view text) {
   GridTrackList list;
   list.auto_index = 7;  // every parse starts from the empty list
   list.tracks.resize(3);
-  css_effects::parse_grid_tracks(values.data(), values.size(), list);
+  (void)css_effects::parse_grid_tracks(values.data(), values.size(), list);
   return list;
 }
 
 // A track written as "min/max": a length as its value and unit letter
-// (p px, % percent, e em, c calc), "auto", "min", "max" or "<n>fr".
+// (p px, % percent, e em, c calc), "auto", "min", "max", "<n>fr" or "fit"
+// and a length for fit-content().
 std::string bound_text(uint8_t kind, const CssLength& length, float flex) {
+  if (kind == GridTrack::kFitContent) return "fit" + bound_text(GridTrack::kLength, length, flex);
   switch (kind) {
     case GridTrack::kAuto: return "auto";
     case GridTrack::kMinContent: return "min";
@@ -72,7 +76,7 @@ TEST(GridTracks, ListsReadTheirTracksAndStopAtTheFirstInvalidValue) {
       {"minmax(1fr, 100px) 10px", ""},
       {"minmax(10px) 10px", ""},
       {"minmax(10px, 20px, 30px)", ""},
-      {"fit-content(40%)", "auto/40%"},
+      {"fit-content(40%)", "auto/fit40%"},
       {"fit-content(40px, 2px)", ""},
       {"fit-content(auto)", ""},
       {"10px -1fr 20px", "10p/10p"},
@@ -125,104 +129,161 @@ TEST(GridTracks, OneAutoRepetitionIsRecordedWithItsPosition) {
   EXPECT_EQ(track_text(list.auto_tracks), "5p/5p");
 }
 
-struct LineCase {
-  std::string_view text;
-  bool ok;
-  GridLinePlacement placement;  // what the output holds, also after a failure
-};
+// Names written as "line:name" in order.
+std::string names_text(const StringTable& table, const std::vector<GridLineName>& names) {
+  std::string out;
+  for (const GridLineName& n : names) {
+    if (!out.empty()) out += ' ';
+    out += std::to_string(n.line) + ":" + *string_id::resolve(table, n.name);
+  }
+  return out;
+}
 
-TEST(GridLines, PlacementsReadLinesAndSpans) {
-  const LineCase cases[] = {
-      {"2", true, {2, 0, 0}},
-      {"2 / 4", true, {2, 4, 0}},
-      {"span 2 / 3", true, {0, 3, 2}},
-      {"1 / -1", true, {1, -1, 0}},
-      {"auto / 3", true, {0, 3, 0}},
-      {"1 / span 4", true, {1, 0, 4}},
-      {"SPAN 3", true, {0, 0, 3}},
-      {"5000", true, {1000, 0, 0}},
-      {"-5000 / 7", true, {-1000, 7, 0}},
-      {"span 5000", true, {0, 0, 1000}},
-      {"", true, {0, 0, 0}},
-      {"0 / 2", false, {0, 0, 0}},
-      {"a / 2", false, {0, 0, 0}},
-      {"1 / 2 / 3", false, {1, 2, 0}},
-      {"1 / foo", false, {1, 0, 0}},
-      {"span -2", false, {0, 0, 0}},
-      {"1.5", false, {0, 0, 0}},
-      {"2px", false, {0, 0, 0}},
+TEST(GridTracks, LineNamesAreKeptAtTheirLines) {
+  const struct {
+    std::string_view text;
+    bool valid;
+    std::string_view names, auto_names;
+  } cases[] = {
+      {"[a] 1fr [b c] 2fr [d]", true, "0:a 1:b 1:c 2:d", ""},
+      {"10px [x] repeat(2, [a] 1fr [b]) [y]", true, "1:x 1:a 2:b 2:a 3:b 3:y", ""},
+      {"repeat(2, [a] 1px [a])", true, "0:a 1:a 2:a", ""},  // one name once per line
+      {"[s] 5px [t] repeat(auto-fill, [u] 10px [v]) [w] 6px [z]", true, "0:s 1:t 2:w 3:z", "0:u 1:v"},
+      {"[Top] 5px", true, "0:Top", ""},  // names keep their case
+      {"[a] [b] 5px", false, "", ""},
+      {"[span] 5px", false, "", ""},
+      {"[auto] 5px", false, "", ""},
+      {"[1] 5px", false, "", ""},
+      {"5px repeat(2, [a] [b] 1px)", false, "", ""},
+      {"[a]", false, "", ""},
+      {"none", true, "", ""},
   };
-  for (const LineCase& c : cases) {
+  auto table = string_id::new_table();
+  for (const auto& c : cases) {
     const std::vector<ComponentValue> values = values_of(c.text);
-    GridLinePlacement out{9, 9, 9};
-    EXPECT_EQ(css_effects::parse_grid_line(values.data(), values.size(), out), c.ok) << c.text;
-    EXPECT_EQ(out.start, c.placement.start) << c.text;
-    EXPECT_EQ(out.end, c.placement.end) << c.text;
-    EXPECT_EQ(out.span, c.placement.span) << c.text;
+    GridTrackList list;
+    EXPECT_EQ(css_effects::parse_grid_tracks(values.data(), values.size(), list, table.get()), c.valid) << c.text;
+    if (!c.valid) continue;
+    EXPECT_EQ(names_text(*table, list.names), c.names) << c.text;
+    EXPECT_EQ(names_text(*table, list.auto_names), c.auto_names) << c.text;
   }
 }
 
-// A placement written as "start/end/span" with names for named lines.
-std::string placement_text(const StringTable& names, const GridLinePlacement& p) {
-  const auto side = [&](int32_t line, uint32_t name) {
-    return name != kNoGridLineName ? *string_id::resolve(names, name) : std::to_string(line);
-  };
-  return side(p.start, p.start_name) + "/" + side(p.end, p.end_name) + "/" + std::to_string(p.span);
+TEST(GridTracks, RepeatedNamesStayWithinTheirBudget) {
+  // A thousand copies of many names: the tracks stop at their limit and the
+  // names at theirs.
+  std::string text = "repeat(1000, [";
+  for (int i = 0; i < 50; ++i) text += "n" + std::to_string(i) + " ";
+  text += "] 1px)";
+  auto table = string_id::new_table();
+  const std::vector<ComponentValue> values = values_of(text);
+  GridTrackList list;
+  EXPECT_TRUE(css_effects::parse_grid_tracks(values.data(), values.size(), list, table.get()));
+  EXPECT_EQ(list.tracks.size(), kMaxGridTracks);
+  EXPECT_EQ(list.names.size(), kMaxGridLineNames);
+  EXPECT_EQ(list.names.back().line, kMaxGridLineNames / 50 - 1);
 }
 
-TEST(GridLines, NamedLinesAreReadWhenANameTableIsGiven) {
+// An edge written as "auto", "<number>", "<number> <name>", "span <number>"
+// or "span <number> <name>", with "|<edge name>" for a name written alone.
+std::string edge_text(const StringTable& names, const GridLine& e) {
+  if (e.is_auto()) return "auto";
+  std::string out = (e.span ? "span " : "") + std::to_string(e.number);
+  if (e.name != kNoGridLineName) out += " " + *string_id::resolve(names, e.name);
+  if (e.edge_name != kNoGridLineName) out += "|" + *string_id::resolve(names, e.edge_name);
+  return out;
+}
+
+TEST(GridLines, EdgesReadLinesNamesAndSpans) {
   const struct {
     std::string_view text;
-    bool ok;
-    std::string_view placement;
+    std::string_view start, end;  // empty: not valid
   } cases[] = {
-      {"main", true, "main/main/0"},
-      {"a-start / b-end", true, "a-start/b-end/0"},
-      {"2 / side", true, "2/side/0"},
-      {"Foo", true, "Foo/Foo/0"},  // names keep their case
-      {"a / 3", true, "a/3/0"},
-      {"span a", false, ""},
-      {"2 a", false, ""},
-      {"a b", false, ""},
-      {"a / b / c", false, ""},
+      {"2", "2", "2"},
+      {"-1", "-1", "-1"},
+      {"auto", "auto", "auto"},
+      {"AUTO", "auto", "auto"},
+      {"span 3", "span 3", "span 3"},
+      {"3 SPAN", "span 3", "span 3"},
+      {"main", "1 main|main-start", "1 main|main-end"},
+      {"Foo", "1 Foo|Foo-start", "1 Foo|Foo-end"},  // names keep their case
+      {"2 a", "2 a", "2 a"},
+      {"a -2", "-2 a", "-2 a"},
+      {"span a", "span 1 a", "span 1 a"},
+      {"span 2 a", "span 2 a", "span 2 a"},
+      {"a 2 span", "span 2 a", "span 2 a"},
+      {"5000", "1000", "1000"},
+      {"-5000", "-1000", "-1000"},
+      {"span 5000", "span 1000", "span 1000"},
+      {"", "", ""},
+      {"0", "", ""},
+      {"0 a", "", ""},
+      {"span", "", ""},
+      {"span 0", "", ""},
+      {"span -2", "", ""},
+      {"span span 2", "", ""},
+      {"1 2", "", ""},
+      {"a b", "", ""},
+      {"auto 2", "", ""},
+      {"auto auto", "", ""},
+      {"span auto", "", ""},
+      {"inherit", "", ""},
+      {"1.5", "", ""},
+      {"2px", "", ""},
+      {"'a'", "", ""},
+      {"1 / 2", "", ""},
   };
   auto names = string_id::new_table();
   for (const auto& c : cases) {
     const std::vector<ComponentValue> values = values_of(c.text);
-    GridLinePlacement out;
-    ASSERT_EQ(css_effects::parse_grid_line(values.data(), values.size(), out, names.get()), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(placement_text(*names, out), c.placement) << c.text;
+    for (const bool end : {false, true}) {
+      GridLine out;
+      out.number = 9;
+      const bool ok = css_effects::parse_grid_edge(values.data(), values.size(), out, *names, end);
+      const std::string_view expected = end ? c.end : c.start;
+      EXPECT_EQ(ok, !expected.empty()) << c.text;
+      EXPECT_EQ(edge_text(*names, out), ok ? expected : "auto") << c.text;
     }
   }
 }
 
-TEST(GridLines, AreaShorthandFillsMissingSidesFromTheirStarts) {
+TEST(GridLines, PlacementShorthandsFillMissingPartsFromTheStartsTheyFace) {
   const struct {
     std::string_view text;
-    bool ok;
-    std::string_view row, column;
+    size_t parts;
+    std::string_view longhands;  // "|"-separated; empty: not valid
   } cases[] = {
-      {"a", true, "a/a/0", "a/a/0"},
-      {"a / b", true, "a/a/0", "b/b/0"},
-      {"a / b / c", true, "a/c/0", "b/b/0"},
-      {"1 / 2 / 3 / 4", true, "1/3/0", "2/4/0"},
-      {"2 / 3", true, "2/0/0", "3/0/0"},
-      {"1 / span 2 / 3", true, "1/3/0", "0/0/2"},
-      {"a / 2", true, "a/a/0", "2/0/0"},
-      {"1 / 2 / 3 / 4 / 5", false, "", ""},
-      {"1 / / 2", false, "", ""},
-      {"/ 2", false, "", ""},
-      {"1px", false, "", ""},
+      {"a", 4, "a|a|a|a"},
+      {"a / b", 4, "a|b|a|b"},
+      {"a / b / c", 4, "a|b|c|b"},
+      {"1 / 2 / 3 / 4", 4, "1|2|3|4"},
+      {"2 / 3", 4, "2|3|auto|auto"},
+      {"1 / span 2 / 3", 4, "1|span 2|3|auto"},
+      {"a / 2", 4, "a|2|a|auto"},
+      {"2 a / b", 4, "2 a|b|auto|b"},
+      {"span a", 2, "span a|auto"},
+      {"a", 2, "a|a"},
+      {"3 / a", 2, "3|a"},
+      {"1 / 2 / 3 / 4 / 5", 4, ""},
+      {"1 / 2 / 3", 2, ""},
+      {"1 / / 2", 4, ""},
+      {"/ 2", 4, ""},
+      {"2 /", 2, ""},
+      {"1px", 4, ""},
   };
   auto names = string_id::new_table();
   for (const auto& c : cases) {
     const std::vector<ComponentValue> values = values_of(c.text);
-    GridLinePlacement row, column;
-    ASSERT_EQ(css_effects::parse_grid_area(values.data(), values.size(), row, column, *names), c.ok) << c.text;
-    if (!c.ok) continue;
-    EXPECT_EQ(placement_text(*names, row), c.row) << c.text;
-    EXPECT_EQ(placement_text(*names, column), c.column) << c.text;
+    std::array<std::vector<ComponentValue>, 4> out;
+    const bool ok = css_effects::expand_grid_placement(values.data(), values.size(), c.parts, out, *names);
+    ASSERT_EQ(ok, !c.longhands.empty()) << c.text;
+    if (!ok) continue;
+    std::string text;
+    for (size_t k = 0; k < c.parts; ++k) {
+      if (k > 0) text += "|";
+      text += css_parser::serialize_component_values(out[k], -1, true);
+    }
+    EXPECT_EQ(text, c.longhands) << c.text;
   }
 }
 

@@ -97,29 +97,5 @@ TEST_F(FlexTest, PlaceAndGapShorthands) {
   EXPECT_EQ(length_text("column-gap"), "1:5");
 }
 
-TEST_F(FlexTest, GridTemplates) {
-  parse("grid-template: 100px 1fr / 50px auto");
-  EXPECT_EQ(raw_text("grid-template-rows"), "100px 1fr");
-  EXPECT_EQ(raw_text("grid-template-columns"), "50px auto");
-  EXPECT_FALSE(has("grid-auto-rows"));
-  parse("grid: auto-flow 40px / 1fr 1fr");
-  EXPECT_EQ(raw_text("grid-template-rows"), "none");
-  EXPECT_EQ(raw_text("grid-auto-rows"), "40px");
-  EXPECT_EQ(raw_text("grid-template-columns"), "1fr 1fr");
-  parse("grid: none");
-  EXPECT_EQ(raw_text("grid-template-columns"), "none");
-  EXPECT_EQ(raw_text("grid-auto-rows"), "auto");
-
-  parse("grid-template: auto-flow 1px / 2px");  // only grid reads auto-flow
-  EXPECT_EQ(raw_text("grid-template-rows"), "auto-flow 1px");
-
-  reset();
-  for (const char* block : {"grid: auto-flow dense 40px / 1fr", "grid: 'a' 40px / 1fr", "grid: 100px 1fr",
-                            "grid-template: 1px / 2px / 3px", "grid-template: 1px /"}) {
-    parse(block);
-    EXPECT_TRUE(store.declarations.empty()) << block;
-  }
-}
-
 }  // namespace
 }  // namespace vireolay

@@ -51,6 +51,8 @@ TEST_F(StringTableTest, SeedingFixesTheBuiltInIds) {
       {380, "monochrome"},
       {381, ""},
       {382, "*"},
+      {383, "grid-area"},
+      {386, "grid-auto-columns"},
   };
   for (const Fixed& f : fixed) {
     EXPECT_EQ(intern(*table, f.name), f.id) << f.name;
