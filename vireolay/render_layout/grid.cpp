@@ -696,6 +696,26 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
         if (grows) cols[c].base += share;
       }
     }
+    if (crosses_fr) continue;
+    // Its max-content contribution raises the growth limits of the tracks
+    // it spans whose maximum follows content (a limit not yet set counting
+    // as the base).
+    const auto content_max = [](const GridTrack& t) {
+      const uint8_t mx = t.sizing.max_kind;
+      return !t.collapsed && (mx == StyleTrack::kAuto || mx == StyleTrack::kMaxContent || mx == StyleTrack::kFitContent);
+    };
+    float limits = static_cast<float>(i.column_span - 1) * gap;
+    int32_t open_limits = 0;
+    for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
+      limits += std::max(cols[c].base, cols[c].limit);
+      if (content_max(cols[c])) ++open_limits;
+    }
+    if (open_limits > 0 && exceeds(i.max_contribution, limits)) {
+      const float share = (i.max_contribution - limits) / static_cast<float>(open_limits);
+      for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
+        if (content_max(cols[c])) cols[c].limit = std::max(cols[c].base, cols[c].limit) + share;
+      }
+    }
   }
   int32_t open = 0;
   bool any_fr = false;

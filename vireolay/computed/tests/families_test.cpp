@@ -685,6 +685,14 @@ TEST_F(FamiliesTest, GridTrackListsAndPlacements) {
        "1 name / span 2 name", "auto / auto", 0},
       {"<div id=t style='display: grid'><p id=i style='grid-column: inherit; grid-row: span 2 / 7'></p></div>", 0, -1,
        0, "auto / auto", "span 2 / 7", 0},
+      // A var() value is split once substituted; a CSS-wide keyword reaches
+      // every longhand.
+      {"<div id=t style='display: grid'><p id=i style='--p: 2 / 3; grid-column-end: 9; grid-area: var(--p)'></p></div>",
+       0, -1, 0, "3 / auto", "2 / auto", 0},
+      {"<div id=t style='display: grid'><p id=i style='--p: 2 / 3; grid-area: var(--p); grid-column-end: 9'></p></div>",
+       0, -1, 0, "3 / 9", "2 / auto", 0},
+      {"<div id=t style='display: grid'><p id=i style='grid-area: 1 / 2 / 3 / 4; grid-area: initial'></p></div>", 0, -1,
+       0, "auto / auto", "auto / auto", 0},
   };
   for (const GridCase& c : cases) {
     const Document d = create(c.html);

@@ -147,7 +147,14 @@ TEST(Shorthands, LonghandsInOrder) {
   EXPECT_EQ(text_of(string_id::intern(*names, "border-top-right-radius")),
             "border-top-right-radius-x border-top-right-radius-y");
   EXPECT_EQ(style::shorthand_longhands(string_id::intern(*names, "border-radius")).size(), 8u);
-  for (const char* none : {"grid", "outline", "gap", "place-items", "margin-top", "color"}) {
+  // The grid shorthands reach every longhand they set, so that a CSS-wide
+  // keyword or a var() value does too.
+  EXPECT_EQ(text_of(string_id::intern(*names, "grid-area")),
+            "grid-row-start grid-column-start grid-row-end grid-column-end");
+  EXPECT_EQ(text_of(string_id::intern(*names, "grid")),
+            "grid-template-rows grid-template-columns grid-template-areas grid-auto-rows grid-auto-columns "
+            "grid-auto-flow");
+  for (const char* none : {"outline", "gap", "place-items", "margin-top", "color"}) {
     EXPECT_TRUE(style::shorthand_longhands(string_id::intern(*names, none)).empty()) << none;
   }
 }
