@@ -118,10 +118,13 @@ Value to_object(Agent& agent, Value v) {
     return ops.to_object(agent, v);
 }
 
-Value realm_global_this(Agent& agent, uint32_t realm) {
-    uint32_t global = agent.heap.realms[RealmIndex{realm}].global_environment;
-    if (global == 0) panic("the function's realm has no global environment");
-    return global_record(agent, global).global_this;
+// Read on every sloppy call with an undefined or null this.
+[[gnu::always_inline]] inline Value realm_global_this(Agent& agent, uint32_t realm) {
+    const uint32_t global = agent.heap.realms[RealmIndex{realm}].global_environment;
+    if (global == 0) [[unlikely]] panic("the function's realm has no global environment");
+    const auto& globals = agent.heap.environments.global.items();
+    if (global > globals.size()) [[unlikely]] panic("Invalid environment handle");
+    return globals[global - 1].global_this;
 }
 
 }  // namespace

@@ -77,26 +77,25 @@ enum class InlineFrameKind : uint8_t {
 };
 
 // The code a frame of the loop runs: its Executable, its code and tables
-// as the loop reads them, the scoped-root slot that keeps it, and the root
-// heights the loop cuts back to after out-of-line instructions. The code
-// and tables belong to the Executable record, which the frame's root keeps
-// alive: they stay valid until a collection, after which `seen_collections`
-// no longer matches and the frame reads them from the record again.
+// as the loop reads them, and the root heights the loop cuts back to after
+// out-of-line instructions. The code and tables belong to the Executable
+// record, which the frame keeps alive (the collector marks the Executable
+// of the parked Vm and of every waiting caller): they stay valid until a
+// collection, after which `seen_collections` no longer matches and the
+// frame reads them from the record again.
 struct RunningCode {
     uint32_t handle = 0;
-    const std::vector<uint8_t>* instructions = nullptr;
-    const bytecode::ExecutableCode* code_block = nullptr;
-    uint32_t root_slot = 0;
-    size_t scoped_height = 0;
-    size_t collections_height = 0;
-    const uint8_t* code = nullptr;
     uint32_t length = 0;  // with the 8 padding bytes
+    const bytecode::ExecutableCode* code_block = nullptr;
+    const uint8_t* code = nullptr;
     const Value* constants = nullptr;
-    uint32_t constant_count = 0;
     const uint32_t* caches = nullptr;
-    uint32_t cache_count = 0;
     bytecode::ReadSiteMemo* read_memos = nullptr;  // one per cache site
     uint64_t seen_collections = 0;
+    uint32_t constant_count = 0;
+    uint32_t cache_count = 0;
+    uint32_t scoped_height = 0;
+    uint32_t collections_height = 0;
 };
 
 // One slot of the Agent's pool of in-loop call frames: the caller's state
@@ -109,10 +108,9 @@ struct InlineCallFrame {
     uint32_t reference_height = 0;
     uint32_t iterator_height = 0;
     uint32_t caller_handler_base = 0;
-    // The caller's running code as it left it.
+    // The caller's running code as it left it, with the root heights at
+    // the call, which the caller takes back when its callee ends.
     RunningCode caller;
-    uint32_t scoped_height = 0;
-    uint32_t collections_height = 0;
     // Generator steps only: the generator whose body runs in the frame, its
     // saved-state record (emptied while its stacks are the Vm's), the
     // stepping instruction's jump target, and whether the caller's

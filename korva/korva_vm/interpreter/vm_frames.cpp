@@ -27,7 +27,7 @@ namespace {
 constexpr uint32_t kFrameStackCapacity = 32;
 
 template <class T>
-void truncate(std::vector<T>& v, size_t height) {
+[[gnu::always_inline]] inline void truncate(std::vector<T>& v, size_t height) {
     if (v.size() > height) v.resize(height);
 }
 
@@ -59,17 +59,7 @@ Value call_this_of_reference(Agent& agent, const Reference* reference) {
 
 std::optional<InlineCallRequest> Vm::prepare_script_call(Agent& agent, uint32_t function, uint16_t argument_count,
                                                          uint8_t selector) {
-    const ECMAScriptFunctionRecord& f = agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}];
-    switch (f.body_kind) {
-        case 1:
-        case 2:
-        case 3:
-        case 6: return std::nullopt;  // generator and async bodies
-        default: break;
-    }
-    if (f.constructor_status > 1 || f.executable == 0) return std::nullopt;
-    if (agent.execution_context_stack.size() > kMaxExecutionContexts) return std::nullopt;
-    return call_request_for(agent, f, function, argument_count, InlineFrameKind::Call, selector);
+    return script_call_request(agent, function, argument_count, selector);
 }
 
 std::optional<InlineCallRequest> Vm::prepare_inline_bound_call(Agent& agent, Vm& vm, uint32_t bound,
@@ -108,14 +98,20 @@ namespace {
     return pools.frames[pools.frames_in_use];
 }
 
+// The caller's code waits in the slot with the root heights at the call;
+// the callee starts with the same heights. No root names the callee's
+// Executable: the collector marks it through `vm.executable` while the Vm
+// is parked, and each waiting caller's through its slot.
 [[gnu::always_inline]] inline void record_caller(Agent& agent, Vm& vm, RunningCode& running, InlineCallFrame& slot,
                                                  InlineFrameKind kind) {
     slot.return_ip = vm.ip;
     slot.caller_executable = running.handle;
     slot.caller = running;
+    const uint32_t scoped_height = uint32_t(agent.scoped_roots.borrow()->size());
+    slot.caller.scoped_height = scoped_height;
+    slot.caller.collections_height = uint32_t(agent.scoped_collections.borrow()->size());
+    running.scoped_height = scoped_height;
     slot.kind = kind;
-    slot.scoped_height = uint32_t(agent.scoped_roots.borrow()->size());
-    slot.collections_height = uint32_t(agent.scoped_collections.borrow()->size());
     slot.function_environment = 0;
     ++vm_pools(agent).frames_in_use;
     if (vm.depth == UINT32_MAX) panic("interpreter: in-loop call depth overflow");
@@ -124,17 +120,10 @@ namespace {
 }
 
 [[gnu::always_inline]] inline void run_code(Agent& agent, Vm& vm, RunningCode& running, uint32_t executable) {
-    uint32_t root;
-    {
-        auto roots = agent.scoped_roots.borrow_mut();
-        root = uint32_t(roots->size());
-        roots.push(RootEntry{kRootExecutable, {0, 0, 0}, executable});
-    }
     running.handle = executable;
     vm.executable = executable;
-    running.root_slot = root;
-    running.scoped_height = size_t(root) + 1;
-    running.collections_height = agent.scoped_collections.borrow()->size();
+    running.collections_height = uint32_t(agent.scoped_collections.borrow()->size());
+    load_running_code(agent, running);
 }
 
 }  // namespace
@@ -172,11 +161,11 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
     } else {
         if (request.selector == uint8_t(bytecode::Instruction::PopReferenceAndEvaluateCall)) {
             if (!vm.reference_stack.empty()) {
-                this_value = call_this_of_reference(agent, &vm.reference_stack.back());
+                this_value = call_this_value(agent, &vm.reference_stack.back());
                 vm.reference_stack.pop_back();
             }
         } else {
-            this_value = call_this_of_reference(agent, vm.reference);
+            this_value = call_this_value(agent, vm.reference ? &*vm.reference : nullptr);
         }
         if (first == 0) panic("interpreter: an in-loop call without its callee");
         cut = first - 1;
@@ -188,16 +177,17 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
     slot.caller_handler_base = vm.handler_base;
     vm.handler_base = uint32_t(vm.exception_handler_stack.size());
 
-    // The arguments: the callee's first stack slots, or a list.
-    std::optional<std::vector<Value>> list;
+    // The arguments: the callee's first stack slots, or a list. The
+    // callee's stack is the slot's empty buffer.
+    std::vector<Value> list;
     if (request.parameter_flag == 1) {
         for (size_t i = 0; i < request.parameter_count; ++i)
             vm.stack.push_back(i < n ? caller[first + i] : Value::undefined());
     } else {
         list = take_argument_vector(agent);
-        list->insert(list->end(), caller.begin() + std::ptrdiff_t(first), caller.end());
+        list.insert(list.end(), caller.begin() + std::ptrdiff_t(first), caller.end());
     }
-    caller.erase(caller.begin() + std::ptrdiff_t(cut), caller.end());
+    caller.resize(cut);
     record_caller(agent, vm, running, slot, request.kind);
 
     if (request.kind == InlineFrameKind::DerivedConstruct || request.kind == InlineFrameKind::DerivedSuperCall) {
@@ -213,11 +203,11 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
         prepare_ordinary_call(agent, request.function, request.environment_mode, this_value);
     }
 
-    if (list) {
+    if (request.parameter_flag != 1) {
         auto collections = agent.scoped_collections.borrow_mut();
         // The list is the callee's first iterator: its parameters bind from it.
         vm.iterator_stack.push_back(VmIteratorRecord::slice(uint32_t(collections->size())));
-        collections.push(ScopedCollection{kCollectionArguments, std::move(*list), 0});
+        collections.push(ScopedCollection{kCollectionArguments, std::move(list), 0});
     }
     run_code(agent, vm, running, request.executable);
 }
@@ -227,8 +217,11 @@ std::span<InlineCallFrame> inline_call_frames_in_use(Agent& agent) {
     return std::span<InlineCallFrame>(pools.frames.data(), pools.frames_in_use);
 }
 
-EndedFrame end_inline_frame(Agent& agent, Vm& vm, RunningCode& running) {
-    pop_execution_context(agent);
+namespace {
+
+// The end of every in-loop frame, inlined into the return path.
+[[gnu::always_inline]] inline EndedFrame end_frame(Agent& agent, Vm& vm, RunningCode& running) {
+    if (!agent.execution_context_stack.empty()) agent.execution_context_stack.pop_back();
     if (vm.depth == 0) panic("interpreter: an in-loop return without its call frame");
     --vm.depth;
     VmBufferPools& pools = vm_pools(agent);
@@ -269,8 +262,8 @@ EndedFrame end_inline_frame(Agent& agent, Vm& vm, RunningCode& running) {
     vm.reference.reset();
     running = slot.caller;
     vm.executable = slot.caller_executable;
-    const size_t scoped_height = slot.scoped_height;
-    const size_t collections_height = slot.collections_height;
+    const size_t scoped_height = running.scoped_height;
+    const size_t collections_height = running.collections_height;
 
     if (pools.frames_in_use == 0 && pools.frames.size() > kIdleFramePoolSlots) pools.frames.resize(kIdleFramePoolSlots);
 
@@ -286,13 +279,15 @@ EndedFrame end_inline_frame(Agent& agent, Vm& vm, RunningCode& running) {
             collections->pop_back();
         }
     }
-    running.scoped_height = scoped_height;
-    running.collections_height = collections_height;
     return ended;
 }
 
+}  // namespace
+
+EndedFrame end_inline_frame(Agent& agent, Vm& vm, RunningCode& running) { return end_frame(agent, vm, running); }
+
 JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver) {
-    EndedFrame ended = end_inline_frame(agent, vm, running);
+    EndedFrame ended = end_frame(agent, vm, running);
     const InlineFrameKind kind = ended.kind;
     if (deliver && kind == InlineFrameKind::SetterCall) vm.result.reset();
     if (kind == InlineFrameKind::GeneratorStep) {

@@ -1,5 +1,6 @@
 #pragma once
 // Pieces the loop and the executors of the interpreter share.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -104,6 +105,19 @@ JsResult<std::optional<Value>> delegated_step_result(Agent& agent, Vm& vm, Value
 // super reference, the binding object of a with environment.
 Value call_this_of_reference(Agent& agent, const std::optional<Reference>& reference);
 Value call_this_of_reference(Agent& agent, const Reference* reference);
+// The same, with the common answers in line.
+[[gnu::always_inline]] inline Value call_this_value(Agent& agent, const Reference* reference) {
+    if (!reference || reference->is_none()) return Value::undefined();
+    switch (reference->plain_kind()) {
+        case ReferenceKind::Property:
+        case ReferenceKind::PropertyExpression: return reference->base;
+        case ReferenceKind::Variable:
+            if (reference->environment.kind != EnvironmentKind::Object) return Value::undefined();
+            break;
+        default: break;
+    }
+    return call_this_of_reference(agent, reference);
+}
 
 // The call, construct and new.target instructions out of line.
 bool is_call_instruction(uint8_t opcode);
@@ -142,7 +156,7 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
 }
 
 // The Executable a rooted handle names.
-inline const bytecode::Executable& executable_at(const Agent& agent, uint32_t handle) {
+[[gnu::always_inline]] inline const bytecode::Executable& executable_at(const Agent& agent, uint32_t handle) {
     if (handle == 0 || handle > agent.executables.size())
         panic("interpreter: the rooted handle does not hold an Executable");
     return agent.executables[handle - 1];
@@ -170,6 +184,56 @@ inline const bytecode::Executable& executable_at(const Agent& agent, uint32_t ha
     request.argument_count = argument_count;
     request.selector = selector;
     return answer;
+}
+
+// Reads the code and tables of `running.handle` into `running`, as of the
+// Agent's present collection count.
+[[gnu::always_inline]] inline void load_running_code(Agent& agent, RunningCode& running) {
+    executable_at(agent, running.handle);  // checks the handle
+    bytecode::Executable& exe = agent.executables[running.handle - 1];
+    if (!exe.instructions) [[unlikely]] panic("interpreter: the running Executable was freed");
+    const std::vector<uint8_t>& instructions = *exe.instructions;
+    const bytecode::ExecutableCode* block = exe.code.get();
+    running.code_block = block;
+    running.code = instructions.data();
+    running.length = std::min<uint32_t>(exe.instruction_length, uint32_t(instructions.size()));
+    uint32_t cache_count = 0;
+    if (block) {
+        running.constants = block->constants.data();
+        running.constant_count = uint32_t(block->constants.size());
+        running.caches = block->caches.data();
+        cache_count = uint32_t(block->caches.size());
+    } else {
+        running.constants = nullptr;
+        running.constant_count = 0;
+        running.caches = nullptr;
+    }
+    running.cache_count = cache_count;
+    if (exe.read_site_memos.size() != cache_count) [[unlikely]]
+        exe.read_site_memos.assign(cache_count, bytecode::ReadSiteMemo{});
+    running.read_memos = exe.read_site_memos.data();
+    running.seen_collections = agent.collection_counter;
+}
+
+// The request of an in-loop call of the script function `function` when
+// it may run in place (plain body, no class constructor, compiled, at most
+// 3500 execution contexts); empty otherwise. `Vm::prepare_script_call` is
+// this, out of line.
+[[gnu::always_inline]] inline std::optional<InlineCallRequest> script_call_request(const Agent& agent,
+                                                                                 uint32_t function,
+                                                                                 uint16_t argument_count,
+                                                                                 uint8_t selector) {
+    const ECMAScriptFunctionRecord& f = agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}];
+    switch (f.body_kind) {
+        case 1:
+        case 2:
+        case 3:
+        case 6: return std::nullopt;  // generator and async bodies
+        default: break;
+    }
+    if (f.constructor_status > 1 || f.executable == 0) return std::nullopt;
+    if (agent.execution_context_stack.size() > kMaxExecutionContexts) return std::nullopt;
+    return call_request_for(agent, f, function, argument_count, InlineFrameKind::Call, selector);
 }
 
 // Whether the instruction's slow path is `execute_hot_instruction`.

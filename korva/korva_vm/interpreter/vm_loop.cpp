@@ -63,22 +63,7 @@ struct Frame : RunningCode {
         return BindingSitePart{sites[i].slot, uint16_t(sites[i].kind), uint16_t(sites[i].property_index)};
     }
 
-    void load() {
-        executable_at(agent, handle);  // checks the handle
-        bytecode::Executable& exe = agent.executables[handle - 1];
-        if (!exe.instructions) panic("interpreter: the running Executable was freed");
-        instructions = exe.instructions.get();
-        code_block = exe.code.get();
-        code = instructions->data();
-        length = std::min<uint32_t>(exe.instruction_length, uint32_t(instructions->size()));
-        constants = code_block ? code_block->constants.data() : nullptr;
-        constant_count = code_block ? uint32_t(code_block->constants.size()) : 0;
-        caches = code_block ? code_block->caches.data() : nullptr;
-        cache_count = code_block ? uint32_t(code_block->caches.size()) : 0;
-        if (exe.read_site_memos.size() != cache_count) exe.read_site_memos.assign(cache_count, bytecode::ReadSiteMemo{});
-        read_memos = exe.read_site_memos.data();
-        seen_collections = agent.collection_counter;
-    }
+    void load() { load_running_code(agent, *this); }
     // A cached read of an ordinary object at cache site `site` (whose
     // cache `cache(site)` has answered): through the site's memo first.
     [[gnu::always_inline]] bool ordinary_site_read(uint32_t object, uint32_t site, uint32_t cache, Value& out) {
@@ -318,8 +303,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
     // 2. Root heights of this frame.
     Frame f(agent, vm, handle);
     vm.executable = handle;
-    f.scoped_height = agent.scoped_roots.borrow()->size();
-    f.collections_height = agent.scoped_collections.borrow()->size();
+    f.scoped_height = uint32_t(agent.scoped_roots.borrow()->size());
+    f.collections_height = uint32_t(agent.scoped_collections.borrow()->size());
     // 3. One poll point's units of the poll countdown.
     if (agent.poll_countdown < kRunPollUnits + 1) {
         agent.poll_countdown = 1;
@@ -359,7 +344,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         return result;
     };
     // Charge and refund of a taken jump (continuation codes 1 and 2).
-    auto safepoint = [&] {
+    auto safepoint = [&]() __attribute__((always_inline)) {
         if (collection_due(agent)) {
             sync();
             collect_parked(agent, vm);
@@ -433,15 +418,11 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         f.reload_after_collection();
     };
     // The frame reload after the running code changed: the budget left
-    // before the switch carries over to `vm.ip` in the new code.
-    // A caller restored from its frame slot keeps the code it had read,
-    // unless a collection ran meanwhile.
-    auto reload_frame = [&](uint32_t carried, bool restored = false) {
-        if (restored) {
-            f.reload_after_collection();
-        } else {
-            f.load();
-        }
+    // before the switch carries over to `vm.ip` in the new code. The frame
+    // entry reads the callee's code, and a restored caller keeps the code
+    // it had read; either is read again after a collection.
+    auto reload_frame = [&](uint32_t carried) {
+        f.reload_after_collection();
         ip = vm.ip;
         limit = checked_offset(ip, carried);
         bound = f.fetch_bound(limit);
@@ -452,7 +433,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         uint32_t carried = carried_budget();
         vm.ip = ip;
         auto completed = pop_call_frame(agent, vm, f, deliver);
-        reload_frame(carried, true);
+        reload_frame(carried);
         return completed;
     };
     // An abnormal completion inside in-loop frames ends them all.
@@ -498,6 +479,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             collect_parked(agent, vm);
             if (agent.termination_state != kTerminationRunning) carried = 8;
         }
+        // The entry has read the callee's code.
         reload_frame(carried);
     };
     auto enter_callee = [&](const InlineCallRequest& request) {
@@ -969,7 +951,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     uint32_t carried = carried_budget();
                     vm.ip = ip;
                     const uint32_t target = yield_from_generator_frame(agent, vm, f);
-                    reload_frame(carried, true);
+                    reload_frame(carried);
                     if (Instruction(op) == Instruction::YieldValue) {
                         vm.result = v;
                         continue;
@@ -1611,7 +1593,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 }
                 // Initialized from the preparing call itself, without a copy.
                 std::optional<InlineCallRequest> request =
-                    callee.tag() == Tag::ECMAScriptFunction ? prepare_script_call(agent, callee.heap_index(), a, op)
+                    callee.tag() == Tag::ECMAScriptFunction ? script_call_request(agent, callee.heap_index(), a, op)
                     : callee.tag() == Tag::BoundFunction
                         ? prepare_inline_bound_call(agent, vm, callee.heap_index(), a, op)
                         : std::optional<InlineCallRequest>{};

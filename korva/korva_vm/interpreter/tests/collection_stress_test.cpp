@@ -2,6 +2,7 @@
 // interpreter keeps the reference in hand: with a collection at every
 // safepoint, and objects dropped while the store runs so that the
 // collections renumber the store's object, each store still reaches it.
+// Calls run in place keep their code while nothing else names it.
 #include <gtest/gtest.h>
 
 #include "korva/korva_vm/interpreter/tests/script_fixture.h"
@@ -37,6 +38,33 @@ TEST_F(ScriptFixture, StoresThatRunScriptKeepTheirObjectAcrossCollections) {
          "n29n0"},
     };
     for (const Case& c : cases) EXPECT_EQ(eval(junk + std::string(c.source)), c.expected) << c.source;
+    EXPECT_GT(agent.collection_counter, 100u) << "the collections ran";
+}
+
+TEST_F(ScriptFixture, CallsRunInPlaceKeepTheirCodeWhileNothingElseNamesIt) {
+    collect_at_every_safepoint();
+    // Callers and callees that drop the last value naming them and then
+    // allocate: their code must stay while their frames run, and a caller
+    // must go on with its own code after the callee's return.
+    const Case cases[] = {
+        {"var f = function () { f = null; var a = []; for (var i = 0; i < 50; i++) a.push({i: i});"
+         " return a.length + (function () { return 1; })(); }; f()",
+         "51"},
+        {"var g = function (k) { var a = []; for (var i = 0; i < 40; i++) a.push([i]); return k; };"
+         " var h = function () { h = null; var r = g(2); g = null; var s = 0; for (var i = 0; i < 30; i++) s += r;"
+         " return s; }; h()",
+         "60"},
+        {"var fib = function (n) { var junk = [n, {n: n}]; return n < 2 ? n : fib(n - 1) + fib(n - 2); };"
+         " var r = fib(12); fib = null; r",
+         "144"},
+        {"var o = {k: 3, m: function (x) { o = null; var t = [{}, {}]; return this.k * x + t.length; }};"
+         " o.m(5)",
+         "17"},
+        {"var P = function (x) { P = null; this.x = x; this.t = [x, {}]; }; var Q = P; var s = 0;"
+         " for (var i = 0; i < 30; i++) s += new Q(i).x; s",
+         "435"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
     EXPECT_GT(agent.collection_counter, 100u) << "the collections ran";
 }
 
