@@ -127,10 +127,10 @@ std::optional<InlineCallRequest> prepare_inline_construct(Agent& agent, Vm& vm, 
         vm.result.reset();
         return request_for(agent, function, argument_count, InlineFrameKind::DerivedConstruct);
     }
-    // A base constructor with a function environment reads new.target,
-    // which only the general path gives it, and so is a constructor whose
-    // fields run as code of their own.
-    if (mode == 0 || executable_at(agent, f.executable).executable_word != 0) return std::nullopt;
+    // A constructor whose fields run as code of their own takes the
+    // general path. One with a function environment of its own (it reads
+    // new.target or `arguments`) gets it at the frame's entry.
+    if (executable_at(agent, f.executable).executable_word != 0) return std::nullopt;
     const Value constructor = Value::heap(Tag::ECMAScriptFunction, function);
     std::optional<Value> object = this_object_without_script(agent, constructor);
     if (!object) return std::nullopt;
@@ -162,7 +162,7 @@ std::optional<InlineCallRequest> prepare_inline_super_call(Agent& agent, Vm& vm,
         vm.result.reset();
         return request_for(agent, function, argument_count, InlineFrameKind::DerivedSuperCall);
     }
-    if (mode == 0 || executable_at(agent, f.executable).executable_word != 0) return std::nullopt;
+    if (executable_at(agent, f.executable).executable_word != 0) return std::nullopt;
     std::optional<Value> object = this_object_without_script(agent, new_target);
     if (!object) return std::nullopt;
     const Value pair[] = {*object, *parent};
@@ -174,7 +174,9 @@ std::optional<InlineCallRequest> prepare_inline_super_call(Agent& agent, Vm& vm,
 
 Value in_place_new_target(Agent& agent, uint32_t function, InlineFrameKind kind) {
     switch (kind) {
+        case InlineFrameKind::Construct:
         case InlineFrameKind::DerivedConstruct: return Value::heap(Tag::ECMAScriptFunction, function);
+        case InlineFrameKind::SuperCall:
         case InlineFrameKind::DerivedSuperCall: {
             const EnvironmentIndex env = get_this_environment(agent);
             if (env.kind != EnvironmentKind::Function)

@@ -19,9 +19,11 @@ std::optional<InlineCallRequest> inline_call_request(const Agent& agent, uint32_
 // The in-loop request of `new F(...)` with `argument_count` values above F:
 //  - a derived class constructor whose code needs a function environment
 //    of its own: kind DerivedConstruct, both registers cleared;
-//  - any other constructor whose code needs none: kind Construct; the this
-//    object (with F's "prototype", read without script) is inserted below
-//    F and named by the reference register.
+//  - a base constructor whose fields run as no code of their own: kind
+//    Construct; the this object (with F's "prototype", read without
+//    script) is inserted below F and named by the reference register, and
+//    a function environment of its own, when the code needs one, gets F as
+//    its new target.
 // Empty (nothing changed) when the construct takes the general path.
 std::optional<InlineCallRequest> prepare_inline_construct(Agent& agent, Vm& vm, uint32_t function,
                                                           uint16_t argument_count);
@@ -35,8 +37,8 @@ std::optional<InlineCallRequest> prepare_inline_construct(Agent& agent, Vm& vm, 
 std::optional<InlineCallRequest> prepare_inline_super_call(Agent& agent, Vm& vm, uint16_t argument_count);
 
 // The new target of a frame entry of `kind` for `function`: the function
-// for a derived construct; the caller's new target for a derived super
-// call (none in a class element environment); empty otherwise.
+// for a construct; the caller's new target for a super call (none in a
+// class element environment); empty otherwise.
 Value in_place_new_target(Agent& agent, uint32_t function, InlineFrameKind kind);
 
 // The general path of super(...): SyntaxError "new.target or super is not

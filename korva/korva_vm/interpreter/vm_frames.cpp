@@ -199,6 +199,16 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
             panic("internal error: entered unreachable code: PrepareForOrdinaryCall made no Function Environment "
                   "Record");
         slot.function_environment = context.lexical_environment.index;
+    } else if (request.environment_mode == 0 &&
+               (request.kind == InlineFrameKind::Construct || request.kind == InlineFrameKind::SuperCall)) {
+        // A base constructor with a function environment of its own: its
+        // new.target is the construct's, its this the object made before
+        // the entry.
+        const Value new_target = in_place_new_target(agent, request.function, request.kind);
+        ExecutionContext& context = new_function_environment(agent, request.function, new_target);
+        if (!context.runs_script() || context.lexical_environment.kind != EnvironmentKind::Function)
+            panic("constructorEnv is not a Function Environment Record");
+        ordinary_call_bind_this(agent, request.function, context.lexical_environment.index, this_value);
     } else {
         prepare_ordinary_call(agent, request.function, request.environment_mode, this_value);
     }

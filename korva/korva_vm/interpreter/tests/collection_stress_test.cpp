@@ -63,6 +63,13 @@ TEST_F(ScriptFixture, CallsRunInPlaceKeepTheirCodeWhileNothingElseNamesIt) {
         {"var P = function (x) { P = null; this.x = x; this.t = [x, {}]; }; var Q = P; var s = 0;"
          " for (var i = 0; i < 30; i++) s += new Q(i).x; s",
          "435"},
+        {"var V = function () { this.k = arguments.length; this.a = [arguments[0], {}]; }; var s = 0;"
+         " for (var i = 0; i < 30; i++) s += new V(i, 1).k + new V(i).a[0]; s",
+         "495"},
+        {"var C = function () { this.init.apply(this, arguments); }; C.prototype.init = function (x, y) {"
+         " this.x = x + y; if (new.target !== undefined) throw 1; }; var t = 0;"
+         " for (var i = 0; i < 20; i++) t += new C(i, 1).x; t",
+         "210"},
     };
     for (const Case& c : cases) EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
     EXPECT_GT(agent.collection_counter, 100u) << "the collections ran";

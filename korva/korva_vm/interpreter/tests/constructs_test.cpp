@@ -152,19 +152,21 @@ TEST_F(ConstructsTest, BaseConstructsAnswerAlikeInPlaceAndThroughTheGeneralPath)
         {"return an object", Code{}.op(I::StoreConstant).u16(0).op(I::Return), {returned}, true},
         {"no return", Code{}.op(I::StoreConstant).u16(0), {Value::integer(5)}, false},
     };
-    // Code with a function environment of its own may read new.target,
-    // which only the general path gives it.
+    // Code with a function environment of its own runs in place too, with
+    // the constructor as its new.target.
     for (uint8_t mode : {kInPlace, kFullEnvironment}) {
-        for (const Body& b : bodies) {
+        std::vector<Body> cases = bodies;
+        if (mode == kFullEnvironment) cases.push_back({"return new.target", Code{}.op(I::GetNewTarget).op(I::Return), {}, true});
+        for (const Body& b : cases) {
             reset_pool();
             Value f = function(install(b.code, mode, b.constants), kBase);
             Value proto = with_prototype_property(f);
             ExecutionResult r = construct(f);
             ASSERT_EQ(r.kind, ExecutionResultKind::Return) << b.what << ": " << thrown(r);
-            EXPECT_EQ(ran_in_place(), mode == kInPlace) << b.what;
+            EXPECT_TRUE(ran_in_place()) << b.what;
             ASSERT_TRUE(r.value.is_object()) << b.what;
             if (b.answers_returned) {
-                EXPECT_TRUE(r.value.same_handle(returned)) << b.what;
+                EXPECT_TRUE(r.value.same_handle(b.code.bytes[0] == uint8_t(I::GetNewTarget) ? f : returned)) << b.what;
             } else {
                 auto got = prototype_of(agent, r.value);
                 ASSERT_TRUE(got) << b.what;
@@ -276,7 +278,7 @@ TEST_F(ConstructsTest, SuperCallsBindThisFromEveryKindOfParent) {
         bool parent_makes_this;  // the this object comes from D's "prototype"
     } cases[] = {
         {"base parent in place", base_in_place, true, true},
-        {"base parent with its own environment", base_general, false, true},
+        {"base parent with its own environment", base_general, true, true},
         {"derived parent in place", derived_parent, true, true},
         {"builtin parent", builtin, false, false},
     };
@@ -303,6 +305,16 @@ TEST_F(ConstructsTest, SuperCallsBindThisFromEveryKindOfParent) {
         }
         expect_clean();
     }
+    // A base parent with an environment of its own has D as its new.target:
+    // answered by the parent, it becomes D's this.
+    reset_pool();
+    Value reads_target = function(install(Code{}.op(I::GetNewTarget).op(I::Return), kFullEnvironment), kBase);
+    Value d = derived(install(super_body(), kFullEnvironment, super_constants()), reads_target);
+    ExecutionResult r = construct(d);
+    ASSERT_EQ(r.kind, ExecutionResultKind::Return) << thrown(r);
+    EXPECT_TRUE(r.value.same_handle(d));
+    EXPECT_GE(vm_pools(agent).frames.size(), 2u);
+    expect_clean();
 }
 
 TEST_F(ConstructsTest, ASecondSuperCallRunsTheParentAgainAndThrows) {
