@@ -1,7 +1,8 @@
 // The RegExp paths as scripts use them: exec on short subjects (the match
-// array), test, replace with a string and with a function, split, and a
-// global replace over a long text that holds no match of a pattern with a
-// literal after a class. Each iteration runs the call 1,000 times.
+// array, with and without named groups), match without "g", test, replace
+// with a string and with a function, split, and a global replace over a
+// long text that holds no match of a pattern with a literal after a class.
+// Each iteration runs the call 1,000 times.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -19,13 +20,21 @@ void run_script(benchmark::State& state, const char* setup, const char* body) {
 constexpr const char* kShort =
     "var words = ['uggc://jjj.snprobbx.pbz/ybtva.cuc', 'pyvpx', 'qvi.so_zrah', 'VC=74.125.75.1'];"
     "var url = /(((\\w+):\\/\\/)([^\\/:]*)(:(\\d+))?)?([^#?]*)(\\?([^#]*))?(#(.*))?/;"
-    "var dots = /\\./g; var spaces = /\\s+/; var trim = /^\\s+|\\s+$/g;";
+    "var dots = /\\./g; var spaces = /\\s+/; var trim = /^\\s+|\\s+$/g;"
+    "var pair = /([a-z]+)\\.([a-z]+)/; var date = /(?<y>\\d{4})-(?<m>\\d{2})-(?<d>\\d{2})/;"
+    "var days = ['2024-01-15', 'x 1999-12-31 y', '0000-00-00', 'no date here 12-34'];";
 constexpr const char* kLong =
     "var t = ''; for (var k = 0; k < 40; k++) t += '{\"anzr\":\"ra-HF\",\"PheeraplFlzoby\":\"\\u00a4\",\"ahzoref\":[1,2,3]},';"
     "var date = /(^|[^\\\\])\\\"\\\\\\/Qngr\\((-?[0-9]+)\\)\\\\\\/\\\"/g;";
 
 void BM_RegExpExecCaptures(benchmark::State& state) {
     run_script(state, kShort, "r += url.exec(words[i & 3]).length;");
+}
+void BM_RegExpExecNamedGroups(benchmark::State& state) {
+    run_script(state, kShort, "var m = date.exec(days[i & 3]); r += m ? m.groups.y.length : 0;");
+}
+void BM_StringMatch(benchmark::State& state) {
+    run_script(state, kShort, "var m = words[i & 3].match(pair); r += m ? m.index : -1;");
 }
 void BM_RegExpTest(benchmark::State& state) { run_script(state, kShort, "r += dots.test(words[i & 3]) ? 1 : 0;"); }
 void BM_ReplaceWithString(benchmark::State& state) {
@@ -42,6 +51,8 @@ void BM_ReplaceLongTextWithoutMatch(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RegExpExecCaptures)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RegExpExecNamedGroups)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StringMatch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegExpTest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceWithString)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceWithFunction)->Unit(benchmark::kMicrosecond);

@@ -70,12 +70,31 @@ void EntryStack::grow() {
   capacity_ = capacity;
 }
 
+void EntryStack::release_above(size_t entries) {
+  if (capacity_ <= entries) return;
+  buffer_.reset();
+  capacity_ = 0;
+  size_ = 0;
+}
+
 Backtracker::Backtracker(std::shared_ptr<const RegexProgram> program, StepBudget budget) noexcept
     : program_(std::move(program)),
       loops_(program_->loop_count),
       groups_(program_->group_count),
       budget_(budget) {
   stack_.push(kExhaustedEntry);
+}
+
+void Backtracker::reset(const std::shared_ptr<const RegexProgram>& program, StepBudget budget) noexcept {
+  if (program_ != program) program_ = program;
+  loops_.assign(program_->loop_count, LoopData{});
+  groups_.assign(program_->group_count, GroupData{});
+  budget_ = budget;
+  stack_.release_above(kKeptEntries);
+  stack_.clear();
+  stack_.push(kExhaustedEntry);
+  for (EntryStack& nested : nested_stacks_) nested.release_above(kKeptEntries);
+  lookaround_depth_ = 0;
 }
 
 RunResult Backtracker::run_bytes(const ByteInput& in, uint32_t ip, uint32_t pos) noexcept { return run<ByteInput, false>(in, ip, pos); }

@@ -63,6 +63,8 @@ class EntryStack {
   void pop_back() { --size_; }
   void truncate(size_t n) { size_ = n; }
   void clear() { size_ = 0; }
+  // Frees the buffer when it holds more than `entries`.
+  void release_above(size_t entries);
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
@@ -96,6 +98,12 @@ class Backtracker {
  public:
   // Loops zeroed, groups unset, one Exhausted entry on the stack.
   Backtracker(std::shared_ptr<const RegexProgram> program, StepBudget budget) noexcept;
+
+  // Makes the matcher as the constructor leaves it, for `program` and
+  // `budget`, keeping its buffers; a stack that grew past `kKeptEntries`
+  // is given back.
+  void reset(const std::shared_ptr<const RegexProgram>& program, StepBudget budget) noexcept;
+  static constexpr size_t kKeptEntries = 4096;
 
   // One run from instruction ip at position pos. Without a match the budget's
   // status tells a normal failure (still running) from a stop.

@@ -17,6 +17,7 @@
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/properties.h"
+#include "korva/korva_vm/heap/shapes.h"
 #include "korva/korva_vm/object/array_create.h"
 #include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/function_create.h"
@@ -130,6 +131,20 @@ bool interrupt_check(void* data) {
     return false;
 }
 
+// The agent's kept matcher, reset for `program`; a run that starts while
+// it is lent out gets one of its own.
+std::shared_ptr<re::Backtracker> lend_matcher(Agent& agent, const std::shared_ptr<const re::RegexProgram>& program,
+                                              const re::StepBudget& budget) {
+    std::shared_ptr<re::Backtracker>& kept = agent.regexp_matcher;
+    if (!kept) {
+        kept = std::make_shared<re::Backtracker>(program, budget);
+        return kept;
+    }
+    if (kept.use_count() != 1) return std::make_shared<re::Backtracker>(program, budget);
+    kept->reset(program, budget);
+    return kept;
+}
+
 }  // namespace
 
 RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32_t start, bool sticky,
@@ -144,7 +159,8 @@ RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32
     regexp_compile_matcher(record, agent);
     if (!record.program) panic("a compiled pattern");
     const bool unicode = (record.flag_bits & (re::kFlagUnicode | re::kFlagUnicodeSets)) != 0;
-    re::Backtracker bt(record.program, budget);
+    const std::shared_ptr<re::Backtracker> matcher = lend_matcher(agent, record.program, budget);
+    re::Backtracker& bt = *matcher;
     re::SearchResult found;
     const uint32_t bytes = String::len(agent, subject);
     const uint32_t units = string_utf16_len(agent, subject);
@@ -256,50 +272,69 @@ JsResult<> define(Agent& agent, Value object, PropertyKey key, Value value) {
     return create_data_property_or_throw(agent, object, key, value);
 }
 
+// The shape of a match array's backing object over `prototype`: "index",
+// "input" and "groups", in that order, as the defines would make it.
+AllocResult<uint32_t> match_array_shape(Agent& agent, Value prototype) {
+    Agent::MatchArrayShapeMemo& memo = agent.match_array_shape_memo;
+    if (memo.shape != 0 && memo.collections == agent.collection_counter && memo.prototype.same_handle(prototype))
+        return memo.shape;
+    uint32_t shape = ObjectShape::get_shape_for_prototype(agent, prototype);
+    for (const char* name : {"index", "input", "groups"}) {
+        AllocResult<uint32_t> next = ObjectShape::add_property(agent, shape, PropertyKey{Value::small_string(name)});
+        if (!next) return next;
+        shape = *next;
+    }
+    memo = {prototype, agent.collection_counter, shape};
+    return shape;
+}
+
+// "index", "input" and "groups" on a fresh array that has no named
+// property yet: its backing object is made at once with the remembered
+// shape, or, where that cannot be had, by the three defines.
+JsResult<> define_match_properties(Agent& agent, Value array, Value index, Value subject, Value groups) {
+    const std::optional<Value> prototype = Object::internal_prototype(agent, array);
+    uint32_t& backing = agent.heap.arrays.backing_object(ArrayIndex{array.heap_index()});
+    if (prototype && backing == 0) {
+        if (AllocResult<uint32_t> shape = match_array_shape(agent, *prototype)) {
+            const PropertyEntry entries[3] = {{PropertyKey{Value::small_string("index")}, 0, index},
+                                              {PropertyKey{Value::small_string("input")}, 0, subject},
+                                              {PropertyKey{Value::small_string("groups")}, 0, groups}};
+            const uint32_t made = OrdinaryObject::create_with_entries(agent, *shape, entries);
+            agent.heap.arrays.backing_object(ArrayIndex{array.heap_index()}) = made;
+            return {};
+        }
+    }
+    if (auto d = define(agent, array, PropertyKey{Value::small_string("index")}, index); !d) return d;
+    if (auto d = define(agent, array, PropertyKey{Value::small_string("input")}, subject); !d) return d;
+    return define(agent, array, PropertyKey{Value::small_string("groups")}, groups);
+}
+
 // The match array: elements, "index", "input" and "groups". Nothing here
 // runs script; the array and the groups object are fresh.
 JsResult<Value> match_array(Agent& agent, Value subject, const re::RegexMatch& m) {
-    const uint32_t n = uint32_t(m.captures.size());
-    if (m.group_names.empty()) {
-        // Without named groups the elements go straight into the new
-        // array's storage; then the three named properties.
-        std::vector<Value> elements;
-        elements.reserve(n + 1);
-        elements.push_back(substring_utf16(agent, subject, m.start, m.end));
-        for (const re::RegexCapture& c : m.captures)
-            elements.push_back(c.present ? substring_utf16(agent, subject, c.start, c.end) : Value::undefined());
-        const Value array = create_array_from_list(agent, elements);
-        if (auto d = define(agent, array, intrinsic_key(agent, "index"), Value::integer(m.start)); !d)
-            return fail(d.error());
-        if (auto d = define(agent, array, intrinsic_key(agent, "input"), subject); !d) return fail(d.error());
-        if (auto d = define(agent, array, intrinsic_key(agent, "groups"), Value::undefined()); !d)
-            return fail(d.error());
-        return array;
-    }
-    JsResult<Value> made = array_create(agent, n + 1, n + 1);
-    if (!made) return fail(made.error());
-    const Value array = *made;
-    const bool named = !m.group_names.empty();
+    std::vector<Value> elements;
+    elements.reserve(m.captures.size() + 1);
+    elements.push_back(substring_utf16(agent, subject, m.start, m.end));
+    for (const re::RegexCapture& c : m.captures)
+        elements.push_back(c.present ? substring_utf16(agent, subject, c.start, c.end) : Value::undefined());
     Value groups = Value::undefined();
-    if (named) groups = OrdinaryObject::value_of(create_empty_object(agent, Value::null()));
-    if (auto d = define(agent, array, intrinsic_key(agent, "index"), Value::integer(m.start)); !d) return fail(d.error());
-    if (auto d = define(agent, array, intrinsic_key(agent, "input"), subject); !d) return fail(d.error());
-    if (auto d = define(agent, array, intrinsic_key(agent, "groups"), groups); !d) return fail(d.error());
-    if (auto d = define(agent, array, PropertyKey{Value::integer(0)}, substring_utf16(agent, subject, m.start, m.end));
-        !d)
-        return fail(d.error());
-    std::vector<std::string_view> recorded;
-    for (uint32_t i = 0; i < n; ++i) {
-        const re::RegexCapture& c = m.captures[i];
-        const Value value = c.present ? substring_utf16(agent, subject, c.start, c.end) : Value::undefined();
-        if (auto d = define(agent, array, PropertyKey{Value::integer(i + 1)}, value); !d) return fail(d.error());
-        if (!named || m.group_names[i].empty()) continue;
-        const std::string_view name = m.group_names[i];
-        if (std::find(recorded.begin(), recorded.end(), name) != recorded.end()) continue;
-        if (c.present) recorded.push_back(name);
-        if (auto d = define(agent, groups, PropertyKey{String::from_str(agent, name)}, value); !d)
-            return fail(d.error());
+    if (!m.group_names.empty()) {
+        // The groups object takes each name once, in group order, with the
+        // first of its groups that took part in the match.
+        groups = OrdinaryObject::value_of(create_empty_object(agent, Value::null()));
+        std::vector<std::string_view> recorded;
+        for (size_t i = 0; i < m.captures.size(); ++i) {
+            if (m.group_names[i].empty()) continue;
+            const std::string_view name = m.group_names[i];
+            if (std::find(recorded.begin(), recorded.end(), name) != recorded.end()) continue;
+            if (m.captures[i].present) recorded.push_back(name);
+            if (auto d = define(agent, groups, PropertyKey{String::from_str(agent, name)}, elements[i + 1]); !d)
+                return fail(d.error());
+        }
     }
+    const Value array = create_array_from_list(agent, elements);
+    if (auto d = define_match_properties(agent, array, Value::integer(m.start), subject, groups); !d)
+        return fail(d.error());
     return array;
 }
 

@@ -492,6 +492,10 @@ JsResult<Value> regexp_prototype_symbol_match(Agent& agent, Value this_value, st
     const Value r = rx.get(agent);
     if (takes_fast_path(agent, r) && (regexp_record(agent, r).flag_bits & re::kFlagGlobal) != 0)
         return match_fast(agent, r, s.get(agent));
+    // Without "g" the match is RegExpExec; on a pristine RegExp reading
+    // "flags" runs only the intrinsic getters, which answer from the record.
+    if (is_pristine_regexp(agent, r) && (regexp_record(agent, r).flag_bits & re::kFlagGlobal) == 0)
+        return regexp_builtin_exec(agent, r, s.get(agent));
     return match_generic(agent, rx, s);
 }
 

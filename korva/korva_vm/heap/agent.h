@@ -30,6 +30,10 @@
 #include "korva/korva_vm/realm/realm_record.h"
 #include "korva/korva_vm/value/value.h"
 
+namespace korva::regex_engine {
+class Backtracker;
+}
+
 namespace korva {
 
 // The kind byte of an error the engine creates; it picks the error's
@@ -240,6 +244,17 @@ struct Agent {
         uint32_t exec_slot = 0;
     };
     RegExpHolderMemo regexp_holder_memo;
+    // The shape of a match array's backing object ("index", "input",
+    // "groups" over `prototype`), valid while no collection ran.
+    struct MatchArrayShapeMemo {
+        Value prototype = Value::empty();
+        uint64_t collections = 0;
+        uint32_t shape = 0;
+    };
+    MatchArrayShapeMemo match_array_shape_memo;
+    // The matcher the RegExp builtins run their patterns on, kept with its
+    // buffers between runs; made on first use.
+    std::shared_ptr<regex_engine::Backtracker> regexp_matcher;
     // Set by the collector: the least allowance between collections, and the
     // host's measured size over the counted size x 256 (absent without a
     // measurement).

@@ -247,6 +247,53 @@ TEST(Backtracker, ReusedAcrossStartPositionsWithoutReset) {
   EXPECT_EQ(again.captures, (std::vector<RegexCapture>{{0, 0, 0}}));
 }
 
+// A matcher kept between executions and reset for each gives what a new
+// one gives, whatever the previous execution left behind: groups set by a
+// match that no one read, loop counts of a finished match, a stack cut
+// short by the budget, nested lookaround stacks, a stack grown past what
+// a reset keeps.
+TEST(Backtracker, ResetMatcherAgreesWithANewOne) {
+  struct Run {
+    const char* pattern;
+    std::u16string subject;
+    uint64_t steps;  // 0: the default budget
+  };
+  const std::u16string many_ab = [] {
+    std::u16string s;
+    for (int i = 0; i < 6000; ++i) s += u"ab";
+    return s;
+  }();
+  const std::vector<Run> runs = {
+      {"(a)|(b)", u"b", 0},
+      {"(a)|(b)", u"a", 0},
+      {"(?:ab){2}", u"abab", 0},
+      {"(?:ab){2}", u"xabab", 0},
+      {"x(?:a(b)?){2,3}y", u"xaabay", 0},
+      {"(a)(b)?(a+)+c", u"ab" + std::u16string(30, u'a') + u"bc", 2000},
+      {"(x)(y)?", u"x", 0},
+      {"(?=(a+))a*b\\1", u"aaab", 0},
+      {"(?<=(a)b)c", u"abc", 0},
+      {"(?:(a)|b)*c", many_ab, 0},
+      {"(?:(a)|b)*", many_ab + u"c", 0},
+      {"((a)|b)+", u"ab", 0},
+      {"(b)", u"\u00e9b", 0},
+      {"(.)(.)", u"\U0001F600x", 0},
+  };
+  Backtracker kept(compile_pattern("q", 0), StepBudget{});
+  for (const Run& run : runs) {
+    auto program = compile_pattern(run.pattern, 0);
+    ASSERT_TRUE(program) << run.pattern;
+    StepBudget budget;
+    if (run.steps != 0) {
+      budget.chunk = run.steps;
+      budget.reserve = 0;
+    }
+    const std::string fresh = render(exec(program, run.subject, 0, false, budget));
+    EXPECT_EQ(render(exec(program, run.subject, 0, false, budget, StepScope::Search, &kept)), fresh) << run.pattern;
+    EXPECT_EQ(kept.stack_size(), 1u) << run.pattern;
+  }
+}
+
 TEST(Backtracker, MatchCarriesGroupNames) {
   auto program = compile_tree(seq_of(group(0, ch('a')), group(1, ch('b'), "second")));
   auto r = exec(program, u"ab");

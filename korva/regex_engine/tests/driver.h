@@ -61,11 +61,17 @@ inline uint64_t steps_left(const StepBudget& b) { return b.chunk + b.reserve; }
 
 inline ExecResult exec(const std::shared_ptr<const RegexProgram>& program, const std::u16string& subject,
                        uint32_t start = 0, bool sticky = false, StepBudget budget = {},
-                       StepScope scope = StepScope::Search) {
+                       StepScope scope = StepScope::Search, Backtracker* kept = nullptr) {
   ExecResult result;
   const uint64_t initial = steps_left(budget);
   const bool unicode = program->flags.unicode || program->flags.unicode_sets;
-  Backtracker bt(program, budget);
+  std::optional<Backtracker> fresh;
+  if (kept) {
+    kept->reset(program, budget);
+  } else {
+    fresh.emplace(program, budget);
+  }
+  Backtracker& bt = kept ? *kept : *fresh;
   const uint32_t length = static_cast<uint32_t>(subject.size());
   bool ascii = true;
   for (char16_t u : subject) ascii = ascii && u < 128;

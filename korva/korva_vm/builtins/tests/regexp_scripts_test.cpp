@@ -108,6 +108,36 @@ TEST_F(RegExpScripts, MatchArrays) {
         {"Object.keys(/(.)/.exec('ab')).join()", "0,1,index,input,groups"},
         {"var m = /é(.)/.exec('aéz'); m[1] + m.index", "z1"},
         {"var r = /\\u00e9/g; var s = 'éé'; r.exec(s); r.exec(s).index + ':' + r.lastIndex", "1:2"},
+        // The three properties are plain own data properties, whatever the
+        // prototype holds under their names, and the array stays ordinary.
+        {"var m = /a/.exec('a'); ['index', 'input', 'groups'].map(function(k) {"
+         " var d = Object.getOwnPropertyDescriptor(m, k); return k + d.writable + d.enumerable + d.configurable;"
+         " }).join()", "indextruetruetrue,inputtruetruetrue,groupstruetruetrue"},
+        {"Object.defineProperty(Array.prototype, 'index', {set(v) { throw 1; }, configurable: true});"
+         " var m = /b/.exec('ab'); delete Array.prototype.index; m.index + ':' + m.hasOwnProperty('index')", "1:true"},
+        {"var m = /a/.exec('xa'); m.index = 7; delete m.input; m.extra = 1; m.push('z');"
+         " Object.keys(m).join() + ':' + m.index + ':' + m.length + ':' + Array.isArray(m)",
+         "0,1,index,groups,extra:7:2:true"},
+        {"var m = /(?<a>x)(y)/.exec('xy'); Object.keys(m).join() + ':' + m.groups.a + m[2]", "0,1,2,index,input,groups:xy"},
+        {"var s = 0; for (var i = 0; i < 40; i++) { var m = (i & 1 ? /b(c)/ : /(a)?c/).exec('abc'); s += m.index; } s",
+         "60"},
+    });
+}
+
+// The matcher is kept between executions and reset for each: no group,
+// loop count or stack is carried from one execution to the next, nor across
+// compile().
+TEST_F(RegExpScripts, KeptMatcherStartsEachExecutionClean) {
+    expect_cases({
+        {"var r = /(a)|(b)/; show(r.exec('b')) + ';' + show(r.exec('a'))", "b,u,b;a,a,u"},
+        {"var r = /(a)|(b)/; r.test('b'); show(r.exec('a'))", "a,a,u"},
+        {"var r = /(?:a(b)?){2}c/; show(r.exec('abac')) + ';' + show(r.exec('xaac'))", "abac,u;aac,u"},
+        {"var e; try { /(a)(b)?(a+)+c/.exec('ab' + 'a'.repeat(40) + 'bc'); } catch (x) { e = x.name; }"
+         " e + ':' + show(/(x)(y)?/.exec('x'))", "RangeError:x,x,u"},
+        {"var r = /a(b)/; r.exec('ab'); r.compile('(c)(d)?'); show(r.exec('c')) + ';' + show(/(?=(a+))a*b\\1/.exec('aaabaaa'))",
+         "c,c,u;aaabaaa,aaa"},
+        {"show(/(?:(a)|b)*c/.exec('ba'.repeat(5000) + 'c').slice(1)) + ':' + show(/(q)?z/.exec('z'))", "a:z,u"},
+        {"'a1b2'.replace(/(\\w)(\\d)/g, function(m, w, d) { return /(x)|(\\d)/.exec(d)[2] + w; })", "1a2b"},
     });
 }
 
@@ -293,6 +323,18 @@ TEST_F(RegExpScripts, SymbolMatch) {
          " RegExp.prototype[Symbol.match].call(o, 'qqq').length + ':' + o.lastIndex", "2:2"},
         {"RegExp.prototype[Symbol.match].call(1, 'a')", "throws TypeError: not an object"},
         {"var r = new RegExp('a', 'g'); r.compile('('.repeat(1) + 'b)', 'g'); show('abab'.match(r))", "b,b"},
+        // Without "g" a pristine RegExp matches as exec does; a flags getter
+        // or an exec of the script's own is still seen.
+        {"var r = /(b)/y; r.lastIndex = 1; var m = 'ab'.match(r); show(m) + m.index + r.lastIndex", "b,b12"},
+        {"var r = /b/; r.lastIndex = 5; 'ab'.match(r).index + ':' + r.lastIndex", "1:5"},
+        {"var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'flags'); var n = 0;"
+         " Object.defineProperty(RegExp.prototype, 'flags', {get() { n++; return ''; }, configurable: true});"
+         " var out = show('aa'.match(/a/g)); Object.defineProperty(RegExp.prototype, 'flags', d); out + n", "a1"},
+        {"var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'hasIndices'); var n = 0;"
+         " Object.defineProperty(RegExp.prototype, 'hasIndices', {get() { n++; return false; }, configurable: true});"
+         " var out = show('ab'.match(/b/)); Object.defineProperty(RegExp.prototype, 'hasIndices', d); out + n", "b1"},
+        {"var r = /b/; r.exec = function() { return ['own']; }; show('ab'.match(r))", "own"},
+        {"var r = /b/; r.lastIndex = {valueOf() { throw 'read'; }}; 'ab'.match(r)", "throws read"},
     });
 }
 
