@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/env/environment.h"
 #include "korva/korva_vm/env/function_body.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/heap/agent.h"
@@ -86,18 +87,26 @@ PreparedCall::PreparedCall(Agent& agent, Value function)
     registers_ = exe.direct_argument_count.has_value();
     register_count_ = exe.direct_argument_count.value_or(0);
     function_index_ = function.heap_index();
-    seen_collections_ = agent.collection_counter;
+    refresh_after_collection(agent);
     vm_ = Vm::create(agent);
     prepared_ = true;
+}
+
+void PreparedCall::refresh_after_collection(Agent& agent) const {
+    function_index_ = function_.get(agent).heap_index();
+    seen_collections_ = agent.collection_counter;
+    const ECMAScriptFunctionRecord& f = script_function(agent, function_index_);
+    const uint32_t global = agent.heap.realms[RealmIndex{f.realm}].global_environment;
+    global_this_ = f.this_mode == kThisModeGlobal && global != 0 ? global_record(agent, global).global_this
+                                                                 : Value::empty();
 }
 
 PreparedCall::~PreparedCall() {
     if (prepared_) Vm::release_buffers(agent_, vm_);
 }
 
-JsResult<Value> PreparedCall::call(Agent& agent, Value this_value, std::span<Value> arguments) const {
-    if (!prepared_) return korva::call(agent, function_.get(agent), this_value, arguments);
-    return call_prepared(agent, this_value, arguments);
+JsResult<Value> PreparedCall::call_generic(Agent& agent, Value this_value, std::span<Value> arguments) const {
+    return korva::call(agent, function_.get(agent), this_value, arguments);
 }
 
 JsResult<Value> PreparedCall::call_prepared(Agent& agent, Value this_value, std::span<Value> arguments) const {
@@ -108,14 +117,14 @@ JsResult<Value> PreparedCall::call_prepared(Agent& agent, Value this_value, std:
     if (agent.execution_context_stack.empty()) panic_corrupted();
     RootScope scope(agent);
     ScriptEntry entry(agent);
-    if (agent.collection_counter != seen_collections_) {
-        function_index_ = function_.get(agent).heap_index();
-        seen_collections_ = agent.collection_counter;
-    }
+    if (agent.collection_counter != seen_collections_) refresh_after_collection(agent);
     const uint32_t function = function_index_;
     const uint32_t executable = script_function(agent, function).executable;
     if (executable == 0) panic("PreparedCall: the prepared function lost its compiled code");
 
+    // A sloppy function binds its realm's global this for undefined or
+    // null, as the context build would look it up.
+    if (!global_this_.is_empty() && this_value.is_undefined_or_null()) this_value = global_this_;
     prepare_ordinary_call(agent, function, environment_mode_, this_value);
     ContextPop pop(agent);
     if (agent.trace) Vm::print_executable(agent, executable);

@@ -30,14 +30,21 @@ public:
 
     // Call(F, this_value, arguments). The values in `arguments` are
     // consumed: after the call the span holds nothing the caller may use.
-    JsResult<Value> call(Agent& agent, Value this_value, std::span<Value> arguments) const;
+    JsResult<Value> call(Agent& agent, Value this_value, std::span<Value> arguments) const {
+        if (!prepared_) return call_generic(agent, this_value, arguments);
+        return call_prepared(agent, this_value, arguments);
+    }
 
     Value function(const Agent& agent) const { return function_.get(agent); }
     // Whether calls run on the kept interpreter state.
     bool is_prepared() const { return prepared_; }
 
 private:
+    JsResult<Value> call_generic(Agent& agent, Value this_value, std::span<Value> arguments) const;
     JsResult<Value> call_prepared(Agent& agent, Value this_value, std::span<Value> arguments) const;
+    // Reads the function's index and its realm's global this value again
+    // after a collection renumbered the heap.
+    void refresh_after_collection(Agent& agent) const;
 
     Agent& agent_;
     ScopedValue function_;
@@ -53,6 +60,9 @@ private:
     // still "the same call" to the builtin that holds it.
     mutable uint32_t function_index_ = 0;
     mutable uint64_t seen_collections_ = 0;
+    // For a sloppy function, the global this value of its realm, which an
+    // undefined or null this value binds (empty for other functions).
+    mutable Value global_this_ = Value::empty();
     mutable Vm vm_;
 };
 
