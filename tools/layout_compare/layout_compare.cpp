@@ -69,11 +69,24 @@ std::expected<double, std::string> number(std::string_view text, size_t n) {
   return value;
 }
 
+// The test font has a glyph of 0.5 em for every code point, as the
+// browser's copy of it has for ASCII, the no-break space, the hyphen and
+// the ideographs: text is measured by code points, not bytes.
+float text_width(const void* self, std::string_view text, uint64_t font) {
+  const auto* c = static_cast<const vireolay::testing_support::TestContainer*>(self);
+  const auto it = c->fonts.find(font);
+  if (it == c->fonts.end()) return 0;
+  text = text.substr(0, text.find('\0'));
+  const auto points = std::count_if(text.begin(), text.end(), [](char b) { return (static_cast<uint8_t>(b) & 0xC0) != 0x80; });
+  return 0.5f * it->second * static_cast<float>(points);
+}
+
 constexpr vireolay::DocumentContainerOps kOps = [] {
   vireolay::DocumentContainerOps ops = vireolay::testing_support::TestContainer::kOps;
   ops.split_text = [](void*, std::string_view text, void* sink_context, vireolay::TextPieceSink sink) {
     vireolay::split_words(text, sink_context, sink);
   };
+  ops.text_width = text_width;
   return ops;
 }();
 

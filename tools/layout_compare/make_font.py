@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the fixed-metric test font: every glyph advances 0.5 em, the
 ascent is 0.8 em and the descent 0.2 em, with no line gap, kerning or
-ligatures. It covers printable ASCII; each visible glyph is a plain box.
+ligatures. It covers printable ASCII, the no-break space, the hyphen
+(U+2010) and the CJK unified ideographs; each visible glyph is a plain box.
 
     /usr/bin/python3 tools/layout_compare/make_font.py OUT.ttf
 """
@@ -32,17 +33,24 @@ def box_glyph(visible):
     return pen.glyph()
 
 
+BLANK = (0x20, 0xA0)
+
+
 def build(path):
-    codes = list(range(0x20, 0x7F))
-    names = [".notdef"] + ["u%04X" % c for c in codes]
+    codes = list(range(0x20, 0x7F)) + [0xA0, 0x2010]
+    names = [".notdef"] + ["u%04X" % c for c in codes] + ["ideograph"]
     fb = FontBuilder(UPEM, isTTF=True)
     fb.setupGlyphOrder(names)
-    fb.setupCharacterMap({c: "u%04X" % c for c in codes})
-    glyphs = {".notdef": box_glyph(True)}
+    cmap = {c: "u%04X" % c for c in codes}
+    # Every ideograph shares one glyph.
+    cmap.update({c: "ideograph" for c in range(0x4E00, 0x9FCD)})
+    fb.setupCharacterMap(cmap)
+    glyphs = {".notdef": box_glyph(True), "ideograph": box_glyph(True)}
     for c in codes:
-        glyphs["u%04X" % c] = box_glyph(c != 0x20)
+        glyphs["u%04X" % c] = box_glyph(c not in BLANK)
     fb.setupGlyf(glyphs)
-    fb.setupHorizontalMetrics({n: (ADVANCE, 50 if n != "u0020" else 0) for n in names})
+    blank = {"u%04X" % c for c in BLANK}
+    fb.setupHorizontalMetrics({n: (ADVANCE, 0 if n in blank else 50) for n in names})
     fb.setupHorizontalHeader(ascent=ASCENT, descent=-DESCENT, lineGap=0)
     fb.setupNameTable({"familyName": FAMILY, "styleName": "Regular"})
     fb.setupOS2(sTypoAscender=ASCENT, sTypoDescender=-DESCENT, sTypoLineGap=0,
