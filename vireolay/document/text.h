@@ -19,6 +19,10 @@ int32_t text_direction(std::string_view text);
 
 namespace vireolay::text_element {
 
+// U+00AD SOFT HYPHEN: a place where a word may break, with a hyphen shown
+// at the line's end.
+inline constexpr std::string_view kSoftHyphen = "\xC2\xAD";
+
 // A white-space run whose white space collapses (normal, nowrap, pre-line).
 bool is_collapsible_space(const Element& e);
 

@@ -156,6 +156,8 @@ bool draw_fragment_decorations(void* closure, const Rect& fragment, bool is_firs
                      rect.height - item.padding.top - item.padding.bottom - item.border.top - item.border.bottom};
   draw_backgrounds(box, f.background, content, &set.radii, std::nullopt);
   draw_shadows(box.context, box.surface, style, true, snapped, set.radii);
+  // A row of a table with collapsed borders leaves its border to the cells.
+  if (item.cell_borders_by_table == 1) return true;
   const DocumentContainer* c = box.context.container;
   c->ops->draw_borders(c->self, box.surface, set, snapped, 0);
   return true;

@@ -7,6 +7,7 @@
 
 #include "vireolay/paint/decorations.h"
 #include "vireolay/paint/painted_bounds.h"
+#include "vireolay/paint/snap.h"
 
 namespace vireolay::render_table {
 namespace {
@@ -82,6 +83,31 @@ Rect collapsed_border_box(const Document& d, RenderItemId cell, Point origin) {
   return box;
 }
 
+// The borders of rows, row groups, columns and column groups that won the
+// cell's edges, each over the cell's side of the grid line: the box they
+// are drawn in reaches past the half the cell holds by the other half.
+void draw_won_borders(const Document& d, const paint::PaintContext& context, const GridCell& slot, Point origin,
+                      SurfaceHandle surface, const std::optional<Rect>& clip) {
+  const RenderItem& item = render_arena::get(d.render, slot.item);
+  Rect box = border_box_at(item, origin);
+  BorderSet set;
+  set.sides.fill(BorderSide{0, border_style::kNone, WebColor{}});
+  const float held[4] = {item.border.left, item.border.top, item.border.right, item.border.bottom};
+  float grow[4] = {0, 0, 0, 0};
+  for (size_t side = 0; side < 4; ++side) {
+    if ((slot.box_won & (1u << side)) == 0) continue;
+    set.sides[side] = paint::element_border_sides(d.at(slot.box_winner[side]).style)[side];
+    grow[side] = std::max(0.0f, set.sides[side].width - held[side]);
+  }
+  box.x -= grow[0];
+  box.y -= grow[1];
+  box.width += grow[0] + grow[2];
+  box.height += grow[1] + grow[3];
+  if (!rects_intersect(box, clip, false)) return;
+  const DocumentContainer* c = context.container;
+  c->ops->draw_borders(c->self, surface, set, paint::snap_rect(box, context.device_pixel_ratio), 0);
+}
+
 }  // namespace
 
 void paint_children(Document& d, const paint::PaintContext& context, Point origin, RenderItemId table,
@@ -124,8 +150,13 @@ void paint_children(Document& d, const paint::PaintContext& context, Point origi
     if (box_pass && visible(d, row) &&
         static_cast<uint8_t>(row_element.kind) < static_cast<uint8_t>(ElementKind::Script)) {
       const Point at = origin_of(d, table, row, content);
-      const RenderItem& row_item = render_arena::get(d.render, row);
+      // Under collapsed borders the row's border is drawn on the cells'
+      // edges it won, with the cells' borders.
+      RenderItem& row_item = render_arena::get(d.render, row);
+      const uint8_t saved = row_item.cell_borders_by_table;
+      row_item.cell_borders_by_table = collapse ? 1 : 0;
       paint::draw_box_decorations(paint::BoxPaint{d, context, surface, at.x, at.y, row_item.element, clip, row});
+      render_arena::get(d.render, row).cell_borders_by_table = saved;
     }
     if (r >= grid.cells.size()) continue;
     for (const GridCell& slot : grid.cells[r]) {
@@ -144,8 +175,10 @@ void paint_children(Document& d, const paint::PaintContext& context, Point origi
     if (!paintable(d, grid.rows[r].item) || r >= grid.cells.size()) continue;
     for (const GridCell& slot : grid.cells[r]) {
       if (!slot.present || !paintable(d, slot.item) || !visible(d, slot.item)) continue;
-      const Rect box = collapsed_border_box(d, slot.item, origin_of(d, table, slot.item, content));
+      const Point at = origin_of(d, table, slot.item, content);
+      const Rect box = collapsed_border_box(d, slot.item, at);
       if (rects_intersect(box, clip, false)) paint::draw_item_borders(d, context, slot.item, surface, box);
+      if (slot.box_won != 0) draw_won_borders(d, context, slot, at, surface, clip);
     }
   }
 }

@@ -5,6 +5,7 @@
 // receives, and the table data of table items. The arena lives in the
 // document (RenderTree); the operations here need nothing else of it.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -133,6 +134,11 @@ struct GridCell {
   float max_width = 0;
   float baseline = 0;  // from the border-box top, before alignment moved the content
   Edges borders;
+  // Under collapsed borders, the sides (mask bits 1 left, 2 top, 4 right,
+  // 8 bottom) where a row, row group, column or column group won the edge
+  // and this cell paints that box's border, with the box's element.
+  uint8_t box_won = 0;
+  std::array<ElementId, 4> box_winner{};
 };
 
 struct GridColumn {
@@ -170,6 +176,10 @@ struct CellGrid {
   int32_t row_count = 0;
   int32_t column_count = 0;
   float top_captions_height = 0;
+  // What the cells' percentages of padding are of: the table's content
+  // width once its columns are known, 0 while the automatic layout
+  // measures them; below 0 before the table's first layout.
+  float cell_percent_base = -1;
 };
 
 struct TableBoxData {
@@ -184,6 +194,9 @@ struct TextItemRecord {
   std::string override_text;
   int32_t visible_length = -1;
   bool use_override_text = false;
+  // The line breaks at the soft hyphen that ends the text: a hyphen is
+  // drawn after it, and its width counts in the item's.
+  bool hyphen = false;
 };
 
 // One line of a retained inline layout, as the baseline and extent

@@ -191,8 +191,11 @@ LayoutResult layout_table(Document& document, Point origin, const LayoutContext&
     return {};
   }
   if (!item.table_state->grid) return {};
+  // Laid out from a copy of its own, since cells may grow the arena; what
+  // stays behind is the empty grid that the cells' percentage base is
+  // kept in meanwhile.
   CellGrid grid = std::move(*item.table_state->grid);
-  item.table_state->grid.reset();
+  *item.table_state->grid = CellGrid{};
   LayoutResult result;
   if (content_hooks().table != nullptr) {
     result = content_hooks().table(document, context, id, grid, origin, constraints, fc);

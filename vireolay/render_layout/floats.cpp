@@ -89,6 +89,7 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
   cc.content_width.value = constraints.content_width.value - edges;
   const LayoutResult r = render_item::layout(document, {0, y0}, context, item, cc, this, 0);
   const float w0 = r.preferred;
+  const float narrowest = std::min(r.minimum, w0);
   const Element& e = render_item::element_of(document, item);
   if (e.style.layout_width.is_predefined) {
     // Shrink-to-fit: the room, but no wider than the max-content width and
@@ -152,7 +153,7 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
     forget_edges(2);
   }
   const float beside = placed.affected || side == 2 ? available - placed.available_width : 0.0f;
-  return {w0 + std::max(0.0f, beside), w0};
+  return {w0 + std::max(0.0f, beside), narrowest};
 }
 
 }  // namespace vireolay

@@ -476,7 +476,33 @@ void reorder(Document& d, LineBox& line) {
   }
 }
 
-std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float base_width, float base_height) {
+// A line that breaks at the soft hyphen ending its last word shows a
+// hyphen there: the word widens by it and what follows on the line moves.
+void show_hyphen(Document& d, const DocumentContainer* c, LineBox& line) {
+  size_t k = line.items.size();
+  while (k > 0 && line.items[k - 1].kind != 0) --k;
+  if (k == 0) return;
+  InlineItem& it = line.items[k - 1];
+  RenderItem& r = item_of(d, it.item);
+  const Element& e = element(d, it.item);
+  if (e.kind != ElementKind::Text || r.box_kind != BoxKind::Text || (r.fragments && r.fragments->use_override_text)) {
+    return;
+  }
+  const std::string_view text = std::string_view(e.text).substr(0, e.text.find('\0'));
+  if (!text.ends_with(text_element::kSoftHyphen)) return;
+  const float w = c != nullptr && c->ops != nullptr && c->ops->text_width != nullptr
+                      ? clamp_length(c->ops->text_width(c->self, "-", e.style.font))
+                      : 0.0f;
+  if (!r.fragments) r.fragments.emplace();
+  r.fragments->hyphen = true;
+  r.size.width += w;
+  it.min_width += w;
+  line.width += w;
+  for (size_t j = k; j < line.items.size(); ++j) line.items[j].x += w;
+}
+
+std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox& line, bool is_last,
+                               float base_width, float base_height) {
   std::vector<InlineItem> carry;
   // 1. Trailing items.
   bool forced_break = false;
@@ -485,6 +511,7 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
   if (!is_last && !is_blank(d, line.items)) forced_break = ends_in_forced_break(d, line);
   // A box that starts before the line's forced break holds it: it stays.
   bool past_break = false;
+  bool trimmed = false;
   for (size_t k = line.items.size(); k-- > 0;) {
     InlineItem& it = line.items[k];
     if (it.kind != 0) {
@@ -498,6 +525,7 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
     const bool collapsible_space = collapses(e);
     if (is_last ? !collapsible_space : !(collapsible_space || is_line_break(e))) break;
     past_break = past_break || is_line_break(e);
+    trimmed = true;
     RenderItem& r = item_of(d, it.item);
     const float w = r.collapsed ? 0.0f : r.margin_box_width();
     r.collapsed = true;
@@ -508,6 +536,8 @@ std::vector<InlineItem> finish(Document& d, LineBox& line, bool is_last, float b
     }
     line.items.erase(line.items.begin() + static_cast<ptrdiff_t>(k));
   }
+  // A line that wraps right after a word's soft hyphen.
+  if (!is_last && !forced_break && !trimmed) show_hyphen(d, c, line);
   // Carried start markers go after the continuations of boxes still open.
   std::vector<InlineItem> open;
   for (const InlineItem& it : line.items) {
@@ -900,7 +930,7 @@ std::vector<InlineItem> finish_line(Placer& p, bool is_last) {
   LineBox line = std::move(p.ic.lines.back());
   p.ic.lines.pop_back();
   std::vector<InlineItem> carried =
-      finish(p.document, line, is_last, p.constraints.width.value, p.constraints.height.value);
+      finish(p.document, p.context.container(), line, is_last, p.constraints.width.value, p.constraints.height.value);
   if (is_last && is_blank(p.document, line.items) && !has_edges(line.items)) return carried;
   float pref = line.content_width;
   if (p.ic.lines.empty()) pref += p.indent;
@@ -1182,6 +1212,14 @@ bool leaves_line_no_room(Placer& p, RenderItemId id, uint32_t side) {
   return exceeds(used, p.fc.right_edge_at(line.top, cw) - left);
 }
 
+// The max-content width of float `id` just placed in `fc`, as recorded
+// there; `fallback` when it is not found.
+float float_max_content(const FormattingContext& fc, RenderItemId id, uint32_t side, float fallback) {
+  const std::vector<FloatBox>& floats = side == 1 ? fc.left_floats : fc.right_floats;
+  const auto it = std::find_if(floats.begin(), floats.end(), [&](const FloatBox& f) { return f.item == id; });
+  return it == floats.end() ? fallback : it->width;
+}
+
 // Places one item; returns its advance on a line with room to spare (an
 // atomic box at its max-content width, a float at its own width; 0 for a
 // hidden box).
@@ -1195,7 +1233,7 @@ float place_item(Placer& p, InlineItem item) {
     const LayoutResult r = lay_float(p, item.item, y);
     if (exceeds(r.preferred, p.ic.preferred_width)) p.ic.preferred_width = r.preferred;
     if (exceeds(r.minimum, p.ic.minimum_width)) p.ic.minimum_width = r.minimum;
-    const float own = r.minimum;  // the float's own max-content width
+    const float own = float_max_content(p.fc, item.item, side, r.minimum);
     if (p.ic.lines.empty()) return own;
     if (!p.ic.floats_below.empty() || leaves_line_no_room(p, item.item, side)) {
       // Taken back and placed below the line, after any float held back
@@ -1585,6 +1623,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
       if (r.box_kind == BoxKind::Text) {
         const Size s = replaced_intrinsic_size(document, constraints.content_width.value, context, r.element);
         r.size = {s.width, e.style.font_metrics.height};
+        if (r.fragments) r.fragments->hyphen = false;
         r.margin = {};
         r.padding = {};
         r.border = {};

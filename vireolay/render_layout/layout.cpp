@@ -91,6 +91,24 @@ bool shortcut_applies(Document& document, const LayoutContext& context, RenderIt
 }  // namespace
 
 namespace render_item {
+namespace {
+
+// A table cell's percentages of padding are of the width its table set for
+// them; `w` when the cell is not inside a laid-out table.
+float cell_percent_base(const Document& document, RenderItemId id, float w) {
+  std::optional<RenderItemId> at = render_arena::get(document.render, id).parent;
+  for (int32_t up = 0; up < 3 && at; ++up) {  // row, row group, table
+    const RenderItem& r = render_arena::get(document.render, *at);
+    if (r.box_kind == BoxKind::Table) {
+      const bool set = r.table_state && r.table_state->grid && r.table_state->grid->cell_percent_base >= 0;
+      return set ? r.table_state->grid->cell_percent_base : w;
+    }
+    at = r.parent;
+  }
+  return w;
+}
+
+}  // namespace
 
 bool is_cacheable(const Document& document, bool cache_enabled, RenderItemId id, bool has_context) {
   if (!cache_enabled) return false;
@@ -103,6 +121,7 @@ bool is_cacheable(const Document& document, bool cache_enabled, RenderItemId id,
 
 void resolve_edges(Document& document, RenderItemId id, float w) {
   const ElementStyle& s = element_of(document, id).style;
+  if (s.display == display_value::kTableCell) w = cell_percent_base(document, id, w);
   RenderItem& item = render_arena::get(document.render, id);
   item.margin.left = vireolay::css_length::value_against(s.margin_left, w);
   item.margin.right = vireolay::css_length::value_against(s.margin_right, w);

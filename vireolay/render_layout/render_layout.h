@@ -60,7 +60,8 @@ struct FormattingContext {
   float right_edge_at(float y, float width) const;
   // Lays out the floated `item` of `container` at or below `y`, places it
   // against the floats already here and records it; returns its share of
-  // the container's preferred and minimum widths.
+  // the container's preferred and minimum widths (its margin box at its
+  // min-content width).
   LayoutResult layout_float(Document& document, const LayoutContext& context, RenderItemId container,
                             RenderItemId item, const LayoutConstraints& constraints, float y);
 };

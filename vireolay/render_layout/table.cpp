@@ -247,6 +247,13 @@ int32_t last_index(int32_t start, int32_t span, int32_t count) {
   return std::min(start + span - 1, count - 1);
 }
 
+bool has_percent_padding(const ElementStyle& s) {
+  for (const CssLength* p : {&s.padding_left, &s.padding_right, &s.padding_top, &s.padding_bottom}) {
+    if (!p->is_predefined && p->unit == css_unit::kPercent) return true;
+  }
+  return false;
+}
+
 // A row's box spans the columns; its cells are placed in its coordinates.
 float row_left(const CellGrid& grid) {
   return grid.columns.empty() ? 0 : grid.columns.front().left;
@@ -483,6 +490,7 @@ void resolve_collapsed_borders(Document& document, RenderItemId table, CellGrid&
       const GridCell& cell = grid.cells[r][c];
       if (!cell.present) continue;
       render_arena::get(document.render, cell.item).collapsed_border_mask = 0;
+      grid.cells[static_cast<size_t>(r)][static_cast<size_t>(c)].box_won = 0;
       const int32_t last_row = last_index(r, std::max(cell.rowspan, 1), rows);
       const int32_t last_col = last_index(c, std::max(cell.colspan, 1), cols);
       for (int32_t y = r; y <= last_row; ++y) {
@@ -513,6 +521,7 @@ void resolve_collapsed_borders(Document& document, RenderItemId table, CellGrid&
   struct Meeting {
     Side best;
     int32_t best_cell = -1;  // slot of the winning cell, -1 for another box
+    std::optional<ElementId> best_box;  // the winning row, group or column
     int32_t cells[2] = {-1, -1};
     int sides[2] = {0, 0};
     bool any = false;
@@ -525,6 +534,15 @@ void resolve_collapsed_borders(Document& document, RenderItemId table, CellGrid&
       if (!any || beats(best, s)) {
         best = s;
         best_cell = cell;
+        best_box.reset();
+        any = true;
+      }
+    }
+    void offer_box(const Side& s, ElementId box) {
+      if (!any || beats(best, s)) {
+        best = s;
+        best_cell = -1;
+        best_box = box;
         any = true;
       }
     }
@@ -544,9 +562,20 @@ void resolve_collapsed_borders(Document& document, RenderItemId table, CellGrid&
       w = std::max(w, width);
       if (m.best_cell == m.cells[k]) won[static_cast<size_t>(m.cells[k])] |= kMaskBit[m.sides[k]];
     }
+    // A row's, group's or column's border is painted on the edge by the
+    // first cell along it, as a cell's own would be.
+    if (m.best_box && width > 0 && m.cells[0] >= 0) {
+      GridCell& cell = grid.cells[static_cast<size_t>(m.cells[0] / cols)][static_cast<size_t>(m.cells[0] % cols)];
+      cell.box_won |= kMaskBit[m.sides[0]];
+      cell.box_winner[static_cast<size_t>(m.sides[0])] = *m.best_box;
+    }
     if (table_side >= 0) table_edges[table_side] = std::max(table_edges[table_side], width);
   };
   const auto cell_side = [&](int32_t slot, int side) { return side_of(item_style(cell_at(slot).item), side); };
+  const auto offer_element = [&](Meeting& m, ElementId e, int side) { m.offer_box(side_of(style_of(e), side), e); };
+  const auto offer_item = [&](Meeting& m, RenderItemId id, int side) {
+    offer_element(m, render_arena::get(document.render, id).element, side);
+  };
 
   // Horizontal lines: above row r, for r from 0 to rows.
   for (int32_t r = 0; r <= rows; ++r) {
@@ -557,17 +586,17 @@ void resolve_collapsed_borders(Document& document, RenderItemId table, CellGrid&
       Meeting m;
       if (above >= 0) m.offer(cell_side(above, kBottom), above, kBottom);
       if (below >= 0) m.offer(cell_side(below, kTop), below, kTop);
-      if (r > 0) m.offer(side_of(item_style(grid.rows[static_cast<size_t>(r - 1)].item), kBottom), -1, 0);
-      if (r < rows) m.offer(side_of(item_style(grid.rows[static_cast<size_t>(r)].item), kTop), -1, 0);
+      if (r > 0) offer_item(m, grid.rows[static_cast<size_t>(r - 1)].item, kBottom);
+      if (r < rows) offer_item(m, grid.rows[static_cast<size_t>(r)].item, kTop);
       const std::optional<RenderItemId> group_above = r > 0 ? group_of(r - 1) : std::nullopt;
       const std::optional<RenderItemId> group_below = r < rows ? group_of(r) : std::nullopt;
-      if (group_above && group_above != group_below) m.offer(side_of(item_style(*group_above), kBottom), -1, 0);
-      if (group_below && group_above != group_below) m.offer(side_of(item_style(*group_below), kTop), -1, 0);
+      if (group_above && group_above != group_below) offer_item(m, *group_above, kBottom);
+      if (group_below && group_above != group_below) offer_item(m, *group_below, kTop);
       const GridColumn& col = grid.columns[static_cast<size_t>(c)];
       if (r == 0 || r == rows) {
         const int side = r == 0 ? kTop : kBottom;
-        if (col.column_element) m.offer(side_of(style_of(*col.column_element), side), -1, 0);
-        if (col.group_element) m.offer(side_of(style_of(*col.group_element), side), -1, 0);
+        if (col.column_element) m.offer_box(side_of(style_of(*col.column_element), side), *col.column_element);
+        if (col.group_element) m.offer_box(side_of(style_of(*col.group_element), side), *col.group_element);
         m.offer(side_of(table_style, side), -1, 0);
       }
       settle(m, r == 0 ? kTop : (r == rows ? kBottom : -1));
@@ -576,7 +605,7 @@ void resolve_collapsed_borders(Document& document, RenderItemId table, CellGrid&
   // Vertical lines: left of column c, for c from 0 to cols.
   for (int32_t r = 0; r < rows; ++r) {
     const std::optional<RenderItemId> group = group_of(r);
-    const ElementStyle& row_style = item_style(grid.rows[static_cast<size_t>(r)].item);
+    const RenderItemId row_item = grid.rows[static_cast<size_t>(r)].item;
     for (int32_t c = 0; c <= cols; ++c) {
       const int32_t left = c > 0 ? owner[index(r, c - 1)] : -1;
       const int32_t right = c < cols ? owner[index(r, c)] : -1;
@@ -586,19 +615,15 @@ void resolve_collapsed_borders(Document& document, RenderItemId table, CellGrid&
       if (right >= 0) m.offer(cell_side(right, kLeft), right, kLeft);
       if (c == 0 || c == cols) {
         const int side = c == 0 ? kLeft : kRight;
-        m.offer(side_of(row_style, side), -1, 0);
-        if (group) m.offer(side_of(item_style(*group), side), -1, 0);
+        offer_item(m, row_item, side);
+        if (group) offer_item(m, *group, side);
       }
       const GridColumn* before = c > 0 ? &grid.columns[static_cast<size_t>(c - 1)] : nullptr;
       const GridColumn* after = c < cols ? &grid.columns[static_cast<size_t>(c)] : nullptr;
-      if (before && before->column_element) m.offer(side_of(style_of(*before->column_element), kRight), -1, 0);
-      if (after && after->column_element) m.offer(side_of(style_of(*after->column_element), kLeft), -1, 0);
-      if (before && before->group_element && before->group_end) {
-        m.offer(side_of(style_of(*before->group_element), kRight), -1, 0);
-      }
-      if (after && after->group_element && after->group_start) {
-        m.offer(side_of(style_of(*after->group_element), kLeft), -1, 0);
-      }
+      if (before && before->column_element) offer_element(m, *before->column_element, kRight);
+      if (after && after->column_element) offer_element(m, *after->column_element, kLeft);
+      if (before && before->group_element && before->group_end) offer_element(m, *before->group_element, kRight);
+      if (after && after->group_element && after->group_start) offer_element(m, *after->group_element, kLeft);
       if (c == 0 || c == cols) m.offer(side_of(table_style, c == 0 ? kLeft : kRight), -1, 0);
       settle(m, c == 0 ? kLeft : (c == cols ? kRight : -1));
     }
@@ -651,6 +676,15 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
 
   const float spacing = static_cast<float>(columns + 1) * sx;
   const bool fixed = style.table_layout == kFixedLayout && !own.width.is_auto();
+  // Percentages of the cells' padding count as 0 in their min-content and
+  // max-content widths; the fixed layout has the table's width already.
+  const float laid_base = grid.cell_percent_base;
+  const auto set_cell_base = [&](float base) {
+    grid.cell_percent_base = base;
+    std::optional<TableBoxData>& state = render_arena::get(document.render, table).table_state;
+    if (state && state->grid) state->grid->cell_percent_base = base;
+  };
+  set_cell_base(fixed ? own.width.value : 0.0f);
   measure_cells(document, context, grid, fixed, own, fc, spacing);
   const float available = own.content_width.value - spacing;
   // The table's min-width and max-width hold its border box, as its width
@@ -679,6 +713,19 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
 
   position_tracks(grid.columns, sx, &GridColumn::left, &GridColumn::right, &GridColumn::width);
 
+  // Laid out, the cells' percentages are of the table's content width; a
+  // cell with percentage padding laid out at another width of the table is
+  // laid out again.
+  set_cell_base(table_width);
+  if (!near(laid_base, table_width)) {
+    for (const std::vector<GridCell>& row : grid.cells) {
+      for (const GridCell& cell : row) {
+        if (cell.present && has_percent_padding(render_item::element_of(document, cell.item).style)) {
+          render_arena::get(document.render, cell.item).needs_layout = true;
+        }
+      }
+    }
+  }
   if (layout_cells_at_widths(document, context, grid, own, fc)) spread_row_spans(document, context, grid, sy);
 
   const float vspacing = static_cast<float>(rows + 1) * sy;

@@ -229,6 +229,12 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
       if (from_col && !e.style.width.is_predefined && !is_percent(e.style.width)) {
         tolerant_max(cell.max_width, outer(e.style.width, false));
       }
+      // Its length max-width bounds both, below its content if need be.
+      if (!e.style.max_width.is_predefined && !is_percent(e.style.max_width)) {
+        const float cap = std::max(outer(e.style.max_width, false), 0.0f);
+        cell.min_width = std::min(cell.min_width, cap);
+        cell.max_width = std::min(cell.max_width, cap);
+      }
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "vireolay/document/text.h"
@@ -59,10 +60,16 @@ void draw_text(const Document& document, const TextPaint& paint, float x, float 
                               ? std::string_view(item.fragments->override_text)
                               : text_element::measured_text(e);
   text = text.substr(0, text.find('\0'));
+  std::string hyphenated;
   if (item.fragments) {
     const int32_t visible = item.fragments->visible_length;
     if (visible == 0) return;
-    if (visible > 0) text = text.substr(0, static_cast<size_t>(visible));
+    if (visible > 0) {
+      text = text.substr(0, static_cast<size_t>(visible));
+    } else if (item.fragments->hyphen) {
+      hyphenated.assign(text).push_back('-');
+      text = hyphenated;
+    }
   }
   c->ops->paint_text(c->self, surface, text, parent->style.font, parent->style.color, box.x, box.y, box.width,
                     box.height);

@@ -17,9 +17,12 @@ bool is_break_space(uint32_t c) { return c == 0x09 || c == 0x0A || c == 0x0C || 
 
 bool is_ideograph(uint32_t c) { return c >= 0x4E00 && c <= 0x9FCC; }
 
-// The word ends after `u` (preceded by `p`, followed by `n`).
+// The word ends after `u` (preceded by `p`, followed by `n`): after a
+// hyphen between letters, a question mark between non-spaces and a soft
+// hyphen anywhere.
 bool breaks_after(uint32_t p, uint32_t u, uint32_t n) {
-  return ((u == 0x2D || u == 0x2010) && is_letter(p) && is_letter(n)) || (u == 0x3F && p > 0x20 && n > 0x20);
+  return ((u == 0x2D || u == 0x2010) && is_letter(p) && is_letter(n)) || (u == 0x3F && p > 0x20 && n > 0x20) ||
+         u == 0xAD;
 }
 
 // The start of the code point that ends at `end` (above 0), as decoding

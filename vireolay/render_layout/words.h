@@ -20,8 +20,8 @@ void split_words(std::string_view text, void* sink_context, TextPieceSink sink);
 // Whether `split_words` would cut between the end of `before` and the start
 // of `after` had they been one text: the line may break between two words
 // of different texts that touch without white space only there (after a
-// hyphen between letters or a question mark between non-spaces, and on
-// either side of an ideograph).
+// hyphen between letters, a question mark between non-spaces or a soft
+// hyphen, and on either side of an ideograph).
 bool words_break_between(std::string_view before, std::string_view after);
 
 // One piece of a broken word: bytes [begin, end) of the word; `new_line`

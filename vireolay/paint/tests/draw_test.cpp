@@ -59,6 +59,28 @@ TEST_F(DrawTest, TextNodesGoToTheTextDrawing) {
   EXPECT_EQ(draw_element(d, text, item), Calls{"text 'ab' #102030ff 0,0 10x10"});
 }
 
+// A soft hyphen is drawn as nothing, and as a hyphen at the end of a line
+// that breaks there; the text's box is as wide as what is drawn.
+TEST_F(DrawTest, SoftHyphensDrawAHyphenOnlyWhereTheLineBreaks) {
+  struct Case {
+    const char* width;
+    Calls drawn;
+  };
+  const Case cases[] = {
+      {"30px", {"text 'aaaa-' #000000ff 0,0 25x10", "text 'bbbb' #000000ff 0,10 20x10"}},
+      {"100px", {"text 'aaaa' #000000ff 0,0 20x10", "text 'bbbb' #000000ff 20,0 20x10"}},
+  };
+  for (const Case& c : cases) {
+    Document d = laid_out("<div id=d>aaaa&shy;bbbb</div>", std::string("#d{color:#000;width:") + c.width + "}");
+    Calls drawn;
+    for (const ElementId text : d.at(by_id(d, "d")).children) {
+      const Calls calls = draw_element(d, text, *render_item::first_render_item(d, text));
+      drawn.insert(drawn.end(), calls.begin(), calls.end());
+    }
+    EXPECT_EQ(drawn, c.drawn) << c.width;
+  }
+}
+
 TEST_F(DrawTest, AFreedRenderItemStops) {
   Document d = laid_out("<div id=d></div>", std::string("#d") + kDecorated);
   const RenderItemId item = item_of(d, "d");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "vireolay/paint/painted_bounds.h"
+#include "vireolay/paint/snap.h"
 #include "vireolay/paint/table_paint.h"
 #include "vireolay/paint/tests/recording_container.h"
 
@@ -50,6 +51,56 @@ TEST_F(TablePaintTest, CollapsedBordersComeAfterEveryCellAndOncePerEdge) {
   // Nothing of that in the other phases.
   for (const std::string& c : table_calls(d, paint::PaintPhase::InlineLevel)) {
     EXPECT_FALSE(c.starts_with("borders") || c.starts_with("color")) << c;
+  }
+}
+
+// A row's, row group's or column's border that wins a collapsed edge is
+// drawn there once, with the cells' borders, over the edge of the cell
+// that holds half of it (the box reaching past it by the other half); the
+// row itself draws no border.
+TEST_F(TablePaintTest, BordersOfOtherBoxesThatWinAnEdgeAreDrawnOnIt) {
+  struct Case {
+    const char* name;
+    const char* html;
+    const char* css;
+    const char* side;  // the side of the drawn border, as logged
+    int cells;         // how many cell edges it is drawn on
+    const char* cell;  // the first of them
+    float grow;        // how far that box reaches past the cell's border box
+  };
+  const Case cases[] = {
+      {"a row's top", "<table id=t><tr id=r><td id=a>x</td><td id=b>y</td></tr></table>",
+       "#r{border-top:4px solid #f00}", " t 4:4#ff0000ff", 2, "a", 2},
+      {"a row's bottom against the next row's cells",
+       "<table id=t><tr id=r><td id=a>x</td></tr><tr><td id=b>y</td></tr></table>",
+       "#r{border-bottom:6px solid #f00}", " b 6:4#ff0000ff", 1, "a", 3},
+      {"a row group's bottom", "<table id=t><tbody id=g><tr><td id=a>x</td><td>y</td></tr></tbody></table>",
+       "#g{border-bottom:3px solid #f00}", " b 3:4#ff0000ff", 2, "a", 1.5},
+      {"a column's left", "<table id=t><col id=c><tr><td id=a>x</td><td>y</td></tr></table>",
+       "#c{border-left:8px solid #f00}", " l 8:4#ff0000ff", 1, "a", 4},
+      {"a column group's right", "<table id=t><colgroup id=g span=1></colgroup><tr><td id=a>x</td><td>y</td></tr></table>",
+       "#g{border-right:4px solid #f00}", " r 4:4#ff0000ff", 1, "a", 2},
+  };
+  for (const Case& c : cases) {
+    Document d = laid_out(c.html, std::string(kCells) + "#t{border-collapse:collapse}td{border:1px solid #00f}" + c.css);
+    std::vector<std::string> drawn;
+    for (const std::string& call : table_calls(d)) {
+      if (call.find("#ff0000ff") != std::string::npos) drawn.push_back(call);
+    }
+    ASSERT_EQ(drawn.size(), static_cast<size_t>(c.cells)) << c.name;
+    for (const std::string& call : drawn) EXPECT_NE(call.find(c.side), std::string::npos) << c.name << ": " << call;
+    // Only that side of the box is drawn: no other side carries its colour.
+    const size_t first = drawn[0].find("#ff0000ff");
+    EXPECT_EQ(drawn[0].find("#ff0000ff", first + 1), std::string::npos) << c.name << ": " << drawn[0];
+    const Rect cell = border_box(d, c.cell);
+    const std::string side = c.side;
+    Rect want = cell;
+    if (side[1] == 't') want = {cell.x, cell.y - c.grow, cell.width, cell.height + c.grow};
+    if (side[1] == 'b') want.height += c.grow;
+    if (side[1] == 'l') want = {cell.x - c.grow, cell.y, cell.width + c.grow, cell.height};
+    if (side[1] == 'r') want.width += c.grow;
+    EXPECT_TRUE(drawn[0].starts_with("borders " + testing_support::rect_text(paint::snap_rect(want, 1))))
+        << c.name << ": " << drawn[0] << " cell " << testing_support::rect_text(cell);
   }
 }
 

@@ -22,7 +22,7 @@ Pieces split(std::string_view text) {
   return out;
 }
 
-TEST(SplitWords, CutsAtSpacesHyphensQuestionMarksAndIdeographs) {
+TEST(SplitWords, CutsAtSpacesHyphensQuestionMarksSoftHyphensAndIdeographs) {
   const std::string ideographs = "\xE4\xB8\x80\xE4\xBA\x8C";  // two CJK ideographs
   struct Case {
     std::string text;
@@ -41,6 +41,9 @@ TEST(SplitWords, CutsAtSpacesHyphensQuestionMarksAndIdeographs) {
        {{"ab", false}, {"\xE4\xB8\x80", false}, {"\xE4\xBA\x8C", false}, {"c", false}}},
       {"a\vb", {{"a\vb", false}}},
       {"\xC3\xA9-\xC3\xA8", {{"\xC3\xA9-", false}, {"\xC3\xA8", false}}},  // accented letters
+      // A soft hyphen ends its word wherever it stands.
+      {"ab\xC2\xAD" "cd\xC2\xAD", {{"ab\xC2\xAD", false}, {"cd\xC2\xAD", false}}},
+      {"1\xC2\xAD" "2", {{"1\xC2\xAD", false}, {"2", false}}},
       {std::string("ab\0cd", 5), {{"ab", false}}},
       {"", {}},
   };
@@ -59,7 +62,8 @@ TEST(SplitWords, KeepsBytesThatAreNotUtf8) {
 // random texts without white space is asked and compared with the cuts.
 TEST(WordsBreakBetween, AgreesWithTheCutsOfOneText) {
   std::mt19937 random(20261228);
-  const std::string alphabet[] = {"a", "Z", "-", "?", "1", "\xC3\xA9", "\xE2\x80\x90", "\xE4\xB8\x80", "\x0B", ",", "\x80"};
+  const std::string alphabet[] = {"a", "Z", "-", "?", "1", "\xC3\xA9", "\xE2\x80\x90", "\xE4\xB8\x80", "\x0B", ",", "\x80",
+                                  "\xC2\xAD"};
   for (int round = 0; round < 3000; ++round) {
     std::string text;
     std::vector<size_t> boundaries;  // byte offsets between the characters drawn
