@@ -88,7 +88,7 @@ inline bool typed_array_holds_bigints(Tag kind) { return kind == Tag::BigInt64Ar
 // AllocateTypedArray's record: a typed array of `kind` in the unset state
 // (20 bytes counted), with `prototype` when it is given (the kind's
 // intrinsic of the running realm otherwise).
-Value allocate_typed_array_storage(Agent& agent, Tag kind, std::optional<Value> prototype);
+JsResult<Value> allocate_typed_array_storage(Agent& agent, Tag kind, std::optional<Value> prototype);
 
 // The check of a typed array a user-reachable constructor made: validation,
 // then, with a requested length above 0, TypeError "TypedArray out of

@@ -123,7 +123,9 @@ JsResult<Value> from_typed_array(Agent& agent, Tag kind, std::optional<Value> pr
     const uint32_t length = typed_array_length(agent, source, source_bytes);
     JsResult<uint32_t> buffer = create_buffer_for(agent, kind, length);
     if (!buffer) return fail(buffer.error());
-    const Value made = allocate_typed_array_storage(agent, kind, prototype);
+    const JsResult<Value> allocated = allocate_typed_array_storage(agent, kind, prototype);
+    if (!allocated) return allocated;
+    const Value made = *allocated;
     typed_array_set_buffer_and_lengths(agent, made, *buffer, 0, length);
     copy_from_typed_array(agent, made, source, length);
     return made;
@@ -172,9 +174,10 @@ JsResult<Value> from_array_buffer(Agent& agent, Tag kind, std::optional<Value> p
         view_length = uint32_t(*new_length);
     }
     const Value given = prototype_root.get(agent);
-    const Value made =
+    const JsResult<Value> made =
         allocate_typed_array_storage(agent, kind, prototype ? std::optional<Value>(given) : std::nullopt);
-    typed_array_set_buffer_and_lengths(agent, made, buffer.get(agent).heap_index(), uint32_t(offset), view_length);
+    if (!made) return made;
+    typed_array_set_buffer_and_lengths(agent, *made, buffer.get(agent).heap_index(), uint32_t(offset), view_length);
     return made;
 }
 
@@ -254,7 +257,9 @@ JsResult<ScopedValueVec> snapshot_array(Agent& agent, Value iterable, Value meth
 JsResult<Value> from_object(Agent& agent, Tag kind, std::optional<Value> prototype, Value object) {
     RootScope scope(agent);
     const ScopedValue source = ScopedValue::scope(agent, object);
-    const ScopedValue target = ScopedValue::scope(agent, allocate_typed_array_storage(agent, kind, prototype));
+    const JsResult<Value> allocated = allocate_typed_array_storage(agent, kind, prototype);
+    if (!allocated) return allocated;
+    const ScopedValue target = ScopedValue::scope(agent, *allocated);
     JsResult<std::optional<Value>> using_iterator =
         get_method_of_value(agent, source.get(agent), well_known_key(WellKnownSymbol::Iterator));
     if (!using_iterator) return fail(using_iterator.error());
@@ -287,7 +292,9 @@ JsResult<Value> typed_array_constructor(Agent& agent, Tag kind, std::span<Value>
         JsResult<std::optional<Value>> prototype = lookup_prototype(agent, kind, new_target, {});
         if (!prototype) return fail(prototype.error());
         RootScope scope(agent);
-        const ScopedValue made = ScopedValue::scope(agent, allocate_typed_array_storage(agent, kind, *prototype));
+        const JsResult<Value> allocated = allocate_typed_array_storage(agent, kind, *prototype);
+        if (!allocated) return allocated;
+        const ScopedValue made = ScopedValue::scope(agent, *allocated);
         if (auto attached = attach_new_buffer(agent, made.get(agent), saturate(length)); !attached)
             return fail(attached.error());
         return made.get(agent);

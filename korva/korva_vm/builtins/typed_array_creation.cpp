@@ -27,21 +27,20 @@ JsError out_of_bounds(Agent& agent) { return type_error(agent, "TypedArray out o
 
 }  // namespace
 
-Value allocate_typed_array_storage(Agent& agent, Tag kind, std::optional<Value> prototype) {
+JsResult<Value> allocate_typed_array_storage(Agent& agent, Tag kind, std::optional<Value> prototype) {
+    // A prototype object gets a shape of its own, as every prototype does.
+    if (prototype && prototype->tag() != Tag::Proxy && prototype->tag() != Tag::Module) {
+        const uint32_t holder = Object::create_backing_object(agent, *prototype);
+        if (auto unique = OrdinaryObject::make_shape_unique(agent, holder); !unique)
+            return fail(throw_allocation_error(agent, unique.error()));
+    }
     TypedArrayRecord record;
     record.buffer = UINT32_MAX;
     record.byte_length = kLengthTracking;
     record.array_length = kLengthTracking;
     agent.add_allocated(kTypedArrayRecordBytes);
     const Value made = Value::heap(kind, agent.heap.exotics.typed_arrays.push(record).one_based);
-    if (prototype) {
-        // A prototype object gets a shape of its own, as every prototype does.
-        if (prototype->tag() != Tag::Proxy && prototype->tag() != Tag::Module) {
-            const uint32_t holder = Object::create_backing_object(agent, *prototype);
-            if (!OrdinaryObject::make_shape_unique(agent, holder)) panic("Should perform GC here");
-        }
-        Object::internal_set_prototype(agent, made, *prototype);
-    }
+    if (prototype) Object::internal_set_prototype(agent, made, *prototype);
     return made;
 }
 
@@ -96,7 +95,8 @@ Value create_typed_array_over_block(Agent& agent, Tag kind, std::vector<uint8_t>
     buffer.data = std::move(block);
     buffer.byte_length = byte_length;
     const uint32_t buffer_index = create_array_buffer(agent, std::move(buffer));
-    const Value made = allocate_typed_array_storage(agent, kind, std::nullopt);
+    // Without a prototype to give a shape of its own, nothing is refused.
+    const Value made = *allocate_typed_array_storage(agent, kind, std::nullopt);
     typed_array_set_buffer_and_lengths(agent, made, buffer_index, 0, byte_length / width);
     return made;
 }

@@ -94,9 +94,10 @@ JsResult<bool> arguments_define_own_property(Agent& agent, Value object, Propert
     return true;
 }
 
-bool arguments_delete(Agent& agent, Value object, PropertyKey key) {
+AllocResult<bool> arguments_delete(Agent& agent, Value object, PropertyKey key) {
     const uint32_t storage = object.heap_index();
-    if (!ordinary_delete(agent, object, storage, key)) return false;
+    AllocResult<bool> deleted = ordinary_delete(agent, object, storage, key);
+    if (!deleted || !*deleted) return deleted;
     if (MappedArgumentsRecord* map = map_of(agent, storage))
         if (const std::optional<uint32_t> index = tied_index(*map, key)) untie(agent, *map, *index);
     return true;

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "korva/korva_vm/heap/elements.h"
+
 #include "korva/korva_vm/base/js_error.h"
 #include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/value/value.h"
@@ -43,6 +45,6 @@ void write_mapped_element(Agent& agent, DeclarativeEnvironmentRecord& record, ui
 // not; an unmapped one is an ordinary object).
 JsResult<bool> arguments_define_own_property(Agent& agent, Value object, PropertyKey key,
                                              const PropertyDescriptor& descriptor);
-bool arguments_delete(Agent& agent, Value object, PropertyKey key);
+AllocResult<bool> arguments_delete(Agent& agent, Value object, PropertyKey key);
 
 }  // namespace korva

@@ -493,7 +493,7 @@ AllocResult<> ElementArrays::reserve_item_length(ElementArrayKey cls, uint32_t i
     return {};
 }
 
-ValuesReference ElementArrays::clone_item(const ValuesReference& source) {
+AllocResult<ValuesReference> ElementArrays::clone_item(const ValuesReference& source) {
     ValuesReference out{source.len, 1, source.cls, 1};
     if (is_empty_class(source.cls)) return out;
     SlotStore<Value>& s = values(source.cls).slots;
@@ -504,13 +504,13 @@ ValuesReference ElementArrays::clone_item(const ValuesReference& source) {
     AllocResult<uint32_t> index;
     if (s.boxed()) {
         auto copy = boxed_copy<Value>(source_slots, 0, Value::empty());
-        if (!copy) panic("Should perform GC here");
+        if (!copy) return std::unexpected(copy.error());
         index = boxed_append(s, std::move(*copy));
     } else {
         std::vector<Value> copy(source_slots.begin(), source_slots.end());
         index = inline_append<Value>(s, copy, Value::empty());
     }
-    if (!index) panic("Should perform GC here");
+    if (!index) return std::unexpected(index.error());
     out.index = *index;
     return out;
 }

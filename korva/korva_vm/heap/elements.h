@@ -349,7 +349,7 @@ public:
     // Lengthens a boxed E24/E32 storage with empty slots up to `new_len`.
     AllocResult<> reserve_item_length(ElementArrayKey cls, uint32_t index, uint32_t new_len);
     // A copy of a value item in its own class (descriptors are not copied).
-    ValuesReference clone_item(const ValuesReference& source);
+    AllocResult<ValuesReference> clone_item(const ValuesReference& source);
 
     // --- key lists -------------------------------------------------------
     // A new key list of `cls` holding copies of `source` (`PropertyKeyArray::push`).

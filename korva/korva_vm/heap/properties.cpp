@@ -204,13 +204,16 @@ bool OrdinaryObject::try_copy_properties_from(Agent& agent, uint32_t target, uin
     if (store.has_descriptors_bit(v.index) && store.find_descriptors(v.index)) return false;
     for (const PropertyKey& k : heap.elements.get_keys(s.keys_class, s.keys, s.key_count))
         if (k.tag() != Tag::String && k.tag() != Tag::SmallString && k.tag() != Tag::Integer) return false;
-    ValuesReference copy = heap.elements.clone_item(values_reference(agent, source));
+    // Without room for the copy the general path copies one property at a
+    // time, and answers a refusal there.
+    AllocResult<ValuesReference> copy = heap.elements.clone_item(values_reference(agent, source));
+    if (!copy) return false;
     uint64_t charge = uint64_t(kPropertyValueBytes) * s.key_count;
     if (charge > UINT32_MAX) panic("attempt to multiply with overflow");
     agent.add_allocated(uint32_t(charge));
     OrdinaryObject& t = record(agent, target);
     t.shape = shape_index(source_shape);
-    t.values = copy.index;
+    t.values = copy->index;
     bump(heap.property_change_counter, "property_change_counter");
     return true;
 }
@@ -303,7 +306,7 @@ uint32_t create_empty_object(Agent& agent, Value prototype) {
 
 // --- deletion ------------------------------------------------------------------------
 
-bool ordinary_delete(Agent& agent, Value owner, uint32_t object, PropertyKey key) {
+AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, PropertyKey key) {
     Heap& heap = agent.heap;
     std::optional<StoredProperty> own = OrdinaryObject::get_own_property(agent, object, key);
     if (!own) return true;
@@ -319,9 +322,18 @@ bool ordinary_delete(Agent& agent, Value owner, uint32_t object, PropertyKey key
     if (!found) return true;
     const uint32_t r = *found;
 
+    const ElementArrayKey cv = s.values_class;
+    uint32_t values = before.values;
     uint32_t new_w;
     if (s.keys_class != ElementArrayKey::Empty && heap.shapes.links_of(w).parent == 0) {
-        // The object's own shape: remove the key in place.
+        // The object's own shape: remove the key in place, once the values
+        // have the storage of their new class.
+        const ElementArrayKey cv_new = smallest_class(n - 1);
+        if (cv_new != cv) {
+            auto moved = heap.elements.move_values_without(cv, values, cv_new, n, r);
+            if (!moved) return std::unexpected(moved.error());
+            values = *moved;
+        }
         heap.global_binding_stamp.storage_class = kNoElementClass;
         heap.elements.forget_key_index(s.keys_class, s.keys);
         std::span<PropertyKey> keys = heap.elements.key_slots(s.keys_class, s.keys);
@@ -347,7 +359,7 @@ bool ordinary_delete(Agent& agent, Value owner, uint32_t object, PropertyKey key
             }
             if (j < n) {
                 auto fresh_keys = heap.elements.copy_keys_without(s.keys_class, s.keys, n, r);
-                if (!fresh_keys) panic("Should perform GC here");
+                if (!fresh_keys) return std::unexpected(fresh_keys.error());
                 for (uint32_t k = heap.shapes[reached].key_count + 1; k <= n - 1; ++k) {
                     PropertyKey added = heap.elements.key_slots(fresh_keys->cls, fresh_keys->index)[k - 1];
                     ObjectShapeRecord rec{s.prototype, k, fresh_keys->index, fresh_keys->cls, smallest_class(k)};
@@ -358,16 +370,17 @@ bool ordinary_delete(Agent& agent, Value owner, uint32_t object, PropertyKey key
             }
         }
         new_w = shape_index(reached) | (w & kNonExtensibleBit);
+        // The shapes made on the way are transitions of the tree; the object
+        // keeps its own until its values have moved.
+        const ElementArrayKey cv_new = heap.shapes[new_w].values_class;
+        if (cv_new != cv) {
+            auto moved = heap.elements.move_values_without(cv, values, cv_new, n, r);
+            if (!moved) return std::unexpected(moved.error());
+            values = *moved;
+        }
     }
 
-    const ElementArrayKey cv = s.values_class;
-    const ElementArrayKey cv_new = heap.shapes[new_w].values_class;
-    uint32_t values = before.values;
-    if (cv_new != cv) {
-        auto moved = heap.elements.move_values_without(cv, values, cv_new, n, r);
-        if (!moved) panic("Should perform GC here");
-        values = *moved;
-    } else {
+    if (heap.shapes[new_w].values_class == cv) {
         if (is_empty_class(cv)) panic("internal error: entered unreachable code: an empty storage holds a key");
         StorageAccess access = heap.elements.values_with_descriptor_entry(cv, values, n);
         std::span<Value> all = access.all;

@@ -129,7 +129,8 @@ uint32_t create_empty_object(Agent& agent, Value prototype);
 
 // OrdinaryDelete on the ordinary storage `object` of `owner` (the object as
 // script sees it): true when the property was absent or is gone, false when
-// it is not configurable.
-bool ordinary_delete(Agent& agent, Value owner, uint32_t object, PropertyKey key);
+// it is not configurable. A storage allocation that fails leaves the object
+// as it was and is answered as the error.
+AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, PropertyKey key);
 
 }  // namespace korva

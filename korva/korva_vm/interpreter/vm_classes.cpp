@@ -209,7 +209,7 @@ JsResult<> class_define_default_constructor(Agent& agent, Vm& vm, uint32_t execu
     uint32_t shape = ObjectShape::get_shape_for_prototype(agent, parent);
     for (const PropertyEntry& e : entries) {
         auto next = ObjectShape::add_property(agent, shape, e.key);
-        if (!next) panic("Should perform GC here");
+        if (!next) return fail(throw_allocation_error(agent, next.error()));
         shape = *next;
     }
     const uint32_t backing = OrdinaryObject::create_with_entries(agent, shape, entries);

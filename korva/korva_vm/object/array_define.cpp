@@ -189,8 +189,9 @@ TryResult<bool> define_below_length(Agent& agent, uint32_t array, uint32_t i, co
 // The sparse elements at or above `new_length` (below `length`) of a
 // shrinking array: the highest non-configurable one, or one in the
 // storage's descriptor map, raises `end` just above it; those at or above
-// `end` are deleted. Answers false when `end` was raised here.
-bool shrink_sparse(Agent& agent, uint32_t array, uint32_t new_length, uint32_t length, ElementsVector stored_vector,
+// `end` are deleted. Answers false when `end` was raised here, or the
+// refused allocation of a deletion.
+AllocResult<bool> shrink_sparse(Agent& agent, uint32_t array, uint32_t new_length, uint32_t length, ElementsVector stored_vector,
                    uint32_t& end) {
     const uint32_t backing = agent.heap.arrays.backing_object(ArrayIndex{array});
     std::vector<PropertyKey> keys;
@@ -224,8 +225,12 @@ bool shrink_sparse(Agent& agent, uint32_t array, uint32_t new_length, uint32_t l
         }
     }
     for (uint32_t i : indexes) {
-        if (i < stop) ++kept;
-        else ordinary_delete(agent, Array::value_of(array), backing, PropertyKey{Value::integer(i)});
+        if (i < stop) {
+            ++kept;
+        } else if (auto deleted = ordinary_delete(agent, Array::value_of(array), backing, PropertyKey{Value::integer(i)});
+                   !deleted) {
+            return deleted;
+        }
     }
     if (kept == 0) record(agent, array).flag &= uint8_t(~kArraySparse);
     const bool raised = stop > end;
@@ -281,7 +286,11 @@ AllocResult<bool> array_set_length(Agent& agent, uint32_t array, uint32_t new_le
     ElementsVector v = stored(agent, array);
     uint32_t end = new_length;
     bool stopped = false;
-    if (Array::is_sparse(agent, array) && !shrink_sparse(agent, array, new_length, length, v, end)) stopped = true;
+    if (Array::is_sparse(agent, array)) {
+        AllocResult<bool> shrunk = shrink_sparse(agent, array, new_length, length, v, end);
+        if (!shrunk) return shrunk;
+        if (!*shrunk) stopped = true;
+    }
     if (!is_empty_class(v.cls) && v.len > new_length) {
         StorageAccess access = agent.heap.elements.get_descriptors(v);
         if (access.entry.occupied()) {

@@ -1,5 +1,6 @@
 #include "korva/korva_vm/object/constructor_prototypes.h"
 
+#include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
@@ -112,7 +113,8 @@ JsResult<Value> set_prototype_from_constructor(Agent& agent, Value object, Value
     }
     if (prototype->tag() != Tag::Proxy && prototype->tag() != Tag::Module) {
         uint32_t holder = Object::create_backing_object(agent, *prototype);
-        if (!OrdinaryObject::make_shape_unique(agent, holder)) panic("Should perform GC here");
+        if (auto unique = OrdinaryObject::make_shape_unique(agent, holder); !unique)
+            return fail(throw_allocation_error(agent, unique.error()));
     }
     Object::internal_set_prototype(agent, object, *prototype);
     return object;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/env/mapped_arguments.h"
 #include "korva/korva_vm/gc/roots.h"
@@ -24,7 +25,7 @@ constexpr int64_t kMaxArrayIndex = 4294967294;
 
 // Deletion from the backing object; without one, what the record holds
 // for itself answers (a non-configurable synthesised property stays).
-bool delete_on_backing(Agent& agent, Value object, PropertyKey key) {
+AllocResult<bool> delete_on_backing(Agent& agent, Value object, PropertyKey key) {
     if (uint32_t backing = backing_object_field(agent, object)) return ordinary_delete(agent, object, backing, key);
     std::optional<PropertyDescriptor> held = synthesised_own_property(agent, object, key);
     return !held || held->configurable;
@@ -32,7 +33,7 @@ bool delete_on_backing(Agent& agent, Value object, PropertyKey key) {
 
 // Functions keep "length" and "name" in their records until a backing
 // object holds them; deleting one of them makes it.
-bool delete_on_function(Agent& agent, Value function, PropertyKey key) {
+AllocResult<bool> delete_on_function(Agent& agent, Value function, PropertyKey key) {
     uint32_t backing = backing_object_field(agent, function);
     if (backing == 0) {
         if (!synthesised_own_property(agent, function, key)) return true;
@@ -41,7 +42,7 @@ bool delete_on_function(Agent& agent, Value function, PropertyKey key) {
     return ordinary_delete(agent, function, backing, key);
 }
 
-bool delete_on_error(Agent& agent, Value error, PropertyKey key) {
+AllocResult<bool> delete_on_error(Agent& agent, Value error, PropertyKey key) {
     if (uint32_t backing = backing_object_field(agent, error)) return ordinary_delete(agent, error, backing, key);
     ErrorHeapData& record = agent.heap.errors[ErrorIndex{error.heap_index()}];
     if (key == message_key()) record.message = Value::empty();
@@ -49,7 +50,7 @@ bool delete_on_error(Agent& agent, Value error, PropertyKey key) {
     return true;
 }
 
-bool delete_on_wrapper(Agent& agent, Value wrapper, PropertyKey key) {
+AllocResult<bool> delete_on_wrapper(Agent& agent, Value wrapper, PropertyKey key) {
     Value primitive = agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{wrapper.heap_index()}].primitive;
     if (primitive.is_string()) {
         if (key == length_key()) return false;
@@ -62,7 +63,7 @@ bool delete_on_wrapper(Agent& agent, Value wrapper, PropertyKey key) {
 }
 
 // An element becomes a hole; "length" and the element count stay.
-bool delete_on_array(Agent& agent, Value array, PropertyKey key) {
+AllocResult<bool> delete_on_array(Agent& agent, Value array, PropertyKey key) {
     if (key == length_key()) return false;
     if (key.tag() == Tag::Integer && key.value.signed_payload() >= 0 && key.value.signed_payload() <= kMaxArrayIndex) {
         const uint32_t i = uint32_t(key.value.signed_payload());
@@ -86,14 +87,14 @@ bool delete_on_array(Agent& agent, Value array, PropertyKey key) {
     return delete_on_backing(agent, array, key);
 }
 
-bool delete_on_typed_array(Agent& agent, Value typed_array, PropertyKey key) {
+AllocResult<bool> delete_on_typed_array(Agent& agent, Value typed_array, PropertyKey key) {
     PropertyKey k = canonical_numeric_key(agent, key);
     if (k.tag() == Tag::Integer) return !typed_array_is_valid_index(agent, typed_array, k.value.signed_payload());
     return delete_on_backing(agent, typed_array, key);
 }
 
 // The deletion of every kind but Proxy.
-bool delete_own(Agent& agent, Value object, PropertyKey key) {
+AllocResult<bool> delete_own(Agent& agent, Value object, PropertyKey key) {
     switch (object.tag()) {
         case Tag::Object: return ordinary_delete(agent, object, object.heap_index(), key);
         case Tag::Arguments: return arguments_delete(agent, object, key);
@@ -117,11 +118,18 @@ bool delete_own(Agent& agent, Value object, PropertyKey key) {
     }
 }
 
+// The deletion, a refused storage allocation as its RangeError.
+JsResult<bool> delete_own_or_throw(Agent& agent, Value object, PropertyKey key) {
+    AllocResult<bool> deleted = delete_own(agent, object, key);
+    if (!deleted) return fail(throw_allocation_error(agent, deleted.error()));
+    return *deleted;
+}
+
 }  // namespace
 
 TryResult<bool> Object::try_delete(Agent& agent, Value object, PropertyKey key) {
     if (object.tag() == Tag::Proxy) return std::nullopt;
-    return JsResult<bool>(delete_own(agent, object, key));
+    return delete_own_or_throw(agent, object, key);
 }
 
 JsResult<bool> Object::internal_delete(Agent& agent, Value object, PropertyKey key) {
@@ -129,7 +137,7 @@ JsResult<bool> Object::internal_delete(Agent& agent, Value object, PropertyKey k
         RootScope scope(agent);
         return proxy_delete(agent, object, key);
     }
-    return delete_own(agent, object, key);
+    return delete_own_or_throw(agent, object, key);
 }
 
 }  // namespace korva

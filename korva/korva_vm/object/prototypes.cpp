@@ -86,7 +86,7 @@ void invalidate_caches(Agent& agent, Value object, uint32_t shape, std::optional
 
 }  // namespace
 
-bool ordinary_set_prototype_of(Agent& agent, Value object, std::optional<Value> prototype) {
+JsResult<bool> ordinary_set_prototype_of(Agent& agent, Value object, std::optional<Value> prototype) {
     if (object.tag() == Tag::Proxy || object.tag() == Tag::Module)
         panic("ordinary_set_prototype_of: a Proxy or a module namespace has its own [[SetPrototypeOf]]");
     const std::optional<Value> current = Object::internal_prototype(agent, object);
@@ -104,7 +104,8 @@ bool ordinary_set_prototype_of(Agent& agent, Value object, std::optional<Value> 
         // its own prototype happens in place and is seen by the caches.
         if (prototype->tag() != Tag::Proxy && prototype->tag() != Tag::Module) {
             const uint32_t holder = Object::create_backing_object(agent, *prototype);
-            if (!OrdinaryObject::make_shape_unique(agent, holder)) panic("Should perform GC here");
+            if (auto unique = OrdinaryObject::make_shape_unique(agent, holder); !unique)
+                return fail(throw_allocation_error(agent, unique.error()));
         }
     }
     const uint32_t backing = Object::backing_object(agent, object);

@@ -23,7 +23,9 @@ JsResult<bool> internal_set_prototype_of(Agent& agent, Value object, std::option
 // another prototype, or for a cycle (a chain is not followed past a Proxy or
 // a module namespace). The new prototype gets a unique shape; when `object`
 // itself has one (it serves as a prototype), the lookup-cache ways that its
-// change makes wrong are rewritten. Never runs script or collects.
-bool ordinary_set_prototype_of(Agent& agent, Value object, std::optional<Value> prototype);
+// change makes wrong are rewritten. Never runs script or collects; a
+// refused allocation of that shape is the RangeError of a failed allocation,
+// with nothing changed.
+JsResult<bool> ordinary_set_prototype_of(Agent& agent, Value object, std::optional<Value> prototype);
 
 }  // namespace korva

@@ -131,7 +131,7 @@ inline JsResult<bool> define_own_property(Agent& agent, Value object, PropertyKe
 }
 
 inline JsResult<bool> delete_property(Agent& agent, Value object, PropertyKey k) {
-    return ordinary_delete(agent, object, object.heap_index(), k);
+    return ordinary_delete(agent, object, object.heap_index(), k).value();
 }
 
 inline JsResult<bool> is_extensible(Agent& agent, Value object) {

@@ -478,15 +478,15 @@ TEST(ElementArrays, MoveValuesFromASharedMapGivesAPrivateCopy) {
 TEST(ElementArrays, CloneItemCopiesTheWholeItem) {
     ElementArrays a;
     auto src = a.allocate_with_capacity(K::E2, ints({1, 2, 3}), std::nullopt);
-    ValuesReference copy = a.clone_item(ValuesReference{3, *src, K::E2, 0});
+    ValuesReference copy = *a.clone_item(ValuesReference{3, *src, K::E2, 0});
     EXPECT_NE(copy.index, *src);
     EXPECT_EQ(copy.extensible, 1);
     a.get(ElementsVector{3, *src, K::E2, 0})[0] = int_value(9);
     EXPECT_EQ(read(a, ElementsVector{4, copy.index, K::E2, 0}), (std::vector<int64_t>{1, 2, 3, -1}));
     auto boxed = a.allocate_with_capacity(K::E24, ints({4, 5}), std::nullopt);
-    ValuesReference bcopy = a.clone_item(ValuesReference{2, *boxed, K::E24, 1});
+    ValuesReference bcopy = *a.clone_item(ValuesReference{2, *boxed, K::E24, 1});
     EXPECT_EQ(read(a, ElementsVector{2, bcopy.index, K::E24, 0}), (std::vector<int64_t>{4, 5}));
-    EXPECT_EQ(a.clone_item(ValuesReference{0, 1, K::Empty, 0}).index, 1u);
+    EXPECT_EQ(a.clone_item(ValuesReference{0, 1, K::Empty, 0})->index, 1u);
 }
 
 }  // namespace

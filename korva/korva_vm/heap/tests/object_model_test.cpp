@@ -131,7 +131,7 @@ private:
     void remove(ModelObject& o) {
         PropertyKey k = any_key();
         if (pick(3) == 0 && !o.properties.empty()) k = o.properties[pick(uint32_t(o.properties.size()))].key;
-        bool deleted = ordinary_delete(agent_, OrdinaryObject::value_of(o.index), o.index, k);
+        bool deleted = ordinary_delete(agent_, OrdinaryObject::value_of(o.index), o.index, k).value();
         ModelProperty* p = o.find(k);
         bool expected = !p || (p->code & 1) == 0 || p->code == kDefaultDescriptorCode;
         ASSERT_EQ(deleted, expected);

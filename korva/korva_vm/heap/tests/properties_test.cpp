@@ -54,7 +54,7 @@ struct ObjectFixture : ::testing::Test {
         return p ? p->descriptor.code : 255;
     }
     bool del(uint32_t o, const std::string& name) {
-        return ordinary_delete(agent, OrdinaryObject::value_of(o), o, key(name));
+        return ordinary_delete(agent, OrdinaryObject::value_of(o), o, key(name)).value();
     }
 };
 
@@ -507,7 +507,7 @@ TEST(LargeObjects, UniqueShapesCrossIntoTheBoxedClass) {
 
     // Removing one key leaves 65,536, which fit E16:
     // the values move down a class while the key list stays where it is.
-    EXPECT_TRUE(ordinary_delete(agent, ov, o, PropertyKey{Value::integer(10)}));
+    EXPECT_TRUE(ordinary_delete(agent, ov, o, PropertyKey{Value::integer(10)}).value());
     EXPECT_EQ(OrdinaryObject::record(agent, o).shape, s);
     EXPECT_EQ(agent.heap.shapes[s].values_class, ElementArrayKey::E16);
     EXPECT_EQ(agent.heap.shapes[s].keys_class, ElementArrayKey::E24);

@@ -1,0 +1,153 @@
+// Scripts whose object storage is refused while they run, as when a widget
+// fills its heap: every kind of operation that grows the element and key
+// stores answers the refusal as the RangeError of a failed allocation (or
+// succeeds), never stops the engine, and leaves the objects it was changing
+// usable.
+//
+// The stores ask for their memory with the nothrow form of operator new;
+// this program replaces that form, so that the test can refuse the k-th
+// such request of an operation while every other allocation goes on.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/interpreter/tests/script_fixture.h"
+
+namespace {
+
+size_t g_requests = 0;  // nothrow requests seen while counting
+size_t g_refused = 0;   // the request to refuse (1-based), 0 for none
+bool g_counting = false;
+
+}  // namespace
+
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    if (g_counting && ++g_requests == g_refused) return nullptr;
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+namespace korva {
+namespace {
+
+using testing_script::ScriptRunner;
+
+// Counts the nothrow requests while it lives and refuses the one numbered
+// `refused` (0 refuses none).
+struct Refusal {
+    explicit Refusal(size_t refused) {
+        g_requests = 0;
+        g_refused = refused;
+        g_counting = true;
+    }
+    ~Refusal() { g_counting = false; }
+    size_t seen() const { return g_requests; }
+};
+
+struct Operation {
+    const char* name;
+    std::string_view setup;      // runs with memory
+    std::string_view operation;  // runs with one storage request refused
+    std::string_view check;      // runs with memory afterwards: must give "ok"
+};
+
+// One kind of storage growth per row. `big(n)` is an object of n keys, whose
+// key lists and values take storages of a class a fresh realm has few of,
+// so that copying them asks for memory.
+const Operation kOperations[] = {
+    {"a new prototype", "var p = big(300); var o = {c: 3};", "Object.setPrototypeOf(o, p)",
+     "Object.setPrototypeOf(o, p); o.k1 + o.c === 4 ? 'ok' : 'bad'"},
+    {"a constructor's prototype", "function F() {} F.prototype = big(300);", "Reflect.construct(Map, [], F)",
+     "Reflect.construct(Map, [], F).k2 === 2 ? 'ok' : 'bad'"},
+    {"a typed array's prototype", "function F() {} F.prototype = big(300);",
+     "Reflect.construct(Uint8Array, [4], F)", "Reflect.construct(Uint8Array, [4], F).k3 === 3 ? 'ok' : 'bad'"},
+    {"a deletion from a shared shape", "var o = big(300);", "delete o.k1",
+     "delete o.k1; o.k0 + o.k2 + o.k299 === 301 && !('k1' in o) ? 'ok' : 'bad'"},
+    {"a deletion that moves the values", "var o = big(257);", "delete o.k1",
+     "delete o.k1; o.k0 + o.k2 + o.k256 === 258 && !('k1' in o) ? 'ok' : 'bad'"},
+    {"a deletion from an own shape that moves the values", "var o = big(257); Object.setPrototypeOf({}, o);",
+     "delete o.k1",
+     "delete o.k1; o.k0 + o.k2 + o.k256 === 258 && !('k1' in o) ? 'ok' : 'bad'"},
+    {"a copy of an object's values", "var s = big(300);", "({...s})",
+     "var c = {...s}; c.k1 + c.k299 === 300 ? 'ok' : 'bad'"},
+};
+
+constexpr std::string_view kRefused =
+    "throws RangeError: memory allocation failed because the memory allocator returned an error";
+
+constexpr std::string_view kPrelude =
+    "function big(n) { var o = {}; for (var i = 0; i < n; i++) o['k' + i] = i; return o; }";
+
+struct Script : ScriptRunner {
+    Script() {
+        if (guarded(kPrelude, 0) != "undefined") ADD_FAILURE() << "the prelude does not run";
+    }
+
+    // A completion as text: a string as it is, an error as "Name: message"
+    // after "throws ", anything else as its type.
+    std::string text(Value v, bool thrown) {
+        std::string out = thrown ? "throws " : "";
+        if (v.is_string()) return out + text_for_message(agent, v);
+        if (v.tag() == Tag::Error) {
+            const char* kind = error_kind(agent, v) == ExceptionType::RangeError ? "RangeError: " : "Error: ";
+            return out + kind + error_message(agent, v);
+        }
+        return out + (v.is_undefined() ? "undefined" : v.is_object() ? "object" : "value");
+    }
+    // The completion of the source, or "panic: " and the stop.
+    std::string guarded(std::string_view source, size_t refused, size_t* seen = nullptr) {
+        auto compiled = script::compile_script(agent, source, realm);
+        if (!compiled) return "does not compile";
+        try {
+            PanicCatch guard;
+            JsResult<Value> completion;
+            {
+                Refusal refusal(refused);
+                completion = script::script_evaluation(agent, *compiled);
+                if (seen) *seen = refusal.seen();
+            }
+            return completion ? text(*completion, false) : text(completion.error().value, true);
+        } catch (const EnginePanic& p) {
+            return "panic: " + p.message;
+        }
+    }
+};
+
+bool completed(const std::string& got) {
+    return got.rfind("throws", 0) != 0 && got.rfind("panic", 0) != 0 && got != "does not compile";
+}
+
+TEST(StorageRefusal, EachRefusedStorageRequestIsARangeErrorAndLeavesTheObjectsUsable) {
+    for (const Operation& op : kOperations) {
+        SCOPED_TRACE(op.name);
+        size_t requests = 0;
+        {
+            Script dry;
+            ASSERT_TRUE(completed(dry.guarded(op.setup, 0)));
+            ASSERT_TRUE(completed(dry.guarded(op.operation, 0, &requests)));
+        }
+        EXPECT_GE(requests, 1u) << "the operation grows no store";
+        for (size_t k = 1; k <= requests; ++k) {
+            Script run;
+            ASSERT_TRUE(completed(run.guarded(op.setup, 0)));
+            const std::string got = run.guarded(op.operation, k);
+            ASSERT_EQ(got.rfind("panic", 0), std::string::npos) << "request " << k << ": " << got;
+            if (got.rfind("throws", 0) == 0) {
+                EXPECT_EQ(got, kRefused) << "request " << k;
+            }
+            EXPECT_EQ(run.guarded(op.check, 0), "ok") << "request " << k;
+            heap_gc::collect_and_resize(run.agent.gc());
+            EXPECT_EQ(run.guarded(op.check, 0), "ok") << "after a collection, request " << k;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korva
