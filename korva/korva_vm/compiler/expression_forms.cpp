@@ -1681,6 +1681,31 @@ bool bind_pattern_with_default(CompileContext& ctx, const ast::BindingPattern& t
     return bind_pattern(ctx, target);
 }
 
+// The rest of a name bound from a value in the result register, its name
+// already resolved to `r` (and held when `held`): the default when the
+// value is undefined, then the binding. Answers whether the code ends
+// abruptly.
+bool bind_resolved_name(CompileContext& ctx, const ast::BindingIdentifier& id, const ast::Expression* init,
+                        const ExpressionResult& r, bool held) {
+    ExecutableContext& ec = ctx.ec;
+    if (init) {
+        const uint32_t skip = ec.jump_if_not_undefined_keep();
+        if (is_anonymous_function_definition(*init)) {
+            ec.add_instruction_with_constant(I::StoreConstant, ctx.string_constant(id.name.view()));
+            ctx.named_evaluation = NamedEvaluationName::InResultRegister;
+        }
+        const bool abrupt = compile_expression_value(ctx, *init).is_abrupt();
+        ctx.named_evaluation = NamedEvaluationName::None;
+        if (abrupt) return true;
+        ec.add_instruction(I::Load);
+        ctx.patch_jump_to_here(skip);
+        ec.push_opcode(I::Store);
+    }
+    if (held) ec.add_instruction(I::PopReference);
+    ctx.parameter_bound(id.symbol_id);
+    return bind_identifier(ctx, r);
+}
+
 // `key: name` or `key: name = init` of an object pattern without a rest:
 // the key is evaluated and converted, then the name resolved (a lookup that
 // a `with` object sees), then the property read. Answers whether the code
@@ -1714,22 +1739,7 @@ bool bind_keyed_name(CompileContext& ctx, const ast::BindingProperty& prop, cons
         ref = ctx.compile_property_key(prop.key.as<ast::IdentifierName>()->name.view());
     }
     if (!ctx.compile_get_value(ref)) return true;
-    if (init) {
-        const uint32_t skip = ec.jump_if_not_undefined_keep();
-        if (is_anonymous_function_definition(*init)) {
-            ec.add_instruction_with_constant(I::StoreConstant, ctx.string_constant(id.name.view()));
-            ctx.named_evaluation = NamedEvaluationName::InResultRegister;
-        }
-        const bool abrupt = compile_expression_value(ctx, *init).is_abrupt();
-        ctx.named_evaluation = NamedEvaluationName::None;
-        if (abrupt) return true;
-        ec.add_instruction(I::Load);
-        ctx.patch_jump_to_here(skip);
-        ec.push_opcode(I::Store);
-    }
-    if (held) ec.add_instruction(I::PopReference);
-    ctx.parameter_bound(id.symbol_id);
-    return bind_identifier(ctx, r);
+    return bind_resolved_name(ctx, id, init, r, held);
 }
 
 bool bind_object_pattern(CompileContext& ctx, const ast::ObjectPattern& o) {
@@ -1804,22 +1814,7 @@ bool bind_array_name(CompileContext& ctx, const ast::BindingIdentifier& id, cons
     const bool held = is_register_reference(r.form);
     if (held) ec.add_instruction(I::PushReference);
     ec.add_instruction(step);
-    if (init) {
-        const uint32_t skip = ec.jump_if_not_undefined_keep();
-        if (is_anonymous_function_definition(*init)) {
-            ec.add_instruction_with_constant(I::StoreConstant, ctx.string_constant(id.name.view()));
-            ctx.named_evaluation = NamedEvaluationName::InResultRegister;
-        }
-        const bool abrupt = compile_expression_value(ctx, *init).is_abrupt();
-        ctx.named_evaluation = NamedEvaluationName::None;
-        if (abrupt) return true;
-        ec.add_instruction(I::Load);
-        ctx.patch_jump_to_here(skip);
-        ec.push_opcode(I::Store);
-    }
-    if (held) ec.add_instruction(I::PopReference);
-    ctx.parameter_bound(id.symbol_id);
-    return bind_identifier(ctx, r);
+    return bind_resolved_name(ctx, id, init, r, held);
 }
 
 // The name of an element that is a name, with its default when it has one.
