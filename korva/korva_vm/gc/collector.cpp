@@ -492,6 +492,8 @@ uint32_t allowance_floor_for(uint32_t live_items) {
     return std::max(saturate(uint64_t(live_items) * 16), uint32_t(2u << 20));
 }
 
+bool reclaimed_little(uint64_t before, uint64_t live) { return live <= before && (before - live) * 8 < before; }
+
 Allowance compute_allowance(const AllowanceInput& in) {
     Allowance out;
     out.allowance_floor = in.allowance_floor;
@@ -504,6 +506,11 @@ Allowance compute_allowance(const AllowanceInput& in) {
         out.heap_size = in.counted_size;
     }
     out.allowance_floor = std::max(out.allowance_floor, std::min(out.heap_size / 2, uint32_t(4u << 20)));
+    // While the live set grows each collection finds little garbage and
+    // costs a trace of the whole heap; letting the heap double first keeps
+    // their number logarithmic in its final size instead of in steps of the
+    // capped floor.
+    if (in.reclaimed_little) out.allowance_floor = std::max(out.allowance_floor, in.counted_size);
     out.collection_threshold = threshold_for(out.heap_size, out.size_ratio, in.heap_limit, out.allowance_floor);
     out.over_limit = in.heap_limit && out.heap_size > *in.heap_limit;
     return out;
@@ -592,6 +599,7 @@ CollectionReport collect_and_resize(GcToken& gc) {
     if (agent.host_hooks.measured_heap_bytes) input.measured_size = agent.host_hooks.measured_heap_bytes(agent.host_hooks.data);
     input.heap_limit = agent.heap_limit;
     input.allowance_floor = allowance_floor_for(report.live_items);
+    input.reclaimed_little = reclaimed_little(before, live);
     Allowance a = compute_allowance(input);
     agent.heap_size_at_collection = a.heap_size;
     agent.size_ratio = a.size_ratio;

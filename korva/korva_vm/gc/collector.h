@@ -41,6 +41,11 @@ struct AllowanceInput {
     std::optional<uint32_t> measured_size;
     std::optional<uint32_t> heap_limit;
     uint32_t allowance_floor = 0;
+    // The collection freed under an eighth of the items it found: the live
+    // set is growing, so the floor rises to the counted size and the heap
+    // may double before the next one (the headroom rule still bounds it
+    // under a limit).
+    bool reclaimed_little = false;
 };
 struct Allowance {
     uint32_t heap_size = 0;        // the measurement when there is one, else the counted size
@@ -76,5 +81,8 @@ bool queue_cleanup_job(Agent& agent, uint32_t registry);
 
 // The floor the compaction sets: max(16 x live items, 2 MiB).
 uint32_t allowance_floor_for(uint32_t live_items);
+// Whether a collection that found `before` items and left `live` freed so
+// few that the live set is growing.
+bool reclaimed_little(uint64_t before, uint64_t live);
 
 }  // namespace korva::heap_gc

@@ -65,6 +65,16 @@ TEST(Allowance, Rules) {
          (1u << 26) / 512, true},
         {"measured headroom converted to counted bytes", {1 * MiB, 1 * MiB, 5 * MiB, 8 * MiB}, 1 * MiB, 256u,
          2 * MiB, false},
+        // After a collection that freed little the heap may grow by its own
+        // counted size, past the 4 MiB cap of the half-size raise.
+        {"a growing heap may double", {20 * MiB, {}, {}, 2 * MiB, true}, 20 * MiB, {}, 20 * MiB, false},
+        {"a growing heap keeps a higher floor", {1 * MiB, {}, {}, 5 * MiB, true}, 1 * MiB, {}, 5 * MiB, false},
+        {"a growing heap under a limit: the headroom still bounds it", {20 * MiB, {}, 60 * MiB, 2 * MiB, true},
+         20 * MiB, {}, 10 * MiB, false},
+        {"a growing measured heap within the headroom doubles", {6 * MiB, 6 * MiB, 20 * MiB, 2 * MiB, true},
+         6 * MiB, 256u, 6 * MiB, false},
+        {"a growing heap over the limit gets the least allowance", {3 * MiB, {}, 2 * MiB, 2 * MiB, true}, 3 * MiB,
+         {}, 256u << 10, true},
     };
     for (const Case& c : cases) {
         Allowance a = compute_allowance(c.in);
@@ -75,6 +85,14 @@ TEST(Allowance, Rules) {
     }
     EXPECT_EQ(allowance_floor_for(10), 2 * MiB);
     EXPECT_EQ(allowance_floor_for(1u << 20), 16 * MiB);
+}
+
+TEST(Allowance, AGrowingLiveSetIsOneThatLostUnderAnEighth) {
+    struct Case { uint64_t before, live; bool little; };
+    for (Case c : {Case{1000, 1000, true}, Case{1000, 876, true}, Case{1000, 875, false}, Case{1000, 10, false},
+                   Case{0, 0, false}}) {
+        EXPECT_EQ(reclaimed_little(c.before, c.live), c.little) << c.before << " -> " << c.live;
+    }
 }
 
 // --- collection ----------------------------------------------------------------
@@ -179,6 +197,25 @@ TEST(Collector, OverTheLimitTheAgentRunsOutOfMemory) {
     EXPECT_EQ(agent.termination_state, kTerminationOutOfMemory);
     EXPECT_EQ(agent.poll_countdown, 1u);
     EXPECT_EQ(agent.collection_threshold, 256u << 10);
+}
+
+// A collection that finds only live data lets the heap double before the
+// next one; once the data dies the next threshold is the ordinary floor again.
+TEST(Collector, AGrowingHeapDoublesBeforeItsNextCollection) {
+    constexpr uint32_t MiB = 1u << 20;
+    Agent agent;
+    install_collector(agent);
+    {
+        RootScope scope(agent);
+        for (int i = 0; i < 100; ++i)
+            ScopedValue::scope(agent, String::from_str(agent, std::string(64u << 10, char('a' + i % 26)) + std::to_string(i)));
+        ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
+        EXPECT_GE(agent.heap_size_at_collection, 100u * (64u << 10));
+        EXPECT_EQ(agent.collection_threshold, agent.heap_size_at_collection);
+    }
+    ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
+    EXPECT_LT(agent.heap_size_at_collection, 1 * MiB);
+    EXPECT_EQ(agent.collection_threshold, 2 * MiB);
 }
 
 // Only the collection that follows a limit check's request counts as one the
