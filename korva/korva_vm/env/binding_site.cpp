@@ -150,24 +150,16 @@ uint32_t global_lexical_site_environment(Agent& agent, BindingSitePart p, Value 
     return global;
 }
 
+void invalid_site_environment_panic() { panic("Invalid environment handle"); }
+
 bool read_binding_value_at_site(Agent& agent, BindingSitePart p, Value name, Value& out) {
-    BindingKey key = BindingKey::of(name);
     if (p.depth_or_marker <= kSiteMaxDepth) {
-        EnvironmentIndex at = running_context(agent).lexical_environment;
-        for (uint32_t hops = 0;; ++hops) {
-            uint32_t declarative = 0;
-            if (at.kind == EnvironmentKind::Declarative) declarative = at.index;
-            if (at.kind == EnvironmentKind::Function) declarative = function_record(agent, at.index).declarative;
-            if (declarative == 0) return false;
-            DeclarativeEnvironmentRecord& record = declarative_record(agent, declarative);
-            if (hops == p.depth_or_marker) {
-                if (p.index >= record.bindings.size() || !(record.bindings[p.index].name == key)) return false;
-                out = record.bindings[p.index].value;
-                return !out.is_empty();
-            }
-            at = record.outer;
-        }
+        const Binding* binding = binding_at_depth_site(agent, running_context(agent).lexical_environment, p, name);
+        if (binding == nullptr) return false;
+        out = binding->value;
+        return !out.is_empty();
     }
+    BindingKey key = BindingKey::of(name);
     if (p.depth_or_marker == kSiteGlobalLexical) {
         uint32_t global = running_global_environment(agent);
         DeclarativeEnvironmentRecord& d = declarative_record(agent, global_record(agent, global).declarative);

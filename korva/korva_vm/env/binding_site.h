@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "korva/korva_vm/env/reference.h"
+#include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/interpreter_operations.h"
 
 namespace korva {
@@ -59,6 +60,43 @@ bool try_put_cached_global_binding(Agent& agent, BindingSitePart part, Value nam
 // a binding bearing the name at a 0xFFFD site's position (initialized or
 // not); 0 otherwise.
 uint32_t global_lexical_site_environment(Agent& agent, BindingSitePart part, Value name);
+
+[[noreturn]] void invalid_site_environment_panic();
+
+// The declarative record a depth site (0 .. kSiteMaxDepth) names: the one
+// that many outer links above `at`; null when a link on the way is no
+// declarative or function record. Inline: the loop reads and writes closure
+// variables through it.
+[[gnu::always_inline]] inline DeclarativeEnvironmentRecord* record_at_depth_site(Agent& agent, EnvironmentIndex at,
+                                                                                 BindingSitePart p) {
+    std::vector<DeclarativeEnvironmentRecord>& declaratives = agent.heap.environments.declarative.items();
+    for (uint32_t hops = 0;; ++hops) {
+        uint32_t declarative;
+        if (at.kind == EnvironmentKind::Declarative) {
+            declarative = at.index;
+        } else if (at.kind == EnvironmentKind::Function) {
+            const std::vector<FunctionEnvironmentRecord>& functions = agent.heap.environments.function.items();
+            if (at.index == 0 || at.index > functions.size()) [[unlikely]] invalid_site_environment_panic();
+            declarative = functions[at.index - 1].declarative;
+        } else {
+            return nullptr;
+        }
+        if (declarative == 0) return nullptr;
+        if (declarative > declaratives.size()) [[unlikely]] invalid_site_environment_panic();
+        DeclarativeEnvironmentRecord& record = declaratives[declarative - 1];
+        if (hops == p.depth_or_marker) return &record;
+        at = record.outer;
+    }
+}
+// The binding at the site's position of that record, when the table holds
+// one bearing the name; null otherwise.
+[[gnu::always_inline]] inline Binding* binding_at_depth_site(Agent& agent, EnvironmentIndex at, BindingSitePart p,
+                                                             Value name) {
+    DeclarativeEnvironmentRecord* record = record_at_depth_site(agent, at, p);
+    if (record == nullptr || p.index >= record->bindings.size()) return nullptr;
+    Binding& binding = record->bindings[p.index];
+    return binding.name == BindingKey::of(name) ? &binding : nullptr;
+}
 
 // Reads through a site: a declarative binding `depth` outer links above the
 // running lexical environment whose entry at `index` bears the name, or a

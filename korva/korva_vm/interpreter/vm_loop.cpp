@@ -221,71 +221,280 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
     return out <= kMaxSafe && out >= -kMaxSafe;
 }
 
-// A run of + - * / on doubles. Its first step is `op` on `l` and `r`, the
-// instruction at `ip` of `length` bytes (the stack form, 1 byte, pops its
-// left operand). The arithmetic instructions right after it that take the
-// result register as their right operand (or, with a constant, their left)
-// run on the double itself: a step that the next one overwrites is never
-// seen, so only the last step's value becomes a number value. The run stops
-// at anything else, at the fetch bound and where an operand is no number.
-// Answers `ip` past the run, or 0 when an operand of the first step is no
-// number (nothing has changed then). Kept out of the loop: inlined, its
-// operand reads cost the loop's other handlers their registers.
-[[gnu::noinline]] uint32_t arithmetic_run(Agent& agent, Vm& vm, Frame& f, uint32_t ip, uint32_t bound, uint8_t op,
-                                          Value l, Value r, uint32_t length) {
-    double x, y;
-    if (!number_operands(agent, l, r, x, y)) return 0;
-    if (length == 1) vm.stack.pop_back();
-    ip += length;
-    double d = double_arithmetic(op, x, y);
+// StepIndex on its counter slot (++i, i--, as the operand word says): the
+// slot steps and the result register gets the old or the new Integer; false
+// where the general path must decide (no such slot, no Integer, past the
+// safe range), with nothing changed.
+[[gnu::always_inline]] inline bool step_index(Vm& vm, uint16_t word) {
+    const uint32_t index = word & bytecode::kStepSlotMask;
+    if (index >= vm.stack.size()) return false;
+    Value& counter = vm.stack[index];
+    if (counter.tag() != Tag::Integer) return false;
+    const int64_t old = counter.signed_payload();
+    const int64_t n = old + ((word & bytecode::kStepDecrement) ? -1 : 1);
+    if (n > kMaxSafe || n < -kMaxSafe) return false;
+    counter = Value::integer(n);
+    vm.result = Value::integer((word & bytecode::kStepResultOld) ? old : n);
+    return true;
+}
+
+// Whether a run on doubles takes the instruction `op` (see below).
+[[gnu::always_inline]] inline bool continues_run(uint8_t op) {
+    switch (Instruction(op)) {
+        case Instruction::ApplyAdditionBinaryOperator:
+        case Instruction::ApplySubtractionBinaryOperator:
+        case Instruction::ApplyMultiplicationBinaryOperator:
+        case Instruction::ApplyDivisionBinaryOperator:
+        case Instruction::ApplyBinaryOperatorWithConstant:
+        case Instruction::ApplyBinaryOperatorToIndexWithConstant:
+        case Instruction::ApplyBinaryOperatorToIndexWithResult:
+        case Instruction::ApplyBinaryOperatorAndMove:
+        case Instruction::Load:
+        case Instruction::LoadFromIndex:
+        case Instruction::LoadFromIndexGetFromIndex:
+        case Instruction::LoadFromIndexLoadFromIndex:
+        case Instruction::PutValueToIndex:
+        case Instruction::GetValueFromIndex:
+        case Instruction::StepIndex:
+        case Instruction::GetValueWithExpressionKey: return true;
+        default: return false;
+    }
+}
+
+// A run of + - * / on doubles, from the instruction at `ip` on, within the
+// fetch bound. Steps that feed each other through the result register or
+// through one value-stack entry keep their values as doubles, and only what
+// the run leaves becomes number values: the result register and at most one
+// stack entry (the held one, whose slot is stale until the run ends).
+// Between the arithmetic the run also takes the steps that move its operands
+// and results without script or collection: slot loads and stores (a stored
+// value is boxed there), counter steps and keyed element reads on their fast
+// paths. Nothing can see a skipped value: no
+// safepoint falls inside a run. A step that the run cannot take ends it
+// before anything has changed, and the loop runs that instruction on the
+// values the run left. Answers `ip` past the run, or 0 when the first
+// instruction's operands are no numbers (nothing has changed then). Kept out
+// of the loop: inlined, its operand reads cost the loop's other handlers
+// their registers.
+[[gnu::noinline]] uint32_t arithmetic_run(Agent& agent, Vm& vm, Frame& f, const uint32_t start, const uint32_t bound) {
+    std::vector<Value>& stack = vm.stack;
+    // The result register as a double (`result_double`), else as it is.
+    bool result_double = false;
+    double d = 0;
+    // The held stack entry: 1 + its position, 0 for none.
+    size_t held = 0;
+    double held_value = 0;
+    uint32_t ip = start;
+    auto top_number = [&](double& out) __attribute__((always_inline)) {
+        const size_t n = stack.size();
+        if (n == 0) return false;
+        if (held == n) {
+            out = held_value;
+            return true;
+        }
+        return number_of(agent, stack[n - 1], out);
+    };
+    auto result_number = [&](double& out) __attribute__((always_inline)) {
+        if (result_double) {
+            out = d;
+            return true;
+        }
+        return vm.result && number_of(agent, *vm.result, out);
+    };
+    auto slot_number = [&](uint32_t index, double& out) __attribute__((always_inline)) {
+        if (index >= stack.size()) return false;
+        if (held == size_t(index) + 1) {
+            out = held_value;
+            return true;
+        }
+        return number_of(agent, stack[index], out);
+    };
+    auto plain_slot = [&](uint32_t index) __attribute__((always_inline)) { return index < stack.size() && held != size_t(index) + 1; };
+    auto pop = [&]() __attribute__((always_inline)) {
+        if (held == stack.size()) held = 0;
+        stack.pop_back();
+    };
+    auto push_double = [&](double value) __attribute__((always_inline)) {
+        if (held != 0) stack[held - 1] = Number::from_f64(agent, held_value);
+        stack.push_back(Value::undefined());
+        held = stack.size();
+        held_value = value;
+    };
+    auto clear_result = [&]() __attribute__((always_inline)) {
+        result_double = false;
+        vm.result.reset();
+    };
     while (ip + 9 <= bound) {
-        const uint8_t next = f.code[ip];
-        double other;
-        if (next >= kOpAdd && next <= kOpDivide) {
-            if (vm.stack.empty() || !number_of(agent, vm.stack.back(), other)) break;
-            d = double_arithmetic(next, other, d);
-            vm.stack.pop_back();
+        const uint8_t op = f.code[ip];
+        double x, y;
+        if (op >= kOpAdd && op <= kOpDivide) {
+            if (!top_number(x) || !result_number(y)) break;
+            pop();
+            result_double = true;
+            d = double_arithmetic(op, x, y);
             ip += 1;
             continue;
         }
-        const bool with_constant = next == uint8_t(Instruction::ApplyBinaryOperatorWithConstant);
-        const bool and_move = next == uint8_t(Instruction::ApplyBinaryOperatorAndMove);
-        if (!with_constant && !and_move && next != uint8_t(Instruction::ApplyBinaryOperatorToIndexWithResult)) break;
         const uint32_t operands = bytecode::read_u32(f.code + ip + 1);
-        const uint16_t operator_word = with_constant ? uint16_t(operands >> 16) : uint16_t(operands);
-        const uint8_t kind = uint8_t(operator_word >> 12);
-        if (kind > 3) break;
-        const uint32_t index = operator_word & bytecode::kOperatorSlotMask;
-        const uint8_t code = uint8_t(109 + kind);
-        if (with_constant) {
-            if (!number_of(agent, f.constant(uint16_t(operands)), other)) break;
-            d = double_arithmetic(code, d, other);
-        } else if (and_move) {
-            if (vm.stack.empty() || !number_of(agent, vm.stack.back(), other)) break;
-            d = double_arithmetic(code, other, d);
-            ip += 3;
-            vm.result.reset();
-            const Value value = Number::from_f64(agent, d);
-            if (operator_word & bytecode::kOperatorPushFlag) {
-                vm.stack.back() = value;
-            } else {
-                vm.stack.pop_back();
-                f.slot(index) = value;
+        const uint16_t a = uint16_t(operands), b = uint16_t(operands >> 16);
+        switch (Instruction(op)) {
+            case Instruction::ApplyBinaryOperatorWithConstant:
+            case Instruction::ApplyBinaryOperatorToIndexWithConstant:
+            case Instruction::ApplyBinaryOperatorToIndexWithResult:
+            case Instruction::ApplyBinaryOperatorAndMove: {
+                const uint16_t word = Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant ? b : a;
+                const uint8_t kind = uint8_t(word >> 12);
+                if (kind > 3) goto done;
+                const uint32_t index = word & bytecode::kOperatorSlotMask;
+                const bool push = (word & bytecode::kOperatorPushFlag) != 0;
+                switch (Instruction(op)) {
+                    case Instruction::ApplyBinaryOperatorWithConstant:
+                        if (!result_number(x) || !number_of(agent, f.constant(a), y)) goto done;
+                        break;
+                    case Instruction::ApplyBinaryOperatorToIndexWithConstant:
+                        if (!slot_number(index, x) || !number_of(agent, f.constant(b), y)) goto done;
+                        break;
+                    case Instruction::ApplyBinaryOperatorToIndexWithResult:
+                        if (!slot_number(index, x) || !result_number(y)) goto done;
+                        break;
+                    default:
+                        if (!top_number(x) || !result_number(y)) goto done;
+                        // The move's target slot lies below the operand.
+                        if (!push && size_t(index) + 1 >= stack.size()) goto done;
+                        break;
+                }
+                const double value = double_arithmetic(uint8_t(109 + kind), x, y);
+                if (Instruction(op) == Instruction::ApplyBinaryOperatorAndMove) {
+                    pop();
+                    clear_result();
+                    if (push) {
+                        push_double(value);
+                    } else {
+                        if (held == size_t(index) + 1) held = 0;
+                        stack[index] = Number::from_f64(agent, value);
+                    }
+                    ip += 3;
+                    continue;
+                }
+                if (push) {
+                    clear_result();
+                    push_double(value);
+                } else {
+                    result_double = true;
+                    d = value;
+                }
+                ip += 5;
+                continue;
             }
-            return ip;
-        } else {
-            if (!number_of(agent, f.slot(index), other)) break;
-            d = double_arithmetic(code, other, d);
-        }
-        ip += 5;
-        if (operator_word & bytecode::kOperatorPushFlag) {
-            vm.result.reset();
-            vm.stack.push_back(Number::from_f64(agent, d));
-            return ip;
+            case Instruction::Load:
+                if (result_double) {
+                    push_double(d);
+                } else {
+                    if (!vm.result) goto done;
+                    stack.push_back(*vm.result);
+                }
+                clear_result();
+                ip += 1;
+                continue;
+            case Instruction::LoadFromIndex:
+                if (!plain_slot(a)) goto done;
+                stack.push_back(stack[a]);
+                clear_result();
+                ip += 3;
+                continue;
+            case Instruction::LoadFromIndexGetFromIndex:
+                if (!plain_slot(a) || !plain_slot(b)) goto done;
+                stack.push_back(stack[a]);
+                result_double = false;
+                vm.result = stack[b];
+                ip += 5;
+                continue;
+            case Instruction::LoadFromIndexLoadFromIndex:
+                if (!plain_slot(a) || !plain_slot(b)) goto done;
+                stack.push_back(stack[a]);
+                stack.push_back(stack[b]);
+                ip += 5;
+                continue;
+            case Instruction::PutValueToIndex:
+                // The value a local keeps is boxed here; the run goes on.
+                if (a >= stack.size() || (!result_double && !vm.result)) goto done;
+                if (held == size_t(a) + 1) held = 0;
+                stack[a] = result_double ? Number::from_f64(agent, d) : *vm.result;
+                clear_result();
+                ip += 3;
+                continue;
+            case Instruction::GetValueFromIndex:
+                if (!plain_slot(a)) goto done;
+                result_double = false;
+                vm.result = stack[a];
+                ip += 3;
+                continue;
+            case Instruction::StepIndex:
+                if (held == size_t(a & bytecode::kStepSlotMask) + 1 || !step_index(vm, a)) goto done;
+                result_double = false;
+                ip += 3;
+                continue;
+            case Instruction::GetValueWithExpressionKey: {
+                Value v;
+                const size_t n = stack.size();
+                if (result_double || !vm.result || n == 0 || held == n ||
+                    !keyed_fast_read(agent, stack[n - 1], *vm.result, v))
+                    goto done;
+                stack.pop_back();
+                vm.reference.reset();
+                vm.result = v;
+                ip += 1;
+                continue;
+            }
+            default: goto done;
         }
     }
-    vm.result = Number::from_f64(agent, d);
+done:
+    if (ip == start) return 0;
+    if (held != 0) stack[held - 1] = Number::from_f64(agent, held_value);
+    if (result_double) vm.result = Number::from_f64(agent, d);
     return ip;
+}
+
+// Stores the result of a fused operator instruction (at `ip`, of opcode
+// `op` with its operator word) where the form says; answers `ip` past it.
+[[gnu::always_inline]] inline uint32_t store_fused_result(Vm& vm, Frame& f, uint32_t ip, uint8_t op,
+                                                          uint16_t operator_word, Value value) {
+    if (Instruction(op) == Instruction::ApplyBinaryOperatorAndMove) {
+        vm.result.reset();
+        if (operator_word & bytecode::kOperatorPushFlag) {
+            vm.stack.back() = value;
+        } else {
+            vm.stack.pop_back();
+            f.slot(operator_word & bytecode::kOperatorSlotMask) = value;
+        }
+        return ip + 3;
+    }
+    if (operator_word & bytecode::kOperatorPushFlag) {
+        vm.result.reset();
+        vm.stack.push_back(value);
+    } else {
+        vm.result = value;
+    }
+    return ip + 5;
+}
+
+// A fused operator instruction on operands the exact Integer path left: a
+// run on doubles for + - * /, else the number and primitive attempt;
+// answers `ip` past what ran, or 0 where the general path must decide.
+[[gnu::noinline]] uint32_t fused_number_operator(Agent& agent, Vm& vm, Frame& f, uint32_t ip, uint32_t bound, uint8_t op,
+                                                 uint16_t operator_word, Value left, Value right) {
+    const uint8_t kind = uint8_t(operator_word >> 12);
+    // A result that goes to the stack or a slot starts a run only when the
+    // next instruction can continue it; else boxing it at once is cheaper.
+    const bool moved = Instruction(op) == Instruction::ApplyBinaryOperatorAndMove;
+    if (kind <= 3 && (!(moved || (operator_word & bytecode::kOperatorPushFlag)) ||
+                      continues_run(f.code[ip + (moved ? 3 : 5)]))) {
+        if (const uint32_t next = arithmetic_run(agent, vm, f, ip, bound)) return next;
+    }
+    const std::optional<Value> value = number_arithmetic(agent, uint8_t(109 + kind), left, right);
+    if (!value) return 0;
+    return store_fused_result(vm, f, ip, op, operator_word, *value);
 }
 
 }  // namespace
@@ -850,19 +1059,10 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 counter = Value::integer(n);
                 continue;
             }
-            case Instruction::StepIndex: {
-                uint32_t index = a & bytecode::kStepSlotMask;
-                if (index >= vm.stack.size()) break;
-                Value& counter = vm.stack[index];
-                if (counter.tag() != Tag::Integer) break;
-                int64_t old = counter.signed_payload();
-                int64_t n = old + ((a & bytecode::kStepDecrement) ? -1 : 1);
-                if (n > kMaxSafe || n < -kMaxSafe) break;
+            case Instruction::StepIndex:
+                if (!step_index(vm, a)) break;
                 ip += 3;
-                counter = Value::integer(n);
-                vm.result = Value::integer((a & bytecode::kStepResultOld) ? old : n);
                 continue;
-            }
             case Instruction::IncrementIndexJumpIfLessThanConstant:
             case Instruction::IncrementIndexJumpIfLessThanIndex:
             case Instruction::IncrementIndexJumpIfLessThanEqualsConstant:
@@ -1000,7 +1200,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     value = Value::integer(v);
                 } else {
                     if (op <= kOpDivide && !both_integers(l, r)) {
-                        if (const uint32_t next = arithmetic_run(agent, vm, f, ip, bound, op, l, r, 1)) {
+                        if (const uint32_t next = arithmetic_run(agent, vm, f, ip, bound)) {
                             ip = next;
                             continue;
                         }
@@ -1045,41 +1245,16 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                         break;
                 }
                 if (left.tag() == Tag::Empty || right.tag() == Tag::Empty) break;
-                std::optional<Value> value;
                 if (int64_t v; both_integers(left, right) &&
                                integer_operator(uint8_t(109 + kind), left.signed_payload(), right.signed_payload(), true, v)) {
-                    value = Value::integer(v);
-                } else {
-                    if (kind <= 3 && !both_integers(left, right) && !(operator_word & bytecode::kOperatorPushFlag) &&
-                        Instruction(op) != Instruction::ApplyBinaryOperatorAndMove) {
-                        if (const uint32_t next =
-                                arithmetic_run(agent, vm, f, ip, bound, uint8_t(109 + kind), left, right, 5)) {
-                            ip = next;
-                            continue;
-                        }
-                    }
-                    value = number_arithmetic(agent, uint8_t(109 + kind), left, right);
-                    if (!value) break;
-                }
-                if (Instruction(op) == Instruction::ApplyBinaryOperatorAndMove) {
-                    ip += 3;
-                    vm.result.reset();
-                    if (operator_word & bytecode::kOperatorPushFlag) {
-                        vm.stack.back() = *value;
-                    } else {
-                        vm.stack.pop_back();
-                        f.slot(index) = *value;
-                    }
+                    ip = store_fused_result(vm, f, ip, op, operator_word, Value::integer(v));
                     continue;
                 }
-                ip += 5;
-                if (operator_word & bytecode::kOperatorPushFlag) {
-                    vm.result.reset();
-                    vm.stack.push_back(*value);
-                } else {
-                    vm.result = *value;
+                if (const uint32_t next = fused_number_operator(agent, vm, f, ip, bound, op, operator_word, left, right)) {
+                    ip = next;
+                    continue;
                 }
-                continue;
+                break;
             }
             case Instruction::GreaterThan:
             case Instruction::GreaterThanEquals:
@@ -1504,8 +1679,13 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     if (!read_global_property_site(agent, p, v)) break;
                 } else if (p.depth_or_marker == kSiteGlobalLexical) {
                     if (!read_global_lexical_site(agent, p, f.constant(a), v)) break;
-                } else if (!read_binding_value_at_site(agent, p, f.constant(a), v)) {
-                    break;
+                } else {
+                    if (agent.execution_context_stack.empty()) break;
+                    const Binding* binding =
+                        binding_at_depth_site(agent, agent.execution_context_stack.back().lexical_environment, p,
+                                              f.constant(a));
+                    if (binding == nullptr || binding->value.is_empty()) break;
+                    v = binding->value;
                 }
                 ip += 5;
                 vm.reference.reset();
@@ -1522,11 +1702,27 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::PutBindingAtSiteAndGet: {
                 if (!vm.result) break;
                 const BindingSitePart p = f.site(b);
-                const bool written =
-                    p.depth_or_marker <= kSiteMaxDepth
-                        ? try_put_binding_at_depth(agent, p, f.constant(a), *vm.result)
-                        : (p.depth_or_marker == kSiteGlobalProperty || p.depth_or_marker == kSiteGlobalLexical) &&
+                bool written;
+                if (p.depth_or_marker <= kSiteMaxDepth) {
+                    // A plain mutable binding in place; one that mirrors an
+                    // arguments element, and every refusal, on the full form.
+                    Binding* binding = agent.execution_context_stack.empty() ||
+                                               !agent.execution_context_stack.back().runs_script()
+                                           ? nullptr
+                                           : binding_at_depth_site(
+                                                 agent, agent.execution_context_stack.back().lexical_environment, p,
+                                                 f.constant(a));
+                    if (binding != nullptr && binding->mutable_ && !binding->value.is_empty() &&
+                        binding->mapped_element == 0) {
+                        binding->value = *vm.result;
+                        written = true;
+                    } else {
+                        written = try_put_binding_at_depth(agent, p, f.constant(a), *vm.result);
+                    }
+                } else {
+                    written = (p.depth_or_marker == kSiteGlobalProperty || p.depth_or_marker == kSiteGlobalLexical) &&
                               try_put_cached_global_binding(agent, p, f.constant(a), *vm.result);
+                }
                 if (!written) break;
                 ip += 5;
                 if (op != uint8_t(Instruction::PutBindingAtSiteAndGet)) vm.result.reset();

@@ -117,23 +117,14 @@ bool try_put_value_at_global_site(Agent& agent, BindingSitePart p, const std::op
 
 bool try_put_binding_at_depth(Agent& agent, BindingSitePart p, Value name, Value value) {
     if (agent.execution_context_stack.empty() || !agent.execution_context_stack.back().runs_script()) return false;
-    EnvironmentIndex at = agent.execution_context_stack.back().lexical_environment;
-    for (uint32_t hops = 0;; ++hops) {
-        uint32_t declarative = 0;
-        if (at.kind == EnvironmentKind::Declarative) declarative = at.index;
-        if (at.kind == EnvironmentKind::Function) declarative = function_record(agent, at.index).declarative;
-        if (declarative == 0) return false;
-        DeclarativeEnvironmentRecord& record = declarative_record(agent, declarative);
-        if (hops == p.depth_or_marker) {
-            if (p.index >= record.bindings.size()) return false;
-            Binding& binding = record.bindings[p.index];
-            if (!(binding.name == BindingKey::of(name)) || !binding.mutable_ || binding.value.is_empty()) return false;
-            binding.value = value;
-            if (binding.mapped_element != 0) write_mapped_element(agent, record, p.index, value);
-            return true;
-        }
-        at = record.outer;
-    }
+    DeclarativeEnvironmentRecord* record =
+        record_at_depth_site(agent, agent.execution_context_stack.back().lexical_environment, p);
+    if (record == nullptr || p.index >= record->bindings.size()) return false;
+    Binding& binding = record->bindings[p.index];
+    if (!(binding.name == BindingKey::of(name)) || !binding.mutable_ || binding.value.is_empty()) return false;
+    binding.value = value;
+    if (binding.mapped_element != 0) write_mapped_element(agent, *record, p.index, value);
+    return true;
 }
 
 namespace {

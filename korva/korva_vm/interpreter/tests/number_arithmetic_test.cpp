@@ -5,7 +5,8 @@
 // a time, over operands that reach every number kind and the values whose
 // encoding is special (-0, NaN, the infinities, 2^53, integer-valued steps),
 // and against operands that are not numbers, where the run must hand over to
-// the general path at the right step.
+// the general path at the right step. Runs also keep a sum held on the value
+// stack as a double across the element reads that feed it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,6 +54,15 @@ TEST(NumberArithmeticTest, ChainedStepsGiveWhatStoredStepsGive) {
         {"properties and elements", "var o = {p: x}, e = [y]; o.p = o.p * z + e[0] / 3; e[0] = (o.p - y) * 2; return e[0];",
          "var o = {p: x}, e = [y]; var t = o.p * z; var u = e[0] / 3; o.p = t + u; var v = o.p - y; e[0] = v * 2;"
          " return e[0];"},
+        {"sums of elements", "var e = [x, y, z]; var i = 0; return (e[i] + e[++i] + e[++i]) * 0.5 + x;",
+         "var e = [x, y, z]; var t = e[0] + e[1]; t = t + e[2]; t = t * 0.5; return t + x;"},
+        {"a held sum under a product", "var e = [y, z, x, 0.3]; var i = 0, j = 1, k = 2, c = 0.7;"
+         " return (e[3] + x * (y + e[i++] + e[j++] + e[k++])) * c;",
+         "var e = [y, z, x, 0.3]; var t = y + e[0]; t = t + e[1]; t = t + e[2]; t = x * t; t = e[3] + t; return t * 0.7;"},
+        {"held sums written back", "var e = [x, y, z]; var l = e[0], i = 0;"
+         " l = e[i] = (e[i] + z * (l + e[++i] + e[++i])) / y; return l - e[0] + e[1];",
+         "var e = [x, y, z]; var t = x + y; t = t + z; t = z * t; t = x + t; t = t / y; e[0] = t;"
+         " var u = t - t; return u + y;"},
         {"integer-valued steps", "return (x * 0 + 2) * (y * 0 + 3) / 2 - z * 0;",
          "var a = x * 0; a = a + 2; var b = y * 0; b = b + 3; var c = a * b; c = c / 2; var d = z * 0; return c - d;"},
     };
@@ -76,6 +86,13 @@ TEST(NumberArithmeticTest, ARunStopsAtAnOperandThatIsNoNumber) {
         {"a string after a run", "return (x * 0.5 - y) + ('' + z);", "'-1.753'"},
         {"an object with valueOf", "var o = {valueOf: function() { return 0.25; }}; return '' + (x * y + o) * 2;",
          "'15.5'"},
+        {"a string element after a held sum", "var e = [x, '!']; var i = 0; return (y + e[i] + e[++i]) + z;",
+         "'5.5!3'"},
+        {"a hole after a held sum", "var e = [x, , y]; var i = 0; return '' + (y + e[i] + e[++i]) * 2;", "'NaN'"},
+        {"a getter element after a held sum",
+         "var e = [x]; Object.defineProperty(e, 1, {get: function() { return z * 0.5; }}); var i = 0;"
+         " return (y * 0.5 + e[i] + e[++i]) * 2;",
+         "11"},
         {"a BigInt", "return x * 0.5 + 1n;",
          "throws TypeError: The left and right-hand sides do not have the same type."},
     };
@@ -84,6 +101,34 @@ TEST(NumberArithmeticTest, ARunStopsAtAnOperandThatIsNoNumber) {
         EXPECT_EQ(engine.run(std::string("function f(x, y, z) { ") + c.body + " }\nf(2.5, 3, 3)"), c.expected)
             << c.name;
     }
+}
+
+// A getter that fills the heap until collections run, while a run holds a
+// sum on the stack as a double: the sum must be a number value by then.
+TEST(NumberArithmeticTest, AHeldSumSurvivesACollectionInAGetter) {
+    Engine engine;
+    EXPECT_EQ(engine.run("var e = [0.1, 0.2];"
+                         " Object.defineProperty(e, 2, {get: function() {"
+                         "   var junk = []; for (var q = 0; q < 50000; q++) junk.push(q * 0.37); return 0.3; }});"
+                         " function f(a, b) { var i = 0; return (a * 0.5 + e[i] + e[++i] + e[++i]) * b; }"
+                         " var r = f(0.7, 3); r === (0.7 * 0.5 + 0.1 + 0.2 + 0.3) * 3 ? 'ok' : r"),
+              "'ok'");
+}
+
+TEST(NumberArithmeticTest, SumsHeldBetweenElementReadsMakeNoHeapNumbers) {
+    Engine engine;
+    ASSERT_EQ(engine.run("var x = [], x0 = [];"
+                         " for (var i = 0; i < 1000; i++) { x.push(i * 0.37 + 0.01); x0.push(i * 0.11 + 0.03); }"
+                         " function relax(x, x0, a, inv) { var l = x[0], c = 1, p = 0, n = 2;"
+                         "   for (var i = 1; i < 998; i++) l = x[c] = (x0[c] + a * (l + x[++c] + x[++p] + x[++n])) * inv; }"
+                         " relax(x, x0, 0.3, 0.7); 'ready'"),
+              "'ready'");
+    const uint32_t before = engine.agent.heap.numbers.size();
+    ASSERT_EQ(engine.run("relax(x, x0, 0.3, 0.7); 'done'"), "'done'");
+    // The stored element of each of the 997 steps may need a heap number (and
+    // a run cut at a poll point boxes its values early); the three sums
+    // before it stay doubles.
+    EXPECT_LE(engine.agent.heap.numbers.size() - before, 1100u);
 }
 
 TEST(NumberArithmeticTest, OnlyTheLastStepOfARunMakesAHeapNumber) {
