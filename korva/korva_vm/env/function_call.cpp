@@ -7,6 +7,7 @@
 #include "korva/korva_vm/env/environment.h"
 #include "korva/korva_vm/env/function_body.h"
 #include "korva/korva_vm/env/global_environment.h"
+#include "korva/korva_vm/env/ordinary_call_context.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/shapes.h"
 #include "korva/korva_vm/interpreter/interpreter_operations.h"
@@ -65,15 +66,17 @@ class RootListHeights {
 public:
     explicit RootListHeights(Agent& agent)
         : agent_(agent),
-          roots_(agent.scoped_roots.borrow()->size()),
-          collections_(agent.scoped_collections.borrow()->size()) {}
+          roots_(agent.scoped_roots.size()),
+          collections_(agent.scoped_collections.size()) {}
     ~RootListHeights() {
-        {
+        if (agent_.scoped_roots.size() > roots_) {
             auto roots = agent_.scoped_roots.borrow_mut();
-            if (roots->size() > roots_) roots->resize(roots_);
+            roots->resize(roots_);
         }
-        auto collections = agent_.scoped_collections.borrow_mut();
-        if (collections->size() > collections_) collections->resize(collections_);
+        if (agent_.scoped_collections.size() > collections_) {
+            auto collections = agent_.scoped_collections.borrow_mut();
+            collections->resize(collections_);
+        }
     }
     RootListHeights(const RootListHeights&) = delete;
     RootListHeights& operator=(const RootListHeights&) = delete;
@@ -116,15 +119,6 @@ Value to_object(Agent& agent, Value v) {
     auto& ops = object_operations(agent);
     if (!ops.to_object) object_operation_missing("to_object");
     return ops.to_object(agent, v);
-}
-
-// Read on every sloppy call with an undefined or null this.
-[[gnu::always_inline]] inline Value realm_global_this(Agent& agent, uint32_t realm) {
-    const uint32_t global = agent.heap.realms[RealmIndex{realm}].global_environment;
-    if (global == 0) [[unlikely]] panic("the function's realm has no global environment");
-    const auto& globals = agent.heap.environments.global.items();
-    if (global > globals.size()) [[unlikely]] panic("Invalid environment handle");
-    return globals[global - 1].global_this;
 }
 
 }  // namespace
@@ -293,36 +287,13 @@ void prepare_ordinary_call(Agent& agent, uint32_t function, uint8_t mode, Value 
         ordinary_call_bind_this(agent, function, context.lexical_environment.index, this_argument);
         return;
     }
-    // Built in place: this runs for every call the loop makes. A new
-    // declarative record leaves the function records where they are.
-    const ECMAScriptFunctionRecord& f = script_function(agent, function);
-    EnvironmentIndex env = f.environment;
-    if (mode == 1) env = EnvironmentIndex::declarative(push_declarative_environment(agent, env));
-    ExecutionContext& context = agent.execution_context_stack.emplace_back();
-    context.script_or_module_kind = f.script_or_module_kind;
-    context.script_or_module = f.script_or_module;
-    context.lexical_environment = env;
-    context.variable_environment = env;
-    context.source_code = f.source_code;
-    context.private_environment = f.private_environment;
-    context.strict = f.strict;
-    context.function = Value::heap(Tag::ECMAScriptFunction, function);
-    context.realm = f.realm;
-    const uint8_t this_mode = f.this_mode;
-    if (this_mode == kThisModeStrict) {
-        context.this_override = ThisOverride{env, this_argument};
-    } else if (this_mode == kThisModeGlobal) {
-        // A sloppy call with undefined or null binds the function's realm's
-        // global this value at once: resolving it later through the
-        // environment chain would find the this of an enclosing function.
-        Value value = this_argument.is_undefined_or_null() ? realm_global_this(agent, f.realm) : this_argument;
-        context.this_override = ThisOverride{env, value};
-    }
-    if (this_mode == kThisModeGlobal && this_argument.is_primitive() && !this_argument.is_undefined_or_null()) {
-        Value object = to_object(agent, this_argument);
-        ExecutionContext& running = running_context(agent);
-        if (running.runs_script() && running.this_override) running.this_override->value = object;
-    }
+    push_ordinary_call_context(agent, function, mode, this_argument);
+}
+
+void box_running_this(Agent& agent, Value this_argument) {
+    Value object = to_object(agent, this_argument);
+    ExecutionContext& running = running_context(agent);
+    if (running.runs_script() && running.this_override) running.this_override->value = object;
 }
 
 namespace {

@@ -75,6 +75,9 @@ public:
 
     Exclusive borrow_mut() { return Exclusive(*this); }
     Shared borrow() const { return Shared(*this); }
+    // The entry count, read without a borrow: a height taken or compared on
+    // a hot path, where no borrow can be open.
+    size_t size() const { return items_.size(); }
     bool is_borrowed_mut() const { return borrow_ < 0; }
     int32_t borrow_flag() const { return borrow_; }
 

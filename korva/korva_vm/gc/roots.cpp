@@ -136,11 +136,12 @@ RootEntry global_read(const Agent& agent, uint32_t slot, bool take, Agent* mutab
 
 }  // namespace roots_detail
 
-RootScope::RootScope(Agent& agent) : agent_(agent), length_(agent.scoped_roots.borrow()->size()) {}
+RootScope::RootScope(Agent& agent) : agent_(agent), length_(agent.scoped_roots.size()) {}
 
 RootScope::~RootScope() {
+    if (agent_.scoped_roots.size() <= length_) return;
     auto roots = agent_.scoped_roots.borrow_mut();
-    if (roots->size() > length_) roots->resize(length_);
+    roots->resize(length_);
 }
 
 uint32_t global_root_record(Agent& agent, uint8_t kind, uint32_t index) {

@@ -111,6 +111,9 @@ struct InlineCallFrame {
     // The caller's running code as it left it, with the root heights at
     // the call, which the caller takes back when its callee ends.
     RunningCode caller;
+    // The code the last call from this slot ran, as read then: a call of the
+    // same Executable before the next collection takes it as it is.
+    RunningCode callee;
     // Generator steps only: the generator whose body runs in the frame, its
     // saved-state record (emptied while its stacks are the Vm's), the
     // stepping instruction's jump target, and whether the caller's

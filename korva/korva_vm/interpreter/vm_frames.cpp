@@ -12,6 +12,7 @@
 #include "korva/korva_vm/env/function_body.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/env/function_construct.h"
+#include "korva/korva_vm/env/ordinary_call_context.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
@@ -107,9 +108,9 @@ namespace {
     slot.return_ip = vm.ip;
     slot.caller_executable = running.handle;
     slot.caller = running;
-    const uint32_t scoped_height = uint32_t(agent.scoped_roots.borrow()->size());
+    const uint32_t scoped_height = uint32_t(agent.scoped_roots.size());
     slot.caller.scoped_height = scoped_height;
-    slot.caller.collections_height = uint32_t(agent.scoped_collections.borrow()->size());
+    slot.caller.collections_height = uint32_t(agent.scoped_collections.size());
     running.scoped_height = scoped_height;
     slot.kind = kind;
     slot.function_environment = 0;
@@ -122,8 +123,26 @@ namespace {
 [[gnu::always_inline]] inline void run_code(Agent& agent, Vm& vm, RunningCode& running, uint32_t executable) {
     running.handle = executable;
     vm.executable = executable;
-    running.collections_height = uint32_t(agent.scoped_collections.borrow()->size());
+    running.collections_height = uint32_t(agent.scoped_collections.size());
     load_running_code(agent, running);
+}
+
+// The same for a call from `slot`: the code its last call read serves
+// again while no collection came between (Executables keep their code and
+// tables until a collection frees them, and a handle is never reused).
+[[gnu::always_inline]] inline void run_callee_code(Agent& agent, Vm& vm, RunningCode& running, InlineCallFrame& slot,
+                                                   uint32_t executable) {
+    vm.executable = executable;
+    const uint32_t scoped_height = running.scoped_height;
+    if (slot.callee.handle == executable && slot.callee.seen_collections == agent.collection_counter) {
+        running = slot.callee;
+    } else {
+        running.handle = executable;
+        load_running_code(agent, running);
+        slot.callee = running;
+    }
+    running.scoped_height = scoped_height;
+    running.collections_height = uint32_t(agent.scoped_collections.size());
 }
 
 }  // namespace
@@ -177,18 +196,27 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
     slot.caller_handler_base = vm.handler_base;
     vm.handler_base = uint32_t(vm.exception_handler_stack.size());
 
-    // The arguments: the callee's first stack slots, or a list. The
+    // The arguments: the callee's first stack slots, or a list, which is
+    // the callee's first iterator (its parameters bind from it). The
     // callee's stack is the slot's empty buffer.
-    std::vector<Value> list;
     if (request.parameter_flag == 1) {
-        for (size_t i = 0; i < request.parameter_count; ++i)
-            vm.stack.push_back(i < n ? caller[first + i] : Value::undefined());
+        const size_t count = request.parameter_count;
+        const size_t given = n < count ? n : count;
+        const Value* from = caller.data() + first;
+        std::vector<Value>& stack = vm.stack;
+        for (size_t i = 0; i < given; ++i) stack.push_back(from[i]);
+        for (size_t i = given; i < count; ++i) stack.push_back(Value::undefined());
+        caller.resize(cut);
+        record_caller(agent, vm, running, slot, request.kind);
     } else {
-        list = take_argument_vector(agent);
+        std::vector<Value> list = take_argument_vector(agent);
         list.insert(list.end(), caller.begin() + std::ptrdiff_t(first), caller.end());
+        caller.resize(cut);
+        record_caller(agent, vm, running, slot, request.kind);
+        auto collections = agent.scoped_collections.borrow_mut();
+        vm.iterator_stack.push_back(VmIteratorRecord::slice(uint32_t(collections->size())));
+        collections.push(ScopedCollection{kCollectionArguments, std::move(list), 0});
     }
-    caller.resize(cut);
-    record_caller(agent, vm, running, slot, request.kind);
 
     if (request.kind == InlineFrameKind::DerivedConstruct || request.kind == InlineFrameKind::DerivedSuperCall) {
         // The this binding stays uninitialized until super(...) binds it;
@@ -209,17 +237,13 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
         if (!context.runs_script() || context.lexical_environment.kind != EnvironmentKind::Function)
             panic("constructorEnv is not a Function Environment Record");
         ordinary_call_bind_this(agent, request.function, context.lexical_environment.index, this_value);
+    } else if (request.environment_mode != 0) {
+        push_ordinary_call_context(agent, request.function, request.environment_mode, this_value);
     } else {
-        prepare_ordinary_call(agent, request.function, request.environment_mode, this_value);
+        prepare_ordinary_call(agent, request.function, 0, this_value);
     }
 
-    if (request.parameter_flag != 1) {
-        auto collections = agent.scoped_collections.borrow_mut();
-        // The list is the callee's first iterator: its parameters bind from it.
-        vm.iterator_stack.push_back(VmIteratorRecord::slice(uint32_t(collections->size())));
-        collections.push(ScopedCollection{kCollectionArguments, std::move(list), 0});
-    }
-    run_code(agent, vm, running, request.executable);
+    run_callee_code(agent, vm, running, slot, request.executable);
 }
 
 std::span<InlineCallFrame> inline_call_frames_in_use(Agent& agent) {
@@ -229,8 +253,10 @@ std::span<InlineCallFrame> inline_call_frames_in_use(Agent& agent) {
 
 namespace {
 
-// The end of every in-loop frame, inlined into the return path.
-[[gnu::always_inline]] inline EndedFrame end_frame(Agent& agent, Vm& vm, RunningCode& running) {
+// The end of every in-loop frame, inlined into the return path: the
+// caller is restored and the frame's slot answered, whose kind and
+// completion fields hold until the next entry takes the slot.
+[[gnu::always_inline]] inline InlineCallFrame& end_frame(Agent& agent, Vm& vm, RunningCode& running) {
     if (!agent.execution_context_stack.empty()) agent.execution_context_stack.pop_back();
     if (vm.depth == 0) panic("interpreter: an in-loop return without its call frame");
     --vm.depth;
@@ -248,6 +274,35 @@ namespace {
     truncate(vm.exception_handler_stack, vm.handler_base);
     vm.handler_base = slot.caller_handler_base;
 
+    vm.ip = slot.return_ip;
+    vm.reference.reset();
+    running = slot.caller;
+    vm.executable = slot.caller_executable;
+    const size_t scoped_height = running.scoped_height;
+    const size_t collections_height = running.collections_height;
+
+    // Slot 0 stays where it is when an idle pool is cut.
+    if (pools.frames_in_use == 0 && pools.frames.size() > kIdleFramePoolSlots) pools.frames.resize(kIdleFramePoolSlots);
+
+    if (agent.scoped_roots.size() > scoped_height) {
+        auto roots = agent.scoped_roots.borrow_mut();
+        roots->resize(scoped_height);
+    }
+    if (agent.scoped_collections.size() > collections_height) {
+        auto collections = agent.scoped_collections.borrow_mut();
+        while (collections->size() > collections_height) {
+            ScopedCollection& top = collections->back();
+            if (top.kind == kCollectionArguments) give_back_argument_vector(agent, std::move(top.values));
+            collections->pop_back();
+        }
+    }
+    return slot;
+}
+
+// What the ended frame in `slot` hands to its completion. The this object
+// made before a base constructor's entry waits on top of the restored
+// caller's stack; it is taken off whether the frame delivers or not.
+EndedFrame ended_frame(Vm& vm, InlineCallFrame& slot) {
     EndedFrame ended;
     ended.kind = slot.kind;
     ended.function_environment = slot.function_environment;
@@ -259,34 +314,10 @@ namespace {
         ended.reference_pushed = slot.reference_pushed;
         slot.generator = 0;
     }
-    // The this object made before a base constructor's entry waits on top
-    // of the caller's stack; it is dropped when the frame ends abruptly.
     if (ended.kind == InlineFrameKind::Construct || ended.kind == InlineFrameKind::SuperCall) {
         if (!vm.stack.empty()) {
             ended.created = vm.stack.back();
             vm.stack.pop_back();
-        }
-    }
-
-    vm.ip = slot.return_ip;
-    vm.reference.reset();
-    running = slot.caller;
-    vm.executable = slot.caller_executable;
-    const size_t scoped_height = running.scoped_height;
-    const size_t collections_height = running.collections_height;
-
-    if (pools.frames_in_use == 0 && pools.frames.size() > kIdleFramePoolSlots) pools.frames.resize(kIdleFramePoolSlots);
-
-    {
-        auto roots = agent.scoped_roots.borrow_mut();
-        truncate(*roots, scoped_height);
-    }
-    {
-        auto collections = agent.scoped_collections.borrow_mut();
-        while (collections->size() > collections_height) {
-            ScopedCollection& top = collections->back();
-            if (top.kind == kCollectionArguments) give_back_argument_vector(agent, std::move(top.values));
-            collections->pop_back();
         }
     }
     return ended;
@@ -294,10 +325,15 @@ namespace {
 
 }  // namespace
 
-EndedFrame end_inline_frame(Agent& agent, Vm& vm, RunningCode& running) { return end_frame(agent, vm, running); }
+EndedFrame end_inline_frame(Agent& agent, Vm& vm, RunningCode& running) {
+    return ended_frame(vm, end_frame(agent, vm, running));
+}
 
 JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver) {
-    EndedFrame ended = end_frame(agent, vm, running);
+    InlineCallFrame& slot = end_frame(agent, vm, running);
+    // A plain call's completion stays in the result register as it is.
+    if (slot.kind == InlineFrameKind::Call) return {};
+    EndedFrame ended = ended_frame(vm, slot);
     const InlineFrameKind kind = ended.kind;
     if (deliver && kind == InlineFrameKind::SetterCall) vm.result.reset();
     if (kind == InlineFrameKind::GeneratorStep) {

@@ -102,6 +102,20 @@ struct Frame : RunningCode {
     }
 };
 
+// The frame reload after the running code changed: the budget left
+// before the switch carries over to `vm.ip` in the new code. The frame
+// entry reads the callee's code, and a restored caller keeps the code it
+// had read; either is read again after a collection.
+[[gnu::always_inline]] inline void reload_switched_frame(Frame& f, const Vm& vm, uint32_t carried, uint32_t& ip,
+                                                         uint32_t& limit, uint32_t& bound) {
+    f.reload_after_collection();
+    ip = vm.ip;
+    limit = checked_offset(ip, carried);
+    bound = f.fetch_bound(limit);
+}
+// The budget left between `ip` and `limit`.
+[[gnu::always_inline]] inline uint32_t budget_between(uint32_t ip, uint32_t limit) { return limit > ip ? limit - ip : 0; }
+
 bool collection_due(const Agent& agent) {
     return agent.collect_garbage && agent.allocated_since_collection >= agent.collection_threshold;
 }
@@ -512,8 +526,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
     // 2. Root heights of this frame.
     Frame f(agent, vm, handle);
     vm.executable = handle;
-    f.scoped_height = uint32_t(agent.scoped_roots.borrow()->size());
-    f.collections_height = uint32_t(agent.scoped_collections.borrow()->size());
+    f.scoped_height = uint32_t(agent.scoped_roots.size());
+    f.collections_height = uint32_t(agent.scoped_collections.size());
     // 3. One poll point's units of the poll countdown.
     if (agent.poll_countdown < kRunPollUnits + 1) {
         agent.poll_countdown = 1;
@@ -615,34 +629,27 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             limit = checked_offset(vm.ip, limit > next ? limit - next : 0);
         }
         ip = vm.ip;
-        {
+        if (agent.scoped_roots.size() > f.scoped_height) {
             auto roots = agent.scoped_roots.borrow_mut();
-            if (roots->size() > f.scoped_height) roots->resize(f.scoped_height);
+            roots->resize(f.scoped_height);
         }
-        {
+        if (agent.scoped_collections.size() > f.collections_height) {
             auto lists = agent.scoped_collections.borrow_mut();
-            if (lists->size() > f.collections_height) lists->resize(f.collections_height);
+            lists->resize(f.collections_height);
         }
         safepoint();
         f.reload_after_collection();
     };
-    // The frame reload after the running code changed: the budget left
-    // before the switch carries over to `vm.ip` in the new code. The frame
-    // entry reads the callee's code, and a restored caller keeps the code
-    // it had read; either is read again after a collection.
-    auto reload_frame = [&](uint32_t carried) {
-        f.reload_after_collection();
-        ip = vm.ip;
-        limit = checked_offset(ip, carried);
-        bound = f.fetch_bound(limit);
-    };
-    auto carried_budget = [&] { return limit > ip ? limit - ip : 0; };
+    // The frame reload and the carried budget are plain functions, so that the lambdas below reach the loop's
+    // locals through one capture each.
+    auto reload_frame = [&](uint32_t carried) { reload_switched_frame(f, vm, carried, ip, limit, bound); };
+    auto carried_budget = [&] { return budget_between(ip, limit); };
     // Ends the innermost in-loop frame; its caller continues after the call.
     auto return_to_caller = [&](bool deliver) {
-        uint32_t carried = carried_budget();
+        const uint32_t carried = budget_between(ip, limit);
         vm.ip = ip;
         auto completed = pop_call_frame(agent, vm, f, deliver);
-        reload_frame(carried);
+        reload_switched_frame(f, vm, carried, ip, limit, bound);
         return completed;
     };
     // An abnormal completion inside in-loop frames ends them all.
@@ -680,7 +687,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
     // The frame entry of an in-loop call or generator step; `ip` is past
     // the instruction.
     auto enter_frame = [&](auto&& enter) {
-        uint32_t carried = carried_budget();
+        uint32_t carried = budget_between(ip, limit);
         vm.ip = ip;
         vm.limit = limit;
         enter();
@@ -689,7 +696,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             if (agent.termination_state != kTerminationRunning) carried = 8;
         }
         // The entry has read the callee's code.
-        reload_frame(carried);
+        reload_switched_frame(f, vm, carried, ip, limit, bound);
     };
     auto enter_callee = [&](const InlineCallRequest& request) {
         enter_frame([&] { enter_inline_frame(agent, vm, f, request); });

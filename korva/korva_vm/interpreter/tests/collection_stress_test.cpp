@@ -75,5 +75,39 @@ TEST_F(ScriptFixture, CallsRunInPlaceKeepTheirCodeWhileNothingElseNamesIt) {
     EXPECT_GT(agent.collection_counter, 100u) << "the collections ran";
 }
 
+// One caller's frame slot calls callees in turn: each call runs its own
+// callee's code, closures of one code keep their own environments, a
+// callee's arguments (in registers or as a list) and its this are its own,
+// with no collection between the calls and with one at every safepoint.
+const Case kCallSequences[] = {
+    {"var a = function (x) { return x + 1; }; var b = function (x) { return x * 10; }; var s = '';"
+     " for (var i = 0; i < 6; i++) s += (i % 3 ? a : b)(i) + ','; s",
+     "0,2,3,30,5,6,"},
+    {"var mk = function (k) { return function (x) { return x + k; }; }; var fs = [mk(1), mk(100), mk(10000)];"
+     " var s = 0; for (var i = 0; i < 9; i++) s += fs[i % 3](i); s",
+     "30339"},
+    {"var d = function (x, y = 7) { return x + y; }; var r = function (...xs) { return xs.length; };"
+     " var p = function (x, y) { return x - (y === undefined ? 0 : y); }; var s = '';"
+     " for (var i = 0; i < 3; i++) s += d(i) + ':' + r(i, i, i) + ':' + p(i) + ':' + p(9, i) + ','; s",
+     "7:3:0:9,8:3:1:8,9:3:2:7,"},
+    {"var sloppy = function () { return typeof this; }; var strict = function () { 'use strict'; return typeof this; };"
+     " var glob = function () { return this === globalThis; }; var s = '';"
+     " for (var i = 0; i < 2; i++) s += sloppy.call(i) + strict.call(i) + glob() + sloppy() + strict() + ','; s",
+     "objectnumbertrueobjectundefined,objectnumbertrueobjectundefined,"},
+    {"var o = {k: 2, m: function (x) { return this.k * x; }}; var q = {k: 5, m: o.m}; var s = 0;"
+     " for (var i = 1; i < 5; i++) s += (i & 1 ? o : q).m(i); s",
+     "38"},
+};
+
+TEST_F(ScriptFixture, EachCallOfACallerRunsItsOwnCalleesCodeAndBindings) {
+    for (const Case& c : kCallSequences) EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
+}
+
+TEST_F(ScriptFixture, EachCallOfACallerRunsItsOwnCalleesCodeAcrossCollections) {
+    collect_at_every_safepoint();
+    for (const Case& c : kCallSequences) EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
+    EXPECT_GT(agent.collection_counter, 10u) << "the collections ran";
+}
+
 }  // namespace
 }  // namespace korva::testing_script
