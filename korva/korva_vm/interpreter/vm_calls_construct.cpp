@@ -14,7 +14,6 @@
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/function_records.h"
-#include "korva/korva_vm/string/strings.h"
 
 namespace korva {
 
@@ -58,7 +57,7 @@ std::optional<Value> this_object_without_script(Agent& agent, Value new_target) 
 }
 
 Reference this_source(Agent& agent, Value object) {
-    return Reference::property(object, PropertyKey{static_string(agent, "prototype")}, false);
+    return Reference::property(object, prototype_key(agent), false);
 }
 
 JsError super_unavailable(Agent& agent) {

@@ -18,8 +18,8 @@
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_calls_construct.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/function_records.h"
-#include "korva/korva_vm/string/strings.h"
 
 namespace korva {
 
@@ -76,7 +76,7 @@ std::optional<InlineCallRequest> Vm::prepare_inline_bound_call(Agent& agent, Vm&
         vm.stack[vm.stack.size() - argument_count - 2] = bound_this;
         return request;
     }
-    Reference planted = Reference::property(bound_this, PropertyKey{String::from_str(agent, "prototype")}, false);
+    Reference planted = Reference::property(bound_this, prototype_key(agent), false);
     if (selector == uint8_t(bytecode::Instruction::PopReferenceAndEvaluateCall)) {
         if (vm.reference_stack.empty()) panic("interpreter: a bound call without its reference");
         vm.reference_stack.back() = planted;
