@@ -1,6 +1,7 @@
 // The interpreter's hot paths as scripts: cached property reads and writes,
-// calls, DataView method calls, instanceof, float arithmetic, array element
-// reads and writes and a sort with a comparator. Each iteration runs a
+// calls (plain, and through apply and call), DataView method calls,
+// instanceof, float arithmetic, array element reads and writes and a sort
+// with a comparator. Each iteration runs a
 // compiled script whose loop does the work the item count says; the setup
 // declares its functions as vars, since the runner instantiates no
 // declarations.
@@ -51,6 +52,28 @@ void BM_FunctionCalls(benchmark::State& state) {
                          "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s = add(s, 1); return s; })()",
                          10000);
 }
+// The class-library constructor shape: every object made forwards its
+// arguments to an initializer with apply.
+void BM_ApplyArgumentsConstructor(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "var Class = { create: function () { return function () {"
+                         " this.initialize.apply(this, arguments); }; } }; var V = Class.create();"
+                         " V.prototype = { initialize: function (x, y) { this.x = x; this.y = y; } };",
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) { var v = new V(i, 1); s += v.x; }"
+                         " return s; })()",
+                         10000);
+}
+void BM_FunctionCallMethod(benchmark::State& state) {
+    run_script_benchmark(state, "var add = function (a, b) { return this.k + a + b; }; var o = { k: 1 };",
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s = add.call(o, s, 1); return s; })()",
+                         10000);
+}
+void BM_FunctionApplyArray(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "var add = function (a, b) { return this.k + a + b; }; var o = { k: 1 }; var args = [1, 2];",
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += add.apply(o, args); return s; })()",
+                         10000);
+}
 void BM_FloatArithmetic(benchmark::State& state) {
     run_script_benchmark(state, "",
                          "(function(){ var x = 0.1, y = 0.7, s = 0; for (var i = 0; i < 10000; i++) {"
@@ -78,6 +101,9 @@ BENCHMARK(BM_CachedPropertyReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedPropertyWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyArgumentsConstructor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FunctionCallMethod)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FunctionApplyArray)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DataViewMethods)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InstanceOf)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArithmetic)->Unit(benchmark::kMicrosecond);

@@ -160,6 +160,7 @@ constexpr KnownBuiltinRow kKnownRegularBuiltins[] = {
     {object_prototype_has_own_property, 21},
     {number_prototype_to_fixed, 24},
     {string_prototype_repeat, 25},
+    {function_prototype_apply, 26},
     {array_prototype_push, 36},
     {array_prototype_pop, 37},
     {array_is_array, 38},

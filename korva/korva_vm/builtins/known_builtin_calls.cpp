@@ -27,7 +27,7 @@ namespace {
 constexpr uint8_t kDateNow = 13;
 constexpr uint8_t kGlobalIsNaN = 14;
 constexpr uint8_t kGlobalIsFinite = 15;
-constexpr uint8_t kFunctionCall = 20;
+constexpr uint8_t kFunctionCall = kKnownFunctionCall;
 constexpr uint8_t kHasOwnProperty = 21;
 constexpr uint8_t kToFixed = 24;
 constexpr uint8_t kRepeat = 25;

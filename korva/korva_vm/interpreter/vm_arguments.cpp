@@ -123,4 +123,50 @@ void map_arguments_element_to_parameter(Agent& agent, Vm& vm, uint32_t index, Va
     map_arguments_element(agent, object, index, record, *position);
 }
 
+std::optional<std::span<const Value>> arguments_values_in_place(Agent& agent, uint32_t object) {
+    const OrdinaryObject& record = OrdinaryObject::record(agent, object);
+    const ObjectShapeRecord& shape = agent.heap.shapes[record.shape];
+    if (shape.key_count < 3) return std::nullopt;
+    const uint32_t count = shape.key_count - 3;
+    // The keys: those of the shape it was made with, as the shape cache
+    // still knows it, or else read one by one.
+    const ArgumentsShapeCache& cache = vm_pools(agent).arguments_shapes;
+    const bool made_shape = count < cache.size() && cache[count].shape != 0 &&
+                            cache[count].stamp == agent.collection_counter &&
+                            cache[count].shape == (record.shape & ~kNonExtensibleBit);
+    if (!made_shape) {
+        const std::span<const PropertyKey> keys =
+            agent.heap.elements.get_keys(shape.keys_class, shape.keys, shape.key_count);
+        if (!(keys[0] == PropertyKey{Value::small_string("length")}) ||
+            !(keys[1] == PropertyKey{Value::small_string("callee")}) ||
+            !(keys[2] == well_known_key(WellKnownSymbol::Iterator)))
+            return std::nullopt;
+        for (uint32_t i = 0; i < count; ++i)
+            if (!(keys[3 + i] == PropertyKey{Value::integer(i)})) return std::nullopt;
+    }
+    const ElementsVector storage = OrdinaryObject::values_vector(agent, object);
+    const std::span<Value> values = agent.heap.elements.get(storage);
+    if (values.size() < shape.key_count) return std::nullopt;
+    // A "length" turned accessor keeps no value in its slot; its attributes
+    // are checked below with the elements'.
+    const Value length = values[0];
+    if (length.tag() != Tag::Integer || length.signed_payload() < 0 || length.signed_payload() > int64_t(count))
+        return std::nullopt;
+    const uint32_t taken = uint32_t(length.signed_payload());
+    // Made with attributes for its first three slots; an element given
+    // attributes (an accessor, or read-only) adds one, and an accessor
+    // "length" changes slot 0's.
+    ElementArray& store = agent.heap.elements.values(storage.cls);
+    if (store.has_descriptors_bit(storage.index)) {
+        if (const ElementDescriptors* descriptors = store.find_descriptors(storage.index)) {
+            bool plain = true;
+            descriptors->for_each([&](uint32_t slot, const ElementDescriptor& d) {
+                if (slot >= 3 || (slot == 0 && d.is_accessor())) plain = false;
+            });
+            if (!plain) return std::nullopt;
+        }
+    }
+    return std::span<const Value>(values.data() + 3, taken);
+}
+
 }  // namespace korva

@@ -3,6 +3,7 @@
 // rooted list, and the unmapped arguments object made from the rest.
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "korva/korva_vm/base/js_error.h"
 #include "korva/korva_vm/value/value.h"
@@ -30,5 +31,13 @@ JsResult<> create_mapped_arguments_object(Agent& agent, Vm& vm);
 // result register to the parameter binding `name` of the running function's
 // record; nothing when fewer arguments were passed.
 void map_arguments_element_to_parameter(Agent& agent, Vm& vm, uint32_t index, Value name);
+
+// The values CreateListFromArrayLike reads from the arguments object at
+// `object` (its ordinary storage), when reading them runs no script and
+// looks at no prototype: the object still has the keys it was made with
+// and no other ("length", "callee", Symbol.iterator, then 0..n-1), its
+// "length" is a data property holding an integer from 0 to n, and no
+// element is an accessor. None otherwise. Valid until the next allocation.
+std::optional<std::span<const Value>> arguments_values_in_place(Agent& agent, uint32_t object);
 
 }  // namespace korva

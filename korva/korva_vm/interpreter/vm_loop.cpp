@@ -15,6 +15,7 @@
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_iteration_quick.h"
 #include "korva/korva_vm/interpreter/vm_calls_construct.h"
+#include "korva/korva_vm/interpreter/vm_forwarded_calls.h"
 #include "korva/korva_vm/interpreter/vm_values.h"
 #include "korva/korva_vm/object/array_create.h"
 #include "korva/korva_vm/object/object_operations.h"
@@ -593,8 +594,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
     // A call of a builtin with a known id answered by its fast path: the
     // arguments, the callee and the call's this value leave the stack as
     // the general path takes them, and the answer is the result.
-    auto try_known_builtin_call = [&](Value callee, uint16_t count, uint8_t opcode) {
-        const uint8_t id = agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{callee.heap_index()}].known_builtin_id;
+    auto try_known_builtin_call = [&](uint8_t id, uint16_t count, uint8_t opcode) {
         if (id == kNotAKnownBuiltin) return false;
         const size_t length = vm.stack.size();
         const bool on_this = opcode == uint8_t(Instruction::EvaluateCallOnThis);
@@ -1788,7 +1788,18 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (a == 0xFFFF || length <= a) break;
                 Value callee = vm.stack[length - a - 1];
                 if (callee.tag() == Tag::BuiltinFunction) {
-                    if (try_known_builtin_call(callee, a, op)) {
+                    const uint8_t id =
+                        agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{callee.heap_index()}].known_builtin_id;
+                    // apply and call of a script function enter its frame.
+                    if (known_builtin_forwards_call(id)) {
+                        std::optional<InlineCallRequest> forwarded = prepare_forwarded_call(agent, vm, id, a, op);
+                        if (forwarded) {
+                            ip += 3;
+                            enter_callee(*forwarded);
+                            continue;
+                        }
+                    }
+                    if (try_known_builtin_call(id, a, op)) {
                         ip += 3;
                         continue;
                     }

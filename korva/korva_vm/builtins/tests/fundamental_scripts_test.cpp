@@ -453,6 +453,7 @@ TEST_F(FundamentalScripts, KnownBuiltinIdsFollowTheBehaviour) {
     } cases[] = {
         {"Object.prototype.hasOwnProperty", 21},
         {"Function.prototype.call", 20},
+        {"Function.prototype.apply", 26},
         {"isNaN", 14},
         {"isFinite", 15},
         {"Object.keys", kNotAKnownBuiltin},

@@ -1,0 +1,154 @@
+// Function.prototype.apply and call on a script function run the target in
+// the caller's loop when the arguments can be read without script; every
+// other list (holes, accessors, a changed length, extra keys, proxies,
+// array-likes) takes the builtin, with the same answers either way.
+#include <gtest/gtest.h>
+
+#include "korva/korva_vm/interpreter/tests/script_fixture.h"
+#include "korva/korva_vm/interpreter/vm_internal.h"
+
+namespace korva::testing_script {
+namespace {
+
+// A strict target that shows its this value and every argument it got.
+constexpr std::string_view kShow =
+    "var show = function () { 'use strict'; var s = this === undefined ? 'u' : String(this);"
+    " for (var i = 0; i < arguments.length; i++) s += ',' + arguments[i]; return s + ':' + arguments.length; };";
+
+TEST_F(ScriptFixture, ApplyAndCallForwardTheirArgumentsAndThis) {
+    const Case cases[] = {
+        // call
+        {"show.call()", "u:0"},
+        {"show.call(1)", "1:0"},
+        {"show.call(1, 2, 3)", "1,2,3:2"},
+        {"var o = {f: show}; o.f.call('t', 'a')", "t,a:1"},
+        {"(function () { return this === globalThis; }).call(undefined)", "true"},
+        {"(function () { return typeof this; }).call(5)", "object"},
+        // apply with no list, null, undefined and arrays
+        {"show.apply()", "u:0"},
+        {"show.apply(1)", "1:0"},
+        {"show.apply(1, null)", "1:0"},
+        {"show.apply(1, undefined)", "1:0"},
+        {"show.apply(1, [])", "1:0"},
+        {"show.apply(1, [2, 3], 'ignored')", "1,2,3:2"},
+        {"var a = [1, 2, 3]; a.length = 2; show.apply(0, a)", "0,1,2:2"},
+        // holes read through the prototype chain
+        {"show.apply(0, [, 2])", "0,undefined,2:2"},
+        {"Array.prototype[0] = 'p'; var r = show.apply(0, [, 2]); delete Array.prototype[0]; r", "0,p,2:2"},
+        {"Object.prototype[1] = 'o'; var r = show.apply(0, new Array(2)); delete Object.prototype[1]; r",
+         "0,undefined,o:2"},
+        // accessors and exotic lists run their script in order
+        {"var log = ''; var a = [1, 2]; Object.defineProperty(a, 0, {get: function () { log += 'g'; return 'x'; }});"
+         " show.apply(0, a) + log",
+         "0,x,2:2g"},
+        {"var log = []; var p = new Proxy([5, 6], {get: function (t, k) { log.push(String(k)); return t[k]; }});"
+         " show.apply(0, p) + ' ' + log.join()",
+         "0,5,6:2 length,0,1"},
+        {"show.apply(0, {length: 2, 0: 'a', 1: 'b'})", "0,a,b:2"},
+        {"show.apply(0, {length: {valueOf: function () { return 1; }}, 0: 'v'})", "0,v:1"},
+        {"show.apply(0, 'ab')", "throws TypeError: Not an object"},
+        {"show.apply(0, 2)", "throws TypeError: Not an object"},
+        {"show.apply(0, new Uint8Array([7, 8]))", "0,7,8:2"},
+        // targets that may not run in place
+        {"try { (class {}).apply(null, []); } catch (e) { e.constructor.name }", "TypeError"},
+        {"try { (class {}).call(null); } catch (e) { e.constructor.name }", "TypeError"},
+        {"(function* (a) { yield a; }).apply(null, [4]).next().value", "4"},
+        {"Math.max.apply(null, [1, 9, 3])", "9"},
+        {"(function (a) { return a; }).bind(null, 'b').apply(null, ['c'])", "b"},
+        // an apply or call that is no longer the builtin
+        {"var f = function () { return 'own'; }; f.apply = function () { return 'replaced'; }; f.apply(null, [])",
+         "replaced"},
+        {"var keep = Function.prototype.call; Function.prototype.call = function () { return 'patched'; };"
+         " var r = show.call(1, 2); Function.prototype.call = keep; r",
+         "patched"},
+        // errors of the target reach the caller's handlers
+        {"try { (function () { throw 'e' + arguments.length; }).apply(null, [1, 2]); } catch (e) { e }", "e2"},
+        {"function rec(n) { return n === 0 ? 0 : 1 + rec.apply(null, [n - 1]); } rec(200)", "200"},
+        {"function deep() { return deep.apply(null, arguments); } try { deep(); } catch (e) { e.constructor.name }",
+         "RangeError"},
+        {"function deep2() { return deep2.call(null); } try { deep2(); } catch (e) { e.constructor.name }",
+         "RangeError"},
+        {"var big = []; big.length = 70000; try { show.apply(0, big); } catch (e) { e.message }",
+         "Too many arguments in function call (only 65535 allowed)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval(std::string(kShow) + std::string(c.source)), c.expected) << c.source;
+}
+
+TEST_F(ScriptFixture, ApplyReadsAnArgumentsObjectAsItNowIs) {
+    const Case cases[] = {
+        {"function f() { return show.apply(1, arguments); } f(2, 3)", "1,2,3:2"},
+        {"function f() { return show.apply(1, arguments); } f()", "1:0"},
+        {"function f(a) { a = 9; return show.apply(1, arguments); } f(2, 3)", "1,9,3:2"},
+        {"function f(a) { 'use strict'; a = 9; return show.apply(1, arguments); } f(2, 3)", "1,2,3:2"},
+        {"function f() { arguments[0] = 'w'; return show.apply(1, arguments); } f(2, 3)", "1,w,3:2"},
+        // a changed length, shorter or longer than the values
+        {"function f() { arguments.length = 1; return show.apply(1, arguments); } f(2, 3)", "1,2:1"},
+        {"function f() { arguments.length = 3; return show.apply(1, arguments); } f(2, 3)", "1,2,3,undefined:3"},
+        {"Object.prototype[2] = 'p'; function f() { arguments.length = 3; return show.apply(1, arguments); }"
+         " var r = f(2, 3); delete Object.prototype[2]; r",
+         "1,2,3,p:3"},
+        {"function f() { arguments.length = '1'; return show.apply(1, arguments); } f(2, 3)", "1,2:1"},
+        {"function f() { var log = ''; Object.defineProperty(arguments, 'length', {get: function () { log += 'L';"
+         " return 1; }}); return show.apply(1, arguments) + log; } f(2, 3)",
+         "1,2:1L"},
+        // elements deleted, made accessors or read-only, keys added
+        {"function f() { delete arguments[0]; return show.apply(1, arguments); } f(2, 3)", "1,undefined,3:2"},
+        {"function f() { delete arguments[0]; arguments.length = 1; return show.apply(1, arguments); } f(2, 3)",
+         "1,undefined:1"},
+        {"function f() { Object.defineProperty(arguments, 0, {get: function () { return 'g'; }});"
+         " return show.apply(1, arguments); } f(2, 3)",
+         "1,g,3:2"},
+        {"function f() { Object.defineProperty(arguments, 1, {writable: false});"
+         " return show.apply(1, arguments); } f(2, 3)",
+         "1,2,3:2"},
+        {"function f() { arguments.extra = 1; arguments[5] = 6; return show.apply(1, arguments); } f(2, 3)",
+         "1,2,3:2"},
+        {"function f() { Object.freeze(arguments); return show.apply(1, arguments); } f(2, 3)", "1,2,3:2"},
+        {"function f() { Object.setPrototypeOf(arguments, Array.prototype); return show.apply(1, arguments); } f(2)",
+         "1,2:1"},
+        // the constructor shape: a this made by new, forwarded arguments
+        {"var C = function () { this.init.apply(this, arguments); };"
+         " C.prototype.init = function (x, y) { this.s = x + y + arguments.length; }; new C(1, 2).s",
+         "5"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval(std::string(kShow) + std::string(c.source)), c.expected) << c.source;
+}
+
+TEST_F(ScriptFixture, ForwardedCallsRunInTheCallersLoop) {
+    // Run in place, each level of the recursion waits in a frame of the
+    // pool; through the builtin, each level is a run of its own instead.
+    const Case cases[] = {
+        {"function a(n) { return n === 0 ? 0 : 1 + a.apply(null, [n - 1]); } a(12)", "12"},
+        {"function b() { return arguments.length === 0 ? 0 : 1 + b.apply(null, [].slice.call(arguments, 1)); }"
+         " b(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)",
+         "12"},
+        {"function c(n) { return n === 0 ? 0 : 1 + c.call(null, n - 1); } c(12)", "12"},
+        {"var o = {d: function (n) { return n === 0 ? 0 : 1 + this.d.apply(this, [n - 1]); }}; o.d(12)", "12"},
+    };
+    for (const Case& c : cases) {
+        vm_pools(agent).frames.clear();
+        EXPECT_EQ(eval(c.source), c.expected) << c.source;
+        EXPECT_GE(vm_pools(agent).frames.size(), 12u) << c.source;
+    }
+}
+
+TEST_F(ScriptFixture, ForwardedArgumentsSurviveCollections) {
+    collect_at_every_safepoint();
+    const Case cases[] = {
+        {"var C = function () { this.init.apply(this, arguments); }; C.prototype.init = function (x, y) {"
+         " var t = [{}, {}]; this.v = x.k + y.k + t.length; }; var s = 0;"
+         " for (var i = 0; i < 20; i++) s += new C({k: i}, {k: 1}).v; s",
+         "250"},
+        {"var f = function (a, b) { var t = [{}]; return a.k * b.k + t.length; }; var s = 0;"
+         " for (var i = 0; i < 20; i++) s += f.apply(null, [{k: i}, {k: 2}]); s",
+         "400"},
+        {"var g = function (a) { var t = [{}]; return this.k + a.k + t.length; }; var s = 0;"
+         " for (var i = 0; i < 20; i++) s += g.call({k: i}, {k: 1}); s",
+         "230"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
+    EXPECT_GT(agent.collection_counter, 100u) << "the collections ran";
+}
+
+}  // namespace
+}  // namespace korva::testing_script
