@@ -103,19 +103,49 @@ JsResult<bool> comparator_says_greater(Agent& agent, Value answer) {
     return *number > 0;
 }
 
-// CompareArrayElements: undefined last, then the comparator's number or the
-// two strings' code-unit order.
-JsResult<bool> element_greater(Agent& agent, GatheredValues& values, uint32_t a, uint32_t b,
-                               PreparedCall* comparator) {
+// CompareArrayElements with a comparator, as the calls the sort makes of
+// it: undefined goes last without a call; otherwise the comparator's answer
+// to the pair the sort compares orders it.
+class ComparatorCalls final : public CallSequence {
+public:
+    ComparatorCalls(GatheredValues& values, MergeSortMachine<uint32_t>& machine) : values_(values), machine_(machine) {}
+
+    JsResult<bool> next(Agent& agent, std::optional<Value> previous, Value& this_value,
+                        std::span<Value>& arguments) override {
+        if (previous) {
+            JsResult<bool> after = comparator_says_greater(agent, *previous);
+            if (!after) return fail(after.error());
+            machine_.answer(*after);
+        }
+        while (!machine_.done()) {
+            const Value x = values_.at(machine_.first()), y = values_.at(machine_.second());
+            if (y.is_undefined()) {
+                machine_.answer(false);
+            } else if (x.is_undefined()) {
+                machine_.answer(true);
+            } else {
+                pair_[0] = x;
+                pair_[1] = y;
+                this_value = Value::undefined();
+                arguments = std::span<Value>(pair_, 2);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    GatheredValues& values_;
+    MergeSortMachine<uint32_t>& machine_;
+    Value pair_[2] = {Value::undefined(), Value::undefined()};
+};
+
+// CompareArrayElements without a comparator: undefined last, then the two
+// strings' code-unit order.
+JsResult<bool> element_greater(Agent& agent, GatheredValues& values, uint32_t a, uint32_t b) {
     const Value x = values.at(a), y = values.at(b);
     if (y.is_undefined()) return false;
     if (x.is_undefined()) return true;
-    if (comparator) {
-        Value call_arguments[2] = {x, y};
-        JsResult<Value> answer = comparator->call(agent, Value::undefined(), call_arguments);
-        if (!answer) return fail(answer.error());
-        return comparator_says_greater(agent, *answer);
-    }
     RootScope scope(agent);
     JsResult<Value> x_text = to_string(agent, x);
     if (!x_text) return fail(x_text.error());
@@ -132,11 +162,15 @@ JsResult<std::vector<uint32_t>> order_list(Agent& agent, const ScopedValueVec& l
     std::vector<uint32_t> positions(list.len(agent));
     for (size_t i = 0; i < positions.size(); ++i) positions[i] = uint32_t(i);
     if (comparefn.is_undefined() && sort_default_order(agent, list, positions)) return positions;
-    std::optional<PreparedCall> comparator;
-    if (!comparefn.is_undefined()) comparator.emplace(agent, comparefn);
-    PreparedCall* c = comparator ? &*comparator : nullptr;
     GatheredValues values(agent, list);
-    auto greater = [&](uint32_t a, uint32_t b) { return element_greater(agent, values, a, b, c); };
+    if (!comparefn.is_undefined()) {
+        const PreparedCall comparator(agent, comparefn);
+        MergeSortMachine<uint32_t> machine(positions);
+        ComparatorCalls calls(values, machine);
+        if (auto sorted = comparator.call_each(agent, calls); !sorted) return fail(sorted.error());
+        return positions;
+    }
+    auto greater = [&](uint32_t a, uint32_t b) { return element_greater(agent, values, a, b); };
     if (auto sorted = comparator_merge_sort(positions, greater); !sorted) return fail(sorted.error());
     return positions;
 }

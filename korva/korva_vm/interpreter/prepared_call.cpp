@@ -87,6 +87,7 @@ PreparedCall::PreparedCall(Agent& agent, Value function)
     registers_ = exe.direct_argument_count.has_value();
     register_count_ = exe.direct_argument_count.value_or(0);
     function_index_ = function.heap_index();
+    this_mode_ = script_function(agent, function_index_).this_mode;
     refresh_after_collection(agent);
     vm_ = Vm::create(agent);
     prepared_ = true;
@@ -117,21 +118,13 @@ JsResult<Value> PreparedCall::call_prepared(Agent& agent, Value this_value, std:
     if (agent.execution_context_stack.empty()) panic_corrupted();
     RootScope scope(agent);
     ScriptEntry entry(agent);
-    if (agent.collection_counter != seen_collections_) refresh_after_collection(agent);
-    const uint32_t function = function_index_;
-    const uint32_t executable = script_function(agent, function).executable;
-    if (executable == 0) panic("PreparedCall: the prepared function lost its compiled code");
-
-    // A sloppy function binds its realm's global this for undefined or
-    // null, as the context build would look it up.
-    if (!global_this_.is_empty() && this_value.is_undefined_or_null()) this_value = global_this_;
-    prepare_ordinary_call(agent, function, environment_mode_, this_value);
+    begin_call(agent, this_value, arguments);
     ContextPop pop(agent);
+    const uint32_t executable = script_function(agent, function_index_).executable;
+    if (executable == 0) panic("PreparedCall: the prepared function lost its compiled code");
     if (agent.trace) Vm::print_executable(agent, executable);
     ExecutionResult result;
     if (registers_) {
-        for (uint32_t i = 0; i < register_count_; ++i)
-            vm_.stack.push_back(i < arguments.size() ? arguments[i] : Value::undefined());
         result = Vm::run(agent, vm_, executable);
     } else {
         const ScopedArgumentList list(agent, arguments);
@@ -142,6 +135,110 @@ JsResult<Value> PreparedCall::call_prepared(Agent& agent, Value this_value, std:
     reset_for_next_call(vm_);
     switch (result.kind) {
         case ExecutionResultKind::Return: return result.value;
+        case ExecutionResultKind::Throw: return fail(JsError{result.value});
+        default: panic("Unexpected yield or await");
+    }
+}
+
+void PreparedCall::begin_call(Agent& agent, Value this_value, std::span<Value> arguments) const {
+    if (agent.collection_counter != seen_collections_) {
+        refresh_after_collection(agent);
+        template_ready_ = false;
+    }
+    if (!global_this_.is_empty() && this_value.is_undefined_or_null()) this_value = global_this_;
+    // A body without an environment of its own pushes the same context on
+    // every call but for its this value, which a sloppy function takes as
+    // it is only when it is an object (a primitive is boxed by the build).
+    const bool same_context = environment_mode_ == 2 && (this_mode_ != kThisModeGlobal || this_value.is_object());
+    if (same_context && template_ready_) {
+        ExecutionContext& context = agent.execution_context_stack.emplace_back(context_template_);
+        if (context.this_override) context.this_override->value = this_value;
+    } else {
+        prepare_ordinary_call(agent, function_index_, environment_mode_, this_value);
+        if (same_context) {
+            context_template_ = agent.execution_context_stack.back();
+            template_ready_ = true;
+        }
+    }
+    if (!registers_) return;
+    for (uint32_t i = 0; i < register_count_; ++i)
+        vm_.stack.push_back(i < arguments.size() ? arguments[i] : Value::undefined());
+}
+
+// The restart of a run of successive calls: the finished call's context
+// and leftovers go, the sequence (with the Vm parked) names the next call,
+// and that call begins with its poll unit, as Call charges it.
+class SequenceRun final : public RunRestart {
+public:
+    SequenceRun(const PreparedCall& call, CallSequence& sequence, uint32_t scoped_height, uint32_t collections_height)
+        : call_(call), sequence_(sequence), scoped_height_(scoped_height), collections_height_(collections_height) {}
+
+    JsResult<bool> restart(Agent& agent, Vm& vm, Value completion) override {
+        pop_execution_context(agent);
+        context_pushed = false;
+        if (agent.scoped_roots.borrow()->size() > scoped_height_) agent.scoped_roots.borrow_mut()->resize(scoped_height_);
+        if (agent.scoped_collections.borrow()->size() > collections_height_)
+            agent.scoped_collections.borrow_mut()->resize(collections_height_);
+        // Emptied, the Vm holds nothing the collector must see while the
+        // sequence runs, and its code stays with the rooted function.
+        vm.stack.clear();
+        vm.reference_stack.clear();
+        vm.iterator_stack.clear();
+        vm.exception_handler_stack.clear();
+        vm.result.reset();
+        vm.reference.reset();
+        Value this_value = Value::undefined();
+        std::span<Value> arguments;
+        JsResult<bool> more = sequence_.next(agent, completion, this_value, arguments);
+        if (!more || !*more) return more;
+        if (auto poll = charge_poll_unit(agent); !poll) return fail(poll.error());
+        call_.begin_call(agent, this_value, arguments);
+        context_pushed = true;
+        return true;
+    }
+
+    bool context_pushed = false;
+
+private:
+    const PreparedCall& call_;
+    CallSequence& sequence_;
+    uint32_t scoped_height_;
+    uint32_t collections_height_;
+};
+
+JsResult<> PreparedCall::call_each(Agent& agent, CallSequence& sequence) const {
+    Value this_value = Value::undefined();
+    std::span<Value> arguments;
+    JsResult<bool> more = sequence.next(agent, std::nullopt, this_value, arguments);
+    if (!prepared_ || !registers_ || agent.trace) {
+        for (; more && *more; ) {
+            JsResult<Value> answer = call(agent, this_value, arguments);
+            if (!answer) return fail(answer.error());
+            more = sequence.next(agent, *answer, this_value, arguments);
+        }
+        if (!more) return fail(more.error());
+        return {};
+    }
+    if (!more) return fail(more.error());
+    if (!*more) return {};
+    if (auto poll = charge_poll_unit(agent); !poll) return fail(poll.error());
+    if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
+    if (agent.execution_context_stack.empty()) panic_corrupted();
+    RootScope scope(agent);
+    ScriptEntry entry(agent);
+    SequenceRun run(*this, sequence, uint32_t(agent.scoped_roots.borrow()->size()),
+                    uint32_t(agent.scoped_collections.borrow()->size()));
+    begin_call(agent, this_value, arguments);
+    run.context_pushed = true;
+    const uint32_t executable = script_function(agent, function_index_).executable;
+    if (executable == 0) panic("PreparedCall: the prepared function lost its compiled code");
+    vm_.restart = &run;
+    ExecutionResult result = Vm::run(agent, vm_, executable);
+    vm_.restart = nullptr;
+    if (run.context_pushed) pop_execution_context(agent);
+    reset_for_next_call(vm_);
+    switch (result.kind) {
+        case ExecutionResultKind::Return: return {};
         case ExecutionResultKind::Throw: return fail(JsError{result.value});
         default: panic("Unexpected yield or await");
     }

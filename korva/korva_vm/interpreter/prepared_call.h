@@ -11,13 +11,29 @@
 // builtin's call; its function stays rooted on the scoped roots for as
 // long (made inside the builtin's RootScope).
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/env/execution_context.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/interpreter/vm.h"
 
 namespace korva {
+
+// The calls a builtin makes of its callback one after another, handed out
+// one at a time: `next` gets the completion value of the call before (none
+// before the first) and answers whether there is another call, with its
+// this value and arguments (a span that stays valid until the next `next`),
+// or the error that ends the calls.
+class CallSequence {
+public:
+    virtual JsResult<bool> next(Agent& agent, std::optional<Value> previous, Value& this_value,
+                                std::span<Value>& arguments) = 0;
+
+protected:
+    ~CallSequence() = default;
+};
 
 class PreparedCall {
 public:
@@ -35,6 +51,12 @@ public:
         return call_prepared(agent, this_value, arguments);
     }
 
+    // Makes the calls of `sequence` in turn, each as `call` would make it,
+    // until it answers false or a call or `next` fails. A function whose
+    // arguments are registers runs them all on one run of the interpreter,
+    // which begins each call again at the function's first instruction.
+    JsResult<> call_each(Agent& agent, CallSequence& sequence) const;
+
     Value function(const Agent& agent) const { return function_.get(agent); }
     // Whether calls run on the kept interpreter state.
     bool is_prepared() const { return prepared_; }
@@ -45,6 +67,10 @@ private:
     // Reads the function's index and its realm's global this value again
     // after a collection renumbered the heap.
     void refresh_after_collection(Agent& agent) const;
+    // A call's context, and its registers on the kept interpreter state
+    // (a body without registers takes its arguments as a list instead).
+    void begin_call(Agent& agent, Value this_value, std::span<Value> arguments) const;
+    friend class SequenceRun;
 
     Agent& agent_;
     ScopedValue function_;
@@ -63,6 +89,12 @@ private:
     // For a sloppy function, the global this value of its realm, which an
     // undefined or null this value binds (empty for other functions).
     mutable Value global_this_ = Value::empty();
+    // For a body without an environment of its own: the context its calls
+    // push, as of collection `seen_collections_` (its this value set per
+    // call); `template_ready_` once it was made.
+    mutable ExecutionContext context_template_;
+    mutable bool template_ready_ = false;
+    uint8_t this_mode_ = 0;
     mutable Vm vm_;
 };
 

@@ -139,6 +139,21 @@ struct InlineCallRequest {
     uint8_t selector = 131;  // the call opcode whose rule gives the this value
 };
 
+// A run that makes one call after another of the same plain function: at
+// the return of the run's outermost frame the loop hands the completion
+// value to `restart`, which ends that call and either begins the next one
+// (its context pushed, its registers on the emptied stacks: true; the loop
+// goes on at the first instruction with the budget the call left) or ends
+// the run (false, or the error the run then throws). The Vm is not parked
+// while `restart` runs: it empties the Vm's stacks before anything that
+// may collect.
+struct RunRestart {
+    virtual JsResult<bool> restart(Agent& agent, Vm& vm, Value completion) = 0;
+
+protected:
+    ~RunRestart() = default;
+};
+
 struct Vm {
     uint32_t ip = 0;
     std::vector<Value> stack;
@@ -155,6 +170,8 @@ struct Vm {
     // callee's), where the collector sees it while the Vm is parked: code
     // that no frame, function or root names any more is freed.
     uint32_t executable = 0;
+    // Set for a run of successive calls (see RunRestart).
+    RunRestart* restart = nullptr;
 
     // A fresh record whose value stack comes from the Agent's pools.
     static Vm create(Agent& agent);

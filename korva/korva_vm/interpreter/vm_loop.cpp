@@ -684,6 +684,21 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         if (completed || route(completed.error())) return std::nullopt;
         return finish(thrown(completed.error().value));
     };
+    // The return of the outermost frame of a run of successive calls: the
+    // next call starts at the first instruction, with the budget this one
+    // left (and whatever a run inside `restart` handed back); answers the
+    // end of the run when there is no next call.
+    auto next_call = [&](Value completion) -> std::optional<ExecutionResult> {
+        const uint32_t from = ip;
+        sync();
+        JsResult<bool> more = vm.restart->restart(agent, vm, completion);
+        if (!more) return finish(thrown(more.error().value));
+        if (!*more) return finish(ExecutionResult{ExecutionResultKind::Return, completion, nullptr});
+        const uint32_t carried = vm.limit > from ? vm.limit - from : 0;
+        vm.ip = 0;
+        reload_frame(carried);
+        return std::nullopt;
+    };
     // The frame entry of an in-loop call or generator step; `ip` is past
     // the instruction.
     auto enter_frame = [&](auto&& enter) {
@@ -747,8 +762,13 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     if (auto end = deliver_to_caller()) return std::move(*end);
                     continue;
                 }
-                if (agent.termination_state == kTerminationRunning)
+                if (agent.termination_state == kTerminationRunning) {
+                    if (vm.restart) {
+                        if (auto end = next_call(Value::undefined())) return std::move(*end);
+                        continue;
+                    }
                     return finish(ExecutionResult{ExecutionResultKind::Return, Value::undefined(), nullptr});
+                }
                 return finish(thrown(throw_termination_error(agent).value));
             }
             op = f.code[ip];
@@ -1114,6 +1134,10 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                         continue;
                     }
                     Value v = vm.result ? *vm.result : Value::undefined();
+                    if (vm.restart) {
+                        if (auto end = next_call(v)) return std::move(*end);
+                        continue;
+                    }
                     return finish(ExecutionResult{ExecutionResultKind::Return, v, nullptr});
                 }
                 unwind_all();

@@ -130,6 +130,64 @@ TEST(PreparedCalls, ComparatorAnswers) {
     });
 }
 
+// A comparator runs all its calls on one run of the interpreter, which
+// begins each call again at its first instruction: every run size around
+// the insertion runs and merge widths sorts stably, and what one call
+// leaves (handlers, iterators, a this value, an error) never reaches the
+// next.
+TEST(PreparedCalls, ComparatorCallsOnOneRun) {
+    std::string sizes;
+    for (int n : {0, 1, 2, 3, 15, 16, 17, 31, 32, 33, 47, 48, 49, 64, 65, 257}) {
+        if (!sizes.empty()) sizes += ",";
+        sizes += std::to_string(n);
+    }
+    const std::string stable =
+        "var ok = true; [" + sizes + "].forEach(function (n) { var a = [];"
+        " for (var i = 0; i < n; i++) a.push({k: (i * 7) % 5, i: i});"
+        " var s = a.slice().sort(function (x, y) { return x.k - y.k; });"
+        " for (var j = 1; j < n; j++) if (s[j - 1].k > s[j].k || (s[j - 1].k === s[j].k && s[j - 1].i > s[j].i))"
+        " ok = false; if (s.length !== n) ok = false; }); ok";
+    expect_in_both({
+        {stable, "true"},
+        {"[3, 1, 2].sort(function (a, b) { try { throw a; } catch (e) { return e - b; } }).join()", "1,2,3"},
+        {"[3, 1, 2].sort(function (a, b) { for (var x of [a]) { return x - b; } }).join()", "1,2,3"},
+        {"var n = 0; try { [3, 1, 2, 5, 4].sort(function (a, b) { if (++n === 4) throw 'out';"
+         " try { return a - b; } catch (e) { return 0; } }); } catch (e) { e + n }",
+         "out4"},
+        {"[3, 1, 2].sort(function (a, b) { if (a > b) return 1; }).join()", "1,2,3"},
+        {"[5, 4, 3].sort(function (a, b) { return this === global ? a - b : 0; }).join()", "3,4,5"},
+        {"[5, 4, 3].sort(function (a, b) { 'use strict'; return this === undefined ? a - b : 0; }).join()", "3,4,5"},
+        {"[5, 4, 3].sort((a, b) => this === global ? a - b : 0).join()", "3,4,5"},
+        {"[3, undefined, 1, , 2].sort(function (a, b) { if (a === undefined || b === undefined) throw 'u';"
+         " return a - b; }).join()",
+         "1,2,3,,"},
+        // a comparator that sorts, and one whose answer runs script
+        {"[5, 4, 3].sort(function (a, b) { return [2, 1].sort(function (x, y) { return x - y; })[0] * (a - b); })"
+         ".join()",
+         "3,4,5"},
+        {"var log = []; [3, 1, 2].sort(function (a, b) { return {valueOf: function () { log.push(a);"
+         " return [9, 8].sort(function (x, y) { return x - y; })[0] * (a - b); }}; }).join() + ':' + log.length",
+         "1,2,3:3"},
+        // the error of the k-th call ends the sort and leaves the array
+        {"var a = []; for (var i = 0; i < 40; i++) a.push(40 - i); var n = 0;"
+         " try { a.sort(function (x, y) { if (++n === 30) throw 'at ' + n; return x - y; }); }"
+         " catch (e) { e + ':' + a[0] + ':' + n }",
+         "at 30:40:30"},
+        {"var a = [3, 2, 1]; try { a.sort(function (x, y) { return {valueOf: function () { throw 'v'; }}; }); }"
+         " catch (e) { e + ':' + a.join() }",
+         "v:3,2,1"},
+        // closures made before the comparator die while it runs, so the
+        // collections renumber its function and the environment it reads
+        {"var junk = []; for (var i = 0; i < 200; i++) junk.push((function (j) { return function () { return j; };"
+         " })(i)); var r = (function () { var k = 1; return [3, 1, 2, 5, 4, 7, 6].sort(function (a, b) {"
+         " junk = null; var t = [a, {b: b}]; return k * (t[0] - t[1].b); }).join(); })(); r",
+         "1,2,3,4,5,6,7"},
+        {"var f = function (a, b) { 'use strict'; return a - b; };"
+         " [3, 1, 2].sort(f).join() + ':' + [9, 7, 8].sort(f).join()",
+         "1,2,3:7,8,9"},
+    });
+}
+
 // sort writes its order back with Set; what the comparator or a setter
 // did to the array meanwhile decides each write.
 TEST(PreparedCalls, SortWritesBackThroughSet) {
@@ -174,6 +232,13 @@ struct PreparedCallTermination : ScriptFixture {
 TEST_F(PreparedCallTermination, InterruptInsideACallback) {
     interrupt_after_three_polls();
     EXPECT_EQ(eval("[1].forEach(function() { try { for (;;) {} } catch (e) {} })"),
+              "throws Error: Script terminated: interrupted");
+    EXPECT_LE(polls, 5u);
+}
+
+TEST_F(PreparedCallTermination, InterruptInsideAComparator) {
+    interrupt_after_three_polls();
+    EXPECT_EQ(eval("[2, 1, 3].sort(function(a, b) { try { for (;;) {} } catch (e) {} return a - b; })"),
               "throws Error: Script terminated: interrupted");
     EXPECT_LE(polls, 5u);
 }
