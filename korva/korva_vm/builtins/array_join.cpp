@@ -41,7 +41,7 @@ struct JoinText {
 // that leave it (symbols, BigInts, objects, holes).
 std::optional<Value> primitive_element_text(Agent& agent, Value v) {
     if (v.is_undefined_or_null()) return Value::empty_string();
-    if (v.is_boolean()) return String::from_str(agent, v.bytes[1] ? "true" : "false");
+    if (v.is_boolean()) return String::from_str(agent, v.as_boolean() ? "true" : "false");
     if (v.is_string()) return v;
     if (v.is_number()) return number_to_string_radix_10(agent, v);
     return std::nullopt;

@@ -76,7 +76,7 @@ inline Value index_value(int64_t k) { return Value::integer(k); }
 // builtin constructor, promise resolving and proxy revoker functions. A
 // Proxy and a promise finally function are refused.
 inline bool is_callback_function(Value v) {
-    const uint8_t t = v.bytes[0];
+    const uint8_t t = v.byte(0);
     return (t >= 13 && t <= 17) || t == 19;
 }
 

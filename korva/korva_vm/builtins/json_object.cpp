@@ -189,7 +189,7 @@ struct Serializer {
     JsResult<> write_value(Value value) {
         switch (value.tag()) {
             case Tag::Null: write("null"); return {};
-            case Tag::Boolean: write(value.bytes[1] ? "true" : "false"); return {};
+            case Tag::Boolean: write(value.as_boolean() ? "true" : "false"); return {};
             default: break;
         }
         if (value.is_number()) return write_number(value);

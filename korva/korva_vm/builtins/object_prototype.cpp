@@ -115,9 +115,9 @@ JsResult<Value> object_prototype_value_of(Agent& agent, Value this_value, std::s
 namespace {
 
 JsResult<bool> this_boolean_value(Agent& agent, Value value) {
-    if (value.tag() == Tag::Boolean) return value.bytes[1] != 0;
+    if (value.tag() == Tag::Boolean) return value.as_boolean();
     const Value primitive = wrapped_primitive(agent, value);
-    if (primitive.tag() == Tag::Boolean) return primitive.bytes[1] != 0;
+    if (primitive.tag() == Tag::Boolean) return primitive.as_boolean();
     return fail(type_error(agent, "Not a Boolean or Boolean object"));
 }
 

@@ -14,7 +14,7 @@ BindingSiteCache binding_site_cache_for(Value identifier) {
         cache.name[5] = cache.name[6] = cache.name[7] = 0;
     } else if (identifier.is_small_string()) {
         cache.name[0] = 1;
-        for (int i = 0; i < 7; ++i) cache.name[1 + i] = identifier.bytes[1 + i];
+        for (int i = 0; i < 7; ++i) cache.name[1 + i] = identifier.byte(1 + i);
     }
     return cache;
 }

@@ -35,8 +35,7 @@ std::string string_value_text(const Agent& agent, Value string) {
 }
 
 uint64_t constant_bits(Value value) {
-    uint64_t bits = 0;
-    std::memcpy(&bits, value.bytes, 8);
+    uint64_t bits = value.word;
     if (tag_has_heap_index(value.tag())) bits &= 0xFFFFFFFF000000FFull;
     return bits;
 }

@@ -28,9 +28,7 @@ Value BindingKey::name() const {
                             uint32_t(bytes[4]) << 24;
         return Value::heap(Tag::String, position + 1);
     }
-    Value v = Value::unit(Tag::SmallString);
-    for (int i = 0; i < 7; ++i) v.bytes[1 + i] = bytes[1 + i];
-    return v;
+    return Value::from_word((bits() & ~uint64_t(0xFF)) | uint8_t(Tag::SmallString));
 }
 
 uint64_t BindingKey::number() const {

@@ -72,11 +72,10 @@ struct BindingKey {
     // Built as one word: byte stores read back as a word stall the load.
     static BindingKey of(Value name) {
         uint64_t word;
-        if (name.bytes[0] == uint8_t(Tag::String)) {
+        if (name.tag() == Tag::String) {
             word = uint64_t(name.heap_index() - 1) << 8;  // byte 0 is 0, bytes 1..4 the position
-        } else if (name.bytes[0] == uint8_t(Tag::SmallString)) {
-            std::memcpy(&word, name.bytes, 8);
-            word = (word & ~uint64_t(0xFF)) | 1;  // byte 0 is 1, bytes 1..7 the text
+        } else if (name.tag() == Tag::SmallString) {
+            word = (name.word & ~uint64_t(0xFF)) | 1;  // byte 0 is 1, bytes 1..7 the text
         } else {
             not_a_string();
         }

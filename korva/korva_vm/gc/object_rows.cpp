@@ -14,9 +14,9 @@ namespace {
 constexpr uint32_t kShapeBytes = 44;
 
 PropertyKey key_of(const KeyEntry& e) {
-    PropertyKey k;
-    std::memcpy(k.value.bytes, e.key, 8);
-    return k;
+    uint64_t word;
+    std::memcpy(&word, e.key, 8);
+    return PropertyKey{Value::from_word(word)};
 }
 
 uint64_t key_hash(const Heap& heap, PropertyKey key) {
@@ -38,7 +38,7 @@ void rebuild_key_table(const Heap& heap, Table<KeyEntry>& table, const std::vect
 bool sweep_entry_key(KeyEntry& e, const Maps& maps) {
     PropertyKey k = key_of(e);
     bool moved = maps.sweep_key(k);
-    std::memcpy(e.key, k.value.bytes, 8);
+    std::memcpy(e.key, &k.value.word, 8);
     return moved;
 }
 

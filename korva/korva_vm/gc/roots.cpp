@@ -12,8 +12,7 @@ namespace roots_detail {
 bool inline_handle(Value v, Value& handle) {
     if (needs_rooting(v)) return false;
     if (v.is_symbol()) {
-        handle = Value::unit(Tag::Symbol);
-        handle.bytes[1] = uint8_t(v.heap_index() - 1);
+        handle = Value::from_word(uint8_t(Tag::Symbol) | uint64_t(uint8_t(v.heap_index() - 1)) << 8);
     } else {
         handle = v;
     }
@@ -21,14 +20,12 @@ bool inline_handle(Value v, Value& handle) {
 }
 
 Value inline_value(Value handle) {
-    if (handle.is_symbol()) return Value::heap(Tag::Symbol, uint32_t(handle.bytes[1]) + 1);
+    if (handle.is_symbol()) return Value::heap(Tag::Symbol, uint32_t(handle.byte(1)) + 1);
     return handle;
 }
 
 Value rooted_handle(uint32_t position) {
-    Value h = Value::heap(Tag::Empty, position);
-    h.bytes[0] = kRootedHandleTag;
-    return h;
+    return Value::from_word(kRootedHandleTag | uint64_t(position) << 32);
 }
 
 Value scoped_push_entry(Agent& agent, RootEntry entry) {
@@ -46,7 +43,7 @@ Value scoped_push(Agent& agent, Value v) {
 }
 
 RootEntry scoped_entry(const Agent& agent, Value handle, bool (*allows)(uint8_t)) {
-    if (handle.bytes[0] != kRootedHandleTag) {
+    if (handle.byte(0) != kRootedHandleTag) {
         Value v = inline_value(handle);
         if (!allows(uint8_t(v.tag()))) panic("Attempted to convert mismatched Scoped");
         return RootEntry::of(v);
@@ -60,7 +57,7 @@ RootEntry scoped_entry(const Agent& agent, Value handle, bool (*allows)(uint8_t)
 }
 
 Value scoped_get(const Agent& agent, Value handle, bool (*allows)(uint8_t)) {
-    if (handle.bytes[0] != kRootedHandleTag) {
+    if (handle.byte(0) != kRootedHandleTag) {
         Value v = inline_value(handle);
         if (!allows(uint8_t(v.tag()))) panic("Attempted to convert mismatched Scoped");
         return v;
@@ -69,7 +66,7 @@ Value scoped_get(const Agent& agent, Value handle, bool (*allows)(uint8_t)) {
 }
 
 Value scoped_take(Agent& agent, Value handle, bool (*allows)(uint8_t)) {
-    if (handle.bytes[0] != kRootedHandleTag) return scoped_get(agent, handle, allows);
+    if (handle.byte(0) != kRootedHandleTag) return scoped_get(agent, handle, allows);
     auto roots = agent.scoped_roots.borrow_mut();
     uint32_t position = handle.heap_index();
     if (position >= roots->size()) panic("Attempted to access dropped Scoped");
@@ -88,7 +85,7 @@ Value scoped_take(Agent& agent, Value handle, bool (*allows)(uint8_t)) {
 void scoped_replace(Agent& agent, Value& handle, Value v) {
     Value inline_form;
     bool v_inline = inline_handle(v, inline_form);
-    if (handle.bytes[0] == kRootedHandleTag) {
+    if (handle.byte(0) == kRootedHandleTag) {
         auto roots = agent.scoped_roots.borrow_mut();
         uint32_t position = handle.heap_index();
         if (position >= roots->size()) panic("Attempted to access dropped Scoped");

@@ -80,7 +80,7 @@ public:
         if (!Kinds::allows(uint8_t(v.tag()))) panic("Attempted to convert mismatched Scoped");
         roots_detail::scoped_replace(agent, handle_, v);
     }
-    bool is_rooted() const { return handle_.bytes[0] == kRootedHandleTag; }
+    bool is_rooted() const { return handle_.byte(0) == kRootedHandleTag; }
     Value raw() const { return handle_; }
 
 private:
@@ -124,7 +124,7 @@ public:
     Value get(const Agent& agent) const { return read(agent, nullptr); }
     // Answers the value and releases the slot to the free list.
     Value take(Agent& agent) const { return read(agent, &agent); }
-    bool is_rooted() const { return handle_.bytes[0] == kRootedHandleTag; }
+    bool is_rooted() const { return handle_.byte(0) == kRootedHandleTag; }
     uint32_t slot() const { return handle_.heap_index(); }
 
 private:

@@ -67,7 +67,7 @@ using AllocResult = std::expected<T, AllocError>;
 // The empty key slot: tag 0x86 followed by the 32-bit value 0xFFFFFFFF.
 inline constexpr PropertyKey vacant_key() { return PropertyKey{Value::heap(Tag(0x86), 0xFFFFFFFFu)}; }
 inline bool is_vacant_key(const PropertyKey& k) {
-    return k.value.bytes[0] == 0x86 && k.value.heap_index() == 0xFFFFFFFFu;
+    return k.value.byte(0) == 0x86 && k.value.heap_index() == 0xFFFFFFFFu;
 }
 
 // --- descriptors -----------------------------------------------------------

@@ -16,14 +16,14 @@ namespace {
 constexpr uint32_t kShapeRecordBytes = 44;
 
 PropertyKey key_of(const KeyEntry& e) {
-    PropertyKey k;
-    std::memcpy(k.value.bytes, e.key, 8);
-    return k;
+    uint64_t word;
+    std::memcpy(&word, e.key, 8);
+    return PropertyKey{Value::from_word(word)};
 }
 
 KeyEntry entry_of(PropertyKey key, uint32_t value) {
     KeyEntry e;
-    std::memcpy(e.key, key.value.bytes, 8);
+    std::memcpy(e.key, &key.value.word, 8);
     return e.value = value, e;
 }
 

@@ -132,7 +132,7 @@ bool boolean_of(const Agent& agent, Value v) {
     switch (v.tag()) {
         case Tag::Undefined:
         case Tag::Null: return false;
-        case Tag::Boolean: return v.bytes[1] != 0;
+        case Tag::Boolean: return v.as_boolean();
         case Tag::Integer: return v.payload() != 0;
         case Tag::Object: return true;
         default: return to_boolean(agent, v);
@@ -1303,7 +1303,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 } else {
                     auto decided = try_number_binary_operator(agent, op, l, r);
                     if (!decided) break;
-                    holds = decided->bytes[1] != 0;
+                    holds = decided->as_boolean();
                 }
                 ip += 1;
                 vm.stack.pop_back();

@@ -186,11 +186,11 @@ JsResult<bool> is_loosely_equal(Agent& agent, Vm& vm, Value x, Value y) {
             return n && BigInt::equals(agent, *n, y);
         }
         if (x.is_boolean()) {
-            x = Value::integer(x.bytes[1] ? 1 : 0);
+            x = Value::integer(x.as_boolean() ? 1 : 0);
             continue;
         }
         if (y.is_boolean()) {
-            y = Value::integer(y.bytes[1] ? 1 : 0);
+            y = Value::integer(y.as_boolean() ? 1 : 0);
             continue;
         }
         const bool x_plain = x.is_primitive() && !x.is_undefined_or_null() && !x.is_boolean();

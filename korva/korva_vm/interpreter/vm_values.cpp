@@ -41,8 +41,8 @@ JsResult<bool> primitive_loosely_equal(Agent& agent, Value x, Value y) {
     if (x.is_undefined_or_null() && y.is_undefined_or_null()) return true;
     if (x.is_undefined_or_null() || y.is_undefined_or_null()) return false;
     if (x.is_symbol() || y.is_symbol()) return false;
-    if (x.is_boolean()) return primitive_loosely_equal(agent, Value::integer(x.bytes[1] ? 1 : 0), y);
-    if (y.is_boolean()) return primitive_loosely_equal(agent, x, Value::integer(y.bytes[1] ? 1 : 0));
+    if (x.is_boolean()) return primitive_loosely_equal(agent, Value::integer(x.as_boolean() ? 1 : 0), y);
+    if (y.is_boolean()) return primitive_loosely_equal(agent, x, Value::integer(y.as_boolean() ? 1 : 0));
     if (x.is_number() && y.is_string()) return strictly_equal(agent, x, string_to_number(agent, y));
     if (x.is_string() && y.is_number()) return strictly_equal(agent, string_to_number(agent, x), y);
     // BigInt against Number or String: equal when IsLessThan answers false

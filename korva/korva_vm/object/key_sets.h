@@ -16,11 +16,9 @@ struct Agent;
 
 struct PropertyKeySlotTraits {
     static PropertyKey absent() {
-        PropertyKey k{};
-        k.value.bytes[0] = 9;
-        return k;
+        return PropertyKey{Value::unit(Tag::SmallF64)};
     }
-    static bool is_present(const PropertyKey& k) { return k.value.bytes[0] != 9; }
+    static bool is_present(const PropertyKey& k) { return k.value.byte(0) != 9; }
 };
 
 // Keys hash through the process-keyed SipHash; heap strings and symbols

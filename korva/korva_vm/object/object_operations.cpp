@@ -22,7 +22,7 @@ bool to_boolean(const Agent& agent, Value value) {
     switch (value.tag()) {
         case Tag::Undefined:
         case Tag::Null: return false;
-        case Tag::Boolean: return value.bytes[1] != 0;
+        case Tag::Boolean: return value.as_boolean();
         case Tag::SmallString: return value.small_string_length() != 0;
         case Tag::String: return true;  // heap strings hold 8 bytes or more
         case Tag::Integer: return value.payload() != 0;

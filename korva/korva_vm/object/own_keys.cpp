@@ -113,7 +113,7 @@ void ordinary_own_property_keys(Agent& agent, uint32_t object, std::vector<Prope
     const size_t start = out.size();
     out.reserve(start + keys.size());
     for (PropertyKey k : keys) {
-        const uint8_t tag = k.value.bytes[0];
+        const uint8_t tag = k.value.byte(0);
         if (tag == 0x86) continue;  // private names are no property keys
         if (k.tag() == Tag::Symbol) {
             symbols.push_back(k);

@@ -36,7 +36,7 @@ std::optional<int64_t> canonical_integer(std::string_view text) {
 
 PropertyKey PropertyKey::from_string(Value string) {
     if (string.tag() != Tag::SmallString) return PropertyKey{string};
-    uint8_t first = string.bytes[1];
+    uint8_t first = string.byte(1);
     if (!((first >= '0' && first <= '9') || first == '-')) return PropertyKey{string};
     if (auto i = canonical_integer(string.small_string_view())) return PropertyKey{Value::integer(*i)};
     return PropertyKey{string};
@@ -77,7 +77,7 @@ std::optional<PropertyKey> to_property_key_fast(Agent& agent, Value value) {
     switch (value.tag()) {
         case Tag::Undefined: return PropertyKey{String::from_str(agent, "undefined")};
         case Tag::Null: return PropertyKey{Value::small_string("null")};
-        case Tag::Boolean: return PropertyKey{Value::small_string(value.bytes[1] ? "true" : "false")};
+        case Tag::Boolean: return PropertyKey{Value::small_string(value.as_boolean() ? "true" : "false")};
         case Tag::String:
         case Tag::SmallString: return key_from_string_value(agent, value);
         case Tag::Symbol:

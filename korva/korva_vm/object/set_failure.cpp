@@ -86,7 +86,7 @@ std::optional<FoundPrivateElement> find_private_element(Agent& agent, uint32_t o
     return found;
 }
 
-bool is_private_name_key(PropertyKey key) { return key.value.bytes[0] == kPrivateNameTag; }
+bool is_private_name_key(PropertyKey key) { return key.value.byte(0) == kPrivateNameTag; }
 
 std::optional<PrivateElement> private_element_find(Agent& agent, Value object, PropertyKey key) {
     if (!is_private_name_key(key)) panic("internal error: entered unreachable code: PrivateElementFind of a public key");

@@ -36,9 +36,7 @@ constexpr Refusal kBodyNotLast = "a script executable referred to from its own f
 constexpr uint16_t kNoSiteName = 0xFFFF;
 
 uint64_t bits_of(Value v) {
-    uint64_t b;
-    std::memcpy(&b, v.bytes, 8);
-    return b;
+    return v.word;
 }
 
 // WTF-8 is UTF-8 unless it encodes a surrogate (ED A0..BF).
@@ -56,9 +54,9 @@ Value site_identifier(const bytecode::BindingSiteCache& site) {
         for (int i = 0; i < 4; ++i) index |= uint32_t(site.name[1 + i]) << (8 * i);
         return Value::heap(Tag::String, index + 1);
     }
-    Value v = Value::empty_string();
-    for (int i = 0; i < 7; ++i) v.bytes[1 + i] = site.name[1 + i];
-    return v;
+    uint64_t word;
+    std::memcpy(&word, site.name, 8);
+    return Value::from_word((word & ~uint64_t(0xFF)) | uint8_t(Tag::SmallString));
 }
 
 class Copier {
@@ -66,9 +64,9 @@ public:
     Copier(Agent& agent, const RealmRecord& realm, CompiledScript& out)
         : agent_(agent), object_prototype_(realm.object_prototype), function_prototype_(realm.function_prototype), out_(out) {
         agent.heap.lookup_caches.by_key.for_each([&](const KeyEntry& e) {
-            Value key;
-            std::memcpy(key.bytes, e.key, 8);
-            cache_keys_.emplace(e.value, PropertyKey{key});
+            uint64_t word;
+            std::memcpy(&word, e.key, 8);
+            cache_keys_.emplace(e.value, PropertyKey{Value::from_word(word)});
         });
     }
 

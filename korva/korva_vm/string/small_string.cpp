@@ -13,9 +13,7 @@ namespace {
 // Classifies the payload at once: the first byte with its top bit set must
 // be the first 0xFF after the text (an assumed eighth byte is 0xFF).
 bool all_ascii(Value s) {
-    uint64_t word = 0;
-    std::memcpy(&word, s.bytes + 1, 7);
-    word |= uint64_t(0xFF) << 56;
+    const uint64_t word = s.payload() | uint64_t(0xFF) << 56;
     uint64_t tops = word & 0x8080808080808080ull;
     int first_top = std::countr_zero(tops) / 8;
     return uint32_t(first_top) == s.small_string_length();

@@ -100,7 +100,7 @@ uint32_t join_into(uint8_t* out, Text left, Text right) {
 StringText::StringText(const NoGc& scope, Value string) {
     Agent& agent = scope.agent();
     if (string.is_small_string()) {
-        std::memcpy(small_, string.bytes + 1, 7);
+        std::memcpy(small_, string.small_string_text(), 7);
         text_ = Text{small_, string.small_string_length()};
         return;
     }

@@ -26,11 +26,11 @@ struct PropertyKey {
     // Equal tags, then heap strings, symbols and private names (tag 0x86)
     // by their index and the inline kinds by their seven payload bytes.
     friend bool operator==(const PropertyKey& a, const PropertyKey& b) {
-        const uint8_t tag = a.value.bytes[0];
-        if (tag != b.value.bytes[0]) return false;
+        const uint8_t tag = a.value.byte(0);
+        if (tag != b.value.byte(0)) return false;
         if (tag == uint8_t(Tag::String) || tag == uint8_t(Tag::Symbol) || tag == 0x86)
             return a.value.heap_index() == b.value.heap_index();
-        return std::memcmp(a.value.bytes + 1, b.value.bytes + 1, 7) == 0;
+        return a.value.payload() == b.value.payload();
     }
 };
 static_assert(sizeof(PropertyKey) == 8);

@@ -35,15 +35,16 @@ bool is_assigned_tag(uint8_t tag) { return tag != 0 && !tag_name(Tag(tag)).empty
 
 Value Value::small_string(const uint8_t* text, uint32_t length) {
     if (length > kSmallStringMax) panic("small string of more than 7 bytes");
-    Value v = empty_string();
-    for (uint32_t i = 0; i < length; ++i) v.bytes[1 + i] = text[i];
-    return v;
+    // The text in bytes 1..length, 0xFF above it.
+    uint64_t word = length == kSmallStringMax ? 0 : ~uint64_t(0) << (8 * (length + 1));
+    for (uint32_t i = 0; i < length; ++i) word |= uint64_t(text[i]) << (8 * (i + 1));
+    return from_word(word | uint8_t(Tag::SmallString));
 }
 
 bool Value::same_handle(const Value& other) const {
-    if (bytes[0] != other.bytes[0]) return false;
+    if (byte(0) != other.byte(0)) return false;
     Tag t = tag();
-    if (t == Tag::Boolean) return bytes[1] == other.bytes[1];
+    if (t == Tag::Boolean) return byte(1) == other.byte(1);
     if (t == Tag::SmallString || t == Tag::Integer || t == Tag::SmallF64 || t == Tag::SmallBigInt)
         return payload() == other.payload();
     if (tag_has_heap_index(t)) return heap_index() == other.heap_index();

@@ -113,43 +113,33 @@ inline constexpr uint32_t kSmallStringMax = 7;
 // and every target of the engine).
 static_assert(std::endian::native == std::endian::little);
 
+// The storage word of a value: byte i of the record is bits 8i..8i+7. Held
+// at 4-byte alignment, as the heap's records lay their values out. A word
+// type rather than bytes, so that storing a value tells the compiler it
+// touches no pointer or counter of the code that stores it.
+typedef uint64_t ValueWord __attribute__((aligned(4)));
+
 struct alignas(4) Value {
-    uint8_t bytes[8];
+    ValueWord word;
 
     // --- construction -----------------------------------------------------
-    static constexpr Value unit(Tag tag) {
+    static constexpr Value from_word(uint64_t w) {
         Value v{};
-        v.bytes[0] = uint8_t(tag);
+        v.word = w;
         return v;
     }
+    static constexpr Value unit(Tag tag) { return from_word(uint8_t(tag)); }
     static constexpr Value empty() { return Value{}; }
     static constexpr Value undefined() { return unit(Tag::Undefined); }
     static constexpr Value null() { return unit(Tag::Null); }
-    static constexpr Value boolean(bool b) {
-        Value v = unit(Tag::Boolean);
-        v.bytes[1] = b ? 1 : 0;
-        return v;
-    }
+    static constexpr Value boolean(bool b) { return from_word(uint8_t(Tag::Boolean) | (b ? 0x100u : 0u)); }
     // A heap kind with its 1-based index.
     static constexpr Value heap(Tag tag, uint32_t index) {
-        Value v = unit(tag);
-        v.bytes[4] = uint8_t(index);
-        v.bytes[5] = uint8_t(index >> 8);
-        v.bytes[6] = uint8_t(index >> 16);
-        v.bytes[7] = uint8_t(index >> 24);
-        return v;
+        return from_word(uint64_t(uint8_t(tag)) | uint64_t(index) << 32);
     }
     // An inline kind with its 56-bit payload (the low 7 bytes of `payload`).
     static constexpr Value inline_payload(Tag tag, uint64_t payload) {
-        Value v = unit(tag);
-        if (std::is_constant_evaluated()) {
-            for (int i = 0; i < 7; ++i) v.bytes[1 + i] = uint8_t(payload >> (8 * i));
-        } else {
-            // One 8-byte store: the tag is the low byte of the word.
-            uint64_t word = uint64_t(uint8_t(tag)) | (payload << 8);
-            std::memcpy(v.bytes, &word, 8);
-        }
-        return v;
+        return from_word(uint64_t(uint8_t(tag)) | (payload << 8));
     }
     // An Integer; `i` must be a safe integer.
     static constexpr Value integer(int64_t i) { return inline_payload(Tag::Integer, uint64_t(i)); }
@@ -166,35 +156,19 @@ struct alignas(4) Value {
     static Value small_string(std::string_view text) {
         return small_string(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
     }
-    static constexpr Value empty_string() {
-        Value v = unit(Tag::SmallString);
-        for (int i = 1; i < 8; ++i) v.bytes[i] = 0xFF;
-        return v;
-    }
+    static constexpr Value empty_string() { return from_word(0xFFFFFFFFFFFFFF00ull | uint8_t(Tag::SmallString)); }
 
     // --- reading ----------------------------------------------------------
-    constexpr Tag tag() const { return Tag(bytes[0]); }
-    constexpr uint32_t heap_index() const {
-        return uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8 | uint32_t(bytes[6]) << 16 |
-               uint32_t(bytes[7]) << 24;
-    }
+    constexpr Tag tag() const { return Tag(uint8_t(word)); }
+    // Byte `i` (0..7) of the record.
+    constexpr uint8_t byte(uint32_t i) const { return uint8_t(word >> (8 * i)); }
+    constexpr uint32_t heap_index() const { return uint32_t(word >> 32); }
     // Bytes 1..7 as an unsigned 56-bit number.
-    constexpr uint64_t payload() const {
-        if (std::is_constant_evaluated()) {
-            uint64_t p = 0;
-            for (int i = 0; i < 7; ++i) p |= uint64_t(bytes[1 + i]) << (8 * i);
-            return p;
-        }
-        uint64_t word;
-        std::memcpy(&word, bytes, 8);
-        return word >> 8;
-    }
+    constexpr uint64_t payload() const { return word >> 8; }
     // Bytes 1..7 sign-extended from bit 55 (Integer, SmallBigInt).
-    constexpr int64_t signed_payload() const {
-        return int64_t(payload() << 8) >> 8;
-    }
-    constexpr bool as_boolean() const { return bytes[1] != 0; }
-    constexpr uint64_t small_f64_bits() const { return payload() << 8; }
+    constexpr int64_t signed_payload() const { return int64_t(word) >> 8; }
+    constexpr bool as_boolean() const { return byte(1) != 0; }
+    constexpr uint64_t small_f64_bits() const { return word & ~uint64_t(0xFF); }
     double small_f64() const {
         uint64_t bits = small_f64_bits();
         double d;
@@ -204,37 +178,38 @@ struct alignas(4) Value {
     // Text length of a SmallString: the position of the first 0xFF byte.
     constexpr uint32_t small_string_length() const {
         uint32_t n = 0;
-        while (n < 7 && bytes[1 + n] != 0xFF) ++n;
+        while (n < 7 && byte(1 + n) != 0xFF) ++n;
         return n;
     }
-    const uint8_t* small_string_text() const { return bytes + 1; }
+    // The text bytes of a SmallString, inside this record.
+    const uint8_t* small_string_text() const { return reinterpret_cast<const uint8_t*>(&word) + 1; }
     std::string_view small_string_view() const {
-        return {reinterpret_cast<const char*>(bytes + 1), small_string_length()};
+        return {reinterpret_cast<const char*>(&word) + 1, small_string_length()};
     }
 
     // --- classification (each a range or set test on byte 0) -------------
-    constexpr bool is_empty() const { return bytes[0] == 0; }
+    constexpr bool is_empty() const { return byte(0) == 0; }
     constexpr bool is_undefined() const { return tag() == Tag::Undefined; }
     constexpr bool is_null() const { return tag() == Tag::Null; }
-    constexpr bool is_undefined_or_null() const { return bytes[0] == 1 || bytes[0] == 2; }
+    constexpr bool is_undefined_or_null() const { return byte(0) == 1 || byte(0) == 2; }
     constexpr bool is_boolean() const { return tag() == Tag::Boolean; }
-    constexpr bool is_string() const { return bytes[0] == 4 || bytes[0] == 5; }
+    constexpr bool is_string() const { return byte(0) == 4 || byte(0) == 5; }
     constexpr bool is_heap_string() const { return tag() == Tag::String; }
     constexpr bool is_small_string() const { return tag() == Tag::SmallString; }
     constexpr bool is_symbol() const { return tag() == Tag::Symbol; }
-    constexpr bool is_number() const { return bytes[0] >= 7 && bytes[0] <= 9; }
-    constexpr bool is_bigint() const { return bytes[0] == 10 || bytes[0] == 11; }
-    constexpr bool is_numeric() const { return bytes[0] >= 7 && bytes[0] <= 11; }
-    constexpr bool is_primitive() const { return bytes[0] >= 1 && bytes[0] <= 11; }
-    constexpr bool is_object() const { return bytes[0] >= 12; }
-    constexpr bool is_function() const { return bytes[0] >= 13 && bytes[0] <= 19; }
-    constexpr bool is_typed_array() const { return bytes[0] >= 41 && bytes[0] <= 52 && bytes[0] != 50; }
+    constexpr bool is_number() const { return byte(0) >= 7 && byte(0) <= 9; }
+    constexpr bool is_bigint() const { return byte(0) == 10 || byte(0) == 11; }
+    constexpr bool is_numeric() const { return byte(0) >= 7 && byte(0) <= 11; }
+    constexpr bool is_primitive() const { return byte(0) >= 1 && byte(0) <= 11; }
+    constexpr bool is_object() const { return byte(0) >= 12; }
+    constexpr bool is_function() const { return byte(0) >= 13 && byte(0) <= 19; }
+    constexpr bool is_typed_array() const { return byte(0) >= 41 && byte(0) <= 52 && byte(0) != 50; }
 
     // Handle identity: same tag and, for heap kinds, the same index (bytes
     // 1..3 ignored); inline kinds compare their payload; unit kinds the tag.
     bool same_handle(const Value& other) const;
-    // Byte-exact equality of the 8 bytes.
-    bool bits_equal(const Value& other) const { return std::memcmp(bytes, other.bytes, 8) == 0; }
+    // Equality of the 8 bytes.
+    constexpr bool bits_equal(const Value& other) const { return word == other.word; }
 };
 static_assert(sizeof(Value) == 8 && alignof(Value) == 4);
 

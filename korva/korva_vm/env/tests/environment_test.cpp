@@ -31,7 +31,7 @@ TEST_F(Environments, BindingKeysEncodeHeapPositionsAndInlineTexts) {
         ASSERT_EQ(small.tag(), Tag::SmallString);
         const BindingKey s = BindingKey::of(small);
         EXPECT_EQ(s.bytes[0], 1) << text;
-        EXPECT_EQ(std::memcmp(s.bytes + 1, small.bytes + 1, 7), 0) << text;
+        EXPECT_EQ(std::memcmp(s.bytes + 1, small.small_string_text(), 7), 0) << text;
         EXPECT_TRUE(s.name().same_handle(small)) << text;
         EXPECT_FALSE(s == h);
     }

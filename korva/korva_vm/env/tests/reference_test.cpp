@@ -180,7 +180,7 @@ TEST_F(References, StrictPropertyWriteThatFailsThrows) {
 
 // Private names in this test: small strings that begin with '#'.
 struct PrivateNames {
-    static bool is_private(PropertyKey k) { return k.value.is_small_string() && k.value.bytes[1] == '#'; }
+    static bool is_private(PropertyKey k) { return k.value.is_small_string() && k.value.byte(1) == '#'; }
     static std::optional<PrivateElement> find(Agent&, Value, PropertyKey k) {
         if (k.value.same_handle(Value::small_string("#field"))) return PrivateElement{PrivateElement::Kind::Field, Value::integer(1)};
         if (k.value.same_handle(Value::small_string("#method"))) return PrivateElement{PrivateElement::Kind::Method, Value::integer(2)};

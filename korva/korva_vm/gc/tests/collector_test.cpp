@@ -1345,7 +1345,7 @@ private:
             h.shapes.links_of(i).transitions.for_each([&](const KeyEntry& e) {
                 EXPECT_LE(shape_index(e.value), h.shapes.size());
                 Value key;
-                std::memcpy(key.bytes, e.key, 8);
+                std::memcpy(&key.word, e.key, 8);
                 in_range(key);
             });
         }

@@ -321,20 +321,20 @@ TEST_F(OperatorsTest, EqualityOfEveryKind) {
         {object(), Value::null(), false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ok(binary(I::IsLooselyEqual, c.left, c.right)).bytes[1] != 0, c.loose)
+        EXPECT_EQ(ok(binary(I::IsLooselyEqual, c.left, c.right)).as_boolean(), c.loose)
             << debug_value(agent, c.left) << " == " << debug_value(agent, c.right);
-        EXPECT_EQ(ok(binary(I::IsStrictlyEqual, c.left, c.right)).bytes[1] != 0, c.strict)
+        EXPECT_EQ(ok(binary(I::IsStrictlyEqual, c.left, c.right)).as_boolean(), c.strict)
             << debug_value(agent, c.left) << " === " << debug_value(agent, c.right);
     }
     // An object against a primitive converts the object: [valueOf 1] == 1.
     Value one = object();
     define(one, "valueOf", builtin(log_left));
-    EXPECT_TRUE(ok(binary(I::IsLooselyEqual, one, Value::integer(1))).bytes[1]);
+    EXPECT_TRUE(ok(binary(I::IsLooselyEqual, one, Value::integer(1))).as_boolean());
     // Against undefined or null nothing converts: they equal only each other.
     conversion_log.clear();
     for (Value other : {Value::null(), Value::undefined()}) {
-        EXPECT_FALSE(ok(binary(I::IsLooselyEqual, one, other)).bytes[1]);
-        EXPECT_FALSE(ok(binary(I::IsLooselyEqual, other, one)).bytes[1]);
+        EXPECT_FALSE(ok(binary(I::IsLooselyEqual, one, other)).as_boolean());
+        EXPECT_FALSE(ok(binary(I::IsLooselyEqual, other, one)).as_boolean());
     }
     EXPECT_EQ(conversion_log, "");
 }
@@ -366,7 +366,7 @@ TEST_F(OperatorsTest, RelationalComparisons) {
         {I::GreaterThan, Value::integer(9007199254740991), Value::integer(9007199254740990), true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ok(binary(c.op, c.left, c.right)).bytes[1] != 0, c.expected)
+        EXPECT_EQ(ok(binary(c.op, c.left, c.right)).as_boolean(), c.expected)
             << bytecode::instruction_name(c.op) << " " << debug_value(agent, c.left) << ", " << debug_value(agent, c.right);
     EXPECT_EQ(thrown(binary(I::LessThan, symbol(), Value::integer(1))), "cannot convert symbol to number");
 }
@@ -418,20 +418,20 @@ TEST_F(OperatorsTest, UnaryOperatorsStepsAndTypeTests) {
     Value around_object = create_proxy(agent, object(), object());
     EXPECT_EQ(text(ok(unary(I::Typeof, around_function))), "function");
     EXPECT_EQ(text(ok(unary(I::Typeof, around_object))), "object");
-    EXPECT_TRUE(ok(unary(I::IsConstructor, around_function)).bytes[1]);
-    EXPECT_FALSE(ok(unary(I::IsConstructor, around_object)).bytes[1]);
+    EXPECT_TRUE(ok(unary(I::IsConstructor, around_function)).as_boolean());
+    EXPECT_FALSE(ok(unary(I::IsConstructor, around_object)).as_boolean());
     struct Truth {
         Value v;
         bool negated;
     } truths[] = {{Value::integer(0), true}, {str(""), true},   {n(NAN, agent), true}, {big(0), true},
                   {Value::null(), true},     {object(), false}, {str("0"), false},     {symbol(), false}};
-    for (const Truth& t : truths) EXPECT_EQ(ok(unary(I::LogicalNot, t.v)).bytes[1] != 0, t.negated) << debug_value(agent, t.v);
-    EXPECT_TRUE(ok(unary(I::IsNullOrUndefined, Value::undefined())).bytes[1]);
-    EXPECT_FALSE(ok(unary(I::IsNull, Value::undefined())).bytes[1]);
-    EXPECT_TRUE(ok(unary(I::IsUndefined, Value::undefined())).bytes[1]);
-    EXPECT_TRUE(ok(unary(I::IsConstructor, builtin(log_left, true))).bytes[1]);
-    EXPECT_FALSE(ok(unary(I::IsConstructor, builtin(log_left))).bytes[1]);
-    EXPECT_FALSE(ok(unary(I::IsObject, Value::null())).bytes[1]);
+    for (const Truth& t : truths) EXPECT_EQ(ok(unary(I::LogicalNot, t.v)).as_boolean(), t.negated) << debug_value(agent, t.v);
+    EXPECT_TRUE(ok(unary(I::IsNullOrUndefined, Value::undefined())).as_boolean());
+    EXPECT_FALSE(ok(unary(I::IsNull, Value::undefined())).as_boolean());
+    EXPECT_TRUE(ok(unary(I::IsUndefined, Value::undefined())).as_boolean());
+    EXPECT_TRUE(ok(unary(I::IsConstructor, builtin(log_left, true))).as_boolean());
+    EXPECT_FALSE(ok(unary(I::IsConstructor, builtin(log_left))).as_boolean());
+    EXPECT_FALSE(ok(unary(I::IsObject, Value::null())).as_boolean());
 }
 
 TEST_F(OperatorsTest, RegisterStepsConvertFirst) {
@@ -483,8 +483,8 @@ TEST_F(OperatorsTest, ThrownCompileTimeErrors) {
 
 TEST_F(OperatorsTest, PrimitiveFastPathsAnswerOrDecline) {
     // Answered without conversions.
-    EXPECT_TRUE(try_relational_or_addition(agent, 155, str("1"), Value::integer(2))->bytes[1]);
-    EXPECT_TRUE(try_relational_or_addition(agent, 139, str("b"), str("a"))->bytes[1]);
+    EXPECT_TRUE(try_relational_or_addition(agent, 155, str("1"), Value::integer(2))->as_boolean());
+    EXPECT_TRUE(try_relational_or_addition(agent, 139, str("b"), str("a"))->as_boolean());
     EXPECT_EQ(try_numeric_operator(agent, 115, Value::integer(1), n(3, agent))->signed_payload(), 8);
     EXPECT_EQ(text(*try_string_addition(agent, str("a"), Value::boolean(true))), "atrue");
     // Declined: objects, Symbols, BigInt shifts, sums without a string.

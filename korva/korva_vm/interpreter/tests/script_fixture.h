@@ -37,7 +37,7 @@ struct ScriptFixture : ::testing::Test, ScriptRunner {
         if (v.is_string()) return text_for_message(agent, v);
         if (v.is_undefined()) return "undefined";
         if (v.is_null()) return "null";
-        if (v.tag() == Tag::Boolean) return v.bytes[1] ? "true" : "false";
+        if (v.tag() == Tag::Boolean) return v.as_boolean() ? "true" : "false";
         if (v.is_number()) return text_for_message(agent, number_to_string_radix_10(agent, v));
         if (v.tag() == Tag::Error) {
             const ErrorHeapData& e = agent.heap.errors[ErrorIndex{v.heap_index()}];

@@ -34,7 +34,7 @@ struct Engine {
         if (v.is_string()) return "'" + text_for_message(agent, v) + "'";
         if (v.is_undefined()) return "undefined";
         if (v.tag() == Tag::Integer) return std::to_string(v.signed_payload());
-        if (v.tag() == Tag::Boolean) return v.bytes[1] ? "true" : "false";
+        if (v.tag() == Tag::Boolean) return v.as_boolean() ? "true" : "false";
         if (v.tag() == Tag::Number) {
             char text[32];
             std::snprintf(text, sizeof text, "%.17g", agent.heap.numbers[NumberIndex{v.heap_index()}]);

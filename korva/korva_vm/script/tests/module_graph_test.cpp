@@ -60,7 +60,7 @@ struct TestLoader {
     ModuleLoaderHooks hooks;
 };
 
-bool same(Value a, Value b) { return std::memcmp(a.bytes, b.bytes, 8) == 0; }
+bool same(Value a, Value b) { return a.bits_equal(b); }
 bool same(std::optional<Value> a, Value b) { return a && same(*a, b); }
 
 std::string text(Agent& agent, Value s) {

@@ -299,7 +299,7 @@ JsResult<Value> leaving_roots(Agent& agent, Value, std::span<Value> arguments, V
         collections.push(ScopedCollection{2, {Value::integer(1)}, 0});
     }
     (void)ScopedValue::scope(agent, String::from_str(agent, "a rooted heap string"));
-    if (!arguments.empty() && arguments[0].is_boolean() && arguments[0].bytes[1])
+    if (!arguments.empty() && arguments[0].is_boolean() && arguments[0].as_boolean())
         return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError, "left its roots"));
     return Value::integer(7);
 }

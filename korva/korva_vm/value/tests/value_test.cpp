@@ -70,7 +70,7 @@ TEST(NumberFromF64, NegativeZeroHasTheSignByteOnly) {
     Agent agent;
     Value v = Number::from_f64(agent, -0.0);
     const uint8_t expected[8] = {9, 0, 0, 0, 0, 0, 0, 0x80};
-    EXPECT_EQ(std::memcmp(v.bytes, expected, 8), 0);
+    EXPECT_EQ(std::memcmp(&v.word, expected, 8), 0);
     EXPECT_TRUE(std::signbit(Number::to_f64(agent, v)));
 }
 
@@ -102,10 +102,46 @@ TEST(ValueEncoding, IntegerRoundTripsThroughSignExtension) {
     EXPECT_EQ(Value::small_bigint(kSmallBigIntMax).signed_payload(), kSmallBigIntMax);
 }
 
+// The record's bytes as the heap, the handles and the embedder read them:
+// byte 0 the tag, an index little-endian in bytes 4..7, a payload in 1..7.
+TEST(ValueEncoding, EachConstructorLaysOutItsBytes) {
+    struct Case {
+        const char* name;
+        Value value;
+        uint8_t bytes[8];
+    };
+    const Case cases[] = {
+        {"Empty", Value::empty(), {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"Undefined", Value::undefined(), {1, 0, 0, 0, 0, 0, 0, 0}},
+        {"True", Value::boolean(true), {3, 1, 0, 0, 0, 0, 0, 0}},
+        {"False", Value::boolean(false), {3, 0, 0, 0, 0, 0, 0, 0}},
+        {"HeapObject", Value::heap(Tag::Object, 0x04030201u), {12, 0, 0, 0, 1, 2, 3, 4}},
+        {"HeapIndexTopBit", Value::heap(Tag::Number, 0x80000000u), {7, 0, 0, 0, 0, 0, 0, 0x80}},
+        {"IntegerMinusOne", Value::integer(-1), {8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"Integer258", Value::integer(258), {8, 2, 1, 0, 0, 0, 0, 0}},
+        {"SmallBigIntMin", Value::small_bigint(kSmallBigIntMin), {11, 0, 0, 0, 0, 0, 0, 0x80}},
+        {"SmallF64One", Value::small_f64_bits(0x3FF0000000000000ull), {9, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
+        {"EmptyString", Value::empty_string(), {5, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"SmallStringAb", Value::small_string("ab"), {5, 'a', 'b', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        uint8_t got[8];
+        std::memcpy(got, &c.value, 8);
+        for (uint32_t i = 0; i < 8; ++i) {
+            EXPECT_EQ(got[i], c.bytes[i]) << c.name << " byte " << i;
+            EXPECT_EQ(c.value.byte(i), c.bytes[i]) << c.name << " byte " << i;
+        }
+    }
+    EXPECT_EQ(Value::heap(Tag::Object, 0x04030201u).heap_index(), 0x04030201u);
+    EXPECT_EQ(Value::heap(Tag::Number, 0x80000000u).heap_index(), 0x80000000u);
+    EXPECT_EQ(Value::integer(-1).signed_payload(), -1);
+    EXPECT_EQ(Value::small_string("ab").small_string_view(), "ab");
+}
+
 TEST(ValueEncoding, SmallStringBytes) {
     Value null_text = Value::small_string("null");
     const uint8_t expected[8] = {5, 'n', 'u', 'l', 'l', 0xFF, 0xFF, 0xFF};
-    EXPECT_EQ(std::memcmp(null_text.bytes, expected, 8), 0);
+    EXPECT_EQ(std::memcmp(&null_text.word, expected, 8), 0);
     EXPECT_EQ(null_text.small_string_length(), 4u);
 
     Value empty = Value::empty_string();
@@ -114,13 +150,13 @@ TEST(ValueEncoding, SmallStringBytes) {
 
     Value seven = Value::small_string("abcdefg");
     EXPECT_EQ(seven.small_string_length(), 7u);
-    for (int i = 1; i < 8; ++i) EXPECT_NE(seven.bytes[i], 0xFF);
+    for (int i = 1; i < 8; ++i) EXPECT_NE(seven.byte(i), 0xFF);
 }
 
 TEST(ValueIdentity, HeapKindsIgnoreBytesOneToThree) {
     Value a = Value::heap(Tag::Object, 7);
     Value b = a;
-    b.bytes[2] = 0x55;
+    b = Value::from_word(b.word | uint64_t(0x55) << 16);
     EXPECT_TRUE(a.same_handle(b));
     EXPECT_FALSE(a.same_handle(Value::heap(Tag::Object, 8)));
     EXPECT_FALSE(a.same_handle(Value::heap(Tag::Array, 7)));
