@@ -29,15 +29,21 @@ bool qualifies(const Agent& agent, uint32_t function) {
     return f.constructor_status <= 1 && f.executable != 0;
 }
 
-// Gives the run's leftovers up and keeps the buffers for the next call.
-void reset_for_next_call(Vm& vm) {
-    vm.ip = 0;
+// Empties the value, reference, iterator and handler stacks and the two
+// registers, keeping the buffers.
+void clear_run_values(Vm& vm) {
     vm.stack.clear();
     vm.reference_stack.clear();
     vm.iterator_stack.clear();
     vm.exception_handler_stack.clear();
     vm.result.reset();
     vm.reference.reset();
+}
+
+// Gives the run's leftovers up and keeps the buffers for the next call.
+void reset_for_next_call(Vm& vm) {
+    vm.ip = 0;
+    clear_run_values(vm);
     vm.depth = 0;
     vm.handler_base = 0;
     vm.limit = 0;
@@ -181,12 +187,7 @@ public:
             agent.scoped_collections.borrow_mut()->resize(collections_height_);
         // Emptied, the Vm holds nothing the collector must see while the
         // sequence runs, and its code stays with the rooted function.
-        vm.stack.clear();
-        vm.reference_stack.clear();
-        vm.iterator_stack.clear();
-        vm.exception_handler_stack.clear();
-        vm.result.reset();
-        vm.reference.reset();
+        clear_run_values(vm);
         Value this_value = Value::undefined();
         std::span<Value> arguments;
         JsResult<bool> more = sequence_.next(agent, completion, this_value, arguments);
