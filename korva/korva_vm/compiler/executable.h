@@ -92,16 +92,31 @@ struct ClassInitializerRecord {
     Value name = Value::empty();
 };
 
-// What a property-read site last read from an ordinary object: an own data
-// property of objects of `shape`, at `slot` of the storage class
-// `values_class`. It holds while the collection counter and the cache
-// generation are the ones it was taken under; `shape` 0 is empty.
-struct ReadSiteMemo {
+// What a property site last met on ordinary objects of `shape` (0: none):
+// - Own: their own data property at `slot` of their value storage, of the
+//   storage class `values_class`; reads take it, writes replace it in place
+//   when the storage keeps default attributes;
+// - Holder: a data property at `slot` of the ordinary object `holder` on
+//   their prototype chain, while that object has the shape `holder_shape`
+//   (its storage of class `values_class`); reads take it;
+// - Absent: no such key along the chain; reads answer undefined.
+// For Holder and Absent, `added` (when not 0) is the shape a write took
+// when it gave such an object the key as an own property: the next write
+// adds it by that transition (for Holder while the holder's property is
+// still a writable data property).
+// It holds while the collection counter and the cache generation are the
+// ones it was taken under.
+enum class SiteMemoKind : uint8_t { Own, Holder, Absent };
+struct PropertySiteMemo {
     uint64_t collections = 0;
     uint64_t generation = 0;
     uint32_t shape = 0;
+    uint32_t holder = 0;
+    uint32_t holder_shape = 0;
+    uint32_t added = 0;
     uint16_t slot = 0;
     uint8_t values_class = 0;
+    SiteMemoKind kind = SiteMemoKind::Own;
 };
 
 struct Executable {
@@ -116,7 +131,7 @@ struct Executable {
     std::vector<BindingSiteCache> binding_site_caches;
     // One memo per lookup-cache site of the code, made when the code first
     // runs.
-    std::vector<ReadSiteMemo> read_site_memos;
+    std::vector<PropertySiteMemo> property_site_memos;
     std::vector<uint32_t> shapes;
     std::vector<FunctionExpressionRecord> function_expressions;
     std::vector<FunctionExpressionRecord> arrow_function_expressions;

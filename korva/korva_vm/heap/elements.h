@@ -190,6 +190,21 @@ struct SlotStore {
         room = n;
         return true;
     }
+    // Slot `k` of storage `i`; false when there is no such slot. An inline
+    // store answers with one bound check.
+    [[gnu::always_inline]] bool slot_at(uint32_t i, uint64_t k, Slot*& slot) {
+        if (!boxed()) [[likely]] {
+            const uint64_t at = uint64_t(i - 1u) * n + k;
+            if (k >= n || at >= column.size()) return false;
+            slot = column.data() + at;
+            return true;
+        }
+        Slot* base;
+        uint64_t room;
+        if (!locate(i, base, room) || k >= room) return false;
+        slot = base + k;
+        return true;
+    }
 };
 
 struct DescriptorBits {
@@ -232,7 +247,7 @@ struct ElementArray {
     std::optional<ElementDescriptors> shared_descriptors;
     WriteCache write_cache;
 
-    bool has_descriptors_bit(uint32_t index) const {
+    [[gnu::always_inline]] bool has_descriptors_bit(uint32_t index) const {
         const uint32_t w = (index - 1) / 64;
         return w < bits.size() && (bits[w].has >> ((index - 1) % 64) & 1);
     }

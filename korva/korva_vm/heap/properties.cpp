@@ -278,6 +278,21 @@ AllocResult<> PropertyStorage::push(Agent& agent, uint32_t object, Value object_
     return {};
 }
 
+AllocResult<> PropertyStorage::push_by_transition(Agent& agent, uint32_t object, uint32_t child, Value value) {
+    Heap& heap = agent.heap;
+    const uint32_t n = heap.shapes[child].key_count - 1;
+    ElementsVector handle = OrdinaryObject::values_vector(agent, object);
+    if (auto r = heap.elements.grow(handle, n + 1); !r) return r;
+    handle.len = n + 1;
+    agent.add_allocated(kPropertyValueBytes);
+    heap.elements.get(handle)[n] = value;
+    bump(heap.property_change_counter, "property_change_counter");
+    OrdinaryObject& o = OrdinaryObject::record(agent, object);
+    o.shape = child;
+    o.values = handle.index;
+    return {};
+}
+
 AllocResult<KeyList> allocate_keys_for(ElementArrays& arrays, uint32_t count) {
     ElementArrayKey cls = smallest_class(count);
     if (is_empty_class(cls)) return KeyList{cls, 1};

@@ -25,7 +25,7 @@ namespace korva {
 
 namespace bytecode {
 struct ExecutableCode;
-struct ReadSiteMemo;
+struct PropertySiteMemo;
 }
 
 struct Agent;
@@ -90,7 +90,7 @@ struct RunningCode {
     const uint8_t* code = nullptr;
     const Value* constants = nullptr;
     const uint32_t* caches = nullptr;
-    bytecode::ReadSiteMemo* read_memos = nullptr;  // one per cache site
+    bytecode::PropertySiteMemo* site_memos = nullptr;  // one per cache site
     uint64_t seen_collections = 0;
     uint32_t constant_count = 0;
     uint32_t cache_count = 0;

@@ -209,9 +209,9 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
         running.caches = nullptr;
     }
     running.cache_count = cache_count;
-    if (exe.read_site_memos.size() != cache_count) [[unlikely]]
-        exe.read_site_memos.assign(cache_count, bytecode::ReadSiteMemo{});
-    running.read_memos = exe.read_site_memos.data();
+    if (exe.property_site_memos.size() != cache_count) [[unlikely]]
+        exe.property_site_memos.assign(cache_count, bytecode::PropertySiteMemo{});
+    running.site_memos = exe.property_site_memos.data();
     running.seen_collections = agent.collection_counter;
 }
 

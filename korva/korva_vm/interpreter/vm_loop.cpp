@@ -68,8 +68,17 @@ struct Frame : RunningCode {
     // A cached read of an ordinary object at cache site `site` (whose
     // cache `cache(site)` has answered): through the site's memo first.
     [[gnu::always_inline]] bool ordinary_site_read(uint32_t object, uint32_t site, uint32_t cache, Value& out) {
-        bytecode::ReadSiteMemo& memo = read_memos[site];
+        bytecode::PropertySiteMemo& memo = site_memos[site];
         return memo_read(agent, memo, object, out) || cached_ordinary_read_noting(agent, object, cache, memo, out);
+    }
+    // A cached write of an ordinary object at cache site `site` (whose
+    // cache is `cache(site)`, of the key constant `key`): through the site's
+    // memo first; false when nothing was written (a setter, a miss, a
+    // refused addition).
+    [[gnu::always_inline]] bool ordinary_site_write(uint32_t object, uint32_t site, uint32_t cache, Value key,
+                                                    Value value) {
+        bytecode::PropertySiteMemo& memo = site_memos[site];
+        return memo_write(agent, memo, object, value) || cached_site_write(agent, object, cache, key, value, memo);
     }
     void reload_after_collection() {
         if (agent.collection_counter != seen_collections) load();
@@ -1477,8 +1486,11 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 const int64_t old = vm.result->signed_payload();
                 const int64_t stepped = old + ((b & 1) ? -1 : 1);
                 if (stepped > kMaxSafe || stepped < -kMaxSafe) break;
-                if (cached_ordinary_write(agent, r.base.heap_index(), f.cache(a), Value::integer(stepped)) !=
-                    CachedWrite::Written)
+                const uint32_t object = r.base.heap_index();
+                const uint32_t cache = f.cache(a);
+                if (!memo_write(agent, f.site_memos[a], object, Value::integer(stepped)) &&
+                    cached_ordinary_write(agent, object, cache, Value::integer(stepped), &f.site_memos[a]) !=
+                        CachedWrite::Written)
                     break;
                 ip += 5;
                 vm.reference.reset();
@@ -1586,23 +1598,14 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (!vm.result || vm.stack.empty() || vm.stack.back().tag() != Tag::Object) break;
                 const uint32_t object = vm.stack.back().heap_index();
                 const uint32_t cache = f.cache(b);
-                switch (cached_ordinary_write(agent, object, cache, *vm.result)) {
-                    case CachedWrite::Written: break;
-                    case CachedWrite::Add:
-                        if (add_property_through_cache(agent, object, PropertyKey::from_string(f.constant(a)),
-                                                       *vm.result, cache))
-                            break;
-                        goto put_out_of_line;
-                    case CachedWrite::NotHandled:
-                        if (call_cached_setter(object, cache)) continue;
-                        goto put_out_of_line;
+                if (!f.ordinary_site_write(object, b, cache, f.constant(a), *vm.result)) {
+                    if (call_cached_setter(object, cache)) continue;
+                    break;
                 }
                 ip += 5;
                 vm.stack.pop_back();
                 vm.result.reset();
                 continue;
-            put_out_of_line:
-                break;
             }
 
             case Instruction::PutIndexPropertyWithCache: {
@@ -1610,14 +1613,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (!vm.result) break;
                 const Value object = f.slot(bytecode::read_u16(f.code + ip + 5));
                 if (object.tag() != Tag::Object) break;
-                const uint32_t cache = f.cache(b);
-                const CachedWrite outcome = cached_ordinary_write(agent, object.heap_index(), cache, *vm.result);
-                if (outcome == CachedWrite::NotHandled) break;
-                if (outcome == CachedWrite::Add &&
-                    (!f.constant(a).is_string() ||
-                     !add_property_through_cache(agent, object.heap_index(), PropertyKey::from_string(f.constant(a)),
-                                                 *vm.result, cache)))
-                    break;
+                if (!f.ordinary_site_write(object.heap_index(), b, f.cache(b), f.constant(a), *vm.result)) break;
                 ip += 9;
                 vm.result.reset();
                 continue;

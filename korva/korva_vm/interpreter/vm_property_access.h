@@ -62,20 +62,56 @@ inline uint32_t cached_shape_of(Agent& agent, uint32_t object) {
     return OrdinaryObject::record(agent, object).shape & ~kNonExtensibleBit;
 }
 
+// Whether a site's memo was taken under the current collection counter
+// and cache generation.
+[[gnu::always_inline]] inline bool memo_valid(const Agent& agent, const bytecode::PropertySiteMemo& memo) {
+    return memo.collections == agent.collection_counter && memo.generation == agent.heap.cache_generation_counter;
+}
+
+// The record of the ordinary object `object` when it has the memo's shape
+// (a memo naming no shape matches none) and the memo is valid.
+[[gnu::always_inline]] inline bool memo_object(const Agent& agent, const bytecode::PropertySiteMemo& memo,
+                                               uint32_t object, OrdinaryObject& o) {
+    const auto& objects = agent.heap.objects.items();
+    if (object - 1u >= objects.size()) return false;
+    o = objects[object - 1];
+    return (o.shape & ~kNonExtensibleBit) == memo.shape && memo_valid(agent, memo);
+}
+
+// Takes a memo for receivers of `shape` from the cache way it mirrors: an
+// own data property at `slot`, a data property at `slot` of the ordinary
+// object `holder`, or the key absent along the chain.
+inline void note_own_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape, uint32_t slot) {
+    memo = {agent.collection_counter, agent.heap.cache_generation_counter, shape, 0, 0, 0, uint16_t(slot),
+            uint8_t(agent.heap.shapes.records[shape - 1].values_class), bytecode::SiteMemoKind::Own};
+}
+inline void note_holder_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape, uint32_t holder,
+                             uint32_t slot) {
+    const uint32_t holder_shape = agent.heap.objects.items()[holder - 1].shape & ~kNonExtensibleBit;
+    memo = {agent.collection_counter, agent.heap.cache_generation_counter, shape, holder, holder_shape, 0,
+            uint16_t(slot), uint8_t(agent.heap.shapes.records[holder_shape - 1].values_class),
+            bytecode::SiteMemoKind::Holder};
+}
+inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape) {
+    memo = {agent.collection_counter, agent.heap.cache_generation_counter, shape, 0, 0, 0, 0, 0,
+            bytecode::SiteMemoKind::Absent};
+}
+
 // A cached read for receivers of `shape`: the value of a data property at
 // the way's offset, undefined for a key absent from the whole chain; false
 // on a miss (no way for the shape, an accessor, a custom way, a holder that
 // is no ordinary object, a slot past the storage). Own ways are read from
 // the ordinary object `own`; with `own` 0 they miss.
-// With `memo`, an own data property read records itself there.
+// With `memo`, what the read found is recorded there.
 [[gnu::always_inline]] inline bool cached_read_for_shape(Agent& agent, uint32_t shape, uint32_t own, uint32_t cache,
-                                                         Value& out, bytecode::ReadSiteMemo* memo = nullptr) {
+                                                         Value& out, bytecode::PropertySiteMemo* memo = nullptr) {
     const LookupCaches& caches = agent.heap.lookup_caches;
     CacheWay at = find_cache_way(caches, cache, shape);
     if (at.record == 0) return false;
     const uint16_t word = caches.records[at.record - 1].way[at.way];
     if (word & kWayAbsent) {
         out = Value::undefined();
+        if (memo) note_absent_memo(agent, *memo, shape);
         return true;
     }
     if (word & kWayCustom) return false;
@@ -86,12 +122,11 @@ inline uint32_t cached_shape_of(Agent& agent, uint32_t object) {
         holder = h.heap_index();
     }
     if (holder == 0 || !read_ordinary_slot(agent, holder, word & kWayOffsetMask, out)) return false;
-    if (memo && !(word & kWayOnHolder)) {
-        memo->collections = agent.collection_counter;
-        memo->generation = agent.heap.cache_generation_counter;
-        memo->shape = shape;
-        memo->slot = uint16_t(word & kWayOffsetMask);
-        memo->values_class = uint8_t(agent.heap.shapes.records[shape - 1].values_class);
+    if (memo) {
+        if (word & kWayOnHolder)
+            note_holder_memo(agent, *memo, shape, holder, word & kWayOffsetMask);
+        else
+            note_own_memo(agent, *memo, shape, word & kWayOffsetMask);
     }
     return true;
 }
@@ -102,32 +137,35 @@ inline uint32_t cached_shape_of(Agent& agent, uint32_t object) {
     return o && cached_read_for_shape(agent, o->shape & ~kNonExtensibleBit, object, cache, out);
 }
 
-// A read through a site's memo: the own data property at the memo's slot
-// when the object has the memo's shape and the memo is still valid; false
-// otherwise (the cached read then decides).
-[[gnu::always_inline]] inline bool memo_read(Agent& agent, const bytecode::ReadSiteMemo& memo, uint32_t object,
+// A read through a site's memo: the property the memo names when the
+// object has the memo's shape and the memo is still valid; false otherwise
+// (the cached read then decides).
+[[gnu::always_inline]] inline bool memo_read(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object,
                                              Value& out) {
-    if (memo.shape == 0 || memo.collections != agent.collection_counter ||
-        memo.generation != agent.heap.cache_generation_counter)
+    OrdinaryObject o;
+    if (!memo_object(agent, memo, object, o)) return false;
+    if (memo.kind != bytecode::SiteMemoKind::Own) [[unlikely]] {
+        if (memo.kind == bytecode::SiteMemoKind::Absent) {
+            out = Value::undefined();
+            return true;
+        }
+        const auto& objects = agent.heap.objects.items();
+        if (memo.holder - 1u >= objects.size()) return false;
+        o = objects[memo.holder - 1];
+        if ((o.shape & ~kNonExtensibleBit) != memo.holder_shape) return false;
+    }
+    Value* slot;
+    if (!agent.heap.elements.values(ElementArrayKey(memo.values_class)).slots.slot_at(o.values, memo.slot, slot) ||
+        slot->is_empty())
         return false;
-    const OrdinaryObject* o = ordinary_record(agent, object);
-    if (!o || (o->shape & ~kNonExtensibleBit) != memo.shape) return false;
-    Value* base;
-    uint64_t room;
-    if (!agent.heap.elements.values(ElementArrayKey(memo.values_class)).slots.locate(o->values, base, room) ||
-        memo.slot >= room)
-        return false;
-    out = base[memo.slot];
-    return !out.is_empty();
+    out = *slot;
+    return true;
 }
 
-// A cached read of an ordinary object that, when the cache names an own
-// data property, records it in the site's memo.
-[[gnu::always_inline]] inline bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache,
-                                                               bytecode::ReadSiteMemo& memo, Value& out) {
-    const OrdinaryObject* o = ordinary_record(agent, object);
-    return o && cached_read_for_shape(agent, o->shape & ~kNonExtensibleBit, object, cache, out, &memo);
-}
+// A cached read of an ordinary object that records what it found in the
+// site's memo: the miss path of a memo read, out of line.
+bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache, bytecode::PropertySiteMemo& memo,
+                                 Value& out);
 
 // A read through a global-object property site (marker 0xFFFC): valid
 // while the site's stamp is the global binding stamp's, the realm is the
@@ -225,7 +263,10 @@ inline bool holder_slot_writable_data(Agent& agent, Value holder, uint32_t slot)
 // in place; Add when the object must gain the key as a new own property:
 // the cache knows it missing along the whole chain for the object's shape,
 // or found as a writable data property on a prototype.
-[[gnu::always_inline]] inline CachedWrite cached_ordinary_write(Agent& agent, uint32_t object, uint32_t cache, Value value) {
+// With `memo`, an own property written in a storage of default attributes,
+// and a key missing along the chain, are recorded there.
+[[gnu::always_inline]] inline CachedWrite cached_ordinary_write(Agent& agent, uint32_t object, uint32_t cache, Value value,
+                                                                bytecode::PropertySiteMemo* memo = nullptr) {
     const OrdinaryObject* o = ordinary_record(agent, object);
     if (!o) return CachedWrite::NotHandled;
     const LookupCaches& caches = agent.heap.lookup_caches;
@@ -233,12 +274,17 @@ inline bool holder_slot_writable_data(Agent& agent, Value holder, uint32_t slot)
     CacheWay at = find_cache_way(caches, cache, shape);
     if (at.record == 0) return CachedWrite::NotHandled;
     const uint16_t slot = caches.records[at.record - 1].way[at.way];
-    if (slot & kWayAbsent) return CachedWrite::Add;
+    if (slot & kWayAbsent) {
+        if (memo) note_absent_memo(agent, *memo, shape);
+        return CachedWrite::Add;
+    }
     if (slot & kWayCustom) return CachedWrite::NotHandled;
-    if (slot & kWayOnHolder)
-        return holder_slot_writable_data(agent, caches.holders[at.record - 1][at.way], slot & kWayOffsetMask)
-                   ? CachedWrite::Add
-                   : CachedWrite::NotHandled;
+    if (slot & kWayOnHolder) {
+        const Value holder = caches.holders[at.record - 1][at.way];
+        if (!holder_slot_writable_data(agent, holder, slot & kWayOffsetMask)) return CachedWrite::NotHandled;
+        if (memo) note_holder_memo(agent, *memo, shape, holder.heap_index(), slot & kWayOffsetMask);
+        return CachedWrite::Add;
+    }
     const ObjectShapeRecord& s = agent.heap.shapes.records[shape - 1];
     if (slot >= s.key_count || is_empty_class(s.values_class)) return CachedWrite::NotHandled;
     ElementArray& values = agent.heap.elements.values(s.values_class);
@@ -252,8 +298,54 @@ inline bool holder_slot_writable_data(Agent& agent, Value holder, uint32_t slot)
         return agent.heap.elements.try_set_existing(v, slot, value) ? CachedWrite::Written : CachedWrite::NotHandled;
     }
     base[slot] = value;
+    if (memo) note_own_memo(agent, *memo, shape, slot);
     return CachedWrite::Written;
 }
+
+// The addition of a memo write (out of line): see `memo_write`.
+bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object, uint32_t values, Value value);
+
+// After a write of a key that the memo knows missing from, or inherited
+// by, objects of the shared shape `before` (extensible) added it as an own
+// property, giving the object the shape `after`: the memo remembers the
+// transition, so that the next such write takes it at once.
+inline void note_added_key(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t before, uint32_t after) {
+    if (!memo_valid(agent, memo) || memo.kind == bytecode::SiteMemoKind::Own || memo.shape != before ||
+        after == before || (after & kNonExtensibleBit))
+        return;
+    const uint32_t count = agent.heap.shapes[before].key_count;
+    if (count > kWayOffsetMask || agent.heap.shapes[after].key_count != count + 1) return;
+    memo.added = after;
+}
+
+// A write through a site's memo: in place for an own data property whose
+// storage keeps default attributes, or an addition by the remembered
+// transition to an extensible object of the memo's shape whose storage
+// keeps default attributes, when the key is missing along the chain or
+// inherited as a writable data property (a holder storage with default
+// attributes); false otherwise (nothing changed then, and the cached write
+// decides).
+[[gnu::always_inline]] inline bool memo_write(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object,
+                                              Value value) {
+    OrdinaryObject o;
+    if (!memo_object(agent, memo, object, o)) return false;
+    if (memo.kind == bytecode::SiteMemoKind::Own) [[likely]] {
+        ElementArray& values = agent.heap.elements.values(ElementArrayKey(memo.values_class));
+        Value* slot;
+        if (!values.slots.slot_at(o.values, memo.slot, slot) || slot->is_empty() || values.has_descriptors_bit(o.values))
+            return false;
+        *slot = value;
+        return true;
+    }
+    return memo.added != 0 && !(o.shape & kNonExtensibleBit) && memo_add(agent, memo, object, o.values, value);
+}
+
+// The miss path of a memo write, out of line: the cached write in place,
+// or the addition of the key constant `key` through the cache, recording in
+// the site's memo what it wrote and the transition an addition took; false
+// when nothing was written.
+bool cached_site_write(Agent& agent, uint32_t object, uint32_t cache, Value key, Value value,
+                       bytecode::PropertySiteMemo& memo);
 
 // Adds `key` with `value` as a new writable, enumerable, configurable own
 // property of an extensible ordinary object for whose shape the cache

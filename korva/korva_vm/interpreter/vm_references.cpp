@@ -30,6 +30,47 @@ namespace korva {
 
 using bytecode::Instruction;
 
+bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache, bytecode::PropertySiteMemo& memo,
+                                 Value& out) {
+    const OrdinaryObject* o = ordinary_record(agent, object);
+    return o && cached_read_for_shape(agent, o->shape & ~kNonExtensibleBit, object, cache, out, &memo);
+}
+
+bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object, uint32_t values, Value value) {
+    ElementArrays& elements = agent.heap.elements;
+    const ElementArrayKey cls = agent.heap.shapes.records[memo.shape - 1].values_class;
+    if (!is_empty_class(cls) && elements.values(cls).has_descriptors_bit(values)) return false;
+    if (memo.kind == bytecode::SiteMemoKind::Holder) {
+        // The inherited property must still be a writable data property: a
+        // value in its slot, in a storage of default attributes.
+        const OrdinaryObject* h = ordinary_record(agent, memo.holder);
+        if (!h || (h->shape & ~kNonExtensibleBit) != memo.holder_shape) return false;
+        ElementArray& holder_values = elements.values(ElementArrayKey(memo.values_class));
+        Value* slot;
+        if (!holder_values.slots.slot_at(h->values, memo.slot, slot) || slot->is_empty() ||
+            holder_values.has_descriptors_bit(h->values))
+            return false;
+    }
+    return PropertyStorage::push_by_transition(agent, object, memo.added, value).has_value();
+}
+
+bool cached_site_write(Agent& agent, uint32_t object, uint32_t cache, Value key, Value value,
+                       bytecode::PropertySiteMemo& memo) {
+    switch (cached_ordinary_write(agent, object, cache, value, &memo)) {
+        case CachedWrite::Written: return true;
+        case CachedWrite::Add: {
+            const uint32_t before = ordinary_record(agent, object)->shape;
+            if (!key.is_string() ||
+                !add_property_through_cache(agent, object, PropertyKey::from_string(key), value, cache))
+                return false;
+            note_added_key(agent, memo, before, ordinary_record(agent, object)->shape);
+            return true;
+        }
+        case CachedWrite::NotHandled: return false;
+    }
+    return false;
+}
+
 bool add_property_through_cache(Agent& agent, uint32_t object, PropertyKey key, Value value, uint32_t cache) {
     if (OrdinaryObject::record(agent, object).shape & kNonExtensibleBit) return false;
     ElementDescriptor plain;
