@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,29 @@ uint8_t entry_code(const PropertyEntry& e) {
         case 4: return uint8_t(20 | flags);
         default: panic("internal error: entered unreachable code");
     }
+}
+
+// The attributes an entry is stored with; none for the default.
+std::optional<ElementDescriptor> entry_descriptor(const PropertyEntry& e) {
+    const uint8_t code = entry_code(e);
+    if (code == kDefaultDescriptorCode) return std::nullopt;
+    ElementDescriptor d{code, Value::empty(), Value::empty()};
+    if (e.kind == 2 || e.kind == 4) d.getter = e.getter;
+    if (e.kind == 3 || e.kind == 4) d.setter = e.setter;
+    return d;
+}
+
+// Whether `map` holds exactly the attributes of `entries`, of which
+// `needing` are not the default.
+bool same_attributes(const ElementDescriptors& map, std::span<const PropertyEntry> entries, uint64_t needing) {
+    if (map.size() != needing) return false;
+    for (uint32_t i = 0; i < entries.size(); ++i) {
+        std::optional<ElementDescriptor> d = entry_descriptor(entries[i]);
+        if (!d) continue;
+        const ElementDescriptor* held = map.get(i);
+        if (!held || !ElementDescriptor::eq(*held, *d)) return false;
+    }
+    return true;
 }
 
 bool same_object(const Value& a, const Value& b) { return a.is_object() && object_order(a, b) == 0; }
@@ -115,7 +139,7 @@ std::optional<Value> OrdinaryObject::find_small_shape_value(Agent& agent, Value 
 }
 
 uint32_t OrdinaryObject::create_with_entries(Agent& agent, uint32_t shape_value,
-                                             std::span<const PropertyEntry> entries) {
+                                             std::span<const PropertyEntry> entries, bool share_attributes) {
     const uint32_t count = uint32_t(entries.size());
     uint64_t needing = 0;
     for (const PropertyEntry& e : entries)
@@ -125,7 +149,7 @@ uint32_t OrdinaryObject::create_with_entries(Agent& agent, uint32_t shape_value,
     if (charge > UINT32_MAX) panic("attempt to add with overflow: allocated_since_collection");
     agent.add_allocated(uint32_t(charge));
 
-    std::array<Value, 8> small{};
+    std::array<Value, 16> small{};
     std::vector<Value> large;
     std::span<Value> slots;
     if (count <= small.size()) {
@@ -134,27 +158,47 @@ uint32_t OrdinaryObject::create_with_entries(Agent& agent, uint32_t shape_value,
         large.assign(count, Value::empty());
         slots = large;
     }
-    std::optional<ElementDescriptors> descriptors;
-    for (uint32_t i = 0; i < count; ++i) {
-        const PropertyEntry& e = entries[i];
-        uint8_t code = entry_code(e);
-        slots[i] = e.kind == 0 ? e.value : Value::empty();
-        if (code == kDefaultDescriptorCode) continue;
-        if (!descriptors) {
-            descriptors.emplace();
-            descriptors->reserve(uint32_t(needing));
-        }
-        ElementDescriptor d{code, Value::empty(), Value::empty()};
-        if (e.kind == 2 || e.kind == 4) d.getter = e.getter;
-        if (e.kind == 3 || e.kind == 4) d.setter = e.setter;
-        descriptors->insert(i, d);
-    }
-    ElementArrayKey cls = smallest_class(count);
+    for (uint32_t i = 0; i < count; ++i) slots[i] = entries[i].kind == 0 ? entries[i].value : Value::empty();
+
+    const ElementArrayKey cls = smallest_class(count);
     ElementArrays& arrays = agent.heap.elements;
+    // Objects of one layout (arguments objects) share their class's
+    // attribute map instead of keeping a copy each: the first one to ask
+    // makes its attributes that map, and later ones share it when theirs
+    // are the same.
+    bool sharing = false;
+    std::optional<ElementDescriptors> descriptors;
+    if (needing) {
+        std::optional<ElementDescriptors>* shared = share_attributes ? &arrays.values(cls).shared_descriptors : nullptr;
+        if (shared && *shared && same_attributes(**shared, entries, needing)) {
+            sharing = true;
+        } else {
+            try {
+                descriptors.emplace();
+                descriptors->reserve(uint32_t(needing));
+                for (uint32_t i = 0; i < count; ++i)
+                    if (std::optional<ElementDescriptor> d = entry_descriptor(entries[i])) descriptors->insert(i, *d);
+                if (shared && !*shared) {
+                    *shared = std::move(*descriptors);
+                    descriptors.reset();
+                    sharing = true;
+                }
+            } catch (const std::bad_alloc&) {
+                panic("Failed to create object: memory allocation of the attributes failed");
+            }
+        }
+    }
     auto index = arrays.allocate_with_capacity(cls, slots, std::move(descriptors));
     if (!index) panic("Failed to create object" + describe(index.error()));
     if (auto r = arrays.reserve_item_length(cls, *index, count); !r)
         panic("Failed to create object" + describe(r.error()));
+    if (sharing) {
+        ElementArray& store = arrays.values(cls);
+        store.write_cache.clear();
+        auto [word, mask] = store.mark_has_descriptors(*index);
+        word->has |= mask;
+        word->shared |= mask;
+    }
 
     const ObjectShapeRecord& shape = agent.heap.shapes[shape_value];
     if (shape.key_count != count || capacity(shape.values_class) != capacity(cls))

@@ -96,7 +96,11 @@ struct OrdinaryObject {
     static std::optional<Value> find_small_shape_value(Agent& agent, Value object, PropertyKey key);
     // Builds an object from a shape and its entries, in the shape's key
     // order; running out of memory stops with "Failed to create object".
-    static uint32_t create_with_entries(Agent& agent, uint32_t shape_value, std::span<const PropertyEntry> entries);
+    // With `share_attributes` the storage shares its class's attribute map
+    // when that holds exactly the entries' attributes (and sets it when the
+    // class has none), for objects made many times with one layout.
+    static uint32_t create_with_entries(Agent& agent, uint32_t shape_value, std::span<const PropertyEntry> entries,
+                                        bool share_attributes = false);
     // Gives the object a shape of its own (parent 0) unless it has one.
     static AllocResult<> make_shape_unique(Agent& agent, uint32_t object);
     // Copies every own property of a plain source into an empty target at

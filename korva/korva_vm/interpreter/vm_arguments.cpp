@@ -1,5 +1,7 @@
 #include "korva/korva_vm/interpreter/vm_arguments.h"
 
+#include <array>
+#include <span>
 #include <vector>
 
 #include "korva/korva_vm/base/errors.h"
@@ -68,13 +70,24 @@ namespace {
 JsResult<> create_arguments_object(Agent& agent, Vm& vm, bool mapped) {
     if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator)
         panic("internal error: entered unreachable code: an arguments object without its argument list");
-    std::vector<Value> values;
+    // Most calls pass a few arguments: their entries are built on the stack.
+    std::array<PropertyEntry, 16> small;
+    std::vector<PropertyEntry> large;
+    std::span<PropertyEntry> entries;
+    uint32_t count = 0;
     {
         auto collections = agent.scoped_collections.borrow_mut();
         const ScopedCollection& list = live_list(*collections, vm.iterator_stack.back().index);
-        if (list.taken < list.values.size()) values.assign(list.values.begin() + list.taken, list.values.end());
+        count = list.taken < list.values.size() ? uint32_t(list.values.size() - list.taken) : 0;
+        if (3 + size_t(count) <= small.size()) {
+            entries = std::span<PropertyEntry>(small.data(), 3 + size_t(count));
+        } else {
+            large.resize(3 + size_t(count));
+            entries = large;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            entries[3 + i] = PropertyEntry{PropertyKey{Value::integer(i)}, 0, list.values[list.taken + i]};
     }
-    const uint32_t count = uint32_t(values.size());
     const RealmRecord& realm = agent.heap.realms[RealmIndex{current_realm(agent)}];
     const Value prototype = realm.object_prototype;
     const Value thrower = realm_intrinsic(realm, RealmIntrinsic::ThrowTypeError);
@@ -82,7 +95,6 @@ JsResult<> create_arguments_object(Agent& agent, Vm& vm, bool mapped) {
     auto shape = arguments_shape(agent, prototype, count);
     if (!shape) return fail(throw_allocation_error(agent, shape.error()));
 
-    std::vector<PropertyEntry> entries(3 + size_t(count));
     entries[0] = PropertyEntry{PropertyKey{Value::small_string("length")}, 0, Value::integer(count), Value::empty(),
                                Value::empty(), true, false, true};
     if (mapped) {
@@ -96,9 +108,7 @@ JsResult<> create_arguments_object(Agent& agent, Vm& vm, bool mapped) {
     }
     entries[2] = PropertyEntry{well_known_key(WellKnownSymbol::Iterator), 0, iterate, Value::empty(), Value::empty(),
                                true, false, true};
-    for (uint32_t i = 0; i < count; ++i)
-        entries[3 + i] = PropertyEntry{PropertyKey{Value::integer(i)}, 0, values[i]};
-    const uint32_t object = OrdinaryObject::create_with_entries(agent, *shape, entries);
+    const uint32_t object = OrdinaryObject::create_with_entries(agent, *shape, entries, true);
     agent.add_allocated(8);
     vm.result = Value::heap(Tag::Arguments, object);
     return {};
