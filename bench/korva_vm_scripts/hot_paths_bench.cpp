@@ -1,7 +1,8 @@
 // The interpreter's hot paths as scripts: cached property reads and writes,
 // calls (plain, and through apply and call), DataView method calls,
-// instanceof, float arithmetic, array element reads and writes and a sort
-// with a comparator. Each iteration runs a
+// instanceof, float arithmetic, array element reads and writes, a sort
+// with a comparator, and the objects made most often (constructed objects,
+// object literals, closures, arguments objects). Each iteration runs a
 // compiled script whose loop does the work the item count says; the setup
 // declares its functions as vars, since the runner instantiates no
 // declarations.
@@ -97,6 +98,28 @@ void BM_SortWithComparator(benchmark::State& state) {
                          "data.slice().sort(function(a, b) { return a - b; }).length", 100000);
 }
 
+void BM_Constructs(benchmark::State& state) {
+    run_script_benchmark(state, "var P = function(x, y) { this.x = x; this.y = y; };",
+                         "(function(){ var p; for (var i = 0; i < 10000; i++) p = new P(i, 1); return p.x; })()",
+                         10000);
+}
+void BM_ObjectLiterals(benchmark::State& state) {
+    run_script_benchmark(state, "",
+                         "(function(){ var p; for (var i = 0; i < 10000; i++) p = {x: i, y: 1, z: 2}; return p.x; })()",
+                         10000);
+}
+void BM_ClosureCreation(benchmark::State& state) {
+    run_script_benchmark(state, "",
+                         "(function(){ var f; for (var i = 0; i < 10000; i++) f = function() { return i; };"
+                         " return f(); })()",
+                         10000);
+}
+void BM_ArgumentsObjects(benchmark::State& state) {
+    run_script_benchmark(state, "var g = function() { return arguments.length; };",
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += g(i, 1); return s; })()",
+                         10000);
+}
+
 BENCHMARK(BM_CachedPropertyReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedPropertyWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCalls)->Unit(benchmark::kMicrosecond);
@@ -110,5 +133,9 @@ BENCHMARK(BM_FloatArithmetic)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayElements)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayElementReadsAndWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SortWithComparator)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Constructs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ObjectLiterals)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClosureCreation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArgumentsObjects)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

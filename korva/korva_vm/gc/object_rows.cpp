@@ -135,12 +135,13 @@ ElementDescriptors swept_descriptors(const ElementDescriptors& d, const Maps& ma
     return out;
 }
 
-void set_bit(decltype(ElementArray::bits)& cells, uint32_t index, bool shared) {
+void set_bit(decltype(ElementArray::bits)& cells, uint32_t index, bool shared, bool second = false) {
     uint32_t w = (index - 1) / 64;
     if (w >= cells.size()) cells.resize(std::max<size_t>(size_t(w) + 1, cells.size() * 2));
     uint64_t mask = uint64_t(1) << ((index - 1) % 64);
     cells[w].has |= mask;
     if (shared) cells[w].shared |= mask;
+    if (second) cells[w].second |= mask;
 }
 
 template <uint32_t Position>
@@ -201,22 +202,27 @@ void sweep_element_descriptors(ElementArray& array, const CompactionMap& map, co
         array.descriptors = std::move(fresh);
     }
     decltype(ElementArray::bits) cells;
-    bool sharing = false;
+    bool sharing[2] = {false, false};
     for (uint32_t w = 0; w < array.bits.size(); ++w) {
         uint64_t shared = array.bits[w].shared;
         while (shared) {
-            uint32_t index = w * 64 + uint32_t(__builtin_ctzll(shared)) + 1;
+            const uint32_t bit = uint32_t(__builtin_ctzll(shared));
+            const uint32_t index = w * 64 + bit + 1;
             shared &= shared - 1;
             if (!map.is_live(index)) continue;
-            set_bit(cells, map.shift_index(index), true);
-            sharing = true;
+            const bool second = (array.bits[w].second >> bit) & 1;
+            set_bit(cells, map.shift_index(index), true, second);
+            sharing[second ? 1 : 0] = true;
         }
     }
-    if (array.shared_descriptors) {
-        if (sharing)
-            array.shared_descriptors = swept_descriptors(*array.shared_descriptors, maps);
+    // A shared map stays while a live storage uses it.
+    std::optional<ElementDescriptors>* kept[2] = {&array.shared_descriptors, &array.second_shared_descriptors};
+    for (uint32_t k = 0; k < 2; ++k) {
+        if (!*kept[k]) continue;
+        if (sharing[k])
+            *kept[k] = swept_descriptors(**kept[k], maps);
         else
-            array.shared_descriptors.reset();
+            kept[k]->reset();
     }
     for (const auto& [index, d] : array.descriptors) set_bit(cells, index, false);
     array.bits = std::move(cells);

@@ -239,9 +239,20 @@ void ElementArray::unshare_descriptors(uint32_t index) {
     if (w >= bits.size()) return;
     uint64_t mask = uint64_t(1) << ((index - 1) % 64);
     if (!(bits[w].shared & mask)) return;
+    const std::optional<ElementDescriptors>& map = (bits[w].second & mask) ? second_shared_descriptors : shared_descriptors;
+    if (!map) panic("a storage shares the descriptors that are kept");
+    descriptors.insert_or_assign(index, *map);
     bits[w].shared &= ~mask;
-    if (!shared_descriptors) panic("a storage shares the descriptors that are kept");
-    descriptors.insert_or_assign(index, *shared_descriptors);
+    bits[w].second &= ~mask;
+}
+
+void ElementArray::share_descriptors(uint32_t index, bool second) {
+    if (!(second ? second_shared_descriptors : shared_descriptors)) panic("a storage shares a map that is not there");
+    write_cache.clear();
+    auto [word, mask] = mark_has_descriptors(index);
+    word->has |= mask;
+    word->shared |= mask;
+    if (second) word->second |= mask;
 }
 
 bool ElementArray::has_own_descriptors(uint32_t index) {
@@ -250,7 +261,12 @@ bool ElementArray::has_own_descriptors(uint32_t index) {
 }
 
 const ElementDescriptors* ElementArray::find_descriptors(uint32_t index) const {
-    if (shared_descriptors_bit(index)) return shared_descriptors ? &*shared_descriptors : nullptr;
+    if (shared_descriptors_bit(index)) {
+        const uint32_t w = (index - 1) / 64;
+        const std::optional<ElementDescriptors>& map =
+            (bits[w].second >> ((index - 1) % 64) & 1) ? second_shared_descriptors : shared_descriptors;
+        return map ? &*map : nullptr;
+    }
     auto it = descriptors.find(index);
     return it == descriptors.end() ? nullptr : &it->second;
 }

@@ -209,7 +209,8 @@ struct SlotStore {
 
 struct DescriptorBits {
     uint64_t has = 0;     // the storage has descriptors
-    uint64_t shared = 0;  // the storage uses the class's shared map
+    uint64_t shared = 0;  // the storage uses one of the class's shared maps
+    uint64_t second = 0;  // with `shared`: the second one
 };
 
 // The write cache: the last few (storage, element) pairs proven writable,
@@ -244,7 +245,10 @@ struct ElementArray {
     SlotStore<Value> slots;
     SlotMap<ElementDescriptors> descriptors;
     SlotVector<DescriptorBits> bits;
+    // Maps that storages of one common layout share instead of keeping a
+    // copy each (the `shared` bit, and `second` for the second map).
     std::optional<ElementDescriptors> shared_descriptors;
+    std::optional<ElementDescriptors> second_shared_descriptors;
     WriteCache write_cache;
 
     [[gnu::always_inline]] bool has_descriptors_bit(uint32_t index) const {
@@ -254,11 +258,14 @@ struct ElementArray {
     bool shared_descriptors_bit(uint32_t index) const;
     // Extends the bitmap to the storage's word; answers the word and the mask.
     std::pair<DescriptorBits*, uint64_t> mark_has_descriptors(uint32_t index);
-    // Gives a storage that uses the shared map its own copy of it.
+    // Gives a storage that uses a shared map its own copy of it.
     void unshare_descriptors(uint32_t index);
+    // Makes a storage without descriptors use the first or the second
+    // shared map, which must be there.
+    void share_descriptors(uint32_t index, bool second);
     // Unshares, then answers whether the table holds an entry for it.
     bool has_own_descriptors(uint32_t index);
-    // The shared map when the storage shares it, else its table entry, else null.
+    // The shared map the storage shares, else its table entry, else null.
     const ElementDescriptors* find_descriptors(uint32_t index) const;
     // Attaches `d` to a storage: sets its has-descriptors bit and stores the
     // map, replacing one that was there.

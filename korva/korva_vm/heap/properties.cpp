@@ -162,43 +162,42 @@ uint32_t OrdinaryObject::create_with_entries(Agent& agent, uint32_t shape_value,
 
     const ElementArrayKey cls = smallest_class(count);
     ElementArrays& arrays = agent.heap.elements;
-    // Objects of one layout (arguments objects) share their class's
-    // attribute map instead of keeping a copy each: the first one to ask
-    // makes its attributes that map, and later ones share it when theirs
-    // are the same.
-    bool sharing = false;
+    // Objects made many times with one layout (arguments objects, new
+    // functions' backing objects) share one of their class's two attribute
+    // maps instead of keeping a copy each: the first ones to ask make
+    // their attributes those maps, and later ones share a map that holds
+    // the same attributes.
+    ElementArray* store = needing && share_attributes ? &arrays.values(cls) : nullptr;
+    std::optional<ElementDescriptors>* maps[2] = {nullptr, nullptr};
+    if (store) {
+        maps[0] = &store->shared_descriptors;
+        maps[1] = &store->second_shared_descriptors;
+    }
+    int shared_map = -1;
+    for (int k = 0; k < 2 && store && shared_map < 0; ++k)
+        if (*maps[k] && same_attributes(**maps[k], entries, needing)) shared_map = k;
     std::optional<ElementDescriptors> descriptors;
-    if (needing) {
-        std::optional<ElementDescriptors>* shared = share_attributes ? &arrays.values(cls).shared_descriptors : nullptr;
-        if (shared && *shared && same_attributes(**shared, entries, needing)) {
-            sharing = true;
-        } else {
-            try {
-                descriptors.emplace();
-                descriptors->reserve(uint32_t(needing));
-                for (uint32_t i = 0; i < count; ++i)
-                    if (std::optional<ElementDescriptor> d = entry_descriptor(entries[i])) descriptors->insert(i, *d);
-                if (shared && !*shared) {
-                    *shared = std::move(*descriptors);
-                    descriptors.reset();
-                    sharing = true;
-                }
-            } catch (const std::bad_alloc&) {
-                panic("Failed to create object: memory allocation of the attributes failed");
+    if (needing && shared_map < 0) {
+        try {
+            descriptors.emplace();
+            descriptors->reserve(uint32_t(needing));
+            for (uint32_t i = 0; i < count; ++i)
+                if (std::optional<ElementDescriptor> d = entry_descriptor(entries[i])) descriptors->insert(i, *d);
+            for (int k = 0; k < 2 && store && shared_map < 0; ++k) {
+                if (*maps[k]) continue;
+                *maps[k] = std::move(*descriptors);
+                descriptors.reset();
+                shared_map = k;
             }
+        } catch (const std::bad_alloc&) {
+            panic("Failed to create object: memory allocation of the attributes failed");
         }
     }
     auto index = arrays.allocate_with_capacity(cls, slots, std::move(descriptors));
     if (!index) panic("Failed to create object" + describe(index.error()));
     if (auto r = arrays.reserve_item_length(cls, *index, count); !r)
         panic("Failed to create object" + describe(r.error()));
-    if (sharing) {
-        ElementArray& store = arrays.values(cls);
-        store.write_cache.clear();
-        auto [word, mask] = store.mark_has_descriptors(*index);
-        word->has |= mask;
-        word->shared |= mask;
-    }
+    if (shared_map >= 0) store->share_descriptors(*index, shared_map == 1);
 
     const ObjectShapeRecord& shape = agent.heap.shapes[shape_value];
     if (shape.key_count != count || capacity(shape.values_class) != capacity(cls))

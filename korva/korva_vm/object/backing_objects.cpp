@@ -245,21 +245,28 @@ void synthesised_own_keys(Agent& agent, Value object, std::vector<PropertyKey>& 
 
 namespace {
 
-uint32_t make_backing_object(Agent& agent, Value object) {
+// The backing object with what the record synthesised, then `extra` when
+// there is one.
+uint32_t make_backing_object(Agent& agent, Value object, const PropertyEntry* extra = nullptr) {
     if (object.tag() == Tag::BuiltinConstructorFunction) unreachable();
     if (backing_object_field(agent, object) != 0) panic("a backing object is created twice");
     std::optional<Value> prototype = Object::internal_prototype(agent, object);
     const bool function_kind = object.is_function();
     if (function_kind && !prototype) panic("a function without a prototype");
     uint32_t shape = ObjectShape::get_shape_for_prototype(agent, prototype ? *prototype : Value::null());
-    Synthesised properties = synthesised_properties(agent, object);
-    for (uint32_t i = 0; i < properties.count; ++i) {
-        AllocResult<uint32_t> next = ObjectShape::add_property(agent, shape, properties.entries[i].key);
+    Synthesised synthesised = synthesised_properties(agent, object);
+    std::array<PropertyEntry, 3> properties;
+    uint32_t count = synthesised.count;
+    for (uint32_t i = 0; i < count; ++i) properties[i] = synthesised.entries[i];
+    if (extra) properties[count++] = *extra;
+    for (uint32_t i = 0; i < count; ++i) {
+        AllocResult<uint32_t> next = ObjectShape::add_property(agent, shape, properties[i].key);
         if (!next) panic("Should perform GC here");
         shape = *next;
     }
-    uint32_t backing = OrdinaryObject::create_with_entries(
-        agent, shape, std::span<const PropertyEntry>(properties.entries.data(), properties.count));
+    uint32_t backing =
+        OrdinaryObject::create_with_entries(agent, shape, std::span<const PropertyEntry>(properties.data(), count),
+                                            extra != nullptr);
     uint32_t& slot = backing_object_field(agent, object);
     if (slot != 0) panic("a backing object is created twice");
     slot = backing;
@@ -338,6 +345,12 @@ uint32_t Object::backing_object(Agent& agent, Value object) {
         case Tag::Proxy: unreachable();
         default: return backing_object_field(agent, object);
     }
+}
+
+uint32_t Object::create_backing_object_with(Agent& agent, Value object, const PropertyEntry& extra) {
+    if (!is_backing_object_kind(object.tag()) || backing_object_field(agent, object) != 0)
+        panic("a backing object with a first property of its own for a kind that has one");
+    return make_backing_object(agent, object, &extra);
 }
 
 uint32_t Object::create_backing_object(Agent& agent, Value object) {

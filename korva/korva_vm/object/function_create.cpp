@@ -7,6 +7,8 @@
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/shapes.h"
+#include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/function_records.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/internal_methods.h"
@@ -122,6 +124,25 @@ void set_function_name(Agent& agent, Value function, PropertyKey key, FunctionNa
 }
 
 void make_constructor(Agent& agent, Value function, bool writable_prototype, Value prototype) {
+    if (prototype.is_empty() && function.tag() == Tag::ECMAScriptFunction &&
+        function_at(agent, function).backing_object == 0) {
+        // A new function without properties of its own: its prototype
+        // object and its backing object are each made in one step, with the
+        // keys and attributes the definitions below would give them.
+        function_at(agent, function).constructor_status = 1;
+        const Value object_prototype = agent.heap.realms[RealmIndex{current_realm(agent)}].object_prototype;
+        const PropertyKey constructor_key{static_string(agent, "constructor")};
+        auto shape = ObjectShape::add_property(agent, ObjectShape::get_shape_for_prototype(agent, object_prototype),
+                                               constructor_key);
+        if (!shape) panic("Failed to create object: no room for the prototype's shape");
+        const PropertyEntry constructor{constructor_key, 0, function, Value::empty(), Value::empty(), true, false, true};
+        prototype = OrdinaryObject::value_of(
+            OrdinaryObject::create_with_entries(agent, *shape, std::span<const PropertyEntry>(&constructor, 1), true));
+        const PropertyEntry entry{prototype_key(agent), 0, prototype, Value::empty(), Value::empty(),
+                                  writable_prototype, false, false};
+        Object::create_backing_object_with(agent, function, entry);
+        return;
+    }
     RootScope scope(agent);
     ScopedValue held = ScopedValue::scope(agent, function);
     function_at(agent, function).constructor_status = 1;

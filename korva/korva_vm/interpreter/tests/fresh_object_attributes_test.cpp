@@ -1,7 +1,9 @@
-// Arguments objects made in numbers: each keeps "length", "callee" and
-// Symbol.iterator non-enumerable, and a change to the attributes of one
-// (a redefinition, a deletion, freezing, new keys that move its storage)
-// leaves every other arguments object as it was, across collections too.
+// Objects the engine makes in numbers with one layout: arguments objects
+// keep "length", "callee" and Symbol.iterator non-enumerable, new functions
+// their "length", "name" and "prototype" and their prototype objects
+// "constructor"; a change to the attributes of one (a redefinition, a
+// deletion, freezing, new keys that move its storage) leaves every other
+// as it was, across collections too.
 #include <gtest/gtest.h>
 
 #include "korva/korva_vm/interpreter/tests/script_fixture.h"
@@ -14,6 +16,7 @@ namespace {
 constexpr std::string_view kMakers =
     "function sloppy() { return arguments; }"
     "function strict() { 'use strict'; return arguments; }"
+    "var fns = []; for (var n = 0; n < 6; n++) fns.push(function (a) { return a; });"
     "function attrs(o, k) { var d = Object.getOwnPropertyDescriptor(o, k);"
     " return d ? '' + d.enumerable + d.configurable + ('value' in d ? d.writable : typeof d.get) : 'none'; }"
     "var made = []; for (var n = 0; n < 7; n++) for (var r = 0; r < 3; r++) {"
@@ -49,6 +52,21 @@ constexpr Case kCases[] = {
     {"var a = strict(1), b = strict(2); Object.defineProperty(a, Symbol.iterator, {value: 1, writable: false});"
      " attrs(a, Symbol.iterator) + '|' + attrs(b, Symbol.iterator) + '|' + [].concat.apply([], [...b]).join()",
      "falsetruefalse|falsetruetrue|2"},
+    // New functions and their prototype objects.
+    {"fns.every(function (f) { return attrs(f, 'length') + attrs(f, 'name') + attrs(f, 'prototype') ==="
+     " 'falsetruefalsefalsetruefalsefalsefalsetrue' && attrs(f.prototype, 'constructor') === 'falsetruetrue' &&"
+     " f.prototype.constructor === f && Object.getPrototypeOf(f.prototype) === Object.prototype; })",
+     "true"},
+    {"Object.defineProperty(fns[0], 'name', {enumerable: true}); Object.defineProperty(fns[1].prototype, 'constructor',"
+     " {enumerable: true}); delete fns[2].length; fns[3].prototype = 7;"
+     " fns.map(function (f) { return Object.keys(f).join('+') + '/' + Object.keys(f.prototype).join('+') + '/' +"
+     " Object.getOwnPropertyNames(f).join('+'); }).join()",
+     "name//length+name+prototype,/constructor/length+name+prototype,//name+prototype,"
+     "//length+name+prototype,//length+name+prototype,//length+name+prototype"},
+    {"var f = fns[4]; f.prototype.m = 1; f.prototype.n = 2; f.x = 1; f.y = 2;"
+     " Object.keys(f.prototype).join() + '|' + Object.keys(f).join() + '|' + attrs(f, 'prototype') +"
+     " attrs(f.prototype, 'constructor') + '|' + Object.keys(fns[5].prototype).length + Object.keys(fns[5]).length",
+     "m,n|x,y|falsefalsetruefalsetruetrue|00"},
     // New keys move the storage to a larger class with its attributes.
     {"var a = sloppy(1, 2); for (var i = 0; i < 12; i++) a['k' + i] = i;"
      " attrs(a, 'length') + attrs(a, 'callee') + attrs(a, Symbol.iterator) + attrs(a, 'k11') + '|' +"
