@@ -357,9 +357,28 @@ AllocResult<uint32_t> PropertyStorage::fill_from_entries(Agent& agent, Value pro
     return OrdinaryObject::create_with_entries(agent, shape, std::span<const PropertyEntry>(entries, count));
 }
 
+uint32_t OrdinaryObject::create_with_values(Agent& agent, uint32_t shape_value, std::span<const Value> values) {
+    const uint32_t count = uint32_t(values.size());
+    const ObjectShapeRecord& shape = agent.heap.shapes[shape_value];
+    const ElementArrayKey cls = smallest_class(count);
+    if (shape.key_count != count || capacity(shape.values_class) != capacity(cls))
+        panic("assertion failed: `(left == right)`: the shape does not match the values");
+    uint32_t storage = 1;
+    if (count != 0) {
+        agent.add_allocated(kPropertyValueBytes * count);
+        auto index = agent.heap.elements.allocate_with_capacity(cls, values, std::nullopt);
+        if (!index) panic("Failed to create object" + describe(index.error()));
+        if (auto r = agent.heap.elements.reserve_item_length(cls, *index, count); !r)
+            panic("Failed to create object" + describe(r.error()));
+        storage = *index;
+    }
+    OrdinaryObjectIndex created = agent.heap.objects.push(OrdinaryObject{shape_value, storage});
+    agent.add_allocated(kObjectRecordBytes);
+    return created.one_based;
+}
+
 uint32_t create_empty_object(Agent& agent, Value prototype) {
-    uint32_t shape = ObjectShape::get_shape_for_prototype(agent, prototype);
-    return OrdinaryObject::create_with_entries(agent, shape, {});
+    return OrdinaryObject::create_with_values(agent, ObjectShape::get_shape_for_prototype(agent, prototype), {});
 }
 
 // --- deletion ------------------------------------------------------------------------

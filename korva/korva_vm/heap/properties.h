@@ -101,6 +101,9 @@ struct OrdinaryObject {
     // class has none), for objects made many times with one layout.
     static uint32_t create_with_entries(Agent& agent, uint32_t shape_value, std::span<const PropertyEntry> entries,
                                         bool share_attributes = false);
+    // The same for plain writable, enumerable, configurable data
+    // properties, one value per key of the shape.
+    static uint32_t create_with_values(Agent& agent, uint32_t shape_value, std::span<const Value> values);
     // Gives the object a shape of its own (parent 0) unless it has one.
     static AllocResult<> make_shape_unique(Agent& agent, uint32_t object);
     // Copies every own property of a plain source into an empty target at

@@ -101,18 +101,9 @@ void object_create_with_shape(Agent& agent, Vm& vm, uint32_t executable, uint16_
     const uint32_t shape = exe.shapes[index];
     const uint32_t n = agent.heap.shapes[shape].key_count;
     if (n > vm.stack.size()) panic("attempt to subtract with overflow: a literal of more values than the stack holds");
-    std::array<PropertyEntry, 8> small;
-    std::vector<PropertyEntry> large;
-    std::span<PropertyEntry> entries;
-    if (n <= small.size()) {
-        entries = std::span<PropertyEntry>(small.data(), n);
-    } else {
-        large.resize(n);
-        entries = large;
-    }
     const size_t base = vm.stack.size() - n;
-    for (uint32_t i = 0; i < n; ++i) entries[i].value = vm.stack[base + i];
-    const uint32_t object = OrdinaryObject::create_with_entries(agent, shape, entries);
+    const uint32_t object =
+        OrdinaryObject::create_with_values(agent, shape, std::span<const Value>(vm.stack.data() + base, n));
     vm.stack.resize(base);
     vm.result = OrdinaryObject::value_of(object);
 }
