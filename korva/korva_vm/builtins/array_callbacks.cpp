@@ -62,9 +62,101 @@ private:
     uint64_t seen_collections_ = 0;
 };
 
+// One value kept across the calls of a sequence. The calls cut the scoped
+// roots back to their height when the first began, so the value's root
+// slot is made before: a placeholder (a heap value) takes it until the
+// first heap value replaces it there; a value that needs no root is kept
+// as it is.
+class HeldValue {
+public:
+    HeldValue(Agent& agent, Value placeholder, Value initial) : slot_(ScopedValue::scope(agent, placeholder)) {
+        if (!slot_.is_rooted()) panic("HeldValue: the placeholder needs no root");
+        set(agent, initial);
+    }
+    void set(Agent& agent, Value v) {
+        if (needs_rooting(v)) {
+            slot_.replace(agent, v);
+            plain_ = Value::empty();
+        } else {
+            plain_ = v;
+        }
+    }
+    Value get(const Agent& agent) const { return plain_.is_empty() ? slot_.get(agent) : plain_; }
+
+private:
+    ScopedValue slot_;
+    Value plain_ = Value::empty();
+};
+
+// The calls of every, forEach, filter, map and some, one index at a time:
+// one poll unit and a fresh presence test per index, no call for a hole.
+// Each callback answer is taken before the next index is read.
+class ElementCalls final : public CallSequence {
+public:
+    ElementCalls(LoopKind kind, uint64_t len, RootedReads& held, HeldValue& element)
+        : kind_(kind), len_(len), held_(held), element_(element) {}
+
+    JsResult<bool> next(Agent& agent, std::optional<Value> previous, Value& this_value,
+                        std::span<Value>& arguments) override {
+        if (previous) {
+            switch (kind_) {
+                case LoopKind::Every:
+                    if (!to_boolean(agent, *previous)) return stop();
+                    break;
+                case LoopKind::ForEach: break;
+                case LoopKind::Some:
+                    if (previous->same_handle(Value::boolean(true)) || to_boolean(agent, *previous)) return stop();
+                    break;
+                case LoopKind::Map:
+                    if (auto stored = array_store_element(agent, held_.get(2), k_ - 1, *previous); !stored)
+                        return fail(stored.error());
+                    break;
+                case LoopKind::Filter:
+                    if (!to_boolean(agent, *previous)) break;
+                    if (auto stored = array_store_element(agent, held_.get(2), to_, element_.get(agent)); !stored)
+                        return fail(stored.error());
+                    ++to_;
+                    break;
+            }
+        }
+        for (; k_ < len_; ++k_) {
+            if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+            JsResult<std::optional<Value>> read = array_get_if_present(agent, held_.get(0), k_);
+            if (!read) return fail(read.error());
+            if (!*read) continue;
+            // filter keeps the element across the callback.
+            if (kind_ == LoopKind::Filter) element_.set(agent, **read);
+            arguments_[0] = **read;
+            arguments_[1] = index_value(k_);
+            arguments_[2] = held_.get(0);
+            this_value = held_.get(1);
+            arguments = std::span<Value>(arguments_, 3);
+            ++k_;
+            return true;
+        }
+        return false;
+    }
+    // Whether an answer ended the calls early (every's false, some's true).
+    bool stopped() const { return stopped_; }
+
+private:
+    JsResult<bool> stop() {
+        stopped_ = true;
+        return false;
+    }
+    LoopKind kind_;
+    uint64_t len_;
+    RootedReads& held_;
+    HeldValue& element_;
+    uint64_t k_ = 0;
+    uint64_t to_ = 0;
+    bool stopped_ = false;
+    Value arguments_[3] = {Value::undefined(), Value::undefined(), Value::undefined()};
+};
+
 // The shared loop of every, forEach, filter, map and some: the callback
 // and thisArg rooted before ToObject, O after it, the callable test after
-// "length", one poll unit and a fresh presence test per index.
+// "length".
 JsResult<Value> element_loop(Agent& agent, Value this_value, std::span<Value> arguments, LoopKind kind) {
     RootScope scope(agent);
     const ScopedValue callback = ScopedValue::scope(agent, argument(arguments, 0));
@@ -80,50 +172,56 @@ JsResult<Value> element_loop(Agent& agent, Value this_value, std::span<Value> ar
         if (!created) return created;
         result.replace(agent, *created);
     }
-    PreparedCall prepared(agent, callback.get(agent));
+    HeldValue element(agent, callback.get(agent), Value::undefined());
+    const PreparedCall prepared(agent, callback.get(agent));
     // O, thisArg and A as of the last collection: only a collection moves
     // the values the roots hold.
     RootedReads held(agent, {&object, &this_arg, &result});
-    uint64_t to = 0;
-    for (uint64_t k = 0; k < len; ++k) {
-        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
-        JsResult<std::optional<Value>> read = array_get_if_present(agent, held.get(0), k);
-        if (!read) return fail(read.error());
-        if (!*read) continue;
-        // filter keeps the element across the callback.
-        const RootScope iteration(agent);
-        ScopedValue element;
-        if (kind == LoopKind::Filter) element = ScopedValue::scope(agent, **read);
-        Value call_arguments[3] = {**read, index_value(k), held.get(0)};
-        JsResult<Value> answer = prepared.call(agent, held.get(1), call_arguments);
-        if (!answer) return answer;
-        switch (kind) {
-            case LoopKind::Every:
-                if (!to_boolean(agent, *answer)) return Value::boolean(false);
-                break;
-            case LoopKind::ForEach: break;
-            case LoopKind::Some:
-                if (answer->same_handle(Value::boolean(true)) || to_boolean(agent, *answer)) return Value::boolean(true);
-                break;
-            case LoopKind::Map:
-                if (auto stored = array_store_element(agent, held.get(2), k, *answer); !stored)
-                    return fail(stored.error());
-                break;
-            case LoopKind::Filter:
-                if (!to_boolean(agent, *answer)) break;
-                if (auto stored = array_store_element(agent, held.get(2), to, element.get(agent)); !stored)
-                    return fail(stored.error());
-                ++to;
-                break;
-        }
-    }
+    ElementCalls calls(kind, len, held, element);
+    if (auto made = prepared.call_each(agent, calls); !made) return fail(made.error());
     switch (kind) {
-        case LoopKind::Every: return Value::boolean(true);
-        case LoopKind::Some: return Value::boolean(false);
+        case LoopKind::Every: return Value::boolean(!calls.stopped());
+        case LoopKind::Some: return Value::boolean(calls.stopped());
         case LoopKind::ForEach: return Value::undefined();
         default: return result.get(agent);
     }
 }
+
+// The calls of reduce and reduceRight: the accumulator is the answer of
+// the call before, kept in one root.
+class FoldCalls final : public CallSequence {
+public:
+    FoldCalls(int64_t k, int64_t len, int64_t step, RootedReads& object, HeldValue& accumulator)
+        : k_(k), len_(len), step_(step), object_(object), accumulator_(accumulator) {}
+
+    JsResult<bool> next(Agent& agent, std::optional<Value> previous, Value& this_value,
+                        std::span<Value>& arguments) override {
+        if (previous) accumulator_.set(agent, *previous);
+        for (; k_ >= 0 && k_ < len_; k_ += step_) {
+            if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+            JsResult<std::optional<Value>> read = array_get_if_present(agent, object_.get(0), uint64_t(k_));
+            if (!read) return fail(read.error());
+            if (!*read) continue;
+            arguments_[0] = accumulator_.get(agent);
+            arguments_[1] = **read;
+            arguments_[2] = index_value(k_);
+            arguments_[3] = object_.get(0);
+            this_value = Value::undefined();
+            arguments = std::span<Value>(arguments_, 4);
+            k_ += step_;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    int64_t k_;
+    int64_t len_;
+    int64_t step_;
+    RootedReads& object_;
+    HeldValue& accumulator_;
+    Value arguments_[4] = {Value::undefined(), Value::undefined(), Value::undefined(), Value::undefined()};
+};
 
 // reduce and reduceRight.
 JsResult<Value> fold(Agent& agent, Value this_value, std::span<Value> arguments, bool ascending) {
@@ -138,12 +236,10 @@ JsResult<Value> fold(Agent& agent, Value this_value, std::span<Value> arguments,
     if (!is_callback_function(callback.get(agent))) return fail(type_error(agent, "Callback function is not a function"));
     constexpr std::string_view kEmpty = "Array length is 0 and no initial value provided";
     if (len == 0 && !has_initial) return fail(type_error(agent, kEmpty));
+    HeldValue accumulator(agent, callback.get(agent), initial.get(agent));
     const int64_t step = ascending ? 1 : -1;
     int64_t k = ascending ? 0 : len - 1;
     auto inside = [&](int64_t i) { return i >= 0 && i < len; };
-    // The accumulator is rooted per step, so the roots do not grow with the
-    // number of elements.
-    Value accumulator = initial.get(agent);
     if (!has_initial) {
         bool found = false;
         for (; inside(k) && !found; k += step) {
@@ -153,26 +249,16 @@ JsResult<Value> fold(Agent& agent, Value this_value, std::span<Value> arguments,
             if (!*present) continue;
             JsResult<Value> read = get(agent, object.get(agent), index_key(uint64_t(k)));
             if (!read) return read;
-            accumulator = *read;
+            accumulator.set(agent, *read);
             found = true;
         }
         if (!found) return fail(type_error(agent, kEmpty));
     }
-    PreparedCall prepared(agent, callback.get(agent));
+    const PreparedCall prepared(agent, callback.get(agent));
     RootedReads o(agent, {&object});
-    for (; inside(k); k += step) {
-        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
-        const RootScope iteration(agent);
-        const ScopedValue held = ScopedValue::scope(agent, accumulator);
-        JsResult<std::optional<Value>> read = array_get_if_present(agent, o.get(0), uint64_t(k));
-        if (!read) return fail(read.error());
-        if (!*read) continue;
-        Value call_arguments[4] = {held.get(agent), **read, index_value(k), o.get(0)};
-        JsResult<Value> answer = prepared.call(agent, Value::undefined(), call_arguments);
-        if (!answer) return answer;
-        accumulator = *answer;
-    }
-    return accumulator;
+    FoldCalls calls(k, len, step, o, accumulator);
+    if (auto made = prepared.call_each(agent, calls); !made) return fail(made.error());
+    return accumulator.get(agent);
 }
 
 // FindViaPredicate: the index and value of the first match, or -1 and
@@ -181,26 +267,60 @@ struct Found {
     int64_t index = -1;
     Value value = Value::undefined();
 };
+// The calls of the find family, one index at a time through Get (holes
+// read as undefined), until an answer is true.
+class PredicateCalls final : public CallSequence {
+public:
+    PredicateCalls(uint64_t len, bool ascending, RootedReads& held, HeldValue& element)
+        : len_(len), ascending_(ascending), held_(held), element_(element) {}
+
+    JsResult<bool> next(Agent& agent, std::optional<Value> previous, Value& this_value,
+                        std::span<Value>& arguments) override {
+        if (previous && to_boolean(agent, *previous)) {
+            found_ = true;
+            return false;
+        }
+        if (i_ >= len_) return false;
+        const uint64_t k = ascending_ ? i_ : len_ - 1 - i_;
+        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+        JsResult<Value> read = get(agent, held_.get(0), index_key(k));
+        if (!read) return fail(read.error());
+        element_.set(agent, *read);
+        arguments_[0] = *read;
+        arguments_[1] = index_value(k);
+        arguments_[2] = held_.get(0);
+        this_value = held_.get(1);
+        arguments = std::span<Value>(arguments_, 3);
+        last_ = k;
+        ++i_;
+        return true;
+    }
+    bool found() const { return found_; }
+    uint64_t last() const { return last_; }
+
+private:
+    uint64_t len_;
+    bool ascending_;
+    RootedReads& held_;
+    HeldValue& element_;
+    uint64_t i_ = 0;
+    uint64_t last_ = 0;
+    bool found_ = false;
+    Value arguments_[3] = {Value::undefined(), Value::undefined(), Value::undefined()};
+};
+
 JsResult<Found> find_via_predicate(Agent& agent, const ScopedValue& object, uint64_t len, bool ascending,
                                    Value predicate, Value this_argument) {
     if (!is_callback_function(predicate)) return fail(type_error(agent, "Predicate is not a function"));
     RootScope scope(agent);
     const ScopedValue this_arg = ScopedValue::scope(agent, this_argument);
-    PreparedCall prepared(agent, predicate);
+    HeldValue element(agent, predicate, Value::undefined());
+    const PreparedCall prepared(agent, predicate);
     RootedReads held(agent, {&object, &this_arg});
-    for (uint64_t i = 0; i < len; ++i) {
-        const uint64_t k = ascending ? i : len - 1 - i;
-        if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
-        JsResult<Value> read = get(agent, held.get(0), index_key(k));
-        if (!read) return fail(read.error());
-        const RootScope iteration(agent);
-        const ScopedValue element = ScopedValue::scope(agent, *read);
-        Value call_arguments[3] = {*read, index_value(k), held.get(0)};
-        JsResult<Value> answer = prepared.call(agent, held.get(1), call_arguments);
-        if (!answer) return fail(answer.error());
-        if (to_boolean(agent, *answer)) return Found{int64_t(k), element.get(agent)};
-    }
-    return Found{};
+    PredicateCalls calls(len, ascending, held, element);
+    if (auto made = prepared.call_each(agent, calls); !made) return fail(made.error());
+    if (!calls.found()) return Found{};
+    return Found{int64_t(calls.last()), element.get(agent)};
 }
 
 enum class FindAnswer : uint8_t { Value, Index };

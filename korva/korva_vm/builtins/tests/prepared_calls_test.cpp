@@ -188,6 +188,88 @@ TEST(PreparedCalls, ComparatorCallsOnOneRun) {
     });
 }
 
+// The element callbacks (every, forEach, filter, map, some, the reduce and
+// find families) run their calls one after another on one run of the
+// interpreter: each step as the language orders it, whatever a call did
+// to the array, its answer or the state the next call begins with.
+TEST(PreparedCalls, ElementCallbacksOnOneRun) {
+    expect_in_both({
+        // "length" is read once, before the callable test; a longer array
+        // gets no more calls, a shorter one none past its end.
+        {"var reads = 0; var o = {get length() { reads++; return 2; }, 0: 'a', 1: 'b'}; var s = '';"
+         " Array.prototype.forEach.call(o, function(x) { s += x; }); s + ':' + reads", "ab:1"},
+        {"var reads = 0; var o = {get length() { reads++; return 1; }};"
+         " try { Array.prototype.map.call(o, 5); } catch (e) { e.message + ':' + reads }",
+         "Callback function is not a function:1"},
+        {"var a = [1, 2, 3]; var n = 0; a.forEach(function(x) { n++; a.push(x); }); n + ':' + a.length", "3:6"},
+        {"var a = [1, 2, 3, 4]; var s = ''; a.forEach(function(x) { s += x; a.length = 2; }); s", "12"},
+        {"var a = [1, 2, 3]; a.reduce(function(acc, x) { a.push(0); return acc + x; })", "6"},
+        {"var a = [1, 2, 3]; var s = ''; a.find(function(x, i) { s += i + '=' + x + ' '; a.length = 1; }); s",
+         "0=1 1=undefined 2=undefined "},
+        // Holes make no call; each index is tested again when it is reached,
+        // through the prototype chain and a proxy's has.
+        {"var a = [1, , 3]; var s = ''; a.forEach(function(x, i) { s += i; if (i === 0) a[1] = 2; }); s", "012"},
+        {"var a = [1, 2, 3]; var s = ''; a.forEach(function(x, i) { s += i; if (i === 0) delete a[1]; }); s", "02"},
+        {"Array.prototype[1] = 'p'; var r = [0, , 2].map(function(x) { return x; }); delete Array.prototype[1];"
+         " r.join()", "0,p,2"},
+        {"var log = []; var p = new Proxy([5, 6], {has(t, k) { log.push('has' + String(k)); return k in t; },"
+         " get(t, k) { if (k !== 'length') log.push('get' + String(k)); return t[k]; }});"
+         " Array.prototype.some.call(p, function(x) { log.push('call' + x); }); log.join()",
+         "has0,get0,call5,has1,get1,call6"},
+        {"var n = 0; [, , 1, , ].filter(function() { n++; return true; }).length + ':' + n", "1:1"},
+        {"var n = 0; [, , ].reduceRight(function() { n++; }, 'init') + ':' + n", "init:0"},
+        // An answer that stops the calls early.
+        {"var n = 0; [1, 2, 3, 4].some(function(x) { n++; return x === 2; }) + ':' + n", "true:2"},
+        {"var n = 0; [1, 2, 3, 4].every(function(x) { n++; return x < 3; }) + ':' + n", "false:3"},
+        {"var n = 0; [1, 2, 3].some(function() { n++; return ''; }) + ':' + n", "false:3"},
+        {"var n = 0; [1, 2, 3].every(function() { n++; return {}; }) + ':' + n", "true:3"},
+        {"var n = 0; [4, 5, 6].findIndex(function(x) { n++; return x === 5; }) + ':' + n", "1:2"},
+        {"var n = 0; [4, 5, 6].findLast(function(x) { n++; return x < 6; }) + ':' + n", "5:2"},
+        {"[4, 5, 6].findLastIndex(function(x) { return x > 9; }) + ':' + [4].find(function() { return 0; })",
+         "-1:undefined"},
+        // What each call answers, kept across the next calls.
+        {"[1, 2, 3].map(function(x) { return {v: x * 2}; }).map(function(o) { return o.v; }).join()", "2,4,6"},
+        {"var a = [1, 2, 3, 4]; a.filter(function(x, i) { a[i] = 'changed'; return x % 2 === 0; }).join()", "2,4"},
+        {"var a = [{v: 1}, {v: 2}, {v: 3}]; a.filter(function(o, i) { a[i] = null; [{}, {}]; return o.v !== 2; })"
+         ".map(function(o) { return o.v; }).join()", "1,3"},
+        {"var a = [{k: 1}, {k: 2}]; var f = a.find(function(o, i) { a[i] = null; return o.k === 2; }); f.k", "2"},
+        {"['a', 'b', 'c'].reduce(function(acc, x, i, o) { return acc + x + i + o.length; }, '>')", ">a03b13c23"},
+        {"['a', 'b', 'c'].reduceRight(function(acc, x) { return [acc, x]; }).join('|')", "c,b|a"},
+        {"var r = [1, 2, 3].reduce(function(acc, x) { return acc.concat([{x: x}]); }, []);"
+         " r.map(function(o) { return o.x; }).join()", "1,2,3"},
+        // Errors: from a call, from an element's getter between calls, and
+        // from the store of a result; nothing after them runs.
+        {"var n = 0; try { [1, 2, 3].map(function(x) { n++; if (x === 2) throw new TypeError('m' + x); return x; }); }"
+         " catch (e) { e.name + ':' + e.message + ':' + n }", "TypeError:m2:2"},
+        {"var n = 0; var a = [1, 2, 3]; Object.defineProperty(a, 1, {get() { throw 'getter'; }});"
+         " try { a.forEach(function() { n++; }); } catch (e) { e + ':' + n }", "getter:1"},
+        {"var n = 0; var a = [1, 2]; a.constructor = {}; a.constructor[Symbol.species] = function() {"
+         " return Object.freeze([]); }; try { a.map(function(x) { n++; return x; }); } catch (e) { e.name + ':' + n }",
+         "TypeError:1"},
+        {"var n = 0; try { [1, 2, 3].reduce(function(acc, x) { n++; if (x === 3) throw 'r' + acc; return acc + x; }); }"
+         " catch (e) { e + ':' + n }", "r3:2"},
+        {"var n = 0; try { [1, 2, 3].findLast(function(x) { n++; return x.missing.deeper; }); } catch (e) { e.name + ':' + n }",
+         "TypeError:1"},
+        {"var f = function(x) { if (x === 2) throw 'two'; return x; }; var first;"
+         " try { [1, 2, 3].map(f); } catch (e) { first = e; } first + ':' + [4, 5].map(f).join()", "two:4,5"},
+        // Callables each call goes through [[Call]] for, and bodies that
+        // take their arguments as a list.
+        {"[1, 2].map(Math.abs.bind(null, -3)).join() + ':' + [-1, 2].some(Math.abs)", "3,3:true"},
+        {"[1, 2].filter(function() { return arguments.length === 3 && arguments[2].length === 2; }).length", "2"},
+        {"[3, 4].reduce(function() { return arguments[0] + arguments[1]; })", "7"},
+        {"[1, 2].reduce(function(a, b, c, d, e = a * 10) { return e; }, 3)", "300"},
+        {"(function() { 'use strict'; return [1].map(function() { return this; }, 7)[0]; })()", "7"},
+        {"[1, 2].every(function() { return this === global; }) + ':' + [1].some(function() { return this.k; }, {k: 1})",
+         "true:true"},
+        // The same function in nested element loops, and in the answer of
+        // the one outside.
+        {"var f = function(x) { return typeof x === 'number' ? x : x.map(f).reduce(function(a, b) { return a + b; }); };"
+         " [[1, 2], [3, [4, 5]]].map(f).join()", "3,12"},
+        {"var s = ''; [1, 2].forEach(function(x) { [10, 20].forEach(function(y) { s += x + y + ' '; }); }); s",
+         "11 21 12 22 "},
+    });
+}
+
 // sort writes its order back with Set; what the comparator or a setter
 // did to the array meanwhile decides each write.
 TEST(PreparedCalls, SortWritesBackThroughSet) {
@@ -247,6 +329,12 @@ TEST_F(PreparedCallTermination, InterruptBetweenCallbacks) {
     interrupt_after_three_polls();
     EXPECT_EQ(eval("var a = []; a.length = 1000000; a.fill(1); var n = 0;"
                    "a.sort(function(x, y) { n++; return 0; })"),
+              "throws Error: Script terminated: interrupted");
+}
+
+TEST_F(PreparedCallTermination, InterruptBetweenElementCallbacks) {
+    interrupt_after_three_polls();
+    EXPECT_EQ(eval("var a = []; a.length = 1000000; a.fill(1); a.forEach(function(x) {})"),
               "throws Error: Script terminated: interrupted");
 }
 
