@@ -124,7 +124,8 @@ Value to_object(Agent& agent, Value v) {
 }  // namespace
 
 ExecutionContext& new_function_environment(Agent& agent, uint32_t function, Value new_target) {
-    ECMAScriptFunctionRecord f = script_function(agent, function);
+    // New environment records leave the function records where they are.
+    const ECMAScriptFunctionRecord& f = script_function(agent, function);
     if (agent.execution_context_stack.empty()) panic_corrupted();
     uint32_t declarative = push_declarative_environment(agent, f.environment);
     FunctionEnvironmentRecord env;
@@ -135,18 +136,7 @@ ExecutionContext& new_function_environment(Agent& agent, uint32_t function, Valu
         f.this_mode == kThisModeLexical ? ThisBindingStatus::Lexical : ThisBindingStatus::Uninitialized;
     agent.add_allocated(kEnvironmentRecordBytes);
     uint32_t function_env = agent.heap.environments.function.push(env).one_based;
-    ExecutionContext context;
-    context.script_or_module_kind = f.script_or_module_kind;
-    context.script_or_module = f.script_or_module;
-    context.lexical_environment = EnvironmentIndex::function(function_env);
-    context.variable_environment = context.lexical_environment;
-    context.source_code = f.source_code;
-    context.private_environment = f.private_environment;
-    context.strict = f.strict;
-    context.function = Value::heap(Tag::ECMAScriptFunction, function);
-    context.realm = f.realm;
-    push_execution_context(agent, context);
-    return running_context(agent);
+    return push_function_context(agent, f, function, EnvironmentIndex::function(function_env));
 }
 
 JsResult<Value> bind_this_value(Agent& agent, uint32_t function_environment, Value value) {

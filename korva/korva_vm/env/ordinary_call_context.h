@@ -2,6 +2,8 @@
 // The context of an ordinary call whose code needs no function environment,
 // pushed in line where calls are hot: the loop's frame entry and prepared
 // callback calls. `prepare_ordinary_call` is the one entry for every mode.
+// Every context of a script function's code is filled from its record by
+// `push_function_context`.
 #include <cstdint>
 
 #include "korva/korva_vm/base/panic.h"
@@ -26,14 +28,10 @@ void box_running_this(Agent& agent, Value this_argument);
     return globals[global - 1].global_this;
 }
 
-// Mode 1 runs the code in a fresh declarative environment, mode 2 in the
-// closure's own. A new declarative record leaves the function records where
-// they are, so `f` stays valid.
-[[gnu::always_inline]] inline void push_ordinary_call_context(Agent& agent, uint32_t function, uint8_t mode,
-                                                              Value this_argument) {
-    const ECMAScriptFunctionRecord& f = agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}];
-    EnvironmentIndex env = f.environment;
-    if (mode == 1) env = EnvironmentIndex::declarative(push_declarative_environment(agent, env));
+// Pushes the context in which code of the script function `function`
+// (record `f`) runs in `env`; its this binding is the caller's to set.
+[[gnu::always_inline]] inline ExecutionContext& push_function_context(Agent& agent, const ECMAScriptFunctionRecord& f,
+                                                                     uint32_t function, EnvironmentIndex env) {
     ExecutionContext& context = agent.execution_context_stack.emplace_back();
     context.script_or_module_kind = f.script_or_module_kind;
     context.script_or_module = f.script_or_module;
@@ -44,6 +42,18 @@ void box_running_this(Agent& agent, Value this_argument);
     context.strict = f.strict;
     context.function = Value::heap(Tag::ECMAScriptFunction, function);
     context.realm = f.realm;
+    return context;
+}
+
+// Mode 1 runs the code in a fresh declarative environment, mode 2 in the
+// closure's own. A new declarative record leaves the function records where
+// they are, so `f` stays valid.
+[[gnu::always_inline]] inline void push_ordinary_call_context(Agent& agent, uint32_t function, uint8_t mode,
+                                                              Value this_argument) {
+    const ECMAScriptFunctionRecord& f = agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}];
+    EnvironmentIndex env = f.environment;
+    if (mode == 1) env = EnvironmentIndex::declarative(push_declarative_environment(agent, env));
+    ExecutionContext& context = push_function_context(agent, f, function, env);
     const uint8_t this_mode = f.this_mode;
     if (this_mode == kThisModeStrict) {
         context.this_override = ThisOverride{env, this_argument};

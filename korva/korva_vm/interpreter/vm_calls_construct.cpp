@@ -7,6 +7,7 @@
 #include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/env/environment.h"
 #include "korva/korva_vm/env/function_call.h"
+#include "korva/korva_vm/env/ordinary_call_context.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/properties.h"
@@ -79,17 +80,7 @@ JsResult<> run_field_initializers(Agent& agent, Value function, uint32_t fields,
     record.override_flag = 1;
     agent.add_allocated(2 * kEnvironmentRecordBytes);
     const EnvironmentIndex env = EnvironmentIndex::function(agent.heap.environments.function.push(record).one_based);
-    ExecutionContext context;
-    context.script_or_module_kind = f.script_or_module_kind;
-    context.script_or_module = f.script_or_module;
-    context.lexical_environment = env;
-    context.variable_environment = env;
-    context.source_code = f.source_code;
-    context.private_environment = f.private_environment;
-    context.strict = 1;
-    context.function = function;
-    context.realm = f.realm;
-    push_execution_context(agent, context);
+    push_function_context(agent, f, function.heap_index(), env).strict = 1;
     ContextPop pop(agent);
     {
         auto roots = agent.scoped_roots.borrow_mut();
