@@ -1,7 +1,7 @@
 // The interpreter's hot paths as scripts: cached property reads and writes,
 // calls (plain, and through apply and call), DataView method calls,
-// instanceof, float arithmetic, array element reads and writes, a sort
-// with a comparator, and the objects made most often (constructed objects,
+// instanceof, float arithmetic, array element reads and writes, forEach and
+// map callbacks, a sort with a comparator, and the objects made most often (constructed objects,
 // object literals, closures, arguments objects). Each iteration runs a
 // compiled script whose loop does the work the item count says; the setup
 // declares its functions as vars, since the runner instantiates no
@@ -93,6 +93,16 @@ void BM_ArrayElementReadsAndWrites(benchmark::State& state) {
                          " return s; })()",
                          1024);
 }
+// Element callbacks: a closure that adds to a variable of its caller, and
+// one whose answers make the new array.
+void BM_ArrayForEach(benchmark::State& state) {
+    run_script_benchmark(state, "var xs = []; for (var i = 0; i < 10000; i++) xs.push(i);",
+                         "(function(){ var s = 0; xs.forEach(function(x) { s += x; }); return s; })()", 10000);
+}
+void BM_ArrayMap(benchmark::State& state) {
+    run_script_benchmark(state, "var xs = []; for (var i = 0; i < 10000; i++) xs.push(i);",
+                         "xs.map(function(x) { return x + 1; }).length", 10000);
+}
 void BM_SortWithComparator(benchmark::State& state) {
     run_script_benchmark(state, "var data = []; for (var i = 0; i < 100000; i++) data.push((i * 7919) % 100003);",
                          "data.slice().sort(function(a, b) { return a - b; }).length", 100000);
@@ -132,6 +142,8 @@ BENCHMARK(BM_InstanceOf)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArithmetic)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayElements)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayElementReadsAndWrites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArrayForEach)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArrayMap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SortWithComparator)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Constructs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ObjectLiterals)->Unit(benchmark::kMicrosecond);
