@@ -34,6 +34,14 @@ void BM_MethodCalls(benchmark::State& state) {
                          "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s = c.step(1); return s; })()",
                          10000);
 }
+// The same method called on a local of the loop's function.
+void BM_MethodCallsOnALocal(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "var C = function() { this.n = 0; }; C.prototype.step = function(k) { this.n += k; return this.n; };"
+                         " var c = new C();",
+                         "(function(){ var o = c; var s = 0; for (var i = 0; i < 10000; i++) s = o.step(1); return s; })()",
+                         10000);
+}
 void BM_DataViewMethods(benchmark::State& state) {
     run_script_benchmark(state, "var dv = new DataView(new ArrayBuffer(16));",
                          "(function(){ var s = 0; for (var i = 0; i < 10000; i++) { dv.setUint8(i & 15, i);"
@@ -133,6 +141,7 @@ void BM_ArgumentsObjects(benchmark::State& state) {
 BENCHMARK(BM_CachedPropertyReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedPropertyWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MethodCallsOnALocal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyArgumentsConstructor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionCallMethod)->Unit(benchmark::kMicrosecond);

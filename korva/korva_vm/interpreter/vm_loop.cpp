@@ -1574,19 +1574,41 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 continue;
             }
             case Instruction::GetIndexPropertyWithCache:
-            case Instruction::LoadIndexPropertyWithCache: {
+            case Instruction::GetIndexPropertyWithCacheKeepReference:
+            case Instruction::LoadIndexPropertyWithCache:
+            case Instruction::LoadIndexPropertyWithCachePushThis: {
+                if (op == uint8_t(Instruction::GetIndexPropertyWithCacheKeepReference) &&
+                    (agent.execution_context_stack.empty() || !agent.execution_context_stack.back().runs_script()))
+                    break;
                 const Value receiver = f.slot(bytecode::read_u16(f.code + ip + 5));
                 const uint32_t cache = f.cache(b);
                 const bool ordinary = receiver.tag() == Tag::Object;
                 if (Value v; ordinary ? f.ordinary_site_read(receiver.heap_index(), b, cache, v)
                                       : cached_read_of_value(agent, receiver, f.constant(a), cache, v)) {
                     ip += 9;
-                    vm.reference.reset();
-                    if (op == uint8_t(Instruction::GetIndexPropertyWithCache)) {
-                        vm.result = v;
-                    } else {
-                        vm.result.reset();
-                        vm.stack.push_back(v);
+                    switch (Instruction(op)) {
+                        case Instruction::GetIndexPropertyWithCache:
+                            vm.reference.reset();
+                            vm.result = v;
+                            break;
+                        case Instruction::GetIndexPropertyWithCacheKeepReference: {
+                            const Value key = f.constant(a);
+                            vm.reference = Reference::property(
+                                receiver, key.is_string() ? PropertyKey::from_string(key) : PropertyKey{key},
+                                agent.execution_context_stack.back().strict == 1);
+                            vm.result = v;
+                            break;
+                        }
+                        case Instruction::LoadIndexPropertyWithCache:
+                            vm.reference.reset();
+                            vm.result.reset();
+                            vm.stack.push_back(v);
+                            break;
+                        default:
+                            vm.reference.reset();
+                            vm.stack.push_back(receiver);
+                            vm.stack.push_back(v);
+                            break;
                     }
                     continue;
                 }

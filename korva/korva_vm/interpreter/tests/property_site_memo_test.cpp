@@ -8,9 +8,12 @@
 // they are now.
 #include <gtest/gtest.h>
 
-#include <iterator>
+#include <span>
 #include <string>
 
+#include "korva/korva_vm/gc/collector.h"
+#include "korva/korva_vm/heap/properties.h"
+#include "korva/korva_vm/heap/shapes.h"
 #include "korva/korva_vm/script/tests/engine_fixture.h"
 
 namespace korva::script {
@@ -23,10 +26,11 @@ struct Case {
     const char* expected;
 };
 
-void expect_all(const Case* begin, const Case* end) {
-    for (const Case* c = begin; c != end; ++c) {
+// Each case in an engine of its own, after the script `prelude`.
+void expect_all(std::span<const Case> cases, const char* prelude = "") {
+    for (const Case& c : cases) {
         Engine engine;
-        EXPECT_EQ(engine.run(c->source), c->expected) << c->source;
+        EXPECT_EQ(engine.run(std::string(prelude) + c.source), c.expected) << c.source;
     }
 }
 
@@ -84,7 +88,7 @@ TEST(PropertySiteMemoTest, ASiteReadsThePropertyAsItIsNow) {
          "Object.defineProperty(p, 'b', {get() { return 4; }}); r + ',' + p.sum()",
          "'6,6,12'"},
     };
-    expect_all(std::begin(cases), std::end(cases));
+    expect_all(cases);
 }
 
 TEST(PropertySiteMemoTest, AReadThroughThePrototypeChainSeesTheChainAsItIsNow) {
@@ -129,7 +133,7 @@ TEST(PropertySiteMemoTest, AReadThroughThePrototypeChainSeesTheChainAsItIsNow) {
          "var r = f(); q.x = 'q'; r + f()",
          "'ppqq'"},
     };
-    expect_all(std::begin(cases), std::end(cases));
+    expect_all(cases);
 }
 
 TEST(PropertySiteMemoTest, AReadOfAMissingKeySeesItOnceItExists) {
@@ -151,7 +155,7 @@ TEST(PropertySiteMemoTest, AReadOfAMissingKeySeesItOnceItExists) {
          "var r = f() + ','; o.z = 2; r + f()",
          "'undefinedundefined,22'"},
     };
-    expect_all(std::begin(cases), std::end(cases));
+    expect_all(cases);
 }
 
 TEST(PropertySiteMemoTest, AWriteInPlaceKeepsTheAttributesAsTheyAreNow) {
@@ -198,7 +202,7 @@ TEST(PropertySiteMemoTest, AWriteInPlaceKeepsTheAttributesAsTheyAreNow) {
          "var r = '' + inc(); Object.freeze(o); r + ',' + inc()",
          "'3,3'"},
     };
-    expect_all(std::begin(cases), std::end(cases));
+    expect_all(cases);
 }
 
 TEST(PropertySiteMemoTest, AnAdditionByARememberedTransitionChecksTheObjectAndItsChain) {
@@ -254,7 +258,183 @@ TEST(PropertySiteMemoTest, AnAdditionByARememberedTransitionChecksTheObjectAndIt
          "put({a: 1}) + ',' + put({a: 2}) + ',' + put({b: 1, c: 2}) + ',' + put({a: 3})",
          "'az,az,bcz,az'"},
     };
-    expect_all(std::begin(cases), std::end(cases));
+    expect_all(cases);
+}
+
+// A method call on a local (`o.m()` with `o` a parameter or a var of the
+// function), and the reads that keep a reference to a property of one
+// (`o.x++`, `o.x ||= v`, the tag of `o.t\`\``), read the property through
+// the site's memo too. The cases below warm such a site, then hand it a
+// receiver, or change the receiver or its chain, in a way the memo must not
+// answer: the call must see the method as it is now, with the receiver as
+// its this, and the write after a kept reference must go to that receiver.
+// The functions the cases share: a method call on a parameter, on a var,
+// with the this value returned; an increment, a logical assignment and a
+// tagged template on a parameter.
+constexpr const char* kCallers =
+    "function call(o) { var s = ''; for (var i = 0; i < 3; i++) s += o.m(); return s; }"
+    "function callVar(x) { var o = x; var s = ''; for (var i = 0; i < 2; i++) s += o.m(); return s; }"
+    "function thisOf(o) { return o.t(); }"
+    "function bump(o) { for (var i = 0; i < 2; i++) o.x++; return o.x; }"
+    "function fill(o, v) { for (var i = 0; i < 2; i++) o.x ||= v; return o.x; }"
+    "function tagged(o) { var s = ''; for (var i = 0; i < 2; i++) s += o.m`${i}`; return s; }";
+
+TEST(PropertySiteMemoTest, AReadFromALocalGivesTheMethodAndThisOfTheReceiver) {
+    expect_all(std::initializer_list<Case>{
+        // An own method, then one found on the prototype, then one two
+        // prototypes up (a class method).
+        {"call({m() { return 'a'; }})", "'aaa'"},
+        {"function P() {} P.prototype.m = function () { return 'p'; }; call(new P()) + callVar(new P())", "'ppppp'"},
+        {"class A { m() { return 'c'; } } class B extends A {} call(new B())", "'ccc'"},
+        // The this value is the receiver read, for objects of one shape.
+        {"function P(n) { this.n = n; } P.prototype.m = function () { return this.n; };"
+         "call(new P(1)) + call(new P(2)) + callVar(new P(3))",
+         "'11122233'"},
+        // An increment of an own key, and of one only inherited: the second
+        // adds an own property and leaves the prototype's.
+        {"var o = {x: 1}; bump(o) + ',' + o.x", "'3,3'"},
+        {"var p = {x: 10}; var o = Object.create(p); bump(o) + ',' + p.x + ',' + o.hasOwnProperty('x')",
+         "'12,10,true'"},
+        // A key missing along the chain reads undefined; a logical
+        // assignment then adds it.
+        {"'' + bump({}) + ',' + fill({}, 'v') + ',' + fill({x: 'own'}, 'v')", "'NaN,v,own'"},
+        // A tag's this is the receiver.
+        {"function P(n) { this.n = n; } P.prototype.m = function (parts, i) { return this.n + i; };"
+         "tagged(new P('a')) + tagged(new P('b'))",
+         "'a0a1b0b1'"},
+    }, kCallers);
+}
+
+TEST(PropertySiteMemoTest, AReadFromALocalSeesAChangedReceiverOrChain) {
+    expect_all(std::initializer_list<Case>{
+        // Another shape with the method at another slot, and one without it.
+        {"var r = call({m() { return 'a'; }}); r += call({z: 0, m() { return 'b'; }});"
+         "try { call({z: 0}); } catch (e) { r += e instanceof TypeError; } r",
+         "'aaabbbtrue'"},
+        // One shape, each object with its own method.
+        {"function mk(f) { return {m: f}; } var a = mk(function () { return 'a'; }), b = mk(function () { return 'b'; });"
+         "call(a) + call(b) + call(a)",
+         "'aaabbbaaa'"},
+        // The receiver's own prototype replaced, and its prototype's.
+        {"var p1 = {m() { return 1; }}, p2 = {m() { return 2; }}; var o = Object.create(p1);"
+         "var r = call(o); Object.setPrototypeOf(o, p2); r + ',' + call(o)",
+         "'111,222'"},
+        {"var p1 = {m() { return 1; }}, p2 = {m() { return 2; }}; var q = Object.create(p1); var o = Object.create(q);"
+         "var r = call(o); Object.setPrototypeOf(q, p2); r + ',' + call(o)",
+         "'111,222'"},
+        // The method found on Object.prototype, then the object between
+        // gains the key, then the receiver does.
+        {"Object.prototype.m = function () { return 'O'; }; function P() {} var o = new P();"
+         "var r = call(o); P.prototype.m = function () { return 'P'; }; r += call(o);"
+         "o.m = function () { return 'o'; }; r + call(o)",
+         "'OOOPPPooo'"},
+        // The method replaced on its holder, and deleted there.
+        {"function P() {} P.prototype.m = function () { return 1; }; var o = new P();"
+         "var r = call(o); P.prototype.m = function () { return 2; }; r += call(o); delete P.prototype.m;"
+         "try { call(o); } catch (e) { r += ',' + (e instanceof TypeError); } r",
+         "'111222,true'"},
+        // The method turned into a getter on the receiver and on the holder.
+        {"var o = {m() { return 'd'; }}; var r = call(o);"
+         "Object.defineProperty(o, 'm', {get() { return function () { return 'g'; }; }}); r + call(o)",
+         "'dddggg'"},
+        {"var p = {m() { return 'd'; }}; var o = Object.create(p); var r = call(o);"
+         "Object.defineProperty(p, 'm', {get() { return function () { return 'g' + (this === o); }; }}); r + call(o)",
+         "'dddgtruegtruegtrue'"},
+        // A getter and a setter met by an increment, after a data property
+        // of the receiver's shape, get the receiver as their this.
+        {"var log = ''; var p = {get x() { log += this.tag; return 1; }, set x(v) { log += v; }};"
+         "function mk() { var o = Object.create(p); o.tag = 'o'; return o; }"
+         "var d = mk(); Object.defineProperty(d, 'x', {value: 5, writable: true}); bump(d); bump(mk()); log",
+         "'o2o2o'"},
+        // An increment and a logical assignment of a key read-only from the
+        // start: sloppy code keeps the value, strict code throws each time.
+        {"function bumps(o) { 'use strict'; var n = 0;"
+         " for (var i = 0; i < 3; i++) try { o.x++; } catch (e) { n += e instanceof TypeError; } return n; }"
+         "function fills(o) { 'use strict'; var n = 0;"
+         " for (var i = 0; i < 3; i++) try { o.x ||= 1; } catch (e) { n += e instanceof TypeError; } return n; }"
+         "var o = Object.defineProperty({}, 'x', {value: 0}); [bump(o), fill(o, 1), bumps(o), fills(o), o.x].join()",
+         "'0,0,3,3,0'"},
+        // A tag replaced by a getter.
+        {"var o = {m(parts, i) { return 'm' + i; }}; var r = tagged(o);"
+         "Object.defineProperty(o, 'm', {get() { return function (parts, i) { return 'g' + i + (this === o); }; }});"
+         "r + tagged(o)",
+         "'m0m1g0trueg1true'"},
+    }, kCallers);
+}
+
+TEST(PropertySiteMemoTest, ALocalThatIsNoOrdinaryObjectIsReadByItsKind) {
+    expect_all(std::initializer_list<Case>{
+        // A proxy after an object of the target's shape: the trap runs
+        // each time, with the proxy as the receiver.
+        {"var log = ''; var t = {m() { return this === px ? 'P' : 't'; }};"
+         "var px = new Proxy(t, {get(target, k, rec) { log += String(k); return Reflect.get(target, k, rec); }});"
+         "call(t) + call(px) + ',' + log",
+         "'tttPPP,mmm'"},
+        // Primitives: the method of their prototype, this kept primitive in
+        // strict code and boxed in sloppy code.
+        {"String.prototype.t = function () { 'use strict'; return typeof this; };"
+         "Number.prototype.t = function () { return typeof this; };"
+         "thisOf({t() { return 'object'; }}) + thisOf('s') + thisOf('s') + thisOf(1) + thisOf(2.5)",
+         "'objectstringstringobjectobject'"},
+        // A string, a String object and a number after an ordinary object
+        // with a method of the same name.
+        {"function ch(s) { var r = ''; for (var i = 0; i < 3; i++) r += s.charAt(i); return r; }"
+         "ch({charAt(i) { return i; }}) + ch('xyz') + ch(new String('uvw')) + ch({charAt(i) { return i; }})"
+         "+ (function (n) { var r = ''; for (var i = 0; i < 2; i++) r += n.toFixed(1); return r; })(2)",
+         "'012xyzuvw0122.02.0'"},
+        // An undefined or null receiver throws a TypeError, also after warm
+        // calls.
+        {"var r = call({m() { return 1; }}) + bump({x: 0}); try { call(undefined); } catch (e) { r += e instanceof TypeError; }"
+         "try { bump(null); } catch (e) { r += e instanceof TypeError; } r",
+         "'1112truetrue'"},
+        // Arrays and functions keep their own ways.
+        {"Array.prototype.m = function () { return this.length; }; Function.prototype.m = function () { return 'f'; };"
+         "call([1, 2]) + call(function () {}) + call([])",
+         "'222fff000'"},
+    }, kCallers);
+}
+
+// A `with` object's key of the local's name is the receiver inside the
+// statement, also after the function ran once without it.
+TEST(PropertySiteMemoTest, AWithObjectHoldingTheLocalsNameIsTheReceiver) {
+    expect_all(std::initializer_list<Case>{
+        {"function w(o, scope) { var s = o.m(); with (scope) { s += o.m(); } return s; }"
+         "var a = {m() { return 'a'; }}, b = {m() { return 'b'; }};"
+         "w(a, {}) + w(a, {}) + w(a, {o: b})",
+         "'aaaaab'"},
+        {"function w(o, scope) { with (scope) { o.x++; } return o.x; }"
+         "var a = {x: 0}, b = {x: 10}; var r = '' + w(a, {}) + w(a, {}); r += w(a, {o: b}); r + ',' + b.x",
+         "'122,11'"},
+    }, kCallers);
+}
+
+// After a collection, objects and shapes move down over the dead ones: here
+// an object of another shape takes the shape number the warm site saw, with
+// a number where the memo's slot held the method. Its own method must be
+// called.
+TEST(PropertySiteMemoTest, ACollectionForgetsTheShapeAReadFromALocalSaw) {
+    Engine engine;
+    heap_gc::install_collector(engine.agent);
+    auto shape_of = [&](const std::string& name) -> uint32_t {
+        JsResult<Value> v = run_script(engine.agent, engine.realm, name);
+        EXPECT_TRUE(v.has_value() && v->tag() == Tag::Object) << name;
+        if (!v.has_value() || v->tag() != Tag::Object) return 0;
+        return OrdinaryObject::record(engine.agent, v->heap_index()).shape & ~kNonExtensibleBit;
+    };
+    ASSERT_EQ(engine.run(std::string(kCallers) +
+                         "var a = {gone: 1, m() { return 'a'; }}; var bs = [];"
+                         "call(a)"),
+              "'aaa'");
+    const uint32_t remembered = shape_of("a");
+    ASSERT_EQ(engine.run("a = null; for (var k = 0; k < 24; k++) {"
+                         " var b = {m() { return 'b'; }}; b['k' + k] = 0; bs.push(b); } 0"),
+              "0");
+    engine.agent.collect_garbage(engine.agent);
+    int at = -1;
+    for (int k = 0; k < 24 && at < 0; ++k)
+        if (shape_of("bs[" + std::to_string(k) + "]") == remembered) at = k;
+    ASSERT_GE(at, 0) << "no shape moved to the collected one's place";
+    EXPECT_EQ(engine.run("call(bs[" + std::to_string(at) + "])"), "'bbb'");
 }
 
 }  // namespace
