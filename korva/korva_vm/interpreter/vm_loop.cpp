@@ -38,6 +38,17 @@ constexpr Value kLengthKey = Value::inline_payload(Tag::SmallString, 0xFF6874676
 
 [[noreturn]] void invalid_instruction() { panic("Invalid bytecode instruction"); }
 
+// A cached read of a receiver that is no ordinary object (see
+// `cached_read_of_value`); an array's "length", an own data property
+// whatever the array's prototype, is read here.
+[[gnu::always_inline]] inline bool value_site_read(Agent& agent, Value receiver, Value key, uint32_t cache, Value& out) {
+    if (receiver.tag() == Tag::Array && key.bits_equal(kLengthKey)) {
+        out = Value::integer(agent.heap.arrays.elements(ArrayIndex{receiver.heap_index()}).len);
+        return true;
+    }
+    return cached_read_of_value(agent, receiver, key, cache, out);
+}
+
 ExecutionResult thrown(Value value) { return ExecutionResult{ExecutionResultKind::Throw, value, nullptr}; }
 
 uintptr_t native_stack_position() {
@@ -1430,7 +1441,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 const uint32_t cache = f.cache(b);
                 const bool ordinary = receiver.tag() == Tag::Object;
                 if (Value v; ordinary ? f.ordinary_site_read(receiver.heap_index(), b, cache, v)
-                                      : cached_read_of_value(agent, receiver, f.constant(a), cache, v)) {
+                                      : value_site_read(agent, receiver, f.constant(a), cache, v)) {
                     ip += 5;
                     vm.reference.reset();
                     if (op == uint8_t(Instruction::GetPropertyWithCache)) {
@@ -1453,7 +1464,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 const uint32_t cache = f.cache(b);
                 const bool ordinary = receiver.tag() == Tag::Object;
                 if (Value v; ordinary ? f.ordinary_site_read(receiver.heap_index(), b, cache, v)
-                                      : cached_read_of_value(agent, receiver, f.constant(a), cache, v)) {
+                                      : value_site_read(agent, receiver, f.constant(a), cache, v)) {
                     ip += 5;
                     if (op == uint8_t(Instruction::GetThisPropertyWithCache)) {
                         vm.reference.reset();
@@ -1584,7 +1595,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 const uint32_t cache = f.cache(b);
                 const bool ordinary = receiver.tag() == Tag::Object;
                 if (Value v; ordinary ? f.ordinary_site_read(receiver.heap_index(), b, cache, v)
-                                      : cached_read_of_value(agent, receiver, f.constant(a), cache, v)) {
+                                      : value_site_read(agent, receiver, f.constant(a), cache, v)) {
                     ip += 9;
                     switch (Instruction(op)) {
                         case Instruction::GetIndexPropertyWithCache:

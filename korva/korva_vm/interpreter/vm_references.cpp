@@ -235,16 +235,14 @@ bool read_through_prototype(Agent& agent, Value prototype, uint32_t cache, Value
 
 bool cached_read_of_value(Agent& agent, Value receiver, Value key_value, uint32_t cache, Value& out) {
     if (agent.execution_context_stack.empty()) return false;
+    if (receiver.is_number()) {
+        const RealmRecord& realm = agent.heap.realms[RealmIndex{agent.execution_context_stack.back().realm}];
+        return read_through_prototype(agent, realm.number_prototype, cache, out);
+    }
     const PropertyKey key = key_value.is_string() ? PropertyKey::from_string(key_value) : PropertyKey{key_value};
     const bool length = key == PropertyKey{kLengthKey};
     uint32_t index;
     switch (receiver.tag()) {
-        case Tag::Integer:
-        case Tag::Number:
-        case Tag::SmallF64: {
-            const RealmRecord& realm = agent.heap.realms[RealmIndex{agent.execution_context_stack.back().realm}];
-            return read_through_prototype(agent, realm.number_prototype, cache, out);
-        }
         case Tag::String:
         case Tag::SmallString: {
             if (length) {

@@ -394,6 +394,29 @@ TEST(PropertySiteMemoTest, ALocalThatIsNoOrdinaryObjectIsReadByItsKind) {
     }, kCallers);
 }
 
+// An array's "length" is its own property whatever its prototype holds;
+// objects of other kinds keep theirs.
+TEST(PropertySiteMemoTest, ALengthSiteReadsEachReceiversOwnLength) {
+    expect_all(std::initializer_list<Case>{
+        // From a local, from an expression and as this, while the array
+        // grows, shrinks and gains a hole past its storage.
+        {"function len(a) { var s = ''; for (var i = 0; i < 2; i++) s += a.length + ','; return s; }"
+         "function lenOf(f) { return f().length; }"
+         "Array.prototype.len = function () { return this.length; };"
+         "var a = [1, 2, 3]; var r = len(a) + lenOf(function () { return a; }) + a.len(); a.push(4); r += len(a);"
+         "a.length = 1; r += len(a) + a.len(); a[99] = 0; r += len(a); a.length = 4294967295; r + len(a)",
+         "'3,3,334,4,1,1,1100,100,4294967295,4294967295,'"},
+        // A prototype with a length of its own, an array subclass, and
+        // receivers of other kinds after arrays.
+        {"function len(a) { var s = ''; for (var i = 0; i < 2; i++) s += a.length + ','; return s; }"
+         "var a = [1, 2]; Object.setPrototypeOf(a, {length: 99}); class L extends Array {} var l = new L(); l.push(7);"
+         "var r = len([1]) + len(a) + len(l); r += len({length: 'own'}) + len(Object.create([1, 2, 3])) + len('abcd');"
+         "r += len(new Uint8Array(5)) + len(function (x, y) {}) + len(new Proxy([1, 2], {}));"
+         "r + (function () { return len(arguments); })(1, 2, 3)",
+         "'1,1,2,2,1,1,own,own,3,3,4,4,5,5,2,2,2,2,3,3,'"},
+    });
+}
+
 // A `with` object's key of the local's name is the receiver inside the
 // statement, also after the function ran once without it.
 TEST(PropertySiteMemoTest, AWithObjectHoldingTheLocalsNameIsTheReceiver) {
