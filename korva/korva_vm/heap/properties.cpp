@@ -323,7 +323,20 @@ AllocResult<> PropertyStorage::push(Agent& agent, uint32_t object, Value object_
 
 AllocResult<> PropertyStorage::push_by_transition(Agent& agent, uint32_t object, uint32_t child, Value value) {
     Heap& heap = agent.heap;
-    const uint32_t n = heap.shapes[child].key_count - 1;
+    const ObjectShapeRecord& next = heap.shapes[child];
+    const uint32_t n = next.key_count - 1;
+    // The new key's slot lies in the storage the object has (its class
+    // stays): it is written there.
+    if (OrdinaryObject& o = OrdinaryObject::record(agent, object);
+        !is_empty_class(next.values_class) && next.values_class == heap.shapes[o.shape].values_class) {
+        if (Value* slot; heap.elements.values(next.values_class).slots.slot_at(o.values, n, slot)) {
+            *slot = value;
+            agent.add_allocated(kPropertyValueBytes);
+            bump(heap.property_change_counter, "property_change_counter");
+            o.shape = child;
+            return {};
+        }
+    }
     ElementsVector handle = OrdinaryObject::values_vector(agent, object);
     if (auto r = heap.elements.grow(handle, n + 1); !r) return r;
     handle.len = n + 1;
