@@ -504,6 +504,9 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
     }
     bump(heap.cache_generation_counter, "cache_generation_counter");
     if (r <= kWayOffsetMask) {
+        // A way names its holder by the ordinary storage, which for an
+        // exotic owner (%Array.prototype%) is its backing object.
+        const Value storage = OrdinaryObject::value_of(object);
         LookupCaches& caches = heap.lookup_caches;
         for (size_t i = 0; i < caches.records.size(); ++i) {
             LookupCacheRecord& rec = caches.records[i];
@@ -511,7 +514,8 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
                 if (rec.way[way] & kWayAbsent) continue;
                 uint32_t offset = rec.way[way] & kWayOffsetMask;
                 Value& holder = caches.holders[i][way];
-                if (offset >= r && (rec.shape[way] == w || same_object(holder, owner))) {
+                if (offset >= r &&
+                    (rec.shape[way] == w || same_object(holder, owner) || same_object(holder, storage))) {
                     rec.shape[way] = 0;
                     rec.way[way] = 0;
                     holder = kNoObject;

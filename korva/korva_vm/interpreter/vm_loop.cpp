@@ -19,6 +19,7 @@
 #include "korva/korva_vm/interpreter/vm_values.h"
 #include "korva/korva_vm/object/array_create.h"
 #include "korva/korva_vm/object/object_operations.h"
+#include "korva/korva_vm/object/own_property.h"
 #include "korva/korva_vm/value/number.h"
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/primitive_operators.h"
@@ -38,15 +39,14 @@ constexpr Value kLengthKey = Value::inline_payload(Tag::SmallString, 0xFF6874676
 
 [[noreturn]] void invalid_instruction() { panic("Invalid bytecode instruction"); }
 
-// A cached read of a receiver that is no ordinary object (see
-// `cached_read_of_value`); an array's "length", an own data property
-// whatever the array's prototype, is read here.
-[[gnu::always_inline]] inline bool value_site_read(Agent& agent, Value receiver, Value key, uint32_t cache, Value& out) {
-    if (receiver.tag() == Tag::Array && key.bits_equal(kLengthKey)) {
-        out = Value::integer(agent.heap.arrays.elements(ArrayIndex{receiver.heap_index()}).len);
-        return true;
-    }
-    return cached_read_of_value(agent, receiver, key, cache, out);
+// The key "name".
+constexpr Value kNameKey = Value::inline_payload(Tag::SmallString, 0xFFFFFF656D616EULL);
+
+// Whether a key constant is a named key that no array or function answers
+// itself: a short string other than "length" that is no array index (no
+// digit first).
+[[gnu::always_inline]] inline bool plain_named_key(Value key) {
+    return key.is_small_string() && !key.bits_equal(kLengthKey) && (key.byte(1) < '0' || key.byte(1) > '9');
 }
 
 ExecutionResult thrown(Value value) { return ExecutionResult{ExecutionResultKind::Throw, value, nullptr}; }
@@ -90,6 +90,30 @@ struct Frame : RunningCode {
                                                     Value value) {
         bytecode::PropertySiteMemo& memo = site_memos[site];
         return memo_write(agent, memo, object, value) || cached_site_write(agent, object, cache, key, value, memo);
+    }
+    // A cached read at cache site `site`, of the key constant `key`, of a
+    // receiver that is no ordinary object: an array's "length" (an own data
+    // property whatever the array's prototype), and the named properties
+    // of an array without a backing object and of a function with one
+    // through the site's memo; the rest as `cached_read_of_value` answers.
+    [[gnu::always_inline]] bool value_site_read(Value receiver, uint32_t site, uint32_t cache, Value key, Value& out) {
+        switch (receiver.tag()) {
+            case Tag::Array:
+                if (key.bits_equal(kLengthKey)) {
+                    out = Value::integer(agent.heap.arrays.elements(ArrayIndex{receiver.heap_index()}).len);
+                    return true;
+                }
+                if (plain_named_key(key) && agent.heap.arrays.backing_object(ArrayIndex{receiver.heap_index()}) == 0)
+                    return array_site_read(agent, receiver, cache, site_memos[site], out);
+                break;
+            case Tag::ECMAScriptFunction:
+                if (plain_named_key(key) && !key.bits_equal(kNameKey))
+                    if (const uint32_t backing = backing_object_field(agent, receiver))
+                        return ordinary_site_read(backing, site, cache, out);
+                break;
+            default: break;
+        }
+        return cached_read_of_value(agent, receiver, key, cache, out);
     }
     void reload_after_collection() {
         if (agent.collection_counter != seen_collections) load();
@@ -1441,7 +1465,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 const uint32_t cache = f.cache(b);
                 const bool ordinary = receiver.tag() == Tag::Object;
                 if (Value v; ordinary ? f.ordinary_site_read(receiver.heap_index(), b, cache, v)
-                                      : value_site_read(agent, receiver, f.constant(a), cache, v)) {
+                                      : f.value_site_read(receiver, b, cache, f.constant(a), v)) {
                     ip += 5;
                     vm.reference.reset();
                     if (op == uint8_t(Instruction::GetPropertyWithCache)) {
@@ -1464,7 +1488,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 const uint32_t cache = f.cache(b);
                 const bool ordinary = receiver.tag() == Tag::Object;
                 if (Value v; ordinary ? f.ordinary_site_read(receiver.heap_index(), b, cache, v)
-                                      : value_site_read(agent, receiver, f.constant(a), cache, v)) {
+                                      : f.value_site_read(receiver, b, cache, f.constant(a), v)) {
                     ip += 5;
                     if (op == uint8_t(Instruction::GetThisPropertyWithCache)) {
                         vm.reference.reset();
@@ -1595,7 +1619,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 const uint32_t cache = f.cache(b);
                 const bool ordinary = receiver.tag() == Tag::Object;
                 if (Value v; ordinary ? f.ordinary_site_read(receiver.heap_index(), b, cache, v)
-                                      : value_site_read(agent, receiver, f.constant(a), cache, v)) {
+                                      : f.value_site_read(receiver, b, cache, f.constant(a), v)) {
                     ip += 9;
                     switch (Instruction(op)) {
                         case Instruction::GetIndexPropertyWithCache:

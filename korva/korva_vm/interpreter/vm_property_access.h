@@ -137,6 +137,33 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
     return o && cached_read_for_shape(agent, o->shape & ~kNonExtensibleBit, object, cache, out);
 }
 
+// The value in the memo's slot of the storage `values` (own, or the
+// holder's); false for an empty slot.
+[[gnu::always_inline]] inline bool memo_slot_value(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t values,
+                                                   Value& out) {
+    Value* slot;
+    if (!agent.heap.elements.values(ElementArrayKey(memo.values_class)).slots.slot_at(values, memo.slot, slot) ||
+        slot->is_empty())
+        return false;
+    out = *slot;
+    return true;
+}
+
+// The answer of a valid memo of a key the receiver does not hold: the
+// holder's value while the holder keeps its shape, or undefined for a key
+// absent along the chain.
+[[gnu::always_inline]] inline bool memo_read_inherited(Agent& agent, const bytecode::PropertySiteMemo& memo,
+                                                       Value& out) {
+    if (memo.kind == bytecode::SiteMemoKind::Absent) {
+        out = Value::undefined();
+        return true;
+    }
+    const auto& objects = agent.heap.objects.items();
+    if (memo.holder - 1u >= objects.size()) return false;
+    const OrdinaryObject& h = objects[memo.holder - 1];
+    return (h.shape & ~kNonExtensibleBit) == memo.holder_shape && memo_slot_value(agent, memo, h.values, out);
+}
+
 // A read through a site's memo: the property the memo names when the
 // object has the memo's shape and the memo is still valid; false otherwise
 // (the cached read then decides).
@@ -144,22 +171,19 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
                                              Value& out) {
     OrdinaryObject o;
     if (!memo_object(agent, memo, object, o)) return false;
-    if (memo.kind != bytecode::SiteMemoKind::Own) [[unlikely]] {
-        if (memo.kind == bytecode::SiteMemoKind::Absent) {
-            out = Value::undefined();
-            return true;
-        }
-        const auto& objects = agent.heap.objects.items();
-        if (memo.holder - 1u >= objects.size()) return false;
-        o = objects[memo.holder - 1];
-        if ((o.shape & ~kNonExtensibleBit) != memo.holder_shape) return false;
-    }
-    Value* slot;
-    if (!agent.heap.elements.values(ElementArrayKey(memo.values_class)).slots.slot_at(o.values, memo.slot, slot) ||
-        slot->is_empty())
-        return false;
-    out = *slot;
-    return true;
+    if (memo.kind != bytecode::SiteMemoKind::Own) [[unlikely]]
+        return memo_read_inherited(agent, memo, out);
+    return memo_slot_value(agent, memo, o.values, out);
+}
+
+// A read through a site's memo for a receiver that is cached under `shape`
+// without an object of its own there (an array without a backing object):
+// the holder's value or undefined when the memo is for that shape, names
+// no own property and is still valid.
+[[gnu::always_inline]] inline bool memo_read_for_shape(Agent& agent, const bytecode::PropertySiteMemo& memo,
+                                                       uint32_t shape, Value& out) {
+    return memo.shape == shape && memo.kind != bytecode::SiteMemoKind::Own && memo_valid(agent, memo) &&
+           memo_read_inherited(agent, memo, out);
 }
 
 // A cached read of an ordinary object that records what it found in the
@@ -371,6 +395,11 @@ bool try_put_binding_at_depth(Agent& agent, BindingSitePart site, Value name, Va
 // on a miss, for the keys these kinds answer themselves and for every
 // other kind.
 bool cached_read_of_value(Agent& agent, Value receiver, Value key, uint32_t cache, Value& out);
+// A cached read of a named property, other than "length" and the indexes,
+// of an array without a backing object, through the site's memo and, on a
+// miss, under the array root shape, recording there what it found (out of
+// line).
+bool array_site_read(Agent& agent, Value array, uint32_t cache, bytecode::PropertySiteMemo& memo, Value& out);
 
 // After a full read of a named property of an array, a function, a typed
 // array, a DataView or an ArrayBuffer: records where the key was found, so that the next read

@@ -279,6 +279,13 @@ bool cached_read_of_value(Agent& agent, Value receiver, Value key_value, uint32_
     return false;
 }
 
+bool array_site_read(Agent& agent, Value array, uint32_t cache, bytecode::PropertySiteMemo& memo, Value& out) {
+    if (agent.execution_context_stack.empty()) return false;
+    const uint32_t shape = named_property_shape(agent, array);
+    return shape != 0 &&
+           (memo_read_for_shape(agent, memo, shape, out) || cached_read_for_shape(agent, shape, 0, cache, out, &memo));
+}
+
 void record_exotic_way(Agent& agent, Value receiver, PropertyKey key, uint32_t cache) {
     if (cache == 0 || !cached_through_kind(receiver.tag()) || kind_keeps_key(agent, receiver.tag(), key)) return;
     if (uint32_t backing = Object::backing_object(agent, receiver)) {

@@ -417,6 +417,43 @@ TEST(PropertySiteMemoTest, ALengthSiteReadsEachReceiversOwnLength) {
     });
 }
 
+// Arrays without a backing object are read under their realm's array root
+// shape, and functions through their backing object, both through the
+// site's memo: a method or key changed on the chain, a key of the receiver's
+// own and the keys the kinds answer themselves must be seen as they are now.
+TEST(PropertySiteMemoTest, ASiteReadsArraysAndFunctionsAsTheyAreNow) {
+    expect_all(std::initializer_list<Case>{
+        // An array method replaced, shadowed on the array (which then has a
+        // backing object) and deleted; a key found missing, then added to
+        // Object.prototype.
+        {"function m(a) { var s = ''; for (var i = 0; i < 2; i++) s += a.at(0) + ','; return s; }"
+         "function z(a) { var s = ''; for (var i = 0; i < 2; i++) s += a.zz + ','; return s; }"
+         "var r = m([1]) + z([1]); Array.prototype.at = function () { return 'P'; }; r += m([2]);"
+         "var own = [3]; own.at = function () { return 'own'; }; r += m(own) + m([4]); delete Array.prototype.at;"
+         "try { m([5]); } catch (e) { r += e instanceof TypeError; } Object.prototype.zz = 'O'; r + ',' + z([])",
+         "'1,1,undefined,undefined,P,P,own,own,P,P,true,O,O,'"},
+        // An ordinary object of the array root's prototype at the same site,
+        // and an array whose prototype was replaced.
+        {"function m(a) { var s = ''; for (var i = 0; i < 2; i++) s += typeof a.push + ','; return s; }"
+         "var o = Object.create(Array.prototype); var p = [1]; Object.setPrototypeOf(p, {push: 1});"
+         "m([]) + m(o) + m(p) + m([])",
+         "'function,function,function,function,number,number,function,function,'"},
+        // Function properties: a method of Function.prototype replaced, an
+        // own property added, and "name", "length" and "prototype".
+        {"function ap(f) { var s = ''; for (var i = 0; i < 2; i++) s += f.apply(null, [i]) + ','; return s; }"
+         "function key(f) { var s = ''; for (var i = 0; i < 2; i++) s += f.name + f.length + typeof f.prototype + ','; return s; }"
+         "function F(x) { return 'F' + x; } function G(x, y) { return 'G' + x; }"
+         "var r = ap(F) + ap(G) + key(F) + key(G) + key(function () {});"
+         "Function.prototype.apply = function () { return 'A'; }; r += ap(F);"
+         "F.apply = function () { return 'own'; }; r + ap(F) + ap(G)",
+         "'F0,F1,G0,G1,F1object,F1object,G2object,G2object,0object,0object,A,A,own,own,A,A,'"},
+        // A function's own keys read before and after they change.
+        {"function F() {} F.k = 1; function rd(f) { var s = ''; for (var i = 0; i < 2; i++) s += f.k + ','; return s; }"
+         "var r = rd(F); F.k = 2; r += rd(F); delete F.k; r += rd(F); Function.prototype.k = 'P'; r + rd(F)",
+         "'1,1,2,2,undefined,undefined,P,P,'"},
+    });
+}
+
 // A `with` object's key of the local's name is the receiver inside the
 // statement, also after the function ran once without it.
 TEST(PropertySiteMemoTest, AWithObjectHoldingTheLocalsNameIsTheReceiver) {
