@@ -146,7 +146,8 @@ bool is_hot_instruction(uint8_t op) {
         case Instruction::StepValueWithCache:
         case Instruction::PutBindingAtSiteAndGet:
         case Instruction::ApplyBinaryOperatorToIndexWithResult:
-        case Instruction::StepIndex: return true;
+        case Instruction::StepIndex:
+        case Instruction::InstanceofOperator: return true;
         default:
             return op >= uint8_t(Instruction::JumpIfNotLessThan) &&
                    op <= uint8_t(Instruction::DecrementIndexJumpIfGreaterThanEqualsIndex);
@@ -341,6 +342,9 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
             if (holds) vm.ip = target_after(agent, handle, vm);
             return {};
         }
+        case Instruction::InstanceofOperator:
+            if (instanceof_of_operands_without_call(agent, vm)) return {};
+            return execute_property_operator(agent, vm, in);
         default:
             if (is_reference_instruction(op)) {
                 auto answer = execute_reference_instruction(agent, vm, handle, in);

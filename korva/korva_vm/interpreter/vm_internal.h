@@ -32,6 +32,14 @@ struct VmBufferPools {
     std::vector<InlineCallFrame> frames;
     uint32_t frames_in_use = 0;
     ArgumentsShapeCache arguments_shapes;
+    // The lookup caches of Symbol.hasInstance and "prototype" that
+    // instanceof and constructs read, valid while the collection counter is
+    // `collections` (see `function_key_caches`).
+    struct FunctionKeyCaches {
+        uint64_t collections = UINT64_MAX;
+        uint32_t has_instance = 0;
+        uint32_t prototype = 0;
+    } function_key_caches;
 };
 
 // The loop's frame entry: saves the caller (`running`, with `vm.ip` after
@@ -128,6 +136,25 @@ JsResult<> execute_direct_eval_call(Agent& agent, Vm& vm, uint16_t count);
 // The in and instanceof operators out of line.
 bool is_property_operator(uint8_t opcode);
 JsResult<> execute_property_operator(Agent& agent, Vm& vm, ColdInstruction instruction);
+// The lookup caches of Symbol.hasInstance and "prototype", fetched again
+// after each collection.
+VmBufferPools::FunctionKeyCaches& function_key_caches(Agent& agent);
+// A script, builtin or default-constructor function's "prototype" as its
+// lookup cache reads it from the function's named properties; false on a
+// miss, and for a function without named properties yet.
+bool cached_function_prototype(Agent& agent, Value function, Value& out);
+// `value instanceof target` answered without a call or script: when the
+// target (through up to four bound functions) is a function whose
+// Symbol.hasInstance the caches read as Function.prototype's own, whose
+// "prototype" the caches read as an object, and whose chain walk meets no
+// Proxy. False leaves the full operator to run; nothing observable has
+// happened then.
+bool instanceof_without_call(Agent& agent, Value value, Value target, bool& answer);
+// The same for the instruction's operands (the left one on the stack, the
+// right one in the result register), which the instruction's hot executor
+// tries before the full operator: on success they are consumed and the
+// answer is in the result register.
+bool instanceof_of_operands_without_call(Agent& agent, Vm& vm);
 // import() and import.meta.
 bool is_module_instruction(uint8_t opcode);
 JsResult<> execute_module_instruction(Agent& agent, Vm& vm, ColdInstruction instruction);

@@ -1,12 +1,18 @@
 // The in and instanceof operators out of line.
+#include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/builtins/fundamental_objects.h"
 #include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/interpreter/vm_property_access.h"
+#include "korva/korva_vm/object/constructor_prototypes.h"
+#include "korva/korva_vm/object/function_records.h"
 #include "korva/korva_vm/object/instance_of.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/property_key_conversion.h"
+#include "korva/korva_vm/realm/intrinsics.h"
 
 namespace korva {
 
@@ -53,7 +59,116 @@ JsResult<> instanceof_instruction(Agent& agent, Vm& vm) {
     return {};
 }
 
+// Whether a method read for Symbol.hasInstance is the default one of
+// Function.prototype (of any realm): calling it is OrdinaryHasInstance.
+bool is_default_has_instance(const Agent& agent, Value method) {
+    if (method.tag() != Tag::BuiltinFunction) return false;
+    const auto& builtins = agent.heap.functions.builtin;
+    const HeapIndex<BuiltinFunctionKind> index{method.heap_index()};
+    return builtins.contains(index) && builtins[index].behaviour == &function_prototype_has_instance;
+}
+
+// The prototype chain walk of OrdinaryHasInstance over objects that answer
+// [[GetPrototypeOf]] without script, charging the poll as the full walk
+// does; false when it meets a Proxy or the poll is due.
+bool chain_contains_without_script(Agent& agent, Value object, Value prototype, bool& answer) {
+    uint32_t steps = 0;
+    for (;;) {
+        // The full walk polls when the countdown reaches 1.
+        if (++steps >= agent.poll_countdown) return false;
+        Value next;
+        if (object.tag() == Tag::Object) {
+            next = agent.heap.shapes[agent.heap.objects[OrdinaryObjectIndex{object.heap_index()}].shape].prototype;
+        } else {
+            std::optional<Value> found = try_get_prototype_of(agent, object);
+            if (!found) return false;
+            next = *found;
+        }
+        if (!next.is_object()) {
+            answer = false;
+            break;
+        }
+        if (next.same_handle(prototype)) {
+            answer = true;
+            break;
+        }
+        object = next;
+    }
+    agent.poll_countdown -= steps;
+    return true;
+}
+
+// The backing object that keeps the named properties of a script,
+// builtin or default-constructor function; 0 for other kinds and for a
+// function that has none yet.
+uint32_t function_backing_object(Agent& agent, Value function) {
+    const uint32_t index = function.heap_index();
+    switch (function.tag()) {
+        case Tag::ECMAScriptFunction:
+            return agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{index}].backing_object;
+        case Tag::BuiltinFunction:
+            return agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{index}].backing_object;
+        case Tag::BuiltinConstructorFunction:
+            return agent.heap.functions.constructors[HeapIndex<BuiltinConstructorFunctionKind>{index}].backing_object;
+        default: return 0;
+    }
+}
+
 }  // namespace
+
+VmBufferPools::FunctionKeyCaches& function_key_caches(Agent& agent) {
+    VmBufferPools::FunctionKeyCaches& caches = vm_pools(agent).function_key_caches;
+    if (caches.collections != agent.collection_counter) [[unlikely]] {
+        caches.has_instance =
+            agent.heap.lookup_caches.cache_for_key(agent, well_known_key(WellKnownSymbol::HasInstance));
+        caches.prototype = agent.heap.lookup_caches.cache_for_key(agent, prototype_key(agent));
+        caches.collections = agent.collection_counter;
+    }
+    return caches;
+}
+
+bool cached_function_prototype(Agent& agent, Value function, Value& out) {
+    const uint32_t backing = function_backing_object(agent, function);
+    return backing != 0 &&
+           cached_read_for_shape(agent, cached_shape_of(agent, backing), backing, function_key_caches(agent).prototype, out);
+}
+
+bool instanceof_without_call(Agent& agent, Value value, Value target, bool& answer) {
+    const VmBufferPools::FunctionKeyCaches& caches = function_key_caches(agent);
+    const Value has_instance = well_known_key(WellKnownSymbol::HasInstance).value;
+    // A bound function's default answer is its target's.
+    for (uint32_t unwrapped = 0; target.tag() == Tag::BoundFunction; ++unwrapped) {
+        Value method;
+        if (unwrapped == 4 || !cached_read_of_value(agent, target, has_instance, caches.has_instance, method) ||
+            !is_default_has_instance(agent, method))
+            return false;
+        target = agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{target.heap_index()}].target;
+    }
+    const uint32_t backing = function_backing_object(agent, target);
+    if (backing == 0) return false;
+    const uint32_t shape = cached_shape_of(agent, backing);
+    Value method;
+    if (!cached_read_for_shape(agent, shape, backing, caches.has_instance, method) ||
+        !is_default_has_instance(agent, method))
+        return false;
+    if (!value.is_object()) {
+        answer = false;
+        return true;
+    }
+    Value prototype;
+    if (!cached_read_for_shape(agent, shape, backing, caches.prototype, prototype) || !prototype.is_object())
+        return false;
+    return chain_contains_without_script(agent, value, prototype, answer);
+}
+
+bool instanceof_of_operands_without_call(Agent& agent, Vm& vm) {
+    bool holds;
+    if (vm.stack.empty() || !vm.result || !instanceof_without_call(agent, vm.stack.back(), *vm.result, holds))
+        return false;
+    vm.stack.pop_back();
+    vm.result = Value::boolean(holds);
+    return true;
+}
 
 bool is_property_operator(uint8_t op) {
     return op == uint8_t(Instruction::HasProperty) || op == uint8_t(Instruction::InstanceofOperator);

@@ -14,6 +14,7 @@
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/prototypes.h"
+#include "korva/korva_vm/object/proxy.h"
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/string/strings.h"
 
@@ -22,8 +23,12 @@ namespace korva {
 namespace {
 
 // The callables of these operations: the function kinds but the promise
-// finally functions, as Call on any value has them.
-bool is_callable(Value v) { return v.is_function() && v.tag() != Tag::BuiltinPromiseFinallyFunction; }
+// finally functions, as Call on any value has them, and a Proxy whose
+// target is callable.
+bool is_callable(Agent& agent, Value v) {
+    if (v.tag() == Tag::Proxy) return proxy_is_callable(agent, v);
+    return v.is_function() && v.tag() != Tag::BuiltinPromiseFinallyFunction;
+}
 
 JsError type_error(Agent& agent, Value message) {
     ErrorHeapData record;
@@ -55,7 +60,7 @@ JsResult<bool> instanceof_operator(Agent& agent, Value value, Value target) {
         if (!answer) return fail(answer.error());
         return to_boolean(agent, *answer);
     }
-    if (!is_callable(target)) return fail(invalid_target(agent, target, " is not a function."));
+    if (!is_callable(agent, target)) return fail(invalid_target(agent, target, " is not a function."));
     return ordinary_has_instance(agent, target, value);
 }
 
@@ -64,7 +69,7 @@ JsResult<bool> ordinary_has_instance(Agent& agent, Value constructor, Value valu
         Value target = agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{constructor.heap_index()}].target;
         return instanceof_operator(agent, value, target);
     }
-    if (!is_callable(constructor)) return false;
+    if (!is_callable(agent, constructor)) return false;
     if (!value.is_object()) return false;
     RootScope scope(agent);
     ScopedValue value_root = ScopedValue::scope(agent, value);

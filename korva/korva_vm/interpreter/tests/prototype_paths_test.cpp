@@ -1,0 +1,181 @@
+// instanceof answered from a function's cached "prototype" without calling
+// Function.prototype's Symbol.hasInstance: every case first runs the
+// operation a few times on the same kinds of operands (so the caches it
+// reads are filled), then changes something the answer or its steps depend
+// on. The answer, the thrown error and the script that must run (a user
+// Symbol.hasInstance, its getter, a Proxy trap) must be as without the
+// shortcut, also with a collection at every safepoint (which renumbers the
+// objects and the keys the shortcut remembers caches of).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "korva/korva_vm/gc/collector.h"
+#include "korva/korva_vm/script/tests/engine_fixture.h"
+
+namespace korva::script {
+namespace {
+
+using test_engine::Engine;
+
+// `io` runs the operator at one site; `warm` runs it there a few times.
+constexpr const char* kPrelude =
+    "function io(v, F) { return v instanceof F; }"
+    "function warm(v, F) { var n = 0; for (var i = 0; i < 4; i++) if (io(v, F)) n++; return n; }"
+    "function tally(vs, F) { var s = ''; for (var i = 0; i < vs.length; i++) s += io(vs[i], F) ? 't' : 'f'; return s; }"
+    "function thrown(f) { try { f(); return 'no throw'; } catch (e) { return e.constructor.name + ': ' + e.message; } }"
+    "var log = [];";
+
+struct Case {
+    const char* name;
+    const char* source;
+    const char* expected;
+    // Also run with a collection at every safepoint.
+    bool collecting = true;
+};
+
+// Runs each case in a fresh engine, then again collecting at every
+// safepoint.
+template <size_t N>
+void run_all(const Case (&cases)[N]) {
+    for (bool collecting : {false, true}) {
+        for (const Case& c : cases) {
+            if (collecting && !c.collecting) continue;
+            Engine engine;
+            if (collecting) {
+                engine.agent.collect_garbage = [](Agent& a) {
+                    heap_gc::collect_and_resize(a.gc());
+                    a.collection_threshold = 0;
+                };
+                engine.agent.collection_threshold = 0;
+            }
+            EXPECT_EQ(engine.run(std::string(kPrelude) + c.source), c.expected)
+                << c.name << (collecting ? " (collecting)" : "");
+        }
+    }
+}
+
+TEST(InstanceofPathsTest, AnswersAndStepsAreThoseOfTheOperator) {
+    const Case cases[] = {
+        {"chain walk", "function A() {} function B() {} B.prototype = Object.create(A.prototype);"
+                       "var vs = [new A(), new B(), {}, Object.create(null), Object.create(new B())];"
+                       "warm(new B(), A); tally(vs, A) + ',' + tally(vs, B) + ',' + tally(vs, Object)",
+         "'ttfft,ftfft,tttft'"},
+        {"prototype written in place", "function F() {} var a = new F(); warm(a, F);"
+                                       "var before = io(a, F); F.prototype = {}; var b = new F();"
+                                       "before + ',' + io(a, F) + ',' + io(b, F)",
+         "'true,false,true'"},
+        {"primitives on the left", "function F() {} warm(new F(), F);"
+                                   "tally([1, 1.5, 'a', 'a long text', true, null, undefined, Symbol(), 10n], F)",
+         "'fffffffff'"},
+        // A primitive is answered before "prototype" is read, an object
+        // after: only the object meets the non-object prototype.
+        {"non-object prototype", "function F() {} warm(new F(), F); F.prototype = 3;"
+                                 "io(1, F) + ',' + thrown(function () { io({}, F); }) + ',' +"
+                                 "(F.prototype = null, thrown(function () { io([], F); }))",
+         "'false,TypeError: Non-object prototype found,TypeError: Non-object prototype found'"},
+        {"own Symbol.hasInstance added later", "function F() {} var a = new F(); warm(a, F);"
+                                               "Object.defineProperty(F, Symbol.hasInstance, {value: function (v) {"
+                                               " log.push(typeof v); return v === 1 ? 'yes' : 0; }});"
+                                               "io(1, F) + ',' + io(a, F) + ',' + log.join(' ')",
+         "'true,false,number object'"},
+        {"Symbol.hasInstance getter", "function F() {} var a = new F(); warm(a, F); var hand = undefined;"
+                                      "Object.defineProperty(F, Symbol.hasInstance, {get: function () {"
+                                      " log.push('get'); return hand; }});"
+                                      "var r = io(a, F) + ',' + io(1, F);"
+                                      "hand = function () { log.push('call'); return true; };"
+                                      "r + ',' + io(2, F) + ',' + log.join(' ')",
+         "'true,false,true,get get get call'"},
+        {"Symbol.hasInstance on a prototype of the function",
+         "function F() {} var a = new F(); warm(a, F); var P = Object.create(Function.prototype);"
+         "Object.setPrototypeOf(F, P); var r = io(a, F) + ',' + warm(a, F);"
+         "Object.defineProperty(P, Symbol.hasInstance, {value: function () { log.push('P'); return false; }});"
+         "r + ',' + io(a, F) + ',' + log.join(' ')",
+         "'true,4,false,P'"},
+        {"new function prototype with its own method",
+         "function F() {} var a = new F(); warm(a, F);"
+         "Object.setPrototypeOf(F, {[Symbol.hasInstance]: function (v) { log.push('m'); return v === 7; }});"
+         "io(7, F) + ',' + io(a, F) + ',' + log.join(' ')",
+         "'true,false,m m'"},
+        {"a method written on a function object of its own",
+         "function F() {} function G() {} warm(new F(), F); warm(new G(), G);"
+         "Object.defineProperty(G, Symbol.hasInstance, {value: function () { return true; }});"
+         "io(new F(), F) + ',' + io({}, F) + ',' + io({}, G)",
+         "'true,false,true'"},
+        // Function.prototype's method is neither writable nor configurable.
+        {"Function.prototype's method stays", "function F() {} var a = new F(); warm(a, F);"
+                                              "Function.prototype[Symbol.hasInstance] = function () { return true; };"
+                                              "var r = thrown(function () { 'use strict';"
+                                              " Function.prototype[Symbol.hasInstance] = null; });"
+                                              "r += ',' + thrown(function () { Object.defineProperty(Function.prototype,"
+                                              " Symbol.hasInstance, {value: function () { return true; }}); });"
+                                              "r + ',' + io({}, F) + ',' + io(a, F)",
+         "'TypeError: Could not set property 'Symbol.hasInstance' of [object Function].,"
+         "TypeError: Failed to defined property 'Symbol(\"Symbol.hasInstance\")' on object,false,true'"},
+        {"proxy in the chain", "function F() {} warm(new F(), F);"
+                               "var p = new Proxy(new F(), {getPrototypeOf: function (t) {"
+                               " log.push('trap'); return Reflect.getPrototypeOf(t); }});"
+                               "var v = Object.create(p); var r = warm(v, F) + ',' + warm(Object.create(v), Object);"
+                               "r + ',' + log.length",
+         "'4,4,8'"},
+        {"proxy trap answering another prototype", "function F() {} function G() {} warm(new F(), F);"
+                                                   "var p = new Proxy({}, {getPrototypeOf: function () {"
+                                                   " return G.prototype; }});"
+                                                   "io(p, G) + ',' + io(p, F) + ',' + io(Object.create(p), G)",
+         "'true,false,true'"},
+        // A Proxy of a function is callable: its "prototype" is read
+        // through the trap.
+        {"proxy target's get trap", "function F() {} warm(new F(), F);"
+                                    "var T = new Proxy(F, {get: function (t, k) { log.push(typeof k); return t[k]; }});"
+                                    "io(new F(), T) + ',' + io(1, T) + ',' + log.join(' ')",
+         "'true,false,symbol string symbol'"},
+        {"callable proxy without a method", "function F() {} warm(new F(), F);"
+                                            "var T = new Proxy(F, {get: function (t, k) { log.push(typeof k);"
+                                            " return typeof k === 'symbol' ? undefined : t[k]; }});"
+                                            "io(new F(), T) + ',' + thrown(function () { io({}, new Proxy({}, {})); })"
+                                            " + ',' + log.join(' ')",
+         "'true,TypeError: Invalid instanceof target [object Object] is not a function.,symbol string'"},
+        {"bound functions", "function F() {} var a = new F(); warm(a, F); var B = F.bind(null); var BB = B.bind(1);"
+                            "var r = warm(a, B) + ',' + warm(a, BB) + ',' + io({}, BB) + ',' + io(1, BB);"
+                            "Object.defineProperty(F, Symbol.hasInstance, {get: function () {"
+                            " log.push('target'); return undefined; }});"
+                            "r + ',' + io(1, BB) + ',' + io(a, B) + ',' + log.join(' ')",
+         "'4,4,false,false,false,true,target target'"},
+        {"bound function with a method of its own", "function F() {} var B = F.bind(); warm(new F(), B);"
+                                                    "Object.defineProperty(B, Symbol.hasInstance, {value: function () {"
+                                                    " return true; }}); io({}, B) + ',' + warm({}, B) + ',' + io(new F(), F)",
+         "'true,4,true'"},
+        {"bound target that is not callable by instanceof", "function F() {} var B = F.bind(); warm(new F(), B);"
+                                                            "F.prototype = undefined;"
+                                                            "thrown(function () { io({}, B); }) + ',' + io(0, B)",
+         "'TypeError: Non-object prototype found,false'"},
+        {"classes and builtins", "class C {} class D extends C {} class E extends C { constructor() { super(); } }"
+                                 "warm(new D(), C); warm([], Array);"
+                                 "io(new D(), C) + ',' + io(new E(), D) + ',' + io(new E(), C) + ',' + io([], Array) + ','"
+                                 "+ io(/a/, RegExp) + ',' + io(/a/, Array) + ',' + io(function () {}, Function) + ','"
+                                 "+ io(new TypeError(), Error) + ',' + io(new Map(), Object) + ',' + io(Object(1), Number)",
+         "'true,false,true,true,true,false,true,true,true,true'"},
+        {"exotic objects given another prototype", "function F() {} warm(new F(), F);"
+                                                   "var xs = [[], function () {}, new Error(), new Date(0), new Map()];"
+                                                   "for (var i = 0; i < xs.length; i++) Object.setPrototypeOf(xs[i], F.prototype);"
+                                                   "tally(xs, F) + ',' + tally(xs, Object) + ',' + tally(xs, Array)",
+         "'ttttt,ttttt,fffff'"},
+        {"targets that are no constructor", "function F() {} warm(new F(), F);"
+                                            "thrown(function () { io({}, () => 1); }) + ',' + io(1, () => 1) + ','"
+                                            "+ thrown(function () { io({}, Math.max); }) + ','"
+                                            "+ thrown(function () { io({}, {}); }) + ',' + thrown(function () { io({}, 1); })",
+         "'TypeError: Non-object prototype found,false,TypeError: Non-object prototype found,"
+         "TypeError: Invalid instanceof target [object Object] is not a function.,"
+         "TypeError: Invalid instanceof target 1.'"},
+        // Long chains run out the poll countdown on the way: the walk goes
+        // on in the full form.
+        {"long chains", "function F() {} var o = new F(); for (var i = 0; i < 3000; i++) o = Object.create(o);"
+                        "var q = {}; for (var j = 0; j < 3000; j++) q = Object.create(q);"
+                        "var n = 0; for (var k = 0; k < 50; k++) { if (io(o, F)) n++; if (io(q, F)) n += 100; } n",
+         "50", false},
+    };
+    run_all(cases);
+}
+
+}  // namespace
+}  // namespace korva::script
