@@ -50,6 +50,13 @@ std::optional<InlineCallRequest> request_for(const Agent& agent, uint32_t functi
 // whose prototype is `new_target`'s "prototype", read without script. Empty
 // when that read would run script or throws (the general path repeats it).
 std::optional<Value> this_object_without_script(Agent& agent, Value new_target) {
+    // A script function's "prototype" through its cache: an object, or the
+    // function realm's Object.prototype in place of anything else.
+    if (Value read; new_target.tag() == Tag::ECMAScriptFunction && cached_function_prototype(agent, new_target, read)) {
+        const Value proto =
+            read.is_object() ? read : agent.heap.realms[RealmIndex{script_record(agent, new_target.heap_index()).realm}].object_prototype;
+        return OrdinaryObject::value_of(create_empty_object(agent, proto));
+    }
     auto prototype = try_get_prototype_from_constructor(agent, new_target, ProtoIntrinsic::Object);
     if (!prototype || !*prototype) return std::nullopt;
     Value proto = **prototype ? ***prototype

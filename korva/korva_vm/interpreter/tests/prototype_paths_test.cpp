@@ -1,11 +1,12 @@
-// instanceof answered from a function's cached "prototype" without calling
-// Function.prototype's Symbol.hasInstance: every case first runs the
-// operation a few times on the same kinds of operands (so the caches it
-// reads are filled), then changes something the answer or its steps depend
-// on. The answer, the thrown error and the script that must run (a user
-// Symbol.hasInstance, its getter, a Proxy trap) must be as without the
-// shortcut, also with a collection at every safepoint (which renumbers the
-// objects and the keys the shortcut remembers caches of).
+// instanceof and constructs answered in the loop from a function's cached
+// "prototype", and instanceof without calling Function.prototype's
+// Symbol.hasInstance: every case first runs the operation a few times on the
+// same kinds of operands (so the caches it reads are filled), then changes
+// something the answer or its steps depend on. The answer, the thrown error
+// and the script that must run (a user Symbol.hasInstance, its getter, a
+// Proxy trap) must be as without the shortcut, also with a collection at
+// every safepoint (which renumbers the objects and the keys the shortcut
+// remembers caches of).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -173,6 +174,40 @@ TEST(InstanceofPathsTest, AnswersAndStepsAreThoseOfTheOperator) {
                         "var q = {}; for (var j = 0; j < 3000; j++) q = Object.create(q);"
                         "var n = 0; for (var k = 0; k < 50; k++) { if (io(o, F)) n++; if (io(q, F)) n += 100; } n",
          "50", false},
+    };
+    run_all(cases);
+}
+
+TEST(ConstructPathsTest, TheNewObjectGetsThePrototypeAsItIsNow) {
+    const Case cases[] = {
+        {"prototype written in place", "function F() { this.x = 1; } warm(new F(), F); var a = new F(); var p = {};"
+                                       "F.prototype = p; var b = new F(); var c = new F();"
+                                       "io(a, F) + ',' + (Object.getPrototypeOf(b) === p) + ',' + (Object.getPrototypeOf(c) === p)",
+         "'false,true,true'"},
+        {"non-object prototype", "function F() {} var made = []; for (var i = 0; i < 4; i++) made.push(new F());"
+                                 "var s = ''; var values = [1, null, undefined, 'text', Symbol(), true];"
+                                 "for (var j = 0; j < values.length; j++) { F.prototype = values[j];"
+                                 " s += Object.getPrototypeOf(new F()) === Object.prototype ? 'o' : 'x'; }"
+                                 "F.prototype = made[0]; s + (Object.getPrototypeOf(new F()) === made[0])",
+         "'ooooootrue'"},
+        {"keys before it deleted", "function F() {} warm(new F(), F); var p = {};"
+                                   "delete F.name; delete F.length; F.prototype = p; var x = new F(); var y = new F();"
+                                   "(Object.getPrototypeOf(x) === p) + ',' + (Object.getPrototypeOf(y) === p) + ',' + F.name",
+         "'true,true,'"},
+        {"keys added and the function frozen", "function F() {} warm(new F(), F); F.a = 1; F.b = 2;"
+                                               "var p = F.prototype; Object.freeze(F); var x = new F(); var y = new F();"
+                                               "(Object.getPrototypeOf(x) === p) + ',' + (Object.getPrototypeOf(y) === p)",
+         "'true,true'"},
+        {"derived classes and super", "class A { constructor() { this.a = 1; } } class B extends A {"
+                                      " constructor() { super(); this.b = 2; } } class C extends B {}"
+                                      "var s = ''; for (var i = 0; i < 4; i++) { var c = new C(); var b = new B();"
+                                      " s += (Object.getPrototypeOf(c) === C.prototype) + '' + (Object.getPrototypeOf(b) ="
+                                      "== B.prototype) + c.a + c.b + ' '; } s",
+         "'truetrue12 truetrue12 truetrue12 truetrue12 '"},
+        {"a function of its own shape", "function F() {} function G() {} Object.defineProperty(G, 'extra', {value: 1});"
+                                        "warm(new F(), F); warm(new G(), G); var q = {}; G.prototype = q;"
+                                        "(Object.getPrototypeOf(new G()) === q) + ',' + (Object.getPrototypeOf(new F()) === F.prototype)",
+         "'true,true'"},
     };
     run_all(cases);
 }
