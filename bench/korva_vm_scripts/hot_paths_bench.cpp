@@ -1,11 +1,11 @@
 // The interpreter's hot paths as scripts: cached property reads and writes,
 // calls (plain, and through apply and call), DataView method calls,
-// instanceof, float arithmetic, array element reads and writes, forEach and
-// map callbacks, a sort with a comparator, and the objects made most often (constructed objects,
-// object literals, closures, arguments objects). Each iteration runs a
-// compiled script whose loop does the work the item count says; the setup
-// declares its functions as vars, since the runner instantiates no
-// declarations.
+// instanceof, float arithmetic, array element reads and writes, filling the
+// holes of new Array(n), push, forEach and map callbacks, a sort with a
+// comparator, and the objects made most often (constructed objects, object
+// literals, closures, arguments objects). Each iteration runs a compiled
+// script whose loop does the work the item count says; the setup declares
+// its functions as vars, since the runner instantiates no declarations.
 #include <benchmark/benchmark.h>
 
 #include "bench/script_bench.h"
@@ -101,6 +101,18 @@ void BM_ArrayElementReadsAndWrites(benchmark::State& state) {
                          " return s; })()",
                          1024);
 }
+// A new Array(n) filled by index: each store fills a hole.
+void BM_ArrayHoleFill(benchmark::State& state) {
+    run_script_benchmark(state, "",
+                         "(function(){ var a = new Array(1024); for (var i = 0; i < 1024; i++) a[i] = i;"
+                         " return a[1023]; })()",
+                         1024);
+}
+void BM_ArrayPush(benchmark::State& state) {
+    run_script_benchmark(state, "",
+                         "(function(){ var a = []; for (var i = 0; i < 1024; i++) a.push(i); return a.length; })()",
+                         1024);
+}
 // Element callbacks: a closure that adds to a variable of its caller, and
 // one whose answers make the new array.
 void BM_ArrayForEach(benchmark::State& state) {
@@ -151,6 +163,8 @@ BENCHMARK(BM_InstanceOf)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArithmetic)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayElements)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayElementReadsAndWrites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArrayHoleFill)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArrayPush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayForEach)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayMap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SortWithComparator)->Unit(benchmark::kMillisecond);

@@ -43,7 +43,10 @@ JsResult<> move_element(Agent& agent, const ScopedValue& object, uint64_t from, 
 
 DirectAnswer array_push_directly(Agent& agent, Value this_value, std::span<const Value> arguments) {
     const uint32_t a = as_array(this_value);
-    if (a == 0 || !array_can_push_directly(agent, a)) return {DirectAnswer::Kind::NotTaken};
+    if (a == 0) return {DirectAnswer::Kind::NotTaken};
+    if (arguments.size() == 1 && array_try_append_element(agent, a, arguments[0]))
+        return {DirectAnswer::Kind::Done, Value::integer(elements_of(agent, a).len)};
+    if (!array_can_push_directly(agent, a)) return {DirectAnswer::Kind::NotTaken};
     ElementsVector v = elements_of(agent, a);
     const uint64_t new_len = uint64_t(v.len) + arguments.size();
     if (new_len >= UINT32_MAX || Array::stored_elements(agent, a).size() != v.len) return {DirectAnswer::Kind::NotTaken};

@@ -56,16 +56,6 @@ JsResult<> delete_index_or_throw(Agent& agent, Value object, uint64_t k) {
 
 // --- element storage tests ---------------------------------------------------
 
-bool array_has_plain_elements(Agent& agent, uint32_t array) {
-    const ElementsVector v = agent.heap.arrays.elements(ArrayIndex{array});
-    if (v.flag & kArraySparse) return false;
-    if (is_empty_class(v.cls)) return true;
-    ElementArray& store = agent.heap.elements.values(v.cls);
-    if (!store.has_descriptors_bit(v.index)) return true;
-    const ElementDescriptors* d = store.find_descriptors(v.index);
-    return d == nullptr || d->empty();
-}
-
 bool array_is_dense(Agent& agent, uint32_t array) {
     if (!array_has_plain_elements(agent, array)) return false;
     const uint32_t len = Array::length(agent, array);
@@ -79,31 +69,6 @@ bool array_is_dense(Agent& agent, uint32_t array) {
 bool array_can_append_directly(Agent& agent, uint32_t array) {
     return array_has_plain_elements(agent, array) && Array::length_writable(agent, array) &&
            Object::internal_extensible(agent, Array::value_of(array));
-}
-
-namespace {
-
-bool holds_integer_keys(Agent& agent, uint32_t object) {
-    const ObjectShapeRecord& shape = agent.heap.shapes[OrdinaryObject::record(agent, object).shape];
-    for (const PropertyKey& key : agent.heap.elements.get_keys(shape.keys_class, shape.keys, shape.key_count))
-        if (key.tag() == Tag::Integer) return true;
-    return false;
-}
-
-}  // namespace
-
-bool array_prototypes_hold_no_elements(Agent& agent, uint32_t array) {
-    const RealmRecord& realm = realm_record(agent, current_realm(agent));
-    std::optional<Value> proto = Object::internal_prototype(agent, Array::value_of(array));
-    if (!proto || !proto->same_handle(realm.array_prototype)) return false;
-    const uint32_t proto_array = proto->heap_index();
-    if (!array_has_plain_elements(agent, proto_array)) return false;
-    for (const Value& v : Array::stored_elements(agent, proto_array))
-        if (!v.is_empty()) return false;
-    std::optional<Value> object_proto = Object::internal_prototype(agent, *proto);
-    if (!object_proto || !object_proto->same_handle(realm.object_prototype)) return false;
-    if (holds_integer_keys(agent, object_proto->heap_index())) return false;
-    return !Object::internal_prototype(agent, *object_proto).has_value();
 }
 
 bool array_reserve(Agent& agent, uint32_t array, uint32_t new_len) {

@@ -10,6 +10,7 @@
 #include "korva/korva_vm/base/js_error.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/interpreter/prepared_call.h"
+#include "korva/korva_vm/object/array_define.h"
 #include "korva/korva_vm/object/key_sets.h"
 #include "korva/korva_vm/value/property_key.h"
 #include "korva/korva_vm/value/value.h"
@@ -113,20 +114,14 @@ JsResult<> delete_index_or_throw(Agent& agent, Value object, uint64_t k);
 
 // --- element storage tests ---------------------------------------------------
 
-// No element of the array has attributes other than the default or is an
-// accessor (its storage has no descriptor map), and none is kept on the
-// backing object (the array is not sparse).
-bool array_has_plain_elements(Agent& agent, uint32_t array);
+// (array_has_plain_elements and array_prototypes_hold_no_elements: in
+// object/array_define.h)
 // Every index below "length" holds a plain element (plain elements and no
 // hole).
 bool array_is_dense(Agent& agent, uint32_t array);
 // Writes that append or overwrite plain elements cannot be told apart from
 // the full algorithm: plain elements, a writable length and extensible.
 bool array_can_append_directly(Agent& agent, uint32_t array);
-// The array's prototype chain is the running realm's %Array.prototype%
-// (without elements), then %Object.prototype% (without integer keys), then
-// null.
-bool array_prototypes_hold_no_elements(Agent& agent, uint32_t array);
 // Appends and inserts that read holes through the prototype chain cannot
 // be told apart from the full algorithm.
 inline bool array_can_push_directly(Agent& agent, uint32_t array) {

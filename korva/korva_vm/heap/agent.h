@@ -172,7 +172,9 @@ struct Heap {
     // another prototype; facts cached about prototype chains hold only while
     // it is unchanged.
     uint64_t prototype_change_counter = 0;
-    // Set when an integer key is appended to a unique shape.
+    // Set when a shape of its own (a prototype's or an intrinsic's) takes or
+    // is made with an integer key; never cleared. While it is down, no such
+    // object holds an integer key.
     bool prototype_integer_key = false;
 
     // --- exotic objects ---------------------------------------------------

@@ -218,6 +218,8 @@ AllocResult<> OrdinaryObject::make_shape_unique(Agent& agent, uint32_t object) {
         if (!r) return std::unexpected(r.error());
         keys = *r;
     }
+    for (const PropertyKey& key : heap.elements.get_keys(old.keys_class, old.keys, old.key_count))
+        if (key.tag() == Tag::Integer) heap.prototype_integer_key = true;
     ObjectShapeRecord unique{old.prototype, old.key_count, keys.index, keys.cls, smallest_class(old.key_count)};
     uint32_t fresh = ObjectShape::push(agent, unique, 0);
     record(agent, object).shape = fresh | (shape_value & kNonExtensibleBit);
@@ -363,7 +365,10 @@ AllocResult<uint32_t> PropertyStorage::fill_from_entries(Agent& agent, Value pro
     auto keys = allocate_keys_for(agent.heap.elements, count);
     if (!keys) return std::unexpected(keys.error());
     std::span<PropertyKey> slots = agent.heap.elements.key_slots(keys->cls, keys->index);
-    for (uint32_t i = 0; i < count; ++i) slots[i] = entries[i].key;
+    for (uint32_t i = 0; i < count; ++i) {
+        slots[i] = entries[i].key;
+        if (entries[i].key.tag() == Tag::Integer) agent.heap.prototype_integer_key = true;
+    }
     ObjectShapeRecord record{prototype, count, keys->index,
                              count == 0 ? ElementArrayKey::EmptyIntrinsic : keys->cls, smallest_class(count)};
     uint32_t shape = ObjectShape::push(agent, record, 0);

@@ -13,6 +13,7 @@
 #include "korva/korva_vm/heap/shapes.h"
 #include "korva/korva_vm/interpreter/interpreter_operations.h"
 #include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/object/array_define.h"
 
 namespace korva {
 
@@ -411,7 +412,8 @@ bool array_site_read(Agent& agent, Value array, uint32_t cache, bytecode::Proper
 void record_exotic_way(Agent& agent, Value receiver, PropertyKey key, uint32_t cache);
 
 // The keyed read and write of the fused keyed instructions without a
-// lookup: an array element that is no hole, an own data property of an
+// lookup: an array element that is no hole (a write also adds an element
+// where array_try_store_new_element can), an own data property of an
 // ordinary object under a string key, an arguments object's element (read
 // only) and a typed array's element under a non-negative integer key (a
 // read past the view answers undefined; a write needs a value of the
@@ -438,7 +440,10 @@ inline bool keyed_fast_write(Agent& agent, Value object, Value key, Value value)
     if (uint32_t index; array_element_key(object, key, index)) {
         const ElementsVector elements = agent.heap.arrays.elements(ArrayIndex{object.heap_index()});
         std::span<Value> stored = Array::stored_elements(agent.heap.elements, elements);
-        if (index >= stored.size() || stored[index].is_empty()) return false;
+        // A new element where nothing can observe the store goes in
+        // directly too.
+        if (index >= stored.size() || stored[index].is_empty())
+            return array_try_store_new_element(agent, object.heap_index(), index, value);
         // Attributes other than the default are checked by the element write.
         if (!agent.heap.elements.values(elements.cls).has_descriptors_bit(elements.index)) {
             stored[index] = value;

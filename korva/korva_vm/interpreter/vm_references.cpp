@@ -343,7 +343,8 @@ bool keyed_fast_write_general(Agent& agent, Value object, Value key, Value value
     uint32_t index;
     if (object.tag() == Tag::Array && array_index_of(key, index)) {
         std::span<Value> stored = Array::stored_elements(agent, object.heap_index());
-        if (index >= stored.size() || stored[index].is_empty()) return false;
+        if (index >= stored.size() || stored[index].is_empty())
+            return array_try_store_new_element(agent, object.heap_index(), index, value);
         ElementsVector elements = agent.heap.arrays.elements(ArrayIndex{object.heap_index()});
         elements.len = uint32_t(stored.size());
         return agent.heap.elements.try_set_existing(elements, index, value);

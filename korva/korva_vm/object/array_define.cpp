@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/shapes.h"
 #include "korva/korva_vm/object/define_property.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/own_keys.h"
@@ -247,6 +249,127 @@ JsResult<bool> set_length_checked(Agent& agent, uint32_t array, uint32_t new_len
 }
 
 }  // namespace
+
+bool array_has_plain_elements(Agent& agent, uint32_t array) {
+    const ElementsVector v = record(agent, array);
+    if (v.flag & kArraySparse) return false;
+    if (is_empty_class(v.cls)) return true;
+    ElementArray& store = agent.heap.elements.values(v.cls);
+    if (!store.has_descriptors_bit(v.index)) return true;
+    const ElementDescriptors* d = store.find_descriptors(v.index);
+    return d == nullptr || d->empty();
+}
+
+namespace {
+
+// The shape word of an ordinary object.
+uint32_t shape_word(Heap& heap, uint32_t object) { return heap.objects[OrdinaryObjectIndex{object}].shape; }
+
+// ObjectShape::is_unique, in line.
+bool unique_shape(Heap& heap, uint32_t shape) {
+    return heap.shapes[shape].keys_class != ElementArrayKey::Empty && heap.shapes.links_of(shape).parent == 0;
+}
+
+// Whether the shape's prototype is `prototype`, an object.
+bool shape_prototype_is(Heap& heap, uint32_t shape, Value prototype) {
+    const Value p = heap.shapes[shape].prototype;
+    return p.tag() == prototype.tag() && p.heap_index() == prototype.heap_index();
+}
+
+bool holds_integer_keys(Agent& agent, uint32_t object) {
+    const ObjectShapeRecord& shape = agent.heap.shapes[shape_word(agent.heap, object)];
+    for (const PropertyKey& key : agent.heap.elements.get_keys(shape.keys_class, shape.keys, shape.key_count))
+        if (key.tag() == Tag::Integer) return true;
+    return false;
+}
+
+}  // namespace
+
+bool array_prototypes_hold_no_elements(Agent& agent, uint32_t array) {
+    Heap& heap = agent.heap;
+    if (agent.execution_context_stack.empty()) return false;
+    const RealmRecord& realm = heap.realms[RealmIndex{agent.execution_context_stack.back().realm}];
+    const Value array_prototype = realm.array_prototype;
+    // Without a backing object an array inherits from the running realm's
+    // %Array.prototype%.
+    if (const uint32_t backing = heap.arrays.backing_object(ArrayIndex{array});
+        backing != 0 && !shape_prototype_is(heap, shape_word(heap, backing), array_prototype))
+        return false;
+    if (array_prototype.tag() != Tag::Array) return false;
+    const ArrayIndex proto_array{array_prototype.heap_index()};
+    if (const ElementsVector& v = heap.arrays.elements(proto_array);
+        !is_empty_class(v.cls) || (v.flag & kArraySparse)) {
+        if (!array_has_plain_elements(agent, proto_array.one_based)) return false;
+        for (const Value& slot : Array::stored_elements(heap.elements, v))
+            if (!slot.is_empty()) return false;
+    }
+    const uint32_t proto_backing = heap.arrays.backing_object(proto_array);
+    const Value object_prototype = realm.object_prototype;
+    if (proto_backing == 0 || object_prototype.tag() != Tag::Object ||
+        !shape_prototype_is(heap, shape_word(heap, proto_backing), object_prototype))
+        return false;
+    const uint32_t object_shape = shape_word(heap, object_prototype.heap_index());
+    if (heap.shapes[object_shape].prototype.is_object()) return false;
+    // A prototype's own shape takes every new key in place, and an integer
+    // key there raises the heap's flag: while it is down, the keys need no
+    // walk.
+    if (heap.prototype_integer_key || !unique_shape(heap, object_shape))
+        return !holds_integer_keys(agent, object_prototype.heap_index());
+    return true;
+}
+
+namespace {
+
+// Whether a new plain element of the array cannot be told apart from one
+// [[Set]] defines: plain elements (an empty slot of a storage with
+// descriptors may be an accessor), extensible, no prototype itself (the
+// full path mends the lookup caches then), and nothing on the chain that
+// could take the element.
+bool takes_new_plain_element(Agent& agent, uint32_t array, const ElementsVector& v) {
+    Heap& heap = agent.heap;
+    if (v.flag & kArraySparse) return false;
+    if (!is_empty_class(v.cls) && heap.elements.values(v.cls).has_descriptors_bit(v.index)) return false;
+    if (const uint32_t backing = heap.arrays.backing_object(ArrayIndex{array})) {
+        const uint32_t shape = shape_word(heap, backing);
+        if ((shape & kNonExtensibleBit) || unique_shape(heap, shape)) return false;
+    }
+    return array_prototypes_hold_no_elements(agent, array);
+}
+
+}  // namespace
+
+bool array_try_append_element(Agent& agent, uint32_t array, Value value) {
+    Heap& heap = agent.heap;
+    const ElementsVector v = record(agent, array);
+    if (!(v.flag & kArrayLengthWritable) || v.len >= UINT32_MAX - 1) return false;
+    Value* base = nullptr;
+    uint64_t room = 0;
+    if (!is_empty_class(v.cls) && !heap.elements.values(v.cls).slots.locate(v.index, base, room)) return false;
+    // Every slot below "length" must be in the storage.
+    if (room < v.len || !takes_new_plain_element(agent, array, v)) return false;
+    if (v.len < room) {
+        base[v.len] = value;
+        record(agent, array).len = v.len + 1;
+        return true;
+    }
+    ElementsVector grown = v;
+    if (!heap.elements.grow_for_push(grown, value, ElementDescriptor{})) return false;
+    record(agent, array) = grown;
+    return true;
+}
+
+bool array_try_store_new_element(Agent& agent, uint32_t array, uint32_t index, Value value) {
+    const ElementsVector v = record(agent, array);
+    if (index == v.len) {
+        if (!array_try_append_element(agent, array, value)) return false;
+        agent.add_allocated(kPropertyValueBytes);
+        return true;
+    }
+    std::span<Value> slots = Array::stored_elements(agent.heap.elements, v);
+    if (index >= slots.size() || !slots[index].is_empty() || !takes_new_plain_element(agent, array, v)) return false;
+    slots[index] = value;
+    return true;
+}
 
 void array_set_length_non_writable(Agent& agent, uint32_t array) {
     record(agent, array).flag &= uint8_t(~kArrayLengthWritable);

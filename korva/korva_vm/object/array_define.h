@@ -35,4 +35,26 @@ AllocResult<bool> array_set_length(Agent& agent, uint32_t array, uint32_t new_le
 // Makes "length" read-only.
 void array_set_length_non_writable(Agent& agent, uint32_t array);
 
+// No element of the array has attributes other than the default or is an
+// accessor (its storage has no descriptor map), and none is kept on the
+// backing object (the array is not sparse).
+bool array_has_plain_elements(Agent& agent, uint32_t array);
+// The array's prototype chain is the running realm's %Array.prototype%
+// (without elements), then %Object.prototype% (without integer keys), then
+// null. Without a backing object on the array and with no integer key ever
+// added to a prototype's own shape, a few loads.
+bool array_prototypes_hold_no_elements(Agent& agent, uint32_t array);
+// Appends `value` as a plain element at "length" where nothing can tell
+// the append from the full algorithm: a writable "length" over storage that
+// holds every slot below it, plain elements, an extensible array that is no
+// prototype itself, and a chain that holds no elements. False leaves the
+// array as it was (also when the storage cannot grow, which the full path
+// then reports).
+bool array_try_append_element(Agent& agent, uint32_t array, Value value);
+// [[Set]] of element `index`, which the array does not have, where nothing
+// can tell the store from the full algorithm: a hole that the storage holds
+// below "length" under the conditions above, or the append above (charged
+// as [[Set]] charges a new element). False leaves the array as it was.
+bool array_try_store_new_element(Agent& agent, uint32_t array, uint32_t index, Value value);
+
 }  // namespace korva

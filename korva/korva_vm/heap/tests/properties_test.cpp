@@ -242,6 +242,21 @@ TEST_F(ObjectFixture, DeletingTheOnlyProperty) {
     EXPECT_EQ(value_of(own, "b"), 4);
 }
 
+// Lookups that rely on no prototype holding an integer key read the heap's
+// flag: an object that already holds one when it gets a shape of its own
+// raises it as well as a key added in place does.
+TEST_F(ObjectFixture, AnIntegerKeyInAShapeOfItsOwnRaisesTheFlag) {
+    uint32_t named = make({"a", "b"});
+    ASSERT_TRUE(OrdinaryObject::make_shape_unique(agent, named));
+    EXPECT_FALSE(agent.heap.prototype_integer_key);
+    uint32_t indexed = make({"a"});
+    ASSERT_TRUE(PropertyStorage::push(agent, indexed, OrdinaryObject::value_of(indexed), PropertyKey{Value::integer(0)},
+                                      num(1), {}));
+    EXPECT_FALSE(agent.heap.prototype_integer_key);
+    ASSERT_TRUE(OrdinaryObject::make_shape_unique(agent, indexed));
+    EXPECT_TRUE(agent.heap.prototype_integer_key);
+}
+
 TEST_F(ObjectFixture, DeletingFromASeventeenKeyShape) {
     std::vector<std::string> names;
     uint32_t o = create_empty_object(agent, proto_value());
