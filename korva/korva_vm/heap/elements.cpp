@@ -23,6 +23,9 @@ constexpr const char* kUnreachable = "internal error: entered unreachable code";
 
 AllocError overflow_error() { return AllocError{0, 0, true}; }
 
+// A descriptor map the allocator refused.
+AllocError descriptors_refused() { return AllocError{sizeof(ElementDescriptors), alignof(ElementDescriptors), false}; }
+
 // Makes room for `needed` elements in total, reserving `preferred` when it
 // is larger (and representable). Errors leave the vector as it was.
 template <class V>
@@ -241,6 +244,7 @@ void ElementArray::unshare_descriptors(uint32_t index) {
     if (!(bits[w].shared & mask)) return;
     const std::optional<ElementDescriptors>& map = (bits[w].second & mask) ? second_shared_descriptors : shared_descriptors;
     if (!map) panic("a storage shares the descriptors that are kept");
+    // The copy first: when it is refused, the storage still shares the map.
     descriptors.insert_or_assign(index, *map);
     bits[w].shared &= ~mask;
     bits[w].second &= ~mask;
@@ -398,7 +402,7 @@ AllocResult<uint32_t> ElementArrays::push_values(ElementArrayKey cls, std::span<
             if (float(wanted) > float(a.descriptors.bucket_count()) * a.descriptors.max_load_factor())
                 a.descriptors.reserve(2 * wanted);
         } catch (const std::bad_alloc&) {
-            return std::unexpected(AllocError{sizeof(ElementDescriptors), alignof(ElementDescriptors), false});
+            return std::unexpected(descriptors_refused());
         }
     }
     AllocResult<uint32_t> index;
@@ -414,7 +418,7 @@ AllocResult<uint32_t> ElementArrays::push_values(ElementArrayKey cls, std::span<
         try {
             a.insert_descriptors(*index, std::move(*descriptors));
         } catch (const std::bad_alloc&) {
-            return std::unexpected(AllocError{sizeof(ElementDescriptors), alignof(ElementDescriptors), false});
+            return std::unexpected(descriptors_refused());
         }
     }
     return index;
@@ -446,7 +450,7 @@ AllocResult<> ElementArrays::grow(ElementsVector& v, uint32_t new_len) {
                         descriptors = *d;
                     } catch (const std::bad_alloc&) {
                         return std::unexpected(
-                            AllocError{sizeof(ElementDescriptors), alignof(ElementDescriptors), false});
+                            descriptors_refused());
                     }
                 }
             }
@@ -490,7 +494,7 @@ AllocResult<> ElementArrays::set_slot_descriptor(const ElementsVector& v, uint32
         fresh.insert(slot, descriptor);
         entry.attach(std::move(fresh));
     } catch (const std::bad_alloc&) {
-        return std::unexpected(AllocError{sizeof(ElementDescriptors), alignof(ElementDescriptors), false});
+        return std::unexpected(descriptors_refused());
     }
     return {};
 }
@@ -649,30 +653,45 @@ AllocResult<KeyList> ElementArrays::copy_keys_without(ElementArrayKey src, uint3
     return KeyList{target, *fresh};
 }
 
+AllocResult<std::optional<ElementDescriptors>> ElementArrays::descriptors_without(ElementArrayKey cls, uint32_t index,
+                                                                                  uint32_t r) {
+    if (is_empty_class(cls)) return std::nullopt;
+    ElementArray& a = values(cls);
+    if (!a.has_descriptors_bit(index)) return std::nullopt;
+    try {
+        if (!a.has_own_descriptors(index)) return std::nullopt;
+        const ElementDescriptors& old_map = a.descriptors.find(index)->second;
+        std::optional<ElementDescriptors> renumbered{std::in_place};
+        renumbered->reserve(old_map.size());
+        old_map.for_each([&](uint32_t s, const ElementDescriptor& d) {
+            if (s < r) renumbered->insert(s, d);
+            else if (s > r) renumbered->insert(s - 1, d);
+        });
+        return renumbered;
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(descriptors_refused());
+    }
+}
+
 AllocResult<uint32_t> ElementArrays::move_values_without(ElementArrayKey src, uint32_t index, ElementArrayKey target,
                                                          uint32_t len, uint32_t r) {
     if (is_empty_class(target)) return 1u;
     if (target == src) panic("Should not request realloc with same capacity");
-    std::span<Value> values_in = get(ElementsVector{len, index, src, 0});
-    std::optional<ElementDescriptors> old_map;
-    {
-        ElementArray& a = values(src);
-        if (a.has_descriptors_bit(index))
-            if (const ElementDescriptors* d = a.find_descriptors(index)) old_map = *d;
-    }
     if (len == 0) panic("attempt to subtract with overflow");
     if (r >= len) panic("assertion failed: removal_index < source_length");
     if (len - 1 > slots_per_storage(target)) panic("assertion failed: target_length <= N");
-    std::span<const Value> source(values_in);
+    auto renumbered = descriptors_without(src, index, r);
+    if (!renumbered) return std::unexpected(renumbered.error());
+    std::span<const Value> source = get(ElementsVector{len, index, src, 0});
     auto fresh = append_two_runs<Value>(values(target).slots, source.first(r), source.subspan(r + 1), Value::empty());
     if (!fresh) return std::unexpected(fresh.error());
-    if (old_map) {
-        ElementDescriptors renumbered;
-        old_map->for_each([&](uint32_t s, const ElementDescriptor& d) {
-            if (s < r) renumbered.insert(s, d);
-            else if (s > r) renumbered.insert(s - 1, d);
-        });
-        values(target).insert_descriptors(*fresh, std::move(renumbered));
+    if (*renumbered) {
+        // Refused, the new storage is left to the collector: nothing holds it.
+        try {
+            values(target).insert_descriptors(*fresh, std::move(**renumbered));
+        } catch (const std::bad_alloc&) {
+            return std::unexpected(descriptors_refused());
+        }
     }
     return *fresh;
 }

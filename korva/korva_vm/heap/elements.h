@@ -389,6 +389,12 @@ public:
     // --- removal of one entry ----------------------------------------------
     // A new key list holding the first `len` keys of a list without key `r`.
     AllocResult<KeyList> copy_keys_without(ElementArrayKey src, uint32_t index, uint32_t len, uint32_t r);
+    // The descriptors of a storage without slot `r`, the slots above it
+    // numbered one lower, as a map of its own (none when the storage has no
+    // descriptors). The storage is unshared first; a refused allocation
+    // leaves both as they were.
+    AllocResult<std::optional<ElementDescriptors>> descriptors_without(ElementArrayKey cls, uint32_t index,
+                                                                       uint32_t r);
     // A new value item of `target` holding `len` values without value `r`,
     // with the descriptors renumbered.
     AllocResult<uint32_t> move_values_without(ElementArrayKey src, uint32_t index, ElementArrayKey target,

@@ -419,16 +419,28 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
 
     const ElementArrayKey cv = s.values_class;
     uint32_t values = before.values;
+    // Values that change class move to a new storage without slot `r`;
+    // values that stay shift down in place, and their attributes take the
+    // renumbered map made here. Either is done before the object changes,
+    // so that a refused allocation leaves it as it was.
+    std::optional<ElementDescriptors> renumbered;
+    auto move_values = [&](ElementArrayKey cv_new) -> AllocResult<> {
+        if (cv_new == cv) {
+            auto map = heap.elements.descriptors_without(cv, values, r);
+            if (!map) return std::unexpected(map.error());
+            renumbered = std::move(*map);
+            return {};
+        }
+        auto moved = heap.elements.move_values_without(cv, values, cv_new, n, r);
+        if (!moved) return std::unexpected(moved.error());
+        values = *moved;
+        return {};
+    };
     uint32_t new_w;
     if (s.keys_class != ElementArrayKey::Empty && heap.shapes.links_of(w).parent == 0) {
         // The object's own shape: remove the key in place, once the values
         // have the storage of their new class.
-        const ElementArrayKey cv_new = smallest_class(n - 1);
-        if (cv_new != cv) {
-            auto moved = heap.elements.move_values_without(cv, values, cv_new, n, r);
-            if (!moved) return std::unexpected(moved.error());
-            values = *moved;
-        }
+        if (auto moved = move_values(smallest_class(n - 1)); !moved) return std::unexpected(moved.error());
         heap.global_binding_stamp.storage_class = kNoElementClass;
         heap.elements.forget_key_index(s.keys_class, s.keys);
         std::span<PropertyKey> keys = heap.elements.key_slots(s.keys_class, s.keys);
@@ -467,12 +479,7 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
         new_w = shape_index(reached) | (w & kNonExtensibleBit);
         // The shapes made on the way are transitions of the tree; the object
         // keeps its own until its values have moved.
-        const ElementArrayKey cv_new = heap.shapes[new_w].values_class;
-        if (cv_new != cv) {
-            auto moved = heap.elements.move_values_without(cv, values, cv_new, n, r);
-            if (!moved) return std::unexpected(moved.error());
-            values = *moved;
-        }
+        if (auto moved = move_values(heap.shapes[new_w].values_class); !moved) return std::unexpected(moved.error());
     }
 
     if (heap.shapes[new_w].values_class == cv) {
@@ -486,18 +493,10 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
             all[all.size() - 1] = Value::empty();
         }
         if (access.entry.occupied()) {
-            ElementDescriptors& map = *access.entry.map;
-            map.remove(r);
-            if (map.empty()) {
+            if (renumbered && !renumbered->empty())
+                *access.entry.map = std::move(*renumbered);
+            else
                 access.entry.remove();
-            } else if (r < n - 1) {
-                std::vector<std::pair<uint32_t, ElementDescriptor>> later;
-                map.for_each([&](uint32_t slot, const ElementDescriptor& d) {
-                    if (slot > r) later.emplace_back(slot, d);
-                });
-                for (const auto& [slot, d] : later) map.remove(slot);
-                for (const auto& [slot, d] : later) map.insert(slot - 1, d);
-            }
         }
     }
 

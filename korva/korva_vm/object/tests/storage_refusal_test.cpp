@@ -77,13 +77,41 @@ const Operation kOperations[] = {
      "delete o.k1; o.k0 + o.k2 + o.k256 === 258 && !('k1' in o) ? 'ok' : 'bad'"},
     {"a copy of an object's values", "var s = big(300);", "({...s})",
      "var c = {...s}; c.k1 + c.k299 === 300 ? 'ok' : 'bad'"},
+    // Deletions from objects whose later keys are not enumerable: their
+    // attributes move down one slot with the values. Nine of them make the
+    // map a hash table, three keep it a list.
+    {"a deletion in place from a shared shape with attributes", "var o = hide(big(300), 9);", "delete o.k1",
+     "delete o.k1; hidden(o, 9) && o.k0 + o.k2 + o.k299 === 301 ? 'ok' : 'bad'"},
+    {"a deletion in place from an own shape with attributes",
+     "var o = hide(big(300), 9); Object.setPrototypeOf({}, o);", "delete o.k1",
+     "delete o.k1; hidden(o, 9) && o.k0 + o.k2 + o.k299 === 301 ? 'ok' : 'bad'"},
+    {"a deletion that moves values with attributes", "var o = hide(big(257), 9);", "delete o.k1",
+     "delete o.k1; hidden(o, 9) && o.k0 + o.k2 + o.k256 === 258 ? 'ok' : 'bad'"},
+    {"a deletion that moves values with a list of attributes", "var o = hide(big(257), 3);", "delete o.k1",
+     "delete o.k1; hidden(o, 3) && o.k0 + o.k2 + o.k256 === 258 ? 'ok' : 'bad'"},
+    {"a deletion from an own shape that moves values with attributes",
+     "var o = hide(big(257), 9); Object.setPrototypeOf({}, o);", "delete o.k1",
+     "delete o.k1; hidden(o, 9) && o.k0 + o.k2 + o.k256 === 258 ? 'ok' : 'bad'"},
 };
 
 constexpr std::string_view kRefused =
     "throws RangeError: memory allocation failed because the memory allocator returned an error";
 
+// `hide(o, n)` makes keys k2, k5, k8, ... (n of them) not enumerable;
+// `hidden(o, n)` says whether exactly those are, with their values, and k1
+// is gone.
 constexpr std::string_view kPrelude =
-    "function big(n) { var o = {}; for (var i = 0; i < n; i++) o['k' + i] = i; return o; }";
+    "function big(n) { var o = {}; for (var i = 0; i < n; i++) o['k' + i] = i; return o; }"
+    "function hide(o, n) {"
+    "  for (var i = 0; i < n; i++) Object.defineProperty(o, 'k' + (2 + 3 * i), {enumerable: false});"
+    "  return o; }"
+    "function hidden(o, n) {"
+    "  var names = Object.getOwnPropertyNames(o), shown = Object.keys(o);"
+    "  if ('k1' in o || names.length - shown.length !== n) return false;"
+    "  for (var i = 0; i < n; i++) {"
+    "    var k = 'k' + (2 + 3 * i);"
+    "    if (o.propertyIsEnumerable(k) || o[k] !== 2 + 3 * i) return false; }"
+    "  return o.propertyIsEnumerable('k3') && o.propertyIsEnumerable('k0'); }";
 
 struct Script : ScriptRunner {
     Script() {
@@ -116,6 +144,8 @@ struct Script : ScriptRunner {
             return completion ? text(*completion, false) : text(completion.error().value, true);
         } catch (const EnginePanic& p) {
             return "panic: " + p.message;
+        } catch (const std::bad_alloc&) {
+            return "panic: a refused allocation escaped as an exception";
         }
     }
 };
@@ -138,7 +168,11 @@ TEST(StorageRefusal, EachRefusedStorageRequestIsARangeErrorAndLeavesTheObjectsUs
             Script run;
             ASSERT_TRUE(completed(run.guarded(op.setup, 0)));
             const std::string got = run.guarded(op.operation, k);
-            ASSERT_EQ(got.rfind("panic", 0), std::string::npos) << "request " << k << ": " << got;
+            if (got.rfind("panic", 0) == 0) {
+                // The engine is not to be used again; the next row has its own.
+                ADD_FAILURE() << "request " << k << ": " << got;
+                break;
+            }
             if (got.rfind("throws", 0) == 0) {
                 EXPECT_EQ(got, kRefused) << "request " << k;
             }
