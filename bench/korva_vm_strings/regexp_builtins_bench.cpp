@@ -1,5 +1,5 @@
 // The RegExp paths as scripts use them: exec on short subjects (the match
-// array, with and without named groups), match without "g", test, replace
+// array, with and without named groups), match without "g", search, test, replace
 // with a string and with a function, split, and a global replace over a
 // long text that holds no match of a pattern with a literal after a class.
 // Each iteration runs the call 1,000 times.
@@ -36,6 +36,7 @@ void BM_RegExpExecNamedGroups(benchmark::State& state) {
 void BM_StringMatch(benchmark::State& state) {
     run_script(state, kShort, "var m = words[i & 3].match(pair); r += m ? m.index : -1;");
 }
+void BM_StringSearch(benchmark::State& state) { run_script(state, kShort, "r += words[i & 3].search(pair);"); }
 void BM_RegExpTest(benchmark::State& state) { run_script(state, kShort, "r += dots.test(words[i & 3]) ? 1 : 0;"); }
 void BM_ReplaceWithString(benchmark::State& state) {
     run_script(state, kShort, "r += words[i & 3].replace(dots, '').length;");
@@ -53,6 +54,7 @@ void BM_ReplaceLongTextWithoutMatch(benchmark::State& state) {
 BENCHMARK(BM_RegExpExecCaptures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegExpExecNamedGroups)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringMatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StringSearch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegExpTest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceWithString)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceWithFunction)->Unit(benchmark::kMicrosecond);

@@ -522,12 +522,40 @@ JsResult<Value> regexp_prototype_symbol_replace(Agent& agent, Value this_value, 
     return replace_generic(agent, rx, s, replace, functional);
 }
 
+namespace {
+
+// Whether search may skip its steps: nothing can observe them, and
+// lastIndex takes no write that could be refused (there is no backing
+// object to make it read-only, or it is 0 and, without "g", never written).
+bool search_is_unobservable(Agent& agent, Value rx) {
+    if (!takes_fast_path(agent, rx)) return false;
+    const RegExpRecord& r = regexp_record(agent, rx);
+    return r.backing_object == 0 || (r.last_index == 0 && (r.flag_bits & re::kFlagGlobal) == 0);
+}
+
+// search without its steps: the pattern runs once from 0 and lastIndex
+// keeps its value, which the steps save, set to 0 and restore; a run that
+// fails leaves 0 there, as the steps do.
+JsResult<Value> search_fast(Agent& agent, Value rx, Value s) {
+    if (auto compiled = compiled_or_throw(agent, rx); !compiled) {
+        regexp_try_set_last_index(agent, rx, 0);
+        return fail(compiled.error());
+    }
+    RegExpRun run = run_compiled_pattern(agent, rx, s, 0, false);
+    if (run.kind == RegExpRun::Kind::Failed) return fail(fast_run_failure(agent, rx, 0, run.interrupted));
+    if (run.kind == RegExpRun::Kind::NoMatch) return Value::integer(-1);
+    return Value::integer(run.match.start);
+}
+
+}  // namespace
+
 JsResult<Value> regexp_prototype_symbol_search(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
     RootScope scope(agent);
     JsResult<Receiver> receiver = receiver_and_subject(agent, this_value, argument(arguments, 0), "not an object");
     if (!receiver) return fail(receiver.error());
     const ScopedValue& rx = receiver->rx;
     const ScopedValue& s = receiver->s;
+    if (search_is_unobservable(agent, rx.get(agent))) return search_fast(agent, rx.get(agent), s.get(agent));
     JsResult<Value> previous = get(agent, rx.get(agent), last_index_key(agent));
     if (!previous) return fail(previous.error());
     const ScopedValue held_previous = ScopedValue::scope(agent, *previous);

@@ -394,6 +394,49 @@ TEST_F(RegExpScripts, SymbolSearch) {
          "0"},
         {"RegExp.prototype[Symbol.search].call(1, {toString() { throw new Error('converted'); }})",
          "throws TypeError: not an object"},
+        // Positions are UTF-16 units; a string is made into a RegExp.
+        {"'\\u{1F600}ab'.search(/b/u) + ':' + '\\u00e9b'.search(/b/) + ':' + 'a.b'.search('.')", "3:1:0"},
+        // A lastIndex that cannot be written throws where the steps write it.
+        {"var r = /b/; Object.defineProperty(r, 'lastIndex', {value: 5, writable: false}); 'abc'.search(r)",
+         "throws TypeError: Could not set property 'lastIndex'."},
+        {"var r = /b/g; Object.defineProperty(r, 'lastIndex', {value: 0, writable: false}); 'abc'.search(r)",
+         "throws TypeError: Could not set property 'lastIndex'."},
+        {"var r = /x/g; Object.defineProperty(r, 'lastIndex', {value: 0, writable: false}); 'abc'.search(r)",
+         "throws TypeError: Could not set property 'lastIndex'."},
+        {"var r = /b/; Object.defineProperty(r, 'lastIndex', {value: 0, writable: false}); 'abc'.search(r)", "1"},
+    });
+}
+
+// What a script can see of search's steps is kept whichever way the call
+// runs: each row changes one thing a script can observe.
+TEST_F(RegExpScripts, SymbolSearchObservedSteps) {
+    expect_cases({
+        // A replaced exec, on the prototype or the object, is called.
+        {"var e = RegExp.prototype.exec; RegExp.prototype.exec = function() { return {index: 42}; };"
+         " var k = 'abc'.search(/b/); RegExp.prototype.exec = e; k + ':' + 'abc'.search(/b/)", "42:1"},
+        {"var r = /b/; var n = 0; r.exec = function(s) { n++; return {index: this.lastIndex + s.length}; };"
+         " r.lastIndex = 7; r[Symbol.search]('abcd') + ':' + n + ':' + r.lastIndex", "4:1:7"},
+        // A subclass: its exec is called; without one the pattern runs.
+        {"class R extends RegExp { exec(s) { return {index: 9}; } } 'abc'.search(new R('b'))", "9"},
+        {"class S extends RegExp {} var r = new S('c', 'g'); r.lastIndex = 1; 'abc'.search(r) + ':' + r.lastIndex",
+         "2:1"},
+        // Changed flag getters are not read: the pattern's own flags hold.
+        {"var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'flags'); var n = 0;"
+         " Object.defineProperty(RegExp.prototype, 'flags', {get() { n++; return 'y'; }, configurable: true});"
+         " var k = 'abcb'.search(/b/) + ':' + 'abcb'.search(/x/); Object.defineProperty(RegExp.prototype, 'flags', d);"
+         " k + ':' + n", "1:-1:0"},
+        {"var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'global'); var n = 0;"
+         " Object.defineProperty(RegExp.prototype, 'global', {get() { n++; return true; }, configurable: true});"
+         " var r = /b/; r.lastIndex = 2; var k = 'abcb'.search(r) + ':' + r.lastIndex;"
+         " Object.defineProperty(RegExp.prototype, 'global', d); k + ':' + n", "1:2:0"},
+        // A lastIndex other than 0 is set to 0 for the run and put back.
+        {"var r = /b/g; r.extra = 1; r.lastIndex = 3; 'abcb'.search(r) + ':' + r.lastIndex", "1:3"},
+        {"var r = /b/y; r.lastIndex = 1; 'abc'.search(r) + ':' + 'bc'.search(r) + ':' + r.lastIndex", "-1:0:1"},
+        {"var r = /b/; var v = {valueOf() { throw new Error('read'); }}; r.lastIndex = v;"
+         " 'abc'.search(r) + ':' + (r.lastIndex === v)", "1:true"},
+        {"var r = /b/; var seen = []; Object.defineProperty(r, 'exec', {get() { seen.push(r.lastIndex);"
+         " return RegExp.prototype.exec; }}); r.lastIndex = 2; 'abc'.search(r) + ':' + seen + ':' + r.lastIndex",
+         "1:0:2"},
     });
 }
 
