@@ -265,11 +265,6 @@ namespace {
 // The shape word of an ordinary object.
 uint32_t shape_word(Heap& heap, uint32_t object) { return heap.objects[OrdinaryObjectIndex{object}].shape; }
 
-// ObjectShape::is_unique, in line.
-bool unique_shape(Heap& heap, uint32_t shape) {
-    return heap.shapes[shape].keys_class != ElementArrayKey::Empty && heap.shapes.links_of(shape).parent == 0;
-}
-
 // Whether the shape's prototype is `prototype`, an object.
 bool shape_prototype_is(Heap& heap, uint32_t shape, Value prototype) {
     const Value p = heap.shapes[shape].prototype;
@@ -313,7 +308,7 @@ bool array_prototypes_hold_no_elements(Agent& agent, uint32_t array) {
     // A prototype's own shape takes every new key in place, and an integer
     // key there raises the heap's flag: while it is down, the keys need no
     // walk.
-    if (heap.prototype_integer_key || !unique_shape(heap, object_shape))
+    if (heap.prototype_integer_key || !ObjectShape::is_unique(heap, object_shape))
         return !holds_integer_keys(agent, object_prototype.heap_index());
     return true;
 }
@@ -331,7 +326,7 @@ bool takes_new_plain_element(Agent& agent, uint32_t array, const ElementsVector&
     if (!is_empty_class(v.cls) && heap.elements.values(v.cls).has_descriptors_bit(v.index)) return false;
     if (const uint32_t backing = heap.arrays.backing_object(ArrayIndex{array})) {
         const uint32_t shape = shape_word(heap, backing);
-        if ((shape & kNonExtensibleBit) || unique_shape(heap, shape)) return false;
+        if ((shape & kNonExtensibleBit) || ObjectShape::is_unique(heap, shape)) return false;
     }
     return array_prototypes_hold_no_elements(agent, array);
 }
