@@ -11,6 +11,7 @@
 #include "korva/korva_vm/object/function_records.h"
 #include "korva/korva_vm/object/instance_of.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
+#include "korva/korva_vm/object/own_property.h"
 #include "korva/korva_vm/object/property_key_conversion.h"
 #include "korva/korva_vm/realm/intrinsics.h"
 
@@ -102,14 +103,10 @@ bool chain_contains_without_script(Agent& agent, Value object, Value prototype, 
 // builtin or default-constructor function; 0 for other kinds and for a
 // function that has none yet.
 uint32_t function_backing_object(Agent& agent, Value function) {
-    const uint32_t index = function.heap_index();
     switch (function.tag()) {
         case Tag::ECMAScriptFunction:
-            return agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{index}].backing_object;
         case Tag::BuiltinFunction:
-            return agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{index}].backing_object;
-        case Tag::BuiltinConstructorFunction:
-            return agent.heap.functions.constructors[HeapIndex<BuiltinConstructorFunctionKind>{index}].backing_object;
+        case Tag::BuiltinConstructorFunction: return backing_object_field(agent, function);
         default: return 0;
     }
 }
