@@ -38,9 +38,20 @@ uint64_t StringHasher::hash(uint64_t state, const uint8_t* bytes, size_t length)
         r = (r & kHashPrime) + (r >> 61);
         h = r >= kHashPrime ? r - kHashPrime : r;
     }
-#endif
+    // The last 0..7 bytes the same way: h * K^n + sum of (b_j + 1) * K^(n - 1 - j).
+    if (const size_t n = length - i; n != 0) {
+        const uint8_t* b = bytes + i;
+        Wide acc = Wide(h) * pow[n];
+        for (size_t j = 0; j < n; ++j) acc += Wide(uint64_t(b[j]) + 1) * pow[n - 1 - j];
+        uint64_t r = (uint64_t(acc) & kHashPrime) + uint64_t(acc >> 61);
+        r = (r & kHashPrime) + (r >> 61);
+        return r >= kHashPrime ? r - kHashPrime : r;
+    }
+    return h;
+#else
     for (; i < length; ++i) h = add_mod_prime(mul_mod_prime(h, k_), uint64_t(bytes[i]) + 1);
     return h;
+#endif
 }
 
 uint64_t StringHasher::power(uint64_t n) const {

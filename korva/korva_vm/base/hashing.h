@@ -7,14 +7,20 @@
 
 namespace korva {
 
-// 64 x 64 -> 128-bit product, written without a 128-bit type so that it
-// builds at 32 bits.
+// 64 x 64 -> 128-bit product: one multiplication where the compiler has
+// 128-bit integers, four 32-bit halves at 32 bits.
 inline void mul_64x64(uint64_t a, uint64_t b, uint64_t& high, uint64_t& low) {
+#ifdef __SIZEOF_INT128__
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    low = uint64_t(product);
+    high = uint64_t(product >> 64);
+#else
     uint64_t a_lo = uint32_t(a), a_hi = a >> 32, b_lo = uint32_t(b), b_hi = b >> 32;
     uint64_t ll = a_lo * b_lo, lh = a_lo * b_hi, hl = a_hi * b_lo, hh = a_hi * b_hi;
     uint64_t mid = (ll >> 32) + uint32_t(lh) + uint32_t(hl);
     low = (mid << 32) | uint32_t(ll);
     high = hh + (lh >> 32) + (hl >> 32) + (mid >> 32);
+#endif
 }
 
 inline constexpr uint64_t kHashPrime = (uint64_t(1) << 61) - 1;  // 2^61 - 1

@@ -150,10 +150,22 @@ TEST(MultiplyFold, FoldsTheHighAndLowHalvesOfTheProduct) {
     EXPECT_EQ(multiply_fold(1, 0, uint64_t(1) << 63), uint64_t(1) << 63);
     // (3 ^ 1) * 2^63 = 2^64: high half 1, low half 0.
     EXPECT_EQ(multiply_fold(3, 1, uint64_t(1) << 63), 1u);
-    uint64_t hi, lo;
-    mul_64x64(~uint64_t(0), ~uint64_t(0), hi, lo);
-    EXPECT_EQ(hi, ~uint64_t(0) - 1);
-    EXPECT_EQ(lo, 1u);
+    // The full product, with carries across the 32-bit halves.
+    struct Product {
+        uint64_t a, b, high, low;
+    };
+    const Product products[] = {
+        {~uint64_t(0), ~uint64_t(0), ~uint64_t(0) - 1, 1},
+        {(uint64_t(1) << 32) + 1, (uint64_t(1) << 32) - 1, 0, ~uint64_t(0)},
+        {uint64_t(1) << 63, 2, 1, 0},
+        {0xFFFFFFFFull, 0xFFFFFFFFull, 0, 0xFFFFFFFE00000001ull},
+    };
+    for (const Product& p : products) {
+        uint64_t hi, lo;
+        mul_64x64(p.a, p.b, hi, lo);
+        EXPECT_EQ(hi, p.high) << p.a << " * " << p.b;
+        EXPECT_EQ(lo, p.low) << p.a << " * " << p.b;
+    }
     // Key words: a heap string feeds its index minus one under its kind byte.
     PropertyKey key{Value::heap(Tag::String, 5)};
     EXPECT_EQ(fold_hash_property_key(key, 0, 1), (uint64_t(4) << 56) | 4);
