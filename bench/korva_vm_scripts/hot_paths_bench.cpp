@@ -2,10 +2,11 @@
 // calls (plain, and through apply and call), DataView method calls,
 // instanceof, float arithmetic, array element reads and writes, filling the
 // holes of new Array(n), push, forEach and map callbacks, a sort with a
-// comparator, and the objects made most often (constructed objects, object
-// literals, closures, arguments objects). Each iteration runs a compiled
-// script whose loop does the work the item count says; the setup declares
-// its functions as vars, since the runner instantiates no declarations.
+// comparator, the objects made most often (constructed objects, object
+// literals, closures, arguments objects) and strings joined from parts. Each
+// iteration runs a compiled script whose loop does the work the item count
+// says; the setup declares its functions as vars, since the runner
+// instantiates no declarations.
 #include <benchmark/benchmark.h>
 
 #include "bench/script_bench.h"
@@ -149,6 +150,14 @@ void BM_ArgumentsObjects(benchmark::State& state) {
                          "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += g(i, 1); return s; })()",
                          10000);
 }
+// Strings joined from a literal, a variable and a literal, as the tree
+// benchmarks label their nodes: most results already exist.
+void BM_StringConcatenation(benchmark::State& state) {
+    run_script_benchmark(state, "var tags = []; for (var i = 0; i < 64; i++) tags.push(String(i * 0.1234567));",
+                         "(function(){ var n = 0; for (var i = 0; i < 10000; i++)"
+                         " n += ('String for key ' + tags[i & 63] + ' in leaf node').length; return n; })()",
+                         10000);
+}
 
 BENCHMARK(BM_CachedPropertyReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedPropertyWrites)->Unit(benchmark::kMicrosecond);
@@ -172,5 +181,6 @@ BENCHMARK(BM_Constructs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ObjectLiterals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosureCreation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArgumentsObjects)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StringConcatenation)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -267,6 +267,7 @@ std::optional<JsResult<Value>> concat_strings(Agent& agent, std::span<const Valu
         if (!p.is_string()) panic("interpreter: a concatenation of a value that is not a string");
         total += String::len(agent, p);
     }
+    if (parts.size() >= 2 && total < kConcatOwnedThreshold) return JsResult<Value>(String::concat_short(agent, parts));
     if (!allow_long && total > kInlineConcatBytes) return std::nullopt;
     if (total > kMaxStringLength)
         return JsResult<Value>(fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,

@@ -76,21 +76,27 @@ uint32_t record_utf16_len(const StringHeapData& record) {
     return record.with_text([](Text t) { return wtf8::utf16_length(t.data, t.length); });
 }
 
+// Appends `right` to the `n` bytes at `out` (room for `right` after them),
+// merging a lead surrogate that ends them with a trail surrogate that begins
+// `right`; answers the new byte count.
+uint32_t append_joined(uint8_t* out, uint32_t n, Text right) {
+    if (seam_joins(Text{out, n}, right)) {
+        uint32_t lead = decode_surrogate(out + n - 3);
+        uint32_t trail = decode_surrogate(right.data);
+        n -= 3;
+        n += wtf8::encode_code_point(0x10000 + ((lead - 0xD800) << 10) + (trail - 0xDC00), out + n);
+        if (right.length > 3) std::memcpy(out + n, right.data + 3, right.length - 3);
+        return n + right.length - 3;
+    }
+    if (right.length) std::memcpy(out + n, right.data, right.length);
+    return n + right.length;
+}
+
 // Joins two texts into `out` (room for both), merging a surrogate pair at
 // the seam; answers the byte count.
 uint32_t join_into(uint8_t* out, Text left, Text right) {
-    if (seam_joins(left, right)) {
-        std::memcpy(out, left.data, left.length - 3);
-        uint32_t n = left.length - 3;
-        uint32_t lead = decode_surrogate(left.data + left.length - 3);
-        uint32_t trail = decode_surrogate(right.data);
-        n += wtf8::encode_code_point(0x10000 + ((lead - 0xD800) << 10) + (trail - 0xDC00), out + n);
-        std::memcpy(out + n, right.data + 3, right.length - 3);
-        return n + right.length - 3;
-    }
     if (left.length) std::memcpy(out, left.data, left.length);
-    if (right.length) std::memcpy(out + left.length, right.data, right.length);
-    return left.length + right.length;
+    return append_joined(out, left.length, right);
 }
 
 }  // namespace
@@ -284,6 +290,35 @@ Value String::concat(Agent& agent, Value left, Value right) {
         return from_string(agent, StringHeapData::owned(std::move(buffer), StringStorage::OwnedConcat, lookup.hash));
     }
     return from_buffer(agent, std::move(buffer));
+}
+
+Value String::concat_short(Agent& agent, std::span<const Value> parts) {
+    uint8_t joined[kConcatOwnedThreshold];
+    uint32_t n = 0;
+    // The first part's length while its text still begins the result
+    // unchanged (no surrogate pair was merged into its last bytes), else 0.
+    uint32_t prefix = 0;
+    {
+        NoGc scope(agent);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            StringText part(scope, parts[i]);
+            const Text t = part.text();
+            if (t.length >= kConcatOwnedThreshold - n) panic("a short concatenation of 256 bytes or more");
+            const uint32_t before = n;
+            n = append_joined(joined, n, t);
+            if (i == 0) prefix = n;
+            else if (n != before + t.length && before < prefix + 3) prefix = 0;
+        }
+    }
+    if (n <= kSmallStringMax) return Value::small_string(joined, n);
+    const StringHasher& hasher = agent.heap.string_hasher;
+    uint64_t hash = prefix != 0 && parts[0].is_heap_string()
+                        ? hasher.hash(record_hash(hasher, record_of(agent, parts[0])), joined + prefix, n - prefix)
+                        : hasher.hash(0, joined, n);
+    if (auto found = probe(agent, hash, Text{joined, n}, Text{})) return Value::heap(Tag::String, found->one_based);
+    wtf8::TextBuffer buffer = wtf8::TextBuffer::with_capacity(n);
+    buffer.push_text(joined, n);
+    return from_string(agent, StringHeapData::owned(std::move(buffer), StringStorage::Owned, hash));
 }
 
 Value concat_interned(Agent& agent, Value left, Value right) {

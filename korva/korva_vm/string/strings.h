@@ -54,6 +54,11 @@ struct String {
     static JsResult<> allocate_concatenation(Agent& agent, Value left, Value right);
     static JsResult<> allocate_concatenation_many(Agent& agent, std::span<const Value> strings);
     static Value concat(Agent& agent, Value left, Value right);
+    // The concatenation of string values whose lengths sum to fewer than
+    // kConcatOwnedThreshold bytes, joined in one buffer and interned once:
+    // the same string as concatenating them pair by pair, without the
+    // intermediate results.
+    static Value concat_short(Agent& agent, std::span<const Value> parts);
 
     // Bytes the concatenation of `other` onto the heap string `record` will
     // allocate.

@@ -485,5 +485,30 @@ TEST(LanguageScriptsTest, ForAwaitOverAnArrayRunsItsJobsWithoutAContext) {
     }
 }
 
+// Strings joined from several parts are the same strings as the ones written
+// whole: keys of objects and Maps, equal under === and in a switch, and with
+// a surrogate pair split over the parts (across an empty part too) merged.
+TEST(LanguageScriptsTest, JoinedStringsAreTheStringsWrittenWhole) {
+    expect_cases({
+        {"var k = 0.25; var s = 'String for key ' + k + ' in leaf node';"
+         " s === 'String for key 0.25 in leaf node'",
+         "true"},
+        {"var o = {}; var k = 7; o['key ' + k + ' of eight'] = 1; o['key 7 of eight'] + Object.keys(o).length", "2"},
+        {"var o = {'key 7 of eight': 3}; var k = 7; o['key ' + k + ' of eight']", "3"},
+        {"var m = new Map(); var k = 'x'; m.set('part ' + k + ' and more', 1); m.set('part x and more', 2);"
+         " m.size + ':' + m.get('part ' + k + ' and more')",
+         "1:2"},
+        {"var k = 'b'; switch ('a ' + k + ' c long') { case 'a b c long': 'hit'; break; default: 'miss'; }", "hit"},
+        {"var a = 'abc', b = 'defgh'; `${a}${b}` === 'abcdefgh' && `${a}-${b}` === 'abc' + '-' + b", "true"},
+        {"var lead = '\\uD83D', e = ''; ('' + lead + e + '\\uDE00') === '\\u{1F600}' && ('x' + lead + e + '\\uDE00yz').length",
+         "5"},
+        {"var lead = 'abcdefgh\\uD83D'; var s = '' + lead + '\\uDE00' + 'tail'; s === 'abcdefgh\\u{1F600}tail' && s.length",
+         "14"},
+        {"var k = 1; var o = {}; o['long key number ' + k + '!'] = 1; o['long key number ' + (k + 1) + '!'] = 2;"
+         " Object.keys(o).join()",
+         "long key number 1!,long key number 2!"},
+    });
+}
+
 }  // namespace
 }  // namespace korva

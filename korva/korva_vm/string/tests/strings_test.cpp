@@ -333,4 +333,46 @@ TEST_F(Strings, RandomConcatenationsAgreeWithTheModel) {
     for (const auto& [v, t] : values) ASSERT_TRUE(str(t).same_handle(v)) << t.size();
 }
 
+// A short join of several parts is the string the pair-by-pair
+// concatenation gives: the same text, hash and handle, with surrogate pairs
+// merged at any seam (across empty parts too). It makes one record at most,
+// none when the result exists, and stays inline up to 7 bytes.
+TEST_F(Strings, AShortJoinIsThePairwiseConcatenationInOneRecord) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"String for key ", "0.123456789", " in leaf node"},
+        {"ab", "cd", "ef", "gh"},
+        {"a", "b", "c"},
+        {"", "", ""},
+        {"abcdefgh" + kLead, kTrail + "z", "tail"},
+        {"abcdefgh" + kLead, "", kTrail},
+        {kLead, kTrail, kLead, kTrail},
+        {"x", kLead, kTrail + "yyyyyyyy"},
+        {"abcdefgh", kLead, kTrail},
+        {std::string(100, 'p'), std::string(100, 'q'), std::string(55, 'r')},
+    };
+    for (const auto& texts : cases) {
+        std::vector<Value> parts;
+        std::string expected;
+        for (const std::string& t : texts) {
+            parts.push_back(str(t));
+            expected = joined(expected, t);
+        }
+        const uint32_t records = agent.heap.strings.size();
+        Value once = String::concat_short(agent, parts);
+        EXPECT_LE(agent.heap.strings.size(), records + 1) << expected;
+        EXPECT_EQ(once.tag(), expected.size() <= 7 ? Tag::SmallString : Tag::String) << expected;
+        EXPECT_EQ(text_of(once), expected);
+        EXPECT_EQ(string_content_hash(agent, once),
+                  agent.heap.string_hasher.hash(0, reinterpret_cast<const uint8_t*>(expected.data()), expected.size()))
+            << expected;
+        const uint32_t after = agent.heap.strings.size();
+        EXPECT_TRUE(String::concat_short(agent, parts).bits_equal(once)) << expected;
+        EXPECT_EQ(agent.heap.strings.size(), after) << expected;
+        Value pairwise = parts[0];
+        for (size_t i = 1; i < parts.size(); ++i) pairwise = String::concat(agent, pairwise, parts[i]);
+        EXPECT_TRUE(pairwise.bits_equal(once)) << expected;
+        EXPECT_TRUE(str(expected).bits_equal(once)) << expected;
+    }
+}
+
 }  // namespace
