@@ -24,6 +24,21 @@ inline constexpr uint8_t kScriptOrModuleNone = 2;
 inline constexpr uint8_t kContextRunsNoScript = 2;
 
 struct ExecutionContext {
+    ExecutionContext() = default;
+    // The context of script code running in `env` (lexical and variable
+    // environment alike), without a this binding yet.
+    ExecutionContext(uint8_t kind, uint32_t script_or_module_handle, EnvironmentIndex env, uint32_t source,
+                     uint32_t private_env, uint8_t strictness, Value running_function, uint32_t realm_index)
+        : script_or_module_kind(kind),
+          script_or_module(script_or_module_handle),
+          lexical_environment(env),
+          variable_environment(env),
+          source_code(source),
+          private_environment(private_env),
+          strict(strictness),
+          function(running_function),
+          realm(realm_index) {}
+
     uint8_t script_or_module_kind = kScriptOrModuleNone;
     uint32_t script_or_module = 0;
     EnvironmentIndex lexical_environment;

@@ -280,6 +280,18 @@ void prepare_ordinary_call(Agent& agent, uint32_t function, uint8_t mode, Value 
     push_ordinary_call_context(agent, function, mode, this_argument);
 }
 
+Value read_realm_global_this(Agent& agent, uint32_t realm) {
+    const uint32_t global = agent.heap.realms[RealmIndex{realm}].global_environment;
+    if (global == 0) [[unlikely]] panic("the function's realm has no global environment");
+    const auto& globals = agent.heap.environments.global.items();
+    if (global > globals.size()) [[unlikely]] panic("Invalid environment handle");
+    const Value value = globals[global - 1].global_this;
+    // Only an object this is kept: a global environment being set up has
+    // none yet.
+    if (value.is_object()) agent.global_this_memo = Agent::GlobalThisMemo{agent.collection_counter, realm, value};
+    return value;
+}
+
 void box_running_this(Agent& agent, Value this_argument) {
     Value object = to_object(agent, this_argument);
     ExecutionContext& running = running_context(agent);

@@ -18,31 +18,26 @@ namespace korva {
 // converted, stored as the running context's this.
 void box_running_this(Agent& agent, Value this_argument);
 
-// The global this of `realm`, read on every sloppy call with an undefined or
-// null this.
-[[gnu::always_inline]] inline Value realm_global_this(const Agent& agent, uint32_t realm) {
-    const uint32_t global = agent.heap.realms[RealmIndex{realm}].global_environment;
-    if (global == 0) [[unlikely]] panic("the function's realm has no global environment");
-    const auto& globals = agent.heap.environments.global.items();
-    if (global > globals.size()) [[unlikely]] panic("Invalid environment handle");
-    return globals[global - 1].global_this;
+// The global this of `realm` read from its global environment, and kept
+// as the Agent's memo of it.
+Value read_realm_global_this(Agent& agent, uint32_t realm);
+
+// The global this of `realm`, bound on every sloppy call with an undefined
+// or null this: the memo answers while no collection came between.
+[[gnu::always_inline]] inline Value realm_global_this(Agent& agent, uint32_t realm) {
+    const Agent::GlobalThisMemo& memo = agent.global_this_memo;
+    if (memo.realm == realm && memo.collections == agent.collection_counter) [[likely]] return memo.value;
+    return read_realm_global_this(agent, realm);
 }
 
 // Pushes the context in which code of the script function `function`
 // (record `f`) runs in `env`; its this binding is the caller's to set.
 [[gnu::always_inline]] inline ExecutionContext& push_function_context(Agent& agent, const ECMAScriptFunctionRecord& f,
                                                                      uint32_t function, EnvironmentIndex env) {
-    ExecutionContext& context = agent.execution_context_stack.emplace_back();
-    context.script_or_module_kind = f.script_or_module_kind;
-    context.script_or_module = f.script_or_module;
-    context.lexical_environment = env;
-    context.variable_environment = env;
-    context.source_code = f.source_code;
-    context.private_environment = f.private_environment;
-    context.strict = f.strict;
-    context.function = Value::heap(Tag::ECMAScriptFunction, function);
-    context.realm = f.realm;
-    return context;
+    // Built in place: the defaults are not stored first.
+    return agent.execution_context_stack.emplace_back(f.script_or_module_kind, f.script_or_module, env, f.source_code,
+                                                      f.private_environment, f.strict,
+                                                      Value::heap(Tag::ECMAScriptFunction, function), f.realm);
 }
 
 // Mode 1 runs the code in a fresh declarative environment, mode 2 in the

@@ -228,6 +228,15 @@ struct Agent {
     };
     AccessorMemo getter_memo;
     AccessorMemo setter_memo;
+    // The global this of the realm a sloppy call last bound it for, valid
+    // while the collection counter is `collections`: a realm's global this
+    // never changes, and only a collection renumbers it or frees the realm.
+    struct GlobalThisMemo {
+        uint64_t collections = UINT64_MAX;
+        uint32_t realm = 0;
+        Value value = Value::empty();
+    };
+    GlobalThisMemo global_this_memo;
     // The interned "prototype" text that constructs read, valid while the
     // collection counter is `prototype_key_stamp` (a collection may move or
     // free it); empty until first used.

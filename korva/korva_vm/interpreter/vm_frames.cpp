@@ -131,7 +131,7 @@ namespace {
 // again while no collection came between (Executables keep their code and
 // tables until a collection frees them, and a handle is never reused).
 [[gnu::always_inline]] inline void run_callee_code(Agent& agent, Vm& vm, RunningCode& running, InlineCallFrame& slot,
-                                                   uint32_t executable) {
+                                                   uint32_t executable, uint32_t collections_height) {
     vm.executable = executable;
     const uint32_t scoped_height = running.scoped_height;
     if (slot.callee.handle == executable && slot.callee.seen_collections == agent.collection_counter) {
@@ -142,7 +142,7 @@ namespace {
         slot.callee = running;
     }
     running.scoped_height = scoped_height;
-    running.collections_height = uint32_t(agent.scoped_collections.size());
+    running.collections_height = collections_height;
 }
 
 }  // namespace
@@ -157,7 +157,9 @@ void switch_to_code(Agent& agent, Vm& vm, RunningCode& running, uint32_t executa
     run_code(agent, vm, running, executable);
 }
 
-void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const InlineCallRequest& request) {
+void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const InlineCallRequest& requested) {
+    // A copy the stores below cannot alias, so its fields stay in registers.
+    const InlineCallRequest request = requested;
     InlineCallFrame& slot = next_frame_slot(agent);
     // The callee starts on the slot's empty stack; the caller's waits in it.
     std::swap(vm.stack, slot.saved_stack);
@@ -199,6 +201,8 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
     // The arguments: the callee's first stack slots, or a list, which is
     // the callee's first iterator (its parameters bind from it). The
     // callee's stack is the slot's empty buffer.
+    // The callee's collection height: the caller's, or above its list.
+    uint32_t collections_height;
     if (request.parameter_flag == 1) {
         const size_t count = request.parameter_count;
         const size_t given = n < count ? n : count;
@@ -208,6 +212,7 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
         for (size_t i = given; i < count; ++i) stack.push_back(Value::undefined());
         caller.resize(cut);
         record_caller(agent, vm, running, slot, request.kind);
+        collections_height = slot.caller.collections_height;
     } else {
         std::vector<Value> list = take_argument_vector(agent);
         list.insert(list.end(), caller.begin() + std::ptrdiff_t(first), caller.end());
@@ -216,6 +221,7 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
         auto collections = agent.scoped_collections.borrow_mut();
         vm.iterator_stack.push_back(VmIteratorRecord::slice(uint32_t(collections->size())));
         collections.push(ScopedCollection{kCollectionArguments, std::move(list), 0});
+        collections_height = uint32_t(collections->size());
     }
 
     if (request.kind == InlineFrameKind::DerivedConstruct || request.kind == InlineFrameKind::DerivedSuperCall) {
@@ -243,7 +249,7 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
         prepare_ordinary_call(agent, request.function, 0, this_value);
     }
 
-    run_callee_code(agent, vm, running, slot, request.executable);
+    run_callee_code(agent, vm, running, slot, request.executable, collections_height);
 }
 
 std::span<InlineCallFrame> inline_call_frames_in_use(Agent& agent) {

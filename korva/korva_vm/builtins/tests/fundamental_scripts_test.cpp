@@ -472,6 +472,45 @@ TEST_F(FundamentalScripts, KnownBuiltinIdsFollowTheBehaviour) {
     EXPECT_EQ(agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{other_call.heap_index()}].known_builtin_id, 20);
 }
 
+// A sloppy call with an undefined or null this binds the global this of
+// the callee's own realm, whichever realm's code calls it and whichever
+// realm's function was called before it, with no collection between the
+// calls and with one at every safepoint.
+const Case kSloppyGlobalThis[] = {
+    {"var g = other.Function('return this'); var h = function () { return this; }; var s = '';"
+     " for (var i = 0; i < 3; i++) s += (g() === other) + ':' + (h() === globalThis) + ','; s",
+     "true:true,true:true,true:true,"},
+    {"var g = other.Function('return this'); var h = function () { return this; }; var fs = [g, h, h, g];"
+     " var s = ''; for (var i = 0; i < 8; i++) { var f = fs[i % 4]; s += f() === (i % 4 == 1 || i % 4 == 2 ? globalThis : other) ? 1 : 0; }"
+     " s",
+     "11111111"},
+    {"var g = other.Function('return this'); (g.call(null) === other) + ':' + (g.call(undefined) === other) + ':'"
+     " + (function () { return this; }.call(null) === globalThis)",
+     "true:true:true"},
+    // A function environment of its own (arguments is read) binds it too.
+    {"var g = other.Function('var n = arguments.length; return this'); var h = function () { var n = arguments.length;"
+     " return this; }; var s = ''; for (var i = 0; i < 2; i++) s += (g() === other) + ':' + (h() === globalThis) + ','; s",
+     "true:true,true:true,"},
+    // The other realm's code calls back into this realm's function.
+    {"other.back = function () { return this === globalThis; }; var k = other.Function('return [back(), this]');"
+     " var s = ''; for (var i = 0; i < 3; i++) { var r = k(); s += r[0] && r[1] === other; } s",
+     "truetruetrue"},
+    {"var g = other.Function(\"'use strict'; return this\"); String(g()) + ':' + String(g.call(null))",
+     "undefined:null"},
+};
+
+TEST_F(FundamentalScripts, SloppyCallsBindTheGlobalThisOfTheirOwnRealm) {
+    define_other_realm();
+    for (const Case& c : kSloppyGlobalThis) EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
+}
+
+TEST_F(FundamentalScripts, SloppyCallsBindTheGlobalThisOfTheirOwnRealmAcrossCollections) {
+    define_other_realm();
+    collect_at_every_safepoint();
+    for (const Case& c : kSloppyGlobalThis) EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
+    EXPECT_GT(agent.collection_counter, 10u) << "the collections ran";
+}
+
 // A comma expression answers a value: the function it yields is called
 // with undefined as its this, so a builtin's this check sees undefined.
 TEST_F(FundamentalScripts, CommaCalleeHasNoThis) {
