@@ -1,6 +1,7 @@
 #include "korva/korva_vm/gc/heap_bits.h"
 
 #include <bit>
+#include <cstring>
 
 namespace korva::heap_bits {
 
@@ -28,6 +29,15 @@ uint64_t HeapBits::bit_of(uint32_t kind, uint32_t one_based) const {
 bool HeapBits::is_marked(uint32_t kind, uint32_t one_based) const {
     uint64_t bit = bit_of(kind, one_based);
     return (bits[size_t(bit / 8)] >> (bit % 8)) & 1;
+}
+
+void WorkQueue::grow() {
+    if (capacity_ > UINT32_MAX / 2) panic("work queue length overflows u32");
+    const uint32_t capacity = capacity_ == 0 ? 1 : 2 * capacity_;
+    auto items = std::make_unique_for_overwrite<uint32_t[]>(capacity);
+    if (size_ != 0) std::memcpy(items.get(), items_.get(), size_t(size_) * sizeof(uint32_t));
+    items_ = std::move(items);
+    capacity_ = capacity;
 }
 
 uint64_t read_mark_bits(std::span<const uint8_t> bits, uint64_t position, uint32_t count) {

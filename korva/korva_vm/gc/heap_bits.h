@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -53,17 +54,36 @@ struct HeapBits {
     }
 };
 
+// A stack of 1-based indexes. A push stays in line at every marking site;
+// a full stack doubles its room (from 1), as a vector's push does, so the
+// marker holds the same bytes as before.
+class WorkQueue {
+public:
+    bool empty() const { return size_ == 0; }
+    uint32_t size() const { return size_; }
+    uint32_t capacity() const { return capacity_; }
+    uint32_t back() const { return items_[size_ - 1]; }
+    void pop_back() { --size_; }
+    [[gnu::always_inline]] void push_back(uint32_t one_based) {
+        if (size_ == capacity_) [[unlikely]] grow();
+        items_[size_++] = one_based;
+    }
+
+private:
+    [[gnu::noinline]] void grow();
+
+    std::unique_ptr<uint32_t[]> items_;
+    uint32_t size_ = 0;
+    uint32_t capacity_ = 0;
+};
+
 // Per-kind stacks of 1-based indexes still to trace. Pushing never looks at
 // the marks; repeats are dropped when popped.
 struct WorkQueues {
-    std::vector<std::vector<uint32_t>> queues;
+    std::vector<WorkQueue> queues;
 
     explicit WorkQueues(size_t kinds) : queues(kinds) {}
-    [[gnu::always_inline]] void push(uint32_t kind, uint32_t one_based) {
-        auto& q = queues[kind];
-        if (q.size() >= UINT32_MAX) [[unlikely]] panic("work queue length overflows u32");
-        q.push_back(one_based);
-    }
+    [[gnu::always_inline]] void push(uint32_t kind, uint32_t one_based) { queues[kind].push_back(one_based); }
     bool empty() const {
         for (const auto& q : queues)
             if (!q.empty()) return false;

@@ -125,6 +125,28 @@ TEST(MarkCursor, WalksEveryItemThenStops) {
     EXPECT_DEATH(cursor.next(), "mark cursor exhausted");
 }
 
+// A work queue grows its room as a vector's push does, so the marker's
+// share of a measured heap is what it was, and it hands the items back last
+// first, with the values pushed after a growth intact.
+TEST(WorkQueue, GrowsAsAVectorPushDoesAndPopsLastFirst) {
+    WorkQueue queue;
+    std::vector<uint32_t> model;
+    EXPECT_TRUE(queue.empty());
+    for (uint32_t i = 1; i <= 1000; ++i) {
+        queue.push_back(i * 7);
+        model.push_back(i * 7);
+        ASSERT_EQ(queue.capacity(), model.capacity()) << i;
+    }
+    EXPECT_EQ(queue.size(), 1000u);
+    while (!model.empty()) {
+        ASSERT_FALSE(queue.empty());
+        EXPECT_EQ(queue.back(), model.back());
+        queue.pop_back();
+        model.pop_back();
+    }
+    EXPECT_TRUE(queue.empty());
+}
+
 TEST(Shrink, PolicyByProportionAndBytes) {
     struct Case { size_t capacity, length, size, expected; };
     for (Case c : {Case{1000, 100, 8, 125}, Case{600, 100, 8, 600}, Case{300, 200, 8, 300},
