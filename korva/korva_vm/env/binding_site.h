@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "korva/korva_vm/base/vector_position.h"
 #include "korva/korva_vm/env/reference.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/interpreter_operations.h"
@@ -76,13 +77,14 @@ uint32_t global_lexical_site_environment(Agent& agent, BindingSitePart part, Val
             declarative = at.index;
         } else if (at.kind == EnvironmentKind::Function) {
             const std::vector<FunctionEnvironmentRecord>& functions = agent.heap.environments.function.items();
-            if (at.index == 0 || at.index > functions.size()) [[unlikely]] invalid_site_environment_panic();
+            if (at.index == 0 || !holds_position(functions, at.index - 1)) [[unlikely]]
+                invalid_site_environment_panic();
             declarative = functions[at.index - 1].declarative;
         } else {
             return nullptr;
         }
         if (declarative == 0) return nullptr;
-        if (declarative > declaratives.size()) [[unlikely]] invalid_site_environment_panic();
+        if (!holds_position(declaratives, declarative - 1)) [[unlikely]] invalid_site_environment_panic();
         DeclarativeEnvironmentRecord& record = declaratives[declarative - 1];
         if (hops == p.depth_or_marker) return &record;
         at = record.outer;
@@ -93,7 +95,7 @@ uint32_t global_lexical_site_environment(Agent& agent, BindingSitePart part, Val
 [[gnu::always_inline]] inline Binding* binding_at_depth_site(Agent& agent, EnvironmentIndex at, BindingSitePart p,
                                                              Value name) {
     DeclarativeEnvironmentRecord* record = record_at_depth_site(agent, at, p);
-    if (record == nullptr || p.index >= record->bindings.size()) return nullptr;
+    if (record == nullptr || !holds_position(record->bindings, p.index)) return nullptr;
     Binding& binding = record->bindings[p.index];
     return binding.name == BindingKey::of(name) ? &binding : nullptr;
 }

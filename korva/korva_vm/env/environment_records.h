@@ -70,7 +70,7 @@ struct BindingKey {
 
     // `name` must be a String value (tag 4 or 5).
     // Built as one word: byte stores read back as a word stall the load.
-    static BindingKey of(Value name) {
+    [[gnu::always_inline]] static BindingKey of(Value name) {
         uint64_t word;
         if (name.tag() == Tag::String) {
             word = uint64_t(name.heap_index() - 1) << 8;  // byte 0 is 0, bytes 1..4 the position

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "korva/korva_vm/base/panic.h"
+#include "korva/korva_vm/base/vector_position.h"
 #include "korva/korva_vm/compiler/executable.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
@@ -184,7 +185,7 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
 
 // The Executable a rooted handle names.
 [[gnu::always_inline]] inline const bytecode::Executable& executable_at(const Agent& agent, uint32_t handle) {
-    if (handle == 0 || handle > agent.executables.size())
+    if (handle == 0 || !holds_position(agent.executables, handle - 1))
         panic("interpreter: the rooted handle does not hold an Executable");
     return agent.executables[handle - 1];
 }

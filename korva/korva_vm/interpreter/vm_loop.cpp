@@ -71,7 +71,7 @@ struct Frame : RunningCode {
     // never hits.
     BindingSitePart site(uint32_t i) const {
         const auto& sites = executable_at(agent, handle).binding_site_caches;
-        if (i >= sites.size()) return BindingSitePart{0, kSiteNotCacheable, 0};
+        if (!holds_position(sites, i)) return BindingSitePart{0, kSiteNotCacheable, 0};
         return BindingSitePart{sites[i].slot, uint16_t(sites[i].kind), uint16_t(sites[i].property_index)};
     }
 
