@@ -315,7 +315,10 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
         case Instruction::PutValueToIndex:
         case Instruction::GetValueFromIndex:
         case Instruction::StepIndex:
-        case Instruction::GetValueWithExpressionKey: return true;
+        case Instruction::GetValueWithExpressionKey:
+        case Instruction::GetThisPropertyWithCache:
+        case Instruction::GetIndexPropertyWithCache:
+        case Instruction::LoadIndexPropertyWithCache: return true;
         default: return false;
     }
 }
@@ -503,6 +506,37 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                 vm.reference.reset();
                 vm.result = v;
                 ip += 1;
+                continue;
+            }
+            case Instruction::GetThisPropertyWithCache:
+            case Instruction::GetIndexPropertyWithCache:
+            case Instruction::LoadIndexPropertyWithCache: {
+                // A property of an ordinary object through its site's memo
+                // (`this.x * s`): a read without script or allocation. The
+                // result it replaces is dropped unboxed, as no one sees it.
+                Value receiver;
+                uint32_t next = ip + 9;
+                if (Instruction(op) == Instruction::GetThisPropertyWithCache) {
+                    if (!recorded_this_value(agent, receiver)) goto done;
+                    next = ip + 5;
+                } else {
+                    const uint16_t receiver_slot = bytecode::read_u16(f.code + ip + 5);
+                    if (!plain_slot(receiver_slot)) goto done;
+                    receiver = stack[receiver_slot];
+                }
+                Value v;
+                if (receiver.tag() != Tag::Object || b >= f.cache_count ||
+                    !memo_read(agent, f.site_memos[b], receiver.heap_index(), v))
+                    goto done;
+                vm.reference.reset();
+                if (Instruction(op) == Instruction::LoadIndexPropertyWithCache) {
+                    clear_result();
+                    stack.push_back(v);
+                } else {
+                    result_double = false;
+                    vm.result = v;
+                }
+                ip = next;
                 continue;
             }
             default: goto done;

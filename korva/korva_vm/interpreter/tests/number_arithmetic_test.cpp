@@ -6,7 +6,8 @@
 // encoding is special (-0, NaN, the infinities, 2^53, integer-valued steps),
 // and against operands that are not numbers, where the run must hand over to
 // the general path at the right step. Runs also keep a sum held on the value
-// stack as a double across the element reads that feed it.
+// stack as a double across the element reads and the property reads through
+// a site's memo that feed it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,6 +64,16 @@ TEST(NumberArithmeticTest, ChainedStepsGiveWhatStoredStepsGive) {
          " l = e[i] = (e[i] + z * (l + e[++i] + e[++i])) / y; return l - e[0] + e[1];",
          "var e = [x, y, z]; var t = x + y; t = t + z; t = z * t; t = x + t; t = t / y; e[0] = t;"
          " var u = t - t; return u + y;"},
+        {"properties of this and of a local",
+         "var o = {x: x, y: y, z: z, d: function (w) { return this.x * w.x + this.y * w.y + this.z * w.z; }};"
+         " return o.d(o) - o.d({x: z, y: x, z: y}) * 0.5;",
+         "var a = x * x; var b = y * y; var t = a + b; var c = z * z; t = t + c;"
+         " a = x * z; b = y * x; var u = a + b; c = z * y; u = u + c; u = u * 0.5; return t - u;"},
+        {"properties between held sums", "var o = {p: x, q: y}; var e = [z, x]; var i = 0;"
+         " return (o.p + e[i] + o.q * (e[++i] + o.p)) / o.q;",
+         "var t = x + z; var u = x + x; u = y * u; t = t + u; return t / y;"},
+        {"a property read replaces an unboxed result", "var o = {p: y}; var t = (x * z, o.p); return t * x + z;",
+         "var a = y * x; return a + z;"},
         {"integer-valued steps", "return (x * 0 + 2) * (y * 0 + 3) / 2 - z * 0;",
          "var a = x * 0; a = a + 2; var b = y * 0; b = b + 3; var c = a * b; c = c / 2; var d = z * 0; return c - d;"},
     };
@@ -93,6 +104,14 @@ TEST(NumberArithmeticTest, ARunStopsAtAnOperandThatIsNoNumber) {
          "var e = [x]; Object.defineProperty(e, 1, {get: function() { return z * 0.5; }}); var i = 0;"
          " return (y * 0.5 + e[i] + e[++i]) * 2;",
          "11"},
+        {"a string property", "var o = {s: '!'}; return x * 0.5 + o.s;", "'1.25!'"},
+        {"a getter property", "var o = {get p() { return z * 0.5; }}; return '' + (x * 0.5 + o.p) * 2;", "'5.5'"},
+        {"an inherited getter on this", "var P = {get p() { return this.q * 2; }}; var o = Object.create(P); o.q = y;"
+         " o.f = function () { return x * 0.5 + this.p; }; return '' + o.f();", "'7.25'"},
+        {"an array's length", "var e = [1, 2, 3]; return '' + (x * 0.5 + e.length);", "'4.25'"},
+        {"a primitive this", "var h = function () { 'use strict'; return x * 0.5 + this.p; }; return '' + h.call(5);", "'NaN'"},
+        {"a property a setter call changed", "var o = {p: 1.5, set q(v) { this.p = v * 2; }};"
+         " var r = x * 0.5 + o.p; o.q = y; return r + (x * 0.5 + o.p);", "10"},
         {"a BigInt", "return x * 0.5 + 1n;",
          "throws TypeError: The left and right-hand sides do not have the same type."},
     };
@@ -106,38 +125,70 @@ TEST(NumberArithmeticTest, ARunStopsAtAnOperandThatIsNoNumber) {
 // A getter that fills the heap until collections run, while a run holds a
 // sum on the stack as a double: the sum must be a number value by then.
 TEST(NumberArithmeticTest, AHeldSumSurvivesACollectionInAGetter) {
-    Engine engine;
-    EXPECT_EQ(engine.run("var e = [0.1, 0.2];"
-                         " Object.defineProperty(e, 2, {get: function() {"
-                         "   var junk = []; for (var q = 0; q < 50000; q++) junk.push(q * 0.37); return 0.3; }});"
-                         " function f(a, b) { var i = 0; return (a * 0.5 + e[i] + e[++i] + e[++i]) * b; }"
-                         " var r = f(0.7, 3); r === (0.7 * 0.5 + 0.1 + 0.2 + 0.3) * 3 ? 'ok' : r"),
-              "'ok'");
+    struct Held {
+        const char* name;
+        const char* script;    // defines f; JUNK stands for the getter's body
+        const char* expected;  // f(0.7, 3) done step by step
+    };
+    const char* const junk = "var junk = []; for (var q = 0; q < 50000; q++) junk.push(q * 0.37); return 0.3;";
+    const Held cases[] = {
+        {"an element getter",
+         "var e = [0.1, 0.2]; Object.defineProperty(e, 2, {get: function() { JUNK }});"
+         " function f(a, b) { var i = 0; return (a * 0.5 + e[i] + e[++i] + e[++i]) * b; }",
+         "(0.7 * 0.5 + 0.1 + 0.2 + 0.3) * 3"},
+        {"a property getter after a property read",
+         "var o = {a: 0.1, get b() { JUNK }};"
+         " function f(a, c) { var r = 0; for (var i = 0; i < 3; i++) r = (a * 0.5 + o.a + o.b) * c; return r; }",
+         "(0.7 * 0.5 + 0.1 + 0.3) * 3"},
+    };
+    for (const Held& c : cases) {
+        std::string script = c.script;
+        script.replace(script.find("JUNK"), 4, junk);
+        Engine engine;
+        EXPECT_EQ(engine.run(script + " var r = f(0.7, 3); r === " + c.expected + " ? 'ok' : r"), "'ok'") << c.name;
+    }
 }
 
-TEST(NumberArithmeticTest, SumsHeldBetweenElementReadsMakeNoHeapNumbers) {
-    Engine engine;
-    ASSERT_EQ(engine.run("var x = [], x0 = [];"
-                         " for (var i = 0; i < 1000; i++) { x.push(i * 0.37 + 0.01); x0.push(i * 0.11 + 0.03); }"
-                         " function relax(x, x0, a, inv) { var l = x[0], c = 1, p = 0, n = 2;"
-                         "   for (var i = 1; i < 998; i++) l = x[c] = (x0[c] + a * (l + x[++c] + x[++p] + x[++n])) * inv; }"
-                         " relax(x, x0, 0.3, 0.7); 'ready'"),
-              "'ready'");
-    const uint32_t before = engine.agent.heap.numbers.size();
-    ASSERT_EQ(engine.run("relax(x, x0, 0.3, 0.7); 'done'"), "'done'");
-    // The stored element of each of the 997 steps may need a heap number (and
-    // a run cut at a poll point boxes its values early); the three sums
-    // before it stay doubles.
-    EXPECT_LE(engine.agent.heap.numbers.size() - before, 1100u);
-}
-
-TEST(NumberArithmeticTest, OnlyTheLastStepOfARunMakesAHeapNumber) {
-    Engine engine;
-    ASSERT_EQ(engine.run("function step(s) { return (s * 0.3 + 0.1) * 0.7 - 0.01; } var s = step(0.1); 's'"), "'s'");
-    const uint32_t before = engine.agent.heap.numbers.size();
-    ASSERT_EQ(engine.run("s = step(s); 's'"), "'s'");
-    // Three steps feed the fourth; its value may still be inline.
-    EXPECT_LE(engine.agent.heap.numbers.size() - before, 1u);
+// How many heap numbers a run makes: a script sets up and warms a loop, and
+// a second run of it must stay within the bound.
+TEST(NumberArithmeticTest, RunsMakeHeapNumbersOnlyOfWhatTheyLeave) {
+    struct Made {
+        const char* name;
+        const char* setup;
+        const char* step;  // answers 'done' when its result is right
+        uint32_t at_most;
+    };
+    const Made cases[] = {
+        // The stored element of each of the 997 steps may need a heap number
+        // (and a run cut at a poll point boxes its values early); the three
+        // sums before it stay doubles.
+        {"sums held between element reads",
+         "var x = [], x0 = [];"
+         " for (var i = 0; i < 1000; i++) { x.push(i * 0.37 + 0.01); x0.push(i * 0.11 + 0.03); }"
+         " function relax(x, x0, a, inv) { var l = x[0], c = 1, p = 0, n = 2;"
+         "   for (var i = 1; i < 998; i++) l = x[c] = (x0[c] + a * (l + x[++c] + x[++p] + x[++n])) * inv; }"
+         " relax(x, x0, 0.3, 0.7);",
+         "relax(x, x0, 0.3, 0.7); 'done'", 1100},
+        // A dot product of this and an argument (`this.x * w.x + ...`): one
+        // result per call; the two products and the partial sum made three
+        // more each when every property read ended the run.
+        {"products of properties",
+         "function V(x, y, z) { this.x = x; this.y = y; this.z = z; }"
+         " V.prototype.dot = function (w) { return this.x * w.x + this.y * w.y + this.z * w.z; };"
+         " var v = new V(0.1, 0.2, 0.3), w = new V(0.4, 0.5, 0.6), s = 0;"
+         " function many() { for (var i = 0; i < 1000; i++) s = v.dot(w); } many();",
+         "many(); s === 0.1 * 0.4 + 0.2 * 0.5 + 0.3 * 0.6 ? 'done' : s", 1100},
+        // Three steps feed the fourth; its value may still be inline.
+        {"only the last step of a run",
+         "function step(s) { return (s * 0.3 + 0.1) * 0.7 - 0.01; } var s = step(0.1);", "s = step(s); 'done'", 1},
+    };
+    for (const Made& c : cases) {
+        Engine engine;
+        ASSERT_EQ(engine.run(std::string(c.setup) + " 'ready'"), "'ready'") << c.name;
+        const uint32_t before = engine.agent.heap.numbers.size();
+        ASSERT_EQ(engine.run(c.step), "'done'") << c.name;
+        EXPECT_LE(engine.agent.heap.numbers.size() - before, c.at_most) << c.name;
+    }
 }
 
 }  // namespace
