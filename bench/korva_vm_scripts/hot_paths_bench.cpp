@@ -1,12 +1,12 @@
 // The interpreter's hot paths as scripts: cached property reads and writes,
 // calls (plain, and through apply and call), DataView method calls,
-// instanceof, float arithmetic, array element reads and writes, filling the
-// holes of new Array(n), push, forEach and map callbacks, a sort with a
-// comparator, the objects made most often (constructed objects, object
-// literals, closures, arguments objects) and strings joined from parts. Each
-// iteration runs a compiled script whose loop does the work the item count
-// says; the setup declares its functions as vars, since the runner
-// instantiates no declarations.
+// instanceof, float arithmetic, array element reads and writes, Integer
+// digit arithmetic on array elements, filling the holes of new Array(n),
+// push, forEach and map callbacks, a sort with a comparator, the objects
+// made most often (constructed objects, object literals, closures, arguments
+// objects) and strings joined from parts. Each iteration runs a compiled
+// script whose loop does the work the item count says; the setup declares
+// its functions as vars, since the runner instantiates no declarations.
 #include <benchmark/benchmark.h>
 
 #include "bench/script_bench.h"
@@ -102,6 +102,18 @@ void BM_ArrayElementReadsAndWrites(benchmark::State& state) {
                          " return s; })()",
                          1024);
 }
+// Digit arithmetic as multi-precision code does it: element reads and
+// writes, masks, shifts, sums and products of small Integers.
+void BM_IntegerDigitLoop(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "var xa = [], wa = []; for (var i = 0; i < 1024; i++) { xa.push((i * 7919) & 0xfffffff);"
+                         " wa.push(i); }",
+                         "(function(){ var x = 12345678, xl = x & 0x3fff, xh = x >> 14, c = 0;"
+                         " for (var i = 0, j = 0; i < 1024; ) { var l = xa[i] & 0x3fff; var h = xa[i++] >> 14;"
+                         " var m = xh * l + h * xl; l = xl * l + ((m & 0x3fff) << 14) + wa[j] + c;"
+                         " c = (l >> 28) + (m >> 14) + xh * h; wa[j++] = l & 0xfffffff; } return c; })()",
+                         1024);
+}
 // A new Array(n) filled by index: each store fills a hole.
 void BM_ArrayHoleFill(benchmark::State& state) {
     run_script_benchmark(state, "",
@@ -172,6 +184,7 @@ BENCHMARK(BM_InstanceOf)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArithmetic)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayElements)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayElementReadsAndWrites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IntegerDigitLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayHoleFill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayPush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayForEach)->Unit(benchmark::kMicrosecond);

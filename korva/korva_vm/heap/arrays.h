@@ -44,6 +44,16 @@ public:
     }
     ElementsVector& elements(ArrayIndex array) { return column<kElements>()[checked_row(array)]; }
     uint32_t& backing_object(ArrayIndex array) { return column<kBackingObject>()[checked_row(array)]; }
+    // The elements of an array for the interpreter's element paths, in one
+    // bound check against the record count (every column holds that many);
+    // false past it, where the caller's checked path reports the bad
+    // reference.
+    [[gnu::always_inline]] bool find_elements(ArrayIndex array, ElementsVector*& out) {
+        const uint32_t row = array.one_based - 1u;
+        if (row >= size()) return false;
+        out = column<kElements>().data() + row;
+        return true;
+    }
 
 private:
     [[noreturn]] static void invalid_array_panic();

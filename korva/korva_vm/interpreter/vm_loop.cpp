@@ -572,6 +572,26 @@ done:
     return ip + 5;
 }
 
+// The exact Integer result of a fused operator form on two Integers, its
+// operator in the operator word; false for any other operands and where
+// the next tier must decide.
+[[gnu::always_inline]] inline bool exact_fused_integer(Value left, Value right, uint16_t operator_word, int64_t& out) {
+    return both_integers(left, right) &&
+           integer_operator(uint8_t(109 + (operator_word >> 12)), left.signed_payload(), right.signed_payload(), true, out);
+}
+
+// Stores an Integer result of a fused operator form of 5 bytes (not the
+// move) where its operator word says; answers `ip` past it.
+[[gnu::always_inline]] inline uint32_t store_fused_integer(Vm& vm, uint32_t ip, uint16_t operator_word, int64_t v) {
+    if (operator_word & bytecode::kOperatorPushFlag) {
+        vm.result.reset();
+        vm.stack.push_back(Value::integer(v));
+    } else {
+        vm.result = Value::integer(v);
+    }
+    return ip + 5;
+}
+
 // A fused operator instruction on operands the exact Integer path left: a
 // run on doubles for + - * /, else the number and primitive attempt;
 // answers `ip` past what ran, or 0 where the general path must decide.
@@ -1137,7 +1157,11 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 Value v = *vm.result;
                 std::optional<bool> holds;
                 if (a < 8) {
-                    holds = quick_relation(agent, Relation(a & 3), v, f.constant(b));
+                    const Value c = f.constant(b);
+                    holds = both_integers(v, c)
+                                ? std::optional<bool>(holds_relation<int64_t>(Relation(a & 3), v.signed_payload(),
+                                                                              c.signed_payload()))
+                                : quick_relation(agent, Relation(a & 3), v, c);
                     if (holds && a >= 4) holds = !*holds;
                 } else if (a < 10) {
                     holds = strictly_equal(agent, v, f.constant(b)) == (a == 8);
@@ -1322,10 +1346,49 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 vm.result = *value;
                 continue;
             }
-            case Instruction::ApplyBinaryOperatorWithConstant:
-            case Instruction::ApplyBinaryOperatorToIndexWithConstant:
-            case Instruction::ApplyBinaryOperatorToIndexWithResult:
+            // The fused operator forms on two Integers with an exact
+            // Integer result, each in its own case; the rest (and every
+            // operand the case cannot read in line) below.
             case Instruction::ApplyBinaryOperatorAndMove: {
+                const size_t n = vm.stack.size();
+                int64_t v;
+                if (n == 0 || !vm.result || !exact_fused_integer(vm.stack[n - 1], *vm.result, a, v)) goto fused_operator;
+                if (a & bytecode::kOperatorPushFlag) {
+                    vm.stack[n - 1] = Value::integer(v);
+                } else {
+                    // The target slot lies below the operand.
+                    const uint32_t index = a & bytecode::kOperatorSlotMask;
+                    if (index + 1 >= n) goto fused_operator;
+                    vm.stack[index] = Value::integer(v);
+                    vm.stack.pop_back();
+                }
+                vm.result.reset();
+                ip += 3;
+                continue;
+            }
+            case Instruction::ApplyBinaryOperatorWithConstant: {
+                int64_t v;
+                if (!vm.result || !exact_fused_integer(*vm.result, f.constant(a), b, v)) goto fused_operator;
+                ip = store_fused_integer(vm, ip, b, v);
+                continue;
+            }
+            case Instruction::ApplyBinaryOperatorToIndexWithConstant: {
+                const uint32_t index = a & bytecode::kOperatorSlotMask;
+                int64_t v;
+                if (index >= vm.stack.size() || !exact_fused_integer(vm.stack[index], f.constant(b), a, v))
+                    goto fused_operator;
+                ip = store_fused_integer(vm, ip, a, v);
+                continue;
+            }
+            case Instruction::ApplyBinaryOperatorToIndexWithResult: {
+                const uint32_t index = a & bytecode::kOperatorSlotMask;
+                int64_t v;
+                if (index >= vm.stack.size() || !vm.result || !exact_fused_integer(vm.stack[index], *vm.result, a, v))
+                    goto fused_operator;
+                ip = store_fused_integer(vm, ip, a, v);
+                continue;
+            }
+            fused_operator: {
                 const bool with_constant = Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant;
                 const uint16_t operator_word = with_constant ? b : a;
                 const uint8_t kind = uint8_t(operator_word >> 12);
@@ -1617,7 +1680,10 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             }
             case Instruction::GetValueWithExpressionKey: {
                 Value v;
-                if (!vm.result || vm.stack.empty() || !keyed_fast_read(agent, vm.stack.back(), *vm.result, v)) break;
+                if (!vm.result || vm.stack.empty() ||
+                    !(dense_element_read(agent, vm.stack.back(), *vm.result, v) ||
+                      keyed_fast_read(agent, vm.stack.back(), *vm.result, v)))
+                    break;
                 ip += 1;
                 vm.stack.pop_back();
                 vm.reference.reset();
@@ -1634,7 +1700,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             }
             case Instruction::PutValueWithExpressionKey: {
                 const size_t height = vm.stack.size();
-                if (!vm.result || height < 2 || !keyed_fast_write(agent, vm.stack[height - 2], vm.stack[height - 1], *vm.result))
+                if (!vm.result || height < 2) break;
+                if (!dense_element_write(agent, vm.stack[height - 2], vm.stack[height - 1], *vm.result) &&
+                    !keyed_fast_write(agent, vm.stack[height - 2], vm.stack[height - 1], *vm.result))
                     break;
                 ip += 1;
                 vm.stack.resize(height - 2);

@@ -421,39 +421,36 @@ void record_exotic_way(Agent& agent, Value receiver, PropertyKey key, uint32_t c
 // to run.
 bool keyed_fast_read_general(Agent& agent, Value object, Value key, Value& out);
 bool keyed_fast_write_general(Agent& agent, Value object, Value key, Value value);
-// The array element paths of both in the loop, the rest out of line.
-inline bool array_element_key(Value object, Value key, uint32_t& index) {
-    if (object.tag() != Tag::Array || key.tag() != Tag::Integer) return false;
-    const int64_t i = key.signed_payload();
-    if (i < 0 || i > int64_t(UINT32_MAX) - 1) return false;
-    index = uint32_t(i);
+// The element of an array under an Integer key where its storage holds
+// it: its slot (which may hold a hole); false for another kind or key, an
+// index past the storage and, for a write, elements with attributes of
+// their own. The loop's keyed cases answer through it first.
+[[gnu::always_inline]] inline bool dense_element_slot(Agent& agent, Value object, Value key, bool write, Value*& slot) {
+    ElementsVector* elements;
+    // A negative key wraps past every length.
+    return object.tag() == Tag::Array && key.tag() == Tag::Integer &&
+           agent.heap.arrays.find_elements(ArrayIndex{object.heap_index()}, elements) &&
+           agent.heap.elements.element_slot(*elements, uint64_t(key.signed_payload()), write, slot);
+}
+[[gnu::always_inline]] inline bool dense_element_read(Agent& agent, Value object, Value key, Value& out) {
+    Value* slot;
+    if (!dense_element_slot(agent, object, key, false, slot) || slot->is_empty()) return false;
+    out = *slot;
     return true;
 }
+[[gnu::always_inline]] inline bool dense_element_write(Agent& agent, Value object, Value key, Value value) {
+    Value* slot;
+    if (!dense_element_slot(agent, object, key, true, slot) || slot->is_empty()) return false;
+    *slot = value;
+    return true;
+}
+// The keyed read and write: an element in an array's storage in line,
+// the rest out of line.
 inline bool keyed_fast_read(Agent& agent, Value object, Value key, Value& out) {
-    if (uint32_t index; array_element_key(object, key, index)) {
-        out = Array::element(agent, object.heap_index(), index);
-        return !out.is_empty();
-    }
-    return keyed_fast_read_general(agent, object, key, out);
+    return dense_element_read(agent, object, key, out) || keyed_fast_read_general(agent, object, key, out);
 }
 inline bool keyed_fast_write(Agent& agent, Value object, Value key, Value value) {
-    if (uint32_t index; array_element_key(object, key, index)) {
-        const ElementsVector elements = agent.heap.arrays.elements(ArrayIndex{object.heap_index()});
-        std::span<Value> stored = Array::stored_elements(agent.heap.elements, elements);
-        // A new element where nothing can observe the store goes in
-        // directly too.
-        if (index >= stored.size() || stored[index].is_empty())
-            return array_try_store_new_element(agent, object.heap_index(), index, value);
-        // Attributes other than the default are checked by the element write.
-        if (!agent.heap.elements.values(elements.cls).has_descriptors_bit(elements.index)) {
-            stored[index] = value;
-            return true;
-        }
-        ElementsVector v = elements;
-        v.len = uint32_t(stored.size());
-        return agent.heap.elements.try_set_existing(v, index, value);
-    }
-    return keyed_fast_write_general(agent, object, key, value);
+    return dense_element_write(agent, object, key, value) || keyed_fast_write_general(agent, object, key, value);
 }
 
 // Whether the opcode's executor is in this family.

@@ -1,0 +1,201 @@
+// Element reads and writes and Integer arithmetic in loops. The loop reads
+// and writes an element in an array's storage itself, and computes the
+// fused operator forms on two Integers itself; everything else (holes,
+// accessors, attributes, frozen arrays, indexes past the storage or the
+// length, other kinds of receiver, operands that are no Integers, results
+// that are no Integers) must behave as the full operations do. The scripts
+// run their accesses in loops, so that the direct path runs before and
+// after the change that must stop it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "korva/korva_vm/script/tests/engine_fixture.h"
+
+namespace korva::script {
+namespace {
+
+using test_engine::Engine;
+
+struct Case {
+    const char* source;
+    const char* expected;
+};
+
+void expect_completions(const Case* cases, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        Engine engine;
+        EXPECT_EQ(engine.run(cases[i].source), cases[i].expected) << cases[i].source;
+    }
+}
+
+TEST(IntegerLoopsTest, ElementsInTheStorageReadAndWriteDirectly) {
+    const Case cases[] = {
+        // Digit arithmetic over two arrays, as multi-precision code does.
+        {"function am(a, w, n) { var c = 0; for (var i = 0, j = 0; i < n; ) {"
+         " var l = a[i] & 0x3fff; var h = a[i++] >> 14; var m = 3 * l + h * 5;"
+         " l = 5 * l + ((m & 0x3fff) << 14) + w[j] + c; c = (l >> 28) + (m >> 14) + 3 * h;"
+         " w[j++] = l & 0xfffffff; } return c; }"
+         "var a = [268435455, 1, 16384, 123456789], w = [7, 0, 268435455, 5];"
+         "am(a, w, 4) + '|' + w.join()",
+         "'22607|268386306,98313,81919,245023090'"},
+        // Values of every kind stored over the old ones read back as stored.
+        {"var a = [0, 1, 2, 3, 4], o = {}; var vs = ['s', 1.5, o, null, undefined];"
+         "for (var i = 0; i < 5; i++) a[i] = vs[i]; var r = true;"
+         "for (var i = 0; i < 5; i++) r = r && a[i] === vs[i]; r + '|' + a.length",
+         "'true|5'"},
+        // A shortened array reads nothing past its new length, though its
+        // storage may still hold the slots.
+        {"var a = [1, 2, 3, 4, 5]; var s = 0; for (var i = 0; i < 5; i++) s += a[i]; a.length = 2;"
+         "var r = []; for (var i = 0; i < 5; i++) r.push(a[i]); s + '|' + r.join() + '|' + (3 in a)",
+         "'15|1,2,,,|false'"},
+        // A write past the new length appends again.
+        {"var a = [1, 2, 3]; a.length = 1; for (var i = 1; i < 3; i++) a[i] = i * 10; a.join()", "'1,10,20'"},
+    };
+    expect_completions(cases, std::size(cases));
+}
+
+TEST(IntegerLoopsTest, ElementsOutsideTheStorageKeepTheirRules) {
+    const Case cases[] = {
+        // A hole reads through the prototype chain.
+        {"var a = [0, , 2]; var r = []; for (var k = 0; k < 2; k++) { for (var i = 0; i < 3; i++) r.push(a[i]);"
+         " Array.prototype[1] = 'p'; } delete Array.prototype[1]; r.join()",
+         "'0,,2,0,p,2'"},
+        // An accessor element: its getter and setter run, also after the
+        // element was plain in earlier passes.
+        {"var a = [1, 2, 3], log = []; function pass() { var s = 0; for (var i = 0; i < 3; i++) { s += a[i]; a[i] = i; }"
+         " return s; } var s1 = pass(); Object.defineProperty(a, 1, {get: function () { return 40; },"
+         " set: function (v) { log.push(v); }}); var s2 = pass(); s1 + '|' + s2 + '|' + log.join()",
+         "'6|42|1'"},
+        // A read-only element and a frozen array ignore sloppy writes; a
+        // strict write throws.
+        {"var a = [1, 2, 3], f = [1, 2, 3]; Object.defineProperty(a, 0, {writable: false}); Object.freeze(f);"
+         "for (var i = 0; i < 3; i++) { a[i] = 9; f[i] = 9; } var r = a.join() + '|' + f.join();"
+         "try { (function () { 'use strict'; for (var i = 0; i < 3; i++) f[i] = 8; })(); }"
+         " catch (e) { r += '|' + e.name; } r",
+         "'1,9,9|1,2,3|TypeError'"},
+        // Keys that are no array index are named properties.
+        {"var a = [1, 2]; a['-1'] = 'm'; a['4294967295'] = 'x'; var r = [];"
+         "for (var k of [-1, 0, 2, 4294967295]) r.push(a[k]); a[-2] = 7; a[4294967296] = 8;"
+         "r.join() + '|' + a.length + '|' + a['-2'] + a['4294967296']",
+         "'m,1,,x|2|78'"},
+        // A sparse element far past the storage.
+        {"var a = [1, 2]; a[200000] = 5; var s = 0; for (var i = 0; i < 2; i++) s += a[i];"
+         "s + '|' + a[200000] + '|' + a.length + '|' + a[199999]",
+         "'3|5|200001|undefined'"},
+        // A non-extensible array writes its elements but adds none.
+        {"var a = [1, 2]; Object.preventExtensions(a); for (var i = 0; i < 3; i++) a[i] = i + 5;"
+         "a.join() + '|' + a.length",
+         "'5,6|2'"},
+    };
+    expect_completions(cases, std::size(cases));
+}
+
+TEST(IntegerLoopsTest, OtherReceiversOfIntegerKeysKeepTheirRules) {
+    const Case cases[] = {
+        // Typed arrays convert what they store.
+        {"var t = new Int8Array(2), u = new Uint8ClampedArray(2); for (var i = 0; i < 2; i++) { t[i] = 300 + i;"
+         " u[i] = -5 + 400 * i; } t.join() + '|' + u.join() + '|' + t[2]",
+         "'44,45|0,255|undefined'"},
+        // A string's characters read; writes are ignored.
+        {"var s = 'abc', r = ''; for (var i = 0; i < 4; i++) { r += s[i]; s[i] = 'z'; } r + '|' + s",
+         "'abcundefined|abc'"},
+        // A proxy's traps see every read and write.
+        {"var log = []; var p = new Proxy([1, 2], {get: function (t, k) { log.push('g' + k); return t[k]; },"
+         " set: function (t, k, v) { log.push('s' + k); t[k] = v; return true; }});"
+         "for (var i = 0; i < 2; i++) p[i] = p[i] * 2; log.join()",
+         "'g0,s0,g1,s1'"},
+        // An arguments object keeps its parameters mapped.
+        {"function g(x, y) { for (var i = 0; i < 2; i++) arguments[i] = arguments[i] * 10; return x + y; } g(1, 2)",
+         "30"},
+        // Plain objects under Integer keys.
+        {"var o = {0: 'a', 1: 'b'}; var r = ''; for (var i = 0; i < 3; i++) { r += o[i]; o[i] = i; }"
+         "r + '|' + o[2]",
+         "'abundefined|2'"},
+    };
+    expect_completions(cases, std::size(cases));
+}
+
+// Each operator over operand pairs that reach the edges of the Integer
+// path: results past the safe range or the int32 range, -0, NaN, the
+// infinities, shift counts and ToInt32 and ToUint32 wraps, and operands
+// that are no Integers. Every row runs in the forms the compiler fuses (a
+// local with a constant, a read result with a constant, a local with a
+// computed result, and two locals moved into a third) and in the plain
+// form on two property reads; all must answer the same.
+struct OperatorCase {
+    const char* op;
+    const char* x;
+    const char* y;
+    const char* expected;
+};
+
+std::string operator_script(const OperatorCase& c) {
+    const std::string op = c.op, x = c.x, y = c.y;
+    return "function show(r) { return Object.is(r, -0) ? '-0' : typeof r + ' ' + String(r); }"
+           "var o = {x: " + x + ", y: " + y + "};"
+           "function local_constant(x) { return x " + op + " (" + y + "); }"
+           "function result_constant(o) { return o.x " + op + " (" + y + "); }"
+           "function local_result(x, y) { return x " + op + " (y * 1); }"
+           "function move(x, y) { var t = 0; t = x " + op + " y; return t; }"
+           "function plain(o) { return o.x " + op + " o.y; }"
+           "var r = []; for (var i = 0; i < 3; i++) r = [local_constant(o.x), result_constant(o), local_result(o.x, o.y),"
+           " move(o.x, o.y), plain(o)].map(show); r.join(' | ')";
+}
+
+TEST(IntegerLoopsTest, FusedOperatorsAnswerWhatTheOperatorsAnswer) {
+    const OperatorCase cases[] = {
+        {"+", "5", "7", "number 12"},
+        {"+", "9007199254740991", "1", "number 9007199254740992"},
+        {"+", "-9007199254740991", "-2", "number -9007199254740992"},
+        {"+", "2147483647", "1", "number 2147483648"},
+        {"+", "0.5", "1", "number 1.5"},
+        {"+", "'7'", "1", "string 71"},
+        {"+", "undefined", "1", "number NaN"},
+        {"-", "0", "0", "number 0"},
+        {"-", "-2147483648", "1", "number -2147483649"},
+        {"-", "'7'", "1", "number 6"},
+        {"*", "-1", "0", "-0"},
+        {"*", "0", "-5", "-0"},
+        {"*", "-0", "5", "-0"},
+        {"*", "65536", "65536", "number 4294967296"},
+        {"*", "134217728", "134217728", "number 18014398509481984"},
+        {"/", "12", "4", "number 3"},
+        {"/", "7", "2", "number 3.5"},
+        {"/", "0", "-5", "-0"},
+        {"/", "5", "0", "number Infinity"},
+        {"/", "-6", "3", "number -2"},
+        {"%", "7", "3", "number 1"},
+        {"%", "-7", "3", "number -1"},
+        {"%", "7", "-3", "number 1"},
+        {"%", "5", "0", "number NaN"},
+        {"%", "-4", "2", "-0"},
+        {"<<", "1", "31", "number -2147483648"},
+        {"<<", "1", "32", "number 1"},
+        {"<<", "3", "-1", "number -2147483648"},
+        {"<<", "4294967297", "1", "number 2"},
+        {"<<", "1.9", "1", "number 2"},
+        {">>", "-1", "28", "number -1"},
+        {">>", "4294967295", "1", "number -1"},
+        {">>", "2147483648", "0", "number -2147483648"},
+        {">>>", "-1", "0", "number 4294967295"},
+        {">>>", "-2147483648", "0", "number 2147483648"},
+        {">>>", "-1", "28", "number 15"},
+        {">>>", "-0.5", "0", "number 0"},
+        {"|", "2147483648", "0", "number -2147483648"},
+        {"|", "NaN", "1", "number 1"},
+        {"^", "-1", "4294967295", "number 0"},
+        {"&", "9007199254740991", "268435455", "number 268435455"},
+        {"&", "-1", "16383", "number 16383"},
+        {"&", "'12'", "4", "number 4"},
+    };
+    for (const OperatorCase& c : cases) {
+        Engine engine;
+        const std::string one = c.expected;
+        const std::string all = "'" + one + " | " + one + " | " + one + " | " + one + " | " + one + "'";
+        EXPECT_EQ(engine.run(operator_script(c)), all) << c.x << ' ' << c.op << ' ' << c.y;
+    }
+}
+
+}  // namespace
+}  // namespace korva::script
