@@ -351,14 +351,16 @@ public:
     bool try_set_existing(const ElementsVector& v, uint32_t k, Value value);
     // The slot of element `k` of a storage whose length is `v.len`, in one
     // bound check for an inline storage; false for an empty class and for
-    // an index at or past the length or the storage, and, with `writable`,
-    // for a storage whose elements have attributes of their own (which the
-    // checked write decides). The slot may hold a hole.
-    [[gnu::always_inline]] bool element_slot(const ElementsVector& v, uint64_t k, bool writable, Value*& slot) {
+    // an index at or past the length or the storage. The slot may hold a
+    // hole.
+    [[gnu::always_inline]] bool element_slot(const ElementsVector& v, uint64_t k, Value*& slot) {
         const uint32_t c = uint32_t(uint8_t(v.cls)) - 2u;
-        if (c >= kStoredClassCount || k >= v.len) return false;
-        ElementArray& array = values_[c];
-        return array.slots.slot_at(v.index, k, slot) && !(writable && array.has_descriptors_bit(v.index));
+        return c < kStoredClassCount && k < v.len && values_[c].slots.slot_at(v.index, k, slot);
+    }
+    // Whether the elements of a storage that element_slot found have
+    // attributes of their own (which the checked write decides).
+    [[gnu::always_inline]] bool has_element_attributes(const ElementsVector& v) const {
+        return values_[uint8_t(v.cls) - 2u].has_descriptors_bit(v.index);
     }
 
     // --- creating and moving ---------------------------------------------

@@ -1682,7 +1682,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 Value v;
                 if (!vm.result || vm.stack.empty() ||
                     !(dense_element_read(agent, vm.stack.back(), *vm.result, v) ||
-                      keyed_fast_read(agent, vm.stack.back(), *vm.result, v)))
+                      keyed_fast_read_general(agent, vm.stack.back(), *vm.result, v)))
                     break;
                 ip += 1;
                 vm.stack.pop_back();

@@ -422,35 +422,55 @@ void record_exotic_way(Agent& agent, Value receiver, PropertyKey key, uint32_t c
 bool keyed_fast_read_general(Agent& agent, Value object, Value key, Value& out);
 bool keyed_fast_write_general(Agent& agent, Value object, Value key, Value value);
 // The element of an array under an Integer key where its storage holds
-// it: its slot (which may hold a hole); false for another kind or key, an
-// index past the storage and, for a write, elements with attributes of
-// their own. The loop's keyed cases answer through it first.
-[[gnu::always_inline]] inline bool dense_element_slot(Agent& agent, Value object, Value key, bool write, Value*& slot) {
-    ElementsVector* elements;
+// it: its storage and slot (which may hold a hole); false for another kind
+// or key and an index past the storage. The loop's keyed cases answer
+// through it first.
+[[gnu::always_inline]] inline bool dense_element_slot(Agent& agent, Value object, Value key, ElementsVector*& elements,
+                                                      Value*& slot) {
     // A negative key wraps past every length.
     return object.tag() == Tag::Array && key.tag() == Tag::Integer &&
            agent.heap.arrays.find_elements(ArrayIndex{object.heap_index()}, elements) &&
-           agent.heap.elements.element_slot(*elements, uint64_t(key.signed_payload()), write, slot);
+           agent.heap.elements.element_slot(*elements, uint64_t(key.signed_payload()), slot);
 }
 [[gnu::always_inline]] inline bool dense_element_read(Agent& agent, Value object, Value key, Value& out) {
+    ElementsVector* elements;
     Value* slot;
-    if (!dense_element_slot(agent, object, key, false, slot) || slot->is_empty()) return false;
+    if (!dense_element_slot(agent, object, key, elements, slot) || slot->is_empty()) return false;
     out = *slot;
     return true;
 }
+// A write over a stored element with the default attributes.
 [[gnu::always_inline]] inline bool dense_element_write(Agent& agent, Value object, Value key, Value value) {
+    ElementsVector* elements;
     Value* slot;
-    if (!dense_element_slot(agent, object, key, true, slot) || slot->is_empty()) return false;
+    if (!dense_element_slot(agent, object, key, elements, slot) || slot->is_empty() ||
+        agent.heap.elements.has_element_attributes(*elements))
+        return false;
     *slot = value;
     return true;
 }
-// The keyed read and write: an element in an array's storage in line,
-// the rest out of line.
+// The keyed read and write: an element in an array's storage in line, a
+// new array element through array_try_store_new_element, the rest out of
+// line.
 inline bool keyed_fast_read(Agent& agent, Value object, Value key, Value& out) {
     return dense_element_read(agent, object, key, out) || keyed_fast_read_general(agent, object, key, out);
 }
 inline bool keyed_fast_write(Agent& agent, Value object, Value key, Value value) {
-    return dense_element_write(agent, object, key, value) || keyed_fast_write_general(agent, object, key, value);
+    if (object.tag() == Tag::Array && key.tag() == Tag::Integer) {
+        ElementsVector* elements;
+        Value* slot;
+        if (dense_element_slot(agent, object, key, elements, slot) && !slot->is_empty()) {
+            if (!agent.heap.elements.has_element_attributes(*elements)) {
+                *slot = value;
+                return true;
+            }
+        } else if (const int64_t i = key.signed_payload(); i >= 0 && i <= int64_t(UINT32_MAX) - 1) {
+            // A hole, or an index past the storage: a new element where
+            // nothing can observe the store goes in directly.
+            return array_try_store_new_element(agent, object.heap_index(), uint32_t(i), value);
+        }
+    }
+    return keyed_fast_write_general(agent, object, key, value);
 }
 
 // Whether the opcode's executor is in this family.
