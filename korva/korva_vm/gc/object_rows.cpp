@@ -239,6 +239,7 @@ const KindRow kShapeRow = {
         m.mark_keys(r.keys_class, r.keys);
         const ShapeLinks& links = shapes.links[i - 1];
         if (links.parent != 0) m.mark_shape(links.parent);
+        if (links.presized != 0) m.mark_shape(links.presized);
         // Transitions are held weakly. A live child holds its transition's
         // key in its own key list, so the key is not marked here: it lives
         // exactly as long as an entry that keeps it.
@@ -255,6 +256,7 @@ const KindRow kShapeRow = {
         }
         for (ShapeLinks& links : shapes.links) {
             if (links.parent != 0) maps.sweep_shape(links.parent);
+            if (links.presized != 0) maps.sweep_shape(links.presized);
             sweep_transitions(heap, links.transitions, maps);
         }
     },

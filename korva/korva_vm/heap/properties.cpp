@@ -220,7 +220,8 @@ AllocResult<> OrdinaryObject::make_shape_unique(Agent& agent, uint32_t object) {
     }
     for (const PropertyKey& key : heap.elements.get_keys(old.keys_class, old.keys, old.key_count))
         if (key.tag() == Tag::Integer) heap.prototype_integer_key = true;
-    ObjectShapeRecord unique{old.prototype, old.key_count, keys.index, keys.cls, smallest_class(old.key_count)};
+    // The storage stays where it is, presized or not: the shape keeps its class.
+    ObjectShapeRecord unique{old.prototype, old.key_count, keys.index, keys.cls, old.values_class};
     uint32_t fresh = ObjectShape::push(agent, unique, 0);
     record(agent, object).shape = fresh | (shape_value & kNonExtensibleBit);
     return {};
@@ -399,6 +400,80 @@ uint32_t create_empty_object(Agent& agent, Value prototype) {
     return OrdinaryObject::create_with_values(agent, ObjectShape::get_shape_for_prototype(agent, prototype), {});
 }
 
+uint32_t create_constructed_object(Agent& agent, Value prototype) {
+    const uint32_t root = ObjectShape::get_shape_for_prototype(agent, prototype);
+    const ShapeLinks& links = agent.heap.shapes.links_of(root);
+    if (links.presized == 0) return OrdinaryObject::create_with_values(agent, root, {});
+    const uint32_t presized = links.presized;
+    const uint32_t keys = links.presized_keys;
+    const ElementArrayKey cls = agent.heap.shapes[presized].values_class;
+    // The slots past the keys the first object ended with are charged now;
+    // each key added later is charged as it comes.
+    agent.add_allocated(kPropertyValueBytes * (capacity(cls) - keys));
+    auto index = agent.heap.elements.allocate_with_capacity(cls, {}, std::nullopt);
+    if (!index) panic("Failed to create object" + describe(index.error()));
+    OrdinaryObjectIndex created = agent.heap.objects.push(OrdinaryObject{presized, *index});
+    agent.add_allocated(kObjectRecordBytes);
+    return created.one_based;
+}
+
+void note_constructed_object(Agent& agent, Value object) {
+    if (object.tag() != Tag::Object) return;
+    Heap& heap = agent.heap;
+    const uint32_t shape = shape_index(heap.objects[OrdinaryObjectIndex{object.heap_index()}].shape);
+    ShapeTable& shapes = heap.shapes;
+    if (shape == shapes.settled_shape && shapes.settled_stamp == agent.collection_counter) return;
+    const uint32_t keys = heap.shapes[shape].key_count;
+    if (keys == 0 || keys > kPresizedKeyLimit) return;
+    // Up the chain to the root the object was made from; a unique shape has
+    // none.
+    uint32_t at = shape;
+    while (heap.shapes.records[at - 1].key_count != 0) {
+        at = heap.shapes.links[at - 1].parent;
+        if (at == 0) return;
+    }
+    if (!is_empty_class(heap.shapes.records[at - 1].values_class)) {
+        // Made presized: its creation charged the slots past the keys the
+        // first object ended with. Slots this one leaves unused are charged
+        // now, and keys it added past them within its storage, charged as
+        // they came, are taken back: its storage is charged whole, once.
+        const uint32_t root = heap.shapes.links[at - 1].parent;
+        if (root == 0) panic("a presized shape root without its prototype's root");
+        const uint32_t expected = heap.shapes.links[root - 1].presized_keys;
+        const uint32_t room = capacity(heap.shapes.records[shape - 1].values_class);
+        if (keys == expected) {
+            shapes.settled_shape = shape;
+            shapes.settled_stamp = agent.collection_counter;
+        } else if (keys < expected) {
+            agent.add_allocated(kPropertyValueBytes * (expected - keys));
+        }
+        if (keys > expected && room == capacity(heap.shapes.records[at - 1].values_class))
+            agent.release_allocated(kPropertyValueBytes * (keys - expected));
+        return;
+    }
+    if (heap.shapes.links[at - 1].presized != 0) return;
+    uint32_t chain = ObjectShape::presized_root(agent, at, keys);
+    if (chain == 0) return;
+    // The presized chain is laid with this object's keys, and the object,
+    // whose storage is of the class that chain ends in, moves onto it: the
+    // objects made after it share its shape, so the sites that see them all
+    // keep to one shape.
+    std::vector<PropertyKey> list;
+    {
+        const ObjectShapeRecord& s = heap.shapes[shape];
+        std::span<const PropertyKey> own = heap.elements.get_keys(s.keys_class, s.keys, keys);
+        list.assign(own.begin(), own.end());
+    }
+    for (const PropertyKey& key : list) {
+        auto next = ObjectShape::add_property(agent, chain, key);
+        if (!next) return;
+        chain = *next;
+    }
+    OrdinaryObject& o = heap.objects[OrdinaryObjectIndex{object.heap_index()}];
+    if (heap.shapes[chain].values_class == heap.shapes[o.shape].values_class)
+        o.shape = chain | (o.shape & kNonExtensibleBit);
+}
+
 // --- deletion ------------------------------------------------------------------------
 
 AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, PropertyKey key) {
@@ -469,7 +544,8 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
                 if (!fresh_keys) return std::unexpected(fresh_keys.error());
                 for (uint32_t k = heap.shapes[reached].key_count + 1; k <= n - 1; ++k) {
                     PropertyKey added = heap.elements.key_slots(fresh_keys->cls, fresh_keys->index)[k - 1];
-                    ObjectShapeRecord rec{s.prototype, k, fresh_keys->index, fresh_keys->cls, smallest_class(k)};
+                    ObjectShapeRecord rec{s.prototype, k, fresh_keys->index, fresh_keys->cls,
+                                          ObjectShape::child_values_class(heap.shapes[reached].values_class, k)};
                     uint32_t child = ObjectShape::push(agent, rec, shape_index(reached));
                     ObjectShape::insert_transition(heap, reached, added, child);
                     reached = child;

@@ -140,6 +140,19 @@ AllocResult<KeyList> allocate_keys_for(ElementArrays& arrays, uint32_t count);
 // Creates a new ordinary object with `prototype` and no properties.
 uint32_t create_empty_object(Agent& agent, Value prototype);
 
+// The this object of `new` with `prototype`: an empty object whose storage,
+// once a constructed object with this prototype has ended with its keys
+// (`note_constructed_object`), already holds as many slots, so that the
+// constructor's additions are written in place. One that adds more grows as
+// any object does.
+uint32_t create_constructed_object(Agent& agent, Value prototype);
+// Remembers the key count a constructed object ended with for later objects
+// of its prototype, the first time one ends with keys (nothing for objects
+// of other kinds, unique shapes or more than `kPresizedKeyLimit` keys). For
+// an object made presized it settles the charge instead, so that its whole
+// storage is counted once, used or not.
+void note_constructed_object(Agent& agent, Value object);
+
 // OrdinaryDelete on the ordinary storage `object` of `owner` (the object as
 // script sees it): true when the property was absent or is gone, false when
 // it is not configurable. A storage allocation that fails leaves the object

@@ -197,7 +197,8 @@ uint32_t ObjectShape::push(Agent& agent, const ObjectShapeRecord& record, uint32
     if (t.records.empty() || t.records.size() > UINT32_MAX)
         panic("Object Shapes list is not empty and fits in u32");
     uint32_t index = uint32_t(t.records.size());
-    if (record.prototype.is_object() && record.keys_class == ElementArrayKey::Empty) {
+    if (record.prototype.is_object() && record.keys_class == ElementArrayKey::Empty &&
+        record.values_class == ElementArrayKey::Empty) {
         auto [it, inserted] = agent.heap.prototype_roots.map.try_emplace(root_map_key(record.prototype), index);
         if (!inserted) panic("Re-set prototype root Object Shape");
     }
@@ -265,7 +266,8 @@ AllocResult<uint32_t> ObjectShape::add_property(Agent& agent, uint32_t shape_val
         if (!r) return std::unexpected(r.error());
         keys = *r;
     }
-    ObjectShapeRecord child{parent.prototype, n + 1, keys.index, keys.cls, smallest_class(n + 1)};
+    ObjectShapeRecord child{parent.prototype, n + 1, keys.index, keys.cls,
+                            child_values_class(parent.values_class, n + 1)};
     uint32_t c = push(agent, child, shape_index(shape_value));
     insert_transition(heap, shape_value, key, c);
     return c | flag;
@@ -277,8 +279,7 @@ AllocResult<> ObjectShape::append_key_in_place(Agent& agent, uint32_t shape_valu
     ObjectShapeRecord& rec = heap.shapes[shape_value];
     uint32_t n = rec.key_count;
     if (n == UINT32_MAX) panic("Ridiculous amount of keys");
-    ElementArrayKey grown = smallest_class(n + 1);
-    if (capacity(grown) > capacity(rec.keys_class)) {
+    if (capacity(smallest_class(n + 1)) > capacity(rec.keys_class)) {
         auto r = copy_keys_and_append(heap.elements, rec.keys_class, rec.keys, n, key);
         if (!r) return std::unexpected(r.error());
         rec.keys_class = r->cls;
@@ -290,6 +291,7 @@ AllocResult<> ObjectShape::append_key_in_place(Agent& agent, uint32_t shape_valu
         slots[n] = key;
     }
     rec.key_count = n + 1;
+    const ElementArrayKey grown = child_values_class(rec.values_class, n + 1);
     if (grown != rec.values_class) heap.global_binding_stamp.storage_class = kNoElementClass;
     rec.values_class = grown;
     return {};
@@ -332,6 +334,22 @@ uint32_t ObjectShape::get_shape_for_prototype(Agent& agent, Value prototype) {
     roots.cached_shape = shape;
     roots.cached_counter = agent.collection_counter;
     return shape;
+}
+
+uint32_t ObjectShape::presized_root(Agent& agent, uint32_t root, uint32_t keys) {
+    Heap& heap = agent.heap;
+    if (keys == 0 || keys > kPresizedKeyLimit) return 0;
+    const ObjectShapeRecord r = heap.shapes[root];
+    if (!r.prototype.is_object() || r.key_count != 0 || r.keys_class != ElementArrayKey::Empty ||
+        r.values_class != ElementArrayKey::Empty || heap.shapes.links_of(root).parent != 0)
+        return 0;
+    if (const uint32_t known = heap.shapes.links_of(root).presized) return known;
+    const uint32_t made =
+        push(agent, ObjectShapeRecord{r.prototype, 0, 1, ElementArrayKey::Empty, smallest_class(keys)}, shape_index(root));
+    ShapeLinks& links = heap.shapes.links_of(root);
+    links.presized = made;
+    links.presized_keys = keys;
+    return made;
 }
 
 uint32_t ObjectShape::ancestor_with_key_count(Heap& heap, uint32_t shape_value, uint32_t count) {

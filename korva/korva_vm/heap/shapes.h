@@ -49,7 +49,17 @@ struct ObjectShapeRecord {
 struct ShapeLinks {
     Table<KeyEntry> transitions;
     uint32_t parent = 0;  // the shape this one came from, 0 for roots and unique shapes
+    // On a prototype's root: the presized root of the objects that `new`
+    // makes with that prototype, once the first of them has ended with
+    // `presized_keys` keys (0: none yet). A presized root has no keys, the
+    // values class that holds those keys, and the prototype's root as its
+    // parent, so the two live and die together.
+    uint32_t presized = 0;
+    uint32_t presized_keys = 0;
 };
+
+// The most keys a constructed object's storage is presized for.
+inline constexpr uint32_t kPresizedKeyLimit = 64;
 
 // The shape table. Shape 1 is the root of the null prototype; it exists
 // from the heap's creation.
@@ -57,6 +67,11 @@ struct ShapeTable {
     ShapeTable();
     std::vector<ObjectShapeRecord> records;
     std::vector<ShapeLinks> links;
+    // The shape of the last constructed object found to have just the keys
+    // its presized storage was made for, while the collection counter is
+    // `settled_stamp` (`note_constructed_object`).
+    uint32_t settled_shape = 0;
+    uint64_t settled_stamp = 0;
 
     ObjectShapeRecord& operator[](uint32_t shape_value) { return records[position(shape_value)]; }
     ShapeLinks& links_of(uint32_t shape_value) { return links[position(shape_value)]; }
@@ -182,7 +197,7 @@ int object_order(const Value& a, const Value& b);
 
 struct ObjectShape {
     // Appends a shape; registers it as its prototype's root when it has a
-    // prototype and `keys_class` Empty. Charges 44 bytes.
+    // prototype and both classes Empty. Charges 44 bytes.
     static uint32_t push(Agent& agent, const ObjectShapeRecord& record, uint32_t parent);
     static uint32_t find_transition(Heap& heap, uint32_t parent, PropertyKey key);
     static void insert_transition(Heap& heap, uint32_t parent, PropertyKey key, uint32_t child);
@@ -194,6 +209,17 @@ struct ObjectShape {
     // The root shape of a prototype (null: shape 1), created on first use;
     // the prototype itself is then given a unique shape.
     static uint32_t get_shape_for_prototype(Agent& agent, Value prototype);
+    // The values class of a child with `count` keys of a shape whose values
+    // class is `parent`: the parent's while it holds them, so that objects
+    // of a presized chain keep their storage as keys are added.
+    static ElementArrayKey child_values_class(ElementArrayKey parent, uint32_t count) {
+        const ElementArrayKey least = smallest_class(count);
+        return uint8_t(parent) > uint8_t(least) ? parent : least;
+    }
+    // The presized root of the prototype root `root` for objects that end
+    // with `keys` keys, made on first use; 0 when `root` is no prototype's
+    // root or `keys` is 0 or past `kPresizedKeyLimit`.
+    static uint32_t presized_root(Agent& agent, uint32_t root, uint32_t keys);
     // The ancestor of a tree shape with exactly `count` keys.
     static uint32_t ancestor_with_key_count(Heap& heap, uint32_t shape_value, uint32_t count);
     static bool is_unique(Heap& heap, uint32_t shape_value);

@@ -55,13 +55,13 @@ std::optional<Value> this_object_without_script(Agent& agent, Value new_target) 
     if (Value read; new_target.tag() == Tag::ECMAScriptFunction && cached_function_prototype(agent, new_target, read)) {
         const Value proto =
             read.is_object() ? read : agent.heap.realms[RealmIndex{script_record(agent, new_target.heap_index()).realm}].object_prototype;
-        return OrdinaryObject::value_of(create_empty_object(agent, proto));
+        return OrdinaryObject::value_of(create_constructed_object(agent, proto));
     }
     auto prototype = try_get_prototype_from_constructor(agent, new_target, ProtoIntrinsic::Object);
     if (!prototype || !*prototype) return std::nullopt;
     Value proto = **prototype ? ***prototype
                               : agent.heap.realms[RealmIndex{get_function_realm(agent, new_target)}].object_prototype;
-    return OrdinaryObject::value_of(create_empty_object(agent, proto));
+    return OrdinaryObject::value_of(create_constructed_object(agent, proto));
 }
 
 Reference this_source(Agent& agent, Value object) {

@@ -353,6 +353,11 @@ JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliv
         case InlineFrameKind::Call:
         case InlineFrameKind::SetterCall: return {};
         case InlineFrameKind::Construct:
+            if (!vm.result || !vm.result->is_object()) {
+                vm.result = created;
+                note_constructed_object(agent, created);
+            }
+            break;
         case InlineFrameKind::SuperCall:
             if (!vm.result || !vm.result->is_object()) vm.result = created;
             break;
@@ -364,6 +369,7 @@ JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliv
                 return fail(completed.error());
             }
             vm.result = *completed;
+            if (kind == InlineFrameKind::DerivedConstruct) note_constructed_object(agent, *completed);
             break;
         }
         case InlineFrameKind::GeneratorStep: break;  // completed above

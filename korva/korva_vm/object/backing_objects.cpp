@@ -435,6 +435,13 @@ void ordinary_set_prototype(Agent& agent, uint32_t object, std::optional<Value> 
         heap.shapes[word].prototype = stored;
         return;
     }
+    // A presized storage with slots to spare fits no shape of the new
+    // prototype's tree: the object keeps it under a shape of its own.
+    if (s.values_class != smallest_class(s.key_count)) {
+        if (!OrdinaryObject::make_shape_unique(agent, object)) panic("Should perform GC here");
+        heap.shapes[OrdinaryObject::record(agent, object).shape].prototype = stored;
+        return;
+    }
     uint32_t at = ObjectShape::get_shape_for_prototype(agent, prototype ? *prototype : Value::null());
     std::vector<PropertyKey> keys;
     {

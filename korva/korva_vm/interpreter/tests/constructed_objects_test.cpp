@@ -1,0 +1,150 @@
+// Objects made by `new`: once the first object of a prototype has ended
+// with its keys, later ones start with storage for that many, and the
+// constructor's additions are written in place. Whatever a constructor does
+// (keys added on a condition or deleted, a prototype changed before or
+// after, subclasses, a new.target of another function, an object returned
+// in place of this) reads as it would without that storage, across
+// collections too, and the storage's unused slots are charged.
+#include <gtest/gtest.h>
+
+#include "korva/korva_vm/interpreter/tests/script_fixture.h"
+
+namespace korva::testing_script {
+namespace {
+
+constexpr std::string_view kMakers =
+    "function P(x, y) { this.x = x; this.y = y; this.z = x + y; }"
+    "function Q(c) { this.a = 1; if (c) { this.b = 2; this.c = 3; this.d = 4; this.e = 5; } }"
+    "function show(o) { return JSON.stringify(o) + '/' + Object.keys(o).join(); }"
+    "function many(n) { var o = []; for (var i = 0; i < 4; i++) o.push(new P(i, n)); return o; }";
+
+constexpr Case kCases[] = {
+    // Key order and values of a warm constructor.
+    {"many(1).map(show).join(' ')", R"({"x":0,"y":1,"z":1}/x,y,z {"x":1,"y":1,"z":2}/x,y,z )"
+                                    R"({"x":2,"y":1,"z":3}/x,y,z {"x":3,"y":1,"z":4}/x,y,z)"},
+    // Keys added on a condition: fewer or more than the first object had.
+    {"[new Q(false), new Q(true), new Q(false), new Q(true)].map(show).join(' ')",
+     R"({"a":1}/a {"a":1,"b":2,"c":3,"d":4,"e":5}/a,b,c,d,e {"a":1}/a {"a":1,"b":2,"c":3,"d":4,"e":5}/a,b,c,d,e)"},
+    {"[new Q(true), new Q(false), new Q(true)].map(show).join(' ')",
+     R"({"a":1,"b":2,"c":3,"d":4,"e":5}/a,b,c,d,e {"a":1}/a {"a":1,"b":2,"c":3,"d":4,"e":5}/a,b,c,d,e)"},
+    // More keys later than the storage holds, and keys added after.
+    {"function G(n) { for (var i = 0; i < n; i++) this['k' + i] = i; }"
+     " new G(2); var g = new G(11); g.more = 1; Object.keys(g).length + ',' + g.k10 + ',' + show(new G(3))",
+     R"(12,10,{"k0":0,"k1":1,"k2":2}/k0,k1,k2)"},
+    // Deleting keys of presized objects, then adding again.
+    {"many(1); var p = new P(1, 2); delete p.y; p.w = 7; var q = new P(3, 4); delete q.x; delete q.z;"
+     " show(p) + ' ' + show(q) + ' ' + show(new P(5, 6))",
+     R"({"x":1,"z":3,"w":7}/x,z,w {"y":4}/y {"x":5,"y":6,"z":11}/x,y,z)"},
+    {"new Q(true); var q = new Q(true); delete q.a; delete q.c; q.f = 6; show(q) + ' ' + ('a' in q)",
+     R"({"b":2,"d":4,"e":5,"f":6}/b,d,e,f false)"},
+    // The prototype changed after construction, with room to spare and without.
+    {"new Q(true); var q = new Q(false); Object.setPrototypeOf(q, {w: 9}); q.k = 1; q.m = 2;"
+     " var p = many(1)[0]; Object.setPrototypeOf(p, {v: 8}); p.k = 1;"
+     " show(q) + q.w + ' ' + show(p) + p.v + ' ' + show(new Q(false)) + (new Q(false).w)",
+     R"({"a":1,"k":1,"m":2}/a,k,m9 {"x":0,"y":1,"z":1,"k":1}/x,y,z,k8 {"a":1}/aundefined)"},
+    // The constructor's "prototype" replaced between constructs.
+    {"many(1); P.prototype = {sum: function () { return this.x + this.y + this.z; }};"
+     " var p = new P(1, 2); show(p) + p.sum() + (many(2)[1].sum()) + (p instanceof P)",
+     R"({"x":1,"y":2,"z":3}/x,y,z66true)"},
+    // Subclasses: keys from the base constructor and from the derived one.
+    {"class A { constructor(v) { this.v = v; this.u = 1; } }"
+     " class B extends A { constructor(v) { super(v); this.w = 2; } }"
+     " class C extends B { constructor() { super(0); this.t = 3; } }"
+     " var out = []; for (var i = 0; i < 3; i++) out.push(show(new B(i)), show(new C()), show(new A(i)));"
+     " out.join(' ') + (new C() instanceof A)",
+     R"({"v":0,"u":1,"w":2}/v,u,w {"v":0,"u":1,"w":2,"t":3}/v,u,w,t {"v":0,"u":1}/v,u )"
+     R"({"v":1,"u":1,"w":2}/v,u,w {"v":0,"u":1,"w":2,"t":3}/v,u,w,t {"v":1,"u":1}/v,u )"
+     R"({"v":2,"u":1,"w":2}/v,u,w {"v":0,"u":1,"w":2,"t":3}/v,u,w,t {"v":2,"u":1}/v,utrue)"},
+    // A new.target of another function: that function's prototype.
+    {"many(1); new Q(true); var r = Reflect.construct(P, [1, 2], Q); var s = Reflect.construct(Q, [true], P);"
+     " show(r) + (Object.getPrototypeOf(r) === Q.prototype) + ' ' + show(s) + (s instanceof P)",
+     R"({"x":1,"y":2,"z":3}/x,y,ztrue {"a":1,"b":2,"c":3,"d":4,"e":5}/a,b,c,d,etrue)"},
+    // An object returned in place of this; a primitive returned is ignored.
+    {"function R(k) { this.x = 1; this.y = 2; if (k) return {z: 3}; return 5; }"
+     " [new R(0), new R(1), new R(0), new R(1)].map(show).join(' ')",
+     R"({"x":1,"y":2}/x,y {"z":3}/z {"x":1,"y":2}/x,y {"z":3}/z)"},
+    // Attributes other than the default, and non-extensible objects.
+    {"function D(f) { this.a = 1; Object.defineProperty(this, 'h', {value: 2, enumerable: false}); this.b = 3;"
+     " if (f) Object.freeze(this); }"
+     " new D(false); var d = new D(false), e = new D(true); d.h = 9; e.a = 9; e.c = 1; d.c = 4;"
+     " show(d) + d.h + ' ' + show(e) + Object.isFrozen(e) + Object.getOwnPropertyNames(d).join()",
+     R"({"a":1,"b":3,"c":4}/a,b,c2 {"a":1,"b":3}/a,btruea,h,b,c)"},
+    {"function N() { this.a = 1; Object.preventExtensions(this); this.b = 2; }"
+     " new N(); var n = new N(); show(n) + Object.isExtensible(n)",
+     R"({"a":1}/afalse)"},
+    // A strict constructor adding to a frozen this throws.
+    {"function S() { 'use strict'; this.a = 1; Object.freeze(this); this.b = 2; }"
+     " try { new S(); } catch (e) {} try { new S(); 'none' } catch (e) { e.constructor.name }",
+     "TypeError"},
+    // Copies and enumerations of constructed objects.
+    {"many(1); var p = new P(1, 2); var c = Object.assign({}, p), s = {...p}, t = Object.assign(new Q(false), p);"
+     " var keys = []; for (var k in p) keys.push(k); show(c) + ' ' + show(s) + ' ' + show(t) + ' ' + keys.join()",
+     R"({"x":1,"y":2,"z":3}/x,y,z {"x":1,"y":2,"z":3}/x,y,z {"a":1,"x":1,"y":2,"z":3}/a,x,y,z x,y,z)"},
+    // Many keys, past what is presized.
+    {"function W() { for (var i = 0; i < 70; i++) this['w' + i] = i; }"
+     " new W(); var w = new W(); Object.keys(w).length + ',' + w.w69 + ',' + Object.keys(w)[69]",
+     "70,69,w69"},
+    // Recursive constructors: objects made while another is half made.
+    {"function T(d) { this.left = d ? new T(d - 1) : null; this.right = d ? new T(d - 1) : null; this.d = d; }"
+     " function count(t) { return t ? 1 + count(t.left) + count(t.right) : 0; }"
+     " var t = new T(6); count(t) + ',' + Object.keys(t.left.right).join() + ',' + t.left.left.d",
+     "127,left,right,d,4"},
+};
+
+TEST_F(ScriptFixture, ConstructedObjectsReadAsTheirConstructorsMadeThem) {
+    for (const Case& c : kCases) EXPECT_EQ(eval(std::string(kMakers) + std::string(c.source)), c.expected) << c.source;
+}
+
+TEST_F(ScriptFixture, ConstructedObjectsReadAsTheirConstructorsMadeThemAcrossCollections) {
+    collect_at_every_safepoint();
+    for (const Case& c : kCases) EXPECT_EQ(eval(std::string(kMakers) + std::string(c.source)), c.expected) << c.source;
+    EXPECT_GT(agent.collection_counter, 100u) << "the collections ran";
+}
+
+// The storage of an object made after the first: of the class the first
+// one's keys needed, with every key in it; a key past it grows the storage.
+TEST_F(ScriptFixture, ConstructedObjectsStartWithTheStorageTheFirstOneNeeded) {
+    auto shape_of = [&](std::string_view source) {
+        const Value v = run(source).value;
+        EXPECT_EQ(v.tag(), Tag::Object) << source;
+        return agent.heap.shapes[agent.heap.objects[OrdinaryObjectIndex{v.heap_index()}].shape];
+    };
+    const std::string makers(kMakers);
+    const ObjectShapeRecord first = shape_of(makers + "new Q(true)");
+    EXPECT_EQ(first.values_class, ElementArrayKey::E3);
+    const ObjectShapeRecord small = shape_of("new Q(false)");
+    EXPECT_EQ(small.key_count, 1u);
+    EXPECT_EQ(small.values_class, ElementArrayKey::E3) << "made with room for five keys";
+    const ObjectShapeRecord grown =
+        shape_of("var g = new Q(true); for (var i = 0; i < 4; i++) g['m' + i] = i; g");
+    EXPECT_EQ(grown.key_count, 9u);
+    EXPECT_EQ(grown.values_class, ElementArrayKey::E4);
+    // The first object moves onto the chain the later ones take: all share
+    // one shape.
+    EXPECT_EQ(eval("var f1 = new P(1, 2), f2 = new P(3, 4), f3 = new P(5, 6); 'made'"), "made");
+    auto shape_value = [&](std::string_view name) {
+        return agent.heap.objects[OrdinaryObjectIndex{run(name).value.heap_index()}].shape;
+    };
+    EXPECT_EQ(shape_value("f1"), shape_value("f2"));
+    EXPECT_EQ(shape_value("f2"), shape_value("f3"));
+    EXPECT_EQ(eval("show(f1) + show(f3)"), R"({"x":1,"y":2,"z":3}/x,y,z{"x":5,"y":6,"z":11}/x,y,z)");
+    // Made other ways, objects of the prototype keep the storage they need.
+    const ObjectShapeRecord created = shape_of("var o = Object.create(Q.prototype); o.a = 1; o");
+    EXPECT_EQ(created.values_class, ElementArrayKey::E1);
+}
+
+// Unused slots are charged as the storage is made: a thousand objects of
+// one key, made with room for five, are charged their eight slots each.
+TEST_F(ScriptFixture, ConstructedObjectsAreChargedTheirWholeStorage) {
+    ASSERT_EQ(eval(std::string(kMakers) + "new Q(true); new Q(false); 'ready'"), "ready");
+    const uint64_t collections = agent.collection_counter;
+    const uint64_t before = agent.allocated_since_collection;
+    ASSERT_EQ(eval("for (var i = 0; i < 1000; i++) new Q(false); 'done'"), "done");
+    ASSERT_EQ(agent.collection_counter, collections) << "no collection may reset the count";
+    const uint64_t charged = agent.allocated_since_collection - before;
+    EXPECT_GE(charged, 1000u * (8 * kPropertyValueBytes + kObjectRecordBytes));
+    EXPECT_LT(charged, 1000u * (8 * kPropertyValueBytes + kObjectRecordBytes) + 4000u);
+}
+
+}  // namespace
+}  // namespace korva::testing_script
