@@ -206,15 +206,20 @@ void* MeteredAllocator::realloc(void* ptr, uint32_t old_size, uint32_t new_size)
     if (old_size > kMaxSmallSize || new_size > kMaxSmallSize) return nullptr;
     auto* user = static_cast<unsigned char*>(ptr);
     uint32_t slot = block_slot_index(user);
-    void* raw = platform::heap_alloc(static_cast<size_t>(new_size) + 32);
+    auto* old_raw = static_cast<unsigned char*>(raw_of(ptr, 16));
+    const size_t old_offset = static_cast<size_t>(user - old_raw);
+    // The process heap grows or shrinks the block where it can (a large
+    // block's pages are moved, not copied), keeping its bytes at their
+    // offsets; the header and the data follow when the new block's
+    // alignment puts the caller's pointer elsewhere.
+    auto* raw = static_cast<unsigned char*>(platform::heap_realloc(old_raw, static_cast<size_t>(new_size) + 32));
     if (raw == nullptr) return nullptr;
     uintptr_t raw_addr = reinterpret_cast<uintptr_t>(raw);
     auto* new_start = reinterpret_cast<unsigned char*>(raw_addr + (16 - raw_addr % 16));
+    if (new_start + 16 != raw + old_offset)
+        std::memmove(new_start, raw + old_offset - 16, (old_size < new_size ? old_size : new_size) + 16);
     std::memcpy(new_start - sizeof(uintptr_t), &raw_addr, sizeof raw_addr);
-    // The header travels with the data, so the block keeps its first slot.
-    std::memcpy(new_start, user - 16, (old_size < new_size ? old_size : new_size) + 16);
     std::memcpy(new_start + 4, &new_size, sizeof new_size);
-    platform::heap_free(raw_of(ptr, 16));
     detail::counter_add(slot, static_cast<int64_t>(new_size) - static_cast<int64_t>(old_size));
     return new_start + 16;
 }

@@ -44,9 +44,9 @@ struct MeteredAllocator {
     // `size` and `align` are those of the allocation. The block's own slot
     // is credited, whatever the calling thread's current slot.
     static void dealloc(void* ptr, uint32_t size, uint32_t align);
-    // Moves the block to one of `new_size` bytes (alignment at most 16); the
-    // block stays charged to its own slot. Null leaves the old block valid
-    // and charged.
+    // Makes the block one of `new_size` bytes (alignment at most 16), in
+    // place where the process heap can grow or shrink it; the block stays
+    // charged to its own slot. Null leaves the old block valid and charged.
     static void* realloc(void* ptr, uint32_t old_size, uint32_t new_size);
     // The size that was requested for a block of this allocator.
     static uint32_t block_size(const void* ptr);

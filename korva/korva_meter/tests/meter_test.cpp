@@ -159,6 +159,38 @@ TEST(MeteredAllocator, ResizeKeepsTheFirstSlotAndAdjustsItsCounter) {
     EXPECT_EQ(detail::counter_value(7), slot7_before);
 }
 
+// A block resized through sizes the process heap serves in different ways
+// (small blocks, large blocks it maps and remaps, growth and shrinking)
+// keeps its bytes, its header and its charge at every step, and stays
+// aligned wherever the heap put it.
+TEST(MeteredAllocator, ResizingKeepsTheBytesAndTheHeaderAtEverySize) {
+    const uint32_t sizes[] = {24, 3000, 70000, 400000, 3000000, 5000000, 600000, 100, 2000000, 8, 16};
+    CurrentSlot current(9);
+    int32_t before = detail::counter_value(9);
+    uint32_t size = 5;
+    auto* p = static_cast<unsigned char*>(MeteredAllocator::alloc(size, 8));
+    ASSERT_NE(p, nullptr);
+    auto byte = [](uint32_t i) { return static_cast<unsigned char>(i * 7 + i / 251); };
+    for (uint32_t i = 0; i < size; ++i) p[i] = byte(i);
+    for (uint32_t next : sizes) {
+        {
+            CurrentSlot elsewhere(10);
+            p = static_cast<unsigned char*>(MeteredAllocator::realloc(p, size, next));
+        }
+        ASSERT_NE(p, nullptr) << next;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << next;
+        EXPECT_EQ(slot_word(p), 9u) << next;
+        EXPECT_EQ(MeteredAllocator::block_size(p), next);
+        EXPECT_EQ(detail::counter_value(9) - before, int32_t(next + 16)) << next;
+        const uint32_t kept = size < next ? size : next;
+        for (uint32_t i = 0; i < kept; ++i) ASSERT_EQ(p[i], byte(i)) << "size " << next << ", byte " << i;
+        for (uint32_t i = kept; i < next; ++i) p[i] = byte(i);
+        size = next;
+    }
+    MeteredAllocator::dealloc(p, size, 8);
+    EXPECT_EQ(detail::counter_value(9), before);
+}
+
 TEST(MeteredAllocator, FailingHeapChargesNothingAndKeepsTheOldBlock) {
     platform::seams::set_heap_refusal([](size_t size) { return size == 777 + 32; });
     CurrentSlot current(8);

@@ -96,8 +96,8 @@ void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range,
         if (out != i) std::copy(item, item + n, store.column.data() + out * n);
         ++out;
     }
-    store.column.resize(out * n);
-    heap_bits::shrink_after_compaction(store.column);
+    store.column.truncate(out * n);
+    store.column.shrink_to(heap_bits::shrunk_capacity(store.column.capacity(), store.column.size(), sizeof(Slot)));
 }
 
 template <class Slot>

@@ -77,8 +77,8 @@ AllocResult<uint32_t> inline_append(SlotStore<T>& s, std::span<const T> source, 
     uint64_t preferred = std::max<uint64_t>({needed, uint64_t(s.column.capacity()) * 2, 4});
     if (auto r = reserve_total(s.column, needed, preferred); !r) return std::unexpected(r.error());
     // The room is reserved: these appends never reallocate.
-    for (const T& slot : source) s.column.push_back(slot);
-    for (uint64_t k = source.size(); k < s.n; ++k) s.column.push_back(fill);
+    s.column.append(source);
+    s.column.append(size_t(s.n - source.size()), fill);
     uint32_t index = uint32_t(s.column.size() / s.n);
     if (index == 0) panic("assertion failed: !self.is_empty()");
     return index;
@@ -113,9 +113,9 @@ AllocResult<uint32_t> append_two_runs(SlotStore<T>& s, std::span<const T> a, std
     if (needed > UINT32_MAX) return std::unexpected(overflow_error());
     uint64_t preferred = std::max<uint64_t>({needed, uint64_t(s.column.capacity()) * 2, 4});
     if (auto r = reserve_total(s.column, needed, preferred); !r) return std::unexpected(r.error());
-    s.column.insert(s.column.end(), a.begin(), a.end());
-    s.column.insert(s.column.end(), b.begin(), b.end());
-    s.column.insert(s.column.end(), size_t(needed - s.column.size()), fill);
+    s.column.append(a);
+    s.column.append(b);
+    s.column.append(size_t(needed - s.column.size()), fill);
     uint32_t index = uint32_t(s.column.size() / s.n);
     if (index == 0) panic("assertion failed: !self.is_empty()");
     return index;
@@ -575,7 +575,7 @@ AllocResult<uint32_t> ElementArrays::copy_key_prefix(ElementArrayKey cls, uint32
         return std::unexpected(r.error());
     // The column did not move past this point unless reserved above; copy by index.
     for (uint32_t k = 0; k < len; ++k) s.column.push_back(s.column[size_t(start + k)]);
-    s.column.insert(s.column.end(), size_t(s.n - len), vacant_key());
+    s.column.append(size_t(s.n - len), vacant_key());
     return uint32_t(length / s.n);
 }
 

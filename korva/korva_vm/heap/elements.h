@@ -5,17 +5,21 @@
 // named by (class, 1-based index); its length is kept by its owner. Value
 // stores carry per-slot attributes (element descriptors) in side tables; key
 // stores carry none. Nothing here runs script or collects garbage.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <new>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "korva/korva_meter/meter.h"
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/value/property_key.h"
 #include "korva/korva_vm/value/value.h"
@@ -162,6 +166,122 @@ private:
 
 // --- stores ----------------------------------------------------------------
 
+// The slots of an inline store: one block of trivially copyable slots from
+// the metered allocator. A block under 512 KiB moves to a fresh block of its
+// new size when it grows or shrinks, as a vector's would; a larger one is
+// resized through the allocator's realloc, which the process heap serves by
+// extending or remapping it, so that a large column neither holds the old
+// block and a copy at twice its size at once nor copies its slots. (Small
+// blocks resized in place leave holes in the heap that other blocks fill.)
+// Growth the allocator refuses throws `std::bad_alloc`, caught inside this
+// module's growth routines, and leaves the column as it was.
+template <class T>
+class SlotColumn {
+    static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= 16);
+
+public:
+    using value_type = T;
+
+    SlotColumn() = default;
+    SlotColumn(const SlotColumn&) = delete;
+    SlotColumn& operator=(const SlotColumn&) = delete;
+    SlotColumn(SlotColumn&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)),
+          size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    SlotColumn& operator=(SlotColumn&& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+        return *this;
+    }
+    ~SlotColumn() { release(); }
+
+    static constexpr size_t kResizedInPlaceBytes = size_t(512) << 10;
+
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    bool empty() const { return size_ == 0; }
+    // The metered allocator's blocks stay under 2^31 bytes.
+    static constexpr size_t max_size() { return size_t(0x7FFFFF00u) / sizeof(T); }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    T& operator[](size_t i) { return data_[i]; }
+    const T& operator[](size_t i) const { return data_[i]; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+
+    // Room for `n` slots in all; never shrinks.
+    void reserve(size_t n) {
+        if (n <= capacity_) return;
+        if (n > max_size()) throw std::bad_alloc();
+        if (!resize_block(n)) throw std::bad_alloc();
+    }
+    // Gives up the room past `n` slots, or past the length when that is
+    // more; at 0 the block is freed. A refusal keeps the larger block.
+    void shrink_to(size_t n) {
+        if (n < size_) n = size_;
+        if (n >= capacity_) return;
+        if (n == 0) {
+            release();
+            return;
+        }
+        (void)resize_block(n);
+    }
+    void truncate(size_t n) {
+        if (n < size_) size_ = n;
+    }
+    // Appends, growing to twice the room when full.
+    void push_back(T slot) {
+        make_room(1);
+        data_[size_++] = slot;
+    }
+    void append(std::span<const T> slots) {
+        make_room(slots.size());
+        for (size_t k = 0; k < slots.size(); ++k) data_[size_ + k] = slots[k];
+        size_ += slots.size();
+    }
+    void append(size_t count, T fill) {
+        make_room(count);
+        for (size_t k = 0; k < count; ++k) data_[size_ + k] = fill;
+        size_ += count;
+    }
+
+private:
+    static uint32_t bytes(size_t n) { return uint32_t(n * sizeof(T)); }
+    void make_room(size_t more) {
+        if (more > max_size() - size_) throw std::bad_alloc();
+        if (size_ + more > capacity_ &&
+            !resize_block(std::min(std::max({size_ + more, capacity_ * 2, size_t(4)}), max_size())))
+            throw std::bad_alloc();
+    }
+    // Makes the block one of `n` slots (at least the length, at most
+    // `max_size()`); false leaves it as it was.
+    bool resize_block(size_t n) {
+        using korva_meter::MeteredAllocator;
+        void* p = nullptr;
+        if (data_ && bytes(capacity_) >= kResizedInPlaceBytes) {
+            p = MeteredAllocator::realloc(data_, bytes(capacity_), bytes(n));
+        } else {
+            p = MeteredAllocator::alloc(bytes(n), uint32_t(alignof(T)));
+            if (p && size_) std::memcpy(p, static_cast<const void*>(data_), size_ * sizeof(T));
+            if (p) release();
+        }
+        if (p == nullptr) return false;
+        data_ = static_cast<T*>(p);
+        capacity_ = n;
+        return true;
+    }
+    void release() {
+        if (data_) korva_meter::MeteredAllocator::dealloc(data_, bytes(capacity_), uint32_t(alignof(T)));
+        data_ = nullptr;
+        capacity_ = 0;
+    }
+
+    T* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
 
 // The slots of one class: inline (one column; storage i owns slots
 // (i-1)*N .. i*N-1) or boxed (one vector per storage, as long as it was
@@ -170,7 +290,7 @@ template <class Slot>
 struct SlotStore {
     uint64_t n = 0;
     uint8_t layout = 0;
-    SlotVector<Slot> column;
+    SlotColumn<Slot> column;
     SlotVector<SlotVector<Slot>> boxes;
 
     bool boxed() const { return layout != 0; }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <string>
 #include <vector>
 
 #include "korva/korva_vm/heap/elements.h"
@@ -99,6 +101,94 @@ TEST(ElementArrays, PushesNumberStoragesFromOne) {
     EXPECT_DEATH((void)a.allocate_with_capacity(K::Empty, ints({1}), std::nullopt),
                  "source.is_empty\\(\\) && descriptors.is_none\\(\\)");
     EXPECT_EQ(*a.allocate_with_capacity(K::EmptyIntrinsic, {}, std::nullopt), 1u);
+}
+
+// Every step on a column leaves the slots a vector would hold, across
+// growth from nothing, large moves and shrinking back.
+TEST(SlotColumns, KeepTheirSlotsWhileTheBlockGrowsAndShrinks) {
+    enum Op { Push, Fill, Append, Reserve, Shrink, Truncate };
+    struct Step {
+        Op op;
+        size_t n;
+        size_t capacity_after;  // SIZE_MAX: not checked
+    };
+    constexpr size_t kAny = SIZE_MAX;
+    const Step steps[] = {
+        {Push, 1, 4},           {Push, 4, 8},           {Fill, 4, 16},          {Append, 9, 32},
+        {Reserve, 3, 32},       {Reserve, 300000, 300000},                      {Push, 70000, 300000},
+        {Fill, 300000, 600000}, {Shrink, 10, 370018},   {Truncate, 1000, kAny}, {Shrink, 1500, 1500},
+        {Shrink, 0, 1000},      {Append, 4000, 5000},   {Truncate, 0, kAny},    {Shrink, 0, 0},
+        {Push, 2, 4},
+    };
+    SlotColumn<Value> column;
+    std::vector<Value> expected;
+    int64_t next = 0;
+    for (const Step& s : steps) {
+        switch (s.op) {
+            case Push:
+                for (size_t k = 0; k < s.n; ++k) {
+                    column.push_back(int_value(next));
+                    expected.push_back(int_value(next++));
+                }
+                break;
+            case Fill:
+                column.append(s.n, int_value(-7));
+                expected.insert(expected.end(), s.n, int_value(-7));
+                break;
+            case Append: {
+                std::vector<Value> run;
+                for (size_t k = 0; k < s.n; ++k) run.push_back(int_value(next++));
+                column.append(run);
+                expected.insert(expected.end(), run.begin(), run.end());
+                break;
+            }
+            case Reserve: column.reserve(s.n); break;
+            case Shrink: column.shrink_to(s.n); break;
+            case Truncate:
+                column.truncate(s.n);
+                expected.resize(std::min(expected.size(), s.n));
+                break;
+        }
+        const std::string where = "after step " + std::to_string(&s - steps);
+        ASSERT_EQ(column.size(), expected.size()) << where;
+        ASSERT_GE(column.capacity(), column.size()) << where;
+        if (s.capacity_after != kAny) {
+            EXPECT_EQ(column.capacity(), s.capacity_after) << where;
+        }
+        for (size_t k = 0; k < expected.size(); ++k)
+            ASSERT_TRUE(column[k].same_handle(expected[k])) << where << ", slot " << k;
+    }
+    EXPECT_EQ(SlotColumn<Value>{}.data(), nullptr);
+}
+
+TEST(SlotColumns, ARefusedGrowthLeavesTheColumnAsItWas) {
+    SlotColumn<Value> column;
+    column.append(5, int_value(3));
+    const Value* block = column.data();
+    const size_t capacity = column.capacity();
+    EXPECT_THROW(column.reserve(column.max_size() + 1), std::bad_alloc);
+    EXPECT_THROW(column.append(column.max_size(), int_value(1)), std::bad_alloc);
+    EXPECT_EQ(column.data(), block);
+    EXPECT_EQ(column.capacity(), capacity);
+    ASSERT_EQ(column.size(), 5u);
+    EXPECT_TRUE(column[4].same_handle(int_value(3)));
+}
+
+TEST(SlotColumns, AMovedColumnTakesTheBlock) {
+    SlotColumn<Value> a;
+    a.append(10, int_value(9));
+    const Value* block = a.data();
+    SlotColumn<Value> b(std::move(a));
+    EXPECT_EQ(b.data(), block);
+    EXPECT_EQ(b.size(), 10u);
+    EXPECT_EQ(a.size(), 0u);
+    EXPECT_EQ(a.data(), nullptr);
+    SlotColumn<Value> c;
+    c.push_back(int_value(1));
+    c = std::move(b);
+    EXPECT_EQ(c.data(), block);
+    ASSERT_EQ(c.size(), 10u);
+    EXPECT_TRUE(c[9].same_handle(int_value(9)));
 }
 
 TEST(ElementArrays, BoxedStorageLengthensOnlyWhenAsked) {

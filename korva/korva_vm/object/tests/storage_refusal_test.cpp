@@ -4,9 +4,11 @@
 // succeeds), never stops the engine, and leaves the objects it was changing
 // usable.
 //
-// The stores ask for their memory with the nothrow form of operator new;
-// this program replaces that form, so that the test can refuse the k-th
-// such request of an operation while every other allocation goes on.
+// The stores ask for their memory with the nothrow form of operator new or,
+// for the columns of slots, from the process heap; this program replaces
+// that form of operator new and refuses through the heap's test hook, so
+// that the test can refuse the k-th such request of an operation while
+// every other allocation goes on.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -16,6 +18,7 @@
 
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/interpreter/tests/script_fixture.h"
+#include "platform/system/seams.h"
 
 namespace {
 
@@ -23,10 +26,12 @@ size_t g_requests = 0;  // nothrow requests seen while counting
 size_t g_refused = 0;   // the request to refuse (1-based), 0 for none
 bool g_counting = false;
 
+bool refuse_this_request() { return g_counting && ++g_requests == g_refused; }
+
 }  // namespace
 
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    if (g_counting && ++g_requests == g_refused) return nullptr;
+    if (refuse_this_request()) return nullptr;
     try {
         return ::operator new(size);
     } catch (...) {
@@ -39,15 +44,19 @@ namespace {
 
 using testing_script::ScriptRunner;
 
-// Counts the nothrow requests while it lives and refuses the one numbered
-// `refused` (0 refuses none).
+// Counts the nothrow and process-heap requests while it lives and refuses
+// the one numbered `refused` (0 refuses none).
 struct Refusal {
     explicit Refusal(size_t refused) {
         g_requests = 0;
         g_refused = refused;
         g_counting = true;
+        platform::seams::set_heap_refusal([](size_t) { return refuse_this_request(); });
     }
-    ~Refusal() { g_counting = false; }
+    ~Refusal() {
+        platform::seams::set_heap_refusal(nullptr);
+        g_counting = false;
+    }
     size_t seen() const { return g_requests; }
 };
 
