@@ -14,12 +14,9 @@
 namespace korva::script {
 namespace {
 
+using test_engine::Case;
 using test_engine::Engine;
 
-struct Case {
-    const char* source;
-    const char* expected;
-};
 
 TEST(AccessorMemoTest, AnAccessorChangedInPlaceIsCalledAsItIsNow) {
     const Case cases[] = {

@@ -17,19 +17,9 @@
 namespace korva::script {
 namespace {
 
+using test_engine::Case;
 using test_engine::Engine;
-
-struct Case {
-    const char* source;
-    const char* expected;
-};
-
-void expect_completions(const Case* cases, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        Engine engine;
-        EXPECT_EQ(engine.run(cases[i].source), cases[i].expected) << cases[i].source;
-    }
-}
+using test_engine::expect_completions;
 
 TEST(ElementStoresTest, NewElementsOfPlainArraysReadBackAsStored) {
     const Case cases[] = {

@@ -16,12 +16,9 @@
 namespace korva::script {
 namespace {
 
+using test_engine::Case;
 using test_engine::Engine;
 
-struct Case {
-    const char* source;
-    const char* expected;
-};
 
 struct GlobalSitesTest : ::testing::Test, Engine {
     // Each case in an engine of its own.

@@ -19,12 +19,9 @@
 namespace korva::script {
 namespace {
 
+using test_engine::Case;
 using test_engine::Engine;
 
-struct Case {
-    const char* source;
-    const char* expected;
-};
 
 // Each case in an engine of its own, after the script `prelude`.
 void expect_all(std::span<const Case> cases, const char* prelude = "") {

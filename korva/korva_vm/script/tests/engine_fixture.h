@@ -59,4 +59,18 @@ struct Engine {
     }
 };
 
+// A script and the completion `Engine::run` is to give for it.
+struct Case {
+    const char* source;
+    const char* expected;
+};
+
+// Runs each case in an engine of its own.
+inline void expect_completions(const Case* cases, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        Engine engine;
+        EXPECT_EQ(engine.run(cases[i].source), cases[i].expected) << cases[i].source;
+    }
+}
+
 }  // namespace korva::script::test_engine
