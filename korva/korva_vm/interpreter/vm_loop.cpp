@@ -610,6 +610,82 @@ done:
     return store_fused_result(vm, f, ip, op, operator_word, *value);
 }
 
+// Handlers that run rarely stay out of the loop's code, so that the
+// compiler keeps the hot handlers' helpers inline and their values in
+// registers: the switch tables and the parameter lists taken from an
+// argument list below, and in the loop, as cold lambdas called in place,
+// iterator steps, yields, awaits and super calls. Those lambdas take the
+// loop's per-instruction values (`op`, `word`, `a`) by copy, as a capture
+// by reference would keep them in memory for every instruction.
+
+// How the loop goes on after a handler that runs out of it: with the next
+// instruction, with the instruction's general path, or by ending the run.
+enum class HandlerEnd : uint8_t { Next, General, End };
+
+// The target that case table `table_index` gives the value in slot
+// `index`; false when no case matches (the code after the instruction
+// runs).
+[[gnu::cold, gnu::noinline]] bool case_table_target(Agent& agent, Frame& f, uint16_t index, uint16_t table_index,
+                                                    uint32_t& target) {
+    Value v = f.slot(index);
+    const auto& tables = f.code_block ? executable_at(agent, f.handle).case_tables : nullptr;
+    if (!tables || table_index >= tables->size()) return false;
+    const bytecode::CaseTableEntry& table = (*tables)[table_index];
+    if (v.tag() == Tag::Integer && !table.dense.empty()) {
+        int64_t d;
+        if (__builtin_sub_overflow(v.signed_payload(), table.minimum, &d))
+            panic("interpreter: case value far from the table minimum");
+        if (d >= 0 && uint64_t(d) < table.dense.size() && table.dense[size_t(d)] != 0) {
+            target = table.dense[size_t(d)];
+            return true;
+        }
+        return false;
+    }
+    for (const bytecode::CasePair& pair : table.pairs) {
+        if (pair.constant >= f.constant_count) continue;
+        if (strictly_equal(agent, f.constants[pair.constant], v)) {
+            target = pair.target;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The next argument of the argument list on top of the iterator stack into
+// the result, undefined past its end; false when the top is no argument
+// list.
+[[gnu::cold, gnu::noinline]] bool step_argument_list(Agent& agent, Vm& vm) {
+    if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator) return false;
+    vm.result = slice_step(agent, vm.iterator_stack.back()).value_or(Value::undefined());
+    return true;
+}
+
+// The rest of the argument list on top, at most 16 values, as a new array
+// in the result; false where the general path must take it.
+[[gnu::cold, gnu::noinline]] bool rest_of_argument_list(Agent& agent, Vm& vm) {
+    if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator) return false;
+    Value rest[16];
+    size_t count = 0;
+    {
+        ScopedCollection& list = live_argument_list(agent, vm.iterator_stack.back().index);
+        count = list.values.size() - list.taken;
+        if (count > 16) return false;
+        std::copy(list.values.begin() + list.taken, list.values.end(), rest);
+        list.taken = uint32_t(list.values.size());
+    }
+    vm.result = create_array_from_list(agent, std::span<const Value>(rest, count));
+    return true;
+}
+
+// The parameter copy: up to `count` values of the argument list on top
+// into the slots from `first` on.
+[[gnu::cold, gnu::noinline]] void bind_arguments(Agent& agent, Vm& vm, Frame& f, uint16_t first, uint16_t count) {
+    if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator) return;
+    ScopedCollection& list = live_argument_list(agent, vm.iterator_stack.back().index);
+    for (uint32_t i = 0; i < count && list.taken < list.values.size(); ++i)
+        f.slot(uint32_t(first) + i) = list.values[list.taken++];
+}
+
 }  // namespace
 
 ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
@@ -1048,25 +1124,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             }
             case Instruction::JumpToCase: {
                 ip += 5;
-                Value v = f.slot(a);
-                const auto& tables = f.code_block ? executable_at(agent, f.handle).case_tables : nullptr;
-                if (!tables || b >= tables->size()) continue;
-                const bytecode::CaseTableEntry& table = (*tables)[b];
-                if (v.tag() == Tag::Integer && !table.dense.empty()) {
-                    int64_t d;
-                    if (__builtin_sub_overflow(v.signed_payload(), table.minimum, &d))
-                        panic("interpreter: case value far from the table minimum");
-                    if (d >= 0 && uint64_t(d) < table.dense.size() && table.dense[size_t(d)] != 0)
-                        jump(table.dense[size_t(d)]);
-                    continue;
-                }
-                for (const bytecode::CasePair& pair : table.pairs) {
-                    if (pair.constant >= f.constant_count) continue;
-                    if (strictly_equal(agent, f.constants[pair.constant], v)) {
-                        jump(pair.target);
-                        break;
-                    }
-                }
+                if (uint32_t target; case_table_target(agent, f, a, b, target)) jump(target);
                 continue;
             }
 
@@ -1268,48 +1326,53 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::Yield:
             case Instruction::YieldValue: {
                 ip += 1;
-                if (vm.depth != 0 && !in_generator_step_frame(agent)) {
-                    // Only a resumed generator's frame may yield to its
-                    // in-loop caller; any other frame ends the run.
-                    unwind_all();
-                    return finish(thrown(Value::undefined()));
-                }
-                if (!vm.result) panic("interpreter: a yield without a value");
-                Value v = *vm.result;
-                vm.result.reset();
-                if (vm.depth != 0) {
-                    // The stepping code continues after its step with the
-                    // value; yield* hands on its inner result, read as a
-                    // step reads one.
-                    uint32_t carried = carried_budget();
-                    vm.ip = ip;
-                    const uint32_t target = yield_from_generator_frame(agent, vm, f);
-                    reload_frame(carried);
-                    if (Instruction(op) == Instruction::YieldValue) {
-                        vm.result = v;
-                        continue;
+                // Out of the loop's code, as yields are rare.
+                auto end = [&, op]() __attribute__((cold, noinline)) -> std::optional<ExecutionResult> {
+                    if (vm.depth != 0 && !in_generator_step_frame(agent)) {
+                        // Only a resumed generator's frame may yield to its
+                        // in-loop caller; any other frame ends the run.
+                        unwind_all();
+                        return finish(thrown(Value::undefined()));
                     }
+                    if (!vm.result) panic("interpreter: a yield without a value");
+                    Value v = *vm.result;
+                    vm.result.reset();
+                    if (vm.depth != 0) {
+                        // The stepping code continues after its step with the
+                        // value; yield* hands on its inner result, read as a
+                        // step reads one.
+                        uint32_t carried = carried_budget();
+                        vm.ip = ip;
+                        const uint32_t target = yield_from_generator_frame(agent, vm, f);
+                        reload_frame(carried);
+                        if (Instruction(op) == Instruction::YieldValue) {
+                            vm.result = v;
+                            return std::nullopt;
+                        }
+                        sync();
+                        auto step = delegated_step_result(agent, vm, v);
+                        f.reload_after_collection();
+                        if (!step) {
+                            if (route(step.error())) return std::nullopt;
+                            return finish(thrown(step.error().value));
+                        }
+                        if (*step) {
+                            vm.result = **step;
+                        } else {
+                            vm.result.reset();
+                            jump(target);
+                        }
+                        return std::nullopt;
+                    }
+                    if (f.trace) std::fprintf(stderr, "Yielding value from function %s\n\n", debug_value(agent, v).c_str());
                     sync();
-                    auto step = delegated_step_result(agent, vm, v);
-                    f.reload_after_collection();
-                    if (!step) {
-                        if (route(step.error())) continue;
-                        return finish(thrown(step.error().value));
-                    }
-                    if (*step) {
-                        vm.result = **step;
-                    } else {
-                        vm.result.reset();
-                        jump(target);
-                    }
-                    continue;
-                }
-                if (f.trace) std::fprintf(stderr, "Yielding value from function %s\n\n", debug_value(agent, v).c_str());
-                sync();
-                hand_back_budget(agent, vm);
-                ExecutionResult result{ExecutionResultKind::Yield, v, suspend(vm)};
-                result.yield_value = Instruction(op) == Instruction::YieldValue;
-                return result;
+                    hand_back_budget(agent, vm);
+                    ExecutionResult result{ExecutionResultKind::Yield, v, suspend(vm)};
+                    result.yield_value = Instruction(op) == Instruction::YieldValue;
+                    return result;
+                }();
+                if (end) return std::move(*end);
+                continue;
             }
             // --- operators -----------------------------------------------------------
             case Instruction::ApplyAdditionBinaryOperator:
@@ -1783,57 +1846,53 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 // An array walked by index (its stored next element, or the
                 // end), a Map, Set or String iterator, a for-in walk that
                 // meets no script, a generator resumed as a frame of this
-                // loop; a hole and every other entry go out of line.
+                // loop; a hole and every other entry go out of line. Out of
+                // the loop's code, as steps are rare in its hot paths; an
+                // error that nothing catches ends the run with `error`.
                 if (vm.iterator_stack.empty()) break;
-                VmIteratorRecord& top = vm.iterator_stack.back();
-                if (top.kind == VmIteratorKind::GenericIterator && top.iterator.tag() == Tag::Generator) {
-                    const uint32_t generator = generator_step_eligible(vm.iterator_stack, agent);
-                    if (generator == 0) break;
+                Value error;
+                const HandlerEnd end = [&, word]() __attribute__((cold, noinline)) {
+                    VmIteratorRecord& top = vm.iterator_stack.back();
+                    if (top.kind == VmIteratorKind::GenericIterator && top.iterator.tag() == Tag::Generator) {
+                        const uint32_t generator = generator_step_eligible(vm.iterator_stack, agent);
+                        if (generator == 0) return HandlerEnd::General;
+                        ip += 5;
+                        enter_frame([&] { enter_generator_frame(agent, vm, f, generator, word); });
+                        return HandlerEnd::Next;
+                    }
+                    const QuickStep quick = top.kind == VmIteratorKind::ArrayValues ? array_values_quick_step(agent, top)
+                                                                                    : quick_step_value(agent, top);
+                    if (quick.kind == QuickStep::Kind::Full) return HandlerEnd::General;
                     ip += 5;
-                    enter_frame([&] { enter_generator_frame(agent, vm, f, generator, word); });
-                    continue;
-                }
-                const QuickStep quick = top.kind == VmIteratorKind::ArrayValues ? array_values_quick_step(agent, top)
-                                                                                : quick_step_value(agent, top);
-                if (quick.kind == QuickStep::Kind::Full) break;
-                ip += 5;
-                if (quick.kind == QuickStep::Kind::Value) {
-                    vm.result = quick.value;
-                    continue;
-                }
-                if (quick.kind == QuickStep::Kind::Error) {
-                    Vm::release_top_iterator(vm.iterator_stack);
-                    if (route(JsError{quick.value})) continue;
-                    return finish(thrown(quick.value));
-                }
-                vm.result.reset();
-                if (f.trace) trace_line("Iterator finished, jumping to ", word);
-                jump(word);
-                continue;
+                    if (quick.kind == QuickStep::Kind::Value) {
+                        vm.result = quick.value;
+                        return HandlerEnd::Next;
+                    }
+                    if (quick.kind == QuickStep::Kind::Error) {
+                        Vm::release_top_iterator(vm.iterator_stack);
+                        if (route(JsError{quick.value})) return HandlerEnd::Next;
+                        error = quick.value;
+                        return HandlerEnd::End;
+                    }
+                    vm.result.reset();
+                    if (f.trace) trace_line("Iterator finished, jumping to ", word);
+                    jump(word);
+                    return HandlerEnd::Next;
+                }();
+                if (end == HandlerEnd::Next) continue;
+                if (end == HandlerEnd::End) return finish(thrown(error));
+                break;
             }
             // An argument list on top: the next argument, the rest of at
             // most 16, the pop and the parameter copy run here.
-            case Instruction::IteratorStepValueOrUndefined: {
-                if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator) break;
+            case Instruction::IteratorStepValueOrUndefined:
+                if (!step_argument_list(agent, vm)) break;
                 ip += 1;
-                vm.result = slice_step(agent, vm.iterator_stack.back()).value_or(Value::undefined());
                 continue;
-            }
-            case Instruction::IteratorRestIntoArray: {
-                if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator) break;
-                Value rest[16];
-                size_t count = 0;
-                {
-                    ScopedCollection& list = live_argument_list(agent, vm.iterator_stack.back().index);
-                    count = list.values.size() - list.taken;
-                    if (count > 16) break;
-                    std::copy(list.values.begin() + list.taken, list.values.end(), rest);
-                    list.taken = uint32_t(list.values.size());
-                }
+            case Instruction::IteratorRestIntoArray:
+                if (!rest_of_argument_list(agent, vm)) break;
                 ip += 1;
-                vm.result = create_array_from_list(agent, std::span<const Value>(rest, count));
                 continue;
-            }
             case Instruction::IteratorPop: {
                 if (vm.iterator_stack.empty()) break;
                 const VmIteratorKind kind = vm.iterator_stack.back().kind;
@@ -1842,15 +1901,10 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 vm.iterator_stack.pop_back();
                 continue;
             }
-            case Instruction::BindArguments: {
+            case Instruction::BindArguments:
                 ip += 5;
-                if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator)
-                    continue;
-                ScopedCollection& list = live_argument_list(agent, vm.iterator_stack.back().index);
-                for (uint32_t i = 0; i < b && list.taken < list.values.size(); ++i)
-                    f.slot(uint32_t(a) + i) = list.values[list.taken++];
+                bind_arguments(agent, vm, f, a, b);
                 continue;
-            }
 
             // --- binding sites -----------------------------------------------------
             case Instruction::GetBindingAtSite:
@@ -2007,10 +2061,15 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 continue;
             }
             case Instruction::EvaluateSuper: {
-                auto request = prepare_inline_super_call(agent, vm, a);
-                if (!request) break;
-                ip += 3;
-                enter_callee(*request);
+                // Out of the loop's code, as super calls are rare.
+                const bool entered = [&, a]() __attribute__((cold, noinline)) {
+                    auto request = prepare_inline_super_call(agent, vm, a);
+                    if (!request) return false;
+                    ip += 3;
+                    enter_callee(*request);
+                    return true;
+                }();
+                if (!entered) break;
                 continue;
             }
             default: break;
@@ -2040,19 +2099,22 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             }
             switch (*answer) {
                 case ColdResult::Continue: after_out_of_line(next, op); continue;
-                case ColdResult::Await: {
-                    if (vm.depth != 0) {
-                        unwind_all();
-                        return finish(thrown(Value::undefined()));
-                    }
-                    if (f.trace) std::fputs("Awaiting value in function\n\n", stderr);
-                    if (!vm.result || vm.result->tag() != Tag::Promise) panic("interpreter: an await without a promise");
-                    Value promise = *vm.result;
-                    vm.result.reset();
-                    sync();
-                    hand_back_budget(agent, vm);
-                    return ExecutionResult{ExecutionResultKind::Await, promise, suspend(vm)};
-                }
+                case ColdResult::Await:
+                    // Out of the loop's code, as awaits are rare.
+                    return [&]() __attribute__((cold, noinline)) {
+                        if (vm.depth != 0) {
+                            unwind_all();
+                            return finish(thrown(Value::undefined()));
+                        }
+                        if (f.trace) std::fputs("Awaiting value in function\n\n", stderr);
+                        if (!vm.result || vm.result->tag() != Tag::Promise)
+                            panic("interpreter: an await without a promise");
+                        Value promise = *vm.result;
+                        vm.result.reset();
+                        sync();
+                        hand_back_budget(agent, vm);
+                        return ExecutionResult{ExecutionResultKind::Await, promise, suspend(vm)};
+                    }();
                 case ColdResult::Return:
                 case ColdResult::Yield:
                 case ColdResult::YieldValue:
