@@ -843,6 +843,22 @@ uint32_t ExecutableContext::add_jump_instruction(Instruction op) {
                 if (auto c = instruction_back_is(1, I::StoreConstant)) {
                     const uint16_t index = read_operand(*c + 1);
                     if (unpush_instruction(2)) {
+                        // ++i < c and --i >= c: the slot steps, and the jump
+                        // compares what it holds then.
+                        if (auto step = instruction_back_is(0, I::StepIndex)) {
+                            const uint16_t word = read_operand(*step + 1);
+                            const bool up = compare == I::LessThan || compare == I::LessThanEquals;
+                            const bool equals = compare == I::LessThanEquals || compare == I::GreaterThanEquals;
+                            if ((word & kStepResultNew) && bool(word & kStepDecrement) != up) {
+                                remove_instructions_from(*step, 1);
+                                const Instruction fused =
+                                    up ? (equals ? I::IncrementIndexJumpIfLessThanEqualsConstant
+                                                 : I::IncrementIndexJumpIfLessThanConstant)
+                                       : (equals ? I::DecrementIndexJumpIfGreaterThanEqualsConstant
+                                                 : I::DecrementIndexJumpIfGreaterThanConstant);
+                                return finish(fused, {uint16_t(word & kStepSlotMask), index});
+                            }
+                        }
                         const uint16_t kind = *constant_compare_code(relational_jump(compare, true));
                         return compare_with_constant(kind, index);
                     }

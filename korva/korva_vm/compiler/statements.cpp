@@ -360,8 +360,30 @@ uint32_t continue_point_with_replace(CompileContext& ctx, std::optional<uint32_t
     return c;
 }
 
+bool is_rotated_while_test(const ast::Expression& test);
+
 StatementCompletion compile_while(CompileContext& ctx, const ast::WhileStatement& s, LabelSet labels) {
     const LoopFrame frame = loop_prologue(ctx, std::move(labels));
+    if (ctx.completion_value_ignored && is_rotated_while_test(s.test)) {
+        // The test runs before the first pass and again at the end of each
+        // pass, jumping back into the body: one jump per pass fewer, and
+        // the counter step and the compare at the end fuse.
+        std::optional<JumpList> first = compile_condition_jumps(ctx, s.test, false);
+        if (!first) {
+            loop_epilogue(ctx, frame, {}, ctx.ec.length());
+            return abrupt_throw();
+        }
+        const uint32_t body_start = ctx.ec.mark_jump_target();
+        compile_statement(ctx, s.body);
+        const uint32_t c = ctx.ec.mark_jump_target();
+        std::optional<uint32_t> over;
+        if (std::optional<JumpList> again = compile_condition_jumps(ctx, s.test, true)) {
+            for (uint32_t operand : *again) ctx.patch_jump(operand, body_start);
+            if (!ctx.ec.unreachable_) over = ctx.emit_jump();
+        }
+        loop_epilogue(ctx, frame, std::move(*first), c, over);
+        return StatementCompletion::normal_computed();
+    }
     uint32_t c;
     if (ctx.completion_value_ignored) {
         c = ctx.ec.mark_jump_target();
@@ -445,6 +467,21 @@ bool is_fast_path_test(const ast::Expression& test) {
     if (uint8_t(b.op) > uint8_t(ast::BinaryOperator::GreaterEqualThan)) return false;
     return skip_parentheses(b.left).tag == ET::IdentifierReference && is_simple_operand(b.left) &&
            is_simple_operand(b.right);
+}
+
+// A while test compiled twice without harm: a fast-path test, or a prefix
+// step of a local compared with a simple operand (`--n >= 0`).
+bool is_rotated_while_test(const ast::Expression& test) {
+    if (is_fast_path_test(test)) return true;
+    if (test.tag == ET::Absent) return false;
+    const ast::Expression e = skip_parentheses(test);
+    if (e.tag != ET::BinaryExpression) return false;
+    const ast::BinaryExpression& b = *e.as<ast::BinaryExpression>();
+    if (uint8_t(b.op) > uint8_t(ast::BinaryOperator::GreaterEqualThan)) return false;
+    const ast::Expression left = skip_parentheses(b.left);
+    if (left.tag != ET::UpdateExpression) return false;
+    const ast::UpdateExpression& u = *left.as<ast::UpdateExpression>();
+    return u.prefix && u.argument.tag == ast::TargetTag::Identifier && is_simple_operand(b.right);
 }
 
 void copy_per_iteration_bindings(CompileContext& ctx, const std::vector<std::string_view>& names) {

@@ -462,6 +462,32 @@ TEST(Statements, WhileLoopShapes) {
     EXPECT_GE(find_run(s, {"UpdateEmpty", "Throw", "PopExceptionJumpTarget", "UpdateEmpty"}), 0);
 }
 
+TEST(Statements, FunctionWhileLoopsTestAtTheEnd) {
+    // A prefix step compared with a constant: one instruction at the end.
+    const Compiled down = function_body("{ let n = 5, s = 0; while (--n >= 0) s = s + n; return s; }");
+    EXPECT_EQ(count(down.names(), "DecrementIndexJumpIfGreaterThanEqualsConstant"), 1u) << down.listing();
+    EXPECT_EQ(count(down.names(), "StepIndex"), 1u) << down.listing();
+    const Compiled up = function_body("{ let i = 0; while (++i < 9) f(i); }");
+    EXPECT_EQ(count(up.names(), "IncrementIndexJumpIfLessThanConstant"), 1u) << up.listing();
+    const Compiled slots = function_body("{ let i = 0, n = 9; while (i < n) i = f(i); }");
+    EXPECT_EQ(count(slots.names(), "JumpIfIndexLessThanIndex"), 1u) << slots.listing();
+    // A step against its direction keeps its compare; a postfix step and
+    // script code keep the test at the top only.
+    const std::pair<const char*, size_t> kept[] = {{"{ let n = 5; while (++n >= 0) f(n); }", 2},
+                                                   {"{ let n = 5; while (n-- > 0) f(n); }", 1}};
+    for (const auto& [source, steps] : kept) {
+        const Compiled c = function_body(source);
+        EXPECT_EQ(count(c.names(), "StepIndex"), steps) << c.listing();
+        EXPECT_EQ(count(c.names(), "IncrementIndexJumpIfLessThanConstant") +
+                      count(c.names(), "DecrementIndexJumpIfGreaterThanConstant"),
+                  0u)
+            << c.listing();
+    }
+    const Compiled top = script("{ let n = 5; while (--n >= 0) f(n); }");
+    EXPECT_EQ(count(top.names(), "StepIndex"), 1u) << top.listing();
+    EXPECT_EQ(count(top.names(), "DecrementIndexJumpIfGreaterThanEqualsConstant"), 0u) << top.listing();
+}
+
 TEST(Statements, BreakInsideIfDependsOnTheMode) {
     const Names f = function_body("while (x) { if (y) break; }").names();
     EXPECT_EQ(count(f, "LoadConstant"), 1u);  // the loop's completion value only

@@ -106,6 +106,42 @@ TEST(IntegerLoopsTest, OtherReceiversOfIntegerKeysKeepTheirRules) {
     expect_completions(cases, std::size(cases));
 }
 
+// A while loop in a function tests its condition before the first pass and
+// at the end of each pass; a prefix step of a counter compared with a
+// constant there is one instruction. Breaks, continues, labels, getters in
+// the condition and counters of every kind must behave as before.
+TEST(IntegerLoopsTest, WhileLoopsTestTheirConditionAtBothEnds) {
+    const Case cases[] = {
+        {"function f(n) { var s = 0, k = 0; while (--n >= 0) { k++; if (n == 2) continue; if (n == 5) break;"
+         " s = s + n; } return s + '|' + k + '|' + n; } f(4) + ' ' + f(8) + ' ' + f(0) + ' ' + f(-3)",
+         "'4|4|-1 13|3|5 0|0|-1 0|0|-4'"},
+        // Counters that are no Integers: doubles, strings, BigInts, objects,
+        // symbols, undefined, and the end of the safe range.
+        {"var log = []; function g(n) { var r = []; while (--n >= 0) r.push(n); return r.join() + '|' + n; }"
+         "function up(i, c) { var k = 0; while (++i < c) k++; return k + '|' + i; } var r = [g(2.5), g('3'), g(3n),"
+         " g({valueOf: function () { log.push('v'); return 2; }}), g(undefined), up(9007199254740989, 9007199254740993),"
+         " up(-2, 1.5)]; try { g(Symbol()); } catch (e) { r.push(e.name); } r.join(' ') + ' ' + log.join()",
+         "'1.5,0.5|-0.5 2,1,0|-1 2,1,0|-1 1,0|-1 |NaN 2|9007199254740992 3|2 TypeError v'"},
+        // The other steps and compares, an empty body, and a counter that
+        // the body changes.
+        {"function h() { var r = [], i = 0; while (++i <= 3) r.push(i); var j = 5; while (--j > 2) r.push(j);"
+         " var k = 10; while (--k > 0); var m = 0; while (++m < 100) m = m * 3; return r.join() + '|' + k + '|' + m; } h()",
+         "'1,2,3,4,3|0|121'"},
+        // A labelled continue of the outer loop from an inner one.
+        {"function f(n) { var t = 0; outer: while (--n >= 0) { var j = 4; while (--j > 0) { if (j == 1) continue outer;"
+         " t++; } t += 100; } return t + '|' + n; } f(3)",
+         "'6|-1'"},
+        // A getter in the condition runs once per test; a throw in the body
+        // leaves the loop; a return inside the body.
+        {"function f(o) { var i = 0; while (i < o.len) i++; return i; } var c = 0;"
+         "var r = f({get len() { c++; return 3; }}) + '|' + c; function g(n) { try { while (--n >= 0)"
+         " if (n == 1) throw 'x' + n; } catch (e) { return e + '|' + n; } } function h(n) { while (--n > 0)"
+         " if (n == 2) return 'r' + n; return 'end'; } r + ' ' + g(4) + ' ' + h(5) + ' ' + h(2)",
+         "'3|4 x1|1 r2 end'"},
+    };
+    expect_completions(cases, std::size(cases));
+}
+
 // Each operator over operand pairs that reach the edges of the Integer
 // path: results past the safe range or the int32 range, -0, NaN, the
 // infinities, shift counts and ToInt32 and ToUint32 wraps, and operands
