@@ -1,12 +1,13 @@
 // The interpreter's hot paths as scripts: cached property reads and writes,
 // calls (plain, and through apply and call), DataView method calls,
-// instanceof, float arithmetic, array element reads and writes, Integer
-// digit arithmetic on array elements, filling the holes of new Array(n),
-// push, forEach and map callbacks, a sort with a comparator, the objects
-// made most often (constructed objects, object literals, closures, arguments
-// objects) and strings joined from parts. Each iteration runs a compiled
-// script whose loop does the work the item count says; the setup declares
-// its functions as vars, since the runner instantiates no declarations.
+// instanceof, float arithmetic, a relaxation step on float elements, array
+// element reads and writes, Integer digit arithmetic on array elements,
+// filling the holes of new Array(n), push, forEach and map callbacks, a sort
+// with a comparator, the objects made most often (constructed objects,
+// object literals, closures, arguments objects) and strings joined from
+// parts. Each iteration runs a compiled script whose loop does the work the
+// item count says; the setup declares its functions as vars, since the
+// runner instantiates no declarations.
 #include <benchmark/benchmark.h>
 
 #include "bench/script_bench.h"
@@ -96,6 +97,16 @@ void BM_FloatArrayElements(benchmark::State& state) {
                          " return f[7]; })()",
                          1022);
 }
+// A relaxation step whose stored element is also the next step's operand
+// (`l = x[c] = ...`), as a fluid solver's inner loop has it.
+void BM_FloatArrayRelaxation(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "var x = [], x0 = []; for (var i = 0; i < 1024; i++) { x.push(i * 0.37 + 0.01);"
+                         " x0.push(i * 0.11 + 0.03); }",
+                         "(function(){ var l = x[0], c = 1, p = 0, n = 2; for (var i = 1; i < 1022; i++)"
+                         " l = x[c] = (x0[c] + 0.3 * (l + x[++c] + x[++p] + x[++n])) * 0.7; return l; })()",
+                         1021);
+}
 void BM_ArrayElementReadsAndWrites(benchmark::State& state) {
     run_script_benchmark(state, "var a = []; for (var i = 0; i < 1024; i++) a.push(i);",
                          "(function(){ var s = 0; for (var i = 0; i < 1024; i++) { s += a[i]; a[i] = s & 1023; }"
@@ -183,6 +194,7 @@ BENCHMARK(BM_DataViewMethods)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InstanceOf)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArithmetic)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayElements)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloatArrayRelaxation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayElementReadsAndWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerDigitLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayHoleFill)->Unit(benchmark::kMicrosecond);

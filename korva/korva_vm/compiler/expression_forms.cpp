@@ -809,14 +809,16 @@ ExpressionResult compile_update(CompileContext& ctx, const ast::UpdateExpression
 bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t);
 
 // `o.name = v`, `o.name op= v` and `o[k] = v` whose value nobody reads: the
-// put instructions that leave the result register empty. A slot object that
+// put instructions that leave the result register empty; `o[k] = v` whose
+// value is read: the put that leaves the value there. A slot object that
 // the right side cannot write is read from its slot by the put itself. None
 // when the target has no such form (super, a key without a constant).
-std::optional<ExpressionResult> compile_unused_member_store(CompileContext& ctx, const ast::AssignmentExpression& a) {
+std::optional<ExpressionResult> compile_member_store(CompileContext& ctx, const ast::AssignmentExpression& a,
+                                                     bool result_needed) {
     using A = ast::AssignmentOperator;
     ExecutableContext& ec = ctx.ec;
     const bool compound = a.op != A::Assign;
-    if (a.op > A::BitwiseAnd) return std::nullopt;
+    if (a.op > A::BitwiseAnd || (result_needed && a.left.tag != TT::ComputedMemberExpression)) return std::nullopt;
     const Instruction operator_op = Instruction(uint8_t(I::ApplyAdditionBinaryOperator) + uint8_t(a.op) - 1);
     auto right_side = [&](uint32_t pushed) {
         const bool ok = !compile_expression_value(ctx, a.right).is_abrupt();
@@ -872,7 +874,7 @@ std::optional<ExpressionResult> compile_unused_member_store(CompileContext& ctx,
     }
     ctx.push_stack_value();
     if (!right_side(2)) return ExpressionResult::abrupt();
-    ec.add_instruction(I::PutValueWithExpressionKey);
+    ec.add_instruction(result_needed ? I::PutValueWithExpressionKeyKeepValue : I::PutValueWithExpressionKey);
     return computed();
 }
 
@@ -1133,8 +1135,7 @@ ExpressionResult compile_assignment(CompileContext& ctx, const ast::AssignmentEx
         ctx.pop_stack_value_into_result();
         return abrupt ? ExpressionResult::abrupt() : value(v);
     }
-    if (!result_needed)
-        if (std::optional<ExpressionResult> r = compile_unused_member_store(ctx, a)) return *r;
+    if (std::optional<ExpressionResult> r = compile_member_store(ctx, a, result_needed)) return *r;
     ExpressionResult target = compile_simple_target(ctx, a.left);
     if (target.is_abrupt()) return target;
     const bool unparenthesised =

@@ -137,6 +137,7 @@ bool is_hot_instruction(uint8_t op) {
         case Instruction::GetValueWithExpressionKey:
         case Instruction::GetValueWithIndexKey:
         case Instruction::PutValueWithExpressionKey:
+        case Instruction::PutValueWithExpressionKeyKeepValue:
         case Instruction::LoadPropertyWithCachePushReference:
         case Instruction::LoadPropertyWithCachePushThis:
         case Instruction::LoadIndexPropertyWithCachePushThis:

@@ -313,6 +313,7 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
         case Instruction::LoadFromIndexGetFromIndex:
         case Instruction::LoadFromIndexLoadFromIndex:
         case Instruction::PutValueToIndex:
+        case Instruction::PutValueWithExpressionKeyKeepValue:
         case Instruction::GetValueFromIndex:
         case Instruction::StepIndex:
         case Instruction::GetValueWithExpressionKey:
@@ -331,13 +332,14 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
 // Between the arithmetic the run also takes the steps that move its operands
 // and results without script or collection: slot loads and stores (a stored
 // value is boxed there), counter steps and keyed element reads on their fast
-// paths. Nothing can see a skipped value: no
-// safepoint falls inside a run. A step that the run cannot take ends it
-// before anything has changed, and the loop runs that instruction on the
-// values the run left. Answers `ip` past the run, or 0 when the first
-// instruction's operands are no numbers (nothing has changed then). Kept out
-// of the loop: inlined, its operand reads cost the loop's other handlers
-// their registers.
+// paths, and element stores whose value is read over an array's stored
+// elements (the stored value is boxed there, once). Nothing can see a
+// skipped value: no safepoint falls inside a run. A step that the run
+// cannot take ends it before anything has changed, and the loop runs that
+// instruction on the values the run left. Answers `ip` past the run, or 0
+// when the first instruction's operands are no numbers (nothing has changed
+// then). Kept out of the loop: inlined, its operand reads cost the loop's
+// other handlers their registers.
 [[gnu::noinline]] uint32_t arithmetic_run(Agent& agent, Vm& vm, Frame& f, const uint32_t start, const uint32_t bound) {
     std::vector<Value>& stack = vm.stack;
     // The result register as a double (`result_double`), else as it is.
@@ -491,6 +493,24 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                 vm.result = stack[a];
                 ip += 3;
                 continue;
+            case Instruction::PutValueWithExpressionKeyKeepValue: {
+                // `l = x[i] = s * t`: the array and the key lie below the
+                // held entry. The register is boxed first (which nothing
+                // sees), and the one number is the element and the value
+                // the run goes on with. (A store whose value nobody reads
+                // ends the run: what follows it is seldom arithmetic.)
+                const size_t n = stack.size();
+                if (n < 2 || held >= n - 1 || (!result_double && !vm.result)) goto done;
+                if (result_double) {
+                    vm.result = Number::from_f64(agent, d);
+                    result_double = false;
+                }
+                if (!dense_element_write(agent, stack[n - 2], stack[n - 1], *vm.result)) goto done;
+                stack.resize(n - 2);
+                vm.reference.reset();
+                ip += 1;
+                continue;
+            }
             case Instruction::StepIndex:
                 if (held == size_t(a & bytecode::kStepSlotMask) + 1 || !step_index(vm, a)) goto done;
                 result_double = false;
@@ -1761,7 +1781,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 vm.result = v;
                 continue;
             }
-            case Instruction::PutValueWithExpressionKey: {
+            case Instruction::PutValueWithExpressionKey:
+            case Instruction::PutValueWithExpressionKeyKeepValue: {
                 const size_t height = vm.stack.size();
                 if (!vm.result || height < 2) break;
                 if (!dense_element_write(agent, vm.stack[height - 2], vm.stack[height - 1], *vm.result) &&
@@ -1770,7 +1791,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 ip += 1;
                 vm.stack.resize(height - 2);
                 vm.reference.reset();
-                vm.result.reset();
+                if (op == uint8_t(Instruction::PutValueWithExpressionKey)) vm.result.reset();
                 continue;
             }
             case Instruction::GetIndexPropertyWithCache:

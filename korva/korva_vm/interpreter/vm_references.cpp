@@ -864,6 +864,7 @@ bool is_reference_instruction(uint8_t op) {
         case Instruction::GetValueWithExpressionKey:
         case Instruction::GetValueWithIndexKey:
         case Instruction::PutValueWithExpressionKey:
+        case Instruction::PutValueWithExpressionKeyKeepValue:
         case Instruction::PutPropertyWithCache:
         case Instruction::PutIndexPropertyWithCache:
         case Instruction::ResolveBindingWithCache:
@@ -1010,13 +1011,19 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
             Value base = take_result(vm);
             return done(keyed_read(agent, vm, base, key));
         }
-        case Instruction::PutValueWithExpressionKey: {
+        case Instruction::PutValueWithExpressionKey:
+        case Instruction::PutValueWithExpressionKeyKeepValue: {
             Value value = take_result(vm);
             Value key = pop(vm);
             Value base = pop(vm);
             Reference r = Reference::property_expression(base, key, running_strict(agent));
             vm.reference.reset();
-            return done(put_value(agent, vm, r, value, 0));
+            if (op == Instruction::PutValueWithExpressionKey) return done(put_value(agent, vm, r, value, 0));
+            // The kept value waits on the stack, where a collection renumbers it.
+            vm.stack.push_back(value);
+            const JsResult<> put = put_value(agent, vm, r, value, 0);
+            vm.result = pop(vm);
+            return done(put);
         }
 
         // --- cached property access (reads are dispatched before the switch)

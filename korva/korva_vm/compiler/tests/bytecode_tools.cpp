@@ -87,7 +87,8 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::InstanceofOperator:
         case I::HasProperty:
         case I::PutPropertyWithCache: return -1;
-        case I::PutValueWithExpressionKey: return -2;
+        case I::PutValueWithExpressionKey:
+        case I::PutValueWithExpressionKeyKeepValue: return -2;
         case I::ApplyBinaryOperatorAndMove: return (unit(0) & kOperatorPushFlag) ? 0 : -1;
         case I::ApplyBinaryOperatorWithConstant: return (unit(1) & kOperatorPushFlag) ? 1 : 0;
         case I::ApplyBinaryOperatorToIndexWithConstant:

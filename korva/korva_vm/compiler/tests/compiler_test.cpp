@@ -43,9 +43,9 @@ TEST(InstructionTable, LengthsOperandsAndNames) {
         EXPECT_EQ(in.bytes, 1 + 2 * units) << in.name;
         EXPECT_TRUE(in.bytes == 1 || in.bytes == 3 || in.bytes == 5 || in.bytes == 9) << in.name;
     }
-    EXPECT_EQ(instruction_name(I(251)), "Unused251");
-    EXPECT_FALSE(is_valid_opcode(251));
-    EXPECT_TRUE(is_valid_opcode(250));
+    EXPECT_EQ(instruction_name(I(252)), "Unused252");
+    EXPECT_FALSE(is_valid_opcode(252));
+    EXPECT_TRUE(is_valid_opcode(251));
     EXPECT_EQ(uint8_t(I::ApplyAdditionBinaryOperator), 109);
     EXPECT_EQ(uint8_t(I::ApplyBitwiseAndBinaryOperator), 120);
     EXPECT_EQ(uint8_t(I::IncrementIndexJumpIfLessThanConstant), 93);
@@ -1069,6 +1069,13 @@ TEST(ExpressionForms, UnusedMemberStoresUseThePutForms) {
         {"x = o.p = v;", "PutPropertyWithCache", 0},
         {"x = (o.p += v);", "PutPropertyWithCache", 0},
         {"g(o[k] = v);", "PutValueWithExpressionKey", 0},
+        // A computed store whose value is read keeps the value in the result
+        // register.
+        {"g(o[k] = v);", "PutValueWithExpressionKeyKeepValue", 1},
+        {"x = o[k] = p[j] = v;", "PutValueWithExpressionKeyKeepValue", 2},
+        {"return o[f()] = g();", "PutValueWithExpressionKeyKeepValue", 1},
+        {"o[k] = v;", "PutValueWithExpressionKeyKeepValue", 0},
+        {"x = (o[k] += v);", "PutValueWithExpressionKeyKeepValue", 0},
         {"{ let o = {}; x = o.p = v; }", "PutIndexPropertyWithCache", 0},
         {"return o.p = v;", "PutPropertyWithCache", 0},
         // Logical stores and computed compound stores keep the general form.
@@ -1093,6 +1100,7 @@ TEST(ExpressionForms, UnusedMemberStoresUseThePutForms) {
     // A script keeps its completion value: its stores keep the general form.
     const Compiled script_level = script("o.p = 1; o[k] = 2;");
     EXPECT_EQ(count(script_level.names(), "PutPropertyWithCache"), 0u) << script_level.listing();
+    EXPECT_EQ(count(script_level.names(), "PutValueWithExpressionKeyKeepValue"), 1u) << script_level.listing();
 }
 
 // A spread argument is counted at run time: the count slot starts with the
