@@ -520,7 +520,8 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                 Value v;
                 const size_t n = stack.size();
                 if (result_double || !vm.result || n == 0 || held == n ||
-                    !keyed_fast_read(agent, stack[n - 1], *vm.result, v))
+                    !(dense_element_read(agent, stack[n - 1], *vm.result, v) ||
+                      keyed_fast_read_general(agent, stack[n - 1], *vm.result, v)))
                     goto done;
                 stack.pop_back();
                 vm.reference.reset();
