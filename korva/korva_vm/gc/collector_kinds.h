@@ -152,7 +152,20 @@ constexpr std::array<uint8_t, 256> tag_kinds() {
     return kinds;
 }
 inline constexpr std::array<uint8_t, 256> kTagKinds = tag_kinds();
-static_assert(kKindCount < 256);
+static_assert(kKindCount < 255);
+
+// What marking and rewriting do with a value, from its tag alone: its kind,
+// kKindCount for a heap tag of a kind without a row, or kNoHeapIndex for
+// the tags whose values name no item (inline values and holes), so that a
+// slot of one of those is passed over after one load and one compare.
+inline constexpr uint8_t kNoHeapIndex = 255;
+constexpr std::array<uint8_t, 256> value_kinds() {
+    std::array<uint8_t, 256> kinds{};
+    for (uint32_t t = 0; t < 256; ++t)
+        kinds[t] = tag_has_heap_index(Tag(t)) ? uint8_t(kind_of_tag_switch(Tag(t))) : kNoHeapIndex;
+    return kinds;
+}
+inline constexpr std::array<uint8_t, 256> kValueKinds = value_kinds();
 }  // namespace kinds_detail
 
 // The kind of a value tag; kKindCount for inline values and tags of kinds
@@ -175,9 +188,11 @@ struct Marker {
     // Queues an item; the drain marks it and traces it once.
     [[gnu::always_inline]] void push(uint32_t kind, uint32_t one_based) { queues.push(kind, one_based); }
     [[gnu::always_inline]] void mark_value(Value v) {
-        if (!tag_has_heap_index(v.tag())) return;
-        uint32_t kind = kind_of_tag(v.tag());
-        if (kind == kKindCount) [[unlikely]] return give_up(tag_name(v.tag()));
+        const uint32_t kind = kinds_detail::kValueKinds[uint8_t(v.tag())];
+        if (kind >= kKindCount) {
+            if (kind == kKindCount) [[unlikely]] give_up(tag_name(v.tag()));
+            return;
+        }
         // Strings, numbers and BigInts hold no handles: their bit is set at
         // once instead of through the queue.
         if (kind == KindString || kind == KindNumber || kind == KindBigInt) {
@@ -204,9 +219,10 @@ struct Marker {
     void mark_index(uint32_t kind, uint32_t one_based) {
         if (one_based != 0) push(kind, one_based);
     }
-    void mark_shape(uint32_t shape_value) { push(KindShape, shape_index(shape_value)); }
-    void mark_values(ElementArrayKey cls, uint32_t index) {
-        if (!is_empty_class(cls)) push(KindValues + class_position(cls), index);
+    // Many objects share a shape: one already marked is not queued again.
+    [[gnu::always_inline]] void mark_shape(uint32_t shape_value) {
+        const uint32_t index = shape_index(shape_value);
+        if (!bits.is_set(KindShape, index)) push(KindShape, index);
     }
     void mark_keys(ElementArrayKey cls, uint32_t index) {
         if (!is_empty_class(cls)) push(KindKeys + class_position(cls), index);
@@ -252,9 +268,11 @@ struct Maps {
 
     bool moved(uint32_t kind) const { return kinds[kind].dead != 0; }
     [[gnu::always_inline]] void sweep_value(Value& v) const {
-        if (!tag_has_heap_index(v.tag())) return;
-        uint32_t kind = kind_of_tag(v.tag());
-        if (kind == kKindCount) [[unlikely]] unknown_value_kind_panic();
+        const uint32_t kind = kinds_detail::kValueKinds[uint8_t(v.tag())];
+        if (kind >= kKindCount) {
+            if (kind == kKindCount) [[unlikely]] unknown_value_kind_panic();
+            return;
+        }
         const CompactionMap& map = kinds[kind];
         if (map.dead == 0) return;
         v = Value::heap(v.tag(), map.shift_index(v.heap_index()));

@@ -37,6 +37,14 @@ struct HeapBits {
     // stops the process.
     uint64_t bit_of(uint32_t kind, uint32_t one_based) const;
     bool is_marked(uint32_t kind, uint32_t one_based) const;
+    // The item's bit without the checks of `is_marked`: an index outside the
+    // kind's range answers false. `kind` must be one of the laid-out kinds.
+    [[gnu::always_inline]] bool is_set(uint32_t kind, uint32_t one_based) const {
+        const BitRange range = ranges[kind];
+        if (one_based - 1u >= range.length()) return false;
+        const uint32_t bit = range.start + (one_based - 1);
+        return (bits[bit / 8] >> (bit % 8)) & 1;
+    }
     // Sets the item's bit and answers whether it was clear before. Items past
     // the kind's range (never pushed by a sound heap) answer false. Marking
     // runs on the Agent's one thread, so a plain read and write suffice.

@@ -144,17 +144,44 @@ void set_bit(decltype(ElementArray::bits)& cells, uint32_t index, bool shared, b
     if (second) cells[w].second |= mask;
 }
 
+// Pushes what one value storage holds: its slots and the accessor
+// functions of its descriptors.
+[[gnu::always_inline]] inline void trace_storage(ElementArray& array, uint32_t i, Marker& m) {
+    Value* base = nullptr;
+    uint64_t room = 0;
+    if (array.slots.locate(i, base, room)) {
+        const Value* v = base;
+        const Value* const end = base + room;
+        // Slots that name no item (holes, integers, other inline values)
+        // are passed over four at a time: the table's answer for them has
+        // every bit set, so the four answers and together to it only then.
+        const auto& kinds = kinds_detail::kValueKinds;
+        for (; end - v >= 4; v += 4) {
+            if ((kinds[uint8_t(v[0].tag())] & kinds[uint8_t(v[1].tag())] & kinds[uint8_t(v[2].tag())] &
+                 kinds[uint8_t(v[3].tag())]) == kinds_detail::kNoHeapIndex)
+                continue;
+            for (uint32_t k = 0; k < 4; ++k) m.mark_value(v[k]);
+        }
+        for (; v != end; ++v) m.mark_value(*v);
+    }
+    if (array.has_descriptors_bit(i))
+        if (const ElementDescriptors* d = array.find_descriptors(i)) mark_descriptors(*d, m);
+}
+
+// An object's or array's value storage is traced with its owner, the first
+// time its bit is set, instead of going round its class's queue.
+[[gnu::always_inline]] inline void trace_owned_storage(Agent& a, ElementArrayKey cls, uint32_t index, Marker& m) {
+    if (is_empty_class(cls)) return;
+    if (!m.bits.test_and_set(KindValues + class_position(cls), index)) return;
+    trace_storage(a.heap.elements.values(cls), index, m);
+}
+
 template <uint32_t Position>
 KindRow values_row() {
     return KindRow{
         class_name(class_at(Position)),
         [](const Heap& h, const Agent&) { return const_cast<Heap&>(h).elements.values(class_at(Position)).slots.count(); },
-        [](Agent& a, uint32_t i, Marker& m) {
-            ElementArray& array = a.heap.elements.values(class_at(Position));
-            for_each_slot(array.slots, i, [&](const Value& v) { m.mark_value(v); });
-            if (array.has_descriptors_bit(i))
-                if (const ElementDescriptors* d = array.find_descriptors(i)) mark_descriptors(*d, m);
-        },
+        [](Agent& a, uint32_t i, Marker& m) { trace_storage(a.heap.elements.values(class_at(Position)), i, m); },
         [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
             ElementArray& array = a.heap.elements.values(class_at(Position));
             sweep_element_descriptors(array, maps.kinds[KindValues + Position], maps);
@@ -274,7 +301,7 @@ const KindRow kObjectRow = {
     [](Agent& a, uint32_t i, Marker& m) {
         const OrdinaryObject& o = a.heap.objects[OrdinaryObjectIndex{i}];
         m.mark_shape(o.shape);
-        m.mark_values(a.heap.shapes[o.shape].values_class, o.values);
+        trace_owned_storage(a, a.heap.shapes[o.shape].values_class, o.values, m);
         // A mapped arguments object keeps the record of its parameters.
         const auto& mapped = a.heap.environments.mapped_arguments;
         if (!mapped.empty())
@@ -313,7 +340,7 @@ const KindRow kArrayRow = {
         ArrayColumns& arrays = a.heap.arrays;
         if (i > arrays.size()) return;
         const ElementsVector& elements = arrays.column<ArrayColumns::kElements>()[i - 1];
-        m.mark_values(elements.cls, elements.index);
+        trace_owned_storage(a, elements.cls, elements.index, m);
         m.mark_index(KindObject, arrays.column<ArrayColumns::kBackingObject>()[i - 1]);
     },
     [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {

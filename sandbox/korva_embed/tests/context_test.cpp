@@ -88,7 +88,10 @@ uint64_t collections(JsContext& js) { return js.engine().core->agent.collection_
 // Near the limit a bomb is stopped after a few collections: once a
 // collection the limit asked for has bought nothing, the next step over the
 // limit stops the script rather than collecting again (a bomb of tiny
-// objects used to run some 400 full collections first).
+// objects used to run some 400 full collections first). The count depends
+// on how much scratch memory the collector holds when it measures the heap:
+// the less it holds, the closer to the limit the bomb gets, a step or two
+// more (the pushed array takes 12).
 TEST(ContextMemory, TheHeapLimitStopsAnAllocationBombAfterFewCollections) {
     const char* bombs[] = {
         "var o = {}; for (var i = 0; ; i++) o['k' + i] = {a: i};",
@@ -102,7 +105,7 @@ TEST(ContextMemory, TheHeapLimitStopsAnAllocationBombAfterFewCollections) {
         auto js = make_context(32u << 20);
         ASSERT_TRUE(js);
         EXPECT_EQ(describe(js->run_script(bomb, false)), "memory InternalError: out of memory");
-        EXPECT_LE(collections(*js), 8u);
+        EXPECT_LE(collections(*js), 16u);
         // The stop is over with the run.
         EXPECT_EQ(describe(js->run_script("1+1", false)), "number 2");
     }

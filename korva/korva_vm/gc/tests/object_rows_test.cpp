@@ -7,6 +7,7 @@
 #include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/gc/collector_kinds.h"
 #include "korva/korva_vm/gc/roots.h"
+#include "korva/korva_vm/heap/arrays.h"
 #include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/number.h"
@@ -224,6 +225,46 @@ TEST_F(ObjectHeap, ObjectsKeepTheirPropertiesWhenEverythingMoves) {
     // The survivors take new properties as before.
     put(o, PropertyKey{Value::small_string("new")}, Value::integer(1));
     EXPECT_TRUE(get(o, PropertyKey{Value::small_string("new")}).same_handle(Value::integer(1)));
+}
+
+// A storage is traced with its owner, and slots that name no item are
+// passed over in groups: a heap value at any slot among integers and holes,
+// in the groups or the slots after them, keeps its item, and its handle
+// follows it.
+TEST_F(ObjectHeap, AHeapValueAmongInlineSlotsSurvivesAtEveryPosition) {
+    for (uint32_t slots : {1u, 3u, 4u, 5u, 8u, 9u, 16u}) {
+        for (uint32_t at = 0; at < slots; ++at) {
+            SCOPED_TRACE(std::to_string(slots) + " slots, heap value at " + std::to_string(at));
+            RootScope iteration{agent};
+            // Garbage first, so that the live items move.
+            for (int i = 0; i < 5; ++i) (void)Number::from_f64(agent, i + 0.1);
+            (void)object();
+            const double kept = at + 0.3;
+            uint32_t o = object();
+            ScopedValue o_root = root(OrdinaryObject::value_of(o));
+            std::vector<Value> elements;
+            for (uint32_t k = 0; k < slots; ++k) {
+                const Value v = k == at ? Number::from_f64(agent, kept)
+                                : k % 2 ? Value::integer(int64_t(k)) : Value::boolean(true);
+                put(o, PropertyKey{Value::small_string("k" + std::to_string(k))}, v);
+                elements.push_back(k == at ? Number::from_f64(agent, -kept) : k % 2 ? Value::empty() : Value::integer(7));
+            }
+            ElementsVector storage{slots, 1, smallest_class(slots), 1};
+            storage.index = *agent.heap.elements.push_values(storage.cls, elements, std::nullopt);
+            ScopedValue array_root = root(Array::value_of(Array::allocate(agent, storage, 0)));
+
+            collect();
+            o = o_root.get(agent).heap_index();
+            const Value read = get(o, PropertyKey{Value::small_string("k" + std::to_string(at))});
+            ASSERT_EQ(read.tag(), Tag::Number);
+            EXPECT_EQ(Number::to_f64(agent, read), kept);
+            const std::span<Value> stored = Array::stored_elements(agent, array_root.get(agent).heap_index());
+            ASSERT_GT(stored.size(), at);
+            ASSERT_EQ(stored[at].tag(), Tag::Number);
+            EXPECT_EQ(Number::to_f64(agent, stored[at]), -kept);
+            EXPECT_EQ(agent.heap.numbers.size(), 2u);
+        }
+    }
 }
 
 TEST_F(ObjectHeap, TransitionsToDeadShapesGoAndLiveOnesAreFoundUnderMovedKeys) {
