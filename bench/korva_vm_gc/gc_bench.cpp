@@ -170,4 +170,53 @@ void BM_mixed_collection(benchmark::State& state) {
 }
 BENCHMARK(BM_mixed_collection)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// A full collection over two binary trees of ordinary objects made node by
+// node in turns, as a splay tree's payloads are: inner nodes hold "left"
+// and "right", leaves an array of ten integers and a string shared by the
+// leaves of one tree. One tree is rooted and survives, the other dies; the
+// argument is the leaf count of each, so each tree has about 3.5 records
+// (object, storage, array, element storage) per leaf.
+void BM_tree_collection(benchmark::State& state) {
+    const uint32_t leaves = uint32_t(state.range(0));
+    const korva::PropertyKey left_key{korva::Value::small_string("left")};
+    const korva::PropertyKey right_key{korva::Value::small_string("right")};
+    const korva::PropertyKey array_key{korva::Value::small_string("array")};
+    const korva::PropertyKey string_key{korva::Value::small_string("string")};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto agent = std::make_unique<korva::Agent>();
+        const korva::Value texts[2] = {korva::String::from_str(*agent, "String for key of the live tree"),
+                                       korva::String::from_str(*agent, "String for key of the dead tree")};
+        auto node = [&](korva::PropertyKey a, korva::Value va, korva::PropertyKey b, korva::Value vb) {
+            const uint32_t o = korva::create_empty_object(*agent, korva::kNoObject);
+            const korva::Value object = korva::OrdinaryObject::value_of(o);
+            (void)korva::PropertyStorage::push(*agent, o, object, a, va, {});
+            (void)korva::PropertyStorage::push(*agent, o, object, b, vb, {});
+            return object;
+        };
+        auto leaf = [&](korva::Value text) {
+            std::vector<korva::Value> elements;
+            for (int64_t k = 0; k < 10; ++k) elements.push_back(korva::Value::integer(k));
+            korva::ElementsVector storage{10, 1, korva::smallest_class(10), 1};
+            storage.index = *agent->heap.elements.push_values(storage.cls, elements, std::nullopt);
+            const korva::Value array = korva::Array::value_of(korva::Array::allocate(*agent, storage, 0));
+            return node(array_key, array, string_key, text);
+        };
+        // Each level pairs up the nodes below it, for both trees in turns.
+        std::vector<korva::Value> level[2];
+        for (uint32_t i = 0; i < leaves; ++i)
+            for (int t = 0; t < 2; ++t) level[t].push_back(leaf(texts[t]));
+        while (level[0].size() > 1) {
+            std::vector<korva::Value> up[2];
+            for (size_t i = 0; i + 1 < level[0].size(); i += 2)
+                for (int t = 0; t < 2; ++t) up[t].push_back(node(left_key, level[t][i], right_key, level[t][i + 1]));
+            level[0] = std::move(up[0]);
+            level[1] = std::move(up[1]);
+        }
+        time_collection(state, agent, level[0][0]);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_tree_collection)->Arg(1 << 14)->Arg(1 << 17)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -50,8 +50,14 @@ uint64_t read_mark_bits(std::span<const uint8_t> bits, uint64_t position, uint32
     uint32_t shift = uint32_t(position % 8);
     // Up to 9 bytes cover 64 bits at any bit offset.
     uint64_t low = 0;
-    uint64_t bytes = last / 8 - first_byte + 1;
-    for (uint64_t b = 0; b < bytes && b < 8; ++b) low |= uint64_t(bits[size_t(first_byte + b)]) << (8 * b);
+    const uint64_t bytes = last / 8 - first_byte + 1;
+    if (std::endian::native == std::endian::little && first_byte + 8 <= bits.size()) {
+        // Eight whole bytes lie within the bits: one load. Bits past `count`
+        // are masked off below.
+        std::memcpy(&low, bits.data() + first_byte, 8);
+    } else {
+        for (uint64_t b = 0; b < bytes && b < 8; ++b) low |= uint64_t(bits[size_t(first_byte + b)]) << (8 * b);
+    }
     uint64_t out = low >> shift;
     if (bytes == 9) out |= uint64_t(bits[size_t(first_byte + 8)]) << (64 - shift);
     if (count < 64) out &= (uint64_t(1) << count) - 1;

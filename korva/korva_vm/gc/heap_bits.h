@@ -146,9 +146,9 @@ private:
         const uint32_t b = j % 64;
         if (weak && !((word >> b) & 1)) return 0;
         const uint64_t below = word & ((uint64_t(1) << b) - 1);
-        const uint64_t position = uint64_t(live_before[w]) + count_bits(below);
-        if (position >= UINT32_MAX) [[unlikely]] panic("shifted index overflows");
-        return uint32_t(position) + 1;
+        // The live items before `j` number at most j < the kind's length,
+        // a u32: the sum and the 1-based answer cannot overflow.
+        return live_before[w] + count_bits(below) + 1;
     }
     uint32_t shift_past_range(uint32_t one_based) const;
 };
@@ -216,18 +216,24 @@ void shrink_after_compaction(std::vector<T, A>& v) {
 }
 
 // Removes the items whose marks are clear, keeping the order, and shrinks
-// the vector.
-template <class T>
-void retain_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange range) {
+// the vector. `visit` sees each survivor once, at its new place, in the
+// same pass.
+template <class T, class Visit>
+void retain_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange range, Visit&& visit) {
     MarkCursor cursor(bits, range);
     size_t out = 0;
     for (size_t i = 0; i < v.size(); ++i) {
         if (!cursor.next()) continue;
         if (out != i) v[out] = std::move(v[i]);
+        visit(v[out]);
         ++out;
     }
     v.erase(v.begin() + ptrdiff_t(out), v.end());
     shrink_after_compaction(v);
+}
+template <class T>
+void retain_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange range) {
+    retain_marked(v, bits, range, [](T&) {});
 }
 
 }  // namespace korva::heap_bits

@@ -68,7 +68,9 @@ void sweep_transitions(const Heap& heap, Table<KeyEntry>& table, const Maps& map
 }
 
 // Drops the unmarked items of one class's slots, rewriting the slots of the
-// survivors; items keep their order.
+// survivors as they move down; items keep their order. `rewrite(from, to,
+// n)` writes the rewritten forms of `n` slots from `from` to `to`, which is
+// `from` itself or lies below it.
 template <class Slot, class Rewrite>
 void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range, Rewrite&& rewrite) {
     // A class without storages keeps its buffers as they are.
@@ -78,7 +80,7 @@ void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range,
         size_t out = 0;
         for (size_t i = 0; i < store.boxes.size(); ++i) {
             if (!cursor.next()) continue;
-            for (Slot& s : store.boxes[i]) rewrite(s);
+            rewrite(store.boxes[i].data(), store.boxes[i].data(), store.boxes[i].size());
             if (out != i) store.boxes[out] = std::move(store.boxes[i]);
             ++out;
         }
@@ -88,16 +90,39 @@ void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range,
     }
     const size_t n = size_t(store.n);
     const uint32_t count = store.count();
+    Slot* const data = store.column.data();
     size_t out = 0;
     for (uint32_t i = 0; i < count; ++i) {
         if (!cursor.next()) continue;
-        Slot* item = store.column.data() + size_t(i) * n;
-        for (size_t k = 0; k < n; ++k) rewrite(item[k]);
-        if (out != i) std::copy(item, item + n, store.column.data() + out * n);
+        rewrite(data + size_t(i) * n, data + out * n, n);
         ++out;
     }
     store.column.truncate(out * n);
     store.column.shrink_to(heap_bits::shrunk_capacity(store.column.capacity(), store.column.size(), sizeof(Slot)));
+}
+
+// The value slots' form of the rewrite: slots that name no item are
+// copied four at a time after one test, as the marking passes them over.
+void rewrite_values(const Value* from, Value* to, size_t n, const Maps& maps) {
+    const auto& kinds = kinds_detail::kValueKinds;
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        if ((kinds[uint8_t(from[k].tag())] & kinds[uint8_t(from[k + 1].tag())] & kinds[uint8_t(from[k + 2].tag())] &
+             kinds[uint8_t(from[k + 3].tag())]) == kinds_detail::kNoHeapIndex) {
+            if (to != from) std::copy(from + k, from + k + 4, to + k);
+            continue;
+        }
+        for (size_t j = k; j < k + 4; ++j) {
+            Value v = from[j];
+            maps.sweep_value(v);
+            to[j] = v;
+        }
+    }
+    for (; k < n; ++k) {
+        Value v = from[k];
+        maps.sweep_value(v);
+        to[k] = v;
+    }
 }
 
 template <class Slot>
@@ -185,7 +210,8 @@ KindRow values_row() {
         [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
             ElementArray& array = a.heap.elements.values(class_at(Position));
             sweep_element_descriptors(array, maps.kinds[KindValues + Position], maps);
-            compact_slots(array.slots, bits, range, [&](Value& v) { maps.sweep_value(v); });
+            compact_slots(array.slots, bits, range,
+                          [&](const Value* from, Value* to, size_t n) { rewrite_values(from, to, n, maps); });
         },
         [](const Agent& a) {
             return 8 * slot_count(const_cast<Agent&>(a).heap.elements.values(class_at(Position)).slots);
@@ -204,7 +230,13 @@ KindRow keys_row() {
         },
         [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
             compact_slots(a.heap.elements.keys(class_at(Position)).slots, bits, range,
-                          [&](PropertyKey& k) { maps.sweep_key(k); });
+                          [&](const PropertyKey* from, PropertyKey* to, size_t n) {
+                              for (size_t k = 0; k < n; ++k) {
+                                  PropertyKey key = from[k];
+                                  maps.sweep_key(key);
+                                  to[k] = key;
+                              }
+                          });
         },
         [](const Agent& a) { return 8 * slot_count(const_cast<Agent&>(a).heap.elements.keys(class_at(Position)).slots); },
     };
@@ -310,7 +342,6 @@ const KindRow kObjectRow = {
     },
     [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
         Heap& heap = a.heap;
-        filter(heap.objects, bits, range);
         auto& mapped = heap.environments.mapped_arguments;
         if (!mapped.empty()) {
             std::unordered_map<uint32_t, MappedArgumentsRecord> kept;
@@ -325,10 +356,10 @@ const KindRow kObjectRow = {
         }
         // The shapes are compacted already: the class is read under the
         // shape's new index.
-        for (OrdinaryObject& o : heap.objects.items()) {
+        heap_bits::retain_marked(heap.objects.items(), bits.bits, range, [&](OrdinaryObject& o) {
             maps.sweep_shape(o.shape);
             maps.sweep_values_index(heap.shapes[o.shape].values_class, o.values);
-        }
+        });
     },
     [](const Agent& a) { return uint64_t(a.heap.objects.size()) * kObjectRecordBytes; },
 };

@@ -107,7 +107,8 @@ TEST(ReadMarkBits, ReadsAcrossBytesAtEveryOffset) {
     std::vector<uint8_t> bytes(20);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 37 + 11);
     auto bit = [&](uint64_t n) { return uint64_t((bytes[n / 8] >> (n % 8)) & 1); };
-    for (uint64_t pos : {0u, 1u, 7u, 8u, 13u, 63u, 64u, 70u, 96u}) {
+    // The last positions leave fewer than eight whole bytes to load.
+    for (uint64_t pos : {0u, 1u, 7u, 8u, 13u, 63u, 64u, 70u, 96u, 99u, 130u, 150u, 159u}) {
         for (uint32_t count : {0u, 1u, 9u, 33u, 63u, 64u}) {
             if (pos + count > bytes.size() * 8) continue;
             uint64_t expected = 0;
