@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "korva/korva_vm/value/value.h"
@@ -119,6 +120,37 @@ struct PropertySiteMemo {
     SiteMemoKind kind = SiteMemoKind::Own;
 };
 
+// The code and tables of an Executable as the interpreter's loop reads
+// them (`code` and `length` with the 8 padding bytes). They stay valid
+// until a collection, which may free or renumber the record.
+struct LoadedCode {
+    const ExecutableCode* code_block = nullptr;
+    const uint8_t* code = nullptr;
+    const Value* constants = nullptr;
+    const uint32_t* caches = nullptr;
+    PropertySiteMemo* site_memos = nullptr;  // one per cache site
+    uint64_t seen_collections = 0;
+    uint32_t handle = 0;
+    uint32_t length = 0;
+    uint32_t constant_count = 0;
+    uint32_t cache_count = 0;
+};
+
+// An Executable's own `LoadedCode`, read once per collection by the first
+// call that runs it. A copied or moved record starts without one, since
+// its memos may lie elsewhere.
+struct LoadedCodeMemo {
+    LoadedCode code;
+    uint64_t collections = UINT64_MAX;  // the collection count it was read under
+
+    LoadedCodeMemo() = default;
+    LoadedCodeMemo(const LoadedCodeMemo&) noexcept {}
+    LoadedCodeMemo& operator=(const LoadedCodeMemo&) noexcept {
+        collections = UINT64_MAX;
+        return *this;
+    }
+};
+
 struct Executable {
     // Present when the parameters are taken as registers: the number of
     // leading argument registers.
@@ -141,11 +173,16 @@ struct Executable {
     // The function-environment mode of a call: 0 a full function
     // environment, 1 a declarative environment only, 2 or more none.
     uint8_t executable_byte = 0;
+    LoadedCodeMemo loaded;
 
     // The emitted code, without the zero tail.
     const uint8_t* code_begin() const { return instructions->data(); }
     uint32_t code_length() const { return instruction_length >= 8 ? instruction_length - 8 : 0; }
 };
+
+// The Agent's vector of Executables moves its records when it grows: a
+// running frame's memo pointer stays valid only if they move, not copy.
+static_assert(std::is_nothrow_move_constructible_v<Executable>);
 
 // The byte charge of one Executable record against the heap counters.
 inline constexpr uint32_t kExecutableRecordBytes = 96;

@@ -83,17 +83,7 @@ enum class InlineFrameKind : uint8_t {
 // of the parked Vm and of every waiting caller): they stay valid until a
 // collection, after which `seen_collections` no longer matches and the
 // frame reads them from the record again.
-struct RunningCode {
-    uint32_t handle = 0;
-    uint32_t length = 0;  // with the 8 padding bytes
-    const bytecode::ExecutableCode* code_block = nullptr;
-    const uint8_t* code = nullptr;
-    const Value* constants = nullptr;
-    const uint32_t* caches = nullptr;
-    bytecode::PropertySiteMemo* site_memos = nullptr;  // one per cache site
-    uint64_t seen_collections = 0;
-    uint32_t constant_count = 0;
-    uint32_t cache_count = 0;
+struct RunningCode : bytecode::LoadedCode {
     uint32_t scoped_height = 0;
     uint32_t collections_height = 0;
 };
@@ -111,9 +101,6 @@ struct InlineCallFrame {
     // The caller's running code as it left it, with the root heights at
     // the call, which the caller takes back when its callee ends.
     RunningCode caller;
-    // The code the last call from this slot ran, as read then: a call of the
-    // same Executable before the next collection takes it as it is.
-    RunningCode callee;
     // Generator steps only: the generator whose body runs in the frame, its
     // saved-state record (emptied while its stacks are the Vm's), the
     // stepping instruction's jump target, and whether the caller's

@@ -127,21 +127,13 @@ namespace {
     load_running_code(agent, running);
 }
 
-// The same for a call from `slot`: the code its last call read serves
-// again while no collection came between (Executables keep their code and
-// tables until a collection frees them, and a handle is never reused).
-[[gnu::always_inline]] inline void run_callee_code(Agent& agent, Vm& vm, RunningCode& running, InlineCallFrame& slot,
-                                                   uint32_t executable, uint32_t collections_height) {
+// The same for a call: the code is the Executable's memo when a call
+// read it since the last collection.
+[[gnu::always_inline]] inline void run_callee_code(Agent& agent, Vm& vm, RunningCode& running, uint32_t executable,
+                                                   uint32_t collections_height) {
     vm.executable = executable;
-    const uint32_t scoped_height = running.scoped_height;
-    if (slot.callee.handle == executable && slot.callee.seen_collections == agent.collection_counter) {
-        running = slot.callee;
-    } else {
-        running.handle = executable;
-        load_running_code(agent, running);
-        slot.callee = running;
-    }
-    running.scoped_height = scoped_height;
+    running.handle = executable;
+    load_memoised_code(agent, running);
     running.collections_height = collections_height;
 }
 
@@ -249,7 +241,7 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
         prepare_ordinary_call(agent, request.function, 0, this_value);
     }
 
-    run_callee_code(agent, vm, running, slot, request.executable, collections_height);
+    run_callee_code(agent, vm, running, request.executable, collections_height);
 }
 
 std::span<InlineCallFrame> inline_call_frames_in_use(Agent& agent) {

@@ -243,6 +243,21 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
     running.seen_collections = agent.collection_counter;
 }
 
+// The same through the Executable's memo, which the first read after each
+// collection fills: a call of a function whose code another call read
+// since the last collection copies it as it is.
+[[gnu::always_inline]] inline void load_memoised_code(Agent& agent, RunningCode& running) {
+    executable_at(agent, running.handle);  // checks the handle
+    bytecode::LoadedCodeMemo& memo = agent.executables[running.handle - 1].loaded;
+    if (memo.collections == agent.collection_counter) [[likely]] {
+        static_cast<bytecode::LoadedCode&>(running) = memo.code;
+        return;
+    }
+    load_running_code(agent, running);
+    memo.code = running;
+    memo.collections = agent.collection_counter;
+}
+
 // The request of an in-loop call of the script function `function` when
 // it may run in place (plain body, no class constructor, compiled, at most
 // 3500 execution contexts); empty otherwise. `Vm::prepare_script_call` is

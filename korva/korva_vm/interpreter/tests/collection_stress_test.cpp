@@ -97,6 +97,14 @@ const Case kCallSequences[] = {
     {"var o = {k: 2, m: function (x) { return this.k * x; }}; var q = {k: 5, m: o.m}; var s = 0;"
      " for (var i = 1; i < 5; i++) s += (i & 1 ? o : q).m(i); s",
      "38"},
+    // Functions made between the calls grow the Agent's Executables, which
+    // moves the records whose code and site memos the calls read.
+    {"var f = function (o) { return o.a + o.b; }; var s = 0; for (var i = 0; i < 40; i++) {"
+     " var g = new Function('o', 'return o.a * ' + i); s += f({a: i, b: 1}) + g({a: 2}); } s",
+     "2380"},
+    // Eval bodies given back at once: the next one takes the same handle.
+    {"var s = ''; for (var i = 0; i < 4; i++) { s += eval('i * 10') + ':' + eval('(function (x) { return x.k + ' + i + '; })')({k: i}) + ','; } s",
+     "0:0,10:2,20:4,30:6,"},
 };
 
 TEST_F(ScriptFixture, EachCallOfACallerRunsItsOwnCalleesCodeAndBindings) {
