@@ -116,6 +116,9 @@ struct InlineCallFrame {
 // What a preparing routine hands to the loop's frame entry. A parameter
 // flag of 2 means that no in-loop call is possible.
 struct InlineCallRequest {
+    // Provided, so that a request made in place is not zero-filled before
+    // its preparing routine stores every field.
+    InlineCallRequest() {}
     uint8_t parameter_flag = 2;  // 1: the callee takes its arguments as its first stack slots
     uint16_t parameter_count = 0;
     uint32_t function = 0;    // the ECMAScriptFunction

@@ -124,7 +124,7 @@ namespace {
     running.handle = executable;
     vm.executable = executable;
     running.collections_height = uint32_t(agent.scoped_collections.size());
-    load_running_code(agent, running);
+    load_memoised_code(agent, running);
 }
 
 // The same for a call: the code is the Executable's memo when a call

@@ -102,6 +102,14 @@ const Case kCallSequences[] = {
     {"var f = function (o) { return o.a + o.b; }; var s = 0; for (var i = 0; i < 40; i++) {"
      " var g = new Function('o', 'return o.a * ' + i); s += f({a: i, b: 1}) + g({a: 2}); } s",
      "2380"},
+    // One function's code run in place, through calls of their own and as a
+    // generator's body stepped in place, with Executables made in between.
+    {"var f = function (x) { return this.k + x; }; var o = {k: 1}; var s = 0; for (var i = 0; i < 10; i++) {"
+     " s += f.call(o, i) + Reflect.apply(f, o, [i]) + [i].map(f, o)[0] + f.bind(o)(i); new Function('return ' + i); } s",
+     "220"},
+    {"var g = function* (n) { for (var i = 0; i < n; i++) yield {v: i}; }; var s = 0;"
+     " for (var r = 0; r < 3; r++) { for (var x of g(4)) s += x.v; new Function('return ' + r); } s",
+     "18"},
     // Eval bodies given back at once: the next one takes the same handle.
     {"var s = ''; for (var i = 0; i < 4; i++) { s += eval('i * 10') + ':' + eval('(function (x) { return x.k + ' + i + '; })')({k: i}) + ','; } s",
      "0:0,10:2,20:4,30:6,"},
