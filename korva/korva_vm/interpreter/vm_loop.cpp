@@ -1786,9 +1786,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::PutValueWithExpressionKeyKeepValue: {
                 const size_t height = vm.stack.size();
                 if (!vm.result || height < 2) break;
-                if (!dense_element_write(agent, vm.stack[height - 2], vm.stack[height - 1], *vm.result) &&
-                    !keyed_fast_write(agent, vm.stack[height - 2], vm.stack[height - 1], *vm.result))
-                    break;
+                if (!keyed_write_in_line(agent, vm.stack[height - 2], vm.stack[height - 1], *vm.result)) break;
                 ip += 1;
                 vm.stack.resize(height - 2);
                 vm.reference.reset();

@@ -455,7 +455,10 @@ bool keyed_fast_write_general(Agent& agent, Value object, Value key, Value value
 inline bool keyed_fast_read(Agent& agent, Value object, Value key, Value& out) {
     return dense_element_read(agent, object, key, out) || keyed_fast_read_general(agent, object, key, out);
 }
-inline bool keyed_fast_write(Agent& agent, Value object, Value key, Value value) {
+// The write in line, for the loop's element store: one look at the
+// array's storage decides between the stored element, a new element and
+// the general path.
+[[gnu::always_inline]] inline bool keyed_write_in_line(Agent& agent, Value object, Value key, Value value) {
     if (object.tag() == Tag::Array && key.tag() == Tag::Integer) {
         ElementsVector* elements;
         Value* slot;
@@ -471,6 +474,9 @@ inline bool keyed_fast_write(Agent& agent, Value object, Value key, Value value)
         }
     }
     return keyed_fast_write_general(agent, object, key, value);
+}
+inline bool keyed_fast_write(Agent& agent, Value object, Value key, Value value) {
+    return keyed_write_in_line(agent, object, key, value);
 }
 
 // Whether the opcode's executor is in this family.
