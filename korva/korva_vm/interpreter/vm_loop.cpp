@@ -616,8 +616,8 @@ done:
 // A fused operator instruction on operands the exact Integer path left: a
 // run on doubles for + - * /, else the number and primitive attempt;
 // answers `ip` past what ran, or 0 where the general path must decide.
-[[gnu::noinline]] uint32_t fused_number_operator(Agent& agent, Vm& vm, Frame& f, uint32_t ip, uint32_t bound, uint8_t op,
-                                                 uint16_t operator_word, Value left, Value right) {
+[[gnu::always_inline]] inline uint32_t fused_number_operator(Agent& agent, Vm& vm, Frame& f, uint32_t ip, uint32_t bound,
+                                                              uint8_t op, uint16_t operator_word, Value left, Value right) {
     const uint8_t kind = uint8_t(operator_word >> 12);
     // A result that goes to the stack or a slot starts a run only when the
     // next instruction can continue it; else boxing it at once is cheaper.
@@ -629,6 +629,53 @@ done:
     const std::optional<Value> value = number_arithmetic(agent, uint8_t(109 + kind), left, right);
     if (!value) return 0;
     return store_fused_result(vm, f, ip, op, operator_word, *value);
+}
+
+// A fused operator instruction at `ip` (its operand word `word`) that the
+// loop's case could not take as two Integers with an exact Integer result:
+// its operands read again, the exact Integer path (for a case that could
+// not read its slot in line), a run on doubles for + - * /, else the
+// number and primitive attempt; answers `ip` past what ran, or 0 where the
+// general path must decide. Out of the loop, with the few arguments that
+// go in registers, so that the double operands pay one call for the tier.
+[[gnu::noinline]] uint32_t fused_operator_beyond_integers(Agent& agent, Vm& vm, Frame& f, uint32_t ip, uint32_t bound,
+                                                          uint32_t word) {
+    const uint8_t op = f.code[ip];
+    const uint16_t a = uint16_t(word);
+    const uint16_t b = uint16_t(word >> 16);
+    const bool with_constant = Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant;
+    const uint16_t operator_word = with_constant ? b : a;
+    const uint8_t kind = uint8_t(operator_word >> 12);
+    if (kind > 11) return 0;
+    const uint32_t index = operator_word & bytecode::kOperatorSlotMask;
+    Value left = Value::empty(), right = Value::empty();
+    switch (Instruction(op)) {
+        case Instruction::ApplyBinaryOperatorWithConstant:
+            if (!vm.result) break;
+            left = *vm.result;
+            right = f.constant(a);
+            break;
+        case Instruction::ApplyBinaryOperatorToIndexWithConstant:
+            left = f.slot(index);
+            right = f.constant(b);
+            break;
+        case Instruction::ApplyBinaryOperatorToIndexWithResult:
+            left = f.slot(index);
+            if (!vm.result) break;
+            right = *vm.result;
+            break;
+        default:
+            if (vm.stack.empty() || !vm.result) break;
+            left = vm.stack.back();
+            right = *vm.result;
+            break;
+    }
+    if (left.tag() == Tag::Empty || right.tag() == Tag::Empty) return 0;
+    if (int64_t v; both_integers(left, right) &&
+                   integer_operator(uint8_t(109 + kind), left.signed_payload(), right.signed_payload(), true, v)) {
+        return store_fused_result(vm, f, ip, op, operator_word, Value::integer(v));
+    }
+    return fused_number_operator(agent, vm, f, ip, bound, op, operator_word, left, right);
 }
 
 // Handlers that run rarely stay out of the loop's code, so that the
@@ -1432,7 +1479,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             }
             // The fused operator forms on two Integers with an exact
             // Integer result, each in its own case; the rest (and every
-            // operand the case cannot read in line) below.
+            // operand the case cannot read in line) out of line.
             case Instruction::ApplyBinaryOperatorAndMove: {
                 const size_t n = vm.stack.size();
                 int64_t v;
@@ -1472,46 +1519,12 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 ip = store_fused_integer(vm, ip, a, v);
                 continue;
             }
-            fused_operator: {
-                const bool with_constant = Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant;
-                const uint16_t operator_word = with_constant ? b : a;
-                const uint8_t kind = uint8_t(operator_word >> 12);
-                if (kind > 11) break;
-                const uint32_t index = operator_word & bytecode::kOperatorSlotMask;
-                Value left = Value::empty(), right = Value::empty();
-                switch (Instruction(op)) {
-                    case Instruction::ApplyBinaryOperatorWithConstant:
-                        if (!vm.result) break;
-                        left = *vm.result;
-                        right = f.constant(a);
-                        break;
-                    case Instruction::ApplyBinaryOperatorToIndexWithConstant:
-                        left = f.slot(index);
-                        right = f.constant(b);
-                        break;
-                    case Instruction::ApplyBinaryOperatorToIndexWithResult:
-                        left = f.slot(index);
-                        if (!vm.result) break;
-                        right = *vm.result;
-                        break;
-                    default:
-                        if (vm.stack.empty() || !vm.result) break;
-                        left = vm.stack.back();
-                        right = *vm.result;
-                        break;
-                }
-                if (left.tag() == Tag::Empty || right.tag() == Tag::Empty) break;
-                if (int64_t v; both_integers(left, right) &&
-                               integer_operator(uint8_t(109 + kind), left.signed_payload(), right.signed_payload(), true, v)) {
-                    ip = store_fused_result(vm, f, ip, op, operator_word, Value::integer(v));
-                    continue;
-                }
-                if (const uint32_t next = fused_number_operator(agent, vm, f, ip, bound, op, operator_word, left, right)) {
+            fused_operator:
+                if (const uint32_t next = fused_operator_beyond_integers(agent, vm, f, ip, bound, word)) {
                     ip = next;
                     continue;
                 }
                 break;
-            }
             case Instruction::GreaterThan:
             case Instruction::GreaterThanEquals:
             case Instruction::LessThan:
