@@ -186,6 +186,7 @@ bool ExecutableContext::unpush_instruction(uint32_t n) {
         case I::LoadIndexPropertyWithCache: return rewrite(I::GetIndexPropertyWithCache);
         case I::ApplyBinaryOperatorToIndexWithConstant:
         case I::ApplyBinaryOperatorToIndexWithResult:
+        case I::ApplyBinaryOperatorToIndexWithIndex:
         case I::ApplyBinaryOperatorWithConstant: {
             const uint32_t word_at = s + (op == I::ApplyBinaryOperatorWithConstant ? 3 : 1);
             const uint16_t word = read_operand(word_at);
@@ -237,7 +238,8 @@ bool ExecutableContext::result_is_empty() const {
         case I::PutValueToIndex:
         case I::ApplyBinaryOperatorAndMove: return true;
         case I::ApplyBinaryOperatorToIndexWithConstant:
-        case I::ApplyBinaryOperatorToIndexWithResult: return (read_operand(s + 1) & kOperatorPushFlag) != 0;
+        case I::ApplyBinaryOperatorToIndexWithResult:
+        case I::ApplyBinaryOperatorToIndexWithIndex: return (read_operand(s + 1) & kOperatorPushFlag) != 0;
         case I::ApplyBinaryOperatorWithConstant: return (read_operand(s + 3) & kOperatorPushFlag) != 0;
         default: return false;
     }
@@ -259,7 +261,7 @@ void ExecutableContext::add_instruction(Instruction op) {
             return set_opcode(*s, I::PushReferenceAndLoad);
         }
         for (Instruction fused : {I::ApplyBinaryOperatorToIndexWithConstant, I::ApplyBinaryOperatorToIndexWithResult,
-                                  I::ApplyBinaryOperatorWithConstant}) {
+                                  I::ApplyBinaryOperatorToIndexWithIndex, I::ApplyBinaryOperatorWithConstant}) {
             if (auto s = instruction_back_is(0, fused)) {
                 const uint32_t at = *s + (fused == I::ApplyBinaryOperatorWithConstant ? 3 : 1);
                 const uint16_t word = read_operand(at);
@@ -351,6 +353,17 @@ void ExecutableContext::add_instruction(Instruction op) {
                 begin_opcode(I::ApplyBinaryOperatorToIndexWithConstant);
                 emit_u16(operator_word(slot, code));
                 emit_u16(c);
+                return;
+            }
+        } else if (auto s = instruction_back_is(0, I::LoadFromIndexGetFromIndex)) {
+            // Two slot operands: the operator reads both.
+            const uint16_t left = read_operand(*s + 1);
+            const uint16_t right = read_operand(*s + 3);
+            if (left <= kMaxPackedSlot) {
+                remove_instructions_from(*s, 1);
+                begin_opcode(I::ApplyBinaryOperatorToIndexWithIndex);
+                emit_u16(operator_word(left, code));
+                emit_u16(right);
                 return;
             }
         }

@@ -147,6 +147,7 @@ bool is_hot_instruction(uint8_t op) {
         case Instruction::StepValueWithCache:
         case Instruction::PutBindingAtSiteAndGet:
         case Instruction::ApplyBinaryOperatorToIndexWithResult:
+        case Instruction::ApplyBinaryOperatorToIndexWithIndex:
         case Instruction::StepIndex:
         case Instruction::InstanceofOperator: return true;
         default:
@@ -179,6 +180,7 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
         case Instruction::ApplyBinaryOperatorWithConstant:
         case Instruction::ApplyBinaryOperatorToIndexWithConstant:
         case Instruction::ApplyBinaryOperatorToIndexWithResult:
+        case Instruction::ApplyBinaryOperatorToIndexWithIndex:
         case Instruction::ApplyBinaryOperatorAndMove: {
             const uint16_t word = Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant ? b : a;
             const uint32_t index = word & bytecode::kOperatorSlotMask;
@@ -197,6 +199,13 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
                     Value left = slot_of(vm, index);
                     if (!vm.result) panic("Expected result value to not be empty");
                     vm.stack.push_back(left);
+                    break;
+                }
+                case Instruction::ApplyBinaryOperatorToIndexWithIndex: {
+                    Value left = slot_of(vm, index);
+                    Value right = slot_of(vm, b);
+                    vm.stack.push_back(left);
+                    vm.result = right;
                     break;
                 }
                 default: break;

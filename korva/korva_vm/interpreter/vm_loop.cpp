@@ -307,6 +307,7 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
         case Instruction::ApplyBinaryOperatorWithConstant:
         case Instruction::ApplyBinaryOperatorToIndexWithConstant:
         case Instruction::ApplyBinaryOperatorToIndexWithResult:
+        case Instruction::ApplyBinaryOperatorToIndexWithIndex:
         case Instruction::ApplyBinaryOperatorAndMove:
         case Instruction::Load:
         case Instruction::LoadFromIndex:
@@ -405,6 +406,7 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
             case Instruction::ApplyBinaryOperatorWithConstant:
             case Instruction::ApplyBinaryOperatorToIndexWithConstant:
             case Instruction::ApplyBinaryOperatorToIndexWithResult:
+            case Instruction::ApplyBinaryOperatorToIndexWithIndex:
             case Instruction::ApplyBinaryOperatorAndMove: {
                 const uint16_t word = Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant ? b : a;
                 const uint8_t kind = uint8_t(word >> 12);
@@ -420,6 +422,9 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                         break;
                     case Instruction::ApplyBinaryOperatorToIndexWithResult:
                         if (!slot_number(index, x) || !result_number(y)) goto done;
+                        break;
+                    case Instruction::ApplyBinaryOperatorToIndexWithIndex:
+                        if (!slot_number(index, x) || !slot_number(b, y)) goto done;
                         break;
                     default:
                         if (!top_number(x) || !result_number(y)) goto done;
@@ -663,6 +668,10 @@ done:
             left = f.slot(index);
             if (!vm.result) break;
             right = *vm.result;
+            break;
+        case Instruction::ApplyBinaryOperatorToIndexWithIndex:
+            left = f.slot(index);
+            right = f.slot(b);
             break;
         default:
             if (vm.stack.empty() || !vm.result) break;
@@ -1516,6 +1525,14 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 int64_t v;
                 if (index >= vm.stack.size() || !vm.result || !exact_fused_integer(vm.stack[index], *vm.result, a, v))
                     goto fused_operator;
+                ip = store_fused_integer(vm, ip, a, v);
+                continue;
+            }
+            case Instruction::ApplyBinaryOperatorToIndexWithIndex: {
+                const uint32_t index = a & bytecode::kOperatorSlotMask;
+                const size_t n = vm.stack.size();
+                int64_t v;
+                if (index >= n || b >= n || !exact_fused_integer(vm.stack[index], vm.stack[b], a, v)) goto fused_operator;
                 ip = store_fused_integer(vm, ip, a, v);
                 continue;
             }

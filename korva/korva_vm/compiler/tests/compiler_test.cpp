@@ -43,9 +43,9 @@ TEST(InstructionTable, LengthsOperandsAndNames) {
         EXPECT_EQ(in.bytes, 1 + 2 * units) << in.name;
         EXPECT_TRUE(in.bytes == 1 || in.bytes == 3 || in.bytes == 5 || in.bytes == 9) << in.name;
     }
-    EXPECT_EQ(instruction_name(I(252)), "Unused252");
-    EXPECT_FALSE(is_valid_opcode(252));
-    EXPECT_TRUE(is_valid_opcode(251));
+    EXPECT_EQ(instruction_name(I(253)), "Unused253");
+    EXPECT_FALSE(is_valid_opcode(253));
+    EXPECT_TRUE(is_valid_opcode(252));
     EXPECT_EQ(uint8_t(I::ApplyAdditionBinaryOperator), 109);
     EXPECT_EQ(uint8_t(I::ApplyBitwiseAndBinaryOperator), 120);
     EXPECT_EQ(uint8_t(I::IncrementIndexJumpIfLessThanConstant), 93);
@@ -98,6 +98,38 @@ TEST_F(EmitFixture, ExponentiationAndWideSlotsAreNotFused) {
     ec.add_instruction(I::ApplySubtractionBinaryOperator);
     EXPECT_EQ(testing::instruction_names(ec.instructions().data() + before, ec.length() - before),
               (Names{"LoadFromIndexStoreConstant", "ApplySubtractionBinaryOperator"}));
+}
+
+TEST_F(EmitFixture, TwoSlotOperandsAreOneInstruction) {
+    // i * j: the operator reads both slots, and a Load after it pushes.
+    load_slot(3);
+    ec.add_instruction_with_immediate(I::GetValueFromIndex, 4);
+    ec.add_instruction(I::ApplyMultiplicationBinaryOperator);
+    ASSERT_EQ(names(), (Names{"ApplyBinaryOperatorToIndexWithIndex"}));
+    EXPECT_EQ(ec.read_operand(1), operator_word(3, 2));
+    EXPECT_EQ(ec.read_operand(3), 4u);
+    ec.add_instruction(I::Load);
+    EXPECT_EQ(ec.read_operand(1), uint16_t(operator_word(3, 2) | kOperatorPushFlag));
+    // ... + k * l into a slot: the second pair is fused too, the sum moves.
+    load_slot(5);
+    ec.add_instruction_with_immediate(I::GetValueFromIndex, 2048);
+    ec.add_instruction(I::ApplySubtractionBinaryOperator);
+    ec.add_instruction(I::ApplyAdditionBinaryOperator);
+    ec.add_instruction_with_immediate(I::PutValueToIndex, 6);
+    EXPECT_EQ(names(), (Names{"ApplyBinaryOperatorToIndexWithIndex", "ApplyBinaryOperatorToIndexWithIndex",
+                              "ApplyBinaryOperatorAndMove"}));
+    // A left slot past the packed range and exponentiation keep the pair.
+    ec.mark_jump_target();
+    const uint32_t before = ec.length();
+    load_slot(2048);
+    ec.add_instruction_with_immediate(I::GetValueFromIndex, 1);
+    ec.add_instruction(I::ApplyBitwiseAndBinaryOperator);
+    load_slot(1);
+    ec.add_instruction_with_immediate(I::GetValueFromIndex, 2);
+    ec.add_instruction(I::ApplyExponentialBinaryOperator);
+    EXPECT_EQ(testing::instruction_names(ec.instructions().data() + before, ec.length() - before),
+              (Names{"LoadFromIndexGetFromIndex", "ApplyBitwiseAndBinaryOperator", "LoadFromIndexGetFromIndex",
+                     "ApplyExponentialBinaryOperator"}));
 }
 
 TEST_F(EmitFixture, StoreConstantLoadBecomesLoadConstantOnlyAfterAResultTaker) {
@@ -1315,6 +1347,9 @@ TEST(ExpressionForms, SlotOperandsAreFused) {
     const Compiled fused = function_body("{ let i = 0; let j = 1; return i + -j; }");
     EXPECT_GE(find_run(fused.names(), {"GetValueFromIndex", "UnaryMinus", "ApplyBinaryOperatorToIndexWithResult"}), 0)
         << fused.listing();
+    const Compiled locals = function_body("{ let i = 2; let j = 3; let k = i * j + j * i; return k - i; }");
+    EXPECT_EQ(count(locals.names(), "ApplyBinaryOperatorToIndexWithIndex"), 3u) << locals.listing();
+    EXPECT_EQ(count(locals.names(), "LoadFromIndexGetFromIndex"), 0u) << locals.listing();
     const Compiled power = function_body("{ let i = 0; let j = 1; return i ** -j; }");
     EXPECT_EQ(count(power.names(), "ApplyBinaryOperatorToIndexWithResult"), 0u);
     EXPECT_EQ(count(power.names(), "ApplyExponentialBinaryOperator"), 1u);

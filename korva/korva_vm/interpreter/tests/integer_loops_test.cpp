@@ -106,6 +106,43 @@ TEST(IntegerLoopsTest, OtherReceiversOfIntegerKeysKeepTheirRules) {
     expect_completions(cases, std::size(cases));
 }
 
+// An operator on two locals reads both slots itself: Integers are computed
+// in the loop; every other operand takes the operator's full rules, with
+// its conversions in order and its errors where the operator throws them.
+TEST(IntegerLoopsTest, OperatorsOnTwoLocalsKeepTheOperatorRules) {
+    const Case cases[] = {
+        // Integers, then operands that change kind inside the loop.
+        {"function f(x, y) { var r = []; for (var i = 0; i < 6; i++) { r.push(x * y, x - y, x & y);"
+         " if (i == 1) x = 0.5; if (i == 3) y = '4'; } return r.join(); } f(6, 3)",
+         "'18,3,2,18,3,2,1.5,-2.5,0,1.5,-2.5,0,2,-3.5,0,2,-3.5,0'"},
+        // valueOf runs left first, once per operand and step.
+        {"var log = []; function obj(n, v) { return {valueOf: function () { log.push(n); return v; }}; }"
+         "function f(x, y) { var s = 0; for (var i = 0; i < 2; i++) { var t = x * y; s = s + t; } return s; }"
+         "f(obj('a', 3), obj('b', 5)) + '|' + log.join()",
+         "'30|a,b,a,b'"},
+        // A throwing valueOf throws at the operator; the loop goes on.
+        {"function f(a, b) { var s = 0; for (var i = 0; i < 4; i++) { try { var t = a * b; s = s + t; }"
+         " catch (e) { s = s + e; } if (i == 1) a = {valueOf: function () { throw 100; }}; } return s; } f(2, 3)",
+         "212"},
+        // Strings join under +, BigInts stay BigInts, mixing them with
+        // numbers and symbols throws a TypeError.
+        {"function f(x, y) { return x + y; } function g(x, y) { return x * y; } var r = [f('a', 'b'), f('1', 2),"
+         " f(1, '2'), g('3', '4'), String(g(3n, 4n))]; for (var v of [[1n, 2], [Symbol(), 1]])"
+         " try { g(v[0], v[1]); } catch (e) { r.push(e.name); } r.join()",
+         "'ab,12,12,12,12,TypeError,TypeError'"},
+        // One slot on both sides; results past the Integer range.
+        {"function sq(x) { var r = x * x; return r; } function sh(x, n) { var r = x << n; return r; }"
+         "[sq(3), sq(-0.5), sq(94906267), sq(-0), sh(1, 31), sh(3, 33)].map(function (v)"
+         " { return Object.is(v, -0) ? '-0' : String(v); }).join()",
+         "'9,0.25,9007199515875288,0,-2147483648,6'"},
+        // A sum of products of doubles, as a vector loop makes it.
+        {"function dot(a, b) { var s = 0; for (var i = 0; i < a.length; i++) { var x = a[i], y = b[i];"
+         " s = s + x * y; } return s; } dot([0.1, 0.2, 0.3], [3, 2.5, 1e-3])",
+         "0.80030000000000001"},
+    };
+    expect_completions(cases, std::size(cases));
+}
+
 // A while loop in a function tests its condition before the first pass and
 // at the end of each pass; a prefix step of a counter compared with a
 // constant there is one instruction. Breaks, continues, labels, getters in
