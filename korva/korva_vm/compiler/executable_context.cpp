@@ -295,6 +295,28 @@ void ExecutableContext::add_instruction(Instruction op) {
                     emit_u16(slot);
                     return;
                 }
+                if (auto ll = instruction_back_is(2, I::LoadFromIndexLoadFromIndex)) {
+                    // s + a[i]: the first load stays, the element is one read.
+                    const uint16_t first = read_operand(*ll + 1);
+                    const uint16_t object = read_operand(*ll + 3);
+                    remove_instructions_from(*ll, 3);
+                    begin_opcode(I::LoadFromIndex);
+                    emit_u16(first);
+                    begin_opcode(I::GetIndexValueWithIndexKey);
+                    emit_u16(object);
+                    emit_u16(slot);
+                    return;
+                }
+            }
+            if (auto lg = instruction_back_is(1, I::LoadFromIndexGetFromIndex)) {
+                // An element of a local under a local key.
+                const uint16_t object = read_operand(*lg + 1);
+                const uint16_t index = read_operand(*lg + 3);
+                remove_instructions_from(*lg, 2);
+                begin_opcode(I::GetIndexValueWithIndexKey);
+                emit_u16(object);
+                emit_u16(index);
+                return;
             }
             return set_opcode(*key, I::GetValueWithExpressionKey);
         }

@@ -76,8 +76,8 @@ inline constexpr std::array<InstructionInfo, kInstructionCount> kInstructionTabl
 #undef KORVA_INSTRUCTION_KINDS
 #undef KORVA_INSTRUCTION_INFO
 
-// Opcodes 253 and above are never emitted.
-inline constexpr uint8_t kFirstUnusedOpcode = 253;
+// Opcodes 254 and above are never emitted.
+inline constexpr uint8_t kFirstUnusedOpcode = 254;
 
 constexpr const InstructionInfo& info(Instruction op) { return kInstructionTable[uint8_t(op)]; }
 constexpr uint32_t instruction_length(Instruction op) { return kInstructionTable[uint8_t(op)].bytes; }

@@ -136,6 +136,7 @@ bool is_hot_instruction(uint8_t op) {
         case Instruction::ApplyBinaryOperatorAndMove:
         case Instruction::GetValueWithExpressionKey:
         case Instruction::GetValueWithIndexKey:
+        case Instruction::GetIndexValueWithIndexKey:
         case Instruction::PutValueWithExpressionKey:
         case Instruction::PutValueWithExpressionKeyKeepValue:
         case Instruction::LoadPropertyWithCachePushReference:

@@ -318,6 +318,7 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
         case Instruction::GetValueFromIndex:
         case Instruction::StepIndex:
         case Instruction::GetValueWithExpressionKey:
+        case Instruction::GetIndexValueWithIndexKey:
         case Instruction::GetThisPropertyWithCache:
         case Instruction::GetIndexPropertyWithCache:
         case Instruction::LoadIndexPropertyWithCache: return true;
@@ -532,6 +533,15 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                 vm.reference.reset();
                 vm.result = v;
                 ip += 1;
+                continue;
+            }
+            case Instruction::GetIndexValueWithIndexKey: {
+                Value v;
+                if (!plain_slot(a) || !plain_slot(b) || !keyed_fast_read(agent, stack[a], stack[b], v)) goto done;
+                vm.reference.reset();
+                result_double = false;
+                vm.result = v;
+                ip += 5;
                 continue;
             }
             case Instruction::GetThisPropertyWithCache:
@@ -1800,6 +1810,16 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     break;
                 ip += 1;
                 vm.stack.pop_back();
+                vm.reference.reset();
+                vm.result = v;
+                continue;
+            }
+            case Instruction::GetIndexValueWithIndexKey: {
+                const Value object = f.slot(a), key = f.slot(b);
+                Value v;
+                if (!(dense_element_read(agent, object, key, v) || keyed_fast_read_general(agent, object, key, v)))
+                    break;
+                ip += 5;
                 vm.reference.reset();
                 vm.result = v;
                 continue;

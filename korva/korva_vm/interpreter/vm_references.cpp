@@ -863,6 +863,7 @@ bool is_reference_instruction(uint8_t op) {
         case Instruction::EvaluatePropertyAccessWithExpressionKey:
         case Instruction::GetValueWithExpressionKey:
         case Instruction::GetValueWithIndexKey:
+        case Instruction::GetIndexValueWithIndexKey:
         case Instruction::PutValueWithExpressionKey:
         case Instruction::PutValueWithExpressionKeyKeepValue:
         case Instruction::PutPropertyWithCache:
@@ -1009,6 +1010,11 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
         case Instruction::GetValueWithIndexKey: {
             Value key = slot_at(vm, a);
             Value base = take_result(vm);
+            return done(keyed_read(agent, vm, base, key));
+        }
+        case Instruction::GetIndexValueWithIndexKey: {
+            Value base = slot_at(vm, a);
+            Value key = slot_at(vm, b);
             return done(keyed_read(agent, vm, base, key));
         }
         case Instruction::PutValueWithExpressionKey:

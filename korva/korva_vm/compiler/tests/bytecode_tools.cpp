@@ -162,6 +162,7 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::GetThisPropertyWithCacheKeepReference:
         case I::GetIndexPropertyWithCache:
         case I::GetIndexPropertyWithCacheKeepReference:
+        case I::GetIndexValueWithIndexKey:
         case I::GetKeptPropertyWithCache:
         case I::PutIndexPropertyWithCache:
         case I::Return:

@@ -43,9 +43,9 @@ TEST(InstructionTable, LengthsOperandsAndNames) {
         EXPECT_EQ(in.bytes, 1 + 2 * units) << in.name;
         EXPECT_TRUE(in.bytes == 1 || in.bytes == 3 || in.bytes == 5 || in.bytes == 9) << in.name;
     }
-    EXPECT_EQ(instruction_name(I(253)), "Unused253");
-    EXPECT_FALSE(is_valid_opcode(253));
-    EXPECT_TRUE(is_valid_opcode(252));
+    EXPECT_EQ(instruction_name(I(254)), "Unused254");
+    EXPECT_FALSE(is_valid_opcode(254));
+    EXPECT_TRUE(is_valid_opcode(253));
     EXPECT_EQ(uint8_t(I::ApplyAdditionBinaryOperator), 109);
     EXPECT_EQ(uint8_t(I::ApplyBitwiseAndBinaryOperator), 120);
     EXPECT_EQ(uint8_t(I::IncrementIndexJumpIfLessThanConstant), 93);
@@ -1357,6 +1357,18 @@ TEST(ExpressionForms, SlotOperandsAreFused) {
     const Compiled written = function_body("{ let i = 0; return i + (i = 5); }");
     EXPECT_EQ(count(written.names(), "ApplyBinaryOperatorToIndexWithResult"), 0u) << written.listing();
     EXPECT_GE(find_run(written.names(), {"LoadFromIndexStoreConstant"}), 0) << written.listing();
+}
+
+TEST(ExpressionForms, ElementOfALocalUnderALocalKeyIsOneRead) {
+    const Compiled both = function_body("{ let a = [], i = 0; return a[i] + a[i + 1]; }");
+    EXPECT_EQ(count(both.names(), "GetIndexValueWithIndexKey"), 1u) << both.listing();
+    EXPECT_EQ(count(both.names(), "GetValueWithExpressionKey"), 1u) << both.listing();
+    const Compiled sum = function_body("{ let s = 0, a = [], i = 0; s = s + a[i]; return s; }");
+    EXPECT_GE(find_run(sum.names(), {"LoadFromIndex", "GetIndexValueWithIndexKey", "ApplyBinaryOperatorAndMove"}), 0)
+        << sum.listing();
+    // A compound assignment keeps its reference.
+    const Compiled compound = function_body("{ let a = [], i = 0; a[i] += 1; return a; }");
+    EXPECT_EQ(count(compound.names(), "GetIndexValueWithIndexKey"), 0u) << compound.listing();
 }
 
 TEST(ExpressionForms, ConditionalAndLogicalValueHints) {

@@ -106,6 +106,58 @@ TEST(IntegerLoopsTest, OtherReceiversOfIntegerKeysKeepTheirRules) {
     expect_completions(cases, std::size(cases));
 }
 
+// An element of a local under a local key is one instruction, which reads
+// an array's stored element itself; every other receiver and key keeps the
+// full rules.
+TEST(IntegerLoopsTest, ElementsOfLocalsUnderLocalKeysKeepTheirRules) {
+    const Case cases[] = {
+        // A hole reads through the prototype chain.
+        {"function f(a) { var r = []; for (var k = 0; k < 2; k++) { for (var i = 0; i < 3; i++) r.push(a[i]);"
+         " Array.prototype[1] = 'p'; } delete Array.prototype[1]; return r.join(); } f([0, , 2])",
+         "'0,,2,0,p,2'"},
+        // An accessor element runs its getter, also after plain passes.
+        {"function f(a) { var s = 0; for (var i = 0; i < 3; i++) s += a[i]; return s; } var a = [1, 2, 3];"
+         " var s1 = f(a); Object.defineProperty(a, 1, {get: function () { return 40; }}); s1 + '|' + f(a)",
+         "'6|44'"},
+        // Strings, typed arrays, keys past the length and plain objects.
+        {"function f(a, n) { var r = []; for (var i = 0; i < n; i++) r.push(a[i]); return r.join(); }"
+         " [f('abc', 4), f(new Int8Array([1, -2, 3]), 4), f([1, 2], 3), f({0: 'a', 1: 'b'}, 3)].join(' ')",
+         "'a,b,c, 1,-2,3, 1,2, a,b,'"},
+        // A proxy's trap sees each key.
+        {"function f(a) { var r = [], i = 0; for (; i < 2; i++) r.push(a[i]); return r.join(); } var log ="
+         " []; var p = new Proxy([5, 6], {get: function (t, k) { log.push(k); return t[k]; }}); f(p) + '|' +"
+         " log.join()",
+         "'5,6|0,1'"},
+        // An arguments object.
+        {"function g() { var a = arguments, r = 0; for (var i = 0; i < a.length; i++) r += a[i]; return r; }"
+         " g(1, 2, 3)",
+         "6"},
+        // Keys that are no array index, a key object converted once, -0 and a symbol.
+        {"function f(o, k) { return o[k]; } var log = []; var key = {toString: function () { log.push('s');"
+         " return '1'; }}; var a = [1, 2]; a['-1'] = 'm'; a['1.5'] = 'h'; a['4294967295'] = 'x'; [f(a, -1),"
+         " f(a, 1.5), f(a, '0'), f(a, key), f(a, 4294967295), f(a, -0), f(a, Symbol.iterator) ==="
+         " Array.prototype.values].join() + '|' + log.join()",
+         "'m,h,1,2,x,1,true|s'"},
+        // A base of undefined or null throws before its key is converted.
+        {"function f(o, k) { return o[k]; } var r = []; for (var b of [undefined, null]) try { f(b,"
+         " {toString: function () { r.push('key'); return 'x'; }}); } catch (e) { r.push(e.name); } r.join()",
+         "'TypeError,TypeError'"},
+        // A sparse element past the storage, and a frozen array.
+        {"function f(a) { var s = 0; for (var i = 0; i < 2; i++) s += a[i]; return s + '|' + a[200000]; } var"
+         " a = [1, 2]; a[200000] = 5; f(a) + '|' + f(Object.freeze([3, 4]))",
+         "'3|5|7|undefined'"},
+        // Doubles read into a run of double arithmetic.
+        {"function f(a) { var s = 0.5; for (var i = 0; i < a.length; i++) s = s * 0.5 + a[i]; return"
+         " String(s); } f([0.25, 1.5, 3.75])",
+         "'4.625'"},
+        // A string element ends the Integer arithmetic.
+        {"function f(a) { var s = 0; for (var i = 0; i < a.length; i++) { var k = a[i]; s = s * 3 + k; }"
+         " return String(s); } f([1, 2, 3, 'x', 4])",
+         "'NaN'"},
+    };
+    expect_completions(cases, std::size(cases));
+}
+
 // An operator on two locals reads both slots itself: Integers are computed
 // in the loop; every other operand takes the operator's full rules, with
 // its conversions in order and its errors where the operator throws them.

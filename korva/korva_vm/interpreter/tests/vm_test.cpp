@@ -173,7 +173,7 @@ TEST_F(VmTest, BrokenStackInvariantsStopTheProcess) {
 
 TEST_F(VmTest, InvalidOpcodeStopsTheProcess) {
     Asm fast;
-    fast.raw(253).op(I::Empty).op(I::Empty).op(I::Empty).op(I::Empty).op(I::Empty).op(I::Empty).op(I::Empty);
+    fast.raw(254).op(I::Empty).op(I::Empty).op(I::Empty).op(I::Empty).op(I::Empty).op(I::Empty).op(I::Empty);
     uint32_t a = install(fast);
     EXPECT_DEATH(run(a), "Invalid bytecode instruction");
     uint32_t b = install(std::move(Asm{}.raw(255)));
