@@ -40,6 +40,10 @@ struct VmBufferPools {
         uint64_t collections = UINT64_MAX;
         uint32_t has_instance = 0;
         uint32_t prototype = 0;
+        // The way the last construct read a script function's "prototype":
+        // functions share their backing objects' shapes, so one memo serves
+        // them all.
+        bytecode::PropertySiteMemo prototype_memo;
     } function_key_caches;
 };
 

@@ -126,8 +126,11 @@ VmBufferPools::FunctionKeyCaches& function_key_caches(Agent& agent) {
 
 bool cached_function_prototype(Agent& agent, Value function, Value& out) {
     const uint32_t backing = function_backing_object(agent, function);
-    return backing != 0 &&
-           cached_read_for_shape(agent, cached_shape_of(agent, backing), backing, function_key_caches(agent).prototype, out);
+    if (backing == 0) return false;
+    VmBufferPools::FunctionKeyCaches& caches = function_key_caches(agent);
+    return memo_read(agent, caches.prototype_memo, backing, out) ||
+           cached_read_for_shape(agent, cached_shape_of(agent, backing), backing, caches.prototype, out,
+                                 &caches.prototype_memo);
 }
 
 bool instanceof_without_call(Agent& agent, Value value, Value target, bool& answer) {

@@ -46,6 +46,34 @@ constexpr Case kCases[] = {
     {"many(1); P.prototype = {sum: function () { return this.x + this.y + this.z; }};"
      " var p = new P(1, 2); show(p) + p.sum() + (many(2)[1].sum()) + (p instanceof P)",
      R"({"x":1,"y":2,"z":3}/x,y,z66true)"},
+    // Constructors whose backing objects differ in shape, taking turns, and
+    // a "prototype" that is no object.
+    {"function F1() { this.a = 1; } function F2() { this.b = 2; } F2.extra = 1; var r = [];"
+     " for (var i = 0; i < 3; i++) r.push(Object.getPrototypeOf(new F1()) === F1.prototype,"
+     " Object.getPrototypeOf(new F2()) === F2.prototype, Object.getPrototypeOf(new P(1, 2)) === P.prototype);"
+     " F1.prototype = 3; r.push(Object.getPrototypeOf(new F1()) === Object.prototype); F2.prototype = F1;"
+     " r.push(Object.getPrototypeOf(new F2()) === F1); r.every(function (x) { return x; }) + ',' + r.length",
+     "true,11"},
+    // "prototype" turned primitive and back, made read-only, kept through a
+    // refused delete and a refused accessor, between warm constructs.
+    {"function H() { this.a = 1; } var seen = [], o1 = {}, o2 = {}; var proto = function (x) {"
+     " return x === Object.prototype ? 'O' : x === o1 ? '1' : x === o2 ? '2' : x === H.prototype ? 'H' : '?'; };"
+     " for (var i = 0; i < 2; i++) seen.push(proto(Object.getPrototypeOf(new H())));"
+     " H.prototype = 'text'; seen.push(proto(Object.getPrototypeOf(new H()))); H.prototype = o1;"
+     " seen.push(proto(Object.getPrototypeOf(new H()))); H.prototype = undefined;"
+     " seen.push(proto(Object.getPrototypeOf(new H()))); H.prototype = o2;"
+     " Object.defineProperty(H, 'prototype', {writable: false}); H.prototype = o1;"
+     " seen.push(proto(Object.getPrototypeOf(new H())), delete H.prototype);"
+     " try { Object.defineProperty(H, 'prototype', {get: function () { return o1; }}); } catch (e) { seen.push(e.name); }"
+     " seen.push(proto(Object.getPrototypeOf(new H()))); seen.join()",
+     "H,H,O,1,O,2,false,TypeError,2"},
+    // Bound constructors, as the function constructed and as new.target.
+    {"many(1); var B1 = P.bind(null, 7); var b = new B1(8); var b2 = new B1(9);"
+     " var r = Reflect.construct(P, [1, 2], B1); var Nt = function () {}.bind(); "
+     " var u = Reflect.construct(P, [3, 4], Nt);"
+     " show(b) + show(b2) + (b instanceof P) + (Object.getPrototypeOf(r) === P.prototype) +"
+     " (Object.getPrototypeOf(u) === Object.prototype) + show(u)",
+     R"({"x":7,"y":8,"z":15}/x,y,z{"x":7,"y":9,"z":16}/x,y,ztruefalsetrue{"x":3,"y":4,"z":7}/x,y,z)"},
     // Subclasses: keys from the base constructor and from the derived one.
     {"class A { constructor(v) { this.v = v; this.u = 1; } }"
      " class B extends A { constructor(v) { super(v); this.w = 2; } }"
