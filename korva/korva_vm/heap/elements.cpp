@@ -433,6 +433,19 @@ AllocResult<uint32_t> ElementArrays::allocate_with_capacity(ElementArrayKey cls,
     return push_values(cls, source, std::move(descriptors));
 }
 
+AllocResult<uint32_t> ElementArrays::push_vacant(ElementArrayKey cls) {
+    if (is_empty_class(cls)) panic("assertion failed: a vacant storage of an empty class");
+    SlotStore<Value>& s = values(cls).slots;
+    if (s.boxed()) return push_values(cls, {}, std::nullopt);
+    // Within the column's room the slots are filled in place; the rest
+    // takes the general append, which grows the column.
+    const size_t length = s.column.size();
+    if (length + s.n > s.column.capacity() || length + s.n > UINT32_MAX)
+        return inline_append<Value>(s, {}, Value::empty());
+    s.column.append(size_t(s.n), Value::empty());
+    return uint32_t(s.column.size() / s.n);
+}
+
 AllocResult<> ElementArrays::grow(ElementsVector& v, uint32_t new_len) {
     if (new_len > capacity(v.cls)) {
         ElementArrayKey target = smallest_class(new_len);

@@ -489,6 +489,9 @@ public:
                                       std::optional<ElementDescriptors> descriptors);
     AllocResult<uint32_t> allocate_with_capacity(ElementArrayKey cls, std::span<const Value> source,
                                                  std::optional<ElementDescriptors> descriptors);
+    // A new storage of the non-empty class `cls` whose slots are all empty
+    // and carry no attributes: the storage of an object made to be filled.
+    AllocResult<uint32_t> push_vacant(ElementArrayKey cls);
     // Makes a storage able to hold `new_len` slots, moving it to a larger
     // class when needed; `len` is left to the caller.
     AllocResult<> grow(ElementsVector& v, uint32_t new_len);

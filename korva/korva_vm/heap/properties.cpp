@@ -410,7 +410,7 @@ uint32_t create_constructed_object(Agent& agent, Value prototype) {
     // The slots past the keys the first object ended with are charged now;
     // each key added later is charged as it comes.
     agent.add_allocated(kPropertyValueBytes * (capacity(cls) - keys));
-    auto index = agent.heap.elements.allocate_with_capacity(cls, {}, std::nullopt);
+    auto index = agent.heap.elements.push_vacant(cls);
     if (!index) panic("Failed to create object" + describe(index.error()));
     OrdinaryObjectIndex created = agent.heap.objects.push(OrdinaryObject{presized, *index});
     agent.add_allocated(kObjectRecordBytes);
