@@ -11,8 +11,6 @@ namespace korva {
 
 namespace {
 
-constexpr uint32_t kCapacity[13] = {0,    0,     2,      4,       8,        16,         64,
-                                    256,  1024,  4096,   65536,   16777216, 4294967295u};
 constexpr std::string_view kNames[13] = {"Empty", "EmptyIntrinsic", "E1",  "E2",  "E3",  "E4", "E6",
                                          "E8",    "E10",            "E12", "E16", "E24", "E32"};
 
@@ -132,22 +130,11 @@ std::string_view class_name(ElementArrayKey cls) {
     return c < 13 ? kNames[c] : std::string_view("?");
 }
 
-uint32_t capacity(ElementArrayKey cls) {
-    uint8_t c = uint8_t(cls);
-    if (c > 12) panic(kUnreachable);
-    return kCapacity[c];
-}
+void elements_detail::class_past_range_panic() { panic(kUnreachable); }
 
 uint64_t slots_per_storage(ElementArrayKey cls) {
     if (cls == ElementArrayKey::E32) return uint64_t(1) << 31;
     return capacity(cls);
-}
-
-ElementArrayKey smallest_class(uint32_t n) {
-    if (n == 0) return ElementArrayKey::Empty;
-    for (uint8_t c = 2; c < 12; ++c)
-        if (n <= kCapacity[c]) return ElementArrayKey(c);
-    return ElementArrayKey::E32;
 }
 
 // --- descriptors -----------------------------------------------------------
@@ -302,7 +289,7 @@ ElementArrays::ElementArrays() {
     for (uint32_t i = 0; i < kStoredClassCount; ++i) {
         ElementArrayKey cls = ElementArrayKey(i + 2);
         uint64_t n = slots_per_storage(cls);
-        uint8_t layout = uint8_t(cls) >= uint8_t(ElementArrayKey::E24) ? 1 : 0;
+        uint8_t layout = is_boxed_class(cls) ? 1 : 0;
         values_[i].slots.n = n;
         values_[i].slots.layout = layout;
         values_[i].descriptors = SlotMap<ElementDescriptors>(0, SeededIndexHash{random_u64()});
@@ -433,16 +420,16 @@ AllocResult<uint32_t> ElementArrays::allocate_with_capacity(ElementArrayKey cls,
     return push_values(cls, source, std::move(descriptors));
 }
 
-AllocResult<uint32_t> ElementArrays::push_vacant(ElementArrayKey cls) {
-    if (is_empty_class(cls)) panic("assertion failed: a vacant storage of an empty class");
+AllocResult<uint32_t> ElementArrays::push_plain(ElementArrayKey cls, std::span<const Value> source) {
+    if (is_empty_class(cls)) panic("assertion failed: a plain storage of an empty class");
     SlotStore<Value>& s = values(cls).slots;
-    if (s.boxed()) return push_values(cls, {}, std::nullopt);
+    if (s.boxed()) return push_values(cls, source, std::nullopt);
+    if (source.size() > s.n) panic("assertion failed: source.len() <= N");
     // Within the column's room the slots are filled in place; the rest
     // takes the general append, which grows the column.
     const size_t length = s.column.size();
-    if (length + s.n > s.column.capacity() || length + s.n > UINT32_MAX)
-        return inline_append<Value>(s, {}, Value::empty());
-    s.column.append(size_t(s.n), Value::empty());
+    if (!s.column.fits(size_t(s.n)) || length + s.n > UINT32_MAX) return inline_append<Value>(s, source, Value::empty());
+    s.column.append_in_room(source, size_t(s.n), Value::empty());
     return uint32_t(s.column.size() / s.n);
 }
 

@@ -6,6 +6,7 @@
 // stores carry per-slot attributes (element descriptors) in side tables; key
 // stores carry none. Nothing here runs script or collects garbage.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,14 +48,34 @@ enum class ElementArrayKey : uint8_t {
 inline constexpr uint8_t kNoElementClass = 13;
 inline constexpr uint32_t kStoredClassCount = 11;  // E1 .. E32
 
+namespace elements_detail {
+inline constexpr uint32_t kCapacity[13] = {0,    0,     2,      4,       8,        16,         64,
+                                           256,  1024,  4096,   65536,   16777216, 4294967295u};
+// The smallest class for n slots (n >= 1) by the bit width of n - 1: every
+// capacity below E32's is a power of two.
+inline constexpr uint8_t kClassByWidth[33] = {2,  2,  3,  4,  5,  6,  6,  7,  7,  8,  8,  9,  9,  10, 10, 10, 10,
+                                              11, 11, 11, 11, 11, 11, 11, 11, 12, 12, 12, 12, 12, 12, 12, 12};
+[[noreturn]] void class_past_range_panic();
+}  // namespace elements_detail
+
 std::string_view class_name(ElementArrayKey cls);
 // The class's capacity in slots (E32: 2^32 - 1).
-uint32_t capacity(ElementArrayKey cls);
+inline uint32_t capacity(ElementArrayKey cls) {
+    const uint8_t c = uint8_t(cls);
+    if (c > 12) [[unlikely]] elements_detail::class_past_range_panic();
+    return elements_detail::kCapacity[c];
+}
 // Slots of one inline storage of the class (E32: 2^31); 0 for the empty classes.
 uint64_t slots_per_storage(ElementArrayKey cls);
 // The smallest class whose capacity holds `n` slots.
-ElementArrayKey smallest_class(uint32_t n);
+inline ElementArrayKey smallest_class(uint32_t n) {
+    if (n == 0) return ElementArrayKey::Empty;
+    return ElementArrayKey(elements_detail::kClassByWidth[std::bit_width(n - 1u)]);
+}
 inline bool is_empty_class(ElementArrayKey cls) { return uint8_t(cls) < 2; }
+// E24 and E32 keep one vector per storage; the smaller classes keep their
+// storages in one column.
+inline bool is_boxed_class(ElementArrayKey cls) { return uint8_t(cls) >= uint8_t(ElementArrayKey::E24); }
 
 // A failed allocation: capacity overflow or the allocator's refusal of
 // `size` bytes at `align`.
@@ -230,6 +251,16 @@ public:
     }
     void truncate(size_t n) {
         if (n < size_) size_ = n;
+    }
+    // Whether `more` slots fit in the room without growing.
+    bool fits(size_t more) const { return more <= capacity_ - size_; }
+    // Appends `slots`, then copies of `fill` up to `count` slots in all,
+    // within the room (`fits(count)`): nothing is allocated.
+    void append_in_room(std::span<const T> slots, size_t count, T fill) {
+        T* out = data_ + size_;
+        for (size_t k = 0; k < slots.size(); ++k) out[k] = slots[k];
+        for (size_t k = slots.size(); k < count; ++k) out[k] = fill;
+        size_ += count;
     }
     // Appends, growing to twice the room when full.
     void push_back(T slot) {
@@ -489,9 +520,14 @@ public:
                                       std::optional<ElementDescriptors> descriptors);
     AllocResult<uint32_t> allocate_with_capacity(ElementArrayKey cls, std::span<const Value> source,
                                                  std::optional<ElementDescriptors> descriptors);
-    // A new storage of the non-empty class `cls` whose slots are all empty
-    // and carry no attributes: the storage of an object made to be filled.
-    AllocResult<uint32_t> push_vacant(ElementArrayKey cls);
+    // A new storage of the non-empty class `cls` whose first slots are
+    // copies of `source`, the others empty, and which carries no
+    // attributes: the storage of an object or array made whole. A boxed
+    // storage holds just `source` (`reserve_item_length` lengthens it).
+    AllocResult<uint32_t> push_plain(ElementArrayKey cls, std::span<const Value> source);
+    // The same with every slot empty: the storage of an object made to be
+    // filled.
+    AllocResult<uint32_t> push_vacant(ElementArrayKey cls) { return push_plain(cls, {}); }
     // Makes a storage able to hold `new_len` slots, moving it to a larger
     // class when needed; `len` is left to the caller.
     AllocResult<> grow(ElementsVector& v, uint32_t new_len);

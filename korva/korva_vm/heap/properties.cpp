@@ -385,10 +385,11 @@ uint32_t OrdinaryObject::create_with_values(Agent& agent, uint32_t shape_value, 
     uint32_t storage = 1;
     if (count != 0) {
         agent.add_allocated(kPropertyValueBytes * count);
-        auto index = agent.heap.elements.allocate_with_capacity(cls, values, std::nullopt);
+        auto index = agent.heap.elements.push_plain(cls, values);
         if (!index) panic("Failed to create object" + describe(index.error()));
-        if (auto r = agent.heap.elements.reserve_item_length(cls, *index, count); !r)
-            panic("Failed to create object" + describe(r.error()));
+        if (is_boxed_class(cls))
+            if (auto r = agent.heap.elements.reserve_item_length(cls, *index, count); !r)
+                panic("Failed to create object" + describe(r.error()));
         storage = *index;
     }
     OrdinaryObjectIndex created = agent.heap.objects.push(OrdinaryObject{shape_value, storage});

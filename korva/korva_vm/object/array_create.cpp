@@ -26,10 +26,11 @@ JsResult<Value> array_create(Agent& agent, uint32_t length, uint32_t capacity, s
     if (capacity > kUncheckedCapacity)
         if (auto allowed = check_heap_limit(agent, element_bytes(capacity)); !allowed) return fail(allowed.error());
     const ElementArrayKey cls = smallest_class(capacity);
-    AllocResult<uint32_t> storage = agent.heap.elements.allocate_with_capacity(cls, {}, std::nullopt);
+    AllocResult<uint32_t> storage = is_empty_class(cls) ? 1u : agent.heap.elements.push_vacant(cls);
     if (!storage) return fail(throw_allocation_error(agent, storage.error()));
-    if (auto grown = agent.heap.elements.reserve_item_length(cls, *storage, capacity); !grown)
-        return fail(throw_allocation_error(agent, grown.error()));
+    if (is_boxed_class(cls))
+        if (auto grown = agent.heap.elements.reserve_item_length(cls, *storage, capacity); !grown)
+            return fail(throw_allocation_error(agent, grown.error()));
     ElementsVector elements{length, *storage, cls, kArrayLengthWritable};
     return Array::value_of(Array::allocate(agent, elements, backing));
 }

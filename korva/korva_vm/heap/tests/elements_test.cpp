@@ -34,7 +34,9 @@ TEST(ElementClasses, SmallestClassAtEveryBoundary) {
         uint32_t n;
         K cls;
     } cases[] = {{0, K::Empty},      {1, K::E1},         {2, K::E1},          {3, K::E2},
-                 {4, K::E2},         {5, K::E3},         {16, K::E4},         {17, K::E6},
+                 {4, K::E2},         {5, K::E3},         {8, K::E3},          {9, K::E4},
+                 {16, K::E4},        {17, K::E6},        {32, K::E6},         {33, K::E6},
+                 {256, K::E8},       {257, K::E10},      {1024, K::E10},      {1025, K::E12},
                  {64, K::E6},        {65, K::E8},        {4096, K::E12},      {4097, K::E16},
                  {65536, K::E16},    {65537, K::E24},    {16777216, K::E24},  {16777217, K::E32},
                  {UINT32_MAX, K::E32}};
@@ -101,6 +103,35 @@ TEST(ElementArrays, PushesNumberStoragesFromOne) {
     EXPECT_DEATH((void)a.allocate_with_capacity(K::Empty, ints({1}), std::nullopt),
                  "source.is_empty\\(\\) && descriptors.is_none\\(\\)");
     EXPECT_EQ(*a.allocate_with_capacity(K::EmptyIntrinsic, {}, std::nullopt), 1u);
+}
+
+// A plain storage holds its source and then holes, whether it lands in
+// the column's room or grows the column, and the column grows as the
+// general append grows it; earlier storages keep their slots.
+TEST(ElementArrays, PlainStoragesMatchTheGeneralAppend) {
+    ElementArrays plain, general;
+    std::vector<std::vector<int64_t>> expected;
+    for (int64_t i = 0; i < 40; ++i) {
+        std::vector<Value> source = ints({i, i + 1, i + 2, i + 3});
+        source.resize(size_t(i % 5));
+        auto index = plain.push_plain(K::E2, source);
+        ASSERT_TRUE(index);
+        ASSERT_EQ(*index, uint32_t(i + 1));
+        ASSERT_EQ(*general.push_values(K::E2, source, std::nullopt), *index);
+        std::vector<int64_t> slots{-1, -1, -1, -1};
+        for (size_t k = 0; k < source.size(); ++k) slots[k] = i + int64_t(k);
+        expected.push_back(slots);
+        EXPECT_EQ(plain.values(K::E2).slots.column.capacity(), general.values(K::E2).slots.column.capacity()) << i;
+    }
+    for (uint32_t n = 1; n <= expected.size(); ++n)
+        EXPECT_EQ(read(plain, ElementsVector{4, n, K::E2, 0}), expected[n - 1]) << n;
+    EXPECT_EQ(read(plain, ElementsVector{16, *plain.push_vacant(K::E4), K::E4, 0}), std::vector<int64_t>(16, -1));
+    // Boxed: just the source, lengthened only when asked.
+    auto boxed = plain.push_plain(K::E24, ints({7, 8}));
+    ASSERT_TRUE(boxed);
+    EXPECT_EQ(plain.values(K::E24).slots.boxes[*boxed - 1].size(), 2u);
+    EXPECT_DEATH((void)plain.push_plain(K::E1, ints({1, 2, 3})), "assertion failed: source.len\\(\\) <= N");
+    EXPECT_DEATH((void)plain.push_plain(K::Empty, {}), "a plain storage of an empty class");
 }
 
 // Every step on a column leaves the slots a vector would hold, across
