@@ -409,6 +409,11 @@ void drain_queues(Agent& agent, Marker& m) {
         for (uint32_t kind = 0; kind < kKindCount; ++kind) {
             auto& queue = m.queues.queues[kind];
             if (queue.empty()) continue;
+            if (kind == KindObject || kind == KindArray) {
+                drain_objects_and_arrays(agent, m);
+                progress = true;
+                continue;
+            }
             const KindRow& r = row(kind);
             while (!queue.empty()) {
                 uint32_t i = queue.back();

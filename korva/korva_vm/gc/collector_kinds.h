@@ -24,6 +24,7 @@ namespace korva::heap_gc {
 using heap_bits::BitRange;
 using heap_bits::CompactionMap;
 using heap_bits::HeapBits;
+using heap_bits::WorkQueue;
 using heap_bits::WorkQueues;
 
 // The collector's kinds, in mark-bit order. Executables, lookup caches and
@@ -391,6 +392,11 @@ extern const KindRow kFinalizationRegistryRow;
 extern const KindRow kWeakMapRow;
 extern const KindRow kWeakRefRow;
 extern const KindRow kWeakSetRow;
+
+// Marks from the ordinary-object queue until it is empty, then from the
+// array queue (the rows' trace of those kinds, read through locals kept
+// for the drain).
+void drain_objects_and_arrays(Agent& agent, Marker& m);
 
 // After the compaction: every registry with held values waiting and no job
 // queued gets a cleanup job, handed to the host.

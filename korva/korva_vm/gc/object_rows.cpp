@@ -201,6 +201,186 @@ void set_bit(decltype(ElementArray::bits)& cells, uint32_t index, bool shared, b
     trace_storage(a.heap.elements.values(cls), index, m);
 }
 
+// The drain of the ordinary-object and array queues, which hold most of a
+// heap of script data. What it reads besides the items themselves (the mark
+// bits, the kinds' bit ranges, the object, shape and array columns and the
+// inline value columns) does not move while marking runs, so it is read
+// once per drain into locals: an item then costs the loads of its own
+// fields and its storage's slots, with the same bound checks the rows make.
+class ObjectDrain {
+public:
+    ObjectDrain(Agent& a, Marker& m)
+        : agent_(a),
+          m_(m),
+          bits_(m.bits.bits.data()),
+          object_queue_(m.queues.queues[KindObject]),
+          array_queue_(m.queues.queues[KindArray]),
+          shape_queue_(m.queues.queues[KindShape]) {
+        Heap& heap = a.heap;
+        objects_ = range_of(KindObject);
+        arrays_ = range_of(KindArray);
+        shapes_ = range_of(KindShape);
+        strings_ = range_of(KindString);
+        numbers_ = range_of(KindNumber);
+        bigints_ = range_of(KindBigInt);
+        object_records_ = heap.objects.items().data();
+        object_count_ = heap.objects.size();
+        shape_records_ = heap.shapes.records.data();
+        shape_count_ = heap.shapes.size();
+        array_elements_ = heap.arrays.column<ArrayColumns::kElements>().data();
+        array_backing_ = heap.arrays.column<ArrayColumns::kBackingObject>().data();
+        array_count_ = heap.arrays.size();
+        for (uint32_t c = 0; c < kStoredClassCount; ++c) {
+            const ElementArray& values = heap.elements.values(class_at(c));
+            Column& column = columns_[c];
+            column.bits = range_of(KindValues + c);
+            column.slots = values.slots.column.data();
+            column.slot_count = values.slots.column.size();
+            column.n = values.slots.n;
+            column.boxed = values.slots.boxed();
+            column.descriptor_bits = values.bits.data();
+            column.descriptor_words = uint32_t(values.bits.size());
+        }
+        mapped_ = !heap.environments.mapped_arguments.empty();
+    }
+
+    // Pops and traces objects until their queue is empty, then arrays until
+    // theirs is: the order of the kind-by-kind drain, so the queues grow as
+    // they did there. Objects that arrays name wait for the next pass.
+    void run() {
+        while (!object_queue_.empty()) {
+            const uint32_t i = object_queue_.back();
+            object_queue_.pop_back();
+            if (claim(objects_, i)) trace_object(i);
+        }
+        while (!array_queue_.empty()) {
+            const uint32_t i = array_queue_.back();
+            array_queue_.pop_back();
+            if (claim(arrays_, i)) trace_array(i);
+        }
+    }
+
+private:
+    struct Range {
+        uint32_t start = 0;
+        uint32_t length = 0;
+    };
+    struct Column {
+        Range bits;
+        const Value* slots = nullptr;
+        uint64_t slot_count = 0;
+        uint64_t n = 0;
+        bool boxed = false;
+        const DescriptorBits* descriptor_bits = nullptr;
+        uint32_t descriptor_words = 0;
+    };
+
+    Range range_of(uint32_t kind) const {
+        const BitRange r = m_.bits.ranges[kind];
+        return Range{r.start, r.length()};
+    }
+    // `HeapBits::test_and_set` over a range read once.
+    [[gnu::always_inline]] bool claim(Range r, uint32_t one_based) {
+        if (one_based - 1u >= r.length) [[unlikely]] {
+            if (one_based == 0) panic("mark bit of index 0");
+            return false;
+        }
+        const uint32_t bit = r.start + (one_based - 1u);
+        uint8_t& byte = bits_[bit / 8];
+        const uint8_t mask = uint8_t(1u << (bit % 8));
+        if (byte & mask) return false;
+        byte = uint8_t(byte | mask);
+        return true;
+    }
+    [[gnu::always_inline]] bool is_set(Range r, uint32_t one_based) const {
+        if (one_based - 1u >= r.length) return false;
+        const uint32_t bit = r.start + (one_based - 1u);
+        return (bits_[bit / 8] >> (bit % 8)) & 1;
+    }
+    // `Marker::mark_value` with the kinds a script's data holds most taken
+    // in line.
+    [[gnu::always_inline]] void mark(Value v) {
+        switch (kinds_detail::kValueKinds[uint8_t(v.tag())]) {
+            case kinds_detail::kNoHeapIndex: return;
+            case KindObject: object_queue_.push_back(v.heap_index()); return;
+            case KindArray: array_queue_.push_back(v.heap_index()); return;
+            case KindString: (void)claim(strings_, v.heap_index()); return;
+            case KindNumber: (void)claim(numbers_, v.heap_index()); return;
+            case KindBigInt: (void)claim(bigints_, v.heap_index()); return;
+            default: m_.mark_value(v); return;
+        }
+    }
+    // `trace_owned_storage`: the storage is traced the first time its bit
+    // is set.
+    [[gnu::always_inline]] void trace_storage(ElementArrayKey cls, uint32_t index) {
+        if (is_empty_class(cls)) return;
+        const uint32_t c = class_position(cls);
+        if (c >= kStoredClassCount) [[unlikely]] panic("mark bit of an unknown heap kind");
+        const Column& column = columns_[c];
+        if (!claim(column.bits, index)) return;
+        if (column.boxed) [[unlikely]] {
+            heap_gc::trace_storage(agent_.heap.elements.values(cls), index, m_);
+            return;
+        }
+        const uint64_t end = uint64_t(index) * column.n;
+        if (end <= UINT32_MAX && end <= column.slot_count) {
+            const Value* v = column.slots + (end - column.n);
+            const Value* const last = v + column.n;
+            // As in `trace_storage`: four slots that name no item are
+            // passed over after one test.
+            const auto& kinds = kinds_detail::kValueKinds;
+            for (; last - v >= 4; v += 4) {
+                if ((kinds[uint8_t(v[0].tag())] & kinds[uint8_t(v[1].tag())] & kinds[uint8_t(v[2].tag())] &
+                     kinds[uint8_t(v[3].tag())]) == kinds_detail::kNoHeapIndex)
+                    continue;
+                for (uint32_t k = 0; k < 4; ++k) mark(v[k]);
+            }
+            for (; v != last; ++v) mark(*v);
+        }
+        const uint32_t w = (index - 1) / 64;
+        if (w < column.descriptor_words && (column.descriptor_bits[w].has >> ((index - 1) % 64) & 1)) [[unlikely]]
+            if (const ElementDescriptors* d = agent_.heap.elements.values(cls).find_descriptors(index))
+                mark_descriptors(*d, m_);
+    }
+    [[gnu::always_inline]] void trace_object(uint32_t i) {
+        if (i > object_count_) [[unlikely]] (void)agent_.heap.objects[OrdinaryObjectIndex{i}];  // stops
+        const OrdinaryObject o = object_records_[i - 1];
+        const uint32_t s = shape_index(o.shape);
+        if (!is_set(shapes_, s)) shape_queue_.push_back(s);
+        if (s > shape_count_) [[unlikely]] shape_past_table_panic(s);
+        trace_storage(shape_records_[s - 1].values_class, o.values);
+        // A mapped arguments object keeps the record of its parameters.
+        if (mapped_) [[unlikely]] {
+            const auto& mapped = agent_.heap.environments.mapped_arguments;
+            if (auto it = mapped.find(i); it != mapped.end())
+                m_.mark_index(KindDeclarativeEnvironment, it->second.declarative);
+        }
+    }
+    [[gnu::always_inline]] void trace_array(uint32_t i) {
+        if (i > array_count_) return;
+        const ElementsVector elements = array_elements_[i - 1];
+        trace_storage(elements.cls, elements.index);
+        if (const uint32_t backing = array_backing_[i - 1]; backing != 0) object_queue_.push_back(backing);
+    }
+
+    Agent& agent_;
+    Marker& m_;
+    uint8_t* const bits_;
+    WorkQueue& object_queue_;
+    WorkQueue& array_queue_;
+    WorkQueue& shape_queue_;
+    Range objects_, arrays_, shapes_, strings_, numbers_, bigints_;
+    const OrdinaryObject* object_records_ = nullptr;
+    uint32_t object_count_ = 0;
+    const ObjectShapeRecord* shape_records_ = nullptr;
+    uint32_t shape_count_ = 0;
+    const ElementsVector* array_elements_ = nullptr;
+    const uint32_t* array_backing_ = nullptr;
+    uint32_t array_count_ = 0;
+    Column columns_[kStoredClassCount];
+    bool mapped_ = false;
+};
+
 template <uint32_t Position>
 KindRow values_row() {
     return KindRow{
@@ -286,6 +466,8 @@ void sweep_element_descriptors(ElementArray& array, const CompactionMap& map, co
     for (const auto& [index, d] : array.descriptors) set_bit(cells, index, false);
     array.bits = std::move(cells);
 }
+
+void drain_objects_and_arrays(Agent& agent, Marker& m) { ObjectDrain(agent, m).run(); }
 
 const KindRow kShapeRow = {
     "ObjectShape",

@@ -10,6 +10,7 @@
 #include "korva/korva_vm/heap/arrays.h"
 #include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/korva_vm/value/bigint.h"
 #include "korva/korva_vm/value/number.h"
 #include "korva/korva_vm/value/symbol.h"
 
@@ -265,6 +266,94 @@ TEST_F(ObjectHeap, AHeapValueAmongInlineSlotsSurvivesAtEveryPosition) {
             EXPECT_EQ(agent.heap.numbers.size(), 2u);
         }
     }
+}
+
+// Objects and arrays are marked from their own drain: a chain that goes
+// object, array, object... through slots and through an array's backing
+// object keeps every link and every kind its slots name (strings, numbers,
+// BigInts, symbols, functions), in inline and boxed storages, while
+// garbage of each kind before it makes every handle move.
+TEST_F(ObjectHeap, ChainsOfObjectsAndArraysKeepWhatTheirSlotsName) {
+    constexpr int kLinks = 60;
+    auto garbage = [&](int i) {
+        (void)String::from_str(agent, "dead chain text " + std::to_string(i));
+        (void)Number::from_f64(agent, i + 0.3);
+        (void)BigInt::from_i64(agent, (int64_t(1) << 58) + i);
+        (void)Symbol::create(agent, Value::empty());
+        (void)object();
+        (void)Array::allocate(agent, ElementsVector{0, 1, ElementArrayKey::Empty, 1}, 0);
+    };
+    Value function = Value::heap(Tag::BuiltinFunction, agent.heap.functions.builtin.push(BuiltinFunctionRecord{}).one_based);
+    ScopedValue function_root = root(function);
+    // Built from the far end: link k holds the values of k and link k + 1.
+    Value next = Value::null();
+    for (int k = kLinks - 1; k >= 0; --k) {
+        garbage(k);
+        const Value text = String::from_str(agent, "chain text " + std::to_string(k));
+        const Value number = Number::from_f64(agent, k + 0.1);
+        const Value big = BigInt::from_i64(agent, (int64_t(1) << 58) + 1000 + k);
+        const Value symbol = Symbol::create(agent, String::from_str(agent, "chain symbol " + std::to_string(k)));
+        if (k % 2 == 0) {
+            const uint32_t o = object();
+            put(o, PropertyKey{Value::small_string("t")}, text);
+            put(o, PropertyKey{Value::small_string("n")}, number);
+            put(o, PropertyKey{Value::small_string("b")}, big);
+            put(o, PropertyKey{Value::small_string("s")}, symbol);
+            put(o, PropertyKey{Value::small_string("f")}, function);
+            put(o, PropertyKey{Value::small_string("next")}, next);
+            next = OrdinaryObject::value_of(o);
+        } else {
+            // Every third array keeps its next link on its backing object and
+            // every fifth lives in a boxed storage.
+            const bool on_backing = k % 3 == 0;
+            const uint32_t len = k % 5 == 0 ? 65537 : 6;
+            std::vector<Value> elements{text, number, big, symbol, function, on_backing ? Value::empty() : next};
+            ElementsVector storage{len, 1, smallest_class(len), 1};
+            storage.index = *agent.heap.elements.push_values(storage.cls, elements, std::nullopt);
+            ASSERT_TRUE(agent.heap.elements.reserve_item_length(storage.cls, storage.index, len));
+            uint32_t backing = 0;
+            if (on_backing) {
+                backing = object();
+                put(backing, PropertyKey{Value::small_string("next")}, next);
+            }
+            next = Array::value_of(Array::allocate(agent, storage, backing));
+        }
+    }
+    ScopedValue head = root(next);
+    garbage(kLinks);
+
+    collect();
+    EXPECT_EQ(agent.heap.numbers.size(), uint32_t(kLinks));
+    EXPECT_EQ(agent.heap.bigints.size(), uint32_t(kLinks));
+    Value at = head.get(agent);
+    function = function_root.get(agent);
+    for (int k = 0; k < kLinks; ++k) {
+        SCOPED_TRACE("link " + std::to_string(k));
+        std::vector<Value> slots;
+        Value following;
+        if (k % 2 == 0) {
+            ASSERT_EQ(at.tag(), Tag::Object);
+            for (const char* name : {"t", "n", "b", "s", "f"}) slots.push_back(get(at.heap_index(), PropertyKey{Value::small_string(name)}));
+            following = get(at.heap_index(), PropertyKey{Value::small_string("next")});
+        } else {
+            ASSERT_EQ(at.tag(), Tag::Array);
+            const std::span<Value> stored = Array::stored_elements(agent, at.heap_index());
+            ASSERT_GE(stored.size(), 6u);
+            slots.assign(stored.begin(), stored.begin() + 5);
+            const uint32_t backing = agent.heap.arrays.backing_object(ArrayIndex{at.heap_index()});
+            following = k % 3 == 0 ? get(backing, PropertyKey{Value::small_string("next")}) : stored[5];
+            EXPECT_EQ(stored.size(), k % 5 == 0 ? 65537u : 6u);
+        }
+        EXPECT_EQ(text_of(agent, slots[0]), "chain text " + std::to_string(k));
+        EXPECT_EQ(Number::to_f64(agent, slots[1]), k + 0.1);
+        EXPECT_EQ(BigInt::to_bigint(agent, slots[2]), BigInt::to_bigint(agent, BigInt::from_i64(agent, (int64_t(1) << 58) + 1000 + k)));
+        ASSERT_EQ(slots[3].tag(), Tag::Symbol);
+        EXPECT_EQ(text_of(agent, agent.heap.symbols[SymbolIndex{slots[3].heap_index()}].description),
+                  "chain symbol " + std::to_string(k));
+        EXPECT_TRUE(slots[4].same_handle(function));
+        at = following;
+    }
+    EXPECT_TRUE(at.same_handle(Value::null()));
 }
 
 TEST_F(ObjectHeap, TransitionsToDeadShapesGoAndLiveOnesAreFoundUnderMovedKeys) {
