@@ -4,7 +4,7 @@
 // element reads and writes, Integer digit arithmetic on array elements,
 // filling the holes of new Array(n), push, forEach and map callbacks, a sort
 // with a comparator, the objects made most often (constructed objects,
-// object literals, closures, arguments objects) and strings joined from
+// object and array literals, closures, arguments objects) and strings joined from
 // parts. Each iteration runs a compiled script whose loop does the work the
 // item count says; the setup declares its functions as vars, since the
 // runner instantiates no declarations.
@@ -162,6 +162,13 @@ void BM_ObjectLiterals(benchmark::State& state) {
                          "(function(){ var p; for (var i = 0; i < 10000; i++) p = {x: i, y: 1, z: 2}; return p.x; })()",
                          10000);
 }
+// Array literals of constants, as the tree benchmarks' leaves hold.
+void BM_ArrayLiterals(benchmark::State& state) {
+    run_script_benchmark(state, "",
+                         "(function(){ var a; for (var i = 0; i < 10000; i++) a = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9];"
+                         " return a.length; })()",
+                         10000);
+}
 void BM_ClosureCreation(benchmark::State& state) {
     run_script_benchmark(state, "",
                          "(function(){ var f; for (var i = 0; i < 10000; i++) f = function() { return i; };"
@@ -204,6 +211,7 @@ BENCHMARK(BM_ArrayMap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SortWithComparator)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Constructs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ObjectLiterals)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArrayLiterals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClosureCreation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArgumentsObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringConcatenation)->Unit(benchmark::kMicrosecond);
