@@ -149,9 +149,12 @@ void switch_to_code(Agent& agent, Vm& vm, RunningCode& running, uint32_t executa
     run_code(agent, vm, running, executable);
 }
 
-void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const InlineCallRequest& requested) {
-    // A copy the stores below cannot alias, so its fields stay in registers.
-    const InlineCallRequest request = requested;
+namespace {
+
+// The frame entry, inlined where the request's fields are known, so that
+// a plain call's entry leaves out the steps of the other kinds.
+[[gnu::always_inline]] inline void enter_frame(Agent& agent, Vm& vm, RunningCode& running,
+                                               const InlineCallRequest request) {
     InlineCallFrame& slot = next_frame_slot(agent);
     // The callee starts on the slot's empty stack; the caller's waits in it.
     std::swap(vm.stack, slot.saved_stack);
@@ -244,6 +247,13 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
     run_callee_code(agent, vm, running, request.executable, collections_height);
 }
 
+}  // namespace
+
+void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const InlineCallRequest& requested) {
+    // A copy the stores below cannot alias, so its fields stay in registers.
+    enter_frame(agent, vm, running, InlineCallRequest(requested));
+}
+
 std::span<InlineCallFrame> inline_call_frames_in_use(Agent& agent) {
     VmBufferPools& pools = vm_pools(agent);
     return std::span<InlineCallFrame>(pools.frames.data(), pools.frames_in_use);
@@ -325,6 +335,56 @@ EndedFrame ended_frame(Vm& vm, InlineCallFrame& slot) {
 
 EndedFrame end_inline_frame(Agent& agent, Vm& vm, RunningCode& running) {
     return ended_frame(vm, end_frame(agent, vm, running));
+}
+
+namespace {
+
+[[gnu::always_inline]] inline uint32_t budget_left(uint32_t ip, uint32_t limit) { return limit > ip ? limit - ip : 0; }
+
+// The loop's registers after a switch of the running code: the budget
+// left before the switch carries over to `vm.ip` in the new code, whose
+// tables are read again after a collection.
+[[gnu::always_inline]] inline void switch_registers(Agent& agent, const Vm& vm, RunningCode& running, uint32_t carried,
+                                                    uint32_t& ip, uint32_t& limit, uint32_t& bound) {
+    if (agent.collection_counter != running.seen_collections) [[unlikely]] load_running_code(agent, running);
+    ip = vm.ip;
+    limit = checked_offset(ip, carried);
+    bound = agent.trace ? 0 : std::min(limit, running.length);
+}
+
+}  // namespace
+
+bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uint32_t& limit, uint32_t& bound) {
+    // The instruction's opcode and argument count, and the callee below
+    // the arguments, as the loop has checked them.
+    const uint8_t selector = running.code[ip];
+    const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
+    const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
+    std::optional<InlineCallRequest> request = script_call_request(agent, function, argument_count, selector);
+    if (!request) return false;
+    const uint32_t next = ip + 3;
+    uint32_t carried = budget_left(next, limit);
+    vm.ip = next;
+    vm.limit = limit;
+    enter_frame(agent, vm, running, *request);
+    if (agent.collect_garbage && agent.allocated_since_collection >= agent.collection_threshold) [[unlikely]] {
+        park_vm(agent, vm);
+        agent.collect_garbage(agent);
+        unpark_vm(agent, vm);
+        if (agent.termination_state != kTerminationRunning) carried = 8;
+    }
+    switch_registers(agent, vm, running, carried, ip, limit, bound);
+    return true;
+}
+
+bool return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uint32_t& limit, uint32_t& bound) {
+    VmBufferPools& pools = vm_pools(agent);
+    if (pools.frames_in_use == 0 || pools.frames[pools.frames_in_use - 1].kind != InlineFrameKind::Call) return false;
+    const uint32_t carried = budget_left(ip, limit);
+    vm.ip = ip;
+    end_frame(agent, vm, running);
+    switch_registers(agent, vm, running, carried, ip, limit, bound);
+    return true;
 }
 
 JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver) {

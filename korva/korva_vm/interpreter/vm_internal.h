@@ -51,6 +51,15 @@ struct VmBufferPools {
 // the call) in the next pool slot, moves the arguments, pushes the callee's
 // context and switches `running` to the callee, whose code starts at 0.
 void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const InlineCallRequest& request);
+// The loop's common call and return, which switch the loop's registers
+// (`ip`, the work bound `limit` and the fetch bound `bound`, 0 in trace
+// mode: the Agent's flag holds for a whole run) to the code that runs
+// next, with the budget left before the switch.
+// A call instruction at `ip` (3 bytes; its callee, a script function,
+// below its arguments): when `script_call_request` lets the callee run in
+// place, its frame is entered and a collection that became due runs;
+// false, with nothing done, otherwise.
+bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uint32_t& limit, uint32_t& bound);
 // Ends the innermost in-loop frame and restores its caller into `vm` and
 // `running`; with `deliver`, the callee's completion in the result register
 // is applied by the frame's kind, else nothing is delivered (the this
@@ -58,6 +67,11 @@ void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const Inline
 // completion (a derived constructor's result, the this binding after
 // super(...), field initializers) belongs to the restored caller.
 JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver);
+// A return (`ip` past it) from a plain call, whose completion stays in
+// the result register as it is: the caller is restored to go on after its
+// call; false, with nothing done, when the innermost frame is of another
+// kind.
+bool return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uint32_t& limit, uint32_t& bound);
 
 // The pieces of a frame entry and end that calls and generator steps
 // share. `take_frame_slot` answers the next free slot of the pool (grown by

@@ -1377,6 +1377,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     if (f.trace) std::fputs("Exiting function with result\n\n", stderr);
                     if (vm.depth != 0) {
                         if (!vm.result) vm.result = Value::undefined();
+                        if (return_in_place(agent, vm, f, ip, limit, bound)) continue;
                         if (auto end = deliver_to_caller()) return std::move(*end);
                         continue;
                     }
@@ -2108,12 +2109,14 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     }
                     break;
                 }
+                if (callee.tag() == Tag::ECMAScriptFunction) {
+                    if (!call_in_place(agent, vm, f, ip, limit, bound)) break;
+                    continue;
+                }
                 // Initialized from the preparing call itself, without a copy.
                 std::optional<InlineCallRequest> request =
-                    callee.tag() == Tag::ECMAScriptFunction ? script_call_request(agent, callee.heap_index(), a, op)
-                    : callee.tag() == Tag::BoundFunction
-                        ? prepare_inline_bound_call(agent, vm, callee.heap_index(), a, op)
-                        : std::optional<InlineCallRequest>{};
+                    callee.tag() == Tag::BoundFunction ? prepare_inline_bound_call(agent, vm, callee.heap_index(), a, op)
+                                                       : std::optional<InlineCallRequest>{};
                 if (!request) break;
                 ip += 3;
                 enter_callee(*request);

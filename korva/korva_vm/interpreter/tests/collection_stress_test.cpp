@@ -113,6 +113,33 @@ const Case kCallSequences[] = {
     // Eval bodies given back at once: the next one takes the same handle.
     {"var s = ''; for (var i = 0; i < 4; i++) { s += eval('i * 10') + ':' + eval('(function (x) { return x.k + ' + i + '; })')({k: i}) + ','; } s",
      "0:0,10:2,20:4,30:6,"},
+    // Plain calls returning inside frames of other kinds: each frame ends
+    // by its own kind (a setter's completion dropped, a constructor's
+    // object kept, a getter's value read, a generator step resumed).
+    {"var twice = function (x) { return 2 * x; }; var o = {set t(x) { this.v = twice(x); }};"
+     " var s = ''; for (var i = 0; i < 3; i++) s += (o.t = i) + ':' + o.v + ','; s",
+     "0:0,1:2,2:4,"},
+    {"var id = function (x) { return x; }; var P = function (x) { this.x = id(x); id({}); };"
+     " var o = {get g() { return id(this.k) + 1; }, k: 4}; var s = '';"
+     " for (var i = 0; i < 3; i++) s += new P(i).x + ':' + o.g + ','; s",
+     "0:5,1:5,2:5,"},
+    {"var sq = function (x) { return x * x; }; var g = function* (n) { for (var i = 0; i < n; i++) yield sq(i); };"
+     " var s = 0; for (var r = 0; r < 2; r++) for (var x of g(4)) s += x + sq(r); s",
+     "32"},
+    // Method calls whose arguments are method calls, callees taking an
+    // arguments object, a list (defaults, rest) or a function environment
+    // of their own (eval), sloppy and strict, nested three deep.
+    {"var o = {k: 1, m: function (x, y) { return this.k + x + (y || 0); }}; var p = {k: 10, m: o.m};"
+     " var a = function () { return arguments.length + arguments[0]; };"
+     " var e = function (x) { return eval('x + 1'); }; var d = function (x, ...r) { return x + r.length; };"
+     " var st = function (x) { 'use strict'; return this === undefined ? x : -1; };"
+     " var s = 0; for (var i = 0; i < 4; i++) s += o.m(p.m(i), o.m(a(i, i), d(st(i), e(i), 2))); s",
+     "82"},
+    // Errors thrown two plain calls down, caught by the caller, between
+    // calls that return normally.
+    {"var t = function (x) { if (x & 1) throw x; return x; }; var m = function (x) { return t(x) + 1; };"
+     " var s = 0; for (var i = 0; i < 6; i++) { try { s += m(i); } catch (e) { s += 100 * e; } s += m(0); } s",
+     "915"},
 };
 
 TEST_F(ScriptFixture, EachCallOfACallerRunsItsOwnCalleesCodeAndBindings) {
