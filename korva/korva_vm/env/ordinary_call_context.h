@@ -43,9 +43,9 @@ Value read_realm_global_this(Agent& agent, uint32_t realm);
 // Mode 1 runs the code in a fresh declarative environment, mode 2 in the
 // closure's own. A new declarative record leaves the function records where
 // they are, so `f` stays valid.
-[[gnu::always_inline]] inline void push_ordinary_call_context(Agent& agent, uint32_t function, uint8_t mode,
-                                                              Value this_argument) {
-    const ECMAScriptFunctionRecord& f = agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}];
+// The record `f` is the function's, read by the caller.
+[[gnu::always_inline]] inline void push_ordinary_call_context(Agent& agent, const ECMAScriptFunctionRecord& f,
+                                                              uint32_t function, uint8_t mode, Value this_argument) {
     EnvironmentIndex env = f.environment;
     if (mode == 1) env = EnvironmentIndex::declarative(push_declarative_environment(agent, env));
     ExecutionContext& context = push_function_context(agent, f, function, env);
@@ -63,6 +63,12 @@ Value read_realm_global_this(Agent& agent, uint32_t realm);
             if (this_argument.is_primitive()) [[unlikely]] box_running_this(agent, this_argument);
         }
     }
+}
+
+[[gnu::always_inline]] inline void push_ordinary_call_context(Agent& agent, uint32_t function, uint8_t mode,
+                                                              Value this_argument) {
+    push_ordinary_call_context(agent, agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}],
+                               function, mode, this_argument);
 }
 
 }  // namespace korva

@@ -2,6 +2,7 @@
 // caller's activation of the loop. Its caller's stack, heights, handler base,
 // return offset and code wait in a slot of the Agent's frame pool until the
 // callee returns, or until an error that the callee does not catch ends it.
+#include <memory>
 #include <utility>
 
 #include "korva/korva_vm/base/panic.h"
@@ -29,7 +30,10 @@ constexpr uint32_t kFrameStackCapacity = 32;
 
 template <class T>
 [[gnu::always_inline]] inline void truncate(std::vector<T>& v, size_t height) {
-    if (v.size() > height) v.resize(height);
+    // Compared in bytes, which takes no division.
+    const size_t bytes =
+        size_t(reinterpret_cast<const char*>(std::to_address(v.end())) - reinterpret_cast<const char*>(v.data()));
+    if (bytes > height * sizeof(T)) v.resize(height);
 }
 
 }  // namespace
@@ -90,8 +94,7 @@ namespace {
 
 // The frame entry's steps, inlined into the call path; the generator steps
 // reach them through the functions below.
-[[gnu::always_inline]] inline InlineCallFrame& next_frame_slot(Agent& agent) {
-    VmBufferPools& pools = vm_pools(agent);
+[[gnu::always_inline]] inline InlineCallFrame& next_frame_slot(VmBufferPools& pools) {
     if (pools.frames_in_use == pools.frames.size()) [[unlikely]] {
         pools.frames.emplace_back();
         pools.frames.back().saved_stack.reserve(kFrameStackCapacity);
@@ -103,8 +106,8 @@ namespace {
 // the callee starts with the same heights. No root names the callee's
 // Executable: the collector marks it through `vm.executable` while the Vm
 // is parked, and each waiting caller's through its slot.
-[[gnu::always_inline]] inline void record_caller(Agent& agent, Vm& vm, RunningCode& running, InlineCallFrame& slot,
-                                                 InlineFrameKind kind) {
+[[gnu::always_inline]] inline void record_caller(Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running,
+                                                 InlineCallFrame& slot, InlineFrameKind kind) {
     slot.return_ip = vm.ip;
     slot.caller_executable = running.handle;
     slot.caller = running;
@@ -114,7 +117,7 @@ namespace {
     running.scoped_height = scoped_height;
     slot.kind = kind;
     slot.function_environment = 0;
-    ++vm_pools(agent).frames_in_use;
+    ++pools.frames_in_use;
     if (vm.depth == UINT32_MAX) panic("interpreter: in-loop call depth overflow");
     ++vm.depth;
     vm.ip = 0;
@@ -130,19 +133,23 @@ namespace {
 // The same for a call: the code is the Executable's memo when a call
 // read it since the last collection.
 [[gnu::always_inline]] inline void run_callee_code(Agent& agent, Vm& vm, RunningCode& running, uint32_t executable,
-                                                   uint32_t collections_height) {
+                                                   uint32_t collections_height, bytecode::Executable* code) {
     vm.executable = executable;
     running.handle = executable;
-    load_memoised_code(agent, running);
+    if (code) {
+        load_memoised_code(agent, *code, running);
+    } else {
+        load_memoised_code(agent, running);
+    }
     running.collections_height = collections_height;
 }
 
 }  // namespace
 
-InlineCallFrame& take_frame_slot(Agent& agent) { return next_frame_slot(agent); }
+InlineCallFrame& take_frame_slot(Agent& agent) { return next_frame_slot(vm_pools(agent)); }
 
 void save_caller(Agent& agent, Vm& vm, RunningCode& running, InlineCallFrame& slot, InlineFrameKind kind) {
-    record_caller(agent, vm, running, slot, kind);
+    record_caller(agent, vm_pools(agent), vm, running, slot, kind);
 }
 
 void switch_to_code(Agent& agent, Vm& vm, RunningCode& running, uint32_t executable) {
@@ -153,9 +160,15 @@ namespace {
 
 // The frame entry, inlined where the request's fields are known, so that
 // a plain call's entry leaves out the steps of the other kinds.
+// A caller that has read the callee's function record and Executable
+// hands them in (`record`, `code`); nothing moves either before the
+// entry reads them.
 [[gnu::always_inline]] inline void enter_frame(Agent& agent, Vm& vm, RunningCode& running,
-                                               const InlineCallRequest request) {
-    InlineCallFrame& slot = next_frame_slot(agent);
+                                               const InlineCallRequest request,
+                                               const ECMAScriptFunctionRecord* record = nullptr,
+                                               bytecode::Executable* code = nullptr) {
+    VmBufferPools& pools = vm_pools(agent);
+    InlineCallFrame& slot = next_frame_slot(pools);
     // The callee starts on the slot's empty stack; the caller's waits in it.
     std::swap(vm.stack, slot.saved_stack);
     std::vector<Value>& caller = slot.saved_stack;
@@ -206,13 +219,13 @@ namespace {
         for (size_t i = 0; i < given; ++i) stack.push_back(from[i]);
         for (size_t i = given; i < count; ++i) stack.push_back(Value::undefined());
         caller.resize(cut);
-        record_caller(agent, vm, running, slot, request.kind);
+        record_caller(agent, pools, vm, running, slot, request.kind);
         collections_height = slot.caller.collections_height;
     } else {
         std::vector<Value> list = take_argument_vector(agent);
         list.insert(list.end(), caller.begin() + std::ptrdiff_t(first), caller.end());
         caller.resize(cut);
-        record_caller(agent, vm, running, slot, request.kind);
+        record_caller(agent, pools, vm, running, slot, request.kind);
         auto collections = agent.scoped_collections.borrow_mut();
         vm.iterator_stack.push_back(VmIteratorRecord::slice(uint32_t(collections->size())));
         collections.push(ScopedCollection{kCollectionArguments, std::move(list), 0});
@@ -239,12 +252,16 @@ namespace {
             panic("constructorEnv is not a Function Environment Record");
         ordinary_call_bind_this(agent, request.function, context.lexical_environment.index, this_value);
     } else if (request.environment_mode != 0) {
-        push_ordinary_call_context(agent, request.function, request.environment_mode, this_value);
+        if (record) {
+            push_ordinary_call_context(agent, *record, request.function, request.environment_mode, this_value);
+        } else {
+            push_ordinary_call_context(agent, request.function, request.environment_mode, this_value);
+        }
     } else {
         prepare_ordinary_call(agent, request.function, 0, this_value);
     }
 
-    run_callee_code(agent, vm, running, request.executable, collections_height);
+    run_callee_code(agent, vm, running, request.executable, collections_height, code);
 }
 
 }  // namespace
@@ -264,11 +281,11 @@ namespace {
 // The end of every in-loop frame, inlined into the return path: the
 // caller is restored and the frame's slot answered, whose kind and
 // completion fields hold until the next entry takes the slot.
-[[gnu::always_inline]] inline InlineCallFrame& end_frame(Agent& agent, Vm& vm, RunningCode& running) {
+[[gnu::always_inline]] inline InlineCallFrame& end_frame(Agent& agent, VmBufferPools& pools, Vm& vm,
+                                                         RunningCode& running) {
     if (!agent.execution_context_stack.empty()) agent.execution_context_stack.pop_back();
     if (vm.depth == 0) panic("interpreter: an in-loop return without its call frame");
     --vm.depth;
-    VmBufferPools& pools = vm_pools(agent);
     if (pools.frames_in_use == 0) panic("interpreter: an in-loop return without its call frame");
     InlineCallFrame& slot = pools.frames[--pools.frames_in_use];
 
@@ -305,6 +322,10 @@ namespace {
         }
     }
     return slot;
+}
+
+[[gnu::always_inline]] inline InlineCallFrame& end_frame(Agent& agent, Vm& vm, RunningCode& running) {
+    return end_frame(agent, vm_pools(agent), vm, running);
 }
 
 // What the ended frame in `slot` hands to its completion. The this object
@@ -360,13 +381,16 @@ bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uin
     const uint8_t selector = running.code[ip];
     const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
     const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
-    std::optional<InlineCallRequest> request = script_call_request(agent, function, argument_count, selector);
+    const ECMAScriptFunctionRecord* record = nullptr;
+    std::optional<InlineCallRequest> request = script_call_request(agent, function, argument_count, selector, &record);
     if (!request) return false;
+    // The request has checked the handle.
+    bytecode::Executable* code = &agent.executables[request->executable - 1];
     const uint32_t next = ip + 3;
     uint32_t carried = budget_left(next, limit);
     vm.ip = next;
     vm.limit = limit;
-    enter_frame(agent, vm, running, *request);
+    enter_frame(agent, vm, running, *request, record, code);
     if (agent.collect_garbage && agent.allocated_since_collection >= agent.collection_threshold) [[unlikely]] {
         park_vm(agent, vm);
         agent.collect_garbage(agent);
@@ -382,7 +406,7 @@ bool return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, u
     if (pools.frames_in_use == 0 || pools.frames[pools.frames_in_use - 1].kind != InlineFrameKind::Call) return false;
     const uint32_t carried = budget_left(ip, limit);
     vm.ip = ip;
-    end_frame(agent, vm, running);
+    end_frame(agent, pools, vm, running);
     switch_registers(agent, vm, running, carried, ip, limit, bound);
     return true;
 }

@@ -264,9 +264,9 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
 // The same through the Executable's memo, which the first read after each
 // collection fills: a call of a function whose code another call read
 // since the last collection copies it as it is.
-[[gnu::always_inline]] inline void load_memoised_code(Agent& agent, RunningCode& running) {
-    executable_at(agent, running.handle);  // checks the handle
-    bytecode::LoadedCodeMemo& memo = agent.executables[running.handle - 1].loaded;
+[[gnu::always_inline]] inline void load_memoised_code(Agent& agent, bytecode::Executable& code,
+                                                      RunningCode& running) {
+    bytecode::LoadedCodeMemo& memo = code.loaded;
     if (memo.collections == agent.collection_counter) [[likely]] {
         static_cast<bytecode::LoadedCode&>(running) = memo.code;
         return;
@@ -275,15 +275,21 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
     memo.code = running;
     memo.collections = agent.collection_counter;
 }
+// The same, `running.handle` naming the Executable.
+[[gnu::always_inline]] inline void load_memoised_code(Agent& agent, RunningCode& running) {
+    executable_at(agent, running.handle);  // checks the handle
+    load_memoised_code(agent, agent.executables[running.handle - 1], running);
+}
 
 // The request of an in-loop call of the script function `function` when
 // it may run in place (plain body, no class constructor, compiled, at most
 // 3500 execution contexts); empty otherwise. `Vm::prepare_script_call` is
 // this, out of line.
-[[gnu::always_inline]] inline std::optional<InlineCallRequest> script_call_request(const Agent& agent,
-                                                                                 uint32_t function,
-                                                                                 uint16_t argument_count,
-                                                                                 uint8_t selector) {
+// A caller that goes on to enter the frame may take the function's record
+// (`record`) as this read it.
+[[gnu::always_inline]] inline std::optional<InlineCallRequest> script_call_request(
+    const Agent& agent, uint32_t function, uint16_t argument_count, uint8_t selector,
+    const ECMAScriptFunctionRecord** record = nullptr) {
     const ECMAScriptFunctionRecord& f = agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}];
     switch (f.body_kind) {
         case 1:
@@ -294,6 +300,7 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
     }
     if (f.constructor_status > 1 || f.executable == 0) return std::nullopt;
     if (agent.execution_context_stack.size() > kMaxExecutionContexts) return std::nullopt;
+    if (record) *record = &f;
     return call_request_for(agent, f, function, argument_count, InlineFrameKind::Call, selector);
 }
 
