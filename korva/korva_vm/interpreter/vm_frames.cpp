@@ -401,13 +401,54 @@ bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uin
     return true;
 }
 
-bool return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uint32_t& limit, uint32_t& bound) {
-    VmBufferPools& pools = vm_pools(agent);
-    if (pools.frames_in_use == 0 || pools.frames[pools.frames_in_use - 1].kind != InlineFrameKind::Call) return false;
+namespace {
+
+// The end of a frame of `kind` (a plain call, a setter call or a base
+// constructor's construct) at a return.
+[[gnu::always_inline]] inline void return_from_frame(Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running,
+                                                     InlineFrameKind kind, uint32_t& ip, uint32_t& limit,
+                                                     uint32_t& bound) {
     const uint32_t carried = budget_left(ip, limit);
     vm.ip = ip;
-    end_frame(agent, pools, vm, running);
+    InlineCallFrame& slot = end_frame(agent, pools, vm, running);
+    if (kind == InlineFrameKind::SetterCall) {
+        vm.result.reset();
+    } else if (kind == InlineFrameKind::Construct) {
+        // The this object made before the entry waits on top of the
+        // restored caller's stack; it is the result unless the
+        // constructor returned an object.
+        slot.function_environment = 0;
+        Value created = Value::empty();
+        if (!vm.stack.empty()) {
+            created = vm.stack.back();
+            vm.stack.pop_back();
+        }
+        if (!vm.result || !vm.result->is_object()) {
+            vm.result = created;
+            note_constructed_object(agent, created);
+        }
+    }
     switch_registers(agent, vm, running, carried, ip, limit, bound);
+}
+
+[[gnu::noinline]] void return_from_setter_or_construct(Agent& agent, VmBufferPools& pools, Vm& vm,
+                                                       RunningCode& running, InlineFrameKind kind, uint32_t& ip,
+                                                       uint32_t& limit, uint32_t& bound) {
+    return_from_frame(agent, pools, vm, running, kind, ip, limit, bound);
+}
+
+}  // namespace
+
+bool return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uint32_t& limit, uint32_t& bound) {
+    VmBufferPools& pools = vm_pools(agent);
+    if (pools.frames_in_use == 0) return false;
+    const InlineFrameKind kind = pools.frames[pools.frames_in_use - 1].kind;
+    if (kind == InlineFrameKind::Call) [[likely]] {
+        return_from_frame(agent, pools, vm, running, InlineFrameKind::Call, ip, limit, bound);
+        return true;
+    }
+    if (kind != InlineFrameKind::SetterCall && kind != InlineFrameKind::Construct) return false;
+    return_from_setter_or_construct(agent, pools, vm, running, kind, ip, limit, bound);
     return true;
 }
 

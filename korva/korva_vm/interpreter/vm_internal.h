@@ -68,9 +68,11 @@ bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uin
 // super(...), field initializers) belongs to the restored caller.
 JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver);
 // A return (`ip` past it) from a plain call, whose completion stays in
-// the result register as it is: the caller is restored to go on after its
-// call; false, with nothing done, when the innermost frame is of another
-// kind.
+// the result register as it is, a setter call, whose completion is
+// dropped, or a base constructor's construct, whose result is the object
+// made before the entry unless the completion is an object: the caller is
+// restored to go on after its call; false, with nothing done, when the
+// innermost frame is of another kind.
 bool return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uint32_t& limit, uint32_t& bound);
 
 // The pieces of a frame entry and end that calls and generator steps
