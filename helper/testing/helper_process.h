@@ -86,9 +86,9 @@ public:
 private:
     int64_t pid_ = -1;
     intptr_t err_ = -1;      // the read end of its standard error
-    intptr_t process_ = -1;  // Windows: the process handle
-    intptr_t job_ = -1;      // Windows: the job it runs in
-    intptr_t desktop_ = -1;  // Windows: its own desktop
+    [[maybe_unused]] intptr_t process_ = -1;  // Windows: the process handle
+    [[maybe_unused]] intptr_t job_ = -1;      // Windows: the job it runs in
+    [[maybe_unused]] intptr_t desktop_ = -1;  // Windows: its own desktop
 };
 
 // One frame the helper sent, in words: its kind's meaning, its runtime and

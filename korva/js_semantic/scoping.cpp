@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "korva/korva_vm/base/hashing.h"
+#include "platform/sort/stable_sort.h"
 
 namespace korva::js_semantic {
 
@@ -307,7 +308,7 @@ void Scoping::bind_reference(ReferenceId reference, SymbolId symbol, uint8_t fla
 void Scoping::finish_root_unresolved() {
   // Grouped by name (one hash per distinct name), each group in the order
   // the references were given.
-  std::stable_sort(unresolved_.begin(), unresolved_.end(),
+  platform::stable_sort(unresolved_.begin(), unresolved_.end(),
                    [](const Unresolved& a, const Unresolved& b) { return a.name < b.name; });
   for (size_t i = 0; i < unresolved_.size();) {
     size_t end = i;

@@ -45,8 +45,9 @@ private:
     friend uint32_t read_channel(ChannelHandle, uint8_t*, uint32_t, ChannelEvents&);
     friend uint32_t write_channel(ChannelHandle, const uint8_t*, uint32_t, ChannelEvents&);
     ChannelHandle stop_ = -1;
-    ChannelHandle read_ = -1;
-    ChannelHandle write_ = -1;
+    // Windows only: the events of the overlapped reads and writes.
+    [[maybe_unused]] ChannelHandle read_ = -1;
+    [[maybe_unused]] ChannelHandle write_ = -1;
 };
 
 // Blocks until at least one byte has arrived; the count read (at most

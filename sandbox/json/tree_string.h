@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "sandbox/json/arena.h"
 
@@ -69,7 +70,15 @@ class JsonString {
     // Whether the bytes lie in an arena (and so hold one reference to it).
     bool held_in_arena() const noexcept { return small_size_ == kInArena; }
 
-    friend bool operator==(const JsonString& a, std::string_view b) noexcept { return a.view() == b; }
+    // Equality by bytes, with another JsonString or with any text (the
+    // text is not made a JsonString first). Each has one exact overload,
+    // so neither a comparison nor its reversed form is ambiguous.
+    friend bool operator==(const JsonString& a, const JsonString& b) noexcept { return a.view() == b.view(); }
+    template <class Text>
+        requires(std::is_convertible_v<const Text&, std::string_view> && !std::is_same_v<Text, JsonString>)
+    friend bool operator==(const JsonString& a, const Text& b) noexcept {
+        return a.view() == std::string_view(b);
+    }
 
   private:
     struct Long {

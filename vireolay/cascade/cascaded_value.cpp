@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/sort/stable_sort.h"
 #include "vireolay/stylesheet/stylesheet.h"
 
 namespace vireolay::cascade {
@@ -38,7 +39,7 @@ CssValue cascaded_value(const Document& document, const MatchContext& context, E
     for (const SharedSelector& rule : *list) {
       if (rule->layered == 0 && rule->style) rules.push_back(rule.get());
     }
-    std::stable_sort(rules.begin(), rules.end(),
+    platform::stable_sort(rules.begin(), rules.end(),
                      [](const Selector* a, const Selector* b) { return a->order < b->order; });
     for (const Selector* rule : rules) offer_rule(winner, match, element, property, *rule);
   }

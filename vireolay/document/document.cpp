@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/sort/stable_sort.h"
 #include "vireolay/base/invariant.h"
 #include "vireolay/html/strings.h"
 #include "vireolay/html_parser/mod.h"
@@ -38,7 +39,7 @@ std::array<int32_t, 5> order_key(const Selector& rule) {
 }
 
 void sort_rules(StyleRuleList& rules) {
-  std::stable_sort(rules.begin(), rules.end(), [](const SharedSelector& a, const SharedSelector& b) {
+  platform::stable_sort(rules.begin(), rules.end(), [](const SharedSelector& a, const SharedSelector& b) {
     return order_key(*a) < order_key(*b);
   });
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/sort/stable_sort.h"
 #include "vireolay/document/build.h"
 #include "vireolay/html_parser/mod.h"
 #include "vireolay/html_parser/tag.h"
@@ -183,7 +184,7 @@ void finish_build(Document& document) {
   if (!walk.active) return;
 
   std::vector<Candidate>& candidates = walk.candidates;
-  std::stable_sort(candidates.begin(), candidates.end(),
+  platform::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& a, const Candidate& b) { return a.start < b.start; });
   for (size_t i = 1; i < candidates.size(); ++i) {
     if (candidates[i].start == candidates[i - 1].start) ++document.duplicate_hole_starts;

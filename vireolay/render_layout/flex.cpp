@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/sort/stable_sort.h"
 #include "vireolay/base/invariant.h"
 #include "vireolay/render_layout/item_edges.h"
 
@@ -19,7 +20,7 @@ using namespace item_edges;
 constexpr float kEps = 1e-4f;
 
 // Keyword indexes.
-constexpr uint32_t kWrap = 1, kWrapReverse = 2;
+constexpr uint32_t kNowrap = 0, kWrapReverse = 2;  // 1 is wrap
 namespace justify {
 constexpr uint32_t kFlexStart = 1, kFlexEnd = 2, kCenter = 3, kSpaceBetween = 4, kSpaceAround = 5, kStart = 6, kEnd = 7,
                    kLeft = 8, kRight = 9, kSpaceEvenly = 10;
@@ -29,8 +30,8 @@ constexpr uint32_t kAuto = 0, kBaseline = 3, kCenter = 4, kStart = 5, kEnd = 6, 
 constexpr uint32_t kLastBaselineFlag = 0x200;
 }  // namespace align
 namespace content {
-constexpr uint32_t kFlexStart = 0, kStart = 1, kFlexEnd = 2, kEnd = 3, kCenter = 4, kSpaceBetween = 5, kSpaceAround = 6,
-                   kStretch = 7;
+// 1 is start, which the switches below leave to their defaults.
+constexpr uint32_t kFlexStart = 0, kFlexEnd = 2, kEnd = 3, kCenter = 4, kSpaceBetween = 5, kSpaceAround = 6, kStretch = 7;
 }
 namespace basis {
 constexpr uint32_t kAuto = 0, kContent = 1, kFitContent = 2, kMinContent = 3, kMaxContent = 4;
@@ -294,7 +295,7 @@ void sort_items(std::vector<FlexItem>& items) {
     }
     return;
   }
-  std::stable_sort(items.begin(), items.end(), item_less);
+  platform::stable_sort(items.begin(), items.end(), item_less);
 }
 
 std::vector<FlexLine> break_lines(std::vector<FlexItem>& items, float available, bool single_line, float gap,
@@ -637,6 +638,7 @@ float justify_line(Document& document, const LayoutContext& context, FlexLine& l
     case kStart: offset = 0; break;
     case kLeft: offset = 0; break;
     case kRight: offset = l; break;
+    case kFlexStart:
     default: offset = line.main_reversed ? l : 0; break;
   }
   const float spacing = before > 0 ? before : after;
@@ -670,7 +672,7 @@ MainAxis main_axis(const Document& document, RenderItemId container, const Layou
   const ElementStyle& s = render_item::element_of(document, container).style;
   const RenderItem& item = render_arena::get(document.render, container);
   MainAxis out;
-  const bool nowrap = s.flex_wrap == 0;
+  const bool nowrap = s.flex_wrap == kNowrap;
   if (s.flex_direction <= 1) {
     out.available = c.content_width.value;
     out.single_line = nowrap;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/sort/stable_sort.h"
 #include "vireolay/base/invariant.h"
 #include "vireolay/render_layout/item_edges.h"
 
@@ -348,7 +349,8 @@ void axis_line_names(const GridTrackList& list, int32_t repeats, const GridTempl
     out.push_back({static_cast<uint32_t>(first), a.start_line});
     out.push_back({static_cast<uint32_t>(first + (columns ? a.column_span : a.row_span)), a.end_line});
   }
-  std::stable_sort(out.begin(), out.end(), [](const GridLineName& x, const GridLineName& y) { return x.line < y.line; });
+  platform::stable_sort(out.begin(), out.end(),
+                        [](const GridLineName& x, const GridLineName& y) { return x.line < y.line; });
 }
 
 void build_tracks(Document& document, RenderItemId container, GridLayout& grid, const LayoutConstraints& c) {
@@ -491,7 +493,7 @@ void collect_items(Document& document, const LayoutContext& context, RenderItemI
       grid.items[j] = v;
     }
   } else {
-    std::stable_sort(grid.items.begin(), grid.items.end(), less);
+    platform::stable_sort(grid.items.begin(), grid.items.end(), less);
   }
 }
 

@@ -368,6 +368,7 @@ float baseline_shift(float shift, const FontMetrics& outer, const FontMetrics& o
     case valign::kTextTop: return shift - (outer.height - outer.descent) + (own.height - own.descent);
     case valign::kTextBottom: return shift + outer.descent - own.descent;
     case valign::kMiddle: return shift - outer.x_height * 0.5f + (own.height - 2 * own.descent) * 0.5f;
+    case valign::kBaseline:
     default: return shift;
   }
 }

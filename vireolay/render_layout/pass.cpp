@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/sort/stable_sort.h"
 #include "vireolay/document/text.h"
 #include "vireolay/render_layout/render_layout.h"
 #include "vireolay/render_tree/box_bounds.h"
@@ -103,7 +104,7 @@ void place_positioned(Document& document, const LayoutContext& context, float vw
     }
   }
   std::vector<RenderItemId>& sorted = render_arena::get(document.render, t).positioned;
-  std::stable_sort(sorted.begin(), sorted.end(), [&](RenderItemId a, RenderItemId b) {
+  platform::stable_sort(sorted.begin(), sorted.end(), [&](RenderItemId a, RenderItemId b) {
     return render_item::z_index_less(document, a, b);
   });
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/sort/stable_sort.h"
 #include "vireolay/base/invariant.h"
 
 namespace vireolay {
@@ -322,7 +323,7 @@ void spread_row_spans(const Document& document, const LayoutContext& context, Ce
       spans.push_back({r, last, cell_outer_height(document, context, cell.item)});
     }
   }
-  std::stable_sort(spans.begin(), spans.end(),
+  platform::stable_sort(spans.begin(), spans.end(),
                    [](const Span& a, const Span& b) { return a.last - a.first < b.last - b.first; });
   for (const Span& span : spans) {
     float sum = gap * static_cast<float>(span.last - span.first);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/sort/stable_sort.h"
 #include "vireolay/render_tree/render_tree.h"
 #include "vireolay/render_tree/style_queries.h"
 #include "vireolay/string_id/string_table.h"
@@ -56,7 +57,7 @@ std::vector<SortedRule> sorted_matched_rules(const Document& document, ElementId
       for (size_t j = i; j > 0 && less(out[j], out[j - 1]); --j) std::swap(out[j], out[j - 1]);
     }
   } else {
-    std::stable_sort(out.begin(), out.end(), less);
+    platform::stable_sort(out.begin(), out.end(), less);
   }
   return out;
 }

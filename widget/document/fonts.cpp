@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/sort/stable_sort.h"
 #include "platform/system/fatal.h"
 #include "vireolay/document/document.h"
 #include "widget/document/drawing_container.h"
@@ -120,7 +121,7 @@ void DrawingContainer::evict_fonts(FontState& state) {
     }
     // The index walk is in key order already, so a stable sort by stamp
     // leaves equal stamps in key order.
-    std::stable_sort(unused.begin(), unused.end(),
+    platform::stable_sort(unused.begin(), unused.end(),
                      [](const Unused& a, const Unused& b) { return a.stamp < b.stamp; });
     std::vector<FontKey> gone;
     for (const Unused& u : unused) {

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/sort/stable_sort.h"
 #include "vireolay/base/invariant.h"
 #include "vireolay/patch/apply.h"
 #include "vireolay/patch/patch_state.h"
@@ -322,7 +323,7 @@ bool patch_holes(DocumentState& state, const vireolay::PatchOptions& options, st
         if (edit.value == hole.value) continue;
         hole_edits.push_back({*chosen, edit.value});
     }
-    std::stable_sort(hole_edits.begin(), hole_edits.end(),
+    platform::stable_sort(hole_edits.begin(), hole_edits.end(),
                      [](const auto& a, const auto& b) { return a.hole < b.hole; });
 
     uint8_t applied = 0;

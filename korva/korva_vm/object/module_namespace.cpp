@@ -7,6 +7,7 @@
 #include "korva/korva_vm/env/environment.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/string/strings.h"
+#include "platform/sort/stable_sort.h"
 
 namespace korva {
 
@@ -156,7 +157,7 @@ Value module_get_namespace(Agent& agent, uint32_t module) {
     }
     std::vector<std::pair<std::string, Value>> sorted;
     for (Value n : kept) sorted.emplace_back(text_of(agent, n), n);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    platform::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     ModuleNamespaceRecord record;
     record.module = module;
     for (const auto& [text, n] : sorted) record.export_names.push_back(n);

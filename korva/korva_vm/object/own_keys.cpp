@@ -15,6 +15,7 @@
 #include "korva/korva_vm/object/own_property.h"
 #include "korva/korva_vm/object/typed_array_reads.h"
 #include "korva/korva_vm/string/string_query.h"
+#include "platform/sort/stable_sort.h"
 
 namespace korva {
 
@@ -51,9 +52,10 @@ void array_keys(Agent& agent, uint32_t array, std::vector<PropertyKey>& out) {
     ordinary_own_property_keys(agent, agent.heap.arrays.backing_object(ArrayIndex{array}), out);
     auto split = std::find_if(out.begin() + std::ptrdiff_t(stored_end), out.end(),
                               [](PropertyKey k) { return k.tag() != Tag::Integer; });
-    std::inplace_merge(out.begin(), out.begin() + std::ptrdiff_t(stored_end), split, [](PropertyKey a, PropertyKey b) {
-        return a.value.signed_payload() < b.value.signed_payload();
-    });
+    platform::inplace_merge(out.begin(), out.begin() + std::ptrdiff_t(stored_end), split,
+                            [](PropertyKey a, PropertyKey b) {
+                                return a.value.signed_payload() < b.value.signed_payload();
+                            });
     out.insert(split, length_key());
 }
 

@@ -12,6 +12,7 @@
 #include "korva/korva_vm/script/module.h"
 #include "korva/korva_vm/script/module_internal.h"
 #include "korva/korva_vm/string/strings.h"
+#include "platform/sort/stable_sort.h"
 
 namespace korva {
 
@@ -177,7 +178,8 @@ uint32_t alloc_module(Agent& agent, SourceTextModuleRecord record) {
 uint32_t create_module_request(Agent& agent, Value specifier, std::vector<std::pair<Value, Value>> attributes) {
     std::vector<std::pair<std::string, size_t>> keys;
     for (size_t i = 0; i < attributes.size(); ++i) keys.emplace_back(text_of(agent, attributes[i].first), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return key_less(a.first, b.first); });
+    platform::stable_sort(keys.begin(), keys.end(),
+                          [](const auto& a, const auto& b) { return key_less(a.first, b.first); });
     ModuleRequestRecord record;
     record.specifier = specifier;
     SipHasher13 hasher = SipHasher13::with_process_keys();

@@ -6,6 +6,7 @@
 #include "korva/korva_vm/string/small_string.h"
 #include "korva/korva_vm/string/unicode_tables.h"
 #include "korva/wtf8/text_buffer.h"
+#include "platform/sort/stable_sort.h"
 
 namespace korva::unicode {
 
@@ -77,7 +78,7 @@ private:
     }
     void order_pending(std::vector<Mark>& out) {
         if (out.size() - pending_ > 1)
-            std::stable_sort(out.begin() + ptrdiff_t(pending_), out.end(),
+            platform::stable_sort(out.begin() + ptrdiff_t(pending_), out.end(),
                              [](const Mark& a, const Mark& b) { return a.combining_class < b.combining_class; });
         pending_ = out.size();
     }

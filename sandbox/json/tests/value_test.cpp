@@ -376,6 +376,44 @@ TEST(TreeString, MoveAssignmentReleasesWhatWasHeld) {
     EXPECT_EQ(taken.as_string(), "a string long enough to sit in the tree's arena");
 }
 
+// Strings compare by their bytes whatever holds them (inline, their own
+// block, a taken-over std::string, the parsed tree's arena), with each
+// other and with texts of each kind, in either order.
+TEST(TreeString, EqualityComparesBytesWhateverHoldsThem) {
+    const std::string long_text = "a string long enough to sit in the tree's arena";
+    auto doc = json::parse("{\"" + long_text + "\":0, \"" + long_text + "!\":1, \"short\":2}");
+    ASSERT_TRUE(doc.has_value());
+    // A copy is never made in an arena: the arena's string is the parsed key.
+    const JsonString own_block{std::string_view(long_text)};
+    const JsonString taken{std::string(long_text)};
+    const JsonString& arena = doc->as_object()[0].key;
+    ASSERT_TRUE(arena.held_in_arena());
+    const std::pair<const char*, const JsonString*> holders[] = {
+        {"own block", &own_block}, {"taken", &taken}, {"arena", &arena}};
+    const JsonString& longer = doc->as_object()[1].key;  // one byte more
+    const JsonString shorter(std::string_view(long_text).substr(0, long_text.size() - 1));
+    const JsonString other_last(long_text.substr(0, long_text.size() - 1) + "?");
+    for (const auto& [what, held] : holders) {
+        for (const auto& [other_what, other] : holders) {
+            EXPECT_TRUE(*held == *other) << what << " " << other_what;
+            EXPECT_FALSE(*held != *other) << what << " " << other_what;
+        }
+        const JsonString& s = *held;
+        EXPECT_TRUE(s == long_text && long_text == s && s == std::string_view(long_text) &&
+                    s == long_text.c_str() && long_text.c_str() == s)
+            << what;
+        for (const JsonString* unequal : {&longer, &shorter, &other_last}) {
+            EXPECT_TRUE(s != *unequal && *unequal != s) << what << " " << unequal->view();
+            EXPECT_TRUE(s != unequal->str() && unequal->view() != s) << what << " " << unequal->view();
+        }
+    }
+    const JsonString inline_short("short");
+    EXPECT_TRUE(inline_short == doc->as_object()[2].key);
+    EXPECT_TRUE(inline_short == "short" && "short" == inline_short);
+    EXPECT_TRUE(inline_short != "shor" && inline_short != "shorts" && inline_short != JsonString());
+    EXPECT_TRUE(JsonString() == "" && JsonString() == JsonString(std::string()));
+}
+
 TEST(TreeString, MalformedEscapesInLongStringsLeaveNothingBehind) {
     const char* const kTexts[] = {
         R"(["a long plain run before the bad escape \x"])",

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/sort/stable_sort.h"
+
 namespace layers {
 namespace {
 
@@ -80,7 +82,7 @@ std::vector<document::DisplayRecord> build_layer_list(PageState& page, LayerList
     std::vector<document::DisplayRecord> base =
         loaded ? host.paint_document(others, backgrounds) : host.paint_document({}, {});
 
-    std::stable_sort(present.begin(), present.end(), [](const Present& a, const Present& b) {
+    platform::stable_sort(present.begin(), present.end(), [](const Present& a, const Present& b) {
         if (a.paint_index != b.paint_index) return a.paint_index < b.paint_index;
         return a.node < b.node;
     });
