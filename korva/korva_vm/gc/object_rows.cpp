@@ -103,7 +103,7 @@ void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range,
 
 // The value slots' form of the rewrite: slots that name no item are
 // copied four at a time after one test, as the marking passes them over.
-void rewrite_values(const Value* from, Value* to, size_t n, const Maps& maps) {
+[[gnu::always_inline]] inline void rewrite_values(const Value* from, Value* to, size_t n, const Maps& maps) {
     const auto& kinds = kinds_detail::kValueKinds;
     size_t k = 0;
     for (; k + 4 <= n; k += 4) {
@@ -391,7 +391,7 @@ KindRow values_row() {
             ElementArray& array = a.heap.elements.values(class_at(Position));
             sweep_element_descriptors(array, maps.kinds[KindValues + Position], maps);
             compact_slots(array.slots, bits, range,
-                          [&](const Value* from, Value* to, size_t n) { rewrite_values(from, to, n, maps); });
+                          [&](const Value* from, Value* to, size_t n) __attribute__((always_inline)) { rewrite_values(from, to, n, maps); });
         },
         [](const Agent& a) {
             return 8 * slot_count(const_cast<Agent&>(a).heap.elements.values(class_at(Position)).slots);
@@ -557,11 +557,18 @@ const KindRow kArrayRow = {
         m.mark_index(KindObject, arrays.column<ArrayColumns::kBackingObject>()[i - 1]);
     },
     [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
+        // One pass: a survivor's row is rewritten in place as its mark is
+        // read, then moved down with the others.
         ArrayColumns& arrays = a.heap.arrays;
-        filter_columns(arrays, bits, range);
-        for (ElementsVector& elements : arrays.column<ArrayColumns::kElements>())
-            maps.sweep_values_index(elements.cls, elements.index);
-        for (uint32_t& backing : arrays.column<ArrayColumns::kBackingObject>()) maps.sweep_index(KindObject, backing);
+        heap_bits::MarkCursor cursor(bits.bits, range);
+        std::vector<ElementsVector>& elements = arrays.column<ArrayColumns::kElements>();
+        std::vector<uint32_t>& backing = arrays.column<ArrayColumns::kBackingObject>();
+        arrays.retain([&](uint32_t r) {
+            if (!cursor.next()) return false;
+            maps.sweep_values_index(elements[r].cls, elements[r].index);
+            maps.sweep_index(KindObject, backing[r]);
+            return true;
+        });
     },
     [](const Agent& a) { return uint64_t(a.heap.arrays.size()) * kArrayRecordBytes; },
 };
