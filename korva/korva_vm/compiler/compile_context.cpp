@@ -698,11 +698,20 @@ Value CompileContext::create_string_literal(std::string_view text, bool lone_sur
 bool CompileContext::must_live_in_environment(uint32_t symbol) const {
     using namespace js_semantic;
     const Scoping& s = scoping();
-    if (!s.symbol_redeclarations(symbol).empty()) return true;
+    const AstNodes& nodes = semantic.nodes;
+    // A name declared more than once is one binding in a slot only where
+    // every declaration is a plain `var` of the same function (`for (var
+    // i ...)` in two loops); a parameter, a function, a catch parameter or
+    // a lexical declaration among them keeps the environment's rules.
+    const std::vector<Redeclaration>& redeclarations = s.symbol_redeclarations(symbol);
+    for (const Redeclaration& r : redeclarations) {
+        if (r.flags != symbol_flags::FunctionScopedVariable || r.declaration >= nodes.size() ||
+            nodes.records[r.declaration].kind != AstKind::VariableDeclarator)
+            return true;
+    }
     const ScopeId declaring = s.symbol_scope(symbol);
     if (s.scope_flags(declaring) & scope_flags::DirectEval) return true;
     const uint32_t sflags = s.symbol_flags(symbol);
-    const AstNodes& nodes = semantic.nodes;
     // A lexical declaration of a switch's cases can be reached past, from a
     // later case: only the environment keeps it uninitialised there.
     if ((sflags & (symbol_flags::BlockScopedVariable | symbol_flags::Class)) && !(sflags & symbol_flags::Function)) {
@@ -713,15 +722,21 @@ bool CompileContext::must_live_in_environment(uint32_t symbol) const {
     // object may not hold it.
     if ((sflags & (symbol_flags::FunctionScopedVariable | symbol_flags::BlockScopedVariable)) ==
         symbol_flags::FunctionScopedVariable) {
-        for (NodeId node = s.symbol_declaration(symbol); node < nodes.size();) {
-            const AstKind kind = nodes.records[node].kind;
-            if (kind == AstKind::WithStatement) return true;
-            if (kind == AstKind::Function || kind == AstKind::ArrowFunctionExpression || kind == AstKind::Program)
-                break;
-            const NodeId parent = nodes.parents[node];
-            if (parent == node) break;
-            node = parent;
-        }
+        auto inside_with = [&](NodeId node) {
+            while (node < nodes.size()) {
+                const AstKind kind = nodes.records[node].kind;
+                if (kind == AstKind::WithStatement) return true;
+                if (kind == AstKind::Function || kind == AstKind::ArrowFunctionExpression || kind == AstKind::Program)
+                    break;
+                const NodeId parent = nodes.parents[node];
+                if (parent == node) break;
+                node = parent;
+            }
+            return false;
+        };
+        if (inside_with(s.symbol_declaration(symbol))) return true;
+        for (const Redeclaration& r : redeclarations)
+            if (inside_with(r.declaration)) return true;
     }
     const std::vector<ReferenceId>& refs = s.symbol_resolved_references(symbol);
     if (refs.empty()) return false;

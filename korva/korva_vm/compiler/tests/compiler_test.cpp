@@ -1604,6 +1604,34 @@ TEST(Functions, DirectArgumentSlotsWhenNothingNeedsAnEnvironment) {
     EXPECT_EQ(count(FunctionCase("(function () { return 1; });").names(), "CreateUnmappedArgumentsObject"), 0u);
 }
 
+// A name declared by `var` more than once is one binding: in a slot when
+// every declaration is a plain `var`, in the environment when a parameter,
+// a function, a catch parameter or a `with` body is among them.
+TEST(Functions, VarsDeclaredMoreThanOnceShareOneSlot) {
+    struct Case {
+        const char* source;
+        uint32_t bindings;  // CreateMutableBinding instructions in the body
+    };
+    const Case cases[] = {
+        {"(function (c) { if (c) { for (var i = 0; i < 3; i++) {} } else { for (var i = 0; i < 5; i++) {} } return i; });",
+         0},
+        {"(function () { var x = 1; var x; return x; });", 0},
+        {"(function () { var a = 1, b = 2; var a = b; var b = a; return a + b; });", 0},
+        {"(function () { var q = 1; function q() {} return q; });", 1},
+        // The catch parameter's binding, and the var's.
+        {"(function () { try {} catch (e) { var e = 2; } return e; });", 2},
+        {"(function (o) { var z = 1; with (o) { var z = 2; } return z; });", 1},
+        {"(function () { var k = 1; var k; return () => k; });", 1},
+    };
+    for (const Case& c : cases) {
+        const FunctionCase f(c.source);
+        EXPECT_EQ(count(f.names(), "CreateMutableBinding"), c.bindings) << c.source << "\n" << f.listing();
+    }
+    // The counter of both loops steps in its slot.
+    const FunctionCase loops(cases[0].source);
+    EXPECT_EQ(count(loops.names(), "IncrementIndexJumpIfLessThanConstant"), 2u) << loops.listing();
+}
+
 TEST(Functions, ArgumentsObjectInASlot) {
     const FunctionCase c("(function f(a) { return arguments.length; });");
     const Names n = c.names();

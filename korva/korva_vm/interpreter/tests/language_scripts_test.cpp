@@ -290,6 +290,35 @@ TEST(LanguageScriptsTest, CatchBodyVarsRedeclaringTheParameter) {
     });
 }
 
+// A name declared by `var` more than once in a function is one binding,
+// hoisted and undefined until assigned, whether it lives in a slot or in
+// the environment (a parameter, a function, `with`, eval, a closure).
+TEST(LanguageScriptsTest, VarsDeclaredMoreThanOnceAreOneBinding) {
+    expect_cases({
+        {"function f(c) { if (c) { for (var i = 0; i < 3; i++) {} } else { for (var i = 0; i < 5; i++) {} } return i; }"
+         " f(1) + ',' + f(0)",
+         "3,5"},
+        {"(function() { var x = 1; var x; return x; })()", "1"},
+        {"(function() { var r = typeof s; var s = 1; var s; return r + s; })()", "undefined1"},
+        {"(function() { 'use strict'; var a = 1; var a = a + 1; return a; })()", "2"},
+        {"(function() { var t = []; for (var i = 0; i < 2; i++) t.push(i); for (var i = 5; i < 7; i++) t.push(i);"
+         " return t.join() + ':' + i; })()",
+         "0,1,5,6:7"},
+        {"(function() { var fs = []; for (var i = 0; i < 2; i++) fs.push(function() { return i; }); var i;"
+         " return fs[0](); })()",
+         "2"},
+        {"(function() { var d = 1; var d; return delete d; })()", "false"},
+        {"(function() { var v = 1; var v; eval('v = 5'); return v; })()", "5"},
+        {"(function(a) { var a; return a; })(7)", "7"},
+        {"(function(a) { var a = 3; return a + arguments[0]; })(7)", "6"},
+        {"(function() { var q = 1; function q() {} var q; return typeof q; })()", "number"},
+        {"(function(o) { var z = 1; with (o) { var z = 2; } return z + ',' + o.z; })({z: 9})", "1,2"},
+        {"(function(o) { var z = 1; with (o) { var z = 2; } return z + ',' + o.z; })({})", "2,undefined"},
+        {"(function() { function* g() { var n = 1; yield n; var n = n + 1; yield n; } return [...g()].join(); })()",
+         "1,2"},
+    });
+}
+
 // A sloppy for-in `var` with an initialiser assigns it once, before the
 // object is evaluated.
 TEST(LanguageScriptsTest, ForInVarInitialiserRunsFirst) {
