@@ -187,8 +187,9 @@ bool ExecutableContext::unpush_instruction(uint32_t n) {
         case I::ApplyBinaryOperatorToIndexWithConstant:
         case I::ApplyBinaryOperatorToIndexWithResult:
         case I::ApplyBinaryOperatorToIndexWithIndex:
-        case I::ApplyBinaryOperatorWithConstant: {
-            const uint32_t word_at = s + (op == I::ApplyBinaryOperatorWithConstant ? 3 : 1);
+        case I::ApplyBinaryOperatorWithConstant:
+        case I::ApplyBinaryOperatorToElementWithConstant: {
+            const uint32_t word_at = s + operator_word_offset(op);
             const uint16_t word = read_operand(word_at);
             if (!(word & kOperatorPushFlag)) return false;
             write_operand(word_at, uint16_t(word & ~kOperatorPushFlag));
@@ -240,7 +241,9 @@ bool ExecutableContext::result_is_empty() const {
         case I::ApplyBinaryOperatorToIndexWithConstant:
         case I::ApplyBinaryOperatorToIndexWithResult:
         case I::ApplyBinaryOperatorToIndexWithIndex: return (read_operand(s + 1) & kOperatorPushFlag) != 0;
-        case I::ApplyBinaryOperatorWithConstant: return (read_operand(s + 3) & kOperatorPushFlag) != 0;
+        case I::ApplyBinaryOperatorWithConstant:
+        case I::ApplyBinaryOperatorToElementWithConstant:
+            return (read_operand(s + operator_word_offset(op)) & (kOperatorPushFlag | kOperatorSlotMask)) != 0;
         default: return false;
     }
 }
@@ -250,8 +253,21 @@ bool ExecutableContext::result_is_empty() const {
 void ExecutableContext::add_instruction(Instruction op) {
     if (op == I::Load && recent_count_ > 0) {
         if (auto s = instruction_back_is(0, I::GetValueFromIndex)) return set_opcode(*s, I::LoadFromIndex);
-        if (auto s = instruction_back_is(0, I::LoadFromIndexGetFromIndex))
+        if (auto s = instruction_back_is(0, I::LoadFromIndexGetFromIndex); s && read_operand(*s + 3) <= kStepSlotMask)
             return set_opcode(*s, I::LoadFromIndexLoadFromIndex);
+        if (auto s = instruction_back_is(0, I::StepIndex)) {
+            if (auto l = instruction_back_is(1, I::LoadFromIndex)) {
+                // a[i++] = v, f(a, i++): both pushes in one, the second of
+                // the key that steps.
+                const uint16_t first = read_operand(*l + 1);
+                const uint16_t word = read_operand(*s + 1);
+                remove_instructions_from(*l, 2);
+                begin_opcode(I::LoadFromIndexLoadFromIndex);
+                emit_u16(first);
+                emit_u16(word);
+                return;
+            }
+        }
         if (auto s = instruction_back_is(0, I::PushReference)) {
             if (auto g = instruction_back_is(1, I::GetPropertyWithCacheKeepReference)) {
                 set_opcode(*g, I::LoadPropertyWithCachePushReference);
@@ -261,9 +277,10 @@ void ExecutableContext::add_instruction(Instruction op) {
             return set_opcode(*s, I::PushReferenceAndLoad);
         }
         for (Instruction fused : {I::ApplyBinaryOperatorToIndexWithConstant, I::ApplyBinaryOperatorToIndexWithResult,
-                                  I::ApplyBinaryOperatorToIndexWithIndex, I::ApplyBinaryOperatorWithConstant}) {
+                                  I::ApplyBinaryOperatorToIndexWithIndex, I::ApplyBinaryOperatorWithConstant,
+                                  I::ApplyBinaryOperatorToElementWithConstant}) {
             if (auto s = instruction_back_is(0, fused)) {
-                const uint32_t at = *s + (fused == I::ApplyBinaryOperatorWithConstant ? 3 : 1);
+                const uint32_t at = *s + operator_word_offset(fused);
                 const uint16_t word = read_operand(at);
                 if (!(word & kOperatorPushFlag)) return write_operand(at, uint16_t(word | kOperatorPushFlag));
             }
@@ -295,7 +312,8 @@ void ExecutableContext::add_instruction(Instruction op) {
                     emit_u16(slot);
                     return;
                 }
-                if (auto ll = instruction_back_is(2, I::LoadFromIndexLoadFromIndex)) {
+                if (auto ll = instruction_back_is(2, I::LoadFromIndexLoadFromIndex);
+                    ll && slot <= kStepSlotMask && !key_word_steps(read_operand(*ll + 3))) {
                     // s + a[i]: the first load stays, the element is one read.
                     const uint16_t first = read_operand(*ll + 1);
                     const uint16_t object = read_operand(*ll + 3);
@@ -308,7 +326,8 @@ void ExecutableContext::add_instruction(Instruction op) {
                     return;
                 }
             }
-            if (auto lg = instruction_back_is(1, I::LoadFromIndexGetFromIndex)) {
+            if (auto lg = instruction_back_is(1, I::LoadFromIndexGetFromIndex);
+                lg && read_operand(*lg + 3) <= kStepSlotMask) {
                 // An element of a local under a local key.
                 const uint16_t object = read_operand(*lg + 1);
                 const uint16_t index = read_operand(*lg + 3);
@@ -317,6 +336,31 @@ void ExecutableContext::add_instruction(Instruction op) {
                 emit_u16(object);
                 emit_u16(index);
                 return;
+            }
+            if (auto step = instruction_back_is(1, I::StepIndex)) {
+                // a[i++]: the key word carries the step of the key.
+                const uint16_t word = read_operand(*step + 1);
+                if (auto load = instruction_back_is(2, I::LoadFromIndex)) {
+                    const uint16_t object = read_operand(*load + 1);
+                    remove_instructions_from(*load, 3);
+                    begin_opcode(I::GetIndexValueWithIndexKey);
+                    emit_u16(object);
+                    emit_u16(word);
+                    return;
+                }
+                if (auto ll = instruction_back_is(2, I::LoadFromIndexLoadFromIndex);
+                    ll && !key_word_steps(read_operand(*ll + 3))) {
+                    // s + a[i++]: the first load stays.
+                    const uint16_t first = read_operand(*ll + 1);
+                    const uint16_t object = read_operand(*ll + 3);
+                    remove_instructions_from(*ll, 3);
+                    begin_opcode(I::LoadFromIndex);
+                    emit_u16(first);
+                    begin_opcode(I::GetIndexValueWithIndexKey);
+                    emit_u16(object);
+                    emit_u16(word);
+                    return;
+                }
             }
             return set_opcode(*key, I::GetValueWithExpressionKey);
         }
@@ -347,6 +391,18 @@ void ExecutableContext::add_instruction(Instruction op) {
         if (auto s = instruction_back_is(0, I::StoreConstant)) {
             const uint16_t c = read_operand(*s + 1);
             if (unpush_instruction(1)) {
+                if (auto g = instruction_back_is(0, I::GetIndexValueWithIndexKey)) {
+                    // a[i] & c: the element and the operator in one.
+                    const uint16_t object = read_operand(*g + 1);
+                    const uint16_t key = read_operand(*g + 3);
+                    remove_instructions_from(*g, 1);
+                    begin_opcode(I::ApplyBinaryOperatorToElementWithConstant);
+                    emit_u16(object);
+                    emit_u16(key);
+                    emit_u16(c);
+                    emit_u16(uint16_t(uint32_t(code) << 12));
+                    return;
+                }
                 begin_opcode(I::ApplyBinaryOperatorWithConstant);
                 emit_u16(c);
                 emit_u16(uint16_t(uint32_t(code) << 12));
@@ -356,7 +412,7 @@ void ExecutableContext::add_instruction(Instruction op) {
                 if (auto ll = instruction_back_is(1, I::LoadFromIndexLoadFromIndex)) {
                     const uint16_t a = read_operand(*ll + 1);
                     const uint16_t t = read_operand(*ll + 3);
-                    if (t <= kMaxPackedSlot) {
+                    if (t <= kMaxPackedSlot) {  // no stepped key either
                         remove_instructions_from(*ll, 2);
                         begin_opcode(I::LoadFromIndex);
                         emit_u16(a);
@@ -482,6 +538,14 @@ void ExecutableContext::add_instruction_with_immediate(Instruction op, uint32_t 
             return;
         }
     } else if (op == I::PutValueToIndex && value <= kMaxPackedSlot) {
+        for (Instruction fused : {I::ApplyBinaryOperatorWithConstant, I::ApplyBinaryOperatorToElementWithConstant}) {
+            // The operator with a constant stores its result itself.
+            if (auto s = instruction_back_is(0, fused); s && value <= kMaxResultSlot) {
+                const uint32_t at = *s + operator_word_offset(fused);
+                const uint16_t word = read_operand(at);
+                if (!(word & (kOperatorPushFlag | kOperatorSlotMask))) return write_operand(at, with_result_slot(word, value));
+            }
+        }
         if (auto last = last_binary_operator()) {
             remove_instructions_from(last->start, 1);
             begin_opcode(I::ApplyBinaryOperatorAndMove);

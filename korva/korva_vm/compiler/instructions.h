@@ -37,7 +37,7 @@ enum class OperandKind : uint8_t {
     Flag,           // 0 or 1
     ErrorKind,      // an ExceptionType code or 0xFFFF
     OperatorWord,   // slot bits 0-10, push flag 0x800, operator code bits 12-15
-    StepWord,       // StepIndex: slot bits 0-12, flags bits 13-15
+    StepWord,       // a slot in bits 0-12 and the step flags of StepIndex in bits 13-15
     Immediate,      // a unit whose meaning the emitter and reader agree on
     Zero,           // always 0
 };
@@ -76,14 +76,14 @@ inline constexpr std::array<InstructionInfo, kInstructionCount> kInstructionTabl
 #undef KORVA_INSTRUCTION_KINDS
 #undef KORVA_INSTRUCTION_INFO
 
-// Opcodes 254 and above are never emitted.
-inline constexpr uint8_t kFirstUnusedOpcode = 254;
+// Opcode 254 is never emitted.
+inline constexpr uint8_t kUnusedOpcode = 254;
 
 constexpr const InstructionInfo& info(Instruction op) { return kInstructionTable[uint8_t(op)]; }
 constexpr uint32_t instruction_length(Instruction op) { return kInstructionTable[uint8_t(op)].bytes; }
 constexpr uint32_t operand_bytes(Instruction op) { return instruction_length(op) - 1u; }
 constexpr std::string_view instruction_name(Instruction op) { return kInstructionTable[uint8_t(op)].name; }
-constexpr bool is_valid_opcode(uint8_t byte) { return byte < kFirstUnusedOpcode; }
+constexpr bool is_valid_opcode(uint8_t byte) { return byte != kUnusedOpcode; }
 constexpr uint32_t operand_units(OperandKind k) {
     return (k == OperandKind::Target || k == OperandKind::WideConstant) ? 2u : 1u;
 }
@@ -134,13 +134,34 @@ inline constexpr uint16_t kOperatorPushFlag = 0x0800;
 constexpr uint16_t operator_word(uint32_t slot, uint8_t code) { return uint16_t((slot & kOperatorSlotMask) | (uint32_t(code & 0xF) << 12)); }
 constexpr uint8_t operator_word_code(uint16_t word) { return uint8_t(word >> 12); }
 constexpr uint32_t operator_word_slot(uint16_t word) { return word & kOperatorSlotMask; }
+// The byte offset, from the opcode, of a fused operator instruction's
+// operator word.
+constexpr uint32_t operator_word_offset(Instruction op) {
+    return op == Instruction::ApplyBinaryOperatorWithConstant           ? 3
+           : op == Instruction::ApplyBinaryOperatorToElementWithConstant ? 7
+                                                                          : 1;
+}
 inline constexpr uint32_t kMaxPackedSlot = 2047;
+// The operator word of ApplyBinaryOperatorWithConstant and
+// ApplyBinaryOperatorToElementWithConstant, whose left operand is no slot,
+// keeps in its slot bits 1 + the slot that takes the result (0: the result
+// stays in the register, or with the push flag goes to the stack).
+inline constexpr uint32_t kMaxResultSlot = kMaxPackedSlot - 1;
+constexpr uint16_t with_result_slot(uint16_t word, uint32_t slot) { return uint16_t(word | ((slot + 1) & kOperatorSlotMask)); }
+// The result slot of such a word, or -1 for none.
+constexpr int32_t result_slot_of(uint16_t word) { return int32_t(word & kOperatorSlotMask) - 1; }
 
 // Step word of StepIndex.
 inline constexpr uint16_t kStepSlotMask = 0x1FFF;
 inline constexpr uint16_t kStepDecrement = 0x2000;
 inline constexpr uint16_t kStepResultNew = 0x4000;
 inline constexpr uint16_t kStepResultOld = 0x8000;
+// The key word of GetIndexValueWithIndexKey and
+// ApplyBinaryOperatorToElementWithConstant, and the second slot word of
+// LoadFromIndexLoadFromIndex: a slot (at most kStepSlotMask) alone, or with
+// the flags of a step of that slot, whose old or new value is read
+// (`a[i++]`).
+constexpr bool key_word_steps(uint16_t word) { return word > kStepSlotMask; }
 
 // The error-kind operand 0xFFFF means SyntaxError, like 5.
 inline constexpr uint16_t kSyntaxErrorKind = 0xFFFF;

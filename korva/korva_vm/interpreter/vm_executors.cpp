@@ -63,6 +63,13 @@ Value take_result_value(Vm& vm) {
     return v;
 }
 
+// A reference instruction, by its full rules.
+JsResult<> reference_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdInstruction in) {
+    auto answer = execute_reference_instruction(agent, vm, handle, in);
+    if (!answer) return std::unexpected(answer.error());
+    return {};
+}
+
 uint32_t target_after(const Agent& agent, uint32_t handle, const Vm& vm) {
     // The 9-byte forms keep their target in the four bytes before `ip`.
     const bytecode::Executable& exe = executable_at(agent, handle);
@@ -149,6 +156,8 @@ bool is_hot_instruction(uint8_t op) {
         case Instruction::PutBindingAtSiteAndGet:
         case Instruction::ApplyBinaryOperatorToIndexWithResult:
         case Instruction::ApplyBinaryOperatorToIndexWithIndex:
+        case Instruction::ApplyBinaryOperatorToElementWithConstant:
+        case Instruction::LoadFromIndexLoadFromIndex:
         case Instruction::StepIndex:
         case Instruction::InstanceofOperator: return true;
         default:
@@ -216,9 +225,48 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
                 vm.stack.push_back(take_result_value(vm));
             } else if (Instruction(op) == Instruction::ApplyBinaryOperatorAndMove) {
                 slot_of(vm, index) = take_result_value(vm);
+            } else if (Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant && index != 0) {
+                slot_of(vm, index - 1) = take_result_value(vm);
             }
             return {};
         }
+        case Instruction::ApplyBinaryOperatorToElementWithConstant: {
+            // The element read, then the operator with its constant, each by
+            // its full rules.
+            auto read = execute_hot_instruction(
+                agent, vm, handle, ColdInstruction{uint8_t(Instruction::GetIndexValueWithIndexKey), in.word});
+            if (!read) return read;
+            // The operator's constant and word are the four bytes before `ip`.
+            const uint32_t more = target_after(agent, handle, vm);
+            return execute_hot_instruction(agent, vm, handle,
+                                           ColdInstruction{uint8_t(Instruction::ApplyBinaryOperatorWithConstant), more});
+        }
+        case Instruction::LoadFromIndexLoadFromIndex: {
+            // The first slot pushed, then the second, or the value of the
+            // step of the second.
+            vm.stack.push_back(slot_of(vm, a));
+            if (!bytecode::key_word_steps(b)) {
+                vm.stack.push_back(slot_of(vm, b));
+                return {};
+            }
+            auto stepped =
+                execute_hot_instruction(agent, vm, handle, ColdInstruction{uint8_t(Instruction::StepIndex), b});
+            if (!stepped) return stepped;
+            vm.stack.push_back(take_result_value(vm));
+            return {};
+        }
+        case Instruction::GetIndexValueWithIndexKey:
+            if (bytecode::key_word_steps(b)) {
+                // a[i++]: the receiver is read, then the key slot steps, and
+                // the element of its old or new value is read.
+                vm.stack.push_back(slot_of(vm, a));
+                auto stepped = execute_hot_instruction(agent, vm, handle,
+                                                       ColdInstruction{uint8_t(Instruction::StepIndex), b});
+                if (!stepped) return stepped;
+                return reference_instruction(
+                    agent, vm, handle, ColdInstruction{uint8_t(Instruction::GetValueWithExpressionKey), 0});
+            }
+            return reference_instruction(agent, vm, handle, in);
         case Instruction::StepValueWithCache: {
             // The value read through the kept reference is in `result`.
             if (!vm.result) panic("Expected result value to not be empty");
@@ -357,11 +405,7 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
             if (instanceof_of_operands_without_call(agent, vm)) return {};
             return execute_property_operator(agent, vm, in);
         default:
-            if (is_reference_instruction(op)) {
-                auto answer = execute_reference_instruction(agent, vm, handle, in);
-                if (!answer) return std::unexpected(answer.error());
-                return {};
-            }
+            if (is_reference_instruction(op)) return reference_instruction(agent, vm, handle, in);
             return std::unexpected(throw_unsupported_instruction(agent, op));
     }
 }

@@ -297,6 +297,29 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
     return true;
 }
 
+// The element of the receiver in slot `object` under the key that the key
+// word `word` names, read without script over an array's stored elements
+// and the other fast reads; with a step in the key word, of the key
+// slot's Integer before or after its step, whose new value `stepped` gets
+// (the slot is left as it was). False, with nothing changed, where the
+// full rules must decide.
+[[gnu::always_inline]] inline bool keyed_slot_read(Agent& agent, Vm& vm, uint16_t object, uint16_t word, Value& out,
+                                                   int64_t& stepped) {
+    const size_t n = vm.stack.size();
+    const uint32_t index = word & bytecode::kStepSlotMask;
+    if (object >= n || index >= n) return false;
+    const Value receiver = vm.stack[object];
+    Value key = vm.stack[index];
+    if (bytecode::key_word_steps(word)) {
+        if (key.tag() != Tag::Integer) return false;
+        const int64_t old = key.signed_payload();
+        stepped = old + ((word & bytecode::kStepDecrement) ? -1 : 1);
+        if (stepped > kMaxSafe || stepped < -kMaxSafe) return false;
+        key = Value::integer((word & bytecode::kStepResultOld) ? old : stepped);
+    }
+    return dense_element_read(agent, receiver, key, out) || keyed_fast_read_general(agent, receiver, key, out);
+}
+
 // Whether a run on doubles takes the instruction `op` (see below).
 [[gnu::always_inline]] inline bool continues_run(uint8_t op) {
     switch (Instruction(op)) {
@@ -319,6 +342,7 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
         case Instruction::StepIndex:
         case Instruction::GetValueWithExpressionKey:
         case Instruction::GetIndexValueWithIndexKey:
+        case Instruction::ApplyBinaryOperatorToElementWithConstant:
         case Instruction::GetThisPropertyWithCache:
         case Instruction::GetIndexPropertyWithCache:
         case Instruction::LoadIndexPropertyWithCache: return true;
@@ -417,6 +441,7 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                 switch (Instruction(op)) {
                     case Instruction::ApplyBinaryOperatorWithConstant:
                         if (!result_number(x) || !number_of(agent, f.constant(a), y)) goto done;
+                        if (index > stack.size()) goto done;
                         break;
                     case Instruction::ApplyBinaryOperatorToIndexWithConstant:
                         if (!slot_number(index, x) || !number_of(agent, f.constant(b), y)) goto done;
@@ -449,6 +474,11 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                 if (push) {
                     clear_result();
                     push_double(value);
+                } else if (Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant && index != 0) {
+                    // The value a local keeps is boxed here, as PutValueToIndex does.
+                    if (held == size_t(index)) held = 0;
+                    stack[index - 1] = Number::from_f64(agent, value);
+                    clear_result();
                 } else {
                     result_double = true;
                     d = value;
@@ -480,7 +510,7 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                 ip += 5;
                 continue;
             case Instruction::LoadFromIndexLoadFromIndex:
-                if (!plain_slot(a) || !plain_slot(b)) goto done;
+                if (bytecode::key_word_steps(b) || !plain_slot(a) || !plain_slot(b)) goto done;
                 stack.push_back(stack[a]);
                 stack.push_back(stack[b]);
                 ip += 5;
@@ -537,11 +567,50 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
             }
             case Instruction::GetIndexValueWithIndexKey: {
                 Value v;
-                if (!plain_slot(a) || !plain_slot(b) || !keyed_fast_read(agent, stack[a], stack[b], v)) goto done;
+                if (bytecode::key_word_steps(b)) {
+                    // x[++c]: the counter steps once the element is read.
+                    const uint32_t index = b & bytecode::kStepSlotMask;
+                    int64_t stepped = 0;
+                    if (!plain_slot(a) || !plain_slot(index) || !keyed_slot_read(agent, vm, a, b, v, stepped)) goto done;
+                    stack[index] = Value::integer(stepped);
+                } else if (!plain_slot(a) || !plain_slot(b) || !keyed_fast_read(agent, stack[a], stack[b], v)) {
+                    goto done;
+                }
                 vm.reference.reset();
                 result_double = false;
                 vm.result = v;
                 ip += 5;
+                continue;
+            }
+            case Instruction::ApplyBinaryOperatorToElementWithConstant: {
+                // l = a[i] * c: the element read as above, the operator on
+                // doubles, and its result where the operator word says.
+                const uint32_t more = bytecode::read_u32(f.code + ip + 5);
+                const uint16_t word = uint16_t(more >> 16);
+                const uint8_t kind = uint8_t(word >> 12);
+                const uint32_t index = b & bytecode::kStepSlotMask;
+                const int32_t into = bytecode::result_slot_of(word);
+                Value v;
+                int64_t stepped = 0;
+                if (kind > 3 || !plain_slot(a) || !plain_slot(index) || (into >= 0 && size_t(into) >= stack.size()) ||
+                    !keyed_slot_read(agent, vm, a, b, v, stepped) || !number_of(agent, v, x) ||
+                    !number_of(agent, f.constant(uint16_t(more)), y))
+                    goto done;
+                if (bytecode::key_word_steps(b)) stack[index] = Value::integer(stepped);
+                vm.reference.reset();
+                const double value = double_arithmetic(uint8_t(109 + kind), x, y);
+                if (word & bytecode::kOperatorPushFlag) {
+                    clear_result();
+                    push_double(value);
+                } else if (into >= 0) {
+                    if (held == size_t(into) + 1) held = 0;
+                    stack[into] = Number::from_f64(agent, value);
+                    clear_result();
+                } else {
+                    result_double = true;
+                    d = value;
+                }
+                ip += 9;
                 continue;
             }
             case Instruction::GetThisPropertyWithCache:
@@ -602,6 +671,10 @@ done:
     if (operator_word & bytecode::kOperatorPushFlag) {
         vm.result.reset();
         vm.stack.push_back(value);
+    } else if (Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant &&
+               bytecode::result_slot_of(operator_word) >= 0) {
+        vm.result.reset();
+        f.slot(uint32_t(bytecode::result_slot_of(operator_word))) = value;
     } else {
         vm.result = value;
     }
@@ -1157,6 +1230,21 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 continue;
             }
             case Instruction::LoadFromIndexLoadFromIndex: {
+                if (bytecode::key_word_steps(b)) {
+                    // The second push is of a counter that steps (i++, --i).
+                    const uint32_t index = b & bytecode::kStepSlotMask;
+                    if (index >= vm.stack.size() || vm.stack[index].tag() != Tag::Integer) break;
+                    const int64_t old = vm.stack[index].signed_payload();
+                    const int64_t stepped = old + ((b & bytecode::kStepDecrement) ? -1 : 1);
+                    if (stepped > kMaxSafe || stepped < -kMaxSafe) break;
+                    ip += 5;
+                    Value v = f.slot(a);
+                    vm.stack[index] = Value::integer(stepped);
+                    vm.stack.push_back(v);
+                    vm.stack.push_back(Value::integer((b & bytecode::kStepResultOld) ? old : stepped));
+                    vm.result.reset();
+                    continue;
+                }
                 ip += 5;
                 Value v = f.slot(a);
                 vm.stack.push_back(v);
@@ -1520,7 +1608,60 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::ApplyBinaryOperatorWithConstant: {
                 int64_t v;
                 if (!vm.result || !exact_fused_integer(*vm.result, f.constant(a), b, v)) goto fused_operator;
+                if (const int32_t into = bytecode::result_slot_of(b); into >= 0) {
+                    if (size_t(into) >= vm.stack.size()) goto fused_operator;
+                    vm.stack[into] = Value::integer(v);
+                    vm.result.reset();
+                    ip += 5;
+                    continue;
+                }
                 ip = store_fused_integer(vm, ip, b, v);
+                continue;
+            }
+            case Instruction::ApplyBinaryOperatorToElementWithConstant: {
+                // l = a[i] & c: the element read over an array's stored
+                // elements (and the other reads without script), then the
+                // operator on two Integers or two numbers; the key slot
+                // steps once all of it has held. Anything else runs the
+                // read and the operator by their full rules.
+                Value element;
+                int64_t stepped = 0;
+                if (!keyed_slot_read(agent, vm, a, b, element, stepped)) break;
+                const uint32_t more = bytecode::read_u32(f.code + ip + 5);
+                const Value right = f.constant(uint16_t(more));
+                const uint16_t operator_word = uint16_t(more >> 16);
+                Value value;
+                if (int64_t v; exact_fused_integer(element, right, operator_word, v)) {
+                    value = Value::integer(v);
+                } else {
+                    // + - * / on numbers start a run on doubles where the
+                    // result stays in the register or the next instruction
+                    // goes on with it.
+                    const uint8_t kind = uint8_t(operator_word >> 12);
+                    if (kind <= 3 && element.is_number() && right.is_number() &&
+                        (!(operator_word & (bytecode::kOperatorPushFlag | bytecode::kOperatorSlotMask)) ||
+                         continues_run(f.code[ip + 9]))) {
+                        if (const uint32_t next = arithmetic_run(agent, vm, f, ip, bound)) {
+                            ip = next;
+                            continue;
+                        }
+                    }
+                    const std::optional<Value> number = number_arithmetic(agent, uint8_t(109 + kind), element, right);
+                    if (!number) break;
+                    value = *number;
+                }
+                if (bytecode::key_word_steps(b)) vm.stack[b & bytecode::kStepSlotMask] = Value::integer(stepped);
+                vm.reference.reset();
+                if (operator_word & bytecode::kOperatorPushFlag) {
+                    vm.result.reset();
+                    vm.stack.push_back(value);
+                } else if (const int32_t into = bytecode::result_slot_of(operator_word); into >= 0) {
+                    vm.result.reset();
+                    f.slot(uint32_t(into)) = value;
+                } else {
+                    vm.result = value;
+                }
+                ip += 9;
                 continue;
             }
             case Instruction::ApplyBinaryOperatorToIndexWithConstant: {
@@ -1816,10 +1957,17 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 continue;
             }
             case Instruction::GetIndexValueWithIndexKey: {
-                const Value object = f.slot(a), key = f.slot(b);
                 Value v;
-                if (!(dense_element_read(agent, object, key, v) || keyed_fast_read_general(agent, object, key, v)))
-                    break;
+                if (bytecode::key_word_steps(b)) {
+                    // a[i++]: the key slot steps once the element is read.
+                    int64_t stepped = 0;
+                    if (!keyed_slot_read(agent, vm, a, b, v, stepped)) break;
+                    vm.stack[b & bytecode::kStepSlotMask] = Value::integer(stepped);
+                } else {
+                    const Value object = f.slot(a), key = f.slot(b);
+                    if (!(dense_element_read(agent, object, key, v) || keyed_fast_read_general(agent, object, key, v)))
+                        break;
+                }
                 ip += 5;
                 vm.reference.reset();
                 vm.result = v;

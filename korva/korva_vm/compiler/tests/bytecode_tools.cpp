@@ -91,6 +91,7 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::PutValueWithExpressionKeyKeepValue: return -2;
         case I::ApplyBinaryOperatorAndMove: return (unit(0) & kOperatorPushFlag) ? 0 : -1;
         case I::ApplyBinaryOperatorWithConstant: return (unit(1) & kOperatorPushFlag) ? 1 : 0;
+        case I::ApplyBinaryOperatorToElementWithConstant: return (unit(3) & kOperatorPushFlag) ? 1 : 0;
         case I::ApplyBinaryOperatorToIndexWithConstant:
         case I::ApplyBinaryOperatorToIndexWithResult:
         case I::ApplyBinaryOperatorToIndexWithIndex: return (unit(0) & kOperatorPushFlag) ? 1 : 0;

@@ -100,6 +100,79 @@ TEST_F(EmitFixture, ExponentiationAndWideSlotsAreNotFused) {
               (Names{"LoadFromIndexStoreConstant", "ApplySubtractionBinaryOperator"}));
 }
 
+TEST_F(EmitFixture, ElementWithAConstantIntoASlotIsOneInstruction) {
+    // l = a[i] & c, h = a[i++] >> c: the element, the operator and the
+    // store are one instruction; the step of the key rides in the key word.
+    auto element = [&](uint32_t object, uint32_t key, bool step) {
+        ec.add_instruction_with_immediate(I::LoadFromIndex, object);
+        if (step) {
+            ec.add_instruction_with_immediate(I::StepIndex, key | kStepResultOld);
+        } else {
+            ec.add_instruction_with_immediate(I::GetValueFromIndex, key);
+        }
+        ec.add_instruction(I::EvaluatePropertyAccessWithExpressionKey);
+        ec.add_instruction(I::GetValue);
+    };
+    element(6, 0, false);
+    ec.add_instruction(I::Load);
+    ec.add_instruction_with_constant(I::StoreConstant, num(0x3fff));
+    ec.add_instruction(I::ApplyBitwiseAndBinaryOperator);
+    ec.add_instruction_with_immediate(I::PutValueToIndex, 10);
+    ASSERT_EQ(names(), (Names{"ApplyBinaryOperatorToElementWithConstant"}));
+    EXPECT_EQ(ec.read_operand(1), 6u);
+    EXPECT_EQ(ec.read_operand(3), 0u);
+    EXPECT_EQ(ec.read_operand(7), with_result_slot(operator_word(0, 11), 10));
+    const uint32_t second = ec.length();
+    element(6, 0, true);
+    EXPECT_EQ(ec.read_operand(second + 3), uint16_t(kStepResultOld));
+    ec.add_instruction(I::Load);
+    ec.add_instruction_with_constant(I::StoreConstant, num(14));
+    ec.add_instruction(I::ApplyShiftRightBinaryOperator);
+    ec.add_instruction(I::Load);
+    EXPECT_EQ(names(), (Names{"ApplyBinaryOperatorToElementWithConstant", "ApplyBinaryOperatorToElementWithConstant"}));
+    EXPECT_EQ(ec.read_operand(second + 3), uint16_t(kStepResultOld));
+    EXPECT_EQ(ec.read_operand(second + 7), uint16_t(operator_word(0, 7) | kOperatorPushFlag));
+    // a[j++] = v: the receiver and the stepped key are pushed by one
+    // instruction.
+    const uint32_t third = ec.length();
+    ec.add_instruction_with_immediate(I::LoadFromIndex, 7);
+    ec.add_instruction_with_immediate(I::StepIndex, 3 | kStepResultOld);
+    ec.add_instruction(I::Load);
+    EXPECT_EQ(testing::instruction_names(ec.instructions().data() + third, ec.length() - third),
+              (Names{"LoadFromIndexLoadFromIndex"}));
+    EXPECT_EQ(ec.read_operand(third + 3), uint16_t(3 | kStepResultOld));
+    // A key slot past the step word's range keeps the plain read.
+    ec.mark_jump_target();
+    const uint32_t before = ec.length();
+    element(1, 9000, false);
+    EXPECT_EQ(testing::instruction_names(ec.instructions().data() + before, ec.length() - before),
+              (Names{"LoadFromIndexGetFromIndex", "GetValueWithExpressionKey"}));
+}
+
+TEST_F(EmitFixture, ResultWithAConstantIntoASlotIsOneInstruction) {
+    ec.add_instruction_with_immediate(I::GetValueFromIndex, 2);
+    ec.add_instruction(I::UnaryMinus);
+    ec.add_instruction(I::Load);
+    ec.add_instruction_with_constant(I::StoreConstant, num(3));
+    ec.add_instruction(I::ApplyMultiplicationBinaryOperator);
+    ec.add_instruction_with_immediate(I::PutValueToIndex, 4);
+    EXPECT_EQ(names(), (Names{"GetValueFromIndex", "UnaryMinus", "ApplyBinaryOperatorWithConstant"}));
+    EXPECT_EQ(ec.read_operand(7), with_result_slot(operator_word(0, 2), 4));
+    // The result slot's range ends one short of the packed slots.
+    for (uint32_t slot : {kMaxResultSlot, kMaxResultSlot + 1}) {
+        ec.mark_jump_target();
+        const uint32_t before = ec.length();
+        ec.add_instruction(I::UnaryMinus);
+        ec.add_instruction(I::Load);
+        ec.add_instruction_with_constant(I::StoreConstant, num(3));
+        ec.add_instruction(I::ApplyMultiplicationBinaryOperator);
+        ec.add_instruction_with_immediate(I::PutValueToIndex, slot);
+        const Names expected = slot == kMaxResultSlot ? Names{"UnaryMinus", "ApplyBinaryOperatorWithConstant"}
+                                                      : Names{"UnaryMinus", "ApplyBinaryOperatorWithConstant", "PutValueToIndex"};
+        EXPECT_EQ(testing::instruction_names(ec.instructions().data() + before, ec.length() - before), expected);
+    }
+}
+
 TEST_F(EmitFixture, TwoSlotOperandsAreOneInstruction) {
     // i * j: the operator reads both slots, and a Load after it pushes.
     load_slot(3);
@@ -1369,6 +1442,20 @@ TEST(ExpressionForms, ElementOfALocalUnderALocalKeyIsOneRead) {
     // A compound assignment keeps its reference.
     const Compiled compound = function_body("{ let a = [], i = 0; a[i] += 1; return a; }");
     EXPECT_EQ(count(compound.names(), "GetIndexValueWithIndexKey"), 0u) << compound.listing();
+    // a[i++] and a[--i] step the key in the read.
+    const Compiled stepped = function_body("{ let a = [], i = 0; let s = a[i++]; return s + a[--i]; }");
+    EXPECT_EQ(count(stepped.names(), "GetIndexValueWithIndexKey"), 2u) << stepped.listing();
+    EXPECT_EQ(count(stepped.names(), "StepIndex"), 0u) << stepped.listing();
+    // The digit loop of multi-precision code: each element with its mask
+    // or shift into a local is one instruction, and so is a result with a
+    // constant into a local.
+    const Compiled digits = function_body(
+        "{ let a = [], i = 0, l = 0, h = 0, o = {}; l = a[i] & 0x3fff; h = a[i++] >> 14; l = o.x | 1; return l + h; }");
+    EXPECT_GE(find_run(digits.names(), {"ApplyBinaryOperatorToElementWithConstant", "ApplyBinaryOperatorToElementWithConstant",
+                                        "GetIndexPropertyWithCache", "ApplyBinaryOperatorWithConstant",
+                                        "ApplyBinaryOperatorToIndexWithIndex", "Return"}),
+              0)
+        << digits.listing();
 }
 
 TEST(ExpressionForms, ConditionalAndLogicalValueHints) {

@@ -154,3 +154,40 @@ TEST_F(ScriptFixture, EachCallOfACallerRunsItsOwnCalleesCodeAcrossCollections) {
 
 }  // namespace
 }  // namespace korva::testing_script
+
+namespace korva::testing_script {
+namespace {
+
+// Elements under stepped keys, alone and with an operator and a constant
+// into a local, where the key's conversion, the element's getter or its
+// valueOf run script that drops objects and allocates: the collections
+// renumber the receiver, held for the read meanwhile, and the element
+// read afterwards is still the receiver's.
+TEST_F(ScriptFixture, ElementsUnderSteppedKeysKeepTheirReceiverAcrossCollections) {
+    collect_at_every_safepoint();
+    const std::string junk = "var junk = []; for (var j = 0; j < 300; j++) junk.push({j: j});"
+                             "function churn() { junk = null; var t = []; for (var k = 0; k < 50; k++) t.push({k: k});"
+                             " return t.length; }";
+    const Case cases[] = {
+        {"var a = [3, 5, 7]; function f(a, i) { var s = 0; for (var n = 0; n < 3; n++) { var t = a[i++] & 0xff;"
+         " s = s * 10 + t; } return s; } f(a, {valueOf: function () { return churn() - 50; }})",
+         "357"},
+        {"var a = [1, 2, 3]; Object.defineProperty(a, 1, {get: function () { return churn(); }});"
+         "function f(a) { var s = 0, i = 0; while (i < 3) { var t = a[i++] >> 1; s += t; } return s; } f(a) + f(a)",
+         "52"},
+        {"var a = [{valueOf: function () { return churn(); }}, 4]; function f(a) { var i = 0, t = 0, s = 0;"
+         " while (i < 2) { t = a[i++] * 2; s += t; } return s; } f(a)",
+         "108"},
+        {"var a = [9, 8]; function f(a, i) { var r = a[i++]; return r + ',' + i; }"
+         " f(a, {valueOf: function () { churn(); return 1; }})",
+         "8,2"},
+        {"var a = [9, 8]; function f(a, i) { a[i++] = 4; return a.join() + ',' + i; }"
+         " f(a, {valueOf: function () { churn(); return 0; }})",
+         "4,8,1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval(junk + std::string(c.source)), c.expected) << c.source;
+    EXPECT_GT(agent.collection_counter, 10u) << "the collections ran";
+}
+
+}  // namespace
+}  // namespace korva::testing_script

@@ -158,6 +158,71 @@ TEST(IntegerLoopsTest, ElementsOfLocalsUnderLocalKeysKeepTheirRules) {
     expect_completions(cases, std::size(cases));
 }
 
+// An element under a key that steps (a[i++], a[--i]), alone or with an
+// operator and a constant into a local: the key steps before the element is
+// read, once, by ToNumeric of its value; the element and the operator keep
+// their full rules, and a throw leaves the key stepped.
+TEST(IntegerLoopsTest, ElementsUnderSteppedKeysKeepTheirRules) {
+    const Case cases[] = {
+        // Every form over a digit array, counting up and down.
+        {"function f(a) { var r = [], i = 0, j = a.length, t; while (i < a.length) { t = a[i++] & 0xff;"
+         " r.push(t, a[--j] >> 1, a[i - 1]); } return r.join() + '|' + i + ',' + j; } f([258, 7, -4])",
+         "'2,-2,258,7,3,7,252,129,-4|3,0'"},
+        // A hole reads through the prototype, past the end is undefined,
+        // and the element of a string, a typed array and a plain object.
+        {"function f(a, n) { var r = [], i = 0; while (i < n) { var t = a[i++] | 0; r.push(t, a[i - 1]); }"
+         " return r.join(); } Array.prototype[1] = 9; var x = f([1, , 3], 4); delete Array.prototype[1];"
+         " [x, f('7x', 2), f(new Float64Array([2.5, -1]), 2), f({0: '4', 1: {}}, 2)].join(' ')",
+         "'1,1,9,9,3,3,0, 7,7,0,x 2,2.5,-1,-1 4,4,0,[object Object]'"},
+        // A getter on the element runs once per read.
+        {"var n = 0, a = [1, 2]; Object.defineProperty(a, 1, {get: function () { n++; return 6; }});"
+         "function f(a) { var s = 0, i = 0; while (i < 2) s += a[i++] * 3; return s; } f(a) + ',' + f(a) + '|' + n",
+         "'21,21|2'"},
+        // A proxy's trap sees each key once.
+        {"var log = []; var p = new Proxy([5, 6], {get: function (t, k) { log.push(String(k)); return t[k]; }});"
+         "function f(a) { var s = 0, i = 0; while (i < 2) s += a[i++] & 7; return s; } f(p) + '|' + log.join()",
+         "'11|0,1'"},
+        // A key that is no Integer: converted once by its valueOf, a
+        // double, a BigInt, and one at the end of the safe range.
+        {"var log = []; function f(a, i) { var t = a[i++] | 0; return t + ',' + String(i); }"
+         "[f([5, 6], {valueOf: function () { log.push('v'); return 1; }}), f([5, 6], 0.5), f([5, 6], 1n),"
+         " f([5, 6], 9007199254740991)].join(' ') + '|' + log.join()",
+         "'6,2 0,1.5 6,2 0,9007199254740992|v'"},
+        // An element that is no Integer: a double past the Integers, an
+        // object converted once, a string, -0, and a BigInt that throws a
+        // TypeError after the key stepped.
+        {"var log = []; function f(a) { var i = 0, t = a[i++] * -2; return (Object.is(t, -0) ? '-0' : String(t))"
+         " + ',' + i; } var o = {valueOf: function () { log.push('o'); return 4; }};"
+         "var r = [f([1e300]), f([o]), f(['3']), f([0])];"
+         "function g(a) { var i = 0; try { var t = a[i++] & 1; } catch (e) { return e.name + ',' + i; } }"
+         "r.push(g([1n])); r.join(' ') + '|' + log.join()",
+         "'-2e+300,1 -8,1 -6,1 -0,1 TypeError,1|o'"},
+        // A receiver of undefined throws after the key stepped; a key
+        // that is also the receiver reads the receiver first.
+        {"function f(a) { var i = 0; try { var t = a[i++] & 1; } catch (e) { return e.name + ',' + i; } }"
+         "function g(i) { var t = i[i++]; return String(t) + ',' + i; } f(undefined) + ' ' + g(0)",
+         "'TypeError,1 undefined,1'"},
+        // The result goes into the key's slot or the receiver's.
+        {"function f(a) { var i = 1; i = a[i++] & 3; var b = a; b = b[i] << 1; return i + ',' + b; } f([0, 6, 2, 9])",
+         "'2,4'"},
+        // Stores under stepped keys and stepped arguments: the receiver
+        // and the key are pushed as they were before the step.
+        {"function f(a, b) { var i = 0, j = 0; while (i < b.length) a[j++] = b[i++] & 7; return a.join() + '|' + j; }"
+         "function k(x, y) { return x + ':' + y; } function m() { var i = 4, a = 'p'; return k(a, i++) + ','"
+         " + k(a, --i) + ',' + k(i, i++) + ',' + i; } f([], [9, 10, 11]) + ' ' + m()",
+         "'1,2,3|3 p:4,p:4,4:4,5'"},
+        // A store's key converted once by its valueOf, a key past the safe
+        // range, and a strict store to a frozen array that throws after the
+        // key stepped.
+        {"var log = []; function g(a, j) { a[j++] = 5; return a.join() + ',' + String(j); }"
+         "function h(a) { 'use strict'; var j = 0; try { a[j++] = 1; } catch (e) { return e.name + ',' + j; } }"
+         "[g([0, 0], {valueOf: function () { log.push('v'); return 1; }}), g([], 9007199254740991).length,"
+         " h(Object.freeze([0]))].join(' ') + '|' + log.join()",
+         "'0,5,2 17 TypeError,1|v'"},
+    };
+    expect_completions(cases, std::size(cases));
+}
+
 // An operator on two locals reads both slots itself: Integers are computed
 // in the loop; every other operand takes the operator's full rules, with
 // its conversions in order and its errors where the operator throws them.
@@ -236,8 +301,10 @@ TEST(IntegerLoopsTest, WhileLoopsTestTheirConditionAtBothEnds) {
 // infinities, shift counts and ToInt32 and ToUint32 wraps, and operands
 // that are no Integers. Every row runs in the forms the compiler fuses (a
 // local with a constant, a read result with a constant, a local with a
-// computed result, and two locals moved into a third) and in the plain
-// form on two property reads; all must answer the same.
+// computed result, two locals moved into a third, a read result with a
+// constant into a local, and an element with a constant into a local, under
+// a plain and a stepped key) and in the plain form on two property reads;
+// all must answer the same.
 struct OperatorCase {
     const char* op;
     const char* x;
@@ -254,8 +321,11 @@ std::string operator_script(const OperatorCase& c) {
            "function local_result(x, y) { return x " + op + " (y * 1); }"
            "function move(x, y) { var t = 0; t = x " + op + " y; return t; }"
            "function plain(o) { return o.x " + op + " o.y; }"
+           "function result_into(o) { var t = 0; t = o.x " + op + " (" + y + "); return t; }"
+           "function element_into(a) { var i = 0, t = 0; t = a[i] " + op + " (" + y + "); return t; }"
+           "function stepped_into(a) { var i = 0, t = 0; t = a[i++] " + op + " (" + y + "); return i === 1 ? t : 'i ' + i; }"
            "var r = []; for (var i = 0; i < 3; i++) r = [local_constant(o.x), result_constant(o), local_result(o.x, o.y),"
-           " move(o.x, o.y), plain(o)].map(show); r.join(' | ')";
+           " move(o.x, o.y), plain(o), result_into(o), element_into([o.x]), stepped_into([o.x])].map(show); r.join(' | ')";
 }
 
 TEST(IntegerLoopsTest, FusedOperatorsAnswerWhatTheOperatorsAnswer) {
@@ -307,7 +377,9 @@ TEST(IntegerLoopsTest, FusedOperatorsAnswerWhatTheOperatorsAnswer) {
     for (const OperatorCase& c : cases) {
         Engine engine;
         const std::string one = c.expected;
-        const std::string all = "'" + one + " | " + one + " | " + one + " | " + one + " | " + one + "'";
+        std::string all = "'" + one;
+        for (int form = 1; form < 8; ++form) all += " | " + one;
+        all += "'";
         EXPECT_EQ(engine.run(operator_script(c)), all) << c.x << ' ' << c.op << ' ' << c.y;
     }
 }

@@ -176,7 +176,7 @@ TEST_F(VmTest, InvalidOpcodeStopsTheProcess) {
     fast.raw(254).op(I::Empty).op(I::Empty).op(I::Empty).op(I::Empty).op(I::Empty).op(I::Empty).op(I::Empty);
     uint32_t a = install(fast);
     EXPECT_DEATH(run(a), "Invalid bytecode instruction");
-    uint32_t b = install(std::move(Asm{}.raw(255)));
+    uint32_t b = install(std::move(Asm{}.raw(254)));
     EXPECT_DEATH(run(b), "Invalid bytecode instruction");
     // Operands that pass the end of the code.
     uint32_t c = install(std::move(Asm{}.op(I::Jump).u16(0)));
