@@ -239,8 +239,10 @@ bool ExecutableContext::result_is_empty() const {
         case I::PutValueToIndex:
         case I::ApplyBinaryOperatorAndMove: return true;
         case I::ApplyBinaryOperatorToIndexWithConstant:
-        case I::ApplyBinaryOperatorToIndexWithResult:
-        case I::ApplyBinaryOperatorToIndexWithIndex: return (read_operand(s + 1) & kOperatorPushFlag) != 0;
+        case I::ApplyBinaryOperatorToIndexWithResult: return (read_operand(s + 1) & kOperatorPushFlag) != 0;
+        case I::ApplyBinaryOperatorToIndexWithIndex:
+            if (left_on_stack(read_operand(s + 3))) return (read_operand(s + 1) & (kOperatorPushFlag | kOperatorSlotMask)) != 0;
+            return (read_operand(s + 1) & kOperatorPushFlag) != 0;
         case I::ApplyBinaryOperatorWithConstant:
         case I::ApplyBinaryOperatorToElementWithConstant:
             return (read_operand(s + operator_word_offset(op)) & (kOperatorPushFlag | kOperatorSlotMask)) != 0;
@@ -282,7 +284,9 @@ void ExecutableContext::add_instruction(Instruction op) {
             if (auto s = instruction_back_is(0, fused)) {
                 const uint32_t at = *s + operator_word_offset(fused);
                 const uint16_t word = read_operand(at);
-                if (!(word & kOperatorPushFlag)) return write_operand(at, uint16_t(word | kOperatorPushFlag));
+                const bool stores = fused == I::ApplyBinaryOperatorToIndexWithIndex && left_on_stack(read_operand(*s + 3)) &&
+                                    (word & kOperatorSlotMask);
+                if (!(word & kOperatorPushFlag) && !stores) return write_operand(at, uint16_t(word | kOperatorPushFlag));
             }
         }
         if (auto last = last_binary_operator()) {
@@ -433,6 +437,14 @@ void ExecutableContext::add_instruction(Instruction op) {
                 emit_u16(c);
                 return;
             }
+        } else if (auto s = instruction_back_is(0, I::GetValueFromIndex); s && read_operand(*s + 1) <= kMaxRightSlot) {
+            // x op l, x computed: the operator pops x and reads the slot.
+            const uint16_t right = read_operand(*s + 1);
+            remove_instructions_from(*s, 1);
+            begin_opcode(I::ApplyBinaryOperatorToIndexWithIndex);
+            emit_u16(uint16_t(uint32_t(code) << 12));
+            emit_u16(uint16_t(right | kLeftOnStackFlag));
+            return;
         } else if (auto s = instruction_back_is(0, I::LoadFromIndexGetFromIndex)) {
             // Two slot operands: the operator reads both.
             const uint16_t left = read_operand(*s + 1);
@@ -538,9 +550,12 @@ void ExecutableContext::add_instruction_with_immediate(Instruction op, uint32_t 
             return;
         }
     } else if (op == I::PutValueToIndex && value <= kMaxPackedSlot) {
-        for (Instruction fused : {I::ApplyBinaryOperatorWithConstant, I::ApplyBinaryOperatorToElementWithConstant}) {
-            // The operator with a constant stores its result itself.
-            if (auto s = instruction_back_is(0, fused); s && value <= kMaxResultSlot) {
+        for (Instruction fused : {I::ApplyBinaryOperatorWithConstant, I::ApplyBinaryOperatorToElementWithConstant,
+                                  I::ApplyBinaryOperatorToIndexWithIndex}) {
+            // An operator whose left operand is no slot stores its result itself.
+            if (auto s = instruction_back_is(0, fused); s && value <= kMaxResultSlot &&
+                                                        (fused != I::ApplyBinaryOperatorToIndexWithIndex ||
+                                                         left_on_stack(read_operand(*s + 3)))) {
                 const uint32_t at = *s + operator_word_offset(fused);
                 const uint16_t word = read_operand(at);
                 if (!(word & (kOperatorPushFlag | kOperatorSlotMask))) return write_operand(at, with_result_slot(word, value));

@@ -142,14 +142,25 @@ constexpr uint32_t operator_word_offset(Instruction op) {
                                                                           : 1;
 }
 inline constexpr uint32_t kMaxPackedSlot = 2047;
-// The operator word of ApplyBinaryOperatorWithConstant and
-// ApplyBinaryOperatorToElementWithConstant, whose left operand is no slot,
+// The operator word of ApplyBinaryOperatorWithConstant,
+// ApplyBinaryOperatorToElementWithConstant and the stack-top form of
+// ApplyBinaryOperatorToIndexWithIndex, whose left operand is no slot,
 // keeps in its slot bits 1 + the slot that takes the result (0: the result
 // stays in the register, or with the push flag goes to the stack).
 inline constexpr uint32_t kMaxResultSlot = kMaxPackedSlot - 1;
 constexpr uint16_t with_result_slot(uint16_t word, uint32_t slot) { return uint16_t(word | ((slot + 1) & kOperatorSlotMask)); }
 // The result slot of such a word, or -1 for none.
 constexpr int32_t result_slot_of(uint16_t word) { return int32_t(word & kOperatorSlotMask) - 1; }
+
+// The second slot word of ApplyBinaryOperatorToIndexWithIndex: the right
+// operand's slot (at most kMaxRightSlot), with kLeftOnStackFlag when the
+// left operand is the stack top, not the slot of the operator word: the
+// instruction pops it, and the operator word's slot bits keep 1 + the slot
+// that takes the result, as with a constant (with the push flag the result
+// takes the stack top's place).
+inline constexpr uint16_t kLeftOnStackFlag = 0x8000;
+inline constexpr uint16_t kMaxRightSlot = 0x7FFF;
+constexpr bool left_on_stack(uint16_t right_word) { return (right_word & kLeftOnStackFlag) != 0; }
 
 // Step word of StepIndex.
 inline constexpr uint16_t kStepSlotMask = 0x1FFF;

@@ -212,6 +212,11 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
                     break;
                 }
                 case Instruction::ApplyBinaryOperatorToIndexWithIndex: {
+                    if (bytecode::left_on_stack(b)) {
+                        // The left operand is the stack top already.
+                        vm.result = slot_of(vm, b & bytecode::kMaxRightSlot);
+                        break;
+                    }
                     Value left = slot_of(vm, index);
                     Value right = slot_of(vm, b);
                     vm.stack.push_back(left);
@@ -225,7 +230,9 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
                 vm.stack.push_back(take_result_value(vm));
             } else if (Instruction(op) == Instruction::ApplyBinaryOperatorAndMove) {
                 slot_of(vm, index) = take_result_value(vm);
-            } else if (Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant && index != 0) {
+            } else if ((Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant ||
+                        (Instruction(op) == Instruction::ApplyBinaryOperatorToIndexWithIndex && bytecode::left_on_stack(b))) &&
+                       index != 0) {
                 slot_of(vm, index - 1) = take_result_value(vm);
             }
             return {};

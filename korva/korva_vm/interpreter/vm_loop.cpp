@@ -450,6 +450,27 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                         if (!slot_number(index, x) || !result_number(y)) goto done;
                         break;
                     case Instruction::ApplyBinaryOperatorToIndexWithIndex:
+                        if (bytecode::left_on_stack(b)) {
+                            // x op l: x popped, as the move pops it; the
+                            // result's slot lies below it.
+                            if (!top_number(x) || !slot_number(b & bytecode::kMaxRightSlot, y)) goto done;
+                            if (!push && index != 0 && size_t(index) >= stack.size()) goto done;
+                            const double value = double_arithmetic(uint8_t(109 + kind), x, y);
+                            pop();
+                            if (push) {
+                                clear_result();
+                                push_double(value);
+                            } else if (index != 0) {
+                                clear_result();
+                                if (held == size_t(index)) held = 0;
+                                stack[index - 1] = Number::from_f64(agent, value);
+                            } else {
+                                result_double = true;
+                                d = value;
+                            }
+                            ip += 5;
+                            continue;
+                        }
                         if (!slot_number(index, x) || !slot_number(b, y)) goto done;
                         break;
                     default:
@@ -656,8 +677,9 @@ done:
 
 // Stores the result of a fused operator instruction (at `ip`, of opcode
 // `op` with its operator word) where the form says; answers `ip` past it.
+// A form whose left operand is the stack top (`popped`) pops it first.
 [[gnu::always_inline]] inline uint32_t store_fused_result(Vm& vm, Frame& f, uint32_t ip, uint8_t op,
-                                                          uint16_t operator_word, Value value) {
+                                                          uint16_t operator_word, bool popped, Value value) {
     if (Instruction(op) == Instruction::ApplyBinaryOperatorAndMove) {
         vm.result.reset();
         if (operator_word & bytecode::kOperatorPushFlag) {
@@ -668,10 +690,11 @@ done:
         }
         return ip + 3;
     }
+    if (popped) vm.stack.pop_back();
     if (operator_word & bytecode::kOperatorPushFlag) {
         vm.result.reset();
         vm.stack.push_back(value);
-    } else if (Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant &&
+    } else if ((popped || Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant) &&
                bytecode::result_slot_of(operator_word) >= 0) {
         vm.result.reset();
         f.slot(uint32_t(bytecode::result_slot_of(operator_word))) = value;
@@ -705,18 +728,20 @@ done:
 // run on doubles for + - * /, else the number and primitive attempt;
 // answers `ip` past what ran, or 0 where the general path must decide.
 [[gnu::always_inline]] inline uint32_t fused_number_operator(Agent& agent, Vm& vm, Frame& f, uint32_t ip, uint32_t bound,
-                                                              uint8_t op, uint16_t operator_word, Value left, Value right) {
+                                                              uint8_t op, uint16_t operator_word, bool popped, Value left,
+                                                              Value right) {
     const uint8_t kind = uint8_t(operator_word >> 12);
     // A result that goes to the stack or a slot starts a run only when the
     // next instruction can continue it; else boxing it at once is cheaper.
     const bool moved = Instruction(op) == Instruction::ApplyBinaryOperatorAndMove;
-    if (kind <= 3 && (!(moved || (operator_word & bytecode::kOperatorPushFlag)) ||
-                      continues_run(f.code[ip + (moved ? 3 : 5)]))) {
+    const bool stored = moved || (operator_word & bytecode::kOperatorPushFlag) ||
+                        (popped && bytecode::result_slot_of(operator_word) >= 0);
+    if (kind <= 3 && (!stored || continues_run(f.code[ip + (moved ? 3 : 5)]))) {
         if (const uint32_t next = arithmetic_run(agent, vm, f, ip, bound)) return next;
     }
     const std::optional<Value> value = number_arithmetic(agent, uint8_t(109 + kind), left, right);
     if (!value) return 0;
-    return store_fused_result(vm, f, ip, op, operator_word, *value);
+    return store_fused_result(vm, f, ip, op, operator_word, popped && !moved, *value);
 }
 
 // A fused operator instruction at `ip` (its operand word `word`) that the
@@ -753,8 +778,14 @@ done:
             right = *vm.result;
             break;
         case Instruction::ApplyBinaryOperatorToIndexWithIndex:
-            left = f.slot(index);
-            right = f.slot(b);
+            if (bytecode::left_on_stack(b)) {
+                if (vm.stack.empty()) break;
+                left = vm.stack.back();
+                right = f.slot(b & bytecode::kMaxRightSlot);
+            } else {
+                left = f.slot(index);
+                right = f.slot(b);
+            }
             break;
         default:
             if (vm.stack.empty() || !vm.result) break;
@@ -763,11 +794,13 @@ done:
             break;
     }
     if (left.tag() == Tag::Empty || right.tag() == Tag::Empty) return 0;
+    const bool popped = Instruction(op) == Instruction::ApplyBinaryOperatorToIndexWithIndex && bytecode::left_on_stack(b);
     if (int64_t v; both_integers(left, right) &&
                    integer_operator(uint8_t(109 + kind), left.signed_payload(), right.signed_payload(), true, v)) {
-        return store_fused_result(vm, f, ip, op, operator_word, Value::integer(v));
+        return store_fused_result(vm, f, ip, op, operator_word, popped, Value::integer(v));
     }
-    return fused_number_operator(agent, vm, f, ip, bound, op, operator_word, left, right);
+    return fused_number_operator(agent, vm, f, ip, bound, op, operator_word,
+                                 popped || Instruction(op) == Instruction::ApplyBinaryOperatorAndMove, left, right);
 }
 
 // Handlers that run rarely stay out of the loop's code, so that the
@@ -1684,6 +1717,38 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 const uint32_t index = a & bytecode::kOperatorSlotMask;
                 const size_t n = vm.stack.size();
                 int64_t v;
+                if (bytecode::left_on_stack(b)) {
+                    // x op l: the stack top with a slot, popped.
+                    const uint32_t right = b & bytecode::kMaxRightSlot;
+                    if (n == 0 || right >= n) goto fused_operator;
+                    const Value l = vm.stack[n - 1], r = vm.stack[right];
+                    if (!exact_fused_integer(l, r, a, v)) {
+                        // Doubles start a run here, as the plain operator does.
+                        if ((a >> 12) <= 3 && !both_integers(l, r) &&
+                            (!(a & (bytecode::kOperatorPushFlag | bytecode::kOperatorSlotMask)) ||
+                             continues_run(f.code[ip + 5]))) {
+                            if (const uint32_t next = arithmetic_run(agent, vm, f, ip, bound)) {
+                                ip = next;
+                                continue;
+                            }
+                        }
+                        goto fused_operator;
+                    }
+                    if (a & bytecode::kOperatorPushFlag) {
+                        vm.stack[n - 1] = Value::integer(v);
+                        vm.result.reset();
+                    } else if (const int32_t into = bytecode::result_slot_of(a); into >= 0) {
+                        if (size_t(into) + 1 >= n) goto fused_operator;
+                        vm.stack[into] = Value::integer(v);
+                        vm.stack.pop_back();
+                        vm.result.reset();
+                    } else {
+                        vm.stack.pop_back();
+                        vm.result = Value::integer(v);
+                    }
+                    ip += 5;
+                    continue;
+                }
                 if (index >= n || b >= n || !exact_fused_integer(vm.stack[index], vm.stack[b], a, v)) goto fused_operator;
                 ip = store_fused_integer(vm, ip, a, v);
                 continue;

@@ -92,9 +92,11 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::ApplyBinaryOperatorAndMove: return (unit(0) & kOperatorPushFlag) ? 0 : -1;
         case I::ApplyBinaryOperatorWithConstant: return (unit(1) & kOperatorPushFlag) ? 1 : 0;
         case I::ApplyBinaryOperatorToElementWithConstant: return (unit(3) & kOperatorPushFlag) ? 1 : 0;
+        case I::ApplyBinaryOperatorToIndexWithIndex:
+            if (left_on_stack(uint16_t(unit(1)))) return (unit(0) & kOperatorPushFlag) ? 0 : -1;
+            return (unit(0) & kOperatorPushFlag) ? 1 : 0;
         case I::ApplyBinaryOperatorToIndexWithConstant:
-        case I::ApplyBinaryOperatorToIndexWithResult:
-        case I::ApplyBinaryOperatorToIndexWithIndex: return (unit(0) & kOperatorPushFlag) ? 1 : 0;
+        case I::ApplyBinaryOperatorToIndexWithResult: return (unit(0) & kOperatorPushFlag) ? 1 : 0;
         case I::InitializeVariableEnvironment: return -2 * int32_t(unit(0));
         case I::ConcatStrings:
         case I::ArrayFromStack:

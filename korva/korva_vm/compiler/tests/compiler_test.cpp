@@ -149,6 +149,34 @@ TEST_F(EmitFixture, ElementWithAConstantIntoASlotIsOneInstruction) {
               (Names{"LoadFromIndexGetFromIndex", "GetValueWithExpressionKey"}));
 }
 
+TEST_F(EmitFixture, StackTopWithASlotIsOneInstruction) {
+    // f() + l into a local, onto the stack and into the result register.
+    for (uint32_t form = 0; form < 3; ++form) {
+        ec.mark_jump_target();
+        const uint32_t before = ec.length();
+        ec.add_instruction(I::Load);
+        ec.add_instruction_with_immediate(I::GetValueFromIndex, 9);
+        ec.add_instruction(I::ApplySubtractionBinaryOperator);
+        if (form == 0) ec.add_instruction_with_immediate(I::PutValueToIndex, 4);
+        if (form == 1) ec.add_instruction(I::Load);
+        EXPECT_EQ(testing::instruction_names(ec.instructions().data() + before, ec.length() - before),
+                  (Names{"Load", "ApplyBinaryOperatorToIndexWithIndex"}));
+        const uint16_t word = form == 0   ? with_result_slot(operator_word(0, 1), 4)
+                              : form == 1 ? uint16_t(operator_word(0, 1) | kOperatorPushFlag)
+                                          : operator_word(0, 1);
+        EXPECT_EQ(ec.read_operand(before + 2), word) << form;
+        EXPECT_EQ(ec.read_operand(before + 4), uint16_t(9 | kLeftOnStackFlag)) << form;
+    }
+    // A right slot past the flag's range keeps the plain operator.
+    ec.mark_jump_target();
+    const uint32_t before = ec.length();
+    ec.add_instruction(I::Load);
+    ec.add_instruction_with_immediate(I::GetValueFromIndex, kMaxRightSlot + 1);
+    ec.add_instruction(I::ApplySubtractionBinaryOperator);
+    EXPECT_EQ(testing::instruction_names(ec.instructions().data() + before, ec.length() - before),
+              (Names{"Load", "GetValueFromIndex", "ApplySubtractionBinaryOperator"}));
+}
+
 TEST_F(EmitFixture, ResultWithAConstantIntoASlotIsOneInstruction) {
     ec.add_instruction_with_immediate(I::GetValueFromIndex, 2);
     ec.add_instruction(I::UnaryMinus);

@@ -237,6 +237,13 @@ TEST(IntegerLoopsTest, OperatorsOnTwoLocalsKeepTheOperatorRules) {
          "function f(x, y) { var s = 0; for (var i = 0; i < 2; i++) { var t = x * y; s = s + t; } return s; }"
          "f(obj('a', 3), obj('b', 5)) + '|' + log.join()",
          "'30|a,b,a,b'"},
+        // A computed left operand with a local: valueOf left first, once
+        // each, and a local that changes kind inside the loop.
+        {"var log = []; function obj(n, v) { return {valueOf: function () { log.push(n); return v; }}; }"
+         "function f(o, y) { var s = 0, t = 0; for (var i = 0; i < 3; i++) { t = o.v - y; s = s + t;"
+         " if (i == 0) y = 0.5; if (i == 1) { o.v = obj('a', 1); y = obj('b', 2); } } return s + '|' + log.join(); }"
+         "f({v: 4}, obj('z', 3))",
+         "'3.5|z,a,b'"},
         // A throwing valueOf throws at the operator; the loop goes on.
         {"function f(a, b) { var s = 0; for (var i = 0; i < 4; i++) { try { var t = a * b; s = s + t; }"
          " catch (e) { s = s + e; } if (i == 1) a = {valueOf: function () { throw 100; }}; } return s; } f(2, 3)",
@@ -302,9 +309,10 @@ TEST(IntegerLoopsTest, WhileLoopsTestTheirConditionAtBothEnds) {
 // that are no Integers. Every row runs in the forms the compiler fuses (a
 // local with a constant, a read result with a constant, a local with a
 // computed result, two locals moved into a third, a read result with a
-// constant into a local, and an element with a constant into a local, under
-// a plain and a stepped key) and in the plain form on two property reads;
-// all must answer the same.
+// constant into a local, an element with a constant into a local, under a
+// plain and a stepped key, and a computed value with a local into a local,
+// into the result and onto the stack) and in the plain form on two property
+// reads; all must answer the same.
 struct OperatorCase {
     const char* op;
     const char* x;
@@ -324,8 +332,12 @@ std::string operator_script(const OperatorCase& c) {
            "function result_into(o) { var t = 0; t = o.x " + op + " (" + y + "); return t; }"
            "function element_into(a) { var i = 0, t = 0; t = a[i] " + op + " (" + y + "); return t; }"
            "function stepped_into(a) { var i = 0, t = 0; t = a[i++] " + op + " (" + y + "); return i === 1 ? t : 'i ' + i; }"
+           "function top_into(o, y) { var t = 0; t = o.x " + op + " y; return t; }"
+           "function top_result(o, y) { return o.x " + op + " y; }"
+           "function id(v) { return v; } function top_push(o, y) { return id(o.x " + op + " y); }"
            "var r = []; for (var i = 0; i < 3; i++) r = [local_constant(o.x), result_constant(o), local_result(o.x, o.y),"
-           " move(o.x, o.y), plain(o), result_into(o), element_into([o.x]), stepped_into([o.x])].map(show); r.join(' | ')";
+           " move(o.x, o.y), plain(o), result_into(o), element_into([o.x]), stepped_into([o.x]), top_into(o, o.y),"
+           " top_result(o, o.y), top_push(o, o.y)].map(show); r.join(' | ')";
 }
 
 TEST(IntegerLoopsTest, FusedOperatorsAnswerWhatTheOperatorsAnswer) {
@@ -378,7 +390,7 @@ TEST(IntegerLoopsTest, FusedOperatorsAnswerWhatTheOperatorsAnswer) {
         Engine engine;
         const std::string one = c.expected;
         std::string all = "'" + one;
-        for (int form = 1; form < 8; ++form) all += " | " + one;
+        for (int form = 1; form < 11; ++form) all += " | " + one;
         all += "'";
         EXPECT_EQ(engine.run(operator_script(c)), all) << c.x << ' ' << c.op << ' ' << c.y;
     }
