@@ -307,7 +307,10 @@ uint32_t CompileContext::push_completion_value(std::optional<Value> constant) {
 void CompileContext::release_stack_binding() {
     pop_finaliser(FK::StackValue);
     if (stack_bindings.empty()) panic("stack binding released without a reserved slot");
-    if (stack_bindings.back().kind == StackBindingKind::ArgumentsObject) arguments_slot.reset();
+    if (stack_bindings.back().kind == StackBindingKind::ArgumentsObject) {
+        arguments_slot.reset();
+        forwarding_slot.reset();
+    }
     stack_bindings.pop_back();
     if (ec.stack_depth_ == 0) panic("value stack depth below zero");
     --ec.stack_depth_;
@@ -792,13 +795,27 @@ bool CompileContext::is_hoisted_block_function(uint32_t symbol) const {
     return parent < nodes.size() && nodes.records[parent].kind == AstKind::IfStatement;
 }
 
-std::optional<uint32_t> CompileContext::arguments_object_slot(uint32_t symbol) const {
-    if (!arguments_slot) return std::nullopt;
-    if (symbol == js_semantic::kNoId || symbol == js_ast::kUnsetId) return arguments_slot->slot;
-    const js_semantic::Scoping& s = scoping();
+namespace {
+
+// The slot when `symbol` (a reference's resolution) is no binding of the
+// function's scope or of a scope inside it.
+std::optional<uint32_t> function_arguments_slot(const js_semantic::Scoping& s, const std::optional<ArgumentsSlot>& slot,
+                                                uint32_t symbol) {
+    if (!slot) return std::nullopt;
+    if (symbol == js_semantic::kNoId || symbol == js_ast::kUnsetId) return slot->slot;
     for (std::optional<js_semantic::ScopeId> scope = s.symbol_scope(symbol); scope; scope = s.scope_parent(*scope))
-        if (*scope == arguments_slot->scope) return std::nullopt;
-    return arguments_slot->slot;
+        if (*scope == slot->scope) return std::nullopt;
+    return slot->slot;
+}
+
+}  // namespace
+
+std::optional<uint32_t> CompileContext::arguments_object_slot(uint32_t symbol) const {
+    return function_arguments_slot(scoping(), arguments_slot, symbol);
+}
+
+std::optional<uint32_t> CompileContext::forwarding_list_slot(uint32_t symbol) const {
+    return function_arguments_slot(scoping(), forwarding_slot, symbol);
 }
 
 bool CompileContext::scope_reachable_statically(uint32_t from_scope, std::optional<uint32_t> target) const {

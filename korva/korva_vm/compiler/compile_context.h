@@ -211,6 +211,13 @@ public:
     std::vector<FinaliserEntry> finalisers;
     std::vector<StackBinding> stack_bindings;
     std::optional<ArgumentsSlot> arguments_slot;
+    // A function whose every use of `arguments` is `E.apply(T, arguments)`
+    // makes no arguments object: the slot holds the position of its
+    // argument list among the scoped collections, and each such call reads
+    // it through ArgumentsOfForwardingCall. `forwarding_argument` is the
+    // `arguments` of the call being compiled.
+    std::optional<ArgumentsSlot> forwarding_slot;
+    const js_ast::IdentifierReference* forwarding_argument = nullptr;
     // Stack-slot bindings not initialised yet while code that can name them
     // runs (a parameter list with expressions, a lexical declaration's
     // initialiser, a for-in or for-of head): a use of one is a ReferenceError.
@@ -280,6 +287,8 @@ public:
     // resolved to `symbol` (or to none): none when the name is declared
     // inside the function or the object is not in a slot.
     std::optional<uint32_t> arguments_object_slot(uint32_t symbol) const;
+    // The same for the argument-list slot of a forwarding function.
+    std::optional<uint32_t> forwarding_list_slot(uint32_t symbol) const;
 
     // --- jumps ---------------------------------------------------------------------
     // An unconditional Jump with an unresolved target; answers the operand.

@@ -6,6 +6,7 @@
 
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/compiler/compile_context.h"
+#include "korva/korva_vm/compiler/functions.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/number.h"
@@ -389,6 +390,34 @@ bool rewrite_push_this(CompileContext& ctx) {
     return false;
 }
 
+// The `arguments` of `E.apply(T, arguments)` in a function that keeps its
+// argument list, when it names the function's own arguments; else null.
+const ast::IdentifierReference* forwarded_arguments(const CompileContext& ctx, const ast::CallExpression& call) {
+    if (!ctx.forwarding_slot || !is_apply_forwarding_call(call)) return nullptr;
+    const auto* id = call.arguments[1].as<ast::IdentifierReference>();
+    const uint32_t symbol =
+        id->reference_id == ast::kUnsetId ? ast::kUnsetId : ctx.scoping().reference(id->reference_id).symbol;
+    return ctx.forwarding_list_slot(symbol) ? id : nullptr;
+}
+
+// Completes ArgumentsOfForwardingCall, which stands before the Load of its
+// value and the call: its second operand names the call's opcode (bit 8
+// set when the function's arguments object would be the mapped form).
+void complete_forwarding_call(CompileContext& ctx) {
+    ExecutableContext& ec = ctx.ec;
+    const std::vector<uint8_t>& code = ec.instructions();
+    const uint32_t end = ec.length();
+    const uint32_t call = end - 3;
+    const uint32_t site = call - 1 - 5;
+    const uint8_t op = end >= 9 ? code[call] : 0;
+    if (end < 9 || code[site] != uint8_t(I::ArgumentsOfForwardingCall) || code[call - 1] != uint8_t(I::Load) ||
+        ec.read_operand(call + 1) != 2 ||
+        (op != uint8_t(I::EvaluateCall) && op != uint8_t(I::PopReferenceAndEvaluateCall) &&
+         op != uint8_t(I::EvaluateCallOnThis)))
+        panic("compile_call: a forwarding call whose instructions are not in their order");
+    ec.write_operand(site + 3, uint16_t(op | (ctx.strict ? 0 : 0x100)));
+}
+
 ExpressionResult compile_call(CompileContext& ctx, const ast::CallExpression& call) {
     Arguments args;
     if (call.callee.tag == ET::Super) {
@@ -443,16 +472,21 @@ ExpressionResult compile_call(CompileContext& ctx, const ast::CallExpression& ca
         }
     }
     if (push_this) pushed_reference = false;
+    const ast::IdentifierReference* outer_forwarding = ctx.forwarding_argument;
+    const ast::IdentifierReference* forwarding = forwarded_arguments(ctx, call);
+    ctx.forwarding_argument = forwarding;
     const bool ok = compile_arguments(ctx, call.arguments, args);
+    ctx.forwarding_argument = outer_forwarding;
     release_arguments(ctx, args);
     forget(ctx, extra);
     if (!ok) return ExpressionResult::abrupt();
     if (push_this) {
         ctx.ec.add_instruction_with_immediate(I::EvaluateCallOnThis, args.operand);
-        return computed();
+    } else {
+        if (pushed_reference) ctx.ec.add_instruction(I::PopReference);
+        ctx.ec.add_instruction_with_immediate(I::EvaluateCall, args.operand);
     }
-    if (pushed_reference) ctx.ec.add_instruction(I::PopReference);
-    ctx.ec.add_instruction_with_immediate(I::EvaluateCall, args.operand);
+    if (forwarding) complete_forwarding_call(ctx);
     return computed();
 }
 

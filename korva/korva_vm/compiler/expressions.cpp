@@ -204,6 +204,11 @@ bool is_top_level_scope(const sem::Scoping& s, sem::ScopeId scope) {
 
 ExpressionResult compile_identifier_reference(CompileContext& ctx, const ast::IdentifierReference& id) {
     const std::string_view name = id.name.view();
+    if (&id == ctx.forwarding_argument) {
+        // The call's selector is filled in once the call is emitted.
+        ctx.ec.add_instruction_with_two_immediates(I::ArgumentsOfForwardingCall, ctx.forwarding_slot->slot, 0);
+        return value(ValueResult::computed());
+    }
     if (id.reference_id == ast::kUnsetId) return emit_binding_access(ctx, BindingClass::CachedLookup, name, false, 0);
     const sem::Scoping& s = ctx.scoping();
     const sem::ReferenceRecord& ref = s.reference(id.reference_id);

@@ -61,6 +61,7 @@ struct EnvironmentUseWalk : js_ast_visit::Visitor<EnvironmentUseWalk> {
     bool enter_IdentifierReference(ast::IdentifierReference& id) {
         if (id.name.view() == "arguments") {
             use.uses_arguments = true;
+            ++use.arguments_references;
             if (arrow_depth != 0 || with_depth != 0) use.arguments_in_arrow = true;
         }
         return false;
@@ -82,6 +83,7 @@ struct EnvironmentUseWalk : js_ast_visit::Visitor<EnvironmentUseWalk> {
             use.uses_arguments = true;
             use.arguments_in_arrow = true;
         }
+        if (arrow_depth == 0 && with_depth == 0 && is_apply_forwarding_call(c)) ++use.forwarding_calls;
         return true;
     }
 };
@@ -419,6 +421,14 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
     if (arguments_needed) arguments_needed = direct_eval || use.uses_arguments;
     const bool arguments_in_slot =
         arguments_needed && !direct_eval && !use.arguments_in_arrow && !s.scope_binds(in.scope, "arguments");
+    // A plain function without parameters that only hands its arguments to
+    // `E.apply(T, arguments)` keeps them in their list: each such call gives
+    // them to the builtin apply as they are, and any other callee gets an
+    // arguments object made from the list when the call is first reached.
+    const bool forwarding = arguments_in_slot && in.kind == FunctionKind::Function &&
+                            (!params || (params->items.empty() && !params->rest)) && use.forwarding_calls > 0 &&
+                            use.forwarding_calls == use.arguments_references;
+    if (forwarding) arguments_needed = false;
     needs_function_environment = needs_function_environment || arguments_needed;
 
     NameSet names;  // the parameter names, later every instantiated name
@@ -444,7 +454,8 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
     if (params)
         for (const ast::FormalParameter& p : params->items)
             all_identifiers = all_identifiers && p.pattern.tag == ast::BindingTag::Identifier;
-    const bool direct_arguments = in.direct_arguments_allowed && !arguments_needed && !has_parameter_expressions && !has_duplicates &&
+    const bool direct_arguments = in.direct_arguments_allowed && !arguments_needed && !forwarding &&
+                                  !has_parameter_expressions && !has_duplicates &&
                                   !(params && params->rest) && ctx.ec.stack_depth_ == 0 &&
                                   environment_parameters.empty() && all_identifiers && parameter_count < 65536;
 
@@ -490,6 +501,16 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
             emit_named(ctx, I::ResolveBinding, "arguments");
             ctx.ec.push_opcode(I::InitializeReferencedBinding);
         }
+        names.insert("arguments");
+        parameter_names.insert("arguments");
+    } else if (forwarding) {
+        // The list's position, read while it is the body's first iterator.
+        ctx.ec.add_instruction_with_two_immediates(I::ArgumentsOfForwardingCall, ctx.ec.stack_depth_, 0);
+        ctx.ec.add_instruction(I::Load);
+        ctx.stack_bindings.push_back({StackBindingKind::ArgumentsObject, ast::kUnsetId, ctx.ec.stack_depth_});
+        ctx.forwarding_slot = ArgumentsSlot{ctx.ec.stack_depth_, in.scope};
+        ctx.record_stack_value();
+        ++reserved;
         names.insert("arguments");
         parameter_names.insert("arguments");
     }
@@ -602,6 +623,16 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
 }  // namespace
 
 // ---- scans ----------------------------------------------------------------------------------
+
+bool is_apply_forwarding_call(const ast::CallExpression& call) {
+    if (call.optional || call.callee.tag != ET::StaticMemberExpression || call.arguments.size() != 2) return false;
+    const ast::StaticMemberExpression& member = *call.callee.as<ast::StaticMemberExpression>();
+    if (member.optional || member.object.tag == ET::Super || member.property.name.view() != "apply") return false;
+    const ast::Argument& first = call.arguments[0];
+    const ast::Argument& second = call.arguments[1];
+    if (first.tag == uint8_t(ast::ArgumentTag::Spread) || second.tag != uint8_t(ET::IdentifierReference)) return false;
+    return static_cast<const ast::IdentifierReference*>(second.node)->name.view() == "arguments";
+}
 
 FunctionEnvironmentUse function_environment_use(const ast::FormalParameters* params, const ast::FunctionBody* body) {
     EnvironmentUseWalk walk;

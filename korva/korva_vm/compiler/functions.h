@@ -56,7 +56,16 @@ struct FunctionEnvironmentUse {
     // Such a reference inside an arrow or a `with` body (where it is found
     // by name), or a direct `eval` call.
     bool arguments_in_arrow = false;
+    // The references named `arguments`, and the calls among them that are
+    // `E.apply(T, arguments)` outside arrows and `with` bodies.
+    uint32_t arguments_references = 0;
+    uint32_t forwarding_calls = 0;
 };
+
+// Whether the call is `E.apply(T, arguments)`: a plain call of a named
+// "apply" member of an object that is not `super`, with exactly two
+// arguments, neither spread, the second the identifier `arguments`.
+bool is_apply_forwarding_call(const js_ast::CallExpression& call);
 
 FunctionEnvironmentUse function_environment_use(const js_ast::FormalParameters* params,
                                                 const js_ast::FunctionBody* body);

@@ -76,14 +76,13 @@ inline constexpr std::array<InstructionInfo, kInstructionCount> kInstructionTabl
 #undef KORVA_INSTRUCTION_KINDS
 #undef KORVA_INSTRUCTION_INFO
 
-// Opcode 254 is never emitted.
-inline constexpr uint8_t kUnusedOpcode = 254;
+// Every byte is an opcode: the table has an entry for each of the 256.
+static_assert(kInstructionCount == 256);
 
 constexpr const InstructionInfo& info(Instruction op) { return kInstructionTable[uint8_t(op)]; }
 constexpr uint32_t instruction_length(Instruction op) { return kInstructionTable[uint8_t(op)].bytes; }
 constexpr uint32_t operand_bytes(Instruction op) { return instruction_length(op) - 1u; }
 constexpr std::string_view instruction_name(Instruction op) { return kInstructionTable[uint8_t(op)].name; }
-constexpr bool is_valid_opcode(uint8_t byte) { return byte != kUnusedOpcode; }
 constexpr uint32_t operand_units(OperandKind k) {
     return (k == OperandKind::Target || k == OperandKind::WideConstant) ? 2u : 1u;
 }

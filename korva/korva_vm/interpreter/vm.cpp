@@ -255,11 +255,6 @@ std::string Vm::executable_listing(const Agent& agent, uint32_t handle) {
     while (ip < end) {
         uint8_t op = code[ip];
         out += std::to_string(ip) + ": ";
-        if (!bytecode::is_valid_opcode(op)) {
-            out += "<invalid " + std::to_string(op) + ">\n";
-            ++ip;
-            continue;
-        }
         const auto& info = bytecode::info(Instruction(op));
         out += info.name;
         for (uint32_t i = 0; i < info.operand_count; ++i) {

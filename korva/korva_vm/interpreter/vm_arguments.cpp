@@ -67,9 +67,7 @@ namespace {
 // The arguments object of either form: a mapped one has "callee" as a data
 // property holding the running function; its elements are tied to the
 // parameters afterwards (MapArgumentsElement).
-JsResult<> create_arguments_object(Agent& agent, Vm& vm, bool mapped) {
-    if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator)
-        panic("internal error: entered unreachable code: an arguments object without its argument list");
+JsResult<> create_arguments_object(Agent& agent, Vm& vm, uint32_t position, bool mapped) {
     // Most calls pass a few arguments: their entries are built on the stack.
     std::array<PropertyEntry, 16> small;
     std::vector<PropertyEntry> large;
@@ -77,7 +75,7 @@ JsResult<> create_arguments_object(Agent& agent, Vm& vm, bool mapped) {
     uint32_t count = 0;
     {
         auto collections = agent.scoped_collections.borrow_mut();
-        const ScopedCollection& list = live_list(*collections, vm.iterator_stack.back().index);
+        const ScopedCollection& list = live_list(*collections, position);
         count = list.taken < list.values.size() ? uint32_t(list.values.size() - list.taken) : 0;
         if (3 + size_t(count) <= small.size()) {
             entries = std::span<PropertyEntry>(small.data(), 3 + size_t(count));
@@ -114,11 +112,47 @@ JsResult<> create_arguments_object(Agent& agent, Vm& vm, bool mapped) {
     return {};
 }
 
+// The position of the running call's argument list, while it is the top
+// iterator entry.
+uint32_t running_argument_list(const Vm& vm) {
+    if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator)
+        panic("internal error: entered unreachable code: an arguments object without its argument list");
+    return vm.iterator_stack.back().index;
+}
+
 }  // namespace
 
-JsResult<> create_unmapped_arguments_object(Agent& agent, Vm& vm) { return create_arguments_object(agent, vm, false); }
+JsResult<> create_unmapped_arguments_object(Agent& agent, Vm& vm) {
+    return create_arguments_object(agent, vm, running_argument_list(vm), false);
+}
 
-JsResult<> create_mapped_arguments_object(Agent& agent, Vm& vm) { return create_arguments_object(agent, vm, true); }
+JsResult<> create_mapped_arguments_object(Agent& agent, Vm& vm) {
+    return create_arguments_object(agent, vm, running_argument_list(vm), true);
+}
+
+JsResult<> arguments_of_forwarding_call(Agent& agent, Vm& vm, uint16_t slot, uint16_t call) {
+    if (call == 0) {
+        vm.result = Value::integer(running_argument_list(vm));
+        return {};
+    }
+    if (slot >= vm.stack.size()) panic("interpreter: a forwarding call without its argument-list slot");
+    const Value held = vm.stack[slot];
+    if (held.tag() != Tag::Integer) {
+        vm.result = held;  // the object an earlier call made
+        return {};
+    }
+    if (auto made = create_arguments_object(agent, vm, uint32_t(held.signed_payload()), (call & 0x100) != 0); !made)
+        return made;
+    vm.stack[slot] = *vm.result;
+    return {};
+}
+
+std::span<const Value> argument_list_values(Agent& agent, uint32_t position) {
+    auto collections = agent.scoped_collections.borrow_mut();
+    const ScopedCollection& list = live_list(*collections, position);
+    if (list.taken >= list.values.size()) return {};
+    return std::span<const Value>(list.values.data() + list.taken, list.values.size() - list.taken);
+}
 
 void map_arguments_element_to_parameter(Agent& agent, Vm& vm, uint32_t index, Value name) {
     if (!vm.result || vm.result->tag() != Tag::Arguments)

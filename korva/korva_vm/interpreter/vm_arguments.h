@@ -27,6 +27,17 @@ JsResult<> create_unmapped_arguments_object(Agent& agent, Vm& vm);
 // CreateMappedArgumentsObject: the same with "callee" the running function
 // (a writable, configurable data property).
 JsResult<> create_mapped_arguments_object(Agent& agent, Vm& vm);
+// ArgumentsOfForwardingCall, out of the loop: with `call` 0 (the entry of a
+// forwarding function) the position of the running call's argument list
+// into the result register; else the arguments object of the running call,
+// which the first such call makes from the list at the position held in
+// stack slot `slot` (mapped when bit 8 of `call` is set) and leaves in the
+// slot for later ones.
+JsResult<> arguments_of_forwarding_call(Agent& agent, Vm& vm, uint16_t slot, uint16_t call);
+// The values of the argument list at `position` among the scoped
+// collections from its cursor on; valid until the collections change. A
+// position that holds no live list stops the process.
+std::span<const Value> argument_list_values(Agent& agent, uint32_t position);
 // MapArgumentsElement: ties element `index` of the arguments object in the
 // result register to the parameter binding `name` of the running function's
 // record; nothing when fewer arguments were passed.

@@ -208,7 +208,8 @@ bool is_call_instruction(uint8_t op) {
         case Instruction::EvaluateSuper:
         case Instruction::GetNewTarget:
         case Instruction::CreateUnmappedArgumentsObject:
-        case Instruction::CreateMappedArgumentsObject: return true;
+        case Instruction::CreateMappedArgumentsObject:
+        case Instruction::ArgumentsOfForwardingCall: return true;
         default: return false;
     }
 }
@@ -227,6 +228,7 @@ JsResult<> execute_call_instruction(Agent& agent, Vm& vm, ColdInstruction in) {
         case Instruction::GetNewTarget: return get_new_target(agent, vm);
         case Instruction::CreateUnmappedArgumentsObject: return create_unmapped_arguments_object(agent, vm);
         case Instruction::CreateMappedArgumentsObject: return create_mapped_arguments_object(agent, vm);
+        case Instruction::ArgumentsOfForwardingCall: return arguments_of_forwarding_call(agent, vm, in.a(), in.b());
         default: panic("internal error: entered unreachable code: not a call instruction");
     }
 }

@@ -419,7 +419,6 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
 
 JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdInstruction in) {
     const uint8_t op = in.opcode;
-    if (!bytecode::is_valid_opcode(op)) panic("Invalid bytecode instruction");
     switch (Instruction(op)) {
         case Instruction::StoreConstantWide: vm.result = wide_constant_of(agent, handle, in.word); return ColdResult::Continue;
         case Instruction::LoadConstantWide:

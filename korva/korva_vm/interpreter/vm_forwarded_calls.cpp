@@ -33,18 +33,15 @@ std::optional<std::span<const Value>> list_values_in_place(Agent& agent, Value l
     }
 }
 
-}  // namespace
-
-std::optional<InlineCallRequest> prepare_forwarded_call(Agent& agent, Vm& vm, uint8_t id, uint16_t count,
-                                                        uint8_t selector) {
-    if (!known_builtin_forwards_call(id)) return std::nullopt;
-    const size_t length = vm.stack.size();
+// The function that a builtin called by `selector` with `count` arguments
+// (the stack `length` values high) calls: the builtin's this value, from
+// below the callee or from the call's property reference, which then is
+// `reference`. None when it is no script function.
+std::optional<Value> forwarding_target(Vm& vm, size_t length, size_t count, uint8_t selector, Reference*& reference) {
     const bool on_this = selector == uint8_t(Instruction::EvaluateCallOnThis);
     const bool pops_reference = selector == uint8_t(Instruction::PopReferenceAndEvaluateCall);
-    if (length <= count || (on_this && length < size_t(count) + 2)) return std::nullopt;
-
-    // The builtin's this value: the function it calls.
-    Reference* reference = nullptr;
+    if (length <= count || (on_this && length < count + 2)) return std::nullopt;
+    reference = nullptr;
     Value target;
     if (on_this) {
         target = vm.stack[length - count - 2];
@@ -57,42 +54,88 @@ std::optional<InlineCallRequest> prepare_forwarded_call(Agent& agent, Vm& vm, ui
         target = reference->base;
     }
     if (target.tag() != Tag::ECMAScriptFunction) return std::nullopt;
+    return target;
+}
 
+// Plants the this argument where the target's frame entry reads it.
+void plant_this(Vm& vm, size_t first, Reference* reference, Value this_argument) {
+    if (reference) {
+        // A property reference whose base the frame entry reads as the this.
+        reference->base = this_argument;
+    } else {
+        vm.stack[first - 2] = this_argument;
+    }
+}
+
+// The request of a call of `target` with `values` in place of the builtin
+// apply whose first argument stands at `first`: the target stands where the
+// builtin stood, and the values follow it. None, with nothing changed, when
+// the target may not run in place.
+std::optional<InlineCallRequest> apply_in_place(Agent& agent, Vm& vm, Value target, Reference* reference, size_t first,
+                                                Value this_argument, std::span<const Value> values, uint8_t selector) {
+    // Longer lists take the general path, which refuses them.
+    if (values.size() > kMaxCallArguments) return std::nullopt;
+    std::optional<InlineCallRequest> request =
+        script_call_request(agent, target.heap_index(), uint16_t(values.size()), selector);
+    if (!request) return std::nullopt;
+    vm.stack[first - 1] = target;
+    vm.stack.resize(first + values.size());
+    Value* to = vm.stack.data() + first;
+    for (size_t i = 0; i < values.size(); ++i) to[i] = values[i];
+    plant_this(vm, first, reference, this_argument);
+    return request;
+}
+
+}  // namespace
+
+std::optional<InlineCallRequest> prepare_forwarded_call(Agent& agent, Vm& vm, uint8_t id, uint16_t count,
+                                                        uint8_t selector) {
+    if (!known_builtin_forwards_call(id)) return std::nullopt;
+    const size_t length = vm.stack.size();
+    Reference* reference = nullptr;
+    const std::optional<Value> target = forwarding_target(vm, length, count, selector, reference);
+    if (!target) return std::nullopt;
     const size_t first = length - count;
     const Value this_argument = count >= 1 ? vm.stack[first] : Value::undefined();
-    std::span<const Value> values;
-    size_t forwarded = count > 0 ? count - 1u : 0u;
     if (id == kKnownFunctionApply) {
         auto read = list_values_in_place(agent, count >= 2 ? vm.stack[first + 1] : Value::undefined());
         if (!read) return std::nullopt;
-        values = *read;
-        // Longer lists take the general path, which refuses them.
-        if (values.size() > kMaxCallArguments) return std::nullopt;
-        forwarded = values.size();
+        return apply_in_place(agent, vm, *target, reference, first, this_argument, *read, selector);
     }
+    // call: the arguments after the this argument move down one place.
+    const size_t forwarded = count > 0 ? count - 1u : 0u;
     std::optional<InlineCallRequest> request =
-        script_call_request(agent, target.heap_index(), uint16_t(forwarded), selector);
+        script_call_request(agent, target->heap_index(), uint16_t(forwarded), selector);
     if (!request) return std::nullopt;
-
-    // The stack of a call of the target: it stands where the builtin stood,
-    // and the forwarded arguments follow it.
-    vm.stack[first - 1] = target;
-    if (id == kKnownFunctionApply) {
-        vm.stack.resize(first + forwarded);
-        Value* to = vm.stack.data() + first;
-        for (size_t i = 0; i < forwarded; ++i) to[i] = values[i];
-    } else if (count >= 1) {
+    vm.stack[first - 1] = *target;
+    if (count >= 1) {
         Value* to = vm.stack.data() + first;
         for (size_t i = 0; i < forwarded; ++i) to[i] = to[i + 1];
         vm.stack.pop_back();
     }
-    if (on_this) {
-        vm.stack[first - 2] = this_argument;
-    } else {
-        // A property reference whose base the frame entry reads as the this.
-        reference->base = this_argument;
-    }
+    plant_this(vm, first, reference, this_argument);
     return request;
+}
+
+std::optional<InlineCallRequest> prepare_arguments_forwarding_call(Agent& agent, Vm& vm, uint16_t slot,
+                                                                   uint16_t call) {
+    // The stack holds the call's callee and its this argument; the list
+    // would be the second argument.
+    const size_t length = vm.stack.size();
+    if (slot >= length || length < 2) return std::nullopt;
+    const Value held = vm.stack[slot];
+    if (held.tag() != Tag::Integer) return std::nullopt;
+    const Value callee = vm.stack[length - 2];
+    if (callee.tag() != Tag::BuiltinFunction ||
+        agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{callee.heap_index()}].known_builtin_id !=
+            kKnownFunctionApply)
+        return std::nullopt;
+    const uint8_t selector = uint8_t(call);
+    Reference* reference = nullptr;
+    const std::optional<Value> target = forwarding_target(vm, length + 1, 2, selector, reference);
+    if (!target) return std::nullopt;
+    const std::span<const Value> values = argument_list_values(agent, uint32_t(held.signed_payload()));
+    return apply_in_place(agent, vm, *target, reference, length - 1, vm.stack[length - 1], values, selector);
 }
 
 }  // namespace korva

@@ -24,4 +24,13 @@ struct Agent;
 std::optional<InlineCallRequest> prepare_forwarded_call(Agent& agent, Vm& vm, uint8_t id, uint16_t count,
                                                         uint8_t selector);
 
+// The same for ArgumentsOfForwardingCall ahead of its call (`call` the
+// call's opcode): when the callee on the stack is the builtin apply, the
+// slot `slot` still holds the position of the running call's argument
+// list (no arguments object was made) and the this value may run in
+// place, the stack becomes the call of the this value with the list's
+// values. None, with nothing changed, otherwise.
+std::optional<InlineCallRequest> prepare_arguments_forwarding_call(Agent& agent, Vm& vm, uint16_t slot,
+                                                                   uint16_t call);
+
 }  // namespace korva

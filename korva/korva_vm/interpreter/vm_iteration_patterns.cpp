@@ -42,7 +42,6 @@ PatternInstruction read_instruction(const Agent& agent, uint32_t handle, Vm& vm)
     if (vm.ip >= exe.code_length()) panic("interpreter: the code ended inside a binding pattern");
     const uint8_t* code = exe.code_begin();
     const uint8_t op = code[vm.ip];
-    if (!bytecode::is_valid_opcode(op)) panic("Invalid bytecode instruction");
     const auto& info = bytecode::info(Instruction(op));
     if (uint64_t(vm.ip) + info.bytes > exe.code_length()) panic("Invalid bytecode instruction");
     PatternInstruction in{Instruction(op), 0, 0};

@@ -1139,7 +1139,6 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 return finish(thrown(throw_termination_error(agent).value));
             }
             op = f.code[ip];
-            if (!bytecode::is_valid_opcode(op)) invalid_instruction();
             uint32_t operand_length = bytecode::operand_bytes(Instruction(op));
             if (uint64_t(ip) + 1 + operand_length > end) invalid_instruction();
             if (uint64_t(ip) + 5 <= end) {
@@ -2335,6 +2334,24 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 enter_callee(*request);
                 continue;
             }
+            case Instruction::ArgumentsOfForwardingCall: {
+                // The entry of a forwarding function keeps the position of
+                // its argument list; a call site hands the list to the
+                // builtin apply, past its Load and call. Every other case
+                // runs out of line.
+                if (b == 0) {
+                    if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator)
+                        break;
+                    vm.result = Value::integer(vm.iterator_stack.back().index);
+                    ip += 5;
+                    continue;
+                }
+                std::optional<InlineCallRequest> forwarded = prepare_arguments_forwarding_call(agent, vm, a, b);
+                if (!forwarded) break;
+                ip += 5 + 1 + 3;
+                enter_callee(*forwarded);
+                continue;
+            }
             case Instruction::EvaluateNew: {
                 const size_t length = vm.stack.size();
                 if (a == 0xFFFF || length <= a) break;
@@ -2363,7 +2380,6 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
 
         // The second stage: the instruction runs out of line.
         {
-            if (!bytecode::is_valid_opcode(op)) invalid_instruction();
             const uint32_t next = checked_offset(ip, bytecode::instruction_length(Instruction(op)));
             ip = next;
             vm.ip = next;

@@ -211,6 +211,7 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::ExitPrivateEnvironment:
         case I::CreateUnmappedArgumentsObject:
         case I::CreateMappedArgumentsObject:
+        case I::ArgumentsOfForwardingCall:
         case I::MapArgumentsElement:
         case I::PutVariableEnvironmentBinding:
         case I::ToPropertyKey:
@@ -373,7 +374,6 @@ std::optional<std::string> check_executable(const Agent& agent, const Executable
     const uint8_t* code = bytes.data();
     std::set<uint32_t> starts;
     for (uint32_t p = 0; p < n;) {
-        if (!is_valid_opcode(code[p])) return "invalid opcode at " + hex(p);
         starts.insert(p);
         p += instruction_length(I(code[p]));
         if (p > n) return "instruction runs past the code at " + hex(p);

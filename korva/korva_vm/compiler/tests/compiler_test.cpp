@@ -43,9 +43,8 @@ TEST(InstructionTable, LengthsOperandsAndNames) {
         EXPECT_EQ(in.bytes, 1 + 2 * units) << in.name;
         EXPECT_TRUE(in.bytes == 1 || in.bytes == 3 || in.bytes == 5 || in.bytes == 9) << in.name;
     }
-    EXPECT_EQ(instruction_name(I(254)), "Unused254");
-    EXPECT_FALSE(is_valid_opcode(254));
-    EXPECT_TRUE(is_valid_opcode(253));
+    EXPECT_EQ(instruction_name(I(254)), "ArgumentsOfForwardingCall");
+    EXPECT_EQ(instruction_name(I(255)), "ApplyBinaryOperatorToElementWithConstant");
     EXPECT_EQ(uint8_t(I::ApplyAdditionBinaryOperator), 109);
     EXPECT_EQ(uint8_t(I::ApplyBitwiseAndBinaryOperator), 120);
     EXPECT_EQ(uint8_t(I::IncrementIndexJumpIfLessThanConstant), 93);
@@ -1781,6 +1780,61 @@ TEST(Functions, ArgumentsObjectInASlot) {
     EXPECT_EQ(count(FunctionCase("(function (arguments) { return arguments; });").names(),
                     "CreateUnmappedArgumentsObject"),
               0u);
+}
+
+TEST(Functions, ArgumentsOnlyHandedToApplyStayInTheirList) {
+    // The entry keeps the list's position in a slot; the call site reads
+    // it and names its call, and the body needs no environment.
+    const FunctionCase c("(function () { this.init.apply(this, arguments); });");
+    const Names n = c.names();
+    EXPECT_EQ(find_run(n, {"ArgumentsOfForwardingCall", "Load", "IteratorPop"}), 0) << c.listing();
+    const int site = find_run(n, {"ArgumentsOfForwardingCall", "Load", "EvaluateCallOnThis"});
+    ASSERT_GT(site, 0) << c.listing();
+    EXPECT_EQ(count(n, "CreateMappedArgumentsObject"), 0u) << c.listing();
+    EXPECT_EQ(c.e().executable_byte, 2u);
+    EXPECT_FALSE(c.e().direct_argument_count.has_value());
+    const Decoded d(c.e());
+    EXPECT_EQ(d.operand_of(0, 1), 0u);
+    EXPECT_EQ(d.operand_of(site, 0), d.operand_of(0, 0));
+    EXPECT_EQ(d.operand_of(site, 1), uint16_t(I::EvaluateCallOnThis) | 0x100u);
+
+    // Strict code would make the unmapped form; a call through a pushed
+    // reference names its own opcode.
+    const FunctionCase strict("(function () { 'use strict'; return f.g.apply(null, arguments); });");
+    const Decoded ds(strict.e());
+    const int strict_site = ds.index_of(I::ArgumentsOfForwardingCall, 1);
+    ASSERT_GT(strict_site, 0) << strict.listing();
+    EXPECT_EQ(ds.operand_of(strict_site, 1) & 0x100u, 0u) << strict.listing();
+    EXPECT_EQ(ds.ops[size_t(strict_site) + 2], I(ds.operand_of(strict_site, 1) & 0xFF)) << strict.listing();
+
+    // Every other use of `arguments`, a parameter, or another kind of
+    // function keeps the arguments object.
+    const char* kept[] = {
+        "(function (a) { f.apply(this, arguments); });",
+        "(function (...r) { f.apply(this, arguments); });",
+        "(function () { f.apply(this, arguments); return arguments; });",
+        "(function () { f.apply(arguments, arguments); });",
+        "(function () { return () => f.apply(this, arguments); });",
+        "(function () { with (o) f.apply(this, arguments); });",
+        "(function () { eval(''); f.apply(this, arguments); });",
+        "(function* () { f.apply(this, arguments); });",
+        "(async function () { f.apply(this, arguments); });",
+        "(function () { f.apply(this, arguments, 1); });",
+        "(function () { f.call(this, arguments); });",
+        "(function () { f['apply'](this, arguments); });",
+        "(function () { f.apply(...arguments); });",
+        "(function () { f.apply(this, (arguments)); });",
+        "(function () { f?.apply(this, arguments); });",
+        "(function () { var arguments; f.apply(this, arguments); });",
+        "(function () { new f.apply(this, arguments); });",
+    };
+    for (const char* source : kept) {
+        const FunctionCase k(source);
+        EXPECT_EQ(count(k.names(), "ArgumentsOfForwardingCall"), 0u) << source << "\n" << k.listing();
+    }
+    // A site whose `arguments` is a block's own binding reads that binding.
+    const FunctionCase shadowed("(function () { { let arguments = []; f.apply(this, arguments); } });");
+    EXPECT_EQ(count(shadowed.names(), "ArgumentsOfForwardingCall"), 1u) << shadowed.listing();
 }
 
 TEST(Functions, ParameterBindingForms) {

@@ -150,5 +150,108 @@ TEST_F(ScriptFixture, ForwardedArgumentsSurviveCollections) {
     EXPECT_GT(agent.collection_counter, 100u) << "the collections ran";
 }
 
+// A function without parameters whose only use of `arguments` is
+// `E.apply(T, arguments)` makes no arguments object for the builtin apply;
+// every other callee gets one, made once per call, of the form the
+// function's code would have made.
+TEST_F(ScriptFixture, ArgumentsHandedToApplyWithoutAnObject) {
+    // `look` shows the list it got as an apply replacement sees it.
+    constexpr std::string_view kLook =
+        "var look = function (t, a) { var s = Object.prototype.toString.call(a) + a.length; for (var i = 0;"
+        " i < a.length; i++) s += ',' + a[i]; return s; };";
+    const Case cases[] = {
+        // counts from none to many, through new and through a method call
+        {"var C = function () { this.init.apply(this, arguments); };"
+         " C.prototype.init = function () { this.n = arguments.length; this.s = [].join.call(arguments, ''); };"
+         " var a = new C(), b = new C(1), c = new C(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18);"
+         " [a.n, a.s, b.n, b.s, c.n, c.s].join(' ')",
+         "0  1 1 18 123456789101112131415161718"},
+        {"function f() { return show.apply(1, arguments); } [f(), f(2), f(2, 3, 4)].join(' ')",
+         "1:0 1,2:1 1,2,3,4:3"},
+        {"var o = {t: show, k: 'x'}; function f() { return o.t.apply(o.k, arguments); } f(1, 2)", "x,1,2:2"},
+        {"var o = {t: show}; function f() { return o['t'].apply('e', arguments); } f(1)", "e,1:1"},
+        {"var o = {t: show, m: function () { return this.t.apply(this.k, arguments); }, k: 'm'}; o.m(3)", "m,3:1"},
+        {"function f() { return show.apply(undefined, arguments); } f(5)", "u,5:1"},
+        {"function f() { var s = ''; for (var i = 0; i < 3; i++) s += show.apply(i, arguments) + ';'; return s; }"
+         " f('a')",
+         "0,a:1;1,a:1;2,a:1;"},
+        {"function f() { return show.apply(show.apply(0, arguments), arguments); } f(1)", "0,1:1,1:1"},
+        // apply replaced, deleted, or Function.prototype.apply patched
+        {"var t = function () { return 'a' + arguments.length; }; function f() { return t.apply(null, arguments); }"
+         " var r = f(1, 2); t.apply = look; r += ' ' + f(1, 2); delete t.apply; r + ' ' + f(1, 2)",
+         "a2 [object Arguments]2,1,2 a2"},
+        {"var keep = Function.prototype.apply; function f() { return show.apply(0, arguments); }"
+         " Function.prototype.apply = look; var r = f(7, 8); Function.prototype.apply = keep; r + ' ' + f(7, 8)",
+         "[object Arguments]2,7,8 0,7,8:2"},
+        {"function f() { return show.apply((show.apply = look, 1), arguments); } var r = f(1, 2);"
+         " r + ' ' + f(1, 2)",
+         "1,1,2:2 [object Arguments]2,1,2"},
+        // the object a replacement gets: mapped in sloppy code, unmapped in strict code
+        {"var t = {apply: function (x, a) { return (a.callee === f) + ' ' + Object.keys(a).join(); }};"
+         " function f() { return t.apply(null, arguments); } f('p', 'q')",
+         "true 0,1"},
+        {"var t = {apply: function (x, a) { try { a.callee; return 'read'; } catch (e) { return e.constructor.name; } }};"
+         " function f() { 'use strict'; return t.apply(null, arguments); } f()",
+         "TypeError"},
+        {"var t = {apply: function (x, a) { return Object.getOwnPropertyDescriptor(a, 'callee').value === f; }};"
+         " function f() { return t.apply(null, arguments); } f()",
+         "true"},
+        // one object per call, shared by the sites that meet other callees
+        {"var seen = []; var t = {apply: function (x, a) { seen.push(a); a[0] = 'w'; return a; }};"
+         " function f() { t.apply(null, arguments); t.apply(null, arguments); return show.apply(0, arguments); }"
+         " var r = f(1); r + ' ' + (seen[0] === seen[1]) + ' ' + f(2) + ' ' + (seen[1] === seen[2])",
+         "0,w:1 true 0,w:1 false"},
+        // callees that may not run in place, and this values that are no functions
+        {"var p = new Proxy(show, {get: function (t, k) { return k === 'apply' ? look : t[k]; }});"
+         " function f() { return p.apply('p', arguments); } f(1, 2)",
+         "[object Arguments]2,1,2"},
+        {"var b = show.bind('b', 'x'); function f() { return b.apply(1, arguments); } f(2)", "b,x,2:2"},
+        {"function f() { return Math.max.apply(null, arguments); } f(1, 9, 3)", "9"},
+        {"function f() { return (function* () { yield arguments.length; }).apply(null, arguments).next().value; }"
+         " f(1, 2)",
+         "2"},
+        {"class K {} function f() { return K.apply(null, arguments); } try { f(); } catch (e) { e.constructor.name }",
+         "TypeError"},
+        {"var o = {apply: Function.prototype.apply}; function f() { return o.apply(null, arguments); }"
+         " try { f(); } catch (e) { e.constructor.name }",
+         "TypeError"},
+        {"var o = {}; function f() { return o.apply(null, arguments); } try { f(); } catch (e) { e.constructor.name }",
+         "TypeError"},
+        // functions the form does not cover keep their arguments object
+        {"function f() { show.apply(1, arguments); return arguments.length; } f(1, 2)", "2"},
+        {"function f(a) { a = 'm'; return show.apply(1, arguments); } f(1, 2)", "1,m,2:2"},
+        {"function f() { return (() => show.apply(1, arguments))(); } f(7)", "1,7:1"},
+        {"function* g() { yield show.apply(1, arguments); } g(5).next().value", "1,5:1"},
+        {"function f() { { let arguments = [8]; return show.apply(1, arguments); } } f(7)", "1,8:1"},
+        {"function f() { try { throw [9]; } catch (arguments) { return show.apply(1, arguments); } } f(7)", "1,9:1"},
+        {"function f() { var arguments; return show.apply(1, arguments); } f(7)", "1,7:1"},
+        {"function f() { return show.apply(1, arguments, 'x'); } f(7)", "1,7:1"},
+        // errors reach the caller's handlers
+        {"var t = function () { throw 'x' + arguments.length; }; function f() { return t.apply(null, arguments); }"
+         " try { f(1, 2, 3); } catch (e) { e }",
+         "x3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(eval(std::string(kShow) + std::string(kLook) + std::string(c.source)), c.expected) << c.source;
+}
+
+TEST_F(ScriptFixture, ArgumentsHandedToApplySurviveCollections) {
+    collect_at_every_safepoint();
+    const Case cases[] = {
+        {"var C = function () { this.init.apply(this, arguments); }; C.prototype.init = function (x, y) {"
+         " var t = [{}, {}]; this.v = x.k + y.k + t.length; }; var s = 0;"
+         " for (var i = 0; i < 20; i++) s += new C({k: i}, {k: 1}).v; s",
+         "250"},
+        // the object made for another callee after collections moved the list's values
+        {"var t = {apply: function (x, a) { var g = [{}]; return a[0].k + a[1].k + g.length; }};"
+         " function f() { var g = [{}, {}]; return t.apply(null, arguments) + show.apply(0, arguments).length; }"
+         " var show = function () { return arguments; }; var s = 0;"
+         " for (var i = 0; i < 20; i++) s += f({k: i}, {k: 1}); s",
+         "270"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
+    EXPECT_GT(agent.collection_counter, 100u) << "the collections ran";
+}
+
 }  // namespace
 }  // namespace korva::testing_script

@@ -171,16 +171,9 @@ TEST_F(VmTest, BrokenStackInvariantsStopTheProcess) {
     EXPECT_DEATH(run(constant), "constant index past");
 }
 
-TEST_F(VmTest, InvalidOpcodeStopsTheProcess) {
-    Asm fast;
-    fast.raw(254).op(I::Empty).op(I::Empty).op(I::Empty).op(I::Empty).op(I::Empty).op(I::Empty).op(I::Empty);
-    uint32_t a = install(fast);
-    EXPECT_DEATH(run(a), "Invalid bytecode instruction");
-    uint32_t b = install(std::move(Asm{}.raw(254)));
-    EXPECT_DEATH(run(b), "Invalid bytecode instruction");
-    // Operands that pass the end of the code.
-    uint32_t c = install(std::move(Asm{}.op(I::Jump).u16(0)));
-    EXPECT_DEATH(run(c), "Invalid bytecode instruction");
+TEST_F(VmTest, OperandsPastTheCodeStopTheProcess) {
+    uint32_t jump = install(std::move(Asm{}.op(I::Jump).u16(0)));
+    EXPECT_DEATH(run(jump), "Invalid bytecode instruction");
 }
 
 TEST_F(VmTest, BackwardJumpsPollAfterTheBudgetOfExecutedBytes) {
