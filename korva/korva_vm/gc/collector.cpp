@@ -494,7 +494,11 @@ uint32_t saturating_mul_256(uint32_t v) { return saturate(uint64_t(v) * 256); }
 }  // namespace
 
 uint32_t allowance_floor_for(uint32_t live_items) {
-    return std::max(saturate(uint64_t(live_items) * 16), uint32_t(2u << 20));
+    // A heap of a few thousand items is traced in little time: 512 bytes
+    // of allowance per item, from 1.5 MiB up to 2 MiB, keep the garbage it
+    // holds between collections, not its tracing, from setting its peak.
+    const uint32_t small_heap = std::clamp(saturate(uint64_t(live_items) * 512), uint32_t(3u << 19), uint32_t(2u << 20));
+    return std::max(saturate(uint64_t(live_items) * 16), small_heap);
 }
 
 bool reclaimed_little(uint64_t before, uint64_t live) { return live <= before && (before - live) * 8 < before; }

@@ -83,8 +83,16 @@ TEST(Allowance, Rules) {
         EXPECT_EQ(a.collection_threshold, c.threshold) << c.name;
         EXPECT_EQ(a.over_limit, c.over) << c.name;
     }
-    EXPECT_EQ(allowance_floor_for(10), 2 * MiB);
-    EXPECT_EQ(allowance_floor_for(1u << 20), 16 * MiB);
+}
+
+TEST(Allowance, FloorGrowsWithTheLiveItems) {
+    // 512 bytes per item between 1.5 and 2 MiB for small heaps, 16 bytes
+    // per item once that passes 2 MiB.
+    constexpr uint32_t MiB = 1u << 20;
+    struct Case { uint32_t items, floor; };
+    for (Case c : {Case{0, 3 * MiB / 2}, Case{10, 3 * MiB / 2}, Case{3072, 3 * MiB / 2}, Case{3584, 7 * MiB / 4},
+                   Case{4096, 2 * MiB}, Case{100000, 2 * MiB}, Case{1u << 20, 16 * MiB}, Case{UINT32_MAX, UINT32_MAX}})
+        EXPECT_EQ(allowance_floor_for(c.items), c.floor) << c.items;
 }
 
 TEST(Allowance, AGrowingLiveSetIsOneThatLostUnderAnEighth) {
@@ -200,7 +208,8 @@ TEST(Collector, OverTheLimitTheAgentRunsOutOfMemory) {
 }
 
 // A collection that finds only live data lets the heap double before the
-// next one; once the data dies the next threshold is the ordinary floor again.
+// next one; once the data dies the next threshold is the ordinary floor again,
+// that of a heap of a few items.
 TEST(Collector, AGrowingHeapDoublesBeforeItsNextCollection) {
     constexpr uint32_t MiB = 1u << 20;
     Agent agent;
@@ -215,7 +224,7 @@ TEST(Collector, AGrowingHeapDoublesBeforeItsNextCollection) {
     }
     ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
     EXPECT_LT(agent.heap_size_at_collection, 1 * MiB);
-    EXPECT_EQ(agent.collection_threshold, 2 * MiB);
+    EXPECT_EQ(agent.collection_threshold, 3 * MiB / 2);
 }
 
 // Only the collection that follows a limit check's request counts as one the
