@@ -44,6 +44,11 @@ struct VmBufferPools {
         // functions share their backing objects' shapes, so one memo serves
         // them all.
         bytecode::PropertySiteMemo prototype_memo;
+        // The way the last instanceof read a function's Symbol.hasInstance,
+        // and the method it last found to be Function.prototype's own (empty
+        // until then): a read that yields these bits needs no second look.
+        bytecode::PropertySiteMemo has_instance_memo;
+        Value default_has_instance = Value::empty();
     } function_key_caches;
 };
 
@@ -157,9 +162,6 @@ JsResult<> execute_direct_eval_call(Agent& agent, Vm& vm, uint16_t count);
 // The in and instanceof operators out of line.
 bool is_property_operator(uint8_t opcode);
 JsResult<> execute_property_operator(Agent& agent, Vm& vm, ColdInstruction instruction);
-// The lookup caches of Symbol.hasInstance and "prototype", fetched again
-// after each collection.
-VmBufferPools::FunctionKeyCaches& function_key_caches(Agent& agent);
 // A script, builtin or default-constructor function's "prototype" as its
 // lookup cache reads it from the function's named properties; false on a
 // miss, and for a function without named properties yet.
@@ -189,6 +191,14 @@ inline VmBufferPools& vm_pools(Agent& agent) {
     return *agent.vm_buffer_pools;
 }
 inline std::vector<std::vector<ExceptionHandler>>& pools_of(Agent& agent) { return vm_pools(agent).handlers; }
+// The lookup caches of Symbol.hasInstance and "prototype", fetched again
+// after each collection.
+VmBufferPools::FunctionKeyCaches& refresh_function_key_caches(Agent& agent);
+inline VmBufferPools::FunctionKeyCaches& function_key_caches(Agent& agent) {
+    VmBufferPools::FunctionKeyCaches& caches = vm_pools(agent).function_key_caches;
+    if (caches.collections != agent.collection_counter) [[unlikely]] return refresh_function_key_caches(agent);
+    return caches;
+}
 
 // `ip` and `limit` arithmetic: overflow is a broken invariant.
 inline uint32_t checked_offset(uint32_t a, uint32_t b) {

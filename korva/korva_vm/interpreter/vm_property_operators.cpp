@@ -105,6 +105,8 @@ bool chain_contains_without_script(Agent& agent, Value object, Value prototype, 
 uint32_t function_backing_object(Agent& agent, Value function) {
     switch (function.tag()) {
         case Tag::ECMAScriptFunction:
+            return agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}]
+                .backing_object;
         case Tag::BuiltinFunction:
         case Tag::BuiltinConstructorFunction: return backing_object_field(agent, function);
         default: return 0;
@@ -113,31 +115,38 @@ uint32_t function_backing_object(Agent& agent, Value function) {
 
 }  // namespace
 
-VmBufferPools::FunctionKeyCaches& function_key_caches(Agent& agent) {
+VmBufferPools::FunctionKeyCaches& refresh_function_key_caches(Agent& agent) {
     VmBufferPools::FunctionKeyCaches& caches = vm_pools(agent).function_key_caches;
-    if (caches.collections != agent.collection_counter) [[unlikely]] {
-        caches.has_instance =
-            agent.heap.lookup_caches.cache_for_key(agent, well_known_key(WellKnownSymbol::HasInstance));
-        caches.prototype = agent.heap.lookup_caches.cache_for_key(agent, prototype_key(agent));
-        caches.collections = agent.collection_counter;
-    }
+    caches.has_instance = agent.heap.lookup_caches.cache_for_key(agent, well_known_key(WellKnownSymbol::HasInstance));
+    caches.prototype = agent.heap.lookup_caches.cache_for_key(agent, prototype_key(agent));
+    // A collection may have freed the method and given its index to another.
+    caches.default_has_instance = Value::empty();
+    caches.collections = agent.collection_counter;
     return caches;
 }
 
+namespace {
+
+// A function's "prototype" read from its backing object through the
+// caches' memo, or the lookup cache on a memo miss.
+[[gnu::always_inline]] inline bool backing_prototype(Agent& agent, VmBufferPools::FunctionKeyCaches& caches,
+                                                     uint32_t backing, Value& out) {
+    return memo_read(agent, caches.prototype_memo, backing, out) ||
+           cached_ordinary_read_noting(agent, backing, caches.prototype, caches.prototype_memo, out);
+}
+
+}  // namespace
+
 bool cached_function_prototype(Agent& agent, Value function, Value& out) {
     const uint32_t backing = function_backing_object(agent, function);
-    if (backing == 0) return false;
-    VmBufferPools::FunctionKeyCaches& caches = function_key_caches(agent);
-    return memo_read(agent, caches.prototype_memo, backing, out) ||
-           cached_read_for_shape(agent, cached_shape_of(agent, backing), backing, caches.prototype, out,
-                                 &caches.prototype_memo);
+    return backing != 0 && backing_prototype(agent, function_key_caches(agent), backing, out);
 }
 
 bool instanceof_without_call(Agent& agent, Value value, Value target, bool& answer) {
-    const VmBufferPools::FunctionKeyCaches& caches = function_key_caches(agent);
-    const Value has_instance = well_known_key(WellKnownSymbol::HasInstance).value;
+    VmBufferPools::FunctionKeyCaches& caches = function_key_caches(agent);
     // A bound function's default answer is its target's.
     for (uint32_t unwrapped = 0; target.tag() == Tag::BoundFunction; ++unwrapped) {
+        const Value has_instance = well_known_key(WellKnownSymbol::HasInstance).value;
         Value method;
         if (unwrapped == 4 || !cached_read_of_value(agent, target, has_instance, caches.has_instance, method) ||
             !is_default_has_instance(agent, method))
@@ -146,18 +155,22 @@ bool instanceof_without_call(Agent& agent, Value value, Value target, bool& answ
     }
     const uint32_t backing = function_backing_object(agent, target);
     if (backing == 0) return false;
-    const uint32_t shape = cached_shape_of(agent, backing);
+    // The method is read again each time (a holder's writable slot may
+    // change without a new shape); only the test of what it is is kept.
     Value method;
-    if (!cached_read_for_shape(agent, shape, backing, caches.has_instance, method) ||
-        !is_default_has_instance(agent, method))
+    if (!memo_read(agent, caches.has_instance_memo, backing, method) &&
+        !cached_ordinary_read_noting(agent, backing, caches.has_instance, caches.has_instance_memo, method))
         return false;
+    if (!method.bits_equal(caches.default_has_instance)) {
+        if (!is_default_has_instance(agent, method)) return false;
+        caches.default_has_instance = method;
+    }
     if (!value.is_object()) {
         answer = false;
         return true;
     }
     Value prototype;
-    if (!cached_read_for_shape(agent, shape, backing, caches.prototype, prototype) || !prototype.is_object())
-        return false;
+    if (!backing_prototype(agent, caches, backing, prototype) || !prototype.is_object()) return false;
     return chain_contains_without_script(agent, value, prototype, answer);
 }
 

@@ -41,14 +41,4 @@ Value Value::small_string(const uint8_t* text, uint32_t length) {
     return from_word(word | uint8_t(Tag::SmallString));
 }
 
-bool Value::same_handle(const Value& other) const {
-    if (byte(0) != other.byte(0)) return false;
-    Tag t = tag();
-    if (t == Tag::Boolean) return byte(1) == other.byte(1);
-    if (t == Tag::SmallString || t == Tag::Integer || t == Tag::SmallF64 || t == Tag::SmallBigInt)
-        return payload() == other.payload();
-    if (tag_has_heap_index(t)) return heap_index() == other.heap_index();
-    return true;
-}
-
 }  // namespace korva

@@ -207,7 +207,15 @@ struct alignas(4) Value {
 
     // Handle identity: same tag and, for heap kinds, the same index (bytes
     // 1..3 ignored); inline kinds compare their payload; unit kinds the tag.
-    bool same_handle(const Value& other) const;
+    constexpr bool same_handle(const Value& other) const {
+        if (byte(0) != other.byte(0)) return false;
+        const Tag t = tag();
+        if (t == Tag::Boolean) return byte(1) == other.byte(1);
+        if (t == Tag::SmallString || t == Tag::Integer || t == Tag::SmallF64 || t == Tag::SmallBigInt)
+            return payload() == other.payload();
+        if (tag_has_heap_index(t)) return heap_index() == other.heap_index();
+        return true;
+    }
     // Equality of the 8 bytes.
     constexpr bool bits_equal(const Value& other) const { return word == other.word; }
 };

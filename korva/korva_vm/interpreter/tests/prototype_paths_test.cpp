@@ -93,6 +93,24 @@ TEST(InstanceofPathsTest, AnswersAndStepsAreThoseOfTheOperator) {
          "Object.defineProperty(P, Symbol.hasInstance, {value: function () { log.push('P'); return false; }});"
          "r + ',' + io(a, F) + ',' + log.join(' ')",
          "'true,4,false,P'"},
+        // The default method found in a writable slot of another holder is
+        // read again each time: a write there changes no shape.
+        {"default method in a writable slot",
+         "function F() {} var a = new F(); var P = Object.create(Function.prototype);"
+         "Object.defineProperty(P, Symbol.hasInstance,"
+         " {value: Function.prototype[Symbol.hasInstance], writable: true});"
+         "Object.setPrototypeOf(F, P); var r = warm(a, F) + ',' + io({}, F);"
+         "P[Symbol.hasInstance] = function (v) { log.push('P'); return v === 5; };"
+         "r + ',' + io(5, F) + ',' + io(a, F) + ',' + log.join(' ')",
+         "'4,false,true,false,P P'"},
+        // A function without its own "prototype" may be given one with a
+        // getter: the getter runs for every object on the left.
+        {"prototype getter on an arrow function",
+         "function F() {} var a = new F(); warm(a, F); var A = () => 0;"
+         "Object.defineProperty(A, 'prototype', {get: function () { log.push('get'); return F.prototype; }});"
+         "var r = warm(a, A) + ',' + io({}, A) + ',' + io(1, A) + ',' + warm(a, F);"
+         "r + ',' + log.length",
+         "'4,false,false,4,5'"},
         {"new function prototype with its own method",
          "function F() {} var a = new F(); warm(a, F);"
          "Object.setPrototypeOf(F, {[Symbol.hasInstance]: function (v) { log.push('m'); return v === 7; }});"
