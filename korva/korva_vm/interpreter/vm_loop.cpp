@@ -297,19 +297,14 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
     return true;
 }
 
-// The element of the receiver in slot `object` under the key that the key
-// word `word` names, read without script over an array's stored elements
-// and the other fast reads; with a step in the key word, of the key
-// slot's Integer before or after its step, whose new value `stepped` gets
-// (the slot is left as it was). False, with nothing changed, where the
-// full rules must decide.
-[[gnu::always_inline]] inline bool keyed_slot_read(Agent& agent, Vm& vm, uint16_t object, uint16_t word, Value& out,
-                                                   int64_t& stepped) {
-    const size_t n = vm.stack.size();
-    const uint32_t index = word & bytecode::kStepSlotMask;
-    if (object >= n || index >= n) return false;
-    const Value receiver = vm.stack[object];
-    Value key = vm.stack[index];
+// The element of `receiver` under `key`, the value of the key word
+// `word`'s slot, read without script over an array's stored elements and
+// the other fast reads; with a step in the key word, under the key's
+// Integer before or after its step, whose new value `stepped` gets (the
+// slot is left as it was). False, with nothing changed, where the full
+// rules must decide.
+[[gnu::always_inline]] inline bool keyed_read_of_slots(Agent& agent, Value receiver, Value key, uint16_t word,
+                                                       Value& out, int64_t& stepped) {
     if (bytecode::key_word_steps(word)) {
         if (key.tag() != Tag::Integer) return false;
         const int64_t old = key.signed_payload();
@@ -318,6 +313,16 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
         key = Value::integer((word & bytecode::kStepResultOld) ? old : stepped);
     }
     return dense_element_read(agent, receiver, key, out) || keyed_fast_read_general(agent, receiver, key, out);
+}
+
+// The read above of the receiver in slot `object` under the key word
+// `word`'s slot; false also where a slot lies past the value stack.
+[[gnu::always_inline]] inline bool keyed_slot_read(Agent& agent, Vm& vm, uint16_t object, uint16_t word, Value& out,
+                                                   int64_t& stepped) {
+    const size_t n = vm.stack.size();
+    const uint32_t index = word & bytecode::kStepSlotMask;
+    if (object >= n || index >= n) return false;
+    return keyed_read_of_slots(agent, vm.stack[object], vm.stack[index], word, out, stepped);
 }
 
 // Whether a run on doubles takes the instruction `op` (see below).
@@ -368,6 +373,8 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
 // other handlers their registers.
 [[gnu::noinline]] uint32_t arithmetic_run(Agent& agent, Vm& vm, Frame& f, const uint32_t start, const uint32_t bound) {
     std::vector<Value>& stack = vm.stack;
+    // The stack's size, which only the run's own pushes and pops change.
+    size_t depth = stack.size();
     // The result register as a double (`result_double`), else as it is.
     bool result_double = false;
     double d = 0;
@@ -376,13 +383,12 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
     double held_value = 0;
     uint32_t ip = start;
     auto top_number = [&](double& out) __attribute__((always_inline)) {
-        const size_t n = stack.size();
-        if (n == 0) return false;
-        if (held == n) {
+        if (depth == 0) return false;
+        if (held == depth) {
             out = held_value;
             return true;
         }
-        return number_of(agent, stack[n - 1], out);
+        return number_of(agent, stack[depth - 1], out);
     };
     auto result_number = [&](double& out) __attribute__((always_inline)) {
         if (result_double) {
@@ -392,23 +398,28 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
         return vm.result && number_of(agent, *vm.result, out);
     };
     auto slot_number = [&](uint32_t index, double& out) __attribute__((always_inline)) {
-        if (index >= stack.size()) return false;
+        if (index >= depth) return false;
         if (held == size_t(index) + 1) {
             out = held_value;
             return true;
         }
         return number_of(agent, stack[index], out);
     };
-    auto plain_slot = [&](uint32_t index) __attribute__((always_inline)) { return index < stack.size() && held != size_t(index) + 1; };
+    auto plain_slot = [&](uint32_t index) __attribute__((always_inline)) { return index < depth && held != size_t(index) + 1; };
     auto pop = [&]() __attribute__((always_inline)) {
-        if (held == stack.size()) held = 0;
+        if (held == depth) held = 0;
         stack.pop_back();
+        --depth;
     };
     auto push_double = [&](double value) __attribute__((always_inline)) {
         if (held != 0) stack[held - 1] = Number::from_f64(agent, held_value);
         stack.push_back(Value::undefined());
-        held = stack.size();
+        held = ++depth;
         held_value = value;
+    };
+    auto push_value = [&](Value v) __attribute__((always_inline)) {
+        stack.push_back(v);
+        ++depth;
     };
     auto clear_result = [&]() __attribute__((always_inline)) {
         result_double = false;
@@ -441,7 +452,7 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                 switch (Instruction(op)) {
                     case Instruction::ApplyBinaryOperatorWithConstant:
                         if (!result_number(x) || !number_of(agent, f.constant(a), y)) goto done;
-                        if (index > stack.size()) goto done;
+                        if (index > depth) goto done;
                         break;
                     case Instruction::ApplyBinaryOperatorToIndexWithConstant:
                         if (!slot_number(index, x) || !number_of(agent, f.constant(b), y)) goto done;
@@ -454,7 +465,7 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                             // x op l: x popped, as the move pops it; the
                             // result's slot lies below it.
                             if (!top_number(x) || !slot_number(b & bytecode::kMaxRightSlot, y)) goto done;
-                            if (!push && index != 0 && size_t(index) >= stack.size()) goto done;
+                            if (!push && index != 0 && size_t(index) >= depth) goto done;
                             const double value = double_arithmetic(uint8_t(109 + kind), x, y);
                             pop();
                             if (push) {
@@ -476,7 +487,7 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                     default:
                         if (!top_number(x) || !result_number(y)) goto done;
                         // The move's target slot lies below the operand.
-                        if (!push && size_t(index) + 1 >= stack.size()) goto done;
+                        if (!push && size_t(index) + 1 >= depth) goto done;
                         break;
                 }
                 const double value = double_arithmetic(uint8_t(109 + kind), x, y);
@@ -512,33 +523,33 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                     push_double(d);
                 } else {
                     if (!vm.result) goto done;
-                    stack.push_back(*vm.result);
+                    push_value(*vm.result);
                 }
                 clear_result();
                 ip += 1;
                 continue;
             case Instruction::LoadFromIndex:
                 if (!plain_slot(a)) goto done;
-                stack.push_back(stack[a]);
+                push_value(stack[a]);
                 clear_result();
                 ip += 3;
                 continue;
             case Instruction::LoadFromIndexGetFromIndex:
                 if (!plain_slot(a) || !plain_slot(b)) goto done;
-                stack.push_back(stack[a]);
+                push_value(stack[a]);
                 result_double = false;
                 vm.result = stack[b];
                 ip += 5;
                 continue;
             case Instruction::LoadFromIndexLoadFromIndex:
                 if (bytecode::key_word_steps(b) || !plain_slot(a) || !plain_slot(b)) goto done;
-                stack.push_back(stack[a]);
-                stack.push_back(stack[b]);
+                push_value(stack[a]);
+                push_value(stack[b]);
                 ip += 5;
                 continue;
             case Instruction::PutValueToIndex:
                 // The value a local keeps is boxed here; the run goes on.
-                if (a >= stack.size() || (!result_double && !vm.result)) goto done;
+                if (a >= depth || (!result_double && !vm.result)) goto done;
                 if (held == size_t(a) + 1) held = 0;
                 stack[a] = result_double ? Number::from_f64(agent, d) : *vm.result;
                 clear_result();
@@ -556,7 +567,7 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                 // sees), and the one number is the element and the value
                 // the run goes on with. (A store whose value nobody reads
                 // ends the run: what follows it is seldom arithmetic.)
-                const size_t n = stack.size();
+                const size_t n = depth;
                 if (n < 2 || held >= n - 1 || (!result_double && !vm.result)) goto done;
                 if (result_double) {
                     vm.result = Number::from_f64(agent, d);
@@ -564,6 +575,7 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                 }
                 if (!dense_element_write(agent, stack[n - 2], stack[n - 1], *vm.result)) goto done;
                 stack.resize(n - 2);
+                depth = n - 2;
                 vm.reference.reset();
                 ip += 1;
                 continue;
@@ -575,12 +587,13 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                 continue;
             case Instruction::GetValueWithExpressionKey: {
                 Value v;
-                const size_t n = stack.size();
+                const size_t n = depth;
                 if (result_double || !vm.result || n == 0 || held == n ||
                     !(dense_element_read(agent, stack[n - 1], *vm.result, v) ||
                       keyed_fast_read_general(agent, stack[n - 1], *vm.result, v)))
                     goto done;
                 stack.pop_back();
+                --depth;
                 vm.reference.reset();
                 vm.result = v;
                 ip += 1;
@@ -592,7 +605,9 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                     // x[++c]: the counter steps once the element is read.
                     const uint32_t index = b & bytecode::kStepSlotMask;
                     int64_t stepped = 0;
-                    if (!plain_slot(a) || !plain_slot(index) || !keyed_slot_read(agent, vm, a, b, v, stepped)) goto done;
+                    if (!plain_slot(a) || !plain_slot(index) ||
+                        !keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped))
+                        goto done;
                     stack[index] = Value::integer(stepped);
                 } else if (!plain_slot(a) || !plain_slot(b) || !keyed_fast_read(agent, stack[a], stack[b], v)) {
                     goto done;
@@ -613,8 +628,8 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                 const int32_t into = bytecode::result_slot_of(word);
                 Value v;
                 int64_t stepped = 0;
-                if (kind > 3 || !plain_slot(a) || !plain_slot(index) || (into >= 0 && size_t(into) >= stack.size()) ||
-                    !keyed_slot_read(agent, vm, a, b, v, stepped) || !number_of(agent, v, x) ||
+                if (kind > 3 || !plain_slot(a) || !plain_slot(index) || (into >= 0 && size_t(into) >= depth) ||
+                    !keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped) || !number_of(agent, v, x) ||
                     !number_of(agent, f.constant(uint16_t(more)), y))
                     goto done;
                 if (bytecode::key_word_steps(b)) stack[index] = Value::integer(stepped);
@@ -657,7 +672,7 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                 vm.reference.reset();
                 if (Instruction(op) == Instruction::LoadIndexPropertyWithCache) {
                     clear_result();
-                    stack.push_back(v);
+                    push_value(v);
                 } else {
                     result_double = false;
                     vm.result = v;
