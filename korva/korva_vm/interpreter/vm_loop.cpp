@@ -1,6 +1,7 @@
 // The dispatch loop. The loop keeps `ip`, `limit` and the fetch bound in
 // locals and writes `ip` back into the record before anything outside the
 // loop can see it (out-of-line instructions, polls, collections, exits).
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -186,17 +187,26 @@ bool boolean_of(const Agent& agent, Value v) {
 // A number value as a double; false for any other value and for a heap
 // number past the vector (the general path reports it).
 [[gnu::always_inline]] inline bool number_of(const Agent& agent, Value v, double& out) {
-    switch (v.tag()) {
-        case Tag::Integer: out = double(v.signed_payload()); return true;
-        case Tag::SmallF64: out = v.small_f64(); return true;
-        case Tag::Number: {
-            const uint32_t i = v.heap_index();
-            if (i == 0 || i > agent.heap.numbers.size()) return false;
-            out = agent.heap.numbers.items()[i - 1];
-            return true;
-        }
-        default: return false;
+    // Heap numbers first: the doubles that arithmetic leaves are mostly
+    // those.
+    const Tag tag = v.tag();
+    if (tag == Tag::Number) {
+        const std::vector<double>& numbers = agent.heap.numbers.items();
+        // Index 0 wraps to a position past any vector.
+        const uint32_t position = v.heap_index() - 1u;
+        if (position >= numbers.size()) return false;
+        out = numbers[position];
+        return true;
     }
+    if (tag == Tag::SmallF64) {
+        out = v.small_f64();
+        return true;
+    }
+    if (tag == Tag::Integer) {
+        out = double(v.signed_payload());
+        return true;
+    }
+    return false;
 }
 
 // Two number operands as doubles; false when either is no number.
@@ -325,35 +335,65 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
     return keyed_read_of_slots(agent, vm.stack[object], vm.stack[index], word, out, stepped);
 }
 
-// Whether a run on doubles takes the instruction `op` (see below).
-[[gnu::always_inline]] inline bool continues_run(uint8_t op) {
-    switch (Instruction(op)) {
+// The steps a run on doubles (see below) takes, one for each instruction
+// it takes or a group that one handler serves; End for the others.
+enum class RunStep : uint8_t {
+    End,
+    Arithmetic,
+    Operator,
+    Load,
+    LoadFromIndex,
+    LoadFromIndexGetFromIndex,
+    LoadFromIndexLoadFromIndex,
+    PutValueToIndex,
+    PutValueWithExpressionKeyKeepValue,
+    GetValueFromIndex,
+    StepIndex,
+    GetValueWithExpressionKey,
+    GetIndexValueWithIndexKey,
+    OperatorToElement,
+    CachedProperty,
+};
+
+constexpr RunStep run_step(Instruction op) {
+    switch (op) {
         case Instruction::ApplyAdditionBinaryOperator:
         case Instruction::ApplySubtractionBinaryOperator:
         case Instruction::ApplyMultiplicationBinaryOperator:
-        case Instruction::ApplyDivisionBinaryOperator:
+        case Instruction::ApplyDivisionBinaryOperator: return RunStep::Arithmetic;
         case Instruction::ApplyBinaryOperatorWithConstant:
         case Instruction::ApplyBinaryOperatorToIndexWithConstant:
         case Instruction::ApplyBinaryOperatorToIndexWithResult:
         case Instruction::ApplyBinaryOperatorToIndexWithIndex:
-        case Instruction::ApplyBinaryOperatorAndMove:
-        case Instruction::Load:
-        case Instruction::LoadFromIndex:
-        case Instruction::LoadFromIndexGetFromIndex:
-        case Instruction::LoadFromIndexLoadFromIndex:
-        case Instruction::PutValueToIndex:
-        case Instruction::PutValueWithExpressionKeyKeepValue:
-        case Instruction::GetValueFromIndex:
-        case Instruction::StepIndex:
-        case Instruction::GetValueWithExpressionKey:
-        case Instruction::GetIndexValueWithIndexKey:
-        case Instruction::ApplyBinaryOperatorToElementWithConstant:
+        case Instruction::ApplyBinaryOperatorAndMove: return RunStep::Operator;
+        case Instruction::Load: return RunStep::Load;
+        case Instruction::LoadFromIndex: return RunStep::LoadFromIndex;
+        case Instruction::LoadFromIndexGetFromIndex: return RunStep::LoadFromIndexGetFromIndex;
+        case Instruction::LoadFromIndexLoadFromIndex: return RunStep::LoadFromIndexLoadFromIndex;
+        case Instruction::PutValueToIndex: return RunStep::PutValueToIndex;
+        case Instruction::PutValueWithExpressionKeyKeepValue: return RunStep::PutValueWithExpressionKeyKeepValue;
+        case Instruction::GetValueFromIndex: return RunStep::GetValueFromIndex;
+        case Instruction::StepIndex: return RunStep::StepIndex;
+        case Instruction::GetValueWithExpressionKey: return RunStep::GetValueWithExpressionKey;
+        case Instruction::GetIndexValueWithIndexKey: return RunStep::GetIndexValueWithIndexKey;
+        case Instruction::ApplyBinaryOperatorToElementWithConstant: return RunStep::OperatorToElement;
         case Instruction::GetThisPropertyWithCache:
         case Instruction::GetIndexPropertyWithCache:
-        case Instruction::LoadIndexPropertyWithCache: return true;
-        default: return false;
+        case Instruction::LoadIndexPropertyWithCache: return RunStep::CachedProperty;
+        default: return RunStep::End;
     }
 }
+
+// The step of each opcode, so that a run decodes an instruction with one
+// load.
+constexpr std::array<RunStep, 256> kRunSteps = [] {
+    std::array<RunStep, 256> steps{};
+    for (uint32_t op = 0; op < 256; ++op) steps[op] = run_step(Instruction(uint8_t(op)));
+    return steps;
+}();
+
+// Whether a run on doubles takes the instruction `op`.
+[[gnu::always_inline]] inline bool continues_run(uint8_t op) { return kRunSteps[op] != RunStep::End; }
 
 // A run of + - * / on doubles, from the instruction at `ip` on, within the
 // fetch bound. Steps that feed each other through the result register or
@@ -427,8 +467,9 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
     };
     while (ip + 9 <= bound) {
         const uint8_t op = f.code[ip];
+        const RunStep step = kRunSteps[op];
         double x, y;
-        if (op >= kOpAdd && op <= kOpDivide) {
+        if (step == RunStep::Arithmetic) {
             if (!top_number(x) || !result_number(y)) break;
             pop();
             result_double = true;
@@ -438,12 +479,8 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
         }
         const uint32_t operands = bytecode::read_u32(f.code + ip + 1);
         const uint16_t a = uint16_t(operands), b = uint16_t(operands >> 16);
-        switch (Instruction(op)) {
-            case Instruction::ApplyBinaryOperatorWithConstant:
-            case Instruction::ApplyBinaryOperatorToIndexWithConstant:
-            case Instruction::ApplyBinaryOperatorToIndexWithResult:
-            case Instruction::ApplyBinaryOperatorToIndexWithIndex:
-            case Instruction::ApplyBinaryOperatorAndMove: {
+        switch (step) {
+            case RunStep::Operator: {
                 const uint16_t word = Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant ? b : a;
                 const uint8_t kind = uint8_t(word >> 12);
                 if (kind > 3) goto done;
@@ -518,7 +555,7 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                 ip += 5;
                 continue;
             }
-            case Instruction::Load:
+            case RunStep::Load:
                 if (result_double) {
                     push_double(d);
                 } else {
@@ -528,26 +565,26 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                 clear_result();
                 ip += 1;
                 continue;
-            case Instruction::LoadFromIndex:
+            case RunStep::LoadFromIndex:
                 if (!plain_slot(a)) goto done;
                 push_value(stack[a]);
                 clear_result();
                 ip += 3;
                 continue;
-            case Instruction::LoadFromIndexGetFromIndex:
+            case RunStep::LoadFromIndexGetFromIndex:
                 if (!plain_slot(a) || !plain_slot(b)) goto done;
                 push_value(stack[a]);
                 result_double = false;
                 vm.result = stack[b];
                 ip += 5;
                 continue;
-            case Instruction::LoadFromIndexLoadFromIndex:
+            case RunStep::LoadFromIndexLoadFromIndex:
                 if (bytecode::key_word_steps(b) || !plain_slot(a) || !plain_slot(b)) goto done;
                 push_value(stack[a]);
                 push_value(stack[b]);
                 ip += 5;
                 continue;
-            case Instruction::PutValueToIndex:
+            case RunStep::PutValueToIndex:
                 // The value a local keeps is boxed here; the run goes on.
                 if (a >= depth || (!result_double && !vm.result)) goto done;
                 if (held == size_t(a) + 1) held = 0;
@@ -555,13 +592,13 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                 clear_result();
                 ip += 3;
                 continue;
-            case Instruction::GetValueFromIndex:
+            case RunStep::GetValueFromIndex:
                 if (!plain_slot(a)) goto done;
                 result_double = false;
                 vm.result = stack[a];
                 ip += 3;
                 continue;
-            case Instruction::PutValueWithExpressionKeyKeepValue: {
+            case RunStep::PutValueWithExpressionKeyKeepValue: {
                 // `l = x[i] = s * t`: the array and the key lie below the
                 // held entry. The register is boxed first (which nothing
                 // sees), and the one number is the element and the value
@@ -580,12 +617,12 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                 ip += 1;
                 continue;
             }
-            case Instruction::StepIndex:
+            case RunStep::StepIndex:
                 if (held == size_t(a & bytecode::kStepSlotMask) + 1 || !step_index(vm, a)) goto done;
                 result_double = false;
                 ip += 3;
                 continue;
-            case Instruction::GetValueWithExpressionKey: {
+            case RunStep::GetValueWithExpressionKey: {
                 Value v;
                 const size_t n = depth;
                 if (result_double || !vm.result || n == 0 || held == n ||
@@ -599,7 +636,7 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                 ip += 1;
                 continue;
             }
-            case Instruction::GetIndexValueWithIndexKey: {
+            case RunStep::GetIndexValueWithIndexKey: {
                 Value v;
                 if (bytecode::key_word_steps(b)) {
                     // x[++c]: the counter steps once the element is read.
@@ -618,7 +655,7 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                 ip += 5;
                 continue;
             }
-            case Instruction::ApplyBinaryOperatorToElementWithConstant: {
+            case RunStep::OperatorToElement: {
                 // l = a[i] * c: the element read as above, the operator on
                 // doubles, and its result where the operator word says.
                 const uint32_t more = bytecode::read_u32(f.code + ip + 5);
@@ -649,9 +686,7 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
                 ip += 9;
                 continue;
             }
-            case Instruction::GetThisPropertyWithCache:
-            case Instruction::GetIndexPropertyWithCache:
-            case Instruction::LoadIndexPropertyWithCache: {
+            case RunStep::CachedProperty: {
                 // A property of an ordinary object through its site's memo
                 // (`this.x * s`): a read without script or allocation. The
                 // result it replaces is dropped unboxed, as no one sees it.
