@@ -341,6 +341,7 @@ enum class RunStep : uint8_t {
     End,
     Arithmetic,
     Operator,
+    OperatorAndMove,
     Load,
     LoadFromIndex,
     LoadFromIndexGetFromIndex,
@@ -364,8 +365,8 @@ constexpr RunStep run_step(Instruction op) {
         case Instruction::ApplyBinaryOperatorWithConstant:
         case Instruction::ApplyBinaryOperatorToIndexWithConstant:
         case Instruction::ApplyBinaryOperatorToIndexWithResult:
-        case Instruction::ApplyBinaryOperatorToIndexWithIndex:
-        case Instruction::ApplyBinaryOperatorAndMove: return RunStep::Operator;
+        case Instruction::ApplyBinaryOperatorToIndexWithIndex: return RunStep::Operator;
+        case Instruction::ApplyBinaryOperatorAndMove: return RunStep::OperatorAndMove;
         case Instruction::Load: return RunStep::Load;
         case Instruction::LoadFromIndex: return RunStep::LoadFromIndex;
         case Instruction::LoadFromIndexGetFromIndex: return RunStep::LoadFromIndexGetFromIndex;
@@ -422,6 +423,8 @@ constexpr std::array<RunStep, 256> kRunSteps = [] {
     size_t held = 0;
     double held_value = 0;
     uint32_t ip = start;
+    // The code does not move within a run (nothing in it collects).
+    const uint8_t* const code = f.code;
     auto top_number = [&](double& out) __attribute__((always_inline)) {
         if (depth == 0) return false;
         if (held == depth) {
@@ -466,7 +469,7 @@ constexpr std::array<RunStep, 256> kRunSteps = [] {
         vm.result.reset();
     };
     while (ip + 9 <= bound) {
-        const uint8_t op = f.code[ip];
+        const uint8_t op = code[ip];
         const RunStep step = kRunSteps[op];
         double x, y;
         if (step == RunStep::Arithmetic) {
@@ -477,7 +480,7 @@ constexpr std::array<RunStep, 256> kRunSteps = [] {
             ip += 1;
             continue;
         }
-        const uint32_t operands = bytecode::read_u32(f.code + ip + 1);
+        const uint32_t operands = bytecode::read_u32(code + ip + 1);
         const uint16_t a = uint16_t(operands), b = uint16_t(operands >> 16);
         switch (step) {
             case RunStep::Operator: {
@@ -497,7 +500,7 @@ constexpr std::array<RunStep, 256> kRunSteps = [] {
                     case Instruction::ApplyBinaryOperatorToIndexWithResult:
                         if (!slot_number(index, x) || !result_number(y)) goto done;
                         break;
-                    case Instruction::ApplyBinaryOperatorToIndexWithIndex:
+                    default:  // ApplyBinaryOperatorToIndexWithIndex
                         if (bytecode::left_on_stack(b)) {
                             // x op l: x popped, as the move pops it; the
                             // result's slot lies below it.
@@ -521,25 +524,8 @@ constexpr std::array<RunStep, 256> kRunSteps = [] {
                         }
                         if (!slot_number(index, x) || !slot_number(b, y)) goto done;
                         break;
-                    default:
-                        if (!top_number(x) || !result_number(y)) goto done;
-                        // The move's target slot lies below the operand.
-                        if (!push && size_t(index) + 1 >= depth) goto done;
-                        break;
                 }
                 const double value = double_arithmetic(uint8_t(109 + kind), x, y);
-                if (Instruction(op) == Instruction::ApplyBinaryOperatorAndMove) {
-                    pop();
-                    clear_result();
-                    if (push) {
-                        push_double(value);
-                    } else {
-                        if (held == size_t(index) + 1) held = 0;
-                        stack[index] = Number::from_f64(agent, value);
-                    }
-                    ip += 3;
-                    continue;
-                }
                 if (push) {
                     clear_result();
                     push_double(value);
@@ -553,6 +539,26 @@ constexpr std::array<RunStep, 256> kRunSteps = [] {
                     d = value;
                 }
                 ip += 5;
+                continue;
+            }
+            case RunStep::OperatorAndMove: {
+                // The stack top and the result register, the result into a
+                // slot below the operand or pushed in its place.
+                const uint8_t kind = uint8_t(a >> 12);
+                const uint32_t index = a & bytecode::kOperatorSlotMask;
+                const bool push = (a & bytecode::kOperatorPushFlag) != 0;
+                if (kind > 3 || !top_number(x) || !result_number(y)) goto done;
+                if (!push && size_t(index) + 1 >= depth) goto done;
+                const double value = double_arithmetic(uint8_t(109 + kind), x, y);
+                pop();
+                clear_result();
+                if (push) {
+                    push_double(value);
+                } else {
+                    if (held == size_t(index) + 1) held = 0;
+                    stack[index] = Number::from_f64(agent, value);
+                }
+                ip += 3;
                 continue;
             }
             case RunStep::Load:
@@ -658,7 +664,7 @@ constexpr std::array<RunStep, 256> kRunSteps = [] {
             case RunStep::OperatorToElement: {
                 // l = a[i] * c: the element read as above, the operator on
                 // doubles, and its result where the operator word says.
-                const uint32_t more = bytecode::read_u32(f.code + ip + 5);
+                const uint32_t more = bytecode::read_u32(code + ip + 5);
                 const uint16_t word = uint16_t(more >> 16);
                 const uint8_t kind = uint8_t(word >> 12);
                 const uint32_t index = b & bytecode::kStepSlotMask;
@@ -696,7 +702,7 @@ constexpr std::array<RunStep, 256> kRunSteps = [] {
                     if (!recorded_this_value(agent, receiver)) goto done;
                     next = ip + 5;
                 } else {
-                    const uint16_t receiver_slot = bytecode::read_u16(f.code + ip + 5);
+                    const uint16_t receiver_slot = bytecode::read_u16(code + ip + 5);
                     if (!plain_slot(receiver_slot)) goto done;
                     receiver = stack[receiver_slot];
                 }
