@@ -246,14 +246,6 @@ std::optional<bool> quick_relation(const Agent& agent, Relation relation, Value 
 
 void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\n", text, target); }
 
-// The arithmetic of + - * / in doubles on two numbers, else the number and
-// primitive attempt.
-[[gnu::noinline]] std::optional<Value> number_arithmetic(Agent& agent, uint8_t op, Value l, Value r) {
-    double x, y;
-    if (op >= kOpAdd && op <= kOpDivide && number_operands(agent, l, r, x, y))
-        return Number::from_f64(agent, double_arithmetic(op, x, y));
-    return try_number_binary_operator(agent, op, l, r);
-}
 
 // The exact Integer results of a binary operator (opcode 109..120, division
 // only for the fused forms); false where the next tier must decide.
@@ -288,6 +280,23 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
         default: return false;
     }
     return out <= kMaxSafe && out >= -kMaxSafe;
+}
+
+// The arithmetic of + - * / in doubles on two numbers, the shifts and
+// bitwise operators on the 32-bit integers of two numbers, else the number
+// and primitive attempt.
+[[gnu::noinline]] std::optional<Value> number_arithmetic(Agent& agent, uint8_t op, Value l, Value r) {
+    double x, y;
+    if (op >= kOpAdd && op <= kOpDivide && number_operands(agent, l, r, x, y))
+        return Number::from_f64(agent, double_arithmetic(op, x, y));
+    if (op >= kOpShiftLeft && op <= kOpBitwiseAnd && l.is_number() && r.is_number()) {
+        int64_t out = 0;
+        if (!integer_operator(op, int64_t(Number::to_uint32(agent, l)), int64_t(Number::to_uint32(agent, r)), false,
+                              out))
+            panic("number_arithmetic: a shift or bitwise operator without an Integer result");
+        return Value::integer(out);
+    }
+    return try_number_binary_operator(agent, op, l, r);
 }
 
 // StepIndex on its counter slot (++i, i--, as the operand word says): the

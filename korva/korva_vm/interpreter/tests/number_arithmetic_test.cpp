@@ -122,6 +122,62 @@ TEST(NumberArithmeticTest, ARunStopsAtAnOperandThatIsNoNumber) {
     }
 }
 
+// Shifts and bitwise operators on doubles take each operand's 32-bit
+// integer (truncated, modulo 2^32; 0 for NaN and the infinities), whatever
+// form the operator has: each form is checked against the same operator on
+// objects whose valueOf gives the operands, and a few results by value.
+TEST(NumberArithmeticTest, ShiftsAndBitwiseOperatorsOnDoublesTakeTheir32BitIntegers) {
+    const std::string_view prelude =
+        "var values = [0, -0, 0.5, -0.75, 1.5, -7.5, 3.9, 33.5, 2147483647.5, 2147483648.5, -2147483649.25,"
+        " 3000000000.25, 4294967295.9, 4294967296.7, -4294967297.5, 5e9, 1e20, -1e20, 9007199254740993,"
+        " NaN, Infinity, -Infinity, 7, -1];\n"
+        "function box(v) { return {valueOf: function () { return v; }}; }\n"
+        "function check(f, g) {\n"
+        "  for (var i = 0; i < values.length; i++) for (var j = 0; j < values.length; j++) {\n"
+        "    var x = values[i], y = values[j], a = f(x, y), b = g(box(x), box(y));\n"
+        "    if (!Object.is(a, b)) return 'differs at ' + x + ', ' + y + ': ' + a + ' vs ' + b;\n"
+        "  }\n"
+        "  return 'ok';\n"
+        "}\n";
+    struct Form {
+        const char* name;
+        const char* body;  // of f(x, y); g runs the same body on boxed operands
+    };
+    const Form forms[] = {
+        {"two locals", "return x | y;"},
+        {"a local and a constant", "return (x ^ 0.5) + (y >> 1) * 4 + (x >>> 31);"},
+        {"a result and a local", "return (x * 1) & y;"},
+        {"the stack top and a result", "var o = {p: x, q: y}; return o.p << o.q;"},
+        {"an element and a constant", "var e = [x, y]; var i = 0; return (e[i] >> 3) - (e[++i] << 2);"},
+        {"stored into a local", "var t = y; t = x >>> y; return t;"},
+        {"compound assignments", "var s = x; s |= y; s ^= 3.5; s <<= y; s >>>= 1; return s;"},
+    };
+    for (const Form& form : forms) {
+        Engine engine;
+        const std::string source = std::string(prelude) + "function f(x, y) { " + form.body +
+                                   " }\ncheck(f, f)";
+        EXPECT_EQ(engine.run(source), "'ok'") << form.name;
+    }
+    struct Known {
+        const char* expression;
+        const char* expected;
+    };
+    const Known known[] = {
+        {"var x = 5e9, y = 3.9; x << y", "1345294336"},
+        {"var x = -7.5, y = 1.2; x >> y", "-4"},
+        {"var x = -5.5, y = 1.9; x >>> y", "2147483645"},
+        {"var x = 2147483648.5; x | 0", "-2147483648"},
+        {"var x = 3000000000.25, y = -0.75; x ^ y", "-1294967296"},
+        {"var x = 1e20, y = -1; x & y", "1661992960"},
+        {"var x = NaN, y = Infinity; x | y", "0"},
+        {"var x = -1.5, y = 33.5; x << y", "-2"},
+    };
+    for (const Known& k : known) {
+        Engine engine;
+        EXPECT_EQ(engine.run(k.expression), k.expected) << k.expression;
+    }
+}
+
 // A getter that fills the heap until collections run, while a run holds a
 // sum on the stack as a double: the sum must be a number value by then.
 TEST(NumberArithmeticTest, AHeldSumSurvivesACollectionInAGetter) {
