@@ -1688,7 +1688,19 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::ApplyBinaryOperatorAndMove: {
                 const size_t n = vm.stack.size();
                 int64_t v;
-                if (n == 0 || !vm.result || !exact_fused_integer(vm.stack[n - 1], *vm.result, a, v)) goto fused_operator;
+                if (n == 0 || !vm.result) goto fused_operator;
+                if (const Value l = vm.stack[n - 1], r = *vm.result; !exact_fused_integer(l, r, a, v)) {
+                    // Numbers start a run here where the next instruction
+                    // goes on with the result.
+                    if ((a >> 12) <= 3 && l.is_number() && r.is_number() && !both_integers(l, r) &&
+                        continues_run(f.code[ip + 3])) {
+                        if (const uint32_t next = arithmetic_run(agent, vm, f, ip, bound)) {
+                            ip = next;
+                            continue;
+                        }
+                    }
+                    goto fused_operator;
+                }
                 if (a & bytecode::kOperatorPushFlag) {
                     vm.stack[n - 1] = Value::integer(v);
                 } else {
