@@ -35,7 +35,9 @@ std::optional<uint32_t> array_index(PropertyKey key) {
     return uint32_t(k);
 }
 
-ElementsVector& record(Agent& agent, uint32_t array) { return agent.heap.arrays.elements(ArrayIndex{array}); }
+[[gnu::always_inline]] inline ElementsVector& record(Agent& agent, uint32_t array) {
+    return agent.heap.arrays.elements(ArrayIndex{array});
+}
 
 // The record's vector cut to the slots its storage holds.
 ElementsVector stored(Agent& agent, uint32_t array) {
@@ -263,10 +265,12 @@ bool array_has_plain_elements(Agent& agent, uint32_t array) {
 namespace {
 
 // The shape word of an ordinary object.
-uint32_t shape_word(Heap& heap, uint32_t object) { return heap.objects[OrdinaryObjectIndex{object}].shape; }
+[[gnu::always_inline]] inline uint32_t shape_word(Heap& heap, uint32_t object) {
+    return heap.objects[OrdinaryObjectIndex{object}].shape;
+}
 
 // Whether the shape's prototype is `prototype`, an object.
-bool shape_prototype_is(Heap& heap, uint32_t shape, Value prototype) {
+[[gnu::always_inline]] inline bool shape_prototype_is(Heap& heap, uint32_t shape, Value prototype) {
     const Value p = heap.shapes[shape].prototype;
     return p.tag() == prototype.tag() && p.heap_index() == prototype.heap_index();
 }
