@@ -72,8 +72,12 @@ public:
         items_.push_back(std::move(record));
         return HeapIndex<Kind>{uint32_t(items_.size())};
     }
+    // Compared in bytes, which takes no division for a record whose width
+    // is no power of two; index 0 wraps to the largest offset.
     bool contains(HeapIndex<Kind> index) const {
-        return index.one_based != 0 && index.one_based <= items_.size();
+        const auto* begin = reinterpret_cast<const char*>(items_.data());
+        const auto* end = reinterpret_cast<const char*>(items_.data() + items_.size());
+        return uint64_t(index.one_based) * sizeof(Record) - 1 < uint64_t(end - begin);
     }
     Record& operator[](HeapIndex<Kind> index) {
         if (!contains(index)) [[unlikely]] invalid_index_panic(index);

@@ -95,7 +95,7 @@ namespace {
 // The frame entry's steps, inlined into the call path; the generator steps
 // reach them through the functions below.
 [[gnu::always_inline]] inline InlineCallFrame& next_frame_slot(VmBufferPools& pools) {
-    if (pools.frames_in_use == pools.frames.size()) [[unlikely]] {
+    if (!holds_position(pools.frames, pools.frames_in_use)) [[unlikely]] {
         pools.frames.emplace_back();
         pools.frames.back().saved_stack.reserve(kFrameStackCapacity);
     }
