@@ -216,9 +216,22 @@ namespace {
         const size_t given = n < count ? n : count;
         const Value* from = caller.data() + first;
         std::vector<Value>& stack = vm.stack;
-        for (size_t i = 0; i < given; ++i) stack.push_back(from[i]);
-        for (size_t i = given; i < count; ++i) stack.push_back(Value::undefined());
-        caller.resize(cut);
+        // Room for every parameter first (the slot's buffer has it unless
+        // it was given up after growing large), so that the pushes below
+        // neither check nor grow the buffer.
+        if (count != 0) {
+            if (stack.capacity() - stack.size() < count) [[unlikely]] stack.reserve(stack.size() + count);
+            for (size_t i = 0; i < given; ++i) {
+                if (stack.size() == stack.capacity()) __builtin_unreachable();
+                stack.push_back(from[i]);
+            }
+            for (size_t i = given; i < count; ++i) {
+                if (stack.size() == stack.capacity()) __builtin_unreachable();
+                stack.push_back(Value::undefined());
+            }
+        }
+        // The cut lies below the arguments: the caller's stack only shrinks.
+        caller.erase(caller.begin() + std::ptrdiff_t(cut), caller.end());
         record_caller(agent, pools, vm, running, slot, request.kind);
         collections_height = slot.caller.collections_height;
     } else {

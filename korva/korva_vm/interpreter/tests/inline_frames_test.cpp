@@ -322,6 +322,45 @@ TEST_F(InlineFramesTest, ALargeCalleeStackIsFreedAndAnIdlePoolShrinks) {
     expect_frames_closed();
 }
 
+TEST_F(InlineFramesTest, ParametersAreBoundWhereTheSlotBufferHasNoRoomForThem) {
+    // A callee with 40 parameters answers its last one: more than a fresh
+    // slot's buffer holds, and, after a callee that grew its stack large,
+    // a slot whose buffer was given up.
+    Code big;
+    for (int i = 0; i < 1100; ++i) big.op(I::LoadConstant).u16(0);
+    big.op(I::Return);
+    uint32_t grower = install(big);
+    set_constants(grower, {Value::integer(0)});
+    uint32_t last = install(Code{}.op(I::GetValueFromIndex).u16(39).op(I::Return), uint16_t(40));
+    struct Case {
+        bool buffer_given_up;
+        uint16_t arguments;
+        std::optional<int64_t> answer;  // none: undefined
+    } cases[] = {{false, 40, 49}, {false, 41, 49}, {false, 39, std::nullopt}, {false, 0, std::nullopt},
+                 {true, 40, 49}, {true, 2, std::nullopt}};
+    for (const Case& c : cases) {
+        if (c.buffer_given_up) {
+            uint32_t caller = install(call_and_return(0));
+            set_constants(caller, {function(grower)});
+            ASSERT_EQ(run(caller).kind, ExecutionResultKind::Return);
+            ASSERT_EQ(vm_pools(agent).frames[0].saved_stack.capacity(), 0u);
+        }
+        uint32_t caller = install(call_and_return(c.arguments));
+        set_constants(caller, with_arguments(function(last), c.arguments));
+        ExecutionResult r = run(caller, {Value::integer(7)});
+        ASSERT_EQ(r.kind, ExecutionResultKind::Return) << c.arguments;
+        if (c.answer) {
+            ASSERT_EQ(r.value.tag(), Tag::Integer) << c.arguments;
+            EXPECT_EQ(r.value.signed_payload(), *c.answer);
+        } else {
+            EXPECT_TRUE(r.value.is_undefined()) << c.arguments;
+        }
+        ASSERT_EQ(vm.stack.size(), 1u);
+        EXPECT_EQ(vm.stack[0].signed_payload(), 7);
+        expect_frames_closed();
+    }
+}
+
 TEST_F(InlineFramesTest, ACollectionWhileACalleeRunsKeepsTheCallersValues) {
     // The caller keeps heap numbers on its stack, made after the code was
     // installed; a collection runs at the callee's entry, which allocates
