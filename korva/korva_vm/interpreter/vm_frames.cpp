@@ -377,13 +377,19 @@ namespace {
 
 // The loop's registers after a switch of the running code: the budget
 // left before the switch carries over to `vm.ip` in the new code, whose
-// tables are read again after a collection.
-[[gnu::always_inline]] inline void switch_registers(Agent& agent, const Vm& vm, RunningCode& running, uint32_t carried,
-                                                    uint32_t& ip, uint32_t& limit, uint32_t& bound) {
-    if (agent.collection_counter != running.seen_collections) [[unlikely]] load_running_code(agent, running);
+// tables `running` holds as of the present collection count.
+[[gnu::always_inline]] inline void set_registers(const Agent& agent, const Vm& vm, const RunningCode& running,
+                                                 uint32_t carried, uint32_t& ip, uint32_t& limit, uint32_t& bound) {
     ip = vm.ip;
     limit = checked_offset(ip, carried);
     bound = agent.trace ? 0 : std::min(limit, running.length);
+}
+
+// The same for code whose tables are read again after a collection.
+[[gnu::always_inline]] inline void switch_registers(Agent& agent, const Vm& vm, RunningCode& running, uint32_t carried,
+                                                    uint32_t& ip, uint32_t& limit, uint32_t& bound) {
+    if (agent.collection_counter != running.seen_collections) [[unlikely]] load_running_code(agent, running);
+    set_registers(agent, vm, running, carried, ip, limit, bound);
 }
 
 }  // namespace
@@ -403,14 +409,18 @@ bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uin
     uint32_t carried = budget_left(next, limit);
     vm.ip = next;
     vm.limit = limit;
+    // The entry reads the callee's code last, as of the present collection
+    // count: only a collection run here makes it stale.
     enter_frame(agent, vm, running, *request, record, code);
     if (agent.collect_garbage && agent.allocated_since_collection >= agent.collection_threshold) [[unlikely]] {
         park_vm(agent, vm);
         agent.collect_garbage(agent);
         unpark_vm(agent, vm);
         if (agent.termination_state != kTerminationRunning) carried = 8;
+        switch_registers(agent, vm, running, carried, ip, limit, bound);
+        return true;
     }
-    switch_registers(agent, vm, running, carried, ip, limit, bound);
+    set_registers(agent, vm, running, carried, ip, limit, bound);
     return true;
 }
 
