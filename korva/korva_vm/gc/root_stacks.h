@@ -2,6 +2,7 @@
 // The Agent's root lists: entries that the collector marks from and whose
 // indexes it rewrites in place when it compacts the heap.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "korva/korva_vm/base/panic.h"
@@ -46,14 +47,23 @@ public:
         std::vector<T>& operator*() { return v_.items_; }
         std::vector<T>* operator->() { return &v_.items_; }
         void push(const T& item) {
+            make_room();
+            v_.items_.push_back(item);
+        }
+        // A temporary entry moves in: a list it owns keeps its storage.
+        void push(T&& item) {
+            make_room();
+            v_.items_.push_back(std::move(item));
+        }
+
+    private:
+        void make_room() {
             if (v_.items_.size() == v_.items_.capacity()) {
                 size_t doubled = v_.items_.capacity() * 2;
                 v_.items_.reserve(doubled < 4 ? 4 : doubled);
             }
-            v_.items_.push_back(item);
         }
 
-    private:
         GuardedVector& v_;
     };
     class Shared {
