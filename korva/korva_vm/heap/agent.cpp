@@ -19,11 +19,6 @@ Agent::Agent(const AgentOptions& options)
     collection_may_free = heap_limit.has_value() && measured > *heap_limit;
 }
 
-void Agent::add_allocated(uint32_t bytes) {
-    if (__builtin_add_overflow(allocated_since_collection, bytes, &allocated_since_collection))
-        panic("attempt to add with overflow: allocated_since_collection");
-}
-
 void Agent::release_allocated(uint32_t bytes) {
     allocated_since_collection = bytes >= allocated_since_collection ? 0 : allocated_since_collection - bytes;
 }

@@ -22,6 +22,7 @@
 #include "korva/korva_vm/heap/map_set.h"
 #include "korva/korva_vm/heap/module_records.h"
 #include "korva/korva_vm/base/hashing.h"
+#include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/gc/root_stacks.h"
 #include "korva/korva_vm/string/string_data.h"
@@ -352,7 +353,10 @@ struct Agent {
     const InterpreterOperations* interpreter_operations = nullptr;
 
     // Adds a heap record's byte charge; reaching 2^32 stops the engine.
-    void add_allocated(uint32_t bytes);
+    void add_allocated(uint32_t bytes) {
+        if (__builtin_add_overflow(allocated_since_collection, bytes, &allocated_since_collection)) [[unlikely]]
+            panic("attempt to add with overflow: allocated_since_collection");
+    }
     void add_payload(uint32_t bytes);
     // Takes back the charge of a record released at once (a discarded eval
     // Executable); the count stops at 0, since a collection in between may

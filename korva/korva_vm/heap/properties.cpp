@@ -12,8 +12,12 @@ namespace korva {
 
 namespace {
 
-void bump(uint64_t& counter, const char* name) {
-    if (counter == UINT64_MAX) panic(std::string("attempt to add with overflow: ") + name);
+[[gnu::noinline, gnu::cold]] void counter_overflow(const char* name) {
+    panic(std::string("attempt to add with overflow: ") + name);
+}
+
+inline void bump(uint64_t& counter, const char* name) {
+    if (counter == UINT64_MAX) [[unlikely]] counter_overflow(name);
     ++counter;
 }
 
@@ -324,15 +328,16 @@ AllocResult<> PropertyStorage::push(Agent& agent, uint32_t object, Value object_
     return {};
 }
 
-AllocResult<> PropertyStorage::push_by_transition(Agent& agent, uint32_t object, uint32_t child, Value value) {
+AllocResult<> PropertyStorage::push_by_transition(Agent& agent, uint32_t object, ElementArrayKey cls, uint32_t child,
+                                                  Value value) {
     Heap& heap = agent.heap;
     const ObjectShapeRecord& next = heap.shapes[child];
     const uint32_t n = next.key_count - 1;
     // The new key's slot lies in the storage the object has (its class
     // stays): it is written there.
-    if (OrdinaryObject& o = OrdinaryObject::record(agent, object);
-        !is_empty_class(next.values_class) && next.values_class == heap.shapes[o.shape].values_class) {
-        if (Value* slot; heap.elements.values(next.values_class).slots.slot_at(o.values, n, slot)) {
+    if (!is_empty_class(cls) && next.values_class == cls) {
+        OrdinaryObject& o = OrdinaryObject::record(agent, object);
+        if (Value* slot; heap.elements.values(cls).slots.slot_at(o.values, n, slot)) {
             *slot = value;
             agent.add_allocated(kPropertyValueBytes);
             bump(heap.property_change_counter, "property_change_counter");

@@ -122,9 +122,10 @@ struct PropertyStorage {
     // Appends a writable, enumerable, configurable data property to an
     // extensible object of a shared shape whose storage keeps default
     // attributes, by the transition to `child`, a child of that shape that
-    // lists the key last; an allocation that fails leaves the object as it
-    // was.
-    static AllocResult<> push_by_transition(Agent& agent, uint32_t object, uint32_t child, Value value);
+    // lists the key last; `cls` is the value class of the object's shape.
+    // An allocation that fails leaves the object as it was.
+    static AllocResult<> push_by_transition(Agent& agent, uint32_t object, ElementArrayKey cls, uint32_t child,
+                                            Value value);
     // The object's keys, values and descriptor entry; nothing for an object
     // without keys.
     static std::optional<PropertyStorageAccess> get_mut(Agent& agent, uint32_t object);

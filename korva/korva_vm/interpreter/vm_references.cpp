@@ -51,7 +51,7 @@ bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t obj
             holder_values.has_descriptors_bit(h->values))
             return false;
     }
-    return PropertyStorage::push_by_transition(agent, object, memo.added, value).has_value();
+    return PropertyStorage::push_by_transition(agent, object, cls, memo.added, value).has_value();
 }
 
 bool cached_site_write(Agent& agent, uint32_t object, uint32_t cache, Value key, Value value,
