@@ -85,6 +85,24 @@ TEST(ScopedRoots, StackGrowsByDoublingFromFour) {
     EXPECT_EQ(agent.scoped_roots.borrow()->capacity(), 8u);
 }
 
+// An argument list handed over as a temporary entry is the entry's list: a
+// pooled buffer is neither copied nor freed on the way in.
+TEST(ScopedCollections, TemporaryEntryKeepsItsListStorage) {
+    Agent agent;
+    std::vector<Value> list;
+    list.reserve(16);
+    list.push_back(Value::integer(7));
+    const Value* storage = list.data();
+    agent.scoped_collections.borrow_mut().push(ScopedCollection{kCollectionArguments, std::move(list), 0});
+    auto collections = agent.scoped_collections.borrow();
+    ASSERT_EQ(collections->size(), 1u);
+    const ScopedCollection& entry = collections->back();
+    EXPECT_EQ(entry.values.data(), storage);
+    EXPECT_EQ(entry.values.capacity(), 16u);
+    ASSERT_EQ(entry.values.size(), 1u);
+    EXPECT_TRUE(entry.values[0].bits_equal(Value::integer(7)));
+}
+
 TEST(ScopedRoots, RecordsAndSingleKindHandlesCheckTheirKind) {
     Agent agent;
     using ScopedRealm = Scoped<OneKind<kRootRealm>>;
