@@ -238,11 +238,17 @@ struct Agent {
         Value value = Value::empty();
     };
     GlobalThisMemo global_this_memo;
-    // The interned "prototype" text that constructs read, valid while the
-    // collection counter is `prototype_key_stamp` (a collection may move or
-    // free it); empty until first used.
-    Value prototype_key_memo = Value::empty();
-    uint64_t prototype_key_stamp = 0;
+    // An interned static text reached without hashing it again, valid
+    // while the collection counter is `collections` (a collection may move
+    // or free it); empty until first used.
+    struct StaticStringMemo {
+        Value value = Value::empty();
+        uint64_t collections = 0;
+    };
+    // "prototype", which constructs read, and "lastIndex", which the RegExp
+    // methods read and write.
+    StaticStringMemo prototype_key_memo;
+    StaticStringMemo last_index_key_memo;
     // The ordinary object last found to hold, as own properties, the
     // intrinsic flag getters of RegExp.prototype and a data property "exec"
     // at `exec_slot`: it stays so while no collection ran, no property

@@ -287,7 +287,9 @@ bool is_backing_object_kind(Tag tag) {
     }
 }
 
-PropertyKey last_index_key(Agent& agent) { return PropertyKey{static_string(agent, "lastIndex")}; }
+PropertyKey last_index_key(Agent& agent) {
+    return PropertyKey{memo_static_string(agent, agent.last_index_key_memo, "lastIndex")};
+}
 
 uint32_t& backing_object_field(Agent& agent, Value object) {
     const uint32_t index = object.heap_index();

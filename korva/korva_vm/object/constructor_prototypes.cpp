@@ -10,11 +10,7 @@
 namespace korva {
 
 PropertyKey prototype_key(Agent& agent) {
-    if (agent.prototype_key_memo.is_empty() || agent.prototype_key_stamp != agent.collection_counter) {
-        agent.prototype_key_memo = static_string(agent, "prototype");
-        agent.prototype_key_stamp = agent.collection_counter;
-    }
-    return PropertyKey{agent.prototype_key_memo};
+    return PropertyKey{memo_static_string(agent, agent.prototype_key_memo, "prototype")};
 }
 
 namespace {

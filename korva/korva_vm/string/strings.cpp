@@ -195,6 +195,14 @@ Value static_string(Agent& agent, std::string_view static_text) {
     return String::from_string(agent, StringHeapData::static_text(bytes, length, lookup.hash));
 }
 
+Value memo_static_string(Agent& agent, Agent::StaticStringMemo& memo, std::string_view static_text) {
+    if (memo.value.is_empty() || memo.collections != agent.collection_counter) {
+        memo.value = static_string(agent, static_text);
+        memo.collections = agent.collection_counter;
+    }
+    return memo.value;
+}
+
 Value intern_string_data(Agent& agent, StringHeapData record) {
     uint64_t hash = record_hash(agent.heap.string_hasher, record);
     uint32_t* slot = agent.heap.string_table.find(string_table_hash(agent.heap, hash), [&](uint32_t index) {

@@ -91,6 +91,8 @@ Value intern_string_data(Agent& agent, StringHeapData record);
 // A heap string whose text lives as long as the program, unless an equal
 // one exists.
 Value static_string(Agent& agent, std::string_view static_text);
+// static_string through `memo`, which keeps the answer until a collection.
+Value memo_static_string(Agent& agent, Agent::StaticStringMemo& memo, std::string_view static_text);
 
 // Hash-first concatenation (general case): copies no text when the result
 // already exists.
