@@ -13,7 +13,7 @@ StringHasher::StringHasher(uint64_t multiplier) {
     k_ = multiplier % kHashPrime;
     if (k_ < 2) k_ += 2;
     small_powers_[0] = 1;
-    for (int i = 1; i < 9; ++i) small_powers_[i] = mul_mod_prime(small_powers_[i - 1], k_);
+    for (uint32_t i = 1; i < kTablePowers; ++i) small_powers_[i] = mul_mod_prime(small_powers_[i - 1], k_);
     square_powers_[0] = k_;
     for (int i = 1; i < 64; ++i) square_powers_[i] = mul_mod_prime(square_powers_[i - 1], square_powers_[i - 1]);
 }
@@ -55,7 +55,7 @@ uint64_t StringHasher::hash(uint64_t state, const uint8_t* bytes, size_t length)
 }
 
 uint64_t StringHasher::power(uint64_t n) const {
-    if (n < 9) return small_powers_[n];
+    if (n < kTablePowers) return small_powers_[n];
     uint64_t result = 1;
     for (int i = 0; n != 0; ++i, n >>= 1)
         if (n & 1) result = mul_mod_prime(result, square_powers_[i]);

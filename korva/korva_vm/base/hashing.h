@@ -46,13 +46,14 @@ public:
     uint64_t multiplier() const { return k_; }
     // Continues the hash `state` over `length` bytes.
     uint64_t hash(uint64_t state, const uint8_t* bytes, size_t length) const;
-    // K^n mod 2^61 - 1: read from the table for n < 9, else square and
-    // multiply over K^(2^i).
+    // K^n mod 2^61 - 1: read from the table for n <= 256 (the lengths of
+    // short strings), else square and multiply over K^(2^i).
     uint64_t power(uint64_t n) const;
 
 private:
+    static constexpr uint32_t kTablePowers = 257;
     uint64_t k_;
-    uint64_t small_powers_[9];
+    uint64_t small_powers_[kTablePowers];
     uint64_t square_powers_[64];
 };
 

@@ -303,26 +303,38 @@ Value String::concat(Agent& agent, Value left, Value right) {
 Value String::concat_short(Agent& agent, std::span<const Value> parts) {
     uint8_t joined[kConcatOwnedThreshold];
     uint32_t n = 0;
-    // The first part's length while its text still begins the result
-    // unchanged (no surrogate pair was merged into its last bytes), else 0.
-    uint32_t prefix = 0;
+    // Whether a seam merged a surrogate pair (the result is then not the
+    // parts' texts one after another).
+    bool merged = false;
     {
         NoGc scope(agent);
-        for (size_t i = 0; i < parts.size(); ++i) {
-            StringText part(scope, parts[i]);
+        for (const Value part_value : parts) {
+            StringText part(scope, part_value);
             const Text t = part.text();
             if (t.length >= kConcatOwnedThreshold - n) panic("a short concatenation of 256 bytes or more");
             const uint32_t before = n;
             n = append_joined(joined, n, t);
-            if (i == 0) prefix = n;
-            else if (n != before + t.length && before < prefix + 3) prefix = 0;
+            if (n != before + t.length) merged = true;
         }
     }
     if (n <= kSmallStringMax) return Value::small_string(joined, n);
+    // Unmerged, the hash follows from the parts: a heap part brings its
+    // cached hash (hash(x followed by y) = hash(x) * K^len(y) + hash(y)) and
+    // an inline part's few bytes are hashed on.
     const StringHasher& hasher = agent.heap.string_hasher;
-    uint64_t hash = prefix != 0 && parts[0].is_heap_string()
-                        ? hasher.hash(record_hash(hasher, record_of(agent, parts[0])), joined + prefix, n - prefix)
-                        : hasher.hash(0, joined, n);
+    uint64_t hash = 0;
+    if (merged) {
+        hash = hasher.hash(0, joined, n);
+    } else {
+        for (const Value part : parts) {
+            if (part.is_heap_string()) {
+                StringHeapData& record = record_of(agent, part);
+                hash = add_mod_prime(mul_mod_prime(hash, hasher.power(record.len())), record_hash(hasher, record));
+            } else {
+                hash = hasher.hash(hash, part.small_string_text(), part.small_string_length());
+            }
+        }
+    }
     if (auto found = probe(agent, hash, Text{joined, n}, Text{})) return Value::heap(Tag::String, found->one_based);
     wtf8::TextBuffer buffer = wtf8::TextBuffer::with_capacity(n);
     buffer.push_text(joined, n);

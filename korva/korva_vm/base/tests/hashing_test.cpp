@@ -182,10 +182,14 @@ TEST(StringHasher, ComposesAcrossConcatenationAndPowers) {
     EXPECT_EQ(hasher.hash(x, text + 10, 15), whole);
     EXPECT_EQ(add_mod_prime(mul_mod_prime(x, hasher.power(15)), y), whole);
     EXPECT_EQ(hasher.hash(0, text, 0), 0u);
+    // Every power up to past the table's end (256) and past it, by steps.
     uint64_t by_steps = 1;
-    for (int i = 0; i < 300; ++i) by_steps = mul_mod_prime(by_steps, hasher.multiplier());
-    EXPECT_EQ(hasher.power(300), by_steps);
+    for (uint32_t i = 0; i <= 300; ++i) {
+        EXPECT_EQ(hasher.power(i), by_steps) << i;
+        by_steps = mul_mod_prime(by_steps, hasher.multiplier());
+    }
     EXPECT_EQ(hasher.power(8), mul_mod_prime(hasher.power(4), hasher.power(4)));
+    EXPECT_EQ(hasher.power(1000), mul_mod_prime(hasher.power(500), hasher.power(500)));
 }
 
 // The hash read in blocks agrees with the one-byte-at-a-time definition for

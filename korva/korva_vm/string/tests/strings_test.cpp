@@ -349,6 +349,8 @@ TEST_F(Strings, AShortJoinIsThePairwiseConcatenationInOneRecord) {
         {"x", kLead, kTrail + "yyyyyyyy"},
         {"abcdefgh", kLead, kTrail},
         {std::string(100, 'p'), std::string(100, 'q'), std::string(55, 'r')},
+        {"ab", "cdefghijklmnop", "q", "rstuvwxyz0123", "", "45678901"},
+        {"abcdefghijk", "lmnopqrstuvwxyz", "0123456789", "!"},
     };
     for (const auto& texts : cases) {
         std::vector<Value> parts;
