@@ -512,8 +512,19 @@ JsResult<Value> string_pad(Agent& agent, Value s, uint64_t max_length, Value fil
 // --- UTF-16 units --------------------------------------------------------
 
 void push_utf16_units(std::vector<uint16_t>& out, std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     for (uint32_t i = 0; i < text.size();) {
         if (out.size() == out.capacity()) out.reserve(out.size() + (text.size() - i + 3) / 4 + 1);
+        if (bytes[i] < 0x80) {
+            // A run of ASCII bytes, one unit each, as far as the room left
+            // reaches (the vector grows at the same points as char by char).
+            const uint32_t room = uint32_t(std::min<size_t>(out.capacity() - out.size(), text.size() - i));
+            uint32_t end = i + 1;
+            while (end < i + room && bytes[end] < 0x80) ++end;
+            out.insert(out.end(), bytes + i, bytes + end);
+            i = end;
+            continue;
+        }
         uint32_t cp = std::min<uint32_t>(decode_wtf8(text, i), 0x10FFFF);
         if (cp >= 0x10000) {
             out.push_back(lead_surrogate_of(cp));

@@ -254,4 +254,32 @@ TEST_F(StringQuery, Utf16Units) {
     EXPECT_EQ(units, (std::vector<uint16_t>{0xD83D, 0xE9, 0xDE00}));
 }
 
+// Long ASCII runs between other code points, appended after units already
+// there and across the points where the vector grows, give the units of
+// each code point in order.
+TEST_F(StringQuery, Utf16UnitsOfAsciiRunsBetweenOtherCodePoints) {
+    const std::string pieces[] = {std::string(37, 'a'), "\xC3\xA9", std::string(200, 'b'), kGrin,
+                                  "c", kLead, std::string(5, 'd'), kTrail, std::string(64, 'e')};
+    std::string text;
+    std::vector<uint16_t> expected = {0x7A, 0x7A};
+    for (const std::string& piece : pieces) {
+        text += piece;
+        if (piece == "\xC3\xA9") {
+            expected.push_back(0xE9);
+        } else if (piece == kGrin) {
+            expected.insert(expected.end(), {0xD83D, 0xDE00});
+        } else if (piece == kLead || piece == kTrail) {
+            expected.push_back(piece == kLead ? 0xD83D : 0xDE00);
+        } else {
+            expected.insert(expected.end(), piece.begin(), piece.end());
+        }
+    }
+    for (const size_t ahead : {size_t(0), size_t(1), size_t(300)}) {
+        std::vector<uint16_t> units = {0x7A, 0x7A};
+        units.reserve(2 + ahead);
+        push_utf16_units(units, text);
+        EXPECT_EQ(units, expected) << ahead;
+    }
+}
+
 }  // namespace
