@@ -42,12 +42,10 @@ Value scoped_push(Agent& agent, Value v) {
     return scoped_push_entry(agent, RootEntry::of(v));
 }
 
-RootEntry scoped_entry(const Agent& agent, Value handle, bool (*allows)(uint8_t)) {
-    if (handle.byte(0) != kRootedHandleTag) {
-        Value v = inline_value(handle);
-        if (!allows(uint8_t(v.tag()))) panic("Attempted to convert mismatched Scoped");
-        return RootEntry::of(v);
-    }
+namespace {
+
+// The entry a rooted handle names, under a shared borrow.
+inline RootEntry rooted_entry(const Agent& agent, Value handle, bool (*allows)(uint8_t)) {
     auto roots = agent.scoped_roots.borrow();
     uint32_t position = handle.heap_index();
     if (position >= roots->size()) panic("Attempted to access dropped Scoped");
@@ -56,13 +54,26 @@ RootEntry scoped_entry(const Agent& agent, Value handle, bool (*allows)(uint8_t)
     return e;
 }
 
+}  // namespace
+
+RootEntry scoped_entry(const Agent& agent, Value handle, bool (*allows)(uint8_t)) {
+    if (handle.byte(0) != kRootedHandleTag) {
+        Value v = inline_value(handle);
+        if (!allows(uint8_t(v.tag()))) panic("Attempted to convert mismatched Scoped");
+        return RootEntry::of(v);
+    }
+    return rooted_entry(agent, handle, allows);
+}
+
+// Read at every use of a held value: the rooted entry is read here, not
+// through a second call.
 Value scoped_get(const Agent& agent, Value handle, bool (*allows)(uint8_t)) {
     if (handle.byte(0) != kRootedHandleTag) {
         Value v = inline_value(handle);
         if (!allows(uint8_t(v.tag()))) panic("Attempted to convert mismatched Scoped");
         return v;
     }
-    return scoped_entry(agent, handle, allows).value();
+    return rooted_entry(agent, handle, allows).value();
 }
 
 Value scoped_take(Agent& agent, Value handle, bool (*allows)(uint8_t)) {
