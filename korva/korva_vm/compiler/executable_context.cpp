@@ -68,6 +68,11 @@ void ExecutableContext::emit_u32(uint32_t v) {
     emit_u16(uint16_t(v >> 16));
 }
 
+void ExecutableContext::emit_instruction(Instruction op, std::initializer_list<uint16_t> words) {
+    begin_opcode(op);
+    for (uint16_t w : words) emit_u16(w);
+}
+
 uint16_t ExecutableContext::read_operand(uint32_t offset) const {
     if (offset + 2 > length()) panic("operand read past the instruction stream");
     return read_u16(instructions_.data() + offset);
@@ -264,9 +269,7 @@ void ExecutableContext::add_instruction(Instruction op) {
                 const uint16_t first = read_operand(*l + 1);
                 const uint16_t word = read_operand(*s + 1);
                 remove_instructions_from(*l, 2);
-                begin_opcode(I::LoadFromIndexLoadFromIndex);
-                emit_u16(first);
-                emit_u16(word);
+                emit_instruction(I::LoadFromIndexLoadFromIndex, {first, word});
                 return;
             }
         }
@@ -291,8 +294,8 @@ void ExecutableContext::add_instruction(Instruction op) {
         }
         if (auto last = last_binary_operator()) {
             remove_instructions_from(last->start, 1);
-            begin_opcode(I::ApplyBinaryOperatorAndMove);
-            emit_u16(uint16_t((uint32_t(last->code) << 12) | kOperatorPushFlag));
+            emit_instruction(I::ApplyBinaryOperatorAndMove,
+                             {uint16_t((uint32_t(last->code) << 12) | kOperatorPushFlag)});
             return;
         }
         if (auto s = instruction_back_is(0, I::GetBindingAtSite)) return set_opcode(*s, I::LoadBindingAtSite);
@@ -312,8 +315,7 @@ void ExecutableContext::add_instruction(Instruction op) {
             if (auto g = instruction_back_is(1, I::GetValueFromIndex)) {
                 const uint16_t slot = read_operand(*g + 1);
                 if (unpush_instruction(2)) {
-                    begin_opcode(I::GetValueWithIndexKey);
-                    emit_u16(slot);
+                    emit_instruction(I::GetValueWithIndexKey, {slot});
                     return;
                 }
                 if (auto ll = instruction_back_is(2, I::LoadFromIndexLoadFromIndex);
@@ -322,11 +324,8 @@ void ExecutableContext::add_instruction(Instruction op) {
                     const uint16_t first = read_operand(*ll + 1);
                     const uint16_t object = read_operand(*ll + 3);
                     remove_instructions_from(*ll, 3);
-                    begin_opcode(I::LoadFromIndex);
-                    emit_u16(first);
-                    begin_opcode(I::GetIndexValueWithIndexKey);
-                    emit_u16(object);
-                    emit_u16(slot);
+                    emit_instruction(I::LoadFromIndex, {first});
+                    emit_instruction(I::GetIndexValueWithIndexKey, {object, slot});
                     return;
                 }
             }
@@ -336,9 +335,7 @@ void ExecutableContext::add_instruction(Instruction op) {
                 const uint16_t object = read_operand(*lg + 1);
                 const uint16_t index = read_operand(*lg + 3);
                 remove_instructions_from(*lg, 2);
-                begin_opcode(I::GetIndexValueWithIndexKey);
-                emit_u16(object);
-                emit_u16(index);
+                emit_instruction(I::GetIndexValueWithIndexKey, {object, index});
                 return;
             }
             if (auto step = instruction_back_is(1, I::StepIndex)) {
@@ -347,9 +344,7 @@ void ExecutableContext::add_instruction(Instruction op) {
                 if (auto load = instruction_back_is(2, I::LoadFromIndex)) {
                     const uint16_t object = read_operand(*load + 1);
                     remove_instructions_from(*load, 3);
-                    begin_opcode(I::GetIndexValueWithIndexKey);
-                    emit_u16(object);
-                    emit_u16(word);
+                    emit_instruction(I::GetIndexValueWithIndexKey, {object, word});
                     return;
                 }
                 if (auto ll = instruction_back_is(2, I::LoadFromIndexLoadFromIndex);
@@ -358,11 +353,8 @@ void ExecutableContext::add_instruction(Instruction op) {
                     const uint16_t first = read_operand(*ll + 1);
                     const uint16_t object = read_operand(*ll + 3);
                     remove_instructions_from(*ll, 3);
-                    begin_opcode(I::LoadFromIndex);
-                    emit_u16(first);
-                    begin_opcode(I::GetIndexValueWithIndexKey);
-                    emit_u16(object);
-                    emit_u16(word);
+                    emit_instruction(I::LoadFromIndex, {first});
+                    emit_instruction(I::GetIndexValueWithIndexKey, {object, word});
                     return;
                 }
             }
@@ -374,18 +366,15 @@ void ExecutableContext::add_instruction(Instruction op) {
         if (auto s = instruction_back_is(0, I::StoreConstant)) {
             const uint16_t c = read_operand(*s + 1);
             if (unpush_instruction(1)) {
-                begin_opcode(I::IsStrictlyEqualConstant);
-                emit_u16(c);
+                emit_instruction(I::IsStrictlyEqualConstant, {c});
                 return;
             }
         } else if (auto s = instruction_back_is(0, I::LoadFromIndexStoreConstant)) {
             const uint16_t slot = read_operand(*s + 1);
             const uint16_t c = read_operand(*s + 3);
             remove_instructions_from(*s, 1);
-            begin_opcode(I::GetValueFromIndex);
-            emit_u16(slot);
-            begin_opcode(I::IsStrictlyEqualConstant);
-            emit_u16(c);
+            emit_instruction(I::GetValueFromIndex, {slot});
+            emit_instruction(I::IsStrictlyEqualConstant, {c});
             return;
         }
         return begin_opcode(op);
@@ -400,16 +389,11 @@ void ExecutableContext::add_instruction(Instruction op) {
                     const uint16_t object = read_operand(*g + 1);
                     const uint16_t key = read_operand(*g + 3);
                     remove_instructions_from(*g, 1);
-                    begin_opcode(I::ApplyBinaryOperatorToElementWithConstant);
-                    emit_u16(object);
-                    emit_u16(key);
-                    emit_u16(c);
-                    emit_u16(uint16_t(uint32_t(code) << 12));
+                    emit_instruction(I::ApplyBinaryOperatorToElementWithConstant,
+                                     {object, key, c, uint16_t(uint32_t(code) << 12)});
                     return;
                 }
-                begin_opcode(I::ApplyBinaryOperatorWithConstant);
-                emit_u16(c);
-                emit_u16(uint16_t(uint32_t(code) << 12));
+                emit_instruction(I::ApplyBinaryOperatorWithConstant, {c, uint16_t(uint32_t(code) << 12)});
                 return;
             }
             if (recent_count_ >= 2) {
@@ -418,11 +402,8 @@ void ExecutableContext::add_instruction(Instruction op) {
                     const uint16_t t = read_operand(*ll + 3);
                     if (t <= kMaxPackedSlot) {  // no stepped key either
                         remove_instructions_from(*ll, 2);
-                        begin_opcode(I::LoadFromIndex);
-                        emit_u16(a);
-                        begin_opcode(I::ApplyBinaryOperatorToIndexWithConstant);
-                        emit_u16(operator_word(t, code));
-                        emit_u16(c);
+                        emit_instruction(I::LoadFromIndex, {a});
+                        emit_instruction(I::ApplyBinaryOperatorToIndexWithConstant, {operator_word(t, code), c});
                         return;
                     }
                 }
@@ -432,18 +413,15 @@ void ExecutableContext::add_instruction(Instruction op) {
             const uint16_t c = read_operand(*s + 3);
             if (slot <= kMaxPackedSlot) {
                 remove_instructions_from(*s, 1);
-                begin_opcode(I::ApplyBinaryOperatorToIndexWithConstant);
-                emit_u16(operator_word(slot, code));
-                emit_u16(c);
+                emit_instruction(I::ApplyBinaryOperatorToIndexWithConstant, {operator_word(slot, code), c});
                 return;
             }
         } else if (auto s = instruction_back_is(0, I::GetValueFromIndex); s && read_operand(*s + 1) <= kMaxRightSlot) {
             // x op l, x computed: the operator pops x and reads the slot.
             const uint16_t right = read_operand(*s + 1);
             remove_instructions_from(*s, 1);
-            begin_opcode(I::ApplyBinaryOperatorToIndexWithIndex);
-            emit_u16(uint16_t(uint32_t(code) << 12));
-            emit_u16(uint16_t(right | kLeftOnStackFlag));
+            emit_instruction(I::ApplyBinaryOperatorToIndexWithIndex,
+                             {uint16_t(uint32_t(code) << 12), uint16_t(right | kLeftOnStackFlag)});
             return;
         } else if (auto s = instruction_back_is(0, I::LoadFromIndexGetFromIndex)) {
             // Two slot operands: the operator reads both.
@@ -451,9 +429,7 @@ void ExecutableContext::add_instruction(Instruction op) {
             const uint16_t right = read_operand(*s + 3);
             if (left <= kMaxPackedSlot) {
                 remove_instructions_from(*s, 1);
-                begin_opcode(I::ApplyBinaryOperatorToIndexWithIndex);
-                emit_u16(operator_word(left, code));
-                emit_u16(right);
+                emit_instruction(I::ApplyBinaryOperatorToIndexWithIndex, {operator_word(left, code), right});
                 return;
             }
         }
@@ -537,9 +513,7 @@ void ExecutableContext::add_instruction_with_immediate(Instruction op, uint32_t 
         if (auto s = instruction_back_is(0, I::LoadFromIndex)) {
             const uint16_t slot = read_operand(*s + 1);
             remove_instructions_from(*s, 1);
-            begin_opcode(I::LoadFromIndexGetFromIndex);
-            emit_u16(slot);
-            add_index(value);
+            emit_instruction(I::LoadFromIndexGetFromIndex, {slot, limited(value, limit_message::kImmediates)});
             return;
         }
     } else if (op == I::EvaluateCall) {
@@ -563,8 +537,7 @@ void ExecutableContext::add_instruction_with_immediate(Instruction op, uint32_t 
         }
         if (auto last = last_binary_operator()) {
             remove_instructions_from(last->start, 1);
-            begin_opcode(I::ApplyBinaryOperatorAndMove);
-            emit_u16(operator_word(value, last->code));
+            emit_instruction(I::ApplyBinaryOperatorAndMove, {operator_word(value, last->code)});
             return;
         }
     }
@@ -598,27 +571,22 @@ void ExecutableContext::add_instruction_with_identifier_and_cache(Instruction op
 }
 
 void ExecutableContext::add_instruction_with_cache(Instruction op, PropertyKey key) {
-    const uint32_t handle = cache_handle(key);
+    const uint16_t cache = limited(add_cache(cache_handle(key)), limit_message::kCaches);
     const bool keep = op == I::GetValueWithCacheKeepReference;
     if (op == I::GetValueWithCache || keep) {
         if (auto access = instruction_back_is(0, I::EvaluatePropertyAccessWithIdentifierKey)) {
             const uint16_t k = read_operand(*access + 1);
-            auto emit_cache = [&] { emit_u16(limited(add_cache(handle), limit_message::kCaches)); };
             if (auto t = instruction_back_is(1, I::ResolveThisBinding)) {
                 remove_instructions_from(*t, 2);
-                begin_opcode(keep ? I::GetThisPropertyWithCacheKeepReference : I::GetThisPropertyWithCache);
-                emit_u16(k);
-                emit_cache();
+                emit_instruction(keep ? I::GetThisPropertyWithCacheKeepReference : I::GetThisPropertyWithCache,
+                                 {k, cache});
                 return;
             }
             if (auto g = instruction_back_is(1, I::GetValueFromIndex)) {
                 const uint16_t slot = read_operand(*g + 1);
                 remove_instructions_from(*g, 2);
-                begin_opcode(keep ? I::GetIndexPropertyWithCacheKeepReference : I::GetIndexPropertyWithCache);
-                emit_u16(k);
-                emit_cache();
-                emit_u16(slot);
-                emit_u16(0);
+                emit_instruction(keep ? I::GetIndexPropertyWithCacheKeepReference : I::GetIndexPropertyWithCache,
+                                 {k, cache, slot, 0});
                 return;
             }
             if (!keep) {
@@ -627,11 +595,7 @@ void ExecutableContext::add_instruction_with_cache(Instruction op, PropertyKey k
                     const uint16_t site = read_operand(*once + 3);
                     const uint16_t kept = read_operand(*once + 5);
                     remove_instructions_from(*once, 2);
-                    begin_opcode(I::GetKeptPropertyWithCache);
-                    emit_u16(k);
-                    emit_cache();
-                    emit_u16(kept);
-                    emit_u16(site);
+                    emit_instruction(I::GetKeptPropertyWithCache, {k, cache, kept, site});
                     return;
                 }
             }
@@ -639,24 +603,17 @@ void ExecutableContext::add_instruction_with_cache(Instruction op, PropertyKey k
                 const uint16_t s = read_operand(*lg + 1);
                 const uint16_t t = read_operand(*lg + 3);
                 remove_instructions_from(*lg, 2);
-                begin_opcode(I::LoadFromIndex);
-                emit_u16(s);
-                begin_opcode(keep ? I::GetIndexPropertyWithCacheKeepReference : I::GetIndexPropertyWithCache);
-                emit_u16(k);
-                emit_cache();
-                emit_u16(t);
-                emit_u16(0);
+                emit_instruction(I::LoadFromIndex, {s});
+                emit_instruction(keep ? I::GetIndexPropertyWithCacheKeepReference : I::GetIndexPropertyWithCache,
+                                 {k, cache, t, 0});
                 return;
             }
             remove_instructions_from(*access, 1);
-            begin_opcode(keep ? I::GetPropertyWithCacheKeepReference : I::GetPropertyWithCache);
-            emit_u16(k);
-            emit_cache();
+            emit_instruction(keep ? I::GetPropertyWithCacheKeepReference : I::GetPropertyWithCache, {k, cache});
             return;
         }
     }
-    begin_opcode(op);
-    emit_u16(limited(add_cache(handle), limit_message::kCaches));
+    emit_instruction(op, {cache});
 }
 
 // ---- binding sites ---------------------------------------------------------------------------
@@ -750,34 +707,25 @@ void ExecutableContext::apply_binary_operator_to_index(Instruction op, uint32_t 
     if (auto s = instruction_back_is(0, I::StoreConstant)) {
         const uint16_t c = read_operand(*s + 1);
         remove_instructions_from(*s, 1);
-        begin_opcode(I::ApplyBinaryOperatorToIndexWithConstant);
-        emit_u16(packed);
-        emit_u16(c);
+        emit_instruction(I::ApplyBinaryOperatorToIndexWithConstant, {packed, c});
         return;
     }
     if (auto s = instruction_back_is(0, I::LoadFromIndexStoreConstant)) {
         const uint16_t a = read_operand(*s + 1);
         const uint16_t c = read_operand(*s + 3);
         remove_instructions_from(*s, 1);
-        begin_opcode(I::LoadFromIndex);
-        emit_u16(a);
-        begin_opcode(I::ApplyBinaryOperatorToIndexWithConstant);
-        emit_u16(packed);
-        emit_u16(c);
+        emit_instruction(I::LoadFromIndex, {a});
+        emit_instruction(I::ApplyBinaryOperatorToIndexWithConstant, {packed, c});
         return;
     }
     if (auto s = instruction_back_is(0, I::GetValueFromIndex)) {
         const uint16_t b = read_operand(*s + 1);
         remove_instructions_from(*s, 1);
-        begin_opcode(I::LoadFromIndexGetFromIndex);
-        add_index(slot);
-        emit_u16(b);
+        emit_instruction(I::LoadFromIndexGetFromIndex, {limited(slot, limit_message::kImmediates), b});
         add_instruction(op);
         return;
     }
-    begin_opcode(I::ApplyBinaryOperatorToIndexWithResult);
-    emit_u16(packed);
-    emit_u16(0);
+    emit_instruction(I::ApplyBinaryOperatorToIndexWithResult, {packed, 0});
 }
 
 // ---- jumps -----------------------------------------------------------------------------------------
@@ -840,8 +788,7 @@ std::optional<uint16_t> typeof_name_code(Agent& agent, Value constant) {
 
 uint32_t ExecutableContext::add_jump_instruction(Instruction op) {
     auto finish = [&](Instruction jump, std::initializer_list<uint16_t> units) {
-        begin_opcode(jump);
-        for (uint16_t u : units) emit_u16(u);
+        emit_instruction(jump, units);
         const uint32_t at = length();
         emit_u32(0);
         return at;
@@ -882,9 +829,7 @@ uint32_t ExecutableContext::add_jump_instruction(Instruction op) {
             if (auto g = instruction_back_is(1, I::GetValueFromIndex)) {
                 const uint16_t slot = read_operand(*g + 1);
                 remove_instructions_from(*g, 2);
-                begin_opcode(I::LoadFromIndexStoreConstant);
-                emit_u16(slot);
-                emit_u16(c);
+                emit_instruction(I::LoadFromIndexStoreConstant, {slot, c});
                 op = when_true ? I::JumpIfStrictlyEqual : I::JumpIfNotStrictlyEqual;
                 slot_stage = true;
             } else {

@@ -5,6 +5,7 @@
 // bytecode through these operations; the superinstructions are formed here,
 // as instructions are appended, by looking at the window only.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -161,6 +162,9 @@ private:
     void begin_opcode(Instruction op);
     void emit_u16(uint16_t v);
     void emit_u32(uint32_t v);
+    // An instruction with its operand words, as a fold writes it in place
+    // of the ones it takes.
+    void emit_instruction(Instruction op, std::initializer_list<uint16_t> words);
     uint8_t byte_at(uint32_t offset) const { return instructions_[offset]; }
     uint32_t end_of(uint32_t n) const { return n == 0 ? length() : recent_starts_[n - 1]; }
     void set_opcode(uint32_t start, Instruction op) { instructions_[start] = uint8_t(op); }
