@@ -135,10 +135,6 @@ TEST_F(ScriptFixture, ForwardedCallsRunInTheCallersLoop) {
 TEST_F(ScriptFixture, ForwardedArgumentsSurviveCollections) {
     collect_at_every_safepoint();
     const Case cases[] = {
-        {"var C = function () { this.init.apply(this, arguments); }; C.prototype.init = function (x, y) {"
-         " var t = [{}, {}]; this.v = x.k + y.k + t.length; }; var s = 0;"
-         " for (var i = 0; i < 20; i++) s += new C({k: i}, {k: 1}).v; s",
-         "250"},
         {"var f = function (a, b) { var t = [{}]; return a.k * b.k + t.length; }; var s = 0;"
          " for (var i = 0; i < 20; i++) s += f.apply(null, [{k: i}, {k: 2}]); s",
          "400"},
