@@ -235,6 +235,14 @@ Value typeof_operator(Agent& agent, Value v) {
     }
 }
 
+JsError in_requires_object_error(Agent& agent, Value value) {
+    ErrorHeapData record;
+    record.kind = ExceptionType::TypeError;
+    record.message = String::concat(agent, String::from_str(agent, "right-hand side of 'in' should be an object, got "),
+                                    typeof_operator(agent, value));
+    return JsError{create_error(agent, record)};
+}
+
 bool is_constructor(Agent& agent, Value v) {
     for (;;) {
         switch (v.tag()) {

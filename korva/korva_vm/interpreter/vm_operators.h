@@ -44,6 +44,8 @@ Value numeric_step(Agent& agent, Value numeric, bool decrement);
 
 // The typeof string of a value.
 Value typeof_operator(Agent& agent, Value value);
+// TypeError "right-hand side of 'in' should be an object, got " + typeof.
+JsError in_requires_object_error(Agent& agent, Value value);
 // IsConstructor of a value.
 bool is_constructor(Agent& agent, Value value);
 

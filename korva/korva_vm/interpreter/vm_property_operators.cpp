@@ -6,6 +6,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/interpreter/vm_operators.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
 #include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/function_records.h"

@@ -7,7 +7,6 @@
 #include "korva/korva_vm/env/function_construct.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
-#include "korva/korva_vm/interpreter/vm_operators.h"
 #include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/function_records.h"
 #include "korva/korva_vm/object/internal_get.h"
@@ -94,12 +93,6 @@ JsResult<bool> prototype_chain_contains(Agent& agent, Value object, Value protot
         if ((*next)->same_handle(prototype_root.get(agent))) return true;
         object_root.replace(agent, **next);
     }
-}
-
-JsError in_requires_object_error(Agent& agent, Value value) {
-    Value message = String::concat(agent, String::from_str(agent, "right-hand side of 'in' should be an object, got "),
-                                   typeof_operator(agent, value));
-    return type_error(agent, message);
 }
 
 }  // namespace korva

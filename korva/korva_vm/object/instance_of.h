@@ -1,6 +1,6 @@
 #pragma once
-// The instanceof operator, OrdinaryHasInstance with its prototype-chain
-// walk, and the error of an `in` whose right-hand side is not an object.
+// The instanceof operator and OrdinaryHasInstance with its prototype-chain
+// walk.
 #include "korva/korva_vm/base/js_error.h"
 #include "korva/korva_vm/value/value.h"
 
@@ -15,7 +15,5 @@ JsResult<bool> ordinary_has_instance(Agent& agent, Value constructor, Value valu
 // Whether `prototype` is on the prototype chain of `object`; the walk
 // counts towards the termination poll.
 JsResult<bool> prototype_chain_contains(Agent& agent, Value object, Value prototype);
-// TypeError "right-hand side of 'in' should be an object, got " + typeof.
-JsError in_requires_object_error(Agent& agent, Value value);
 
 }  // namespace korva
