@@ -165,7 +165,7 @@ JsResult<Value> element_loop(Agent& agent, Value this_value, std::span<Value> ar
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
     if (!length) return fail(length.error());
     const uint64_t len = uint64_t(*length);
-    if (!is_callback_function(callback.get(agent))) return fail(type_error(agent, loop_row(kind).not_callable));
+    if (!is_callback_function(agent, callback.get(agent))) return fail(type_error(agent, loop_row(kind).not_callable));
     ScopedValue result = ScopedValue::scope(agent, Value::undefined());
     if (kind == LoopKind::Filter || kind == LoopKind::Map) {
         JsResult<Value> created = array_species_create(agent, object.get(agent), kind == LoopKind::Map ? len : 0);
@@ -233,7 +233,7 @@ JsResult<Value> fold(Agent& agent, Value this_value, std::span<Value> arguments,
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
     if (!length) return fail(length.error());
     const int64_t len = *length;
-    if (!is_callback_function(callback.get(agent))) return fail(type_error(agent, "Callback function is not a function"));
+    if (!is_callback_function(agent, callback.get(agent))) return fail(type_error(agent, "Callback function is not a function"));
     constexpr std::string_view kEmpty = "Array length is 0 and no initial value provided";
     if (len == 0 && !has_initial) return fail(type_error(agent, kEmpty));
     HeldValue accumulator(agent, callback.get(agent), initial.get(agent));
@@ -311,7 +311,7 @@ private:
 
 JsResult<Found> find_via_predicate(Agent& agent, const ScopedValue& object, uint64_t len, bool ascending,
                                    Value predicate, Value this_argument) {
-    if (!is_callback_function(predicate)) return fail(type_error(agent, "Predicate is not a function"));
+    if (!is_callback_function(agent, predicate)) return fail(type_error(agent, "Predicate is not a function"));
     RootScope scope(agent);
     const ScopedValue this_arg = ScopedValue::scope(agent, this_argument);
     HeldValue element(agent, predicate, Value::undefined());
@@ -452,7 +452,7 @@ JsResult<Value> array_prototype_flat_map(Agent& agent, Value this_value, std::sp
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
     if (!length) return fail(length.error());
     const uint32_t source_len = *length > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(*length);
-    if (!is_callback_function(mapper_fn.get(agent))) return fail(type_error(agent, "Mapper function is not callable"));
+    if (!is_callback_function(agent, mapper_fn.get(agent))) return fail(type_error(agent, "Mapper function is not callable"));
     JsResult<Value> created = array_species_create(agent, object.get(agent), 0);
     if (!created) return created;
     const ScopedValue a = ScopedValue::scope(agent, *created);

@@ -111,7 +111,7 @@ JsResult<Value> array_of(Agent& agent, Value this_value, std::span<Value> argume
 JsResult<Value> array_from(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
     const Value mapfn = argument(arguments, 1);
     const bool mapping = !mapfn.is_undefined();
-    if (mapping && !is_callback_function(mapfn))
+    if (mapping && !is_callback_function(agent, mapfn))
         return fail(type_error(agent, "The map function of Array.from is not callable"));
     RootScope scope(agent);
     const ScopedValue c = ScopedValue::scope(agent, this_value);

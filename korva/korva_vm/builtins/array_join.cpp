@@ -100,7 +100,7 @@ JsResult<Value> array_prototype_to_string(Agent& agent, Value this_value, std::s
     const ScopedValue array = ScopedValue::scope(agent, *converted);
     JsResult<Value> join = get(agent, *converted, intrinsic_key(agent, "join"));
     if (!join) return join;
-    if (is_callback_function(*join)) return call(agent, *join, array.get(agent), {});
+    if (is_callback_function(agent, *join)) return call_value(agent, *join, array.get(agent), {});
     const Value to_string_function =
         realm_intrinsic(realm_record(agent, current_realm(agent)), RealmIntrinsic::ObjectPrototypeToString);
     return call(agent, to_string_function, array.get(agent), {});

@@ -12,6 +12,7 @@
 #include "korva/korva_vm/interpreter/prepared_call.h"
 #include "korva/korva_vm/object/array_define.h"
 #include "korva/korva_vm/object/key_sets.h"
+#include "korva/korva_vm/object/proxy.h"
 #include "korva/korva_vm/value/property_key.h"
 #include "korva/korva_vm/value/value.h"
 
@@ -74,11 +75,11 @@ inline Value index_value(uint64_t k) { return Value::integer(int64_t(k)); }
 inline Value index_value(int64_t k) { return Value::integer(k); }
 
 // The callback kinds the Array builtins accept: bound, builtin, script,
-// builtin constructor, promise resolving and proxy revoker functions. A
-// Proxy and a promise finally function are refused.
-inline bool is_callback_function(Value v) {
+// builtin constructor, promise resolving and proxy revoker functions, and
+// a Proxy whose target is callable. A promise finally function is refused.
+inline bool is_callback_function(Agent& agent, Value v) {
     const uint8_t t = v.byte(0);
-    return (t >= 13 && t <= 17) || t == 19;
+    return (t >= 13 && t <= 17) || t == 19 || (v.tag() == Tag::Proxy && proxy_is_callable(agent, v));
 }
 
 // ToIntegerOrInfinity saturated to 64 bits: an Integer directly, anything

@@ -246,13 +246,13 @@ JsResult<Value> sort_into(Agent& agent, Value this_value, Value comparefn_value,
 
 JsResult<Value> array_prototype_sort(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
     const Value comparefn = argument(arguments, 0);
-    if (!comparefn.is_undefined() && !is_callback_function(comparefn)) return fail(type_error(agent, ""));
+    if (!comparefn.is_undefined() && !is_callback_function(agent, comparefn)) return fail(type_error(agent, ""));
     return sort_into(agent, this_value, comparefn, false);
 }
 
 JsResult<Value> array_prototype_to_sorted(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
     const Value comparefn = argument(arguments, 0);
-    if (!comparefn.is_undefined() && !is_callback_function(comparefn))
+    if (!comparefn.is_undefined() && !is_callback_function(agent, comparefn))
         return fail(type_error(agent, "The comparison function must be either a function or undefined"));
     return sort_into(agent, this_value, comparefn, true);
 }

@@ -322,7 +322,7 @@ JsResult<Value> species_constructor(Agent& agent, Value object, ProtoIntrinsic f
     JsResult<Value> s = get(agent, *c, well_known_key(WellKnownSymbol::Species));
     if (!s) return s;
     if (s->is_undefined_or_null()) return default_constructor();
-    if (is_callback_function(*s) && is_constructor(agent, *s)) return s;
+    if (s->is_function() && is_constructor(agent, *s)) return s;
     return fail(type_error(agent, "species constructor is not a constructor"));
 }
 

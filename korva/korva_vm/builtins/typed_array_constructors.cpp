@@ -354,7 +354,7 @@ JsResult<Value> typed_array_from(Agent& agent, Value this_value, std::span<Value
     if (!this_value.is_function() || !is_constructor(agent, this_value)) return fail(not_a_constructor(agent));
     const Value mapfn = argument(arguments, 1);
     const bool mapping = !mapfn.is_undefined();
-    if (mapping && !is_callback_function(mapfn))
+    if (mapping && !is_callback_function(agent, mapfn))
         return fail(type_error(agent, "The map function of Array.from is not callable"));
     RootScope scope(agent);
     const ScopedValue c = ScopedValue::scope(agent, this_value);
@@ -365,7 +365,7 @@ JsResult<Value> typed_array_from(Agent& agent, Value this_value, std::span<Value
     auto store = [&](const ScopedValue& target, uint64_t k, Value value) -> JsResult<> {
         if (mapping) {
             Value call_arguments[2] = {value, index_value(k)};
-            JsResult<Value> mapped = call(agent, mapper.get(agent), this_arg.get(agent), call_arguments);
+            JsResult<Value> mapped = call_value(agent, mapper.get(agent), this_arg.get(agent), call_arguments);
             if (!mapped) return fail(mapped.error());
             value = *mapped;
         }

@@ -62,7 +62,7 @@ JsResult<Value> reduce_in(Agent& agent, Value this_value, std::span<Value> argum
     auto receiver = validated_receiver(agent, this_value);
     if (!receiver) return fail(receiver.error());
     const uint32_t len = receiver->length;
-    if (!is_callback_function(callback)) return fail(type_error(agent, "Callback is not callable"));
+    if (!is_callback_function(agent, callback)) return fail(type_error(agent, "Callback is not callable"));
     const bool has_initial = arguments.size() >= 2;
     if (len == 0 && !has_initial) return fail(type_error(agent, "Array length is 0 and no initial value provided"));
     RootScope scope(agent);
@@ -228,7 +228,9 @@ JsResult<Value> typed_array_prototype_set(Agent& agent, Value this_value, std::s
 
 namespace {
 
-bool is_comparator(Value comparefn) { return comparefn.is_undefined() || is_callback_function(comparefn); }
+bool is_comparator(Agent& agent, Value comparefn) {
+    return comparefn.is_undefined() || is_callback_function(agent, comparefn);
+}
 
 JsError comparator_error(Agent& agent) {
     return type_error(agent, "The comparison function must be either a function or undefined");
@@ -250,7 +252,7 @@ JsResult<Value> sorted(Agent& agent, Value array, uint32_t len, Value comparefn)
 
 JsResult<Value> typed_array_prototype_sort(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
     const Value comparefn = argument(arguments, 0);
-    if (!is_comparator(comparefn)) return fail(comparator_error(agent));
+    if (!is_comparator(agent, comparefn)) return fail(comparator_error(agent));
     auto receiver = validated_receiver(agent, this_value);
     if (!receiver) return fail(receiver.error());
     return sorted(agent, receiver->array, receiver->length, comparefn);
@@ -258,7 +260,7 @@ JsResult<Value> typed_array_prototype_sort(Agent& agent, Value this_value, std::
 
 JsResult<Value> typed_array_prototype_to_sorted(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
     const Value comparefn = argument(arguments, 0);
-    if (!is_comparator(comparefn)) return fail(comparator_error(agent));
+    if (!is_comparator(agent, comparefn)) return fail(comparator_error(agent));
     auto receiver = validated_receiver(agent, this_value);
     if (!receiver) return fail(receiver.error());
     JsResult<Value> copy = typed_array_create_same_type_copy(agent, receiver->array, receiver->length);
@@ -418,7 +420,7 @@ JsResult<Value> typed_array_prototype_map(Agent& agent, Value this_value, std::s
     auto receiver = validated_receiver(agent, this_value);
     if (!receiver) return fail(receiver.error());
     const uint32_t len = receiver->length;
-    if (!is_callback_function(callback)) return fail(type_error(agent, "Callback is not callable"));
+    if (!is_callback_function(agent, callback)) return fail(type_error(agent, "Callback is not callable"));
     RootScope scope(agent);
     const ScopedValue o = ScopedValue::scope(agent, receiver->array);
     const ScopedValue this_arg = ScopedValue::scope(agent, argument(arguments, 1));
@@ -441,7 +443,7 @@ JsResult<Value> typed_array_prototype_filter(Agent& agent, Value this_value, std
     const Value callback = argument(arguments, 0);
     auto receiver = validated_receiver(agent, this_value);
     if (!receiver) return fail(receiver.error());
-    if (!is_callback_function(callback)) return fail(type_error(agent, "Callback is not callable"));
+    if (!is_callback_function(agent, callback)) return fail(type_error(agent, "Callback is not callable"));
     const uint32_t len = receiver->length;
     const Tag kind = receiver->array.tag();
     const uint32_t width = typed_array_element_width(kind);

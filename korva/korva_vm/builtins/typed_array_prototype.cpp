@@ -266,7 +266,7 @@ JsResult<Value> visit(Agent& agent, Value this_value, std::span<Value> arguments
     JsResult<TypedArrayWithBufferWitness> witness = validate_typed_array(agent, this_value);
     if (!witness) return fail(witness.error());
     const uint32_t len = typed_array_witness_length(agent, *witness);
-    if (!is_callback_function(callback))
+    if (!is_callback_function(agent, callback))
         return fail(type_error(agent, kind == Visit::Some ? "not a function" : "Callback is not callable"));
     RootScope scope(agent);
     const PreparedCall prepared(agent, callback);
@@ -293,7 +293,7 @@ struct Found {
 // FindViaPredicate over the first `len` elements.
 JsResult<Found> find_via_predicate(Agent& agent, Value typed_array, uint32_t len, bool ascending, Value predicate,
                                    Value this_value) {
-    if (!is_callback_function(predicate)) return fail(type_error(agent, "Predicate is not a function"));
+    if (!is_callback_function(agent, predicate)) return fail(type_error(agent, "Predicate is not a function"));
     RootScope scope(agent);
     const PreparedCall prepared(agent, predicate);
     const ScopedValue this_arg = ScopedValue::scope(agent, this_value);

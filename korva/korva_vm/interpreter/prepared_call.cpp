@@ -85,7 +85,7 @@ private:
 
 PreparedCall::PreparedCall(Agent& agent, Value function)
     : agent_(agent), function_(ScopedValue::scope(agent, function)) {
-    if (!function.is_function()) panic("PreparedCall: the callback is not a function object");
+    if (!function.is_function() && function.tag() != Tag::Proxy) panic("PreparedCall: the callback is not callable");
     if (function.tag() != Tag::ECMAScriptFunction || !qualifies(agent, function.heap_index())) return;
     const uint32_t executable = script_function(agent, function.heap_index()).executable;
     const bytecode::Executable& exe = executable_at(agent, executable);
@@ -113,7 +113,7 @@ PreparedCall::~PreparedCall() {
 }
 
 JsResult<Value> PreparedCall::call_generic(Agent& agent, Value this_value, std::span<Value> arguments) const {
-    return korva::call(agent, function_.get(agent), this_value, arguments);
+    return call_value(agent, function_.get(agent), this_value, arguments);
 }
 
 JsResult<Value> PreparedCall::call_prepared(Agent& agent, Value this_value, std::span<Value> arguments) const {

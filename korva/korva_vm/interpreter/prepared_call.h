@@ -37,8 +37,9 @@ protected:
 
 class PreparedCall {
 public:
-    // `function` is a function object (tags 13..19); anything else is a
-    // broken invariant of the caller.
+    // `function` is a function object (tags 13..19) or a Proxy, called
+    // through its [[Call]]; anything else is a broken invariant of the
+    // caller.
     PreparedCall(Agent& agent, Value function);
     ~PreparedCall();
     PreparedCall(const PreparedCall&) = delete;

@@ -167,7 +167,7 @@ TEST_F(ArrayScripts, CallbackLoops) {
         {"[].map(5)", "throws TypeError: Callback function is not a function"},
         {"[].some(5)", "throws TypeError: Callback function is not callable"},
         {"[].every(5)", "throws TypeError: Callback is not a function"},
-        {"[].forEach(new Proxy(function() {}, {}))", "throws TypeError: Callback function is not a function"},
+        {"[].forEach(new Proxy({}, {}))", "throws TypeError: Callback function is not a function"},
         {"[].filter(5)", "throws TypeError: Callback function is not callable"},
         {"Array.prototype.filter.call(undefined, 5)", "throws TypeError: Argument cannot be converted into an object"},
         {"var n = 0; [1, , 3].every(function(x) { n++; return x > 0; }) + ':' + n", "true:2"},
@@ -189,6 +189,26 @@ TEST_F(ArrayScripts, CallbackLoops) {
         {"var a = [1, 2]; a.constructor = 5; a.map(function(x) { return x; })",
          "throws TypeError: Not a constructor"},
         {"show([1, 2, 3, 4].filter(function(x, i, o) { return x % 2 === 0 && o.length === 4; }))", "2,4"},
+    });
+}
+
+// A Proxy whose target is callable is a callback like any function, called
+// through its apply trap or its target.
+TEST_F(ArrayScripts, CallableProxiesAreCallbacks) {
+    expect_cases({
+        {"var n = 0; [1, 2].forEach(new Proxy(function(x) { n += x; }, {})); n", "3"},
+        {"var p = new Proxy(function() {}, {apply(t, self, args) { return args[0] * 10; }}); show([1, 2].map(p))",
+         "10,20"},
+        {"show([1, 3, 2].sort(new Proxy(function(a, b) { return b - a; }, {})))", "3,2,1"},
+        {"show([3, 1, 2].toSorted(new Proxy(function(a, b) { return a - b; }, {})))", "1,2,3"},
+        {"[1, 2, 3].reduce(new Proxy(function(s, x) { return s + x; }, {}))", "6"},
+        {"[4, 5].find(new Proxy(function(x) { return x > 4; }, {}))", "5"},
+        {"show([[1], [2]].flatMap(new Proxy(function(x) { return x; }, {})))", "1,2"},
+        {"show(Array.from([1, 2], new Proxy(function(x) { return x + 1; }, {})))", "2,3"},
+        {"var a = [1]; a.join = new Proxy(function() { return 'joined'; }, {}); a.toString()", "joined"},
+        {"show(Int8Array.from([1, 2], new Proxy(function(x) { return -x; }, {})))", "-1,-2"},
+        {"show(new Int8Array([3, 1, 2]).sort(new Proxy(function(a, b) { return a - b; }, {})))", "1,2,3"},
+        {"show(new Int8Array([1, 2]).map(new Proxy(function(x) { return x * 3; }, {})))", "3,6"},
     });
 }
 
