@@ -31,6 +31,7 @@ void fill_fresh_array(Agent& agent, Value array, std::span<const Value> values) 
     std::span<Value> slots = Array::stored_elements(agent, array.heap_index());
     if (slots.size() < values.size()) panic("a fresh array without room for its elements");
     for (size_t i = 0; i < values.size(); ++i) slots[i] = values[i];
+    charge_element_slots(agent, values.size());
 }
 
 // C counts as a constructor for Array.from and Array.of only when it is a

@@ -31,6 +31,7 @@ JsResult<Value> array_of_slots(Agent& agent, std::span<const Value> values) {
     if (!a) return a;
     std::span<Value> slots = Array::stored_elements(agent, a->heap_index());
     std::copy(values.begin(), values.end(), slots.begin());
+    charge_element_slots(agent, values.size());
     return a;
 }
 
@@ -123,6 +124,7 @@ JsResult<Value> array_prototype_concat(Agent& agent, Value this_value, std::span
             std::span<Value> from = Array::stored_elements(agent, e);
             std::span<Value> to = Array::stored_elements(agent, target);
             std::copy(from.begin(), from.end(), to.begin() + ptrdiff_t(n));
+            charge_element_slots(agent, len);
             n += len;
             continue;
         }
@@ -173,6 +175,7 @@ JsResult<Value> array_prototype_slice(Agent& agent, Value this_value, std::span<
             to.size() == count && std::all_of(to.begin(), to.end(), [](const Value& v) { return v.is_empty(); });
         if (source_full && target_empty) {
             std::copy(from.begin() + ptrdiff_t(k), from.begin() + ptrdiff_t(final_index), to.begin());
+            charge_element_slots(agent, count);
             k = final_index;
         }
     }
@@ -251,6 +254,7 @@ JsResult<Value> array_prototype_to_spliced(Agent& agent, Value this_value, std::
     if (new_len > UINT32_MAX) return items.finish(fail(invalid_array_length(agent)));
     JsResult<Value> created = array_create(agent, uint32_t(new_len), uint32_t(new_len));
     if (!created) return items.finish(created);
+    charge_element_slots(agent, new_len);
     const ScopedValue a = ScopedValue::scope(agent, *created);
     uint64_t i = 0;
     auto copy_from = [&](uint64_t r) -> JsResult<> {
@@ -302,6 +306,7 @@ JsResult<Value> array_prototype_with(Agent& agent, Value this_value, std::span<V
         return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "invalid or out-of-range index"));
     JsResult<Value> created = array_create_checked(agent, uint64_t(len));
     if (!created) return created;
+    charge_element_slots(agent, uint64_t(len));
     const ScopedValue a = ScopedValue::scope(agent, *created);
     for (int64_t k = 0; k < len; ++k) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
@@ -328,6 +333,7 @@ JsResult<Value> array_prototype_to_reversed(Agent& agent, Value this_value, std:
     const uint64_t len = uint64_t(*length);
     JsResult<Value> created = array_create_checked(agent, len);
     if (!created) return created;
+    charge_element_slots(agent, len);
     const ScopedValue a = ScopedValue::scope(agent, *created);
     for (uint64_t k = 0; k < len; ++k) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());

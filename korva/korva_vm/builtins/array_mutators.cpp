@@ -6,6 +6,7 @@
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/arrays.h"
+#include "korva/korva_vm/object/array_create.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/key_sets.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
@@ -44,8 +45,10 @@ JsResult<> move_element(Agent& agent, const ScopedValue& object, uint64_t from, 
 DirectAnswer array_push_directly(Agent& agent, Value this_value, std::span<const Value> arguments) {
     const uint32_t a = as_array(this_value);
     if (a == 0) return {DirectAnswer::Kind::NotTaken};
-    if (arguments.size() == 1 && array_try_append_element(agent, a, arguments[0]))
+    if (arguments.size() == 1 && array_try_append_element(agent, a, arguments[0])) {
+        agent.add_allocated(kPropertyValueBytes);
         return {DirectAnswer::Kind::Done, Value::integer(elements_of(agent, a).len)};
+    }
     if (!array_can_push_directly(agent, a)) return {DirectAnswer::Kind::NotTaken};
     ElementsVector v = elements_of(agent, a);
     const uint64_t new_len = uint64_t(v.len) + arguments.size();
@@ -56,6 +59,7 @@ DirectAnswer array_push_directly(Agent& agent, Value this_value, std::span<const
     for (const Value& element : arguments)
         if (!agent.heap.elements.grow_for_push(v, element, ElementDescriptor{})) return {DirectAnswer::Kind::OutOfMemory};
     elements_of(agent, a) = v;
+    charge_element_slots(agent, arguments.size());
     return {DirectAnswer::Kind::Done, index_value(new_len)};
 }
 

@@ -108,12 +108,14 @@ bool array_try_set_element(Agent& agent, Value array, uint64_t k, Value value) {
     std::span<Value> slots = Array::stored_elements(agent, a);
     if (k < v.len) {
         if (k >= slots.size()) return false;
+        if (slots[size_t(k)].is_empty()) agent.add_allocated(kPropertyValueBytes);
         slots[size_t(k)] = value;
         return true;
     }
     if (v.len >= UINT32_MAX - 1 || k != v.len || slots.size() != v.len) return false;
     if (!agent.heap.elements.grow_for_push(v, value, ElementDescriptor{})) return false;
     agent.heap.arrays.elements(ArrayIndex{a}) = v;
+    agent.add_allocated(kPropertyValueBytes);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/arrays.h"
 #include "korva/korva_vm/heap/handles.h"
+#include "korva/korva_vm/object/array_create.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/key_sets.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
@@ -186,6 +187,7 @@ JsResult<Value> sort_into(Agent& agent, Value this_value, Value comparefn_value,
     if (copy) {
         JsResult<Value> created = array_create_checked(agent, len);
         if (!created) return created;
+        charge_element_slots(agent, len);
         result.replace(agent, *created);
     }
     std::vector<Value> reserved;

@@ -35,7 +35,7 @@ JsResult<> array_from_stack(Agent& agent, Vm& vm, uint16_t count) {
     std::span<Value> elements = Array::stored_elements(agent, array->heap_index());
     std::copy(vm.stack.end() - count, vm.stack.end(), elements.begin());
     vm.stack.resize(vm.stack.size() - count);
-    agent.add_allocated(8u * count);
+    charge_element_slots(agent, count);
     vm.result = *array;
     return {};
 }

@@ -3,6 +3,7 @@
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/heap/properties.h"
 
 namespace korva {
 
@@ -35,6 +36,12 @@ JsResult<Value> array_create(Agent& agent, uint32_t length, uint32_t capacity, s
     return Array::value_of(Array::allocate(agent, elements, backing));
 }
 
+void charge_element_slots(Agent& agent, uint64_t count) {
+    const uint64_t room = UINT32_MAX - agent.allocated_since_collection;
+    const uint64_t bytes = count > room / kPropertyValueBytes ? room : count * kPropertyValueBytes;
+    agent.add_allocated(uint32_t(bytes));
+}
+
 Value create_array_from_list(Agent& agent, std::span<const Value> values) {
     const uint32_t n = values.size() > UINT32_MAX ? UINT32_MAX : uint32_t(values.size());
     JsResult<Value> made = array_create(agent, n, n);
@@ -46,6 +53,7 @@ Value create_array_from_list(Agent& agent, std::span<const Value> values) {
     }
     std::span<Value> slots = Array::stored_elements(agent, made->heap_index());
     for (size_t i = 0; i < slots.size(); ++i) slots[i] = values[i];
+    charge_element_slots(agent, n);
     return *made;
 }
 

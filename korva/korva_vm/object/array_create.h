@@ -20,7 +20,12 @@ struct Agent;
 JsResult<Value> array_create(Agent& agent, uint32_t length, uint32_t capacity,
                              std::optional<Value> prototype = std::nullopt);
 
-// A new array holding `values` in order. Never fails: when the storage
+// Charges `count` element slots that a fresh array's storage was filled
+// with at once, as a property write charges its slot; the charge stops below
+// the counter's ceiling.
+void charge_element_slots(Agent& agent, uint64_t count);
+
+// A new array holding `values` in order, its slots charged. Never fails: when the storage
 // cannot be had, the agent is put on the way to termination (out of
 // memory) and an empty array is answered.
 Value create_array_from_list(Agent& agent, std::span<const Value> values);

@@ -186,6 +186,10 @@ TryResult<bool> define_below_length(Agent& agent, uint32_t array, uint32_t i, co
         next = apply_property_descriptor(d, *current);
     }
     if (auto r = write_element(agent, array, i, next); !r) return Answer(fail(throw_allocation_error(agent, r.error())));
+    // A filled hole is charged as a new element past the end is.
+    if (!current)
+        agent.add_allocated(kPropertyValueBytes +
+                            (descriptor_to_storage(next).descriptor.code == kDefaultDescriptorCode ? 0 : kDescriptorPairBytes));
     invalidate_caches(agent, array, PropertyKey{Value::integer(i)});
     return Answer(true);
 }
@@ -367,6 +371,7 @@ bool array_try_store_new_element(Agent& agent, uint32_t array, uint32_t index, V
     std::span<Value> slots = Array::stored_elements(agent.heap.elements, v);
     if (index >= slots.size() || !slots[index].is_empty() || !takes_new_plain_element(agent, array, v)) return false;
     slots[index] = value;
+    agent.add_allocated(kPropertyValueBytes);
     return true;
 }
 
