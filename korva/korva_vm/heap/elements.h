@@ -513,6 +513,17 @@ public:
     [[gnu::always_inline]] bool has_element_attributes(const ElementsVector& v) const {
         return values_[uint8_t(v.cls) - 2u].has_descriptors_bit(v.index);
     }
+    // The slots of a storage's elements as one span: the slot of element 0
+    // and how many elements lie there from it on (at most the length), the
+    // ones element_slot finds; false for a storage of no stored class or
+    // whose slots it cannot name.
+    [[gnu::always_inline]] bool element_span(const ElementsVector& v, Value*& base, uint64_t& count) {
+        const uint32_t c = uint32_t(uint8_t(v.cls)) - 2u;
+        uint64_t room;
+        if (c >= kStoredClassCount || !values_[c].slots.locate(v.index, base, room)) return false;
+        count = std::min<uint64_t>(room, v.len);
+        return true;
+    }
 
     // --- creating and moving ---------------------------------------------
     // A new storage of `cls` holding copies of `source` (`ElementArray::push`).

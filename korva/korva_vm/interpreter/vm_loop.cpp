@@ -868,6 +868,425 @@ done:
                                  popped || Instruction(op) == Instruction::ApplyBinaryOperatorAndMove, left, right);
 }
 
+// The steps a run on Integers (see below) takes, one for each instruction
+// it takes or a group that one handler serves; End for the others.
+enum class IntegerStep : uint8_t {
+    End,
+    Operator,
+    WithConstant,
+    ToIndexWithConstant,
+    ToIndexWithResult,
+    ToIndexWithIndex,
+    OperatorAndMove,
+    OperatorToElement,
+    GetIndexValueWithIndexKey,
+    LoadFromIndexLoadFromIndex,
+    PutValueWithExpressionKey,
+    Load,
+    LoadFromIndex,
+    LoadFromIndexGetFromIndex,
+    GetValueFromIndex,
+    PutValueToIndex,
+    CountedJump,
+    Jump,
+};
+
+constexpr IntegerStep integer_step(Instruction op) {
+    switch (op) {
+        case Instruction::ApplyAdditionBinaryOperator:
+        case Instruction::ApplySubtractionBinaryOperator:
+        case Instruction::ApplyMultiplicationBinaryOperator:
+        case Instruction::ApplyRemainderBinaryOperator:
+        case Instruction::ApplyShiftLeftBinaryOperator:
+        case Instruction::ApplyShiftRightBinaryOperator:
+        case Instruction::ApplyShiftRightZeroFillBinaryOperator:
+        case Instruction::ApplyBitwiseORBinaryOperator:
+        case Instruction::ApplyBitwiseXORBinaryOperator:
+        case Instruction::ApplyBitwiseAndBinaryOperator: return IntegerStep::Operator;
+        case Instruction::ApplyBinaryOperatorWithConstant: return IntegerStep::WithConstant;
+        case Instruction::ApplyBinaryOperatorToIndexWithConstant: return IntegerStep::ToIndexWithConstant;
+        case Instruction::ApplyBinaryOperatorToIndexWithResult: return IntegerStep::ToIndexWithResult;
+        case Instruction::ApplyBinaryOperatorToIndexWithIndex: return IntegerStep::ToIndexWithIndex;
+        case Instruction::ApplyBinaryOperatorAndMove: return IntegerStep::OperatorAndMove;
+        case Instruction::ApplyBinaryOperatorToElementWithConstant: return IntegerStep::OperatorToElement;
+        case Instruction::GetIndexValueWithIndexKey: return IntegerStep::GetIndexValueWithIndexKey;
+        case Instruction::LoadFromIndexLoadFromIndex: return IntegerStep::LoadFromIndexLoadFromIndex;
+        case Instruction::PutValueWithExpressionKey:
+        case Instruction::PutValueWithExpressionKeyKeepValue: return IntegerStep::PutValueWithExpressionKey;
+        case Instruction::Load: return IntegerStep::Load;
+        case Instruction::LoadFromIndex: return IntegerStep::LoadFromIndex;
+        case Instruction::LoadFromIndexGetFromIndex: return IntegerStep::LoadFromIndexGetFromIndex;
+        case Instruction::GetValueFromIndex: return IntegerStep::GetValueFromIndex;
+        case Instruction::PutValueToIndex: return IntegerStep::PutValueToIndex;
+        case Instruction::IncrementIndexJumpIfLessThanConstant:
+        case Instruction::IncrementIndexJumpIfLessThanIndex:
+        case Instruction::IncrementIndexJumpIfLessThanEqualsConstant:
+        case Instruction::IncrementIndexJumpIfLessThanEqualsIndex:
+        case Instruction::DecrementIndexJumpIfGreaterThanConstant:
+        case Instruction::DecrementIndexJumpIfGreaterThanIndex:
+        case Instruction::DecrementIndexJumpIfGreaterThanEqualsConstant:
+        case Instruction::DecrementIndexJumpIfGreaterThanEqualsIndex: return IntegerStep::CountedJump;
+        case Instruction::Jump: return IntegerStep::Jump;
+        default: return IntegerStep::End;
+    }
+}
+
+// The step of each opcode, so that a run decodes an instruction with one
+// load.
+constexpr std::array<IntegerStep, 256> kIntegerSteps = [] {
+    std::array<IntegerStep, 256> steps{};
+    for (uint32_t op = 0; op < 256; ++op) steps[op] = integer_step(Instruction(uint8_t(op)));
+    return steps;
+}();
+
+// Where a run on Integers ends: the instruction it stopped at and the
+// work budget's limit (which its backward jumps lower).
+struct IntegerRunEnd {
+    uint32_t ip;
+    uint32_t limit;
+};
+
+// The stored elements of the arrays a run on Integers reads and writes,
+// found once per run: nothing in a run moves or resizes an array's
+// storage.
+struct RunArrayMemo {
+    uint64_t array;  // the array value's bits; 0 for none
+    Value* base;
+    uint64_t count;
+    bool plain;  // no element attributes: stores go in directly
+};
+
+// A run of the operator forms on Integers with exact Integer results, of
+// the steps that move their operands and of the counted loops around them,
+// from the instruction at `start` on, within the fetch bound: each
+// instruction does what its case in the loop does on those operands, with
+// the stack's height and the result register in locals. Element reads and
+// writes take only an array's stored elements. A backward jump is taken
+// as the loop takes it, lowering the budget's limit and with it the bound,
+// and ends the run where a collection is due. Nothing in a run allocates,
+// calls script or collects, and no safepoint or poll point falls inside
+// it. An instruction that the run cannot take ends it before anything has
+// changed, and the loop runs that instruction. Answers `ip` past the run
+// (`start` when nothing ran) and the limit. Out of the loop, so that its
+// values stay in registers.
+[[gnu::noinline]] IntegerRunEnd integer_run(Agent& agent, Vm& vm, const Frame& f, const uint32_t start, uint32_t limit,
+                                            uint32_t bound) {
+    std::vector<Value>& stack = vm.stack;
+    const uint8_t* const code = f.code;
+    const Value* const constants = f.constants;
+    const uint32_t constant_count = f.constant_count;
+    size_t depth = stack.size();
+    bool has_result = vm.result.has_value();
+    Value result = has_result ? *vm.result : Value::empty();
+    bool drop_reference = false;
+    uint32_t ip = start;
+    RunArrayMemo memos[2];
+    memos[0].array = memos[1].array = 0;
+    uint32_t next_memo = 0;
+    // The slot of element `key` of `object` where the array's storage
+    // holds it and it is no hole, as dense_element_read finds it.
+    auto element_slot = [&](Value object, Value key, Value*& slot, bool& plain) __attribute__((always_inline)) {
+        if (object.tag() != Tag::Array || key.tag() != Tag::Integer) return false;
+        RunArrayMemo* memo = &memos[0];
+        if (memo->array != object.word) {
+            memo = &memos[1];
+            if (memo->array != object.word) {
+                ElementsVector* elements;
+                Value* base;
+                uint64_t count;
+                if (!agent.heap.arrays.find_elements(ArrayIndex{object.heap_index()}, elements) ||
+                    !agent.heap.elements.element_span(*elements, base, count))
+                    return false;
+                memo = &memos[next_memo];
+                next_memo ^= 1;
+                *memo = RunArrayMemo{object.word, base, count, !agent.heap.elements.has_element_attributes(*elements)};
+            }
+        }
+        const uint64_t k = uint64_t(key.signed_payload());
+        if (k >= memo->count || memo->base[k].is_empty()) return false;
+        slot = memo->base + k;
+        plain = memo->plain;
+        return true;
+    };
+    auto apply = [](uint16_t word, Value l, Value r, int64_t& out)
+                     __attribute__((always_inline)) { return exact_fused_integer(l, r, word, out); };
+    // A fused form's result where a word without a result slot says:
+    // pushed, or the register.
+    auto push_or_keep = [&](uint16_t word, int64_t v) __attribute__((always_inline)) {
+        if (word & bytecode::kOperatorPushFlag) {
+            has_result = false;
+            stack.push_back(Value::integer(v));
+            ++depth;
+        } else {
+            has_result = true;
+            result = Value::integer(v);
+        }
+    };
+    // A key word's slot stepped as the word says, into `stepped`; the key
+    // read is the old or the new Integer.
+    auto stepped_key = [](uint16_t word, Value& key, int64_t& stepped) __attribute__((always_inline)) {
+        if (key.tag() != Tag::Integer) return false;
+        const int64_t old = key.signed_payload();
+        stepped = old + ((word & bytecode::kStepDecrement) ? -1 : 1);
+        if (stepped > kMaxSafe || stepped < -kMaxSafe) return false;
+        key = Value::integer((word & bytecode::kStepResultOld) ? old : stepped);
+        return true;
+    };
+    // A taken jump from `next` to `target`: a backward one lowers the
+    // limit by its distance; false (nothing changed) where the loop must
+    // take it (forward, a collection due, a budget short of the distance).
+    auto backward_jump = [&](uint32_t next, uint32_t target) __attribute__((always_inline)) {
+        if (target >= next || limit < next - target || collection_due(agent)) return false;
+        limit -= next - target;
+        bound = std::min(limit, f.length);
+        ip = target;
+        return true;
+    };
+    while (ip + 9 <= bound) {
+        const uint8_t op = code[ip];
+        const uint32_t operands = bytecode::read_u32(code + ip + 1);
+        const uint16_t a = uint16_t(operands), b = uint16_t(operands >> 16);
+        int64_t v;
+        switch (kIntegerSteps[op]) {
+            case IntegerStep::End: goto done;
+            case IntegerStep::Operator: {
+                if (depth == 0 || !has_result) goto done;
+                const Value l = stack[depth - 1];
+                if (!both_integers(l, result) ||
+                    !integer_operator(op, l.signed_payload(), result.signed_payload(), false, v))
+                    goto done;
+                stack.pop_back();
+                --depth;
+                result = Value::integer(v);
+                ip += 1;
+                continue;
+            }
+            case IntegerStep::WithConstant: {
+                if (!has_result || a >= constant_count || !apply(b, result, constants[a], v)) goto done;
+                if (const int32_t into = bytecode::result_slot_of(b); into >= 0) {
+                    if (size_t(into) >= depth) goto done;
+                    stack[uint32_t(into)] = Value::integer(v);
+                    has_result = false;
+                } else {
+                    push_or_keep(b, v);
+                }
+                ip += 5;
+                continue;
+            }
+            case IntegerStep::ToIndexWithConstant: {
+                const uint32_t index = a & bytecode::kOperatorSlotMask;
+                if (index >= depth || b >= constant_count || !apply(a, stack[index], constants[b], v)) goto done;
+                push_or_keep(a, v);
+                ip += 5;
+                continue;
+            }
+            case IntegerStep::ToIndexWithResult: {
+                const uint32_t index = a & bytecode::kOperatorSlotMask;
+                if (index >= depth || !has_result || !apply(a, stack[index], result, v)) goto done;
+                push_or_keep(a, v);
+                ip += 5;
+                continue;
+            }
+            case IntegerStep::ToIndexWithIndex: {
+                if (bytecode::left_on_stack(b)) {
+                    // x op l: the stack top with a slot, popped.
+                    const uint32_t right = b & bytecode::kMaxRightSlot;
+                    if (depth == 0 || right >= depth || !apply(a, stack[depth - 1], stack[right], v)) goto done;
+                    if (a & bytecode::kOperatorPushFlag) {
+                        stack[depth - 1] = Value::integer(v);
+                        has_result = false;
+                    } else if (const int32_t into = bytecode::result_slot_of(a); into >= 0) {
+                        if (size_t(into) + 1 >= depth) goto done;
+                        stack[uint32_t(into)] = Value::integer(v);
+                        stack.pop_back();
+                        --depth;
+                        has_result = false;
+                    } else {
+                        stack.pop_back();
+                        --depth;
+                        has_result = true;
+                        result = Value::integer(v);
+                    }
+                    ip += 5;
+                    continue;
+                }
+                const uint32_t index = a & bytecode::kOperatorSlotMask;
+                if (index >= depth || b >= depth || !apply(a, stack[index], stack[b], v)) goto done;
+                push_or_keep(a, v);
+                ip += 5;
+                continue;
+            }
+            case IntegerStep::OperatorAndMove: {
+                if (depth == 0 || !has_result || !apply(a, stack[depth - 1], result, v)) goto done;
+                if (a & bytecode::kOperatorPushFlag) {
+                    stack[depth - 1] = Value::integer(v);
+                } else {
+                    // The target slot lies below the operand.
+                    const uint32_t index = a & bytecode::kOperatorSlotMask;
+                    if (index + 1 >= depth) goto done;
+                    stack[index] = Value::integer(v);
+                    stack.pop_back();
+                    --depth;
+                }
+                has_result = false;
+                ip += 3;
+                continue;
+            }
+            case IntegerStep::OperatorToElement: {
+                // l = a[i] & c, the key slot stepping once all of it has held.
+                const uint32_t more = bytecode::read_u32(code + ip + 5);
+                const uint16_t word = uint16_t(more >> 16);
+                const uint32_t index = b & bytecode::kStepSlotMask;
+                const int32_t into = bytecode::result_slot_of(word);
+                if (a >= depth || index >= depth || uint16_t(more) >= constant_count) goto done;
+                Value key = stack[index];
+                int64_t stepped = 0;
+                Value* slot;
+                bool plain;
+                if (bytecode::key_word_steps(b) && !stepped_key(b, key, stepped)) goto done;
+                if (!element_slot(stack[a], key, slot, plain) || !apply(word, *slot, constants[uint16_t(more)], v))
+                    goto done;
+                if (!(word & bytecode::kOperatorPushFlag) && into >= 0 && size_t(into) >= depth) goto done;
+                if (bytecode::key_word_steps(b)) stack[index] = Value::integer(stepped);
+                drop_reference = true;
+                if (word & bytecode::kOperatorPushFlag) {
+                    has_result = false;
+                    stack.push_back(Value::integer(v));
+                    ++depth;
+                } else if (into >= 0) {
+                    has_result = false;
+                    stack[uint32_t(into)] = Value::integer(v);
+                } else {
+                    has_result = true;
+                    result = Value::integer(v);
+                }
+                ip += 9;
+                continue;
+            }
+            case IntegerStep::GetIndexValueWithIndexKey: {
+                const uint32_t index = b & bytecode::kStepSlotMask;
+                if (a >= depth || index >= depth) goto done;
+                Value key = stack[index];
+                int64_t stepped = 0;
+                Value* slot;
+                bool plain;
+                if (bytecode::key_word_steps(b) && !stepped_key(b, key, stepped)) goto done;
+                if (!element_slot(stack[a], key, slot, plain)) goto done;
+                if (bytecode::key_word_steps(b)) stack[index] = Value::integer(stepped);
+                drop_reference = true;
+                has_result = true;
+                result = *slot;
+                ip += 5;
+                continue;
+            }
+            case IntegerStep::LoadFromIndexLoadFromIndex: {
+                const uint32_t index = b & bytecode::kStepSlotMask;
+                if (a >= depth || index >= depth) goto done;
+                const Value first = stack[a];
+                if (bytecode::key_word_steps(b)) {
+                    // The second push is of a counter that steps (i++, --i).
+                    Value key = stack[index];
+                    int64_t stepped = 0;
+                    if (!stepped_key(b, key, stepped)) goto done;
+                    stack[index] = Value::integer(stepped);
+                    stack.push_back(first);
+                    stack.push_back(key);
+                    has_result = false;
+                } else {
+                    const Value second = stack[index];
+                    stack.push_back(first);
+                    stack.push_back(second);
+                }
+                depth += 2;
+                ip += 5;
+                continue;
+            }
+            case IntegerStep::PutValueWithExpressionKey: {
+                Value* slot;
+                bool plain;
+                if (!has_result || depth < 2 || !element_slot(stack[depth - 2], stack[depth - 1], slot, plain) ||
+                    !plain)
+                    goto done;
+                *slot = result;
+                depth -= 2;
+                stack.resize(depth);
+                drop_reference = true;
+                if (Instruction(op) == Instruction::PutValueWithExpressionKey) has_result = false;
+                ip += 1;
+                continue;
+            }
+            case IntegerStep::Load:
+                if (!has_result) goto done;
+                stack.push_back(result);
+                ++depth;
+                has_result = false;
+                ip += 1;
+                continue;
+            case IntegerStep::LoadFromIndex:
+                if (a >= depth) goto done;
+                stack.push_back(stack[a]);
+                ++depth;
+                has_result = false;
+                ip += 3;
+                continue;
+            case IntegerStep::LoadFromIndexGetFromIndex:
+                if (a >= depth || b >= depth) goto done;
+                stack.push_back(stack[a]);
+                ++depth;
+                has_result = true;
+                result = stack[b];
+                ip += 5;
+                continue;
+            case IntegerStep::GetValueFromIndex:
+                if (a >= depth) goto done;
+                has_result = true;
+                result = stack[a];
+                ip += 3;
+                continue;
+            case IntegerStep::PutValueToIndex:
+                if (!has_result || a >= depth) goto done;
+                stack[a] = result;
+                has_result = false;
+                ip += 3;
+                continue;
+            case IntegerStep::CountedJump: {
+                // ++i < n, --i >= 0 and the like on an Integer counter and bound.
+                const uint32_t k = op - uint8_t(Instruction::IncrementIndexJumpIfLessThanConstant);
+                if (a >= depth || ((k & 1) ? b >= depth : b >= constant_count)) goto done;
+                const Value bound_value = (k & 1) ? stack[b] : constants[b];
+                const Value counter = stack[a];
+                if (!both_integers(counter, bound_value)) goto done;
+                const int64_t n = counter.signed_payload() + (k < 4 ? 1 : -1);
+                if (n > kMaxSafe || n < -kMaxSafe) goto done;
+                static constexpr Relation kRelations[4] = {Relation::Less, Relation::LessEquals, Relation::Greater,
+                                                           Relation::GreaterEquals};
+                const bool taken = holds_relation<int64_t>(kRelations[k >> 1], n, bound_value.signed_payload());
+                const uint32_t next = ip + 9;
+                if (taken) {
+                    if (!backward_jump(next, bytecode::read_u32(code + ip + 5))) goto done;
+                } else {
+                    ip = next;
+                }
+                stack[a] = Value::integer(n);
+                has_result = false;
+                continue;
+            }
+            case IntegerStep::Jump:
+                if (!backward_jump(ip + 5, operands)) goto done;
+                continue;
+        }
+    }
+done:
+    if (ip != start) {
+        if (has_result)
+            vm.result = result;
+        else
+            vm.result.reset();
+        if (drop_reference) vm.reference.reset();
+    }
+    return IntegerRunEnd{ip, limit};
+}
+
 // Handlers that run rarely stay out of the loop's code, so that the
 // compiler keeps the hot handlers' helpers inline and their values in
 // registers: the switch tables and the parameter lists taken from an
@@ -1177,6 +1596,27 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         ip += 5;
         enter_callee(*request);
         return true;
+    };
+
+    // After an element read with an operator on Integers (where digit
+    // loops start their bodies), a run of the steps on Integers that
+    // follow, where at least three do (a shorter run costs more than the
+    // cases). The zero tail of the code holds the bytes after any
+    // instruction.
+    auto run_integers = [&]() __attribute__((always_inline)) {
+        const uint8_t first = f.code[ip];
+        if (kIntegerSteps[first] == IntegerStep::End) return;
+        const uint32_t second_at = ip + bytecode::instruction_length(Instruction(first));
+        const uint8_t second = f.code[second_at];
+        if (kIntegerSteps[second] == IntegerStep::End ||
+            kIntegerSteps[f.code[second_at + bytecode::instruction_length(Instruction(second))]] == IntegerStep::End)
+            return;
+        const IntegerRunEnd end = integer_run(agent, vm, f, ip, limit, bound);
+        ip = end.ip;
+        if (end.limit != limit) {
+            limit = end.limit;
+            bound = f.fetch_bound(limit);
+        }
     };
 
     for (;;) {
@@ -1771,6 +2211,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     vm.result = value;
                 }
                 ip += 9;
+                if (value.tag() == Tag::Integer) run_integers();
                 continue;
             }
             case Instruction::ApplyBinaryOperatorToIndexWithConstant: {

@@ -311,8 +311,10 @@ TEST(IntegerLoopsTest, WhileLoopsTestTheirConditionAtBothEnds) {
 // computed result, two locals moved into a third, a read result with a
 // constant into a local, an element with a constant into a local, under a
 // plain and a stepped key, and a computed value with a local into a local,
-// into the result and onto the stack) and in the plain form on two property
-// reads; all must answer the same.
+// into the result and onto the stack), in three of them after an element
+// read with an operator on Integers (which a run of steps on Integers
+// follows), and in the plain form on two property reads; all must answer
+// the same.
 struct OperatorCase {
     const char* op;
     const char* x;
@@ -335,9 +337,16 @@ std::string operator_script(const OperatorCase& c) {
            "function top_into(o, y) { var t = 0; t = o.x " + op + " y; return t; }"
            "function top_result(o, y) { return o.x " + op + " y; }"
            "function id(v) { return v; } function top_push(o, y) { return id(o.x " + op + " y); }"
+           // The same after an element read with an operator on Integers,
+           // so that the operator runs in a run of steps on Integers.
+           "function run_locals(x, y) { var e = [1], k = 0, t = 0; t = e[k] * 1; t = x " + op + " y; return t; }"
+           "function run_element(a) { var e = [1], k = 0, i = 0, t = 0, u = 0; t = e[k] * 1; u = k + k;"
+           " t = a[i] " + op + " (" + y + "); return t; }"
+           "function run_element_local(a, y) { var e = [1], k = 0, i = 0, t = 0; t = e[k] * 1; t = a[i] " + op + " y; return t; }"
            "var r = []; for (var i = 0; i < 3; i++) r = [local_constant(o.x), result_constant(o), local_result(o.x, o.y),"
            " move(o.x, o.y), plain(o), result_into(o), element_into([o.x]), stepped_into([o.x]), top_into(o, o.y),"
-           " top_result(o, o.y), top_push(o, o.y)].map(show); r.join(' | ')";
+           " top_result(o, o.y), top_push(o, o.y), run_locals(o.x, o.y), run_element([o.x]), run_element_local([o.x], o.y)].map(show);"
+           " r.join(' | ')";
 }
 
 TEST(IntegerLoopsTest, FusedOperatorsAnswerWhatTheOperatorsAnswer) {
@@ -390,9 +399,71 @@ TEST(IntegerLoopsTest, FusedOperatorsAnswerWhatTheOperatorsAnswer) {
         Engine engine;
         const std::string one = c.expected;
         std::string all = "'" + one;
-        for (int form = 1; form < 11; ++form) all += " | " + one;
+        for (int form = 1; form < 14; ++form) all += " | " + one;
         all += "'";
         EXPECT_EQ(engine.run(operator_script(c)), all) << c.x << ' ' << c.op << ' ' << c.y;
+    }
+}
+
+// Runs of steps on Integers, which start after an element read with an
+// operator: a run leaves the loop at the first step whose operands or
+// result are no Integers, or whose element is no stored element, and the
+// loop goes on from there with what the run left.
+TEST(IntegerLoopsTest, RunsOfIntegerStepsLeaveWhatTheStepsLeave) {
+    const Case cases[] = {
+        // A product past the safe range goes on in doubles; the same loop
+        // over properties, which no run takes, answers the same.
+        {"function f(a, n) { var p = 1, s = 0, k = 0, d = 0; for (var i = 0; i < n; i++) { d = a[k] * 1; p = p * d;"
+         " s = s + (p & 0xff); } return p + ',' + s; } function g(a, n) { var o = {p: 1, s: 0};"
+         " for (var i = 0; i < n; i++) { o.p = o.p * a[0]; o.s = o.s + (o.p & 0xff); } return o.p + ',' + o.s; }"
+         "var r = f([7], 30); r === g([7], 30) ? r : r + ' differs from ' + g([7], 30)",
+         "'2.253934029069226e+25,2736'"},
+        // Three arrays read and written in one body, elements read back
+        // after their stores.
+        {"function f(a, b, c, n) { for (var i = 0; i < n; i++) { var x = a[i] & 0xffff; c[i] = (x + b[i]) & 0xffff;"
+         " a[i] = c[i] ^ b[i]; b[i] = a[i] + c[i]; } return a.join() + '|' + b.join() + '|' + c.join(); }"
+         "f([1, 2, 3], [10, 20, 30], [0, 0, 0], 3)",
+         "'1,2,63|12,24,96|11,22,33'"},
+        // -0 from a product of Integers.
+        {"function f(a) { var t = 0, u = 0; for (var i = 0; i < 2; i++) { t = a[i] * 1; u = t * -1; }"
+         " return Object.is(u, -0); } f([1, 0])",
+         "true"},
+        // A loop bound that is no Integer, and a counter made a double.
+        {"function f(a, n) { var s = 0, k = 0, d = 0; for (var i = 0; i < n; i++) { d = a[k] * 2; s = s + i * d; }"
+         " return s; } function g(a) { var s = 0, k = 0, d = 0; for (var i = 0; i < 6; i++) { d = a[k] * 2;"
+         " s = s + i * d; i = i + 0.5; } return s + ',' + i; } f([1], 2.5) + '|' + f([1], 4) + '|' + g([1])",
+         "'6|12|18,6'"},
+        // Stores past the end add elements; an element that is a string is
+        // no operand of the Integer steps.
+        {"function f(a) { var w = [], e = [1], s = 0, k = 0, d = 0; for (var j = 0; j < 3; j++) { d = e[k] * 1;"
+         " w[j] = (j * 3) & 7; s = s + a[j] * 2; } return w.join() + '|' + s; } f([1, '2', 3])",
+         "'0,3,6|12'"},
+    };
+    expect_completions(cases, std::size(cases));
+}
+
+// A loop of steps on Integers keeps its poll points: a host interrupt
+// stops it.
+TEST(IntegerLoopsTest, IntegerLoopsReachTheirPollPoints) {
+    const char* const sources[] = {
+        "(function () { var a = [1], k = 0, s = 0, d = 0, t = 0; for (;;) { d = a[k] & 3; s = (s + d) & 0xffff;"
+        " t = s ^ d; } })()",
+        "function f(n) { var a = [1], k = 0, s = 0, d = 0; while (--n >= 0) { d = a[k] & 3; s = (s + d) & 0xffff; }"
+        " return s; } f(1e15)",
+        "function f(n) { var a = [1], k = 0, s = 0, d = 0; for (var i = 0; i < n; i++) { d = a[k] & 3;"
+        " s = (s + d) & 0xffff; } return s; } f(1e15)",
+    };
+    for (const char* source : sources) {
+        Engine engine;
+        struct Polls {
+            uint32_t count = 0;
+        } polls;
+        engine.agent.host_hooks.data = &polls;
+        engine.agent.host_hooks.interrupt_requested = [](void* data) {
+            return ++static_cast<Polls*>(data)->count > 2;
+        };
+        EXPECT_EQ(engine.run(source), "throws Error: Script terminated: interrupted") << source;
+        EXPECT_LE(polls.count, 4u) << source;
     }
 }
 
