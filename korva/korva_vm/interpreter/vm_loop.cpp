@@ -77,20 +77,26 @@ struct Frame : RunningCode {
     }
 
     void load() { load_running_code(agent, *this); }
-    // A cached read of an ordinary object at cache site `site` (whose
-    // cache `cache(site)` has answered): through the site's memo first.
-    [[gnu::always_inline]] bool ordinary_site_read(uint32_t object, uint32_t site, uint32_t cache, Value& out) {
-        bytecode::PropertySiteMemo& memo = site_memos[site];
-        return memo_read(agent, memo, object, out) || cached_ordinary_read_noting(agent, object, cache, memo, out);
+    // The memo of cache site `i` (one per cache).
+    bytecode::PropertySiteMemo& site_memo(uint32_t i) {
+        if (i >= cache_count) panic("index out of bounds: the lookup cache table of an Executable");
+        return site_memos[i];
     }
-    // A cached write of an ordinary object at cache site `site` (whose
-    // cache is `cache(site)`, of the key constant `key`): through the site's
-    // memo first; false when nothing was written (a setter, a miss, a
-    // refused addition).
-    [[gnu::always_inline]] bool ordinary_site_write(uint32_t object, uint32_t site, uint32_t cache, Value key,
-                                                    Value value) {
-        bytecode::PropertySiteMemo& memo = site_memos[site];
-        return memo_write(agent, memo, object, value) || cached_site_write(agent, object, cache, key, value, memo);
+    // A cached read of an ordinary object at cache site `site`: through the
+    // site's memo first; the site's cache is read only when the memo misses.
+    [[gnu::always_inline]] bool ordinary_site_read(uint32_t object, uint32_t site, Value& out) {
+        bytecode::PropertySiteMemo& memo = site_memo(site);
+        return memo_read(agent, memo, object, out) ||
+               cached_ordinary_read_noting(agent, object, caches[site], memo, out);
+    }
+    // A cached write of an ordinary object at cache site `site`, of the key
+    // constant `key`: through the site's memo first (the cache and the key
+    // are read only when it misses); false when nothing was written (a
+    // setter, a miss, a refused addition).
+    [[gnu::always_inline]] bool ordinary_site_write(uint32_t object, uint32_t site, uint32_t key, Value value) {
+        bytecode::PropertySiteMemo& memo = site_memo(site);
+        return memo_write(agent, memo, object, value) ||
+               cached_site_write(agent, object, caches[site], constant(key), value, memo);
     }
     // A cached read at cache site `site`, of the key constant `key`, of a
     // receiver that is no ordinary object: an array's "length" (an own data
@@ -110,7 +116,7 @@ struct Frame : RunningCode {
             case Tag::ECMAScriptFunction:
                 if (plain_named_key(key) && !key.bits_equal(kNameKey))
                     if (const uint32_t backing = backing_object_field(agent, receiver))
-                        return ordinary_site_read(backing, site, cache, out);
+                        return ordinary_site_read(backing, site, out);
                 break;
             default: break;
         }
@@ -2407,10 +2413,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::LoadPropertyWithCachePushThis: {
                 if (!vm.result) break;
                 const Value receiver = *vm.result;
-                const uint32_t cache = f.cache(b);
                 const bool ordinary = receiver.tag() == Tag::Object;
-                if (Value v; ordinary ? f.ordinary_site_read(receiver.heap_index(), b, cache, v)
-                                      : f.value_site_read(receiver, b, cache, f.constant(a), v)) {
+                if (Value v; ordinary ? f.ordinary_site_read(receiver.heap_index(), b, v)
+                                      : f.value_site_read(receiver, b, f.cache(b), f.constant(a), v)) {
                     ip += 5;
                     vm.reference.reset();
                     if (op == uint8_t(Instruction::GetPropertyWithCache)) {
@@ -2422,7 +2427,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     }
                     continue;
                 }
-                if (ordinary && op == uint8_t(Instruction::GetPropertyWithCache) && call_cached_getter(receiver, cache, 5))
+                if (ordinary && op == uint8_t(Instruction::GetPropertyWithCache) && call_cached_getter(receiver, f.cache(b), 5))
                     continue;
                 break;
             }
@@ -2430,10 +2435,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::GetThisPropertyWithCacheKeepReference: {
                 Value receiver;
                 if (!recorded_this_value(agent, receiver)) break;
-                const uint32_t cache = f.cache(b);
                 const bool ordinary = receiver.tag() == Tag::Object;
-                if (Value v; ordinary ? f.ordinary_site_read(receiver.heap_index(), b, cache, v)
-                                      : f.value_site_read(receiver, b, cache, f.constant(a), v)) {
+                if (Value v; ordinary ? f.ordinary_site_read(receiver.heap_index(), b, v)
+                                      : f.value_site_read(receiver, b, f.cache(b), f.constant(a), v)) {
                     ip += 5;
                     if (op == uint8_t(Instruction::GetThisPropertyWithCache)) {
                         vm.reference.reset();
@@ -2444,7 +2448,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     vm.result = v;
                     continue;
                 }
-                if (ordinary && op == uint8_t(Instruction::GetThisPropertyWithCache) && call_cached_getter(receiver, cache, 5))
+                if (ordinary && op == uint8_t(Instruction::GetThisPropertyWithCache) &&
+                    call_cached_getter(receiver, f.cache(b), 5))
                     continue;
                 break;
             }
@@ -2582,10 +2587,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     (agent.execution_context_stack.empty() || !agent.execution_context_stack.back().runs_script()))
                     break;
                 const Value receiver = f.slot(bytecode::read_u16(f.code + ip + 5));
-                const uint32_t cache = f.cache(b);
                 const bool ordinary = receiver.tag() == Tag::Object;
-                if (Value v; ordinary ? f.ordinary_site_read(receiver.heap_index(), b, cache, v)
-                                      : f.value_site_read(receiver, b, cache, f.constant(a), v)) {
+                if (Value v; ordinary ? f.ordinary_site_read(receiver.heap_index(), b, v)
+                                      : f.value_site_read(receiver, b, f.cache(b), f.constant(a), v)) {
                     ip += 9;
                     switch (Instruction(op)) {
                         case Instruction::GetIndexPropertyWithCache:
@@ -2613,16 +2617,16 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     }
                     continue;
                 }
-                if (ordinary && op == uint8_t(Instruction::GetIndexPropertyWithCache) && call_cached_getter(receiver, cache, 9))
+                if (ordinary && op == uint8_t(Instruction::GetIndexPropertyWithCache) &&
+                    call_cached_getter(receiver, f.cache(b), 9))
                     continue;
                 break;
             }
             case Instruction::PutPropertyWithCache: {
                 if (!vm.result || vm.stack.empty() || vm.stack.back().tag() != Tag::Object) break;
                 const uint32_t object = vm.stack.back().heap_index();
-                const uint32_t cache = f.cache(b);
-                if (!f.ordinary_site_write(object, b, cache, f.constant(a), *vm.result)) {
-                    if (call_cached_setter(object, cache)) continue;
+                if (!f.ordinary_site_write(object, b, a, *vm.result)) {
+                    if (call_cached_setter(object, f.cache(b))) continue;
                     break;
                 }
                 ip += 5;
@@ -2636,7 +2640,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (!vm.result) break;
                 const Value object = f.slot(bytecode::read_u16(f.code + ip + 5));
                 if (object.tag() != Tag::Object) break;
-                if (!f.ordinary_site_write(object.heap_index(), b, f.cache(b), f.constant(a), *vm.result)) break;
+                if (!f.ordinary_site_write(object.heap_index(), b, a, *vm.result)) break;
                 ip += 9;
                 vm.result.reset();
                 continue;
