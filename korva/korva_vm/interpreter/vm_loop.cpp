@@ -945,6 +945,10 @@ constexpr std::array<IntegerStep, 256> kIntegerSteps = [] {
     return steps;
 }();
 
+// The slots of room above the stack's top a run on Integers takes (and
+// its most pushes past the height it started at).
+constexpr size_t kIntegerRunStackRoom = 8;
+
 // Where a run on Integers ends: the instruction it stopped at and the
 // work budget's limit (which its backward jumps lower).
 struct IntegerRunEnd {
@@ -982,6 +986,14 @@ struct RunArrayMemo {
     const Value* const constants = f.constants;
     const uint32_t constant_count = f.constant_count;
     size_t depth = stack.size();
+    // The run works on the stack's storage through a raw pointer, with a
+    // few slots of room above the top taken within the storage it has (so
+    // nothing moves) and given back when it ends; a push past that room
+    // ends the run.
+    const size_t room_end = depth + std::min<size_t>(stack.capacity() - depth, kIntegerRunStackRoom);
+    stack.resize(room_end, Value::empty());
+    Value* const slots = stack.data();
+    auto push = [&](Value v) __attribute__((always_inline)) { slots[depth++] = v; };
     bool has_result = vm.result.has_value();
     Value result = has_result ? *vm.result : Value::empty();
     bool drop_reference = false;
@@ -1017,16 +1029,18 @@ struct RunArrayMemo {
     auto apply = [](uint16_t word, Value l, Value r, int64_t& out)
                      __attribute__((always_inline)) { return exact_fused_integer(l, r, word, out); };
     // A fused form's result where a word without a result slot says:
-    // pushed, or the register.
+    // pushed, or the register; false (nothing changed) where the stack
+    // has no room.
     auto push_or_keep = [&](uint16_t word, int64_t v) __attribute__((always_inline)) {
         if (word & bytecode::kOperatorPushFlag) {
+            if (depth >= room_end) return false;
             has_result = false;
-            stack.push_back(Value::integer(v));
-            ++depth;
+            push(Value::integer(v));
         } else {
             has_result = true;
             result = Value::integer(v);
         }
+        return true;
     };
     // A key word's slot stepped as the word says, into `stepped`; the key
     // read is the old or the new Integer.
@@ -1057,11 +1071,10 @@ struct RunArrayMemo {
             case IntegerStep::End: goto done;
             case IntegerStep::Operator: {
                 if (depth == 0 || !has_result) goto done;
-                const Value l = stack[depth - 1];
+                const Value l = slots[depth - 1];
                 if (!both_integers(l, result) ||
                     !integer_operator(op, l.signed_payload(), result.signed_payload(), false, v))
                     goto done;
-                stack.pop_back();
                 --depth;
                 result = Value::integer(v);
                 ip += 1;
@@ -1071,25 +1084,25 @@ struct RunArrayMemo {
                 if (!has_result || a >= constant_count || !apply(b, result, constants[a], v)) goto done;
                 if (const int32_t into = bytecode::result_slot_of(b); into >= 0) {
                     if (size_t(into) >= depth) goto done;
-                    stack[uint32_t(into)] = Value::integer(v);
+                    slots[uint32_t(into)] = Value::integer(v);
                     has_result = false;
                 } else {
-                    push_or_keep(b, v);
+                    if (!push_or_keep(b, v)) goto done;
                 }
                 ip += 5;
                 continue;
             }
             case IntegerStep::ToIndexWithConstant: {
                 const uint32_t index = a & bytecode::kOperatorSlotMask;
-                if (index >= depth || b >= constant_count || !apply(a, stack[index], constants[b], v)) goto done;
-                push_or_keep(a, v);
+                if (index >= depth || b >= constant_count || !apply(a, slots[index], constants[b], v)) goto done;
+                if (!push_or_keep(a, v)) goto done;
                 ip += 5;
                 continue;
             }
             case IntegerStep::ToIndexWithResult: {
                 const uint32_t index = a & bytecode::kOperatorSlotMask;
-                if (index >= depth || !has_result || !apply(a, stack[index], result, v)) goto done;
-                push_or_keep(a, v);
+                if (index >= depth || !has_result || !apply(a, slots[index], result, v)) goto done;
+                if (!push_or_keep(a, v)) goto done;
                 ip += 5;
                 continue;
             }
@@ -1097,18 +1110,16 @@ struct RunArrayMemo {
                 if (bytecode::left_on_stack(b)) {
                     // x op l: the stack top with a slot, popped.
                     const uint32_t right = b & bytecode::kMaxRightSlot;
-                    if (depth == 0 || right >= depth || !apply(a, stack[depth - 1], stack[right], v)) goto done;
+                    if (depth == 0 || right >= depth || !apply(a, slots[depth - 1], slots[right], v)) goto done;
                     if (a & bytecode::kOperatorPushFlag) {
-                        stack[depth - 1] = Value::integer(v);
+                        slots[depth - 1] = Value::integer(v);
                         has_result = false;
                     } else if (const int32_t into = bytecode::result_slot_of(a); into >= 0) {
                         if (size_t(into) + 1 >= depth) goto done;
-                        stack[uint32_t(into)] = Value::integer(v);
-                        stack.pop_back();
+                        slots[uint32_t(into)] = Value::integer(v);
                         --depth;
                         has_result = false;
                     } else {
-                        stack.pop_back();
                         --depth;
                         has_result = true;
                         result = Value::integer(v);
@@ -1117,21 +1128,20 @@ struct RunArrayMemo {
                     continue;
                 }
                 const uint32_t index = a & bytecode::kOperatorSlotMask;
-                if (index >= depth || b >= depth || !apply(a, stack[index], stack[b], v)) goto done;
-                push_or_keep(a, v);
+                if (index >= depth || b >= depth || !apply(a, slots[index], slots[b], v)) goto done;
+                if (!push_or_keep(a, v)) goto done;
                 ip += 5;
                 continue;
             }
             case IntegerStep::OperatorAndMove: {
-                if (depth == 0 || !has_result || !apply(a, stack[depth - 1], result, v)) goto done;
+                if (depth == 0 || !has_result || !apply(a, slots[depth - 1], result, v)) goto done;
                 if (a & bytecode::kOperatorPushFlag) {
-                    stack[depth - 1] = Value::integer(v);
+                    slots[depth - 1] = Value::integer(v);
                 } else {
                     // The target slot lies below the operand.
                     const uint32_t index = a & bytecode::kOperatorSlotMask;
                     if (index + 1 >= depth) goto done;
-                    stack[index] = Value::integer(v);
-                    stack.pop_back();
+                    slots[index] = Value::integer(v);
                     --depth;
                 }
                 has_result = false;
@@ -1145,23 +1155,23 @@ struct RunArrayMemo {
                 const uint32_t index = b & bytecode::kStepSlotMask;
                 const int32_t into = bytecode::result_slot_of(word);
                 if (a >= depth || index >= depth || uint16_t(more) >= constant_count) goto done;
-                Value key = stack[index];
+                Value key = slots[index];
                 int64_t stepped = 0;
                 Value* slot;
                 bool plain;
                 if (bytecode::key_word_steps(b) && !stepped_key(b, key, stepped)) goto done;
-                if (!element_slot(stack[a], key, slot, plain) || !apply(word, *slot, constants[uint16_t(more)], v))
+                if (!element_slot(slots[a], key, slot, plain) || !apply(word, *slot, constants[uint16_t(more)], v))
                     goto done;
-                if (!(word & bytecode::kOperatorPushFlag) && into >= 0 && size_t(into) >= depth) goto done;
-                if (bytecode::key_word_steps(b)) stack[index] = Value::integer(stepped);
+                if ((word & bytecode::kOperatorPushFlag) ? depth >= room_end : into >= 0 && size_t(into) >= depth)
+                    goto done;
+                if (bytecode::key_word_steps(b)) slots[index] = Value::integer(stepped);
                 drop_reference = true;
                 if (word & bytecode::kOperatorPushFlag) {
                     has_result = false;
-                    stack.push_back(Value::integer(v));
-                    ++depth;
+                    push(Value::integer(v));
                 } else if (into >= 0) {
                     has_result = false;
-                    stack[uint32_t(into)] = Value::integer(v);
+                    slots[uint32_t(into)] = Value::integer(v);
                 } else {
                     has_result = true;
                     result = Value::integer(v);
@@ -1172,13 +1182,13 @@ struct RunArrayMemo {
             case IntegerStep::GetIndexValueWithIndexKey: {
                 const uint32_t index = b & bytecode::kStepSlotMask;
                 if (a >= depth || index >= depth) goto done;
-                Value key = stack[index];
+                Value key = slots[index];
                 int64_t stepped = 0;
                 Value* slot;
                 bool plain;
                 if (bytecode::key_word_steps(b) && !stepped_key(b, key, stepped)) goto done;
-                if (!element_slot(stack[a], key, slot, plain)) goto done;
-                if (bytecode::key_word_steps(b)) stack[index] = Value::integer(stepped);
+                if (!element_slot(slots[a], key, slot, plain)) goto done;
+                if (bytecode::key_word_steps(b)) slots[index] = Value::integer(stepped);
                 drop_reference = true;
                 has_result = true;
                 result = *slot;
@@ -1187,71 +1197,66 @@ struct RunArrayMemo {
             }
             case IntegerStep::LoadFromIndexLoadFromIndex: {
                 const uint32_t index = b & bytecode::kStepSlotMask;
-                if (a >= depth || index >= depth) goto done;
-                const Value first = stack[a];
+                if (a >= depth || index >= depth || depth + 2 > room_end) goto done;
+                const Value first = slots[a];
                 if (bytecode::key_word_steps(b)) {
                     // The second push is of a counter that steps (i++, --i).
-                    Value key = stack[index];
+                    Value key = slots[index];
                     int64_t stepped = 0;
                     if (!stepped_key(b, key, stepped)) goto done;
-                    stack[index] = Value::integer(stepped);
-                    stack.push_back(first);
-                    stack.push_back(key);
+                    slots[index] = Value::integer(stepped);
+                    push(first);
+                    push(key);
                     has_result = false;
                 } else {
-                    const Value second = stack[index];
-                    stack.push_back(first);
-                    stack.push_back(second);
+                    const Value second = slots[index];
+                    push(first);
+                    push(second);
                 }
-                depth += 2;
                 ip += 5;
                 continue;
             }
             case IntegerStep::PutValueWithExpressionKey: {
                 Value* slot;
                 bool plain;
-                if (!has_result || depth < 2 || !element_slot(stack[depth - 2], stack[depth - 1], slot, plain) ||
+                if (!has_result || depth < 2 || !element_slot(slots[depth - 2], slots[depth - 1], slot, plain) ||
                     !plain)
                     goto done;
                 *slot = result;
                 depth -= 2;
-                stack.resize(depth);
                 drop_reference = true;
                 if (Instruction(op) == Instruction::PutValueWithExpressionKey) has_result = false;
                 ip += 1;
                 continue;
             }
             case IntegerStep::Load:
-                if (!has_result) goto done;
-                stack.push_back(result);
-                ++depth;
+                if (!has_result || depth >= room_end) goto done;
+                push(result);
                 has_result = false;
                 ip += 1;
                 continue;
             case IntegerStep::LoadFromIndex:
-                if (a >= depth) goto done;
-                stack.push_back(stack[a]);
-                ++depth;
+                if (a >= depth || depth >= room_end) goto done;
+                push(slots[a]);
                 has_result = false;
                 ip += 3;
                 continue;
             case IntegerStep::LoadFromIndexGetFromIndex:
-                if (a >= depth || b >= depth) goto done;
-                stack.push_back(stack[a]);
-                ++depth;
+                if (a >= depth || b >= depth || depth >= room_end) goto done;
+                push(slots[a]);
                 has_result = true;
-                result = stack[b];
+                result = slots[b];
                 ip += 5;
                 continue;
             case IntegerStep::GetValueFromIndex:
                 if (a >= depth) goto done;
                 has_result = true;
-                result = stack[a];
+                result = slots[a];
                 ip += 3;
                 continue;
             case IntegerStep::PutValueToIndex:
                 if (!has_result || a >= depth) goto done;
-                stack[a] = result;
+                slots[a] = result;
                 has_result = false;
                 ip += 3;
                 continue;
@@ -1259,8 +1264,8 @@ struct RunArrayMemo {
                 // ++i < n, --i >= 0 and the like on an Integer counter and bound.
                 const uint32_t k = op - uint8_t(Instruction::IncrementIndexJumpIfLessThanConstant);
                 if (a >= depth || ((k & 1) ? b >= depth : b >= constant_count)) goto done;
-                const Value bound_value = (k & 1) ? stack[b] : constants[b];
-                const Value counter = stack[a];
+                const Value bound_value = (k & 1) ? slots[b] : constants[b];
+                const Value counter = slots[a];
                 if (!both_integers(counter, bound_value)) goto done;
                 const int64_t n = counter.signed_payload() + (k < 4 ? 1 : -1);
                 if (n > kMaxSafe || n < -kMaxSafe) goto done;
@@ -1273,7 +1278,7 @@ struct RunArrayMemo {
                 } else {
                     ip = next;
                 }
-                stack[a] = Value::integer(n);
+                slots[a] = Value::integer(n);
                 has_result = false;
                 continue;
             }
@@ -1283,6 +1288,7 @@ struct RunArrayMemo {
         }
     }
 done:
+    stack.erase(stack.begin() + std::ptrdiff_t(depth), stack.end());
     if (ip != start) {
         if (has_result)
             vm.result = result;

@@ -438,6 +438,15 @@ TEST(IntegerLoopsTest, RunsOfIntegerStepsLeaveWhatTheStepsLeave) {
         {"function f(a) { var w = [], e = [1], s = 0, k = 0, d = 0; for (var j = 0; j < 3; j++) { d = e[k] * 1;"
          " w[j] = (j * 3) & 7; s = s + a[j] * 2; } return w.join() + '|' + s; } f([1, '2', 3])",
          "'0,3,6|12'"},
+        // A body whose operands stack up deeper than a run's room above
+        // the stack's top: the run hands the rest to the loop.
+        {"function f(a, n) { var s = 0, k = 0, d = 0; for (var i = 0; i < n; i++) { d = a[k] & 0xff;"
+         " s = (s + (d * 1 + (d * 2 + (d * 3 + (d * 4 + (d * 5 + (d * 6 + (d * 7 + (d * 8 + (d * 9 + (d * 10"
+         " + (d * 11 + i)))))))))))) & 0xffff; } return s; } function g(a, n) { var o = {s: 0, d: 0};"
+         " for (var i = 0; i < n; i++) { o.d = a[0] & 0xff; o.s = (o.s + (o.d * 1 + (o.d * 2 + (o.d * 3 + (o.d * 4"
+         " + (o.d * 5 + (o.d * 6 + (o.d * 7 + (o.d * 8 + (o.d * 9 + (o.d * 10 + (o.d * 11 + i)))))))))))) & 0xffff; }"
+         " return o.s; } f([300], 50) + '|' + g([300], 50)",
+         "'15353|15353'"},
     };
     expect_completions(cases, std::size(cases));
 }
