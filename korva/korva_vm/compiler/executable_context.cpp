@@ -384,7 +384,8 @@ void ExecutableContext::add_instruction(Instruction op) {
         if (auto s = instruction_back_is(0, I::StoreConstant)) {
             const uint16_t c = read_operand(*s + 1);
             if (unpush_instruction(1)) {
-                if (auto g = instruction_back_is(0, I::GetIndexValueWithIndexKey)) {
+                if (auto g = instruction_back_is(0, I::GetIndexValueWithIndexKey);
+                    g && !key_word_converts(read_operand(*g + 3))) {
                     // a[i] & c: the element and the operator in one.
                     const uint16_t object = read_operand(*g + 1);
                     const uint16_t key = read_operand(*g + 3);

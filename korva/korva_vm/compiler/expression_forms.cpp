@@ -842,11 +842,15 @@ ExpressionResult compile_update(CompileContext& ctx, const ast::UpdateExpression
 
 bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t);
 
-// `o.name = v`, `o.name op= v` and `o[k] = v` whose value nobody reads: the
-// put instructions that leave the result register empty; `o[k] = v` whose
-// value is read: the put that leaves the value there. A slot object that
-// the right side cannot write is read from its slot by the put itself. None
-// when the target has no such form (super, a key without a constant).
+// `o.name = v`, `o.name op= v`, `o[k] = v` and `o[k] op= v` whose value
+// nobody reads: the put instructions that leave the result register empty;
+// `o[k] = v` and `o[k] op= v` whose value is read: the put that leaves the
+// value there. A slot object that the right side cannot write is read from
+// its slot by the put itself. `o[k] op= v` pushes the object and the key,
+// reads the element under them (the read leaves the key converted where it
+// lies, as a reference would hold it) and puts the operator's result under
+// the same key. None when the target has no such form (super, a key without
+// a constant).
 std::optional<ExpressionResult> compile_member_store(CompileContext& ctx, const ast::AssignmentExpression& a,
                                                      bool result_needed) {
     using A = ast::AssignmentOperator;
@@ -897,9 +901,11 @@ std::optional<ExpressionResult> compile_member_store(CompileContext& ctx, const 
         ctx.forget_stack_value();
         return computed();
     }
-    if (a.left.tag != TT::ComputedMemberExpression || compound) return std::nullopt;
+    if (a.left.tag != TT::ComputedMemberExpression) return std::nullopt;
     const auto& m = *a.left.as<ast::ComputedMemberExpression>();
     if (m.object.tag == ET::Super || m.optional) return std::nullopt;
+    // The pushed key's slot must fit the read's key word.
+    if (compound && ec.stack_depth_ + 1 > bytecode::kStepSlotMask) return std::nullopt;
     if (!read(ctx, compile_expression(ctx, m.object))) return ExpressionResult::abrupt();
     ctx.push_stack_value();
     if (compile_expression_value(ctx, m.expression).is_abrupt()) {
@@ -907,7 +913,16 @@ std::optional<ExpressionResult> compile_member_store(CompileContext& ctx, const 
         return ExpressionResult::abrupt();
     }
     ctx.push_stack_value();
-    if (!right_side(2)) return ExpressionResult::abrupt();
+    if (compound) {
+        const uint32_t key_slot = ec.stack_depth_ - 1;
+        ec.add_instruction_with_two_immediates(I::GetIndexValueWithIndexKey, key_slot - 1,
+                                               key_slot | bytecode::kConvertedKeyFlags);
+        ctx.push_stack_value();
+        if (!right_side(3)) return ExpressionResult::abrupt();
+        ec.add_instruction(operator_op);
+    } else if (!right_side(2)) {
+        return ExpressionResult::abrupt();
+    }
     ec.add_instruction(result_needed ? I::PutValueWithExpressionKeyKeepValue : I::PutValueWithExpressionKey);
     return computed();
 }

@@ -172,6 +172,12 @@ inline constexpr uint16_t kStepResultOld = 0x8000;
 // the flags of a step of that slot, whose old or new value is read
 // (`a[i++]`).
 constexpr bool key_word_steps(uint16_t word) { return word > kStepSlotMask; }
+// A key word of GetIndexValueWithIndexKey with both result flags, which no
+// step has: the key a compound store (`o[k] += v`) pushed, in the slot of
+// the low bits, which the read leaves converted to a property key where it
+// lies, so that the put after it converts nothing again.
+inline constexpr uint16_t kConvertedKeyFlags = kStepResultNew | kStepResultOld;
+constexpr bool key_word_converts(uint16_t word) { return (word & kConvertedKeyFlags) == kConvertedKeyFlags; }
 
 // The error-kind operand 0xFFFF means SyntaxError, like 5.
 inline constexpr uint16_t kSyntaxErrorKind = 0xFFFF;

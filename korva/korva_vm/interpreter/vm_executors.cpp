@@ -263,7 +263,7 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
             return {};
         }
         case Instruction::GetIndexValueWithIndexKey:
-            if (bytecode::key_word_steps(b)) {
+            if (bytecode::key_word_steps(b) && !bytecode::key_word_converts(b)) {
                 // a[i++]: the receiver is read, then the key slot steps, and
                 // the element of its old or new value is read.
                 vm.stack.push_back(slot_of(vm, a));

@@ -660,13 +660,19 @@ constexpr std::array<RunStep, 256> kRunSteps = [] {
             case RunStep::GetIndexValueWithIndexKey: {
                 Value v;
                 if (bytecode::key_word_steps(b)) {
-                    // x[++c]: the counter steps once the element is read.
                     const uint32_t index = b & bytecode::kStepSlotMask;
-                    int64_t stepped = 0;
-                    if (!plain_slot(a) || !plain_slot(index) ||
-                        !keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped))
-                        goto done;
-                    stack[index] = Value::integer(stepped);
+                    if (bytecode::key_word_converts(b)) {
+                        // o[k] += v: the key that the put takes, read as it lies.
+                        if (!plain_slot(a) || !plain_slot(index) || !keyed_fast_read(agent, stack[a], stack[index], v))
+                            goto done;
+                    } else {
+                        // x[++c]: the counter steps once the element is read.
+                        int64_t stepped = 0;
+                        if (!plain_slot(a) || !plain_slot(index) ||
+                            !keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped))
+                            goto done;
+                        stack[index] = Value::integer(stepped);
+                    }
                 } else if (!plain_slot(a) || !plain_slot(b) || !keyed_fast_read(agent, stack[a], stack[b], v)) {
                     goto done;
                 }
@@ -1180,15 +1186,17 @@ struct RunArrayMemo {
                 continue;
             }
             case IntegerStep::GetIndexValueWithIndexKey: {
+                // A compound store's key (o[k] += v) is read as it lies.
                 const uint32_t index = b & bytecode::kStepSlotMask;
+                const bool steps = bytecode::key_word_steps(b) && !bytecode::key_word_converts(b);
                 if (a >= depth || index >= depth) goto done;
                 Value key = slots[index];
                 int64_t stepped = 0;
                 Value* slot;
                 bool plain;
-                if (bytecode::key_word_steps(b) && !stepped_key(b, key, stepped)) goto done;
+                if (steps && !stepped_key(b, key, stepped)) goto done;
                 if (!element_slot(slots[a], key, slot, plain)) goto done;
-                if (bytecode::key_word_steps(b)) slots[index] = Value::integer(stepped);
+                if (steps) slots[index] = Value::integer(stepped);
                 drop_reference = true;
                 has_result = true;
                 result = *slot;
@@ -2552,10 +2560,18 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::GetIndexValueWithIndexKey: {
                 Value v;
                 if (bytecode::key_word_steps(b)) {
-                    // a[i++]: the key slot steps once the element is read.
-                    int64_t stepped = 0;
-                    if (!keyed_slot_read(agent, vm, a, b, v, stepped)) break;
-                    vm.stack[b & bytecode::kStepSlotMask] = Value::integer(stepped);
+                    if (bytecode::key_word_converts(b)) {
+                        // o[k] += v: a key that the fast paths answer is a
+                        // primitive, which converting changes nothing in.
+                        const Value object = f.slot(a), key = f.slot(b & bytecode::kStepSlotMask);
+                        if (!(dense_element_read(agent, object, key, v) || keyed_fast_read_general(agent, object, key, v)))
+                            break;
+                    } else {
+                        // a[i++]: the key slot steps once the element is read.
+                        int64_t stepped = 0;
+                        if (!keyed_slot_read(agent, vm, a, b, v, stepped)) break;
+                        vm.stack[b & bytecode::kStepSlotMask] = Value::integer(stepped);
+                    }
                 } else {
                     const Value object = f.slot(a), key = f.slot(b);
                     if (!(dense_element_read(agent, object, key, v) || keyed_fast_read_general(agent, object, key, v)))

@@ -1014,8 +1014,22 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
         }
         case Instruction::GetIndexValueWithIndexKey: {
             Value base = slot_at(vm, a);
-            Value key = slot_at(vm, b);
-            return done(keyed_read(agent, vm, base, key));
+            if (!bytecode::key_word_converts(b)) return done(keyed_read(agent, vm, base, slot_at(vm, b)));
+            // A compound store's key: converted as a reference's is before
+            // its read (after the check of the base), and kept converted in
+            // its slot for the put.
+            const uint32_t key_slot = b & bytecode::kStepSlotMask;
+            vm.reference = Reference::property_expression(base, slot_at(vm, key_slot), running_strict(agent));
+            if (auto converted = convert_expression_key(agent, vm); !converted) {
+                vm.reference.reset();
+                return failed(converted.error());
+            }
+            slot_at(vm, key_slot) = vm.reference->name;
+            auto value = get_value(agent, vm, *vm.reference, 0);
+            vm.reference.reset();
+            if (!value) return failed(value.error());
+            vm.result = *value;
+            return ColdResult::Continue;
         }
         case Instruction::PutValueWithExpressionKey:
         case Instruction::PutValueWithExpressionKeyKeepValue: {

@@ -1207,12 +1207,16 @@ TEST(ExpressionForms, UnusedMemberStoresUseThePutForms) {
         {"x = o[k] = p[j] = v;", "PutValueWithExpressionKeyKeepValue", 2},
         {"return o[f()] = g();", "PutValueWithExpressionKeyKeepValue", 1},
         {"o[k] = v;", "PutValueWithExpressionKeyKeepValue", 0},
-        {"x = (o[k] += v);", "PutValueWithExpressionKeyKeepValue", 0},
+        {"x = (o[k] += v);", "PutValueWithExpressionKeyKeepValue", 1},
         {"{ let o = {}; x = o.p = v; }", "PutIndexPropertyWithCache", 0},
         {"return o.p = v;", "PutPropertyWithCache", 0},
-        // Logical stores and computed compound stores keep the general form.
+        // Logical stores keep the general form; computed compound stores
+        // put under the key they pushed.
         {"o.p ||= v;", "PutPropertyWithCache", 0},
-        {"o[k] += v;", "PutValueWithExpressionKey", 0},
+        {"o[k] ||= v;", "PutValueWithExpressionKey", 0},
+        {"o[k] += v;", "PutValueWithExpressionKey", 1},
+        {"o[f()] *= g();", "PutValueWithExpressionKey", 1},
+        {"o[k] += v;", "PutValue", 0},
     };
     for (const Case& c : cases) {
         const Compiled f = function_body(c.source);
@@ -1466,9 +1470,22 @@ TEST(ExpressionForms, ElementOfALocalUnderALocalKeyIsOneRead) {
     const Compiled sum = function_body("{ let s = 0, a = [], i = 0; s = s + a[i]; return s; }");
     EXPECT_GE(find_run(sum.names(), {"LoadFromIndex", "GetIndexValueWithIndexKey", "ApplyBinaryOperatorAndMove"}), 0)
         << sum.listing();
-    // A compound assignment keeps its reference.
+    // A compound assignment reads the element under the object and key it
+    // pushed, the key marked for conversion in its slot, and puts under
+    // them: no reference, and no fold of the element with the constant.
     const Compiled compound = function_body("{ let a = [], i = 0; a[i] += 1; return a; }");
-    EXPECT_EQ(count(compound.names(), "GetIndexValueWithIndexKey"), 0u) << compound.listing();
+    EXPECT_GE(find_run(compound.names(), {"LoadFromIndexLoadFromIndex", "GetIndexValueWithIndexKey",
+                                          "ApplyBinaryOperatorWithConstant", "PutValueWithExpressionKey"}),
+              0)
+        << compound.listing();
+    EXPECT_EQ(count(compound.names(), "PushReference"), 0u) << compound.listing();
+    const Executable& e = compound.executable();
+    for (uint32_t at = 0; at < e.code_length(); at += instruction_length(Instruction(e.code_begin()[at]))) {
+        if (Instruction(e.code_begin()[at]) != Instruction::GetIndexValueWithIndexKey) continue;
+        const uint16_t object = read_u16(e.code_begin() + at + 1), key = read_u16(e.code_begin() + at + 3);
+        EXPECT_TRUE(key_word_converts(key)) << compound.listing();
+        EXPECT_EQ(key & kStepSlotMask, object + 1) << compound.listing();
+    }
     // a[i++] and a[--i] step the key in the read.
     const Compiled stepped = function_body("{ let a = [], i = 0; let s = a[i++]; return s + a[--i]; }");
     EXPECT_EQ(count(stepped.names(), "GetIndexValueWithIndexKey"), 2u) << stepped.listing();
