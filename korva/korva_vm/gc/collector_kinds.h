@@ -275,8 +275,9 @@ struct Maps {
             return;
         }
         const CompactionMap& map = kinds[kind];
-        if (map.dead == 0) return;
-        v = Value::heap(v.tag(), map.shift_index(v.heap_index()));
+        const uint32_t index = v.heap_index();
+        if (map.keeps(index) || map.dead == 0) return;
+        v = Value::heap(v.tag(), map.shift_index(index));
     }
     [[noreturn, gnu::noinline, gnu::cold]] static void unknown_value_kind_panic();
     // Answers whether the key's index changed.

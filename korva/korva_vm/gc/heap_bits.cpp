@@ -15,6 +15,7 @@ HeapBits HeapBits::allocate(std::span<const uint32_t> lengths) {
         next += length;
     }
     out.bits.assign(size_t((next + 7) / 8), 0);
+    out.itemless.assign(out.bits.size(), 0);
     return out;
 }
 
@@ -68,21 +69,41 @@ CompactionMap build_compaction_map(const HeapBits& bits, BitRange range) {
     CompactionMap map;
     uint32_t n = range.length();
     uint32_t words = uint32_t((uint64_t(n) + 63) / 64);
-    map.words.reserve(words);
-    map.live_before.reserve(words);
+    map.words.resize(words);
     uint64_t live = 0;
+    uint32_t kept = 0;
+    bool dense = true;
     for (uint32_t w = 0; w < words; ++w) {
-        map.live_before.push_back(uint32_t(live));
+        MapWord& entry = map.words[w];
+        entry.live_before = uint32_t(live);
         uint32_t count = n - 64 * w < 64 ? n - 64 * w : 64;
         uint64_t word = read_mark_bits(bits.bits, uint64_t(range.start) + 64ull * w, count);
-        live += count_bits(word);
-        map.words.push_back(word);
+        entry.marks = word;
+        // The marks of each byte, summed in place, then the running sums
+        // of the bytes before each one: byte k of `bytes * 0x0101...`
+        // holds the sum of bytes 0 .. k, at most 64, and one more byte
+        // shift leaves the sums before each byte (at most 56).
+        uint64_t bytes = word - ((word >> 1) & 0x5555555555555555ull);
+        bytes = (bytes & 0x3333333333333333ull) + ((bytes >> 2) & 0x3333333333333333ull);
+        bytes = (bytes + (bytes >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        const uint64_t sums = bytes * 0x0101010101010101ull;
+        const uint64_t before = sums << 8;
+        static_assert(std::endian::native == std::endian::little, "byte k of the word is its bits 8k .. 8k + 7");
+        std::memcpy(entry.live_in_bytes_before, &before, 8);
+        live += sums >> 56;
+        if (dense) {
+            const uint32_t run = uint32_t(std::countr_one(word));
+            kept += run < count ? run : count;
+            dense = run >= count;
+        }
     }
     if (live > n) panic("more live items than items");
     map.dead = uint32_t(n - live);
     if (map.dead == 0) {
         map.words = {};
-        map.live_before = {};
+    } else {
+        map.word_count = words;
+        map.kept_prefix = kept;
     }
     return map;
 }
@@ -93,20 +114,15 @@ uint32_t CompactionMap::shift_past_range(uint32_t one_based) const {
 }
 
 bool CompactionMap::is_live(uint32_t one_based) const {
-    if (dead == 0) return true;
+    if (keeps(one_based) || dead == 0) return true;
     uint32_t j = one_based - 1;
-    if (j / 64 >= words.size()) return true;
-    return (words[j / 64] >> (j % 64)) & 1;
+    if (j / 64 >= word_count) return true;
+    return (words[j / 64].marks >> (j % 64)) & 1;
 }
 
-void MarkCursor::refill() {
-    uint32_t n = range_.length();
-    if (fetched_ > n) panic("mark cursor fetched past its range");
-    if (fetched_ == n) panic("mark cursor exhausted: the vector holds more items than its marks");
-    uint32_t count = n - fetched_ < 64 ? n - fetched_ : 64;
-    word_ = read_mark_bits(bits_, uint64_t(range_.start) + fetched_, count);
-    fetched_ += count;
-    left_ = count;
+void MarkCursor::exhausted_panic(uint32_t fetched, uint32_t length) {
+    if (fetched > length) panic("mark cursor fetched past its range");
+    panic("mark cursor exhausted: the vector holds more items than its marks");
 }
 
 size_t shrunk_capacity(size_t capacity, size_t length, size_t element_size) {

@@ -5,12 +5,16 @@
 // old index minus the dead items before it. Kinds are small integers chosen
 // by the collector's kind table (gc/collector.h); this layer knows nothing of
 // the records themselves.
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "korva/korva_vm/base/panic.h"
@@ -29,6 +33,11 @@ struct BitRange {
 struct HeapBits {
     std::vector<uint8_t> bits;
     std::vector<BitRange> ranges;  // one per kind
+    // In the same layout: the items the marker traced whole and found to
+    // name no other item (value storages whose slots are all inline values
+    // or holes), which their kind's compaction may move without reading.
+    // A clear bit says nothing.
+    std::vector<uint8_t> itemless;
 
     // Lays the kinds out one after another with all bits clear.
     static HeapBits allocate(std::span<const uint32_t> lengths);
@@ -45,6 +54,10 @@ struct HeapBits {
         const uint32_t bit = range.start + (one_based - 1);
         return (bits[bit / 8] >> (bit % 8)) & 1;
     }
+    [[gnu::always_inline]] void set_itemless(uint32_t bit) {
+        itemless[bit / 8] = uint8_t(itemless[bit / 8] | (1u << (bit % 8)));
+    }
+    [[gnu::always_inline]] bool is_itemless(uint32_t bit) const { return (itemless[bit / 8] >> (bit % 8)) & 1; }
     // Sets the item's bit and answers whether it was clear before. Items past
     // the kind's range (never pushed by a sound heap) answer false. Marking
     // runs on the Agent's one thread, so a plain read and write suffice.
@@ -102,34 +115,42 @@ struct WorkQueues {
 // `count` (0..64) bits from `position`, the first in bit 0 of the answer.
 uint64_t read_mark_bits(std::span<const uint8_t> bits, uint64_t position, uint32_t count);
 
-// The set bits of a word. Without a population-count instruction in the
-// target the compiler's builtin is a library call; this form stays inline.
-inline uint32_t count_bits(uint64_t x) {
-#if defined(__POPCNT__)
-    return uint32_t(__builtin_popcountll(x));
-#else
-    x = x - ((x >> 1) & 0x5555555555555555ull);
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return uint32_t((x * 0x0101010101010101ull) >> 56);
-#endif
-}
+// The set bits of each byte value.
+inline constexpr std::array<uint8_t, 256> kByteBitCounts = [] {
+    std::array<uint8_t, 256> counts{};
+    for (uint32_t b = 0; b < 256; ++b) counts[b] = uint8_t(std::popcount(b));
+    return counts;
+}();
+
+// The marks of 64 items of a kind and the counts that renumber them.
+struct MapWord {
+    uint64_t marks = 0;        // bit b: item 64w + b + 1 of word w
+    uint32_t live_before = 0;  // marked items in the earlier words
+    // Byte k: the marked items in this word's bytes before byte k (0 .. 56).
+    uint8_t live_in_bytes_before[8] = {};
+};
 
 // One kind's renumbering. Empty (dead == 0) when nothing of the kind died.
 struct CompactionMap {
-    std::vector<uint64_t> words;        // bit b of word w: item 64w + b + 1
-    std::vector<uint32_t> live_before;  // marked items in the earlier words
+    std::vector<MapWord> words;
+    uint32_t word_count = 0;
     uint32_t dead = 0;
+    // The items before the first dead one, which keep their indexes: after
+    // a collection the survivors lie at the start of their vector, and most
+    // of them live on to the next one. UINT32_MAX when none died.
+    uint32_t kept_prefix = UINT32_MAX;
 
+    // Whether item `one_based` lies in the kept prefix (index 0 never does).
+    [[gnu::always_inline]] bool keeps(uint32_t one_based) const { return one_based - 1u < kept_prefix; }
     // The new 1-based index of a live item (the strong form: the target is
     // known to be marked). Indexes past the marked range drop by `dead`.
-    uint32_t shift_index(uint32_t one_based) const {
-        if (dead == 0) return one_based;
+    [[gnu::always_inline]] uint32_t shift_index(uint32_t one_based) const {
+        if (keeps(one_based) || dead == 0) return one_based;
         return shift(one_based, false);
     }
     // The weak form: 0 when the item died.
     uint32_t shift_weak_index(uint32_t one_based) const {
-        if (dead == 0) return one_based;
+        if (keeps(one_based) || dead == 0) return one_based;
         return shift(one_based, true);
     }
 
@@ -137,18 +158,20 @@ struct CompactionMap {
     bool is_live(uint32_t one_based) const;
 
 private:
-    uint32_t shift(uint32_t one_based, bool weak) const {
+    [[gnu::always_inline]] uint32_t shift(uint32_t one_based, bool weak) const {
         if (one_based == 0) [[unlikely]] panic("shift_index of index 0");
         const uint32_t j = one_based - 1;
         const uint32_t w = j / 64;
-        if (w >= words.size()) [[unlikely]] return shift_past_range(one_based);
-        const uint64_t word = words[w];
+        if (w >= word_count) [[unlikely]] return shift_past_range(one_based);
+        const MapWord& word = words[w];
         const uint32_t b = j % 64;
-        if (weak && !((word >> b) & 1)) return 0;
-        const uint64_t below = word & ((uint64_t(1) << b) - 1);
+        if (weak && !((word.marks >> b) & 1)) return 0;
+        // The marks below `b` in its own byte; the earlier bytes and words
+        // are counted already.
+        const uint32_t below = uint32_t(word.marks >> (b & 56)) & ((1u << (b % 8)) - 1);
         // The live items before `j` number at most j < the kind's length,
         // a u32: the sum and the 1-based answer cannot overflow.
-        return live_before[w] + count_bits(below) + 1;
+        return word.live_before + word.live_in_bytes_before[b / 8] + kByteBitCounts[below] + 1;
     }
     uint32_t shift_past_range(uint32_t one_based) const;
 };
@@ -178,8 +201,8 @@ public:
     MarkCursor(std::span<const uint8_t> bits, BitRange range) : bits_(bits), range_(range) {}
     // Whether the next item of the kind is marked. Asking past the range
     // stops the process: the vector held more items than the kind had bits.
-    bool next() {
-        if (left_ == 0) refill();
+    [[gnu::always_inline]] bool next() {
+        if (left_ == 0) [[unlikely]] refill();
         bool marked = word_ & 1;
         word_ >>= 1;
         --left_;
@@ -187,8 +210,17 @@ public:
     }
 
 private:
-    // The next (up to) 64 marks of the range.
-    void refill();
+    // The next (up to) 64 marks of the range. In line, so that the walk
+    // keeps the cursor in registers; the read itself is a call.
+    [[gnu::always_inline]] void refill() {
+        const uint32_t n = range_.length();
+        if (fetched_ >= n) [[unlikely]] exhausted_panic(fetched_, n);
+        const uint32_t count = n - fetched_ < 64 ? n - fetched_ : 64;
+        word_ = read_mark_bits(bits_, uint64_t(range_.start) + fetched_, count);
+        fetched_ += count;
+        left_ = count;
+    }
+    [[noreturn, gnu::cold]] static void exhausted_panic(uint32_t fetched, uint32_t length);
 
     std::span<const uint8_t> bits_;
     BitRange range_;
@@ -215,25 +247,41 @@ void shrink_after_compaction(std::vector<T, A>& v) {
     v.swap(smaller);
 }
 
+// The items a compaction passes over without reading their marks: the
+// kept prefix of the kind's map (`CompactionMap::kept_prefix`), within the
+// range.
+inline uint32_t kept_items(BitRange range, uint32_t kept_prefix) {
+    return kept_prefix < range.length() ? kept_prefix : range.length();
+}
+
 // Removes the items whose marks are clear, keeping the order, and shrinks
 // the vector. `visit` sees each survivor once, at its new place, in the
-// same pass.
+// same pass. The first `kept` items are known to be marked: they stay where
+// they are and only meet `visit`.
 template <class T, class Visit>
-void retain_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange range, Visit&& visit) {
-    MarkCursor cursor(bits, range);
-    size_t out = 0;
-    for (size_t i = 0; i < v.size(); ++i) {
+void retain_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange range, uint32_t kept, Visit&& visit) {
+    T* const items = v.data();
+    const size_t size = v.size();
+    const size_t first = std::min<size_t>(kept_items(range, kept), size);
+    for (size_t i = 0; i < first; ++i) visit(items[i]);
+    MarkCursor cursor(bits, BitRange{range.start + uint32_t(first), range.end});
+    size_t out = first;
+    for (size_t i = first; i < size; ++i) {
         if (!cursor.next()) continue;
-        if (out != i) v[out] = std::move(v[i]);
-        visit(v[out]);
+        if (out != i) items[out] = std::move(items[i]);
+        visit(items[out]);
         ++out;
     }
     v.erase(v.begin() + ptrdiff_t(out), v.end());
     shrink_after_compaction(v);
 }
+template <class T, class Visit>
+void retain_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange range, Visit&& visit) {
+    retain_marked(v, bits, range, 0, std::forward<Visit>(visit));
+}
 template <class T>
 void retain_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange range) {
-    retain_marked(v, bits, range, [](T&) {});
+    retain_marked(v, bits, range, 0, [](T&) {});
 }
 
 }  // namespace korva::heap_bits

@@ -70,13 +70,19 @@ void sweep_transitions(const Heap& heap, Table<KeyEntry>& table, const Maps& map
 // Drops the unmarked items of one class's slots, rewriting the slots of the
 // survivors as they move down; items keep their order. `rewrite(from, to,
 // n)` writes the rewritten forms of `n` slots from `from` to `to`, which is
-// `from` itself or lies below it.
-template <class Slot, class Rewrite>
-void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range, Rewrite&& rewrite) {
+// `from` itself or lies below it. The first `kept` items are marked (the
+// kind's kept prefix): they are rewritten where they are without reading
+// their marks. `Fixed`, when not 0, is the store's slots per item as the
+// caller knows them, so that a small item's rewrite runs without a loop.
+// With `use_itemless`, an item the marker found to name no item is moved
+// as it is.
+template <uint64_t Fixed, class Slot, class Rewrite>
+void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range, uint32_t kept, bool use_itemless,
+                   Rewrite&& rewrite) {
     // A class without storages keeps its buffers as they are.
     if (store.count() == 0) return;
-    heap_bits::MarkCursor cursor(bits.bits, range);
     if (store.boxed()) {
+        heap_bits::MarkCursor cursor(bits.bits, range);
         size_t out = 0;
         for (size_t i = 0; i < store.boxes.size(); ++i) {
             if (!cursor.next()) continue;
@@ -88,13 +94,26 @@ void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range,
         heap_bits::shrink_after_compaction(store.boxes);
         return;
     }
-    const size_t n = size_t(store.n);
+    if (Fixed != 0 && store.n != Fixed) panic("a storage class's slot count is not its own");
+    const size_t n = Fixed != 0 ? size_t(Fixed) : size_t(store.n);
     const uint32_t count = store.count();
     Slot* const data = store.column.data();
-    size_t out = 0;
-    for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t first = std::min(heap_bits::kept_items(range, kept), count);
+    for (uint32_t i = 0; i < first; ++i) {
+        if (use_itemless && bits.is_itemless(range.start + i)) continue;
+        rewrite(data + size_t(i) * n, data + size_t(i) * n, n);
+    }
+    heap_bits::MarkCursor cursor(bits.bits, BitRange{range.start + first, range.end});
+    size_t out = first;
+    for (uint32_t i = first; i < count; ++i) {
         if (!cursor.next()) continue;
-        rewrite(data + size_t(i) * n, data + out * n, n);
+        const Slot* from = data + size_t(i) * n;
+        Slot* to = data + out * n;
+        if (use_itemless && bits.is_itemless(range.start + i)) {
+            if (to != from) std::copy(from, from + n, to);
+        } else {
+            rewrite(from, to, n);
+        }
         ++out;
     }
     store.column.truncate(out * n);
@@ -124,6 +143,20 @@ void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range,
         to[k] = v;
     }
 }
+
+// Storages of this many slots or more are marked itemless when the marker
+// finds no slot of theirs naming an item, and their compaction then moves
+// them without reading their slots; below it the reading costs no more
+// than the test.
+inline constexpr uint64_t kItemlessSlots = 8;
+
+// The slots per storage of the inline class at `Position`; 0 for the boxed
+// classes.
+template <uint32_t Position>
+inline constexpr uint64_t kInlineSlots =
+    Position + uint8_t(ElementArrayKey::E1) < uint8_t(ElementArrayKey::E24)
+        ? elements_detail::kCapacity[Position + uint8_t(ElementArrayKey::E1)]
+        : 0;
 
 template <class Slot>
 uint64_t slot_count(const SlotStore<Slot>& store) {
@@ -310,6 +343,35 @@ private:
             default: m_.mark_value(v); return;
         }
     }
+    // Marks what `n` slots name. As in `trace_storage`: four slots that name
+    // no item are passed over after one test, and a storage of at least
+    // `kItemlessSlots` slots none of which names an item gets its itemless
+    // bit (`bit`, its mark bit).
+    [[gnu::always_inline]] void scan_slots(const Value* v, uint64_t n, uint32_t bit) {
+        const Value* const last = v + n;
+        const auto& kinds = kinds_detail::kValueKinds;
+        uint8_t all = kinds_detail::kNoHeapIndex;
+        for (; last - v >= 4; v += 4) {
+            const uint8_t four = kinds[uint8_t(v[0].tag())] & kinds[uint8_t(v[1].tag())] &
+                                 kinds[uint8_t(v[2].tag())] & kinds[uint8_t(v[3].tag())];
+            if (four == kinds_detail::kNoHeapIndex) continue;
+            all = 0;
+            for (uint32_t k = 0; k < 4; ++k) mark(v[k]);
+        }
+        for (; v != last; ++v) {
+            all &= kinds[uint8_t(v->tag())];
+            mark(*v);
+        }
+        if (n >= kItemlessSlots && all == kinds_detail::kNoHeapIndex) m_.bits.set_itemless(bit);
+    }
+    template <uint64_t N>
+    [[gnu::always_inline]] void scan(const Value* v, uint32_t bit) {
+        if constexpr (N < 4) {
+            for (uint64_t k = 0; k < N; ++k) mark(v[k]);
+        } else {
+            scan_slots(v, N, bit);
+        }
+    }
     // `trace_owned_storage`: the storage is traced the first time its bit
     // is set.
     [[gnu::always_inline]] void trace_storage(ElementArrayKey cls, uint32_t index) {
@@ -325,17 +387,16 @@ private:
         const uint64_t end = uint64_t(index) * column.n;
         if (end <= UINT32_MAX && end <= column.slot_count) {
             const Value* v = column.slots + (end - column.n);
-            const Value* const last = v + column.n;
-            // As in `trace_storage`: four slots that name no item are
-            // passed over after one test.
-            const auto& kinds = kinds_detail::kValueKinds;
-            for (; last - v >= 4; v += 4) {
-                if ((kinds[uint8_t(v[0].tag())] & kinds[uint8_t(v[1].tag())] & kinds[uint8_t(v[2].tag())] &
-                     kinds[uint8_t(v[3].tag())]) == kinds_detail::kNoHeapIndex)
-                    continue;
-                for (uint32_t k = 0; k < 4; ++k) mark(v[k]);
+            const uint32_t bit = column.bits.start + (index - 1);
+            // The small classes by their slot counts, so that their loops
+            // are laid out in line.
+            switch (column.n) {
+                case 2: scan<2>(v, bit); break;
+                case 4: scan<4>(v, bit); break;
+                case 8: scan<8>(v, bit); break;
+                case 16: scan<16>(v, bit); break;
+                default: scan_slots(v, column.n, bit); break;
             }
-            for (; v != last; ++v) mark(*v);
         }
         const uint32_t w = (index - 1) / 64;
         if (w < column.descriptor_words && (column.descriptor_bits[w].has >> ((index - 1) % 64) & 1)) [[unlikely]]
@@ -389,9 +450,15 @@ KindRow values_row() {
         [](Agent& a, uint32_t i, Marker& m) { trace_storage(a.heap.elements.values(class_at(Position)), i, m); },
         [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
             ElementArray& array = a.heap.elements.values(class_at(Position));
-            sweep_element_descriptors(array, maps.kinds[KindValues + Position], maps);
-            compact_slots(array.slots, bits, range,
-                          [&](const Value* from, Value* to, size_t n) __attribute__((always_inline)) { rewrite_values(from, to, n, maps); });
+            const CompactionMap& map = maps.kinds[KindValues + Position];
+            sweep_element_descriptors(array, map, maps);
+            auto rewrite = [&](const Value* from, Value* to, size_t n)
+                               __attribute__((always_inline)) { rewrite_values(from, to, n, maps); };
+            constexpr uint64_t kSlots = kInlineSlots<Position>;
+            if (kSlots != 0 && !array.slots.boxed() && array.slots.n == kSlots)
+                compact_slots<kSlots>(array.slots, bits, range, map.kept_prefix, kSlots >= kItemlessSlots, rewrite);
+            else
+                compact_slots<0>(array.slots, bits, range, map.kept_prefix, array.slots.n >= kItemlessSlots, rewrite);
         },
         [](const Agent& a) {
             return 8 * slot_count(const_cast<Agent&>(a).heap.elements.values(class_at(Position)).slots);
@@ -409,8 +476,9 @@ KindRow keys_row() {
                           [&](const PropertyKey& k) { m.mark_key(k); });
         },
         [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
-            compact_slots(a.heap.elements.keys(class_at(Position)).slots, bits, range,
-                          [&](const PropertyKey* from, PropertyKey* to, size_t n) {
+            compact_slots<0>(a.heap.elements.keys(class_at(Position)).slots, bits, range,
+                             maps.kinds[KindKeys + Position].kept_prefix, false,
+                             [&](const PropertyKey* from, PropertyKey* to, size_t n) {
                               for (size_t k = 0; k < n; ++k) {
                                   PropertyKey key = from[k];
                                   maps.sweep_key(key);
@@ -537,11 +605,21 @@ const KindRow kObjectRow = {
             mapped = std::move(kept);
         }
         // The shapes are compacted already: the class is read under the
-        // shape's new index.
-        heap_bits::retain_marked(heap.objects.items(), bits.bits, range, [&](OrdinaryObject& o) {
-            maps.sweep_shape(o.shape);
-            maps.sweep_values_index(heap.shapes[o.shape].values_class, o.values);
-        });
+        // shape's new index. The shape records and the maps do not move
+        // while the objects are rewritten, so they are read once here.
+        const CompactionMap& shapes = maps.kinds[KindShape];
+        const CompactionMap* const values = &maps.kinds[KindValues];
+        const ObjectShapeRecord* const shape_records = heap.shapes.records.data();
+        const uint32_t shape_count = heap.shapes.size();
+        heap_bits::retain_marked(heap.objects.items(), bits.bits, range, maps.kinds[KindObject].kept_prefix,
+                                 [=](OrdinaryObject& o) {
+                                     o.shape = heap_bits::shift_shape_handle(shapes, o.shape);
+                                     const uint32_t s = shape_index(o.shape);
+                                     if (s > shape_count) [[unlikely]] shape_past_table_panic(s);
+                                     const ElementArrayKey cls = shape_records[s - 1].values_class;
+                                     if (!is_empty_class(cls))
+                                         o.values = values[class_position(cls)].shift_index(o.values);
+                                 });
     },
     [](const Agent& a) { return uint64_t(a.heap.objects.size()) * kObjectRecordBytes; },
 };
@@ -558,13 +636,15 @@ const KindRow kArrayRow = {
     },
     [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
         // One pass: a survivor's row is rewritten in place as its mark is
-        // read, then moved down with the others.
+        // read, then moved down with the others. The rows of the kept
+        // prefix are marked: their marks are not read.
         ArrayColumns& arrays = a.heap.arrays;
-        heap_bits::MarkCursor cursor(bits.bits, range);
+        const uint32_t first = heap_bits::kept_items(range, maps.kinds[KindArray].kept_prefix);
+        heap_bits::MarkCursor cursor(bits.bits, BitRange{range.start + first, range.end});
         std::vector<ElementsVector>& elements = arrays.column<ArrayColumns::kElements>();
         std::vector<uint32_t>& backing = arrays.column<ArrayColumns::kBackingObject>();
-        arrays.retain([&](uint32_t r) {
-            if (!cursor.next()) return false;
+        arrays.retain([&](uint32_t r) __attribute__((always_inline)) {
+            if (r >= first && !cursor.next()) return false;
             maps.sweep_values_index(elements[r].cls, elements[r].index);
             maps.sweep_index(KindObject, backing[r]);
             return true;

@@ -26,7 +26,10 @@ TEST(CompactionMap, ItemsTwoSixtyFiveAndOneThirtyDead) {
     HeapBits bits = marks_of(130, {2, 65, 130});
     CompactionMap map = build_compaction_map(bits, bits.ranges[1]);
     EXPECT_EQ(map.dead, 3u);
-    EXPECT_EQ(map.live_before, (std::vector<uint32_t>{0, 63, 126}));
+    ASSERT_EQ(map.words.size(), 3u);
+    EXPECT_EQ(map.words[1].live_before, 63u);
+    EXPECT_EQ(map.words[2].live_before, 126u);
+    EXPECT_EQ(map.kept_prefix, 1u);
     struct Case { uint32_t old_index, new_index; };
     for (Case c : {Case{1, 1}, Case{3, 2}, Case{64, 63}, Case{66, 64}, Case{129, 127}, Case{200, 197}}) {
         EXPECT_EQ(map.shift_index(c.old_index), c.new_index) << c.old_index;
@@ -78,29 +81,56 @@ TEST(HeapBits, TestAndSetReportsTheFirstMarkOnly) {
     EXPECT_FALSE(bits.test_and_set(1, 6));
 }
 
-TEST(CountBits, AgreesWithThePopulationCountOnEdgeAndMixedWords) {
-    // The renumbering counts live items with this; a wrong count in any byte
-    // lane shifts every later index of the kind.
-    std::vector<uint64_t> words = {0,
-                                   ~uint64_t(0),
-                                   1,
-                                   uint64_t(1) << 63,
-                                   0x8000'0000'0000'0001ull,
-                                   0x5555'5555'5555'5555ull,
-                                   0xAAAA'AAAA'AAAA'AAAAull,
-                                   0x00FF'00FF'00FF'00FFull,
-                                   0xFF00'0000'0000'00FFull,
-                                   0x0000'0000'FFFF'FFFFull,
-                                   0xFFFF'FFFF'0000'0000ull};
+// The renumbering counts the live items before an index from the word's
+// count, the counts of its earlier bytes and the marks below it in its own
+// byte: every index of every byte lane must agree with a plain count, at
+// patterns that fill, empty and split bytes and words.
+TEST(CompactionMap, AgreesWithAPlainCountAtEveryIndex) {
+    const uint32_t n = 64 * 5 + 37;
+    std::vector<std::vector<bool>> patterns;
     uint64_t x = 0x9E37'79B9'7F4A'7C15ull;
-    for (int i = 0; i < 64; ++i) {
+    std::vector<bool> random(n);
+    for (uint32_t i = 0; i < n; ++i) {
         x ^= x << 13;
         x ^= x >> 7;
         x ^= x << 17;
-        words.push_back(x);
-        words.push_back(~uint64_t(0) >> i);
+        random[i] = (x & 3) != 0;
     }
-    for (uint64_t w : words) EXPECT_EQ(count_bits(w), uint32_t(std::popcount(w))) << std::hex << w;
+    patterns.push_back(random);
+    std::vector<bool> runs(n);
+    for (uint32_t i = 0; i < n; ++i) runs[i] = (i / 8) % 3 != 1;  // whole bytes live or dead
+    patterns.push_back(runs);
+    std::vector<bool> prefix(n, true);
+    prefix[200] = false;  // a long live prefix, one dead item, then live ones
+    patterns.push_back(prefix);
+    std::vector<bool> last_only(n, true);
+    last_only[n - 1] = false;
+    patterns.push_back(last_only);
+    for (size_t p = 0; p < patterns.size(); ++p) {
+        std::vector<uint32_t> lengths = {n};
+        HeapBits bits = HeapBits::allocate(lengths);
+        for (uint32_t i = 1; i <= n; ++i)
+            if (patterns[p][i - 1]) bits.test_and_set(0, i);
+        CompactionMap map = build_compaction_map(bits, bits.ranges[0]);
+        uint32_t live = 0;
+        uint32_t first_dead = 0;
+        for (uint32_t i = 1; i <= n; ++i) {
+            if (!patterns[p][i - 1]) {
+                if (first_dead == 0) first_dead = i;
+                EXPECT_EQ(map.shift_weak_index(i), 0u) << p << " " << i;
+                EXPECT_FALSE(map.is_live(i)) << p << " " << i;
+                continue;
+            }
+            ++live;
+            ASSERT_EQ(map.shift_index(i), live) << p << " " << i;
+            EXPECT_EQ(map.shift_weak_index(i), live) << p << " " << i;
+        }
+        EXPECT_EQ(map.dead, n - live) << p;
+        EXPECT_EQ(map.kept_prefix, first_dead - 1) << p;
+        // Past the map's words every index drops by the dead items.
+        const uint32_t past = (n + 63) / 64 * 64 + 10;
+        EXPECT_EQ(map.shift_index(past), past - map.dead) << p;
+    }
 }
 
 TEST(ReadMarkBits, ReadsAcrossBytesAtEveryOffset) {

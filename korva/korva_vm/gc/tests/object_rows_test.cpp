@@ -268,6 +268,74 @@ TEST_F(ObjectHeap, AHeapValueAmongInlineSlotsSurvivesAtEveryPosition) {
     }
 }
 
+// The storages of a class move down past dead ones over two collections,
+// the second starting from the compacted survivors of the first, some of
+// which then die. A storage whose slots name no item is moved as it is;
+// one that names a heap number among inline values is rewritten even where
+// it stays, and the number's handle follows the number as garbage numbers
+// before it go.
+TEST_F(ObjectHeap, StoragesMovePastDeadOnesKeepingWhatTheirSlotsHold) {
+    constexpr uint32_t kStorages = 24;
+    for (uint32_t length : {2u, 4u, 8u, 10u, 40u}) {
+        SCOPED_TRACE(std::to_string(length) + " elements");
+        RootScope iteration{agent};
+        const ElementArrayKey cls = smallest_class(length);
+        // Storage i holds a heap number at slot i % length when i % 3 == 0,
+        // else integers and holes only. i % 4 == 1 dies in the first
+        // collection and i % 4 == 3 in the second.
+        auto expected = [&](uint32_t i, uint32_t k) {
+            if (i % 3 == 0 && k == i % length) return Value::empty();  // the number
+            return k % 2 ? Value::integer(int64_t(i * 100 + k)) : Value::empty();
+        };
+        auto number_of = [](uint32_t i) { return i + 0.1; };
+        std::vector<Value> arrays;
+        for (uint32_t i = 0; i < kStorages; ++i) {
+            (void)Number::from_f64(agent, -0.3 - i);  // garbage before each number
+            std::vector<Value> elements;
+            for (uint32_t k = 0; k < length; ++k) {
+                const Value e = expected(i, k);
+                const bool number = i % 3 == 0 && k == i % length;
+                elements.push_back(number ? Number::from_f64(agent, number_of(i)) : e);
+            }
+            ElementsVector storage{length, 1, cls, 1};
+            storage.index = *agent.heap.elements.push_values(cls, elements, std::nullopt);
+            arrays.push_back(Array::value_of(Array::allocate(agent, storage, 0)));
+        }
+        std::vector<ScopedValue> lasting;
+        for (uint32_t i = 0; i < kStorages; ++i)
+            if (i % 4 == 0 || i % 4 == 2) lasting.push_back(root(arrays[i]));
+        auto check = [&](uint32_t i, Value array) {
+            SCOPED_TRACE("storage " + std::to_string(i));
+            ASSERT_EQ(array.tag(), Tag::Array);
+            const std::span<Value> stored = Array::stored_elements(agent, array.heap_index());
+            ASSERT_EQ(stored.size(), length);
+            for (uint32_t k = 0; k < length; ++k) {
+                if (i % 3 == 0 && k == i % length) {
+                    ASSERT_EQ(stored[k].tag(), Tag::Number) << k;
+                    EXPECT_EQ(Number::to_f64(agent, stored[k]), number_of(i)) << k;
+                } else {
+                    EXPECT_TRUE(stored[k].same_handle(expected(i, k))) << k;
+                }
+            }
+        };
+        {
+            RootScope second_death{agent};
+            std::vector<ScopedValue> dying;
+            for (uint32_t i = 0; i < kStorages; ++i)
+                if (i % 4 == 3) dying.push_back(root(arrays[i]));
+            collect();
+            for (uint32_t i = 0, l = 0, d = 0; i < kStorages; ++i) {
+                if (i % 4 == 0 || i % 4 == 2) check(i, lasting[l++].get(agent));
+                if (i % 4 == 3) check(i, dying[d++].get(agent));
+            }
+        }
+        collect();
+        for (uint32_t i = 0, l = 0; i < kStorages; ++i)
+            if (i % 4 == 0 || i % 4 == 2) check(i, lasting[l++].get(agent));
+        EXPECT_EQ(agent.heap.elements.values(cls).slots.count(), kStorages / 2);
+    }
+}
+
 // Objects and arrays are marked from their own drain: a chain that goes
 // object, array, object... through slots and through an array's backing
 // object keeps every link and every kind its slots name (strings, numbers,
