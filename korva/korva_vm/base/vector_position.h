@@ -1,5 +1,6 @@
 #pragma once
 // Bounds checks of record vectors on hot paths.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,13 @@ template <class T>
     const auto* begin = reinterpret_cast<const char*>(v.data());
     const auto* end = reinterpret_cast<const char*>(v.data() + v.size());
     return i * sizeof(T) < uint64_t(end - begin);
+}
+
+// The byte length of `v`: a height kept in bytes is taken and compared
+// without a division.
+template <class T>
+[[gnu::always_inline]] inline size_t byte_length(const std::vector<T>& v) {
+    return size_t(reinterpret_cast<const char*>(v.data() + v.size()) - reinterpret_cast<const char*>(v.data()));
 }
 
 }  // namespace korva

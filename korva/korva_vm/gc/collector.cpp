@@ -397,7 +397,7 @@ void mark_roots(Agent& agent, Marker& m) {
     for (const InlineCallFrame& frame : inline_call_frames_in_use(agent)) {
         m.mark_values(frame.saved_stack);
         m.mark_index(KindFunctionEnvironment, frame.function_environment);
-        m.mark_index(KindExecutable, frame.caller_executable);
+        m.mark_index(KindExecutable, frame.caller.handle);
         m.mark_index(KindGenerator, frame.generator);
     }
 }

@@ -93,13 +93,14 @@ struct RunningCode : bytecode::LoadedCode {
 // buffer for the next call.
 struct InlineCallFrame {
     std::vector<Value> saved_stack;
-    uint32_t caller_executable = 0;
+    // The byte lengths of the reference and iterator stacks at the call.
+    size_t reference_bytes = 0;
+    size_t iterator_bytes = 0;
     uint32_t return_ip = 0;
-    uint32_t reference_height = 0;
-    uint32_t iterator_height = 0;
     uint32_t caller_handler_base = 0;
     // The caller's running code as it left it, with the root heights at
-    // the call, which the caller takes back when its callee ends.
+    // the call, which the caller takes back when its callee ends; the
+    // collector marks its Executable through `caller.handle`.
     RunningCode caller;
     // Generator steps only: the generator whose body runs in the frame, its
     // saved-state record (emptied while its stacks are the Vm's), the

@@ -28,12 +28,17 @@ namespace {
 
 constexpr uint32_t kFrameStackCapacity = 32;
 
+// Cuts `v` back to the byte length `bytes`, which takes a division only
+// when there is something to cut.
+template <class T>
+[[gnu::always_inline]] inline void truncate_to_bytes(std::vector<T>& v, size_t bytes) {
+    if (byte_length(v) > bytes) v.resize(bytes / sizeof(T));
+}
+
+// The same to `height` entries.
 template <class T>
 [[gnu::always_inline]] inline void truncate(std::vector<T>& v, size_t height) {
-    // Compared in bytes, which takes no division.
-    const size_t bytes =
-        size_t(reinterpret_cast<const char*>(std::to_address(v.end())) - reinterpret_cast<const char*>(v.data()));
-    if (bytes > height * sizeof(T)) v.resize(height);
+    if (byte_length(v) > height * sizeof(T)) v.resize(height);
 }
 
 }  // namespace
@@ -109,7 +114,6 @@ namespace {
 [[gnu::always_inline]] inline void record_caller(Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running,
                                                  InlineCallFrame& slot, InlineFrameKind kind) {
     slot.return_ip = vm.ip;
-    slot.caller_executable = running.handle;
     slot.caller = running;
     const uint32_t scoped_height = uint32_t(agent.scoped_roots.size());
     slot.caller.scoped_height = scoped_height;
@@ -201,8 +205,8 @@ namespace {
     }
     vm.reference.reset();
 
-    slot.reference_height = uint32_t(vm.reference_stack.size());
-    slot.iterator_height = uint32_t(vm.iterator_stack.size());
+    slot.reference_bytes = byte_length(vm.reference_stack);
+    slot.iterator_bytes = byte_length(vm.iterator_stack);
     slot.caller_handler_base = vm.handler_base;
     vm.handler_base = uint32_t(vm.exception_handler_stack.size());
 
@@ -307,15 +311,15 @@ namespace {
     slot.saved_stack.clear();
     if (slot.saved_stack.capacity() > kPooledBufferCapacity) std::vector<Value>().swap(slot.saved_stack);
 
-    truncate(vm.reference_stack, slot.reference_height);
-    truncate(vm.iterator_stack, slot.iterator_height);
+    truncate_to_bytes(vm.reference_stack, slot.reference_bytes);
+    truncate_to_bytes(vm.iterator_stack, slot.iterator_bytes);
     truncate(vm.exception_handler_stack, vm.handler_base);
     vm.handler_base = slot.caller_handler_base;
 
     vm.ip = slot.return_ip;
     vm.reference.reset();
     running = slot.caller;
-    vm.executable = slot.caller_executable;
+    vm.executable = running.handle;
     const size_t scoped_height = running.scoped_height;
     const size_t collections_height = running.collections_height;
 

@@ -101,8 +101,8 @@ void enter_generator_frame(Agent& agent, Vm& vm, RunningCode& running, uint32_t 
         vm.reference_stack.push_back(std::move(*vm.reference));
         vm.reference.reset();
     }
-    slot.reference_height = uint32_t(vm.reference_stack.size());
-    slot.iterator_height = uint32_t(vm.iterator_stack.size());
+    slot.reference_bytes = byte_length(vm.reference_stack);
+    slot.iterator_bytes = byte_length(vm.iterator_stack);
     slot.caller_handler_base = vm.handler_base;
     vm.handler_base = uint32_t(vm.exception_handler_stack.size());
     move_entries(state.reference_stack, 0, vm.reference_stack);
@@ -135,8 +135,8 @@ uint32_t yield_from_generator_frame(Agent& agent, Vm& vm, RunningCode& running) 
     // The generator's stacks go back into its record; the Vm keeps the
     // slot's empty buffer, which the frame's end hands back to the slot.
     std::swap(vm.stack, state.stack);
-    move_entries(vm.reference_stack, slot.reference_height, state.reference_stack);
-    move_entries(vm.iterator_stack, slot.iterator_height, state.iterator_stack);
+    move_entries(vm.reference_stack, slot.reference_bytes / sizeof(Reference), state.reference_stack);
+    move_entries(vm.iterator_stack, slot.iterator_bytes / sizeof(VmIteratorRecord), state.iterator_stack);
     move_entries(vm.exception_handler_stack, vm.handler_base, state.exception_handler_stack);
     state.ip = vm.ip;
     // The frame's end touches no generator record.
