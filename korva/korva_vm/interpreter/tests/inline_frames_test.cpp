@@ -183,6 +183,39 @@ TEST_F(InlineFramesTest, HandlersLeftByACalleeAreDroppedAtItsReturn) {
     expect_frames_closed();
 }
 
+TEST_F(InlineFramesTest, ReferencesAndIteratorsLeftByACalleeAreCutAtItsEnd) {
+    // The callee leaves two references and an iterator of its own, and
+    // either returns or throws to the caller's handler; the caller keeps
+    // exactly the reference and the iterator it had at the call.
+    struct Ending {
+        const char* name;
+        bool throws;
+    };
+    for (const Ending& ending : {Ending{"return", false}, Ending{"throw", true}}) {
+        Code callee;
+        callee.op(I::ResolveBinding).u16(0).op(I::PushReference).op(I::ResolveBinding).u16(0).op(I::PushReference);
+        callee.op(I::StoreConstant).u16(1).op(I::EnumerateObjectProperties).op(I::StoreConstant).u16(1);
+        callee.op(ending.throws ? I::Throw : I::Return);
+        uint32_t leaving = install(callee);
+        set_constants(leaving, {text("none"), text("ab")});
+        Code c;
+        c.op(I::ResolveBinding).u16(1).op(I::PushReference).op(I::StoreConstant).u16(2).op(I::EnumerateObjectProperties);
+        c.op(I::PushExceptionJumpTarget);
+        uint32_t target = c.here();
+        c.u32(0).op(I::LoadConstant).u16(0).op(I::EvaluateCall).u16(0).op(I::PopExceptionJumpTarget).op(I::Return);
+        c.patch(target, c.here());
+        c.op(I::Return);
+        uint32_t caller = install(c);
+        set_constants(caller, {function(leaving), text("else"), text("cd")});
+        ExecutionResult r = run(caller);
+        ASSERT_EQ(r.kind, ExecutionResultKind::Return) << ending.name;
+        EXPECT_EQ(r.value.small_string_view(), "ab") << ending.name;
+        EXPECT_EQ(vm.reference_stack.size(), 1u) << ending.name;
+        EXPECT_EQ(vm.iterator_stack.size(), 1u) << ending.name;
+        expect_frames_closed();
+    }
+}
+
 TEST_F(InlineFramesTest, AnUncaughtErrorUnwindsEveryFrame) {
     // a() calls b(), which throws; nobody catches.
     uint32_t b = install(Code{}.op(I::StoreConstant).u16(0).op(I::Throw));
