@@ -100,12 +100,19 @@ private:
 // values (argument lists, scoped value and key lists). Its variants belong
 // to the object model; a root-stack estimate counts 24 bytes per reserved
 // entry whatever the host width.
+// The kind comes last, so that on a 64-bit host an entry is 32 bytes and
+// the entry count a height is taken as needs no division.
 struct ScopedCollection {
-    uint8_t kind = 0;  // 0 Empty, 1 an argument list; the object model adds its variants
+    ScopedCollection() = default;
+    ScopedCollection(uint8_t entry_kind, std::vector<Value> entry_values, uint32_t entry_taken)
+        : values(std::move(entry_values)), taken(entry_taken), kind(entry_kind) {}
+
     std::vector<Value> values;
     // An argument list: the count of leading values the running code took.
     uint32_t taken = 0;
+    uint8_t kind = 0;  // 0 Empty, 1 an argument list; the object model adds its variants
 };
+static_assert(sizeof(void*) != 8 || sizeof(ScopedCollection) == 32);
 inline constexpr uint8_t kCollectionArguments = 1;
 
 }  // namespace korva
