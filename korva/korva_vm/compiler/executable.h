@@ -104,7 +104,10 @@ struct ClassInitializerRecord {
 // For Holder and Absent, `added` (when not 0) is the shape a write took
 // when it gave such an object the key as an own property: the next write
 // adds it by that transition (for Holder while the holder's property is
-// still a writable data property).
+// still a writable data property). The key takes slot `added_slot`;
+// `added_class` is the values class of objects of `shape` when `added`
+// keeps it (0 otherwise), so that the addition writes the slot in the
+// storage they have.
 // It holds while the collection counter and the cache generation are the
 // ones it was taken under.
 enum class SiteMemoKind : uint8_t { Own, Holder, Absent };
@@ -118,6 +121,8 @@ struct PropertySiteMemo {
     uint16_t slot = 0;
     uint8_t values_class = 0;
     SiteMemoKind kind = SiteMemoKind::Own;
+    uint16_t added_slot = 0;
+    uint8_t added_class = 0;
 };
 
 // The code and tables of an Executable as the interpreter's loop reads

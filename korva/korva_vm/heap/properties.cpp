@@ -10,16 +10,11 @@
 
 namespace korva {
 
-namespace {
-
-[[gnu::noinline, gnu::cold]] void counter_overflow(const char* name) {
+void counter_overflow(const char* name) {
     panic(std::string("attempt to add with overflow: ") + name);
 }
 
-inline void bump(uint64_t& counter, const char* name) {
-    if (counter == UINT64_MAX) [[unlikely]] counter_overflow(name);
-    ++counter;
-}
+namespace {
 
 std::string describe(const AllocError& e) {
     if (e.capacity_overflow) return ": capacity overflow";
@@ -264,7 +259,7 @@ bool OrdinaryObject::try_copy_properties_from(Agent& agent, uint32_t target, uin
     OrdinaryObject& t = record(agent, target);
     t.shape = shape_index(source_shape);
     t.values = copy->index;
-    bump(heap.property_change_counter, "property_change_counter");
+    bump_counter(heap.property_change_counter, "property_change_counter");
     return true;
 }
 
@@ -291,8 +286,8 @@ AllocResult<> PropertyStorage::set(Agent& agent, uint32_t object, Value object_v
     const bool had_attributes = agent.heap.elements.slot_descriptor(v, *slot).has_value();
     if (auto r = agent.heap.elements.set_slot_descriptor(v, *slot, stored.descriptor); !r) return r;
     agent.heap.elements.get(v)[*slot] = stored.value;
-    if (!plain || had_attributes) bump(agent.heap.property_write_epoch, "property_write_epoch");
-    bump(agent.heap.property_change_counter, "property_change_counter");
+    if (!plain || had_attributes) bump_counter(agent.heap.property_write_epoch, "property_write_epoch");
+    bump_counter(agent.heap.property_change_counter, "property_change_counter");
     return {};
 }
 
@@ -320,7 +315,7 @@ AllocResult<> PropertyStorage::push(Agent& agent, uint32_t object, Value object_
     }
     agent.add_allocated(plain ? kPropertyValueBytes : kPropertyValueBytes + kDescriptorPairBytes);
     heap.elements.get(handle)[n] = value;
-    bump(heap.property_change_counter, "property_change_counter");
+    bump_counter(heap.property_change_counter, "property_change_counter");
     if (*next == shape_value) ObjectShape::update_caches_for_added_key(agent, object_value, shape_value, key, n);
     OrdinaryObject& o = OrdinaryObject::record(agent, object);
     o.shape = *next;
@@ -340,7 +335,7 @@ AllocResult<> PropertyStorage::push_by_transition(Agent& agent, uint32_t object,
         if (Value* slot; heap.elements.values(cls).slots.slot_at(o.values, n, slot)) {
             *slot = value;
             agent.add_allocated(kPropertyValueBytes);
-            bump(heap.property_change_counter, "property_change_counter");
+            bump_counter(heap.property_change_counter, "property_change_counter");
             o.shape = child;
             return {};
         }
@@ -350,7 +345,7 @@ AllocResult<> PropertyStorage::push_by_transition(Agent& agent, uint32_t object,
     handle.len = n + 1;
     agent.add_allocated(kPropertyValueBytes);
     heap.elements.get(handle)[n] = value;
-    bump(heap.property_change_counter, "property_change_counter");
+    bump_counter(heap.property_change_counter, "property_change_counter");
     OrdinaryObject& o = OrdinaryObject::record(agent, object);
     o.shape = child;
     o.values = handle.index;
@@ -487,8 +482,8 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
     std::optional<StoredProperty> own = OrdinaryObject::get_own_property(agent, object, key);
     if (!own) return true;
     if (!own->descriptor.configurable()) return false;
-    bump(heap.property_write_epoch, "property_write_epoch");
-    bump(heap.property_change_counter, "property_change_counter");
+    bump_counter(heap.property_write_epoch, "property_write_epoch");
+    bump_counter(heap.property_change_counter, "property_change_counter");
 
     const OrdinaryObject before = OrdinaryObject::record(agent, object);
     const uint32_t w = before.shape;
@@ -588,7 +583,7 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
         o.shape = new_w;
         return true;
     }
-    bump(heap.cache_generation_counter, "cache_generation_counter");
+    bump_counter(heap.cache_generation_counter, "cache_generation_counter");
     if (r <= kWayOffsetMask) {
         // A way names its holder by the ordinary storage, which for an
         // exotic owner (%Array.prototype%) is its backing object.

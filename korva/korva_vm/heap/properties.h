@@ -25,6 +25,14 @@ inline constexpr uint32_t kPropertyValueBytes = 8;
 inline constexpr uint32_t kDescriptorPairBytes = 24;
 inline constexpr uint32_t kDescriptorListBytes = 32;
 
+// Counts one more change on one of the heap's change counters; the stop
+// that an overflow makes is out of line.
+[[noreturn, gnu::cold, gnu::noinline]] void counter_overflow(const char* name);
+inline void bump_counter(uint64_t& counter, const char* name) {
+    if (counter == UINT64_MAX) [[unlikely]] counter_overflow(name);
+    ++counter;
+}
+
 // A complete property descriptor as it reaches the storage. `get` and `set`
 // are empty when absent, undefined when present without a function, else a
 // function object. `writable`: 0 false, 1 true, 2 absent.

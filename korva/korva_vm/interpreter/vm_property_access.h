@@ -338,9 +338,15 @@ inline void note_added_key(Agent& agent, bytecode::PropertySiteMemo& memo, uint3
     if (!memo_valid(agent, memo) || memo.kind == bytecode::SiteMemoKind::Own || memo.shape != before ||
         after == before || (after & kNonExtensibleBit))
         return;
-    const uint32_t count = agent.heap.shapes[before].key_count;
-    if (count > kWayOffsetMask || agent.heap.shapes[after].key_count != count + 1) return;
+    const ObjectShapeRecord& from = agent.heap.shapes[before];
+    const ObjectShapeRecord& to = agent.heap.shapes[after];
+    const uint32_t count = from.key_count;
+    if (count > kWayOffsetMask || to.key_count != count + 1) return;
     memo.added = after;
+    memo.added_slot = uint16_t(count);
+    memo.added_class = !is_empty_class(from.values_class) && to.values_class == from.values_class
+                           ? uint8_t(from.values_class)
+                           : uint8_t(0);
 }
 
 // A write through a site's memo: in place for an own data property whose

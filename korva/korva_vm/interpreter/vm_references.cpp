@@ -38,7 +38,8 @@ bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache, 
 
 bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object, uint32_t values, Value value) {
     ElementArrays& elements = agent.heap.elements;
-    const ElementArrayKey cls = agent.heap.shapes.records[memo.shape - 1].values_class;
+    const ElementArrayKey cls = memo.added_class != 0 ? ElementArrayKey(memo.added_class)
+                                                      : agent.heap.shapes.records[memo.shape - 1].values_class;
     if (!is_empty_class(cls) && elements.values(cls).has_descriptors_bit(values)) return false;
     if (memo.kind == bytecode::SiteMemoKind::Holder) {
         // The inherited property must still be a writable data property: a
@@ -50,6 +51,15 @@ bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t obj
         if (!holder_values.slots.slot_at(h->values, memo.slot, slot) || slot->is_empty() ||
             holder_values.has_descriptors_bit(h->values))
             return false;
+    }
+    // The transition keeps the storage's class: the key's slot is there
+    // already (but for a boxed storage not yet lengthened to it).
+    if (Value* slot; memo.added_class != 0 && elements.values(cls).slots.slot_at(values, memo.added_slot, slot)) {
+        *slot = value;
+        agent.add_allocated(kPropertyValueBytes);
+        bump_counter(agent.heap.property_change_counter, "property_change_counter");
+        agent.heap.objects.items()[object - 1].shape = memo.added;
+        return true;
     }
     return PropertyStorage::push_by_transition(agent, object, cls, memo.added, value).has_value();
 }

@@ -250,6 +250,18 @@ TEST(PropertySiteMemoTest, AnAdditionByARememberedTransitionChecksTheObjectAndIt
          "var s = ''; for (var n = 0; n < 3; n++) { var o = new P(n * 10); var t = 0;"
          " for (var k in o) t += o[k]; s += Object.keys(o).join('') + t + ';'; } s",
          "'abcdefghi36;abcdefghi126;abcdefghi216;'"},
+        // Keys added after construction by one site's writes, into the
+        // storage the constructor's objects were made with and past it,
+        // missing or inherited as a default: every value and the order are
+        // kept, and an object whose storage carries an attribute of its own
+        // keeps it.
+        {"function P(v) { this.a = v; this.b = v + 1; this.c = v + 2; } P.prototype.e = -1;"
+         "function more(o, v) { o.d = v; o.e = v + 1; o.f = v + 2; o.g = v + 3; o.h = v + 4; }"
+         "var s = ''; for (var n = 0; n < 4; n++) { var o = new P(n);"
+         " if (n == 3) Object.defineProperty(o, 'a', {writable: false});"
+         " more(o, 10 * n); var t = 0; for (var k in o) t += o[k]; s += Object.keys(o).join('') + t + ';'; }"
+         "s + Object.getOwnPropertyDescriptor(o, 'a').writable + ',' + P.prototype.e",
+         "'abcdefgh13;abcdefgh66;abcdefgh119;abcdefgh172;false,-1'"},
         // One site adding a key to objects of different shapes.
         {"function put(o) { o.z = 1; return Object.keys(o).join(''); }"
          "put({a: 1}) + ',' + put({a: 2}) + ',' + put({b: 1, c: 2}) + ',' + put({a: 3})",
