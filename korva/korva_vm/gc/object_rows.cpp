@@ -729,8 +729,7 @@ void sweep_object_tables(Agent& agent, const Maps& maps) {
         fresh.emplace(root_map_key(prototype), moved);
     }
     roots.map = std::move(fresh);
-    roots.cached_prototype = kNoObject;
-    roots.cached_shape = 0;
+    roots.clear_recent();
     heap.transition_cache = TransitionCache{};
     // The lookup caches' key table: a key whose chain died goes (the key
     // itself was kept this time and may go at the next collection); live

@@ -423,7 +423,13 @@ void note_constructed_object(Agent& agent, Value object) {
     Heap& heap = agent.heap;
     const uint32_t shape = shape_index(heap.objects[OrdinaryObjectIndex{object.heap_index()}].shape);
     ShapeTable& shapes = heap.shapes;
-    if (shape == shapes.settled_shape && shapes.settled_stamp == agent.collection_counter) return;
+    uint32_t& settled = shapes.settled_shapes[shape % uint32_t(shapes.settled_shapes.size())];
+    if (shapes.settled_stamp != agent.collection_counter) {
+        shapes.settled_shapes.fill(0);
+        shapes.settled_stamp = agent.collection_counter;
+    } else if (settled == shape) {
+        return;
+    }
     const uint32_t keys = heap.shapes[shape].key_count;
     if (keys == 0 || keys > kPresizedKeyLimit) return;
     // Up the chain to the root the object was made from; a unique shape has
@@ -443,8 +449,7 @@ void note_constructed_object(Agent& agent, Value object) {
         const uint32_t expected = heap.shapes.links[root - 1].presized_keys;
         const uint32_t room = capacity(heap.shapes.records[shape - 1].values_class);
         if (keys == expected) {
-            shapes.settled_shape = shape;
-            shapes.settled_stamp = agent.collection_counter;
+            settled = shape;
         } else if (keys < expected) {
             agent.add_allocated(kPropertyValueBytes * (expected - keys));
         }

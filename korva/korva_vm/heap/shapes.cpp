@@ -311,9 +311,13 @@ AllocResult<KeyList> ObjectShape::copy_keys_and_append(ElementArrays& arrays, El
 uint32_t ObjectShape::get_shape_for_prototype(Agent& agent, Value prototype) {
     if (!prototype.is_object()) return 1;
     PrototypeRoots& roots = agent.heap.prototype_roots;
-    if (roots.cached_shape != 0 && roots.cached_counter == agent.collection_counter &&
-        roots.cached_prototype.same_handle(prototype))
-        return roots.cached_shape;
+    PrototypeRoots::Recent& recent = roots.recent[PrototypeRoots::recent_slot(prototype)];
+    if (roots.recent_counter == agent.collection_counter) {
+        if (recent.shape != 0 && recent.prototype.same_handle(prototype)) return recent.shape;
+    } else {
+        roots.clear_recent();
+        roots.recent_counter = agent.collection_counter;
+    }
     uint32_t shape;
     if (auto it = roots.map.find(root_map_key(prototype)); it != roots.map.end()) {
         shape = it->second;
@@ -330,9 +334,7 @@ uint32_t ObjectShape::get_shape_for_prototype(Agent& agent, Value prototype) {
         if (holder != 0 && !OrdinaryObject::make_shape_unique(agent, holder)) panic("Should perform GC here");
         shape = push(agent, ObjectShapeRecord{prototype, 0, 1, ElementArrayKey::Empty, ElementArrayKey::Empty}, 0);
     }
-    roots.cached_prototype = prototype;
-    roots.cached_shape = shape;
-    roots.cached_counter = agent.collection_counter;
+    recent = {prototype, shape};
     return shape;
 }
 

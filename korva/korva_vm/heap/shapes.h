@@ -67,10 +67,12 @@ struct ShapeTable {
     ShapeTable();
     std::vector<ObjectShapeRecord> records;
     std::vector<ShapeLinks> links;
-    // The shape of the last constructed object found to have just the keys
-    // its presized storage was made for, while the collection counter is
-    // `settled_stamp` (`note_constructed_object`).
-    uint32_t settled_shape = 0;
+    // Shapes of constructed objects found to have just the keys their
+    // presized storage was made for, one slot for each value of a shape
+    // index's low bits, while the collection counter is `settled_stamp`
+    // (`note_constructed_object`): constructors of several kinds that take
+    // turns each keep theirs.
+    std::array<uint32_t, 16> settled_shapes{};
     uint64_t settled_stamp = 0;
 
     ObjectShapeRecord& operator[](uint32_t shape_value) { return records[position(shape_value)]; }
@@ -98,12 +100,21 @@ struct TransitionCache {
     uint64_t stamp = 0;
 };
 
-// The root shape of each prototype object, with a one-entry cache in front.
+// The root shape of each prototype object, with a few recent ones in
+// front: one slot for each value of the low bits of the prototype's index,
+// all valid while the collection counter is `recent_counter`.
 struct PrototypeRoots {
+    struct Recent {
+        Value prototype = kNoObject;
+        uint32_t shape = 0;
+    };
     std::unordered_map<uint64_t, uint32_t> map;
-    Value cached_prototype = kNoObject;
-    uint32_t cached_shape = 0;
-    uint64_t cached_counter = 0;
+    std::array<Recent, 16> recent{};
+    uint64_t recent_counter = 0;
+
+    static uint32_t recent_slot(Value prototype) { return prototype.heap_index() % 16u; }
+    // Forgets the recent ones (a collection may move or free them).
+    void clear_recent() { recent.fill(Recent{}); }
 };
 
 // The stamp that keeps cached global-object properties valid: a counter and

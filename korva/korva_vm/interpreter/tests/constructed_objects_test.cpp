@@ -162,16 +162,32 @@ TEST_F(ScriptFixture, ConstructedObjectsStartWithTheStorageTheFirstOneNeeded) {
 }
 
 // Unused slots are charged as the storage is made: a thousand objects of
-// one key, made with room for five, are charged their eight slots each.
+// one key, made with room for five, are charged their eight slots each;
+// with constructors of two prototypes taking turns, each object is charged
+// its own storage whole (P's three keys in four slots, Q's one in eight).
 TEST_F(ScriptFixture, ConstructedObjectsAreChargedTheirWholeStorage) {
-    ASSERT_EQ(eval(std::string(kMakers) + "new Q(true); new Q(false); 'ready'"), "ready");
-    const uint64_t collections = agent.collection_counter;
-    const uint64_t before = agent.allocated_since_collection;
-    ASSERT_EQ(eval("for (var i = 0; i < 1000; i++) new Q(false); 'done'"), "done");
-    ASSERT_EQ(agent.collection_counter, collections) << "no collection may reset the count";
-    const uint64_t charged = agent.allocated_since_collection - before;
-    EXPECT_GE(charged, 1000u * (8 * kPropertyValueBytes + kObjectRecordBytes));
-    EXPECT_LT(charged, 1000u * (8 * kPropertyValueBytes + kObjectRecordBytes) + 4000u);
+    struct ChargeCase {
+        const char* warm;
+        const char* loop;
+        uint64_t slots;    // the slots charged for each round of the loop
+        uint64_t objects;  // the object records made in each round
+    };
+    const ChargeCase cases[] = {
+        {"new Q(true); new Q(false); 'ready'", "for (var i = 0; i < 1000; i++) new Q(false); 'done'", 8, 1},
+        {"new Q(true); new Q(false); new P(1, 2); new P(1, 2); 'ready'",
+         "for (var i = 0; i < 1000; i++) { new P(i, 1); new Q(false); } 'done'", 4 + 8, 2},
+    };
+    for (const ChargeCase& c : cases) {
+        ASSERT_EQ(eval(std::string(kMakers) + c.warm), "ready");
+        const uint64_t collections = agent.collection_counter;
+        const uint64_t before = agent.allocated_since_collection;
+        ASSERT_EQ(eval(c.loop), "done");
+        ASSERT_EQ(agent.collection_counter, collections) << "no collection may reset the count";
+        const uint64_t charged = agent.allocated_since_collection - before;
+        const uint64_t whole = 1000u * (c.slots * kPropertyValueBytes + c.objects * kObjectRecordBytes);
+        EXPECT_GE(charged, whole) << c.loop;
+        EXPECT_LT(charged, whole + 4000u) << c.loop;
+    }
 }
 
 }  // namespace
