@@ -2,6 +2,8 @@
 // binding that completes every super(...) call.
 #include "korva/korva_vm/interpreter/vm_calls_construct.h"
 
+#include <utility>
+
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/compiler/instructions.h"
@@ -131,8 +133,11 @@ std::optional<InlineCallRequest> prepare_inline_construct(Agent& agent, Vm& vm, 
     const Value constructor = Value::heap(Tag::ECMAScriptFunction, function);
     std::optional<Value> object = this_object_without_script(agent, constructor);
     if (!object) return std::nullopt;
-    const size_t at = vm.stack.size() - argument_count - 1;
-    vm.stack.insert(vm.stack.begin() + std::ptrdiff_t(at), *object);
+    // The this object goes below the constructor and its arguments, which
+    // move up a place: there are few of them.
+    Value carried = *object;
+    for (size_t k = vm.stack.size() - argument_count - 1; k < vm.stack.size(); ++k) std::swap(carried, vm.stack[k]);
+    vm.stack.push_back(carried);
     vm.reference = this_source(agent, *object);
     vm.result.reset();
     return request_for(agent, function, argument_count, InlineFrameKind::Construct);
