@@ -402,11 +402,14 @@ constexpr RunStep run_step(Instruction op) {
 
 // The step of each opcode, so that a run decodes an instruction with one
 // load.
-constexpr std::array<RunStep, 256> kRunSteps = [] {
-    std::array<RunStep, 256> steps{};
-    for (uint32_t op = 0; op < 256; ++op) steps[op] = run_step(Instruction(uint8_t(op)));
+template <typename Step>
+constexpr std::array<Step, 256> step_table(Step (*step_of)(Instruction)) {
+    std::array<Step, 256> steps{};
+    for (uint32_t op = 0; op < 256; ++op) steps[op] = step_of(Instruction(uint8_t(op)));
     return steps;
-}();
+}
+
+constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
 
 // Whether a run on doubles takes the instruction `op`.
 [[gnu::always_inline]] inline bool continues_run(uint8_t op) { return kRunSteps[op] != RunStep::End; }
@@ -943,13 +946,8 @@ constexpr IntegerStep integer_step(Instruction op) {
     }
 }
 
-// The step of each opcode, so that a run decodes an instruction with one
-// load.
-constexpr std::array<IntegerStep, 256> kIntegerSteps = [] {
-    std::array<IntegerStep, 256> steps{};
-    for (uint32_t op = 0; op < 256; ++op) steps[op] = integer_step(Instruction(uint8_t(op)));
-    return steps;
-}();
+// The step of each opcode for a run on Integers (see step_table).
+constexpr std::array<IntegerStep, 256> kIntegerSteps = step_table(integer_step);
 
 // The slots of room above the stack's top a run on Integers takes (and
 // its most pushes past the height it started at).
