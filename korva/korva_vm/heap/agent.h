@@ -249,6 +249,19 @@ struct Agent {
     // methods read and write.
     StaticStringMemo prototype_key_memo;
     StaticStringMemo last_index_key_memo;
+    // The parts and the heap-string result of the latest short
+    // concatenation that looked its text up in the string table, valid while
+    // the collection counter is `collections`: the same parts join to the
+    // same interned string, and only a collection renumbers or frees one.
+    // `count` is 0 while nothing is kept.
+    struct ConcatMemo {
+        static constexpr uint32_t kMaxParts = 4;
+        uint64_t collections = 0;
+        uint32_t count = 0;
+        Value parts[kMaxParts] = {Value::empty(), Value::empty(), Value::empty(), Value::empty()};
+        Value result = Value::empty();
+    };
+    ConcatMemo concat_memo;
     // The ordinary object last found to hold, as own properties, the
     // intrinsic flag getters of RegExp.prototype and a data property "exec"
     // at `exec_slot`: it stays so while no collection ran, no property

@@ -270,6 +270,7 @@ bool is_constructor(Agent& agent, Value v) {
 
 std::optional<JsResult<Value>> concat_strings(Agent& agent, std::span<const Value> parts, bool allow_long) {
     if (parts.empty()) return JsResult<Value>(Value::empty_string());
+    if (std::optional<Value> known = String::remembered_concat(agent, parts)) return JsResult<Value>(*known);
     uint64_t total = 0;
     for (Value p : parts) {
         if (!p.is_string()) panic("interpreter: a concatenation of a value that is not a string");

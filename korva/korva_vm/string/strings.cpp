@@ -335,10 +335,31 @@ Value String::concat_short(Agent& agent, std::span<const Value> parts) {
             }
         }
     }
-    if (auto found = probe(agent, hash, Text{joined, n}, Text{})) return Value::heap(Tag::String, found->one_based);
-    wtf8::TextBuffer buffer = wtf8::TextBuffer::with_capacity(n);
-    buffer.push_text(joined, n);
-    return from_string(agent, StringHeapData::owned(std::move(buffer), StringStorage::Owned, hash));
+    Value result = Value::empty();
+    if (auto found = probe(agent, hash, Text{joined, n}, Text{})) {
+        result = Value::heap(Tag::String, found->one_based);
+    } else {
+        wtf8::TextBuffer buffer = wtf8::TextBuffer::with_capacity(n);
+        buffer.push_text(joined, n);
+        result = from_string(agent, StringHeapData::owned(std::move(buffer), StringStorage::Owned, hash));
+    }
+    Agent::ConcatMemo& memo = agent.concat_memo;
+    if (parts.size() <= Agent::ConcatMemo::kMaxParts) {
+        memo.collections = agent.collection_counter;
+        memo.count = uint32_t(parts.size());
+        for (size_t i = 0; i < parts.size(); ++i) memo.parts[i] = parts[i];
+        memo.result = result;
+    }
+    return result;
+}
+
+std::optional<Value> String::remembered_concat(const Agent& agent, std::span<const Value> parts) {
+    const Agent::ConcatMemo& memo = agent.concat_memo;
+    if (memo.count == 0 || memo.count != parts.size() || memo.collections != agent.collection_counter)
+        return std::nullopt;
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (!memo.parts[i].bits_equal(parts[i])) return std::nullopt;
+    return memo.result;
 }
 
 Value concat_interned(Agent& agent, Value left, Value right) {

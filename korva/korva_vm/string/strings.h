@@ -59,6 +59,9 @@ struct String {
     // the same string as concatenating them pair by pair, without the
     // intermediate results.
     static Value concat_short(Agent& agent, std::span<const Value> parts);
+    // The heap string the latest short concatenation of exactly these parts
+    // made or found, when no collection has run since; none otherwise.
+    static std::optional<Value> remembered_concat(const Agent& agent, std::span<const Value> parts);
 
     // Bytes the concatenation of `other` onto the heap string `record` will
     // allocate.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "korva/korva_vm/gc/collector.h"
+#include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/string/strings.h"
 
 namespace {
@@ -375,6 +377,45 @@ TEST_F(Strings, AShortJoinIsThePairwiseConcatenationInOneRecord) {
         EXPECT_TRUE(pairwise.bits_equal(once)) << expected;
         EXPECT_TRUE(str(expected).bits_equal(once)) << expected;
     }
+}
+
+// The latest short join that reached the string table is answered again
+// for exactly the same parts, and for nothing else: not for other parts,
+// orders or counts, and not after a collection, which renumbers strings.
+TEST_F(Strings, AShortJoinIsRememberedForTheSamePartsUntilACollection) {
+    RootScope roots(agent);
+    str("a string that dies at the first collection");
+    const Value head = str("String for key "), key = str("0.123456789"), tail = str(" in leaf node");
+    const Value small = str("ab");
+    const std::vector<Value> parts{head, key, tail};
+    const Value once = String::concat_short(agent, parts);
+    ASSERT_EQ(once.tag(), Tag::String);
+    ASSERT_TRUE(String::remembered_concat(agent, parts).has_value());
+    EXPECT_TRUE(String::remembered_concat(agent, parts)->bits_equal(once));
+    const std::vector<std::vector<Value>> others = {
+        {head, tail, key}, {head, key}, {head, key, tail, small}, {key, key, tail}, {small, key, tail},
+    };
+    for (size_t i = 0; i < others.size(); ++i) EXPECT_FALSE(String::remembered_concat(agent, others[i])) << i;
+    // A join that stays inline leaves the kept one in place; one of more
+    // than four parts is not kept.
+    EXPECT_EQ(String::concat_short(agent, std::vector<Value>{small, small}).tag(), Tag::SmallString);
+    EXPECT_TRUE(String::remembered_concat(agent, parts).has_value());
+    const std::vector<Value> five{small, small, small, small, small};
+    const Value long_join = String::concat_short(agent, five);
+    EXPECT_EQ(text_of(long_join), "ababababab");
+    EXPECT_FALSE(String::remembered_concat(agent, five));
+
+    std::vector<ScopedValue> kept;
+    for (Value v : parts) kept.push_back(ScopedValue::scope(agent, v));
+    ASSERT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome, heap_gc::CollectionOutcome::Collected);
+    std::vector<Value> moved;
+    for (const ScopedValue& v : kept) moved.push_back(v.get(agent));
+    ASSERT_NE(moved[0].heap_index(), head.heap_index());
+    EXPECT_FALSE(String::remembered_concat(agent, moved));
+    EXPECT_FALSE(String::remembered_concat(agent, parts));
+    const Value again = String::concat_short(agent, moved);
+    EXPECT_EQ(text_of(again), "String for key 0.123456789 in leaf node");
+    EXPECT_TRUE(String::remembered_concat(agent, moved)->bits_equal(again));
 }
 
 }  // namespace
