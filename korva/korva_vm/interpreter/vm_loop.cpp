@@ -905,6 +905,7 @@ enum class IntegerStep : uint8_t {
     CountedJump,
     Jump,
 };
+static_assert(uint8_t(IntegerStep::Jump) < 32, "a run on Integers decodes its steps as five bits");
 
 constexpr IntegerStep integer_step(Instruction op) {
     switch (op) {
@@ -1071,7 +1072,8 @@ struct RunArrayMemo {
         const uint32_t operands = bytecode::read_u32(code + ip + 1);
         const uint16_t a = uint16_t(operands), b = uint16_t(operands >> 16);
         int64_t v;
-        switch (kIntegerSteps[op]) {
+        // Every step lies below 32, so that the switch needs no range check.
+        switch (IntegerStep(uint8_t(kIntegerSteps[op]) & 31)) {
             case IntegerStep::End: goto done;
             case IntegerStep::Operator: {
                 if (depth == 0 || !has_result) goto done;
@@ -1291,6 +1293,7 @@ struct RunArrayMemo {
             case IntegerStep::Jump:
                 if (!backward_jump(ip + 5, operands)) goto done;
                 continue;
+            default: __builtin_unreachable();
         }
     }
 done:
