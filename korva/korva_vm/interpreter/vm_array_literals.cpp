@@ -30,12 +30,9 @@ uint32_t array_on_top(const Vm& vm) {
 
 JsResult<> array_from_stack(Agent& agent, Vm& vm, uint16_t count) {
     if (count > vm.stack.size()) panic("attempt to subtract with overflow: an array of more values than the stack holds");
-    auto array = array_create(agent, count, count);
+    auto array = array_of_values(agent, std::span<const Value>(vm.stack.data() + (vm.stack.size() - count), count));
     if (!array) return fail(array.error());
-    std::span<Value> elements = Array::stored_elements(agent, array->heap_index());
-    std::copy(vm.stack.end() - count, vm.stack.end(), elements.begin());
     vm.stack.resize(vm.stack.size() - count);
-    charge_element_slots(agent, count);
     vm.result = *array;
     return {};
 }

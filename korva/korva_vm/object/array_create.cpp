@@ -1,6 +1,9 @@
 #include "korva/korva_vm/object/array_create.h"
 
+#include <algorithm>
+
 #include "korva/korva_vm/base/errors.h"
+#include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/properties.h"
@@ -36,6 +39,32 @@ JsResult<Value> array_create(Agent& agent, uint32_t length, uint32_t capacity, s
     return Array::value_of(Array::allocate(agent, elements, backing));
 }
 
+JsResult<Value> array_of_values(Agent& agent, std::span<const Value> values) {
+    if (values.size() > UINT32_MAX) panic("attempt to add with overflow: an array of 2^32 values or more");
+    const auto n = uint32_t(values.size());
+    const ElementArrayKey cls = smallest_class(n);
+    // A boxed storage is made empty and lengthened, as for any array.
+    if (is_boxed_class(cls)) {
+        JsResult<Value> made = array_create(agent, n, n);
+        if (!made) return made;
+        std::span<Value> slots = Array::stored_elements(agent, made->heap_index());
+        std::copy(values.begin(), values.end(), slots.begin());
+        charge_element_slots(agent, n);
+        return made;
+    }
+    if (n > kUncheckedCapacity)
+        if (auto allowed = check_heap_limit(agent, element_bytes(n)); !allowed) return fail(allowed.error());
+    uint32_t storage = 1;
+    if (!is_empty_class(cls)) {
+        AllocResult<uint32_t> pushed = agent.heap.elements.push_plain(cls, values);
+        if (!pushed) return fail(throw_allocation_error(agent, pushed.error()));
+        storage = *pushed;
+    }
+    const Value array = Array::value_of(Array::allocate(agent, ElementsVector{n, storage, cls, kArrayLengthWritable}, 0));
+    charge_element_slots(agent, n);
+    return array;
+}
+
 void charge_element_slots(Agent& agent, uint64_t count) {
     const uint64_t room = UINT32_MAX - agent.allocated_since_collection;
     const uint64_t bytes = count > room / kPropertyValueBytes ? room : count * kPropertyValueBytes;
@@ -44,16 +73,13 @@ void charge_element_slots(Agent& agent, uint64_t count) {
 
 Value create_array_from_list(Agent& agent, std::span<const Value> values) {
     const uint32_t n = values.size() > UINT32_MAX ? UINT32_MAX : uint32_t(values.size());
-    JsResult<Value> made = array_create(agent, n, n);
+    JsResult<Value> made = array_of_values(agent, values.first(n));
     if (!made) {
         if (agent.termination_state == kTerminationRunning) agent.termination_state = kTerminationOutOfMemory;
         agent.poll_countdown = 1;
         ElementsVector empty{0, 1, ElementArrayKey::Empty, kArrayLengthWritable};
         return Array::value_of(Array::allocate(agent, empty, 0));
     }
-    std::span<Value> slots = Array::stored_elements(agent, made->heap_index());
-    for (size_t i = 0; i < slots.size(); ++i) slots[i] = values[i];
-    charge_element_slots(agent, n);
     return *made;
 }
 

@@ -20,6 +20,11 @@ struct Agent;
 JsResult<Value> array_create(Agent& agent, uint32_t length, uint32_t capacity,
                              std::optional<Value> prototype = std::nullopt);
 
+// A new array of %Array.prototype% holding `values` in order, written into
+// its storage as it is made and charged as `charge_element_slots` does: the
+// array `array_create(values.size(), values.size())` gives once filled.
+JsResult<Value> array_of_values(Agent& agent, std::span<const Value> values);
+
 // Charges `count` element slots that a fresh array's storage was filled
 // with at once, as a property write charges its slot; the charge stops below
 // the counter's ceiling.

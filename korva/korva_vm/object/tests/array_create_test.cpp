@@ -1,5 +1,6 @@
 #include "korva/korva_vm/object/array_create.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "korva/korva_vm/object/internal_get.h"
@@ -99,6 +100,47 @@ TEST_F(ArrayCreateTest, AListFillsTheArrayInOrder) {
     Value none = create_array_from_list(agent, {});
     EXPECT_EQ(Array::length(agent, none.heap_index()), 0u);
     EXPECT_EQ(elements(none).cls, ElementArrayKey::Empty);
+}
+
+// An array made from values is the array `array_create` makes for as many
+// slots, filled: the same class, length, slots and charge, at every class
+// edge, past the heap-limit test's edge and in a boxed class.
+TEST_F(ArrayCreateTest, AnArrayOfValuesIsTheFilledArrayOfItsCapacity) {
+    for (uint32_t n : {0u, 1u, 2u, 3u, 5u, 16u, 17u, 4097u, 65537u}) {
+        std::vector<Value> values;
+        for (uint32_t i = 0; i < n; ++i) values.push_back(i % 3 == 1 ? str("value text") : Value::integer(i));
+        const uint32_t charged_before = agent.allocated_since_collection;
+        Value expected = *array_create(agent, n, n);
+        std::span<Value> filled = Array::stored_elements(agent, expected.heap_index());
+        std::copy(values.begin(), values.end(), filled.begin());
+        charge_element_slots(agent, n);
+        const uint32_t charged_between = agent.allocated_since_collection;
+        Value made = *array_of_values(agent, values);
+        EXPECT_EQ(agent.allocated_since_collection - charged_between, charged_between - charged_before) << n;
+        EXPECT_EQ(elements(made).cls, elements(expected).cls) << n;
+        EXPECT_EQ(elements(made).len, n);
+        EXPECT_EQ(elements(made).flag, elements(expected).flag) << n;
+        EXPECT_EQ(backing(made), 0u);
+        std::span<Value> slots = Array::stored_elements(agent, made.heap_index());
+        ASSERT_EQ(slots.size(), n);
+        for (uint32_t i = 0; i < n; ++i) ASSERT_TRUE(slots[i].bits_equal(values[i])) << n << " at " << i;
+    }
+}
+
+TEST_F(ArrayCreateTest, AnArrayOfValuesPastTheUncheckedSizeIsTestedAgainstTheHeapLimit) {
+    Measure m{1u << 20};
+    agent.host_hooks.data = &m;
+    agent.host_hooks.measured_heap_bytes = measured;
+    agent.heap_size_at_collection = m.bytes;
+    agent.heap_limit = m.bytes + 32775;
+    const std::vector<Value> values(4097, Value::integer(1));
+    ASSERT_TRUE(array_of_values(agent, std::span<const Value>(values).first(4096)));
+    EXPECT_EQ(m.asked, 0);
+    JsResult<Value> over = array_of_values(agent, values);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(message(over.error()), "Out of memory: allocation over the heap limit");
+    agent.heap_limit = m.bytes + 32776;
+    EXPECT_TRUE(array_of_values(agent, values));
 }
 
 TEST_F(ArrayCreateTest, AListOverTheLimitInTerminationModeGivesAnEmptyArrayAndTerminates) {
