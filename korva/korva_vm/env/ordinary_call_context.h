@@ -3,7 +3,7 @@
 // pushed in line where calls are hot: the loop's frame entry and prepared
 // callback calls. `prepare_ordinary_call` is the one entry for every mode.
 // Every context of a script function's code is filled from its record by
-// `push_function_context`.
+// `push_function_context`, or copied from a `prepared_call_context` of it.
 #include <cstdint>
 
 #include "korva/korva_vm/base/panic.h"
@@ -60,6 +60,43 @@ Value read_realm_global_this(Agent& agent, uint32_t realm);
             context.this_override = ThisOverride{env, realm_global_this(agent, f.realm)};
         } else {
             context.this_override = ThisOverride{env, this_argument};
+            if (this_argument.is_primitive()) [[unlikely]] box_running_this(agent, this_argument);
+        }
+    }
+}
+
+// The context a call of the script function `function` (record `f`) in
+// mode 1 or 2 pushes, made once for many calls: it runs in the closure's
+// environment, and its this binding, when it has one, waits for the call's
+// value. It holds while the function's record does not move.
+inline ExecutionContext prepared_call_context(const ECMAScriptFunctionRecord& f, uint32_t function) {
+    ExecutionContext context(f.script_or_module_kind, f.script_or_module, f.environment, f.source_code,
+                             f.private_environment, f.strict, Value::heap(Tag::ECMAScriptFunction, function), f.realm);
+    if (f.this_mode == kThisModeStrict || f.this_mode == kThisModeGlobal)
+        context.this_override = ThisOverride{f.environment, Value::empty()};
+    return context;
+}
+
+// Pushes the context that `push_ordinary_call_context` pushes, from the
+// function's prepared context and this mode.
+[[gnu::always_inline]] inline void push_prepared_call_context(Agent& agent, const ExecutionContext& prepared,
+                                                              uint8_t this_mode, uint8_t mode, Value this_argument) {
+    EnvironmentIndex env = prepared.lexical_environment;
+    if (mode == 1) env = EnvironmentIndex::declarative(push_declarative_environment(agent, env));
+    ExecutionContext& context = agent.execution_context_stack.emplace_back(prepared);
+    if (mode == 1) {
+        context.lexical_environment = env;
+        context.variable_environment = env;
+    }
+    if (this_mode == kThisModeStrict) {
+        context.this_override->environment = env;
+        context.this_override->value = this_argument;
+    } else if (this_mode == kThisModeGlobal) {
+        context.this_override->environment = env;
+        if (this_argument.is_undefined_or_null()) {
+            context.this_override->value = realm_global_this(agent, context.realm);
+        } else {
+            context.this_override->value = this_argument;
             if (this_argument.is_primitive()) [[unlikely]] box_running_this(agent, this_argument);
         }
     }

@@ -164,12 +164,10 @@ namespace {
 
 // The frame entry, inlined where the request's fields are known, so that
 // a plain call's entry leaves out the steps of the other kinds.
-// A caller that has read the callee's function record and Executable
-// hands them in (`record`, `code`); nothing moves either before the
-// entry reads them.
+// A caller that has the callee's call memo and Executable hands them in
+// (`memo`, `code`); nothing moves either before the entry reads them.
 [[gnu::always_inline]] inline void enter_frame(Agent& agent, Vm& vm, RunningCode& running,
-                                               const InlineCallRequest request,
-                                               const ECMAScriptFunctionRecord* record = nullptr,
+                                               const InlineCallRequest request, const ScriptCallMemo* memo = nullptr,
                                                bytecode::Executable* code = nullptr) {
     VmBufferPools& pools = vm_pools(agent);
     InlineCallFrame& slot = next_frame_slot(pools);
@@ -269,8 +267,8 @@ namespace {
             panic("constructorEnv is not a Function Environment Record");
         ordinary_call_bind_this(agent, request.function, context.lexical_environment.index, this_value);
     } else if (request.environment_mode != 0) {
-        if (record) {
-            push_ordinary_call_context(agent, *record, request.function, request.environment_mode, this_value);
+        if (memo) {
+            push_prepared_call_context(agent, memo->context, memo->this_mode, request.environment_mode, this_value);
         } else {
             push_ordinary_call_context(agent, request.function, request.environment_mode, this_value);
         }
@@ -398,24 +396,59 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// Fills `memo` for an in-loop call of `function` when `script_call_request`
+// lets it run in place; false, with the memo as it was, otherwise.
+[[gnu::noinline]] bool fill_script_call_memo(Agent& agent, ScriptCallMemo& memo, uint32_t function,
+                                             uint16_t argument_count, uint8_t selector) {
+    const ECMAScriptFunctionRecord* record = nullptr;
+    const std::optional<InlineCallRequest> request =
+        script_call_request(agent, function, argument_count, selector, &record);
+    if (!request) return false;
+    memo.collections = agent.collection_counter;
+    memo.function = function;
+    memo.executable = request->executable;
+    memo.parameter_count = request->parameter_count;
+    memo.parameter_flag = request->parameter_flag;
+    memo.environment_mode = request->environment_mode;
+    memo.this_mode = record->this_mode;
+    memo.context = prepared_call_context(*record, function);
+    return true;
+}
+
+}  // namespace
+
 bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uint32_t& limit, uint32_t& bound) {
     // The instruction's opcode and argument count, and the callee below
     // the arguments, as the loop has checked them.
     const uint8_t selector = running.code[ip];
     const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
     const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
-    const ECMAScriptFunctionRecord* record = nullptr;
-    std::optional<InlineCallRequest> request = script_call_request(agent, function, argument_count, selector, &record);
-    if (!request) return false;
-    // The request has checked the handle.
-    bytecode::Executable* code = &agent.executables[request->executable - 1];
+    ScriptCallMemo& memo = vm_pools(agent).script_calls[function % kScriptCallMemos];
+    if (memo.function != function || memo.collections != agent.collection_counter) [[unlikely]] {
+        if (!fill_script_call_memo(agent, memo, function, argument_count, selector)) return false;
+    } else if (agent.execution_context_stack.size() > kMaxExecutionContexts) {
+        return false;
+    }
+    InlineCallRequest request;
+    request.parameter_flag = memo.parameter_flag;
+    request.parameter_count = memo.parameter_count;
+    request.function = function;
+    request.executable = memo.executable;
+    request.environment_mode = memo.environment_mode;
+    request.kind = InlineFrameKind::Call;
+    request.argument_count = argument_count;
+    request.selector = selector;
+    // The memo's fill has checked the handle.
+    bytecode::Executable* code = &agent.executables[request.executable - 1];
     const uint32_t next = ip + 3;
     uint32_t carried = budget_left(next, limit);
     vm.ip = next;
     vm.limit = limit;
     // The entry reads the callee's code last, as of the present collection
     // count: only a collection run here makes it stale.
-    enter_frame(agent, vm, running, *request, record, code);
+    enter_frame(agent, vm, running, request, &memo, code);
     if (agent.collect_garbage && agent.allocated_since_collection >= agent.collection_threshold) [[unlikely]] {
         park_vm(agent, vm);
         agent.collect_garbage(agent);

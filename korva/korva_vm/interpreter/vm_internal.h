@@ -10,6 +10,7 @@
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/base/vector_position.h"
 #include "korva/korva_vm/compiler/executable.h"
+#include "korva/korva_vm/env/execution_context.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
 
@@ -24,6 +25,26 @@ struct ArgumentsShapeSlot {
 };
 using ArgumentsShapeCache = std::array<ArgumentsShapeSlot, 9>;
 
+// What an in-loop call of the script function `function` takes from its
+// record and its Executable, as the last such call found them (`function`
+// 0: none), with the context a call in mode 1 or 2 pushes. It holds while
+// the collection counter is `collections`: until then the function keeps
+// its heap index and its Executable, and the fields the entry is made of
+// stay as they were (a function's constructor status, which may still
+// change, is no class constructor's before the class is made). The calls
+// of a function share the entry of its index modulo kScriptCallMemos.
+struct ScriptCallMemo {
+    uint64_t collections = UINT64_MAX;
+    uint32_t function = 0;
+    uint32_t executable = 0;
+    uint16_t parameter_count = 0;
+    uint8_t parameter_flag = 2;
+    uint8_t environment_mode = 0;
+    uint8_t this_mode = 0;
+    ExecutionContext context;
+};
+inline constexpr uint32_t kScriptCallMemos = 64;
+
 struct VmBufferPools {
     std::vector<std::vector<Reference>> references;
     std::vector<std::vector<ExceptionHandler>> handlers;
@@ -33,6 +54,7 @@ struct VmBufferPools {
     std::vector<InlineCallFrame> frames;
     uint32_t frames_in_use = 0;
     ArgumentsShapeCache arguments_shapes;
+    std::array<ScriptCallMemo, kScriptCallMemos> script_calls;
     // The lookup caches of Symbol.hasInstance and "prototype" that
     // instanceof and constructs read, valid while the collection counter is
     // `collections` (see `function_key_caches`).
