@@ -588,6 +588,19 @@ JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t han
             record.message = message;
             return std::unexpected(JsError{create_error(agent, record)});
         }
+        // Object and array literals, the most common of the grouped
+        // instructions, go to their executors without asking the groups.
+        case Instruction::ObjectCreate:
+        case Instruction::ObjectCreateWithShape:
+        case Instruction::ObjectDefineProperty:
+            if (auto done = execute_object_instruction(agent, vm, handle, in); !done) return std::unexpected(done.error());
+            return ColdResult::Continue;
+        case Instruction::ArrayCreate:
+        case Instruction::ArrayFromStack:
+        case Instruction::ArrayPush:
+        case Instruction::ArrayElision:
+            if (auto done = execute_array_literal_instruction(agent, vm, in); !done) return std::unexpected(done.error());
+            return ColdResult::Continue;
         default:
             if (is_reference_instruction(op)) return execute_reference_instruction(agent, vm, handle, in);
             if (is_object_instruction(op) || is_class_instruction(op)) {
