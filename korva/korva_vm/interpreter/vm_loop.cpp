@@ -889,10 +889,6 @@ enum class IntegerStep : uint8_t {
     End,
     Operator,
     WithConstant,
-    ToIndexWithConstant,
-    ToIndexWithResult,
-    ToIndexWithIndex,
-    OperatorAndMove,
     OperatorToElement,
     GetIndexValueWithIndexKey,
     LoadFromIndexLoadFromIndex,
@@ -904,8 +900,15 @@ enum class IntegerStep : uint8_t {
     PutValueToIndex,
     CountedJump,
     Jump,
+    // The forms whose operator word is their first operand have one step
+    // per operator kind (the top four bits of that word), sixteen apart
+    // from each form's first.
+    ToIndexWithConstant = 32,
+    ToIndexWithResult = 48,
+    ToIndexWithIndex = 64,
+    OperatorAndMove = 80,
 };
-static_assert(uint8_t(IntegerStep::Jump) < 32, "a run on Integers decodes its steps as five bits");
+static_assert(uint32_t(IntegerStep::OperatorAndMove) + 15 < 128, "a run on Integers decodes its steps as seven bits");
 
 constexpr IntegerStep integer_step(Instruction op) {
     switch (op) {
@@ -950,6 +953,27 @@ constexpr IntegerStep integer_step(Instruction op) {
 // The step of each opcode for a run on Integers (see step_table).
 constexpr std::array<IntegerStep, 256> kIntegerSteps = step_table(integer_step);
 
+// The step of each opcode (the low eight bits of the index) under each
+// value of the top four bits of its first operand word (the high four
+// bits): for the forms whose operator word that is, the step of its
+// operator kind; the opcode's step for the others.
+constexpr std::array<uint8_t, 16 * 256> integer_step_keys() {
+    std::array<uint8_t, 16 * 256> keys{};
+    for (uint32_t kind = 0; kind < 16; ++kind)
+        for (uint32_t op = 0; op < 256; ++op) {
+            const IntegerStep step = kIntegerSteps[op];
+            const bool kinded = step == IntegerStep::ToIndexWithConstant || step == IntegerStep::ToIndexWithResult ||
+                                step == IntegerStep::ToIndexWithIndex || step == IntegerStep::OperatorAndMove;
+            keys[kind << 8 | op] = uint8_t(uint32_t(step) + (kinded ? kind : 0));
+        }
+    return keys;
+}
+constexpr std::array<uint8_t, 16 * 256> kIntegerStepKeys = integer_step_keys();
+
+// An operator kind as a type, so that each kind's step is its own code.
+template <uint8_t Kind>
+using OperatorKind = std::integral_constant<uint8_t, Kind>;
+
 // The slots of room above the stack's top a run on Integers takes (and
 // its most pushes past the height it started at).
 constexpr size_t kIntegerRunStackRoom = 8;
@@ -990,6 +1014,9 @@ struct RunArrayMemo {
     const uint8_t* const code = f.code;
     const Value* const constants = f.constants;
     const uint32_t constant_count = f.constant_count;
+    // The result register as a value, Empty for none (a register that
+    // holds Empty itself is left to the loop).
+    if (vm.result && vm.result->is_empty()) return IntegerRunEnd{start, limit};
     size_t depth = stack.size();
     // The run works on the stack's storage through a raw pointer, with a
     // few slots of room above the top taken within the storage it has (so
@@ -999,8 +1026,7 @@ struct RunArrayMemo {
     stack.resize(room_end, Value::empty());
     Value* const slots = stack.data();
     auto push = [&](Value v) __attribute__((always_inline)) { slots[depth++] = v; };
-    bool has_result = vm.result.has_value();
-    Value result = has_result ? *vm.result : Value::empty();
+    Value result = vm.result ? *vm.result : Value::empty();
     bool drop_reference = false;
     uint32_t ip = start;
     RunArrayMemo memos[2];
@@ -1033,16 +1059,20 @@ struct RunArrayMemo {
     };
     auto apply = [](uint16_t word, Value l, Value r, int64_t& out)
                      __attribute__((always_inline)) { return exact_fused_integer(l, r, word, out); };
+    // The same for a form's step of operator kind K.
+    auto apply_kind = []<uint8_t K>(OperatorKind<K>, Value l, Value r, int64_t& out) __attribute__((always_inline)) {
+        return both_integers(l, r) &&
+               integer_operator(uint8_t(109 + K), l.signed_payload(), r.signed_payload(), true, out);
+    };
     // A fused form's result where a word without a result slot says:
     // pushed, or the register; false (nothing changed) where the stack
     // has no room.
     auto push_or_keep = [&](uint16_t word, int64_t v) __attribute__((always_inline)) {
         if (word & bytecode::kOperatorPushFlag) {
             if (depth >= room_end) return false;
-            has_result = false;
+            result = Value::empty();
             push(Value::integer(v));
         } else {
-            has_result = true;
             result = Value::integer(v);
         }
         return true;
@@ -1072,11 +1102,95 @@ struct RunArrayMemo {
         const uint32_t operands = bytecode::read_u32(code + ip + 1);
         const uint16_t a = uint16_t(operands), b = uint16_t(operands >> 16);
         int64_t v;
-        // Every step lies below 32, so that the switch needs no range check.
-        switch (IntegerStep(uint8_t(kIntegerSteps[op]) & 31)) {
-            case IntegerStep::End: goto done;
-            case IntegerStep::Operator: {
-                if (depth == 0 || !has_result) goto done;
+        // The forms of one operator kind each; false where the run must end
+        // (nothing changed).
+        auto to_index_with_constant = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
+            const uint32_t index = a & bytecode::kOperatorSlotMask;
+            if (index >= depth || b >= constant_count || !apply_kind(OperatorKind<K>{}, slots[index], constants[b], v))
+                return false;
+            if (!push_or_keep(a, v)) return false;
+            ip += 5;
+            return true;
+        };
+        auto to_index_with_result = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
+            const uint32_t index = a & bytecode::kOperatorSlotMask;
+            if (index >= depth || result.is_empty() || !apply_kind(OperatorKind<K>{}, slots[index], result, v))
+                return false;
+            if (!push_or_keep(a, v)) return false;
+            ip += 5;
+            return true;
+        };
+        auto to_index_with_index = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
+            if (bytecode::left_on_stack(b)) {
+                // x op l: the stack top with a slot, popped.
+                const uint32_t right = b & bytecode::kMaxRightSlot;
+                if (depth == 0 || right >= depth ||
+                    !apply_kind(OperatorKind<K>{}, slots[depth - 1], slots[right], v))
+                    return false;
+                if (a & bytecode::kOperatorPushFlag) {
+                    slots[depth - 1] = Value::integer(v);
+                    result = Value::empty();
+                } else if (const int32_t into = bytecode::result_slot_of(a); into >= 0) {
+                    if (size_t(into) + 1 >= depth) return false;
+                    slots[uint32_t(into)] = Value::integer(v);
+                    --depth;
+                    result = Value::empty();
+                } else {
+                    --depth;
+                    result = Value::integer(v);
+                }
+                ip += 5;
+                return true;
+            }
+            const uint32_t index = a & bytecode::kOperatorSlotMask;
+            if (index >= depth || b >= depth || !apply_kind(OperatorKind<K>{}, slots[index], slots[b], v)) return false;
+            if (!push_or_keep(a, v)) return false;
+            ip += 5;
+            return true;
+        };
+        auto operator_and_move = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
+            if (depth == 0 || result.is_empty() || !apply_kind(OperatorKind<K>{}, slots[depth - 1], result, v))
+                return false;
+            if (a & bytecode::kOperatorPushFlag) {
+                slots[depth - 1] = Value::integer(v);
+            } else {
+                // The target slot lies below the operand.
+                const uint32_t index = a & bytecode::kOperatorSlotMask;
+                if (index + 1 >= depth) return false;
+                slots[index] = Value::integer(v);
+                --depth;
+            }
+            result = Value::empty();
+            ip += 3;
+            return true;
+        };
+        // One jump to the step of the opcode and, for the forms of an
+        // operator word first, of its operator kind. Every step lies below
+        // 128, so that the switch needs no range check.
+        switch (kIntegerStepKeys[(operands >> 4 & 0xF00u) | op] & 127u) {
+// The sixteen operator kinds of a form's steps, each its own case.
+#define KORVA_OPERATOR_KIND_CASE(FORM, STEP, K) \
+    case uint32_t(IntegerStep::FORM) + K:       \
+        if (!STEP(OperatorKind<K>{})) goto done; \
+        continue;
+#define KORVA_OPERATOR_KIND_CASES(FORM, STEP)                                                             \
+    KORVA_OPERATOR_KIND_CASE(FORM, STEP, 0) KORVA_OPERATOR_KIND_CASE(FORM, STEP, 1)                       \
+    KORVA_OPERATOR_KIND_CASE(FORM, STEP, 2) KORVA_OPERATOR_KIND_CASE(FORM, STEP, 3)                       \
+    KORVA_OPERATOR_KIND_CASE(FORM, STEP, 4) KORVA_OPERATOR_KIND_CASE(FORM, STEP, 5)                       \
+    KORVA_OPERATOR_KIND_CASE(FORM, STEP, 6) KORVA_OPERATOR_KIND_CASE(FORM, STEP, 7)                       \
+    KORVA_OPERATOR_KIND_CASE(FORM, STEP, 8) KORVA_OPERATOR_KIND_CASE(FORM, STEP, 9)                       \
+    KORVA_OPERATOR_KIND_CASE(FORM, STEP, 10) KORVA_OPERATOR_KIND_CASE(FORM, STEP, 11)                     \
+    KORVA_OPERATOR_KIND_CASE(FORM, STEP, 12) KORVA_OPERATOR_KIND_CASE(FORM, STEP, 13)                     \
+    KORVA_OPERATOR_KIND_CASE(FORM, STEP, 14) KORVA_OPERATOR_KIND_CASE(FORM, STEP, 15)
+            KORVA_OPERATOR_KIND_CASES(ToIndexWithConstant, to_index_with_constant)
+            KORVA_OPERATOR_KIND_CASES(ToIndexWithResult, to_index_with_result)
+            KORVA_OPERATOR_KIND_CASES(ToIndexWithIndex, to_index_with_index)
+            KORVA_OPERATOR_KIND_CASES(OperatorAndMove, operator_and_move)
+#undef KORVA_OPERATOR_KIND_CASES
+#undef KORVA_OPERATOR_KIND_CASE
+            case uint32_t(IntegerStep::End): goto done;
+            case uint32_t(IntegerStep::Operator): {
+                if (depth == 0 || result.is_empty()) goto done;
                 const Value l = slots[depth - 1];
                 if (!both_integers(l, result) ||
                     !integer_operator(op, l.signed_payload(), result.signed_payload(), false, v))
@@ -1086,75 +1200,19 @@ struct RunArrayMemo {
                 ip += 1;
                 continue;
             }
-            case IntegerStep::WithConstant: {
-                if (!has_result || a >= constant_count || !apply(b, result, constants[a], v)) goto done;
+            case uint32_t(IntegerStep::WithConstant): {
+                if (result.is_empty() || a >= constant_count || !apply(b, result, constants[a], v)) goto done;
                 if (const int32_t into = bytecode::result_slot_of(b); into >= 0) {
                     if (size_t(into) >= depth) goto done;
                     slots[uint32_t(into)] = Value::integer(v);
-                    has_result = false;
+                    result = Value::empty();
                 } else {
                     if (!push_or_keep(b, v)) goto done;
                 }
                 ip += 5;
                 continue;
             }
-            case IntegerStep::ToIndexWithConstant: {
-                const uint32_t index = a & bytecode::kOperatorSlotMask;
-                if (index >= depth || b >= constant_count || !apply(a, slots[index], constants[b], v)) goto done;
-                if (!push_or_keep(a, v)) goto done;
-                ip += 5;
-                continue;
-            }
-            case IntegerStep::ToIndexWithResult: {
-                const uint32_t index = a & bytecode::kOperatorSlotMask;
-                if (index >= depth || !has_result || !apply(a, slots[index], result, v)) goto done;
-                if (!push_or_keep(a, v)) goto done;
-                ip += 5;
-                continue;
-            }
-            case IntegerStep::ToIndexWithIndex: {
-                if (bytecode::left_on_stack(b)) {
-                    // x op l: the stack top with a slot, popped.
-                    const uint32_t right = b & bytecode::kMaxRightSlot;
-                    if (depth == 0 || right >= depth || !apply(a, slots[depth - 1], slots[right], v)) goto done;
-                    if (a & bytecode::kOperatorPushFlag) {
-                        slots[depth - 1] = Value::integer(v);
-                        has_result = false;
-                    } else if (const int32_t into = bytecode::result_slot_of(a); into >= 0) {
-                        if (size_t(into) + 1 >= depth) goto done;
-                        slots[uint32_t(into)] = Value::integer(v);
-                        --depth;
-                        has_result = false;
-                    } else {
-                        --depth;
-                        has_result = true;
-                        result = Value::integer(v);
-                    }
-                    ip += 5;
-                    continue;
-                }
-                const uint32_t index = a & bytecode::kOperatorSlotMask;
-                if (index >= depth || b >= depth || !apply(a, slots[index], slots[b], v)) goto done;
-                if (!push_or_keep(a, v)) goto done;
-                ip += 5;
-                continue;
-            }
-            case IntegerStep::OperatorAndMove: {
-                if (depth == 0 || !has_result || !apply(a, slots[depth - 1], result, v)) goto done;
-                if (a & bytecode::kOperatorPushFlag) {
-                    slots[depth - 1] = Value::integer(v);
-                } else {
-                    // The target slot lies below the operand.
-                    const uint32_t index = a & bytecode::kOperatorSlotMask;
-                    if (index + 1 >= depth) goto done;
-                    slots[index] = Value::integer(v);
-                    --depth;
-                }
-                has_result = false;
-                ip += 3;
-                continue;
-            }
-            case IntegerStep::OperatorToElement: {
+            case uint32_t(IntegerStep::OperatorToElement): {
                 // l = a[i] & c, the key slot stepping once all of it has held.
                 const uint32_t more = bytecode::read_u32(code + ip + 5);
                 const uint16_t word = uint16_t(more >> 16);
@@ -1173,19 +1231,18 @@ struct RunArrayMemo {
                 if (bytecode::key_word_steps(b)) slots[index] = Value::integer(stepped);
                 drop_reference = true;
                 if (word & bytecode::kOperatorPushFlag) {
-                    has_result = false;
+                    result = Value::empty();
                     push(Value::integer(v));
                 } else if (into >= 0) {
-                    has_result = false;
+                    result = Value::empty();
                     slots[uint32_t(into)] = Value::integer(v);
                 } else {
-                    has_result = true;
                     result = Value::integer(v);
                 }
                 ip += 9;
                 continue;
             }
-            case IntegerStep::GetIndexValueWithIndexKey: {
+            case uint32_t(IntegerStep::GetIndexValueWithIndexKey): {
                 // A compound store's key (o[k] += v) is read as it lies.
                 const uint32_t index = b & bytecode::kStepSlotMask;
                 const bool steps = bytecode::key_word_steps(b) && !bytecode::key_word_converts(b);
@@ -1198,12 +1255,11 @@ struct RunArrayMemo {
                 if (!element_slot(slots[a], key, slot, plain)) goto done;
                 if (steps) slots[index] = Value::integer(stepped);
                 drop_reference = true;
-                has_result = true;
                 result = *slot;
                 ip += 5;
                 continue;
             }
-            case IntegerStep::LoadFromIndexLoadFromIndex: {
+            case uint32_t(IntegerStep::LoadFromIndexLoadFromIndex): {
                 const uint32_t index = b & bytecode::kStepSlotMask;
                 if (a >= depth || index >= depth || depth + 2 > room_end) goto done;
                 const Value first = slots[a];
@@ -1215,7 +1271,7 @@ struct RunArrayMemo {
                     slots[index] = Value::integer(stepped);
                     push(first);
                     push(key);
-                    has_result = false;
+                    result = Value::empty();
                 } else {
                     const Value second = slots[index];
                     push(first);
@@ -1224,51 +1280,49 @@ struct RunArrayMemo {
                 ip += 5;
                 continue;
             }
-            case IntegerStep::PutValueWithExpressionKey: {
+            case uint32_t(IntegerStep::PutValueWithExpressionKey): {
                 Value* slot;
                 bool plain;
-                if (!has_result || depth < 2 || !element_slot(slots[depth - 2], slots[depth - 1], slot, plain) ||
+                if (result.is_empty() || depth < 2 || !element_slot(slots[depth - 2], slots[depth - 1], slot, plain) ||
                     !plain)
                     goto done;
                 *slot = result;
                 depth -= 2;
                 drop_reference = true;
-                if (Instruction(op) == Instruction::PutValueWithExpressionKey) has_result = false;
+                if (Instruction(op) == Instruction::PutValueWithExpressionKey) result = Value::empty();
                 ip += 1;
                 continue;
             }
-            case IntegerStep::Load:
-                if (!has_result || depth >= room_end) goto done;
+            case uint32_t(IntegerStep::Load):
+                if (result.is_empty() || depth >= room_end) goto done;
                 push(result);
-                has_result = false;
+                result = Value::empty();
                 ip += 1;
                 continue;
-            case IntegerStep::LoadFromIndex:
+            case uint32_t(IntegerStep::LoadFromIndex):
                 if (a >= depth || depth >= room_end) goto done;
                 push(slots[a]);
-                has_result = false;
+                result = Value::empty();
                 ip += 3;
                 continue;
-            case IntegerStep::LoadFromIndexGetFromIndex:
-                if (a >= depth || b >= depth || depth >= room_end) goto done;
+            case uint32_t(IntegerStep::LoadFromIndexGetFromIndex):
+                if (a >= depth || b >= depth || depth >= room_end || slots[b].is_empty()) goto done;
                 push(slots[a]);
-                has_result = true;
                 result = slots[b];
                 ip += 5;
                 continue;
-            case IntegerStep::GetValueFromIndex:
-                if (a >= depth) goto done;
-                has_result = true;
+            case uint32_t(IntegerStep::GetValueFromIndex):
+                if (a >= depth || slots[a].is_empty()) goto done;
                 result = slots[a];
                 ip += 3;
                 continue;
-            case IntegerStep::PutValueToIndex:
-                if (!has_result || a >= depth) goto done;
+            case uint32_t(IntegerStep::PutValueToIndex):
+                if (result.is_empty() || a >= depth) goto done;
                 slots[a] = result;
-                has_result = false;
+                result = Value::empty();
                 ip += 3;
                 continue;
-            case IntegerStep::CountedJump: {
+            case uint32_t(IntegerStep::CountedJump): {
                 // ++i < n, --i >= 0 and the like on an Integer counter and bound.
                 const uint32_t k = op - uint8_t(Instruction::IncrementIndexJumpIfLessThanConstant);
                 if (a >= depth || ((k & 1) ? b >= depth : b >= constant_count)) goto done;
@@ -1277,9 +1331,9 @@ struct RunArrayMemo {
                 if (!both_integers(counter, bound_value)) goto done;
                 const int64_t n = counter.signed_payload() + (k < 4 ? 1 : -1);
                 if (n > kMaxSafe || n < -kMaxSafe) goto done;
-                static constexpr Relation kRelations[4] = {Relation::Less, Relation::LessEquals, Relation::Greater,
-                                                           Relation::GreaterEquals};
-                const bool taken = holds_relation<int64_t>(kRelations[k >> 1], n, bound_value.signed_payload());
+                // k >> 1 names < <= > >=, compared in place.
+                const int64_t m = bound_value.signed_payload();
+                const bool taken = (k & 4) ? ((k & 2) ? n >= m : n > m) : ((k & 2) ? n <= m : n < m);
                 const uint32_t next = ip + 9;
                 if (taken) {
                     if (!backward_jump(next, bytecode::read_u32(code + ip + 5))) goto done;
@@ -1287,10 +1341,10 @@ struct RunArrayMemo {
                     ip = next;
                 }
                 slots[a] = Value::integer(n);
-                has_result = false;
+                result = Value::empty();
                 continue;
             }
-            case IntegerStep::Jump:
+            case uint32_t(IntegerStep::Jump):
                 if (!backward_jump(ip + 5, operands)) goto done;
                 continue;
             default: __builtin_unreachable();
@@ -1299,7 +1353,7 @@ struct RunArrayMemo {
 done:
     stack.erase(stack.begin() + std::ptrdiff_t(depth), stack.end());
     if (ip != start) {
-        if (has_result)
+        if (!result.is_empty())
             vm.result = result;
         else
             vm.result.reset();

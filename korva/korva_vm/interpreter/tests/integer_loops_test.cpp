@@ -311,10 +311,12 @@ TEST(IntegerLoopsTest, WhileLoopsTestTheirConditionAtBothEnds) {
 // computed result, two locals moved into a third, a read result with a
 // constant into a local, an element with a constant into a local, under a
 // plain and a stepped key, and a computed value with a local into a local,
-// into the result and onto the stack), in three of them after an element
+// into the result and onto the stack), in seven of them after an element
 // read with an operator on Integers (which a run of steps on Integers
-// follows), and in the plain form on two property reads; all must answer
-// the same.
+// follows: two locals, an element with a constant and with a local, a
+// local with a constant and with a computed value, two elements, and an
+// element with a local left on the stack), and in the plain form on two
+// property reads; all must answer the same.
 struct OperatorCase {
     const char* op;
     const char* x;
@@ -343,9 +345,18 @@ std::string operator_script(const OperatorCase& c) {
            "function run_element(a) { var e = [1], k = 0, i = 0, t = 0, u = 0; t = e[k] * 1; u = k + k;"
            " t = a[i] " + op + " (" + y + "); return t; }"
            "function run_element_local(a, y) { var e = [1], k = 0, i = 0, t = 0; t = e[k] * 1; t = a[i] " + op + " y; return t; }"
+           "function run_local_constant(x) { var e = [1], k = 0, t = 0, u = 0; t = e[k] * 1; u = x " + op + " (" + y + ");"
+           " return u; }"
+           "function run_local_result(x, y) { var e = [1], k = 0, t = 0, u = 0; t = e[k] * 1; u = x " + op + " (y * 1);"
+           " return u; }"
+           "function run_elements(a, b) { var e = [1], k = 0, i = 0, j = 0, t = 0, u = 0; t = e[k] * 1;"
+           " u = a[i] " + op + " b[j]; return u; }"
+           "function run_element_top(a, y) { var e = [1], k = 0, i = 0, t = 0, u = 0; t = e[k] * 1;"
+           " u = a[i] " + op + " y; return u; }"
            "var r = []; for (var i = 0; i < 3; i++) r = [local_constant(o.x), result_constant(o), local_result(o.x, o.y),"
            " move(o.x, o.y), plain(o), result_into(o), element_into([o.x]), stepped_into([o.x]), top_into(o, o.y),"
-           " top_result(o, o.y), top_push(o, o.y), run_locals(o.x, o.y), run_element([o.x]), run_element_local([o.x], o.y)].map(show);"
+           " top_result(o, o.y), top_push(o, o.y), run_locals(o.x, o.y), run_element([o.x]), run_element_local([o.x], o.y), run_local_constant(o.x),"
+           " run_local_result(o.x, o.y), run_elements([o.x], [o.y]), run_element_top([o.x], o.y)].map(show);"
            " r.join(' | ')";
 }
 
@@ -399,7 +410,7 @@ TEST(IntegerLoopsTest, FusedOperatorsAnswerWhatTheOperatorsAnswer) {
         Engine engine;
         const std::string one = c.expected;
         std::string all = "'" + one;
-        for (int form = 1; form < 14; ++form) all += " | " + one;
+        for (int form = 1; form < 18; ++form) all += " | " + one;
         all += "'";
         EXPECT_EQ(engine.run(operator_script(c)), all) << c.x << ' ' << c.op << ' ' << c.y;
     }
@@ -424,6 +435,16 @@ TEST(IntegerLoopsTest, RunsOfIntegerStepsLeaveWhatTheStepsLeave) {
          " a[i] = c[i] ^ b[i]; b[i] = a[i] + c[i]; } return a.join() + '|' + b.join() + '|' + c.join(); }"
          "f([1, 2, 3], [10, 20, 30], [0, 0, 0], 3)",
          "'1,2,63|12,24,96|11,22,33'"},
+        // A product of two elements squared each pass goes past the safe
+        // range and on in doubles, as the loop over properties does.
+        {"function f(a, n) { var e = [1], k = 0, i = 0, j = 0, t = 0; for (var c = 0; c < n; c++) { t = e[k] * 1;"
+         " a[0] = a[i] * a[j]; } return String(a[0]); } function g(o, n) { for (var c = 0; c < n; c++)"
+         " o.v = o.v * o.v; return String(o.v); } var r = f([3], 7); r === g({v: 3}, 7) ? r : r + ' differs'",
+         "'1.1790184577738583e+61'"},
+        // A binding read before its declaration throws inside a run's body.
+        {"function f(a) { var k = 0, d = 0, t = 0; d = a[k] & 3; t = d + 1; t = t * 2; try { t = t + z; }"
+         " catch (e) { return e.name + t; } let z = 1; return t; } f([5])",
+         "'ReferenceError4'"},
         // -0 from a product of Integers.
         {"function f(a) { var t = 0, u = 0; for (var i = 0; i < 2; i++) { t = a[i] * 1; u = t * -1; }"
          " return Object.is(u, -0); } f([1, 0])",
