@@ -114,15 +114,16 @@ void BM_ArrayElementReadsAndWrites(benchmark::State& state) {
                          1024);
 }
 // Digit arithmetic as multi-precision code does it: element reads and
-// writes, masks, shifts, sums and products of small Integers.
+// writes of local arrays, masks, shifts, sums and products of small
+// Integers.
 void BM_IntegerDigitLoop(benchmark::State& state) {
     run_script_benchmark(state,
                          "var xa = [], wa = []; for (var i = 0; i < 1024; i++) { xa.push((i * 7919) & 0xfffffff);"
                          " wa.push(i); }",
-                         "(function(){ var x = 12345678, xl = x & 0x3fff, xh = x >> 14, c = 0;"
+                         "(function(xa, wa){ var x = 12345678, xl = x & 0x3fff, xh = x >> 14, c = 0;"
                          " for (var i = 0, j = 0; i < 1024; ) { var l = xa[i] & 0x3fff; var h = xa[i++] >> 14;"
                          " var m = xh * l + h * xl; l = xl * l + ((m & 0x3fff) << 14) + wa[j] + c;"
-                         " c = (l >> 28) + (m >> 14) + xh * h; wa[j++] = l & 0xfffffff; } return c; })()",
+                         " c = (l >> 28) + (m >> 14) + xh * h; wa[j++] = l & 0xfffffff; } return c; })(xa, wa)",
                          1024);
 }
 // A new Array(n) filled by index: each store fills a hole.
