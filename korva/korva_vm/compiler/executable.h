@@ -108,12 +108,14 @@ struct ClassInitializerRecord {
 // `added_class` is the values class of objects of `shape` when `added`
 // keeps it (0 otherwise), so that the addition writes the slot in the
 // storage they have.
-// It holds while the collection counter and the cache generation are the
-// ones it was taken under.
+// For Own, the class keeps its storages in one column of 1 << `column_shift`
+// slots each, and `slot` is below that: the slot is found from the storage
+// index with one bound check.
+// It holds while the heap's memo epoch (raised by every collection and
+// every rewrite of the lookup caches) is the `epoch` it was taken under.
 enum class SiteMemoKind : uint8_t { Own, Holder, Absent };
 struct PropertySiteMemo {
-    uint64_t collections = 0;
-    uint64_t generation = 0;
+    uint64_t epoch = 0;
     uint32_t shape = 0;
     uint32_t holder = 0;
     uint32_t holder_shape = 0;
@@ -123,6 +125,7 @@ struct PropertySiteMemo {
     SiteMemoKind kind = SiteMemoKind::Own;
     uint16_t added_slot = 0;
     uint8_t added_class = 0;
+    uint8_t column_shift = 0;
 };
 
 // The code and tables of an Executable as the interpreter's loop reads

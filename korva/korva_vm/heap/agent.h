@@ -169,6 +169,15 @@ struct Heap {
     uint64_t property_change_counter = 0;
     // Raised whenever lookup caches are rewritten.
     uint64_t cache_generation_counter = 0;
+    // Raised with the cache generation and with every collection: a
+    // property site's memo holds while this is the value it was taken under
+    // (a memo never taken holds 0, which this never is).
+    uint64_t site_memo_epoch = 1;
+    // Raises the cache generation, and with it the memo epoch.
+    void advance_cache_generation() {
+        bump_counter(cache_generation_counter, "cache_generation_counter");
+        bump_counter(site_memo_epoch, "site_memo_epoch");
+    }
     // Raised whenever an object with a unique shape (a prototype) gets
     // another prototype; facts cached about prototype chains hold only while
     // it is unchanged.

@@ -588,7 +588,7 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
         o.shape = new_w;
         return true;
     }
-    bump_counter(heap.cache_generation_counter, "cache_generation_counter");
+    heap.advance_cache_generation();
     if (r <= kWayOffsetMask) {
         // A way names its holder by the ordinary storage, which for an
         // exotic owner (%Array.prototype%) is its backing object.

@@ -368,8 +368,7 @@ uint32_t ObjectShape::ancestor_with_key_count(Heap& heap, uint32_t shape_value, 
 void ObjectShape::update_caches_for_added_key(Agent& agent, Value object, uint32_t shape_value, PropertyKey key,
                                               uint32_t slot) {
     Heap& heap = agent.heap;
-    if (heap.cache_generation_counter == UINT64_MAX) panic("attempt to add with overflow: cache generation");
-    ++heap.cache_generation_counter;
+    heap.advance_cache_generation();
     LookupCaches& caches = heap.lookup_caches;
     uint32_t first = caches.first_record(heap, key);
     if (first == 0) return;

@@ -3,6 +3,7 @@
 // and writes that the loop tries before an instruction goes out of line,
 // and the out-of-line executors of the reference, property, binding-site
 // and environment instructions.
+#include <bit>
 #include <cstdint>
 #include <optional>
 
@@ -63,10 +64,10 @@ inline uint32_t cached_shape_of(Agent& agent, uint32_t object) {
     return OrdinaryObject::record(agent, object).shape & ~kNonExtensibleBit;
 }
 
-// Whether a site's memo was taken under the current collection counter
-// and cache generation.
+// Whether a site's memo was taken under the current memo epoch: no
+// collection and no rewrite of the lookup caches since.
 [[gnu::always_inline]] inline bool memo_valid(const Agent& agent, const bytecode::PropertySiteMemo& memo) {
-    return memo.collections == agent.collection_counter && memo.generation == agent.heap.cache_generation_counter;
+    return memo.epoch == agent.heap.site_memo_epoch;
 }
 
 // The record of the ordinary object `object` when it has the memo's shape
@@ -82,20 +83,23 @@ inline uint32_t cached_shape_of(Agent& agent, uint32_t object) {
 // Takes a memo for receivers of `shape` from the cache way it mirrors: an
 // own data property at `slot`, a data property at `slot` of the ordinary
 // object `holder`, or the key absent along the chain.
+// An own slot is remembered only in a class whose storages share one column
+// (the largest classes box theirs) and below one storage's length, so that
+// a hit needs only the column's bound.
 inline void note_own_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape, uint32_t slot) {
-    memo = {agent.collection_counter, agent.heap.cache_generation_counter, shape, 0, 0, 0, uint16_t(slot),
-            uint8_t(agent.heap.shapes.records[shape - 1].values_class), bytecode::SiteMemoKind::Own};
+    const ElementArrayKey cls = agent.heap.shapes.records[shape - 1].values_class;
+    if (is_empty_class(cls) || is_boxed_class(cls) || slot >= capacity(cls)) return;
+    memo = {agent.heap.site_memo_epoch, shape, 0, 0, 0, uint16_t(slot), uint8_t(cls), bytecode::SiteMemoKind::Own,
+            0, 0, uint8_t(std::countr_zero(capacity(cls)))};
 }
 inline void note_holder_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape, uint32_t holder,
                              uint32_t slot) {
     const uint32_t holder_shape = agent.heap.objects.items()[holder - 1].shape & ~kNonExtensibleBit;
-    memo = {agent.collection_counter, agent.heap.cache_generation_counter, shape, holder, holder_shape, 0,
-            uint16_t(slot), uint8_t(agent.heap.shapes.records[holder_shape - 1].values_class),
-            bytecode::SiteMemoKind::Holder};
+    memo = {agent.heap.site_memo_epoch, shape, holder, holder_shape, 0, uint16_t(slot),
+            uint8_t(agent.heap.shapes.records[holder_shape - 1].values_class), bytecode::SiteMemoKind::Holder};
 }
 inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape) {
-    memo = {agent.collection_counter, agent.heap.cache_generation_counter, shape, 0, 0, 0, 0, 0,
-            bytecode::SiteMemoKind::Absent};
+    memo = {agent.heap.site_memo_epoch, shape, 0, 0, 0, 0, 0, bytecode::SiteMemoKind::Absent};
 }
 
 // A cached read for receivers of `shape`: the value of a data property at
@@ -138,8 +142,19 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
     return o && cached_read_for_shape(agent, o->shape & ~kNonExtensibleBit, object, cache, out);
 }
 
-// The value in the memo's slot of the storage `values` (own, or the
-// holder's); false for an empty slot.
+// The memo's own slot in the storage `values` of its class's values
+// `array` (see `note_own_memo`); false past the column.
+[[gnu::always_inline]] inline bool memo_own_slot(ElementArray& array, const bytecode::PropertySiteMemo& memo,
+                                                 uint32_t values, Value*& slot) {
+    const SlotColumn<Value>& column = array.slots.column;
+    const uint64_t at = (uint64_t(values - 1u) << memo.column_shift) + memo.slot;
+    if (at >= column.size()) return false;
+    slot = array.slots.column.data() + at;
+    return true;
+}
+
+// The value in the memo's slot of the storage `values` (the holder's, in
+// any class); false for an empty slot.
 [[gnu::always_inline]] inline bool memo_slot_value(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t values,
                                                    Value& out) {
     Value* slot;
@@ -174,7 +189,12 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
     if (!memo_object(agent, memo, object, o)) return false;
     if (memo.kind != bytecode::SiteMemoKind::Own) [[unlikely]]
         return memo_read_inherited(agent, memo, out);
-    return memo_slot_value(agent, memo, o.values, out);
+    Value* slot;
+    if (!memo_own_slot(agent.heap.elements.values(ElementArrayKey(memo.values_class)), memo, o.values, slot) ||
+        slot->is_empty())
+        return false;
+    out = *slot;
+    return true;
 }
 
 // A read through a site's memo for a receiver that is cached under `shape`
@@ -363,7 +383,7 @@ inline void note_added_key(Agent& agent, bytecode::PropertySiteMemo& memo, uint3
     if (memo.kind == bytecode::SiteMemoKind::Own) [[likely]] {
         ElementArray& values = agent.heap.elements.values(ElementArrayKey(memo.values_class));
         Value* slot;
-        if (!values.slots.slot_at(o.values, memo.slot, slot) || slot->is_empty() || values.has_descriptors_bit(o.values))
+        if (!memo_own_slot(values, memo, o.values, slot) || slot->is_empty() || values.has_descriptors_bit(o.values))
             return false;
         *slot = value;
         return true;

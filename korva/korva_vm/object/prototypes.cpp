@@ -49,8 +49,7 @@ void invalidate_caches(Agent& agent, Value object, uint32_t shape, std::optional
     ++heap.prototype_change_counter;
     // The ways below are rewritten: what the property sites remember from
     // them holds no longer.
-    if (heap.cache_generation_counter == UINT64_MAX) panic("attempt to add with overflow: cache generation");
-    ++heap.cache_generation_counter;
+    heap.advance_cache_generation();
 
     std::vector<Value> old_chain;
     for (std::optional<Value> p = old_prototype; p && p->is_object(); p = try_get_prototype_of(agent, *p))
