@@ -108,9 +108,9 @@ struct ClassInitializerRecord {
 // `added_class` is the values class of objects of `shape` when `added`
 // keeps it (0 otherwise), so that the addition writes the slot in the
 // storage they have.
-// For Own, the class keeps its storages in one column of 1 << `column_shift`
-// slots each, and `slot` is below that: the slot is found from the storage
-// index with one bound check.
+// For Own and Holder, the class keeps its storages in one column of
+// 1 << `column_shift` slots each, and `slot` is below that: the slot is
+// found from the storage index with one bound check.
 // It holds while the heap's memo epoch (raised by every collection and
 // every rewrite of the lookup caches) is the `epoch` it was taken under.
 enum class SiteMemoKind : uint8_t { Own, Holder, Absent };

@@ -83,20 +83,30 @@ inline uint32_t cached_shape_of(Agent& agent, uint32_t object) {
 // Takes a memo for receivers of `shape` from the cache way it mirrors: an
 // own data property at `slot`, a data property at `slot` of the ordinary
 // object `holder`, or the key absent along the chain.
-// An own slot is remembered only in a class whose storages share one column
+// A slot is remembered only in a class whose storages share one column
 // (the largest classes box theirs) and below one storage's length, so that
-// a hit needs only the column's bound.
+// a hit needs only the column's bound: `shift` is then the log2 of the
+// storage length.
+inline bool column_slot_layout(ElementArrayKey cls, uint32_t slot, uint8_t& shift) {
+    if (is_empty_class(cls) || is_boxed_class(cls) || slot >= capacity(cls)) return false;
+    shift = uint8_t(std::countr_zero(capacity(cls)));
+    return true;
+}
 inline void note_own_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape, uint32_t slot) {
     const ElementArrayKey cls = agent.heap.shapes.records[shape - 1].values_class;
-    if (is_empty_class(cls) || is_boxed_class(cls) || slot >= capacity(cls)) return;
+    uint8_t shift;
+    if (!column_slot_layout(cls, slot, shift)) return;
     memo = {agent.heap.site_memo_epoch, shape, 0, 0, 0, uint16_t(slot), uint8_t(cls), bytecode::SiteMemoKind::Own,
-            0, 0, uint8_t(std::countr_zero(capacity(cls)))};
+            0, 0, shift};
 }
 inline void note_holder_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape, uint32_t holder,
                              uint32_t slot) {
     const uint32_t holder_shape = agent.heap.objects.items()[holder - 1].shape & ~kNonExtensibleBit;
-    memo = {agent.heap.site_memo_epoch, shape, holder, holder_shape, 0, uint16_t(slot),
-            uint8_t(agent.heap.shapes.records[holder_shape - 1].values_class), bytecode::SiteMemoKind::Holder};
+    const ElementArrayKey cls = agent.heap.shapes.records[holder_shape - 1].values_class;
+    uint8_t shift;
+    if (!column_slot_layout(cls, slot, shift)) return;
+    memo = {agent.heap.site_memo_epoch, shape, holder, holder_shape, 0, uint16_t(slot), uint8_t(cls),
+            bytecode::SiteMemoKind::Holder, 0, 0, shift};
 }
 inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape) {
     memo = {agent.heap.site_memo_epoch, shape, 0, 0, 0, 0, 0, bytecode::SiteMemoKind::Absent};
@@ -142,9 +152,10 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
     return o && cached_read_for_shape(agent, o->shape & ~kNonExtensibleBit, object, cache, out);
 }
 
-// The memo's own slot in the storage `values` of its class's values
-// `array` (see `note_own_memo`); false past the column.
-[[gnu::always_inline]] inline bool memo_own_slot(ElementArray& array, const bytecode::PropertySiteMemo& memo,
+// The memo's slot in the storage `values` (the receiver's own, or the
+// holder's) of its class's values `array` (see `column_slot_layout`); false
+// past the column.
+[[gnu::always_inline]] inline bool memo_column_slot(ElementArray& array, const bytecode::PropertySiteMemo& memo,
                                                  uint32_t values, Value*& slot) {
     const SlotColumn<Value>& column = array.slots.column;
     const uint64_t at = (uint64_t(values - 1u) << memo.column_shift) + memo.slot;
@@ -153,12 +164,12 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
     return true;
 }
 
-// The value in the memo's slot of the storage `values` (the holder's, in
-// any class); false for an empty slot.
+// The value in the memo's slot of the storage `values`; false for an
+// empty slot.
 [[gnu::always_inline]] inline bool memo_slot_value(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t values,
                                                    Value& out) {
     Value* slot;
-    if (!agent.heap.elements.values(ElementArrayKey(memo.values_class)).slots.slot_at(values, memo.slot, slot) ||
+    if (!memo_column_slot(agent.heap.elements.values(ElementArrayKey(memo.values_class)), memo, values, slot) ||
         slot->is_empty())
         return false;
     out = *slot;
@@ -189,12 +200,7 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
     if (!memo_object(agent, memo, object, o)) return false;
     if (memo.kind != bytecode::SiteMemoKind::Own) [[unlikely]]
         return memo_read_inherited(agent, memo, out);
-    Value* slot;
-    if (!memo_own_slot(agent.heap.elements.values(ElementArrayKey(memo.values_class)), memo, o.values, slot) ||
-        slot->is_empty())
-        return false;
-    out = *slot;
-    return true;
+    return memo_slot_value(agent, memo, o.values, out);
 }
 
 // A read through a site's memo for a receiver that is cached under `shape`
@@ -383,7 +389,7 @@ inline void note_added_key(Agent& agent, bytecode::PropertySiteMemo& memo, uint3
     if (memo.kind == bytecode::SiteMemoKind::Own) [[likely]] {
         ElementArray& values = agent.heap.elements.values(ElementArrayKey(memo.values_class));
         Value* slot;
-        if (!memo_own_slot(values, memo, o.values, slot) || slot->is_empty() || values.has_descriptors_bit(o.values))
+        if (!memo_column_slot(values, memo, o.values, slot) || slot->is_empty() || values.has_descriptors_bit(o.values))
             return false;
         *slot = value;
         return true;

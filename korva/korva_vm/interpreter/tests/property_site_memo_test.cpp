@@ -277,6 +277,81 @@ TEST(PropertySiteMemoTest, AnAdditionByARememberedTransitionChecksTheObjectAndIt
 // receiver, or change the receiver or its chain, in a way the memo must not
 // answer: the call must see the method as it is now, with the receiver as
 // its this, and the write after a kept reference must go to that receiver.
+// What a memo rests on changes after the site read through it: a getter
+// where it found a data property or nothing, and storages at the edges of
+// their storage class. The next reads, plain and of `this`, see it.
+TEST(PropertySiteMemoTest, AReadSeesWhatChangedUnderItsMemo) {
+    const Case cases[] = {
+        // A getter on the prototype for a key found missing, read plainly
+        // and as this.
+        {"function P() { this.a = 1; } var o = new P();"
+         "P.prototype.z = function () { var s = ''; for (var i = 0; i < 2; i++) s += this.zz; return s; };"
+         "function f() { var s = ''; for (var i = 0; i < 2; i++) s += o.zz; return s; }"
+         "var r = f() + o.z() + ','; Object.defineProperty(P.prototype, 'zz', {get() { return 'g' + this.a; }});"
+         "r + f() + o.z()",
+         "'undefinedundefinedundefinedundefined,g1g1g1g1'"},
+        // A getter on Object.prototype, and one on an object between the
+        // receiver and the data property's holder.
+        {"var p = {x: 'p'}; var q = Object.create(p); var o = Object.create(q);"
+         "function f() { var s = ''; for (var i = 0; i < 2; i++) s += o.x + o.w; return s; }"
+         "var r = f() + ','; Object.defineProperty(Object.prototype, 'w', {get() { return 'W'; }, configurable: true});"
+         "r += f() + ','; Object.defineProperty(q, 'x', {get() { return 'q'; }}); r + f()",
+         "'pundefinedpundefined,pWpW,qWqW'"},
+        // Storages filled to their last slot, read in turn from adjacent
+        // storages of one class, then one of them grown into the next class
+        // and another given back a slot.
+        {"function P(i) { this.a = i; this.b = i; this.c = i; this.d = i * 10; }"
+         "var ps = []; for (var k = 0; k < 6; k++) ps.push(new P(k));"
+         "P.prototype.d4 = function () { var s = 0; for (var i = 0; i < 2; i++) s += this.d; return s; };"
+         "function f() { var s = 0; for (var k = 0; k < ps.length; k++) s += ps[k].d + ps[k].d4(); return s; }"
+         "var r = '' + f(); ps[2].e = 0; r += ',' + f(); delete ps[3].a; r += ',' + f(); ps[4].d = 1; r + ',' + f()",
+         "'450,450,450,333'"},
+        // An object whose storage is boxed (past the largest column class),
+        // read as the receiver and as a prototype.
+        {"var o = {}; for (var k = 0; k < 70000; k++) o['k' + k] = k;"
+         "function f() { var s = 0; for (var i = 0; i < 3; i++) s += o.k69999 + o.k5; return s; }"
+         "var r = '' + f(); o.k69999 = 1; r += ',' + f(); delete o.k0; r += ',' + f(); o.k5 = 0; r + ',' + f()",
+         "'210012,18,18,3'"},
+        {"var p = {}; for (var k = 0; k < 70000; k++) p['k' + k] = k; var o = Object.create(p);"
+         "function f() { var s = 0; for (var i = 0; i < 3; i++) s += o.k69999 + o.k5; return s; }"
+         "var r = '' + f(); p.k69999 = 1; r += ',' + f(); delete p.k0; r += ',' + f(); o.k5 = 0; r + ',' + f()",
+         "'210012,18,18,3'"},
+    };
+    expect_all(cases);
+}
+
+// Whatever a memo rests on moves the collection counter or the cache
+// generation; each step here moves one of them, and the memo epoch must
+// move with it.
+TEST(PropertySiteMemoTest, TheMemoEpochMovesWithTheCollectionsAndTheCaches) {
+    Engine engine;
+    heap_gc::install_collector(engine.agent);
+    ASSERT_EQ(engine.run("var p = {a: 1, b: 2}; var q = Object.create(p); var o = Object.create(q); Object.create(q);"
+                         "function f() { return o.a + o.b + o.z; } f(); 0"),
+              "0");
+    const char* const steps[] = {
+        "q.k = 1; 0",                                                  // a key added to a prototype
+        "Object.setPrototypeOf(q, {b: 3}); 0",                         // a prototype replaced
+        "delete Object.getPrototypeOf(q).b; 0",                        // a deleted key
+        "Object.defineProperty(q, 'a', {get() { return 0; }, configurable: true}); 0",  // an accessor defined
+        "",                                                            // a collection
+    };
+    Agent& agent = engine.agent;
+    for (const char* step : steps) {
+        const uint64_t collections = agent.collection_counter;
+        const uint64_t generation = agent.heap.cache_generation_counter;
+        const uint64_t epoch = agent.heap.site_memo_epoch;
+        if (*step)
+            ASSERT_EQ(engine.run(step), "0") << step;
+        else
+            agent.collect_garbage(agent);
+        ASSERT_TRUE(agent.collection_counter != collections || agent.heap.cache_generation_counter != generation)
+            << "the step '" << step << "' moves neither counter";
+        EXPECT_NE(agent.heap.site_memo_epoch, epoch) << step;
+        ASSERT_EQ(engine.run("f(); 0"), "0");
+    }
+}
+
 // The functions the cases share: a method call on a parameter, on a var,
 // with the this value returned; an increment, a logical assignment and a
 // tagged template on a parameter.
