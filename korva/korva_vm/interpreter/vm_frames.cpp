@@ -166,10 +166,9 @@ namespace {
 // a plain call's entry leaves out the steps of the other kinds.
 // A caller that has the callee's call memo and Executable hands them in
 // (`memo`, `code`); nothing moves either before the entry reads them.
-[[gnu::always_inline]] inline void enter_frame(Agent& agent, Vm& vm, RunningCode& running,
+[[gnu::always_inline]] inline void enter_frame(Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running,
                                                const InlineCallRequest request, const ScriptCallMemo* memo = nullptr,
                                                bytecode::Executable* code = nullptr) {
-    VmBufferPools& pools = vm_pools(agent);
     InlineCallFrame& slot = next_frame_slot(pools);
     // The callee starts on the slot's empty stack; the caller's waits in it.
     std::swap(vm.stack, slot.saved_stack);
@@ -283,7 +282,7 @@ namespace {
 
 void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const InlineCallRequest& requested) {
     // A copy the stores below cannot alias, so its fields stay in registers.
-    enter_frame(agent, vm, running, InlineCallRequest(requested));
+    enter_frame(agent, vm_pools(agent), vm, running, InlineCallRequest(requested));
 }
 
 std::span<InlineCallFrame> inline_call_frames_in_use(Agent& agent) {
@@ -425,7 +424,8 @@ bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uin
     const uint8_t selector = running.code[ip];
     const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
     const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
-    ScriptCallMemo& memo = vm_pools(agent).script_calls[function % kScriptCallMemos];
+    VmBufferPools& pools = vm_pools(agent);
+    ScriptCallMemo& memo = pools.script_calls[function % kScriptCallMemos];
     if (memo.function != function || memo.collections != agent.collection_counter) [[unlikely]] {
         if (!fill_script_call_memo(agent, memo, function, argument_count, selector)) return false;
     } else if (agent.execution_context_stack.size() > kMaxExecutionContexts) {
@@ -448,7 +448,7 @@ bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uin
     vm.limit = limit;
     // The entry reads the callee's code last, as of the present collection
     // count: only a collection run here makes it stale.
-    enter_frame(agent, vm, running, request, &memo, code);
+    enter_frame(agent, pools, vm, running, request, &memo, code);
     if (agent.collect_garbage && agent.allocated_since_collection >= agent.collection_threshold) [[unlikely]] {
         park_vm(agent, vm);
         agent.collect_garbage(agent);

@@ -32,8 +32,9 @@ using ArgumentsShapeCache = std::array<ArgumentsShapeSlot, 9>;
 // its heap index and its Executable, and the fields the entry is made of
 // stay as they were (a function's constructor status, which may still
 // change, is no class constructor's before the class is made). The calls
-// of a function share the entry of its index modulo kScriptCallMemos.
-struct ScriptCallMemo {
+// of a function share the entry of its index modulo kScriptCallMemos; an
+// entry is 128 bytes wide, so that finding it takes a shift.
+struct alignas(64) ScriptCallMemo {
     uint64_t collections = UINT64_MAX;
     uint32_t function = 0;
     uint32_t executable = 0;
@@ -43,6 +44,7 @@ struct ScriptCallMemo {
     uint8_t this_mode = 0;
     ExecutionContext context;
 };
+static_assert(sizeof(ScriptCallMemo) == 128);
 inline constexpr uint32_t kScriptCallMemos = 64;
 
 struct VmBufferPools {
