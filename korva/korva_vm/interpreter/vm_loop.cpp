@@ -1087,17 +1087,24 @@ struct RunArrayMemo {
         key = Value::integer((word & bytecode::kStepResultOld) ? old : stepped);
         return true;
     };
+    // The instructions a step starts at lie below `starts_below`, so that
+    // the nine bytes it may read lie within the fetch bound (`ip + 9 <=
+    // bound`).
+    auto starts_below_bound = [](uint32_t fetch_bound) __attribute__((always_inline)) {
+        return fetch_bound - std::min(fetch_bound, 8u);
+    };
+    uint32_t starts_below = starts_below_bound(bound);
     // A taken jump from `next` to `target`: a backward one lowers the
     // limit by its distance; false (nothing changed) where the loop must
     // take it (forward, a collection due, a budget short of the distance).
     auto backward_jump = [&](uint32_t next, uint32_t target) __attribute__((always_inline)) {
         if (target >= next || limit < next - target || collection_due(agent)) return false;
         limit -= next - target;
-        bound = std::min(limit, f.length);
+        starts_below = starts_below_bound(std::min(limit, f.length));
         ip = target;
         return true;
     };
-    while (ip + 9 <= bound) {
+    while (ip < starts_below) {
         const uint8_t op = code[ip];
         const uint32_t operands = bytecode::read_u32(code + ip + 1);
         const uint16_t a = uint16_t(operands), b = uint16_t(operands >> 16);
