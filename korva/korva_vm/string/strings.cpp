@@ -353,14 +353,6 @@ Value String::concat_short(Agent& agent, std::span<const Value> parts) {
     return result;
 }
 
-std::optional<Value> String::remembered_concat(const Agent& agent, std::span<const Value> parts) {
-    const Agent::ConcatMemo& memo = agent.concat_memo;
-    if (memo.count == 0 || memo.count != parts.size() || memo.collections != agent.collection_counter)
-        return std::nullopt;
-    for (size_t i = 0; i < parts.size(); ++i)
-        if (!memo.parts[i].bits_equal(parts[i])) return std::nullopt;
-    return memo.result;
-}
 
 Value concat_interned(Agent& agent, Value left, Value right) {
     const StringHasher& hasher = agent.heap.string_hasher;

@@ -60,8 +60,16 @@ struct String {
     // intermediate results.
     static Value concat_short(Agent& agent, std::span<const Value> parts);
     // The heap string the latest short concatenation of exactly these parts
-    // made or found, when no collection has run since; none otherwise.
-    static std::optional<Value> remembered_concat(const Agent& agent, std::span<const Value> parts);
+    // made or found, when no collection has run since; none otherwise. In
+    // line: the interpreter asks before every concatenation.
+    static std::optional<Value> remembered_concat(const Agent& agent, std::span<const Value> parts) {
+        const Agent::ConcatMemo& memo = agent.concat_memo;
+        if (memo.count == 0 || memo.count != parts.size() || memo.collections != agent.collection_counter)
+            return std::nullopt;
+        for (size_t i = 0; i < parts.size(); ++i)
+            if (!memo.parts[i].bits_equal(parts[i])) return std::nullopt;
+        return memo.result;
+    }
 
     // Bytes the concatenation of `other` onto the heap string `record` will
     // allocate.
