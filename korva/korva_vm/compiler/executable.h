@@ -13,6 +13,10 @@
 
 #include "korva/korva_vm/value/value.h"
 
+namespace korva {
+struct ElementArray;
+}
+
 namespace korva::bytecode {
 
 // One binding site's cache as the interpreter starts it: slot 0, kind 0xFFFF
@@ -109,13 +113,15 @@ struct ClassInitializerRecord {
 // keeps it (0 otherwise), so that the addition writes the slot in the
 // storage they have.
 // For Own and Holder, the class keeps its storages in one column of
-// 1 << `column_shift` slots each, and `slot` is below that: the slot is
-// found from the storage index with one bound check.
+// 1 << `column_shift` slots each, `slot` is below that, and `values` is the
+// class's values in the Agent's heap: the slot is found from the storage
+// index with one bound check.
 // It holds while the heap's memo epoch (raised by every collection and
 // every rewrite of the lookup caches) is the `epoch` it was taken under.
 enum class SiteMemoKind : uint8_t { Own, Holder, Absent };
 struct PropertySiteMemo {
     uint64_t epoch = 0;
+    ElementArray* values = nullptr;
     uint32_t shape = 0;
     uint32_t holder = 0;
     uint32_t holder_shape = 0;

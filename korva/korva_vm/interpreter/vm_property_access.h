@@ -96,8 +96,8 @@ inline void note_own_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32
     const ElementArrayKey cls = agent.heap.shapes.records[shape - 1].values_class;
     uint8_t shift;
     if (!column_slot_layout(cls, slot, shift)) return;
-    memo = {agent.heap.site_memo_epoch, shape, 0, 0, 0, uint16_t(slot), uint8_t(cls), bytecode::SiteMemoKind::Own,
-            0, 0, shift};
+    memo = {agent.heap.site_memo_epoch, &agent.heap.elements.values(cls), shape, 0, 0, 0, uint16_t(slot), uint8_t(cls),
+            bytecode::SiteMemoKind::Own, 0, 0, shift};
 }
 inline void note_holder_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape, uint32_t holder,
                              uint32_t slot) {
@@ -105,11 +105,11 @@ inline void note_holder_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
     const ElementArrayKey cls = agent.heap.shapes.records[holder_shape - 1].values_class;
     uint8_t shift;
     if (!column_slot_layout(cls, slot, shift)) return;
-    memo = {agent.heap.site_memo_epoch, shape, holder, holder_shape, 0, uint16_t(slot), uint8_t(cls),
-            bytecode::SiteMemoKind::Holder, 0, 0, shift};
+    memo = {agent.heap.site_memo_epoch, &agent.heap.elements.values(cls), shape, holder, holder_shape, 0,
+            uint16_t(slot), uint8_t(cls), bytecode::SiteMemoKind::Holder, 0, 0, shift};
 }
 inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape) {
-    memo = {agent.heap.site_memo_epoch, shape, 0, 0, 0, 0, 0, bytecode::SiteMemoKind::Absent};
+    memo = {agent.heap.site_memo_epoch, nullptr, shape, 0, 0, 0, 0, 0, bytecode::SiteMemoKind::Absent};
 }
 
 // A cached read for receivers of `shape`: the value of a data property at
@@ -153,10 +153,11 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
 }
 
 // The memo's slot in the storage `values` (the receiver's own, or the
-// holder's) of its class's values `array` (see `column_slot_layout`); false
-// past the column.
-[[gnu::always_inline]] inline bool memo_column_slot(ElementArray& array, const bytecode::PropertySiteMemo& memo,
-                                                 uint32_t values, Value*& slot) {
+// holder's) of its class's values `memo.values` (see `column_slot_layout`);
+// false past the column.
+[[gnu::always_inline]] inline bool memo_column_slot(const bytecode::PropertySiteMemo& memo, uint32_t values,
+                                                    Value*& slot) {
+    ElementArray& array = *memo.values;
     const SlotColumn<Value>& column = array.slots.column;
     const uint64_t at = (uint64_t(values - 1u) << memo.column_shift) + memo.slot;
     if (at >= column.size()) return false;
@@ -166,12 +167,9 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
 
 // The value in the memo's slot of the storage `values`; false for an
 // empty slot.
-[[gnu::always_inline]] inline bool memo_slot_value(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t values,
-                                                   Value& out) {
+[[gnu::always_inline]] inline bool memo_slot_value(const bytecode::PropertySiteMemo& memo, uint32_t values, Value& out) {
     Value* slot;
-    if (!memo_column_slot(agent.heap.elements.values(ElementArrayKey(memo.values_class)), memo, values, slot) ||
-        slot->is_empty())
-        return false;
+    if (!memo_column_slot(memo, values, slot) || slot->is_empty()) return false;
     out = *slot;
     return true;
 }
@@ -188,7 +186,7 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
     const auto& objects = agent.heap.objects.items();
     if (memo.holder - 1u >= objects.size()) return false;
     const OrdinaryObject& h = objects[memo.holder - 1];
-    return (h.shape & ~kNonExtensibleBit) == memo.holder_shape && memo_slot_value(agent, memo, h.values, out);
+    return (h.shape & ~kNonExtensibleBit) == memo.holder_shape && memo_slot_value(memo, h.values, out);
 }
 
 // A read through a site's memo: the property the memo names when the
@@ -200,7 +198,7 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
     if (!memo_object(agent, memo, object, o)) return false;
     if (memo.kind != bytecode::SiteMemoKind::Own) [[unlikely]]
         return memo_read_inherited(agent, memo, out);
-    return memo_slot_value(agent, memo, o.values, out);
+    return memo_slot_value(memo, o.values, out);
 }
 
 // A read through a site's memo for a receiver that is cached under `shape`
@@ -387,9 +385,8 @@ inline void note_added_key(Agent& agent, bytecode::PropertySiteMemo& memo, uint3
     OrdinaryObject o;
     if (!memo_object(agent, memo, object, o)) return false;
     if (memo.kind == bytecode::SiteMemoKind::Own) [[likely]] {
-        ElementArray& values = agent.heap.elements.values(ElementArrayKey(memo.values_class));
         Value* slot;
-        if (!memo_column_slot(values, memo, o.values, slot) || slot->is_empty() || values.has_descriptors_bit(o.values))
+        if (!memo_column_slot(memo, o.values, slot) || slot->is_empty() || memo.values->has_descriptors_bit(o.values))
             return false;
         *slot = value;
         return true;
