@@ -379,18 +379,17 @@ namespace {
 // The loop's registers after a switch of the running code: the budget
 // left before the switch carries over to `vm.ip` in the new code, whose
 // tables `running` holds as of the present collection count.
-[[gnu::always_inline]] inline void set_registers(const Agent& agent, const Vm& vm, const RunningCode& running,
-                                                 uint32_t carried, uint32_t& ip, uint32_t& limit, uint32_t& bound) {
-    ip = vm.ip;
-    limit = checked_offset(ip, carried);
-    bound = agent.trace ? 0 : std::min(limit, running.length);
+[[gnu::always_inline]] inline LoopRegisters switched_registers(const Agent& agent, const Vm& vm,
+                                                               const RunningCode& running, uint32_t carried) {
+    const uint32_t limit = checked_offset(vm.ip, carried);
+    return LoopRegisters{vm.ip, limit, agent.trace ? 0 : std::min(limit, running.length), true};
 }
 
 // The same for code whose tables are read again after a collection.
-[[gnu::always_inline]] inline void switch_registers(Agent& agent, const Vm& vm, RunningCode& running, uint32_t carried,
-                                                    uint32_t& ip, uint32_t& limit, uint32_t& bound) {
+[[gnu::always_inline]] inline LoopRegisters reloaded_registers(Agent& agent, const Vm& vm, RunningCode& running,
+                                                               uint32_t carried) {
     if (agent.collection_counter != running.seen_collections) [[unlikely]] load_running_code(agent, running);
-    set_registers(agent, vm, running, carried, ip, limit, bound);
+    return switched_registers(agent, vm, running, carried);
 }
 
 }  // namespace
@@ -418,7 +417,7 @@ namespace {
 
 }  // namespace
 
-bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uint32_t& limit, uint32_t& bound) {
+LoopRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip, uint32_t limit) {
     // The instruction's opcode and argument count, and the callee below
     // the arguments, as the loop has checked them.
     const uint8_t selector = running.code[ip];
@@ -427,9 +426,9 @@ bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uin
     VmBufferPools& pools = vm_pools(agent);
     ScriptCallMemo& memo = pools.script_calls[function % kScriptCallMemos];
     if (memo.function != function || memo.collections != agent.collection_counter) [[unlikely]] {
-        if (!fill_script_call_memo(agent, memo, function, argument_count, selector)) return false;
+        if (!fill_script_call_memo(agent, memo, function, argument_count, selector)) return LoopRegisters{};
     } else if (agent.execution_context_stack.size() > kMaxExecutionContexts) {
-        return false;
+        return LoopRegisters{};
     }
     InlineCallRequest request;
     request.parameter_flag = memo.parameter_flag;
@@ -454,20 +453,18 @@ bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uin
         agent.collect_garbage(agent);
         unpark_vm(agent, vm);
         if (agent.termination_state != kTerminationRunning) carried = 8;
-        switch_registers(agent, vm, running, carried, ip, limit, bound);
-        return true;
+        return reloaded_registers(agent, vm, running, carried);
     }
-    set_registers(agent, vm, running, carried, ip, limit, bound);
-    return true;
+    return switched_registers(agent, vm, running, carried);
 }
 
 namespace {
 
 // The end of a frame of `kind` (a plain call, a setter call or a base
 // constructor's construct) at a return.
-[[gnu::always_inline]] inline void return_from_frame(Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running,
-                                                     InlineFrameKind kind, uint32_t& ip, uint32_t& limit,
-                                                     uint32_t& bound) {
+[[gnu::always_inline]] inline LoopRegisters return_from_frame(Agent& agent, VmBufferPools& pools, Vm& vm,
+                                                              RunningCode& running, InlineFrameKind kind, uint32_t ip,
+                                                              uint32_t limit) {
     const uint32_t carried = budget_left(ip, limit);
     vm.ip = ip;
     InlineCallFrame& slot = end_frame(agent, pools, vm, running);
@@ -488,28 +485,25 @@ namespace {
             note_constructed_object(agent, created);
         }
     }
-    switch_registers(agent, vm, running, carried, ip, limit, bound);
+    return reloaded_registers(agent, vm, running, carried);
 }
 
-[[gnu::noinline]] void return_from_setter_or_construct(Agent& agent, VmBufferPools& pools, Vm& vm,
-                                                       RunningCode& running, InlineFrameKind kind, uint32_t& ip,
-                                                       uint32_t& limit, uint32_t& bound) {
-    return_from_frame(agent, pools, vm, running, kind, ip, limit, bound);
+[[gnu::noinline]] LoopRegisters return_from_setter_or_construct(Agent& agent, VmBufferPools& pools, Vm& vm,
+                                                                RunningCode& running, InlineFrameKind kind,
+                                                                uint32_t ip, uint32_t limit) {
+    return return_from_frame(agent, pools, vm, running, kind, ip, limit);
 }
 
 }  // namespace
 
-bool return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uint32_t& limit, uint32_t& bound) {
+LoopRegisters return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip, uint32_t limit) {
     VmBufferPools& pools = vm_pools(agent);
-    if (pools.frames_in_use == 0) return false;
+    if (pools.frames_in_use == 0) return LoopRegisters{};
     const InlineFrameKind kind = pools.frames[pools.frames_in_use - 1].kind;
-    if (kind == InlineFrameKind::Call) [[likely]] {
-        return_from_frame(agent, pools, vm, running, InlineFrameKind::Call, ip, limit, bound);
-        return true;
-    }
-    if (kind != InlineFrameKind::SetterCall && kind != InlineFrameKind::Construct) return false;
-    return_from_setter_or_construct(agent, pools, vm, running, kind, ip, limit, bound);
-    return true;
+    if (kind == InlineFrameKind::Call) [[likely]]
+        return return_from_frame(agent, pools, vm, running, InlineFrameKind::Call, ip, limit);
+    if (kind != InlineFrameKind::SetterCall && kind != InlineFrameKind::Construct) return LoopRegisters{};
+    return return_from_setter_or_construct(agent, pools, vm, running, kind, ip, limit);
 }
 
 JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver) {
