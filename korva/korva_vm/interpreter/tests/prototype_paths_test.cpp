@@ -43,13 +43,7 @@ void run_all(const Case (&cases)[N]) {
         for (const Case& c : cases) {
             if (collecting && !c.collecting) continue;
             Engine engine;
-            if (collecting) {
-                engine.agent.collect_garbage = [](Agent& a) {
-                    heap_gc::collect_and_resize(a.gc());
-                    a.collection_threshold = 0;
-                };
-                engine.agent.collection_threshold = 0;
-            }
+            if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
             EXPECT_EQ(engine.run(std::string(kPrelude) + c.source), c.expected)
                 << c.name << (collecting ? " (collecting)" : "");
         }

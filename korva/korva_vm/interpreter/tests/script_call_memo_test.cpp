@@ -27,13 +27,7 @@ void run_all(std::initializer_list<Case> cases) {
     for (bool collecting : {false, true}) {
         for (const Case& c : cases) {
             Engine engine;
-            if (collecting) {
-                engine.agent.collect_garbage = [](Agent& a) {
-                    heap_gc::collect_and_resize(a.gc());
-                    a.collection_threshold = 0;
-                };
-                engine.agent.collection_threshold = 0;
-            }
+            if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
             EXPECT_EQ(engine.run(c.source), c.expected) << c.name << (collecting ? " (collecting)" : "");
         }
     }

@@ -14,6 +14,16 @@ struct ArrayCreateTest : ObjectFixture {
 
     ElementsVector elements(Value array) { return agent.heap.arrays.elements(ArrayIndex{array.heap_index()}); }
     uint32_t backing(Value array) { return agent.heap.arrays.backing_object(ArrayIndex{array.heap_index()}); }
+
+    // A host that measures the heap at 1 MiB, with `room` bytes left
+    // under the limit; `m.asked` counts its measurements.
+    void limit_heap_to(uint32_t room) {
+        agent.host_hooks.data = &m;
+        agent.host_hooks.measured_heap_bytes = measured;
+        agent.heap_size_at_collection = m.bytes;
+        agent.heap_limit = m.bytes + room;
+    }
+    Measure m{1u << 20};
 };
 
 TEST_F(ArrayCreateTest, AnEmptyArrayHasNoStorageAndNoBackingObject) {
@@ -65,12 +75,8 @@ TEST_F(ArrayCreateTest, TheLengthIsIndependentOfTheCapacity) {
 }
 
 TEST_F(ArrayCreateTest, OnlyCapacitiesAbove4096AreTestedAgainstTheHeapLimit) {
-    Measure m{1u << 20};
-    agent.host_hooks.data = &m;
-    agent.host_hooks.measured_heap_bytes = measured;
-    agent.heap_size_at_collection = m.bytes;
     // 4097 elements are 32,776 bytes: one byte over the limit fails.
-    agent.heap_limit = m.bytes + 32775;
+    limit_heap_to(32775);
     ASSERT_TRUE(array_create(agent, 0, 4096));
     EXPECT_EQ(m.asked, 0);
     JsResult<Value> over = array_create(agent, 0, 4097);
@@ -79,7 +85,7 @@ TEST_F(ArrayCreateTest, OnlyCapacitiesAbove4096AreTestedAgainstTheHeapLimit) {
     EXPECT_EQ(error_kind(agent, over.error().value), ExceptionType::RangeError);
     EXPECT_EQ(message(over.error()), "Out of memory: allocation over the heap limit");
 
-    agent.heap_limit = m.bytes + 32776;
+    limit_heap_to(32776);
     EXPECT_TRUE(array_create(agent, 0, 4097));
 }
 
@@ -128,18 +134,14 @@ TEST_F(ArrayCreateTest, AnArrayOfValuesIsTheFilledArrayOfItsCapacity) {
 }
 
 TEST_F(ArrayCreateTest, AnArrayOfValuesPastTheUncheckedSizeIsTestedAgainstTheHeapLimit) {
-    Measure m{1u << 20};
-    agent.host_hooks.data = &m;
-    agent.host_hooks.measured_heap_bytes = measured;
-    agent.heap_size_at_collection = m.bytes;
-    agent.heap_limit = m.bytes + 32775;
+    limit_heap_to(32775);
     const std::vector<Value> values(4097, Value::integer(1));
     ASSERT_TRUE(array_of_values(agent, std::span<const Value>(values).first(4096)));
     EXPECT_EQ(m.asked, 0);
     JsResult<Value> over = array_of_values(agent, values);
     ASSERT_FALSE(over);
     EXPECT_EQ(message(over.error()), "Out of memory: allocation over the heap limit");
-    agent.heap_limit = m.bytes + 32776;
+    limit_heap_to(32776);
     EXPECT_TRUE(array_of_values(agent, values));
 }
 
