@@ -379,17 +379,18 @@ namespace {
 // The loop's registers after a switch of the running code: the budget
 // left before the switch carries over to `vm.ip` in the new code, whose
 // tables `running` holds as of the present collection count.
-[[gnu::always_inline]] inline LoopRegisters switched_registers(const Agent& agent, const Vm& vm,
-                                                               const RunningCode& running, uint32_t carried) {
-    const uint32_t limit = checked_offset(vm.ip, carried);
-    return LoopRegisters{vm.ip, limit, agent.trace ? 0 : std::min(limit, running.length), true};
+[[gnu::always_inline]] inline void set_registers(const Agent& agent, const Vm& vm, const RunningCode& running,
+                                                 uint32_t carried, uint32_t& ip, uint32_t& limit, uint32_t& bound) {
+    ip = vm.ip;
+    limit = checked_offset(ip, carried);
+    bound = agent.trace ? 0 : std::min(limit, running.length);
 }
 
 // The same for code whose tables are read again after a collection.
-[[gnu::always_inline]] inline LoopRegisters reloaded_registers(Agent& agent, const Vm& vm, RunningCode& running,
-                                                               uint32_t carried) {
+[[gnu::always_inline]] inline void switch_registers(Agent& agent, const Vm& vm, RunningCode& running, uint32_t carried,
+                                                    uint32_t& ip, uint32_t& limit, uint32_t& bound) {
     if (agent.collection_counter != running.seen_collections) [[unlikely]] load_running_code(agent, running);
-    return switched_registers(agent, vm, running, carried);
+    set_registers(agent, vm, running, carried, ip, limit, bound);
 }
 
 }  // namespace
@@ -417,7 +418,7 @@ namespace {
 
 }  // namespace
 
-LoopRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip, uint32_t limit) {
+bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uint32_t& limit, uint32_t& bound) {
     // The instruction's opcode and argument count, and the callee below
     // the arguments, as the loop has checked them.
     const uint8_t selector = running.code[ip];
@@ -426,9 +427,9 @@ LoopRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t
     VmBufferPools& pools = vm_pools(agent);
     ScriptCallMemo& memo = pools.script_calls[function % kScriptCallMemos];
     if (memo.function != function || memo.collections != agent.collection_counter) [[unlikely]] {
-        if (!fill_script_call_memo(agent, memo, function, argument_count, selector)) return LoopRegisters{};
+        if (!fill_script_call_memo(agent, memo, function, argument_count, selector)) return false;
     } else if (agent.execution_context_stack.size() > kMaxExecutionContexts) {
-        return LoopRegisters{};
+        return false;
     }
     InlineCallRequest request;
     request.parameter_flag = memo.parameter_flag;
@@ -453,18 +454,20 @@ LoopRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t
         agent.collect_garbage(agent);
         unpark_vm(agent, vm);
         if (agent.termination_state != kTerminationRunning) carried = 8;
-        return reloaded_registers(agent, vm, running, carried);
+        switch_registers(agent, vm, running, carried, ip, limit, bound);
+        return true;
     }
-    return switched_registers(agent, vm, running, carried);
+    set_registers(agent, vm, running, carried, ip, limit, bound);
+    return true;
 }
 
 namespace {
 
 // The end of a frame of `kind` (a plain call, a setter call or a base
 // constructor's construct) at a return.
-[[gnu::always_inline]] inline LoopRegisters return_from_frame(Agent& agent, VmBufferPools& pools, Vm& vm,
-                                                              RunningCode& running, InlineFrameKind kind, uint32_t ip,
-                                                              uint32_t limit) {
+[[gnu::always_inline]] inline void return_from_frame(Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running,
+                                                     InlineFrameKind kind, uint32_t& ip, uint32_t& limit,
+                                                     uint32_t& bound) {
     const uint32_t carried = budget_left(ip, limit);
     vm.ip = ip;
     InlineCallFrame& slot = end_frame(agent, pools, vm, running);
@@ -485,25 +488,28 @@ namespace {
             note_constructed_object(agent, created);
         }
     }
-    return reloaded_registers(agent, vm, running, carried);
+    switch_registers(agent, vm, running, carried, ip, limit, bound);
 }
 
-[[gnu::noinline]] LoopRegisters return_from_setter_or_construct(Agent& agent, VmBufferPools& pools, Vm& vm,
-                                                                RunningCode& running, InlineFrameKind kind,
-                                                                uint32_t ip, uint32_t limit) {
-    return return_from_frame(agent, pools, vm, running, kind, ip, limit);
+[[gnu::noinline]] void return_from_setter_or_construct(Agent& agent, VmBufferPools& pools, Vm& vm,
+                                                       RunningCode& running, InlineFrameKind kind, uint32_t& ip,
+                                                       uint32_t& limit, uint32_t& bound) {
+    return_from_frame(agent, pools, vm, running, kind, ip, limit, bound);
 }
 
 }  // namespace
 
-LoopRegisters return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip, uint32_t limit) {
+bool return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uint32_t& limit, uint32_t& bound) {
     VmBufferPools& pools = vm_pools(agent);
-    if (pools.frames_in_use == 0) return LoopRegisters{};
+    if (pools.frames_in_use == 0) return false;
     const InlineFrameKind kind = pools.frames[pools.frames_in_use - 1].kind;
-    if (kind == InlineFrameKind::Call) [[likely]]
-        return return_from_frame(agent, pools, vm, running, InlineFrameKind::Call, ip, limit);
-    if (kind != InlineFrameKind::SetterCall && kind != InlineFrameKind::Construct) return LoopRegisters{};
-    return return_from_setter_or_construct(agent, pools, vm, running, kind, ip, limit);
+    if (kind == InlineFrameKind::Call) [[likely]] {
+        return_from_frame(agent, pools, vm, running, InlineFrameKind::Call, ip, limit, bound);
+        return true;
+    }
+    if (kind != InlineFrameKind::SetterCall && kind != InlineFrameKind::Construct) return false;
+    return_from_setter_or_construct(agent, pools, vm, running, kind, ip, limit, bound);
+    return true;
 }
 
 JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver) {

@@ -1372,11 +1372,10 @@ done:
 // Handlers that run rarely stay out of the loop's code, so that the
 // compiler keeps the hot handlers' helpers inline and their values in
 // registers: the switch tables and the parameter lists taken from an
-// argument list below, and in the loop, as cold lambdas whose paths are
-// laid out away from the hot handlers, iterator steps, yields, awaits and
-// super calls. Those lambdas take the loop's per-instruction values (`op`,
-// `word`, `a`) by copy, as a capture by reference would keep them in
-// memory for every instruction.
+// argument list below, and in the loop, as cold lambdas called in place,
+// iterator steps, yields, awaits and super calls. Those lambdas take the
+// loop's per-instruction values (`op`, `word`, `a`) by copy, as a capture
+// by reference would keep them in memory for every instruction.
 
 // How the loop goes on after a handler that runs out of it: with the next
 // instruction, with the instruction's general path, or by ending the run.
@@ -1492,20 +1491,17 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
     // 7. The fetch bound.
     uint32_t bound = f.fetch_bound(limit);
 
-    // Every lambda that reaches `ip`, `limit` or `bound` is inlined, and one that calls another holds a copy of
-    // it: a closure whose address is taken, or that runs out of line, would keep those locals in memory, to be
-    // loaded and stored again at every instruction.
-    auto sync = [&]() __attribute__((always_inline)) {
+    auto sync = [&] {
         vm.ip = ip;
         vm.limit = limit;
     };
-    auto finish = [&, sync](ExecutionResult result) __attribute__((always_inline)) {
+    auto finish = [&](ExecutionResult result) {
         sync();
         hand_back_budget(agent, vm);
         return result;
     };
     // Charge and refund of a taken jump (continuation codes 1 and 2).
-    auto safepoint = [&, sync]() __attribute__((always_inline)) {
+    auto safepoint = [&]() __attribute__((always_inline)) {
         if (collection_due(agent)) {
             sync();
             collect_parked(agent, vm);
@@ -1514,7 +1510,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         }
         bound = f.fetch_bound(limit);
     };
-    auto jump = [&, safepoint](uint32_t target) __attribute__((always_inline)) {
+    auto jump = [&](uint32_t target) __attribute__((always_inline)) {
         uint32_t next = ip;
         ip = target;
         if (target < next) {
@@ -1560,7 +1556,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         return true;
     };
 
-    auto after_out_of_line = [&, safepoint](uint32_t next, uint8_t opcode) __attribute__((always_inline)) {
+    auto after_out_of_line = [&](uint32_t next, uint8_t opcode) {
         if (vm.ip != next && opcode != uint8_t(Instruction::BeginSimpleObjectBindingPattern) &&
             opcode != uint8_t(Instruction::BeginSimpleArrayBindingPattern)) {
             limit = checked_offset(vm.ip, limit > next ? limit - next : 0);
@@ -1577,12 +1573,12 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         safepoint();
         f.reload_after_collection();
     };
-    auto reload_frame = [&](uint32_t carried) __attribute__((always_inline)) {
-        reload_switched_frame(f, vm, carried, ip, limit, bound);
-    };
-    auto carried_budget = [&]() __attribute__((always_inline)) { return budget_between(ip, limit); };
+    // The frame reload and the carried budget are plain functions, so that the lambdas below reach the loop's
+    // locals through one capture each.
+    auto reload_frame = [&](uint32_t carried) { reload_switched_frame(f, vm, carried, ip, limit, bound); };
+    auto carried_budget = [&] { return budget_between(ip, limit); };
     // Ends the innermost in-loop frame; its caller continues after the call.
-    auto return_to_caller = [&](bool deliver) __attribute__((always_inline)) {
+    auto return_to_caller = [&](bool deliver) {
         const uint32_t carried = budget_between(ip, limit);
         vm.ip = ip;
         auto completed = pop_call_frame(agent, vm, f, deliver);
@@ -1590,11 +1586,11 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         return completed;
     };
     // An abnormal completion inside in-loop frames ends them all.
-    auto unwind_all = [&, return_to_caller]() __attribute__((always_inline)) {
+    auto unwind_all = [&] {
         while (vm.depth != 0) (void)return_to_caller(false);
     };
     // Exception routing. Answers whether the run goes on.
-    auto route = [&, return_to_caller](const JsError& error) __attribute__((always_inline)) -> bool {
+    auto route = [&](const JsError& error) -> bool {
         for (;;) {
             uint32_t from = ip;
             vm.ip = ip;
@@ -1616,8 +1612,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
     // Ends the innermost frame with the callee's completion in `result`;
     // an error of the completion is routed in the caller. Answers the end
     // of the run when nothing catches it.
-    auto deliver_to_caller = [&, finish, return_to_caller, route]() __attribute__((always_inline))
-        -> std::optional<ExecutionResult> {
+    auto deliver_to_caller = [&]() -> std::optional<ExecutionResult> {
         auto completed = return_to_caller(true);
         if (completed || route(completed.error())) return std::nullopt;
         return finish(thrown(completed.error().value));
@@ -1626,8 +1621,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
     // next call starts at the first instruction, with the budget this one
     // left (and whatever a run inside `restart` handed back); answers the
     // end of the run when there is no next call.
-    auto next_call = [&, sync, finish, reload_frame](Value completion) __attribute__((always_inline))
-        -> std::optional<ExecutionResult> {
+    auto next_call = [&](Value completion) -> std::optional<ExecutionResult> {
         const uint32_t from = ip;
         sync();
         JsResult<bool> more = vm.restart->restart(agent, vm, completion);
@@ -1640,7 +1634,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
     };
     // The frame entry of an in-loop call or generator step; `ip` is past
     // the instruction.
-    auto enter_frame = [&](auto&& enter) __attribute__((always_inline)) {
+    auto enter_frame = [&](auto&& enter) {
         uint32_t carried = budget_between(ip, limit);
         vm.ip = ip;
         vm.limit = limit;
@@ -1652,14 +1646,13 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         // The entry has read the callee's code.
         reload_switched_frame(f, vm, carried, ip, limit, bound);
     };
-    auto enter_callee = [&, enter_frame](const InlineCallRequest& request) __attribute__((always_inline)) {
+    auto enter_callee = [&](const InlineCallRequest& request) {
         enter_frame([&] { enter_inline_frame(agent, vm, f, request); });
     };
 
     // A getter or setter found through the cache runs in this loop; false
     // when the call may not run in place (the full path then calls it).
-    auto call_cached_getter = [&, enter_callee](Value receiver, uint32_t cache,
-                                                uint32_t length) __attribute__((always_inline)) {
+    auto call_cached_getter = [&](Value receiver, uint32_t cache, uint32_t length) {
         const uint32_t getter = cached_accessor_function(agent, receiver.heap_index(), cache, false);
         if (getter == 0) return false;
         auto request = prepare_script_call(agent, getter, 0, uint8_t(Instruction::EvaluateCall));
@@ -1671,7 +1664,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         enter_callee(*request);
         return true;
     };
-    auto call_cached_setter = [&, enter_callee](uint32_t object, uint32_t cache) __attribute__((always_inline)) {
+    auto call_cached_setter = [&](uint32_t object, uint32_t cache) {
         const uint32_t setter = cached_accessor_function(agent, object, cache, true);
         if (setter == 0) return false;
         auto request = prepare_script_call(agent, setter, 1, uint8_t(Instruction::EvaluateCall));
@@ -2091,12 +2084,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     if (f.trace) std::fputs("Exiting function with result\n\n", stderr);
                     if (vm.depth != 0) {
                         if (!vm.result) vm.result = Value::undefined();
-                        if (const LoopRegisters next = return_in_place(agent, vm, f, ip, limit); next.switched) {
-                            ip = next.ip;
-                            limit = next.limit;
-                            bound = next.bound;
-                            continue;
-                        }
+                        if (return_in_place(agent, vm, f, ip, limit, bound)) continue;
                         if (auto end = deliver_to_caller()) return std::move(*end);
                         continue;
                     }
@@ -2133,9 +2121,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::Yield:
             case Instruction::YieldValue: {
                 ip += 1;
-                // Cold, as yields are rare.
-                auto end = [&, op, sync, finish, jump, reload_frame, carried_budget, unwind_all,
-                            route]() __attribute__((cold, always_inline)) -> std::optional<ExecutionResult> {
+                // Out of the loop's code, as yields are rare.
+                auto end = [&, op]() __attribute__((cold, noinline)) -> std::optional<ExecutionResult> {
                     if (vm.depth != 0 && !in_generator_step_frame(agent)) {
                         // Only a resumed generator's frame may yield to its
                         // in-loop caller; any other frame ends the run.
@@ -2748,12 +2735,12 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 // An array walked by index (its stored next element, or the
                 // end), a Map, Set or String iterator, a for-in walk that
                 // meets no script, a generator resumed as a frame of this
-                // loop; a hole and every other entry go out of line. Cold,
-                // as steps are rare in its hot paths; an error that nothing
-                // catches ends the run with `error`.
+                // loop; a hole and every other entry go out of line. Out of
+                // the loop's code, as steps are rare in its hot paths; an
+                // error that nothing catches ends the run with `error`.
                 if (vm.iterator_stack.empty()) break;
                 Value error;
-                const HandlerEnd end = [&, word, jump, route, enter_frame]() __attribute__((cold, always_inline)) {
+                const HandlerEnd end = [&, word]() __attribute__((cold, noinline)) {
                     VmIteratorRecord& top = vm.iterator_stack.back();
                     if (top.kind == VmIteratorKind::GenericIterator && top.iterator.tag() == Tag::Generator) {
                         const uint32_t generator = generator_step_eligible(vm.iterator_stack, agent);
@@ -2941,11 +2928,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     break;
                 }
                 if (callee.tag() == Tag::ECMAScriptFunction) {
-                    const LoopRegisters next = call_in_place(agent, vm, f, ip, limit);
-                    if (!next.switched) break;
-                    ip = next.ip;
-                    limit = next.limit;
-                    bound = next.bound;
+                    if (!call_in_place(agent, vm, f, ip, limit, bound)) break;
                     continue;
                 }
                 // Initialized from the preparing call itself, without a copy.
@@ -2987,8 +2970,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 continue;
             }
             case Instruction::EvaluateSuper: {
-                // Cold, as super calls are rare.
-                const bool entered = [&, a, enter_callee]() __attribute__((cold, always_inline)) {
+                // Out of the loop's code, as super calls are rare.
+                const bool entered = [&, a]() __attribute__((cold, noinline)) {
                     auto request = prepare_inline_super_call(agent, vm, a);
                     if (!request) return false;
                     ip += 3;
@@ -3025,8 +3008,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             switch (*answer) {
                 case ColdResult::Continue: after_out_of_line(next, op); continue;
                 case ColdResult::Await:
-                    // Cold, as awaits are rare.
-                    return [&, unwind_all, finish, sync]() __attribute__((cold, always_inline)) {
+                    // Out of the loop's code, as awaits are rare.
+                    return [&]() __attribute__((cold, noinline)) {
                         if (vm.depth != 0) {
                             unwind_all();
                             return finish(thrown(Value::undefined()));
