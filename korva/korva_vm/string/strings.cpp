@@ -353,7 +353,6 @@ Value String::concat_short(Agent& agent, std::span<const Value> parts) {
     return result;
 }
 
-
 Value concat_interned(Agent& agent, Value left, Value right) {
     const StringHasher& hasher = agent.heap.string_hasher;
     uint64_t h = string_content_hash(agent, left);
