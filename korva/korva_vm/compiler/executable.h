@@ -165,12 +165,33 @@ struct LoadedCodeMemo {
     }
 };
 
+// The interpreter's decoded forms of stretches of an Executable's code,
+// made when they first run and kept with the record (whose code never
+// changes), so that they go away with it. Their type belongs to the
+// interpreter. A copied record starts without them, as its tables may lie
+// elsewhere; a moved one keeps them.
+struct DecodedForms {
+    virtual ~DecodedForms() = default;
+};
+struct DecodedCodeMemo {
+    std::unique_ptr<DecodedForms> forms;
+
+    DecodedCodeMemo() = default;
+    DecodedCodeMemo(const DecodedCodeMemo&) noexcept {}
+    DecodedCodeMemo(DecodedCodeMemo&&) noexcept = default;
+    DecodedCodeMemo& operator=(const DecodedCodeMemo&) noexcept {
+        forms.reset();
+        return *this;
+    }
+    DecodedCodeMemo& operator=(DecodedCodeMemo&&) noexcept = default;
+};
+
 struct Executable {
     // Present when the parameters are taken as registers: the number of
     // leading argument registers.
     std::optional<uint16_t> direct_argument_count;
-    std::shared_ptr<const std::vector<uint8_t>> instructions;
     uint32_t instruction_length = 0;  // emitted bytes + 8
+    std::shared_ptr<const std::vector<uint8_t>> instructions;
     std::shared_ptr<const ExecutableCode> code;
     std::vector<Value> wide_constants;
     // The binding-site caches, written in place while the code runs.
@@ -188,6 +209,7 @@ struct Executable {
     // environment, 1 a declarative environment only, 2 or more none.
     uint8_t executable_byte = 0;
     LoadedCodeMemo loaded;
+    DecodedCodeMemo decoded;
 
     // The emitted code, without the zero tail.
     const uint8_t* code_begin() const { return instructions->data(); }

@@ -1008,15 +1008,14 @@ struct RunArrayMemo {
 // changed, and the loop runs that instruction. Answers `ip` past the run
 // (`start` when nothing ran) and the limit. Out of the loop, so that its
 // values stay in registers.
-[[gnu::noinline]] IntegerRunEnd integer_run(Agent& agent, Vm& vm, const Frame& f, const uint32_t start, uint32_t limit,
-                                            uint32_t bound) {
+[[gnu::noinline]] IntegerRunEnd stepped_integer_run(Agent& agent, Vm& vm, const Frame& f, const uint32_t start,
+                                                    uint32_t limit, uint32_t bound) {
     std::vector<Value>& stack = vm.stack;
     const uint8_t* const code = f.code;
     const Value* const constants = f.constants;
     const uint32_t constant_count = f.constant_count;
     // The result register as a value, Empty for none (a register that
-    // holds Empty itself is left to the loop).
-    if (vm.result && vm.result->is_empty()) return IntegerRunEnd{start, limit};
+    // holds Empty itself is left to the loop, by integer_run below).
     size_t depth = stack.size();
     // The run works on the stack's storage through a raw pointer, with a
     // few slots of room above the top taken within the storage it has (so
@@ -1358,15 +1357,701 @@ struct RunArrayMemo {
         }
     }
 done:
+    // A run that went round its loop may end where it started, so the
+    // registers are written back whatever ran (where nothing ran they
+    // hold what they held).
     stack.erase(stack.begin() + std::ptrdiff_t(depth), stack.end());
-    if (ip != start) {
-        if (!result.is_empty())
-            vm.result = result;
-        else
-            vm.result.reset();
-        if (drop_reference) vm.reference.reset();
-    }
+    if (!result.is_empty())
+        vm.result = result;
+    else
+        vm.result.reset();
+    if (drop_reference) vm.reference.reset();
     return IntegerRunEnd{ip, limit};
+}
+
+// A run on Integers decoded once: the steps of a stretch of code from the
+// instruction a run starts at, with the loop around it, each with its
+// operands' places fixed (slots, an Integer constant's value, the stack's
+// height before it) and the checks that depend only on the code and that
+// height made when it was decoded. A step that could never run (a slot
+// past the stack's height, a constant that is no Integer, a push past the
+// room) is decoded as the plan's end. A plan is made for the stack height
+// its run starts at and runs only where the run starts at that height,
+// with the stack's room for its highest push, a budget that lets every
+// step start within the fetch bound and no collection due; else the
+// stepped run above takes the code as it lies.
+
+// The operations of a plan's steps. The operator forms have one operation
+// per operator kind, sixteen apart from each form's first, where kinds
+// that never run are the end.
+enum class PlanOp : uint16_t {
+    End,
+    Jump,
+    CountedJump,  // eight, one per opcode
+    Load = CountedJump + 8,
+    LoadFromIndex,
+    LoadFromIndexGetFromIndex,
+    GetValueFromIndex,
+    PutValueToIndex,
+    PutElement,
+    PutElementKeepValue,
+    GetElement,
+    GetSteppedElement,
+    LoadTwo,
+    LoadSteppedTwo,
+    // A slot with the result, the result with a constant, a slot with a
+    // constant, two slots, and an element with a constant under a plain
+    // and a stepped key: into slot `c` (the result emptied) or kept as
+    // the result.
+    SlotResultToSlot = 32,
+    SlotResultKept = SlotResultToSlot + 16,
+    ResultConstantToSlot = SlotResultKept + 16,
+    ResultConstantKept = ResultConstantToSlot + 16,
+    SlotConstantToSlot = ResultConstantKept + 16,
+    SlotConstantKept = SlotConstantToSlot + 16,
+    SlotSlotToSlot = SlotConstantKept + 16,
+    SlotSlotKept = SlotSlotToSlot + 16,
+    ElementToSlot = SlotSlotKept + 16,
+    ElementKept = ElementToSlot + 16,
+    SteppedElementToSlot = ElementKept + 16,
+    SteppedElementKept = SteppedElementToSlot + 16,
+    Count = SteppedElementKept + 16,
+};
+
+struct PlanStep {
+    const void* operation;  // the operation's code in the plan runner
+    const PlanStep* target;  // a jump's step taken within the plan; null: the taken jump ends the run
+    int64_t k = 0;           // an Integer constant's value
+    uint32_t ip = 0;         // the instruction's offset
+    uint32_t depth = 0;      // the stack's height before the step
+    uint32_t a = 0, b = 0, c = 0;
+    uint32_t need = 0;       // a jump's least limit for the steps after it to start within the bound
+    uint32_t distance = 0;   // a backward jump's distance, taken from the limit
+    int32_t step = 0;        // a stepped key's step, 1 or -1
+    bool old_key = false;    // a stepped key reads its old value
+};
+
+struct IntegerPlan {
+    std::vector<PlanStep> steps;
+    const PlanStep* entry = nullptr;
+    uint32_t depth = 0;      // the stack's height at the start
+    uint32_t max_depth = 0;  // the stack's highest height
+    uint32_t max_ip = 0;     // the offset of the last instruction a step starts at
+};
+
+// An Executable's plans by the offset their runs start at; a null plan
+// where none pays.
+struct IntegerPlans : bytecode::DecodedForms {
+    std::vector<std::pair<uint32_t, std::unique_ptr<IntegerPlan>>> plans;
+};
+
+// The exact Integer result of operator kind K on two Integer payloads.
+template <uint8_t K>
+[[gnu::always_inline]] inline bool kind_operator(int64_t l, int64_t r, int64_t& out) {
+    return integer_operator(uint8_t(109 + K), l, r, true, out);
+}
+
+// Runs `plan` from its entry (see IntegerPlan) and answers where it ended
+// and the limit; without a plan, answers nothing and sets `operations` to
+// the runner's table of operation code addresses, by PlanOp.
+[[gnu::noinline]] IntegerRunEnd run_integer_plan(Agent& agent, Vm& vm, const IntegerPlan* plan, uint32_t limit,
+                                                 const void* const** operations) {
+#define KORVA_PLAN_KIND_ADDRESSES(FORM)                                                                       \
+    &&FORM##_0, &&FORM##_1, &&FORM##_2, &&FORM##_3, &&FORM##_4, &&plan_end, &&FORM##_6, &&FORM##_7,          \
+        &&FORM##_8, &&FORM##_9, &&FORM##_10, &&FORM##_11, &&plan_end, &&plan_end, &&plan_end, &&plan_end
+    static const void* const kOperations[uint32_t(PlanOp::Count)] = {
+        &&plan_end, &&jump, &&counted_0, &&counted_1, &&counted_2, &&counted_3, &&counted_4, &&counted_5,
+        &&counted_6, &&counted_7, &&load, &&load_from_index, &&load_from_index_get_from_index,
+        &&get_value_from_index, &&put_value_to_index, &&put_element, &&put_element_keep_value, &&get_element,
+        &&get_stepped_element, &&load_two, &&load_stepped_two, &&plan_end, &&plan_end, &&plan_end, &&plan_end,
+        &&plan_end, &&plan_end, &&plan_end, &&plan_end, &&plan_end, &&plan_end, &&plan_end,
+        KORVA_PLAN_KIND_ADDRESSES(slot_result_to_slot), KORVA_PLAN_KIND_ADDRESSES(slot_result_kept),
+        KORVA_PLAN_KIND_ADDRESSES(result_constant_to_slot), KORVA_PLAN_KIND_ADDRESSES(result_constant_kept),
+        KORVA_PLAN_KIND_ADDRESSES(slot_constant_to_slot), KORVA_PLAN_KIND_ADDRESSES(slot_constant_kept),
+        KORVA_PLAN_KIND_ADDRESSES(slot_slot_to_slot), KORVA_PLAN_KIND_ADDRESSES(slot_slot_kept),
+        KORVA_PLAN_KIND_ADDRESSES(element_to_slot), KORVA_PLAN_KIND_ADDRESSES(element_kept),
+        KORVA_PLAN_KIND_ADDRESSES(stepped_element_to_slot), KORVA_PLAN_KIND_ADDRESSES(stepped_element_kept),
+    };
+#undef KORVA_PLAN_KIND_ADDRESSES
+    if (!plan) {
+        *operations = kOperations;
+        return IntegerRunEnd{0, limit};
+    }
+    // The stack takes the plan's highest height within the storage it has
+    // (a few slots at most), and the height the plan ends at.
+    std::vector<Value>& stack = vm.stack;
+    while (stack.size() < plan->max_depth) stack.push_back(Value::empty());
+    Value* const slots = stack.data();
+    Value result = vm.result ? *vm.result : Value::empty();
+    bool drop_reference = false;
+    RunArrayMemo memos[2];
+    memos[0].array = memos[1].array = 0;
+    uint32_t next_memo = 0;
+    int64_t v;
+    const PlanStep* s = plan->entry;
+    // As in the stepped run.
+    auto element_slot = [&](Value object, Value key, Value*& slot, bool& plain) __attribute__((always_inline)) {
+        if (object.tag() != Tag::Array || key.tag() != Tag::Integer) return false;
+        RunArrayMemo* memo = &memos[0];
+        if (memo->array != object.word) {
+            memo = &memos[1];
+            if (memo->array != object.word) {
+                ElementsVector* elements;
+                Value* base;
+                uint64_t count;
+                if (!agent.heap.arrays.find_elements(ArrayIndex{object.heap_index()}, elements) ||
+                    !agent.heap.elements.element_span(*elements, base, count))
+                    return false;
+                memo = &memos[next_memo];
+                next_memo ^= 1;
+                *memo = RunArrayMemo{object.word, base, count, !agent.heap.elements.has_element_attributes(*elements)};
+            }
+        }
+        const uint64_t key_index = uint64_t(key.signed_payload());
+        if (key_index >= memo->count || memo->base[key_index].is_empty()) return false;
+        slot = memo->base + key_index;
+        plain = memo->plain;
+        return true;
+    };
+    // The key of a stepped key's step into `key` and the stepped value
+    // into `stepped`; false for a key that is no Integer or a step past
+    // the safe range.
+    auto stepped_key = [&](Value& key, int64_t& stepped) __attribute__((always_inline)) {
+        if (key.tag() != Tag::Integer) return false;
+        const int64_t old = key.signed_payload();
+        stepped = old + s->step;
+        if (stepped > kMaxSafe || stepped < -kMaxSafe) return false;
+        key = Value::integer(s->old_key ? old : stepped);
+        return true;
+    };
+    // The operands of each form into `v`; false where the run must end
+    // (nothing changed). An element form steps its key and notes the
+    // dropped reference once all of it has held.
+    auto slot_result = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
+        const Value l = slots[s->a];
+        return both_integers(l, result) && kind_operator<K>(l.signed_payload(), result.signed_payload(), v);
+    };
+    auto result_constant = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
+        return result.tag() == Tag::Integer && kind_operator<K>(result.signed_payload(), s->k, v);
+    };
+    auto slot_constant = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
+        const Value l = slots[s->a];
+        return l.tag() == Tag::Integer && kind_operator<K>(l.signed_payload(), s->k, v);
+    };
+    auto slot_slot = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
+        const Value l = slots[s->a], r = slots[s->b];
+        return both_integers(l, r) && kind_operator<K>(l.signed_payload(), r.signed_payload(), v);
+    };
+    auto element = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
+        Value* slot;
+        bool plain;
+        if (!element_slot(slots[s->a], slots[s->b], slot, plain)) return false;
+        const Value e = *slot;
+        if (e.tag() != Tag::Integer || !kind_operator<K>(e.signed_payload(), s->k, v)) return false;
+        drop_reference = true;
+        return true;
+    };
+    auto stepped_element = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
+        Value key = slots[s->b];
+        int64_t stepped;
+        Value* slot;
+        bool plain;
+        if (!stepped_key(key, stepped) || !element_slot(slots[s->a], key, slot, plain)) return false;
+        const Value e = *slot;
+        if (e.tag() != Tag::Integer || !kind_operator<K>(e.signed_payload(), s->k, v)) return false;
+        slots[s->b] = Value::integer(stepped);
+        drop_reference = true;
+        return true;
+    };
+    // A store of the result into an element with no attributes.
+    auto put_element_step = [&]() __attribute__((always_inline)) {
+        Value* slot;
+        bool plain;
+        if (result.is_empty() || !element_slot(slots[s->a], slots[s->b], slot, plain) || !plain) return false;
+        *slot = result;
+        drop_reference = true;
+        return true;
+    };
+#define KORVA_PLAN_NEXT() \
+    do {                  \
+        ++s;              \
+        goto* s->operation; \
+    } while (0)
+#define KORVA_PLAN_TO_SLOT(FORM, OPERANDS, K)                \
+    FORM##_##K : if (!OPERANDS(OperatorKind<K>{})) goto plan_end; \
+    slots[s->c] = Value::integer(v);                             \
+    result = Value::empty();                                     \
+    KORVA_PLAN_NEXT();
+#define KORVA_PLAN_KEPT(FORM, OPERANDS, K)                   \
+    FORM##_##K : if (!OPERANDS(OperatorKind<K>{})) goto plan_end; \
+    result = Value::integer(v);                                  \
+    KORVA_PLAN_NEXT();
+#define KORVA_PLAN_KINDS(STORE, FORM, OPERANDS)                                                            \
+    STORE(FORM, OPERANDS, 0) STORE(FORM, OPERANDS, 1) STORE(FORM, OPERANDS, 2) STORE(FORM, OPERANDS, 3)       \
+    STORE(FORM, OPERANDS, 4) STORE(FORM, OPERANDS, 6) STORE(FORM, OPERANDS, 7) STORE(FORM, OPERANDS, 8)       \
+    STORE(FORM, OPERANDS, 9) STORE(FORM, OPERANDS, 10) STORE(FORM, OPERANDS, 11)
+    goto* s->operation;
+    KORVA_PLAN_KINDS(KORVA_PLAN_TO_SLOT, slot_result_to_slot, slot_result)
+    KORVA_PLAN_KINDS(KORVA_PLAN_KEPT, slot_result_kept, slot_result)
+    KORVA_PLAN_KINDS(KORVA_PLAN_TO_SLOT, result_constant_to_slot, result_constant)
+    KORVA_PLAN_KINDS(KORVA_PLAN_KEPT, result_constant_kept, result_constant)
+    KORVA_PLAN_KINDS(KORVA_PLAN_TO_SLOT, slot_constant_to_slot, slot_constant)
+    KORVA_PLAN_KINDS(KORVA_PLAN_KEPT, slot_constant_kept, slot_constant)
+    KORVA_PLAN_KINDS(KORVA_PLAN_TO_SLOT, slot_slot_to_slot, slot_slot)
+    KORVA_PLAN_KINDS(KORVA_PLAN_KEPT, slot_slot_kept, slot_slot)
+    KORVA_PLAN_KINDS(KORVA_PLAN_TO_SLOT, element_to_slot, element)
+    KORVA_PLAN_KINDS(KORVA_PLAN_KEPT, element_kept, element)
+    KORVA_PLAN_KINDS(KORVA_PLAN_TO_SLOT, stepped_element_to_slot, stepped_element)
+    KORVA_PLAN_KINDS(KORVA_PLAN_KEPT, stepped_element_kept, stepped_element)
+#undef KORVA_PLAN_KINDS
+#undef KORVA_PLAN_KEPT
+#undef KORVA_PLAN_TO_SLOT
+// ++i < n, --i >= 0 and the like; J is the opcode's place among the eight
+// (odd: the bound is a slot; below 4: a step up; bit 1: or equal).
+#define KORVA_PLAN_COUNTED(J)                                                                            \
+    counted_##J : {                                                                                      \
+        const Value counter = slots[s->a];                                                               \
+        if (counter.tag() != Tag::Integer) goto plan_end;                                                \
+        int64_t m = s->k;                                                                                \
+        if ((J) & 1) {                                                                                   \
+            const Value bound_value = slots[s->b];                                                       \
+            if (bound_value.tag() != Tag::Integer) goto plan_end;                                        \
+            m = bound_value.signed_payload();                                                            \
+        }                                                                                                \
+        const int64_t n = counter.signed_payload() + ((J) < 4 ? 1 : -1);                                 \
+        if (n > kMaxSafe || n < -kMaxSafe) goto plan_end;                                                \
+        const bool taken = ((J) & 4) ? (((J) & 2) ? n >= m : n > m) : (((J) & 2) ? n <= m : n < m);      \
+        if (taken) {                                                                                     \
+            if (!s->target || limit < s->need) goto plan_end;                                            \
+            limit -= s->distance;                                                                        \
+            slots[s->a] = Value::integer(n);                                                             \
+            result = Value::empty();                                                                     \
+            s = s->target;                                                                               \
+            goto* s->operation;                                                                          \
+        }                                                                                                \
+        slots[s->a] = Value::integer(n);                                                                 \
+        result = Value::empty();                                                                         \
+        KORVA_PLAN_NEXT();                                                                               \
+    }
+    KORVA_PLAN_COUNTED(0)
+    KORVA_PLAN_COUNTED(1)
+    KORVA_PLAN_COUNTED(2)
+    KORVA_PLAN_COUNTED(3)
+    KORVA_PLAN_COUNTED(4)
+    KORVA_PLAN_COUNTED(5)
+    KORVA_PLAN_COUNTED(6)
+    KORVA_PLAN_COUNTED(7)
+#undef KORVA_PLAN_COUNTED
+jump:
+    if (!s->target || limit < s->need) goto plan_end;
+    limit -= s->distance;
+    s = s->target;
+    goto* s->operation;
+load:
+    if (result.is_empty()) goto plan_end;
+    slots[s->c] = result;
+    result = Value::empty();
+    KORVA_PLAN_NEXT();
+load_from_index:
+    slots[s->c] = slots[s->a];
+    result = Value::empty();
+    KORVA_PLAN_NEXT();
+load_from_index_get_from_index:
+    if (slots[s->b].is_empty()) goto plan_end;
+    slots[s->c] = slots[s->a];
+    result = slots[s->b];
+    KORVA_PLAN_NEXT();
+get_value_from_index:
+    if (slots[s->a].is_empty()) goto plan_end;
+    result = slots[s->a];
+    KORVA_PLAN_NEXT();
+put_value_to_index:
+    if (result.is_empty()) goto plan_end;
+    slots[s->a] = result;
+    result = Value::empty();
+    KORVA_PLAN_NEXT();
+put_element:
+    if (!put_element_step()) goto plan_end;
+    result = Value::empty();
+    KORVA_PLAN_NEXT();
+put_element_keep_value:
+    if (!put_element_step()) goto plan_end;
+    KORVA_PLAN_NEXT();
+get_element: {
+    Value* slot;
+    bool plain;
+    if (!element_slot(slots[s->a], slots[s->b], slot, plain)) goto plan_end;
+    drop_reference = true;
+    result = *slot;
+    KORVA_PLAN_NEXT();
+}
+get_stepped_element: {
+    Value key = slots[s->b];
+    int64_t stepped;
+    Value* slot;
+    bool plain;
+    if (!stepped_key(key, stepped) || !element_slot(slots[s->a], key, slot, plain)) goto plan_end;
+    slots[s->b] = Value::integer(stepped);
+    drop_reference = true;
+    result = *slot;
+    KORVA_PLAN_NEXT();
+}
+load_two:
+    slots[s->c] = slots[s->a];
+    slots[s->c + 1] = slots[s->b];
+    KORVA_PLAN_NEXT();
+load_stepped_two: {
+    Value key = slots[s->b];
+    int64_t stepped;
+    if (!stepped_key(key, stepped)) goto plan_end;
+    const Value first = slots[s->a];
+    slots[s->b] = Value::integer(stepped);
+    slots[s->c] = first;
+    slots[s->c + 1] = key;
+    result = Value::empty();
+    KORVA_PLAN_NEXT();
+}
+#undef KORVA_PLAN_NEXT
+plan_end:
+    stack.resize(s->depth);
+    if (!result.is_empty())
+        vm.result = result;
+    else
+        vm.result.reset();
+    if (drop_reference) vm.reference.reset();
+    return IntegerRunEnd{s->ip, limit};
+}
+
+// The step of the instruction at `ip` where the stack's height before it
+// is `depth` and pushes reach at most `room_end`, into `step`, and the
+// change of the stack's height into `change`; false where the step ends
+// the plan (an instruction no run takes, or checks that fail). `change` is
+// set for every instruction a run takes, whatever the checks answer.
+bool decode_plan_step(const Frame& f, uint32_t ip, uint32_t depth, uint32_t room_end, const void* const* operations,
+                      PlanStep& step, int32_t& change) {
+    const uint8_t* const code = f.code;
+    const uint8_t op = code[ip];
+    const uint16_t a = bytecode::read_u16(code + ip + 1), b = bytecode::read_u16(code + ip + 3);
+    const uint32_t more = bytecode::read_u32(code + ip + 5);
+    step.ip = ip;
+    step.depth = depth;
+    change = 0;
+    auto set = [&](PlanOp operation) {
+        step.operation = operations[uint32_t(operation)];
+        return operation != PlanOp::End;
+    };
+    // A kind's operation of an operator form; the end for kinds that never
+    // run (exponentiation and codes past the twelve).
+    auto kinded = [&](PlanOp form, uint16_t word) {
+        const uint32_t kind = word >> 12;
+        return set(kind > 11 || kind == 5 ? PlanOp::End : PlanOp(uint32_t(form) + kind));
+    };
+    // An Integer constant's value into the step's `k`.
+    auto integer_constant = [&](uint32_t index) {
+        if (index >= f.constant_count || f.constants[index].tag() != Tag::Integer) return false;
+        step.k = f.constants[index].signed_payload();
+        return true;
+    };
+    const bool pushes_word_a = (a & bytecode::kOperatorPushFlag) != 0;
+    switch (kIntegerSteps[op]) {
+        case IntegerStep::Operator:
+            change = -1;
+            if (depth == 0) return false;
+            step.a = depth - 1;
+            return kinded(PlanOp::SlotResultKept, uint16_t((op - 109u) << 12));
+        case IntegerStep::WithConstant: {
+            const int32_t into = bytecode::result_slot_of(b);
+            const bool pushes = into < 0 && (b & bytecode::kOperatorPushFlag);
+            change = pushes ? 1 : 0;
+            if (!integer_constant(a)) return false;
+            if (into >= 0) {
+                if (uint32_t(into) >= depth) return false;
+                step.c = uint32_t(into);
+                return kinded(PlanOp::ResultConstantToSlot, b);
+            }
+            if (pushes) {
+                if (depth + 1 > room_end) return false;
+                step.c = depth;
+                return kinded(PlanOp::ResultConstantToSlot, b);
+            }
+            return kinded(PlanOp::ResultConstantKept, b);
+        }
+        case IntegerStep::OperatorToElement: {
+            const uint16_t word = uint16_t(more >> 16);
+            const bool pushes = (word & bytecode::kOperatorPushFlag) != 0;
+            const int32_t into = bytecode::result_slot_of(word);
+            const bool steps = bytecode::key_word_steps(b);
+            change = pushes ? 1 : 0;
+            step.a = a;
+            step.b = b & bytecode::kStepSlotMask;
+            step.step = (b & bytecode::kStepDecrement) ? -1 : 1;
+            step.old_key = (b & bytecode::kStepResultOld) != 0;
+            if (a >= depth || step.b >= depth || !integer_constant(uint16_t(more))) return false;
+            if (pushes || into >= 0) {
+                if (pushes ? depth + 1 > room_end : uint32_t(into) >= depth) return false;
+                step.c = pushes ? depth : uint32_t(into);
+                return kinded(steps ? PlanOp::SteppedElementToSlot : PlanOp::ElementToSlot, word);
+            }
+            return kinded(steps ? PlanOp::SteppedElementKept : PlanOp::ElementKept, word);
+        }
+        case IntegerStep::GetIndexValueWithIndexKey: {
+            step.a = a;
+            step.b = b & bytecode::kStepSlotMask;
+            step.step = (b & bytecode::kStepDecrement) ? -1 : 1;
+            step.old_key = (b & bytecode::kStepResultOld) != 0;
+            if (a >= depth || step.b >= depth) return false;
+            const bool steps = bytecode::key_word_steps(b) && !bytecode::key_word_converts(b);
+            return set(steps ? PlanOp::GetSteppedElement : PlanOp::GetElement);
+        }
+        case IntegerStep::LoadFromIndexLoadFromIndex:
+            change = 2;
+            step.a = a;
+            step.b = b & bytecode::kStepSlotMask;
+            step.c = depth;
+            step.step = (b & bytecode::kStepDecrement) ? -1 : 1;
+            step.old_key = (b & bytecode::kStepResultOld) != 0;
+            if (a >= depth || step.b >= depth || depth + 2 > room_end) return false;
+            return set(bytecode::key_word_steps(b) ? PlanOp::LoadSteppedTwo : PlanOp::LoadTwo);
+        case IntegerStep::PutValueWithExpressionKey:
+            change = -2;
+            if (depth < 2) return false;
+            step.a = depth - 2;
+            step.b = depth - 1;
+            return set(Instruction(op) == Instruction::PutValueWithExpressionKey ? PlanOp::PutElement
+                                                                                 : PlanOp::PutElementKeepValue);
+        case IntegerStep::Load:
+            change = 1;
+            step.c = depth;
+            if (depth + 1 > room_end) return false;
+            return set(PlanOp::Load);
+        case IntegerStep::LoadFromIndex:
+            change = 1;
+            step.a = a;
+            step.c = depth;
+            if (a >= depth || depth + 1 > room_end) return false;
+            return set(PlanOp::LoadFromIndex);
+        case IntegerStep::LoadFromIndexGetFromIndex:
+            change = 1;
+            step.a = a;
+            step.b = b;
+            step.c = depth;
+            if (a >= depth || b >= depth || depth + 1 > room_end) return false;
+            return set(PlanOp::LoadFromIndexGetFromIndex);
+        case IntegerStep::GetValueFromIndex:
+            step.a = a;
+            if (a >= depth) return false;
+            return set(PlanOp::GetValueFromIndex);
+        case IntegerStep::PutValueToIndex:
+            step.a = a;
+            if (a >= depth) return false;
+            return set(PlanOp::PutValueToIndex);
+        case IntegerStep::CountedJump: {
+            const uint32_t k = op - uint8_t(Instruction::IncrementIndexJumpIfLessThanConstant);
+            step.a = a;
+            step.b = b;
+            if (a >= depth || ((k & 1) ? b >= depth : !integer_constant(b))) return false;
+            return set(PlanOp(uint32_t(PlanOp::CountedJump) + k));
+        }
+        case IntegerStep::Jump: return set(PlanOp::Jump);
+        case IntegerStep::End: return false;
+        default: {
+            const uint32_t step_key = uint32_t(kIntegerSteps[op]);
+            const uint32_t index = a & bytecode::kOperatorSlotMask;
+            if (step_key == uint32_t(IntegerStep::ToIndexWithConstant) ||
+                step_key == uint32_t(IntegerStep::ToIndexWithResult)) {
+                const bool constant = step_key == uint32_t(IntegerStep::ToIndexWithConstant);
+                change = pushes_word_a ? 1 : 0;
+                step.a = index;
+                step.c = depth;
+                if (index >= depth || (constant && !integer_constant(b)) || (pushes_word_a && depth + 1 > room_end))
+                    return false;
+                return kinded(constant ? (pushes_word_a ? PlanOp::SlotConstantToSlot : PlanOp::SlotConstantKept)
+                                       : (pushes_word_a ? PlanOp::SlotResultToSlot : PlanOp::SlotResultKept),
+                              a);
+            }
+            if (step_key == uint32_t(IntegerStep::ToIndexWithIndex)) {
+                if (bytecode::left_on_stack(b)) {
+                    // x op l: the stack top with a slot, popped but where
+                    // the result takes its place.
+                    const int32_t into = bytecode::result_slot_of(a);
+                    change = pushes_word_a ? 0 : -1;
+                    step.a = depth - 1;
+                    step.b = b & bytecode::kMaxRightSlot;
+                    if (depth == 0 || step.b >= depth) return false;
+                    if (pushes_word_a) {
+                        step.c = depth - 1;
+                        return kinded(PlanOp::SlotSlotToSlot, a);
+                    }
+                    if (into >= 0) {
+                        if (uint32_t(into) + 1 >= depth) return false;
+                        step.c = uint32_t(into);
+                        return kinded(PlanOp::SlotSlotToSlot, a);
+                    }
+                    return kinded(PlanOp::SlotSlotKept, a);
+                }
+                change = pushes_word_a ? 1 : 0;
+                step.a = index;
+                step.b = b;
+                step.c = depth;
+                if (index >= depth || b >= depth || (pushes_word_a && depth + 1 > room_end)) return false;
+                return kinded(pushes_word_a ? PlanOp::SlotSlotToSlot : PlanOp::SlotSlotKept, a);
+            }
+            if (step_key == uint32_t(IntegerStep::OperatorAndMove)) {
+                // The target slot lies below the operand.
+                change = pushes_word_a ? 0 : -1;
+                step.a = depth - 1;
+                step.c = pushes_word_a ? depth - 1 : index;
+                if (depth == 0 || (!pushes_word_a && index + 1 >= depth)) return false;
+                return kinded(PlanOp::SlotResultToSlot, a);
+            }
+            return false;
+        }
+    }
+}
+
+// The most steps a plan holds.
+constexpr uint32_t kMaxPlanSteps = 256;
+
+// The plan of a run from `start` where the stack's height there is
+// `depth`; null where none pays. The plan starts at the earliest target of
+// a backward jump after `start` from which the code leads to `start` with
+// steps alone, so that its loop runs within it.
+std::unique_ptr<IntegerPlan> decode_integer_plan(const Frame& f, uint32_t start, uint32_t depth) {
+    const void* const* operations = nullptr;
+    run_integer_plan(f.agent, f.vm, nullptr, 0, &operations);
+    const uint32_t code_end = f.code_end();
+    auto runnable = [&](uint32_t ip) { return ip < code_end && kIntegerSteps[f.code[ip]] != IntegerStep::End; };
+    auto next_of = [&](uint32_t ip) { return ip + bytecode::instruction_length(Instruction(f.code[ip])); };
+    auto target_of = [&](uint32_t ip) {
+        const uint8_t op = f.code[ip];
+        return kIntegerSteps[op] == IntegerStep::Jump ? bytecode::read_u32(f.code + ip + 1)
+                                                      : bytecode::read_u32(f.code + ip + 5);
+    };
+    auto jumps = [&](uint32_t ip) {
+        const IntegerStep step = kIntegerSteps[f.code[ip]];
+        return step == IntegerStep::Jump || step == IntegerStep::CountedJump;
+    };
+    // The earliest backward jump target before `start` among the steps
+    // from `start` on.
+    uint32_t first = start;
+    {
+        uint32_t ip = start;
+        for (uint32_t n = 0; n < kMaxPlanSteps && runnable(ip); ++n) {
+            if (jumps(ip)) first = std::min(first, target_of(ip));
+            if (kIntegerSteps[f.code[ip]] == IntegerStep::Jump) break;
+            ip = next_of(ip);
+        }
+    }
+    // The stack's height at `first`, from the changes of the steps up to
+    // `start`; `first` is `start` where the code from it leads elsewhere.
+    uint32_t first_depth = depth;
+    if (first < start) {
+        int64_t change_to_start = 0;
+        uint32_t ip = first;
+        PlanStep scratch{};
+        for (uint32_t n = 0; n < kMaxPlanSteps && ip < start && runnable(ip) && kIntegerSteps[f.code[ip]] != IntegerStep::Jump;
+             ++n) {
+            int32_t change;
+            decode_plan_step(f, ip, 0, 0, operations, scratch, change);
+            change_to_start += change;
+            ip = next_of(ip);
+        }
+        if (ip == start && int64_t(depth) - change_to_start >= 0)
+            first_depth = uint32_t(int64_t(depth) - change_to_start);
+        else
+            first = start;
+    }
+    const uint32_t room_end = depth + kIntegerRunStackRoom;
+    for (;;) {
+        auto plan = std::make_unique<IntegerPlan>();
+        uint32_t ip = first, d = first_depth;
+        plan->max_depth = std::max(depth, first_depth);
+        for (;;) {
+            PlanStep step{};
+            int32_t change = 0;
+            const bool runs = plan->steps.size() < kMaxPlanSteps && ip < code_end &&
+                              decode_plan_step(f, ip, d, room_end, operations, step, change);
+            if (!runs) {
+                step = PlanStep{};
+                step.operation = operations[uint32_t(PlanOp::End)];
+                step.ip = ip;
+                step.depth = d;
+                plan->steps.push_back(step);
+                break;
+            }
+            plan->steps.push_back(step);
+            plan->max_ip = std::max(plan->max_ip, ip);
+            d = uint32_t(int64_t(d) + change);
+            plan->max_depth = std::max(plan->max_depth, d);
+            if (kIntegerSteps[f.code[ip]] == IntegerStep::Jump) break;
+            ip = next_of(ip);
+        }
+        // The steps stay where they are from here on, as the plan's
+        // pointers name them.
+        plan->steps.shrink_to_fit();
+        // The step at each offset.
+        auto step_at = [&](uint32_t offset) -> PlanStep* {
+            for (PlanStep& step : plan->steps)
+                if (step.ip == offset && step.operation != operations[uint32_t(PlanOp::End)]) return &step;
+            return nullptr;
+        };
+        plan->entry = step_at(start);
+        if (!plan->entry || plan->entry->depth != depth) {
+            if (first == start) return nullptr;
+            first = start;
+            first_depth = depth;
+            continue;
+        }
+        // Backward jumps to a step of the plan at the height they leave
+        // run within it.
+        for (PlanStep& step : plan->steps) {
+            if (step.operation == operations[uint32_t(PlanOp::End)] || !jumps(step.ip)) continue;
+            const uint32_t next = next_of(step.ip), target = target_of(step.ip);
+            PlanStep* to = target < next ? step_at(target) : nullptr;
+            if (!to || to->depth != step.depth) continue;
+            const uint64_t need = uint64_t(next - target) + plan->max_ip + 9;
+            if (need > UINT32_MAX) continue;
+            step.target = to;
+            step.distance = next - target;
+            step.need = uint32_t(need);
+        }
+        plan->depth = depth;
+        return plan;
+    }
+}
+
+// A run on Integers from `start`: through the plan made for it where one
+// can run, else stepped.
+[[gnu::noinline]] IntegerRunEnd integer_run(Agent& agent, Vm& vm, const Frame& f, const uint32_t start, uint32_t limit,
+                                            uint32_t bound) {
+    if (vm.result && vm.result->is_empty()) return IntegerRunEnd{start, limit};
+    executable_at(agent, f.handle);  // checks the handle
+    bytecode::DecodedCodeMemo& decoded = agent.executables[f.handle - 1].decoded;
+    if (!decoded.forms) decoded.forms = std::make_unique<IntegerPlans>();
+    auto& plans = static_cast<IntegerPlans*>(decoded.forms.get())->plans;
+    const IntegerPlan* plan = nullptr;
+    bool found = false;
+    for (const auto& [offset, p] : plans)
+        if (offset == start) {
+            plan = p.get();
+            found = true;
+            break;
+        }
+    if (!found) {
+        plans.emplace_back(start, decode_integer_plan(f, start, uint32_t(vm.stack.size())));
+        plan = plans.back().second.get();
+    }
+    if (plan && plan->depth == vm.stack.size() && vm.stack.capacity() >= plan->max_depth &&
+        plan->max_ip < bound - std::min(bound, 8u) && !collection_due(agent)) {
+        const IntegerRunEnd end = run_integer_plan(agent, vm, plan, limit, nullptr);
+        // A plan ends at a backward jump where the budget left would not
+        // let every step after it start within the bound; the stepped run
+        // takes the jump and the steps the budget still allows.
+        const IntegerStep step = kIntegerSteps[f.code[end.ip]];
+        if (step != IntegerStep::Jump && step != IntegerStep::CountedJump) return end;
+        return stepped_integer_run(agent, vm, f, end.ip, end.limit, f.fetch_bound(end.limit));
+    }
+    return stepped_integer_run(agent, vm, f, start, limit, bound);
 }
 
 // Handlers that run rarely stay out of the loop's code, so that the

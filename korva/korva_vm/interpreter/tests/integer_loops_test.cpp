@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "korva/korva_vm/gc/collector.h"
 #include "korva/korva_vm/script/tests/engine_fixture.h"
 
 namespace korva::script {
@@ -482,6 +483,9 @@ TEST(IntegerLoopsTest, IntegerLoopsReachTheirPollPoints) {
         " return s; } f(1e15)",
         "function f(n) { var a = [1], k = 0, s = 0, d = 0; for (var i = 0; i < n; i++) { d = a[k] & 3;"
         " s = (s + d) & 0xffff; } return s; } f(1e15)",
+        // A digit loop whose body reads and writes elements.
+        "function f(n) { var a = [5], w = [0], k = 0, c = 0; while (--n >= 0) { var l = a[k] & 0x3fff;"
+        " var h = a[k] >> 14; l = 3 * l + w[k] + c; c = (l >> 28) + h; w[k] = l & 0xfffffff; } return c; } f(1e15)",
     };
     for (const char* source : sources) {
         Engine engine;
@@ -494,6 +498,128 @@ TEST(IntegerLoopsTest, IntegerLoopsReachTheirPollPoints) {
         };
         EXPECT_EQ(engine.run(source), "throws Error: Script terminated: interrupted") << source;
         EXPECT_LE(polls.count, 4u) << source;
+    }
+}
+
+
+// The digit loop of multi-precision code (am), with its locals in an
+// object in the reference (ref), which no run on Integers takes.
+constexpr const char* kDigitLoops =
+    "function am(a, w, x, n, i, j, c) { var xl = x & 0x3fff, xh = x >> 14; while (--n >= 0) {"
+    " var l = a[i] & 0x3fff; var h = a[i++] >> 14; var m = xh * l + h * xl;"
+    " l = xl * l + ((m & 0x3fff) << 14) + w[j] + c; c = (l >> 28) + (m >> 14) + xh * h;"
+    " w[j++] = l & 0xfffffff; } return c; }"
+    "function ref(a, w, x, n, i, j, c) { var o = {xl: x & 0x3fff, xh: x >> 14, n: n, i: i, j: j, c: c, l: 0, h: 0,"
+    " m: 0}; while (--o.n >= 0) { o.l = a[o.i] & 0x3fff; o.h = a[o.i] >> 14; o.i = o.i + 1;"
+    " o.m = o.xh * o.l + o.h * o.xl; o.l = o.xl * o.l + ((o.m & 0x3fff) << 14) + w[o.j] + o.c;"
+    " o.c = (o.l >> 28) + (o.m >> 14) + o.xh * o.h; w[o.j] = o.l & 0xfffffff; o.j = o.j + 1; } return o.c; }"
+    // Both on copies made by `make` (a function of the pass), three passes,
+    // so that the loop starts from its decoded form in the later ones.
+    "function both(make, x, n) { var r = []; for (var p = 0; p < 3; p++) { var s = make(p), t = make(p);"
+    " var u = String(am(s.a, s.w, x, n, 0, 0, 0)) + ':' + s.w.join();"
+    " var v = String(ref(t.a, t.w, x, n, 0, 0, 0)) + ':' + t.w.join();"
+    " r.push(u === v ? u : u + ' differs from ' + v); } return r[2] === r[0] ? r[2] : r.join(' / '); }";
+
+// A loop run from its decoded form ends at the step whose operands, element
+// or store the form cannot take, before anything of it changed, and the
+// loop goes on from there as the operations say.
+TEST(IntegerLoopsTest, DecodedLoopsEndWhereTheirStepsCannotGoOn) {
+    const Case cases[] = {
+        // Digits that stay Integers.
+        {"both(function () { return {a: [268435455, 1, 16384, 123456789], w: [7, 0, 268435455, 5]}; }, 12345678, 4)",
+         "'5677930:256089785,24691355,139689983,35222621'"},
+        // Digits that are a double, a string, an object with valueOf, and
+        // undefined past the array's end.
+        {"both(function () { return {a: [5, 6.5, '7', {valueOf: function () { return 9; }}, 11], w: [1, 2, 3, 4, 5, 6]};"
+         " }, 300000, 6)",
+         "'0:1500001,1800002,2100003,2700004,3300005,6'"},
+        // A hole read through the prototype, mid-way.
+        {"Array.prototype[2] = 40000; var r = both(function () { return {a: [5, 6, , 8], w: [1, 2, 3, 4]}; },"
+         " 268435455, 4); delete Array.prototype[2]; r",
+         "'8:268435452,0,268395465,39995'"},
+        // A result array shorter than the loop grows by its stores; one that
+        // holds a double and a hole.
+        {"both(function () { return {a: [1, 2, 3, 4, 5], w: [9]}; }, 77777, 5) + '|' +"
+         " both(function () { return {a: [1, 2, 3, 4], w: [0.5, 2, , 4]}; }, 77777, 4)",
+         "'0:77786,0,0,0,0|0:77777,155556,0,311112'"},
+        // An element of the result array with attributes: a read-only one
+        // keeps its value; an accessor's getter and setter run.
+        {"var log = []; both(function () { var w = [1, 2, 3, 4]; Object.defineProperty(w, 1, {writable: false});"
+         " return {a: [10, 20, 30, 40], w: w}; }, 999999, 4) + '|' + both(function () { var w = [1, 2, 3, 4];"
+         " Object.defineProperty(w, 2, {get: function () { log.push('g'); return 5; }, set: function (v)"
+         " { log.push(v & 0xff); }}); return {a: [10, 20, 30, 40], w: w}; }, 999999, 4) + '|' + log.length",
+         "'0:9999991,2,29999973,39999964|0:9999991,19999982,5,39999964|18'"},
+        // Digits enough for the loop to span several work budgets, so that
+        // it ends at a backward jump and goes on stepped, then decoded again.
+        {"var r = both(function () { var a = [], w = []; for (var k = 0; k < 400; k++) {"
+         " a.push((k * 7919) & 0xfffffff); w.push(k * 31); } return {a: a, w: w}; }, 123456789, 400);"
+         " r.indexOf(' differs from ') < 0 && r.indexOf(' / ') < 0 ? 'same' : r",
+         "'same'"},
+        // One array read and written: each read sees the store before it.
+        {"both(function () { var a = [3, 1, 4, 1, 5, 9, 2, 6]; return {a: a, w: a}; }, 0x7ffffff, 8)",
+         "'3:134217728,134217729,0,134217730,134217728,134217730,4,1'"},
+        // A count that is no Integer, and receivers that are no arrays.
+        {"both(function () { return {a: [1, 2, 3], w: [4, 5, 6]}; }, 5000, 2.5) + '|' +"
+         " both(function () { return {a: {0: 1, 1: 2, 2: 3}, w: new Int32Array([4, 5, 6])}; }, 5000, 3)",
+         "'0:5004,10005,6|0:5004,10005,15006'"},
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        EXPECT_EQ(engine.run(std::string(kDigitLoops) + c.source), c.expected) << c.source;
+    }
+}
+
+
+// Each loop of a body runs from its own decoded form: two loops of the same
+// shape with different operators, alternated, and functions made anew with
+// the same text but another operator while collections free the code of
+// the ones before, so that a new function's code may take the place of a
+// freed one's.
+TEST(IntegerLoopsTest, EachLoopRunsItsOwnDecodedForm) {
+    const char* const two_loops =
+        "function f(a, w, n) { var i = 0, j = 0, c = 0; while (--n >= 0) { var l = a[i++] & 0xff; c = (c + l) ^ 5;"
+        " w[j++] = c & 0xfff; } n = 3; i = 0; while (--n >= 0) { var l = a[i++] & 0xff; c = (c + l) | 5;"
+        " w[j++] = c & 0xfff; } return c; }"
+        "var r = []; for (var p = 0; p < 4; p++) { var w = []; r.push(f([1, 2, 3, 4], w, 4 - (p & 1)) + ':' + w.join()); }"
+        " r.join(' ')";
+    // Each generation's function with its operator, checked against the
+    // same arithmetic on an object's properties; garbage between them so
+    // that collections run.
+    const char* const generations =
+        "var ops = ['+', '-', '^', '|', '&', '*', '<<', '>>'], bad = [];"
+        "for (var g = 0; g < generation_count; g++) { var op = ops[g % ops.length];"
+        " var fn = new Function('a', 'w', 'n', 'var i = 0, j = 0, c = 3; while (--n >= 0) { var l = a[i++] & 0xff;"
+        " c = (c ' + op + ' l) & 0xffff; w[j++] = c; } return c;');"
+        " var h = new Function('a', 'n', 'var o = {c: 3}; for (var i = 0; i < n; i++) o.c = (o.c ' + op + ' (a[i] & 0xff))"
+        " & 0xffff; return o.c;');"
+        " var a = [7, 200, 33, 14, 9, 250], w = [];"
+        " for (var k = 0; k < 3; k++) { var x = fn(a, w, 6), y = h(a, 6); if (x !== y) bad.push(op + ' ' + x + ' ' + y); }"
+        " var junk = []; for (var k = 0; k < junk_count; k++) junk.push({k: k, s: 'v' + k}); }"
+        "bad.length ? bad.join() : 'same'";
+    {
+        Engine engine;
+        EXPECT_EQ(engine.run(two_loops),
+                  "'21:4,3,3,2,7,13,21 15:4,3,3,5,7,15 21:4,3,3,2,7,13,21 15:4,3,3,5,7,15'");
+    }
+    for (const bool every_safepoint : {false, true}) {
+        Engine engine;
+        if (every_safepoint) {
+            heap_gc::install_collector_at_every_safepoint(engine.agent);
+        } else {
+            // A collection after each small allowance, so that loops also run
+            // while none is due.
+            engine.agent.collect_garbage = [](Agent& a) {
+                (void)heap_gc::collect_and_resize(a.gc());
+                a.collection_threshold = 1u << 16;
+            };
+            engine.agent.collection_threshold = 1u << 16;
+        }
+        const uint64_t before = engine.agent.collection_counter;
+        // Collecting at every safepoint needs no garbage to collect often.
+        const std::string counts = every_safepoint ? "var generation_count = 16, junk_count = 0;"
+                                                   : "var generation_count = 40, junk_count = 2000;";
+        EXPECT_EQ(engine.run(counts + generations), "'same'") << every_safepoint;
+        EXPECT_GT(engine.agent.collection_counter, before + 10) << every_safepoint;
     }
 }
 
