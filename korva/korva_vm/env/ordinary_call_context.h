@@ -84,15 +84,16 @@ inline ExecutionContext prepared_call_context(const ECMAScriptFunctionRecord& f,
     EnvironmentIndex env = prepared.lexical_environment;
     if (mode == 1) env = EnvironmentIndex::declarative(push_declarative_environment(agent, env));
     ExecutionContext& context = agent.execution_context_stack.emplace_back(prepared);
+    // In mode 2 the prepared context's environments, and its this
+    // binding's, are already the closure's.
     if (mode == 1) {
         context.lexical_environment = env;
         context.variable_environment = env;
+        if (this_mode == kThisModeStrict || this_mode == kThisModeGlobal) context.this_override->environment = env;
     }
     if (this_mode == kThisModeStrict) {
-        context.this_override->environment = env;
         context.this_override->value = this_argument;
     } else if (this_mode == kThisModeGlobal) {
-        context.this_override->environment = env;
         if (this_argument.is_undefined_or_null()) {
             context.this_override->value = realm_global_this(agent, context.realm);
         } else {

@@ -418,19 +418,32 @@ namespace {
 
 }  // namespace
 
-bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uint32_t& limit, uint32_t& bound) {
-    // The instruction's opcode and argument count, and the callee below
-    // the arguments, as the loop has checked them.
-    const uint8_t selector = running.code[ip];
-    const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
-    const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
-    VmBufferPools& pools = vm_pools(agent);
-    ScriptCallMemo& memo = pools.script_calls[function % kScriptCallMemos];
-    if (memo.function != function || memo.collections != agent.collection_counter) [[unlikely]] {
-        if (!fill_script_call_memo(agent, memo, function, argument_count, selector)) return false;
-    } else if (agent.execution_context_stack.size() > kMaxExecutionContexts) {
-        return false;
+namespace {
+
+// The loop's registers after a call entered the callee's frame, with a
+// collection run first when one became due at the entry.
+[[gnu::always_inline]] inline void after_entry(Agent& agent, Vm& vm, RunningCode& running, uint32_t carried,
+                                               uint32_t& ip, uint32_t& limit, uint32_t& bound) {
+    if (agent.collect_garbage && agent.allocated_since_collection >= agent.collection_threshold) [[unlikely]] {
+        park_vm(agent, vm);
+        agent.collect_garbage(agent);
+        unpark_vm(agent, vm);
+        if (agent.termination_state != kTerminationRunning) carried = 8;
+        switch_registers(agent, vm, running, carried, ip, limit, bound);
+        return;
     }
+    // The callee starts at its first instruction.
+    ip = 0;
+    limit = carried;
+    bound = agent.trace ? 0 : std::min(limit, running.length);
+}
+
+// The entry of a call whose memo the plain entry below does not serve:
+// the arguments as a list, a function environment of its own, a pool
+// without a free slot or a callee buffer without room for the parameters.
+[[gnu::noinline]] void enter_from_memo(Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running,
+                                       const ScriptCallMemo& memo, uint32_t function, uint16_t argument_count,
+                                       uint8_t selector, uint32_t& ip, uint32_t& limit, uint32_t& bound) {
     InlineCallRequest request;
     request.parameter_flag = memo.parameter_flag;
     request.parameter_count = memo.parameter_count;
@@ -443,21 +456,122 @@ bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uin
     // The memo's fill has checked the handle.
     bytecode::Executable* code = &agent.executables[request.executable - 1];
     const uint32_t next = ip + 3;
-    uint32_t carried = budget_left(next, limit);
+    const uint32_t carried = budget_left(next, limit);
     vm.ip = next;
     vm.limit = limit;
     // The entry reads the callee's code last, as of the present collection
     // count: only a collection run here makes it stale.
     enter_frame(agent, pools, vm, running, request, &memo, code);
-    if (agent.collect_garbage && agent.allocated_since_collection >= agent.collection_threshold) [[unlikely]] {
-        park_vm(agent, vm);
-        agent.collect_garbage(agent);
-        unpark_vm(agent, vm);
-        if (agent.termination_state != kTerminationRunning) carried = 8;
-        switch_registers(agent, vm, running, carried, ip, limit, bound);
+    after_entry(agent, vm, running, carried, ip, limit, bound);
+}
+
+}  // namespace
+
+bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uint32_t& limit, uint32_t& bound) {
+    // The instruction's opcode and argument count, and the callee below
+    // the arguments, as the loop has checked them.
+    const uint32_t at = ip;
+    const uint8_t selector = running.code[at];
+    const uint16_t argument_count = bytecode::read_u16(running.code + at + 1);
+    const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
+    VmBufferPools& pools = vm_pools(agent);
+    ScriptCallMemo& memo = pools.script_calls[function % kScriptCallMemos];
+    if (memo.function != function || memo.collections != agent.collection_counter) [[unlikely]] {
+        if (!fill_script_call_memo(agent, memo, function, argument_count, selector)) return false;
+    } else if (agent.execution_context_stack.size() > kMaxExecutionContexts) {
+        return false;
+    }
+    // The plain entry: the arguments become the callee's first stack
+    // slots, its context is the memo's, and a free slot of the pool has a
+    // buffer with room for every parameter. Everything else takes the
+    // general entry.
+    InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
+    const size_t count = memo.parameter_count;
+    if (memo.parameter_flag != 1 || memo.environment_mode == 0 || slot == pools.frames.data() + pools.frames.size() ||
+        slot->saved_stack.capacity() - slot->saved_stack.size() < count) [[unlikely]] {
+        enter_from_memo(agent, pools, vm, running, memo, function, argument_count, selector, ip, limit, bound);
         return true;
     }
-    set_registers(agent, vm, running, carried, ip, limit, bound);
+    const uint32_t next = at + 3;
+    const uint32_t carried = budget_left(next, limit);
+    vm.limit = limit;
+
+    // The callee starts on the slot's empty stack; the caller's waits in it.
+    std::swap(vm.stack, slot->saved_stack);
+    std::vector<Value>& caller = slot->saved_stack;
+    const size_t n = argument_count;
+    // The loop has checked that the callee lies below the arguments.
+    const size_t first = caller.size() - n;
+
+    // The this value's source and the cut point of the caller's stack.
+    Value this_value = Value::undefined();
+    size_t cut = first - 1;
+    if (selector == uint8_t(bytecode::Instruction::EvaluateCallOnThis)) {
+        if (first >= 2) {
+            this_value = caller[first - 2];
+            cut = first - 2;
+        } else {
+            cut = 0;
+        }
+    } else if (selector == uint8_t(bytecode::Instruction::PopReferenceAndEvaluateCall)) {
+        if (!vm.reference_stack.empty()) {
+            this_value = call_this_value(agent, &vm.reference_stack.back());
+            vm.reference_stack.pop_back();
+        }
+    } else {
+        this_value = call_this_value(agent, vm.reference ? &*vm.reference : nullptr);
+    }
+    vm.reference.reset();
+
+    slot->reference_bytes = byte_length(vm.reference_stack);
+    slot->iterator_bytes = byte_length(vm.iterator_stack);
+    slot->caller_handler_base = vm.handler_base;
+    vm.handler_base = uint32_t(vm.exception_handler_stack.size());
+
+    // The parameters, in the room checked above.
+    {
+        const size_t given = n < count ? n : count;
+        const Value* from = caller.data() + first;
+        std::vector<Value>& stack = vm.stack;
+        for (size_t i = 0; i < given; ++i) {
+            if (stack.size() == stack.capacity()) __builtin_unreachable();
+            stack.push_back(from[i]);
+        }
+        for (size_t i = given; i < count; ++i) {
+            if (stack.size() == stack.capacity()) __builtin_unreachable();
+            stack.push_back(Value::undefined());
+        }
+    }
+    // The cut lies below the arguments: the caller's stack only shrinks.
+    caller.erase(caller.begin() + std::ptrdiff_t(cut), caller.end());
+
+    // The caller waits in the slot with the root heights at the call; the
+    // callee starts with the same heights.
+    slot->return_ip = next;
+    slot->caller = running;
+    const uint32_t scoped_height = uint32_t(agent.scoped_roots.size());
+    const uint32_t collections_height = uint32_t(agent.scoped_collections.size());
+    slot->caller.scoped_height = scoped_height;
+    slot->caller.collections_height = collections_height;
+    slot->kind = InlineFrameKind::Call;
+    slot->function_environment = 0;
+    ++pools.frames_in_use;
+    if (vm.depth == UINT32_MAX) panic("interpreter: in-loop call depth overflow");
+    ++vm.depth;
+    vm.ip = 0;
+    running.scoped_height = scoped_height;
+
+    push_prepared_call_context(agent, memo.context, memo.this_mode, memo.environment_mode, this_value);
+
+    // The callee's code, as of the present collection count: only a
+    // collection run at the entry makes it stale. The memo's fill has
+    // checked the handle.
+    const uint32_t executable = memo.executable;
+    vm.executable = executable;
+    running.handle = executable;
+    load_memoised_code(agent, agent.executables[executable - 1], running);
+    running.collections_height = collections_height;
+    after_entry(agent, vm, running, carried, ip, limit, bound);
     return true;
 }
 
@@ -497,14 +611,71 @@ namespace {
     return_from_frame(agent, pools, vm, running, kind, ip, limit, bound);
 }
 
+// The end of a plain call's frame at a return, whose completion stays in
+// the result register: `end_frame` for the slot `slot`, the innermost of
+// the `in_use` slots in use, with the loop's registers set from the
+// caller's return offset.
+[[gnu::always_inline]] inline void return_from_call(Agent& agent, VmBufferPools& pools, InlineCallFrame& slot,
+                                                    uint32_t in_use, Vm& vm, RunningCode& running, uint32_t& ip,
+                                                    uint32_t& limit, uint32_t& bound) {
+    const uint32_t carried = budget_left(ip, limit);
+    std::vector<ExecutionContext>& contexts = agent.execution_context_stack;
+    if (!contexts.empty()) contexts.pop_back();
+    if (vm.depth == 0) panic("interpreter: an in-loop return without its call frame");
+    --vm.depth;
+    pools.frames_in_use = in_use - 1;
+
+    // The callee's stack stays in the slot, emptied, unless it grew large.
+    std::swap(vm.stack, slot.saved_stack);
+    slot.saved_stack.clear();
+    if (slot.saved_stack.capacity() > kPooledBufferCapacity) [[unlikely]] std::vector<Value>().swap(slot.saved_stack);
+
+    truncate_to_bytes(vm.reference_stack, slot.reference_bytes);
+    truncate_to_bytes(vm.iterator_stack, slot.iterator_bytes);
+    truncate(vm.exception_handler_stack, vm.handler_base);
+    vm.handler_base = slot.caller_handler_base;
+
+    const uint32_t return_ip = slot.return_ip;
+    vm.ip = return_ip;
+    vm.reference.reset();
+    running = slot.caller;
+    vm.executable = running.handle;
+    const size_t scoped_height = running.scoped_height;
+    const size_t collections_height = running.collections_height;
+
+    // Slot 0 stays where it is when an idle pool is cut.
+    if (in_use == 1 && pools.frames.size() > kIdleFramePoolSlots) [[unlikely]]
+        pools.frames.resize(kIdleFramePoolSlots);
+
+    if (agent.scoped_roots.size() > scoped_height) [[unlikely]] {
+        auto roots = agent.scoped_roots.borrow_mut();
+        roots->resize(scoped_height);
+    }
+    if (agent.scoped_collections.size() > collections_height) [[unlikely]] {
+        auto collections = agent.scoped_collections.borrow_mut();
+        while (collections->size() > collections_height) {
+            ScopedCollection& top = collections->back();
+            if (top.kind == kCollectionArguments) give_back_argument_vector(agent, std::move(top.values));
+            collections->pop_back();
+        }
+    }
+
+    if (agent.collection_counter != running.seen_collections) [[unlikely]] load_running_code(agent, running);
+    ip = return_ip;
+    limit = checked_offset(return_ip, carried);
+    bound = agent.trace ? 0 : std::min(limit, running.length);
+}
+
 }  // namespace
 
 bool return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uint32_t& limit, uint32_t& bound) {
     VmBufferPools& pools = vm_pools(agent);
-    if (pools.frames_in_use == 0) return false;
-    const InlineFrameKind kind = pools.frames[pools.frames_in_use - 1].kind;
+    const uint32_t in_use = pools.frames_in_use;
+    if (in_use == 0) return false;
+    InlineCallFrame& slot = pools.frames[in_use - 1];
+    const InlineFrameKind kind = slot.kind;
     if (kind == InlineFrameKind::Call) [[likely]] {
-        return_from_frame(agent, pools, vm, running, InlineFrameKind::Call, ip, limit, bound);
+        return_from_call(agent, pools, slot, in_use, vm, running, ip, limit, bound);
         return true;
     }
     if (kind != InlineFrameKind::SetterCall && kind != InlineFrameKind::Construct) return false;

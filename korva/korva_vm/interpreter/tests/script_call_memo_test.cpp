@@ -98,5 +98,59 @@ TEST(ScriptCallMemoTest, CallsOfEveryKindAtOneSiteKeepTheirThisAndErrors) {
     });
 }
 
+TEST(ScriptCallMemoTest, ThePlainEntryAndTheGeneralEntryAgree) {
+    // A call whose memo names a callee that takes its arguments as
+    // registers and needs no function environment of its own enters by the
+    // plain entry when a free frame slot has room for its parameters; the
+    // same calls with a pool that must grow, a parameter list larger than a
+    // slot's buffer, or the arguments as a list take the general entry.
+    run_all({
+        {"each call form with too few, as many and too many arguments",
+         "function two(a, b) { return '' + a + '/' + b; }"
+         "var o = { two: two };"
+         "function viaLocal(x, y, z) { var g = two; return g(x) + ' ' + g(x, y) + ' ' + g(x, y, z); }"
+         "var out = [];"
+         "for (var r = 0; r < 3; r++) {"
+         "  out.push(two(1) + ' ' + two(1, 2) + ' ' + two(1, 2, 3));"
+         "  out.push(o.two(4) + ' ' + o.two(4, 5) + ' ' + o.two(4, 5, 6));"
+         "  out.push(viaLocal(7, 8, 9)); }"
+         "out.join(';')",
+         "'1/undefined 1/2 1/2;4/undefined 4/5 4/5;7/undefined 7/8 7/8;1/undefined 1/2 1/2;4/undefined 4/5 4/5;"
+         "7/undefined 7/8 7/8;1/undefined 1/2 1/2;4/undefined 4/5 4/5;7/undefined 7/8 7/8'"},
+        {"more parameters than a frame slot's buffer holds",
+         "var ps = []; for (var i = 0; i < 40; i++) ps.push('p' + i);"
+         "var wide = new Function(ps.join(','), 'return p0 + \":\" + p38 + \":\" + p39;');"
+         "function call2(f) { return f(1, 2) + ' ' + f.apply(null, ps) + ' ' + f(3); }"
+         "call2(wide) + ' | ' + call2(wide)",
+         "'1:undefined:undefined p0:p38:p39 3:undefined:undefined | 1:undefined:undefined p0:p38:p39 "
+         "3:undefined:undefined'"},
+        {"a block scope's closure sees the this of its call",
+         "var g = this;"
+         "function strictScoped(k) { 'use strict'; let b = k; return (() => (this === undefined ? 'u' : typeof this) + b)(); }"
+         "function sloppyScoped(k) { let b = k; return (() => (this === g ? 'g' : typeof this) + b)(); }"
+         "var o = { s: strictScoped, l: sloppyScoped };"
+         "String.prototype.s = strictScoped; String.prototype.l = sloppyScoped;"
+         "var out = '';"
+         "for (var r = 0; r < 2; r++)"
+         "  out += strictScoped(1) + sloppyScoped(2) + o.s(3) + o.l(4) + 'x'.s(5) + 'x'.l(6) + ',';"
+         "out",
+         "'u1g2object3object4string5object6,u1g2object3object4string5object6,'"},
+        {"recursion deeper than the pool's slots, then shallow again",
+         "function sum(n) { return n === 0 ? 0 : n + sum(n - 1); }"
+         "var out = [];"
+         "for (var r = 0; r < 3; r++) { out.push(sum(300)); out.push(sum(3)); out.push(sum(100)); }"
+         "out.join()",
+         "'45150,6,5050,45150,6,5050,45150,6,5050'"},
+        {"a throw through several frames leaves the caller's values and frames as they were",
+         "function down(n) { var keep = n * 10; if (n === 0) throw new Error('at ' + keep);"
+         "  return down(n - 1) + keep; }"
+         "function catcher(n) { var a = 'a', b = 'b';"
+         "  try { return 'none ' + down(n); } catch (e) { return a + b + ' ' + e.message + ' ' + down2(2); } }"
+         "function down2(n) { return n === 0 ? 'z' : n + down2(n - 1); }"
+         "catcher(5) + ';' + catcher(80) + ';' + catcher(1)",
+         "'ab at 0 21z;ab at 0 21z;ab at 0 21z'"},
+    });
+}
+
 }  // namespace
 }  // namespace korva::script
