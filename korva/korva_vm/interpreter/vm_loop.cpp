@@ -2042,15 +2042,8 @@ std::unique_ptr<IntegerPlan> decode_integer_plan(const Frame& f, uint32_t start,
         plan = plans.back().second.get();
     }
     if (plan && plan->depth == vm.stack.size() && vm.stack.capacity() >= plan->max_depth &&
-        plan->max_ip < bound - std::min(bound, 8u) && !collection_due(agent)) {
-        const IntegerRunEnd end = run_integer_plan(agent, vm, plan, limit, nullptr);
-        // A plan ends at a backward jump where the budget left would not
-        // let every step after it start within the bound; the stepped run
-        // takes the jump and the steps the budget still allows.
-        const IntegerStep step = kIntegerSteps[f.code[end.ip]];
-        if (step != IntegerStep::Jump && step != IntegerStep::CountedJump) return end;
-        return stepped_integer_run(agent, vm, f, end.ip, end.limit, f.fetch_bound(end.limit));
-    }
+        plan->max_ip < bound - std::min(bound, 8u) && !collection_due(agent))
+        return run_integer_plan(agent, vm, plan, limit, nullptr);
     return stepped_integer_run(agent, vm, f, start, limit, bound);
 }
 
