@@ -518,8 +518,14 @@ Allowance compute_allowance(const AllowanceInput& in) {
     // While the live set grows each collection finds little garbage and
     // costs a trace of the whole heap; letting the heap double first keeps
     // their number logarithmic in its final size instead of in steps of the
-    // capped floor.
-    if (in.reclaimed_little) out.allowance_floor = std::max(out.allowance_floor, in.counted_size);
+    // capped floor. A live set that went on growing through the collection
+    // before is taken to keep growing: the heap may triple, which takes a
+    // third of the traces off a heap built up from nothing while its garbage
+    // stays as small a share as before.
+    if (in.reclaimed_little)
+        out.allowance_floor =
+            std::max(out.allowance_floor, in.reclaimed_little_before ? saturate(uint64_t(in.counted_size) * 2)
+                                                                     : in.counted_size);
     out.collection_threshold = threshold_for(out.heap_size, out.size_ratio, in.heap_limit, out.allowance_floor);
     out.over_limit = in.heap_limit && out.heap_size > *in.heap_limit;
     return out;
@@ -609,6 +615,8 @@ CollectionReport collect_and_resize(GcToken& gc) {
     input.heap_limit = agent.heap_limit;
     input.allowance_floor = allowance_floor_for(report.live_items);
     input.reclaimed_little = reclaimed_little(before, live);
+    input.reclaimed_little_before = agent.last_collection_reclaimed_little;
+    agent.last_collection_reclaimed_little = input.reclaimed_little;
     Allowance a = compute_allowance(input);
     agent.heap_size_at_collection = a.heap_size;
     agent.size_ratio = a.size_ratio;

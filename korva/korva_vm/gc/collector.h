@@ -46,6 +46,10 @@ struct AllowanceInput {
     // may double before the next one (the headroom rule still bounds it
     // under a limit).
     bool reclaimed_little = false;
+    // The collection before it freed little too: a live set that grew
+    // through two collections in a row is taken to go on growing, and the
+    // floor rises to twice the counted size, so the heap may triple.
+    bool reclaimed_little_before = false;
 };
 struct Allowance {
     uint32_t heap_size = 0;        // the measurement when there is one, else the counted size

@@ -300,6 +300,9 @@ struct Agent {
     // measurement).
     uint32_t allowance_floor = 2u << 20;
     std::optional<uint32_t> size_ratio;
+    // Whether the last collection freed under an eighth of the items it
+    // found (the live set was growing).
+    bool last_collection_reclaimed_little = false;
     std::optional<uint32_t> heap_limit;
     bool terminate_on_heap_limit = false;
     bool collection_may_free = false;

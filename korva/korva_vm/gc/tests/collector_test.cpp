@@ -75,6 +75,17 @@ TEST(Allowance, Rules) {
          6 * MiB, 256u, 6 * MiB, false},
         {"a growing heap over the limit gets the least allowance", {3 * MiB, {}, 2 * MiB, 2 * MiB, true}, 3 * MiB,
          {}, 256u << 10, true},
+        // A second collection in a row that freed little lets it grow by
+        // twice its counted size.
+        {"a heap growing through two collections may triple", {20 * MiB, {}, {}, 2 * MiB, true, true}, 20 * MiB, {},
+         40 * MiB, false},
+        {"a heap growing through two collections keeps a higher floor", {1 * MiB, {}, {}, 5 * MiB, true, true},
+         1 * MiB, {}, 5 * MiB, false},
+        {"tripling saturates", {3u << 30, {}, {}, 2 * MiB, true, true}, 3u << 30, {}, UINT32_MAX, false},
+        {"tripling under a limit: the headroom still bounds it", {20 * MiB, {}, 60 * MiB, 2 * MiB, true, true},
+         20 * MiB, {}, 10 * MiB, false},
+        {"an earlier collection that freed little alone changes nothing", {6 * MiB, {}, {}, 2 * MiB, false, true},
+         6 * MiB, {}, 3 * MiB, false},
     };
     for (const Case& c : cases) {
         Allowance a = compute_allowance(c.in);
@@ -208,23 +219,37 @@ TEST(Collector, OverTheLimitTheAgentRunsOutOfMemory) {
 }
 
 // A collection that finds only live data lets the heap double before the
-// next one; once the data dies the next threshold is the ordinary floor again,
-// that of a heap of a few items.
-TEST(Collector, AGrowingHeapDoublesBeforeItsNextCollection) {
+// next one, and a second one in a row lets it triple; once the data dies the
+// next threshold is the ordinary floor again, that of a heap of a few items,
+// and a heap that starts to grow again first only doubles.
+TEST(Collector, AGrowingHeapDoublesThenTriplesBeforeItsNextCollection) {
     constexpr uint32_t MiB = 1u << 20;
     Agent agent;
     install_collector(agent);
+    auto hold_strings = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            ScopedValue::scope(agent, String::from_str(agent, std::string(64u << 10, char('a' + i % 26)) + std::to_string(i)));
+    };
     {
         RootScope scope(agent);
-        for (int i = 0; i < 100; ++i)
-            ScopedValue::scope(agent, String::from_str(agent, std::string(64u << 10, char('a' + i % 26)) + std::to_string(i)));
+        hold_strings(0, 100);
         ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
         EXPECT_GE(agent.heap_size_at_collection, 100u * (64u << 10));
         EXPECT_EQ(agent.collection_threshold, agent.heap_size_at_collection);
+        hold_strings(100, 200);
+        ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
+        EXPECT_GE(agent.heap_size_at_collection, 200u * (64u << 10));
+        EXPECT_EQ(agent.collection_threshold, 2 * agent.heap_size_at_collection);
     }
     ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
     EXPECT_LT(agent.heap_size_at_collection, 1 * MiB);
     EXPECT_EQ(agent.collection_threshold, 3 * MiB / 2);
+    {
+        RootScope scope(agent);
+        hold_strings(0, 100);
+        ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
+        EXPECT_EQ(agent.collection_threshold, agent.heap_size_at_collection);
+    }
 }
 
 // Only the collection that follows a limit check's request counts as one the
